@@ -2059,6 +2059,10 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
 // instruction, with the instruction's general path, or by ending the run.
 enum class HandlerEnd : uint8_t { Next, General, End };
 
+// The first and the second 16-bit operand of an instruction's operand word.
+[[gnu::always_inline]] inline uint16_t first_operand(uint32_t word) { return uint16_t(word); }
+[[gnu::always_inline]] inline uint16_t second_operand(uint32_t word) { return uint16_t(word >> 16); }
+
 // The target that case table `table_index` gives the value in slot
 // `index`; false when no case matches (the code after the instruction
 // runs).
@@ -2442,10 +2446,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
         }
 
-        const uint16_t a = uint16_t(word);
-        const uint16_t b = uint16_t(word >> 16);
         // The handlers. Each advances `ip` and either continues the loop
-        // or falls to the second stage below.
+        // or falls to the second stage below. A handler takes its operands
+        // from `word` itself, so that the dispatch computes none for the
+        // handlers that read none.
         switch (Instruction(op)) {
             // --- value stack and index slots ---------------------------------
             case Instruction::Load:
@@ -2455,7 +2459,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::PutValueToIndex: {
                 ip += 3;
                 Value v = f.take_result();
-                f.slot(a) = v;
+                f.slot(first_operand(word)) = v;
                 continue;
             }
             case Instruction::LoadCopy:
@@ -2468,11 +2472,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             case Instruction::GetValueFromIndex:
                 ip += 3;
-                vm.result = f.slot(a);
+                vm.result = f.slot(first_operand(word));
                 continue;
             case Instruction::StoreConstant:
                 ip += 3;
-                vm.result = f.constant(a);
+                vm.result = f.constant(first_operand(word));
                 continue;
             case Instruction::PopStack:
                 ip += 1;
@@ -2480,7 +2484,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             case Instruction::LoadFromIndex: {
                 ip += 3;
-                Value v = f.slot(a);
+                Value v = f.slot(first_operand(word));
                 vm.stack.push_back(v);
                 vm.result.reset();
                 continue;
@@ -2495,7 +2499,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             case Instruction::LoadConstant:
                 ip += 3;
-                vm.stack.push_back(f.constant(a));
+                vm.stack.push_back(f.constant(first_operand(word)));
                 continue;
             case Instruction::UpdateEmpty: {
                 ip += 1;
@@ -2514,38 +2518,39 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             case Instruction::LoadFromIndexStoreConstant: {
                 ip += 5;
-                Value v = f.slot(a);
+                Value v = f.slot(first_operand(word));
                 vm.stack.push_back(v);
-                vm.result = f.constant(b);
+                vm.result = f.constant(second_operand(word));
                 continue;
             }
             case Instruction::LoadFromIndexGetFromIndex: {
                 ip += 5;
-                Value v = f.slot(a);
+                Value v = f.slot(first_operand(word));
                 vm.stack.push_back(v);
-                vm.result = f.slot(b);
+                vm.result = f.slot(second_operand(word));
                 continue;
             }
             case Instruction::LoadFromIndexLoadFromIndex: {
-                if (bytecode::key_word_steps(b)) {
+                if (bytecode::key_word_steps(second_operand(word))) {
                     // The second push is of a counter that steps (i++, --i).
-                    const uint32_t index = b & bytecode::kStepSlotMask;
+                    const uint32_t index = second_operand(word) & bytecode::kStepSlotMask;
                     if (index >= vm.stack.size() || vm.stack[index].tag() != Tag::Integer) break;
                     const int64_t old = vm.stack[index].signed_payload();
-                    const int64_t stepped = old + ((b & bytecode::kStepDecrement) ? -1 : 1);
+                    const int64_t stepped = old + ((second_operand(word) & bytecode::kStepDecrement) ? -1 : 1);
                     if (stepped > kMaxSafe || stepped < -kMaxSafe) break;
                     ip += 5;
-                    Value v = f.slot(a);
+                    Value v = f.slot(first_operand(word));
                     vm.stack[index] = Value::integer(stepped);
                     vm.stack.push_back(v);
-                    vm.stack.push_back(Value::integer((b & bytecode::kStepResultOld) ? old : stepped));
+                    vm.stack.push_back(Value::integer(
+                        (second_operand(word) & bytecode::kStepResultOld) ? old : stepped));
                     vm.result.reset();
                     continue;
                 }
                 ip += 5;
-                Value v = f.slot(a);
+                Value v = f.slot(first_operand(word));
                 vm.stack.push_back(v);
-                Value w = f.slot(b);
+                Value w = f.slot(second_operand(word));
                 vm.stack.push_back(w);
                 continue;
             }
@@ -2589,14 +2594,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpIfIndexTrue: {
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
-                bool truthy = boolean_of(agent, f.slot(a));
+                bool truthy = boolean_of(agent, f.slot(first_operand(word)));
                 vm.result.reset();
                 if (truthy == (Instruction(op) == Instruction::JumpIfIndexTrue)) jump(target);
                 continue;
             }
             case Instruction::JumpToCase: {
                 ip += 5;
-                if (uint32_t target; case_table_target(agent, f, a, b, target)) jump(target);
+                if (uint32_t target;
+                    case_table_target(agent, f, first_operand(word), second_operand(word), target))
+                    jump(target);
                 continue;
             }
 
@@ -2659,8 +2666,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 bool positive = op >= uint8_t(Instruction::JumpIfIndexLessThanConstant);
                 uint32_t k = op - uint8_t(positive ? Instruction::JumpIfIndexLessThanConstant
                                                    : Instruction::JumpIfIndexNotLessThanConstant);
-                Value left = f.slot(a);
-                Value right = (k & 1) ? f.slot(b) : f.constant(b);
+                Value left = f.slot(first_operand(word));
+                Value right = (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
                 auto decided = quick_relation(agent, Relation(k >> 1), left, right);
                 if (!decided) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
@@ -2674,8 +2681,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpIfIndexStrictlyEqualConstant:
             case Instruction::JumpIfIndexStrictlyEqualIndex: {
                 uint32_t k = op - uint8_t(Instruction::JumpIfIndexNotStrictlyEqualConstant);
-                Value left = f.slot(a);
-                Value right = (k & 1) ? f.slot(b) : f.constant(b);
+                Value left = f.slot(first_operand(word));
+                Value right = (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
                 vm.result.reset();
@@ -2686,18 +2693,19 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result) break;
                 Value v = *vm.result;
                 std::optional<bool> holds;
-                if (a < 8) {
-                    const Value c = f.constant(b);
+                if (first_operand(word) < 8) {
+                    const Value c = f.constant(second_operand(word));
                     holds = both_integers(v, c)
-                                ? std::optional<bool>(holds_relation<int64_t>(Relation(a & 3), v.signed_payload(),
-                                                                              c.signed_payload()))
-                                : quick_relation(agent, Relation(a & 3), v, c);
-                    if (holds && a >= 4) holds = !*holds;
-                } else if (a < 10) {
-                    holds = strictly_equal(agent, v, f.constant(b)) == (a == 8);
+                                ? std::optional<bool>(holds_relation<int64_t>(
+                                      Relation(first_operand(word) & 3), v.signed_payload(),
+                                      c.signed_payload()))
+                                : quick_relation(agent, Relation(first_operand(word) & 3), v, c);
+                    if (holds && first_operand(word) >= 4) holds = !*holds;
+                } else if (first_operand(word) < 10) {
+                    holds = strictly_equal(agent, v, f.constant(second_operand(word))) == (first_operand(word) == 8);
                 } else {
                     if (vm.reference) break;
-                    holds = (typeof_code(agent, v) == b) == (a == 10);
+                    holds = (typeof_code(agent, v) == second_operand(word)) == (first_operand(word) == 10);
                 }
                 if (!holds) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
@@ -2710,7 +2718,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             // --- index steps and counted loops --------------------------------------
             case Instruction::IncrementIndex:
             case Instruction::DecrementIndex: {
-                Value& counter = f.slot(a);
+                Value& counter = f.slot(first_operand(word));
                 if (counter.tag() != Tag::Integer) break;
                 int64_t n = counter.signed_payload() + (Instruction(op) == Instruction::IncrementIndex ? 1 : -1);
                 if (n > kMaxSafe || n < -kMaxSafe) break;
@@ -2719,7 +2727,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::StepIndex:
-                if (!step_index(vm, a)) break;
+                if (!step_index(vm, first_operand(word))) break;
                 ip += 3;
                 continue;
             case Instruction::IncrementIndexJumpIfLessThanConstant:
@@ -2731,8 +2739,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
             case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex: {
                 uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
-                Value bound_value = (k & 1) ? f.slot(b) : f.constant(b);
-                Value& counter = f.slot(a);
+                Value bound_value = (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
+                Value& counter = f.slot(first_operand(word));
                 if (counter.tag() != Tag::Integer) break;
                 int64_t n = counter.signed_payload() + (k < 4 ? 1 : -1);
                 if (n > kMaxSafe || n < -kMaxSafe) break;
@@ -2837,7 +2845,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         }
                         return std::nullopt;
                     }
-                    if (f.trace) std::fprintf(stderr, "Yielding value from function %s\n\n", debug_value(agent, v).c_str());
+                    if (f.trace)
+                        std::fprintf(stderr, "Yielding value from function %s\n\n",
+                                     debug_value(agent, v).c_str());
                     sync();
                     hand_back_budget(agent, vm);
                     ExecutionResult result{ExecutionResultKind::Yield, v, suspend(vm)};
@@ -2865,7 +2875,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // number and primitive attempt.
                 const Value l = vm.stack.back(), r = *vm.result;
                 std::optional<Value> value;
-                if (int64_t v; both_integers(l, r) && integer_operator(op, l.signed_payload(), r.signed_payload(), false, v)) {
+                if (int64_t v;
+                    both_integers(l, r) &&
+                    integer_operator(op, l.signed_payload(), r.signed_payload(), false, v)) {
                     value = Value::integer(v);
                 } else {
                     if (op <= kOpDivide && !both_integers(l, r)) {
@@ -2889,10 +2901,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const size_t n = vm.stack.size();
                 int64_t v;
                 if (n == 0 || !vm.result) goto fused_operator;
-                if (const Value l = vm.stack[n - 1], r = *vm.result; !exact_fused_integer(l, r, a, v)) {
+                if (const Value l = vm.stack[n - 1], r = *vm.result;
+                    !exact_fused_integer(l, r, first_operand(word), v)) {
                     // Numbers start a run here where the next instruction
                     // goes on with the result.
-                    if ((a >> 12) <= 3 && l.is_number() && r.is_number() && !both_integers(l, r) &&
+                    if ((first_operand(word) >> 12) <= 3 && l.is_number() && r.is_number() && !both_integers(l, r) &&
                         continues_run(f.code[ip + 3])) {
                         if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
                             ip = next;
@@ -2901,11 +2914,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                     goto fused_operator;
                 }
-                if (a & bytecode::kOperatorPushFlag) {
+                if (first_operand(word) & bytecode::kOperatorPushFlag) {
                     vm.stack[n - 1] = Value::integer(v);
                 } else {
                     // The target slot lies below the operand.
-                    const uint32_t index = a & bytecode::kOperatorSlotMask;
+                    const uint32_t index = first_operand(word) & bytecode::kOperatorSlotMask;
                     if (index + 1 >= n) goto fused_operator;
                     vm.stack[index] = Value::integer(v);
                     vm.stack.pop_back();
@@ -2916,15 +2929,17 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::ApplyBinaryOperatorWithConstant: {
                 int64_t v;
-                if (!vm.result || !exact_fused_integer(*vm.result, f.constant(a), b, v)) goto fused_operator;
-                if (const int32_t into = bytecode::result_slot_of(b); into >= 0) {
+                if (!vm.result || !exact_fused_integer(*vm.result, f.constant(first_operand(word)),
+                                                       second_operand(word), v))
+                    goto fused_operator;
+                if (const int32_t into = bytecode::result_slot_of(second_operand(word)); into >= 0) {
                     if (size_t(into) >= vm.stack.size()) goto fused_operator;
                     vm.stack[into] = Value::integer(v);
                     vm.result.reset();
                     ip += 5;
                     continue;
                 }
-                ip = store_fused_integer(vm, ip, b, v);
+                ip = store_fused_integer(vm, ip, second_operand(word), v);
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToElementWithConstant: {
@@ -2935,7 +2950,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // read and the operator by their full rules.
                 Value element;
                 int64_t stepped = 0;
-                if (!keyed_slot_read(agent, vm, a, b, element, stepped)) break;
+                if (!keyed_slot_read(agent, vm, first_operand(word), second_operand(word), element, stepped)) break;
                 const uint32_t more = bytecode::read_u32(f.code + ip + 5);
                 const Value right = f.constant(uint16_t(more));
                 const uint16_t operator_word = uint16_t(more >> 16);
@@ -2959,7 +2974,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (!number) break;
                     value = *number;
                 }
-                if (bytecode::key_word_steps(b)) vm.stack[b & bytecode::kStepSlotMask] = Value::integer(stepped);
+                if (bytecode::key_word_steps(second_operand(word)))
+                    vm.stack[second_operand(word) & bytecode::kStepSlotMask] =
+                        Value::integer(stepped);
                 vm.reference.reset();
                 if (operator_word & bytecode::kOperatorPushFlag) {
                     vm.result.reset();
@@ -2975,34 +2992,37 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToIndexWithConstant: {
-                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                const uint32_t index = first_operand(word) & bytecode::kOperatorSlotMask;
                 int64_t v;
-                if (index >= vm.stack.size() || !exact_fused_integer(vm.stack[index], f.constant(b), a, v))
+                if (index >= vm.stack.size() ||
+                    !exact_fused_integer(vm.stack[index], f.constant(second_operand(word)),
+                                         first_operand(word), v))
                     goto fused_operator;
-                ip = store_fused_integer(vm, ip, a, v);
+                ip = store_fused_integer(vm, ip, first_operand(word), v);
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToIndexWithResult: {
-                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                const uint32_t index = first_operand(word) & bytecode::kOperatorSlotMask;
                 int64_t v;
-                if (index >= vm.stack.size() || !vm.result || !exact_fused_integer(vm.stack[index], *vm.result, a, v))
+                if (index >= vm.stack.size() || !vm.result ||
+                    !exact_fused_integer(vm.stack[index], *vm.result, first_operand(word), v))
                     goto fused_operator;
-                ip = store_fused_integer(vm, ip, a, v);
+                ip = store_fused_integer(vm, ip, first_operand(word), v);
                 continue;
             }
             case Instruction::ApplyBinaryOperatorToIndexWithIndex: {
-                const uint32_t index = a & bytecode::kOperatorSlotMask;
+                const uint32_t index = first_operand(word) & bytecode::kOperatorSlotMask;
                 const size_t n = vm.stack.size();
                 int64_t v;
-                if (bytecode::left_on_stack(b)) {
+                if (bytecode::left_on_stack(second_operand(word))) {
                     // x op l: the stack top with a slot, popped.
-                    const uint32_t right = b & bytecode::kMaxRightSlot;
+                    const uint32_t right = second_operand(word) & bytecode::kMaxRightSlot;
                     if (n == 0 || right >= n) goto fused_operator;
                     const Value l = vm.stack[n - 1], r = vm.stack[right];
-                    if (!exact_fused_integer(l, r, a, v)) {
+                    if (!exact_fused_integer(l, r, first_operand(word), v)) {
                         // Doubles start a run here, as the plain operator does.
-                        if ((a >> 12) <= 3 && !both_integers(l, r) &&
-                            (!(a & (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
+                        if ((first_operand(word) >> 12) <= 3 && !both_integers(l, r) &&
+                            (!(first_operand(word) & (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
                              continues_run(f.code[ip + 5]))) {
                             if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
                                 ip = next;
@@ -3011,10 +3031,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         }
                         goto fused_operator;
                     }
-                    if (a & bytecode::kOperatorPushFlag) {
+                    if (first_operand(word) & bytecode::kOperatorPushFlag) {
                         vm.stack[n - 1] = Value::integer(v);
                         vm.result.reset();
-                    } else if (const int32_t into = bytecode::result_slot_of(a); into >= 0) {
+                    } else if (const int32_t into = bytecode::result_slot_of(first_operand(word)); into >= 0) {
                         if (size_t(into) + 1 >= n) goto fused_operator;
                         vm.stack[into] = Value::integer(v);
                         vm.stack.pop_back();
@@ -3026,8 +3046,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     ip += 5;
                     continue;
                 }
-                if (index >= n || b >= n || !exact_fused_integer(vm.stack[index], vm.stack[b], a, v)) goto fused_operator;
-                ip = store_fused_integer(vm, ip, a, v);
+                if (index >= n || second_operand(word) >= n ||
+                    !exact_fused_integer(vm.stack[index], vm.stack[second_operand(word)],
+                                         first_operand(word), v))
+                    goto fused_operator;
+                ip = store_fused_integer(vm, ip, first_operand(word), v);
                 continue;
             }
             fused_operator:
@@ -3093,7 +3116,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::IsStrictlyEqualConstant: {
                 ip += 3;
                 Value l = f.take_result();
-                vm.result = Value::boolean(strictly_equal(agent, l, f.constant(a)));
+                vm.result = Value::boolean(strictly_equal(agent, l, f.constant(first_operand(word))));
                 continue;
             }
             case Instruction::IsLooselyEqual: {
@@ -3150,12 +3173,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             case Instruction::ConcatStrings: {
-                if (vm.stack.size() < a) break;
-                std::span<const Value> parts(vm.stack.data() + (vm.stack.size() - a), a);
+                if (vm.stack.size() < first_operand(word)) break;
+                std::span<const Value> parts(
+                    vm.stack.data() + (vm.stack.size() - first_operand(word)), first_operand(word));
                 auto joined = concat_strings(agent, parts, false);
                 if (!joined || !*joined) break;
                 ip += 3;
-                vm.stack.resize(vm.stack.size() - a);
+                vm.stack.resize(vm.stack.size() - first_operand(word));
                 vm.result = **joined;
                 continue;
             }
@@ -3168,8 +3192,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result) break;
                 const Value receiver = *vm.result;
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, v)
-                                      : f.value_site_read(receiver, b, f.cache(b), f.constant(a), v)) {
+                if (Value v;
+                    ordinary ? f.ordinary_site_read(receiver.heap_index(), second_operand(word), v)
+                             : f.value_site_read(receiver, second_operand(word),
+                                                 f.cache(second_operand(word)),
+                                                 f.constant(first_operand(word)), v)) {
                     ip += 5;
                     vm.reference.reset();
                     if (op == uint8_t(Instruction::GetPropertyWithCache)) {
@@ -3181,7 +3208,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                     continue;
                 }
-                if (ordinary && op == uint8_t(Instruction::GetPropertyWithCache) && call_cached_getter(receiver, f.cache(b), 5))
+                if (ordinary && op == uint8_t(Instruction::GetPropertyWithCache) &&
+                    call_cached_getter(receiver, f.cache(second_operand(word)), 5))
                     continue;
                 break;
             }
@@ -3190,20 +3218,23 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 Value receiver;
                 if (!recorded_this_value(agent, receiver)) break;
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, v)
-                                      : f.value_site_read(receiver, b, f.cache(b), f.constant(a), v)) {
+                if (Value v;
+                    ordinary ? f.ordinary_site_read(receiver.heap_index(), second_operand(word), v)
+                             : f.value_site_read(receiver, second_operand(word),
+                                                 f.cache(second_operand(word)),
+                                                 f.constant(first_operand(word)), v)) {
                     ip += 5;
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
                         vm.reference.reset();
                     } else {
-                        vm.reference = Reference::property(receiver, PropertyKey{f.constant(a)},
+                        vm.reference = Reference::property(receiver, PropertyKey{f.constant(first_operand(word))},
                                                            agent.execution_context_stack.back().strict == 1);
                     }
                     vm.result = v;
                     continue;
                 }
                 if (ordinary && op == uint8_t(Instruction::GetThisPropertyWithCache) &&
-                    call_cached_getter(receiver, f.cache(b), 5))
+                    call_cached_getter(receiver, f.cache(second_operand(word)), 5))
                     continue;
                 break;
             }
@@ -3223,19 +3254,21 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     r.base.tag() != Tag::Object)
                     break;
                 const int64_t old = vm.result->signed_payload();
-                const int64_t stepped = old + ((b & 1) ? -1 : 1);
+                const int64_t stepped = old + ((second_operand(word) & 1) ? -1 : 1);
                 if (stepped > kMaxSafe || stepped < -kMaxSafe) break;
                 const uint32_t object = r.base.heap_index();
-                const uint32_t cache = f.cache(a);
-                if (!memo_write(agent, f.site_memos[a], object, Value::integer(stepped)) &&
-                    cached_ordinary_write(agent, object, cache, Value::integer(stepped), &f.site_memos[a]) !=
+                const uint32_t cache = f.cache(first_operand(word));
+                if (!memo_write(agent, f.site_memos[first_operand(word)], object,
+                                Value::integer(stepped)) &&
+                    cached_ordinary_write(agent, object, cache, Value::integer(stepped),
+                                          &f.site_memos[first_operand(word)]) !=
                         CachedWrite::Written)
                     break;
                 ip += 5;
                 vm.reference.reset();
-                if (b & 2) {
+                if (second_operand(word) & 2) {
                     vm.result = Value::integer(stepped);
-                } else if (b & 4) {
+                } else if (second_operand(word) & 4) {
                     vm.result = Value::integer(old);
                 } else {
                     vm.result.reset();
@@ -3269,7 +3302,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 Value v;
                 if (!keyed_fast_read(agent, r.base, r.name, v)) break;
                 ip += 1;
-                if (kind == ReferenceKind::PropertyExpression) r = Reference::property(r.base, PropertyKey{r.name}, r.strict());
+                if (kind == ReferenceKind::PropertyExpression)
+                    r = Reference::property(r.base, PropertyKey{r.name}, r.strict());
                 vm.result = v;
                 continue;
             }
@@ -3299,21 +3333,23 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::GetIndexValueWithIndexKey: {
                 Value v;
-                if (bytecode::key_word_steps(b)) {
-                    if (bytecode::key_word_converts(b)) {
+                if (bytecode::key_word_steps(second_operand(word))) {
+                    if (bytecode::key_word_converts(second_operand(word))) {
                         // o[k] += v: a key that the fast paths answer is a
                         // primitive, which converting changes nothing in.
-                        const Value object = f.slot(a), key = f.slot(b & bytecode::kStepSlotMask);
-                        if (!(dense_element_read(agent, object, key, v) || keyed_fast_read_general(agent, object, key, v)))
+                        const Value object = f.slot(first_operand(word)),
+                                    key = f.slot(second_operand(word) & bytecode::kStepSlotMask);
+                        if (!(dense_element_read(agent, object, key, v) ||
+                              keyed_fast_read_general(agent, object, key, v)))
                             break;
                     } else {
                         // a[i++]: the key slot steps once the element is read.
                         int64_t stepped = 0;
-                        if (!keyed_slot_read(agent, vm, a, b, v, stepped)) break;
-                        vm.stack[b & bytecode::kStepSlotMask] = Value::integer(stepped);
+                        if (!keyed_slot_read(agent, vm, first_operand(word), second_operand(word), v, stepped)) break;
+                        vm.stack[second_operand(word) & bytecode::kStepSlotMask] = Value::integer(stepped);
                     }
                 } else {
-                    const Value object = f.slot(a), key = f.slot(b);
+                    const Value object = f.slot(first_operand(word)), key = f.slot(second_operand(word));
                     if (!(dense_element_read(agent, object, key, v) || keyed_fast_read_general(agent, object, key, v)))
                         break;
                 }
@@ -3324,7 +3360,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::GetValueWithIndexKey: {
                 Value v;
-                if (!vm.result || !keyed_fast_read(agent, *vm.result, f.slot(a), v)) break;
+                if (!vm.result || !keyed_fast_read(agent, *vm.result, f.slot(first_operand(word)), v)) break;
                 ip += 3;
                 vm.reference.reset();
                 vm.result = v;
@@ -3350,8 +3386,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     break;
                 const Value receiver = f.slot(bytecode::read_u16(f.code + ip + 5));
                 const bool ordinary = receiver.tag() == Tag::Object;
-                if (Value v; ordinary ? f.ordinary_site_read(receiver.heap_index(), b, v)
-                                      : f.value_site_read(receiver, b, f.cache(b), f.constant(a), v)) {
+                if (Value v;
+                    ordinary ? f.ordinary_site_read(receiver.heap_index(), second_operand(word), v)
+                             : f.value_site_read(receiver, second_operand(word),
+                                                 f.cache(second_operand(word)),
+                                                 f.constant(first_operand(word)), v)) {
                     ip += 9;
                     switch (Instruction(op)) {
                         case Instruction::GetIndexPropertyWithCache:
@@ -3359,7 +3398,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                             vm.result = v;
                             break;
                         case Instruction::GetIndexPropertyWithCacheKeepReference: {
-                            const Value key = f.constant(a);
+                            const Value key = f.constant(first_operand(word));
                             vm.reference = Reference::property(
                                 receiver, key.is_string() ? PropertyKey::from_string(key) : PropertyKey{key},
                                 agent.execution_context_stack.back().strict == 1);
@@ -3380,15 +3419,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     continue;
                 }
                 if (ordinary && op == uint8_t(Instruction::GetIndexPropertyWithCache) &&
-                    call_cached_getter(receiver, f.cache(b), 9))
+                    call_cached_getter(receiver, f.cache(second_operand(word)), 9))
                     continue;
                 break;
             }
             case Instruction::PutPropertyWithCache: {
                 if (!vm.result || vm.stack.empty() || vm.stack.back().tag() != Tag::Object) break;
                 const uint32_t object = vm.stack.back().heap_index();
-                if (!f.ordinary_site_write(object, b, a, *vm.result)) {
-                    if (call_cached_setter(object, f.cache(b))) continue;
+                if (!f.ordinary_site_write(object, second_operand(word), first_operand(word), *vm.result)) {
+                    if (call_cached_setter(object, f.cache(second_operand(word)))) continue;
                     break;
                 }
                 ip += 5;
@@ -3402,7 +3441,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result) break;
                 const Value object = f.slot(bytecode::read_u16(f.code + ip + 5));
                 if (object.tag() != Tag::Object) break;
-                if (!f.ordinary_site_write(object.heap_index(), b, a, *vm.result)) break;
+                if (!f.ordinary_site_write(object.heap_index(), second_operand(word),
+                                           first_operand(word), *vm.result))
+                    break;
                 ip += 9;
                 vm.result.reset();
                 continue;
@@ -3427,8 +3468,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         enter_frame([&] { enter_generator_frame(agent, vm, f, generator, word); });
                         return HandlerEnd::Next;
                     }
-                    const QuickStep quick = top.kind == VmIteratorKind::ArrayValues ? array_values_quick_step(agent, top)
-                                                                                    : quick_step_value(agent, top);
+                    const QuickStep quick = top.kind == VmIteratorKind::ArrayValues
+                                                ? array_values_quick_step(agent, top)
+                                                : quick_step_value(agent, top);
                     if (quick.kind == QuickStep::Kind::Full) return HandlerEnd::General;
                     ip += 5;
                     if (quick.kind == QuickStep::Kind::Value) {
@@ -3470,14 +3512,14 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::BindArguments:
                 ip += 5;
-                bind_arguments(agent, vm, f, a, b);
+                bind_arguments(agent, vm, f, first_operand(word), second_operand(word));
                 continue;
 
             // --- binding sites -----------------------------------------------------
             case Instruction::GetBindingAtSite:
             case Instruction::GetGlobalAtSite:
             case Instruction::LoadBindingAtSite: {
-                const BindingSitePart p = f.site(b);
+                const BindingSitePart p = f.site(second_operand(word));
                 if (p.depth_or_marker > kSiteMaxDepth && p.depth_or_marker != kSiteGlobalProperty &&
                     p.depth_or_marker != kSiteGlobalLexical)
                     break;
@@ -3485,12 +3527,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (p.depth_or_marker == kSiteGlobalProperty) {
                     if (!read_global_property_site(agent, p, v)) break;
                 } else if (p.depth_or_marker == kSiteGlobalLexical) {
-                    if (!read_global_lexical_site(agent, p, f.constant(a), v)) break;
+                    if (!read_global_lexical_site(agent, p, f.constant(first_operand(word)), v)) break;
                 } else {
                     if (agent.execution_context_stack.empty()) break;
                     const Binding* binding =
                         binding_at_depth_site(agent, agent.execution_context_stack.back().lexical_environment, p,
-                                              f.constant(a));
+                                              f.constant(first_operand(word)));
                     if (binding == nullptr || binding->value.is_empty()) break;
                     v = binding->value;
                 }
@@ -3508,7 +3550,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::PutGlobalAtSite:
             case Instruction::PutBindingAtSiteAndGet: {
                 if (!vm.result) break;
-                const BindingSitePart p = f.site(b);
+                const BindingSitePart p = f.site(second_operand(word));
                 bool written;
                 if (p.depth_or_marker <= kSiteMaxDepth) {
                     // A plain mutable binding in place; one that mirrors an
@@ -3518,17 +3560,17 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                                            ? nullptr
                                            : binding_at_depth_site(
                                                  agent, agent.execution_context_stack.back().lexical_environment, p,
-                                                 f.constant(a));
+                                                 f.constant(first_operand(word)));
                     if (binding != nullptr && binding->mutable_ && !binding->value.is_empty() &&
                         binding->mapped_element == 0) {
                         binding->value = *vm.result;
                         written = true;
                     } else {
-                        written = try_put_binding_at_depth(agent, p, f.constant(a), *vm.result);
+                        written = try_put_binding_at_depth(agent, p, f.constant(first_operand(word)), *vm.result);
                     }
                 } else {
                     written = (p.depth_or_marker == kSiteGlobalProperty || p.depth_or_marker == kSiteGlobalLexical) &&
-                              try_put_cached_global_binding(agent, p, f.constant(a), *vm.result);
+                              try_put_cached_global_binding(agent, p, f.constant(first_operand(word)), *vm.result);
                 }
                 if (!written) break;
                 ip += 5;
@@ -3538,21 +3580,24 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::ResolveGlobalAtSite:
             case Instruction::CheckGlobalAtSite: {
                 if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()) break;
-                const uint32_t global = global_site_environment(agent, f.site(b), f.constant(a));
+                const uint32_t global = global_site_environment(agent, f.site(second_operand(word)),
+                                                                f.constant(first_operand(word)));
                 if (global == 0) break;
                 ip += 5;
                 if (op == uint8_t(Instruction::CheckGlobalAtSite)) {
                     vm.reference.reset();
                 } else {
-                    vm.reference = Reference::variable(EnvironmentIndex::global(global), f.constant(a), 0,
-                                                       agent.execution_context_stack.back().strict == 1);
+                    vm.reference = Reference::variable(
+                        EnvironmentIndex::global(global), f.constant(first_operand(word)), 0,
+                        agent.execution_context_stack.back().strict == 1);
                 }
                 continue;
             }
             case Instruction::PutValueAtSite: {
                 if (!vm.result || agent.execution_context_stack.empty() ||
                     !agent.execution_context_stack.back().runs_script() ||
-                    !try_put_value_at_global_site(agent, f.site(b), vm.reference, f.constant(a), *vm.result))
+                    !try_put_value_at_global_site(agent, f.site(second_operand(word)), vm.reference,
+                                                  f.constant(first_operand(word)), *vm.result))
                     break;
                 ip += 5;
                 vm.result.reset();
@@ -3585,21 +3630,24 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // A script function runs in this loop; every other callee,
                 // and a spread call, takes the general path.
                 const size_t length = vm.stack.size();
-                if (a == 0xFFFF || length <= a) break;
-                Value callee = vm.stack[length - a - 1];
+                if (first_operand(word) == 0xFFFF || length <= first_operand(word)) break;
+                Value callee = vm.stack[length - first_operand(word) - 1];
                 if (callee.tag() == Tag::BuiltinFunction) {
                     const uint8_t id =
-                        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}].known_builtin_id;
+                        agent.heap.functions
+                            .builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}]
+                            .known_builtin_id;
                     // apply and call of a script function enter its frame.
                     if (known_builtin_forwards_call(id)) {
-                        std::optional<InlineCallRequest> forwarded = prepare_forwarded_call(agent, vm, id, a, op);
+                        std::optional<InlineCallRequest> forwarded =
+                            prepare_forwarded_call(agent, vm, id, first_operand(word), op);
                         if (forwarded) {
                             ip += 3;
                             enter_callee(*forwarded);
                             continue;
                         }
                     }
-                    if (try_known_builtin_call(id, a, op)) {
+                    if (try_known_builtin_call(id, first_operand(word), op)) {
                         ip += 3;
                         continue;
                     }
@@ -3611,8 +3659,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 }
                 // Initialized from the preparing call itself, without a copy.
                 std::optional<InlineCallRequest> request =
-                    callee.tag() == Tag::BoundFunction ? prepare_inline_bound_call(agent, vm, callee.heap_index(), a, op)
-                                                       : std::optional<InlineCallRequest>{};
+                    callee.tag() == Tag::BoundFunction
+                        ? prepare_inline_bound_call(agent, vm, callee.heap_index(),
+                                                    first_operand(word), op)
+                        : std::optional<InlineCallRequest>{};
                 if (!request) break;
                 ip += 3;
                 enter_callee(*request);
@@ -3623,14 +3673,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // its argument list; a call site hands the list to the
                 // builtin apply, past its Load and call. Every other case
                 // runs out of line.
-                if (b == 0) {
+                if (second_operand(word) == 0) {
                     if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
                         break;
                     vm.result = Value::integer(vm.iterator_stack.back().index);
                     ip += 5;
                     continue;
                 }
-                std::optional<InlineCallRequest> forwarded = prepare_arguments_forwarding_call(agent, vm, a, b);
+                std::optional<InlineCallRequest> forwarded = prepare_arguments_forwarding_call(
+                    agent, vm, first_operand(word), second_operand(word));
                 if (!forwarded) break;
                 ip += 5 + 1 + 3;
                 enter_callee(*forwarded);
@@ -3638,10 +3689,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::EvaluateNew: {
                 const size_t length = vm.stack.size();
-                if (a == 0xFFFF || length <= a) break;
-                Value constructor = vm.stack[length - a - 1];
+                if (first_operand(word) == 0xFFFF || length <= first_operand(word)) break;
+                Value constructor = vm.stack[length - first_operand(word) - 1];
                 if (constructor.tag() != Tag::ECMAScriptFunction) break;
-                auto request = prepare_inline_construct(agent, vm, constructor.heap_index(), a);
+                auto request = prepare_inline_construct(agent, vm, constructor.heap_index(), first_operand(word));
                 if (!request) break;
                 ip += 3;
                 enter_callee(*request);
@@ -3649,8 +3700,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::EvaluateSuper: {
                 // Out of the loop's code, as super calls are rare.
-                const bool entered = [&, a]() __attribute__((cold, noinline)) {
-                    auto request = prepare_inline_super_call(agent, vm, a);
+                const bool entered = [&, word]() __attribute__((cold, noinline)) {
+                    auto request = prepare_inline_super_call(agent, vm, first_operand(word));
                     if (!request) return false;
                     ip += 3;
                     enter_callee(*request);
