@@ -300,9 +300,6 @@ struct Agent {
     // measurement).
     uint32_t allowance_floor = 2u << 20;
     std::optional<uint32_t> size_ratio;
-    // Whether the last collection freed under an eighth of the items it
-    // found (the live set was growing).
-    bool last_collection_reclaimed_little = false;
     std::optional<uint32_t> heap_limit;
     bool terminate_on_heap_limit = false;
     bool collection_may_free = false;
@@ -363,6 +360,10 @@ struct Agent {
     std::vector<std::vector<Value>> argument_vector_pool;
     // Print every Executable before it runs.
     bool trace = false;
+    // Set by the collector: whether the last collection freed under an
+    // eighth of the items it found (the live set was growing). It sits
+    // here, in the padding after `trace`, so that the record keeps its size.
+    bool last_collection_reclaimed_little = false;
     // The interpreter: the frames parked while a collection or a call out
     // of an instruction runs (the collector reads and rewrites their
     // values), the spare Vm buffers, and the collector the safepoints call
