@@ -995,6 +995,40 @@ struct RunArrayMemo {
     bool plain;  // no element attributes: stores go in directly
 };
 
+// The last two arrays a run found, the older one replaced first.
+struct RunArrays {
+    RunArrayMemo memos[2];
+    uint32_t next = 0;
+
+    RunArrays() { memos[0].array = memos[1].array = 0; }
+
+    // The slot of element `key` of `object` where the array's storage
+    // holds it and it is no hole, as dense_element_read finds it.
+    [[gnu::always_inline]] bool element_slot(Agent& agent, Value object, Value key, Value*& slot, bool& plain) {
+        if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
+        RunArrayMemo* memo = &memos[0];
+        if (memo->array != object.word) {
+            memo = &memos[1];
+            if (memo->array != object.word) {
+                ElementsVector* elements;
+                Value* base;
+                uint64_t count;
+                if (!agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) ||
+                    !agent.heap.elements.element_span(*elements, base, count))
+                    return false;
+                memo = &memos[next];
+                next ^= 1;
+                *memo = RunArrayMemo{object.word, base, count, !agent.heap.elements.has_element_attributes(*elements)};
+            }
+        }
+        const uint64_t index = uint64_t(key.signed_payload());
+        if (index >= memo->count || memo->base[index].is_empty()) return false;
+        slot = memo->base + index;
+        plain = memo->plain;
+        return true;
+    }
+};
+
 // A run of the operator forms on Integers with exact Integer results, of
 // the steps that move their operands and of the counted loops around them,
 // from the instruction at `start` on, within the fetch bound: each
@@ -1028,33 +1062,9 @@ struct RunArrayMemo {
     Value result = vm.result ? *vm.result : Value::empty();
     bool drop_reference = false;
     uint32_t ip = start;
-    RunArrayMemo memos[2];
-    memos[0].array = memos[1].array = 0;
-    uint32_t next_memo = 0;
-    // The slot of element `key` of `object` where the array's storage
-    // holds it and it is no hole, as dense_element_read finds it.
+    RunArrays arrays;
     auto element_slot = [&](Value object, Value key, Value*& slot, bool& plain) __attribute__((always_inline)) {
-        if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
-        RunArrayMemo* memo = &memos[0];
-        if (memo->array != object.word) {
-            memo = &memos[1];
-            if (memo->array != object.word) {
-                ElementsVector* elements;
-                Value* base;
-                uint64_t count;
-                if (!agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) ||
-                    !agent.heap.elements.element_span(*elements, base, count))
-                    return false;
-                memo = &memos[next_memo];
-                next_memo ^= 1;
-                *memo = RunArrayMemo{object.word, base, count, !agent.heap.elements.has_element_attributes(*elements)};
-            }
-        }
-        const uint64_t k = uint64_t(key.signed_payload());
-        if (k >= memo->count || memo->base[k].is_empty()) return false;
-        slot = memo->base + k;
-        plain = memo->plain;
-        return true;
+        return arrays.element_slot(agent, object, key, slot, plain);
     };
     auto apply = [](uint16_t word, Value l, Value r, int64_t& out)
                      __attribute__((always_inline)) { return exact_fused_integer(l, r, word, out); };
@@ -1484,34 +1494,11 @@ template <uint8_t K>
     Value* const slots = stack.data();
     Value result = vm.result ? *vm.result : Value::empty();
     bool drop_reference = false;
-    RunArrayMemo memos[2];
-    memos[0].array = memos[1].array = 0;
-    uint32_t next_memo = 0;
+    RunArrays arrays;
     int64_t v;
     const PlanStep* s = plan->entry;
-    // As in the stepped run.
     auto element_slot = [&](Value object, Value key, Value*& slot, bool& plain) __attribute__((always_inline)) {
-        if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
-        RunArrayMemo* memo = &memos[0];
-        if (memo->array != object.word) {
-            memo = &memos[1];
-            if (memo->array != object.word) {
-                ElementsVector* elements;
-                Value* base;
-                uint64_t count;
-                if (!agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) ||
-                    !agent.heap.elements.element_span(*elements, base, count))
-                    return false;
-                memo = &memos[next_memo];
-                next_memo ^= 1;
-                *memo = RunArrayMemo{object.word, base, count, !agent.heap.elements.has_element_attributes(*elements)};
-            }
-        }
-        const uint64_t key_index = uint64_t(key.signed_payload());
-        if (key_index >= memo->count || memo->base[key_index].is_empty()) return false;
-        slot = memo->base + key_index;
-        plain = memo->plain;
-        return true;
+        return arrays.element_slot(agent, object, key, slot, plain);
     };
     // The key of a stepped key's step into `key` and the stepped value
     // into `stepped`; false for a key that is no Integer or a step past
