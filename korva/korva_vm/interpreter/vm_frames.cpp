@@ -127,6 +127,51 @@ namespace {
     vm.ip = 0;
 }
 
+// The this value of an in-loop call whose arguments start at `first` in
+// the caller's stack, worked out from the reference in place, which is
+// used up; `cut` is set to the height the caller's stack keeps, below the
+// this slot of a call on this and below the callee otherwise.
+[[gnu::always_inline]] inline Value take_call_this(Agent& agent, Vm& vm, uint8_t selector,
+                                                   const std::vector<Value>& caller, size_t first, size_t& cut) {
+    Value this_value = Value::undefined();
+    if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
+        if (first >= 2) {
+            this_value = caller[first - 2];
+            cut = first - 2;
+        } else {
+            cut = 0;
+        }
+    } else {
+        if (selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
+            if (!vm.reference_stack.empty()) {
+                this_value = call_this_value(agent, &vm.reference_stack.back());
+                vm.reference_stack.pop_back();
+            }
+        } else {
+            this_value = call_this_value(agent, vm.reference ? &*vm.reference : nullptr);
+        }
+        if (first == 0) panic("interpreter: an in-loop call without its callee");
+        cut = first - 1;
+    }
+    vm.reference.reset();
+    return this_value;
+}
+
+// The callee's `count` parameters onto `stack`, which has room for them:
+// the first of the `n` arguments at `from`, then undefined for the rest.
+[[gnu::always_inline]] inline void push_parameters(std::vector<Value>& stack, const Value* from, size_t n,
+                                                   size_t count) {
+    const size_t given = n < count ? n : count;
+    for (size_t i = 0; i < given; ++i) {
+        if (stack.size() == stack.capacity()) __builtin_unreachable();
+        stack.push_back(from[i]);
+    }
+    for (size_t i = given; i < count; ++i) {
+        if (stack.size() == stack.capacity()) __builtin_unreachable();
+        stack.push_back(Value::undefined());
+    }
+}
+
 [[gnu::always_inline]] inline void run_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable) {
     running.handle = executable;
     vm.executable = executable;
@@ -178,29 +223,8 @@ namespace {
     const size_t first = caller.size() - n;
 
     // The this value's source and the cut point of the caller's stack.
-    // The this value is worked out here, from the reference in place.
-    Value this_value = Value::undefined();
     size_t cut;
-    if (request.selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
-        if (first >= 2) {
-            this_value = caller[first - 2];
-            cut = first - 2;
-        } else {
-            cut = 0;
-        }
-    } else {
-        if (request.selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
-            if (!vm.reference_stack.empty()) {
-                this_value = call_this_value(agent, &vm.reference_stack.back());
-                vm.reference_stack.pop_back();
-            }
-        } else {
-            this_value = call_this_value(agent, vm.reference ? &*vm.reference : nullptr);
-        }
-        if (first == 0) panic("interpreter: an in-loop call without its callee");
-        cut = first - 1;
-    }
-    vm.reference.reset();
+    const Value this_value = take_call_this(agent, vm, request.selector, caller, first, cut);
 
     slot.reference_bytes = byte_length(vm.reference_stack);
     slot.iterator_bytes = byte_length(vm.iterator_stack);
@@ -214,22 +238,13 @@ namespace {
     uint32_t collections_height;
     if (request.parameter_flag == 1) {
         const size_t count = request.parameter_count;
-        const size_t given = n < count ? n : count;
-        const Value* from = caller.data() + first;
         std::vector<Value>& stack = vm.stack;
         // Room for every parameter first (the slot's buffer has it unless
         // it was given up after growing large), so that the pushes below
         // neither check nor grow the buffer.
         if (count != 0) {
             if (stack.capacity() - stack.size() < count) [[unlikely]] stack.reserve(stack.size() + count);
-            for (size_t i = 0; i < given; ++i) {
-                if (stack.size() == stack.capacity()) __builtin_unreachable();
-                stack.push_back(from[i]);
-            }
-            for (size_t i = given; i < count; ++i) {
-                if (stack.size() == stack.capacity()) __builtin_unreachable();
-                stack.push_back(Value::undefined());
-            }
+            push_parameters(stack, caller.data() + first, n, count);
         }
         // The cut lies below the arguments: the caller's stack only shrinks.
         caller.erase(caller.begin() + std::ptrdiff_t(cut), caller.end());
@@ -504,24 +519,8 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     const size_t first = caller.size() - n;
 
     // The this value's source and the cut point of the caller's stack.
-    Value this_value = Value::undefined();
-    size_t cut = first - 1;
-    if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
-        if (first >= 2) {
-            this_value = caller[first - 2];
-            cut = first - 2;
-        } else {
-            cut = 0;
-        }
-    } else if (selector == uint8_t(bytecode::Instruction::PopReferenceAndEvaluateCall)) {
-        if (!vm.reference_stack.empty()) {
-            this_value = call_this_value(agent, &vm.reference_stack.back());
-            vm.reference_stack.pop_back();
-        }
-    } else {
-        this_value = call_this_value(agent, vm.reference ? &*vm.reference : nullptr);
-    }
-    vm.reference.reset();
+    size_t cut;
+    const Value this_value = take_call_this(agent, vm, selector, caller, first, cut);
 
     slot->reference_bytes = byte_length(vm.reference_stack);
     slot->iterator_bytes = byte_length(vm.iterator_stack);
@@ -529,19 +528,7 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     vm.handler_base = uint32_t(vm.exception_handler_stack.size());
 
     // The parameters, in the room checked above.
-    {
-        const size_t given = n < count ? n : count;
-        const Value* from = caller.data() + first;
-        std::vector<Value>& stack = vm.stack;
-        for (size_t i = 0; i < given; ++i) {
-            if (stack.size() == stack.capacity()) __builtin_unreachable();
-            stack.push_back(from[i]);
-        }
-        for (size_t i = given; i < count; ++i) {
-            if (stack.size() == stack.capacity()) __builtin_unreachable();
-            stack.push_back(Value::undefined());
-        }
-    }
+    push_parameters(vm.stack, caller.data() + first, n, count);
     // The cut lies below the arguments: the caller's stack only shrinks.
     caller.erase(caller.begin() + std::ptrdiff_t(cut), caller.end());
 
