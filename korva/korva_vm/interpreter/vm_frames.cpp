@@ -41,6 +41,13 @@ template <class T>
     if (byte_length(v) > height * sizeof(T)) v.resize(height);
 }
 
+// The bytes `v` has room for beyond its length.
+template <class T>
+[[gnu::always_inline]] inline size_t spare_bytes(const std::vector<T>& v) {
+    return size_t(reinterpret_cast<const char*>(v.data() + v.capacity()) -
+                  reinterpret_cast<const char*>(v.data() + v.size()));
+}
+
 }  // namespace
 
 // The this value a reference gives a call.
@@ -427,6 +434,8 @@ namespace {
     memo.parameter_flag = request->parameter_flag;
     memo.environment_mode = request->environment_mode;
     memo.this_mode = record->this_mode;
+    memo.plain = request->parameter_flag == 1 && request->environment_mode != 0;
+    memo.parameter_bytes = uint32_t(request->parameter_count) * uint32_t(sizeof(Value));
     memo.context = prepared_call_context(*record, function);
     return true;
 }
@@ -501,9 +510,8 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     // buffer with room for every parameter. Everything else takes the
     // general entry.
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
-    const size_t count = memo.parameter_count;
-    if (memo.parameter_flag != 1 || memo.environment_mode == 0 || slot == pools.frames.data() + pools.frames.size() ||
-        slot->saved_stack.capacity() - slot->saved_stack.size() < count) [[unlikely]] {
+    if (!memo.plain || slot == pools.frames.data() + pools.frames.size() ||
+        spare_bytes(slot->saved_stack) < memo.parameter_bytes) [[unlikely]] {
         enter_from_memo(agent, pools, vm, running, memo, function, argument_count, selector, ip, limit, bound);
         return true;
     }
@@ -528,7 +536,7 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     vm.handler_base = uint32_t(vm.exception_handler_stack.size());
 
     // The parameters, in the room checked above.
-    push_parameters(vm.stack, caller.data() + first, n, count);
+    push_parameters(vm.stack, caller.data() + first, n, memo.parameter_count);
     // The cut lies below the arguments: the caller's stack only shrinks.
     caller.erase(caller.begin() + std::ptrdiff_t(cut), caller.end());
 

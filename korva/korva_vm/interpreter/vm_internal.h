@@ -42,7 +42,12 @@ struct alignas(64) ScriptCallMemo {
     uint8_t parameter_flag = 2;
     uint8_t environment_mode = 0;
     uint8_t this_mode = 0;
+    // Set when the plain entry serves the call: the callee takes its
+    // arguments as its first stack slots and runs in mode 1 or 2.
+    bool plain = false;
     ExecutionContext context;
+    // The bytes the callee's parameters take on its stack.
+    uint32_t parameter_bytes = 0;
 };
 static_assert(sizeof(ScriptCallMemo) == 128);
 inline constexpr uint32_t kScriptCallMemos = 64;
