@@ -390,6 +390,8 @@ TEST_F(InlineFramesTest, ParametersAreBoundWhereTheSlotBufferHasNoRoomForThem) {
         }
         ASSERT_EQ(vm.stack.size(), 1u);
         EXPECT_EQ(vm.stack[0].signed_payload(), 7);
+        // The callee's parameters were bound in a buffer grown to hold them.
+        EXPECT_GE(vm_pools(agent).frames[0].saved_stack.capacity(), 40u) << c.arguments;
         expect_frames_closed();
     }
 }

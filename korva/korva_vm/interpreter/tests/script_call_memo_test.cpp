@@ -149,6 +149,42 @@ TEST(ScriptCallMemoTest, ThePlainEntryAndTheGeneralEntryAgree) {
          "function down2(n) { return n === 0 ? 'z' : n + down2(n - 1); }"
          "catcher(5) + ';' + catcher(80) + ';' + catcher(1)",
          "'ab at 0 21z;ab at 0 21z;ab at 0 21z'"},
+        {"parameters that just fill a frame slot's buffer, and one more",
+         "function make(k) { var ps = []; for (var i = 0; i < k; i++) ps.push('p' + i);"
+         "  return [ps, new Function(ps.join(','), 'return p0 + \":\" + p' + (k - 1) + ';')]; }"
+         "function use(k) { var m = make(k), f = m[1]; return f(1, 2) + ' ' + f.apply(null, m[0]) + ' ' + f(3); }"
+         "use(31) + '|' + use(32) + '|' + use(33) + '|' + use(32)",
+         "'1:undefined p0:p30 3:undefined|1:undefined p0:p31 3:undefined|1:undefined p0:p32 3:undefined|"
+         "1:undefined p0:p31 3:undefined'"},
+        {"calls inside try and finally, with a throw the caller catches before it calls again",
+         "var log = [];"
+         "function inner(n) { if (n === 2) throw new Error('e' + n); return n; }"
+         "function mid(n) { try { return inner(n) + 1; } finally { log.push('f' + n); } }"
+         "function outer() { var s = '';"
+         "  for (var i = 0; i < 4; i++) {"
+         "    try { s += mid(i) + ','; } catch (e) { s += e.message + ','; }"
+         "    s += inner(0); }"
+         "  return s; }"
+         "outer() + ' ' + log.join('')",
+         "'1,02,0e2,04,0 f0f1f2f3'"},
+        {"generators that call plain functions and are stepped from them",
+         "function sq(x) { return x * x; }"
+         "function* gen(n) { for (var i = 0; i < n; i++) yield sq(i); }"
+         "function drain(n) { var s = 0; for (var v of gen(n)) s += sq(v); return s; }"
+         "function firstTwo(g) { return g.next().value + g.next().value; }"
+         "drain(4) + ',' + firstTwo(gen(5)) + ',' + drain(3)",
+         "'98,1,17'"},
+        {"one function called plainly and as a getter, a setter and a constructor",
+         "function getV() { return this.v; }"
+         "function setV(v) { this.v = v; }"
+         "function P(x) { this.x = x; }"
+         "var o = {}; Object.defineProperty(o, 'p', { get: getV, set: setV });"
+         "function run() { var s = '';"
+         "  for (var i = 0; i < 3; i++) { o.p = i;"
+         "    s += [o.p, getV.call(o), setV.call(o, i + 5), o.v, new P(i).x, P(i), new setV(i).v].join('/') + ','; }"
+         "  return s; }"
+         "run()",
+         "'0/0//5/0//0,1/1//6/1//1,2/2//7/2//2,'"},
     });
 }
 
