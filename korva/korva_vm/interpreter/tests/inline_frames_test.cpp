@@ -184,19 +184,35 @@ TEST_F(InlineFramesTest, HandlersLeftByACalleeAreDroppedAtItsReturn) {
 }
 
 TEST_F(InlineFramesTest, ReferencesAndIteratorsLeftByACalleeAreCutAtItsEnd) {
-    // The callee leaves two references and an iterator of its own, and
-    // either returns or throws to the caller's handler; the caller keeps
-    // exactly the reference and the iterator it had at the call.
+    // The callee leaves two references, an iterator or a handler of its
+    // own, each alone and the first two together, and either returns or
+    // throws to the caller's handler; the caller keeps exactly the
+    // reference, the iterator and the handler it had at the call.
     struct Ending {
         const char* name;
         bool throws;
     };
+    struct Left {
+        const char* name;
+        bool references;
+        bool iterator;
+        bool handler;
+    };
+    for (const Left& left : {Left{"references", true, false, false}, Left{"an iterator", false, true, false},
+                             Left{"a handler", false, false, true}, Left{"both", true, true, false}})
     for (const Ending& ending : {Ending{"return", false}, Ending{"throw", true}}) {
+        // A handler of the callee's own would catch its throw.
+        if (left.handler && ending.throws) continue;
         Code callee;
-        callee.op(I::ResolveBinding).u16(0).op(I::PushReference).op(I::ResolveBinding).u16(0).op(I::PushReference);
-        callee.op(I::StoreConstant).u16(1).op(I::EnumerateObjectProperties).op(I::StoreConstant).u16(1);
+        if (left.references)
+            callee.op(I::ResolveBinding).u16(0).op(I::PushReference).op(I::ResolveBinding).u16(0).op(I::PushReference);
+        if (left.iterator) callee.op(I::StoreConstant).u16(1).op(I::EnumerateObjectProperties);
+        if (left.handler) callee.op(I::PushExceptionJumpTarget).u32(0);
+        callee.op(I::StoreConstant).u16(1);
         callee.op(ending.throws ? I::Throw : I::Return);
-        uint32_t leaving = install(callee);
+        // The callee takes its arguments as registers, so that nothing but
+        // what it leaves lies above the caller's heights at its end.
+        uint32_t leaving = install(callee, uint16_t(0));
         set_constants(leaving, {text("none"), text("ab")});
         Code c;
         c.op(I::ResolveBinding).u16(1).op(I::PushReference).op(I::StoreConstant).u16(2).op(I::EnumerateObjectProperties);
@@ -208,10 +224,11 @@ TEST_F(InlineFramesTest, ReferencesAndIteratorsLeftByACalleeAreCutAtItsEnd) {
         uint32_t caller = install(c);
         set_constants(caller, {function(leaving), text("else"), text("cd")});
         ExecutionResult r = run(caller);
-        ASSERT_EQ(r.kind, ExecutionResultKind::Return) << ending.name;
-        EXPECT_EQ(r.value.small_string_view(), "ab") << ending.name;
-        EXPECT_EQ(vm.reference_stack.size(), 1u) << ending.name;
-        EXPECT_EQ(vm.iterator_stack.size(), 1u) << ending.name;
+        ASSERT_EQ(r.kind, ExecutionResultKind::Return) << left.name << ", " << ending.name;
+        EXPECT_EQ(r.value.small_string_view(), "ab") << left.name << ", " << ending.name;
+        EXPECT_EQ(vm.reference_stack.size(), 1u) << left.name << ", " << ending.name;
+        EXPECT_EQ(vm.iterator_stack.size(), 1u) << left.name << ", " << ending.name;
+        EXPECT_TRUE(vm.exception_handler_stack.empty()) << left.name << ", " << ending.name;
         expect_frames_closed();
     }
 }

@@ -174,6 +174,22 @@ TEST(ScriptCallMemoTest, ThePlainEntryAndTheGeneralEntryAgree) {
          "function firstTwo(g) { return g.next().value + g.next().value; }"
          "drain(4) + ',' + firstTwo(gen(5)) + ',' + drain(3)",
          "'98,1,17'"},
+        {"returns from inside loops, blocks and handlers to callers in loops of their own",
+         "function fromForOf(a) { for (var v of a) { if (v > 1) return v; } return -1; }"
+         "function fromForIn(o) { for (var k in o) { if (k === 'b') return k; } return 'none'; }"
+         "function fromTry(n) {"
+         "  try { if (n) return 'try'; throw 0; } catch (e) { return 'catch'; } finally { n++; } }"
+         "function fromNested(n) {"
+         "  try { for (var v of [n, n + 1]) { try { return fromForOf([v, v + 5]); } finally { n = 0; } } } finally {} }"
+         "function outerLoop() { var s = '';"
+         "  for (var x of ['p', 'q']) for (var k in { m: 1 }) s += x + k + fromForOf([0, 7]) + fromForIn({ a: 1, b: 2 });"
+         "  return s; }"
+         "var out = [];"
+         "for (var r = 0; r < 3; r++)"
+         "  out.push(fromForOf([0, 1, 2, 3]), fromForIn({ a: 1, b: 2, c: 3 }), fromTry(1), fromTry(0), fromNested(0),"
+         "           fromNested(3), outerLoop());"
+         "out.join()",
+         "'2,b,try,catch,5,3,pm7bqm7b,2,b,try,catch,5,3,pm7bqm7b,2,b,try,catch,5,3,pm7bqm7b'"},
         {"one function called plainly and as a getter, a setter and a constructor",
          "function getV() { return this.v; }"
          "function setV(v) { this.v = v; }"
