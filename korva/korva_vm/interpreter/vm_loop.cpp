@@ -56,6 +56,15 @@ uintptr_t native_stack_position() {
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 }
 
+// The writes of the result and reference registers. An emplace and the
+// copy of an empty optional store the value and the flag without testing the
+// flag first, as the plain assignment and reset() do.
+static_assert(std::is_trivially_copy_assignable_v<std::optional<Value>> &&
+              std::is_trivially_copy_assignable_v<std::optional<Reference>>);
+[[gnu::always_inline]] inline void put_result(Vm& vm, Value v) { vm.result.emplace(v); }
+[[gnu::always_inline]] inline void drop_result(Vm& vm) { vm.result = std::optional<Value>(); }
+[[gnu::always_inline]] inline void empty_reference(Vm& vm) { vm.reference = std::optional<Reference>(); }
+
 // The frame the loop runs: the Executable's code and tables, and the
 // locals the handlers share.
 struct Frame : RunningCode {
@@ -139,7 +148,7 @@ struct Frame : RunningCode {
     Value take_result(const char* message = "Expected result value to not be empty") {
         if (!vm.result) panic(message);
         Value v = *vm.result;
-        vm.result.reset();
+        drop_result(vm);
         return v;
     }
     Value read_result() const {
@@ -318,7 +327,7 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
     const int64_t n = old + ((word & bytecode::kStepDecrement) ? -1 : 1);
     if (n > kMaxSafe || n < -kMaxSafe) return false;
     counter = Value::integer(n);
-    vm.result = Value::integer((word & bytecode::kStepResultOld) ? old : n);
+    put_result(vm, Value::integer((word & bytecode::kStepResultOld) ? old : n));
     return true;
 }
 
@@ -484,7 +493,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
     };
     auto clear_result = [&]() __attribute__((always_inline)) {
         result_double = false;
-        vm.result.reset();
+        drop_result(vm);
     };
     while (ip + 9 <= bound) {
         const uint8_t op = code[ip];
@@ -599,7 +608,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 if (!plain_slot(a) || !plain_slot(b)) goto done;
                 push_value(stack[a]);
                 result_double = false;
-                vm.result = stack[b];
+                put_result(vm, stack[b]);
                 ip += 5;
                 continue;
             case RunStep::LoadFromIndexLoadFromIndex:
@@ -619,7 +628,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
             case RunStep::GetValueFromIndex:
                 if (!plain_slot(a)) goto done;
                 result_double = false;
-                vm.result = stack[a];
+                put_result(vm, stack[a]);
                 ip += 3;
                 continue;
             case RunStep::PutValueWithExpressionKeyKeepValue: {
@@ -631,13 +640,13 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 const size_t n = depth;
                 if (n < 2 || held >= n - 1 || (!result_double && !vm.result)) goto done;
                 if (result_double) {
-                    vm.result = Number::from_f64(agent, d);
+                    put_result(vm, Number::from_f64(agent, d));
                     result_double = false;
                 }
                 if (!dense_element_write(agent, stack[n - 2], stack[n - 1], *vm.result)) goto done;
                 stack.resize(n - 2);
                 depth = n - 2;
-                vm.reference.reset();
+                empty_reference(vm);
                 ip += 1;
                 continue;
             }
@@ -655,8 +664,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     goto done;
                 stack.pop_back();
                 --depth;
-                vm.reference.reset();
-                vm.result = v;
+                empty_reference(vm);
+                put_result(vm, v);
                 ip += 1;
                 continue;
             }
@@ -679,9 +688,9 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 } else if (!plain_slot(a) || !plain_slot(b) || !keyed_fast_read(agent, stack[a], stack[b], v)) {
                     goto done;
                 }
-                vm.reference.reset();
+                empty_reference(vm);
                 result_double = false;
-                vm.result = v;
+                put_result(vm, v);
                 ip += 5;
                 continue;
             }
@@ -700,7 +709,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     !number_of(agent, f.constant(uint16_t(more)), y))
                     goto done;
                 if (bytecode::key_word_steps(b)) stack[index] = Value::integer(stepped);
-                vm.reference.reset();
+                empty_reference(vm);
                 const double value = double_arithmetic(uint8_t(109 + kind), x, y);
                 if (word & bytecode::kOperatorPushFlag) {
                     clear_result();
@@ -734,13 +743,13 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 if (receiver.tag() != Tag::Object || b >= f.cache_count ||
                     !memo_read(agent, f.site_memos[b], receiver.heap_index(), v))
                     goto done;
-                vm.reference.reset();
+                empty_reference(vm);
                 if (Instruction(op) == Instruction::LoadIndexPropertyWithCache) {
                     clear_result();
                     push_value(v);
                 } else {
                     result_double = false;
-                    vm.result = v;
+                    put_result(vm, v);
                 }
                 ip = next;
                 continue;
@@ -751,7 +760,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
 done:
     if (ip == start) return 0;
     if (held != 0) stack[held - 1] = Number::from_f64(agent, held_value);
-    if (result_double) vm.result = Number::from_f64(agent, d);
+    if (result_double) put_result(vm, Number::from_f64(agent, d));
     return ip;
 }
 
@@ -761,7 +770,7 @@ done:
 [[gnu::always_inline]] inline uint32_t store_fused_result(Vm& vm, Frame& f, uint32_t ip, uint8_t op,
                                                           uint16_t operator_word, bool popped, Value value) {
     if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
-        vm.result.reset();
+        drop_result(vm);
         if (operator_word & bytecode::kOperatorPushFlag) {
             vm.stack.back() = value;
         } else {
@@ -772,14 +781,14 @@ done:
     }
     if (popped) vm.stack.pop_back();
     if (operator_word & bytecode::kOperatorPushFlag) {
-        vm.result.reset();
+        drop_result(vm);
         vm.stack.push_back(value);
     } else if ((popped || Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant) &&
                bytecode::result_slot_of(operator_word) >= 0) {
-        vm.result.reset();
+        drop_result(vm);
         f.slot(uint32_t(bytecode::result_slot_of(operator_word))) = value;
     } else {
-        vm.result = value;
+        put_result(vm, value);
     }
     return ip + 5;
 }
@@ -796,10 +805,10 @@ done:
 // move) where its operator word says; answers `ip` past it.
 [[gnu::always_inline]] inline uint32_t store_fused_integer(Vm& vm, uint32_t ip, uint16_t operator_word, int64_t v) {
     if (operator_word & bytecode::kOperatorPushFlag) {
-        vm.result.reset();
+        drop_result(vm);
         vm.stack.push_back(Value::integer(v));
     } else {
-        vm.result = Value::integer(v);
+        put_result(vm, Value::integer(v));
     }
     return ip + 5;
 }
@@ -1372,10 +1381,10 @@ done:
     // hold what they held).
     stack.erase(stack.begin() + std::ptrdiff_t(depth), stack.end());
     if (!result.is_empty())
-        vm.result = result;
+        put_result(vm, result);
     else
-        vm.result.reset();
-    if (drop_reference) vm.reference.reset();
+        drop_result(vm);
+    if (drop_reference) empty_reference(vm);
     return IntegerRunEnd{ip, limit};
 }
 
@@ -1702,10 +1711,10 @@ load_stepped_two: {
 plan_end:
     stack.resize(s->depth);
     if (!result.is_empty())
-        vm.result = result;
+        put_result(vm, result);
     else
-        vm.result.reset();
-    if (drop_reference) vm.reference.reset();
+        drop_result(vm);
+    if (drop_reference) empty_reference(vm);
     return IntegerRunEnd{s->ip, limit};
 }
 
@@ -2084,7 +2093,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 // list.
 [[gnu::cold, gnu::noinline]] bool step_argument_list(Agent& agent, Vm& vm) {
     if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) return false;
-    vm.result = slice_step(agent, vm.iterator_stack.back()).value_or(Value::undefined());
+    put_result(vm, slice_step(agent, vm.iterator_stack.back()).value_or(Value::undefined()));
     return true;
 }
 
@@ -2101,7 +2110,7 @@ enum class HandlerEnd : uint8_t { Next, General, End };
         std::copy(list.values.begin() + list.taken, list.values.end(), rest);
         list.taken = uint32_t(list.values.size());
     }
-    vm.result = create_array_from_list(agent, std::span<const Value>(rest, count));
+    put_result(vm, create_array_from_list(agent, std::span<const Value>(rest, count)));
     return true;
 }
 
@@ -2220,8 +2229,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         if (!answer) return false;
         vm.stack.resize(length - count - (on_this ? 2 : 1));
         if (pops_reference) vm.reference_stack.pop_back();
-        vm.reference.reset();
-        vm.result = *answer;
+        empty_reference(vm);
+        put_result(vm, *answer);
         return true;
     };
 
@@ -2328,7 +2337,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         if (!request) return false;
         vm.stack.push_back(Value::heap(Tag::ECMAScriptFunction, getter));
         vm.reference = Reference::property(receiver, PropertyKey{kLengthKey}, false);
-        vm.result.reset();
+        drop_result(vm);
         ip += length;
         enter_callee(*request);
         return true;
@@ -2342,7 +2351,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         const Value receiver = vm.stack.back();
         vm.stack.back() = Value::heap(Tag::ECMAScriptFunction, setter);
         vm.stack.push_back(*vm.result);
-        vm.result.reset();
+        drop_result(vm);
         vm.reference = Reference::property(receiver, PropertyKey{kLengthKey}, false);
         ip += 5;
         enter_callee(*request);
@@ -2381,7 +2390,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             if (ip >= end) {
                 // End of code: an in-loop callee returns undefined.
                 if (vm.depth != 0) {
-                    vm.result = Value::undefined();
+                    put_result(vm, Value::undefined());
                     if (auto end = deliver_to_caller()) return std::move(*end);
                     continue;
                 }
@@ -2455,15 +2464,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             case Instruction::Store:
                 ip += 1;
-                vm.result = f.pop();
+                put_result(vm, f.pop());
                 continue;
             case Instruction::GetValueFromIndex:
                 ip += 3;
-                vm.result = f.slot(first_operand(word));
+                put_result(vm, f.slot(first_operand(word)));
                 continue;
             case Instruction::StoreConstant:
                 ip += 3;
-                vm.result = f.constant(first_operand(word));
+                put_result(vm, f.constant(first_operand(word)));
                 continue;
             case Instruction::PopStack:
                 ip += 1;
@@ -2473,7 +2482,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip += 3;
                 Value v = f.slot(first_operand(word));
                 vm.stack.push_back(v);
-                vm.result.reset();
+                drop_result(vm);
                 continue;
             }
             case Instruction::LoadReplace:
@@ -2481,7 +2490,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (vm.result) {
                     if (vm.stack.empty()) panic("Trying to replace top of empty stack");
                     vm.stack.back() = *vm.result;
-                    vm.result.reset();
+                    drop_result(vm);
                 }
                 continue;
             case Instruction::LoadConstant:
@@ -2491,30 +2500,30 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::UpdateEmpty: {
                 ip += 1;
                 Value v = f.pop();
-                if (!vm.result) vm.result = v;
+                if (!vm.result) put_result(vm, v);
                 continue;
             }
             case Instruction::Empty:
                 ip += 1;
-                vm.result.reset();
+                drop_result(vm);
                 continue;
             case Instruction::StoreCopy:
                 ip += 1;
                 if (vm.stack.empty()) panic("Trying to get from empty stack");
-                vm.result = vm.stack.back();
+                put_result(vm, vm.stack.back());
                 continue;
             case Instruction::LoadFromIndexStoreConstant: {
                 ip += 5;
                 Value v = f.slot(first_operand(word));
                 vm.stack.push_back(v);
-                vm.result = f.constant(second_operand(word));
+                put_result(vm, f.constant(second_operand(word)));
                 continue;
             }
             case Instruction::LoadFromIndexGetFromIndex: {
                 ip += 5;
                 Value v = f.slot(first_operand(word));
                 vm.stack.push_back(v);
-                vm.result = f.slot(second_operand(word));
+                put_result(vm, f.slot(second_operand(word)));
                 continue;
             }
             case Instruction::LoadFromIndexLoadFromIndex: {
@@ -2531,7 +2540,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     vm.stack.push_back(v);
                     vm.stack.push_back(Value::integer(
                         (second_operand(word) & bytecode::kStepResultOld) ? old : stepped));
-                    vm.result.reset();
+                    drop_result(vm);
                     continue;
                 }
                 ip += 5;
@@ -2573,7 +2582,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (taken) {
                     jump(word);
                 } else {
-                    vm.result.reset();
+                    drop_result(vm);
                 }
                 continue;
             }
@@ -2582,7 +2591,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
                 bool truthy = boolean_of(agent, f.slot(first_operand(word)));
-                vm.result.reset();
+                drop_result(vm);
                 if (truthy == (Instruction(op) == Instruction::JumpIfIndexTrue)) jump(target);
                 continue;
             }
@@ -2609,7 +2618,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!decided) break;
                 ip += 5;
                 vm.stack.pop_back();
-                vm.result.reset();
+                drop_result(vm);
                 if (*decided == (k >= 4)) jump(word);
                 continue;
             }
@@ -2626,7 +2635,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!loose) equal = strictly_equal(agent, left, right);
                 ip += 5;
                 vm.stack.pop_back();
-                vm.result.reset();
+                drop_result(vm);
                 bool when_equal = Instruction(op) == Instruction::JumpIfStrictlyEqual ||
                                   Instruction(op) == Instruction::JumpIfLooselyEqual;
                 if (equal == when_equal) jump(word);
@@ -2659,7 +2668,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!decided) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
-                vm.result.reset();
+                drop_result(vm);
                 if (*decided == positive) jump(target);
                 continue;
             }
@@ -2672,7 +2681,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 Value right = (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
-                vm.result.reset();
+                drop_result(vm);
                 if (strictly_equal(agent, left, right) == (k >= 2)) jump(target);
                 continue;
             }
@@ -2697,7 +2706,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!holds) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
-                vm.result.reset();
+                drop_result(vm);
                 if (*holds) jump(target);
                 continue;
             }
@@ -2745,7 +2754,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
                 counter = Value::integer(n);
-                vm.result.reset();
+                drop_result(vm);
                 if (taken) jump(target);
                 continue;
             }
@@ -2756,7 +2765,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (agent.termination_state == kTerminationRunning) {
                     if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
                     if (vm.depth != 0) {
-                        if (!vm.result) vm.result = Value::undefined();
+                        if (!vm.result) put_result(vm, Value::undefined());
                         if (return_in_place(agent, vm, f, ip, limit, bound)) continue;
                         if (auto end = deliver_to_caller()) return std::move(*end);
                         continue;
@@ -2804,7 +2813,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                     if (!vm.result) panic("interpreter: a yield without a value");
                     Value v = *vm.result;
-                    vm.result.reset();
+                    drop_result(vm);
                     if (vm.depth != 0) {
                         // The stepping code continues after its step with the
                         // value; yield* hands on its inner result, read as a
@@ -2814,7 +2823,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         const uint32_t target = yield_from_generator_frame(agent, vm, f);
                         reload_frame(carried);
                         if (Instruction(op) == Instruction::YieldValue) {
-                            vm.result = v;
+                            put_result(vm, v);
                             return std::nullopt;
                         }
                         sync();
@@ -2825,9 +2834,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                             return finish(thrown(step.error().value));
                         }
                         if (*step) {
-                            vm.result = **step;
+                            put_result(vm, **step);
                         } else {
-                            vm.result.reset();
+                            drop_result(vm);
                             jump(target);
                         }
                         return std::nullopt;
@@ -2878,7 +2887,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 }
                 ip += 1;
                 vm.stack.pop_back();
-                vm.result = *value;
+                put_result(vm, *value);
                 continue;
             }
             // The fused operator forms on two Integers with an exact
@@ -2910,7 +2919,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     vm.stack[index] = Value::integer(v);
                     vm.stack.pop_back();
                 }
-                vm.result.reset();
+                drop_result(vm);
                 ip += 3;
                 continue;
             }
@@ -2922,7 +2931,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (const int32_t into = bytecode::result_slot_of(second_operand(word)); into >= 0) {
                     if (size_t(into) >= vm.stack.size()) goto fused_operator;
                     vm.stack[into] = Value::integer(v);
-                    vm.result.reset();
+                    drop_result(vm);
                     ip += 5;
                     continue;
                 }
@@ -2964,15 +2973,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (bytecode::key_word_steps(second_operand(word)))
                     vm.stack[second_operand(word) & bytecode::kStepSlotMask] =
                         Value::integer(stepped);
-                vm.reference.reset();
+                empty_reference(vm);
                 if (operator_word & bytecode::kOperatorPushFlag) {
-                    vm.result.reset();
+                    drop_result(vm);
                     vm.stack.push_back(value);
                 } else if (const int32_t into = bytecode::result_slot_of(operator_word); into >= 0) {
-                    vm.result.reset();
+                    drop_result(vm);
                     f.slot(uint32_t(into)) = value;
                 } else {
-                    vm.result = value;
+                    put_result(vm, value);
                 }
                 ip += 9;
                 if (value.tag() == Tag::Integer) run_integers();
@@ -3020,15 +3029,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                     if (first_operand(word) & bytecode::kOperatorPushFlag) {
                         vm.stack[n - 1] = Value::integer(v);
-                        vm.result.reset();
+                        drop_result(vm);
                     } else if (const int32_t into = bytecode::result_slot_of(first_operand(word)); into >= 0) {
                         if (size_t(into) + 1 >= n) goto fused_operator;
                         vm.stack[into] = Value::integer(v);
                         vm.stack.pop_back();
-                        vm.result.reset();
+                        drop_result(vm);
                     } else {
                         vm.stack.pop_back();
-                        vm.result = Value::integer(v);
+                        put_result(vm, Value::integer(v));
                     }
                     ip += 5;
                     continue;
@@ -3066,7 +3075,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 }
                 ip += 1;
                 vm.stack.pop_back();
-                vm.result = Value::boolean(holds);
+                put_result(vm, Value::boolean(holds));
                 continue;
             }
             case Instruction::Increment:
@@ -3075,18 +3084,18 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 int64_t n = vm.result->signed_payload() + (Instruction(op) == Instruction::Increment ? 1 : -1);
                 if (n > kMaxSafe || n < -kMaxSafe) break;
                 ip += 1;
-                vm.result = Value::integer(n);
+                put_result(vm, Value::integer(n));
                 continue;
             }
             case Instruction::UnaryMinus:
                 if (!vm.result || !vm.result->is_number()) break;
                 ip += 1;
-                vm.result = numeric_unary_minus(agent, *vm.result);
+                put_result(vm, numeric_unary_minus(agent, *vm.result));
                 continue;
             case Instruction::BitwiseNot:
                 if (!vm.result || !vm.result->is_number()) break;
                 ip += 1;
-                vm.result = Value::integer(~Number::to_int32(agent, *vm.result));
+                put_result(vm, Value::integer(~Number::to_int32(agent, *vm.result)));
                 continue;
 
             // --- equality, type tests and conversions ------------------------------
@@ -3097,13 +3106,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 bool equal = (l.tag() == Tag::Integer && r.tag() == Tag::Integer)
                                  ? l.signed_payload() == r.signed_payload()
                                  : strictly_equal(agent, l, r);
-                vm.result = Value::boolean(equal);
+                put_result(vm, Value::boolean(equal));
                 continue;
             }
             case Instruction::IsStrictlyEqualConstant: {
                 ip += 3;
                 Value l = f.take_result();
-                vm.result = Value::boolean(strictly_equal(agent, l, f.constant(first_operand(word))));
+                put_result(vm, Value::boolean(strictly_equal(agent, l, f.constant(first_operand(word)))));
                 continue;
             }
             case Instruction::IsLooselyEqual: {
@@ -3112,9 +3121,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     !loosely_equal_without_conversion(agent, vm.stack.back(), *vm.result, equal))
                     break;
                 ip += 1;
-                vm.result.reset();
+                drop_result(vm);
                 vm.stack.pop_back();
-                vm.result = Value::boolean(equal);
+                put_result(vm, Value::boolean(equal));
                 continue;
             }
             case Instruction::IsNullOrUndefined:
@@ -3125,17 +3134,17 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 bool holds = Instruction(op) == Instruction::IsNull        ? v.tag() == Tag::Null
                              : Instruction(op) == Instruction::IsUndefined ? v.tag() == Tag::Undefined
                                                                            : v.is_undefined_or_null();
-                vm.result = Value::boolean(holds);
+                put_result(vm, Value::boolean(holds));
                 continue;
             }
             case Instruction::LogicalNot:
                 ip += 1;
-                vm.result = Value::boolean(!boolean_of(agent, f.take_result()));
+                put_result(vm, Value::boolean(!boolean_of(agent, f.take_result())));
                 continue;
             case Instruction::Typeof:
                 if (vm.reference || !vm.result) break;
                 ip += 1;
-                vm.result = typeof_operator(agent, *vm.result);
+                put_result(vm, typeof_operator(agent, *vm.result));
                 continue;
             case Instruction::ToNumeric:
             case Instruction::ToNumber:
@@ -3154,7 +3163,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (!v.is_primitive() || v.is_symbol()) break;
                     auto text = primitive_to_string(agent, v);
                     if (!text) break;
-                    vm.result = *text;
+                    put_result(vm, *text);
                 }
                 ip += 1;
                 continue;
@@ -3167,7 +3176,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!joined || !*joined) break;
                 ip += 3;
                 vm.stack.resize(vm.stack.size() - first_operand(word));
-                vm.result = **joined;
+                put_result(vm, **joined);
                 continue;
             }
 
@@ -3185,11 +3194,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                                                  f.cache(second_operand(word)),
                                                  f.constant(first_operand(word)), v)) {
                     ip += 5;
-                    vm.reference.reset();
+                    empty_reference(vm);
                     if (op == uint8_t(Instruction::GetPropertyWithCache)) {
-                        vm.result = v;
+                        put_result(vm, v);
                     } else {
-                        vm.result.reset();
+                        drop_result(vm);
                         vm.stack.push_back(receiver);
                         vm.stack.push_back(v);
                     }
@@ -3212,12 +3221,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                                                  f.constant(first_operand(word)), v)) {
                     ip += 5;
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
-                        vm.reference.reset();
+                        empty_reference(vm);
                     } else {
                         vm.reference = Reference::property(receiver, PropertyKey{f.constant(first_operand(word))},
                                                            agent.execution_context_stack.back().strict == 1);
                     }
-                    vm.result = v;
+                    put_result(vm, v);
                     continue;
                 }
                 if (ordinary && op == uint8_t(Instruction::GetThisPropertyWithCache) &&
@@ -3229,7 +3238,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 Value v;
                 if (!recorded_this_value(agent, v)) break;
                 ip += 1;
-                vm.result = v;
+                put_result(vm, v);
                 continue;
             }
             case Instruction::StepValueWithCache: {
@@ -3252,13 +3261,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         CachedWrite::Written)
                     break;
                 ip += 5;
-                vm.reference.reset();
+                empty_reference(vm);
                 if (second_operand(word) & 2) {
-                    vm.result = Value::integer(stepped);
+                    put_result(vm, Value::integer(stepped));
                 } else if (second_operand(word) & 4) {
-                    vm.result = Value::integer(old);
+                    put_result(vm, Value::integer(old));
                 } else {
-                    vm.result.reset();
+                    drop_result(vm);
                 }
                 continue;
             }
@@ -3276,7 +3285,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 vm.reference = Reference::property_expression(vm.stack.back(), *vm.result,
                                                               agent.execution_context_stack.back().strict == 1);
                 vm.stack.pop_back();
-                vm.result.reset();
+                drop_result(vm);
                 continue;
             }
             case Instruction::GetValueKeepReference: {
@@ -3291,7 +3300,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip += 1;
                 if (kind == ReferenceKind::PropertyExpression)
                     r = Reference::property(r.base, PropertyKey{r.name}, r.strict());
-                vm.result = v;
+                put_result(vm, v);
                 continue;
             }
             case Instruction::PutValue: {
@@ -3302,8 +3311,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     r.name.tag() != Tag::Integer || !keyed_fast_write(agent, r.base, r.name, *vm.result))
                     break;
                 ip += 1;
-                vm.reference.reset();
-                vm.result.reset();
+                empty_reference(vm);
+                drop_result(vm);
                 continue;
             }
             case Instruction::GetValueWithExpressionKey: {
@@ -3314,8 +3323,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     break;
                 ip += 1;
                 vm.stack.pop_back();
-                vm.reference.reset();
-                vm.result = v;
+                empty_reference(vm);
+                put_result(vm, v);
                 continue;
             }
             case Instruction::GetIndexValueWithIndexKey: {
@@ -3341,16 +3350,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         break;
                 }
                 ip += 5;
-                vm.reference.reset();
-                vm.result = v;
+                empty_reference(vm);
+                put_result(vm, v);
                 continue;
             }
             case Instruction::GetValueWithIndexKey: {
                 Value v;
                 if (!vm.result || !keyed_fast_read(agent, *vm.result, f.slot(first_operand(word)), v)) break;
                 ip += 3;
-                vm.reference.reset();
-                vm.result = v;
+                empty_reference(vm);
+                put_result(vm, v);
                 continue;
             }
             case Instruction::PutValueWithExpressionKey:
@@ -3360,8 +3369,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!keyed_write_in_line(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result)) break;
                 ip += 1;
                 vm.stack.resize(height - 2);
-                vm.reference.reset();
-                if (op == uint8_t(Instruction::PutValueWithExpressionKey)) vm.result.reset();
+                empty_reference(vm);
+                if (op == uint8_t(Instruction::PutValueWithExpressionKey)) drop_result(vm);
                 continue;
             }
             case Instruction::GetIndexPropertyWithCache:
@@ -3381,24 +3390,24 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     ip += 9;
                     switch (Instruction(op)) {
                         case Instruction::GetIndexPropertyWithCache:
-                            vm.reference.reset();
-                            vm.result = v;
+                            empty_reference(vm);
+                            put_result(vm, v);
                             break;
                         case Instruction::GetIndexPropertyWithCacheKeepReference: {
                             const Value key = f.constant(first_operand(word));
                             vm.reference = Reference::property(
                                 receiver, key.is_string() ? PropertyKey::from_string(key) : PropertyKey{key},
                                 agent.execution_context_stack.back().strict == 1);
-                            vm.result = v;
+                            put_result(vm, v);
                             break;
                         }
                         case Instruction::LoadIndexPropertyWithCache:
-                            vm.reference.reset();
-                            vm.result.reset();
+                            empty_reference(vm);
+                            drop_result(vm);
                             vm.stack.push_back(v);
                             break;
                         default:
-                            vm.reference.reset();
+                            empty_reference(vm);
                             vm.stack.push_back(receiver);
                             vm.stack.push_back(v);
                             break;
@@ -3419,7 +3428,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 }
                 ip += 5;
                 vm.stack.pop_back();
-                vm.result.reset();
+                drop_result(vm);
                 continue;
             }
 
@@ -3432,7 +3441,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                                            first_operand(word), *vm.result))
                     break;
                 ip += 9;
-                vm.result.reset();
+                drop_result(vm);
                 continue;
             }
 
@@ -3461,7 +3470,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (quick.kind == QuickStep::Kind::Full) return HandlerEnd::General;
                     ip += 5;
                     if (quick.kind == QuickStep::Kind::Value) {
-                        vm.result = quick.value;
+                        put_result(vm, quick.value);
                         return HandlerEnd::Next;
                     }
                     if (quick.kind == QuickStep::Kind::Error) {
@@ -3470,7 +3479,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         error = quick.value;
                         return HandlerEnd::End;
                     }
-                    vm.result.reset();
+                    drop_result(vm);
                     if (f.trace) trace_line("Iterator finished, jumping to ", word);
                     jump(word);
                     return HandlerEnd::Next;
@@ -3524,12 +3533,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     v = binding->value;
                 }
                 ip += 5;
-                vm.reference.reset();
+                empty_reference(vm);
                 if (op == uint8_t(Instruction::LoadBindingAtSite)) {
-                    vm.result.reset();
+                    drop_result(vm);
                     vm.stack.push_back(v);
                 } else {
-                    vm.result = v;
+                    put_result(vm, v);
                 }
                 continue;
             }
@@ -3561,7 +3570,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 }
                 if (!written) break;
                 ip += 5;
-                if (op != uint8_t(Instruction::PutBindingAtSiteAndGet)) vm.result.reset();
+                if (op != uint8_t(Instruction::PutBindingAtSiteAndGet)) drop_result(vm);
                 continue;
             }
             case Instruction::ResolveGlobalAtSite:
@@ -3572,7 +3581,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (global == 0) break;
                 ip += 5;
                 if (op == uint8_t(Instruction::CheckGlobalAtSite)) {
-                    vm.reference.reset();
+                    empty_reference(vm);
                 } else {
                     vm.reference = Reference::variable(
                         EnvironmentIndex::global(global), f.constant(first_operand(word)), 0,
@@ -3587,8 +3596,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                                                   f.constant(first_operand(word)), *vm.result))
                     break;
                 ip += 5;
-                vm.result.reset();
-                vm.reference.reset();
+                drop_result(vm);
+                empty_reference(vm);
                 continue;
             }
 
@@ -3601,7 +3610,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     break;
                 ip += 1;
                 vm.reference_stack.push_back(*vm.reference);
-                vm.reference.reset();
+                empty_reference(vm);
                 continue;
             case Instruction::PopReference:
                 if (vm.reference_stack.empty()) break;
@@ -3663,7 +3672,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (second_operand(word) == 0) {
                     if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
                         break;
-                    vm.result = Value::integer(vm.iterator_stack.back().index);
+                    put_result(vm, Value::integer(vm.iterator_stack.back().index));
                     ip += 5;
                     continue;
                 }
@@ -3734,7 +3743,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         if (!vm.result || vm.result->tag() != Tag::Promise)
                             panic("interpreter: an await without a promise");
                         Value promise = *vm.result;
-                        vm.result.reset();
+                        drop_result(vm);
                         sync();
                         hand_back_budget(agent, vm);
                         return ExecutionResult{ExecutionResultKind::Await, promise, suspend(vm)};
