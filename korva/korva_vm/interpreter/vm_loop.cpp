@@ -259,6 +259,14 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
     return numeric_relation(agent, relation, x, y);
 }
 
+// Whether two values have the same tag and it is no number or BigInt kind
+// but Integer: their strict and their loose equality are then the identity
+// of their handles (strings compare so in strictly_equal too; Integers by
+// their payloads).
+[[gnu::always_inline]] inline bool same_kind_without_number(Value x, Value y) {
+    return x.tag() == y.tag() && (!x.is_numeric() || x.tag() == Tag::Integer);
+}
+
 void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\n", text, target); }
 
 
@@ -2631,8 +2639,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 Value left = vm.stack.back();
                 Value right = *vm.result;
                 bool equal;
-                if (loose ? !loosely_equal_without_conversion(agent, left, right, equal) : false) break;
-                if (!loose) equal = strictly_equal(agent, left, right);
+                if (same_kind_without_number(left, right))
+                    equal = left.same_handle(right);
+                else if (loose ? !loosely_equal_without_conversion(agent, left, right, equal) : false)
+                    break;
+                else if (!loose)
+                    equal = strictly_equal(agent, left, right);
                 ip += 5;
                 vm.stack.pop_back();
                 drop_result(vm);

@@ -1,0 +1,60 @@
+// Equality as scripts see it. The loop decides the equality jumps on two
+// values of the same kind (no number kind but Integers) by their handles
+// and hands the other pairs to the general operators; both must answer as
+// the value forms of the operators do.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/script/tests/engine_fixture.h"
+
+namespace korva::script {
+namespace {
+
+using test_engine::Engine;
+
+// The equality jumps decide a pair of the same kind in place; each pair is
+// asked through the four jumps and the two value forms, in a loop so that
+// the pair also meets values of other kinds at the same sites. The answer
+// lists the jumps taken (s ===, n !==, l ==, m !=) and then the values
+// (S for a === b, L for a == b).
+TEST(EqualityJumpsTest, SameKindPairsAgreeWithTheValueForms) {
+    const std::string prelude =
+        "function eq(a, b) { var r = '';"
+        " if (a === b) r += 's'; if (a !== b) r += 'n'; if (a == b) r += 'l'; if (a != b) r += 'm';"
+        " var strict = a === b, loose = a == b; return r + (strict ? 'S' : '') + (loose ? 'L' : ''); }"
+        "function all(pairs) { var out = []; for (var k = 0; k < 3; k++) {"
+        " out = []; for (var i = 0; i < pairs.length; i++) out.push(eq(pairs[i][0], pairs[i][1])); }"
+        " return out.join(' '); }";
+    struct Pairs {
+        const char* pairs;
+        const char* expected;
+    } cases[] = {
+        {"return [[true, true], [false, false], [true, false], [false, true]]", "slSL slSL nm nm"},
+        {"var s = Symbol('x'); return [[s, s], [s, Symbol('x')]]", "slSL nm"},
+        {"var o = {}, a = [], f = function() {}; return [[o, o], [o, {}], [a, a], [a, []], [f, f], [f, function() {}]]",
+         "slSL nm slSL nm slSL nm"},
+        {"var h = 'abcdefgh', t = 'ijklmnop';"
+         " return [['abc', 'abc'], ['ab' + 'c', 'abc'], [h + t, 'abcdefghijklmnop'], [h + t, h + t], [h + t, 'abcdefghijklmnoq'],"
+         " ['', ''], ['a', 'b']]",
+         "slSL slSL slSL slSL nm slSL nm"},
+        {"return [[1, 1], [1, 2], [-1, -1], [0, -0], [-0, 0], [NaN, NaN], [0.5, 0.5], [0.1 + 0.2, 0.3], [1, 1.0],"
+         " [9007199254740991, 9007199254740991], [2 ** 53, 2 ** 53 + 1]]",
+         "slSL nm slSL slSL slSL nm slSL nm slSL slSL slSL"},
+        {"return [[1n, 1n], [1n, 2n], [10n ** 30n, 10n ** 30n], [10n ** 30n, 10n ** 30n + 1n], [1n, 1], [0n, '0']]",
+         "slSL nm slSL nm nlL nlL"},
+        {"return [[undefined, undefined], [null, null], [null, undefined], [undefined, null], [null, 0], [undefined, '']]",
+         "slSL slSL nlL nlL nm nm"},
+        {"return [[1, '1'], ['1', 1], [true, 1], [0, false], [1, true], ['', 0], [{}, null]]",
+         "nlL nlL nlL nlL nlL nlL nm"},
+    };
+    for (const Pairs& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(prelude + "all((function() { " + c.pairs + " })())"), std::string("'") + c.expected + "'")
+            << c.pairs;
+    }
+}
+
+
+}  // namespace
+}  // namespace korva::script
