@@ -3115,9 +3115,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip += 1;
                 Value r = f.take_result();
                 Value l = f.pop();
-                bool equal = (l.tag() == Tag::Integer && r.tag() == Tag::Integer)
-                                 ? l.signed_payload() == r.signed_payload()
-                                 : strictly_equal(agent, l, r);
+                bool equal = same_kind_without_number(l, r) ? l.same_handle(r) : strictly_equal(agent, l, r);
                 put_result(vm, Value::boolean(equal));
                 continue;
             }
@@ -3129,8 +3127,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::IsLooselyEqual: {
                 bool equal;
-                if (vm.stack.empty() || !vm.result ||
-                    !loosely_equal_without_conversion(agent, vm.stack.back(), *vm.result, equal))
+                if (vm.stack.empty() || !vm.result) break;
+                if (same_kind_without_number(vm.stack.back(), *vm.result))
+                    equal = vm.stack.back().same_handle(*vm.result);
+                else if (!loosely_equal_without_conversion(agent, vm.stack.back(), *vm.result, equal))
                     break;
                 ip += 1;
                 drop_result(vm);
