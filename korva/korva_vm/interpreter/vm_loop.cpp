@@ -58,12 +58,20 @@ uintptr_t native_stack_position() {
 
 // The writes of the result and reference registers. An emplace and the
 // copy of an empty optional store the value and the flag without testing the
-// flag first, as the plain assignment and reset() do.
+// flag first, as the plain assignment and reset() do. The address sanitizer
+// gives each such temporary a guarded slot of the loop's native frame, so
+// that build writes the registers the plain way.
+#if defined(__SANITIZE_ADDRESS__)
+[[gnu::always_inline]] inline void put_result(Vm& vm, Value v) { vm.result = v; }
+[[gnu::always_inline]] inline void drop_result(Vm& vm) { vm.result.reset(); }
+[[gnu::always_inline]] inline void empty_reference(Vm& vm) { vm.reference.reset(); }
+#else
 static_assert(std::is_trivially_copy_assignable_v<std::optional<Value>> &&
               std::is_trivially_copy_assignable_v<std::optional<Reference>>);
 [[gnu::always_inline]] inline void put_result(Vm& vm, Value v) { vm.result.emplace(v); }
 [[gnu::always_inline]] inline void drop_result(Vm& vm) { vm.result = std::optional<Value>(); }
 [[gnu::always_inline]] inline void empty_reference(Vm& vm) { vm.reference = std::optional<Reference>(); }
+#endif
 
 // The frame the loop runs: the Executable's code and tables, and the
 // locals the handlers share.
