@@ -25,21 +25,24 @@ namespace korva {
     return &objects[object - 1];
 }
 
-// The value in slot `slot` of an ordinary object's own storage; false when
-// the slot is past the storage or holds no value (an accessor).
-[[gnu::always_inline]] inline bool read_ordinary_slot(Agent& agent, uint32_t object, uint32_t slot, Value& out) {
-    const OrdinaryObject* o = ordinary_record(agent, object);
-    if (!o) return false;
+// The value in slot `slot` of the own storage of the ordinary object whose
+// record is `o`; false when the slot is past the storage or holds no value
+// (an accessor).
+[[gnu::always_inline]] inline bool read_record_slot(Agent& agent, const OrdinaryObject& o, uint32_t slot, Value& out) {
     const auto& shapes = agent.heap.shapes.records;
-    const uint32_t shape = o->shape & ~kNonExtensibleBit;
+    const uint32_t shape = o.shape & ~kNonExtensibleBit;
     if (shape == 0 || shape > shapes.size()) return false;
     const ObjectShapeRecord& s = shapes[shape - 1];
     if (slot >= s.key_count || is_empty_class(s.values_class)) return false;
-    Value* base;
-    uint64_t room;
-    if (!agent.heap.elements.values(s.values_class).slots.locate(o->values, base, room) || slot >= room) return false;
-    out = base[slot];
+    Value* at;
+    if (!agent.heap.elements.values(s.values_class).slots.slot_at(o.values, slot, at)) return false;
+    out = *at;
     return !out.is_empty();
+}
+// The same of the ordinary object `object`.
+[[gnu::always_inline]] inline bool read_ordinary_slot(Agent& agent, uint32_t object, uint32_t slot, Value& out) {
+    const OrdinaryObject* o = ordinary_record(agent, object);
+    return o && read_record_slot(agent, *o, slot, out);
 }
 
 // The way of a cache for an ordinary object's shape: its record and way
@@ -220,19 +223,24 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, 
 // while the site's stamp is the global binding stamp's, the realm is the
 // running one (unless the Agent has one realm) and the global object keeps
 // the stamped shape; false on a miss.
-[[gnu::always_inline]] inline bool global_property_site_valid(const Agent& agent, BindingSitePart site) {
+// The record of the global object when the site is valid; null otherwise.
+[[gnu::always_inline]] inline const OrdinaryObject* valid_global_site_record(const Agent& agent, BindingSitePart site) {
     const GlobalBindingStamp& stamp = agent.heap.global_binding_stamp;
-    if (stamp.is_empty() || stamp.counter != site.index) return false;
+    if (stamp.is_empty() || stamp.counter != site.index) return nullptr;
     if (agent.global_binding_any_realm != 1) {
         if (agent.execution_context_stack.empty() || agent.execution_context_stack.back().realm != stamp.realm)
-            return false;
+            return nullptr;
     }
     const OrdinaryObject* global = ordinary_record(agent, stamp.global_object);
-    return global && global->shape == stamp.shape;
+    return global && global->shape == stamp.shape ? global : nullptr;
 }
+[[gnu::always_inline]] inline bool global_property_site_valid(const Agent& agent, BindingSitePart site) {
+    return valid_global_site_record(agent, site) != nullptr;
+}
+// The read goes to the record the validity check found.
 [[gnu::always_inline]] inline bool read_global_property_site(Agent& agent, BindingSitePart site, Value& out) {
-    return global_property_site_valid(agent, site) &&
-           read_ordinary_slot(agent, agent.heap.global_binding_stamp.global_object, site.offset, out);
+    const OrdinaryObject* global = valid_global_site_record(agent, site);
+    return global && read_record_slot(agent, *global, site.offset, out);
 }
 
 // A read through a global lexical site (marker 0xFFFD): the initialized
