@@ -2630,7 +2630,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpIfGreaterThanEquals: {
                 if (vm.stack.empty() || !vm.result) break;
                 uint32_t k = op - uint8_t(Instruction::JumpIfNotLessThan);
-                auto decided = quick_relation(agent, Relation(k & 3), vm.stack.back(), *vm.result);
+                const Value left = vm.stack.back(), right = *vm.result;
+                std::optional<bool> decided =
+                    both_integers(left, right)
+                        ? std::optional<bool>(holds_relation<int64_t>(Relation(k & 3), left.signed_payload(),
+                                                                      right.signed_payload()))
+                        : quick_relation(agent, Relation(k & 3), left, right);
                 if (!decided) break;
                 ip += 5;
                 vm.stack.pop_back();
