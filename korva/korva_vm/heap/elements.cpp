@@ -420,7 +420,7 @@ AllocResult<uint32_t> ElementArrays::allocate_with_capacity(ElementArrayKey cls,
     return push_values(cls, source, std::move(descriptors));
 }
 
-AllocResult<uint32_t> ElementArrays::push_plain(ElementArrayKey cls, std::span<const Value> source) {
+AllocResult<uint32_t> ElementArrays::push_plain_general(ElementArrayKey cls, std::span<const Value> source) {
     if (is_empty_class(cls)) panic("assertion failed: a plain storage of an empty class");
     SlotStore<Value>& s = values(cls).slots;
     if (s.boxed()) return push_values(cls, source, std::nullopt);

@@ -535,7 +535,21 @@ public:
     // copies of `source`, the others empty, and which carries no
     // attributes: the storage of an object or array made whole. A boxed
     // storage holds just `source` (`reserve_item_length` lengthens it).
-    AllocResult<uint32_t> push_plain(ElementArrayKey cls, std::span<const Value> source);
+    // The common case, an unboxed class with room in its column, is laid
+    // out in the caller; the others take `push_plain_general`.
+    [[gnu::always_inline]] AllocResult<uint32_t> push_plain(ElementArrayKey cls, std::span<const Value> source) {
+        const uint32_t c = uint32_t(uint8_t(cls)) - 2u;
+        if (c < kStoredClassCount) [[likely]] {
+            SlotStore<Value>& s = values_[c].slots;
+            const size_t n = size_t(s.n);
+            if (!s.boxed() && source.size() <= n && s.column.fits(n) && s.column.size() + n <= UINT32_MAX) [[likely]] {
+                s.column.append_in_room(source, n, Value::empty());
+                return uint32_t(s.column.size() / n);
+            }
+        }
+        return push_plain_general(cls, source);
+    }
+    [[gnu::noinline]] AllocResult<uint32_t> push_plain_general(ElementArrayKey cls, std::span<const Value> source);
     // The same with every slot empty: the storage of an object made to be
     // filled.
     AllocResult<uint32_t> push_vacant(ElementArrayKey cls) { return push_plain(cls, {}); }

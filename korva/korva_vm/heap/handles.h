@@ -72,6 +72,15 @@ public:
         items_.push_back(std::move(record));
         return HeapIndex<Kind>{uint32_t(items_.size())};
     }
+    // `push` with the common case, a record appended within the vector's
+    // room, laid out in the caller: for the allocation paths that run most.
+    [[gnu::always_inline]] HeapIndex<Kind> push_in_line(Record record) {
+        if (items_.size() < items_.capacity() && items_.size() < UINT32_MAX) [[likely]] {
+            items_.push_back(std::move(record));
+            return HeapIndex<Kind>{uint32_t(items_.size())};
+        }
+        return push(std::move(record));
+    }
     // Compared in bytes, which takes no division for a record whose width
     // is no power of two; index 0 wraps to the largest offset.
     bool contains(HeapIndex<Kind> index) const {

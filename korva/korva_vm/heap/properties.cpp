@@ -22,6 +22,11 @@ std::string describe(const AllocError& e) {
            ") failed";
 }
 
+// Out of line, so that the allocation paths keep no string in their frames.
+[[noreturn, gnu::noinline, gnu::cold]] void failed_object_panic(const AllocError& e) {
+    panic("Failed to create object" + describe(e));
+}
+
 uint8_t entry_code(const PropertyEntry& e) {
     uint8_t flags = uint8_t((e.configurable ? 0 : 1) | (e.enumerable ? 0 : 2));
     switch (e.kind) {
@@ -384,16 +389,16 @@ uint32_t OrdinaryObject::create_with_values(Agent& agent, uint32_t shape_value, 
         panic("assertion failed: `(left == right)`: the shape does not match the values");
     uint32_t storage = 1;
     if (count != 0) {
-        agent.add_allocated(kPropertyValueBytes * count);
         auto index = agent.heap.elements.push_plain(cls, values);
-        if (!index) panic("Failed to create object" + describe(index.error()));
+        if (!index) [[unlikely]] failed_object_panic(index.error());
         if (is_boxed_class(cls))
             if (auto r = agent.heap.elements.reserve_item_length(cls, *index, count); !r)
-                panic("Failed to create object" + describe(r.error()));
+                failed_object_panic(r.error());
         storage = *index;
     }
-    OrdinaryObjectIndex created = agent.heap.objects.push(OrdinaryObject{shape_value, storage});
-    agent.add_allocated(kObjectRecordBytes);
+    OrdinaryObjectIndex created = agent.heap.objects.push_in_line(OrdinaryObject{shape_value, storage});
+    // The values' and the record's charges in one step.
+    agent.add_allocated(kPropertyValueBytes * count + kObjectRecordBytes);
     return created.one_based;
 }
 

@@ -32,7 +32,8 @@ JsResult<> array_from_stack(Agent& agent, Vm& vm, uint16_t count) {
     if (count > vm.stack.size()) panic("attempt to subtract with overflow: an array of more values than the stack holds");
     auto array = array_of_values(agent, std::span<const Value>(vm.stack.data() + (vm.stack.size() - count), count));
     if (!array) return fail(array.error());
-    vm.stack.resize(vm.stack.size() - count);
+    // Only drops values, so no growing path is laid out.
+    vm.stack.erase(vm.stack.end() - ptrdiff_t(count), vm.stack.end());
     vm.result = *array;
     return {};
 }
@@ -85,7 +86,11 @@ bool is_array_literal_instruction(uint8_t op) {
     }
 }
 
-JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
+namespace {
+
+// The array literal instructions other than an array made whole from the
+// stack.
+[[gnu::noinline]] JsResult<> execute_other_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
     switch (Instruction(in.opcode)) {
         case Instruction::ArrayCreate: {
             auto array = array_create(agent, 0, in.a());
@@ -93,11 +98,19 @@ JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstructi
             vm.result = *array;
             return {};
         }
-        case Instruction::ArrayFromStack: return array_from_stack(agent, vm, in.a());
         case Instruction::ArrayPush: return array_push(agent, vm);
         case Instruction::ArrayElision: return array_elision(agent, vm);
         default: panic("internal error: entered unreachable code: not an array literal instruction");
     }
+}
+
+}  // namespace
+
+JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
+    // The array made whole, the most common of them, is tested first so
+    // that it does not pay for the frame the other instructions need.
+    if (Instruction(in.opcode) == Instruction::ArrayFromStack) [[likely]] return array_from_stack(agent, vm, in.a());
+    return execute_other_array_literal_instruction(agent, vm, in);
 }
 
 }  // namespace korva

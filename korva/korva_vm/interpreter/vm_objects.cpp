@@ -104,7 +104,8 @@ void object_create_with_shape(Agent& agent, Vm& vm, uint32_t executable, uint16_
     const size_t base = vm.stack.size() - n;
     const uint32_t object =
         OrdinaryObject::create_with_values(agent, shape, std::span<const Value>(vm.stack.data() + base, n));
-    vm.stack.resize(base);
+    // Only drops values, so no growing path is laid out.
+    vm.stack.erase(vm.stack.begin() + ptrdiff_t(base), vm.stack.end());
     vm.result = OrdinaryObject::value_of(object);
 }
 
@@ -399,7 +400,11 @@ bool is_object_instruction(uint8_t op) {
     }
 }
 
-JsResult<> execute_object_instruction(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in) {
+namespace {
+
+// The object instructions other than a literal made whole from the stack.
+[[gnu::noinline]] JsResult<> execute_other_object_instruction(Agent& agent, Vm& vm, uint32_t executable,
+                                                              ColdInstruction in) {
     switch (Instruction(in.opcode)) {
         case Instruction::ObjectCreate: {
             const Value prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
@@ -411,7 +416,6 @@ JsResult<> execute_object_instruction(Agent& agent, Vm& vm, uint32_t executable,
             vm.result = regexp_create_literal(agent, *vm.result);
             return {};
         }
-        case Instruction::ObjectCreateWithShape: object_create_with_shape(agent, vm, executable, in.a()); return {};
         case Instruction::ObjectDefineProperty: return object_define_property(agent, vm);
         case Instruction::ObjectDefineMethod: return object_define_member(agent, vm, executable, in, MemberForm::Method);
         case Instruction::ObjectDefineGetter: return object_define_member(agent, vm, executable, in, MemberForm::Getter);
@@ -428,6 +432,18 @@ JsResult<> execute_object_instruction(Agent& agent, Vm& vm, uint32_t executable,
             return make_super_reference(agent, vm, executable, in, false);
         default: panic("internal error: entered unreachable code: not an object instruction");
     }
+}
+
+}  // namespace
+
+JsResult<> execute_object_instruction(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in) {
+    // The literal made whole, the most common of them, is tested first so
+    // that it does not pay for the frame the other instructions need.
+    if (Instruction(in.opcode) == Instruction::ObjectCreateWithShape) [[likely]] {
+        object_create_with_shape(agent, vm, executable, in.a());
+        return {};
+    }
+    return execute_other_object_instruction(agent, vm, executable, in);
 }
 
 }  // namespace korva

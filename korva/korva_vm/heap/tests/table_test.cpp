@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "korva/korva_vm/heap/handles.h"
 #include "korva/korva_vm/heap/table.h"
 
 namespace {
@@ -107,6 +108,21 @@ TEST(TableDeathTest, OversizedAllocationStops) {
     EXPECT_DEATH(t.with_capacity(29826162), "allocation size out of range");
     Table<KeyEntry> k;
     EXPECT_DEATH(k.with_capacity(20648882), "allocation size out of range");
+}
+
+// The in-line push and the general one hand out the same indexes and keep
+// the same records, whether the vector has room or has to grow (every
+// power of two in the run), and in any mix.
+TEST(HeapVector, InLinePushAgreesWithTheGeneralPush) {
+    HeapVector<NumberKind, uint64_t> in_line, general, mixed;
+    for (uint32_t i = 1; i <= 300; ++i) {
+        const uint64_t record = uint64_t(i) * 977;
+        ASSERT_EQ(in_line.push_in_line(record).one_based, i);
+        ASSERT_EQ(general.push(record).one_based, i);
+        ASSERT_EQ((i % 3 == 0 ? mixed.push(record) : mixed.push_in_line(record)).one_based, i);
+    }
+    EXPECT_EQ(in_line.items(), general.items());
+    EXPECT_EQ(mixed.items(), general.items());
 }
 
 }  // namespace
