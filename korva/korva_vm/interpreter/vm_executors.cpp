@@ -417,7 +417,11 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
     }
 }
 
-JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+namespace {
+
+// Every cold instruction but the literals made whole.
+[[gnu::noinline]] JsResult<ColdResult> execute_other_cold_instruction(Agent& agent, Vm& vm, uint32_t handle,
+                                                                      ColdInstruction in) {
     const uint8_t op = in.opcode;
     switch (Instruction(op)) {
         case Instruction::StoreConstantWide: vm.result = wide_constant_of(agent, handle, in.word); return ColdResult::Continue;
@@ -601,6 +605,18 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
         case Instruction::ArrayElision:
             if (auto done = execute_array_literal_instruction(agent, vm, in); !done) return std::unexpected(done.error());
             return ColdResult::Continue;
+        // So do the calls that are not made in place.
+        case Instruction::EvaluateCall:
+        case Instruction::PopReferenceAndEvaluateCall:
+        case Instruction::EvaluateCallOnThis:
+        case Instruction::EvaluateNew:
+        case Instruction::EvaluateSuper:
+        case Instruction::GetNewTarget:
+        case Instruction::CreateUnmappedArgumentsObject:
+        case Instruction::CreateMappedArgumentsObject:
+        case Instruction::ArgumentsOfForwardingCall:
+            if (auto done = execute_call_instruction(agent, vm, in); !done) return std::unexpected(done.error());
+            return ColdResult::Continue;
         default:
             if (is_reference_instruction(op)) return execute_reference_instruction(agent, vm, handle, in);
             if (is_object_instruction(op) || is_class_instruction(op)) {
@@ -628,6 +644,23 @@ JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t han
             }
             return std::unexpected(throw_unsupported_instruction(agent, op));
     }
+}
+
+}  // namespace
+
+JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+    // Object and array literals made whole from the stack, the most common
+    // cold instructions where data is built, are tested first so that they
+    // do not pay for the frame the others need.
+    if (Instruction(in.opcode) == Instruction::ObjectCreateWithShape) {
+        if (auto done = execute_object_instruction(agent, vm, handle, in); !done) return std::unexpected(done.error());
+        return ColdResult::Continue;
+    }
+    if (Instruction(in.opcode) == Instruction::ArrayFromStack) {
+        if (auto done = execute_array_literal_instruction(agent, vm, in); !done) return std::unexpected(done.error());
+        return ColdResult::Continue;
+    }
+    return execute_other_cold_instruction(agent, vm, handle, in);
 }
 
 // --- the operations table -----------------------------------------------------------
