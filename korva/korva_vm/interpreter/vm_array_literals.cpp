@@ -76,16 +76,6 @@ JsResult<> array_elision(Agent& agent, Vm& vm) {
 
 }  // namespace
 
-bool is_array_literal_instruction(uint8_t op) {
-    switch (Instruction(op)) {
-        case Instruction::ArrayCreate:
-        case Instruction::ArrayFromStack:
-        case Instruction::ArrayPush:
-        case Instruction::ArrayElision: return true;
-        default: return false;
-    }
-}
-
 namespace {
 
 // The array literal instructions other than an array made whole from the

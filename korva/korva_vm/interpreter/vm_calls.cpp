@@ -199,21 +199,6 @@ JsResult<> evaluate_super(Agent& agent, Vm& vm, uint16_t count) {
     return bind_this_and_initialize_fields(agent, vm, *answer);
 }
 
-bool is_call_instruction(uint8_t op) {
-    switch (Instruction(op)) {
-        case Instruction::EvaluateCall:
-        case Instruction::PopReferenceAndEvaluateCall:
-        case Instruction::EvaluateCallOnThis:
-        case Instruction::EvaluateNew:
-        case Instruction::EvaluateSuper:
-        case Instruction::GetNewTarget:
-        case Instruction::CreateUnmappedArgumentsObject:
-        case Instruction::CreateMappedArgumentsObject:
-        case Instruction::ArgumentsOfForwardingCall: return true;
-        default: return false;
-    }
-}
-
 JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
     switch (Instruction(in.opcode)) {
         case Instruction::EvaluateCall: return evaluate_call(agent, vm, in.a());

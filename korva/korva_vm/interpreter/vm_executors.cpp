@@ -631,11 +631,8 @@ namespace {
             }
             if (is_iteration_instruction(op)) return execute_iteration_instruction(agent, vm, in);
             if (is_binding_pattern_instruction(op)) return execute_binding_pattern(agent, vm, handle, in);
-            if (is_call_instruction(op) || is_property_operator(op) || is_array_literal_instruction(op)) {
-                auto done = is_call_instruction(op)     ? execute_call_instruction(agent, vm, in)
-                            : is_property_operator(op) ? execute_property_operator(agent, vm, in)
-                                                       : execute_array_literal_instruction(agent, vm, in);
-                if (!done) return std::unexpected(done.error());
+            if (is_property_operator(op)) {
+                if (auto done = execute_property_operator(agent, vm, in); !done) return std::unexpected(done.error());
                 return ColdResult::Continue;
             }
             if (is_module_instruction(op)) {

@@ -183,7 +183,6 @@ Value call_this_of_reference(Agent& agent, const Reference* reference);
 }
 
 // The call, construct and new.target instructions out of line.
-bool is_call_instruction(uint8_t opcode);
 JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
 // A call written `eval(...)`: PerformEval when the callee is the realm's
 // %eval%, else an ordinary call.
@@ -211,7 +210,6 @@ bool instanceof_of_operands_without_call(Agent& agent, Vm& vm);
 bool is_module_instruction(uint8_t opcode);
 JsResult<> execute_module_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
 // The array-literal instructions.
-bool is_array_literal_instruction(uint8_t opcode);
 JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
 
 VmBufferPools& make_vm_pools(Agent& agent);
