@@ -219,11 +219,11 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, bytecode::PropertySiteMemo& memo,
                                  Value& out);
 
-// A read through a global-object property site (marker 0xFFFC): valid
-// while the site's stamp is the global binding stamp's, the realm is the
-// running one (unless the Agent has one realm) and the global object keeps
-// the stamped shape; false on a miss.
-// The record of the global object when the site is valid; null otherwise.
+// A global-object property site (marker 0xFFFC) is valid while the site's
+// stamp is the global binding stamp's, the realm is the running one
+// (unless the Agent has one realm) and the global object keeps the stamped
+// shape. The record of the global object when the site is valid; null
+// otherwise.
 [[gnu::always_inline]] inline const OrdinaryObject* valid_global_site_record(const Agent& agent, BindingSitePart site) {
     const GlobalBindingStamp& stamp = agent.heap.global_binding_stamp;
     if (stamp.is_empty() || stamp.counter != site.index) return nullptr;
@@ -237,7 +237,8 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, 
 [[gnu::always_inline]] inline bool global_property_site_valid(const Agent& agent, BindingSitePart site) {
     return valid_global_site_record(agent, site) != nullptr;
 }
-// The read goes to the record the validity check found.
+// A read through such a site goes to the record the validity check found;
+// false on a miss.
 [[gnu::always_inline]] inline bool read_global_property_site(Agent& agent, BindingSitePart site, Value& out) {
     const OrdinaryObject* global = valid_global_site_record(agent, site);
     return global && read_record_slot(agent, *global, site.offset, out);
