@@ -50,7 +50,20 @@ struct ExecutionContext {
     Value function = Value::unit(Tag::Object);  // tag 12: no function
     uint32_t realm = 0;
 
+    // The this value that `this_override` holds for the variable
+    // environment of a context that runs script, or empty when the
+    // environments must answer: the loop reads `this` from here with one
+    // test. Each write of `strict`, `variable_environment` or
+    // `this_override` to a context that may already have one is followed
+    // by `note_this()`.
+    Value ready_this = Value::empty();
+
     bool runs_script() const { return strict != kContextRunsNoScript; }
+    void note_this() {
+        ready_this = runs_script() && this_override && this_override->environment == variable_environment
+                         ? this_override->value
+                         : Value::empty();
+    }
 };
 
 // Calls deeper than this many contexts end in RangeError "Maximum call

@@ -296,6 +296,7 @@ void box_running_this(Agent& agent, Value this_argument) {
     Value object = to_object(agent, this_argument);
     ExecutionContext& running = running_context(agent);
     if (running.runs_script() && running.this_override) running.this_override->value = object;
+    running.note_this();
 }
 
 namespace {

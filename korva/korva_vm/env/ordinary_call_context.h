@@ -60,9 +60,12 @@ Value read_realm_global_this(Agent& agent, uint32_t realm);
             context.this_override = ThisOverride{env, realm_global_this(agent, f.realm)};
         } else {
             context.this_override = ThisOverride{env, this_argument};
+            context.note_this();
             if (this_argument.is_primitive()) [[unlikely]] box_running_this(agent, this_argument);
+            return;
         }
     }
+    context.note_this();
 }
 
 // The context a call of the script function `function` (record `f`) in
@@ -91,15 +94,24 @@ inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
         context.variable_environment = env;
         if (this_mode == kThisModeStrict || this_mode == kThisModeGlobal) context.this_override->environment = env;
     }
+    // The prepared context's this binding, when it has one, is for its
+    // variable environment, and a script function's context runs script:
+    // the value bound is the ready this value too.
     if (this_mode == kThisModeStrict) {
         context.this_override->value = this_argument;
+        context.ready_this = this_argument;
     } else if (this_mode == kThisModeGlobal) {
         if (this_argument.is_undefined_or_null()) {
-            context.this_override->value = realm_global_this(agent, context.realm);
+            const Value global_this = realm_global_this(agent, context.realm);
+            context.this_override->value = global_this;
+            context.ready_this = global_this;
         } else {
             context.this_override->value = this_argument;
+            context.ready_this = this_argument;
             if (this_argument.is_primitive()) [[unlikely]] box_running_this(agent, this_argument);
         }
+    } else {
+        context.ready_this = Value::empty();
     }
 }
 

@@ -573,6 +573,7 @@ JsResult<> resolve_this_binding(Agent& agent, Value& result) {
     if (override_here) {
         ExecutionContext& again = running_context(agent);
         if (again.this_override) again.this_override->value = *value;
+        again.note_this();
     }
     result = *value;
     return {};

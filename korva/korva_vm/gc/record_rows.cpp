@@ -166,6 +166,7 @@ void Maps::sweep_code_state(ExecutionContext& c) const {
         sweep_environment(c.this_override->environment);
         sweep_value(c.this_override->value);
     }
+    c.note_this();
     sweep_index(KindPrivateEnvironment, c.private_environment);
 }
 

@@ -159,6 +159,7 @@ void PreparedCall::begin_call(Agent& agent, Value this_value, std::span<Value> a
     if (same_context && template_ready_) {
         ExecutionContext& context = agent.execution_context_stack.emplace_back(context_template_);
         if (context.this_override) context.this_override->value = this_value;
+        context.note_this();
     } else {
         prepare_ordinary_call(agent, function_index_, environment_mode_, this_value);
         if (same_context) {

@@ -165,6 +165,7 @@ bool Vm::handle_error(Agent& agent, Vm& vm, const JsError& error) {
             ExecutionContext& context = agent.execution_context_stack.back();
             context.lexical_environment = handler.lexical_environment;
             context.variable_environment = handler.variable_environment;
+            context.note_this();
         }
         vm.ip = handler.ip;
         vm.result = error.value;

@@ -266,16 +266,13 @@ inline bool read_global_lexical_site(const Agent& agent, BindingSitePart site, V
 }
 
 // The this value that the running context recorded with its variable
-// environment, while that is still its variable environment; false when
-// there is none (the general path resolves it through the environments).
+// environment, while that is still its variable environment (the context's
+// ready this value); false when there is none (the general path resolves
+// it through the environments).
 [[gnu::always_inline]] inline bool recorded_this_value(const Agent& agent, Value& out) {
     if (agent.execution_context_stack.empty()) return false;
-    const ExecutionContext& context = agent.execution_context_stack.back();
-    if (!context.runs_script() || !context.this_override) return false;
-    if (!(context.this_override->environment == context.variable_environment)) return false;
-    if (context.this_override->value.is_empty()) return false;
-    out = context.this_override->value;
-    return true;
+    out = agent.execution_context_stack.back().ready_this;
+    return !out.is_empty();
 }
 
 // The global environment that a valid global site (0xFFFC or 0xFFFD) names,

@@ -804,6 +804,7 @@ void initialize_variable_environment(Agent& agent, Vm& vm, uint16_t count, uint1
     }
     ExecutionContext& now = script_context(agent);
     now.variable_environment = EnvironmentIndex::declarative(var_env);
+    now.note_this();
     if (strict == 1) {
         now.lexical_environment = now.variable_environment;
     } else {
@@ -1196,6 +1197,7 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
                 next = function_record(agent, var_env.index).saved_variable_environment;
             if (next.is_none()) next = outer_of(agent, var_env);
             script_context(agent).variable_environment = next;
+            script_context(agent).note_this();
             return ColdResult::Continue;
         }
         case Instruction::EnterClassStaticElementEnvironment: {
@@ -1225,6 +1227,7 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             ExecutionContext& now = script_context(agent);
             now.lexical_environment = env;
             now.variable_environment = env;
+            now.note_this();
             return ColdResult::Continue;
         }
         case Instruction::EnterPrivateEnvironment: {
