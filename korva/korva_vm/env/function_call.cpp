@@ -246,11 +246,11 @@ namespace {
 __attribute__((noinline)) BuiltinBehaviour enter_builtin(Agent& agent, uint32_t builtin, bool construct) {
     const BuiltinFunctionRecord& record = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{builtin}];
     if (!record.behaviour) panic("a builtin function without behaviour");
-    ExecutionContext context;
+    BuiltinBehaviour behaviour = construct && !record.constructor ? nullptr : record.behaviour;
+    // The context is made in its place on the stack, not copied there.
+    ExecutionContext& context = agent.execution_context_stack.emplace_back();
     context.function = Value::heap(Tag::BuiltinFunction, builtin);
     context.realm = record.realm;
-    BuiltinBehaviour behaviour = construct && !record.constructor ? nullptr : record.behaviour;
-    push_execution_context(agent, context);
     return behaviour;
 }
 

@@ -237,11 +237,19 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, 
 [[gnu::always_inline]] inline bool global_property_site_valid(const Agent& agent, BindingSitePart site) {
     return valid_global_site_record(agent, site) != nullptr;
 }
-// A read through such a site goes to the record the validity check found;
-// false on a miss.
+// A read through such a site goes to the record the validity check found,
+// in the storage class the stamp was issued for: while the stamp holds and
+// the global object keeps the stamped shape, that shape keeps the class and
+// every key it had (a class change and a deletion empty the stamp); false
+// on a miss.
 [[gnu::always_inline]] inline bool read_global_property_site(Agent& agent, BindingSitePart site, Value& out) {
     const OrdinaryObject* global = valid_global_site_record(agent, site);
-    return global && read_record_slot(agent, *global, site.offset, out);
+    const ElementArrayKey cls{agent.heap.global_binding_stamp.storage_class};
+    if (!global || is_empty_class(cls)) return false;
+    Value* at;
+    if (!agent.heap.elements.values(cls).slots.slot_at(global->values, site.offset, at)) return false;
+    out = *at;
+    return !out.is_empty();
 }
 
 // A read through a global lexical site (marker 0xFFFD): the initialized

@@ -45,6 +45,15 @@ TEST_F(GlobalSitesTest, FunctionsReadAndWriteGlobalsAsTheChainDoes) {
         {"function f() { made = 4; } f(); globalThis.made", "4"},
         {"function f() { return typeof nowhere; } f()", "'undefined'"},
         {"function outer() { return function () { return Math.max(1, 5); }; } outer()()", "5"},
+        // Globals added until the global object's storage changes class,
+        // and deleted ones, move the slots a site was filled for.
+        {"var g = 1; function f() { return g; } var r = '' + f();"
+         "for (var i = 0; i < 300; i++) globalThis['n' + i] = i; g = 2; r + f() + f() + n299",
+         "'122299'"},
+        {"globalThis.a1 = 1; globalThis.a2 = 2; globalThis.a3 = 3; function f() { return a2 * 10 + a3; }"
+         "var r = '' + f(); delete globalThis.a1; r += f(); delete globalThis.a2;"
+         "try { f(); } catch (e) { r += e.name; } r",
+         "'2323ReferenceError'"},
         // A data property that becomes an accessor is read through the getter.
         {"globalThis.h = 1; function f() { return h; } var r = '' + f();"
          "Object.defineProperty(globalThis, 'h', {get() { return 7; }, configurable: true}); r + f()",
