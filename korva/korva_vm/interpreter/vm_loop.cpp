@@ -748,7 +748,7 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 Value receiver;
                 uint32_t next = ip + 9;
                 if (Instruction(op) == Instruction::GetThisPropertyWithCache) {
-                    if (!recorded_this_value(agent, receiver)) goto done;
+                    if (!recorded_this_value_from_fields(agent, receiver)) goto done;
                     next = ip + 5;
                 } else {
                     const uint16_t receiver_slot = bytecode::read_u16(code + ip + 5);

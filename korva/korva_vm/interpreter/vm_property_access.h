@@ -282,6 +282,18 @@ inline bool read_global_lexical_site(const Agent& agent, BindingSitePart site, V
     out = agent.execution_context_stack.back().ready_this;
     return !out.is_empty();
 }
+// The same answer from the fields the ready this value is kept for, where
+// the shorter read leaves the register allocation of a larger loop worse
+// (the arithmetic runs).
+[[gnu::always_inline]] inline bool recorded_this_value_from_fields(const Agent& agent, Value& out) {
+    if (agent.execution_context_stack.empty()) return false;
+    const ExecutionContext& context = agent.execution_context_stack.back();
+    if (!context.runs_script() || !context.this_override) return false;
+    if (!(context.this_override->environment == context.variable_environment)) return false;
+    if (context.this_override->value.is_empty()) return false;
+    out = context.this_override->value;
+    return true;
+}
 
 // The global environment that a valid global site (0xFFFC or 0xFFFD) names,
 // for ResolveGlobalAtSite and CheckGlobalAtSite; 0 on a miss.
