@@ -158,8 +158,15 @@ void PreparedCall::begin_call(Agent& agent, Value this_value, std::span<Value> a
     const bool same_context = environment_mode_ == 2 && (this_mode_ != kThisModeGlobal || this_value.is_object());
     if (same_context && template_ready_) {
         ExecutionContext& context = agent.execution_context_stack.emplace_back(context_template_);
-        if (context.this_override) context.this_override->value = this_value;
-        context.note_this();
+        // The template's this binding, when it has one, is for its variable
+        // environment (the closure's own), so the value bound is the ready
+        // this value too.
+        if (context.this_override) {
+            context.this_override->value = this_value;
+            context.ready_this = this_value;
+        } else {
+            context.ready_this = Value::empty();
+        }
     } else {
         prepare_ordinary_call(agent, function_index_, environment_mode_, this_value);
         if (same_context) {
