@@ -559,10 +559,34 @@ JsResult<> set_property(Agent& agent, Value object, PropertyKey key, Value value
 
 // --- this ------------------------------------------------------------------------
 
+namespace {
+
+// Whether the running context's this binding, kept with the environment it
+// was bound for, is the one the code in `context`'s lexical environment
+// sees: that environment is the binding's own, or lies inside it with no
+// function, global or module environment of its own this between them
+// (blocks, catch clauses and with statements of the function's body).
+bool this_override_encloses(Agent& agent, const ExecutionContext& context) {
+    const EnvironmentIndex bound = context.this_override->environment;
+    EnvironmentIndex env = context.lexical_environment;
+    while (!env.is_none()) {
+        if (env == bound) return true;
+        if (env.kind == EnvironmentKind::Global || env.kind == EnvironmentKind::Module) return false;
+        if (env.kind == EnvironmentKind::Function &&
+            function_record(agent, env.index).this_binding_status != ThisBindingStatus::Lexical)
+            return false;
+        env = Environment::get_outer(agent, env);
+    }
+    return false;
+}
+
+}  // namespace
+
 JsResult<> resolve_this_binding(Agent& agent, Value& result) {
     ExecutionContext& context = running_context(agent);
     bool override_here = context.runs_script() && context.this_override &&
-                         context.this_override->environment == context.lexical_environment;
+                         (context.this_override->environment == context.lexical_environment ||
+                          this_override_encloses(agent, context));
     if (override_here && !context.this_override->value.is_empty()) {
         result = context.this_override->value;
         return {};

@@ -67,6 +67,35 @@ TEST(ThisValuesTest, TheRecordedValueAgreesWithTheEnvironments) {
     }
 }
 
+// Code in blocks, loops, catch clauses and with statements of a body runs
+// in environments of its own (a closure that captures a block's binding
+// keeps that block's), and sees the body's this all the same, whether the
+// function has a function environment, a declarative one or none.
+TEST(ThisValuesTest, NestedScopesOfABodySeeItsThis) {
+    const Case cases[] = {
+        {"var o = {v: 7, m() { { let x = 1; (function () { x; }); return this.v + x; } }}; o.m() + o.m()", "16"},
+        {"var o = {v: 7, m() { for (let i = 0; i < 2; i++) { (function () { i; }); if (i) return this.v + i; } }};"
+         " o.m()",
+         "8"},
+        {"var o = {v: 7, m() { try { throw 2; } catch (e) { (function () { e; }); return this.v * e; } }}; o.m()", "14"},
+        {"var o = {v: 7, m() { with ({v: 1}) { return this.v + v; } }}; o.m() + ';' + o.m()", "'8;8'"},
+        {"function F() { this.v = 3; } F.prototype.g = function () { with ({}) { { let y = 2; (() => y);"
+         " return this.v + y; } } }; new F().g()",
+         "5"},
+        {"var o = {v: 7, m() { with ({}) { return [(() => this.v)(), this === o].join(); } }}; o.m()", "'7,true'"},
+        {"var o = {v: 7, m() { 'use strict'; { let x = 1; (function () { x; }); return this.v + x; } }}; o.m()", "8"},
+        {"function f() { 'use strict'; { let x = 1; (function () { x; }); return this; } } String(f()) + f.call(4)",
+         "'undefined4'"},
+        {"function f() { with ({}) { return this === globalThis; } } f()", "true"},
+        {"var o = {v: 7, m() { var a = arguments; with ({v: 1}) { return this.v + a.length; } }}; o.m(1, 2)", "9"},
+        {"var o = {v: 7, m() { with ({}) { return eval('this.v'); } }}; o.m()", "7"},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(c.source), c.expected) << c.source;
+    }
+}
+
 // Collections may renumber objects: a call that goes on after one reads
 // its this value as the collector left it.
 TEST(ThisValuesTest, TheRecordedValueFollowsACollection) {
