@@ -465,9 +465,11 @@ namespace {
 // The entry of a call whose memo the plain entry below does not serve:
 // the arguments as a list, a function environment of its own, a pool
 // without a free slot or a callee buffer without room for the parameters.
-[[gnu::noinline]] void enter_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
-                                       const ScriptCallMemo& memo, uint32_t function, uint16_t argument_count,
-                                       uint8_t selector, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+[[gnu::noinline]] SwitchedRegisters enter_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
+                                                    const ScriptCallMemo& memo, uint32_t function,
+                                                    uint16_t argument_count,
+                                                    uint8_t selector, uint32_t ip, uint32_t limit) {
+    uint32_t bound = 0;
     InlineCallRequest request;
     request.parameter_flag = memo.parameter_flag;
     request.parameter_count = memo.parameter_count;
@@ -487,11 +489,13 @@ namespace {
     // count: only a collection run here makes it stale.
     enter_frame(agent, pools, vm, running, request, &memo, code);
     after_entry(agent, vm, running, carried, ip, limit, bound);
+    return SwitchedRegisters{1, ip, limit, bound};
 }
 
 }  // namespace
 
-bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit) {
+    uint32_t bound = 0;
     // The instruction's opcode and argument count, and the callee below
     // the arguments, as the loop has checked them.
     const uint32_t at = ip;
@@ -501,9 +505,9 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
     if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
-        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return false;
+        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return SwitchedRegisters{};
     } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
-        return false;
+        return SwitchedRegisters{};
     }
     // The plain entry: the arguments become the callee's first stack
     // slots, its context is the memo's, and a free slot of the pool has a
@@ -512,8 +516,7 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
     if (!memo.plain || slot == pools.frames.data() + pools.frames.size() ||
         spare_bytes(slot->saved_stack) < memo.parameter_bytes) [[unlikely]] {
-        enter_from_memo(agent, pools, vm, running, memo, function, argument_count, selector, ip, limit, bound);
-        return true;
+        return enter_from_memo(agent, pools, vm, running, memo, function, argument_count, selector, ip, limit);
     }
     const uint32_t next = at + 3;
     const uint32_t carried = budget_left(next, limit);
@@ -567,7 +570,7 @@ bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uin
     load_memoised_code(agent, agent.executables[executable - 1], running);
     running.collections_height = collections_height;
     after_entry(agent, vm, running, carried, ip, limit, bound);
-    return true;
+    return SwitchedRegisters{1, ip, limit, bound};
 }
 
 namespace {
@@ -600,10 +603,12 @@ namespace {
     switch_registers(agent, vm, running, carried, ip, limit, bound);
 }
 
-[[gnu::noinline]] void return_from_setter_or_construct(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                       RunningCode& running, InlineFrameKind kind, uint32_t& ip,
-                                                       uint32_t& limit, uint32_t& bound) {
+[[gnu::noinline]] SwitchedRegisters return_from_setter_or_construct(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                                    RunningCode& running, InlineFrameKind kind,
+                                                                    uint32_t ip, uint32_t limit) {
+    uint32_t bound = 0;
     return_from_frame(agent, pools, vm, running, kind, ip, limit, bound);
+    return SwitchedRegisters{1, ip, limit, bound};
 }
 
 // The end of a plain call's frame at a return, whose completion stays in
@@ -663,19 +668,19 @@ namespace {
 
 }  // namespace
 
-bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit) {
     VmBufferPools& pools = vm_pools(agent);
     const uint32_t in_use = pools.frames_in_use;
-    if (in_use == 0) return false;
+    if (in_use == 0) return SwitchedRegisters{};
     InlineCallFrame& slot = pools.frames[in_use - 1];
     const InlineFrameKind kind = slot.kind;
     if (kind == InlineFrameKind::Call) [[likely]] {
+        uint32_t bound = 0;
         return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
-        return true;
+        return SwitchedRegisters{1, ip, limit, bound};
     }
-    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct) return false;
-    return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit, bound);
-    return true;
+    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct) return SwitchedRegisters{};
+    return return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit);
 }
 
 JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliver) {

@@ -85,15 +85,25 @@ struct VmBufferPools {
 // the call) in the next pool slot, moves the arguments, pushes the callee's
 // context and switches `running` to the callee, whose code starts at 0.
 void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request);
+// The loop's registers after a call or return switched the running code:
+// the offset `ip`, the work bound `limit` and the fetch bound `bound` (0 in
+// trace mode: the Agent's flag holds for a whole run). `switched` is 0 when
+// nothing was done. The loop gets them back by value, so that its own
+// registers never have their addresses taken.
+struct SwitchedRegisters {
+    uint32_t switched = 0;
+    uint32_t ip = 0;
+    uint32_t limit = 0;
+    uint32_t bound = 0;
+};
 // The loop's common call and return, which switch the loop's registers
-// (`ip`, the work bound `limit` and the fetch bound `bound`, 0 in trace
-// mode: the Agent's flag holds for a whole run) to the code that runs
-// next, with the budget left before the switch.
+// (`ip` and `limit` in, the three of the code that runs next out) with
+// the budget left before the switch.
 // A call instruction at `ip` (3 bytes; its callee, a script function,
 // below its arguments): when `script_call_request` lets the callee run in
 // place, its frame is entered and a collection that became due runs;
-// false, with nothing done, otherwise.
-bool call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound);
+// nothing is done otherwise.
+SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit);
 // Ends the innermost in-loop frame and restores its caller into `vm` and
 // `running`; with `deliver`, the callee's completion in the result register
 // is applied by the frame's kind, else nothing is delivered (the this
@@ -105,9 +115,9 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
 // the result register as it is, a setter call, whose completion is
 // dropped, or a base constructor's construct, whose result is the object
 // made before the entry unless the completion is an object: the caller is
-// restored to go on after its call; false, with nothing done, when the
-// innermost frame is of another kind.
-bool return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t& ip, uint32_t& limit, uint32_t& bound);
+// restored to go on after its call; nothing is done when the innermost
+// frame is of another kind.
+SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit);
 
 // The pieces of a frame entry and end that calls and generator steps
 // share. `take_frame_slot` answers the next free slot of the pool (grown by

@@ -196,6 +196,74 @@ void collect_parked(Agent& agent, Vm& vm) {
     unpark_vm(agent, vm);
 }
 
+// The safepoint of the loop's registers `ip`, `limit` and `bound`: a
+// collection that became due runs, and the fetch bound is set again.
+[[gnu::always_inline]] inline void pass_safepoint(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t& limit,
+                                                  uint32_t& bound) {
+    if (collection_due(agent)) {
+        vm.ip = ip;
+        vm.limit = limit;
+        collect_parked(agent, vm);
+        f.reload_after_collection();
+        if (agent.termination_state != kTerminationRunning) limit = checked_offset(ip, 8);
+    }
+    bound = f.fetch_bound(limit);
+}
+
+// A taken jump to `target`: a backward jump charges its distance to the
+// budget and passes the safepoint, a forward one refunds it.
+[[gnu::always_inline]] inline void take_jump(Agent& agent, Vm& vm, Frame& f, uint32_t target, uint32_t& ip,
+                                             uint32_t& limit, uint32_t& bound) {
+    const uint32_t next = ip;
+    ip = target;
+    if (target < next) {
+        const uint32_t distance = next - target;
+        if (limit < distance) panic("interpreter: work budget underflow");
+        limit -= distance;
+        pass_safepoint(agent, vm, f, ip, limit, bound);
+    } else {
+        limit = checked_offset(limit, target - next);
+        bound = f.fetch_bound(limit);
+    }
+}
+
+// The copy of the loop's registers that out-of-line work runs on: the
+// loop writes its registers there before such work and reads them back
+// after it (see Vm::run). Under the address sanitizer, where each local
+// whose address is taken has a guarded slot of the loop's frame, the copy
+// is the loop's registers themselves.
+#if defined(__SANITIZE_ADDRESS__)
+struct ColdRegisters {
+    uint32_t& ip;
+    uint32_t& limit;
+    uint32_t& bound;
+};
+[[gnu::always_inline]] inline void spill_registers(ColdRegisters&, uint32_t, uint32_t, uint32_t) {}
+[[gnu::always_inline]] inline void fill_registers(const ColdRegisters&, uint32_t&, uint32_t&, uint32_t&) {}
+#else
+struct ColdRegisters {
+    uint32_t ip;
+    uint32_t limit;
+    uint32_t bound;
+};
+[[gnu::always_inline]] inline void spill_registers(ColdRegisters& cold, uint32_t ip, uint32_t limit, uint32_t bound) {
+    cold.ip = ip;
+    cold.limit = limit;
+    cold.bound = bound;
+}
+[[gnu::always_inline]] inline void fill_registers(const ColdRegisters& cold, uint32_t& ip, uint32_t& limit,
+                                                  uint32_t& bound) {
+    ip = cold.ip;
+    limit = cold.limit;
+    bound = cold.bound;
+}
+#endif
+// The loop's registers as out-of-line work sees them in the record.
+[[gnu::always_inline]] inline void sync_registers(Vm& vm, const ColdRegisters& cold) {
+    vm.ip = cold.ip;
+    vm.limit = cold.limit;
+}
+
 bool boolean_of(const Agent& agent, Value v) {
     switch (v.tag()) {
         case Tag::Undefined:
@@ -2185,39 +2253,31 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // 7. The fetch bound.
     uint32_t bound = f.fetch_bound(limit);
 
-    auto sync = [&] {
+    // Out-of-line work (the lambdas below that stay out of the loop's
+    // code, and the calls and returns) runs on a copy of the loop's
+    // registers in `cold`: the loop writes its registers there before such
+    // work and reads them back after it. Nothing takes the addresses of the
+    // loop's own, so they stay in machine registers.
+    ColdRegisters cold{ip, limit, bound};
+
+    auto sync = [&]() __attribute__((always_inline)) {
         vm.ip = ip;
         vm.limit = limit;
     };
-    auto finish = [&](ExecutionResult result) {
+    auto finish = [&](ExecutionResult result) __attribute__((always_inline)) {
         sync();
         hand_back_budget(agent, vm);
         return result;
     };
+    auto cold_finish = [&](ExecutionResult result) {
+        sync_registers(vm, cold);
+        hand_back_budget(agent, vm);
+        return result;
+    };
     // Charge and refund of a taken jump (continuation codes 1 and 2).
-    auto safepoint = [&]() __attribute__((always_inline)) {
-        if (collection_due(agent)) {
-            sync();
-            collect_parked(agent, vm);
-            f.reload_after_collection();
-            if (agent.termination_state != kTerminationRunning) limit = checked_offset(ip, 8);
-        }
-        bound = f.fetch_bound(limit);
-    };
     auto jump = [&](uint32_t target) __attribute__((always_inline)) {
-        uint32_t next = ip;
-        ip = target;
-        if (target < next) {
-            uint32_t distance = next - target;
-            if (limit < distance) panic("interpreter: work budget underflow");
-            limit -= distance;
-            safepoint();
-        } else {
-            limit = checked_offset(limit, target - next);
-            bound = f.fetch_bound(limit);
-        }
+        take_jump(agent, vm, f, target, ip, limit, bound);
     };
-    // Continue after an out-of-line instruction: the budget moves with `ip`.
     // A call of a builtin with a known id answered by its fast path: the
     // arguments, the callee and the call's this value leave the stack as
     // the general path takes them, and the answer is the result.
@@ -2250,12 +2310,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         return true;
     };
 
-    auto after_out_of_line = [&](uint32_t next, uint8_t opcode) {
+    // Continue after an out-of-line instruction: the budget moves with `ip`.
+    auto cold_after_out_of_line = [&](uint32_t next, uint8_t opcode) {
         if (vm.ip != next && opcode != uint8_t(Instruction::BeginSimpleObjectBindingPattern) &&
             opcode != uint8_t(Instruction::BeginSimpleArrayBindingPattern)) {
-            limit = checked_offset(vm.ip, limit > next ? limit - next : 0);
+            cold.limit = checked_offset(vm.ip, cold.limit > next ? cold.limit - next : 0);
         }
-        ip = vm.ip;
+        cold.ip = vm.ip;
         if (agent.scoped_roots.size() > f.scoped_height) {
             auto roots = agent.scoped_roots.borrow_mut();
             roots->resize(f.scoped_height);
@@ -2264,41 +2325,37 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             auto lists = agent.scoped_collections.borrow_mut();
             lists->resize(f.collections_height);
         }
-        safepoint();
+        pass_safepoint(agent, vm, f, cold.ip, cold.limit, cold.bound);
         f.reload_after_collection();
     };
-    // The frame reload and the carried budget are plain functions, so that the lambdas below reach the loop's
-    // locals through one capture each.
-    auto reload_frame = [&](uint32_t carried) { reload_switched_frame(f, vm, carried, ip, limit, bound); };
-    auto carried_budget = [&] { return budget_between(ip, limit); };
     // Ends the innermost in-loop frame; its caller continues after the call.
-    auto return_to_caller = [&](bool deliver) {
-        const uint32_t carried = budget_between(ip, limit);
-        vm.ip = ip;
+    auto cold_return_to_caller = [&](bool deliver) {
+        const uint32_t carried = budget_between(cold.ip, cold.limit);
+        vm.ip = cold.ip;
         auto completed = pop_call_frame(agent, vm, f, deliver);
-        reload_switched_frame(f, vm, carried, ip, limit, bound);
+        reload_switched_frame(f, vm, carried, cold.ip, cold.limit, cold.bound);
         return completed;
     };
     // An abnormal completion inside in-loop frames ends them all.
-    auto unwind_all = [&] {
-        while (vm.depth != 0) (void)return_to_caller(false);
+    auto cold_unwind_all = [&] {
+        while (vm.depth != 0) (void)cold_return_to_caller(false);
     };
     // Exception routing. Answers whether the run goes on.
-    auto route = [&](const JsError& error) -> bool {
+    auto cold_route = [&](const JsError& error) -> bool {
         for (;;) {
-            uint32_t from = ip;
-            vm.ip = ip;
+            uint32_t from = cold.ip;
+            vm.ip = cold.ip;
             if (handle_error(agent, vm, error)) {
-                uint32_t remaining = limit > from ? limit - from : 0;
-                ip = vm.ip;
-                limit = checked_offset(ip, remaining);
-                bound = f.fetch_bound(limit);
+                uint32_t remaining = cold.limit > from ? cold.limit - from : 0;
+                cold.ip = vm.ip;
+                cold.limit = checked_offset(cold.ip, remaining);
+                cold.bound = f.fetch_bound(cold.limit);
                 return true;
             }
             if (vm.depth == 0) break;
             // Not caught in the callee: its frame ends, and the caller's
             // handlers are asked with the same error.
-            (void)return_to_caller(false);
+            (void)cold_return_to_caller(false);
         }
         if (f.trace) std::fputs("Exiting function with error\n\n", stderr);
         return false;
@@ -2306,47 +2363,47 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // Ends the innermost frame with the callee's completion in `result`;
     // an error of the completion is routed in the caller. Answers the end
     // of the run when nothing catches it.
-    auto deliver_to_caller = [&]() -> std::optional<ExecutionResult> {
-        auto completed = return_to_caller(true);
-        if (completed || route(completed.error())) return std::nullopt;
-        return finish(thrown(completed.error().value));
+    auto cold_deliver_to_caller = [&]() -> std::optional<ExecutionResult> {
+        auto completed = cold_return_to_caller(true);
+        if (completed || cold_route(completed.error())) return std::nullopt;
+        return cold_finish(thrown(completed.error().value));
     };
     // The return of the outermost frame of a run of successive calls: the
     // next call starts at the first instruction, with the budget this one
     // left (and whatever a run inside `restart` handed back); answers the
     // end of the run when there is no next call.
-    auto next_call = [&](Value completion) -> std::optional<ExecutionResult> {
-        const uint32_t from = ip;
-        sync();
+    auto cold_next_call = [&](Value completion) -> std::optional<ExecutionResult> {
+        const uint32_t from = cold.ip;
+        sync_registers(vm, cold);
         JsResult<bool> more = vm.restart->restart(agent, vm, completion);
-        if (!more) return finish(thrown(more.error().value));
-        if (!*more) return finish(ExecutionResult{ExecutionResultKind::Return, completion, nullptr});
+        if (!more) return cold_finish(thrown(more.error().value));
+        if (!*more) return cold_finish(ExecutionResult{ExecutionResultKind::Return, completion, nullptr});
         const uint32_t carried = vm.limit > from ? vm.limit - from : 0;
         vm.ip = 0;
-        reload_frame(carried);
+        reload_switched_frame(f, vm, carried, cold.ip, cold.limit, cold.bound);
         return std::nullopt;
     };
     // The frame entry of an in-loop call or generator step; `ip` is past
     // the instruction.
-    auto enter_frame = [&](auto&& enter) {
-        uint32_t carried = budget_between(ip, limit);
-        vm.ip = ip;
-        vm.limit = limit;
+    auto cold_enter_frame = [&](auto&& enter) {
+        uint32_t carried = budget_between(cold.ip, cold.limit);
+        vm.ip = cold.ip;
+        vm.limit = cold.limit;
         enter();
         if (collection_due(agent)) {
             collect_parked(agent, vm);
             if (agent.termination_state != kTerminationRunning) carried = 8;
         }
         // The entry has read the callee's code.
-        reload_switched_frame(f, vm, carried, ip, limit, bound);
+        reload_switched_frame(f, vm, carried, cold.ip, cold.limit, cold.bound);
     };
-    auto enter_callee = [&](const InlineCallRequest& request) {
-        enter_frame([&] { enter_inline_frame(agent, vm, f, request); });
+    auto cold_enter_callee = [&](const InlineCallRequest& request) {
+        cold_enter_frame([&] { enter_inline_frame(agent, vm, f, request); });
     };
 
     // A getter or setter found through the cache runs in this loop; false
     // when the call may not run in place (the full path then calls it).
-    auto call_cached_getter = [&](Value receiver, uint32_t cache, uint32_t length) {
+    auto cold_call_cached_getter = [&](Value receiver, uint32_t cache, uint32_t length) {
         const uint32_t getter = cached_accessor_function(agent, receiver.heap_index(), cache, false);
         if (getter == 0) return false;
         auto request = prepare_script_call(agent, getter, 0, uint8_t(Instruction::EvaluateCall));
@@ -2354,11 +2411,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         vm.stack.push_back(Value::heap(Tag::ECMAScriptFunction, getter));
         vm.reference = Reference::property(receiver, PropertyKey{kLengthKey}, false);
         drop_result(vm);
-        ip += length;
-        enter_callee(*request);
+        cold.ip += length;
+        cold_enter_callee(*request);
         return true;
     };
-    auto call_cached_setter = [&](uint32_t object, uint32_t cache) {
+    auto cold_call_cached_setter = [&](uint32_t object, uint32_t cache) {
         const uint32_t setter = cached_accessor_function(agent, object, cache, true);
         if (setter == 0) return false;
         auto request = prepare_script_call(agent, setter, 1, uint8_t(Instruction::EvaluateCall));
@@ -2369,10 +2426,69 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         vm.stack.push_back(*vm.result);
         drop_result(vm);
         vm.reference = Reference::property(receiver, PropertyKey{kLengthKey}, false);
-        ip += 5;
-        enter_callee(*request);
+        cold.ip += 5;
+        cold_enter_callee(*request);
         return true;
     };
+
+    // The loop's entries to the out-of-line work above: each hands the
+    // work a copy of the registers and takes the new ones back.
+#if defined(__SANITIZE_ADDRESS__)
+    auto& after_out_of_line = cold_after_out_of_line;
+    auto& unwind_all = cold_unwind_all;
+    auto& route = cold_route;
+    auto& deliver_to_caller = cold_deliver_to_caller;
+    auto& next_call = cold_next_call;
+    auto& enter_callee = cold_enter_callee;
+    auto& call_cached_getter = cold_call_cached_getter;
+    auto& call_cached_setter = cold_call_cached_setter;
+#else
+    auto after_out_of_line = [&](uint32_t next, uint8_t opcode) __attribute__((always_inline)) {
+        spill_registers(cold, ip, limit, bound);
+        cold_after_out_of_line(next, opcode);
+        fill_registers(cold, ip, limit, bound);
+    };
+    auto unwind_all = [&]() __attribute__((always_inline)) {
+        spill_registers(cold, ip, limit, bound);
+        cold_unwind_all();
+        fill_registers(cold, ip, limit, bound);
+    };
+    auto route = [&](const JsError& error) __attribute__((always_inline)) {
+        spill_registers(cold, ip, limit, bound);
+        const bool goes_on = cold_route(error);
+        fill_registers(cold, ip, limit, bound);
+        return goes_on;
+    };
+    auto deliver_to_caller = [&]() __attribute__((always_inline)) {
+        spill_registers(cold, ip, limit, bound);
+        std::optional<ExecutionResult> end = cold_deliver_to_caller();
+        fill_registers(cold, ip, limit, bound);
+        return end;
+    };
+    auto next_call = [&](Value completion) __attribute__((always_inline)) {
+        spill_registers(cold, ip, limit, bound);
+        std::optional<ExecutionResult> end = cold_next_call(completion);
+        fill_registers(cold, ip, limit, bound);
+        return end;
+    };
+    auto enter_callee = [&](const InlineCallRequest& request) __attribute__((always_inline)) {
+        spill_registers(cold, ip, limit, bound);
+        cold_enter_callee(request);
+        fill_registers(cold, ip, limit, bound);
+    };
+    auto call_cached_getter = [&](Value receiver, uint32_t cache, uint32_t length) __attribute__((always_inline)) {
+        spill_registers(cold, ip, limit, bound);
+        const bool entered = cold_call_cached_getter(receiver, cache, length);
+        fill_registers(cold, ip, limit, bound);
+        return entered;
+    };
+    auto call_cached_setter = [&](uint32_t object, uint32_t cache) __attribute__((always_inline)) {
+        spill_registers(cold, ip, limit, bound);
+        const bool entered = cold_call_cached_setter(object, cache);
+        fill_registers(cold, ip, limit, bound);
+        return entered;
+    };
+#endif
 
     // After an element read with an operator on Integers (where digit
     // loops start their bodies), a run of the steps on Integers that
@@ -2791,7 +2907,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (f.trace) std::fputs("Exiting function with result\n\n", stderr);
                     if (vm.depth != 0) {
                         if (!vm.result) put_result(vm, Value::undefined());
-                        if (return_in_place(agent, vm, f, ip, limit, bound)) continue;
+                        if (const SwitchedRegisters back = return_in_place(agent, vm, f, ip, limit);
+                            back.switched) {
+                            ip = back.ip;
+                            limit = back.limit;
+                            bound = back.bound;
+                            continue;
+                        }
                         if (auto end = deliver_to_caller()) return std::move(*end);
                         continue;
                     }
@@ -2829,12 +2951,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::YieldValue: {
                 ip += 1;
                 // Out of the loop's code, as yields are rare.
+                spill_registers(cold, ip, limit, bound);
                 auto end = [&, op]() __attribute__((cold, noinline)) -> std::optional<ExecutionResult> {
                     if (vm.depth != 0 && !in_generator_step_frame(agent)) {
                         // Only a resumed generator's frame may yield to its
                         // in-loop caller; any other frame ends the run.
-                        unwind_all();
-                        return finish(thrown(Value::undefined()));
+                        cold_unwind_all();
+                        return cold_finish(thrown(Value::undefined()));
                     }
                     if (!vm.result) panic("interpreter: a yield without a value");
                     Value v = *vm.result;
@@ -2843,38 +2966,39 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         // The stepping code continues after its step with the
                         // value; yield* hands on its inner result, read as a
                         // step reads one.
-                        uint32_t carried = carried_budget();
-                        vm.ip = ip;
+                        uint32_t carried = budget_between(cold.ip, cold.limit);
+                        vm.ip = cold.ip;
                         const uint32_t target = yield_from_generator_frame(agent, vm, f);
-                        reload_frame(carried);
+                        reload_switched_frame(f, vm, carried, cold.ip, cold.limit, cold.bound);
                         if (Instruction(op) == Instruction::YieldValue) {
                             put_result(vm, v);
                             return std::nullopt;
                         }
-                        sync();
+                        sync_registers(vm, cold);
                         auto step = delegated_step_result(agent, vm, v);
                         f.reload_after_collection();
                         if (!step) {
-                            if (route(step.error())) return std::nullopt;
-                            return finish(thrown(step.error().value));
+                            if (cold_route(step.error())) return std::nullopt;
+                            return cold_finish(thrown(step.error().value));
                         }
                         if (*step) {
                             put_result(vm, **step);
                         } else {
                             drop_result(vm);
-                            jump(target);
+                            take_jump(agent, vm, f, target, cold.ip, cold.limit, cold.bound);
                         }
                         return std::nullopt;
                     }
                     if (f.trace)
                         std::fprintf(stderr, "Yielding value from function %s\n\n",
                                      debug_value(agent, v).c_str());
-                    sync();
+                    sync_registers(vm, cold);
                     hand_back_budget(agent, vm);
                     ExecutionResult result{ExecutionResultKind::Yield, v, suspend(vm)};
                     result.yield_value = Instruction(op) == Instruction::YieldValue;
                     return result;
                 }();
+                fill_registers(cold, ip, limit, bound);
                 if (end) return std::move(*end);
                 continue;
             }
@@ -3480,35 +3604,37 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // error that nothing catches ends the run with `error`.
                 if (vm.iterator_stack.empty()) break;
                 Value error;
+                spill_registers(cold, ip, limit, bound);
                 const HandlerEnd end = [&, word]() __attribute__((cold, noinline)) {
                     VmIteratorRecord& top = vm.iterator_stack.back();
                     if (top.kind == VmIteratorKind::GenericIterator && top.iterator.tag() == Tag::Generator) {
                         const uint32_t generator = generator_step_eligible(vm.iterator_stack, agent);
                         if (generator == 0) return HandlerEnd::General;
-                        ip += 5;
-                        enter_frame([&] { enter_generator_frame(agent, vm, f, generator, word); });
+                        cold.ip += 5;
+                        cold_enter_frame([&] { enter_generator_frame(agent, vm, f, generator, word); });
                         return HandlerEnd::Next;
                     }
                     const QuickStep quick = top.kind == VmIteratorKind::ArrayValues
                                                 ? array_values_quick_step(agent, top)
                                                 : quick_step_value(agent, top);
                     if (quick.kind == QuickStep::Kind::Full) return HandlerEnd::General;
-                    ip += 5;
+                    cold.ip += 5;
                     if (quick.kind == QuickStep::Kind::Value) {
                         put_result(vm, quick.value);
                         return HandlerEnd::Next;
                     }
                     if (quick.kind == QuickStep::Kind::Error) {
                         Vm::release_top_iterator(vm.iterator_stack);
-                        if (route(JsError{quick.value})) return HandlerEnd::Next;
+                        if (cold_route(JsError{quick.value})) return HandlerEnd::Next;
                         error = quick.value;
                         return HandlerEnd::End;
                     }
                     drop_result(vm);
                     if (f.trace) trace_line("Iterator finished, jumping to ", word);
-                    jump(word);
+                    take_jump(agent, vm, f, word, cold.ip, cold.limit, cold.bound);
                     return HandlerEnd::Next;
                 }();
+                fill_registers(cold, ip, limit, bound);
                 if (end == HandlerEnd::Next) continue;
                 if (end == HandlerEnd::End) return finish(thrown(error));
                 break;
@@ -3675,7 +3801,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     break;
                 }
                 if (callee.tag() == Tag::ECMAScriptFunction) {
-                    if (!call_in_place(agent, vm, f, ip, limit, bound)) break;
+                    const SwitchedRegisters entered = call_in_place(agent, vm, f, ip, limit);
+                    if (!entered.switched) break;
+                    ip = entered.ip;
+                    limit = entered.limit;
+                    bound = entered.bound;
                     continue;
                 }
                 // Initialized from the preparing call itself, without a copy.
@@ -3721,13 +3851,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::EvaluateSuper: {
                 // Out of the loop's code, as super calls are rare.
+                spill_registers(cold, ip, limit, bound);
                 const bool entered = [&, word]() __attribute__((cold, noinline)) {
                     auto request = prepare_inline_super_call(agent, vm, first_operand(word));
                     if (!request) return false;
-                    ip += 3;
-                    enter_callee(*request);
+                    cold.ip += 3;
+                    cold_enter_callee(*request);
                     return true;
                 }();
+                fill_registers(cold, ip, limit, bound);
                 if (!entered) break;
                 continue;
             }
@@ -3759,17 +3891,18 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 case ColdResult::Continue: after_out_of_line(next, op); continue;
                 case ColdResult::Await:
                     // Out of the loop's code, as awaits are rare.
+                    spill_registers(cold, ip, limit, bound);
                     return [&]() __attribute__((cold, noinline)) {
                         if (vm.depth != 0) {
-                            unwind_all();
-                            return finish(thrown(Value::undefined()));
+                            cold_unwind_all();
+                            return cold_finish(thrown(Value::undefined()));
                         }
                         if (f.trace) std::fputs("Awaiting value in function\n\n", stderr);
                         if (!vm.result || vm.result->tag() != Tag::Promise)
                             panic("interpreter: an await without a promise");
                         Value promise = *vm.result;
                         drop_result(vm);
-                        sync();
+                        sync_registers(vm, cold);
                         hand_back_budget(agent, vm);
                         return ExecutionResult{ExecutionResultKind::Await, promise, suspend(vm)};
                     }();
