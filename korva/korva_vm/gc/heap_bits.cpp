@@ -67,57 +67,75 @@ uint64_t read_mark_bits(std::span<const uint8_t> bits, uint64_t position, uint32
 
 CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
     CompactionMap map;
-    uint32_t n = range.length();
-    uint32_t words = uint32_t((uint64_t(n) + 63) / 64);
-    map.words.resize(words);
-    uint64_t live = 0;
+    const uint32_t n = range.length();
+    const uint32_t words = uint32_t((uint64_t(n) + 63) / 64);
+    auto marks_of_word = [&](uint32_t w) {
+        const uint32_t count = n - 64 * w < 64 ? n - 64 * w : 64;
+        return std::pair{read_mark_bits(bits.bits, uint64_t(range.start) + 64ull * w, count), count};
+    };
+    // The kept prefix: the whole words of marks, then the marks that lead
+    // the first word that is not whole.
+    uint32_t first = 0;
     uint32_t kept = 0;
-    bool dense = true;
-    for (uint32_t w = 0; w < words; ++w) {
-        MapWord& entry = map.words[w];
-        entry.live_before = uint32_t(live);
-        uint32_t count = n - 64 * w < 64 ? n - 64 * w : 64;
-        uint64_t word = read_mark_bits(bits.bits, uint64_t(range.start) + 64ull * w, count);
-        entry.marks = word;
+    for (; first < words; ++first) {
+        const auto [word, count] = marks_of_word(first);
+        const uint32_t run = uint32_t(std::countr_one(word));
+        if (run < count) {
+            kept += run;
+            break;
+        }
+        kept += count;
+    }
+    if (first == words) return map;
+    map.length = n;
+    map.rank_base = 64 * first;
+    map.rank_count = n - map.rank_base;
+    map.live_before.resize(words - first);
+    map.ranks.resize(size_t(words - first) * 64);
+    static_assert(std::endian::native == std::endian::little, "byte k of the word is its bits 8k .. 8k + 7");
+    uint64_t live = map.rank_base;
+    for (uint32_t w = first; w < words; ++w) {
+        const uint64_t word = marks_of_word(w).first;
+        map.live_before[w - first] = uint32_t(live);
         // The marks of each byte, summed in place, then the running sums
         // of the bytes before each one: byte k of `bytes * 0x0101...`
         // holds the sum of bytes 0 .. k, at most 64, and one more byte
-        // shift leaves the sums before each byte (at most 56).
+        // shift leaves the sums before each byte (at most 56). A byte's
+        // ranks are its own ranks plus that sum in each of their bytes:
+        // at most 56 + 7, so bit 7, the mark, is left as it is.
         uint64_t bytes = word - ((word >> 1) & 0x5555555555555555ull);
         bytes = (bytes & 0x3333333333333333ull) + ((bytes >> 2) & 0x3333333333333333ull);
         bytes = (bytes + (bytes >> 4)) & 0x0F0F0F0F0F0F0F0Full;
         const uint64_t sums = bytes * 0x0101010101010101ull;
         const uint64_t before = sums << 8;
-        static_assert(std::endian::native == std::endian::little, "byte k of the word is its bits 8k .. 8k + 7");
-        std::memcpy(entry.live_in_bytes_before, &before, 8);
-        live += sums >> 56;
-        if (dense) {
-            const uint32_t run = uint32_t(std::countr_one(word));
-            kept += run < count ? run : count;
-            dense = run >= count;
+        uint8_t* const out = map.ranks.data() + size_t(w - first) * 64;
+        for (uint32_t k = 0; k < 8; ++k) {
+            const uint64_t ranks =
+                kRankBytes[(word >> (8 * k)) & 0xff] + ((before >> (8 * k)) & 0xff) * 0x0101010101010101ull;
+            std::memcpy(out + 8 * k, &ranks, 8);
         }
+        live += sums >> 56;
     }
     if (live > n) panic("more live items than items");
     map.dead = uint32_t(n - live);
-    if (map.dead == 0) {
-        map.words = {};
-    } else {
-        map.word_count = words;
-        map.kept_prefix = kept;
-    }
+    if (map.dead == 0) panic("a dead item that the count did not find");
+    map.kept_prefix = kept;
     return map;
 }
 
-uint32_t CompactionMap::shift_past_range(uint32_t one_based) const {
+uint32_t CompactionMap::shift_outside_ranks(uint32_t one_based) const {
+    if (one_based == 0) panic("shift_index of index 0");
+    // Items before the ranks lie in the kept prefix and keep their index.
+    if (one_based - 1u < rank_base) return one_based;
     if (one_based - 1 < dead) panic("shifted index underflows");
     return one_based - dead;
 }
 
 bool CompactionMap::is_live(uint32_t one_based) const {
     if (keeps(one_based) || dead == 0) return true;
-    uint32_t j = one_based - 1;
-    if (j / 64 >= word_count) return true;
-    return (words[j / 64].marks >> (j % 64)) & 1;
+    const uint32_t k = one_based - 1u - rank_base;
+    if (k >= rank_count) return true;
+    return (ranks[k] & 0x80) != 0;
 }
 
 void MarkCursor::exhausted_panic(uint32_t fetched, uint32_t length) {

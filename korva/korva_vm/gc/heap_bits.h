@@ -122,18 +122,33 @@ inline constexpr std::array<uint8_t, 256> kByteBitCounts = [] {
     return counts;
 }();
 
-// The marks of 64 items of a kind and the counts that renumber them.
-struct MapWord {
-    uint64_t marks = 0;        // bit b: item 64w + b + 1 of word w
-    uint32_t live_before = 0;  // marked items in the earlier words
-    // Byte k: the marked items in this word's bytes before byte k (0 .. 56).
-    uint8_t live_in_bytes_before[8] = {};
-};
+// For each byte value: in byte i of the answer (little-endian), the set bits
+// below bit i, with bit 7 set when bit i is set itself.
+inline constexpr std::array<uint64_t, 256> kRankBytes = [] {
+    std::array<uint64_t, 256> ranks{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint64_t word = 0;
+        for (uint32_t i = 0; i < 8; ++i) {
+            const uint64_t rank = uint64_t(std::popcount(b & ((1u << i) - 1))) | (((b >> i) & 1u) << 7);
+            word |= rank << (8 * i);
+        }
+        ranks[b] = word;
+    }
+    return ranks;
+}();
 
 // One kind's renumbering. Empty (dead == 0) when nothing of the kind died.
+// Items are taken 64 to a word; the words that lie wholly in the kept
+// prefix have no entries. From the first other word on, each item has a
+// rank byte (bit 7: the item is marked; bits 0-5: the marked items before
+// it in its word) and each word the marked items before it, so that a
+// renumbering is two loads.
 struct CompactionMap {
-    std::vector<MapWord> words;
-    uint32_t word_count = 0;
+    std::vector<uint32_t> live_before;  // per word from word `rank_base / 64` on
+    std::vector<uint8_t> ranks;         // per item from item `rank_base` (0-based) on
+    uint32_t rank_base = 0;             // a multiple of 64, at most the kept prefix
+    uint32_t rank_count = 0;            // the range's length minus `rank_base`
+    uint32_t length = 0;                // the range's length
     uint32_t dead = 0;
     // The items before the first dead one, which keep their indexes: after
     // a collection the survivors lie at the start of their vector, and most
@@ -159,21 +174,17 @@ struct CompactionMap {
 
 private:
     [[gnu::always_inline]] uint32_t shift(uint32_t one_based, bool weak) const {
-        if (one_based == 0) [[unlikely]] panic("shift_index of index 0");
-        const uint32_t j = one_based - 1;
-        const uint32_t w = j / 64;
-        if (w >= word_count) [[unlikely]] return shift_past_range(one_based);
-        const MapWord& word = words[w];
-        const uint32_t b = j % 64;
-        if (weak && !((word.marks >> b) & 1)) return 0;
-        // The marks below `b` in its own byte; the earlier bytes and words
-        // are counted already.
-        const uint32_t below = uint32_t(word.marks >> (b & 56)) & ((1u << (b % 8)) - 1);
-        // The live items before `j` number at most j < the kind's length,
-        // a u32: the sum and the 1-based answer cannot overflow.
-        return word.live_before + word.live_in_bytes_before[b / 8] + kByteBitCounts[below] + 1;
+        // An index below `rank_base` (0 among them) wraps to past the ranks.
+        const uint32_t k = one_based - 1u - rank_base;
+        if (k >= rank_count) [[unlikely]] return shift_outside_ranks(one_based);
+        const uint8_t rank = ranks[k];
+        if (weak && !(rank & 0x80)) return 0;
+        // The live items before the item number at most its 0-based index,
+        // less than the kind's length, a u32: the 1-based answer cannot
+        // overflow.
+        return live_before[k / 64] + (rank & 0x3f) + 1;
     }
-    uint32_t shift_past_range(uint32_t one_based) const;
+    uint32_t shift_outside_ranks(uint32_t one_based) const;
 };
 
 CompactionMap build_compaction_map(const HeapBits& bits, BitRange range);

@@ -26,9 +26,11 @@ TEST(CompactionMap, ItemsTwoSixtyFiveAndOneThirtyDead) {
     HeapBits bits = marks_of(130, {2, 65, 130});
     CompactionMap map = build_compaction_map(bits, bits.ranges[1]);
     EXPECT_EQ(map.dead, 3u);
-    ASSERT_EQ(map.words.size(), 3u);
-    EXPECT_EQ(map.words[1].live_before, 63u);
-    EXPECT_EQ(map.words[2].live_before, 126u);
+    // Item 2 is dead: the first word has ranks, and so every word after it.
+    EXPECT_EQ(map.rank_base, 0u);
+    ASSERT_EQ(map.live_before.size(), 3u);
+    EXPECT_EQ(map.live_before[1], 63u);
+    EXPECT_EQ(map.live_before[2], 126u);
     EXPECT_EQ(map.kept_prefix, 1u);
     struct Case { uint32_t old_index, new_index; };
     for (Case c : {Case{1, 1}, Case{3, 2}, Case{64, 63}, Case{66, 64}, Case{129, 127}, Case{200, 197}}) {
@@ -54,7 +56,8 @@ TEST(CompactionMap, NoDeadItemsKeepsEveryIndex) {
     HeapBits bits = marks_of(70, {});
     CompactionMap map = build_compaction_map(bits, bits.ranges[1]);
     EXPECT_EQ(map.dead, 0u);
-    EXPECT_TRUE(map.words.empty());
+    EXPECT_TRUE(map.ranks.empty());
+    EXPECT_TRUE(map.live_before.empty());
     for (uint32_t i : {1u, 64u, 70u, 5000u}) {
         EXPECT_EQ(map.shift_index(i), i);
         EXPECT_EQ(map.shift_weak_index(i), i);
@@ -103,6 +106,14 @@ TEST(CompactionMap, AgreesWithAPlainCountAtEveryIndex) {
     std::vector<bool> prefix(n, true);
     prefix[200] = false;  // a long live prefix, one dead item, then live ones
     patterns.push_back(prefix);
+    // The first dead item opens a word, or closes one: the ranks start at
+    // that word and the whole words before it keep their indexes.
+    for (uint32_t first_dead : {128u, 191u}) {
+        std::vector<bool> edge(n, true);
+        edge[first_dead] = false;
+        edge[first_dead + 70] = false;
+        patterns.push_back(edge);
+    }
     std::vector<bool> last_only(n, true);
     last_only[n - 1] = false;
     patterns.push_back(last_only);
@@ -127,6 +138,7 @@ TEST(CompactionMap, AgreesWithAPlainCountAtEveryIndex) {
         }
         EXPECT_EQ(map.dead, n - live) << p;
         EXPECT_EQ(map.kept_prefix, first_dead - 1) << p;
+        EXPECT_EQ(map.rank_base, (first_dead - 1) / 64 * 64) << p;
         // Past the map's words every index drops by the dead items.
         const uint32_t past = (n + 63) / 64 * 64 + 10;
         EXPECT_EQ(map.shift_index(past), past - map.dead) << p;
