@@ -579,6 +579,10 @@ CollectionReport collect_and_resize(GcToken& gc) {
         return report;
     }
     trim_global_roots(agent);
+    // Marking is over: its stacks give their room back before the
+    // compaction maps and the compacted vectors take theirs.
+    marker.queues = WorkQueues(0);
+    std::vector<std::pair<WeakKey, Value>>().swap(marker.pending_ephemerons);
 
     Maps maps;
     for (uint32_t k = 0; k < kKindCount; ++k)

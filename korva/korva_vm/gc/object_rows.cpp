@@ -271,6 +271,9 @@ public:
             column.slot_count = values.slots.column.size();
             column.n = values.slots.n;
             column.boxed = values.slots.boxed();
+            // The storages whose slots lie within the column and whose end
+            // fits in a u32.
+            column.traceable = column.n == 0 ? 0 : std::min<uint64_t>(column.slot_count, UINT32_MAX) / column.n;
             column.descriptor_bits = values.bits.data();
             column.descriptor_words = uint32_t(values.bits.size());
         }
@@ -303,6 +306,7 @@ private:
         const Value* slots = nullptr;
         uint64_t slot_count = 0;
         uint64_t n = 0;
+        uint64_t traceable = 0;
         bool boxed = false;
         const DescriptorBits* descriptor_bits = nullptr;
         uint32_t descriptor_words = 0;
@@ -332,16 +336,17 @@ private:
     }
     // `Marker::mark_value` with the kinds a script's data holds most taken
     // in line.
+    // Tested one after another, objects first: a compare each costs less
+    // than a jump through a table.
     [[gnu::always_inline]] void mark(Value v) {
-        switch (kinds_detail::kValueKinds[uint8_t(v.tag())]) {
-            case kinds_detail::kNoHeapIndex: return;
-            case KindObject: object_queue_.push_back(v.heap_index()); return;
-            case KindArray: array_queue_.push_back(v.heap_index()); return;
-            case KindString: (void)claim(strings_, v.heap_index()); return;
-            case KindNumber: (void)claim(numbers_, v.heap_index()); return;
-            case KindBigInt: (void)claim(bigints_, v.heap_index()); return;
-            default: m_.mark_value(v); return;
-        }
+        const uint8_t kind = kinds_detail::kValueKinds[uint8_t(v.tag())];
+        if (kind == kinds_detail::kNoHeapIndex) return;
+        if (kind == KindObject) return object_queue_.push_back(v.heap_index());
+        if (kind == KindArray) return array_queue_.push_back(v.heap_index());
+        if (kind == KindString) return (void)claim(strings_, v.heap_index());
+        if (kind == KindNumber) return (void)claim(numbers_, v.heap_index());
+        if (kind == KindBigInt) return (void)claim(bigints_, v.heap_index());
+        m_.mark_value(v);
     }
     // Marks what `n` slots name. As in `trace_storage`: four slots that name
     // no item are passed over after one test, and a storage of at least
@@ -378,15 +383,18 @@ private:
         if (is_empty_class(cls)) return;
         const uint32_t c = class_position(cls);
         if (c >= kStoredClassCount) [[unlikely]] panic("mark bit of an unknown heap kind");
+        trace_storage_at(c, index);
+    }
+    // The same for the value class at position `c` (below kStoredClassCount).
+    [[gnu::always_inline]] void trace_storage_at(uint32_t c, uint32_t index) {
         const Column& column = columns_[c];
         if (!claim(column.bits, index)) return;
         if (column.boxed) [[unlikely]] {
-            heap_gc::trace_storage(agent_.heap.elements.values(cls), index, m_);
+            heap_gc::trace_storage(agent_.heap.elements.values(class_at(c)), index, m_);
             return;
         }
-        const uint64_t end = uint64_t(index) * column.n;
-        if (end <= UINT32_MAX && end <= column.slot_count) {
-            const Value* v = column.slots + (end - column.n);
+        if (index <= column.traceable) {
+            const Value* v = column.slots + (uint64_t(index) - 1) * column.n;
             const uint32_t bit = column.bits.start + (index - 1);
             // The small classes by their slot counts, so that their loops
             // are laid out in line.
@@ -400,16 +408,26 @@ private:
         }
         const uint32_t w = (index - 1) / 64;
         if (w < column.descriptor_words && (column.descriptor_bits[w].has >> ((index - 1) % 64) & 1)) [[unlikely]]
-            if (const ElementDescriptors* d = agent_.heap.elements.values(cls).find_descriptors(index))
+            if (const ElementDescriptors* d = agent_.heap.elements.values(class_at(c)).find_descriptors(index))
                 mark_descriptors(*d, m_);
     }
     [[gnu::always_inline]] void trace_object(uint32_t i) {
         if (i > object_count_) [[unlikely]] (void)agent_.heap.objects[OrdinaryObjectIndex{i}];  // stops
         const OrdinaryObject o = object_records_[i - 1];
         const uint32_t s = shape_index(o.shape);
-        if (!is_set(shapes_, s)) shape_queue_.push_back(s);
-        if (s > shape_count_) [[unlikely]] shape_past_table_panic(s);
-        trace_storage(shape_records_[s - 1].values_class, o.values);
+        ShapeEntry& entry = shape_cache_[s % kShapeCacheSize];
+        if (entry.shape != s) [[unlikely]] {
+            if (!is_set(shapes_, s)) shape_queue_.push_back(s);
+            if (s > shape_count_) [[unlikely]] shape_past_table_panic(s);
+            const ElementArrayKey cls = shape_records_[s - 1].values_class;
+            uint32_t column = kNoColumn;
+            if (!is_empty_class(cls)) {
+                column = class_position(cls);
+                if (column >= kStoredClassCount) [[unlikely]] panic("mark bit of an unknown heap kind");
+            }
+            entry = ShapeEntry{s, column};
+        }
+        if (entry.column != kNoColumn) trace_storage_at(entry.column, o.values);
         // A mapped arguments object keeps the record of its parameters.
         if (mapped_) [[unlikely]] {
             const auto& mapped = agent_.heap.environments.mapped_arguments;
@@ -439,6 +457,17 @@ private:
     const uint32_t* array_backing_ = nullptr;
     uint32_t array_count_ = 0;
     Column columns_[kStoredClassCount];
+    // The shapes met last, by index modulo the cache's size, with the
+    // position of their value class (kNoColumn for an empty class). A shape
+    // in the cache was queued or found marked already, and its record does
+    // not change while marking runs.
+    static constexpr uint32_t kShapeCacheSize = 64;
+    static constexpr uint32_t kNoColumn = UINT32_MAX;
+    struct ShapeEntry {
+        uint32_t shape = 0;  // 0: no shape
+        uint32_t column = kNoColumn;
+    };
+    ShapeEntry shape_cache_[kShapeCacheSize];
     bool mapped_ = false;
 };
 

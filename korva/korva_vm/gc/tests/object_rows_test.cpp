@@ -424,6 +424,48 @@ TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
     EXPECT_TRUE(at.same_handle(Value::null()));
 }
 
+// The marker remembers the value class of the shapes it met last by shape
+// index: objects of many shapes, whose indexes fall on the same entries
+// with different classes (1 to 13 slots), each keep what their own storage
+// holds. Only the last object is a root; each names the one before it.
+TEST_F(ObjectHeap, ObjectsOfManyShapesKeepWhatTheirOwnStoragesHold) {
+    constexpr int kObjects = 150;
+    auto width = [](int k) { return 1 + (k * 5) % 13; };
+    for (int i = 0; i < 20; ++i) (void)String::from_str(agent, "dead shape text " + std::to_string(i));
+    Value previous = Value::null();
+    for (int k = 0; k < kObjects; ++k) {
+        (void)object();  // garbage between the live objects
+        const uint32_t o = object();
+        put(o, PropertyKey{Value::small_string("prev")}, previous);
+        for (int j = 1; j < width(k); ++j) {
+            const std::string name = "p" + std::to_string(k) + "_" + std::to_string(j);
+            put(o, key(String::from_str(agent, name)), String::from_str(agent, "value " + name));
+        }
+        previous = OrdinaryObject::value_of(o);
+    }
+    ScopedValue last = root(previous);
+    ASSERT_GT(agent.heap.shapes.size(), 256u);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("collection " + std::to_string(round));
+        collect();
+        EXPECT_EQ(agent.heap.objects.size(), uint32_t(kObjects));
+        Value at = last.get(agent);
+        for (int k = kObjects - 1; k >= 0; --k) {
+            SCOPED_TRACE("object " + std::to_string(k));
+            ASSERT_EQ(at.tag(), Tag::Object);
+            for (int j = 1; j < width(k); ++j) {
+                const std::string name = "p" + std::to_string(k) + "_" + std::to_string(j);
+                const Value value = get(at.heap_index(), key(String::from_str(agent, name)));
+                ASSERT_EQ(value.tag(), Tag::String) << name;
+                EXPECT_EQ(text_of(agent, value), "value " + name);
+            }
+            at = get(at.heap_index(), PropertyKey{Value::small_string("prev")});
+        }
+        EXPECT_TRUE(at.same_handle(Value::null()));
+    }
+}
+
 TEST_F(ObjectHeap, TransitionsToDeadShapesGoAndLiveOnesAreFoundUnderMovedKeys) {
     for (int i = 0; i < 30; ++i) String::from_str(agent, "garbage-" + std::to_string(i));
     Value x = String::from_str(agent, "transition-key-x");
