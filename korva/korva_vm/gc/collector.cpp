@@ -478,7 +478,8 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
 }
 
 // Interning is by content hash; the table is rebuilt over the survivors.
-void rebuild_string_table(Heap& heap) {
+// Out of line, so that its loop does not share the registers of the cycle.
+[[gnu::noinline]] void rebuild_string_table(Heap& heap) {
     heap.string_table = Table<uint32_t>{};
     for (uint32_t i = 1; i <= heap.strings.size(); ++i) {
         heap.string_table.reserve_one(

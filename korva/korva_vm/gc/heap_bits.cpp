@@ -91,12 +91,20 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
     map.rank_base = 64 * first;
     map.rank_count = n - map.rank_base;
     map.live_before.resize(words - first);
+    // Every word's ranks are written below, so the buffer starts
+    // uninitialized.
     map.ranks.resize(size_t(words - first) * 64);
     static_assert(std::endian::native == std::endian::little, "byte k of the word is its bits 8k .. 8k + 7");
     uint64_t live = map.rank_base;
     for (uint32_t w = first; w < words; ++w) {
         const uint64_t word = marks_of_word(w).first;
         map.live_before[w - first] = uint32_t(live);
+        uint8_t* const out = map.ranks.data() + size_t(w - first) * 64;
+        // A word of dead items has zero ranks.
+        if (word == 0) {
+            std::memset(out, 0, 64);
+            continue;
+        }
         // The marks of each byte, summed in place, then the running sums
         // of the bytes before each one: byte k of `bytes * 0x0101...`
         // holds the sum of bytes 0 .. k, at most 64, and one more byte
@@ -108,7 +116,6 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
         bytes = (bytes + (bytes >> 4)) & 0x0F0F0F0F0F0F0F0Full;
         const uint64_t sums = bytes * 0x0101010101010101ull;
         const uint64_t before = sums << 8;
-        uint8_t* const out = map.ranks.data() + size_t(w - first) * 64;
         for (uint32_t k = 0; k < 8; ++k) {
             const uint64_t ranks =
                 kRankBytes[(word >> (8 * k)) & 0xff] + ((before >> (8 * k)) & 0xff) * 0x0101010101010101ull;

@@ -137,6 +137,29 @@ inline constexpr std::array<uint64_t, 256> kRankBytes = [] {
     return ranks;
 }();
 
+// An allocator whose vectors leave new elements uninitialized when they
+// grow without a value, for buffers that are written whole before they are
+// read.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    using value_type = T;
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // One kind's renumbering. Empty (dead == 0) when nothing of the kind died.
 // Items are taken 64 to a word; the words that lie wholly in the kept
 // prefix have no entries. From the first other word on, each item has a
@@ -145,7 +168,7 @@ inline constexpr std::array<uint64_t, 256> kRankBytes = [] {
 // renumbering is two loads.
 struct CompactionMap {
     std::vector<uint32_t> live_before;  // per word from word `rank_base / 64` on
-    std::vector<uint8_t> ranks;         // per item from item `rank_base` (0-based) on
+    std::vector<uint8_t, UninitializedAllocator<uint8_t>> ranks;  // per item from item `rank_base` (0-based) on
     uint32_t rank_base = 0;             // a multiple of 64, at most the kept prefix
     uint32_t rank_count = 0;            // the range's length minus `rank_base`
     uint32_t length = 0;                // the range's length
