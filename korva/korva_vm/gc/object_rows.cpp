@@ -369,10 +369,25 @@ private:
         }
         if (n >= kItemlessSlots && all == kinds_detail::kNoHeapIndex) m_.bits.set_itemless(bit);
     }
+    // `scan_slots` for a slot count known here, laid out without a loop:
+    // small classes slot by slot, the others a group of four at a time.
     template <uint64_t N>
     [[gnu::always_inline]] void scan(const Value* v, uint32_t bit) {
         if constexpr (N < 4) {
+#pragma GCC unroll 4
             for (uint64_t k = 0; k < N; ++k) mark(v[k]);
+        } else if constexpr (N % 4 == 0) {
+            const auto& kinds = kinds_detail::kValueKinds;
+            uint8_t all = kinds_detail::kNoHeapIndex;
+#pragma GCC unroll 4
+            for (uint64_t g = 0; g < N; g += 4) {
+                const uint8_t four = kinds[uint8_t(v[g].tag())] & kinds[uint8_t(v[g + 1].tag())] &
+                                     kinds[uint8_t(v[g + 2].tag())] & kinds[uint8_t(v[g + 3].tag())];
+                if (four == kinds_detail::kNoHeapIndex) continue;
+                all = 0;
+                for (uint64_t k = g; k < g + 4; ++k) mark(v[k]);
+            }
+            if (N >= kItemlessSlots && all == kinds_detail::kNoHeapIndex) m_.bits.set_itemless(bit);
         } else {
             scan_slots(v, N, bit);
         }

@@ -358,5 +358,48 @@ TEST(SourceText, LoneSurrogatesBecomeReplacementCharacters) {
     EXPECT_EQ(text_of_string(agent, String::from_str(agent, "short")), "short");
 }
 
+// Collecting at every safepoint, with garbage made between and during the
+// steps so that what lives moves: a value reached through each kind of
+// reference (property storage, elements, map and set entries, a weak map
+// entry, a weak ref and a finalization registry's target, a closure's
+// environment, a bound function, a suspended generator's frame, and the
+// values of callers waiting in their frames) is still there and still the
+// same item.
+TEST(ScriptCollection, EveryKindOfReferenceKeepsItsValueWhenCollectingAtEverySafepoint) {
+    const char* source = R"js(
+var junk = [];
+function litter(n) { for (var i = 0; i < n; i++) junk.push({g: i, s: 'junk ' + i, a: [i, 'j' + i]}); junk = []; }
+litter(50);
+var o = {a: {x: 'property'}, b: [1, {y: 'element'}, 'elem' + 'ent string']};
+var key = {k: 1};
+var m = new Map([[key, {v: 'map value'}], ['s' + 1, [key]]]);
+var s = new Set([key, 'set ' + 'string']);
+var wm = new WeakMap([[key, {w: 'weak map value'}]]);
+var target = {t: 'weak ref target'};
+var wr = new WeakRef(target);
+var fr = new FinalizationRegistry(function () {});
+fr.register(target, {h: 'held'});
+function make(v) { var inner = {c: v}; return function () { return inner.c; }; }
+var closure = make('closure ' + 'value');
+function f(a, b) { return this.p + a + b; }
+var bound = f.bind({p: 'bound:'}, 'x');
+function* gen() { var local = {g: 'generator local'}; yield 1; litter(50); yield local.g; }
+var it = gen();
+it.next();
+function down(n) { var mine = {n: n, s: 'frame ' + n}; if (n === 0) { litter(100); return ''; } var r = down(n - 1); return r + (mine.s === 'frame ' + n ? mine.n % 10 : '?'); }
+litter(100);
+[o.a.x, o.b[1].y, o.b[2], m.get(key).v, m.get('s1')[0] === key, s.has(key), s.has('set string'), wm.get(key).w,
+ wr.deref().t, closure(), bound('y'), it.next().value, down(25)].join(",")
+)js";
+    const char* expected =
+        "'property,element,element string,map value,true,true,true,weak map value,weak ref target,"
+        "closure value,bound:xy,generator local,1234567890123456789012345'";
+    for (bool collecting : {false, true}) {
+        Engine engine;
+        if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
+        EXPECT_EQ(engine.run(source), expected) << (collecting ? "collecting" : "not collecting");
+    }
+}
+
 }  // namespace
 }  // namespace korva::script
