@@ -137,6 +137,7 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
             to[j] = v;
         }
     }
+#pragma GCC unroll 4
     for (; k < n; ++k) {
         Value v = from[k];
         maps.sweep_value(v);
@@ -341,7 +342,8 @@ private:
     [[gnu::always_inline]] void mark(Value v) {
         const uint8_t kind = kinds_detail::kValueKinds[uint8_t(v.tag())];
         if (kind == kinds_detail::kNoHeapIndex) return;
-        if (kind == KindObject) return object_queue_.push_back(v.heap_index());
+        if (kind == KindObject) [[likely]]
+            return object_queue_.push_back(v.heap_index());
         if (kind == KindArray) return array_queue_.push_back(v.heap_index());
         if (kind == KindString) return (void)claim(strings_, v.heap_index());
         if (kind == KindNumber) return (void)claim(numbers_, v.heap_index());
