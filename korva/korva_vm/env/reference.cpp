@@ -584,9 +584,7 @@ bool this_override_encloses(Agent& agent, const ExecutionContext& context) {
 
 JsResult<> resolve_this_binding(Agent& agent, Value& result) {
     ExecutionContext& context = running_context(agent);
-    bool override_here = context.runs_script() && context.this_override &&
-                         (context.this_override->environment == context.lexical_environment ||
-                          this_override_encloses(agent, context));
+    bool override_here = context.runs_script() && context.this_override && this_override_encloses(agent, context);
     if (override_here && !context.this_override->value.is_empty()) {
         result = context.this_override->value;
         return {};
