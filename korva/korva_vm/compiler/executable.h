@@ -97,21 +97,21 @@ struct ClassInitializerRecord {
     Value name = Value::empty();
 };
 
-// What a property site last met on ordinary objects of `shape` (0: none):
-// - Own: their own data property at `slot` of their value storage, of the
-//   storage class `values_class`; reads take it, writes replace it in place
-//   when the storage keeps default attributes;
+// What a property site last met on ordinary objects of one shape (0: none):
+// - Own (`shape` is theirs): their own data property at `slot` of their
+//   value storage, of class `values_class`; reads take it, writes replace it
+//   in place when the storage keeps default attributes;
 // - Holder: a data property at `slot` of the ordinary object `holder` on
 //   their prototype chain, while that object has the shape `holder_shape`
 //   (its storage of class `values_class`); reads take it;
 // - Absent: no such key along the chain; reads answer undefined.
-// For Holder and Absent, `added` (when not 0) is the shape a write took
-// when it gave such an object the key as an own property: the next write
-// adds it by that transition (for Holder while the holder's property is
-// still a writable data property). The key takes slot `added_slot`;
-// `added_class` is the values class of objects of `shape` when `added`
-// keeps it (0 otherwise), so that the addition writes the slot in the
-// storage they have.
+// For Holder and Absent, `shape` is theirs with the top bit set, and
+// `added` (when not 0) is the shape a write took when it gave such an
+// object the key as an own property: the next write adds it by that
+// transition (for Holder while the holder's property is still a writable
+// data property). The key takes slot `added_slot`; `added_class` is the
+// values class of such objects when `added` keeps it (0 otherwise), so that
+// the addition writes the slot in the storage they have.
 // For Own and Holder, the class keeps its storages in one column of
 // 1 << `column_shift` slots each, `slot` is below that, and `values` is the
 // class's values in the Agent's heap: the slot is found from the storage

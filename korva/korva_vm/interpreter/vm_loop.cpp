@@ -3667,21 +3667,22 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::GetGlobalAtSite:
             case Instruction::LoadBindingAtSite: {
                 const BindingSitePart p = f.site(second_operand(word));
-                if (p.depth_or_marker > kSiteMaxDepth && p.depth_or_marker != kSiteGlobalProperty &&
-                    p.depth_or_marker != kSiteGlobalLexical)
-                    break;
+                // An environment site, then the two global kinds; any other
+                // marker goes out of line.
                 Value v;
-                if (p.depth_or_marker == kSiteGlobalProperty) {
-                    if (!read_global_property_site(agent, p, v)) break;
-                } else if (p.depth_or_marker == kSiteGlobalLexical) {
-                    if (!read_global_lexical_site(agent, p, f.constant(first_operand(word)), v)) break;
-                } else {
+                if (p.depth_or_marker <= kSiteMaxDepth) {
                     if (agent.execution_context_stack.empty()) break;
                     const Binding* binding =
                         binding_at_depth_site(agent, agent.execution_context_stack.back().lexical_environment, p,
                                               f.constant(first_operand(word)));
                     if (binding == nullptr || binding->value.is_empty()) break;
                     v = binding->value;
+                } else if (p.depth_or_marker == kSiteGlobalProperty) {
+                    if (!read_global_property_site(agent, p, v)) break;
+                } else if (p.depth_or_marker == kSiteGlobalLexical) {
+                    if (!read_global_lexical_site(agent, p, f.constant(first_operand(word)), v)) break;
+                } else {
+                    break;
                 }
                 ip += 5;
                 empty_reference(vm);

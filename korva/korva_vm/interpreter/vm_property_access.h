@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "korva/korva_vm/base/vector_position.h"
 #include "korva/korva_vm/env/binding_site.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/arrays.h"
@@ -21,7 +22,7 @@ namespace korva {
 // The record of an ordinary object, or null for an index past the vector.
 [[gnu::always_inline]] inline const OrdinaryObject* ordinary_record(const Agent& agent, uint32_t object) {
     const auto& objects = agent.heap.objects.items();
-    if (object == 0 || object > objects.size()) return nullptr;
+    if (!holds_position(objects, object - 1u)) return nullptr;
     return &objects[object - 1];
 }
 
@@ -73,14 +74,25 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
     return memo.epoch == agent.heap.site_memo_epoch;
 }
 
-// The record of the ordinary object `object` when it has the memo's shape
-// (a memo naming no shape matches none) and the memo is valid.
-[[gnu::always_inline]] inline bool memo_object(const Agent& agent, const bytecode::PropertySiteMemo& memo,
-                                               uint32_t object, OrdinaryObject& o) {
+// The shape word of a memo: the receivers' shape for a memo of an own
+// property, and that shape with the top bit (which no cached shape has)
+// for a memo of a key they do not hold (on a holder, or absent), so that
+// one compare with a receiver's cached shape answers both the shape and
+// whether the memo is of an own property.
+inline constexpr uint32_t kInheritedMemoBit = kNonExtensibleBit;
+[[gnu::always_inline]] inline uint32_t inherited_memo_shape(uint32_t shape) { return shape | kInheritedMemoBit; }
+// The receivers' shape that a memo is for.
+[[gnu::always_inline]] inline uint32_t memo_receiver_shape(const bytecode::PropertySiteMemo& memo) {
+    return memo.shape & ~kInheritedMemoBit;
+}
+
+// The record of the ordinary object `object`; false for an index past the
+// objects. The memo's shape word is compared by the caller.
+[[gnu::always_inline]] inline bool memo_object(const Agent& agent, uint32_t object, OrdinaryObject& o) {
     const auto& objects = agent.heap.objects.items();
-    if (object - 1u >= objects.size()) return false;
+    if (!holds_position(objects, object - 1u)) return false;
     o = objects[object - 1];
-    return (o.shape & ~kNonExtensibleBit) == memo.shape && memo_valid(agent, memo);
+    return true;
 }
 
 // Takes a memo for receivers of `shape` from the cache way it mirrors: an
@@ -108,11 +120,12 @@ inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     const ElementArrayKey cls = agent.heap.shapes.records[holder_shape - 1].values_class;
     uint8_t shift;
     if (!column_slot_layout(cls, slot, shift)) return;
-    memo = {agent.heap.site_memo_epoch, &agent.heap.elements.values(cls), shape, holder, holder_shape, 0,
-            uint16_t(slot), uint8_t(cls), bytecode::SiteMemoKind::Holder, 0, 0, shift};
+    memo = {agent.heap.site_memo_epoch, &agent.heap.elements.values(cls), inherited_memo_shape(shape), holder,
+            holder_shape, 0, uint16_t(slot), uint8_t(cls), bytecode::SiteMemoKind::Holder, 0, 0, shift};
 }
 inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape) {
-    memo = {agent.heap.site_memo_epoch, nullptr, shape, 0, 0, 0, 0, 0, bytecode::SiteMemoKind::Absent};
+    memo = {agent.heap.site_memo_epoch, nullptr, inherited_memo_shape(shape), 0, 0, 0, 0, 0,
+            bytecode::SiteMemoKind::Absent};
 }
 
 // A cached read for receivers of `shape`: the value of a data property at
@@ -187,7 +200,7 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
         return true;
     }
     const auto& objects = agent.heap.objects.items();
-    if (memo.holder - 1u >= objects.size()) return false;
+    if (!holds_position(objects, memo.holder - 1u)) return false;
     const OrdinaryObject& h = objects[memo.holder - 1];
     return (h.shape & ~kNonExtensibleBit) == memo.holder_shape && memo_slot_value(memo, h.values, out);
 }
@@ -198,10 +211,12 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 [[gnu::always_inline]] inline bool memo_read(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
                                              Value& out) {
     OrdinaryObject o;
-    if (!memo_object(agent, memo, object, o)) return false;
-    if (memo.kind != bytecode::SiteMemoKind::Own) [[unlikely]]
-        return memo_read_inherited(agent, memo, out);
-    return memo_slot_value(memo, o.values, out);
+    if (!memo_object(agent, object, o)) return false;
+    const uint32_t shape = o.shape & ~kNonExtensibleBit;
+    if (shape == memo.shape) [[likely]]
+        return memo_valid(agent, memo) && memo_slot_value(memo, o.values, out);
+    return inherited_memo_shape(shape) == memo.shape && memo_valid(agent, memo) &&
+           memo_read_inherited(agent, memo, out);
 }
 
 // A read through a site's memo for a receiver that is cached under `shape`
@@ -210,7 +225,7 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 // no own property and is still valid.
 [[gnu::always_inline]] inline bool memo_read_for_shape(Agent& agent, const bytecode::PropertySiteMemo& memo,
                                                        uint32_t shape, Value& out) {
-    return memo.shape == shape && memo.kind != bytecode::SiteMemoKind::Own && memo_valid(agent, memo) &&
+    return memo.shape == inherited_memo_shape(shape) && memo_valid(agent, memo) &&
            memo_read_inherited(agent, memo, out);
 }
 
@@ -385,7 +400,7 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
 // property, giving the object the shape `after`: the memo remembers the
 // transition, so that the next such write takes it at once.
 inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t before, uint32_t after) {
-    if (!memo_valid(agent, memo) || memo.kind == bytecode::SiteMemoKind::Own || memo.shape != before ||
+    if (!memo_valid(agent, memo) || (before & kNonExtensibleBit) || memo.shape != inherited_memo_shape(before) ||
         after == before || (after & kNonExtensibleBit))
         return;
     const ObjectShapeRecord& from = agent.heap.shapes[before];
@@ -409,15 +424,18 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
 [[gnu::always_inline]] inline bool memo_write(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
                                               Value value) {
     OrdinaryObject o;
-    if (!memo_object(agent, memo, object, o)) return false;
-    if (memo.kind == bytecode::SiteMemoKind::Own) [[likely]] {
+    if (!memo_object(agent, object, o)) return false;
+    const uint32_t shape = o.shape & ~kNonExtensibleBit;
+    if (shape == memo.shape) [[likely]] {
         Value* slot;
-        if (!memo_column_slot(memo, o.values, slot) || slot->is_empty() || memo.values->has_descriptors_bit(o.values))
+        if (!memo_valid(agent, memo) || !memo_column_slot(memo, o.values, slot) || slot->is_empty() ||
+            memo.values->has_descriptors_bit(o.values))
             return false;
         *slot = value;
         return true;
     }
-    return memo.added != 0 && !(o.shape & kNonExtensibleBit) && memo_add(agent, memo, object, o.values, value);
+    return inherited_memo_shape(shape) == memo.shape && memo_valid(agent, memo) && memo.added != 0 &&
+           !(o.shape & kNonExtensibleBit) && memo_add(agent, memo, object, o.values, value);
 }
 
 // The miss path of a memo write, out of line: the cached write in place,

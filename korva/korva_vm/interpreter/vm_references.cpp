@@ -39,7 +39,7 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, 
 bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object, uint32_t values, Value value) {
     ElementArrays& elements = agent.heap.elements;
     const ElementArrayKey cls = memo.added_class != 0 ? ElementArrayKey(memo.added_class)
-                                                      : agent.heap.shapes.records[memo.shape - 1].values_class;
+                                                      : agent.heap.shapes.records[memo_receiver_shape(memo) - 1].values_class;
     if (!is_empty_class(cls) && elements.values(cls).has_descriptors_bit(values)) return false;
     if (memo.kind == bytecode::SiteMemoKind::Holder) {
         // The inherited property must still be a writable data property: a

@@ -133,6 +133,39 @@ TEST(PropertySiteMemoTest, AReadThroughThePrototypeChainSeesTheChainAsItIsNow) {
     expect_all(cases);
 }
 
+// A receiver that holds the key and one that only inherits it (or misses
+// it) may keep different values at the slot the memo names; one site meets
+// both in turn, so the memo is taken for each kind and hits for each.
+TEST(PropertySiteMemoTest, ASiteTellsOwnKeysFromInheritedAndMissingOnes) {
+    const Case cases[] = {
+        // Read: the holder's slot 0 is the inheriting receiver's slot 0.
+        {"var p = {m: 'p'}; var own = {m: 'own'}; var inh = Object.create(p); inh.a = 'a';"
+         "function f(o) { return o.m; }"
+         "var s = ''; for (var i = 0; i < 3; i++) s += f(inh) + f(inh) + f(own) + f(own) + ','; s",
+         "'ppownown,ppownown,ppownown,'"},
+        // Read of a key missing along the chain, between reads of it as own.
+        {"var own = {z: 'own'}; var none = {a: 'a'};"
+         "function f(o) { return o.z; }"
+         "var s = ''; for (var i = 0; i < 2; i++) s = s + f(none) + f(none) + f(own) + f(own) + ','; s",
+         "'undefinedundefinedownown,undefinedundefinedownown,'"},
+        // Write: a key inherited as a writable data property is added by the
+        // remembered transition, never written over the receiver's slot 0.
+        {"var p = {m: 'p'}; function make() { var o = Object.create(p); o.a = 'a'; return o; }"
+         "function set(o, v) { o.m = v; } var x = [make(), make(), make(), make()];"
+         "for (var i = 0; i < 4; i++) set(x[i], i);"
+         "x.map(function (o) { return o.a + o.m; }).join() + ',' + p.m",
+         "'a0,a1,a2,a3,p'"},
+        // Write: the same with a key missing along the chain, and a receiver
+        // that holds it written in place between.
+        {"function make() { return {a: 'a'}; } var own = {m: 'own'};"
+         "function set(o, v) { o.m = v; } var x = [make(), make(), make()];"
+         "set(x[0], 0); set(own, 'w'); set(x[1], 1); set(own, 'v'); set(x[2], 2);"
+         "x.map(function (o) { return o.a + o.m; }).join() + ',' + own.m",
+         "'a0,a1,a2,v'"},
+    };
+    expect_all(cases);
+}
+
 TEST(PropertySiteMemoTest, AReadOfAMissingKeySeesItOnceItExists) {
     const Case cases[] = {
         // The key appears on Object.prototype, goes, and appears on the
