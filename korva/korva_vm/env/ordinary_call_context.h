@@ -97,10 +97,8 @@ inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
     // The prepared context's this binding, when it has one, is for its
     // variable environment, and a script function's context runs script:
     // the value bound is the ready this value too.
-    if (this_mode == kThisModeStrict) {
-        context.this_override->value = this_argument;
-        context.ready_this = this_argument;
-    } else if (this_mode == kThisModeGlobal) {
+    // Sloppy bodies are the common case, so they are tested first.
+    if (this_mode == kThisModeGlobal) {
         if (this_argument.is_undefined_or_null()) {
             const Value global_this = realm_global_this(agent, context.realm);
             context.this_override->value = global_this;
@@ -110,6 +108,9 @@ inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
             context.ready_this = this_argument;
             if (this_argument.is_primitive()) [[unlikely]] box_running_this(agent, this_argument);
         }
+    } else if (this_mode == kThisModeStrict) {
+        context.this_override->value = this_argument;
+        context.ready_this = this_argument;
     } else {
         context.ready_this = Value::empty();
     }

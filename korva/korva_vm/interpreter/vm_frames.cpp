@@ -437,6 +437,11 @@ namespace {
     memo.plain = request->parameter_flag == 1 && request->environment_mode != 0;
     memo.parameter_bytes = uint32_t(request->parameter_count) * uint32_t(sizeof(Value));
     memo.context = prepared_call_context(*record, function);
+    // The fill has checked the handle.
+    RunningCode loaded;
+    loaded.handle = request->executable;
+    load_memoised_code(agent, agent.executables[request->executable - 1], loaded);
+    memo.code = loaded;
     return true;
 }
 
@@ -444,16 +449,35 @@ namespace {
 
 namespace {
 
+// Whether a collection became due, which a call runs once its callee's
+// frame is entered.
+[[gnu::always_inline]] inline bool collection_due(const Agent& agent) {
+    return agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold;
+}
+
+// The collection that became due at an entry, and the registers after it.
+[[gnu::noinline]] SwitchedRegisters collect_after_entry(Agent& agent, Vm& vm, RunningCode& running,
+                                                        uint32_t carried) {
+    uint32_t ip = 0;
+    uint32_t limit = 0;
+    uint32_t bound = 0;
+    park_vm(agent, vm);
+    agent.collect_garbage(agent);
+    unpark_vm(agent, vm);
+    if (agent.termination_state != kTerminationRunning) carried = 8;
+    switch_registers(agent, vm, running, carried, ip, limit, bound);
+    return SwitchedRegisters{1, ip, limit, bound};
+}
+
 // The loop's registers after a call entered the callee's frame, with a
 // collection run first when one became due at the entry.
 [[gnu::always_inline]] inline void after_entry(Agent& agent, Vm& vm, RunningCode& running, uint32_t carried,
                                                uint32_t& ip, uint32_t& limit, uint32_t& bound) {
-    if (agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold) [[unlikely]] {
-        park_vm(agent, vm);
-        agent.collect_garbage(agent);
-        unpark_vm(agent, vm);
-        if (agent.termination_state != kTerminationRunning) carried = 8;
-        switch_registers(agent, vm, running, carried, ip, limit, bound);
+    if (collection_due(agent)) [[unlikely]] {
+        const SwitchedRegisters after = collect_after_entry(agent, vm, running, carried);
+        ip = after.ip;
+        limit = after.limit;
+        bound = after.bound;
         return;
     }
     // The callee starts at its first instruction.
@@ -495,7 +519,6 @@ namespace {
 }  // namespace
 
 SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit) {
-    uint32_t bound = 0;
     // The instruction's opcode and argument count, and the callee below
     // the arguments, as the loop has checked them.
     const uint32_t at = ip;
@@ -561,16 +584,14 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
 
     push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode, this_value);
 
-    // The callee's code, as of the present collection count: only a
-    // collection run at the entry makes it stale. The memo's fill has
-    // checked the handle.
-    const uint32_t executable = memo.executable;
-    vm.executable = executable;
-    running.handle = executable;
-    load_memoised_code(agent, agent.executables[executable - 1], running);
+    // The callee's code, as the memo holds it for the present collection
+    // count: only a collection run at the entry makes it stale.
+    vm.executable = memo.executable;
+    static_cast<bytecode::LoadedCode&>(running) = memo.code;
     running.collections_height = collections_height;
-    after_entry(agent, vm, running, carried, ip, limit, bound);
-    return SwitchedRegisters{1, ip, limit, bound};
+    if (collection_due(agent)) [[unlikely]] return collect_after_entry(agent, vm, running, carried);
+    // The callee starts at its first instruction.
+    return SwitchedRegisters{1, 0, carried, agent.trace ? 0 : std::min(carried, running.length)};
 }
 
 namespace {
@@ -620,7 +641,7 @@ namespace {
                                                     uint32_t& limit, uint32_t& bound) {
     const uint32_t carried = budget_left(ip, limit);
     std::vector<ExecutionContext>& contexts = agent.execution_context_stack;
-    if (!contexts.empty()) contexts.pop_back();
+    if (!contexts.empty()) [[likely]] contexts.pop_back();
     if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
     --vm.depth;
     pools.frames_in_use = in_use - 1;

@@ -31,10 +31,11 @@ using ArgumentsShapeCache = std::array<ArgumentsShapeSlot, 9>;
 // the collection counter is `collections`: until then the function keeps
 // its heap index and its Executable, and the fields the entry is made of
 // stay as they were (a function's constructor status, which may still
-// change, is no class constructor's before the class is made). The calls
-// of a function share the entry of its index modulo kScriptCallMemos; an
-// entry is 128 bytes wide, so that finding it takes a shift.
-struct alignas(64) ScriptCallMemo {
+// change, is no class constructor's before the class is made), and so do
+// the callee's code and tables. The calls of a function share the entry of
+// its index modulo kScriptCallMemos; an entry's width is a power of two,
+// so that finding it takes a shift.
+struct alignas(128) ScriptCallMemo {
     uint64_t collections = UINT64_MAX;
     uint32_t function = 0;
     uint32_t executable = 0;
@@ -48,8 +49,11 @@ struct alignas(64) ScriptCallMemo {
     ExecutionContext context;
     // The bytes the callee's parameters take on its stack.
     uint32_t parameter_bytes = 0;
+    // The callee's code and tables as its Executable's memo held them at
+    // the fill, which the plain entry copies into the running code.
+    bytecode::LoadedCode code;
 };
-static_assert(sizeof(ScriptCallMemo) == 128);
+static_assert((sizeof(ScriptCallMemo) & (sizeof(ScriptCallMemo) - 1)) == 0);
 inline constexpr uint32_t kScriptCallMemos = 64;
 
 struct VmBufferPools {
