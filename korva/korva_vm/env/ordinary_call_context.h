@@ -84,16 +84,21 @@ inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
 // function's prepared context and this mode.
 [[gnu::always_inline]] inline void push_prepared_call_context(Agent& agent, const ExecutionContext& prepared,
                                                               uint8_t this_mode, uint8_t mode, Value this_argument) {
-    EnvironmentIndex env = prepared.lexical_environment;
-    if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
-    ExecutionContext& context = agent.execution_context_stack.emplace_back(prepared);
     // In mode 2 the prepared context's environments, and its this
-    // binding's, are already the closure's.
+    // binding's, are already the closure's; mode 1 reads the closure's
+    // environment only on its own path.
+    ExecutionContext* pushed;
     if (mode == 1) {
-        context.lexical_environment = env;
-        context.variable_environment = env;
-        if (this_mode == kThisModeStrict || this_mode == kThisModeGlobal) context.this_override->environment = env;
+        const EnvironmentIndex env =
+            EnvironmentIndex::declarative(push_declarative_environment(agent, prepared.lexical_environment));
+        pushed = &agent.execution_context_stack.emplace_back(prepared);
+        pushed->lexical_environment = env;
+        pushed->variable_environment = env;
+        if (this_mode == kThisModeStrict || this_mode == kThisModeGlobal) pushed->this_override->environment = env;
+    } else {
+        pushed = &agent.execution_context_stack.emplace_back(prepared);
     }
+    ExecutionContext& context = *pushed;
     // The prepared context's this binding, when it has one, is for its
     // variable environment, and a script function's context runs script:
     // the value bound is the ready this value too.

@@ -41,6 +41,15 @@ template <class T>
     if (byte_length(v) > height * sizeof(T)) v.resize(height);
 }
 
+// `p` as a value the compiler cannot see through: the reads through it then
+// share one base register, where the compiler would otherwise rebuild the
+// address from the index it came from before each of them.
+template <class T>
+[[gnu::always_inline]] inline T* opaque_pointer(T* p) {
+    asm("" : "+r"(p));
+    return p;
+}
+
 // The bytes `v` has room for beyond its length.
 template <class T>
 [[gnu::always_inline]] inline size_t spare_bytes(const std::vector<T>& v) {
@@ -526,7 +535,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
     VmBufferPools& pools = vm_pools(agent);
-    ScriptCallMemo& memo = pools.script_calls[function % kScriptCallMemos];
+    ScriptCallMemo& memo = *opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
     if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
         if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return SwitchedRegisters{};
     } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
@@ -684,7 +693,11 @@ namespace {
     if (agent.collection_counter != running.seen_collections) [[unlikely]] load_running_code(agent, running);
     ip = return_ip;
     limit = checked_offset(return_ip, carried);
-    bound = agent.trace ? 0 : std::min(limit, running.length);
+    if (!agent.trace) [[likely]] {
+        bound = std::min(limit, running.length);
+    } else {
+        bound = 0;
+    }
 }
 
 }  // namespace
@@ -693,7 +706,7 @@ SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, ui
     VmBufferPools& pools = vm_pools(agent);
     const uint32_t in_use = pools.frames_in_use;
     if (in_use == 0) return SwitchedRegisters{};
-    InlineCallFrame& slot = pools.frames[in_use - 1];
+    InlineCallFrame& slot = *opaque_pointer(&pools.frames[in_use - 1]);
     const InlineFrameKind kind = slot.kind;
     if (kind == InlineFrameKind::Call) [[likely]] {
         uint32_t bound = 0;

@@ -58,6 +58,21 @@ TEST(ScriptCallMemoTest, EveryCallRunsItsOwnFunctionInItsOwnClosure) {
          "  s += at(f, r) + ','; }"
          "s",
          "'0,2,20,4,'"},
+        // The memo keeps the callee's code and tables; code compiled between
+        // two calls grows the table of Executables, which moves the callee's
+        // record, and the calls must still read the callee's own constants
+        // and property sites.
+        {"code compiled between calls",
+         "function sum(o) { return o.x + o.y + 0.5; }"
+         "function at(f, o) { return f(o); }"
+         "var s = 0;"
+         "for (var i = 0; i < 60; i++) {"
+         "  s += at(sum, { x: i, y: 1 });"
+         "  s += new Function('a', 'return a * ' + i)(2);"
+         "  s += eval('(function () { return ' + i + '; })')();"
+         "}"
+         "s",
+         "7170"},
     });
 }
 
