@@ -88,7 +88,11 @@ struct Frame : RunningCode {
     // The binding site `i` of the running Executable; a site past the table
     // never hits.
     BindingSitePart site(uint32_t i) const {
-        const auto& sites = executable_at(agent, handle).binding_site_caches;
+        // One bound test answers a handle of 0 too: its position wraps past
+        // every record.
+        if (!holds_position(agent.executables, uint32_t(handle - 1u)))
+            panic("interpreter: the rooted handle does not hold an Executable");
+        const auto& sites = agent.executables[handle - 1].binding_site_caches;
         if (!holds_position(sites, i)) return BindingSitePart{0, kSiteNotCacheable, 0};
         return BindingSitePart{sites[i].slot, uint16_t(sites[i].kind), uint16_t(sites[i].property_index)};
     }
