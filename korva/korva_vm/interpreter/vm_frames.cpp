@@ -451,6 +451,10 @@ namespace {
     loaded.handle = request->executable;
     load_memoised_code(agent, agent.executables[request->executable - 1], loaded);
     memo.code = loaded;
+    // A callee whose code is one read off its this value goes by the
+    // general entry, where the read is tried first.
+    memo.leaf = leaf_read_of(agent.executables[request->executable - 1], memo);
+    if (memo.leaf.form != LeafForm::None) memo.plain = false;
     return true;
 }
 
@@ -497,11 +501,17 @@ namespace {
 
 // The entry of a call whose memo the plain entry below does not serve:
 // the arguments as a list, a function environment of its own, a pool
-// without a free slot or a callee buffer without room for the parameters.
+// without a free slot, a callee buffer without room for the parameters or
+// a callee whose code is one read off its this value, which answers
+// without a frame when it can.
 [[gnu::noinline]] SwitchedRegisters enter_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
                                                     const ScriptCallMemo& memo, uint32_t function,
                                                     uint16_t argument_count,
                                                     uint8_t selector, uint32_t ip, uint32_t limit) {
+    if (memo.leaf.form != LeafForm::None) {
+        const SwitchedRegisters answered = answer_leaf_call(agent, vm, running, memo, ip, limit);
+        if (answered.switched) return answered;
+    }
     uint32_t bound = 0;
     InlineCallRequest request;
     request.parameter_flag = memo.parameter_flag;

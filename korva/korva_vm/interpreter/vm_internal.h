@@ -25,6 +25,22 @@ struct ArgumentsShapeSlot {
 };
 using ArgumentsShapeCache = std::array<ArgumentsShapeSlot, 9>;
 
+// The whole code of a script function that is one read off its this
+// value: `return this.NAME;` (Own), `return this.NAME.NAME2;` (Named,
+// with `length` set when NAME2 is "length") or `return this.NAME[p];` for
+// its first parameter p (Indexed); None for any other code. The sites are
+// the cache sites of the reads (the second is the first for Own), and
+// `code_length` is the length of the code, the work bound a call of it
+// uses up.
+enum class LeafForm : uint8_t { None, Own, Named, Indexed };
+struct LeafRead {
+    LeafForm form = LeafForm::None;
+    bool length = false;
+    uint16_t first_site = 0;
+    uint16_t second_site = 0;
+    uint16_t code_length = 0;
+};
+
 // What an in-loop call of the script function `function` takes from its
 // record and its Executable, as the last such call found them (`function`
 // 0: none), with the context a call in mode 1 or 2 pushes. It holds while
@@ -44,7 +60,8 @@ struct alignas(128) ScriptCallMemo {
     uint8_t environment_mode = 0;
     uint8_t this_mode = 0;
     // Set when the plain entry serves the call: the callee takes its
-    // arguments as its first stack slots and runs in mode 1 or 2.
+    // arguments as its first stack slots, runs in mode 1 or 2 and is no
+    // read off its this value (`leaf`), which the general entry tries.
     bool plain = false;
     ExecutionContext context;
     // The bytes the callee's parameters take on its stack.
@@ -52,6 +69,8 @@ struct alignas(128) ScriptCallMemo {
     // The callee's code and tables as its Executable's memo held them at
     // the fill, which the plain entry copies into the running code.
     bytecode::LoadedCode code;
+    // The callee's code when it is one read off its this value.
+    LeafRead leaf;
 };
 static_assert((sizeof(ScriptCallMemo) & (sizeof(ScriptCallMemo) - 1)) == 0);
 inline constexpr uint32_t kScriptCallMemos = 64;
@@ -100,6 +119,21 @@ struct SwitchedRegisters {
     uint32_t limit = 0;
     uint32_t bound = 0;
 };
+// The form of the code `exe` of the function whose call memo is `memo`
+// (its other fields filled): a form other than None only for a function
+// that the plain entry would serve and that takes its this value from the
+// call.
+LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& memo);
+// A call instruction at `ip` (3 bytes) of the function whose memo `memo`
+// names a form other than None, answered without a frame: when every read
+// of the callee's code hits its site memos as its own instructions would
+// read them,
+// the callee, its arguments and the this value's source are popped, the
+// value is in the result register and the registers go on past the call
+// with the callee's work bound used up. Nothing is done (`switched` 0)
+// otherwise, and no memo changes either way.
+SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo,
+                                   uint32_t ip, uint32_t limit);
 // The loop's common call and return, which switch the loop's registers
 // (`ip` and `limit` in, the three of the code that runs next out) with
 // the budget left before the switch.

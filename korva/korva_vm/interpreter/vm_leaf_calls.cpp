@@ -1,0 +1,147 @@
+// Calls of script functions whose whole code is one read off their this
+// value (`return this.NAME;`, `return this.NAME.NAME2;`,
+// `return this.NAME[p];`), answered in the caller's frame: the reads go
+// through the callee's own site memos, exactly as its instructions would
+// read them when they hit, so that a call costs no frame entry and return.
+// Anything the memos do not answer takes the ordinary call, which runs the
+// callee's instructions from the very same state.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "korva/korva_vm/compiler/executable.h"
+#include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_property_access.h"
+#include "korva/korva_vm/object/function_records.h"
+
+namespace korva {
+
+namespace {
+
+using bytecode::Instruction;
+
+constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);  // "length"
+
+// The work bound a call must have left beyond the callee's code to be
+// answered here: with less, the callee's own instructions meet the bound
+// and the ordinary call runs them.
+constexpr uint32_t kLeafBoundMargin = 16;
+
+constexpr uint8_t op(Instruction i) { return uint8_t(i); }
+
+}  // namespace
+
+LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& memo) {
+    const LeafRead none;
+    // The callee takes its this value from the call (no arrow function),
+    // its arguments as its first stack slots and needs no environment of
+    // its own, so that its code is all it does.
+    if (!memo.plain || memo.this_mode == kThisModeLexical || !exe.instructions || !exe.code) return none;
+    const uint32_t length = exe.code_length();
+    if (length > exe.instructions->size() || length > UINT16_MAX) return none;
+    const uint8_t* code = exe.code_begin();
+    const uint32_t caches = uint32_t(exe.code->caches.size());
+    const uint32_t constants = uint32_t(exe.code->constants.size());
+    if (length < 6 || code[0] != op(Instruction::GetThisPropertyWithCache)) return none;
+    LeafRead read;
+    read.first_site = bytecode::read_u16(code + 3);
+    read.second_site = read.first_site;
+    read.code_length = uint16_t(length);
+    if (length == 6 && code[5] == op(Instruction::Return)) {
+        read.form = LeafForm::Own;
+    } else if (length == 11 && code[5] == op(Instruction::GetPropertyWithCache) && code[10] == op(Instruction::Return)) {
+        const uint16_t key = bytecode::read_u16(code + 6);
+        if (key >= constants) return none;
+        read.form = LeafForm::Named;
+        read.length = exe.code->constants[key].bits_equal(kLengthKey);
+        read.second_site = bytecode::read_u16(code + 8);
+    } else if (length == 9 && code[5] == op(Instruction::GetValueWithIndexKey) && code[8] == op(Instruction::Return) &&
+               bytecode::read_u16(code + 6) == 0 && memo.parameter_count >= 1) {
+        read.form = LeafForm::Indexed;
+    } else {
+        return none;
+    }
+    if (read.first_site >= caches || read.second_site >= caches) return none;
+    return read;
+}
+
+SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo,
+                                   uint32_t ip, uint32_t limit) {
+    // Trace mode and a termination take the ordinary call, whose
+    // instructions print and stop.
+    if (agent.trace || agent.termination_state != kTerminationRunning) return {};
+    const LeafRead read = memo.leaf;
+    const uint32_t next = ip + 3;
+    const uint32_t carried = limit > next ? limit - next : 0;
+    if (carried < uint32_t(read.code_length) + kLeafBoundMargin) return {};
+
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+
+    // The this value, from the slot below the callee of a call on this or
+    // from a property reference; every other source takes the ordinary
+    // call. The loop has checked that the callee lies below the arguments.
+    std::vector<Value>& stack = vm.stack;
+    const size_t first = stack.size() - argument_count;
+    const bool on_this = selector == op(Instruction::EvaluateCallOnThis);
+    const bool popped = selector == op(Instruction::PopReferenceAndEvaluateCall);
+    Value this_value = Value::undefined();
+    if (on_this) {
+        if (first < 2) return {};
+        this_value = stack[first - 2];
+    } else {
+        const Reference* reference = nullptr;
+        if (popped) {
+            if (!vm.reference_stack.empty()) reference = &vm.reference_stack.back();
+        } else if (vm.reference) {
+            reference = &*vm.reference;
+        }
+        if (!reference || reference->is_none()) return {};
+        const ReferenceKind kind = reference->plain_kind();
+        if (kind != ReferenceKind::Property && kind != ReferenceKind::PropertyExpression) return {};
+        this_value = reference->base;
+    }
+    // An object this is the callee's this value in strict and sloppy code
+    // alike.
+    if (this_value.tag() != Tag::Object) return {};
+
+    // The reads, through the callee's site memos only.
+    const std::vector<bytecode::PropertySiteMemo>& memos = agent.executables[memo.executable - 1].property_site_memos;
+    if (read.first_site >= memos.size() || read.second_site >= memos.size()) return {};
+    Value object = Value::undefined();
+    if (!memo_read(agent, memos[read.first_site], this_value.heap_index(), object)) return {};
+    Value out = object;
+    switch (read.form) {
+        case LeafForm::Own: break;
+        case LeafForm::Named:
+            if (object.tag() == Tag::Object) {
+                if (!memo_read(agent, memos[read.second_site], object.heap_index(), out)) return {};
+            } else if (read.length && object.tag() == Tag::Array) {
+                out = Value::integer(agent.heap.arrays.elements(ArrayIndex{object.heap_index()}).len);
+            } else {
+                return {};
+            }
+            break;
+        case LeafForm::Indexed:
+            if (argument_count == 0 || !dense_element_read(agent, object, stack[first], out)) return {};
+            break;
+        case LeafForm::None: return {};
+    }
+
+    // The call's end, as the callee's return leaves it: the this value's
+    // source, the callee and the arguments gone, the value in the result
+    // register, and the callee's code used up of the work bound.
+    if (popped) vm.reference_stack.pop_back();
+    vm.reference.reset();
+    stack.resize(on_this ? first - 2 : first - 1);
+    vm.result = out;
+    vm.ip = next;
+    vm.limit = limit;
+    const uint32_t left = checked_offset(next, carried - read.code_length);
+    return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+}
+
+}  // namespace korva
