@@ -446,11 +446,6 @@ namespace {
     memo.plain = request->parameter_flag == 1 && request->environment_mode != 0;
     memo.parameter_bytes = uint32_t(request->parameter_count) * uint32_t(sizeof(Value));
     memo.context = prepared_call_context(*record, function);
-    // The fill has checked the handle.
-    RunningCode loaded;
-    loaded.handle = request->executable;
-    load_memoised_code(agent, agent.executables[request->executable - 1], loaded);
-    memo.code = loaded;
     // A callee whose code is one read off its this value goes by the
     // general entry, where the read is tried first.
     memo.leaf = leaf_read_of(agent.executables[request->executable - 1], memo);
@@ -603,10 +598,13 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
 
     push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode, this_value);
 
-    // The callee's code, as the memo holds it for the present collection
-    // count: only a collection run at the entry makes it stale.
-    vm.executable = memo.executable;
-    static_cast<bytecode::LoadedCode&>(running) = memo.code;
+    // The callee's code, as of the present collection count: only a
+    // collection run at the entry makes it stale. The memo's fill has
+    // checked the handle.
+    const uint32_t executable = memo.executable;
+    vm.executable = executable;
+    running.handle = executable;
+    load_memoised_code(agent, agent.executables[executable - 1], running);
     running.collections_height = collections_height;
     if (collection_due(agent)) [[unlikely]] return collect_after_entry(agent, vm, running, carried);
     // The callee starts at its first instruction.

@@ -47,11 +47,11 @@ struct LeafRead {
 // the collection counter is `collections`: until then the function keeps
 // its heap index and its Executable, and the fields the entry is made of
 // stay as they were (a function's constructor status, which may still
-// change, is no class constructor's before the class is made), and so do
-// the callee's code and tables. The calls of a function share the entry of
-// its index modulo kScriptCallMemos; an entry's width is a power of two,
-// so that finding it takes a shift.
-struct alignas(128) ScriptCallMemo {
+// change, is no class constructor's before the class is made). The calls
+// of a function share the entry of its index modulo kScriptCallMemos; an
+// entry is 128 bytes wide, so that finding it takes a shift and the
+// table's 64 entries take no more memory than the calls need.
+struct alignas(64) ScriptCallMemo {
     uint64_t collections = UINT64_MAX;
     uint32_t function = 0;
     uint32_t executable = 0;
@@ -66,13 +66,10 @@ struct alignas(128) ScriptCallMemo {
     ExecutionContext context;
     // The bytes the callee's parameters take on its stack.
     uint32_t parameter_bytes = 0;
-    // The callee's code and tables as its Executable's memo held them at
-    // the fill, which the plain entry copies into the running code.
-    bytecode::LoadedCode code;
     // The callee's code when it is one read off its this value.
     LeafRead leaf;
 };
-static_assert((sizeof(ScriptCallMemo) & (sizeof(ScriptCallMemo) - 1)) == 0);
+static_assert(sizeof(ScriptCallMemo) == 128);
 inline constexpr uint32_t kScriptCallMemos = 64;
 
 struct VmBufferPools {
