@@ -107,17 +107,17 @@ inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
         if (this_argument.is_undefined_or_null()) {
             const Value global_this = realm_global_this(agent, context.realm);
             context.this_override->value = global_this;
-            context.ready_this = global_this;
+            context.this_ready = true;
         } else {
             context.this_override->value = this_argument;
-            context.ready_this = this_argument;
+            context.this_ready = true;
             if (this_argument.is_primitive()) [[unlikely]] box_running_this(agent, this_argument);
         }
     } else if (this_mode == kThisModeStrict) {
         context.this_override->value = this_argument;
-        context.ready_this = this_argument;
+        context.this_ready = true;
     } else {
-        context.ready_this = Value::empty();
+        context.this_ready = false;
     }
 }
 

@@ -163,9 +163,9 @@ void PreparedCall::begin_call(Agent& agent, Value this_value, std::span<Value> a
         // this value too.
         if (context.this_override) {
             context.this_override->value = this_value;
-            context.ready_this = this_value;
+            context.this_ready = true;
         } else {
-            context.ready_this = Value::empty();
+            context.this_ready = false;
         }
     } else {
         prepare_ordinary_call(agent, function_index_, environment_mode_, this_value);

@@ -294,7 +294,7 @@ inline bool read_global_lexical_site(const Agent& agent, BindingSitePart site, V
 // it through the environments).
 [[gnu::always_inline]] inline bool recorded_this_value(const Agent& agent, Value& out) {
     if (agent.execution_context_stack.empty()) return false;
-    out = agent.execution_context_stack.back().ready_this;
+    out = agent.execution_context_stack.back().ready_this_value();
     return !out.is_empty();
 }
 // The same answer from the fields the ready this value is kept for, where
