@@ -46,6 +46,68 @@ bool numbers_on(Expression e) {
 
 }  // namespace
 
+// A signature's key (`[k](k: K): void`) is read outside its parameters.
+template <class S>
+void Walker::signature_scope(AstKind kind, S& n) {
+  enter(kind, &n, &n.node_id);
+  if constexpr (requires { n.key; }) {
+    if (!interrupted_) visit(n.key);
+  }
+  enter_scope(0, &n.scope_id);
+  if (!interrupted_) {
+    visit(n.type_parameters);
+    if constexpr (requires { n.this_param; }) visit(n.this_param);
+    visit(n.params);
+    visit(n.return_type);
+  }
+  leave_scope();
+  leave();
+}
+
+void Walker::visit_TSFunctionType(TSFunctionType& n) { signature_scope(AstKind::TSFunctionType, n); }
+void Walker::visit_TSConstructorType(TSConstructorType& n) { signature_scope(AstKind::TSConstructorType, n); }
+void Walker::visit_TSCallSignatureDeclaration(TSCallSignatureDeclaration& n) {
+  signature_scope(AstKind::TSCallSignatureDeclaration, n);
+}
+void Walker::visit_TSConstructSignatureDeclaration(TSConstructSignatureDeclaration& n) {
+  signature_scope(AstKind::TSConstructSignatureDeclaration, n);
+}
+void Walker::visit_TSMethodSignature(TSMethodSignature& n) { signature_scope(AstKind::TSMethodSignature, n); }
+
+void Walker::visit_TSMappedType(TSMappedType& n) {
+  enter(AstKind::TSMappedType, &n, &n.node_id);
+  enter_scope(0, &n.scope_id);
+  if (!interrupted_) walk_TSMappedType(n);
+  leave_scope();
+  leave();
+}
+
+// The body of `namespace A.B {}` is the scope of B's declaration, inside A's.
+void Walker::visit_TSModuleDeclaration(TSModuleDeclaration& n) {
+  enter(AstKind::TSModuleDeclaration, &n, &n.node_id);
+  if (!interrupted_) visit(n.id);
+  if (n.body.tag != TSModuleDeclarationBodyTag::Absent) {
+    uint16_t flags = scope_flags::TsModuleBlock;
+    if (n.body.tag == TSModuleDeclarationBodyTag::TSModuleBlock &&
+        has_use_strict_in_directives(n.body.as<TSModuleBlock>()->directives))
+      flags |= scope_flags::StrictMode;
+    enter_scope(flags, &n.scope_id);
+    if (!interrupted_) visit(n.body);
+    leave_scope();
+  }
+  leave_TSModuleDeclaration(n);
+}
+
+void Walker::visit_TSGlobalDeclaration(TSGlobalDeclaration& n) {
+  enter(AstKind::TSGlobalDeclaration, &n, &n.node_id);
+  uint16_t flags = scope_flags::TsModuleBlock;
+  if (has_use_strict_in_directives(n.body.directives)) flags |= scope_flags::StrictMode;
+  enter_scope(flags, &n.scope_id);
+  if (!interrupted_) visit(n.body);
+  leave_scope();
+  leave_TSGlobalDeclaration(n);
+}
+
 void Walker::check_type_name(std::string_view kind, const BindingIdentifier& id) {
   if (reserved_type_name(id.name.view())) error(diagnostics::reserved_type_name(kind, id.name.view(), id.span));
 }

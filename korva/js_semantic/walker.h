@@ -195,6 +195,19 @@ class Walker : public NodeTableHooks<Walker> {
   void visit_ExportDefaultDeclaration(js_ast::ExportDefaultDeclaration& n);
   void leave_ExportAllDeclaration(js_ast::ExportAllDeclaration& n);
 
+  // TypeScript scopes (typescript.cpp): the parameters of a function type
+  // or a signature are its own, and so are the names of a namespace body.
+  template <class S>
+  void signature_scope(AstKind kind, S& n);
+  void visit_TSFunctionType(js_ast::TSFunctionType& n);
+  void visit_TSConstructorType(js_ast::TSConstructorType& n);
+  void visit_TSCallSignatureDeclaration(js_ast::TSCallSignatureDeclaration& n);
+  void visit_TSConstructSignatureDeclaration(js_ast::TSConstructSignatureDeclaration& n);
+  void visit_TSMethodSignature(js_ast::TSMethodSignature& n);
+  void visit_TSMappedType(js_ast::TSMappedType& n);
+  void visit_TSModuleDeclaration(js_ast::TSModuleDeclaration& n);
+  void visit_TSGlobalDeclaration(js_ast::TSGlobalDeclaration& n);
+
   // TypeScript checks (typescript.cpp).
   void leave_TSTypeParameter(js_ast::TSTypeParameter& n);
   void leave_TSTypeAliasDeclaration(js_ast::TSTypeAliasDeclaration& n);

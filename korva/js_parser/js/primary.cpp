@@ -106,6 +106,7 @@ Expression Parser::parse_member_expression_rest(uint32_t start, Expression objec
                                                 bool allow_optional) {
   while (!has_fatal()) {
     bool optional = false;
+    bool dot = false;
     if (at(Kind::QuestionDot) && allow_optional) {
       if (!optional_chain_continues()) return object;
       bump();
@@ -113,6 +114,7 @@ Expression Parser::parse_member_expression_rest(uint32_t start, Expression objec
       optional = true;
     } else if (at(Kind::Dot)) {
       bump();
+      dot = true;
     } else if (at(Kind::LBrack) && !(ctx_ & ctx::Decorator)) {
       // computed step below
     } else if (at(Kind::NoSubstitutionTemplate) || at(Kind::TemplateHead) ||
@@ -124,7 +126,9 @@ Expression Parser::parse_member_expression_rest(uint32_t start, Expression objec
     }
     if (object.tag == ExpressionTag::TSInstantiationExpression)
       report<&diagnostics::instantiation_expression_property_access>(span_from(start));
-    if (at(Kind::LBrack)) {
+    // `a.[0]` is no member access: after a plain `.` only a name may follow,
+    // which the named step below insists on.
+    if (at(Kind::LBrack) && !dot) {
       bump();
       const uint8_t saved = ctx_;
       ctx_ |= ctx::In;

@@ -721,7 +721,12 @@ VariableDeclarator Parser::parse_variable_declarator(bool statement_form, Variab
     if (eat(Kind::Eq)) {
       v.init = parse_assignment_expression(true);
       if (v.definite) report<&diagnostics::definite_with_initializer>(bang);
-      if (ctx_ & ctx::Ambient) report<&diagnostics::initializer_in_ambient_context>(*static_cast<const Span*>(v.init.node));
+      // `declare const x = 1;` gives its value as written; an ambient `var`
+      // or `let`, or a const with a type as well, may not have one.
+      const bool plain_kind = kind == VariableDeclarationKind::Var || kind == VariableDeclarationKind::Let ||
+                              kind == VariableDeclarationKind::Const;
+      if ((ctx_ & ctx::Ambient) && plain_kind && (kind != VariableDeclarationKind::Const || v.type_annotation))
+        report<&diagnostics::initializer_in_ambient_context>(*static_cast<const Span*>(v.init.node));
     } else if (v.definite && !v.type_annotation) {
       report<&diagnostics::definite_without_type>(bang);
     }

@@ -106,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(Declarations, ValidTypeScript, ::testing::Values(
     "module A { }",
     "declare global { interface Window { x: number } }",
     "declare const x: number;",
+    "declare const a = 'x';",
+    "declare const a = 1, b = -2, c = `t`;",
+    "export declare const version = \"1.0\";",
+    "declare namespace N { const x = 1; }",
+    "declare const x;",
     "declare let x: number, y: string;",
     "declare function f(x: number): void;",
     "declare class A { m(): void; p: number }",
@@ -200,7 +205,11 @@ INSTANTIATE_TEST_SUITE_P(Declarations, InvalidTypeScript, ::testing::Values(
     InvalidTsCase{"public enum E {}", "'public' modifier cannot be used here.", ""},
     InvalidTsCase{"let x!: number = 1;", "Declarations with initializers cannot also have definite assignment assertions.", "1263"},
     InvalidTsCase{"let x!;", "Declarations with definite assignment assertions must also have type annotations.", "1264"},
-    InvalidTsCase{"declare const x = 1;", "Initializers are not allowed in ambient contexts.", "1039"},
+    InvalidTsCase{"declare const x: number = 1;", "Initializers are not allowed in ambient contexts.", "1039"},
+    InvalidTsCase{"declare let x = 1;", "Initializers are not allowed in ambient contexts.", "1039"},
+    InvalidTsCase{"declare var x = 'a';", "Initializers are not allowed in ambient contexts.", "1039"},
+    InvalidTsCase{"declare namespace N { let x = 1; }", "Initializers are not allowed in ambient contexts.", "1039"},
+    InvalidTsCase{"f(a.[0]);", "Unexpected token", ""},
     InvalidTsCase{"declare function f() {}", "An implementation cannot be declared in ambient contexts.", "1183"},
     InvalidTsCase{"type A = ;", "Unexpected token", ""}));
 
@@ -309,7 +318,8 @@ TEST(TypeScriptSources, DeepTypeNestingIsBounded) {
 TEST(TypeScriptSources, DeclarationFilesAreAmbient) {
   SourceType dts = ts_source();
   dts.language = Language::TypeScriptDeclarations;
-  Parsed p("export const x: number; declare function f(a: string): void; export class C { m(): void; }", dts);
+  Parsed p("export const x: number; declare function f(a: string): void; export class C { m(): void; } "
+           "export const y = 'y';", dts);
   EXPECT_TRUE(p.clean()) << p.first_message();
   Parsed body("declare function f() {}", dts);
   EXPECT_EQ(body.first_message(), "An implementation cannot be declared in ambient contexts.");

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <pthread.h>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -1234,6 +1237,77 @@ TEST(SemanticTypeScript, TreesOfEveryFormAreWalked) {
   Analysed tsx("const A = <T,>(p: { x: T }) => <div className='a' {...p}>{p.x}<B<T> y={1} /></div>;", typescript_type(1));
   EXPECT_TRUE(tsx.parsed.errors.empty()) << tsx.parsed.errors[0].message();
   EXPECT_TRUE(tsx.result.errors.empty()) << tsx.messages()[0];
+}
+
+// The parameters of a function type or a signature and the names of a
+// namespace body live in scopes of their own; a repeat inside one of those
+// scopes is still a redeclaration.
+TEST(SemanticTypeScript, SignaturesAndNamespacesHaveTheirOwnScopes) {
+  const TsCheckCase cases[] = {
+      {"interface I { m(a: string): void; n(a: number): void }", "", "", ""},
+      {"const props = 1; type F = (props: number) => void;", "", "", ""},
+      {"type N = {}; function f(node: N, cb?: (node: N) => void) {}", "", "", ""},
+      {"let a = 1; type C = new (a: string) => object; type D = abstract new (a: string) => object;", "", "", ""},
+      {"let a = 1; interface I { (a: string): void; new (a: string): I; m(a: string): void; }", "", "", ""},
+      {"let a = 1; let b: { (a: string): void; m(a: number): void } = null!;", "", "", ""},
+      {"function f(a: string, g: (a: number, h: (a: boolean) => void) => void) {}", "", "", ""},
+      {"let k = 'x'; interface I { [k](k: string): void; }", "", "", ""},
+      {"let key = 1; type M<T> = { [key in keyof T]: (key: key) => void };", "", "", ""},
+      {"namespace A { const x = 1; } namespace B { const x = 2; }", "", "", ""},
+      {"const x = 0; namespace A { const x = 1; }", "", "", ""},
+      {"namespace A.B { const x = 1; } namespace A.C { const x = 2; }", "", "", ""},
+      {"declare global { const x: number; } const x = 1;", "", "", ""},
+      {"declare module 'm' { const x: number; } declare module 'n' { const x: string; }", "", "", ""},
+      {"namespace A { var v = 1; function f() {} } namespace B { var v = 2; function f() {} }", "", "", ""},
+      {"type F = (a: number, a: string) => void;", "Identifier `a` has already been declared", "", ""},
+      {"interface I { m(a: number, a: string): void }", "Identifier `a` has already been declared", "", ""},
+      {"namespace A { const x = 1; let x = 2; }", "Identifier `x` has already been declared", "", ""},
+      {"declare global { let y: number; let y: string; }", "Identifier `y` has already been declared", "", ""},
+  };
+  for (const TsCheckCase& c : cases) expect_ts_check(c);
+}
+
+// A namespace body is strict when its block says so; the scope is the
+// namespace's own.
+TEST(SemanticTypeScript, NamespaceBodyScopeAndStrictness) {
+  SourceType script = typescript_type();
+  script.module_kind = ModuleKind::Script;
+  Analysed a("namespace A { 'use strict'; const x = 1; } namespace B { const y = 2; }", script);
+  ASSERT_TRUE(a.parsed.errors.empty()) << a.parsed.errors[0].message();
+  ASSERT_TRUE(a.result.errors.empty()) << a.messages()[0];
+  EXPECT_FALSE(a.root_symbol("x"));
+  EXPECT_FALSE(a.root_symbol("y"));
+  const auto* first = a.parsed.program.body[0].as<js_ast::TSModuleDeclaration>();
+  const auto* second = a.parsed.program.body[1].as<js_ast::TSModuleDeclaration>();
+  ASSERT_NE(first->scope_id, js_ast::kUnsetId);
+  ASSERT_NE(second->scope_id, js_ast::kUnsetId);
+  EXPECT_TRUE(a.result.scoping.lookup_in_scope(first->scope_id, "x"));
+  EXPECT_TRUE(a.result.scoping.lookup_in_scope(second->scope_id, "y"));
+  EXPECT_TRUE(a.result.scoping.scope_flags(first->scope_id) & scope_flags::StrictMode);
+  EXPECT_FALSE(a.result.scoping.scope_flags(second->scope_id) & scope_flags::StrictMode);
+  EXPECT_TRUE(a.result.scoping.scope_flags(second->scope_id) & scope_flags::TsModuleBlock);
+}
+
+// Declaration files and TypeScript sources written as their authors would,
+// with interfaces, overloads, function types and namespaces: none gives a
+// semantic error.
+TEST(SemanticTypeScript, CorpusGivesNoSemanticError) {
+  const std::filesystem::path dir = std::filesystem::path(MW_SOURCE_DIR) / "korva/js_semantic/tests/corpus";
+  uint32_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    SourceType type = typescript_type(entry.path().extension() == ".tsx" ? 1 : 0);
+    if (name.ends_with(".d.ts")) type.language = js_parser::Language::TypeScriptDeclarations;
+    else if (entry.path().extension() != ".ts" && entry.path().extension() != ".tsx") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    Analysed a(buffer.str(), type);
+    EXPECT_TRUE(a.parsed.errors.empty()) << name << ": " << a.parsed.errors[0].message();
+    EXPECT_TRUE(a.result.errors.empty()) << name << ": " << a.messages()[0];
+    ++files;
+  }
+  EXPECT_GT(files, 0u);
 }
 
 TEST(SemanticTypeScript, ExportAssignmentWithOtherExports) {
