@@ -587,5 +587,56 @@ TEST(RegexCompileMatch, ClassesAndCaseFolding) {
   check_matches(std::begin(cases), std::end(cases));
 }
 
+// Class sets holding the empty string, under i, with && and --, and \q{}
+// in negated classes and nested differences. With v and i every operand is
+// taken in its case-folded form before an operation: strings are folded
+// character by character (the empty string stays itself), a complement is
+// taken within the characters that fold to themselves, so \P{CWT} holds
+// neither `s` nor `S`, and a one-character string is that character.
+TEST(RegexCompileMatch, ClassSetsWithTheEmptyString) {
+  const MatchCase cases[] = {
+      {"[\\P{CWT}&&\\q{s|}]", V | I, u"s", "none"},
+      {"[\\P{CWT}&&\\q{S|}]", V | I, u"S", "none"},
+      {"[\\p{CWT}&&\\q{S|}]", V | I, u"s", "[0,1)"},
+      {"[\\q{\\u017F|}--\\P{CWT}]", V | I, u"S", "[0,1)"},
+      {"[\\P{Lowercase}&&\\q{a|A|}]", V | I, u"A", "none"},
+      // [^\u00DF&&\W] excludes U+00DF and U+1E9E, which folds to it.
+      {"[^\\q{0}&&\\p{LC}&&k][^\u00DF&&\\W]+", V | I, u"k\u00DF", "none"},
+      {"[^\\q{0}&&\\p{LC}&&k][^\u00DF&&\\W]+", V | I, u"k\u1E9E", "none"},
+      {"[^\\q{0}&&\\p{LC}&&k][^\u00DF&&\\W]+", V | I, u"K0", "[0,2)"},
+      {"[\\q{s|}--\\q{}]", V | I, u"S", "[0,1)"},
+      {"[\\q{|s}--s]", V | I, u"S", "[0,0)"},
+      {"[\\q{|s}--S]", V | I, u"\u017F", "[0,0)"},
+      {"[\\q{|s}&&\\q{}]", V | I, u"s", "[0,0)"},
+      {"[\\q{|S}&&\\q{s}]", V | I, u"\u017F", "[0,1)"},
+      {"[\\q{|KS}&&\\q{ks|}]", V | I, u"\u212As", "[0,2)"},
+      {"[\\q{KS|}--\\q{ks}]", V | I, u"ks", "[0,0)"},
+      {"[\\q{s|}&&\\q{S|}]", V, u"S", "[0,0)"},
+      {"[\\q{s|}&&\\q{S|}]", V | I, u"S", "[0,1)"},
+      // A negated class whose contents cannot hold strings, though an
+      // operand can.
+      {"[^\\q{0}&&\\q{|0}]", V | I, u"0a", "[1,2)"},
+      {"[^\\q{s}--\\q{|S}]", V | I, u"S", "[0,1)"},
+      {"[^\\q{s}--\\q{}]", V | I, u"sSx", "[2,3)"},
+      // Nested differences.
+      {"[\\q{|a}--[\\q{}--\\q{a}]]", V | I, u"A", "[0,1)"},
+      {"[a--[\\q{|a}--\\q{}]]", V | I, u"A", "none"},
+      {"[\\q{|k}--[^\\q{k}]]", V | I, u"\u212A", "[0,1)"},
+      {"[[^\\q{k}]--\\q{K|}]", V | I, u"k\u212A", "none"},
+      {"[[^\\q{k}]--\\q{K|}]", V | I, u"kx", "[1,2)"},
+      {"[\\q{\u00DF|}&&[^\\W]]", V | I, u"\u00DF", "none"},
+      // Looking behind, a string is matched from its end.
+      {"(?<=[\\q{ab|}])c", V | I, u"ABc", "[2,3)"},
+      {"(?<=[\\q{ab}--\\q{AB}])c", V | I, u"abc", "none"},
+      {"(?<=[\\q{\\u017FK|}&&\\q{sk}])c", V | I, u"SKc", "[2,3)"},
+  };
+  check_matches(std::begin(cases), std::end(cases));
+  for (std::string_view refused : {"[^\\q{|s}--s]", "[^[\\q{}]]", "[[^\\q{a|}]]"}) {
+    std::string error;
+    EXPECT_FALSE(compile_pattern(refused, V | I, &error)) << refused;
+    EXPECT_EQ(error, "Negated character class may contain strings") << refused;
+  }
+}
+
 }  // namespace
 }  // namespace korva::regex_engine
