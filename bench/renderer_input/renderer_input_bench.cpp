@@ -59,6 +59,7 @@ public:
     void update_cursor(glue::GlueState&, glue::Outgoing&) override {}
     void refresh_cursor(glue::GlueState&) override {}
     glue::Outgoing handle_message(const json::JsonValue&) override { return {}; }
+    void freeze_page(std::string_view, bool) override {}
 };
 
 void BM_DecodePointer(benchmark::State& state) {

@@ -17,7 +17,8 @@ using helper::testing::FrameBytes;
 using helper::testing::HelperProcess;
 using helper::testing::TestClient;
 
-// The renderer's Open control: 0xFF 0x01 and the device pixel ratio.
+}  // namespace
+
 std::string open_control(double ratio) {
     std::string bytes = "\xFF\x01";
     const uint64_t bits = std::bit_cast<uint64_t>(ratio);
@@ -25,8 +26,6 @@ std::string open_control(double ratio) {
     return bytes;
 }
 
-// Platform input kind 1: a frame tick that runs the frame and asks for its
-// content.
 std::string frame_tick(uint64_t frame_id) {
     std::string bytes = "\x01\x01";
     for (int i = 0; i < 8; ++i) bytes.push_back(char(frame_id >> (8 * i)));
@@ -34,8 +33,6 @@ std::string frame_tick(uint64_t frame_id) {
     bytes.push_back(char(1));
     return bytes;
 }
-
-}  // namespace
 
 std::expected<PageFrame, std::string> draw_page(const PageRun& run) {
     TestClient::Options options;

@@ -31,6 +31,12 @@ struct PageFrame {
 
 std::expected<PageFrame, std::string> draw_page(const PageRun& run);
 
+// The renderer's Open control: 0xFF 0x01 and the device pixel ratio.
+std::string open_control(double ratio);
+// Platform input kind 1: a frame tick that runs the frame and asks for its
+// content.
+std::string frame_tick(uint64_t frame_id);
+
 // The frame as a picture of the run's size.
 Rgba8Image picture_of(const PageFrame& frame, uint32_t width, uint32_t height);
 

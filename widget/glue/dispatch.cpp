@@ -67,6 +67,12 @@ void open_renderer(RendererShared& shared, GlueState& glue, double ratio) {
     check_channel(shared, glue);
     if (link->stopped_or_closed()) return;
     glue.renderer->font_resolver = std::make_unique<CanvasFontResolver>(link);
+    if (glue.frozen_page) {
+        glue.renderer->freeze_page(glue.frozen_page->reason, glue.frozen_page->fatal);
+        glue.frozen_page.reset();
+        check_channel(shared, glue);
+        if (link->stopped_or_closed()) return;
+    }
     set_color_scheme(shared, glue);
     send_ready(shared, glue);
 }

@@ -79,6 +79,12 @@ struct PointerPosition {
     double y = 0;
 };
 
+// What a "frozen" message asks the page to show.
+struct FrozenPage {
+    std::string reason;
+    bool fatal = false;
+};
+
 // The renderer and everything the dispatcher keeps beside it; guarded by
 // the renderer lock.
 struct GlueState {
@@ -97,6 +103,8 @@ struct GlueState {
     bool ops_seen = false;
     bool init_query_seen = false;
     bool init_reported = false;
+    // A "frozen" message that came before Open.
+    std::optional<FrozenPage> frozen_page;
 };
 
 // A work item: consumes itself when run; dropping it only releases what

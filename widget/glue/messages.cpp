@@ -43,6 +43,18 @@ void handle_renderer_message(RendererShared& shared, GlueState& glue,
         glue.cursor_state.reset();
         glue.mouse_press = MousePress{};
         glue.touch_press = TouchPress{};
+        // The widget is drawn stopped from now on; one frozen before Open
+        // is drawn so when it opens.
+        FrozenPage page;
+        if (const json::JsonValue* reason = message.get("reason"); reason && reason->is_string())
+            page.reason = reason->as_string();
+        if (const json::JsonValue* fatal = message.get("fatal"); fatal && fatal->is_bool()) page.fatal = fatal->as_bool();
+        if (glue.renderer) {
+            glue.renderer->freeze_page(page.reason, page.fatal);
+            check_channel(shared, glue);
+        } else {
+            glue.frozen_page = std::move(page);
+        }
         return;
     }
     if (!glue.renderer) return;

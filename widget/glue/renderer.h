@@ -111,6 +111,9 @@ public:
 
     // Every JSON message that the glue does not take itself.
     virtual Outgoing handle_message(const json::JsonValue& message) = 0;
+    // The host has stopped the widget: the page is drawn stopped, with the
+    // reason in its badge and, when fatal, a dimmed body.
+    virtual void freeze_page(std::string_view reason, bool fatal) = 0;
 };
 
 // Builds the renderer proper at Open.

@@ -459,4 +459,19 @@ glue::Outgoing Renderer::handle_message(const JsonValue& message) {
     return out;
 }
 
+void Renderer::freeze_page(std::string_view reason, bool fatal) {
+    if (channel_failed()) return;
+    auto [names_at_start, bytes_at_start] = open_name_step();
+    const bool was_frozen = shadow.frozen();
+    const bool was_limited = paint_limited;
+    shadow.freeze(reason, fatal, tree_services_);
+    // The badge and the dimming are part of the document text: a new
+    // layout draws them.
+    if (!was_frozen && shadow.frozen()) end_step(false);
+    check_name_limit(names_at_start, bytes_at_start);
+    apply_flag_rule(was_frozen, was_limited);
+    glue::Outgoing none;
+    send_updates(none, std::nullopt);
+}
+
 }  // namespace renderer

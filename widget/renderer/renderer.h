@@ -346,6 +346,7 @@ public:
     void update_cursor(glue::GlueState& glue, glue::Outgoing& out) override;
     void refresh_cursor(glue::GlueState& glue) override;
     glue::Outgoing handle_message(const json::JsonValue& message) override;
+    void freeze_page(std::string_view reason, bool fatal) override;
 
 private:
     bool channel_failed() const;

@@ -215,6 +215,9 @@ public:
         s_.ops.push_back("message " + json::to_string(message));
         return s_.on_message ? s_.on_message(message) : Outgoing{};
     }
+    void freeze_page(std::string_view reason, bool fatal) override {
+        s_.ops.push_back("freeze " + std::string(reason) + (fatal ? " fatal" : " paused"));
+    }
 
 private:
     Script& s_;

@@ -22,6 +22,36 @@ TEST_F(GlueTest, FrozenBeforeOpenStillLetsOpenWork) {
     EXPECT_TRUE(diagnostics.empty());
 }
 
+// The page is told to draw itself stopped with the message's reason and
+// fatal flag (a missing or mistyped one reads as empty and false), once
+// the renderer is open when the message came before Open.
+TEST_F(GlueTest, FrozenDrawsThePageStoppedWithItsReason) {
+    const struct {
+        const char* message;
+        const char* told;
+    } cases[] = {
+        {R"({"type":"frozen","reason":"Widget stopped","fatal":true})", "freeze Widget stopped fatal"},
+        {R"({"type":"frozen","reason":"Paused","fatal":false})", "freeze Paused paused"},
+        {R"({"type":"frozen"})", "freeze  paused"},
+        {R"({"type":"frozen","reason":7,"fatal":"yes"})", "freeze  paused"},
+    };
+    for (const bool before_open : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.message) + (before_open ? " before Open" : " after Open"));
+            SetUp();
+            script.ops.clear();
+            if (!before_open) open_ready();
+            sink->host_message(c.message);
+            if (before_open) send(open_control());
+            ASSERT_TRUE(script.renderer);
+            EXPECT_EQ(std::count(script.ops.begin(), script.ops.end(), c.told), 1);
+            sink->host_message(R"({"type":"frozen","reason":"again","fatal":true})");
+            EXPECT_EQ(std::count(script.ops.begin(), script.ops.end(), "freeze again fatal"), 0)
+                << "a second frozen message is dropped";
+        }
+    }
+}
+
 TEST_F(GlueTest, FrozenNeverReachesTheHandlerAndInputGoesOn) {
     open_ready();
     glue().cursor_state = std::make_unique<CursorState>();

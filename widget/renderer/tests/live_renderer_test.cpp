@@ -2,6 +2,7 @@
 // serve loop makes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +269,51 @@ TEST_F(LiveRenderer, AnElementAddedElsewhereLeavesTheHoverStateInPlace) {
     for (const document::DisplayRecord& d : after) text = text || d.kind == document::DisplayRecordKind::Text;
     EXPECT_TRUE(text) << "the new element is not drawn";
     EXPECT_TRUE(port->errors().empty());
+}
+
+// The texts of the text records, each followed by a space.
+std::string drawn_text(const std::vector<document::DisplayRecord>& records) {
+    std::string out;
+    for (const document::DisplayRecord& d : records)
+        if (d.kind == document::DisplayRecordKind::Text) out += d.text + " ";
+    return out;
+}
+
+bool drawn_dimmed(const std::vector<document::DisplayRecord>& records) {
+    for (const document::DisplayRecord& d : records)
+        if (d.kind == document::DisplayRecordKind::PushTransform && std::fabs(d.opacity - 0.85f) < 0.001f)
+            return true;
+    return false;
+}
+
+// A widget that the host stops is drawn stopped: the badge with the reason
+// over the page, the page dimmed when the stop was fatal; it keeps being
+// drawn so, whatever the widget sends afterwards.
+struct StoppedWidget : LiveRenderer {
+    void stop_with(std::string_view frozen, std::string_view badge, bool dimmed) {
+        ops(R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p"},{"op":"ins","id":2,"parent":1},
+                {"op":"text","id":3,"data":"Alive"},{"op":"ins","id":3,"parent":2}])");
+        const std::vector<document::DisplayRecord> before = frame();
+        ASSERT_EQ(drawn_text(before), "Alive ");
+        EXPECT_FALSE(drawn_dimmed(before));
+        message(frozen);
+        const std::vector<document::DisplayRecord> stopped = frame();
+        EXPECT_NE(drawn_text(stopped).find("Alive"), std::string::npos) << "the page is still drawn";
+        EXPECT_NE(drawn_text(stopped).find(badge), std::string::npos) << drawn_text(stopped);
+        EXPECT_EQ(drawn_dimmed(stopped), dimmed);
+        ops(R"([{"op":"el","id":4,"tag":"p"},{"op":"ins","id":4,"parent":1},
+                {"op":"text","id":5,"data":"Changed"},{"op":"ins","id":5,"parent":4}])");
+        EXPECT_EQ(drawn_text(frame()).find("Changed"), std::string::npos) << "a stopped widget changed its page";
+        EXPECT_TRUE(port->errors().empty());
+    }
+};
+
+TEST_F(StoppedWidget, AFatalStopDimsThePageUnderTheBadge) {
+    stop_with(R"({"type":"frozen","reason":"Halted","fatal":true})", "Halted", true);
+}
+
+TEST_F(StoppedWidget, APauseShowsTheBadgeOverThePageAsItWas) {
+    stop_with(R"({"type":"frozen","reason":"Paused <now>","fatal":false})", "Paused <now>", false);
 }
 
 }  // namespace
