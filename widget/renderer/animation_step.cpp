@@ -191,6 +191,8 @@ void flush_animation_events(Renderer& r) {
                                        r.events.listened_types.contains("animationiteration"), r.pending_reports);
 }
 
+void forget_document_answers(Renderer& r) { r.anim_step.cache.entries.clear(); }
+
 void run_animation_step(Renderer& r) {
     AnimationStepState& st = r.anim_step;
     if (st.busy || stopped(r)) return;

@@ -97,6 +97,10 @@ void finish_input_events(Renderer& r);
 // Empties the animation event queue into the renderer's waiting reports.
 void flush_animation_events(Renderer& r);
 
+// The layout document is being replaced: what the animation step read off
+// its elements goes with it.
+void forget_document_answers(Renderer& r);
+
 // Fills the animation entries of `Services`.
 void install_animation_services(Services& services);
 

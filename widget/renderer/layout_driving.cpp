@@ -105,6 +105,7 @@ LoadContext load_context(Renderer& r) {
     context.names = r.layout.names.get();
     context.run_layout = [&r](Document&, float width) -> uint64_t { return run_layout(r, width).value_or(0); };
     context.layout_limit = [&r](uint64_t boxes) { report_layout_limit(r.shadow, r.tree_services(), boxes); };
+    context.document_dropped = [&r] { forget_document_answers(r); };
     return context;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include "widget/glue/tests/fakes.h"
@@ -269,6 +270,24 @@ TEST_F(LiveRenderer, AnElementAddedElsewhereLeavesTheHoverStateInPlace) {
     for (const document::DisplayRecord& d : after) text = text || d.kind == document::DisplayRecordKind::Text;
     EXPECT_TRUE(text) << "the new element is not drawn";
     EXPECT_TRUE(port->errors().empty());
+}
+
+// A new layout document drops what the animation step read off the old
+// one's elements.
+TEST_F(LiveRenderer, ANewDocumentDropsTheAnimationAnswersOfTheOldOne) {
+    ops(R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"div","attrs":[["style","height:10vh;transition:opacity 1s"]]},
+            {"op":"ins","id":2,"parent":1}])");
+    frame();
+    Renderer& r = dynamic_cast<Renderer&>(*sink->shared()->glue.renderer);
+    std::set<uint64_t> old_stamps;
+    for (const AnimatedElementCacheEntry& e : r.anim_step.cache.entries) old_stamps.insert(e.document_stamp);
+    ASSERT_FALSE(old_stamps.empty());
+    const uint64_t built = r.layout.state.documents_built;
+    port->deliver(glue::testing::width_input(320));  // viewport units: a new document
+    frame();
+    ASSERT_GT(r.layout.state.documents_built, built);
+    for (const AnimatedElementCacheEntry& e : r.anim_step.cache.entries)
+        EXPECT_FALSE(old_stamps.contains(e.document_stamp)) << "an answer of the old document is kept";
 }
 
 // The texts of the text records, each followed by a space.
