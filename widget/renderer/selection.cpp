@@ -449,6 +449,12 @@ void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>&
 
 void install_selection_services(Services& s) {
     if (!s.has_link_targets) s.has_link_targets = [](Renderer& r) { return any_user_select_text(r); };
+    // Every composition finds the drawn runs afresh: a run that left the
+    // frame no longer maps the caret through the transform it had.
+    if (!s.clear_link_found)
+        s.clear_link_found = [](Renderer& r) {
+            for (SelectionRun& run : r.input.runs) run.drawn = false;
+        };
     if (!s.apply_link_pass)
         s.apply_link_pass = [](Renderer& r, std::vector<document::DisplayRecord>& list, int64_t layer) {
             draw_selection_highlight(r, list, true, layer);

@@ -482,6 +482,30 @@ TEST_F(Selection, CaretFollowsTheTransformARunWasDrawnUnder) {
     }
 }
 
+// A composition finds the drawn runs afresh: a run drawn under a transform
+// that the next frame no longer draws maps the caret as laid out.
+TEST_F(Selection, ARunThatLeftTheFrameNoLongerCountsAsDrawn) {
+    install_selection_services(*services);
+    load_text("#s{user-select:text}", "abcdef");
+    r->frame.links_present = true;
+    const SelectionRun run = selection_runs(*r).at(0);
+    document::DisplayRecord push(document::DisplayRecordKind::PushTransform);
+    push.transform = {2, 0, 0, 2, 0, 0};
+    document::DisplayRecord text(document::DisplayRecordKind::Text);
+    text.rect = {run.x, run.y, run.width, run.height};
+    std::vector<document::DisplayRecord> drawn{push, text, document::DisplayRecord(document::DisplayRecordKind::PopTransform)};
+    services->apply_link_pass(*r, drawn, 0);
+    ASSERT_EQ(caret_at_point(*r, 4.8, 210)->offset, 2u) << "the caret follows the scaled run";
+
+    ASSERT_TRUE(services->clear_link_found);
+    services->clear_link_found(*r);
+    std::vector<document::DisplayRecord> empty;
+    services->apply_link_pass(*r, empty, 0);
+    const std::optional<CaretPosition> caret = caret_at_point(*r, 2.4, 105);
+    ASSERT_TRUE(caret);
+    EXPECT_EQ(caret->offset, 2u) << "the caret still maps through the transform of a frame before";
+}
+
 TEST_F(Selection, MouseDragSelectsText) {
     load_text("#s{user-select:text}");
     EXPECT_EQ(summary(pointer(0, 2.4, 105, 1, true)), "gesture:x");
