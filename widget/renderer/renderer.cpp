@@ -170,7 +170,6 @@ void Renderer::rebuild_ua_sheet() {
 void Renderer::set_viewport(double width, double ratio) {
     widget_width = width;
     device_pixel_ratio = ratio;
-    if (services_->set_viewport) services_->set_viewport(*this, width, ratio);
 }
 
 void Renderer::send_updates(glue::Outgoing& out, const std::optional<glue::ClaimAnswer>& claim) {

@@ -148,7 +148,6 @@ struct Services {
     std::function<void(Renderer&, bool incremental)> full_build;
     std::function<void(Renderer&)> after_layout;
     std::function<void(Renderer&)> rebuild_ua_sheet;
-    std::function<void(Renderer&, double width, double ratio)> set_viewport;
     // Charges the main-thread time of an outermost timed section (seconds).
     std::function<void(Renderer&, double elapsed)> charge_main_thread;
     // The records of canvas operations, for the client (one per operation).
