@@ -176,6 +176,48 @@ constexpr std::string_view kPatchableProperties[] = {
 
 }  // namespace
 
+namespace {
+
+// The declarations as a map, when every name is plain and neither "all"
+// nor the "background" shorthand.
+std::optional<StyleDeclarationMap> declarations_to_map(const std::vector<StyleDeclaration>& list) {
+  StyleDeclarationMap out;
+  for (const StyleDeclaration& d : list) {
+    if (!is_plain_name(d.first) || d.first == "background") return std::nullopt;
+    out.insert_or_assign(d.first, d.second);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool is_paint_only_change(bool allowed, StringTable& names, std::string_view old_text, std::string_view new_text,
+                          StyleEdit& out) {
+  if (!allowed || !passes_style_filter(StyleTextFilter::Strict, old_text) ||
+      !passes_style_filter(StyleTextFilter::Strict, new_text))
+    return false;
+  const std::vector<StyleDeclaration> after = split_declarations(new_text);
+  const auto old_map = declarations_to_map(split_declarations(old_text));
+  const auto new_map = declarations_to_map(after);
+  if (!old_map || !new_map) return false;
+  for (const auto& [name, value] : *old_map) {
+    if (!new_map->contains(name)) return false;
+  }
+  std::vector<StringId> ids;
+  std::string text;
+  for (const auto& [name, value] : after) {
+    const auto it = old_map->find(name);
+    if (it != old_map->end() && it->second == value) continue;
+    if (name != "opacity" && name != "background-color" && name != "transform") return false;
+    ids.push_back(string_id::intern(names, name));
+    text += name + ":" + value + ";";
+  }
+  if (ids.empty()) return false;
+  out.changed_properties = std::move(ids);
+  out.text = std::move(text);
+  return true;
+}
+
 bool is_width_only_change(std::string_view old_text, std::string_view new_text) {
   if (!passes_style_filter(StyleTextFilter::Strict, old_text) ||
       !passes_style_filter(StyleTextFilter::Strict, new_text))

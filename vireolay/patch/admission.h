@@ -27,6 +27,13 @@ using StyleDeclarationMap = std::map<std::string, std::string, std::less<>>;
 // A declaration of a style text: its name and value.
 using StyleDeclaration = std::pair<std::string, std::string>;
 
+// A style-attribute edit that the restyle may apply property by property:
+// the ids of the changed properties and the complete new text.
+struct StyleEdit {
+  std::vector<StringId> changed_properties;
+  std::string text;
+};
+
 // The declarations of a style text in order. A ';' outside quotes and
 // parentheses ends one; name and value are cut at the first ':' and
 // trimmed of spaces, tabs and line feeds; a piece without ':' is a name
@@ -40,6 +47,13 @@ std::vector<StyleDeclaration> split_declarations(std::string_view text);
 // custom-property (no "counter") and map (no " ' backslash { }, no "/*", "url(").
 enum class StyleTextFilter : uint8_t { Strict, Equivalence, CustomProperty, Map };
 bool passes_style_filter(StyleTextFilter filter, std::string_view text);
+
+// Whether the change sets only opacity, background-color and transform
+// to new values, removes no property and needs no substitution (false
+// unless `allowed`). On success `out` holds the changed properties' ids,
+// interned in `names`, and their new declarations.
+bool is_paint_only_change(bool allowed, StringTable& names, std::string_view old_text, std::string_view new_text,
+                          StyleEdit& out);
 
 // Whether only the width changed, from one px or percent length to
 // another, every other declaration staying byte for byte.

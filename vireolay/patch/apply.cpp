@@ -236,12 +236,12 @@ int32_t check_edits(Document& document, const PatchOptions& options, std::span<c
       if (document_tests_style_attribute(document, *options.names)) return kPatchRebuild;
       if (!hole.element) invariant_failed("a style hole has its element");
       EditState& state = batch.edits[p];
-      if (!diff_style_text(options, options.style_diff_option, hole.value, v, state.style)) {
+      if (!is_paint_only_change(options.style_diff_option != 0, *options.names, hole.value, v, state.style)) {
         state.style.changed_properties.clear();
         state.touches_generated_content = style_change_touches_generated_content(hole.value, v) ? 1 : 0;
         if (state.touches_generated_content != 0 && has_generated_box(document, *hole.element)) return kPatchRebuild;
         state.paint_only = style_change_is_paint_only(options.paint_only_option, hole.value, v) ? 1 : 0;
-        if (state.paint_only == 0 && !style_change_is_harmless(hole.value, v)) return kPatchNotEdits;
+        if (state.paint_only == 0 && !change_avoids_custom_properties(hole.value, v)) return kPatchNotEdits;
       }
     }
     batch.pending.push_back(p);
@@ -528,9 +528,7 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
 
   ChangeLevel level = kChangeAnything;
   if (is_style) {
-    level = state.paint_only != 0 ? kChangeNothing
-            : !state.style.changed_properties.empty() ? state.style.level
-                                                      : classify_style_text_change(hole.value, v);
+    level = state.paint_only != 0 ? kChangeNothing : classify_style_text_change(hole.value, v);
     if (level > kChangeColour) level = kChangeAnything;
   }
   if (is_style || is_attribute) {
@@ -602,10 +600,8 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
   // other paint-only values (a colour) are inherited by its descendants.
   if (is_style && state.paint_only != 0) {
     const ElementKind kind = document.at(*hole.element).kind;
-    const std::vector<std::string> changed = changed_names(hole.value, v);
     if ((kind == ElementKind::Generic || kind == ElementKind::Div || kind == ElementKind::Cell) &&
-        no_child_declares(document, *hole.element) &&
-        std::all_of(changed.begin(), changed.end(), [](const std::string& n) { return n == "background-color"; })) {
+        no_child_declares(document, *hole.element) && is_equivalent_style(true, hole.value, v)) {
       batch.background_only.insert(*hole.element);
     }
   }
@@ -687,32 +683,12 @@ bool is_well_formed_utf8(std::string_view text) {
   return true;
 }
 
-bool diff_style_text(const PatchOptions& options, uint8_t option, std::string_view old_text,
-                     std::string_view new_text, StyleEdit& edit) {
-  if (option == 0 || needs_substitution(old_text) || needs_substitution(new_text)) return false;
-  const std::vector<std::string> changed = changed_names(old_text, new_text);
-  if (changed.empty()) return false;
-  std::vector<StringId> ids;
-  for (const std::string& name : changed) {
-    if (name != "background-color" && name != "opacity" && name != "transform") return false;
-    ids.push_back(string_id::intern(*options.names, name));
-  }
-  edit.changed_properties = std::move(ids);
-  edit.text.assign(new_text);
-  edit.level = classify_style_text_change(old_text, new_text);
-  return true;
-}
-
 bool style_change_is_paint_only(uint8_t option, std::string_view old_text, std::string_view new_text) {
   if (option == 0 || needs_substitution(old_text) || needs_substitution(new_text)) return false;
   for (const std::string& name : changed_names(old_text, new_text)) {
     if (!is_paint_only_property(name)) return false;
   }
   return true;
-}
-
-bool style_change_is_harmless(std::string_view old_text, std::string_view new_text) {
-  return !style_text_needs_rebuild(old_text) && !style_text_needs_rebuild(new_text);
 }
 
 std::optional<std::vector<HoleEdit>> literal_edits(const Document& document, std::string_view html) {

@@ -24,11 +24,6 @@ struct HoleEdit {
 };
 
 // What a style-attribute edit changes, per property, when that is known.
-struct StyleEdit {
-  std::vector<StringId> changed_properties;
-  std::string text;
-  ChangeLevel level = kChangeNothing;
-};
 
 // Results of apply_patch.
 inline constexpr int32_t kPatchApplied = 1;
@@ -44,11 +39,6 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
 // the same literal pieces with other hole values; nothing otherwise.
 std::optional<std::vector<HoleEdit>> literal_edits(const Document& document, std::string_view html);
 
-// Per-property difference of two style texts when every changed property
-// is background-color, opacity or transform and no value needs
-// substitution; false otherwise (and always with `option` clear).
-bool diff_style_text(const PatchOptions& options, uint8_t option, std::string_view old_text,
-                     std::string_view new_text, StyleEdit& edit);
 // Whether the property (its exact name) is one that moves no box.
 bool is_paint_only_property(std::string_view name);
 // Whether a change of the property (its exact name) leaves the render
@@ -58,8 +48,6 @@ bool is_paint_only_property(std::string_view name);
 bool style_property_change_is_fast(bool table_internal, bool inline_box, std::string_view name);
 // Whether only properties that move no box changed.
 bool style_change_is_paint_only(uint8_t option, std::string_view old_text, std::string_view new_text);
-// Whether the change may still be applied to the element in place.
-bool style_change_is_harmless(std::string_view old_text, std::string_view new_text);
 
 // The width and height of a text element as the container measures them.
 std::pair<float, float> measure_text_node(Document& document, const PatchOptions& options, ElementId id);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,45 @@ INSTANTIATE_TEST_SUITE_P(
         StyleChangeCase{"comment_is_never_cheap", "width:1px/*x*/", "width:2px/*x*/", false, false, true},
         StyleChangeCase{"counter_is_never_cheap", "counter-reset:a", "counter-reset:a", false, false, false}),
     [](const testing::TestParamInfo<StyleChangeCase>& info) { return std::string(info.param.name); });
+
+// Only new values of opacity, background-color and transform, with no
+// property removed and nothing to substitute, are applied property by
+// property; the edit names the changed properties and their declarations.
+TEST(PaintOnlyChange, TakesOnlyTheThreePropertiesAndNamesThem) {
+  const std::shared_ptr<StringTable> names = string_id::new_table();
+  const struct {
+    const char* old_text;
+    const char* new_text;
+    bool paint_only;
+    std::vector<const char*> changed;
+    const char* text;
+  } cases[] = {
+      {"opacity:0.5", "opacity:0.7", true, {"opacity"}, "opacity:0.7;"},
+      {"color:red;Opacity:1", "color:red; opacity : 0.5; transform:none", true, {"opacity", "transform"},
+       "opacity:0.5;transform:none;"},
+      {"", "background-color:blue", true, {"background-color"}, "background-color:blue;"},
+      {"color:red;opacity:0.5", "opacity:0.7", false, {}, ""},
+      {"opacity:0.5", "opacity:0.5", false, {}, ""},
+      {"opacity:0.5", "opacity:0.7;color:red", false, {}, ""},
+      {"background:red", "background:red;opacity:0", false, {}, ""},
+      {"opacity:0.5", "opacity:0.7/*x*/", false, {}, ""},
+      {"background-color:red", "background-color:url(a)", false, {}, ""},
+      {"opacity:0.5", "opacity:0.7 !important", false, {}, ""},
+      {"opacity:var(--a)", "opacity:0.7", false, {}, ""},
+      {"Opacity_x:1", "opacity:0.7", false, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.old_text) + " -> " + c.new_text);
+    StyleEdit edit;
+    EXPECT_EQ(is_paint_only_change(true, *names, c.old_text, c.new_text, edit), c.paint_only);
+    std::vector<std::string> changed;
+    for (const StringId id : edit.changed_properties) changed.push_back(*string_id::resolve(*names, id));
+    EXPECT_EQ(changed, std::vector<std::string>(c.changed.begin(), c.changed.end()));
+    EXPECT_EQ(edit.text, c.text);
+    StyleEdit refused;
+    EXPECT_FALSE(is_paint_only_change(false, *names, c.old_text, c.new_text, refused));
+  }
+}
 
 TEST(StyleMap, CutsAtEverySemicolon) {
   StyleDeclarationMap map;

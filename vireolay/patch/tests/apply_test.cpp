@@ -116,8 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 "b", kPatchNotEdits, 1},
                     RefusalCase{"style_selector", "<p style='color: red'>x</p>", "[STYLE] { color: red }",
                                 "color: red", "color: blue", kPatchRebuild, 1},
-                    RefusalCase{"style_with_var", "<p style='color: red'>x</p>", "", "color: red",
-                                "color: var(--a)", kPatchNotEdits, 1}),
+                    RefusalCase{"style_sets_a_custom_property", "<p style='--a: 1'>x</p>", "", "--a: 1",
+                                "--a: 2", kPatchNotEdits, 1},
+                    RefusalCase{"style_with_counter", "<p style='counter-reset: a'>x</p>", "", "counter-reset: a",
+                                "counter-reset: b", kPatchNotEdits, 1}),
     testing_support::case_name<RefusalCase>);
 
 TEST_F(ApplyPatchTest, NothingToChange) {
@@ -261,6 +263,21 @@ TEST_F(ApplyPatchTest, TextOfTheSameSizeKeepsTheLayout) {
   options.text_keeps_layout = 0;
   ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "three"), "seven"}}, applied), kPatchApplied);
   EXPECT_EQ(d.layout_still_valid, 0);
+}
+
+// A declaration that reads a custom property does not keep its neighbours
+// from being edited in place: the element is restyled and reads it again.
+TEST_F(ApplyPatchTest, AnEditBesideAVarReferenceIsAppliedInPlace) {
+  Document d = create("<div id=d style='color: var(--c); width: 10px'>x</div>", ":root { --c: rgb(0, 0, 255) }");
+  uint8_t applied = 0;
+  ASSERT_EQ(apply_patch(d, options,
+                        std::vector<HoleEdit>{{hole_of(d, "color: var(--c); width: 10px"), "color: var(--c); width: 20px"}},
+                        applied),
+            kPatchApplied);
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(d.at(by_id(d, "d")).style.color, WebColor::rgba(0, 0, 255));
+  render_tree::layout_pass(d, context);
+  EXPECT_FLOAT_EQ(box_of(d, "d").width, 20.0f);
 }
 
 TEST_F(ApplyPatchTest, BackgroundColourEditsRestyleTheElement) {
