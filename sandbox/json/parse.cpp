@@ -1,7 +1,6 @@
 // Strict JSON parser: one forward pass with one byte of look-ahead, a
 // nesting limit, and a choice of how unpaired surrogate escapes are kept.
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -359,91 +358,18 @@ class Parser {
         return true;
     }
 
-    bool digits() {
-        size_t start = pos_;
-        while (!at_end() && is_digit(peek())) ++pos_;
-        return pos_ > start;
-    }
-
+    // The shared conversion reads the literal in one pass and tells what
+    // JSON's stricter grammar checks: no leading zero before more digits,
+    // digits after a point.
     bool number(JsonValue& out) {
-        size_t start = pos_;
-        bool negative = false;
-        if (!at_end() && peek() == '-') {
-            negative = true;
-            ++pos_;
-        }
-        if (at_end() || !is_digit(peek())) return false;
-        if (peek() == '0') {
-            ++pos_;
-        } else {
-            digits();
-        }
-        if (!at_end() && peek() == '.') {
-            ++pos_;
-            if (!digits()) return false;
-        }
-        if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-            ++pos_;
-            if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
-            if (!digits()) return false;
-        }
-        std::string_view literal = text_.substr(start, pos_ - start);
-        double d = 0;
-        if (exact_value(literal, negative, d)) {
-            Build::set_number(out, d);
-            return true;
-        }
-        const std::optional<double> read = cstd::decimal_to_double(literal.substr(negative ? 1 : 0));
-        if (!read) return false;
-        Build::set_number(out, negative ? -*read : *read);
+        const bool negative = peek() == '-';
+        const size_t body = pos_ + (negative ? 1 : 0);
+        if (body >= text_.size() || !is_digit(text_[body])) return false;
+        const cstd::DecimalRead read = cstd::read_decimal(text_.substr(body));
+        if ((read.integer_digits > 1 && text_[body] == '0') || (read.point && read.fraction_digits == 0)) return false;
+        pos_ = body + read.size;
+        Build::set_number(out, negative ? -read.value : read.value);
         return true;
-    }
-
-    // The value of a checked literal whose digits, read as an integer, fit
-    // in 53 bits and whose decimal exponent is at most 22 either way: both
-    // are exact doubles, so one multiplication or division rounds the
-    // value correctly. False for every other literal (and where arithmetic
-    // is carried out in a wider format, which would round twice).
-    static bool exact_value(std::string_view literal, bool negative, double& out) {
-        if constexpr (FLT_EVAL_METHOD != 0) {
-            return false;
-        } else {
-            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-            constexpr uint64_t kExactLimit = uint64_t{1} << 53;
-            size_t i = negative ? 1 : 0;
-            const size_t size = literal.size();
-            uint64_t digits = 0;
-            int32_t count = 0;  // digits read, leading zeros of the integer part included
-            int32_t exponent = 0;
-            for (; i < size && is_digit(literal[i]); ++i, ++count) {
-                digits = digits * 10 + static_cast<uint64_t>(literal[i] - '0');
-            }
-            if (i < size && literal[i] == '.') {
-                for (++i; i < size && is_digit(literal[i]); ++i, ++count, --exponent) {
-                    digits = digits * 10 + static_cast<uint64_t>(literal[i] - '0');
-                }
-            }
-            // 19 digits cannot wrap 64 bits; the limit test below then holds.
-            if (count > 19 || digits > kExactLimit) return false;
-            if (i < size) {  // 'e' or 'E'
-                ++i;
-                bool exp_negative = false;
-                if (literal[i] == '+' || literal[i] == '-') exp_negative = literal[i++] == '-';
-                int32_t written = 0;
-                for (; i < size; ++i) {
-                    written = written * 10 + (literal[i] - '0');
-                    if (written > 400) return false;
-                }
-                exponent += exp_negative ? -written : written;
-            }
-            if (exponent < -22 || exponent > 22) return false;
-            double value = static_cast<double>(digits);
-            value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
-            out = negative ? -value : value;
-            return true;
-        }
     }
 
     std::string_view text_;

@@ -112,7 +112,7 @@ std::optional<NumberValue> parse_number_value(std::string_view text, Kind kind, 
       if (digits.size() < short_limit) return NumberValue{static_cast<double>(accumulate(digits, radix)), base};
       double value;
       if (kind == Kind::Decimal) {
-        value = parse_decimal_digits(has_numeric_separator ? without_separators(digits) : std::string(digits));
+        value = has_numeric_separator ? parse_decimal_digits(without_separators(digits)) : parse_decimal_digits(digits);
       } else {
         const uint32_t bits = radix == 2 ? 1 : radix == 8 ? 3 : 4;
         value = round_power_of_two_digits(digits, bits);
@@ -122,9 +122,9 @@ std::optional<NumberValue> parse_number_value(std::string_view text, Kind kind, 
     case Kind::Float:
     case Kind::PositiveExponential:
     case Kind::NegativeExponential: {
-      const std::string clean = has_numeric_separator ? without_separators(text) : std::string(text);
       // A text the conversion does not take whole comes after a lexer error.
-      const std::optional<double> converted = decimal_to_double(clean);
+      const std::optional<double> converted =
+          has_numeric_separator ? decimal_to_double(without_separators(text)) : decimal_to_double(text);
       if (!converted) return std::nullopt;
       const double value = *converted;
       NumberBase base = NumberBase::Float;

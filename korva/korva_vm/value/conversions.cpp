@@ -114,10 +114,8 @@ LessThan numeric_less(Agent& agent, Value x, Value y) {
 }  // namespace
 
 double parse_decimal_double(std::string_view literal) {
-    std::string copy(literal);
-    if (!copy.empty() && copy[0] == '.') copy.insert(copy.begin(), '0');
     // Overflow gives infinity, underflow zero.
-    const std::optional<double> v = cstd::decimal_to_double(copy);
+    const std::optional<double> v = cstd::decimal_to_double(literal);
     if (!v) platform::fatal_stop("parse_decimal_double: not a decimal literal: ", literal);
     return *v;
 }

@@ -50,11 +50,75 @@ TEST(DecimalToDouble, ReadsTheNearestDouble) {
         {".5", 0x3fe0000000000000ull}, {"5.", 0x4014000000000000ull},
         {"00012.5e-1", 0x3ff4000000000000ull}, {"8.41e21", 0x447c7e83209e90b2ull},
         {"1e23", 0x44b52d02c7e14af6ull}, {"7.2057594037927933e16", 0x4370000000000000ull},
+        // 17 to 19 digits, read exactly in integers: either side of the
+        // midpoint above one, a tie between two integers past 2^53, and
+        // a tie below one.
+        {"1.000000000000000112", 0x3ff0000000000001ull},
+        {"1.000000000000000111", 0x3ff0000000000000ull},
+        {"18014398509481986", 0x4350000000000000ull},  // 2^54 + 2: a tie down to the even one
+        {"18014398509481990", 0x4350000000000002ull},  // 2^54 + 6: a tie up to the even one
+        {"0.30000000000000001665", 0x3fd3333333333333ull},
+        {"9223372036854775807", 0x43e0000000000000ull},
+        {"9999999999999999999e-27", 0x3e45798ee2308c3aull},
+        {"1234567890123456789e19", 0x47a29361ede00466ull},
+        // Trailing zeros past the 19th digit change nothing; a non-zero
+        // digit there goes the library's way.
+        {"1.0000000000000001120000000000", 0x3ff0000000000001ull},
+        {"1.0000000000000001100000000001", 0x3ff0000000000000ull},
+        {"10000000000000000000000", 0x4480f0cf064dd592ull},
+        {"0.000000000000000000000000000000000000000000000000000012345", 0x34f2eb2d2280856aull},
+        // Long exponents, their leading zeros and their clamp.
+        {"1e0000000000000000000000000000000000000022", 0x4480f0cf064dd592ull},
+        {"1e-99999999999999999999999", 0}, {"1e99999999999999999999999", 0x7ff0000000000000ull},
+        {"123456789e-99999999999999999999999", 0},
+        {"0.00000000000000000000000000000000001e342", 0x7fac7b1f3cac7433ull},
+        // Past the exact readings, to the library: a point with no
+        // fraction, a point first, many digits, a non-zero digit far down.
+        {"1.e-30", 0x39b4484bfeebc2a0ull}, {".5e-30", 0x39a4484bfeebc2a0ull},
+        {"12345678901234567890123.e5", 0x458fe9af5b6bcbd5ull},
+        {"0.1234567890123456789012e-40", 0x37713515ded99010ull},
+        {"9007199254740993.0000000000000000001", 0x4340000000000001ull},
+        // Subnormals.
+        {"2.2250738585072009e-308", 0x000fffffffffffffull}, {"2.2250738585072004e-308", 0x000ffffffffffffeull},
+        {"5e-324", 0x0000000000000001ull}, {"1e-323", 0x0000000000000002ull},
     };
     for (const Case& c : cases) {
         const std::optional<double> read = cstd::decimal_to_double(c.text);
         ASSERT_TRUE(read.has_value()) << c.text.substr(0, 80);
         EXPECT_EQ(bits(*read), c.bits) << c.text.substr(0, 80);
+    }
+}
+
+// The longest decimal at the start of a text, and the facts a stricter
+// grammar checks of it.
+TEST(ReadDecimal, ReadsTheLongestDecimalAndTellsItsShape) {
+    struct Case {
+        const char* text;
+        size_t size, integer_digits, fraction_digits;
+        bool point, exponent;
+        double value;
+    };
+    const Case cases[] = {
+        {"12.50,", 5, 2, 2, true, false, 12.5},
+        {"007]", 3, 3, 0, false, false, 7},
+        {"1.e5", 4, 1, 0, true, true, 1e5},
+        {"1e", 1, 1, 0, false, false, 1},
+        {"1e+}", 1, 1, 0, false, false, 1},
+        {"2E-2x", 4, 1, 0, false, true, 0.02},
+        {".5", 2, 0, 1, true, false, 0.5},
+        {".", 0, 0, 0, false, false, 0},
+        {"-1", 0, 0, 0, false, false, 0},
+        {"0.000", 5, 1, 3, true, false, 0},
+        {"3.14159265358979323846264338327950288e0 ", 39, 1, 35, true, true, 3.141592653589793},
+    };
+    for (const Case& c : cases) {
+        const cstd::DecimalRead r = cstd::read_decimal(c.text);
+        EXPECT_EQ(r.size, c.size) << c.text;
+        EXPECT_EQ(r.integer_digits, c.integer_digits) << c.text;
+        EXPECT_EQ(r.fraction_digits, c.fraction_digits) << c.text;
+        EXPECT_EQ(r.point, c.point) << c.text;
+        EXPECT_EQ(r.exponent, c.exponent) << c.text;
+        EXPECT_EQ(bits(r.value), bits(c.value)) << c.text;
     }
 }
 
@@ -65,10 +129,10 @@ TEST(DecimalToDouble, RefusesWhatIsNotAWholeDecimal) {
     }
 }
 
-// The shortest text of a double reads back as that double, whatever its
-// bits; short texts such as these are where a reading that rounds twice
-// goes wrong now and then.
-TEST(DecimalToDouble, ShortestTextsReadBack) {
+// The shortest text of a double, and its 17- and 19-digit texts, read
+// back as that double, whatever its bits; short texts such as these are
+// where a reading that rounds twice goes wrong now and then.
+TEST(DecimalToDouble, ShortestAndLongTextsReadBack) {
     std::mt19937_64 rng(0x5eed);
     for (int i = 0; i < 300000; ++i) {
         const uint64_t b = rng() & 0x7fffffffffffffffull;
@@ -76,10 +140,14 @@ TEST(DecimalToDouble, ShortestTextsReadBack) {
         std::memcpy(&x, &b, sizeof x);
         if (!std::isfinite(x)) continue;
         char text[64];
-        const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr;
-        const std::optional<double> read = cstd::decimal_to_double(std::string_view(text, size_t(end - text)));
-        ASSERT_TRUE(read.has_value()) << std::string(text, end);
-        ASSERT_EQ(bits(*read), b) << std::string(text, end);
+        for (const int precision : {-1, 16, 18}) {
+            const auto end = precision < 0
+                                 ? std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr
+                                 : std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, precision).ptr;
+            const std::optional<double> read = cstd::decimal_to_double(std::string_view(text, size_t(end - text)));
+            ASSERT_TRUE(read.has_value()) << std::string(text, end);
+            ASSERT_EQ(bits(*read), b) << std::string(text, end);
+        }
     }
 }
 
