@@ -10,6 +10,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
+#include "vireolay/html/strings.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/render_tree/table_grid.h"
 #include "platform/cstd/cstd.h"
@@ -100,6 +101,19 @@ namespace render_item {
 
 void append_children(Document& document, const LayoutContext& context, ElementId element, RenderItemId id);
 
+// A ::before or ::after box exists only while its content is something:
+// a rule that styles it without content (or with normal or none) makes no
+// box, though the cascade keeps the element for a later rule.
+bool generates_nothing(const Element& e) {
+  if (e.kind != ElementKind::Before && e.kind != ElementKind::After) return false;
+  static const StringId kContent = string_id::builtin_id("content");
+  const auto it = e.declared.declarations.find(kContent);
+  if (it == e.declared.declarations.end() || it->second.value.tag() != css_value::kText) return true;
+  const std::string& text = it->second.value.as_text();
+  return text.empty() || html::equals_ignoring_ascii_case(text, "normal") ||
+         html::equals_ignoring_ascii_case(text, "none");
+}
+
 std::optional<RenderItemId> create_tree(Document& document, const LayoutContext& context, ElementId element,
                                         std::optional<RenderItemId> parent) {
   const Element& e = document.at(element);
@@ -108,7 +122,7 @@ std::optional<RenderItemId> create_tree(Document& document, const LayoutContext&
     render_arena::get(document.render, id).parent = parent;
     return id;
   }
-  if (e.kind == ElementKind::Comment) return std::nullopt;
+  if (e.kind == ElementKind::Comment || generates_nothing(e)) return std::nullopt;
   const uint32_t d = e.style.display;
   const std::optional<BoxKind> kind = box_kind_for(d);
   if (!kind) return std::nullopt;
