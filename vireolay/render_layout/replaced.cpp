@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vireolay/document/text.h"
+#include "vireolay/render_layout/item_edges.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay {
@@ -112,21 +113,30 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
 
   const bool width_auto = st.layout_width.is_predefined;
   const bool height_auto = st.height.is_predefined;
+  // A given size is the content box's, or under border-box sizing the
+  // border box's, of which the padding and border take their part first
+  // (the limits arrive adjusted already).
+  const bool border_box = st.box_sizing == 1;
+  const float h_pb = border_box ? item_edges::hpb(it) : 0.0f;
+  const float v_pb = border_box ? item_edges::vpb(it) : 0.0f;
+  const auto given_width = [&] { return std::max(0.0f, clamp_size(resolve_width(st.layout_width, cw)) - h_pb); };
+  const bool height_given = !s.height.is_auto() && s.height.value - v_pb >= kEps;
+  const float given_height = height_given ? s.height.value - v_pb : 0.0f;
   float width;
   float height;
   if (!width_auto && !height_auto) {
-    width = limit_w(clamp_size(resolve_width(st.layout_width, cw)));
-    if (s.height.is_auto() || s.height.value < kEps) {
+    width = limit_w(given_width());
+    if (!height_given) {
       height = st.height.unit == css_unit::kPercent && iw >= kEps ? ih * width / iw : 0.0f;
     } else {
-      height = s.height.value;
+      height = given_height;
     }
     height = limit_h(height);
   } else if (!height_auto) {
-    height = limit_h(!s.height.is_auto() && s.height.value >= kEps ? s.height.value : ih);
+    height = limit_h(height_given ? given_height : ih);
     width = limit_w(by_height(height));
   } else if (!width_auto) {
-    width = limit_w(clamp_size(resolve_width(st.layout_width, cw)));
+    width = limit_w(given_width());
     height = limit_h(by_width(width));
   } else if (!has_ratio) {
     width = limit_w(iw);
