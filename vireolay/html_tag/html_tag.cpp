@@ -103,6 +103,15 @@ void set_up_table(Document& document, const PatchOptions& options, ElementId id)
   add_text(document, options, id, "bgcolor", "background-color", true);
 }
 
+// A col or colgroup, whose width attribute is its column's width.
+bool is_column(const Document& document, ElementId id) {
+  if (!is_element_box(document.at(id).kind)) return false;
+  static const StringId kCol = string_id::builtin_id("col");
+  static const StringId kColgroup = string_id::builtin_id("colgroup");
+  const StringId tag = document.at(id).tag;
+  return tag == kCol || tag == kColgroup;
+}
+
 void set_up_cell(Document& document, const PatchOptions& options, ElementId id) {
   add_length(document, options, id, "width", "width", true);
   add_length(document, options, id, "height", "height", true);
@@ -254,6 +263,7 @@ void init_html_tag(Document& document, const PatchOptions& options, ElementId el
     case ElementKind::CData:
       return;
     default:
+      if (is_column(document, element)) add_length(document, options, element, "width", "width", false);
       break;
   }
   init_svg_fonts_and_children(document, options, element);
