@@ -183,6 +183,27 @@ std::expected<std::vector<Known>, std::string> parse_known(std::string_view text
   return known;
 }
 
+namespace {
+
+// A page's image named image-WxH.png has that size, as regenerate.py draws
+// it for the browser.
+void register_images(std::string_view html, vireolay::testing_support::TestContainer& container) {
+  constexpr std::string_view kPrefix = "image-";
+  for (size_t at = html.find(kPrefix); at != std::string_view::npos; at = html.find(kPrefix, at + 1)) {
+    const char* p = html.data() + at + kPrefix.size();
+    const char* end = html.data() + html.size();
+    int width = 0, height = 0;
+    const auto w = std::from_chars(p, end, width);
+    if (w.ec != std::errc{} || w.ptr == end || *w.ptr != 'x') continue;
+    const auto h = std::from_chars(w.ptr + 1, end, height);
+    if (h.ec != std::errc{} || std::string_view(h.ptr, static_cast<size_t>(end - h.ptr)).substr(0, 4) != ".png") continue;
+    const std::string name(html.substr(at, static_cast<size_t>(h.ptr + 4 - (html.data() + at))));
+    container.images[name] = {static_cast<float>(width), static_cast<float>(height)};
+  }
+}
+
+}  // namespace
+
 std::string page_html(std::string_view reset_css, std::string_view body) {
   std::string page = "<!DOCTYPE html>\n<html><head><style>\n";
   page.append(reset_css);
@@ -197,6 +218,7 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
   testing_support::TestPage setup(string_id::new_table(), &kOps);
   setup.container_data.viewport_width = static_cast<float>(viewport_width);
   setup.container_data.viewport_height = 600;
+  register_images(html, setup.container_data);
   Document d = setup.create(html);
   render_tree::layout_document(d, setup.context);
 

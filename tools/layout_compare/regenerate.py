@@ -14,10 +14,13 @@ import concurrent.futures
 import html
 import json
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -111,6 +114,20 @@ def lines_of(rects):
     return lines
 
 
+IMAGE_NAME = re.compile(r"image-(\d+)x(\d+)\.png")
+
+
+def write_png(path, width, height):
+    """A grey image of the given size, for the images that pages name as
+    image-WxH.png (the comparison gives such names that size)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + b"\x80" * width for _ in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def number(v):
     text = repr(float(v))
     return text[:-2] if text.endswith(".0") else text
@@ -141,6 +158,8 @@ def main():
                 path = os.path.join(work, "%s-%03d.html" % (group, n))
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(page_html(reset, body, font_face))
+                for w, h in IMAGE_NAME.findall(body):
+                    write_png(os.path.join(work, "image-%sx%s.png" % (w, h)), int(w), int(h))
                 jobs.append((group, name, path, os.path.join(work, "profile-%s-%03d" % (group, n))))
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
             results = list(pool.map(lambda j: record(browser, j[2], j[3]), jobs))
