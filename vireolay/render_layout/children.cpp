@@ -297,11 +297,19 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
   return next;
 }
 
+// A list item whose marker stands inside its box and whose content starts
+// with a block of its own: the marker has a line to itself above that block.
+bool has_inside_marker(const ElementStyle& s) {
+  return s.display == kListItem && s.list_style_type != 0 && s.list_style_position == 0;
+}
+
 LayoutResult layout_block_children(Document& document, const LayoutContext& context, RenderItemId id,
                                    bool skip_positioned, const LayoutConstraints& constraints,
                                    FormattingContext& fc) {
   render_arena::get(document.render, id).vertical_align_shift = 0;
   BlockCursor cursor;
+  const ElementId own = render_arena::get(document.render, id).element;
+  bool marker_line = has_inside_marker(render_item::element_of(document, id).style);
   std::optional<RenderItemId> last;
   const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
   for (const RenderItemId child : children) {
@@ -320,6 +328,17 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     } else if (is_out_of_flow(s)) {
       render_block::layout_positioned_child(document, context, {0, cursor.y}, child, constraints, fc);
     } else {
+      // An anonymous block holding the item's own inline content carries
+      // the marker on its first line instead.
+      const Element& ce = render_item::element_of(document, child);
+      if (marker_line && !(ce.generated != 0 && ce.parent == own)) {
+        const ElementStyle& is = render_item::element_of(document, id).style;
+        cursor.y += is.line_height_px;
+        cursor.first = false;
+        cursor.width0 = std::max(cursor.width0, font_size_px(is));
+        cursor.width1 = std::max(cursor.width1, font_size_px(is));
+      }
+      marker_line = false;
       cursor = layout_in_flow_child(document, context, id, child, constraints, fc, cursor);
       last = child;
     }

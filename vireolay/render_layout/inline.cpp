@@ -147,6 +147,26 @@ float left_edges(const RenderItem& r) { return r.margin.left + r.padding.left + 
 float right_edges(const RenderItem& r) { return r.margin.right + r.padding.right + r.border.right; }
 float top_edges(const RenderItem& r) { return r.margin.top + r.padding.top + r.border.top; }
 
+// Whether the first line of `container` starts with an inside list marker:
+// the list item's own lines, or the anonymous block that holds the inline
+// content before its first block. The blocks within a list item inherit
+// its list style but draw no marker.
+bool holds_inside_marker(const Document& document, RenderItemId container) {
+  const Element& e = element(document, container);
+  if (e.style.list_style_type == 0 || e.style.list_style_position != 0) return false;
+  if (e.style.display == kListItem) return true;
+  if (e.generated == 0 || !e.parent || document.at(*e.parent).style.display != kListItem) return false;
+  const std::optional<RenderItemId> parent = render_arena::get(document.render, container).parent;
+  if (!parent || !render_arena::is_live(document.render, *parent)) return false;
+  for (const RenderItemId c : render_arena::get(document.render, *parent).children) {
+    if (c == container) return true;
+    const ElementStyle& s = element(document, c).style;
+    const bool out_of_flow = s.position == position_value::kAbsolute || s.position == position_value::kFixed;
+    if (s.float_side == 0 && !out_of_flow && s.display != kNone) return false;
+  }
+  return false;
+}
+
 // The first-line room taken by the indent and an inside list marker.
 float first_line_indent(const Document& document, const LayoutContext& context, RenderItemId container,
                         float width) {
@@ -159,10 +179,7 @@ float first_line_indent(const Document& document, const LayoutContext& context, 
     indent = clamp_length(v.value);
     if (std::fabs(indent) < kEps) indent = 0;
   }
-  float marker = 0;
-  if (e.style.list_style_type != 0 && e.style.list_style_position == 0) {
-    marker = font_size_px(e.style);
-  }
+  const float marker = holds_inside_marker(document, container) ? font_size_px(e.style) : 0.0f;
   return indent + marker;
 }
 
