@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench/json_write_loop.h"
 #include "bench/page_corpus.h"
 #include "sandbox/json/json.h"
 
@@ -97,13 +98,7 @@ void BM_Write(benchmark::State& state) {
         state.SkipWithError("the generated document does not parse");
         return;
     }
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        json::write(*value, out);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+    bench::measure_write(state, *value);
 }
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 
@@ -133,16 +128,10 @@ json::JsonValue number_array(int64_t kind) {
 
 void BM_WriteNumbers(benchmark::State& state) {
     const json::JsonValue value = number_array(state.range(0));
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        json::write(value, out);
-        benchmark::DoNotOptimize(out.data());
-    }
+    bench::measure_write(state, value);
     const char* const kLabels[] = {"short decimals", "17-digit doubles", "random bit patterns"};
     state.SetLabel(kLabels[state.range(0)]);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 200000));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_WriteNumbers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
@@ -176,14 +165,8 @@ void BM_WriteCorpus(benchmark::State& state) {
         state.SkipWithError("a corpus file does not parse");
         return;
     }
-    std::string out;
-    for (auto _ : state) {
-        out.clear();
-        json::write(*value, out);
-        benchmark::DoNotOptimize(out.data());
-    }
+    bench::measure_write(state, *value);
     state.SetLabel(kCorpus[state.range(0)]);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_WriteCorpus)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
