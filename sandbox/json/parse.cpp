@@ -62,6 +62,26 @@ struct TreeBuilder {
         new (&v.object_) JsonValue::Object(std::forward<Args>(args)...);
         v.kind_ = JsonKind::object;
     }
+    // Values, entries and the containers in them hold no pointer into
+    // themselves, so their bytes can move to another place as they are:
+    // `from` is left null without its destructor running.
+    static void relocate(JsonValue* to, JsonValue& from) noexcept {
+        std::memcpy(static_cast<void*>(to), static_cast<const void*>(&from), sizeof(JsonValue));
+        from.kind_ = JsonKind::null;
+        from.untouched_ = false;
+    }
+    // A container of the n members at `first`, whose bytes move into it:
+    // the caller forgets them without destroying them.
+    static void set_array_of(JsonValue& v, const JsonValue::Array::allocator_type& alloc, JsonValue* first,
+                             size_t n) {
+        set_array(v, n, alloc);  // null members, overwritten below
+        std::memcpy(static_cast<void*>(v.array_.data()), static_cast<const void*>(first), n * sizeof(JsonValue));
+    }
+    static void set_object_of(JsonValue& v, const JsonValue::Object::allocator_type& alloc, JsonValue::Entry* first,
+                              size_t n) {
+        set_object(v, n, alloc);
+        std::memcpy(static_cast<void*>(v.object_.data()), static_cast<const void*>(first), n * sizeof(JsonValue::Entry));
+    }
     static void mark_untouched(JsonValue& container, uint64_t members) {
         if (members >= UINT32_MAX) return;  // freed member by member
         container.untouched_ = true;
@@ -86,6 +106,47 @@ int hex_value(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// The members of the open containers of one parse, on one stack for every
+// level. A member's bytes move in and out as they are (see
+// TreeBuilder::relocate); members still on the stack when the parse stops
+// are destroyed with it.
+template <class Member>
+class MemberStack {
+  public:
+    MemberStack() = default;
+    MemberStack(const MemberStack&) = delete;
+    MemberStack& operator=(const MemberStack&) = delete;
+    ~MemberStack() {
+        for (size_t i = 0; i < size_; ++i) data_[i].~Member();
+        ::operator delete(data_);
+    }
+
+    // A new null member on top.
+    Member* push() {
+        if (size_ == capacity_) [[unlikely]] grow();
+        return new (data_ + size_++) Member();
+    }
+    Member& back() { return data_[size_ - 1]; }
+    Member* data() { return data_; }
+    size_t size() const { return size_; }
+    // Forgets the members from `base` on, whose bytes have moved elsewhere.
+    void forget_from(size_t base) { size_ = base; }
+
+  private:
+    void grow() {
+        const size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+        Member* fresh = static_cast<Member*>(::operator new(capacity * sizeof(Member)));
+        if (size_ != 0) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_), size_ * sizeof(Member));
+        ::operator delete(data_);
+        data_ = fresh;
+        capacity_ = capacity;
+    }
+
+    Member* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
 
 class Parser {
   public:
@@ -170,8 +231,8 @@ class Parser {
             if (!at_end() && opens_container(peek())) {
                 JsonValue element;
                 if (!value(depth + 1, element)) return false;
-                elements_.push_back(std::move(element));
-            } else if (!value(depth + 1, elements_.emplace_back())) {
+                Build::relocate(elements_.push(), element);
+            } else if (!value(depth + 1, *elements_.push())) {
                 return false;
             }
             refs += Build::arena_refs(elements_.back());
@@ -181,10 +242,9 @@ class Parser {
             if (c == ']') break;
             if (c != ',') return false;
         }
-        auto first = elements_.begin() + static_cast<std::ptrdiff_t>(base);
-        Build::set_array(out, std::make_move_iterator(first), std::make_move_iterator(elements_.end()), alloc_);
+        Build::set_array_of(out, alloc_, elements_.data() + base, elements_.size() - base);
         Build::mark_untouched(out, refs);
-        elements_.erase(first, elements_.end());
+        elements_.forget_from(base);
         return true;
     }
 
@@ -202,7 +262,7 @@ class Parser {
             skip_space();
             if (at_end() || peek() != '"') return false;
             // Duplicates are kept in order.
-            if (!string(entries_.emplace_back().key)) return false;
+            if (!string(entries_.push()->key)) return false;
             skip_space();
             if (at_end() || peek() != ':') return false;
             ++pos_;
@@ -210,7 +270,7 @@ class Parser {
             if (!at_end() && opens_container(peek())) {
                 JsonValue member;
                 if (!value(depth + 1, member)) return false;
-                entries_.back().value = std::move(member);
+                Build::relocate(&entries_.back().value, member);
             } else if (!value(depth + 1, entries_.back().value)) {
                 return false;
             }
@@ -221,11 +281,10 @@ class Parser {
             if (c == '}') break;
             if (c != ',') return false;
         }
-        auto first = entries_.begin() + static_cast<std::ptrdiff_t>(base);
-        Build::set_object(out, std::make_move_iterator(first), std::make_move_iterator(entries_.end()),
-                          JsonValue::Object::allocator_type(alloc_));
+        Build::set_object_of(out, JsonValue::Object::allocator_type(alloc_), entries_.data() + base,
+                             entries_.size() - base);
         Build::mark_untouched(out, refs);
-        entries_.erase(first, entries_.end());
+        entries_.forget_from(base);
         return true;
     }
 
@@ -375,8 +434,8 @@ class Parser {
     std::string_view text_;
     size_t pos_ = 0;
     JsonValue::Array::allocator_type alloc_;
-    JsonValue::Array elements_;
-    JsonValue::Object entries_;
+    MemberStack<JsonValue> elements_;
+    MemberStack<JsonValue::Entry> entries_;
     int32_t max_depth_;
     bool keep_lone_surrogates_;
 };

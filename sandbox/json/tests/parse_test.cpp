@@ -146,6 +146,34 @@ struct SurrogateCase {
     std::optional<std::string_view> kept;      // keep_lone_surrogates on
 };
 
+// Containers wider than the parser's first block of pending members, with
+// members that own heap strings and containers of their own: each closed
+// container keeps its members whole and in order, however often the
+// pending members moved as they grew, and a text that stops at any depth
+// fails without keeping a part of the tree.
+TEST(ParseGrammar, WideAndDeepContainersKeepTheirMembers) {
+    std::string text = "{";
+    for (int32_t i = 0; i < 150; ++i) {
+        if (i != 0) text += ',';
+        text += "\"a key long enough for the heap " + std::to_string(i) + "\":[";
+        for (int32_t j = 0; j < 90; ++j) {
+            if (j != 0) text += ',';
+            text += (j % 3 == 0)   ? "\"a string long enough for the heap " + std::to_string(j) + "\""
+                    : (j % 3 == 1) ? std::to_string(i * 1000 + j)
+                                   : "{\"k\":[" + std::to_string(j) + ",{\"deep\":[\"x\",[]]}]}";
+        }
+        text += "]";
+    }
+    text += "}";
+    const auto whole = json::parse(text);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(json::to_string(*whole), text);
+    for (const size_t cut : {text.size() - 1, text.size() / 2, text.size() / 3 + 7, size_t{40}}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        EXPECT_FALSE(json::parse(std::string_view(text).substr(0, cut)).has_value());
+    }
+}
+
 TEST(ParseSurrogates, PairsJoinAndLoneUnitsFollowTheOption) {
     const SurrogateCase cases[] = {
         SurrogateCase{R"("\ud83d\ude00")", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
