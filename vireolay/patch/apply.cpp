@@ -47,6 +47,27 @@ std::vector<std::string> changed_names(std::string_view old_text, std::string_vi
   return out;
 }
 
+// Whether the kept render items take the change of a style text by being
+// laid out again: both texts read as plain maps and every property whose
+// value differs is a patchable one. Table rows and cells took their
+// declared sizes (and paddings and margins) into the grid when it was
+// built, so those are left out for them.
+bool render_items_take_change(bool table_internal, std::string_view old_text, std::string_view new_text) {
+  StyleDeclarationMap before;
+  StyleDeclarationMap after;
+  if (!parse_style_map(old_text, before) || !parse_style_map(new_text, after)) return false;
+  for (const auto& [name, value] : before) {
+    const auto it = after.find(name);
+    if ((it == after.end() || it->second != value) && !is_patchable_property(false, table_internal, name)) {
+      return false;
+    }
+  }
+  for (const auto& [name, value] : after) {
+    if (!before.contains(name) && !is_patchable_property(false, table_internal, name)) return false;
+  }
+  return true;
+}
+
 bool needs_substitution(std::string_view text) {
   return style_text_needs_rebuild(text) || contains_bytes(text, "url(") || contains_bytes(text, "gradient");
 }
@@ -590,10 +611,7 @@ void apply_pending_edit(Document& document, const PatchOptions& options, std::sp
     if (!hole.element) invariant_failed("a style hole has its element");
     const uint32_t d = document.at(*hole.element).style.display;
     const bool table_internal = d >= display_value::kTableCaption && d <= display_value::kTableRowGroup;
-    const bool inline_box = d == display_value::kInline;
-    for (const std::string& name : changed_names(hole.value, v)) {
-      if (!style_property_change_is_fast(table_internal, inline_box, name)) batch.render_item_fast_path = false;
-    }
+    if (!render_items_take_change(table_internal, hole.value, v)) batch.render_item_fast_path = false;
   }
 
   // Only a change of the background colour is left to the element alone:
@@ -802,32 +820,6 @@ int32_t apply_patch(Document& document, const PatchOptions& options, std::span<c
     document.in_place_elements.clear();
   }
   return kPatchApplied;
-}
-
-bool style_property_change_is_fast(bool table_internal, bool inline_box, std::string_view name) {
-  // Values the tree builder reads to choose, number or group the render
-  // items, and the shorthands that can set them.
-  static constexpr std::array<std::string_view, 24> kStructural = {
-      "all",           "display",        "position",        "float",          "overflow",
-      "overflow-x",    "overflow-y",     "contain",         "content",        "white-space",
-      "list-style",    "list-style-type", "list-style-position", "list-style-image", "border-collapse",
-      "border-spacing", "table-layout",  "caption-side",    "empty-cells",    "direction",
-      "unicode-bidi",  "counter-reset",  "counter-increment", "quotes"};
-  if (std::find(kStructural.begin(), kStructural.end(), name) != kStructural.end()) return false;
-  // Laying out again takes the left and right border widths afresh but
-  // keeps the top and bottom ones the items were made with.
-  if (name.starts_with("border") && !name.ends_with("color") && name.find("radius") == std::string_view::npos &&
-      name != "border-left-width" && name != "border-right-width") {
-    return false;
-  }
-  // An inline box's edges are resolved by every line layout and its sizes do not apply.
-  if (inline_box) return true;
-  // Rows and cells take their declared sizes into the table grid when it is built.
-  if (table_internal && (name.ends_with("width") || name.ends_with("height") || name.starts_with("padding") ||
-                         name == "vertical-align")) {
-    return false;
-  }
-  return true;
 }
 
 bool is_paint_only_property(std::string_view name) {

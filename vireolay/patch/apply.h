@@ -41,11 +41,6 @@ std::optional<std::vector<HoleEdit>> literal_edits(const Document& document, std
 
 // Whether the property (its exact name) is one that moves no box.
 bool is_paint_only_property(std::string_view name);
-// Whether a change of the property (its exact name) leaves the render
-// tree's structure as built, so the kept render items are laid out again
-// instead of built anew. `table_internal` and `inline_box` describe the
-// element's computed display.
-bool style_property_change_is_fast(bool table_internal, bool inline_box, std::string_view name);
 // Whether only properties that move no box changed.
 bool style_change_is_paint_only(uint8_t option, std::string_view old_text, std::string_view new_text);
 

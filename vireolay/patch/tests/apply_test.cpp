@@ -378,12 +378,15 @@ TEST_P(StyleEditsOnTheKeptTree, KeepTheTreeOnlyWhenItsStructureStays) {
   EXPECT_EQ(d.render.tree_changes == changes, c.kept);
   render_tree::layout_pass(d, context);
   Document fresh = create_with(c.after);
-  const Rect got = box_of(d, "e");
-  const Rect want = box_of(fresh, "e");
-  EXPECT_EQ(got.x, want.x);
-  EXPECT_EQ(got.y, want.y);
-  EXPECT_EQ(got.width, want.width);
-  EXPECT_EQ(got.height, want.height);
+  for (const char* id : {"e", "in"}) {
+    if (id == std::string_view("in") && std::string_view(c.body).find("id=in") == std::string_view::npos) continue;
+    const Rect got = box_of(d, id);
+    const Rect want = box_of(fresh, id);
+    EXPECT_EQ(got.x, want.x) << id;
+    EXPECT_EQ(got.y, want.y) << id;
+    EXPECT_EQ(got.width, want.width) << id;
+    EXPECT_EQ(got.height, want.height) << id;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -398,27 +401,25 @@ INSTANTIATE_TEST_SUITE_P(
         StyleFastCase{"border_top", "<div id=e style='OLD'>x</div><p>y</p>", "border-top: 1px solid",
                       "border-top: 7px solid", false},
         StyleFastCase{"cell_height", "<table><tr><td id=e style='OLD'>x</td></tr></table>", "height: 10px",
-                      "height: 40px", false}),
+                      "height: 40px", false},
+        StyleFastCase{"cell_margin", "<table><tr><td id=e style='OLD'>x</td></tr></table>", "margin: 1px",
+                      "margin: 4px", false},
+        // A cell's alignment is read by every table layout, not kept in the grid.
+        StyleFastCase{"cell_vertical_align",
+                      "<table><tr><td id=e style='OLD'><div id=in>x</div></td><td>y<br>z<br>w</td></tr></table>",
+                      "vertical-align: top", "vertical-align: bottom", true},
+        StyleFastCase{"inline_letter_spacing", "<p>a <span id=e style='OLD'>x</span> b</p>", "letter-spacing: 1px",
+                      "letter-spacing: 3px", true},
+        // Only the patchable properties are laid out again on the kept tree.
+        StyleFastCase{"font_size", "<div id=e style='OLD'>x</div><p>y</p>", "font-size: 10px", "font-size: 20px",
+                      false},
+        StyleFastCase{"border_left_width", "<div id=e style='OLD'>x</div><p>y</p>", "border-left-style: solid; border-left-width: 1px",
+                      "border-left-style: solid; border-left-width: 5px", false},
+        // A text the plain map parser refuses is built anew.
+        StyleFastCase{"width_beside_url", "<div id=e style='OLD'>x</div><p>y</p>",
+                      "width: 30px; background-image: url(a.png)", "width: 60px; background-image: url(a.png)",
+                      false}),
     [](const testing::TestParamInfo<StyleFastCase>& info) { return std::string(info.param.name); });
-
-TEST(StylePropertyChangeIsFast, ByPropertyAndDisplay) {
-  struct Case {
-    bool table_internal;
-    bool inline_box;
-    const char* name;
-    bool fast;
-  };
-  const Case cases[] = {
-      {false, false, "width", true},         {false, false, "margin-left", true},   {false, false, "display", false},
-      {false, false, "position", false},     {false, false, "white-space", false},  {false, false, "overflow", false},
-      {false, false, "border-top-width", false}, {false, false, "border-left-width", true},
-      {false, false, "border-color", true},  {true, false, "width", false},         {true, false, "padding-top", false},
-      {true, false, "color", true},          {false, true, "width", true},          {false, true, "display", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(style_property_change_is_fast(c.table_internal, c.inline_box, c.name), c.fast) << c.name;
-  }
-}
 
 }  // namespace
 }  // namespace vireolay::patch

@@ -293,9 +293,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"narrower_grid", ".v{display:grid}", "<div id=e class='v' style='color: blue'>twox two one</div>",
                  "<div id=e class='v' style='width: 30px'>twox two one</div>", true, false},
         // The anonymous block around the texts inherits the new line height.
+        KeptCase{"class_edit_anonymous_block", ".s{position:absolute}.l{line-height:30px}",
+                 "<div id=e class='l'><b class='s'>b</b>x y</div>", "<div id=e class='o'><b class='s'>b</b>x y</div>",
+                 true, false},
+        // A style edit keeps the items only for the patchable properties;
+        // a line height is not one of them.
         KeptCase{"style_edit_anonymous_block", ".s{position:absolute}",
                  "<div id=e style='line-height: 30px'><b class='s'>b</b>x y</div>",
-                 "<div id=e style='opacity: 0.5'><b class='s'>b</b>x y</div>", true, false},
+                 "<div id=e style='opacity: 0.5'><b class='s'>b</b>x y</div>", false, false},
         // An inline box split around a block child does not hold the
         // child's item; the child lays out again all the same.
         KeptCase{"split_inline", ".f{font-size:24px}.c{overflow:hidden}",
@@ -303,9 +308,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "<span id=e class='h'>a<div class='c'>x y</div>b</span>", true, false},
         // A descendant that answers from its cached layout takes the new
         // inherited value as well.
-        KeptCase{"inherited_into_context", ".c{overflow:hidden}",
+        KeptCase{"inherited_into_context", ".c{overflow:hidden}.f{font-size:20px}",
+                 "<div id=e class='f'><div class='c'>x y</div></div>",
+                 "<div id=e class='g'><div class='c'>x y</div></div>", true, false},
+        KeptCase{"style_edit_font_size", ".c{overflow:hidden}",
                  "<div id=e style='font-size: 20px'><div class='c'>x y</div></div>",
-                 "<div id=e style='color: green'><div class='c'>x y</div></div>", true, false},
+                 "<div id=e style='color: green'><div class='c'>x y</div></div>", false, false},
+        KeptCase{"style_edit_patchable", ".c{overflow:hidden}",
+                 "<div id=e style='padding: 2px'><div class='c'>x y</div></div>",
+                 "<div id=e style='padding: 6px; color: green'><div class='c'>x y</div></div>", true, false},
         KeptCase{"still_hidden", ".a{display:none}.b{display:none;width:9px}", "<div id=e class='a'>x</div>",
                  "<div id=e class='b'>x</div>", true, false},
         KeptCase{"display", ".b{display:inline-block}", "<div id=e class='a'>x</div>y",
