@@ -25,29 +25,28 @@ size_t code_points(std::string_view text) {
 
 }  // namespace
 
-float TestFontClient::size_of(uint32_t font) const {
-    auto it = sizes_.find(font);
-    return it == sizes_.end() ? 16.0f : it->second;
-}
-
-std::optional<std::string> TestFontClient::answer(std::string_view b) {
+std::optional<std::string> FontClient::answer(std::string_view b) {
     if (b.empty()) return std::nullopt;
     const uint8_t kind = static_cast<uint8_t>(b[0]);
     if (kind == 96 && b.size() >= 7) {
         const uint32_t family = u32_at(b, 3);
-        if (b.size() < 3 + 4 + uint64_t{family} + 4) return std::nullopt;
+        if (b.size() < 7 + uint64_t{family} + 9) return std::nullopt;
+        FontWanted wanted;
+        wanted.family = b.substr(7, family);
         const float size = std::bit_cast<float>(u32_at(b, 7 + family));
-        const uint32_t id = next_id_++;
-        sizes_[id] = size > 0 ? size : 16.0f;
-        const float s = sizes_[id];
+        wanted.size = size > 0 ? size : 16.0f;
+        wanted.weight = u32_at(b, 11 + family);
+        wanted.italic = b[15 + family] != 0;
+        const remote::FontAnswer f = font(wanted);
         std::string a{char(32), char(1)};
-        put_u32(a, id);
+        put_u32(a, f.handle);
         put_u32(a, 30);
         a.push_back(char(4));
         a.push_back(char(1));
-        // Ascent, descent, line height, x-height, the width of "0", the em
-        // box's ascent and descent.
-        for (float f : {0.8f * s, 0.2f * s, s, 0.5f * s, 0.5f * s, 0.8f * s, 0.2f * s}) put_f32(a, f);
+        const remote::FontFaceMetrics& m = f.metrics;
+        for (float v : {m.ascent, m.descent, m.line_height, m.x_height, m.zero_width, m.em_ascent,
+                        m.em_descent})
+            put_f32(a, v);
         return a;
     }
     if (kind == 97 && b.size() >= 10) {
@@ -55,7 +54,7 @@ std::optional<std::string> TestFontClient::answer(std::string_view b) {
         const uint32_t len = u32_at(b, 6);
         if (b.size() < 10 + uint64_t{len}) return std::nullopt;
         std::string a{char(33), char(1)};
-        put_f32(a, 0.5f * size_of(font) * float(code_points(b.substr(10, len))));
+        put_f32(a, width(font, b.substr(10, len)));
         return a;
     }
     if (kind == 100 && b.size() >= 6) {
@@ -68,19 +67,49 @@ std::optional<std::string> TestFontClient::answer(std::string_view b) {
             const uint32_t font = u32_at(b, at);
             const uint32_t len = u32_at(b, at + 4);
             if (b.size() < at + 8 + uint64_t{len}) return std::nullopt;
-            put_f32(a, 0.5f * size_of(font) * float(code_points(b.substr(at + 8, len))));
+            put_f32(a, width(font, b.substr(at + 8, len)));
             at += 8 + len;
         }
         return a;
     }
-    if (kind == 98) {
-        std::string a{char(34), char(1), char(1)};
-        put_f32(a, 20);
-        put_f32(a, 10);
+    if (kind == 98 && b.size() >= 10) {
+        const uint32_t id = u32_at(b, 2);
+        const uint32_t len = u32_at(b, 6);
+        if (b.size() < 10 + uint64_t{len}) return std::nullopt;
+        const ImageSize size = image(id, b.substr(10, len));
+        std::string a{char(34), char(1), char(size.decoded ? 1 : 0)};
+        put_f32(a, size.width);
+        put_f32(a, size.height);
         return a;
     }
     if (kind == 99) return std::string{char(35), char(1), char(0)};
     return std::nullopt;
+}
+
+float TestFontClient::size_of(uint32_t font) const {
+    auto it = sizes_.find(font);
+    return it == sizes_.end() ? 16.0f : it->second;
+}
+
+remote::FontAnswer TestFontClient::font(const FontWanted& wanted) {
+    const uint32_t id = next_id_++;
+    const float s = wanted.size;
+    sizes_[id] = s;
+    // Ascent, descent, line height, x-height, the width of "0", the em
+    // box's ascent and descent.
+    return {id, {0.8f * s, 0.2f * s, s, 0.5f * s, 0.5f * s, 0.8f * s, 0.2f * s}};
+}
+
+float TestFontClient::width(uint32_t font, std::string_view text) {
+    return 0.5f * size_of(font) * float(code_points(text));
+}
+
+std::string TestFontClient::font_name(uint32_t font) const {
+    return "the test font at " + std::to_string(int(size_of(font))) + " px";
+}
+
+ImageSize TestFontClient::image(uint32_t, std::string_view) {
+    return {true, 20, 10};
 }
 
 }  // namespace record_raster

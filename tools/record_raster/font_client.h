@@ -1,26 +1,64 @@
 #pragma once
-// The client's answers to a renderer's requests as the fixed-metric test
-// font gives them: every font request gets a fresh id with the metrics of
-// that font at its size (ascent 0.8 em, descent 0.2 em, no line gap), each
-// code point of a measured text is 0.5 em wide, images decode to 20 × 10
-// and canvas pixels are not ready.
+// The client's answers to a renderer's blocking requests: a font with its
+// metrics (request 96), the width of a text (97) or of a batch of texts
+// (100), an image's size (98) and a canvas's pixels (99, never ready).
+// `FontClient` reads the requests and writes the answers; the font and the
+// images are its subclass's.
+//
+// `TestFontClient` answers as the fixed-metric test font measures: every
+// font request gets a fresh id with the metrics of that font at its size
+// (ascent 0.8 em, descent 0.2 em, no line gap), each code point of a
+// measured text is 0.5 em wide and images decode to 20 × 10.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "widget/remote/remote.h"
+
 namespace record_raster {
 
-class TestFontClient {
-public:
+struct FontWanted {
+    std::string_view family;
+    float size = 16;
+    uint32_t weight = 400;
+    bool italic = false;
+};
+
+struct ImageSize {
+    bool decoded = false;
+    float width = 0;
+    float height = 0;
+};
+
+class FontClient {
+  public:
+    virtual ~FontClient() = default;
     // The answer to one request of the renderer's remote channel; none for
-    // a request it does not know.
+    // a request it does not know or that is cut short.
     std::optional<std::string> answer(std::string_view request);
+    // The face and size a font id of this client draws with, in words.
+    virtual std::string font_name(uint32_t font) const = 0;
+
+    // A new font id with its metrics.
+    virtual remote::FontAnswer font(const FontWanted& wanted) = 0;
+    // The advance of a text in a font of this client; 0 for another font.
+    virtual float width(uint32_t font, std::string_view text) = 0;
+    // Decodes an image source (a data URL) and keeps the picture.
+    virtual ImageSize image(uint32_t image_id, std::string_view source) = 0;
+};
+
+class TestFontClient final : public FontClient {
+  public:
     // The size of a font this client created; 16 for another.
     float size_of(uint32_t font) const;
+    std::string font_name(uint32_t font) const override;
+    remote::FontAnswer font(const FontWanted& wanted) override;
+    float width(uint32_t font, std::string_view text) override;
+    ImageSize image(uint32_t image_id, std::string_view source) override;
 
-private:
+  private:
     std::map<uint32_t, float> sizes_;
     uint32_t next_id_ = 100;
 };

@@ -1,21 +1,14 @@
 #pragma once
-// PNG images of 8-bit RGBA pixels: written with stored deflate blocks (no
-// compression), read back from any non-interlaced 8-bit greyscale, RGB or
-// RGBA file with every deflate block type and every row filter, as a
-// reference browser's screenshot is.
+// PNG files of 8-bit RGBA pictures through libpng: written compressed, read
+// from any PNG file (every colour type, bit depth and interlacing) as RGBA.
 #include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "tools/record_raster/image.h"
 
 namespace record_raster {
-
-struct Rgba8Image {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> pixels;  // r, g, b, a per pixel, rows top first
-};
 
 // The whole file.
 std::string encode_png(const Rgba8Image& image);

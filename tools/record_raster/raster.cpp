@@ -246,8 +246,8 @@ public:
             }
             case DisplayRecordKind::Text: text(d); break;
             case DisplayRecordKind::Image:
-                fill({rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii)}, false,
-                     solid(o_.image_color), &d);
+                fill({rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii)},
+                     false, image_paint(d), &d);
                 break;
             case DisplayRecordKind::LinearGradient:
             case DisplayRecordKind::RadialGradient:
@@ -570,7 +570,47 @@ private:
         }
     }
 
+    // The decoded image stretched over the record's rectangle, sampled
+    // bilinearly; the flat colour without one.
+    Paint image_paint(const DisplayRecord& d) const {
+        const Rgba8Image* img = o_.images ? o_.images->image(d.image_id) : nullptr;
+        if (img == nullptr || img->width == 0 || img->height == 0 || d.rect.width <= 0 ||
+            d.rect.height <= 0)
+            return solid(o_.image_color);
+        const auto inverse = invert(transforms_.back()).value_or(document::kIdentity);
+        const document::Rect r = d.rect;
+        return [img, inverse, r](double x, double y) {
+            const Pt p = apply(inverse, {x, y});
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return Color{};
+            const double u =
+                std::clamp((p.x - r.x) / r.width * img->width - 0.5, 0.0, img->width - 1.0);
+            const double v =
+                std::clamp((p.y - r.y) / r.height * img->height - 0.5, 0.0, img->height - 1.0);
+            const uint32_t x0 = uint32_t(u), y0 = uint32_t(v);
+            const uint32_t x1 = std::min(x0 + 1, img->width - 1),
+                           y1 = std::min(y0 + 1, img->height - 1);
+            const double fx = u - x0, fy = v - y0;
+            Color c;
+            auto add = [&](uint32_t px, uint32_t py, double wgt) {
+                const uint8_t* s = &img->pixels[(size_t(py) * img->width + px) * 4];
+                const Color q = premultiplied({s[0], s[1], s[2], s[3]});
+                c = {c.r + q.r * wgt, c.g + q.g * wgt, c.b + q.b * wgt, c.a + q.a * wgt};
+            };
+            add(x0, y0, (1 - fx) * (1 - fy));
+            add(x1, y0, fx * (1 - fy));
+            add(x0, y1, (1 - fx) * fy);
+            add(x1, y1, fx * fy);
+            return c;
+        };
+    }
+
     void text(const DisplayRecord& d) {
+        if (o_.text) {
+            Coverage cov(w_, h_);
+            o_.text->paint(d, transforms_.back(), cov.values(), w_, h_);
+            composite(cov, nullptr, solid(d.color));
+            return;
+        }
         const double size = o_.font_size ? o_.font_size(d.font) : 16;
         std::vector<Polygon> boxes;
         double pen = d.value0;

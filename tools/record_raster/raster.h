@@ -3,18 +3,37 @@
 // for looking at the renderer's output as a picture: fills, rounded
 // rectangles, ellipses, gradients, paths with their fill rules, strokes
 // with caps, joins and dashes, box shadows, clips, transforms, opacity and
-// filter groups. Coverage is sampled 4 × 4 per pixel. Text is drawn as the
-// fixed-metric test font draws it (every glyph advances 0.5 em; a visible
-// glyph is a box 0.4 em wide and 0.7 em tall on the baseline), images as a
-// flat colour.
+// filter groups. Coverage is sampled 4 × 4 per pixel. Text is drawn by a
+// text painter, or else as the fixed-metric test font draws it (every glyph
+// advances 0.5 em; a visible glyph is a box 0.4 em wide and 0.7 em tall on
+// the baseline); images from an image source, or else as a flat colour.
 #include <cstdint>
 #include <functional>
 #include <span>
 
-#include "tools/record_raster/png.h"
+#include "tools/record_raster/image.h"
 #include "widget/document/display_list.h"
 
 namespace record_raster {
+
+// Draws the glyphs of Text records.
+class TextPainter {
+  public:
+    virtual ~TextPainter() = default;
+    // Adds the ink of the record's glyphs, in [0, 1] a device pixel, into
+    // `coverage` (`width` × `height` values, rows top first); `transform`
+    // maps the record's coordinates to device pixels.
+    virtual void paint(const document::DisplayRecord& text, const document::Matrix& transform,
+                       std::span<float> coverage, uint32_t width, uint32_t height) const = 0;
+};
+
+// The decoded pictures of Image records.
+class ImageSource {
+  public:
+    virtual ~ImageSource() = default;
+    // None for an image the client did not decode.
+    virtual const Rgba8Image* image(uint32_t image_id) const = 0;
+};
 
 struct RasterOptions {
     uint32_t width = 320;
@@ -23,7 +42,11 @@ struct RasterOptions {
     // The size in pixels of a Text record's font; 16 for fonts it does not
     // know.
     std::function<float(uint32_t font)> font_size;
+    // Draws text with a real font in place of the test font's boxes.
+    const TextPainter* text = nullptr;
     document::Rgba image_color{160, 160, 160, 255};
+    // Draws decoded images in place of the flat colour.
+    const ImageSource* images = nullptr;
 };
 
 Rgba8Image rasterize(std::span<const document::DisplayRecord> records, const RasterOptions& options);

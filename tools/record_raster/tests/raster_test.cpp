@@ -204,6 +204,58 @@ TEST(Raster, UnbalancedAndEmptyRecordsDoNotBreakTheDrawing) {
     EXPECT_EQ(pixel(img, 5, 5), kWhite);
 }
 
+// Two pixels, red then blue, as a client's decoded image.
+class TwoPixels final : public ImageSource {
+  public:
+    TwoPixels() {
+        img_.width = 2;
+        img_.height = 1;
+        img_.pixels = {200, 0, 0, 255, 0, 0, 200, 255};
+    }
+    const Rgba8Image* image(uint32_t image_id) const override {
+        return image_id == 4 ? &img_ : nullptr;
+    }
+
+  private:
+    Rgba8Image img_;
+};
+
+TEST(Raster, ImagesAreDrawnFromTheirSourceUnderTheTransform) {
+    DisplayRecord image(DisplayRecordKind::Image);
+    image.rect = {0, 0, 20, 10};
+    image.image_id = 4;
+    const TwoPixels source;
+    struct Case {
+        const char* name;
+        const ImageSource* source;
+        uint32_t image_id;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"stretched over the rectangle", &source, 4,
+         {{1, 5, kRed}, {18, 5, {0, 0, 200, 255}}, {25, 5, kWhite}}},
+        {"an image the client did not decode", &source, 5, {{1, 5, {160, 160, 160, 255}}}},
+        {"no source", nullptr, 4, {{18, 5, {160, 160, 160, 255}}}},
+    };
+    for (const Case& c : cases) {
+        RasterOptions o = small();
+        o.images = c.source;
+        image.image_id = c.image_id;
+        // Moved right by 10 px: the image goes with its rectangle.
+        std::vector<DisplayRecord> records;
+        records.push_back(push_transform({1, 0, 0, 1, 10, 0}));
+        records.push_back(document::clone_records(std::span(&image, 1))[0]);
+        records.push_back(DisplayRecord(DisplayRecordKind::PopTransform));
+        const Rgba8Image img = rasterize(records, o);
+        EXPECT_EQ(pixel(img, 5, 5), kWhite) << c.name << ": left of the moved image";
+        for (const Probe& p : c.probes) {
+            const auto got = pixel(img, p.x + 10, p.y);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(got[size_t(k)], p.color[size_t(k)], 2)
+                    << c.name << " at (" << p.x << ", " << p.y << ") channel " << k;
+        }
+    }
+}
+
 TEST(Raster, DifferingShareLeavesOutTheEdgeBand) {
     RasterOptions o = small();
     const Rgba8Image a = rasterize(std::vector{fill(10, 10, 10, 10, kRedRgba)}, o);
