@@ -51,8 +51,9 @@ std::string serve_with_host(mwidget::SandboxRemoteStream& stream, std::string_vi
 
 std::string run_outcome(const std::vector<std::string>& arguments, const LockdownProcedure& lockdown) {
     if (arguments.size() != 1) return "unexpected arguments";
-    std::unique_ptr<WinStream> stream = adopt_channel(arguments[0]);
-    if (!stream) return "the channel could not be adopted";
+    std::string refusal;
+    std::unique_ptr<WinStream> stream = adopt_channel(arguments[0], refusal);
+    if (!stream) return refusal;
     std::string outcome = serve_with_host(*stream, version_text, &lockdown);
     // The stream is left open: the process ends right after.
     (void)stream.release();

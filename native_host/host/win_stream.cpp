@@ -57,7 +57,8 @@ bool is_pseudo_handle(uint32_t value) {
 
 }  // namespace
 
-std::unique_ptr<WinStream> adopt_channel(std::string_view argument) {
+std::unique_ptr<WinStream> adopt_channel(std::string_view argument, std::string& refusal) {
+    refusal = kChannelRefused;
     if (!hh::restrict_library_search()) return nullptr;
     std::optional<uint32_t> value = parse_handle(argument);
     if (!value || is_pseudo_handle(*value)) return nullptr;
@@ -67,6 +68,7 @@ std::unique_ptr<WinStream> adopt_channel(std::string_view argument) {
     const auto handle = hh::ChannelHandle(*value);
     if (kind != hh::ChannelKind::connected_stream || !hh::clear_inherit(handle)) {
         hh::close_descriptor(handle);
+        if (kind == hh::ChannelKind::synchronous) refusal = kSynchronousChannelRefused;
         return nullptr;
     }
     auto events = std::make_unique<hh::ChannelEvents>();
@@ -74,7 +76,13 @@ std::unique_ptr<WinStream> adopt_channel(std::string_view argument) {
         hh::close_descriptor(handle);
         return nullptr;
     }
+    refusal.clear();
     return std::make_unique<WinStream>(handle, std::move(events));
+}
+
+std::unique_ptr<WinStream> adopt_channel(std::string_view argument) {
+    std::string refusal;
+    return adopt_channel(argument, refusal);
 }
 
 }  // namespace Platform::WidgetHelper

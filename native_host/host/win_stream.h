@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/helper_host/channel.h"
@@ -49,8 +50,15 @@ private:
 };
 
 // Turns the command-line argument into the checked, non-inheritable pipe;
-// none when it is not an acceptable pipe handle. From the descriptor checks
-// on, a refused descriptor is closed.
+// none when it is not an acceptable pipe handle, with `refusal` set to the
+// outcome to report. From the descriptor checks on, a refused descriptor is
+// closed.
+std::unique_ptr<WinStream> adopt_channel(std::string_view argument, std::string& refusal);
 std::unique_ptr<WinStream> adopt_channel(std::string_view argument);
+
+inline constexpr std::string_view kChannelRefused = "the channel could not be adopted";
+// A pipe opened for synchronous I/O: its reads could not be cancelled.
+inline constexpr std::string_view kSynchronousChannelRefused =
+    "the channel could not be adopted: the pipe was not opened for overlapped I/O";
 
 }  // namespace Platform::WidgetHelper

@@ -18,6 +18,7 @@ enum class ChannelKind : uint8_t {
     not_stream,         // a message-mode pipe, a datagram or sequenced-packet socket
     listening,          // the server end of a pipe, the accepting end of a socket
     unconnected,        // a socket without a peer
+    synchronous,        // a pipe opened for synchronous I/O: a read would block where no stop can end it
     connected_stream,   // the client end of a byte stream
 };
 ChannelKind classify_channel(int64_t handle);

@@ -36,6 +36,27 @@ uint32_t transfer(ChannelHandle channel, bool for_write, uint8_t* buffer, uint32
     return moved;
 }
 
+// Whether the handle was opened for overlapped I/O, as its file object's
+// mode tells: a handle opened for synchronous I/O serializes its transfers,
+// and a read on it waits for data whatever the stop event says. A mode that
+// cannot be read counts as synchronous.
+bool opened_for_overlapped_io(HANDLE handle) {
+    struct IoStatus {
+        ULONG_PTR status;
+        ULONG_PTR information;
+    };
+    using QueryFn = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, ULONG);
+    static const auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr ULONG kFileModeInformation = 16;
+    constexpr ULONG kSynchronousIo = 0x10 | 0x20;  // FILE_SYNCHRONOUS_IO_ALERT, _NONALERT
+    if (query == nullptr) return false;
+    IoStatus io{};
+    ULONG mode = 0;
+    if (query(handle, &io, &mode, sizeof mode, kFileModeInformation) < 0) return false;
+    return (mode & kSynchronousIo) == 0;
+}
+
 }  // namespace
 
 ChannelKind classify_channel(int64_t value) {
@@ -49,7 +70,7 @@ ChannelKind classify_channel(int64_t value) {
         return ChannelKind::not_socket;
     if ((pipe_flags & PIPE_SERVER_END) != 0) return ChannelKind::listening;
     if ((pipe_flags & PIPE_TYPE_MESSAGE) != 0) return ChannelKind::not_stream;
-    return ChannelKind::connected_stream;
+    return opened_for_overlapped_io(handle) ? ChannelKind::connected_stream : ChannelKind::synchronous;
 }
 
 bool clear_inherit(ChannelHandle handle) {

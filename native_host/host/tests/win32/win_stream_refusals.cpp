@@ -19,14 +19,15 @@ bool is_open(HANDLE h) {
 
 std::string number(HANDLE h) { return std::to_string(reinterpret_cast<uintptr_t>(h)); }
 
-// A pipe instance of the given mode and the client end opened on it.
+// A pipe instance of the given mode and the client end opened on it, by
+// default for overlapped I/O.
 struct NamedPipe {
     HANDLE server = INVALID_HANDLE_VALUE, client = INVALID_HANDLE_VALUE;
-    NamedPipe(const wchar_t* name, DWORD mode) {
+    NamedPipe(const wchar_t* name, DWORD mode, DWORD client_flags = FILE_FLAG_OVERLAPPED) {
         server = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, mode, 1, 4096,
                                   4096, 0, nullptr);
         client = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OVERLAPPED, nullptr);
+                             client_flags, nullptr);
     }
 };
 
@@ -57,6 +58,31 @@ TEST(AdoptChannel, HandlesThatAreNoConnectedStreamAreRefusedAndClosed) {
     }
     CloseHandle(message.server);
     CloseHandle(bytes.client);
+}
+
+// A client end opened without FILE_FLAG_OVERLAPPED: every read on it would
+// wait for the client whatever the stop event says, so it is refused, with
+// its reason, and closed.
+TEST(AdoptChannel, APipeOpenedForSynchronousIoIsRefusedWithItsReason) {
+    struct Case {
+        const char* what;
+        DWORD flags;
+        bool adopted;
+    };
+    const Case cases[] = {{"opened for synchronous I/O", 0, false}, {"opened overlapped", FILE_FLAG_OVERLAPPED, true}};
+    for (const Case& c : cases) {
+        NamedPipe pipe(L"\\\\.\\pipe\\mwidget-adopt-synchronous", PIPE_TYPE_BYTE | PIPE_WAIT, c.flags);
+        ASSERT_NE(pipe.client, INVALID_HANDLE_VALUE) << c.what;
+        std::string refusal;
+        auto stream = adopt_channel(number(pipe.client), refusal);
+        EXPECT_EQ(stream != nullptr, c.adopted) << c.what;
+        EXPECT_EQ(refusal, c.adopted ? "" : std::string(Platform::WidgetHelper::kSynchronousChannelRefused)) << c.what;
+        if (!c.adopted) {
+            EXPECT_FALSE(is_open(pipe.client)) << c.what << " was left open";
+        }
+        stream.reset();
+        CloseHandle(pipe.server);
+    }
 }
 
 }  // namespace
