@@ -59,6 +59,25 @@ bool supply_wine_sid(std::string_view fact, std::vector<Sid>& sids) {
     return true;
 }
 
+// Wine restricts a token's groups as the launcher asks, but applies no
+// integrity label set on a token (every token reads the label Wine gives
+// the user's processes) and keeps no attributes for its user (they read 0).
+// Those two answers say nothing about the token, and the launcher's account
+// stands in for them, but only for a token that Wine shows restricted: one
+// whose every group but the integrity label is deny-only. An unrestricted
+// token keeps the answers Wine gave, and is refused on them.
+void supply_wine_token_facts(SecurityState& s) {
+    if (!running_on_wine() || s.group_attributes.empty()) return;
+    for (uint32_t attributes : s.group_attributes) {
+        if ((attributes & SE_GROUP_INTEGRITY) != 0) continue;
+        if ((attributes & SE_GROUP_USE_FOR_DENY_ONLY) == 0 || (attributes & SE_GROUP_ENABLED) != 0) return;
+    }
+    if (auto named = wine_supplied("token-integrity")) s.integrity_label = Sid{1, 16, {uint32_t(*named)}};
+    if (s.user_attributes == 0) {
+        if (auto named = wine_supplied("token-user")) s.user_attributes = uint32_t(*named);
+    }
+}
+
 bool on_or_after(const SecurityState& s, uint32_t major, uint32_t minor) {
     return s.major > major || (s.major == major && s.minor >= minor);
 }
@@ -171,9 +190,6 @@ bool read_token_facts(SecurityState& s, HANDLE token) {
     TokenReading label = query(token_integrity_level);
     if (label.error != 0) return false;
     if (label.size >= sizeof(TOKEN_MANDATORY_LABEL)) s.integrity_label = sid_of(label.as<TOKEN_MANDATORY_LABEL>().Label.Sid);
-    // Wine applies no label set on a token: the process keeps its
-    // launcher's.
-    if (auto named = wine_supplied("token-integrity")) s.integrity_label = Sid{1, 16, {uint32_t(*named)}};
     BYTE low[SECURITY_MAX_SID_SIZE];
     DWORD low_size = sizeof low;
     if (!CreateWellKnownSid(WinLowLabelSid, nullptr, low, &low_size)) {
@@ -184,13 +200,12 @@ bool read_token_facts(SecurityState& s, HANDLE token) {
     TokenReading user = query(token_user);
     if (user.error != 0) return false;
     s.user_attributes = user.size >= sizeof(TOKEN_USER) ? user.as<TOKEN_USER>().User.Attributes : 0;
-    // Wine's restricted tokens keep the user enabled.
-    if (auto named = wine_supplied("token-user")) s.user_attributes = uint32_t(*named);
 
     TokenReading groups = query(token_groups);
     if (groups.error != 0) return false;
     for (DWORD i = 0; i < groups_in(groups); ++i)
         s.group_attributes.push_back(groups.as<TOKEN_GROUPS>().Groups[i].Attributes);
+    supply_wine_token_facts(s);
 
     // Wine has no query of the restricting SIDs.
     TokenReading restricted = read_token(token, token_restricted_sids);

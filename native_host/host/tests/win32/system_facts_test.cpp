@@ -77,6 +77,27 @@ TEST(SystemFacts, TheVersionTheImportsAndTheUnconfinedToken) {
     EXPECT_EQ(lock_down_with(copy, os), kPrefix + std::string(expected));
 }
 
+// The launcher's account of the token stands in only for a token whose
+// groups show it restricted: this program's own token (high or medium
+// integrity, its user and groups enabled) is refused on the system's
+// answers with every token fact named.
+TEST(SystemFacts, NamedTokenFactsDoNotHideAnUnrestrictedToken) {
+    const hh::SecurityState own = read_facts();
+    Supplied facts("token-integrity=0x1000,token-user=0x10,token-restricting=S-1-0-0");
+    hh::SecurityState named = read_facts();
+    EXPECT_EQ(named.integrity_label, own.integrity_label);
+    EXPECT_EQ(named.user_attributes, own.user_attributes);
+    EXPECT_EQ(named.user_attributes & 0x10, 0u);
+    ASSERT_EQ(named.integrity_label.sub_authorities.size(), 1u);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "the token's integrity 0x%x is not Low",
+                  named.integrity_label.sub_authorities[0]);
+    EXPECT_EQ(lock_down_with(named, describe_os(named)), kPrefix + std::string(expected));
+    // Past the integrity check, the user is refused as the system reports it.
+    named.integrity_label = hh::Sid{1, 16, {0x1000}};
+    EXPECT_EQ(lock_down_with(named, describe_os(named)), kPrefix + std::string("the token's user is not deny-only"));
+}
+
 TEST(SystemFacts, TheUnconfinedProcessIsNoAppContainerAndInNoJobOfTheClients) {
     const hh::SecurityState s = read_facts();
     // Either the system answers the AppContainer classes (not one) or it
@@ -152,10 +173,13 @@ TEST(WineSuppliedFacts, StandInForTheTokenAndAppContainerFactsWineCannotReport) 
     for (uint32_t part : container.sub_authorities) sid += "-" + std::to_string(part);
     const std::string facts = "token-integrity=0x1000,token-user=0x10,token-restricting=S-1-0-0,app-container=" +
                               sid + ",app-container-capabilities=0,app-container-noallapppkg=1";
+    const hh::SecurityState own = read_facts();
     Supplied named(facts.c_str());
     hh::SecurityState s = read_facts();
-    EXPECT_EQ(s.integrity_label, (hh::Sid{1, 16, {0x1000}}));
-    EXPECT_EQ(s.user_attributes, 0x10u);
+    // This program's token is not restricted: its label and its user's
+    // attributes stay Wine's answers.
+    EXPECT_EQ(s.integrity_label, own.integrity_label);
+    EXPECT_EQ(s.user_attributes, own.user_attributes);
     EXPECT_EQ(s.restricting_sids, (std::vector<hh::Sid>{hh::Sid{1, 0, {0}}}));
     // The reading went on past the restricting SIDs to the privileges;
     // the groups are this program's own (enabled), and refused.
@@ -167,6 +191,9 @@ TEST(WineSuppliedFacts, StandInForTheTokenAndAppContainerFactsWineCannotReport) 
     EXPECT_FALSE(s.system_attributes);
     ASSERT_EQ(s.attributes.size(), 1u);
     EXPECT_EQ(s.attributes[0].values, (std::vector<uint64_t>{1}));
+    // Past the label and the user, the groups are refused.
+    s.integrity_label = hh::Sid{1, 16, {0x1000}};
+    s.user_attributes = 0x10;
     const std::string text = lock_down_with(s, describe_os(s));
     EXPECT_TRUE(text.starts_with(std::string(kPrefix) + "the token's group (0x")) << text;
 }
