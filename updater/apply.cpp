@@ -232,7 +232,23 @@ bool replaceTargetAside(Context& ctx, std::u16string_view source, std::u16string
         os.deleteFile(fresh);
         return false;
     }
-    os.moveFileEx(old, std::nullopt, kMoveFileDelayUntilReboot);
+    // Scheduling the deletion at restart takes an administrator (the system
+    // keeps the list in the machine's part of the registry). When that is
+    // refused the old file is deleted now instead: the process that holds it
+    // opened it with delete sharing, so the system removes it once the last
+    // handle is closed. Only when that fails too does it stay behind.
+    if (!os.moveFileEx(old, std::nullopt, kMoveFileDelayUntilReboot)) {
+        uint32_t err = os.getLastError();
+        writeLog(ctx, systemErrorText(ctx, u"Could not schedule the deletion of '" + old +
+                                               u"' at the next restart.",
+                                      err));
+        if (os.deleteFile(old)) {
+            writeLog(ctx, u"Deleted '" + old + u"' once it is closed.");
+        } else {
+            writeLog(ctx, systemErrorText(ctx, u"Could not delete '" + old + u"'; it stays.",
+                                          os.getLastError()));
+        }
+    }
     return true;
 }
 

@@ -31,7 +31,13 @@ std::optional<uint64_t> parseDecimalU64(std::u16string_view text) {
 void hardenDllSearch(Context& ctx) {
     Library kernel = ctx.os.loadLibrary(u"kernel32.dll");
     if (kernel != 0 && ctx.os.hasProcedure(kernel, "SetDefaultDllDirectories")) {
-        ctx.os.setDefaultDllDirectories(0x800);  // LOAD_LIBRARY_SEARCH_SYSTEM32
+        // A system that has the call but refuses it would leave the program
+        // folder and the current folder in the search of every library
+        // loaded later: the updater does not go on with that.
+        if (!ctx.os.setDefaultDllDirectories(0x800)) {  // LOAD_LIBRARY_SEARCH_SYSTEM32
+            fatalError(ctx, u"Could not limit the library search to the system folder!",
+                       ctx.os.getLastError());
+        }
         return;
     }
     checkUnknownDlls(ctx);

@@ -408,7 +408,12 @@ bool LinuxDesktop::hasProcedure(Library library, std::string_view name) {
     return true;
 }
 
-bool LinuxDesktop::setDefaultDllDirectories(uint32_t) { return true; }
+bool LinuxDesktop::setDefaultDllDirectories(uint32_t) {
+    if (auto code = state_.settingValue({"dll-directories", "fail"})) {
+        return fail(code->empty() ? kErrorAccessDenied : static_cast<uint32_t>(std::stoul(*code)));
+    }
+    return true;
+}
 
 uint32_t LinuxDesktop::getModuleFileName(uint32_t bufferChars, std::u16string& out) {
     char buffer[8192];
@@ -649,6 +654,9 @@ bool LinuxDesktop::moveFileEx(std::u16string_view source, std::optional<std::u16
     std::string hs = hostPath(source);
     if (!target) {
         if (!(flags & kMoveFileDelayUntilReboot)) return fail(kErrorInvalidParameter);
+        // The system keeps the list in the machine's part of the registry,
+        // which only an elevated token may write.
+        if (!isElevated()) return fail(kErrorAccessDenied);
         std::u16string full;
         getFullPathName(source, 32768, full);
         state_.recordPendingDelete(full);

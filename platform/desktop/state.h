@@ -9,11 +9,13 @@
 //                           token elevated           the process token is elevated
 //                           library missing <name>   the library does not load
 //                           procedure missing <name> the library lacks the procedure
+//                           dll-directories fail [code]  SetDefaultDllDirectories fails
 //                           com fail [hr]            CoInitialize fails
 //   registry              the registry: keys and typed values
 //   message-box-answers   answers for the next message boxes, one per line
 //   message-boxes.log     every message box shown, with its answer
-//   pending-deletes       files to be deleted at the next restart
+//   pending-deletes       files to be deleted at the next restart (scheduled by an
+//                         elevated token only, as on Windows)
 //
 // The folder is $MW_DESKTOP_STATE, or /tmp/marvolen-desktop-sim.
 #include <cstdint>

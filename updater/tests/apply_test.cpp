@@ -168,28 +168,67 @@ TEST_F(Apply, VersionFileFieldsAndDamage) {
     EXPECT_TRUE(contains(lines(), "Version file read."));
 }
 
+// The old file is deleted at the next restart when the token may schedule
+// that (an administrator's); otherwise it is deleted at once, and the system
+// removes it when its holder closes it.
 TEST_F(Apply, ATargetHeldWithDeleteSharingIsMovedAside) {
-    write("mupdates/ready/Marvolen.exe", "new client");
-    write("app/Marvolen.exe", "running client");
-    d::Handle holder = os.createFile(d::fromUtf8(at("app/Marvolen.exe")), d::kGenericRead,
-                                     d::kFileShareRead | d::kFileShareDelete, d::kOpenExisting, 0);
-    ASSERT_NE(holder, d::kInvalidHandle);
-    EXPECT_TRUE(applyUpdate(ctx));
-    EXPECT_EQ(target("Marvolen.exe"), "new client");
-    EXPECT_EQ(target("Marvolen.exe.old"), "running client");
-    EXPECT_FALSE(exists(at("app/Marvolen.exe.new")));
-    // The holder keeps reading the file it opened.
-    char buffer[32];
-    uint32_t n = 0;
-    ASSERT_TRUE(os.readFile(holder, buffer, sizeof buffer, &n));
-    EXPECT_EQ(std::string(buffer, n), "running client");
-    os.closeHandle(holder);
-    std::vector<std::u16string> pending = state.pendingDeletes();
-    ASSERT_EQ(pending.size(), 1u);
-    EXPECT_TRUE(d::endsWithIgnoreAsciiCase(pending[0], u"\\app\\Marvolen.exe.old"));
-    EXPECT_TRUE(contains(lines(), "Replaced the shared target aside: " + u8(ctx.updateTo) +
-                                      "Marvolen.exe"));
-    EXPECT_TRUE(os.sleeps.empty());
+    struct Case {
+        const char* what;
+        bool elevated, deleteFails;
+        bool pending, oldRemains;
+        std::vector<std::string> logged;
+    };
+    const std::string old = u8(ctx.updateTo) + "Marvolen.exe.old";
+    const Case cases[] = {
+        {"an administrator", true, false, true, true, {}},
+        {"a user", false, false, false, false,
+         {"Could not schedule the deletion of '" + old + "' at the next restart.",
+          "Error code: 5", "Deleted '" + old + "' once it is closed."}},
+        {"a user, the old file undeletable", false, true, false, true,
+         {"Could not schedule the deletion of '" + old + "' at the next restart.",
+          "Could not delete '" + old + "'; it stays.", "Error code: 32"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.writeSettings(c.elevated ? std::vector<std::string>{"token elevated"}
+                                       : std::vector<std::string>{});
+        std::filesystem::remove(stateDir / "pending-deletes");
+        os.deleteErrors.clear();
+        if (c.deleteFails) os.deleteErrors[u".old"] = d::kErrorSharingViolation;
+        std::filesystem::remove(at("app/Marvolen.exe.old"));
+        closeDebugLog(ctx);
+        std::filesystem::remove_all(at("DebugLogs"));
+        openDebugLog(ctx);
+        write("mupdates/ready/Marvolen.exe", "new client");
+        write("app/Marvolen.exe", "running client");
+        d::Handle holder =
+            os.createFile(d::fromUtf8(at("app/Marvolen.exe")), d::kGenericRead,
+                          d::kFileShareRead | d::kFileShareDelete, d::kOpenExisting, 0);
+        ASSERT_NE(holder, d::kInvalidHandle);
+        EXPECT_TRUE(applyUpdate(ctx));
+        EXPECT_EQ(target("Marvolen.exe"), "new client");
+        EXPECT_FALSE(exists(at("app/Marvolen.exe.new")));
+        // The holder keeps reading the file it opened.
+        char buffer[32];
+        uint32_t n = 0;
+        ASSERT_TRUE(os.readFile(holder, buffer, sizeof buffer, &n));
+        EXPECT_EQ(std::string(buffer, n), "running client");
+        os.closeHandle(holder);
+        EXPECT_EQ(exists(at("app/Marvolen.exe.old")), c.oldRemains);
+        std::vector<std::u16string> pending = state.pendingDeletes();
+        ASSERT_EQ(pending.size(), c.pending ? 1u : 0u);
+        if (c.pending) {
+            EXPECT_TRUE(d::endsWithIgnoreAsciiCase(pending[0], u"\\app\\Marvolen.exe.old"));
+        }
+        std::vector<std::string> l = lines();
+        EXPECT_TRUE(contains(l, "Replaced the shared target aside: " + u8(ctx.updateTo) + "Marvolen.exe"));
+        for (const std::string& line : c.logged) EXPECT_TRUE(contains(l, line)) << line;
+        if (c.logged.empty()) {
+            EXPECT_FALSE(contains(l, "Could not schedule the deletion of '" + old +
+                                         "' at the next restart."));
+        }
+        EXPECT_TRUE(os.sleeps.empty());
+    }
 }
 
 class HeldTarget : public Apply {

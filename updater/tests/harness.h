@@ -176,6 +176,18 @@ public:
         return LinuxDesktop::messageBox(text, caption, style);
     }
 
+    // deleteFile fails with this error for a path that ends with the key.
+    std::map<std::u16string, uint32_t> deleteErrors;
+    bool deleteFile(std::u16string_view path) override {
+        for (const auto& [suffix, err] : deleteErrors) {
+            if (d::endsWithIgnoreAsciiCase(path, suffix)) {
+                setLastError(err);
+                return false;
+            }
+        }
+        return LinuxDesktop::deleteFile(path);
+    }
+
     std::vector<std::u16string> copies;
     bool copyFile(std::u16string_view from, std::u16string_view to, bool failIfExists) override {
         copies.push_back(std::u16string(to));

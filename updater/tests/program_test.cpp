@@ -83,6 +83,7 @@ TEST_F(Program, ABadHandOffPairWaitsForNothing) {
 }
 
 TEST_F(Program, ATargetHeldByAnotherProcessIsMovedAside) {
+    state.writeSettings({"token elevated"});  // an administrator schedules the deletion
     writeClient(path("mupdates/ready/Marvolen.exe"));
     d::testing::writeText(path("Marvolen.exe"), "old client");
     d::LinuxDesktop holderDesktop(u"holder", d::DesktopState(stateDir.path()));

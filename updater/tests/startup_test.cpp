@@ -273,6 +273,21 @@ TEST_F(Run, LibrarySearchIsRestrictedWhenTheSystemCan) {
     EXPECT_TRUE(boxes().empty());
 }
 
+// A system that has the call but refuses it: the search would still take
+// the program's folder and the current folder, so the updater stops.
+TEST_F(Run, ALibrarySearchThatCannotBeRestrictedStopsIt) {
+    state.writeSettings({"dll-directories fail 87"});
+    configure = [this](FakeDesktop& f) { f.moduleFileName = folder() + u"Updater.exe"; };
+    write("mupdates/ready/file.txt", "new");
+    EXPECT_EXIT(runSwitches(u"-update"), ::testing::ExitedWithCode(3), "");
+    std::vector<d::MessageBoxRecord> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, u"Fatal Error");
+    EXPECT_EQ(shown[0].text,
+              u"Could not limit the library search to the system folder!\n\nError Code: 87");
+    EXPECT_FALSE(exists(at("file.txt")));
+}
+
 class DllCheck : public Run {
 protected:
     void SetUp() override {

@@ -188,6 +188,11 @@ TEST_F(Files, MoveNeedsReplaceForAnExistingTargetAndDelaysDeletion) {
     EXPECT_EQ(desktop.getLastError(), kErrorAlreadyExists);
     ASSERT_TRUE(desktop.moveFileEx(w("a"), w("b"), kMoveFileReplaceExisting));
     EXPECT_EQ(readText(dir / "b"), "a");
+    // Only an elevated token may schedule a deletion at the next restart.
+    EXPECT_FALSE(desktop.moveFileEx(w("b"), std::nullopt, kMoveFileDelayUntilReboot));
+    EXPECT_EQ(desktop.getLastError(), kErrorAccessDenied);
+    EXPECT_TRUE(desktop.state().pendingDeletes().empty());
+    desktop.state().writeSettings({"token elevated"});
     ASSERT_TRUE(desktop.moveFileEx(w("b"), std::nullopt, kMoveFileDelayUntilReboot));
     EXPECT_TRUE(exists(dir / "b"));
     std::vector<std::u16string> pending = desktop.state().pendingDeletes();

@@ -1,8 +1,8 @@
 // The updater's desktop services on Windows: every call is the real Win32
 // one. Only the kernel library is bound at load time; the user-interface,
 // shell, COM, automation, registry, path and debugging-help libraries are
-// loaded by name on the first call into each, after the start-up guard has
-// limited the library search to the system folder.
+// loaded from the system folder on the first call into each, after the
+// start-up guard has limited the library search to that folder too.
 
 // Lean, so that the automation headers below declare IShellDispatch2's
 // ShellExecute before shellapi.h turns that name into ShellExecuteA or W.
@@ -20,14 +20,20 @@
 #include <shlwapi.h>
 #undef ShellExecute
 
+#include <atomic>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "platform/desktop/system_desktop.h"
+#include "platform/desktop/win32/seams.h"
 
 namespace platform::desktop {
 
 namespace {
+
+using seams::MoveFileRefusal;
+std::atomic<MoveFileRefusal> gMoveFileRefusal{nullptr};
 
 static_assert(sizeof(HANDLE) == sizeof(Handle), "handles are 32 bits on the target");
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
@@ -59,10 +65,25 @@ GUID toGuid(const Guid& g) {
     return out;
 }
 
+// A library of the system, loaded from the system folder only, never from
+// the program's folder, the current folder or the search path. A loader too
+// old to know the flag (Windows 7 without KB2533623) refuses it as an
+// invalid parameter; there the library is named by its full path in the
+// system folder.
+HMODULE systemLibrary(const wchar_t* name) {
+    HMODULE module = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module != nullptr || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+    wchar_t folder[MAX_PATH];
+    UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return nullptr;
+    std::wstring path = std::wstring(folder, n) + L"\\" + name;
+    return LoadLibraryW(path.c_str());
+}
+
 // A procedure of a system library, loaded on the first call.
 template <class Fn>
 Fn* bound(const wchar_t* library, const char* name) {
-    HMODULE module = LoadLibraryW(library);
+    HMODULE module = systemLibrary(library);
     FARPROC found = module != nullptr ? GetProcAddress(module, name) : nullptr;
     return reinterpret_cast<Fn*>(reinterpret_cast<void*>(found));
 }
@@ -281,7 +302,7 @@ class Win32Desktop final : public Desktop {
     }
 
     Library loadLibrary(std::u16string_view name) override {
-        return static_cast<Library>(reinterpret_cast<uintptr_t>(LoadLibraryW(wide(owned(name)))));
+        return static_cast<Library>(reinterpret_cast<uintptr_t>(systemLibrary(wide(owned(name)))));
     }
     bool hasProcedure(Library library, std::string_view name) override {
         HMODULE module = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(library));
@@ -346,6 +367,12 @@ class Win32Desktop final : public Desktop {
     }
     bool moveFileEx(std::u16string_view source, std::optional<std::u16string_view> target,
                     uint32_t flags) override {
+        if (MoveFileRefusal refusal = gMoveFileRefusal.load(); refusal != nullptr) {
+            if (uint32_t err = refusal(flags); err != 0) {
+                SetLastError(err);
+                return false;
+            }
+        }
         std::u16string to = target ? owned(*target) : std::u16string();
         return MoveFileExW(wide(owned(source)), target ? wide(to) : nullptr, flags) != FALSE;
     }
@@ -598,6 +625,8 @@ class Win32Desktop final : public Desktop {
 };
 
 }  // namespace
+
+void seams::set_move_file_refusal(MoveFileRefusal hook) { gMoveFileRefusal.store(hook); }
 
 std::unique_ptr<Desktop> systemDesktop(int, char**) {
     return std::make_unique<Win32Desktop>();
