@@ -229,13 +229,13 @@ void style_text_node(Document& document, const PatchOptions& options, ElementId 
     if (ops != nullptr && ops->transform_text != nullptr) ops->transform_text(c->self, m.display_text, text.text_transform);
     m.use_display_text = true;
   }
-  // Soft hyphens are not drawn and take no room; line layout shows a
-  // hyphen where the line breaks at one.
-  constexpr std::string_view kShy = text_element::kSoftHyphen;
-  if (e.kind == ElementKind::Text && e.text.find(kShy) != std::string::npos) {
+  // Soft hyphens and zero width spaces are not drawn and take no room; line
+  // layout shows a hyphen where the line breaks at a soft hyphen.
+  for (const std::string_view hidden : {text_element::kSoftHyphen, text_element::kZeroWidthSpace}) {
+    if (e.kind != ElementKind::Text || e.text.find(hidden) == std::string::npos) continue;
     if (!m.use_display_text) m.display_text = e.text;
-    for (size_t at = m.display_text.find(kShy); at != std::string::npos; at = m.display_text.find(kShy, at)) {
-      m.display_text.erase(at, kShy.size());
+    for (size_t at = m.display_text.find(hidden); at != std::string::npos; at = m.display_text.find(hidden, at)) {
+      m.display_text.erase(at, hidden.size());
     }
     m.use_display_text = true;
   }

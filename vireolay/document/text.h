@@ -22,6 +22,7 @@ namespace vireolay::text_element {
 // U+00AD SOFT HYPHEN: a place where a word may break, with a hyphen shown
 // at the line's end.
 inline constexpr std::string_view kSoftHyphen = "\xC2\xAD";
+inline constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";  // U+200B
 
 // A white-space run whose white space collapses (normal, nowrap, pre-line).
 bool is_collapsible_space(const Element& e);

@@ -19,10 +19,10 @@ bool is_ideograph(uint32_t c) { return c >= 0x4E00 && c <= 0x9FCC; }
 
 // The word ends after `u` (preceded by `p`, followed by `n`): after a
 // hyphen between letters, a question mark between non-spaces and a soft
-// hyphen anywhere.
+// hyphen or a zero width space anywhere.
 bool breaks_after(uint32_t p, uint32_t u, uint32_t n) {
   return ((u == 0x2D || u == 0x2010) && is_letter(p) && is_letter(n)) || (u == 0x3F && p > 0x20 && n > 0x20) ||
-         u == 0xAD;
+         u == 0xAD || u == 0x200B;
 }
 
 // The start of the code point that ends at `end` (above 0), as decoding

@@ -44,6 +44,9 @@ TEST(SplitWords, CutsAtSpacesHyphensQuestionMarksSoftHyphensAndIdeographs) {
       // A soft hyphen ends its word wherever it stands.
       {"ab\xC2\xAD" "cd\xC2\xAD", {{"ab\xC2\xAD", false}, {"cd\xC2\xAD", false}}},
       {"1\xC2\xAD" "2", {{"1\xC2\xAD", false}, {"2", false}}},
+      // So does a zero width space.
+      {"f\xE2\x80\x8B()", {{"f\xE2\x80\x8B", false}, {"()", false}}},
+      {"\xE2\x80\x8B\xE2\x80\x8B" "a", {{"\xE2\x80\x8B", false}, {"\xE2\x80\x8B", false}, {"a", false}}},
       {std::string("ab\0cd", 5), {{"ab", false}}},
       {"", {}},
   };
@@ -63,7 +66,7 @@ TEST(SplitWords, KeepsBytesThatAreNotUtf8) {
 TEST(WordsBreakBetween, AgreesWithTheCutsOfOneText) {
   std::mt19937 random(20261228);
   const std::string alphabet[] = {"a", "Z", "-", "?", "1", "\xC3\xA9", "\xE2\x80\x90", "\xE4\xB8\x80", "\x0B", ",", "\x80",
-                                  "\xC2\xAD"};
+                                  "\xC2\xAD", "\xE2\x80\x8B"};
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     std::vector<size_t> boundaries;  // byte offsets between the characters drawn
