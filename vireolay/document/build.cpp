@@ -108,7 +108,9 @@ void build_element(Document& document, const PatchOptions& options, const ParseO
   if (options.names == nullptr) invariant_failed("build_node: no name table");
   const ElementId id = create_element_for_name(document, *options.names, name, attributes);
   add_one(document.elements_built, "elements_built");
-  const bool split_children = name == "script" ? false : split_text;
+  // Script and style text is never laid out as words: it stays one piece,
+  // so that a long sheet or script costs one text element, not one per word.
+  const bool split_children = name == "script" || name == "style" ? false : split_text;
   if (document.collecting != 0) document.node_elements[node] = {id};
   add_one(document.build_depth, "build_depth");
   for (const uint32_t child : children) {
@@ -161,6 +163,10 @@ void build_node(Document& document, const PatchOptions& options, const ParseOutp
     }
     case NodeType::Whitespace: {
       const std::string_view text = html_parser::cut_at_nul(html_parser::as_text(tree.nodes, node).text);
+      if (!split_text) {
+        if (!text.empty()) out.push_back(Document::create_text_element(document, text, true));
+        return;
+      }
       for (size_t i = 0; i < text.size(); ++i) out.push_back(Document::create_text_element(document, text.substr(i, 1), true));
       return;
     }

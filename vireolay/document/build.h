@@ -20,8 +20,10 @@ inline constexpr int32_t kMaxElementBoxes = 20000;
 // Builds the subtree of parse node `node` into `document` and appends the ids
 // built for the node itself (not its descendants) to `out`. Element nodes
 // become element boxes (when the container admits them and the caps allow),
-// text is split into words and spaces when `split_text` is set, whitespace
-// nodes give one space element per byte, comments and CDATA their own
+// text is split into words and spaces when `split_text` is set (never below
+// script and style elements, whose text stays one piece), whitespace nodes
+// give one space element per byte (one for the whole node where text is not
+// split), comments and CDATA their own
 // elements; templates and their contents build nothing. A cap reports
 // "depth" or "elements" to the container and sets `limit_reached`.
 void build_node(Document& document, const PatchOptions& options, const html_parser::ParseOutput& tree,

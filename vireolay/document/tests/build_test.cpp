@@ -125,6 +125,32 @@ TEST_F(BuildTest, ScriptTextIsNotSplit) {
   EXPECT_TRUE(recorder_.split.empty());
 }
 
+// A sheet is never laid out as words: its text, however many words and
+// spaces it holds, is one text element of the style element (a sheet of
+// many selectors once cost an element per word).
+TEST_F(BuildTest, StyleTextStaysOnePiece) {
+  struct Case {
+    std::string css;
+    ElementKind kind;
+  };
+  const std::string selectors = repeat(".a, ", 2000) + ".b { color: red }";
+  const Case cases[] = {
+      {selectors, ElementKind::Text},
+      {"/* " + repeat("word ", 3000) + "*/", ElementKind::Text},
+      {"\n   \t ", ElementKind::Space},
+  };
+  for (const Case& c : cases) {
+    recorder_ = Recorder{};
+    const Document d = create("<head><style>" + c.css + "</style></head><p>x</p>");
+    const Element& style = d.at(with_tag(d, "style").at(0));
+    ASSERT_EQ(style.style_texts.size(), 1u) << c.css.substr(0, 20);
+    EXPECT_EQ(d.at(style.style_texts[0]).kind, c.kind);
+    EXPECT_EQ(d.at(style.style_texts[0]).text, c.css);
+    EXPECT_EQ(recorder_.split, (Chunks{"x"}));
+    EXPECT_LT(d.elements.size(), 12u);
+  }
+}
+
 TEST_F(BuildTest, WhitespaceNodesGiveOneSpacePerByte) {
   const Document d = create("<div><p>x</p>\n  <p>y</p></div>");
   EXPECT_EQ(children(d, with_tag(d, "div").at(0)), (Chunks{"<p>", "Space:\n", "Space: ", "Space: ", "<p>"}));
