@@ -113,3 +113,40 @@ void BM_RelayoutAfterOneChange(benchmark::State& state) {
 BENCHMARK(BM_RelayoutAfterOneChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// A hostile page of many small left floats that wrap into rows, and of as
+// many floats of falling heights, which leave a staircase of float edges
+// for every later float to pass: one layout pass, every cache invalid.
+std::string float_page(uint32_t floats, bool staircase) {
+  std::string page = "<body style='width: 360px'>";
+  for (uint32_t n = 0; n < floats; ++n) {
+    const std::string height = staircase ? std::to_string(floats - n) : "10";
+    page += "<div style='float: left; width: 10px; height: " + height + "px'></div>";
+  }
+  return page + "</body>";
+}
+
+void BM_LayoutFloats(benchmark::State& state) {
+  Fixture& f = fixture();
+  Document d = Document::create_from_html(float_page(static_cast<uint32_t>(state.range(0)), state.range(1) != 0),
+                                          testing_support::kTestMasterSheet, f.options, f.stages);
+  build_render_tree(d, f.context);
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    ++d.render.layout_generation;
+    steps = render_tree::layout_document(d, f.context).steps;
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+  state.counters["floats"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_LayoutFloats)
+    ->ArgNames({"floats", "staircase"})
+    ->Args({1000, 0})
+    ->Args({4000, 0})
+    ->Args({1000, 1})
+    ->Args({4000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

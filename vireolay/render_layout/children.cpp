@@ -210,7 +210,9 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
     request.width = r.minimum;
     request.height = item.margin_box_height();
     request.available_width = w;
+    request.scan_allowance = float_scan_allowance(document.render);
     const FloatPlacement placed = place_beside_floats(fc, request);
+    charge_float_scans(document.render, placed);
     if (placed.affected) {
       RenderItem& moved = render_arena::get(document.render, child);
       moved.pos = {placed.left + moved.margin.left + moved.padding.left + moved.border.left,
@@ -452,8 +454,11 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
   float top = request.y + fc.origin_y + request.margin_top;
   const float bw = request.width - request.margin_left - request.margin_right;
   const float right_limit_0 = fc.origin_x + request.available_width;
-  const size_t attempts = fc.left_floats.size() + fc.right_floats.size() + 2;
+  const size_t floats = fc.left_floats.size() + fc.right_floats.size();
+  const size_t attempts = floats + 2;
   for (size_t attempt = 0; attempt < attempts; ++attempt) {
+    out.scanned += floats;
+    if (out.scanned > request.scan_allowance) break;
     float x = (attempt == 0 ? request.x + fc.origin_x : fc.origin_x) + request.margin_left;
     float left_edge = fc.origin_x;
     bool left_overlap = false;
@@ -496,7 +501,26 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
                           (right_overlap ? request.margin_right : 0.0f);
     return out;
   }
-  return FloatPlacement{request.y, request.x, request.available_width, false, false};
+  FloatPlacement fallback{request.y, request.x, request.available_width, false, false};
+  fallback.scanned = out.scanned;
+  fallback.exhausted = out.scanned > request.scan_allowance;
+  return fallback;
+}
+
+uint64_t float_scan_allowance(const RenderTree& tree) {
+  if (tree.step_limit == 0) return UINT64_MAX;
+  if (tree.layout_stopped || tree.step_count >= tree.step_limit) return 0;
+  const uint64_t steps = tree.step_limit - tree.step_count;
+  return steps > UINT64_MAX / kFloatScansPerStep ? UINT64_MAX : steps * kFloatScansPerStep;
+}
+
+void charge_float_scans(RenderTree& tree, const FloatPlacement& placed) {
+  if (tree.step_limit == 0) return;
+  tree.step_count += placed.scanned / kFloatScansPerStep;
+  if (!placed.exhausted && tree.step_count <= tree.step_limit) return;
+  // Reported as the box budget is: one step past the limit.
+  tree.layout_stopped = true;
+  tree.step_count = tree.step_limit + 1;
 }
 
 namespace render_block {

@@ -22,14 +22,18 @@ bool overlaps_band(const FloatBox& f, float top, float h) {
 
 // The mirror of placement beside floats for a box that goes to the right:
 // right floats push it left, left floats it meets move it down.
-FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box, float available_width) {
+FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box, float available_width,
+                           uint64_t scan_allowance) {
   FloatPlacement out;
   float top = margin_box.y + fc.origin_y;
   const float w = margin_box.width;
   const float h = margin_box.height;
   const float right0 = fc.origin_x + available_width;
-  const size_t attempts = fc.left_floats.size() + fc.right_floats.size() + 2;
+  const size_t floats = fc.left_floats.size() + fc.right_floats.size();
+  const size_t attempts = floats + 2;
   for (size_t attempt = 0; attempt < attempts; ++attempt) {
+    out.scanned += floats;
+    if (out.scanned > scan_allowance) break;
     float x = right0 - w;
     float right_edge = right0;
     std::optional<float> pusher;
@@ -67,7 +71,10 @@ FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box, 
     out.available_width = right_edge - left_limit;
     return out;
   }
-  return {margin_box.y, margin_box.x, available_width, false, false};
+  FloatPlacement fallback{margin_box.y, margin_box.x, available_width, false, false};
+  fallback.scanned = out.scanned;
+  fallback.exhausted = out.scanned > scan_allowance;
+  return fallback;
 }
 
 }  // namespace
@@ -117,17 +124,19 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     request.width = m.width;
     request.height = m.height;
     request.available_width = available;
+    request.scan_allowance = float_scan_allowance(document.render);
     placed = place_beside_floats(*this, request);
   } else {
     f.pos.x = available - m.width + lead_x;
     m.x = available - m.width;
-    placed = place_right(*this, m, available);
+    placed = place_right(*this, m, available, float_scan_allowance(document.render));
     if (!placed.affected) {
       placed.left = m.x;
       placed.top = m.y;
       placed.affected = true;
     }
   }
+  charge_float_scans(document.render, placed);
   if (placed.affected) {
     f.pos = {placed.left + lead_x, placed.top + lead_y};
     m.x = placed.left;

@@ -986,7 +986,9 @@ void new_line(Placer& p, const InlineItem& item) {
   request.width = indent + (item.kind == 0 ? r.size.width : item.width);
   request.height = item.kind == 0 ? r.size.height : item.height;
   request.available_width = p.constraints.content_width.value;
+  request.scan_allowance = float_scan_allowance(p.document.render);
   const FloatPlacement placed = place_beside_floats(p.fc, request);
+  charge_float_scans(p.document.render, placed);
   const Element& ce = element(p.document, p.container);
   LineBox line;
   line.top = placed.top;

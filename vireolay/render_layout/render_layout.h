@@ -70,6 +70,8 @@ struct PlacementRequest {
   float margin_left = 0, margin_right = 0, margin_top = 0, margin_bottom = 0;
   float x = 0, y = 0, width = 0, height = 0;
   float available_width = 0;
+  // The float records the placement may look at (see float_scan_allowance).
+  uint64_t scan_allowance = UINT64_MAX;
 };
 
 struct FloatPlacement {
@@ -78,11 +80,30 @@ struct FloatPlacement {
   float available_width = 0;
   bool affected = false;
   bool moved_down = false;
+  // The float records looked at, and whether the allowance ran out first
+  // (the placement is then the request's own position).
+  uint64_t scanned = 0;
+  bool exhausted = false;
 };
 
 // The first position at or below the request where a left-aligned box fits
 // between the context's floats.
 FloatPlacement place_beside_floats(const FormattingContext& context, const PlacementRequest& request);
+
+// Every position a placement tries looks at each float of the context, so
+// that a page of many floats could keep a pass busy for minutes: the float
+// records looked at are paid from the pass's step budget, one step for
+// kFloatScansPerStep of them, and a placement stops when the budget is spent.
+inline constexpr uint64_t kFloatScansPerStep = 256;
+
+// The float records that the steps left to the pass of `tree` pay for
+// (no bound when the pass has no step limit).
+uint64_t float_scan_allowance(const RenderTree& tree);
+
+// Charges what `placed` looked at to the pass of `tree`; a placement that ran
+// out of its allowance, or a charge past the limit, stops the layout as a
+// box past the budget does.
+void charge_float_scans(RenderTree& tree, const FloatPlacement& placed);
 
 // How the content of an inline-content container or a float is laid out;
 // the inline and float layouts install themselves here. Without them such

@@ -52,6 +52,42 @@ TEST_F(LayoutTest, StepBudgetStopsTheCallPastTheLimitForGood) {
   EXPECT_TRUE(render_arena::is_live(tree, root));
 }
 
+std::string floats(int n) {
+  std::string html = "<div style='width:360px'>";
+  for (int i = 0; i < n; ++i)
+    html += "<div id=f" + std::to_string(i) + " style='float:left;width:10px;height:10px'></div>";
+  return html + "</div>";
+}
+
+// Placing a float tries a position per row of floats above it and looks at
+// every float each time: that work is paid from the pass's step budget. A
+// few hundred floats fit and land where they land without a budget;
+// thousands stop the layout as a box past the budget does (they once kept
+// a renderer busy for most of a minute).
+TEST_F(LayoutTest, FloatPlacementIsPaidFromTheStepBudget) {
+  Document budgeted = build(floats(300));
+  Document free = build(floats(300));
+  EXPECT_FALSE(render_tree::layout_document(budgeted, context).stopped);
+  free.render.step_limit = 0;
+  free.render.step_count = 0;
+  EXPECT_FALSE(render_tree::layout_pass(free, context).stopped);
+  for (const int i : {0, 35, 36, 299}) {
+    const std::string id = "f" + std::to_string(i);
+    const RenderItem& a = render_arena::get(budgeted.render, item_of(budgeted, id));
+    const RenderItem& b = render_arena::get(free.render, item_of(free, id));
+    EXPECT_EQ(a.pos.x, b.pos.x) << id;
+    EXPECT_EQ(a.pos.y, b.pos.y) << id;
+  }
+  EXPECT_EQ(render_arena::get(budgeted.render, item_of(budgeted, "f36")).pos.y,
+            render_arena::get(budgeted.render, item_of(budgeted, "f0")).pos.y + 10);
+
+  Document many = build(floats(4000));
+  const render_tree::PassResult pass = render_tree::layout_document(many, context);
+  EXPECT_TRUE(pass.stopped);
+  EXPECT_EQ(pass.diagnostic(), "Layout limit exceeded");
+  EXPECT_EQ(many.render.step_count, many.render.step_limit + 1);
+}
+
 TEST_F(LayoutTest, DocumentBudgetFollowsTheNodeCount) {
   Document d = build(blocks(3));
   render_tree::PassResult pass = render_tree::layout_document(d, context);
