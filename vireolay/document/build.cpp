@@ -59,6 +59,10 @@ void split_into_runs(std::string_view text, void* sink_context, TextPieceSink si
   }
 }
 
+// White space between elements gives a space element per byte up to this
+// many bytes in one node.
+constexpr size_t kMaxSpacePiecesPerNode = 1024;
+
 struct TextSink {
   Document* document;
   std::vector<ElementId>* out;
@@ -165,6 +169,13 @@ void build_node(Document& document, const PatchOptions& options, const ParseOutp
       const std::string_view text = html_parser::cut_at_nul(html_parser::as_text(tree.nodes, node).text);
       if (!split_text) {
         if (!text.empty()) out.push_back(Document::create_text_element(document, text, true));
+        return;
+      }
+      if (text.size() > kMaxSpacePiecesPerNode) {
+        // A long run of white space is split as text is (one space piece
+        // through the container), not into an element per byte.
+        TextSink sink{&document, &out, {}};
+        split_text_pieces(options, text, &sink, take_piece);
         return;
       }
       for (size_t i = 0; i < text.size(); ++i) out.push_back(Document::create_text_element(document, text.substr(i, 1), true));

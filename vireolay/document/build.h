@@ -23,7 +23,7 @@ inline constexpr int32_t kMaxElementBoxes = 20000;
 // text is split into words and spaces when `split_text` is set (never below
 // script and style elements, whose text stays one piece), whitespace nodes
 // give one space element per byte (one for the whole node where text is not
-// split), comments and CDATA their own
+// split or the node holds more than 1,024 bytes), comments and CDATA their own
 // elements; templates and their contents build nothing. A cap reports
 // "depth" or "elements" to the container and sets `limit_reached`.
 void build_node(Document& document, const PatchOptions& options, const html_parser::ParseOutput& tree,

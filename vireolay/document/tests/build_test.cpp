@@ -156,6 +156,30 @@ TEST_F(BuildTest, WhitespaceNodesGiveOneSpacePerByte) {
   EXPECT_EQ(children(d, with_tag(d, "div").at(0)), (Chunks{"<p>", "Space:\n", "Space: ", "Space: ", "<p>"}));
 }
 
+// Up to 1,024 bytes a white-space node gives a space element per byte; a
+// longer run is split as text is, here by the builder's own splitter into
+// one space piece (two megabytes of spaces between two boxes once took an
+// element per byte, some ten gigabytes).
+TEST_F(BuildTest, ALongWhitespaceRunIsOneSpacePiece) {
+  DocumentContainerOps ops = kOps;
+  ops.split_text = nullptr;
+  struct Case {
+    size_t bytes;
+    size_t spaces;
+  };
+  for (const Case c : {Case{1024, 1024}, Case{1025, 1}, Case{2u << 20, 1}}) {
+    const std::string run(c.bytes, ' ');
+    const Document d = create("<div><p>x</p>" + run + "<p>y</p></div>", &ops);
+    const std::vector<std::string> kids = children(d, with_tag(d, "div").at(0));
+    ASSERT_EQ(kids.size(), c.spaces + 2) << c.bytes;
+    EXPECT_EQ(kids.front(), "<p>");
+    EXPECT_EQ(kids.back(), "<p>");
+    std::string spaces;
+    for (size_t i = 1; i + 1 < kids.size(); ++i) spaces += kids[i].substr(std::string("Space:").size());
+    EXPECT_EQ(spaces, run) << c.bytes;
+  }
+}
+
 TEST_F(BuildTest, KindsFollowTheExactName) {
   const Document d = create("<canvas></canvas><progress></progress><th></th><x-y></x-y><svg></svg>");
   EXPECT_EQ(d.at(with_tag(d, "canvas").at(0)).kind, ElementKind::Image);
