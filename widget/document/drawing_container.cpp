@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vireolay/css_length/css_length.h"
+#include "vireolay/document/build.h"
 #include "widget/canvas/path_geometry.h"
 #include "widget/document/path_shape.h"
 
@@ -419,6 +420,15 @@ void DrawingContainer::draw_svg_shape(const vireolay::ShapePath& path) {
     push_record(std::move(record));
 }
 
+bool DrawingContainer::charge_document(uint64_t bytes) {
+    if (memory_refused == 0 && bytes <= kDocumentMemoryLimit && document_bytes <= kDocumentMemoryLimit - bytes) {
+        document_bytes += bytes;
+        return true;
+    }
+    memory_refused = 1;
+    return false;
+}
+
 void DrawingContainer::set_hit_text(std::string_view text) {
     *hit_text.borrow_mut() = std::string(until_nul(text));
 }
@@ -449,6 +459,26 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
         return drawing(self).create_font(d);
     };
     ops.default_font_name = default_font_family;
+    ops.admit_element = [](void* self, std::string& tag, bool, vireolay::AttributeMap& attributes) {
+        uint64_t bytes = DrawingContainer::kElementBytes + tag.size();
+        for (const auto& [key, value] : attributes) bytes += key.size() + value.size();
+        return drawing(self).charge_document(bytes);
+    };
+    // The layout engine's own split into runs of space and of other bytes,
+    // each piece charged; past the limit the rest of the text is dropped.
+    ops.split_text = [](void* self, std::string_view text, void* sink_context, vireolay::TextPieceSink sink) {
+        struct Charged {
+            DrawingContainer* container;
+            void* context;
+            vireolay::TextPieceSink sink;
+        } charged{&drawing(self), sink_context, sink};
+        vireolay::split_text_pieces(vireolay::PatchOptions{}, text, &charged,
+                                    [](void* context, std::string_view piece, bool space) {
+                                        auto& c = *static_cast<Charged*>(context);
+                                        if (c.container->charge_document(DrawingContainer::kElementBytes + piece.size()))
+                                            c.sink(c.context, piece, space);
+                                    });
+    };
     ops.viewport = [](const void* self) { return drawing(self).viewport_rect(); };
     // Measuring fills the width caches: the container behind the table is
     // never const.

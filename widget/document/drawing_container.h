@@ -118,6 +118,18 @@ public:
     uint8_t paint_reduced = 0;
     // Set around a layer-building pass whose drawing is not wanted.
     uint8_t drawing_suppressed = 0;
+    // The renderer's memory for one layout document: every element that
+    // the container admits and every text piece that it splits is charged
+    // kElementBytes (its record, style and box, as measured) and its bytes.
+    // Past the limit nothing more is admitted or split and
+    // `memory_refused` is set; the renderer takes it and stops the widget.
+    static constexpr uint64_t kElementBytes = 4096;
+    static constexpr uint64_t kDocumentMemoryLimit = uint64_t{32} << 20;
+    uint64_t document_bytes = 0;
+    uint8_t memory_refused = 0;
+    // False, and `memory_refused` set, when `bytes` more would pass the
+    // limit; nothing is charged then.
+    bool charge_document(uint64_t bytes);
 
     // The way to the client; without one every font request fails.
     std::shared_ptr<remote::Remote> remote;

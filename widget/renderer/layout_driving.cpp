@@ -109,7 +109,19 @@ LoadContext load_context(Renderer& r) {
     return context;
 }
 
+// A document's charge to the renderer's memory starts from what it already
+// holds: nothing for a fresh load, its elements for a patch.
+void start_document_charge(Renderer& r) {
+    document::DrawingContainer& c = r.layout.container;
+    c.memory_refused = 0;
+    c.document_bytes = r.layout.loaded() ? uint64_t{r.layout.state.document->elements.size()} *
+                                               document::DrawingContainer::kElementBytes
+                                         : 0;
+}
+
 bool load(Renderer& r) {
+    r.layout.container.memory_refused = 0;
+    r.layout.container.document_bytes = 0;
     const bool laid_out = load_html(r.layout.state, load_context(r), r.widget_width, r.layout.html_text,
                                     r.layout_viewport_height);
     hand_over_image_diagnostics(r);
@@ -150,6 +162,7 @@ bool try_hole_patch(Renderer& r, const shadow::TreeChanges& changes) {
         return false;
     std::optional<std::vector<AttributeEdit>> edits = hole_edits(r, changes);
     if (!edits) return false;
+    start_document_charge(r);
     const bool patched = patch_holes(l.state, l.options, *edits, [&r](Document&, float width) {
         if (std::optional<uint64_t> boxes = run_layout(r, width))
             report_layout_limit(r.shadow, r.tree_services(), *boxes);
@@ -187,9 +200,9 @@ void full_load(Renderer& r) {
         }
     }
     bool frozen_page = false;
-    if (l.loaded() && l.state.document->render.layout_stopped) {
-        // The layout-limit report has stopped the widget: the frozen page
-        // replaces the document.
+    if (l.loaded() && (l.state.document->render.layout_stopped || l.container.memory_refused != 0)) {
+        // The layout-limit or memory report has stopped the widget: the
+        // frozen page replaces the document.
         l.state.node_map.clear();
         l.container.release_document_fonts(l.state.document);
         l.state.load.loaded = 0;
@@ -273,8 +286,15 @@ int32_t viewport_height_candidate(const Renderer& r) {
     return clamp_viewport_height(laid_out_height(r), r.min_height, r.max_height);
 }
 
+std::string renderer_memory_text() {
+    return "renderer memory: the page needs more than " +
+           std::to_string(document::DrawingContainer::kDocumentMemoryLimit >> 20) + " MB for its elements and text";
+}
+
 void hand_over_image_diagnostics(Renderer& r) {
     for (std::string& text : r.layout.container.take_image_diagnostics()) r.shadow.violation_details().push_back(std::move(text));
+    if (r.layout.container.memory_refused != 0)
+        r.shadow.stop_fatal(renderer_memory_text(), "Renderer memory exceeded", r.tree_services());
 }
 
 void full_build(Renderer& r, bool incremental) {
@@ -451,6 +471,7 @@ void apply_document_patch(Renderer& r, AnimatedStyles styles) {
     bool patched = false;
     if (l.loaded() && l.container.live_font_handles() <=
                           static_cast<size_t>(l.state.load.font_handle_baseline) + kFontHandleMargin) {
+        start_document_charge(r);
         patched = patch_holes(l.state, l.options, edits, [&r](Document&, float) {
             r.layout.state.load.width = static_cast<float>(r.widget_width);
             if (std::optional<uint64_t> boxes = run_layout(r, r.layout.state.load.width))

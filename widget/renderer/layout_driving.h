@@ -31,6 +31,10 @@ struct Services;
 // stage produced them, by shadow-node id.
 using AnimatedStyles = std::map<int64_t, std::vector<shadow::NameValue>>;
 
+// "renderer memory: ..." for a page past the drawing container's
+// document memory limit.
+std::string renderer_memory_text();
+
 // The layout half of the renderer: one member of `Renderer`.
 struct LayoutDriving {
     LayoutDriving(std::shared_ptr<vireolay::StringTable> names, std::shared_ptr<remote::RemoteChannel> channel);
@@ -97,7 +101,8 @@ void apply_document_patch(Renderer& r, AnimatedStyles styles);
 bool relayout_in_place(Renderer& r);
 
 // Moves the drawing container's image diagnostics to the end of the
-// shadow document's violation texts.
+// shadow document's violation texts; a document that the memory limit cut
+// short stops the renderer ("Renderer memory exceeded").
 void hand_over_image_diagnostics(Renderer& r);
 
 // The height the layout runs against for the current document: its laid-out

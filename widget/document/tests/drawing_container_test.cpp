@@ -156,3 +156,38 @@ TEST(HitText, KeepsTheLastTextUpToItsNul) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every element the container admits and every text piece it splits is
+// charged to the layout document's memory; the charge that would pass the
+// limit is refused, and so is everything after it.
+TEST(DrawingContainerMemory, ElementsAndTextPiecesArePaidUntilTheLimit) {
+    DrawingContainer c;
+    const vireolay::DocumentContainerOps& ops = DrawingContainer::kOps;
+    std::vector<std::string> pieces;
+    const auto split = [&](std::string_view text) {
+        ops.split_text(&c, text, &pieces, [](void* context, std::string_view piece, bool space) {
+            static_cast<std::vector<std::string>*>(context)->push_back((space ? "_" : "") + std::string(piece));
+        });
+    };
+    split("ab  cd");
+    EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "_  ", "cd"}));
+    EXPECT_EQ(c.document_bytes, 3 * DrawingContainer::kElementBytes + 6);
+    std::string tag = "div";
+    vireolay::AttributeMap attributes{{"id", "x"}};
+    EXPECT_TRUE(ops.admit_element(&c, tag, false, attributes));
+    EXPECT_EQ(c.document_bytes, 4 * DrawingContainer::kElementBytes + 6 + 6);
+
+    // Room for one more piece of two bytes, exactly.
+    c.document_bytes = DrawingContainer::kDocumentMemoryLimit - DrawingContainer::kElementBytes - 2;
+    pieces.clear();
+    split("xy z");
+    EXPECT_EQ(pieces, (std::vector<std::string>{"xy"}));
+    EXPECT_EQ(c.document_bytes, DrawingContainer::kDocumentMemoryLimit);
+    EXPECT_EQ(c.memory_refused, 1);
+    EXPECT_FALSE(ops.admit_element(&c, tag, false, attributes));
+    EXPECT_EQ(c.document_bytes, DrawingContainer::kDocumentMemoryLimit);
+}
+
+}  // namespace
