@@ -1,0 +1,169 @@
+// Hostile widgets on a hosting stream, through the built helper program:
+// their pages stay lean while a neighbour widget of the same helper keeps
+// answering, and the helper ends cleanly with the stream.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "native_host/host/tests/helper_session.h"
+#include "widget/document/tests/scripted_client.h"
+
+namespace {
+
+using helper::testing::ClientFrame;
+using helper::testing::FrameBytes;
+using namespace native_host::testing;
+
+std::string open_control(double ratio) {
+    std::string bytes = "\xFF\x01";
+    const uint64_t bits = std::bit_cast<uint64_t>(ratio);
+    for (int i = 0; i < 8; ++i) bytes.push_back(char(bits >> (8 * i)));
+    return bytes;
+}
+
+std::string repeat(std::string_view s, size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// One hosting stream with widgets opened on it; font requests of every
+// runtime are answered, and what each runtime sent is kept.
+struct HostingStream {
+    Session s;
+    document::ScriptedClient fonts;
+    std::map<uint32_t, std::vector<std::string>> diagnostics;  // "kind: text"
+    std::map<uint32_t, std::string> ended;
+    std::map<uint32_t, bool> loaded;
+    std::map<int64_t, std::string> answers;  // by query sequence
+
+    HostingStream() {
+        const std::string bundle = fixture_bundle();
+        const std::string validator = sandbox::engine::testing::fixture_validator_bundle();
+        if (bundle.empty() || validator.empty()) {
+            ADD_FAILURE() << "the fixture bundles are missing";
+            return;
+        }
+        s.client.hello(1, helper::testing::kBuild, bundle, validator, "", 32);
+        if (!s.expect(64)) ADD_FAILURE() << "no answer to the hello";
+    }
+    void open(uint32_t runtime, const std::string& html) {
+        s.say("open hosted runtime " + std::to_string(runtime) + " (" + std::to_string(html.size()) + " bytes)");
+        s.client.create(runtime);
+        s.client.send(FrameBytes(runtime, 33).text(html).text(kConfig).text(
+            R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
+        s.client.send(FrameBytes(runtime, 35).text(open_control(1)));
+    }
+    // Reads one frame; false when the stream gave none in time.
+    bool pump(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
+        auto f = s.client.next(timeout);
+        if (!f) return false;
+        if (f->kind != 96 && f->kind != 97 && f->kind != 98 && f->kind != 87)
+            std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+        if (f->kind == 97)
+            s.client.send(FrameBytes(f->runtime, 36).text(fonts.request(f->texts.at(0)).value_or("")));
+        if (f->kind == 76) diagnostics[f->runtime].push_back(f->texts.at(0) + ": " + f->texts.at(1));
+        if (f->kind == 84) loaded[f->runtime] = true;
+        if (f->kind == 86) ended[f->runtime] = f->texts.at(0);
+        if (f->kind == 87) answers[f->integer] = f->texts.at(0);
+        return true;
+    }
+    // Pumps until `done` holds; false when the stream went quiet first.
+    template <typename Done>
+    bool until(Done done) {
+        while (!done())
+            if (!pump()) return false;
+        return true;
+    }
+    bool said(uint32_t runtime, std::string_view part) {
+        for (const std::string& d : diagnostics[runtime])
+            if (d.find(part) != std::string::npos) return true;
+        return ended.contains(runtime) && ended[runtime].find(part) != std::string::npos;
+    }
+    // Asks runtime `runtime` a query and waits for its answer.
+    std::optional<std::string> ask(uint32_t runtime, int64_t sequence, std::string_view query) {
+        s.client.send(FrameBytes(runtime, 18).integer(sequence).text(std::string(query)));
+        if (!until([&] { return answers.contains(sequence); })) return std::nullopt;
+        return answers[sequence];
+    }
+    // How long `runtime`'s script takes to count one more call and answer
+    // (a hosting stream takes no event frames: the query stands for a tap).
+    std::chrono::milliseconds tap(uint32_t runtime, int64_t sequence, int expected) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ask(runtime, sequence, "++taps"), std::to_string(expected));
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+    ~HostingStream() {
+        for (const auto& [runtime, _] : loaded) s.client.close(runtime);
+        end_cleanly(s);
+    }
+};
+
+constexpr uint32_t kNeighbour = 1;
+constexpr uint32_t kHostile = 2;
+
+const std::string kNeighbourPage =
+    "<p id=\"t\">n</p><script>var taps = 0;</script>";
+
+// Generous bounds for a loaded machine; the figures are printed.
+constexpr std::chrono::milliseconds kTapBound{5000};
+constexpr uint64_t kResidentBound = 64ull << 20;
+
+// The helper's resident bytes (the second field of /proc/<pid>/statm, in pages).
+uint64_t resident_bytes(int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/statm");
+    uint64_t size = 0;
+    uint64_t pages = 0;
+    in >> size >> pages;
+    return pages * 4096;
+}
+
+// Pages of text that is never laid out as words, on a hosting stream beside
+// a neighbour that keeps answering: each is laid out lean, and the helper
+// holds less than 64 MB above what it held with the neighbour alone (a
+// style comment of 50,000 words once held some 390 MB, and 2 MB of white
+// space an element per byte).
+TEST(HostedHostileWidget, TextNeverLaidOutAsWordsStaysLeanWhileTheNeighbourAnswers) {
+    struct Case {
+        const char* what;
+        std::string html;
+    };
+    const Case cases[] = {
+        {"50,000 words in a style comment", "<style>/* " + repeat("word ", 50000) + "*/</style><p>x</p>"},
+        {"2 MB of white space between boxes", "<div>a</div>" + std::string(2 << 20, ' ') + "<div>b</div>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostingStream h;
+        h.open(kNeighbour, kNeighbourPage);
+        ASSERT_TRUE(h.until([&] { return h.loaded[kNeighbour]; }));
+        EXPECT_EQ(h.ask(kNeighbour, 1, "1+1"), "2");
+        const uint64_t idle = resident_bytes(h.s.helper.pid());
+        const auto opened = std::chrono::steady_clock::now();
+        h.open(kHostile, c.html);
+        std::chrono::milliseconds slowest = h.tap(kNeighbour, 2, 1);
+        ASSERT_TRUE(h.until([&] { return h.loaded[kHostile] || h.ended.contains(kHostile); }));
+        EXPECT_FALSE(h.ended.contains(kHostile)) << h.ended[kHostile];
+        EXPECT_EQ(h.ask(kHostile, 3, "1+1"), "2");
+        const auto settled = std::chrono::steady_clock::now() - opened;
+        slowest = std::max(slowest, h.tap(kNeighbour, 4, 2));
+        const uint64_t above = resident_bytes(h.s.helper.pid()) - std::min(idle, resident_bytes(h.s.helper.pid()));
+        std::printf("%s: settled after %lld ms, slowest tap %lld ms, resident %llu kB above idle\n", c.what,
+                    (long long)std::chrono::duration_cast<std::chrono::milliseconds>(settled).count(),
+                    (long long)slowest.count(), (unsigned long long)(above >> 10));
+        EXPECT_LT(slowest, kTapBound);
+        EXPECT_LT(above, kResidentBound);
+        EXPECT_FALSE(h.ended.contains(kNeighbour));
+    }
+}
+
+}  // namespace
