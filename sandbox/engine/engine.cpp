@@ -217,12 +217,16 @@ void Engine::charge_validator_time(double ms) {
     flush_stats(false);
 }
 
+std::string query_script(std::string_view expression) {
+    // A statement, not a function called at once: the script then compiles
+    // no code but its body, and the engine keeps nothing of it once it ran.
+    return "try { String(" + std::string(expression) + ") } catch (e) { 'THREW ' + e }";
+}
+
 std::string Engine::evaluate_query(std::string_view expression) {
     if (stopped || context_depth > 0 || !context) return std::string(kNoRuntime);
-    std::string source = "(function(){ try { return String(" + std::string(expression) +
-                         "); } catch (e) { return 'THREW ' + e; } })()";
     ++context_depth;
-    RunResult r = context->run_script(source, false);
+    RunResult r = context->run_script(query_script(expression), false);
     --context_depth;
     switch (r.kind) {
         case RunResult::Kind::text:

@@ -44,6 +44,10 @@ inline constexpr std::string_view kValidatorBundleName = "validator-bundle.js";
 inline constexpr std::string_view kRendererBundleName = "renderer-bundle.js";
 inline constexpr std::string_view kBundleFailed = "sandbox bundle failed to load";
 inline constexpr std::string_view kNoRuntime = "ERROR no runtime";
+
+// The script that answers a query (kind 18) for `expression`: the
+// expression's value as a string, or "THREW " and what it threw.
+std::string query_script(std::string_view expression);
 inline constexpr std::string_view kPromiseJobLabel = "promise job";
 inline constexpr std::string_view kTerminated = "terminated";
 inline constexpr std::string_view kCleanUpScript =

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/object/iterator_protocol.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/script/compile_services.h"
+#include "korva/korva_vm/script/give_back.h"
 #include "korva/korva_vm/script/module.h"
 #include "korva/korva_vm/script/module_compile.h"
 #include "korva/korva_vm/script/script.h"
@@ -289,10 +290,12 @@ RunResult JsContext::run_script(std::string_view source_bytes, bool module) {
         if (module) {
             result = evaluate_module_source(agent, realm, source, syntax_error);
         } else {
+            const size_t executables_before = agent.executables.size();
             auto compiled = script::compile_script(agent, source, realm);
-            if (compiled)
+            if (compiled) {
                 result = script::script_evaluation(agent, *compiled);
-            else
+                script::give_back_script(agent, *compiled, executables_before);
+            } else
                 syntax_error = script::syntax_error_text(compiled.error());
         }
         if (syntax_error) {

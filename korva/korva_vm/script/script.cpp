@@ -1,5 +1,7 @@
 #include "korva/korva_vm/script/script.h"
 
+#include "korva/korva_vm/script/give_back.h"
+
 #include <unordered_set>
 
 #include "korva/js_allocator/arena.h"
@@ -336,6 +338,20 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script, uint3
 }
 
 // ---- evaluation ---------------------------------------------------------------------------------------------
+
+void give_back_script(Agent& agent, uint32_t script, size_t executables_before) {
+    ScriptRecords& records = script_records(agent);
+    if (script == 0 || script != records.scripts.size()) return;
+    const ScriptRecord& record = records.scripts.back();
+    if (record.executable || !record.executable_roots.empty() || record.source_code != records.source_codes.size())
+        return;
+    if (agent.executables.size() != executables_before) return;
+    const std::shared_ptr<const std::string>& text = records.source_codes.back().text;
+    if (!text || text->find("class") != std::string::npos || text->find("import") != std::string::npos) return;
+    records.scripts.pop_back();
+    records.source_codes.pop_back();
+    agent.release_allocated(kScriptRecordBytes + kSourceCodeRecordBytes);
+}
 
 JsResult<Value> script_evaluation(Agent& agent, uint32_t script) {
     const ScriptRecord& record = script_record(agent, script);

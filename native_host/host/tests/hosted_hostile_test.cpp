@@ -1,6 +1,7 @@
 // Hostile widgets on a hosting stream, through the built helper program:
-// their pages stay lean while a neighbour widget of the same helper keeps
-// answering, and the helper ends cleanly with the stream.
+// their pages stay lean and their query floods keep nothing, while a
+// neighbour widget of the same helper keeps answering and the helper ends
+// cleanly with the stream.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +165,26 @@ TEST(HostedHostileWidget, TextNeverLaidOutAsWordsStaysLeanWhileTheNeighbourAnswe
         EXPECT_LT(above, kResidentBound);
         EXPECT_FALSE(h.ended.contains(kNeighbour));
     }
+}
+
+// A flood of probe queries is answered query by query, and the answering
+// widget is never ended for its memory (each query once kept its script).
+TEST(HostedHostileWidget, AProbeFloodIsAnsweredWithoutEndingTheWidget) {
+    HostingStream h;
+    h.open(kNeighbour, kNeighbourPage);
+    ASSERT_TRUE(h.until([&] { return h.loaded[kNeighbour]; }));
+    constexpr int64_t kQueries = 20000;
+    for (int64_t q = 1; q <= kQueries; ++q) {
+        h.s.client.send(FrameBytes(kNeighbour, 18).integer(q).text("1+1"));
+        // A window of queries in flight, so that the pipe never fills.
+        if (q % 100 == 0) {
+            ASSERT_TRUE(h.until([&] { return h.answers.size() >= size_t(q - 100); }));
+        }
+    }
+    ASSERT_TRUE(h.until([&] { return h.answers.size() == size_t(kQueries) || h.ended.contains(kNeighbour); }));
+    EXPECT_FALSE(h.ended.contains(kNeighbour)) << h.ended[kNeighbour];
+    for (const auto& [q, answer] : h.answers) ASSERT_EQ(answer, "2") << "query " << q;
+    h.tap(kNeighbour, kQueries + 1, 1);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ namespace sandbox::engine::testing {
 
 namespace {
 
-const std::string kQueryHead = "(function(){ try { return String(";
-const std::string kQueryTail = "); } catch (e) { return 'THREW ' + e; } })()";
+const std::string kQueryHead = "try { String(";
+const std::string kQueryTail = ") } catch (e) { 'THREW ' + e }";
 
 double real_steady() {
     timespec ts;

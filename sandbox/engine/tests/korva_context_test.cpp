@@ -162,6 +162,32 @@ TEST(KorvaContext, AnExhaustedHeapIsMarkedAsSuchWhateverAScriptThrows) {
     EXPECT_GT(c.js->memory_usage(), 0u);
 }
 
+// A query keeps nothing in the context once it is answered: a flood of them
+// leaves the heap where it was (each once kept its script, its source and
+// its code, and a well-behaved widget was ended for its memory limit after
+// some ten thousand). The answers and thrown errors are the queries' own.
+TEST(KorvaContext, QueriesKeepNothingOnceAnswered) {
+    Ctx c(8u << 20);
+    auto ask = [&](std::string_view expression) { return c.run(query_script(expression)); };
+    EXPECT_EQ(ask("1+1"), "text 2");
+    EXPECT_EQ(ask("boom()"), "text THREW ReferenceError: boom is not defined");
+    EXPECT_EQ(ask("[1, 2].map(function (x) { return x * 2; })"), "text 2,4");
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(ask("1+1"), "text 2");
+    const uint32_t before = c.js->memory_usage();
+    for (int i = 0; i < 20000; ++i) {
+        const std::string expression = i % 2 ? "1+1" : "'q' + " + std::to_string(i % 100);
+        ASSERT_EQ(ask(expression), i % 2 ? "text 2" : "text q" + std::to_string(i % 100)) << i;
+    }
+    EXPECT_LT(c.js->memory_usage(), before + (512u << 10));
+    // What a query defines stays, as it did.
+    EXPECT_EQ(ask("(globalThis.kept = function () { return 'k'; }, kept())"), "text k");
+    EXPECT_EQ(ask("kept.toString()"), "text function () { return 'k'; }");
+    EXPECT_EQ(ask("(globalThis.K = class K { }, 'c')"), "text c");
+    EXPECT_EQ(ask("new K() instanceof K"), "text true");
+    EXPECT_EQ(ask("(globalThis.arrow = () => 'a', arrow())"), "text a");
+    EXPECT_EQ(ask("arrow.toString()"), "text () => 'a'");
+}
+
 // The fixture validator bundle on its own thread, in a Korva context: its
 // entries answer, and a batch of thousands of refused operations is
 // reported 1,024 times and summarised once without ending the channel.
