@@ -179,13 +179,16 @@ TEST(KorvaContext, QueriesKeepNothingOnceAnswered) {
         ASSERT_EQ(ask(expression), i % 2 ? "text 2" : "text q" + std::to_string(i % 100)) << i;
     }
     EXPECT_LT(c.js->memory_usage(), before + (512u << 10));
-    // What a query defines stays, as it did.
-    EXPECT_EQ(ask("(globalThis.kept = function () { return 'k'; }, kept())"), "text k");
-    EXPECT_EQ(ask("kept.toString()"), "text function () { return 'k'; }");
-    EXPECT_EQ(ask("(globalThis.K = class K { }, 'c')"), "text c");
-    EXPECT_EQ(ask("new K() instanceof K"), "text true");
-    EXPECT_EQ(ask("(globalThis.arrow = () => 'a', arrow())"), "text a");
-    EXPECT_EQ(ask("arrow.toString()"), "text () => 'a'");
+    // What a query defines stays, as it did, with the source of its text.
+    const std::pair<std::string_view, std::string_view> kept[] = {
+        {"(globalThis.kept = function () { return 'k'; }, kept())", "text k"},
+        {"kept.toString()", "text function () { return 'k'; }"},
+        {"(globalThis.K = class K { }, 'c')", "text c"},
+        {"new K() instanceof K", "text true"},
+        {"(globalThis.arrow = () => 'a', arrow())", "text a"},
+        {"arrow.toString()", "text () => 'a'"},
+    };
+    for (const auto& [expression, answer] : kept) EXPECT_EQ(ask(expression), answer) << expression;
 }
 
 // The fixture validator bundle on its own thread, in a Korva context: its
