@@ -4,7 +4,11 @@
 #   mw_tests(NAME <target> SOURCES ... [DEPS ...] [LABELS ...])
 #   mw_benchmark(NAME <target> SOURCES ... [DEPS ...])
 #   mw_fuzz(NAME <target> SOURCES ... [DEPS ...] [SEEDS <folder> ...])
-#   mw_program(NAME <target> SOURCES ... [DEPS ...])
+#   mw_program(NAME <target> SOURCES ... [DEPS ...]
+#              [WINDOWS_VERSION <a.b.c> WINDOWS_DESCRIPTION <text>])
+#
+# On Windows a program given WINDOWS_VERSION is one that ships: see
+# _mw_windows_image below.
 #
 # Include paths are rooted at the repository: #include "korva/js_parser/lexer.h".
 
@@ -31,6 +35,62 @@ function(_mw_slim_executable target)
       COMMAND ${CMAKE_OBJCOPY} --remove-section=.debug_gnu_pubnames
               --remove-section=.debug_gnu_pubtypes $<TARGET_FILE:${target}>
       VERBATIM)
+  endif()
+endfunction()
+
+if(WIN32)
+  # The shipped programs' resources (_mw_windows_image below).
+  enable_language(RC)
+
+  # Stack protection and fortified C-library calls, where the cross compiler
+  # has them and they link statically, for the code that ships: every
+  # library and program (mw_hardened below); test sources are built
+  # without. The fortified calls' checks are libssp's, the guard and the
+  # failure calls platform/system's (mw_stack_guard). A failed check ends
+  # the process.
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS "-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2")
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static -fstack-protector-strong)
+  check_cxx_source_compiles([[
+    #include <cstring>
+    int main(int argc, char** argv) {
+        char buffer[8];
+        std::strcpy(buffer, argv[argc - 1]);
+        return buffer[0];
+    }]] MW_HAVE_STACK_PROTECTION)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(MW_HAVE_STACK_PROTECTION)
+    set(MW_HARDENING $<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong>
+                     $<$<COMPILE_LANGUAGE:C,CXX>:-D_FORTIFY_SOURCE=2>)
+    add_link_options(-fstack-protector-strong)
+  endif()
+  # A build folder configured before the programs kept their debug
+  # information still has -s among its cached link flags.
+  string(REGEX REPLACE "(^| )-s( |$)" " " CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS}")
+endif()
+
+# Windows test and tool programs are linked stripped.
+function(_mw_strip_windows_program target)
+  if(WIN32)
+    target_link_options(${target} PRIVATE -s)
+  endif()
+endfunction()
+
+# The library's or program's own sources built with the protection above
+# (called before the warnings are added, which keeps the flags' order).
+function(mw_hardened target)
+  if(MW_HARDENING)
+    target_compile_options(${target} PRIVATE ${MW_HARDENING})
+  endif()
+endfunction()
+
+# Every Windows program takes the stack guard of platform/system, seeded from
+# the kernel alone, and so never links libssp's, which binds advapi32.dll at
+# load time.
+function(mw_stack_guard target)
+  if(WIN32 AND MW_HAVE_STACK_PROTECTION)
+    target_link_libraries(${target} PRIVATE platform_stack_guard)
   endif()
 endfunction()
 
@@ -78,6 +138,7 @@ endfunction()
 function(mw_library)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${A_NAME} STATIC ${A_SOURCES})
+  mw_hardened(${A_NAME})
   _mw_common(${A_NAME})
   target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_DEPS} ${A_DEPS})
 endfunction()
@@ -90,6 +151,8 @@ function(mw_tests)
   add_executable(${A_NAME} ${A_SOURCES})
   _mw_common(${A_NAME})
   _mw_slim_executable(${A_NAME})
+  _mw_strip_windows_program(${A_NAME})
+  mw_stack_guard(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${A_NAME} PRIVATE MW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(props TIMEOUT 300)
@@ -126,6 +189,8 @@ function(mw_benchmark)
   add_executable(${A_NAME} ${A_SOURCES})
   _mw_common(${A_NAME})
   _mw_slim_executable(${A_NAME})
+  _mw_strip_windows_program(${A_NAME})
+  mw_stack_guard(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${A_NAME} PRIVATE MW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MW_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
@@ -162,10 +227,58 @@ function(mw_fuzz)
 endfunction()
 
 function(mw_program)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;WINDOWS_VERSION;WINDOWS_DESCRIPTION" "SOURCES;DEPS" ${ARGN})
   add_executable(${A_NAME} ${A_SOURCES})
+  mw_hardened(${A_NAME})
   _mw_common(${A_NAME})
   _mw_slim_executable(${A_NAME})
+  mw_stack_guard(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(WIN32 AND A_WINDOWS_VERSION)
+    _mw_windows_image(${A_NAME} "${A_WINDOWS_VERSION}" "${A_WINDOWS_DESCRIPTION}")
+  else()
+    _mw_strip_windows_program(${A_NAME})
+  endif()
+endfunction()
+
+# A Windows program as it ships: the whole 32-bit address space under WOW64
+# (large-address-aware), the image version a.b in its header, a version
+# resource (file and product version a.b.c.0, the product and file names)
+# and a manifest (run as invoker, supported from Windows 7 to 11), both from
+# cmake/windows/. The image is
+# stripped after the link; its debug information goes into <image>.debug
+# beside it, which the image names in its debug link with the file's CRC.
+# The link writes a CodeView record (a build id) into the image's debug
+# directory, which the debug file keeps too: a crash dump's module record
+# carries that record, and so names the debug file that symbolizes it.
+set(MW_WINDOWS_TEMPLATES ${CMAKE_CURRENT_LIST_DIR}/windows)
+function(_mw_windows_image target version description)
+  if(NOT version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "mw_program(${target}): WINDOWS_VERSION must be a.b.c, not '${version}'")
+  endif()
+  set(major ${CMAKE_MATCH_1})
+  set(minor ${CMAKE_MATCH_2})
+  set(patch ${CMAKE_MATCH_3})
+  set(MW_IMAGE_NAME ${target})
+  set(MW_IMAGE_DESCRIPTION "${description}")
+  set(MW_IMAGE_VERSION "${version}.0")
+  set(MW_IMAGE_VERSION_WORDS "${major},${minor},${patch},0")
+  set(MW_IMAGE_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${MW_WINDOWS_TEMPLATES}/image.manifest.in ${MW_IMAGE_MANIFEST} @ONLY)
+  configure_file(${MW_WINDOWS_TEMPLATES}/image.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${MW_IMAGE_MANIFEST})
+  target_link_options(${target} PRIVATE -Wl,--large-address-aware -Wl,--build-id)
+  # CMake's link line sets the image version 0.0 after the link options (a
+  # VERSION property would also rename the program); a flag among the
+  # libraries comes later still.
+  target_link_libraries(${target} PRIVATE
+                        "-Wl,--major-image-version,${major},--minor-image-version,${minor}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug
+            $<TARGET_FILE:${target}>
+    VERBATIM)
 endfunction()

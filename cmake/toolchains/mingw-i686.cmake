@@ -14,12 +14,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The programs are stripped: each static test program would otherwise carry
-# hundreds of megabytes of debug information. The main thread reserves
-# 8 MiB of stack as on Linux and as the helper's script threads do (the
-# parser and the semantic pass measure their depth against that); the
-# linker's default is 2 MiB.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s -Wl,--stack,8388608")
+# The main thread reserves 8 MiB of stack as on Linux and as the helper's
+# script threads do (the parser and the semantic pass measure their depth
+# against that); the linker's default is 2 MiB. Every program is stripped
+# (cmake/Modules.cmake): a test program is linked with -s, since each static
+# one would otherwise carry hundreds of megabytes of debug information, and
+# the two shipped programs keep theirs in a separate file beside the image.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--stack,8388608")
 
 find_program(MW_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${MW_WINE})

@@ -3,6 +3,8 @@
 // mupdates folder, a parent process to wait for, and the uninstall entry in
 // the current user's registry.
 #include <windows.h>
+// windows.h first: dbghelp.h relies on its definitions.
+#include <dbghelp.h>
 
 #include <gtest/gtest.h>
 
@@ -12,12 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/desktop/text.h"
 #include "platform/desktop/win32/testing.h"
+#include "tools/windows_images/pe_image.h"
 
 namespace {
 
@@ -119,6 +123,47 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
         if (l == line) return true;
     }
     return false;
+}
+
+// The record of one module in a minidump's module list: the image's time
+// stamp and size, and its CodeView record when the writer copied one.
+struct DumpedModule {
+    uint32_t timeDateStamp = 0, sizeOfImage = 0;
+    std::string codeView;
+};
+
+std::optional<DumpedModule> dumpedModule(const std::string& dump, const std::wstring& fileName) {
+    auto at = [&](size_t offset, size_t size) { return offset + size <= dump.size(); };
+    if (!at(0, sizeof(MINIDUMP_HEADER))) return std::nullopt;
+    MINIDUMP_HEADER header;
+    std::memcpy(&header, dump.data(), sizeof header);
+    for (ULONG i = 0; i < header.NumberOfStreams; ++i) {
+        MINIDUMP_DIRECTORY entry;
+        const size_t where = header.StreamDirectoryRva + i * sizeof entry;
+        if (!at(where, sizeof entry)) return std::nullopt;
+        std::memcpy(&entry, dump.data() + where, sizeof entry);
+        if (entry.StreamType != ModuleListStream || !at(entry.Location.Rva, 4)) continue;
+        ULONG count = 0;
+        std::memcpy(&count, dump.data() + entry.Location.Rva, 4);
+        for (ULONG m = 0; m < count; ++m) {
+            MINIDUMP_MODULE module;
+            const size_t place = entry.Location.Rva + 4 + m * sizeof module;
+            if (!at(place, sizeof module)) return std::nullopt;
+            std::memcpy(&module, dump.data() + place, sizeof module);
+            if (!at(module.ModuleNameRva, 4)) return std::nullopt;
+            ULONG bytes = 0;
+            std::memcpy(&bytes, dump.data() + module.ModuleNameRva, 4);
+            if (!at(module.ModuleNameRva + 4, bytes)) return std::nullopt;
+            std::wstring name(bytes / 2, L'\0');
+            std::memcpy(name.data(), dump.data() + module.ModuleNameRva + 4, bytes);
+            if (!name.ends_with(L"\\" + fileName)) continue;
+            DumpedModule found{module.TimeDateStamp, module.SizeOfImage, {}};
+            if (module.CvRecord.DataSize > 0 && at(module.CvRecord.Rva, module.CvRecord.DataSize))
+                found.codeView = dump.substr(module.CvRecord.Rva, module.CvRecord.DataSize);
+            return found;
+        }
+    }
+    return std::nullopt;
 }
 
 class Program : public ::testing::Test {
@@ -486,7 +531,25 @@ TEST_F(Program, ACrashLeavesAMinidumpBesideTheUpdater) {
     EXPECT_TRUE(
         name.ends_with("-" + std::to_string(updater.id) + "-" + std::to_string(thread) + ".dmp"))
         << name;
-    EXPECT_EQ(readFile(install / "dumps" / dumps[0]).substr(0, 4), "MDMP");
+    const std::string dump = readFile(install / "dumps" / dumps[0]);
+    EXPECT_EQ(dump.substr(0, 4), "MDMP");
+    // The dump's record of the updater's module names the image it ran
+    // (its time stamp and size), whose build id the debug file beside the
+    // built image carries too; the system's writer also copies the build id
+    // into the record, where Wine's writes none.
+    const std::optional<DumpedModule> module = dumpedModule(dump, L"Updater.exe");
+    ASSERT_TRUE(module);
+    const windows_images::PeFile image((install / "Updater.exe").string());
+    EXPECT_EQ(module->timeDateStamp, image.time_date_stamp());
+    EXPECT_EQ(module->sizeOfImage, image.size_of_image());
+    const windows_images::PeFile debug(buildPath(MW_UPDATER_BINARY).string() + ".debug");
+    ASSERT_TRUE(image.code_view());
+    EXPECT_EQ(debug.code_view(), image.code_view());
+    if (!module->codeView.empty() || !d::testing::underWine()) {
+        ASSERT_GE(module->codeView.size(), 24u);
+        EXPECT_EQ(module->codeView.substr(0, 4), "RSDS");
+        EXPECT_EQ(std::memcmp(module->codeView.data() + 4, image.code_view()->guid, 16), 0);
+    }
     EXPECT_TRUE(fs::is_directory(install / "mdata"));
     // The log was closed with every line before the crash in it.
     EXPECT_TRUE(log().back().starts_with("Waiting for update parent"));
