@@ -1,6 +1,8 @@
 // Object literals, spread, classes with private elements and super
-// references, run as scripts: each iteration runs a compiled script whose
-// loop does the work 1,000 times.
+// references, and named reads of receivers that are no ordinary objects
+// (a string's or a regular expression's method, an arguments object's
+// length, an array element at a constant index), run as scripts: each
+// iteration runs a compiled script whose loop does the work 1,000 times.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -27,6 +29,18 @@ void BM_DefaultConstructorsWithFields(benchmark::State& state) {
 void BM_SuperMethodCalls(benchmark::State& state) {
     run_script(state, "(function(){ class A { f() { return 1; } } class B extends A { f() { return super.f() + 1; } } var b = new B(), s = 0; for (var i = 0; i < 1000; i++) s += b.f(); return s; })()");
 }
+void BM_StringMethodRead(benchmark::State& state) {
+    run_script(state, "(function(){ var t = 'some text', s = 0; for (var i = 0; i < 1000; i++) s += t.charAt === t.slice ? 0 : 1; return s; })()");
+}
+void BM_RegExpMethodRead(benchmark::State& state) {
+    run_script(state, "(function(){ var r = /x/, s = 0; for (var i = 0; i < 1000; i++) s += r.exec === r.test ? 0 : 1; return s; })()");
+}
+void BM_ArgumentsLength(benchmark::State& state) {
+    run_script(state, "(function(){ function f() { return arguments.length; } var s = 0; for (var i = 0; i < 1000; i++) s += f(i, i); return s; })()");
+}
+void BM_ConstantIndexRead(benchmark::State& state) {
+    run_script(state, "(function(){ var p = [1, [2, 3]], s = 0; for (var i = 0; i < 1000; i++) s += p[0] + p[1][1]; return s; })()");
+}
 
 BENCHMARK(BM_ShapedLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputedKeysAndMethods)->Unit(benchmark::kMicrosecond);
@@ -34,5 +48,9 @@ BENCHMARK(BM_Spread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClassInstancesWithPrivateFields)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DefaultConstructorsWithFields)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SuperMethodCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StringMethodRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegExpMethodRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArgumentsLength)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConstantIndexRead)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -192,12 +192,15 @@ bool array_index_of(Value key, uint32_t& index) {
 }
 
 // The kinds whose named properties the caches read: arrays, functions,
-// typed arrays, DataViews and ArrayBuffers, through their backing objects
+// typed arrays, DataViews, ArrayBuffers, regular expressions and arguments
+// objects, through their backing objects (an arguments object is its own)
 // or their prototypes' root shapes.
 bool cached_through_kind(Tag tag) {
     switch (tag) {
+        case Tag::Arguments:
         case Tag::ArrayBuffer:
         case Tag::DataView:
+        case Tag::RegExp:
         case Tag::Array:
         case Tag::BoundFunction:
         case Tag::BuiltinFunction:
@@ -211,12 +214,16 @@ bool cached_through_kind(Tag tag) {
 // Whether an object of a cached kind answers `key` itself rather than from
 // its named properties: an array its "length" and elements, a function its
 // "length" and "name", a typed array every key that may be a numeric text
-// (empty, or beginning with a digit, "-", "I" or "N"); a DataView and an
-// ArrayBuffer keep none (their members are their prototypes' accessors and
-// methods).
+// (empty, or beginning with a digit, "-", "I" or "N"), a regular expression
+// its "lastIndex" (held in its record until it has a backing object), an
+// arguments object its elements (which may be mapped to parameters); a
+// DataView and an ArrayBuffer keep none (their members are their
+// prototypes' accessors and methods).
 bool kind_keeps_key(Agent& agent, Tag tag, PropertyKey key) {
     uint32_t index;
     if (tag == Tag::ArrayBuffer || tag == Tag::DataView) return false;
+    if (tag == Tag::RegExp) return key == last_index_key(agent);
+    if (tag == Tag::Arguments) return array_index_of(key.value, index);
     if (tag == Tag::Array) return key == PropertyKey{kLengthKey} || array_index_of(key.value, index);
     if (!is_typed_array_tag(tag)) return key == PropertyKey{kLengthKey} || key == name_key();
     if (!key.value.is_string()) return !key.value.is_symbol();
@@ -237,38 +244,61 @@ uint32_t named_property_shape(Agent& agent, Value object) {
     return Object::object_shape(agent, object) & ~kNonExtensibleBit;
 }
 
+// The realm's prototype of a primitive's kind holds its named properties in
+// itself when ordinary, or in its backing object when it is a wrapper (the
+// String and Number prototypes are wrappers of "" and 0, whose only keys of
+// their own are a string's "length" and indexes, which the caller answers or
+// refuses first).
+uint32_t primitive_prototype_holder(Agent& agent, Value prototype) {
+    if (prototype.tag() == Tag::Object) return prototype.heap_index();
+    return prototype.tag() == Tag::PrimitiveObject ? Object::backing_object(agent, prototype) : 0;
+}
+
 bool read_through_prototype(Agent& agent, Value prototype, uint32_t cache, Value& out) {
-    return prototype.tag() == Tag::Object && cached_ordinary_read(agent, prototype.heap_index(), cache, out);
+    const uint32_t holder = primitive_prototype_holder(agent, prototype);
+    return holder != 0 && cached_ordinary_read(agent, holder, cache, out);
+}
+
+// The realm's prototype through which a string or number receiver's named
+// property `key` is read; none for a key the string answers itself.
+std::optional<Value> primitive_read_prototype(Agent& agent, Value receiver, PropertyKey key) {
+    const RealmRecord& realm = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
+    if (receiver.is_number()) return realm.number_prototype;
+    if (!receiver.is_string()) return std::nullopt;
+    uint32_t index;
+    if (key == PropertyKey{kLengthKey} || array_index_of(key.value, index)) return std::nullopt;
+    return realm.string_prototype;
 }
 
 }  // namespace
 
 bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_t cache, Value& out) {
     if (agent.execution_context_stack.empty()) return false;
-    if (receiver.is_number()) {
-        const RealmRecord& realm = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
-        return read_through_prototype(agent, realm.number_prototype, cache, out);
-    }
     const PropertyKey key = key_value.is_string() ? PropertyKey::from_string(key_value) : PropertyKey{key_value};
-    const bool length = key == PropertyKey{kLengthKey};
-    uint32_t index;
-    switch (receiver.tag()) {
-        case Tag::String:
-        case Tag::SmallString: {
-            if (length) {
-                out = Value::integer(string_utf16_len(agent, receiver));
-                return true;
-            }
-            if (array_index_of(key.value, index)) return false;
-            const RealmRecord& realm = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
-            return read_through_prototype(agent, realm.string_prototype, cache, out);
+    if (receiver.is_number() || receiver.is_string()) {
+        if (receiver.is_string() && key == PropertyKey{kLengthKey}) {
+            out = Value::integer(string_utf16_len(agent, receiver));
+            return true;
         }
-        case Tag::Array:
+        const std::optional<Value> prototype = primitive_read_prototype(agent, receiver, key);
+        return prototype && read_through_prototype(agent, *prototype, cache, out);
+    }
+    const bool length = key == PropertyKey{kLengthKey};
+    switch (receiver.tag()) {
+        case Tag::Array: {
             if (length) {
                 out = Value::integer(Array::length(agent, receiver.heap_index()));
                 return true;
             }
+            // An element at a constant index (`pair[1]`): a data element
+            // answers; a hole, an accessor or an index past the end takes
+            // the full read.
+            if (uint32_t index; array_index_of(key.value, index)) {
+                out = Array::element(agent, receiver.heap_index(), index);
+                return !out.is_empty();
+            }
             break;
+        }
         default: break;
     }
     if (!cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key)) return false;
@@ -297,7 +327,19 @@ bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::Proper
 }
 
 void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache) {
-    if (cache == 0 || !cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key)) return;
+    if (cache == 0) return;
+    if (receiver.is_number() || receiver.is_string()) {
+        // The garbage-free lookup on the prototype's holder records its way,
+        // which the next read of a primitive of this kind takes.
+        if (agent.execution_context_stack.empty()) return;
+        const std::optional<Value> prototype = primitive_read_prototype(agent, receiver, key);
+        if (const uint32_t holder = prototype ? primitive_prototype_holder(agent, *prototype) : 0) {
+            const Value at = OrdinaryObject::value_of(holder);
+            (void)Object::try_get(agent, at, key, at, cache);
+        }
+        return;
+    }
+    if (!cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key)) return;
     if (uint32_t backing = Object::backing_object(agent, receiver)) {
         const Value holder = OrdinaryObject::value_of(backing);
         (void)Object::try_get(agent, holder, key, holder, cache);

@@ -124,6 +124,13 @@ Value substring(Agent& agent, Value s, int64_t start, std::optional<int64_t> end
 Utf16ByteRange utf16_range_to_utf8(Agent& agent, Value s, uint32_t from, uint32_t to) {
     Utf16ByteRange r;
     uint32_t len16 = string_utf16_len(agent, s);
+    // As many units as bytes: ASCII text, whose unit indexes are its byte
+    // offsets.
+    if (to <= len16 && from <= to && len16 == String::len(agent, s)) {
+        r.start_byte = from;
+        r.end_byte = to;
+        return r;
+    }
     r.start_byte = search_start_byte(agent, s, from);
     if (!string_utf8_index(agent, s, from)) r.lone_before = string_code_unit_at(agent, s, from);
     if (to == len16) {

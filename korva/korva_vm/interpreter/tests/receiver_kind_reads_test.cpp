@@ -1,0 +1,110 @@
+// Named property reads of strings, numbers and regular expressions at one
+// site, answered through the lookup caches of their prototypes (the String
+// and Number prototypes' backing objects, RegExp.prototype's root shape):
+// every case first reads a few times at the site (so its cache is filled),
+// then changes something the answer depends on. The answer and the getter
+// calls must be as without the cache, also with a collection at every
+// safepoint (which renumbers the objects and the keys the caches hold).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/korva_vm/gc/collector.h"
+#include "korva/korva_vm/script/tests/engine_fixture.h"
+
+namespace korva::script {
+namespace {
+
+using test_engine::Engine;
+
+// `rd` reads `v.foo` at one site, `ex` `v.exec`, `li` `v.lastIndex`, `at1`
+// `v[1]`; `warm` runs a reader a few times.
+constexpr const char* kPrelude =
+    "function rd(v) { return v.foo; } function ex(v) { return v.exec; }"
+    "function li(v) { return v.lastIndex; } function at1(v) { return v[1]; }"
+    "function warm(f, v) { for (var i = 0; i < 4; i++) f(v); }"
+    "var log = [];";
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* expected;
+};
+
+// Runs each case in a fresh engine, then again collecting at every
+// safepoint.
+template <size_t N>
+void run_all(const Case (&cases)[N]) {
+    for (bool collecting : {false, true}) {
+        for (const Case& c : cases) {
+            Engine engine;
+            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
+            EXPECT_EQ(engine.run(std::string(kPrelude) + c.source), c.expected)
+                << c.name << (collecting ? " (collecting)" : "");
+        }
+    }
+}
+
+TEST(ReceiverKindReadsTest, PrimitiveReceiversReadTheirPrototypes) {
+    const Case cases[] = {
+        {"method added, shadowed and deleted",
+         "warm(rd, 'abc'); var r = [rd('abc')]; String.prototype.foo = 1; r.push(rd('abc'), rd('a longer text'));"
+         "Object.prototype.foo = 2; r.push(rd('abc')); delete String.prototype.foo; r.push(rd('abc'));"
+         "String.prototype.foo = 3; r.push(rd('abc')); String.prototype.foo = 4; r.push(rd('x')); String(r)",
+         "',1,1,1,2,3,4'"},
+        {"getter on the String prototype sees the primitive",
+         "warm(rd, 'abc'); String.prototype.foo = 0;  warm(rd, 'abc');"
+         "Object.defineProperty(String.prototype, 'foo', {get: function () { 'use strict';"
+         " log.push(typeof this); return this.length; }});"
+         "rd('abc') + ',' + rd('a longer text') + ',' + log.join(' ')",
+         "'3,13,string string'"},
+        {"String prototype's own prototype replaced",
+         "Object.prototype.foo = 'o'; warm(rd, 'abc'); var r = rd('abc');"
+         "Object.setPrototypeOf(String.prototype, {foo: 'p'}); r += rd('abc');"
+         "Object.setPrototypeOf(String.prototype, Object.prototype); r + rd('abc')",
+         "'opo'"},
+        {"index keys stay the string's own",
+         "warm(at1, 'ab'); String.prototype[1] = 'q'; at1('a') + at1('ab') + (at1('\\u00e9\\u00e8') === '\\u00e8')",
+         "'qbtrue'"},
+        {"length stays the string's own", "String.prototype.length2 = 1; warm(function (s) { return s.length; }, 'ab');"
+                                          "'ab'.length + ',' + '\\u00e9t\\u00e9'.length + ',' + ''.length",
+         "'2,3,0'"},
+        {"number receivers", "warm(rd, 5); var r = [rd(5)]; Number.prototype.foo = 'n'; r.push(rd(5), rd(1.5), rd(-0));"
+                             "Object.defineProperty(Number.prototype, 'foo', {get: function () { return typeof this; }});"
+                             "r.push(rd(7)); String(r)",
+         "',n,n,n,object'"},
+    };
+    run_all(cases);
+}
+
+TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
+    const Case cases[] = {
+        {"lastIndex from the record and after a match",
+         "var g = /a/g; warm(li, g); var r = [li(g)]; g.exec('aaa'); r.push(li(g)); g.lastIndex = 3;"
+         "r.push(li(g), li(/b/)); String(r)",
+         "'0,1,3,0'"},
+        {"exec from the prototype, then an own exec",
+         "var g = /a/g; warm(ex, g); var r = [ex(g) === RegExp.prototype.exec]; g.exec = 7;"
+         "r.push(ex(g), ex(/b/) === RegExp.prototype.exec, li(g)); String(r)",
+         "'true,7,true,0'"},
+        {"RegExp.prototype.exec replaced and made a getter",
+         "warm(ex, /a/); RegExp.prototype.exec = 'replaced'; var r = ex(/b/);"
+         "Object.defineProperty(RegExp.prototype, 'exec', {get: function () { log.push(this.source); return 1; }});"
+         "r + ',' + ex(/c/) + ',' + log.join(' ')",
+         "'replaced,1,c'"},
+        {"prototype of one regexp replaced",
+         "var s = /c/; s.lastIndex = 9; warm(ex, s); warm(li, s); Object.setPrototypeOf(s, {exec: 'mine'});"
+         "ex(s) + ',' + li(s) + ',' + (ex(/d/) === RegExp.prototype.exec)",
+         "'mine,9,true'"},
+        {"subclass instances", "class R extends RegExp { exec(t) { return null; } } warm(ex, /a/); var k = new R('x');"
+                               "(ex(k) === R.prototype.exec) + ',' + li(k) + ',' + (ex(/a/) === RegExp.prototype.exec)",
+         "'true,0,true'"},
+        {"lastIndex made read-only", "var g = /a/g; warm(li, g); Object.defineProperty(g, 'lastIndex', {value: 4, writable: false});"
+                                     "li(g) + ',' + li(/z/g)",
+         "'4,0'"},
+    };
+    run_all(cases);
+}
+
+}  // namespace
+}  // namespace korva::script
