@@ -1,7 +1,8 @@
 // Object literals, spread, classes with private elements and super
 // references, and named reads of receivers that are no ordinary objects
 // (a string's or a regular expression's method, an arguments object's
-// length, an array element at a constant index), run as scripts: each
+// length, an array element at a constant index) and a regular expression's
+// lastIndex assigned, run as scripts: each
 // iteration runs a compiled script whose loop does the work 1,000 times.
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,9 @@ void BM_ArgumentsLength(benchmark::State& state) {
 void BM_ConstantIndexRead(benchmark::State& state) {
     run_script(state, "(function(){ var p = [1, [2, 3]], s = 0; for (var i = 0; i < 1000; i++) s += p[0] + p[1][1]; return s; })()");
 }
+void BM_RegExpLastIndexWrite(benchmark::State& state) {
+    run_script(state, "(function(){ var o = {r: /x/g}, r = o.r, s = 0; for (var i = 0; i < 1000; i++) { r.lastIndex = i & 3; o.r.lastIndex = s & 1; s += r.lastIndex; } return s; })()");
+}
 
 BENCHMARK(BM_ShapedLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputedKeysAndMethods)->Unit(benchmark::kMicrosecond);
@@ -52,5 +56,6 @@ BENCHMARK(BM_StringMethodRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpMethodRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsLength)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstantIndexRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegExpLastIndexWrite)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

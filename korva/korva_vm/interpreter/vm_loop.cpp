@@ -3573,11 +3573,18 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 break;
             }
             case Instruction::PutPropertyWithCache: {
-                if (!vm.result || vm.stack.empty() || vm.stack.back().tag() != Tag::Object) break;
-                const uint32_t object = vm.stack.back().heap_index();
-                if (!f.ordinary_site_write(object, second_operand(word), first_operand(word), *vm.result)) {
-                    if (call_cached_setter(object, f.cache(second_operand(word)))) continue;
-                    break;
+                if (!vm.result || vm.stack.empty()) break;
+                if (vm.stack.back().tag() != Tag::Object) {
+                    if (vm.stack.back().tag() != Tag::RegExp ||
+                        !regexp_last_index_site_write(agent, vm.stack.back(), f.constant(first_operand(word)),
+                                                      *vm.result))
+                        break;
+                } else {
+                    const uint32_t object = vm.stack.back().heap_index();
+                    if (!f.ordinary_site_write(object, second_operand(word), first_operand(word), *vm.result)) {
+                        if (call_cached_setter(object, f.cache(second_operand(word)))) continue;
+                        break;
+                    }
                 }
                 ip += 5;
                 vm.stack.pop_back();
@@ -3589,10 +3596,14 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // o.p = v with o in a slot; setters and misses go out of line.
                 if (!vm.result) break;
                 const Value object = f.slot(bytecode::read_u16(f.code + ip + 5));
-                if (object.tag() != Tag::Object) break;
-                if (!f.ordinary_site_write(object.heap_index(), second_operand(word),
-                                           first_operand(word), *vm.result))
+                if (object.tag() != Tag::Object) {
+                    if (object.tag() != Tag::RegExp ||
+                        !regexp_last_index_site_write(agent, object, f.constant(first_operand(word)), *vm.result))
+                        break;
+                } else if (!f.ordinary_site_write(object.heap_index(), second_operand(word), first_operand(word),
+                                                  *vm.result)) {
                     break;
+                }
                 ip += 9;
                 drop_result(vm);
                 continue;

@@ -445,6 +445,12 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
 bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,
                        bytecode::PropertySiteMemo& memo);
 
+// `rx.lastIndex = n` of a regular expression whose lastIndex its record
+// holds (it has no backing object yet, so the property is a writable data
+// property) and of an integer the record can hold: written there, as the
+// full assignment would; false for every other receiver, key or value.
+bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value value);
+
 // Adds `key` with `value` as a new writable, enumerable, configurable own
 // property of an extensible ordinary object for whose shape the cache
 // answers Add, and records the new shape's own way; false when the object is

@@ -81,6 +81,16 @@ bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key,
     return false;
 }
 
+bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value value) {
+    if (receiver.tag() != Tag::RegExp || value.tag() != Tag::Integer || !key.is_string()) return false;
+    RegExpRecord& record = agent.heap.exotics.regexps[HeapIndex<RegExpKind>{receiver.heap_index()}];
+    const int64_t n = value.signed_payload();
+    if (record.backing_object != 0 || n < 0 || n >= int64_t(kLastIndexUnset)) return false;
+    if (!(PropertyKey::from_string(key) == last_index_key(agent))) return false;
+    record.last_index = uint32_t(n);
+    return true;
+}
+
 bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value, uint32_t cache) {
     if (OrdinaryObject::record(agent, object).shape & kNonExtensibleBit) return false;
     ElementDescriptor plain;

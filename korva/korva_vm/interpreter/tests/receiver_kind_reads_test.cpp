@@ -106,5 +106,37 @@ TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
     run_all(cases);
 }
 
+// Assignments to lastIndex at one site, with the regular expression in a
+// local (`put`) and as a computed base (`putv`), strict (`sput`) too: the
+// record takes integers while it has no backing object; other values,
+// another key and a read-only lastIndex take the full assignment.
+TEST(ReceiverKindReadsTest, RegExpLastIndexWrites) {
+    const Case cases[] = {
+        {"integers written are read and matched from",
+         "function put(v, n) { v.lastIndex = n; } var h = {r: /a/g}; function putv(n) { h.r.lastIndex = n; }"
+         "var g = /a/g; for (var i = 0; i < 4; i++) put(g, i); var r = [li(g), g.exec('aaaaa').index, li(g)];"
+         "for (var i = 0; i < 4; i++) putv(i); r.push(li(h.r), h.r.exec('baaa').index, li(h.r)); String(r)",
+         "'3,3,4,3,3,4'"},
+        {"other values, then integers again",
+         "function put(v, n) { v.lastIndex = n; } var g = /a/g; warm(li, g); put(g, 1); put(g, 2); var r = [li(g)];"
+         "put(g, 1.5); r.push(li(g)); put(g, -1); r.push(li(g)); put(g, 'x'); r.push(li(g)); put(g, undefined);"
+         "r.push(li(g)); put(g, 2); r.push(li(g), g.exec('aaaa').index, li(g)); put(g, 4294967295);"
+         "r.push(li(g), g.exec('aaaa'), li(g)); put(g, 4294967294); r.push(li(g)); String(r)",
+         "'2,1.5,-1,x,,2,2,3,4294967295,,0,4294967294'"},
+        {"read-only lastIndex refuses",
+         "function put(v, n) { v.lastIndex = n; } function sput(v, n) { 'use strict'; v.lastIndex = n; }"
+         "var g = /a/g; put(g, 1); sput(g, 2); Object.defineProperty(g, 'lastIndex', {writable: false}); put(g, 3);"
+         "var e; try { sput(g, 4); } catch (x) { e = x.constructor.name; } var f = Object.freeze(/b/g);"
+         "try { sput(f, 1); } catch (x) { e += ',' + x.constructor.name; } li(g) + ',' + e + ',' + li(f)",
+         "'2,TypeError,TypeError,0'"},
+        {"another key and a subclass",
+         "function put(v, n) { v.lastIndex = n; } function foo(v, n) { v.foo = n; } var g = /a/g;"
+         "put(g, 1); foo(g, 5); foo(g, 6); class R extends RegExp {} var k = new R('a', 'g'); put(k, 2); put(k, 1);"
+         "g.foo + ',' + li(g) + ',' + li(k) + ',' + k.exec('aaa').index + ',' + g.hasOwnProperty('lastIndex')",
+         "'6,1,1,1,true'"},
+    };
+    run_all(cases);
+}
+
 }  // namespace
 }  // namespace korva::script
