@@ -26,6 +26,11 @@ void BM_LoopOnly(benchmark::State& state) { run_script(state, kMixedText, "r += 
 void BM_CharCodeAtAscii(benchmark::State& state) { run_script(state, kAsciiText, "r += t.charCodeAt(i);"); }
 void BM_CharCodeAtMixed(benchmark::State& state) { run_script(state, kMixedText, "r += t.charCodeAt(i);"); }
 void BM_SliceMixed(benchmark::State& state) { run_script(state, kMixedText, "r += t.slice(i, i + 8).length;"); }
+// A fresh long string each time (its text hashed as it is made), and its
+// length (the first one finds its ASCII prefix).
+void BM_LongSliceLengthAscii(benchmark::State& state) {
+    run_script(state, kAsciiText, "r += t.slice(i & 7, 400 + (i & 7)).length;");
+}
 void BM_IndexOfAscii(benchmark::State& state) { run_script(state, kAsciiText, "r += t.indexOf('lazy cat');"); }
 void BM_LastIndexOfAscii(benchmark::State& state) { run_script(state, kAsciiText, "r += t.lastIndexOf('quick brown', 2000);"); }
 void BM_IncludesMixed(benchmark::State& state) { run_script(state, kMixedText, "r += t.includes('na\\u00efve x') ? 1 : 0;"); }
@@ -59,5 +64,6 @@ BENCHMARK(BM_NormalizeAlreadyNfc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NormalizeNfd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrimNothing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PadStart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongSliceLengthAscii)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -49,7 +49,29 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
     }
     return h;
 #else
-    for (; i < length; ++i) h = add_mod_prime(mul_mod_prime(h, k_), uint64_t(bytes[i]) + 1);
+    // Without 128-bit integers, n <= 8 bytes per step: h * K^n + sum of
+    // (b_j + 1) * K^(n - 1 - j), the sum taken by the 32-bit halves of the
+    // powers (each product one 32 x 32 -> 64 multiplication; the low sum
+    // stays below 2^43, the high one below 2^40) and reduced once, where the
+    // byte-wise chain needs a full modular product per byte.
+    const uint64_t* pow = small_powers_;
+    auto step = [pow](uint64_t state, const uint8_t* b, size_t n) {
+        uint64_t low = 0, high = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const uint64_t p = pow[n - 1 - j];
+            const uint32_t c = uint32_t(b[j]) + 1;
+            low += uint64_t(c) * uint32_t(p);
+            high += uint64_t(c) * uint32_t(p >> 32);
+        }
+        // high * 2^32 = (high >> 29) * 2^61 + (high mod 2^29) * 2^32, and
+        // 2^61 is 1 modulo the prime.
+        uint64_t sum = low + ((high & ((uint64_t(1) << 29) - 1)) << 32) + (high >> 29);
+        sum = (sum & kHashPrime) + (sum >> 61);
+        if (sum >= kHashPrime) sum -= kHashPrime;
+        return add_mod_prime(mul_mod_prime(state, pow[n]), sum);
+    };
+    for (; i + 8 <= length; i += 8) h = step(h, bytes + i, 8);
+    if (i != length) h = step(h, bytes + i, length - i);
     return h;
 #endif
 }
