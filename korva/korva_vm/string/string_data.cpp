@@ -235,7 +235,12 @@ uint32_t checked_code_point_width(Text text, uint32_t offset, std::string_view p
 void StringHeapData::build_utf16_index() {
     if (utf16_computed_) panic("the UTF-16 index cell was initialised twice");
     Text text = as_text();
+    // The ASCII prefix eight bytes at a time, then byte by byte.
     uint32_t ascii = 0;
+    for (uint64_t word; ascii + 8 <= text.length; ascii += 8) {
+        std::memcpy(&word, text.data + ascii, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
     while (ascii < text.length && text.data[ascii] < 0x80) ++ascii;
     utf16_computed_ = true;
     if (ascii == text.length) return;
