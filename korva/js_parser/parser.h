@@ -515,6 +515,8 @@ class Parser {
   BindingPattern parse_object_pattern();
   BindingPattern parse_binding_default(uint32_t start, BindingPattern pattern);
   js_ast::BindingRestElement* parse_binding_rest();
+  bool list_element_follows(bool& first, Kind close, const char* close_text, Span open, const Span* rest,
+                            bool parameters);
   AssignmentTarget to_assignment_target(Expression e);
   AssignmentTarget to_simple_assignment_target(Expression e);
   AssignmentTarget to_assignment_target_maybe_default(Expression e);

@@ -114,24 +114,7 @@ FormalParameters* Parser::parse_formal_parameters(FunctionSyntaxKind kind, Forma
   }
   const bool member_kind = kind == FunctionSyntaxKind::ClassConstructor || kind == FunctionSyntaxKind::ClassMethod;
   while (!at(Kind::RParen) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
-    if (!first) {
-      if (!at(Kind::Comma)) {
-        report_fatal<&diagnostics::expected_one_of_two>(",", ")", to_str(cur_kind()), cur_span(), open);
-        break;
-      }
-      const Span comma = cur_span();
-      bump();
-      if (at(Kind::RParen)) {
-        if (rest && !(ctx_ & ctx::Ambient))
-          report<&diagnostics::trailing_comma_not_allowed>("A rest parameter or binding pattern", comma);
-        break;
-      }
-    }
-    first = false;
-    if (rest) {
-      report_fatal<&diagnostics::rest_parameter_not_last>(rest->span);
-      break;
-    }
+    if (!list_element_follows(first, Kind::RParen, ")", open, rest ? &rest->span : nullptr, true)) break;
     const uint32_t pstart = token_.start;
     std::vector<Decorator> decorators = parse_decorators();
     if (!is_ts() || !member_kind)

@@ -101,6 +101,36 @@ BindingRestElement* Parser::parse_binding_rest() {
   return r;
 }
 
+// Reads the comma before the next element of a bracketed list of patterns
+// or parameters; false when the list ends there, at its closing token after
+// a trailing comma or at an error. `rest` is the span of a rest element or
+// parameter already read: nothing may follow it.
+bool Parser::list_element_follows(bool& first, Kind close, const char* close_text, Span open,
+                                  const Span* rest, bool parameters) {
+  if (!first) {
+    if (!at(Kind::Comma)) {
+      report_fatal<&diagnostics::expected_one_of_two>(",", close_text, to_str(cur_kind()), cur_span(), open);
+      return false;
+    }
+    const Span comma = cur_span();
+    bump();
+    if (at(close)) {
+      if (rest && !(ctx_ & ctx::Ambient))
+        report<&diagnostics::trailing_comma_not_allowed>("A rest parameter or binding pattern", comma);
+      return false;
+    }
+  }
+  first = false;
+  if (rest) {
+    if (parameters)
+      report_fatal<&diagnostics::rest_parameter_not_last>(*rest);
+    else
+      report_fatal<&diagnostics::rest_element_not_last>(*rest);
+    return false;
+  }
+  return true;
+}
+
 BindingPattern Parser::parse_array_pattern() {
   const Span open = cur_span();
   expect(Kind::LBrack);
@@ -108,24 +138,7 @@ BindingPattern Parser::parse_array_pattern() {
   BindingRestElement* rest = nullptr;
   bool first = true;
   while (!at(Kind::RBrack) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
-    if (!first) {
-      if (!at(Kind::Comma)) {
-        report_fatal<&diagnostics::expected_one_of_two>(",", "]", to_str(cur_kind()), cur_span(), open);
-        break;
-      }
-      const Span comma = cur_span();
-      bump();
-      if (at(Kind::RBrack)) {
-        if (rest && !(ctx_ & ctx::Ambient))
-          report<&diagnostics::trailing_comma_not_allowed>("A rest parameter or binding pattern", comma);
-        break;
-      }
-    }
-    first = false;
-    if (rest) {
-      report_fatal<&diagnostics::rest_element_not_last>(rest->span);
-      break;
-    }
+    if (!list_element_follows(first, Kind::RBrack, "]", open, rest ? &rest->span : nullptr, false)) break;
     if (at(Kind::Dot3)) {
       rest = parse_binding_rest();
       continue;
@@ -156,24 +169,7 @@ BindingPattern Parser::parse_object_pattern() {
   BindingRestElement* rest = nullptr;
   bool first = true;
   while (!at(Kind::RCurly) && !at(Kind::Eof) && !at(Kind::Undetermined) && !has_fatal()) {
-    if (!first) {
-      if (!at(Kind::Comma)) {
-        report_fatal<&diagnostics::expected_one_of_two>(",", "}", to_str(cur_kind()), cur_span(), open);
-        break;
-      }
-      const Span comma = cur_span();
-      bump();
-      if (at(Kind::RCurly)) {
-        if (rest && !(ctx_ & ctx::Ambient))
-          report<&diagnostics::trailing_comma_not_allowed>("A rest parameter or binding pattern", comma);
-        break;
-      }
-    }
-    first = false;
-    if (rest) {
-      report_fatal<&diagnostics::rest_element_not_last>(rest->span);
-      break;
-    }
+    if (!list_element_follows(first, Kind::RCurly, "}", open, rest ? &rest->span : nullptr, false)) break;
     if (at(Kind::Dot3)) {
       rest = parse_binding_rest();
       continue;
