@@ -135,11 +135,25 @@ function(_mw_common target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
+# The ThreadSanitizer build runs only the tests labelled tsan, and the fuzz
+# build only its fuzz targets: there every other target stays out of the
+# default build, and what those need is built as their dependencies.
+if(MW_SANITIZE STREQUAL "tsan" OR MW_FUZZ)
+  set(MW_PARTIAL_BUILD ON)
+endif()
+
+function(_mw_on_demand target)
+  if(MW_PARTIAL_BUILD)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 function(mw_library)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${A_NAME} STATIC ${A_SOURCES})
   mw_hardened(${A_NAME})
   _mw_common(${A_NAME})
+  _mw_on_demand(${A_NAME})
   target_link_libraries(${A_NAME} PUBLIC ${A_PUBLIC_DEPS} ${A_DEPS})
 endfunction()
 
@@ -154,6 +168,12 @@ function(mw_tests)
   _mw_strip_windows_program(${A_NAME})
   mw_stack_guard(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  if(MW_SANITIZE STREQUAL "tsan" AND NOT "tsan" IN_LIST A_LABELS)
+    # Kept as a target, so that the module's own settings for it still
+    # apply, but neither built nor listed.
+    _mw_on_demand(${A_NAME})
+    return()
+  endif()
   target_compile_definitions(${A_NAME} PRIVATE MW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(props TIMEOUT 300)
   if(A_LABELS)
@@ -233,6 +253,7 @@ function(mw_program)
   _mw_common(${A_NAME})
   _mw_slim_executable(${A_NAME})
   mw_stack_guard(${A_NAME})
+  _mw_on_demand(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   if(WIN32 AND A_WINDOWS_VERSION)
