@@ -47,6 +47,9 @@ Parsed<ParsedGroupName> parse_group_name(PatternParserState& state);
 Parsed<CharacterClass> parse_character_class(PatternParserState& state);
 // After the backslash; only in Unicode mode.
 Parsed<UnicodePropertyEscape> parse_property_escape(PatternParserState& state, uint32_t backslash);
+// Whether `name=value` names a property value: General_Category and gc take
+// General_Category values, Script, sc, Script_Extensions and scx take scripts.
+bool is_valid_property_value(std::string_view name, std::string_view value);
 
 }  // namespace korva::js_regexp_syntax
 

@@ -1,8 +1,9 @@
 // `\p{...}` and `\P{...}`: the property name and value are checked against
-// the name tables; what they match is the matching engine's business.
+// the matching engine's Unicode name tables, the one list of the names a
+// pattern may use; what they match is the engine's business.
 #include "korva/js_regexp_syntax/parser.h"
-#include "korva/js_regexp_syntax/property_names.h"
 #include "korva/js_regexp_syntax/regexp_diagnostics.h"
+#include "korva/regex_engine/unicode_properties.h"
 
 namespace korva::js_regexp_syntax {
 namespace {
@@ -20,12 +21,24 @@ std::string_view read_word(PatternReader& r, bool digits) {
   return r.slice(start, r.offset());
 }
 
+using regex_engine::lookup_unicode_property;
+using regex_engine::PropertyLookupKind;
+using regex_engine::PropertyLookupResult;
+
+bool is_general_category(std::string_view value) { return regex_engine::general_category_index(value).has_value(); }
+
+// What a name alone names: a binary property or a General_Category value
+// (ranges), a property of strings, or nothing.
+PropertyLookupResult::Form lone_property_form(std::string_view name) {
+  return lookup_unicode_property(name, PropertyLookupKind::LoneName, true).form;
+}
+
 }  // namespace
 
 bool is_valid_property_value(std::string_view name, std::string_view value) {
-  if (name == "General_Category" || name == "gc") return contains_name(kGeneralCategoryValues, value);
+  if (name == "General_Category" || name == "gc") return is_general_category(value);
   if (name == "Script" || name == "sc" || name == "Script_Extensions" || name == "scx")
-    return contains_name(kScriptValues, value);
+    return lookup_unicode_property(value, PropertyLookupKind::Script, false).found();
   return false;
 }
 
@@ -59,12 +72,13 @@ Parsed<UnicodePropertyEscape> parse_property_escape(PatternParserState& s, uint3
     if (word.empty())
       return std::unexpected(
           regexp_diag::construct_unterminated(s.span(backslash, r.offset()), "unicode property escape"));
-    if (contains_name(kGeneralCategoryValues, word)) {
+    const PropertyLookupResult::Form lone = lone_property_form(word);
+    if (is_general_category(word)) {
       escape.name = "General_Category";
       escape.value = word;
-    } else if (contains_name(kBinaryProperties, word)) {
+    } else if (lone == PropertyLookupResult::Form::Ranges) {
       escape.name = word;
-    } else if (contains_name(kStringProperties, word)) {
+    } else if (lone == PropertyLookupResult::Form::Strings) {
       if (!s.unicode_sets_mode)
         return std::unexpected(regexp_diag::property_of_strings_needs_v(s.span(word_start, r.offset()), word));
       escape.name = word;

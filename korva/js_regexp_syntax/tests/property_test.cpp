@@ -1,7 +1,10 @@
 // Unicode property escapes and their name tables.
 #include <gtest/gtest.h>
 
-#include "korva/js_regexp_syntax/property_names.h"
+#include <span>
+#include <string>
+
+#include "korva/js_regexp_syntax/parser.h"
 #include "korva/js_regexp_syntax/tests/check_fixture.h"
 #include "korva/regex_engine/unicode_properties.h"
 
@@ -76,38 +79,47 @@ TEST(RegExpProperties, Errors) {
   EXPECT_EQ(strings.error().help(), std::optional<std::string_view>("Enable `UnicodeSetsMode` to use this property"));
 }
 
-TEST(RegExpProperties, TablesAreSortedAndValuePairsFollowTheirName) {
-  auto sorted = [](const auto& table) { return std::is_sorted(table.begin(), table.end()); };
-  EXPECT_TRUE(sorted(kGeneralCategoryValues));
-  EXPECT_TRUE(sorted(kScriptValues));
-  EXPECT_TRUE(sorted(kBinaryProperties));
-  EXPECT_TRUE(sorted(kStringProperties));
+TEST(RegExpProperties, ValuePairsFollowTheirName) {
   EXPECT_TRUE(is_valid_property_value("gc", "Zs"));
+  EXPECT_TRUE(is_valid_property_value("General_Category", "cntrl"));
   EXPECT_TRUE(is_valid_property_value("Script", "Zyyy"));
+  EXPECT_TRUE(is_valid_property_value("scx", "Katakana_Or_Hiragana"));
   EXPECT_FALSE(is_valid_property_value("sc", "Lu"));
   EXPECT_FALSE(is_valid_property_value("gc", "Latin"));
+  EXPECT_FALSE(is_valid_property_value("gc", "Alphabetic"));
   EXPECT_FALSE(is_valid_property_value("Alphabetic", "Yes"));
   EXPECT_FALSE(is_valid_property_value("GC", "Lu"));
+  EXPECT_FALSE(is_valid_property_value("sc", "latin"));
 }
 
-// Every name the checker lets through must be one the matching engine can
-// turn into a set when the pattern is compiled.
-TEST(RegExpProperties, MatchingEngineResolvesEveryAdmittedName) {
-  using regex_engine::PropertyLookupKind;
-  for (std::string_view v : kGeneralCategoryValues) {
-    EXPECT_TRUE(regex_engine::lookup_unicode_property(v, PropertyLookupKind::GeneralCategory, false).found()) << v;
-    EXPECT_TRUE(regex_engine::lookup_unicode_property(v, PropertyLookupKind::LoneName, false).found()) << v;
+// The checker admits exactly the names of the matching engine's tables, so
+// a pattern it lets through always compiles.
+TEST(RegExpProperties, EveryNameOfTheEngineTablesIsAdmitted) {
+  namespace re = regex_engine;
+  auto admitted = [](std::string_view body, const char* flags) {
+    return check("\\p{" + std::string(body) + "}", flags).has_value();
+  };
+  for (const re::PropertyName& n : std::span(re::kGeneralCategoryNames, re::kGeneralCategoryNameCount)) {
+    const std::string_view name(n.name, n.length);
+    EXPECT_TRUE(admitted(name, "u")) << name;
+    EXPECT_TRUE(admitted("gc=" + std::string(name), "u")) << name;
   }
-  for (std::string_view v : kScriptValues) {
-    // Katakana_Or_Hiragana has no characters; the engine has no table for it.
-    if (v == "Hrkt" || v == "Katakana_Or_Hiragana") continue;
-    EXPECT_TRUE(regex_engine::lookup_unicode_property(v, PropertyLookupKind::Script, false).found()) << v;
-    EXPECT_TRUE(regex_engine::lookup_unicode_property(v, PropertyLookupKind::ScriptExtensions, false).found()) << v;
+  for (const re::PropertyName& n : std::span(re::kScriptNames, re::kScriptNameCount)) {
+    const std::string_view name(n.name, n.length);
+    EXPECT_TRUE(admitted("sc=" + std::string(name), "u")) << name;
+    EXPECT_TRUE(admitted("Script_Extensions=" + std::string(name), "v")) << name;
+    EXPECT_FALSE(admitted(name, "u")) << name;
   }
-  for (std::string_view v : kBinaryProperties)
-    EXPECT_TRUE(regex_engine::lookup_unicode_property(v, PropertyLookupKind::LoneName, false).found()) << v;
-  for (std::string_view v : kStringProperties)
-    EXPECT_TRUE(regex_engine::lookup_unicode_property(v, PropertyLookupKind::LoneName, true).found()) << v;
+  for (const re::BinaryProperty& p : std::span(re::kBinaryProperties, re::kBinaryPropertyCount)) {
+    EXPECT_TRUE(admitted(p.name, "u")) << p.name;
+    if (p.alias != nullptr) {
+      EXPECT_TRUE(admitted(p.alias, "v")) << p.alias;
+    }
+  }
+  for (const re::StringProperty& p : std::span(re::kStringProperties, re::kStringPropertyCount)) {
+    EXPECT_TRUE(admitted(p.name, "v")) << p.name;
+    EXPECT_FALSE(admitted(p.name, "u")) << p.name;
+  }
 }
 
 }  // namespace

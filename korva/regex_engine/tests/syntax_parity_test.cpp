@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "korva/js_regexp_syntax/pattern.h"
-#include "korva/js_regexp_syntax/property_names.h"
 #include "korva/regex_engine/parser.h"
 #include "korva/regex_engine/unicode_data.h"
 
@@ -42,11 +41,8 @@ void expect_parity(std::string_view pattern, uint8_t flags) {
 
 TEST(RegexSyntaxParity, PropertyNames) {
   std::set<std::string> lone;
-  std::set<std::string> values;
-  for (std::string_view n : js_regexp_syntax::kBinaryProperties) lone.insert(std::string(n));
-  for (std::string_view n : js_regexp_syntax::kStringProperties) lone.insert(std::string(n));
-  for (std::string_view n : js_regexp_syntax::kGeneralCategoryValues) lone.insert(std::string(n));
-  for (std::string_view n : js_regexp_syntax::kScriptValues) values.insert(std::string(n));
+  // A script value that no character has.
+  std::set<std::string> values = {"Hrkt", "Katakana_Or_Hiragana"};
   for (const BinaryProperty& p : kBinaryProperties) {
     lone.insert(p.name);
     if (p.alias) lone.insert(p.alias);
