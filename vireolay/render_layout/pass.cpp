@@ -30,6 +30,121 @@ void extend(Size& extent, float x, float y) {
 
 float resolve(const CssLength& l, float base) { return css_length::value_against(l, base); }
 
+// One axis of an absolutely positioned box: its two offsets, its margins and
+// its size against the containing block, solved alike down and across but
+// where noted.
+struct AxisSpec {
+  const CssLength* start;  // top or left
+  const CssLength* end;    // bottom or right
+  const CssLength* size;
+  const CssLength* min_size;
+  const CssLength* max_size;
+  bool margin_start_auto;
+  bool margin_end_auto;
+  float margin_start;    // the used margins, 0 where auto
+  float margin_end;
+  float border_padding;  // both borders and paddings
+  float lead;            // the start border and padding
+  float laid_out;        // the content size the layout gave
+  float containing;      // the containing block's size
+  float static_position;
+  bool replaced;
+  bool border_box;
+  bool across;
+};
+
+struct PlacedAxis {
+  float margin_start;
+  float margin_end;
+  float position;  // of the content box
+  float content;
+};
+
+PlacedAxis solve_axis(const AxisSpec& a) {
+  const float cb = a.containing;
+  float ms = a.margin_start;
+  float me = a.margin_end;
+  const auto edges = [&] { return ms + a.border_padding + me; };
+  // The outer size of a given size, held within the min and max sizes.
+  const auto outer_within_limits = [&](float size) {
+    if (!a.max_size->is_predefined) {
+      const float max = resolve(*a.max_size, cb);
+      if (size > max + kEps) size = max;
+    }
+    if (!a.min_size->is_predefined) {
+      const float min = resolve(*a.min_size, cb);
+      if (min > size + kEps) size = min;
+    }
+    return (a.border_box ? std::max(size, a.border_padding) : size + a.border_padding) + ms + me;
+  };
+  const bool start_auto = a.start->is_predefined;
+  const bool end_auto = a.end->is_predefined;
+  const bool size_auto = a.size->is_predefined;
+  const float start = resolve(*a.start, cb);
+  const float end = resolve(*a.end, cb);
+  const auto outer_size = [&] { return size_auto ? edges() + a.laid_out : outer_within_limits(resolve(*a.size, cb)); };
+  const int autos = (a.margin_start_auto ? 1 : 0) + (a.margin_end_auto ? 1 : 0);
+  const auto share = [&](float room) {
+    if (a.margin_start_auto) ms = room / static_cast<float>(autos);
+    if (a.margin_end_auto) me = room / static_cast<float>(autos);
+  };
+  float at;
+  float outer;
+  if (start_auto && end_auto) {
+    at = a.static_position - (ms + a.lead);
+    outer = outer_size();
+  } else if (start_auto) {
+    outer = outer_size();
+    at = cb - outer - end;
+  } else if (end_auto) {
+    at = start;
+    outer = outer_size();
+  } else if (size_auto) {
+    if (a.replaced) {
+      const float free = cb - start - end - (edges() + a.laid_out);
+      // Across, the auto margins take room that is short as well.
+      if ((a.across ? std::fabs(free) >= kEps : free >= kEps) && autos > 0) share(free);
+      outer = edges() + a.laid_out;
+    } else {
+      outer = cb - start - end;
+    }
+    // The max size caps what the offsets leave; the auto margins take the
+    // rest. Across, a replaced box is already within it.
+    if (!a.max_size->is_predefined && !(a.across && a.replaced)) {
+      const float max = resolve(*a.max_size, cb);
+      const float content = outer - edges();
+      if (max < content) {
+        const float diff = content - max;
+        if ((a.across || diff >= kEps) && autos > 0) share(diff);
+        outer = edges() + max;
+      }
+    }
+    at = start;
+  } else {
+    outer = outer_within_limits(resolve(*a.size, cb));
+    const float r = cb - outer - start - end;
+    if (a.margin_start_auto && a.margin_end_auto) {
+      // Across, two auto margins never share a shortfall: the end one takes it.
+      if (a.across && r / 2 < -kEps) {
+        ms = 0;
+        me = r;
+      } else {
+        ms = r / 2;
+        me = r / 2;
+      }
+      outer += r;
+    } else if (a.margin_start_auto) {
+      ms = r;
+      outer += r;
+    } else if (a.margin_end_auto) {
+      me = r;
+      outer += r;
+    }
+    at = start;
+  }
+  return {ms, me, at + ms + a.lead, outer - edges()};
+}
+
 }  // namespace
 
 namespace render_tree {
@@ -213,166 +328,36 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
   const float static_y = box.pos.y + a.y;
   bool changed = false;
 
-  // Vertical.
+  const bool border_box = s.box_sizing == 1;
+  // Down the page.
   {
-    float mt = s.margin_top.is_predefined ? 0.0f : box.margin.top;
-    float mb = s.margin_bottom.is_predefined ? 0.0f : box.margin.bottom;
-    const bool mt_auto = s.margin_top.is_predefined;
-    const bool mb_auto = s.margin_bottom.is_predefined;
-    const float pb = box.border.top + box.padding.top + box.padding.bottom + box.border.bottom;
-    const auto edges = [&] { return mt + pb + mb; };
-    const bool top_auto = s.top.is_predefined;
-    const bool bottom_auto = s.bottom.is_predefined;
-    const bool height_auto = s.height.is_predefined;
-    const float top = resolve(s.top, cbh);
-    const float bottom = resolve(s.bottom, cbh);
-    box.margin.top = mt;
-    box.margin.bottom = mb;
-    const auto outer_height = [&] {
-      return height_auto ? edges() + box.size.height
-                         : render_item::outer_height_within_limits(document, p, cbh, resolve(s.height, cbh));
-    };
-    float y;
-    float outer;
-    if (top_auto && bottom_auto) {
-      y = static_y - (mt + box.border.top + box.padding.top);
-      outer = outer_height();
-    } else if (top_auto) {
-      outer = outer_height();
-      y = cbh - outer - bottom;
-    } else if (bottom_auto) {
-      y = top;
-      outer = outer_height();
-    } else if (height_auto) {
-      const int autos = (mt_auto ? 1 : 0) + (mb_auto ? 1 : 0);
-      if (replaced) {
-        const float free = cbh - top - bottom - (edges() + box.size.height);
-        if (free >= kEps && autos > 0) {
-          if (mt_auto) mt = free / static_cast<float>(autos);
-          if (mb_auto) mb = free / static_cast<float>(autos);
-        }
-        outer = edges() + box.size.height;
-      } else {
-        outer = cbh - top - bottom;
-      }
-      if (!s.max_height.is_predefined) {
-        const float max_h = resolve(s.max_height, cbh);
-        const float content = outer - edges();
-        if (max_h < content) {
-          const float diff = content - max_h;
-          if (diff >= kEps && autos > 0) {
-            if (mt_auto) mt = diff / static_cast<float>(autos);
-            if (mb_auto) mb = diff / static_cast<float>(autos);
-          }
-          outer = edges() + max_h;
-        }
-      }
-      y = top;
-    } else {
-      outer = render_item::outer_height_within_limits(document, p, cbh, resolve(s.height, cbh));
-      const float r = cbh - outer - top - bottom;
-      if (mt_auto && mb_auto) {
-        mt = r / 2;
-        mb = r / 2;
-        outer += r;
-      } else if (mt_auto) {
-        mt = r;
-        outer += r;
-      } else if (mb_auto) {
-        mb = r;
-        outer += r;
-      }
-      y = top;
-    }
-    box.margin.top = mt;
-    box.margin.bottom = mb;
-    box.pos.y = y + mt + box.border.top + box.padding.top;
-    const float content = outer - edges();
-    if (std::fabs(content - box.size.height) >= kEps) changed = true;
-    box.size.height = content;
+    const Edges& m = box.margin;
+    const AxisSpec spec{&s.top, &s.bottom, &s.height, &s.min_height, &s.max_height,
+                        s.margin_top.is_predefined, s.margin_bottom.is_predefined,
+                        s.margin_top.is_predefined ? 0.0f : m.top, s.margin_bottom.is_predefined ? 0.0f : m.bottom,
+                        box.border.top + box.padding.top + box.padding.bottom + box.border.bottom,
+                        box.border.top + box.padding.top, box.size.height, cbh, static_y, replaced, border_box, false};
+    const PlacedAxis placed = solve_axis(spec);
+    box.margin.top = placed.margin_start;
+    box.margin.bottom = placed.margin_end;
+    box.pos.y = placed.position;
+    if (std::fabs(placed.content - box.size.height) >= kEps) changed = true;
+    box.size.height = placed.content;
   }
-  // Horizontal.
+  // Across.
   {
-    float ml = s.margin_left.is_predefined ? 0.0f : box.margin.left;
-    float mr = s.margin_right.is_predefined ? 0.0f : box.margin.right;
-    const bool ml_auto = s.margin_left.is_predefined;
-    const bool mr_auto = s.margin_right.is_predefined;
-    const float pb = box.border.left + box.padding.left + box.padding.right + box.border.right;
-    const auto edges = [&] { return ml + pb + mr; };
-    const bool left_auto = s.left.is_predefined;
-    const bool right_auto = s.right.is_predefined;
-    const bool width_auto = s.layout_width.is_predefined;
-    const float left = resolve(s.left, cbw);
-    const float right = resolve(s.right, cbw);
-    box.margin.left = ml;
-    box.margin.right = mr;
-    const auto outer_width = [&] {
-      return width_auto ? edges() + box.size.width
-                        : render_item::outer_width_within_limits(document, p, cbw, resolve(s.layout_width, cbw));
-    };
-    float x;
-    float outer;
-    if (left_auto && right_auto) {
-      x = static_x - (ml + box.border.left + box.padding.left);
-      outer = outer_width();
-    } else if (left_auto) {
-      outer = outer_width();
-      x = cbw - outer - right;
-    } else if (right_auto) {
-      x = left;
-      outer = outer_width();
-    } else if (width_auto) {
-      const int autos = (ml_auto ? 1 : 0) + (mr_auto ? 1 : 0);
-      if (replaced) {
-        const float free = cbw - left - right - (edges() + box.size.width);
-        if (std::fabs(free) >= kEps && autos > 0) {
-          if (ml_auto) ml = free / static_cast<float>(autos);
-          if (mr_auto) mr = free / static_cast<float>(autos);
-        }
-        outer = edges() + box.size.width;
-      } else {
-        outer = cbw - left - right;
-        if (!s.max_width.is_predefined) {
-          const float max_w = resolve(s.max_width, cbw);
-          const float content = outer - edges();
-          if (max_w < content) {
-            const float diff = content - max_w;
-            if (autos > 0) {
-              if (ml_auto) ml = diff / static_cast<float>(autos);
-              if (mr_auto) mr = diff / static_cast<float>(autos);
-            }
-            outer = edges() + max_w;
-          }
-        }
-      }
-      x = left;
-    } else {
-      outer = render_item::outer_width_within_limits(document, p, cbw, resolve(s.layout_width, cbw));
-      const float r = cbw - outer - left - right;
-      if (ml_auto && mr_auto) {
-        if (r / 2 < -kEps) {
-          ml = 0;
-          mr = r;
-        } else {
-          ml = r / 2;
-          mr = r / 2;
-        }
-        outer += r;
-      } else if (ml_auto) {
-        ml = r;
-        outer += r;
-      } else if (mr_auto) {
-        mr = r;
-        outer += r;
-      }
-      x = left;
-    }
-    box.margin.left = ml;
-    box.margin.right = mr;
-    box.pos.x = x + ml + box.border.left + box.padding.left;
-    const float content = outer - edges();
-    if (std::fabs(content - box.size.width) >= kEps) changed = true;
-    box.size.width = content;
+    const Edges& m = box.margin;
+    const AxisSpec spec{&s.left, &s.right, &s.layout_width, &s.min_width, &s.max_width,
+                        s.margin_left.is_predefined, s.margin_right.is_predefined,
+                        s.margin_left.is_predefined ? 0.0f : m.left, s.margin_right.is_predefined ? 0.0f : m.right,
+                        box.border.left + box.padding.left + box.padding.right + box.border.right,
+                        box.border.left + box.padding.left, box.size.width, cbw, static_x, replaced, border_box, true};
+    const PlacedAxis placed = solve_axis(spec);
+    box.margin.left = placed.margin_start;
+    box.margin.right = placed.margin_end;
+    box.pos.x = placed.position;
+    if (std::fabs(placed.content - box.size.width) >= kEps) changed = true;
+    box.size.width = placed.content;
   }
   if (!fixed) {
     box.pos.x -= a.x;
@@ -383,7 +368,6 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     const Size size = box.size;
     LayoutConstraints c;
     if (!replaced && s.display != kTable && s.display != kInlineTable) {
-      const bool border_box = s.box_sizing == 1;
       c.flags = layout_flags::kWidthImposed | layout_flags::kHeightImposed;
       c.width = {size.width + (border_box ? box.padding.left + box.padding.right + box.border.left + box.border.right : 0.0f),
                  SizeValue::kLength};
@@ -547,36 +531,6 @@ PassResult layout_document(Document& document, const LayoutContext& context) {
 }  // namespace render_tree
 
 namespace render_item {
-
-float outer_height_within_limits(const Document& document, RenderItemId id, float base, float h) {
-  const RenderItem& item = render_arena::get(document.render, id);
-  const ElementStyle& s = element_of(document, id).style;
-  if (!s.max_height.is_predefined) {
-    const float max = css_length::value_against(s.max_height, base);
-    if (h > max + kEps) h = max;
-  }
-  if (!s.min_height.is_predefined) {
-    const float min = css_length::value_against(s.min_height, base);
-    if (min > h + kEps) h = min;
-  }
-  const float pb = item.padding.top + item.padding.bottom + item.border.top + item.border.bottom;
-  return (s.box_sizing == 1 ? std::max(h, pb) : h + pb) + item.margin.top + item.margin.bottom;
-}
-
-float outer_width_within_limits(const Document& document, RenderItemId id, float base, float w) {
-  const RenderItem& item = render_arena::get(document.render, id);
-  const ElementStyle& s = element_of(document, id).style;
-  if (!s.max_width.is_predefined) {
-    const float max = css_length::value_against(s.max_width, base);
-    if (w > max + kEps) w = max;
-  }
-  if (!s.min_width.is_predefined) {
-    const float min = css_length::value_against(s.min_width, base);
-    if (min > w + kEps) w = min;
-  }
-  const float pb = item.padding.left + item.padding.right + item.border.left + item.border.right;
-  return (s.box_sizing == 1 ? std::max(w, pb) : w + pb) + item.margin.left + item.margin.right;
-}
 
 int32_t z_order(const ElementStyle& s) {
   const CssLength& z = s.z_index;

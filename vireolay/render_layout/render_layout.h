@@ -168,8 +168,6 @@ LayoutResult measure(Document& document, const LayoutContext& context, RenderIte
 LayoutResult measure_with_text_shortcut(Document& document, const LayoutContext& context, RenderItemId id,
                                         const LayoutConstraints& constraints, FormattingContext* fc);
 
-float outer_width_within_limits(const Document& document, RenderItemId id, float base, float width);
-float outer_height_within_limits(const Document& document, RenderItemId id, float base, float height);
 // The z-index of a positioned box: auto is 0, numbers are truncated toward
 // zero and clamped to i32, calc() is taken against 0 (0 when not finite).
 int32_t z_order(const ElementStyle& style);
