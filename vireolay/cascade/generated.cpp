@@ -20,8 +20,6 @@
 namespace vireolay::cascade {
 namespace {
 
-constexpr StringId kContent = 260;
-constexpr StringId kQTag = 84;
 // A box honours the content of at most this many rules.
 constexpr int32_t kMaxContentGenerations = 8;
 
@@ -177,7 +175,7 @@ bool add_quote(Document& document, const PatchOptions& options, ElementId pseudo
   if (origin) {
     for (std::optional<ElementId> at = document.at(*origin).parent; at; at = document.at(*at).parent) {
       const Element& e = document.at(*at);
-      if (is_element_box(e.kind) && e.tag == kQTag) ++depth;
+      if (is_element_box(e.kind) && e.tag == names::kQ) ++depth;
     }
   }
   const size_t pairs = strings.size() / 2;
@@ -236,7 +234,7 @@ void create_pseudo_elements(Document& document, const PatchOptions& options, Ele
   if (document.at(pseudo).declared.declarations.empty()) document.at(pseudo).content.generation = 0;
   apply_declarations(document, names_of(options), pseudo, declarations);
 
-  const auto content = declarations.declarations.find(kContent);
+  const auto content = declarations.declarations.find(names::kContent);
   if (content == declarations.declarations.end() || content->second.value.tag() != css_value::kText) return;
   const std::string& text = content->second.value.as_text();
   if (text.empty()) return;

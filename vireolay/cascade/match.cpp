@@ -8,34 +8,6 @@
 namespace vireolay::cascade {
 namespace {
 
-// Pseudo-class names with fixed ids.
-constexpr StringId kEmptyClass = 126;
-constexpr StringId kOnlyChild = 127;
-constexpr StringId kOnlyOfType = 128;
-constexpr StringId kFirstChild = 129;
-constexpr StringId kFirstOfType = 130;
-constexpr StringId kLastChild = 131;
-constexpr StringId kLastOfType = 132;
-constexpr StringId kNthChild = 133;
-constexpr StringId kNthOfType = 134;
-constexpr StringId kNthLastChild = 135;
-constexpr StringId kNthLastOfType = 136;
-constexpr StringId kIs = 137;
-constexpr StringId kLang = 140;
-constexpr StringId kChecked = 141;
-constexpr StringId kDisabled = 142;
-constexpr StringId kEnabled = 143;
-// Tag names with fixed ids.
-constexpr StringId kButtonTag = 18;
-constexpr StringId kFieldsetTag = 39;
-constexpr StringId kInputTag = 59;
-constexpr StringId kOptgroupTag = 76;
-constexpr StringId kOptionTag = 77;
-constexpr StringId kScriptTag = 90;
-constexpr StringId kSelectTag = 92;
-constexpr StringId kStyleTag = 98;
-constexpr StringId kTextareaTag = 107;
-
 enum class Relative : uint8_t { None, Definite, StateDependent };
 
 Relative relative_of(MatchFlags d) {
@@ -53,7 +25,7 @@ const Element& at(const MatchContext& context, ElementId id) { return context.do
 // text runs, comments and CDATA sections, and generated ::before/::after
 // boxes are skipped. Script and style elements count.
 bool counts_as_sibling(const Element& e) {
-  if (e.style.display == display::kInlineText) return false;
+  if (e.style.display == display_value::kInlineText) return false;
   if (e.kind == ElementKind::Comment || e.kind == ElementKind::CData) return false;
   return !(is_element_box(e.kind) && (e.tag == names::kTagBefore || e.tag == names::kTagAfter));
 }
@@ -66,8 +38,8 @@ bool is_generated_box(const Element& e) {
 // element box, fixed names for script and style, none for the rest.
 StringId type_name(const Element& e) {
   if (is_element_box(e.kind)) return e.tag;
-  if (e.kind == ElementKind::Script) return kScriptTag;
-  if (e.kind == ElementKind::Style) return kStyleTag;
+  if (e.kind == ElementKind::Script) return names::kScript;
+  if (e.kind == ElementKind::Style) return names::kStyle;
   return names::kEmpty;
 }
 
@@ -205,8 +177,8 @@ bool lang_matches(const MatchContext& context, ElementId element, std::string_vi
 }
 
 bool is_form_control(StringId tag) {
-  return tag == kButtonTag || tag == kFieldsetTag || tag == kInputTag || tag == kOptgroupTag ||
-         tag == kOptionTag || tag == kSelectTag || tag == kTextareaTag;
+  return tag == names::kButton || tag == names::kFieldset || tag == names::kInput || tag == names::kOptgroup ||
+         tag == names::kOption || tag == names::kSelect || tag == names::kTextarea;
 }
 
 }  // namespace
@@ -327,42 +299,42 @@ bool match_attribute(const StringTable& names, const Document& document, Element
 bool match_pseudo_class(const MatchContext& context, ElementId element, const SimpleSelector& selector) {
   const Element& e = at(context, element);
   const StringId name = selector.name;
-  if (name >= kOnlyChild && name <= kNthLastOfType) {
+  if (name >= names::kOnlyChild && name <= names::kNthLastOfType) {
     if (!has_element_parent(context, e)) return false;
-    const bool nth_form = name >= kNthChild;
+    const bool nth_form = name >= names::kNthChild;
     if (nth_form && selector.a == 0 && selector.b == 0) return false;
     const SelectorList& of = selector.arguments();
     switch (name) {
-      case kOnlyChild: return only_one(context, element, false);
-      case kOnlyOfType: return only_one(context, element, true);
-      case kFirstChild: return nth(context, element, 0, 1, false, {}, false);
-      case kFirstOfType: return nth(context, element, 0, 1, true, {}, false);
-      case kLastChild: return nth(context, element, 0, 1, false, {}, true);
-      case kLastOfType: return nth(context, element, 0, 1, true, {}, true);
-      case kNthChild: return nth(context, element, selector.a, selector.b, false, of, false);
-      case kNthOfType: return nth(context, element, selector.a, selector.b, true, {}, false);
-      case kNthLastChild: return nth(context, element, selector.a, selector.b, false, of, true);
+      case names::kOnlyChild: return only_one(context, element, false);
+      case names::kOnlyOfType: return only_one(context, element, true);
+      case names::kFirstChild: return nth(context, element, 0, 1, false, {}, false);
+      case names::kFirstOfType: return nth(context, element, 0, 1, true, {}, false);
+      case names::kLastChild: return nth(context, element, 0, 1, false, {}, true);
+      case names::kLastOfType: return nth(context, element, 0, 1, true, {}, true);
+      case names::kNthChild: return nth(context, element, selector.a, selector.b, false, of, false);
+      case names::kNthOfType: return nth(context, element, selector.a, selector.b, true, {}, false);
+      case names::kNthLastChild: return nth(context, element, selector.a, selector.b, false, of, true);
       default: return nth(context, element, selector.a, selector.b, true, {}, true);
     }
   }
   switch (name) {
-    case kEmptyClass:
+    case names::kEmptyClass:
       return std::all_of(e.children.begin(), e.children.end(), [&](ElementId child) {
         const Element& c = at(context, child);
         return c.kind == ElementKind::Comment || is_generated_box(c);
       });
-    case kIs:
+    case names::kIs:
     case names::kWhere: return matches_any(context, element, selector.arguments());
     case names::kNot: return !matches_any(context, element, selector.arguments());
-    case kLang: return lang_matches(context, element, selector.value());
-    case kChecked:
+    case names::kLang: return lang_matches(context, element, selector.value());
+    case names::kChecked:
       if (!is_element_box(e.kind)) return false;
-      if (e.tag == kInputTag) return has_attribute(e, "checked");
-      if (e.tag == kOptionTag) return has_attribute(e, "selected");
+      if (e.tag == names::kInput) return has_attribute(e, "checked");
+      if (e.tag == names::kOption) return has_attribute(e, "selected");
       return false;
-    case kDisabled:
+    case names::kDisabled:
       return is_element_box(e.kind) && is_form_control(e.tag) && has_attribute(e, "disabled");
-    case kEnabled:
+    case names::kEnabled:
       return is_element_box(e.kind) && is_form_control(e.tag) && !has_attribute(e, "disabled");
     default:
       return std::find(e.states.begin(), e.states.end(), name) != e.states.end();

@@ -15,10 +15,6 @@
 namespace vireolay::cascade {
 namespace {
 
-constexpr StringId kContent = 260;
-constexpr StringId kCounterReset = 278;
-constexpr StringId kCounterIncrement = 279;
-
 const Declaration* find_declaration(DeclarationView store, StringId property) {
   const auto it = store.declarations.find(property);
   return it == store.declarations.end() ? nullptr : &it->second;
@@ -118,8 +114,8 @@ void apply_declarations(Document& document, StringTable& names, ElementId elemen
   // An increment counts only when it differs from the one already stored,
   // so that applying the same rule again does not count twice.
   bool increment_changed = false;
-  if (const std::vector<std::string>* words = word_list(declarations, kCounterIncrement)) {
-    const std::vector<std::string>* mine = word_list(store, kCounterIncrement);
+  if (const std::vector<std::string>* words = word_list(declarations, names::kCounterIncrement)) {
+    const std::vector<std::string>* mine = word_list(store, names::kCounterIncrement);
     increment_changed = mine == nullptr || *mine != *words;
   }
 
@@ -139,12 +135,12 @@ void apply_declarations(Document& document, StringTable& names, ElementId elemen
   }
   store.next_order = static_cast<int32_t>(next);
 
-  if (const std::vector<std::string>* reset = word_list(store, kCounterReset)) {
+  if (const std::vector<std::string>* reset = word_list(store, names::kCounterReset)) {
     for (const CounterEntry& entry : parse_counter_list(names, *reset, 0)) e.counters[entry.name] = entry.value;
     return;
   }
   if (!increment_changed || e.increment_count > 1) return;
-  const std::vector<std::string>* increment = word_list(store, kCounterIncrement);
+  const std::vector<std::string>* increment = word_list(store, names::kCounterIncrement);
   if (increment == nullptr) return;
   ++e.increment_count;
   for (const CounterEntry& entry : parse_counter_list(names, *increment, 1)) {
@@ -172,7 +168,7 @@ bool apply_pseudo_element_rule(Document& document, const PatchOptions& options, 
                                const Selector& rule, MatchFlags result) {
   const bool after = (result & kAfter) != 0;
   const DeclarationView declarations = style_of(rule);
-  const Declaration* content = find_declaration(declarations, kContent);
+  const Declaration* content = find_declaration(declarations, names::kContent);
   // Keywords are ASCII case-insensitive: NONE removes the box as none does.
   const bool content_none = content != nullptr && content->value.tag() == css_value::kText &&
                             html::equals_ignoring_ascii_case(content->value.as_text(), "none");
@@ -254,7 +250,7 @@ void reapply_rules(Document& document, const PatchOptions& options, ElementId el
   document.at(element).base_saved = 0;
   const std::vector<ElementId> children = document.at(element).children;
   for (const ElementId child : children) {
-    if (document.at(child).style.display != display::kInlineText) reapply_rules(document, options, child);
+    if (document.at(child).style.display != display_value::kInlineText) reapply_rules(document, options, child);
   }
   reapply_matched_rules(document, options, element);
   --document.restyle_depth;

@@ -16,8 +16,6 @@
 namespace vireolay::cascade {
 namespace {
 
-constexpr StringId kLinkState = 65;  // "link"
-
 StringTable& names_of(const PatchOptions& options) {
   if (options.names == nullptr) invariant_failed("cascade: the options carry the name table");
   return *options.names;
@@ -85,14 +83,14 @@ void apply_stylesheet(Document& document, const PatchOptions& options, ElementId
   // An anchor with an href matches :link; the state is added once, however
   // often sheets are applied.
   if (e.kind == ElementKind::Anchor && e.attributes.contains("href") &&
-      std::find(e.states.begin(), e.states.end(), kLinkState) == e.states.end()) {
-    e.states.push_back(kLinkState);
+      std::find(e.states.begin(), e.states.end(), names::kLink) == e.states.end()) {
+    e.states.push_back(names::kLink);
   }
   enter_pass(document, document.rule_application_depth);
   for (const SharedSelector& rule : rules) apply_matched_rule(options, document, element, rule);
   const std::vector<ElementId> children = document.at(element).children;
   for (const ElementId child : children) {
-    if (document.at(child).style.display != display::kInlineText) apply_stylesheet(document, options, child, rules);
+    if (document.at(child).style.display != display_value::kInlineText) apply_stylesheet(document, options, child, rules);
   }
   --document.rule_application_depth;
 }

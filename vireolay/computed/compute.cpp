@@ -27,140 +27,7 @@
 namespace vireolay::computed {
 namespace {
 
-// Property ids of the fixed name list.
-namespace prop {
-constexpr StringId kBackgroundColor = 147;
-constexpr StringId kBackgroundImage = 148;
-constexpr StringId kBackgroundImageBaseurl = 149;
-constexpr StringId kBackgroundRepeat = 150;
-constexpr StringId kBackgroundOrigin = 151;
-constexpr StringId kBackgroundClip = 152;
-constexpr StringId kBackgroundAttachment = 153;
-constexpr StringId kBackgroundSize = 154;
-constexpr StringId kBackgroundPositionX = 156;
-constexpr StringId kBackgroundPositionY = 157;
-constexpr StringId kBorderSpacingX = 164;
-constexpr StringId kBorderTopStyle = 170;
-constexpr StringId kBorderRightStyle = 171;
-constexpr StringId kBorderBottomStyle = 172;
-constexpr StringId kBorderLeftStyle = 173;
-constexpr StringId kBorderTopWidth = 174;
-constexpr StringId kBorderRightWidth = 175;
-constexpr StringId kBorderBottomWidth = 176;
-constexpr StringId kBorderLeftWidth = 177;
-constexpr StringId kBorderTopColor = 178;
-constexpr StringId kBorderRightColor = 179;
-constexpr StringId kBorderBottomColor = 180;
-constexpr StringId kBorderLeftColor = 181;
-constexpr StringId kTopLeftRadiusX = 189;
-constexpr StringId kTopRightRadiusX = 190;
-constexpr StringId kBottomRightRadiusX = 191;
-constexpr StringId kBottomLeftRadiusX = 192;
-constexpr StringId kTopLeftRadiusY = 193;
-constexpr StringId kTopRightRadiusY = 194;
-constexpr StringId kBottomRightRadiusY = 195;
-constexpr StringId kBottomLeftRadiusY = 196;
-constexpr StringId kBorderSpacingY = 165;
-constexpr StringId kListStyleType = 198;
-constexpr StringId kListStylePosition = 199;
-constexpr StringId kListStyleImage = 200;
-constexpr StringId kListStyleImageBaseurl = 201;
-constexpr StringId kMarginTop = 203;
-constexpr StringId kMarginRight = 204;
-constexpr StringId kMarginBottom = 205;
-constexpr StringId kMarginLeft = 206;
-constexpr StringId kPaddingTop = 208;
-constexpr StringId kPaddingRight = 209;
-constexpr StringId kPaddingBottom = 210;
-constexpr StringId kPaddingLeft = 211;
-constexpr StringId kFontFamily = 213;
-constexpr StringId kFontStyle = 214;
-constexpr StringId kFontWeight = 216;
-constexpr StringId kFontSize = 217;
-constexpr StringId kDecorationStyle = 220;
-constexpr StringId kDecorationColor = 222;
-constexpr StringId kDecorationThickness = 223;
-constexpr StringId kEmphasisStyle = 225;
-constexpr StringId kEmphasisColor = 226;
-constexpr StringId kEmphasisPosition = 227;
-constexpr StringId kLineHeight = 218;
-constexpr StringId kWhiteSpace = 228;
-constexpr StringId kOverflowWrap = 229;
-constexpr StringId kWordBreak = 231;
-constexpr StringId kTextAlign = 232;
-constexpr StringId kDirection = 233;
-constexpr StringId kVerticalAlign = 234;
-constexpr StringId kColor = 235;
-constexpr StringId kWidth = 236;
-constexpr StringId kHeight = 237;
-constexpr StringId kMinWidth = 238;
-constexpr StringId kMinHeight = 239;
-constexpr StringId kMaxWidth = 240;
-constexpr StringId kMaxHeight = 241;
-constexpr StringId kPosition = 242;
-constexpr StringId kOverflowX = 244;
-constexpr StringId kOverflowY = 245;
-constexpr StringId kDisplay = 246;
-constexpr StringId kVisibility = 247;
-constexpr StringId kAppearance = 248;
-constexpr StringId kResize = 249;
-constexpr StringId kBoxSizing = 250;
-constexpr StringId kZIndex = 251;
-constexpr StringId kFloat = 252;
-constexpr StringId kClear = 253;
-constexpr StringId kTextIndent = 254;
-constexpr StringId kTop = 255;
-constexpr StringId kRight = 256;
-constexpr StringId kBottom = 257;
-constexpr StringId kLeft = 258;
-constexpr StringId kCursor = 259;
-constexpr StringId kContent = 260;
-constexpr StringId kUserSelect = 261;
-constexpr StringId kBorderCollapse = 263;
-constexpr StringId kTextTransform = 264;
-constexpr StringId kFlexDirection = 267;
-constexpr StringId kFlexWrap = 268;
-constexpr StringId kJustifyContent = 269;
-constexpr StringId kAlignItems = 270;
-constexpr StringId kAlignContent = 271;
-constexpr StringId kAlignSelf = 272;
-constexpr StringId kFlexGrow = 273;
-constexpr StringId kFlexShrink = 274;
-constexpr StringId kFlexBasis = 275;
-constexpr StringId kCaptionSide = 276;
-constexpr StringId kOrder = 277;
-constexpr StringId kGridTemplateColumns = 288;
-constexpr StringId kGridTemplateRows = 289;
-constexpr StringId kGridAutoRows = 290;
-constexpr StringId kGridColumnStart = 293;
-constexpr StringId kGridColumnEnd = 294;
-constexpr StringId kGridRowStart = 295;
-constexpr StringId kGridRowEnd = 296;
-constexpr StringId kJustifyItems = 297;
-constexpr StringId kJustifySelf = 298;
-constexpr StringId kGridTemplateAreas = 384;
-constexpr StringId kGridAutoFlow = 385;
-constexpr StringId kGridAutoColumns = 386;
-constexpr StringId kRowGap = 281;
-constexpr StringId kColumnGap = 282;
-constexpr StringId kBoxShadow = 306;
-constexpr StringId kBackfaceVisibility = 313;
-constexpr StringId kContain = 314;
-constexpr StringId kAccentColor = 315;
-constexpr StringId kColorScheme = 316;
-constexpr StringId kOutlineWidth = 318;
-constexpr StringId kOutlineStyle = 319;
-constexpr StringId kOutlineColor = 320;
-constexpr StringId kOutlineOffset = 321;
-constexpr StringId kAspectRatio = 377;
-constexpr StringId kLetterSpacing = 302;
-constexpr StringId kWordSpacing = 303;
-constexpr StringId kTextShadow = 335;
-constexpr StringId kFontSmoothing = 339;
-constexpr StringId kFontVariantNumeric = 341;
-constexpr StringId kFontFeatureSettings = 342;
-constexpr StringId kTableLayout = 340;
-}  // namespace prop
+namespace prop = names;  // property ids of the built-in names
 
 constexpr bool kInherited = true;
 constexpr float kLengthLimit = 33554432.0f;
@@ -211,7 +78,7 @@ const ElementStyle* parent_style_of(const StyleContext& context) {
 const ElementStyle* box_parent_style_of(const StyleContext& context) {
   const Document& d = *context.document;
   std::optional<ElementId> at = d.at(context.element).parent;
-  while (at && is_element_box(d.at(*at).kind) && d.at(*at).style.display == display::kContents) at = d.at(*at).parent;
+  while (at && is_element_box(d.at(*at).kind) && d.at(*at).style.display == display_value::kContents) at = d.at(*at).parent;
   if (at && is_element_box(d.at(*at).kind)) return &d.at(*at).style;
   return nullptr;
 }
@@ -442,7 +309,9 @@ std::string merge_features(const std::string& first, const std::string& second) 
 void compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& context) {
   using S = ElementStyle;
   const uint32_t d = style.display;
-  const bool atomic = d == 3 || d == 4 || d == 17 || d == 19 || style.float_side != 0;
+  using namespace display_value;
+  const bool atomic = d == kInlineBlock || d == kInlineTable || d == kInlineFlex || d == kInlineGrid ||
+                      style.float_side != 0;
   const bool propagates = !atomic && style.position != 2 && style.position != 3;
   uint32_t bits = resolve_decoration_line(context, propagates);
   if (propagates && pass.parent != nullptr) bits |= pass.parent->text_decoration_line;
@@ -451,18 +320,18 @@ void compute_decorations(Pass& pass, ElementStyle& style, const StyleContext& co
     style.text_decoration_thickness = keyword_length(0);
     style.text_decoration_color = WebColor::current();
   } else {
-    pass.length(&S::text_decoration_thickness, style, prop::kDecorationThickness, propagates, keyword_length(0));
-    pass.keyword(&S::text_decoration_style, style, prop::kDecorationStyle, propagates, 0);
-    pass.field(&S::text_decoration_color, style, prop::kDecorationColor, propagates, WebColor::current(),
+    pass.length(&S::text_decoration_thickness, style, prop::kTextDecorationThickness, propagates, keyword_length(0));
+    pass.keyword(&S::text_decoration_style, style, prop::kTextDecorationStyle, propagates, 0);
+    pass.field(&S::text_decoration_color, style, prop::kTextDecorationColor, propagates, WebColor::current(),
                [](const CssValue& v) { return v.tag() == css_value::kColor; },
                [](const CssValue& v) { return v.as_color(); });
     if (style.text_decoration_color.is_current()) style.text_decoration_color = style.color;
   }
-  pass.text(&S::text_emphasis_style, style, prop::kEmphasisStyle, kInherited, "");
-  pass.field(&S::text_emphasis_position, style, prop::kEmphasisPosition, kInherited, 0u,
+  pass.text(&S::text_emphasis_style, style, prop::kTextEmphasisStyle, kInherited, "");
+  pass.field(&S::text_emphasis_position, style, prop::kTextEmphasisPosition, kInherited, 0u,
              [](const CssValue& v) { return v.tag() == css_value::kInteger; },
              [](const CssValue& v) { return static_cast<uint32_t>(v.as_integer()); });
-  pass.field(&S::text_emphasis_color, style, prop::kEmphasisColor, kInherited, WebColor::current(),
+  pass.field(&S::text_emphasis_color, style, prop::kTextEmphasisColor, kInherited, WebColor::current(),
              [](const CssValue& v) { return v.tag() == css_value::kColor; },
              [](const CssValue& v) { return v.as_color(); });
   if (style.text_emphasis_color.is_current()) style.text_emphasis_color = style.color;
@@ -634,14 +503,14 @@ void compute_borders(Pass& pass, ElementStyle& style, const StyleContext& contex
   snap_border_width(style.border_right_width, style.border_right_style, px);
   snap_border_width(style.border_top_width, style.border_top_style, px);
   snap_border_width(style.border_bottom_width, style.border_bottom_style, px);
-  pass.length(&S::border_top_left_radius_x, style, prop::kTopLeftRadiusX, kNotInherited, px_length(0));
-  pass.length(&S::border_top_left_radius_y, style, prop::kTopLeftRadiusY, kNotInherited, px_length(0));
-  pass.length(&S::border_top_right_radius_x, style, prop::kTopRightRadiusX, kNotInherited, px_length(0));
-  pass.length(&S::border_top_right_radius_y, style, prop::kTopRightRadiusY, kNotInherited, px_length(0));
-  pass.length(&S::border_bottom_left_radius_x, style, prop::kBottomLeftRadiusX, kNotInherited, px_length(0));
-  pass.length(&S::border_bottom_left_radius_y, style, prop::kBottomLeftRadiusY, kNotInherited, px_length(0));
-  pass.length(&S::border_bottom_right_radius_x, style, prop::kBottomRightRadiusX, kNotInherited, px_length(0));
-  pass.length(&S::border_bottom_right_radius_y, style, prop::kBottomRightRadiusY, kNotInherited, px_length(0));
+  pass.length(&S::border_top_left_radius_x, style, prop::kBorderTopLeftRadiusX, kNotInherited, px_length(0));
+  pass.length(&S::border_top_left_radius_y, style, prop::kBorderTopLeftRadiusY, kNotInherited, px_length(0));
+  pass.length(&S::border_top_right_radius_x, style, prop::kBorderTopRightRadiusX, kNotInherited, px_length(0));
+  pass.length(&S::border_top_right_radius_y, style, prop::kBorderTopRightRadiusY, kNotInherited, px_length(0));
+  pass.length(&S::border_bottom_left_radius_x, style, prop::kBorderBottomLeftRadiusX, kNotInherited, px_length(0));
+  pass.length(&S::border_bottom_left_radius_y, style, prop::kBorderBottomLeftRadiusY, kNotInherited, px_length(0));
+  pass.length(&S::border_bottom_right_radius_x, style, prop::kBorderBottomRightRadiusX, kNotInherited, px_length(0));
+  pass.length(&S::border_bottom_right_radius_y, style, prop::kBorderBottomRightRadiusY, kNotInherited, px_length(0));
   convert(style, context,
           {&S::border_top_left_radius_x, &S::border_top_left_radius_y, &S::border_top_right_radius_x,
            &S::border_top_right_radius_y, &S::border_bottom_left_radius_x, &S::border_bottom_left_radius_y,
@@ -713,9 +582,14 @@ void compute_background_layers(Pass& pass, ElementStyle& style, const StyleConte
 // A display that containment does not apply to, or applies to without
 // size containment.
 uint32_t contained(uint32_t contain, uint32_t display) {
+  using namespace display_value;
   if (contain == 0) return 0;
-  if (display == 0 || display == 2 || (display >= 9 && display <= 14)) return 0;  // inline, table columns, rows, groups
-  if (display == 4 || display == 6 || display == 7 || display == 8) return contain & ~3u;  // tables, captions, cells
+  // Inline boxes and the table columns, rows and groups.
+  if (display == kNone || display == kInline || (display >= kTableColumn && display <= kTableRowGroup)) return 0;
+  // Tables, captions and cells: no size containment.
+  if (display == kInlineTable || display == kTable || display == kTableCaption || display == kTableCell) {
+    return contain & ~3u;
+  }
   return contain;
 }
 
@@ -774,23 +648,37 @@ void compute_effects(Pass& pass, ElementStyle& style, const StyleContext& contex
 // inline, inline-block and the table parts become block, inline-table
 // becomes table.
 uint32_t blockified(uint32_t display) {
-  if (display == 2 || display == 3 || (display >= 7 && display <= 14)) return 1;
-  if (display == 4) return 6;
+  using namespace display_value;
+  if (display == kInline || display == kInlineBlock || (display >= kTableCaption && display <= kTableRowGroup)) {
+    return kBlock;
+  }
+  if (display == kInlineTable) return kTable;
+  return display;
+}
+
+// The display of a flex or grid item: inline-level boxes become their
+// block-level forms; an inline grid does so only as a grid item.
+uint32_t item_display(uint32_t display, bool grid_item) {
+  using namespace display_value;
+  if (display == kInline || display == kInlineBlock) return kBlock;
+  if (display == kInlineTable) return kTable;
+  if (display == kInlineFlex) return kFlex;
+  if (display == kInlineGrid && grid_item) return kGrid;
   return display;
 }
 
 void fix_up_display(ElementStyle& style, const Element& e) {
   const uint32_t d = style.display;
-  style.static_inline = d == display::kInline || d == display::kInlineBlock || d == display::kInlineTable ||
-                        d == display::kInlineText || d == display::kInlineFlex || d == display::kInlineGrid;
-  if (style.display == display::kContents && (!e.parent || e.kind == ElementKind::Image || e.kind == ElementKind::Svg)) {
+  style.static_inline = d == display_value::kInline || d == display_value::kInlineBlock || d == display_value::kInlineTable ||
+                        d == display_value::kInlineText || d == display_value::kInlineFlex || d == display_value::kInlineGrid;
+  if (style.display == display_value::kContents && (!e.parent || e.kind == ElementKind::Image || e.kind == ElementKind::Svg)) {
     // The root keeps a box; a replaced element has no children to stand
     // in for it.
-    style.display = e.parent ? 0 : 1;
+    style.display = e.parent ? display_value::kNone : display_value::kBlock;
   }
-  if (style.display == display::kContents) {
+  if (style.display == display_value::kContents) {
     style.float_side = 0;
-  } else if (style.display == 0) {
+  } else if (style.display == display_value::kNone) {
     style.float_side = 0;
   } else if (style.position == 2 || style.position == 3) {
     style.float_side = 0;
@@ -798,15 +686,19 @@ void fix_up_display(ElementStyle& style, const Element& e) {
   } else if (style.float_side != 0) {
     style.display = blockified(style.display);
   } else if (!e.parent) {
-    if (style.display == 5) style.display = 1;
+    if (style.display == display_value::kListItem) style.display = display_value::kBlock;
     else style.display = blockified(style.display);
-  } else if (style.display == display::kInline && (e.kind == ElementKind::Image || e.kind == ElementKind::Svg)) {
-    style.display = display::kInlineBlock;
+  } else if (style.display == display_value::kInline && (e.kind == ElementKind::Image || e.kind == ElementKind::Svg)) {
+    style.display = display_value::kInlineBlock;
   }
 }
 
-bool is_flex_container(uint32_t display) { return display == 16 || display == 17; }
-bool is_grid_container(uint32_t display) { return display == 18 || display == 19; }
+bool is_flex_container(uint32_t display) {
+  return display == display_value::kFlex || display == display_value::kInlineFlex;
+}
+bool is_grid_container(uint32_t display) {
+  return display == display_value::kGrid || display == display_value::kInlineGrid;
+}
 
 // The raw value of a declared property; none for the CSS-wide keywords
 // and every other form.
@@ -868,10 +760,7 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
       basis = keyword_length(0);
     }
     convert(style, context, {&S::flex_basis});
-    const uint32_t d = style.display;
-    if (d == 2 || d == 3) style.display = 1;
-    else if (d == 4) style.display = 6;
-    else if (d == 17) style.display = 16;
+    style.display = item_display(style.display, false);
   }
   style.grid_template_columns = GridTrackList{};
   style.grid_template_rows = GridTrackList{};
@@ -919,11 +808,7 @@ void compute_flex_and_grid(Pass& pass, ElementStyle& style, const StyleContext& 
       compute_grid_edge(pass, style.grid_column.start, prop::kGridColumnStart, *names, false);
       compute_grid_edge(pass, style.grid_column.end, prop::kGridColumnEnd, *names, true);
     }
-    const uint32_t d = style.display;
-    if (d == 2 || d == 3) style.display = 1;
-    else if (d == 4) style.display = 6;
-    else if (d == 19) style.display = 18;
-    else if (d == 17) style.display = 16;
+    style.display = item_display(style.display, true);
   }
 }
 
@@ -986,11 +871,10 @@ const CssLength& letter_spacing_field(const ElementStyle& style) { return style.
 const CssLength& word_spacing_field(const ElementStyle& style) { return style.word_spacing; }
 
 uint32_t resolve_decoration_line(const StyleContext& context, bool inherits) {
-  constexpr StringId kDecorationLine = 221;
   const ElementStyle* parent = parent_style_of(context);
   const uint32_t parent_bits = parent != nullptr ? parent->text_decoration_line : 0;
   CssValue reverted;
-  const auto [take, value] = decide_value(context, declared_value(context, kDecorationLine), kDecorationLine,
+  const auto [take, value] = decide_value(context, declared_value(context, names::kTextDecorationLine), names::kTextDecorationLine,
                                           inherits, parent != nullptr,
                                           [](const CssValue& v) { return v.tag() == css_value::kInteger; }, reverted);
   switch (take) {
@@ -1022,7 +906,7 @@ void compute(ElementStyle& style, const StyleContext& context) {
   // 2. Box generation, position and overflow.
   pass.keyword(&S::position, style, prop::kPosition, kNotInherited, 0);
   pass.keyword(&S::display, style, prop::kDisplay, kNotInherited, 2);
-  if (style.display == display::kInlineText) style.display = display::kInline;
+  if (style.display == display_value::kInlineText) style.display = display_value::kInline;
   pass.keyword(&S::visibility, style, prop::kVisibility, kInherited, 0);
   pass.keyword(&S::float_side, style, prop::kFloat, kNotInherited, 0);
   pass.keyword(&S::clear, style, prop::kClear, kNotInherited, 0);
@@ -1044,7 +928,7 @@ void compute(ElementStyle& style, const StyleContext& context) {
   }
   pass.keyword(&S::vertical_align, style, prop::kVerticalAlign, kNotInherited, 0);
   pass.keyword(&S::text_transform, style, prop::kTextTransform, kInherited, 0);
-  pass.keyword(&S::font_smoothing, style, prop::kFontSmoothing, kInherited, 0);
+  pass.keyword(&S::font_smoothing, style, prop::kWebkitFontSmoothing, kInherited, 0);
   pass.keyword(&S::white_space, style, prop::kWhiteSpace, kInherited, 0);
   pass.keyword(&S::overflow_wrap, style, prop::kOverflowWrap, kInherited, 0);
   pass.keyword(&S::word_break, style, prop::kWordBreak, kInherited, 0);
@@ -1087,8 +971,8 @@ void compute(ElementStyle& style, const StyleContext& context) {
   // 10. Tables.
   pass.keyword(&S::border_collapse, style, prop::kBorderCollapse, kInherited, 1);
   pass.keyword(&S::table_layout, style, prop::kTableLayout, kNotInherited, 0);
-  pass.length(&S::border_spacing_x, style, prop::kBorderSpacingX, kInherited, px_length(0));
-  pass.length(&S::border_spacing_y, style, prop::kBorderSpacingY, kInherited, px_length(0));
+  pass.length(&S::border_spacing_x, style, prop::kVireolayBorderSpacingX, kInherited, px_length(0));
+  pass.length(&S::border_spacing_y, style, prop::kVireolayBorderSpacingY, kInherited, px_length(0));
   convert(style, context, {&S::border_spacing_x, &S::border_spacing_y});
 
   // 11. Offsets and the stacking order.

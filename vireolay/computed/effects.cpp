@@ -14,17 +14,6 @@
 #include "vireolay/html/strings.h"
 
 namespace vireolay::computed {
-namespace {
-
-constexpr StringId kFilter = 336;
-constexpr StringId kBackdropFilter = 337;
-constexpr StringId kTransform = 307;
-constexpr StringId kTranslate = 308;
-constexpr StringId kRotate = 309;
-constexpr StringId kScale = 310;
-
-}  // namespace
-
 // The declared raw component values of the property; none for any other
 // value and for an empty list.
 static std::optional<std::vector<ComponentValue>> raw_values(const DeclarationStore& store, StringId property) {
@@ -41,7 +30,7 @@ void compute_transforms(ElementStyle& style, const StyleContext& context) {
   const DeclarationStore& store = context.document->at(context.element).declared;
   std::vector<TransformFunction> parsed;
   // The individual properties, each as the function of its name.
-  for (const StringId property : {kTranslate, kRotate, kScale}) {
+  for (const StringId property : {names::kTranslate, names::kRotate, names::kScale}) {
     const std::optional<std::vector<ComponentValue>> values = raw_values(store, property);
     if (!values) continue;
     if (values->size() == 1 && css_parser::ident_text((*values)[0]) == "none") continue;
@@ -58,7 +47,7 @@ void compute_transforms(ElementStyle& style, const StyleContext& context) {
       for (TransformFunction& f : parsed) style.transforms.push_back(std::move(f));
     }
   }
-  if (const std::optional<std::vector<ComponentValue>> values = raw_values(store, kTransform)) {
+  if (const std::optional<std::vector<ComponentValue>> values = raw_values(store, names::kTransform)) {
     if (css_effects::parse_transform_functions(names, *values, parsed)) {
       for (TransformFunction& f : parsed) style.transforms.push_back(std::move(f));
     }
@@ -95,8 +84,8 @@ static void compute_filter_list(std::vector<FilterFunction>& list, StringId prop
 }
 
 void compute_filters(ElementStyle& style, const StyleContext& context) {
-  compute_filter_list(style.filters, kFilter, style, context);
-  compute_filter_list(style.backdrop_filters, kBackdropFilter, style, context);
+  compute_filter_list(style.filters, names::kFilter, style, context);
+  compute_filter_list(style.backdrop_filters, names::kBackdropFilter, style, context);
   if (!style.backdrop_filters.empty() && context.font_owner != nullptr) context.font_owner->has_backdrop_filter = 1;
 }
 
@@ -104,10 +93,6 @@ void compute_filters(ElementStyle& style, const StyleContext& context) {
 
 namespace vireolay::computed {
 namespace {
-
-constexpr StringId kClipPath = 305;
-constexpr StringId kTransformOrigin = 311;
-constexpr StringId kTransformBox = 312;
 
 bool read_length(const ComponentValue& value, CssLength& out) {
   static const std::vector<std::string_view> kNoKeywords;
@@ -202,7 +187,7 @@ void compute_clip_path(ElementStyle& style, const StyleContext& context) {
   style.clip_shape = 0;
   style.clip_fill_evenodd = 0;
   const std::optional<std::vector<ComponentValue>> values =
-      raw_values(context.document->at(context.element).declared, kClipPath);
+      raw_values(context.document->at(context.element).declared, names::kClipPath);
   if (!values || values->size() != 1 || (*values)[0].kind != css_kind::kFunction) return;
   const ComponentValue& function = (*values)[0];
   const std::string name = html::ascii_lower(function.text);
@@ -225,7 +210,7 @@ void compute_transform_origin(ElementStyle& style, const StyleContext& context) 
   style.transform_origin_x = percent_length(50);
   style.transform_origin_y = percent_length(50);
   const DeclarationStore& store = context.document->at(context.element).declared;
-  if (const std::optional<std::vector<ComponentValue>> values = raw_values(store, kTransformOrigin)) {
+  if (const std::optional<std::vector<ComponentValue>> values = raw_values(store, names::kTransformOrigin)) {
     bool complete = true;
     for (size_t i = 0; i < values->size() && i < 2; ++i) {
       const ComponentValue& v = (*values)[i];
@@ -247,7 +232,7 @@ void compute_transform_origin(ElementStyle& style, const StyleContext& context) 
     }
   }
   style.transform_box_fill = 0;
-  if (const std::optional<std::vector<ComponentValue>> values = raw_values(store, kTransformBox)) {
+  if (const std::optional<std::vector<ComponentValue>> values = raw_values(store, names::kTransformBox)) {
     for (const ComponentValue& v : *values) {
       const std::string word = css_parser::ident_text(v);
       if (word == "fill-box" || word == "stroke-box") {

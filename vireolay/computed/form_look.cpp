@@ -74,10 +74,10 @@ bool Control::theme_colours(float radius, WebColor border, WebColor background, 
 }
 
 void flex_fix_up(ElementStyle& style) {
-  if (style.display == 1) {
-    style.display = 16;  // flex
-  } else if (style.display == 2 || style.display == 3) {
-    style.display = 17;  // inline-flex
+  if (style.display == display_value::kBlock) {
+    style.display = display_value::kFlex;
+  } else if (style.display == display_value::kInline || style.display == display_value::kInlineBlock) {
+    style.display = display_value::kInlineFlex;
   } else {
     return;
   }
@@ -115,7 +115,7 @@ void finish_input(Document& document, ElementId id, bool after_children) {
   const bool native_appearance = s.appearance != 0;
   if (after_children) {
     if (type == "range" && e.form_look.native_look) {
-      for (const ElementId child : e.children) document.at(child).style.display = 0;
+      for (const ElementId child : e.children) document.at(child).style.display = display_value::kNone;
     }
     return;
   }

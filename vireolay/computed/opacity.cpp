@@ -7,8 +7,6 @@
 namespace vireolay::computed {
 namespace {
 
-constexpr StringId kOpacity = 304;
-
 float parent_opacity(const Document& document, ElementId element) {
   const std::optional<ElementId> parent = document.at(element).parent;
   return parent ? document.at(*parent).style.opacity : 1.0f;
@@ -19,7 +17,7 @@ float parent_opacity(const Document& document, ElementId element) {
 void compute_opacity(ElementStyle& style, const StyleContext& context) {
   const Document& document = *context.document;
   const DeclarationStore& store = document.at(context.element).declared;
-  const auto it = store.declarations.find(kOpacity);
+  const auto it = store.declarations.find(names::kOpacity);
   style.opacity = 1.0f;
   if (it == store.declarations.end()) return;
   const CssValue& declared = it->second.value;
@@ -32,7 +30,7 @@ void compute_opacity(ElementStyle& style, const StyleContext& context) {
     match.document = &document;
     match.names = context.options->names;
     match.prune_ancestors = context.options->prune_ancestors;
-    const CssValue sheet = cascade::cascaded_value(document, match, context.element, kOpacity);
+    const CssValue sheet = cascade::cascaded_value(document, match, context.element, names::kOpacity);
     if (sheet.tag() == css_value::kNumber) {
       style.opacity = sheet.as_number();
     } else if (sheet.tag() == css_value::kInherit) {

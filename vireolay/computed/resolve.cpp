@@ -216,7 +216,7 @@ void style_text_node(Document& document, const PatchOptions& options, ElementId 
   const ElementStyle& parent = document.at(*e.parent).style;
   ElementStyle& text = e.style;
   inherit_text_values(text, parent);
-  text.display = display::kInlineText;
+  text.display = display_value::kInlineText;
   text.float_side = 0;
   text.position = 0;
   // The text that is measured and drawn.
@@ -306,7 +306,7 @@ void compute_styles(Document& document, const PatchOptions& options, ElementId e
     }
     const ElementKind kind = document.at(id).kind;
     if (kind == ElementKind::Style) {
-      document.at(id).style.display = 0;  // none
+      document.at(id).style.display = display_value::kNone;
       continue;
     }
     if (kind == ElementKind::Text || kind == ElementKind::Space) {
@@ -326,7 +326,6 @@ void compute_styles(Document& document, const PatchOptions& options, ElementId e
 
 
 float declared_root_font_size(const Document& document, const PatchOptions& options, ElementId root) {
-  constexpr StringId kFontSize = 217;
   const float base = default_font_size(options);
   // The sheets' and set-up's declarations with the style attribute on top,
   // as the style computation will see them.
@@ -341,7 +340,7 @@ float declared_root_font_size(const Document& document, const PatchOptions& opti
                             style->second, options.container);
     declared = &scratch;
   }
-  const auto it = declared->declarations.find(kFontSize);
+  const auto it = declared->declarations.find(names::kFontSize);
   if (it == declared->declarations.end() || !it->second.value.is_length()) return base;
   const CssLength& size = it->second.value.as_length();
   if (size.is_predefined) return keyword_font_size(base, size.keyword_index(), base);

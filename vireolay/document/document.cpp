@@ -111,8 +111,8 @@ ElementId Document::create_element_of_kind(Document& document, ElementKind kind)
   }
   if (kind == ElementKind::Image) element.kind_state = ImageSource{};
   if (kind == ElementKind::Input) element.kind_state = FormControlState{};
-  if (kind == ElementKind::Image || kind == ElementKind::Svg) element.style.display = display::kInlineBlock;
-  if (kind == ElementKind::Text || kind == ElementKind::Space) element.style.display = display::kInlineText;
+  if (kind == ElementKind::Image || kind == ElementKind::Svg) element.style.display = display_value::kInlineBlock;
+  if (kind == ElementKind::Text || kind == ElementKind::Space) element.style.display = display_value::kInlineText;
   if (kind == ElementKind::Before) element.tag = names::kTagBefore;
   if (kind == ElementKind::After) element.tag = names::kTagAfter;
   return id;

@@ -87,16 +87,16 @@ struct AttributeStyleEntry {
   std::array<std::vector<SharedSelector>, 3> rules;
 };
 
-// Display keyword indexes that the cascade and the tree builder read.
-namespace display {
-inline constexpr uint32_t kInline = 2;
-inline constexpr uint32_t kInlineBlock = 3;
-inline constexpr uint32_t kInlineTable = 4;
+// The computed display values, as indexes of their keywords.
+namespace display_value {
+inline constexpr uint32_t kNone = 0, kBlock = 1, kInline = 2, kInlineBlock = 3, kInlineTable = 4, kListItem = 5,
+                          kTable = 6, kTableCaption = 7, kTableCell = 8, kTableColumn = 9,
+                          kTableColumnGroup = 10, kTableFooterGroup = 11, kTableHeaderGroup = 12,
+                          kTableRow = 13, kTableRowGroup = 14, kFlex = 16, kInlineFlex = 17,
+                          kGrid = 18, kInlineGrid = 19, kFlowRoot = 20;
 inline constexpr uint32_t kInlineText = 15;  // the internal display of text runs
-inline constexpr uint32_t kInlineFlex = 17;
-inline constexpr uint32_t kInlineGrid = 19;
-inline constexpr uint32_t kContents = 21;  // no box: the children stand in the parent's place
-}  // namespace display
+inline constexpr uint32_t kContents = 21;    // no box: the children stand in the parent's place
+}  // namespace display_value
 
 // What a generated ::before or ::after box has produced from `content`.
 struct GeneratedContent {

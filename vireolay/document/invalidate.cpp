@@ -27,7 +27,7 @@ bool establishes_formatting_context(const Document& document, ElementId element)
   if (d == kBlock) {
     // The box's parent is the nearest ancestor that makes a box.
     std::optional<ElementId> box_parent = e.parent;
-    while (box_parent && document.at(*box_parent).style.display == display::kContents) {
+    while (box_parent && document.at(*box_parent).style.display == display_value::kContents) {
       box_parent = document.at(*box_parent).parent;
     }
     if (box_parent && is_flex_or_grid(document.at(*box_parent).style.display)) return true;

@@ -75,7 +75,7 @@ void replace_text(Document& document, const DocumentContainer* container, Elemen
   m = TextMeasure{};
   m.dirty = 0;
   e.style = ElementStyle{};
-  e.style.display = display::kInlineText;
+  e.style.display = display_value::kInlineText;
 }
 
 }  // namespace vireolay::text_element

@@ -8,13 +8,9 @@
 namespace vireolay::patch {
 namespace {
 
-// Pseudo-class ids that selectors on structure use.
-constexpr StringId kPseudoEmpty = 126;
-constexpr StringId kFirstStructural = 127;  // only-child
-constexpr StringId kLastStructural = 136;   // nth-last-of-type
-constexpr StringId kPseudoChecked = 141;
-constexpr StringId kPseudoDisabled = 142;
-constexpr StringId kPseudoEnabled = 143;
+// The range of pseudo-class ids that selectors on structure use.
+constexpr StringId kFirstStructural = names::kOnlyChild;
+constexpr StringId kLastStructural = names::kNthLastOfType;
 
 bool is_sibling_combinator(Combinator combinator) {
   return static_cast<uint8_t>(combinator) > static_cast<uint8_t>(Combinator::Child);
@@ -33,9 +29,9 @@ void collect_simple(StringTable& names, const SimpleSelector& simple, SelectorDe
       summary.attributes.insert(simple.name);
       break;
     case SimpleSelectorKind::PseudoClass:
-      if (simple.name == kPseudoDisabled || simple.name == kPseudoEnabled) {
+      if (simple.name == names::kDisabled || simple.name == names::kEnabled) {
         summary.attributes.insert(string_id::intern(names, "disabled"));
-      } else if (simple.name == kPseudoChecked) {
+      } else if (simple.name == names::kChecked) {
         summary.attributes.insert(string_id::intern(names, "checked"));
         summary.attributes.insert(string_id::intern(names, "selected"));
       }
@@ -128,7 +124,7 @@ void selector_dependency_bits(const Selector& selector, bool& sibling, bool& str
         if (simple.name >= kFirstStructural && simple.name <= kLastStructural) {
           structural = true;
           if (!simple.arguments().empty()) sibling = true;
-        } else if (simple.name == kPseudoEmpty) {
+        } else if (simple.name == names::kEmptyClass) {
           sibling = true;
           empty = true;
         }

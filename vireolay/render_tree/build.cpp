@@ -150,7 +150,7 @@ void append_children(Document& document, const LayoutContext& context, ElementId
   // the element table, but leaves every child list as it is.
   for (size_t i = 0; i < document.at(element).children.size(); ++i) {
     const ElementId c = document.at(element).children[i];
-    if (document.at(c).style.display == display::kContents) {
+    if (document.at(c).style.display == display_value::kContents) {
       // A box-less element's children take its place.
       append_children(document, context, c, id);
     } else if (const auto item = create_tree(document, context, c, id)) {

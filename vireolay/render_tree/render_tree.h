@@ -32,14 +32,6 @@ struct LayoutContext {
 };
 
 // Display keyword indexes.
-namespace display_value {
-inline constexpr uint32_t kNone = 0, kBlock = 1, kInline = 2, kInlineBlock = 3, kInlineTable = 4, kListItem = 5,
-                          kTable = 6, kTableCaption = 7, kTableCell = 8, kTableColumn = 9,
-                          kTableColumnGroup = 10, kTableFooterGroup = 11, kTableHeaderGroup = 12,
-                          kTableRow = 13, kTableRowGroup = 14, kInlineText = 15, kFlex = 16, kInlineFlex = 17,
-                          kGrid = 18, kInlineGrid = 19, kFlowRoot = 20;
-}  // namespace display_value
-
 namespace position_value {
 inline constexpr uint32_t kStatic = 0, kRelative = 1, kAbsolute = 2, kFixed = 3, kSticky = 4;
 }

@@ -70,7 +70,7 @@ bool restyle_element(Document& document, const PatchOptions& options, ElementId 
                      DamageCallback damage) {
   cascade::enter_pass(document, document.restyle_depth);
   bool changed = false;
-  if (document.at(element).style.display != display::kInlineText) {
+  if (document.at(element).style.display != display_value::kInlineText) {
     changed = match_state_changed(document, options, element);
     if (changed) {
       report_element_boxes(document, options.container, element, damage_context, damage);

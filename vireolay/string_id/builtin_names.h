@@ -1,13 +1,14 @@
 #pragma once
 
+#include <array>
 #include <string_view>
+
+#include "vireolay/string_id/string_table.h"
 
 namespace vireolay::string_id {
 
-// The 381 built-in names, comma-separated, in the order of their ids.
-extern const std::string_view kBuiltinNameList;
-
-// The built-in names after the empty name and "*", in the order of their ids.
-extern const std::string_view kLaterBuiltinNameList;
+// The built-in names in the order of their ids, the empty name and "*"
+// among them.
+extern const std::array<std::string_view, names::kBuiltinCount> kBuiltinNames;
 
 }  // namespace vireolay::string_id

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "vireolay/base/invariant.h"
-#include "vireolay/html/strings.h"
 #include "vireolay/string_id/builtin_names.h"
 
 namespace vireolay::string_id {
@@ -17,21 +16,8 @@ void add_checked(uint32_t& counter, uint64_t amount, std::string_view place) {
   counter += static_cast<uint32_t>(amount);
 }
 
-// "_background_color_" -> "background-color".
-std::string decode_builtin(std::string_view entry) {
-  std::string name = html::trim(entry, html::kWhitespace);
-  if (name.size() < 2 || name.front() != '_' || name.back() != '_') {
-    invariant_failed("string_id::new_table: malformed built-in entry");
-  }
-  name = name.substr(1, name.size() - 2);
-  for (char& c : name) {
-    if (c == '_') c = '-';
-  }
-  return name;
-}
-
-// The built-in names decoded once for the process, by id and by name; the
-// empty name and "*" included.
+// The built-in names for the process, by id and by name; the empty name
+// and "*" included.
 struct BuiltinNames {
   std::vector<std::string> by_id;
   std::map<std::string, StringId, std::less<>> by_name;
@@ -40,18 +26,7 @@ struct BuiltinNames {
 const BuiltinNames& builtin_names() {
   static const BuiltinNames names = [] {
     BuiltinNames b;
-    const auto decode_list = [&b](std::string_view list) {
-      for (const std::string& entry : html::split_string(list, ",", "\"")) {
-        if (html::trim(entry, html::kWhitespace).empty()) continue;
-        b.by_id.push_back(decode_builtin(entry));
-      }
-    };
-    decode_list(kBuiltinNameList);
-    if (b.by_id.size() != names::kEmpty) invariant_failed("string_id::new_table: built-in name count");
-    b.by_id.emplace_back("");
-    b.by_id.emplace_back("*");
-    decode_list(kLaterBuiltinNameList);
-    if (b.by_id.size() != names::kBuiltinCount) invariant_failed("string_id::new_table: built-in name count");
+    b.by_id.assign(kBuiltinNames.begin(), kBuiltinNames.end());
     for (size_t i = 0; i < b.by_id.size(); ++i) {
       if (!b.by_name.emplace(b.by_id[i], static_cast<StringId>(i)).second)
         invariant_failed("string_id::new_table: built-in names are not distinct");
@@ -77,13 +52,7 @@ StringId builtin_id(std::string_view name) {
 std::shared_ptr<StringTable> new_table() {
   auto table = std::make_shared<StringTable>();
   const BuiltinNames& b = builtin_names();
-  for (size_t i = 0; i < names::kEmpty; ++i) {
-    if (intern(*table, b.by_id[i]) != i) invariant_failed("string_id::new_table: built-in names are not distinct");
-  }
-  if (intern(*table, "") != names::kEmpty || intern(*table, "*") != names::kUniversal) {
-    invariant_failed("string_id::new_table: fixed ids of \"\" and \"*\"");
-  }
-  for (size_t i = names::kUniversal + 1; i < b.by_id.size(); ++i) {
+  for (size_t i = 0; i < b.by_id.size(); ++i) {
     if (intern(*table, b.by_id[i]) != i) invariant_failed("string_id::new_table: built-in names are not distinct");
   }
   return table;

@@ -20,48 +20,19 @@ using StringId = uint32_t;
 using SharedText = std::shared_ptr<const std::string>;
 
 namespace names {
-// Fixed ids that the engine switches on directly.
-inline constexpr StringId kCaption = 20;     // "caption"
-inline constexpr StringId kCol = 24;         // "col"
-inline constexpr StringId kColgroup = 25;    // "colgroup"
-inline constexpr StringId kTbody = 104;      // "tbody"
-inline constexpr StringId kTfoot = 108;      // "tfoot"
-inline constexpr StringId kThead = 110;      // "thead"
-inline constexpr StringId kTagBefore = 121;  // "-tag-before"
-inline constexpr StringId kTagAfter = 122;   // "-tag-after"
-inline constexpr StringId kPseudoBefore = 123;  // "before"
-inline constexpr StringId kPseudoAfter = 124;   // "after"
-inline constexpr StringId kRoot = 125;       // "root"
-inline constexpr StringId kWhere = 138;      // "where"
-inline constexpr StringId kNot = 139;        // "not"
-inline constexpr StringId kActive = 144;     // "active"
-inline constexpr StringId kHover = 145;      // "hover"
-inline constexpr StringId kWidth = 236;      // "width"
-inline constexpr StringId kDeg = 343;        // "deg"
-inline constexpr StringId kGrad = 344;       // "grad"
-inline constexpr StringId kRad = 345;        // "rad"
-inline constexpr StringId kTurn = 346;       // "turn"
-inline constexpr StringId kNone = 349;       // "none"
-inline constexpr StringId kLinearGradient = 350;           // "linear-gradient" ...
-inline constexpr StringId kRepeatingConicGradient = 355;   // ... "repeating-conic-gradient"
-inline constexpr StringId kLayer = 357;      // "layer"
-inline constexpr StringId kSupports = 358;   // "supports"
-inline constexpr StringId kImport = 359;     // "import"
-inline constexpr StringId kMedia = 360;      // "media"
-inline constexpr StringId kAnd = 361;        // "and"
-inline constexpr StringId kOr = 362;         // "or"
-inline constexpr StringId kRange = 365;      // "range"
-inline constexpr StringId kDiscrete = 366;   // "discrete"
-inline constexpr StringId kInteger = 367;    // "integer"
-inline constexpr StringId kLength = 368;     // "length"
-inline constexpr StringId kResolution = 369; // "resolution"
-inline constexpr StringId kRatio = 370;      // "ratio"
-inline constexpr StringId kKeyword = 371;    // "keyword"
-inline constexpr StringId kPortrait = 373;   // "portrait"
-inline constexpr StringId kLandscape = 374;  // "landscape"
-inline constexpr StringId kEmpty = 381;      // the empty name
-inline constexpr StringId kUniversal = 382;  // "*"
-inline constexpr uint32_t kBuiltinCount = 387;
+// The fixed ids of the built-in names, from builtin_names.def.
+namespace builtin_index {
+enum : StringId {
+#define VIREOLAY_BUILTIN_NAME(id, text) id,
+#include "vireolay/string_id/builtin_names.def"
+#undef VIREOLAY_BUILTIN_NAME
+  kCount
+};
+}  // namespace builtin_index
+#define VIREOLAY_BUILTIN_NAME(id, text) inline constexpr StringId id = builtin_index::id;
+#include "vireolay/string_id/builtin_names.def"
+#undef VIREOLAY_BUILTIN_NAME
+inline constexpr uint32_t kBuiltinCount = builtin_index::kCount;
 }  // namespace names
 
 class StringTable;

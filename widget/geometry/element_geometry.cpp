@@ -256,7 +256,7 @@ ElementRect apply_box_transforms(const Document& document, const LayoutContext& 
     const RenderItem& item = render_arena::get(document.render, *id);
     const Element& e = document.at(item.element);
     if (e.style.transforms.empty()) continue;
-    const bool inline_box = e.style.display == display::kInline || e.style.display == display::kInlineText;
+    const bool inline_box = e.style.display == display_value::kInline || e.style.display == display_value::kInlineText;
     if (inline_box && e.kind != ElementKind::Image && e.kind != ElementKind::Svg) continue;
     Rect border = render_item::document_rect(document, *id, context.container());
     border.x -= item.padding.left + item.border.left;

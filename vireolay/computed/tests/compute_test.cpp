@@ -14,7 +14,7 @@ TEST_F(ComputeTest, EveryElementGetsItsComputedStyle) {
       EXPECT_NE(e.style.style_serial, 0u);
     }
   }
-  EXPECT_EQ(d.at(d.at(by_id(d, "b")).children[0]).style.display, display::kInlineText);
+  EXPECT_EQ(d.at(d.at(by_id(d, "b")).children[0]).style.display, display_value::kInlineText);
 }
 
 struct StyleCase {
@@ -141,7 +141,7 @@ TEST_F(ComputeTest, TextNodesTakeTheirParentsTextValues) {
   EXPECT_EQ(text.color, rgb(255, 0, 0));
   EXPECT_EQ(text.white_space, 2u);
   EXPECT_EQ(text.background_color, kBlack);  // not inherited: the default stays
-  EXPECT_EQ(text.display, display::kInlineText);
+  EXPECT_EQ(text.display, display_value::kInlineText);
 }
 
 TEST_F(ComputeTest, StyleElementsAreHidden) {

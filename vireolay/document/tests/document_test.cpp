@@ -266,15 +266,15 @@ TEST_F(DocumentTest, IdsAndClassesAreInternedAndFoldedInQuirksMode) {
 
 TEST_F(DocumentTest, ElementKindsPresetTheirDisplay) {
   const std::pair<ElementKind, uint32_t> cases[] = {
-      {ElementKind::Div, display::kInline},           {ElementKind::Image, display::kInlineBlock},
-      {ElementKind::Svg, display::kInlineBlock},      {ElementKind::Text, display::kInlineText},
-      {ElementKind::Space, display::kInlineText},     {ElementKind::Before, display::kInline},
+      {ElementKind::Div, display_value::kInline},           {ElementKind::Image, display_value::kInlineBlock},
+      {ElementKind::Svg, display_value::kInlineBlock},      {ElementKind::Text, display_value::kInlineText},
+      {ElementKind::Space, display_value::kInlineText},     {ElementKind::Before, display_value::kInline},
   };
   for (const auto& [kind, expected] : cases) {
     EXPECT_EQ(doc.elements[Document::create_element_of_kind(doc, kind)].style.display, expected)
         << static_cast<int>(kind);
   }
-  EXPECT_EQ(doc.elements[Document::create_text_element(doc, "x", false)].style.display, display::kInlineText);
+  EXPECT_EQ(doc.elements[Document::create_text_element(doc, "x", false)].style.display, display_value::kInlineText);
 }
 
 TEST_F(DocumentTest, ElementKindsSetTheirFixedState) {

@@ -122,7 +122,7 @@ TEST_F(TextElements, ReplacedTextForgetsItsWidthAndValues) {
   EXPECT_FLOAT_EQ(e.text_measure.width, 0);
   EXPECT_EQ(calls.released, std::vector<uint64_t>{9});
   EXPECT_EQ(e.style.text_transform, 0u);
-  EXPECT_EQ(e.style.display, display::kInlineText);
+  EXPECT_EQ(e.style.display, display_value::kInlineText);
   // The next style computation measures the new text.
   computed::style_text_node(d, options, text);
   EXPECT_EQ(text_element::measured_text(e), "WXYZ");

@@ -83,7 +83,7 @@ TEST_F(RestyleTest, HoverRestylesExactlyTheElementsWhoseRulesDependOnIt) {
 TEST_F(RestyleTest, TextRunsAreNotRestyled) {
   Document d = build("<div id=b>x</div>", "div:hover{color:red}");
   const ElementId text = d.at(by_id(d, "b")).children.front();
-  ASSERT_EQ(d.at(text).style.display, display::kInlineText);
+  ASSERT_EQ(d.at(text).style.display, display_value::kInlineText);
   Damaged damaged;
   EXPECT_FALSE(restyle::restyle_element(d, options, text, &damaged, Damaged::add));
   EXPECT_TRUE(damaged.rects.empty());

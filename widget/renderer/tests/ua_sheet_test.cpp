@@ -119,7 +119,7 @@ TEST_F(UaSheetDocument, ChangesDiscardTheDocumentOnce) {
     EXPECT_EQ(d.at(body).style.color, vireolay::testing_support::rgb(0x12, 0x34, 0x56));
     EXPECT_EQ(style(d, "h").display, 0u);
     EXPECT_EQ(style(d, "p").display, 0u);
-    EXPECT_EQ(style(d, "b").display, vireolay::display::kInlineBlock);
+    EXPECT_EQ(style(d, "b").display, vireolay::display_value::kInlineBlock);
 
     // The same variables again change nothing.
     EXPECT_FALSE(rebuild_ua_sheet(state, nullptr, first));
