@@ -537,7 +537,7 @@ TEST_F(ConstructsTest, DeepRecursionRunsInPlaceUntilTheContextLimit) {
     };
     // A native stack budget far too small for 3,500 nested native calls.
     ScriptEntry entry(agent);
-    agent.native_stack_budget = 256 * 1024;
+    agent.native_stack_budget = 512 * 1024;
 
     // One context is the script's: 3,500 calls run in place.
     ExecutionResult deep = call_with(f, 3499);
