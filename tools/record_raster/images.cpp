@@ -6,18 +6,14 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "korva/js_parser/lexer/escape.h"
 #include "sandbox/korva_embed/web/base64.h"
 #include "tools/record_raster/png.h"
 
 namespace record_raster {
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+int hex_value(char c) { return korva::js_parser::hex_value(static_cast<unsigned char>(c)); }
 
 struct JpegError {
     jpeg_error_mgr manager;
