@@ -15,22 +15,22 @@
 namespace vireolay::bench_support {
 
 struct LayoutBenchBase {
-  std::shared_ptr<StringTable> names = string_id::new_table();
-  cascade::StyleTextCache cache;
-  testing_support::TestContainer container_data;
-  DocumentContainer container{&container_data, &testing_support::TestContainer::kOps};
-  PatchOptions options;
-  LayoutContext context;
-  CreationStages stages;
+    std::shared_ptr<StringTable> names = string_id::new_table();
+    cascade::StyleTextCache cache;
+    testing_support::TestContainer container_data;
+    DocumentContainer container{&container_data, &testing_support::TestContainer::kOps};
+    PatchOptions options;
+    LayoutContext context;
+    CreationStages stages;
 
-  LayoutBenchBase() {
-    container_data.viewport_width = 800;
-    container_data.viewport_height = 600;
-    options.names = names.get();
-    options.container = &container;
-    options.style_cache = &cache;
-    context.options = &options;
-  }
+    LayoutBenchBase() {
+        container_data.viewport_width = 800;
+        container_data.viewport_height = 600;
+        options.names = names.get();
+        options.container = &container;
+        options.style_cache = &cache;
+        context.options = &options;
+    }
 };
 
 }  // namespace vireolay::bench_support

@@ -7,7 +7,8 @@
 
 #include "korva/korva_vm/interpreter/tests/script_runner.h"
 
-inline void run_script_benchmark(benchmark::State& state, const char* setup, const char* source, int64_t items) {
+inline void run_script_benchmark(benchmark::State& state, const char* setup, const char* source,
+                                 int64_t items) {
     korva::testing_script::ScriptRunner runner;
     korva::heap_gc::install_collector(runner.agent);
     // The measured script is compiled after the setup ran: a collection

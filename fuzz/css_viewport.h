@@ -6,16 +6,16 @@
 namespace fuzz {
 
 inline vireolay::MediaFeatures viewport_400x300(const void*) {
-  vireolay::MediaFeatures features;
-  features.width = 400;
-  features.height = 300;
-  return features;
+    vireolay::MediaFeatures features;
+    features.width = 400;
+    features.height = 300;
+    return features;
 }
 
 inline const vireolay::DocumentContainerOps kViewportContainerOps = [] {
-  vireolay::DocumentContainerOps ops{};
-  ops.media_features = viewport_400x300;
-  return ops;
+    vireolay::DocumentContainerOps ops{};
+    ops.media_features = viewport_400x300;
+    return ops;
 }();
 
 }  // namespace fuzz

@@ -20,8 +20,8 @@ constexpr int32_t kVersionEndA = 0x7FFFFFFF;
 constexpr int32_t kVersionEndB = 0x7FFFFFFE;
 
 bool opensForReading(Desktop& os, std::u16string_view path) {
-    Handle h = os.createFile(path, kGenericRead, kFileShareRead, kOpenExisting,
-                             kFileAttributeNormal);
+    Handle h =
+        os.createFile(path, kGenericRead, kFileShareRead, kOpenExisting, kFileAttributeNormal);
     if (h == kInvalidHandle) return false;
     os.closeHandle(h);
     return true;
@@ -34,8 +34,8 @@ bool readExactly(Desktop& os, Handle file, void* buffer, uint32_t size) {
 
 void readVersionFile(Context& ctx, std::u16string_view path) {
     Desktop& os = ctx.os;
-    Handle file = os.createFile(path, kGenericRead, kFileShareRead, kOpenExisting,
-                                kFileAttributeNormal);
+    Handle file =
+        os.createFile(path, kGenericRead, kFileShareRead, kOpenExisting, kFileAttributeNormal);
     if (file == kInvalidHandle) {
         writeLog(ctx, u"Could not open version file to update registry :(");
         return;
@@ -146,8 +146,8 @@ bool applyUpdate(Context& ctx) {
             if (isUpdater(target)) return false;
             if (equalsIgnoreAsciiCase(target, defaultTarget) && ctx.exeName != kDefaultExeName) {
                 std::u16string actual = ctx.updateTo + ctx.exeName;
-                writeLog(ctx, u"Target binary found: '" + target + u"', changing to '" + actual +
-                                  u"'");
+                writeLog(ctx,
+                         u"Target binary found: '" + target + u"', changing to '" + actual + u"'");
                 target = actual;
                 // "-exename Updater.exe" must not turn the client into the updater.
                 if (isUpdater(target)) return false;
@@ -239,9 +239,10 @@ bool replaceTargetAside(Context& ctx, std::u16string_view source, std::u16string
     // handle is closed. Only when that fails too does it stay behind.
     if (!os.moveFileEx(old, std::nullopt, kMoveFileDelayUntilReboot)) {
         uint32_t err = os.getLastError();
-        writeLog(ctx, systemErrorText(ctx, u"Could not schedule the deletion of '" + old +
-                                               u"' at the next restart.",
-                                      err));
+        writeLog(ctx,
+                 systemErrorText(
+                     ctx, u"Could not schedule the deletion of '" + old + u"' at the next restart.",
+                     err));
         if (os.deleteFile(old)) {
             writeLog(ctx, u"Deleted '" + old + u"' once it is closed.");
         } else {

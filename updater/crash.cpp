@@ -21,7 +21,9 @@ bool makeFolder(Desktop& os, const std::u16string& path) {
     return os.createDirectory(path) || os.getLastError() == kErrorAlreadyExists;
 }
 
-bool usable(Handle h) { return h != kNullHandle && h != kInvalidHandle; }
+bool usable(Handle h) {
+    return h != kNullHandle && h != kInvalidHandle;
+}
 
 }  // namespace
 
@@ -55,8 +57,9 @@ Handle openDumpFile(Context& ctx, std::u16string_view base) {
     uint32_t thread = os.getCurrentThreadId();
     uint32_t process = os.getCurrentProcessId();
     std::u16string name = folder + u"dumps\\" + kProgramBaseName + u"-" + kUpdaterVersion + u"-" +
-                          decimalPadded(t.year, 4) + decimalPadded(t.month, 2) + decimalPadded(t.day, 2) + u"-" +
-                          decimalPadded(t.hour, 2) + decimalPadded(t.minute, 2) + decimalPadded(t.second, 2) + u"-" +
+                          decimalPadded(t.year, 4) + decimalPadded(t.month, 2) +
+                          decimalPadded(t.day, 2) + u"-" + decimalPadded(t.hour, 2) +
+                          decimalPadded(t.minute, 2) + decimalPadded(t.second, 2) + u"-" +
                           decimalU64(process) + u"-" + decimalU64(thread) + u".dmp";
     return os.createFile(name, kGenericRead | kGenericWrite, kFileShareRead | kFileShareWrite,
                          kCreateAlways, 0);

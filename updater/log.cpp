@@ -9,7 +9,9 @@ namespace updater {
 
 using namespace desktop;
 
-std::u16string decimalText(uint32_t n) { return decimalU64(n); }
+std::u16string decimalText(uint32_t n) {
+    return decimalU64(n);
+}
 
 void openDebugLog(Context& ctx) {
     if (!ctx.debugMode || ctx.logFile != kNullHandle) return;
@@ -24,9 +26,9 @@ void openDebugLog(Context& ctx) {
     std::u16string name = u"DebugLogs\\" + decimalPadded(t.year, 4) + decimalPadded(t.month, 2) +
                           decimalPadded(t.day, 2) + u"_" + decimalPadded(t.hour, 2) +
                           decimalPadded(t.minute, 2) + decimalPadded(t.second, 2) + u"_upd.txt";
-    Handle file = ctx.os.createFile(name, kGenericWrite,
-                                    kFileShareRead | kFileShareWrite | kFileShareDelete,
-                                    kCreateAlways, kFileAttributeNormal);
+    Handle file =
+        ctx.os.createFile(name, kGenericWrite, kFileShareRead | kFileShareWrite | kFileShareDelete,
+                          kCreateAlways, kFileAttributeNormal);
     if (file == kInvalidHandle) {
         showUpdateError(ctx, u"Failed to create log file", ctx.os.getLastError());
         return;
@@ -54,8 +56,7 @@ void writeLog(Context& ctx, std::u16string_view text) {
     }
     if (!ctx.os.flushFileBuffers(ctx.logFile)) {
         uint32_t err = ctx.os.getLastError();
-        showUpdateError(ctx, u"Failed to flush log on entry '" + std::u16string(text) + u"'",
-                        err);
+        showUpdateError(ctx, u"Failed to flush log on entry '" + std::u16string(text) + u"'", err);
         closeDebugLog(ctx);
     }
 }

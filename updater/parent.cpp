@@ -28,8 +28,8 @@ uint32_t waitForUpdateParent(Context& ctx, uint32_t processId, uint64_t creation
     writeLog(ctx, u"Waiting for update parent " + decimalText(processId) + u" (created " +
                       decimalU64(creationTime) + u").");
 
-    ProcessHandle first{os, os.openProcess(kSynchronize | kProcessQueryLimitedInformation, false,
-                                           processId)};
+    ProcessHandle first{
+        os, os.openProcess(kSynchronize | kProcessQueryLimitedInformation, false, processId)};
     if (first.handle == kNullHandle) {
         uint32_t err = os.getLastError();
         return err == kErrorInvalidParameter ? 0 : err;
@@ -44,8 +44,8 @@ uint32_t waitForUpdateParent(Context& ctx, uint32_t processId, uint64_t creation
     if (wait == kWaitObject0) return 0;
     if (wait != kWaitTimeout) return os.getLastError();
 
-    ProcessHandle second{os, os.openProcess(kProcessTerminate | kProcessQueryLimitedInformation,
-                                            false, processId)};
+    ProcessHandle second{
+        os, os.openProcess(kProcessTerminate | kProcessQueryLimitedInformation, false, processId)};
     if (second.handle == kNullHandle) return os.getLastError();
     if (!os.getProcessTimes(second.handle, &created)) return os.getLastError();
     if (created != creationTime) return 0;

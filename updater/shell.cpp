@@ -97,8 +97,7 @@ ShellDispatch2* getDesktopShellDispatch(Context& ctx) {
     return dispatch.take();
 }
 
-bool runThroughDesktopShell(Context& ctx, std::u16string_view path,
-                            std::u16string_view arguments) {
+bool runThroughDesktopShell(Context& ctx, std::u16string_view path, std::u16string_view arguments) {
     Desktop& os = ctx.os;
     Ref<ShellDispatch2> dispatch{getDesktopShellDispatch(ctx)};
     if (dispatch.p == nullptr) return false;
@@ -112,8 +111,8 @@ bool runThroughDesktopShell(Context& ctx, std::u16string_view path,
             os.sysFreeString(folder);
             os.sysFreeString(verb);
         }
-    } s{os, os.sysAllocString(path), os.sysAllocString(arguments),
-        os.sysAllocString(ctx.updateTo), os.sysAllocString(u"open")};
+    } s{os, os.sysAllocString(path), os.sysAllocString(arguments), os.sysAllocString(ctx.updateTo),
+        os.sysAllocString(u"open")};
     if (!s.file || !s.args || !s.folder || !s.verb) {
         writeLog(ctx, u"Error: could not allocate the launch strings.");
         return false;

@@ -12,7 +12,6 @@ desktop::ShellDispatch2* getDesktopShellDispatch(Context& ctx);
 
 // Asks the desktop shell to open `path` with `arguments` in `ctx.updateTo`;
 // true when the shell accepted. COM must be initialized on the thread.
-bool runThroughDesktopShell(Context& ctx, std::u16string_view path,
-                            std::u16string_view arguments);
+bool runThroughDesktopShell(Context& ctx, std::u16string_view path, std::u16string_view arguments);
 
 }  // namespace updater

@@ -96,8 +96,8 @@ void updateUninstallEntry(Context& ctx) {
     // The entry belongs to the installation that was updated only when its
     // location is that folder; another installation keeps its own values.
     std::u16string updated;
-    uint32_t n = os.getFullPathName(ctx.updateTo.empty() ? u"." : ctx.updateTo, kBufferChars,
-                                    updated);
+    uint32_t n =
+        os.getFullPathName(ctx.updateTo.empty() ? u"." : ctx.updateTo, kBufferChars, updated);
     if (n == 0 || n >= kBufferChars) return;
     if (!equalsIgnoreAsciiCase(withoutTrailingSeparators(canonical),
                                withoutTrailingSeparators(updated))) {

@@ -19,7 +19,8 @@ void BM_InterpolateCached(benchmark::State& state) {
     };
     double t = 0.1;
     for (auto _ : state) {
-        for (const auto& [from, to] : kPairs) benchmark::DoNotOptimize(animations::interpolate_value(cache, t, from, to));
+        for (const auto& [from, to] : kPairs)
+            benchmark::DoNotOptimize(animations::interpolate_value(cache, t, from, to));
         t = t > 0.9 ? 0.1 : t + 0.01;
     }
     state.SetItemsProcessed(state.iterations() * std::size(kPairs));
@@ -42,8 +43,9 @@ BENCHMARK(BM_EaseBezier);
 void BM_SampleStylesFrame(benchmark::State& state) {
     animations::Animations a;
     animations::KeyframesRules rules;
-    rules["pulse"] = {animations::CssKeyframe{std::nullopt, 0, {{"opacity", "0.2"}, {"transform", "scale(1)"}}},
-                      animations::CssKeyframe{std::nullopt, 1, {{"opacity", "1"}, {"transform", "scale(1.5)"}}}};
+    rules["pulse"] = {
+        animations::CssKeyframe{std::nullopt, 0, {{"opacity", "0.2"}, {"transform", "scale(1)"}}},
+        animations::CssKeyframe{std::nullopt, 1, {{"opacity", "1"}, {"transform", "scale(1.5)"}}}};
     a.replace_keyframes_rules(std::move(rules));
     for (int64_t e = 0; e < 100; ++e) {
         animations::CssAnimationRecord r;

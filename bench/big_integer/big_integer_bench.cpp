@@ -14,7 +14,8 @@ using namespace big_integer;
 BigInteger random_value(size_t digits, uint64_t seed, bool negative) {
     std::mt19937_64 rng(seed);
     BigUint m;
-    for (size_t i = 0; i < digits; ++i) m.digits.push_back(uint32_t(rng()) | (i + 1 == digits ? 1u : 0u));
+    for (size_t i = 0; i < digits; ++i)
+        m.digits.push_back(uint32_t(rng()) | (i + 1 == digits ? 1u : 0u));
     return BigInteger(negative ? Sign::Negative : Sign::Positive, std::move(m));
 }
 
@@ -63,7 +64,12 @@ void BM_BitXorMixedSigns(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * 4);
 }
-BENCHMARK(BM_BitXorMixedSigns)->Args({1, 1})->Args({64, 64})->Args({1024, 1024})->Args({1024, 16})->Args({16, 1024});
+BENCHMARK(BM_BitXorMixedSigns)
+    ->Args({1, 1})
+    ->Args({64, 64})
+    ->Args({1024, 1024})
+    ->Args({1024, 16})
+    ->Args({16, 1024});
 
 void BM_BitAndBothNegative(benchmark::State& state) {
     BigInteger a = random_value(size_t(state.range(0)), 5, true);

@@ -23,7 +23,8 @@ void BM_CompileCorpus(benchmark::State& state) {
         return;
     }
     Arena arena;
-    js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
+    js_parser::ParseResult parsed =
+        js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
     if (parsed.aborted || !parsed.errors.empty()) {
         state.SkipWithError("the corpus failed to parse");
         return;
@@ -35,7 +36,8 @@ void BM_CompileCorpus(benchmark::State& state) {
     uint64_t bytes = 0;
     for (auto _ : state) {
         Agent agent;
-        const uint32_t handle = bytecode::compile_script(agent, services.table(), parsed.program, semantic, options);
+        const uint32_t handle =
+            bytecode::compile_script(agent, services.table(), parsed.program, semantic, options);
         bytes = 0;
         for (const bytecode::Executable& e : agent.executables) bytes += e.code_length();
         benchmark::DoNotOptimize(handle);

@@ -23,8 +23,9 @@ void draw_cards(document::DrawingContainer& c, int cards) {
         vireolay::BackgroundPaint layer;
         layer.border_box = layer.clip_box = box;
         layer.radii = border.radii;
-        h.ops->draw_box_shadow(h.self, {}, box, border.radii,
-                               vireolay::BoxShadowPaint{0, 2, 4, 0, vireolay::WebColor::rgba(0, 0, 0, 40), 0});
+        h.ops->draw_box_shadow(
+            h.self, {}, box, border.radii,
+            vireolay::BoxShadowPaint{0, 2, 4, 0, vireolay::WebColor::rgba(0, 0, 0, 40), 0});
         h.ops->fill_background_color(h.self, {}, layer, vireolay::WebColor::rgba(255, 255, 255));
         h.ops->draw_borders(h.self, {}, border, box, 0);
         h.ops->push_clip(h.self, box, border.radii);

@@ -23,61 +23,69 @@ constexpr uint32_t kWords = 50000;
 constexpr uint32_t kSelectors = 100000;
 
 std::string words(uint32_t n) {
-  std::string out;
-  out.reserve(size_t{n} * 6);
-  for (uint32_t i = 0; i < n; ++i) out += i % 2 ? "word " : "text ";
-  return out;
+    std::string out;
+    out.reserve(size_t{n} * 6);
+    for (uint32_t i = 0; i < n; ++i) out += i % 2 ? "word " : "text ";
+    return out;
 }
 
 std::string selector_list(uint32_t n) {
-  std::string out;
-  out.reserve(size_t{n} * 10);
-  for (uint32_t i = 0; i < n; ++i) out += ".s" + std::to_string(i) + ", ";
-  return out + ".last { color: red }";
+    std::string out;
+    out.reserve(size_t{n} * 10);
+    for (uint32_t i = 0; i < n; ++i) out += ".s" + std::to_string(i) + ", ";
+    return out + ".last { color: red }";
 }
 
 enum Page : int64_t { kShown, kStyleComment, kHidden, kSelectorList };
 
 std::string page(int64_t kind) {
-  switch (kind) {
-    case kShown: return "<body><p>" + words(kWords) + "</p></body>";
-    case kStyleComment: return "<head><style>/* " + words(kWords) + "*/ p { color: red }</style></head><body><p>x</p></body>";
-    case kHidden: return "<body><div style='display: none'>" + words(kWords) + "</div><p>x</p></body>";
-    default: return "<head><style>" + selector_list(kSelectors) + "</style></head><body><p>x</p></body>";
-  }
+    switch (kind) {
+        case kShown:
+            return "<body><p>" + words(kWords) + "</p></body>";
+        case kStyleComment:
+            return "<head><style>/* " + words(kWords) +
+                   "*/ p { color: red }</style></head><body><p>x</p></body>";
+        case kHidden:
+            return "<body><div style='display: none'>" + words(kWords) + "</div><p>x</p></body>";
+        default:
+            return "<head><style>" + selector_list(kSelectors) +
+                   "</style></head><body><p>x</p></body>";
+    }
 }
 
 struct Fixture : bench_support::LayoutBenchBase {
-  Fixture() {
-    use_html_parser(stages);
-    cascade::use_cascade(stages);
-    computed::use_style_computation(stages);
-  }
+    Fixture() {
+        use_html_parser(stages);
+        cascade::use_cascade(stages);
+        computed::use_style_computation(stages);
+    }
 };
 
 void BM_DocumentBytes(benchmark::State& state) {
-  Fixture f;
-  const std::string html = page(state.range(0));
-  double held = 0;
-  double elements = 0;
-  double pieces = 0;
-  for (auto _ : state) {
-    const size_t before = bench::g_live_bytes.load();
-    Document d = Document::create_from_html(html, testing_support::kTestMasterSheet, f.options, f.stages);
-    state.PauseTiming();
-    held = static_cast<double>(bench::g_live_bytes.load() - before);
-    elements = static_cast<double>(d.elements.size());
-    pieces = 0;
-    for (const Element& e : d.elements) pieces += e.kind == ElementKind::Text || e.kind == ElementKind::Space ? 1 : 0;
-    state.ResumeTiming();
-  }
-  const double inputs = state.range(0) == kSelectorList ? kSelectors : kWords;
-  state.counters["held_bytes"] = held;
-  state.counters["elements"] = elements;
-  state.counters["text_pieces"] = pieces;
-  state.counters["bytes_per_element"] = held / elements;
-  state.counters["bytes_per_text_piece"] = pieces > 0 ? held / pieces : 0;
-  state.counters["bytes_per_input"] = held / inputs;  // per word, or per selector
+    Fixture f;
+    const std::string html = page(state.range(0));
+    double held = 0;
+    double elements = 0;
+    double pieces = 0;
+    for (auto _ : state) {
+        const size_t before = bench::g_live_bytes.load();
+        Document d = Document::create_from_html(html, testing_support::kTestMasterSheet, f.options,
+                                                f.stages);
+        state.PauseTiming();
+        held = static_cast<double>(bench::g_live_bytes.load() - before);
+        elements = static_cast<double>(d.elements.size());
+        pieces = 0;
+        for (const Element& e : d.elements)
+            pieces += e.kind == ElementKind::Text || e.kind == ElementKind::Space ? 1 : 0;
+        state.ResumeTiming();
+    }
+    const double inputs = state.range(0) == kSelectorList ? kSelectors : kWords;
+    state.counters["held_bytes"] = held;
+    state.counters["elements"] = elements;
+    state.counters["text_pieces"] = pieces;
+    state.counters["bytes_per_element"] = held / elements;
+    state.counters["bytes_per_text_piece"] = pieces > 0 ? held / pieces : 0;
+    state.counters["bytes_per_input"] = held / inputs;  // per word, or per selector
 }
 BENCHMARK(BM_DocumentBytes)
     ->ArgName("page")

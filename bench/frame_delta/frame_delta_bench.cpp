@@ -10,7 +10,7 @@
 namespace {
 
 class NullTransport : public remote::RemoteTransport {
-public:
+  public:
     void send(remote::Bytes bytes) override { benchmark::DoNotOptimize(bytes.data()); }
     std::optional<remote::Bytes> request(remote::Bytes) override { return std::nullopt; }
 };
@@ -76,4 +76,3 @@ void BM_PlanDelta(benchmark::State& state) {
 BENCHMARK(BM_PlanDelta);
 
 }  // namespace
-

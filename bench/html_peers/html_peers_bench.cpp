@@ -62,7 +62,8 @@ BENCHMARK(BM_MyhtmlTree)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 void BM_GumboTree(benchmark::State& state) {
     const std::string& text = page(state.range(0));
     for (auto _ : state) {
-        GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, text.data(), text.size());
+        GumboOutput* out =
+            gumbo_parse_with_options(&kGumboDefaultOptions, text.data(), text.size());
         benchmark::DoNotOptimize(out->root);
         gumbo_destroy_output(&kGumboDefaultOptions, out);
     }

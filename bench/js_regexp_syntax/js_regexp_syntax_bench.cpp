@@ -13,8 +13,8 @@ using namespace korva;
 using namespace korva::js_regexp_syntax;
 
 struct Sample {
-  const char* pattern;
-  const char* flags;
+    const char* pattern;
+    const char* flags;
 };
 
 constexpr Sample kTypical[] = {
@@ -31,38 +31,42 @@ constexpr Sample kTypical[] = {
 };
 
 void BM_TypicalPatterns(benchmark::State& state) {
-  size_t bytes = 0;
-  for (auto _ : state) {
-    for (const Sample& s : kTypical) {
-      auto r = parse_pattern(PatternInput{nullptr, s.pattern, std::string_view(s.flags), 0, 0});
-      benchmark::DoNotOptimize(r);
-      bytes += std::char_traits<char>::length(s.pattern);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        for (const Sample& s : kTypical) {
+            auto r =
+                parse_pattern(PatternInput{nullptr, s.pattern, std::string_view(s.flags), 0, 0});
+            benchmark::DoNotOptimize(r);
+            bytes += std::char_traits<char>::length(s.pattern);
+        }
     }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_TypicalPatterns);
 
 void BM_ManyNamedAlternatives(benchmark::State& state) {
-  std::string pattern;
-  for (int64_t i = 0; i < state.range(0); ++i) pattern += (i ? "|(?<n>a)(?<m" : "(?<n>a)(?<m") + std::to_string(i) + ">b)";
-  for (auto _ : state) {
-    auto r = parse_pattern(PatternInput{nullptr, pattern, std::string_view("u"), 0, 0});
-    benchmark::DoNotOptimize(r);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pattern.size()));
+    std::string pattern;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        pattern += (i ? "|(?<n>a)(?<m" : "(?<n>a)(?<m") + std::to_string(i) + ">b)";
+    for (auto _ : state) {
+        auto r = parse_pattern(PatternInput{nullptr, pattern, std::string_view("u"), 0, 0});
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(pattern.size()));
 }
 BENCHMARK(BM_ManyNamedAlternatives)->Arg(100)->Arg(10000);
 
 void BM_LongClassSet(benchmark::State& state) {
-  std::string pattern = "[";
-  for (int64_t i = 0; i < state.range(0); ++i) pattern += "a-z\\q{ab|c}[\\d--5]";
-  pattern += "]";
-  for (auto _ : state) {
-    auto r = parse_pattern(PatternInput{nullptr, pattern, std::string_view("v"), 0, 0});
-    benchmark::DoNotOptimize(r);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pattern.size()));
+    std::string pattern = "[";
+    for (int64_t i = 0; i < state.range(0); ++i) pattern += "a-z\\q{ab|c}[\\d--5]";
+    pattern += "]";
+    for (auto _ : state) {
+        auto r = parse_pattern(PatternInput{nullptr, pattern, std::string_view("v"), 0, 0});
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(pattern.size()));
 }
 BENCHMARK(BM_LongClassSet)->Arg(1000);
 

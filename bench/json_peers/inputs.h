@@ -13,17 +13,20 @@ namespace bench {
 // with an escape now and then, small integers and nulls. About `bytes`.
 inline std::string object_heavy_json(size_t bytes) {
     std::mt19937 rng(1031);
-    const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "status", "message", "owner", "region",
-                                  "open", "closed", "pending", "caf\xC3\xA9", "line\\nbreak", "say \\\"hi\\\""};
+    const char* const kWords[] = {
+        "alpha",  "beta", "gamma",  "delta",   "status",      "message",      "owner",
+        "region", "open", "closed", "pending", "caf\xC3\xA9", "line\\nbreak", "say \\\"hi\\\""};
     std::string out = "[";
     for (uint32_t id = 0; out.size() < bytes; ++id) {
         if (id != 0) out += ",\n";
         out += "{\"id\":" + std::to_string(id) + ",\"name\":\"" + kWords[rng() % 14] + "-" +
                std::to_string(rng() % 10000) + "\",\"active\":" + ((rng() & 1) ? "true" : "false") +
-               ",\"owner\":{\"login\":\"" + kWords[rng() % 14] + "\",\"id\":" + std::to_string(rng() % 100000) +
-               ",\"site_admin\":false},\"labels\":[\"" + kWords[rng() % 14] + "\",\"" + kWords[rng() % 14] +
-               "\"],\"comments\":" + std::to_string(rng() % 300) + ",\"milestone\":null,\"body\":\"" +
-               kWords[rng() % 14] + " " + kWords[rng() % 14] + " " + kWords[rng() % 14] + "\"}";
+               ",\"owner\":{\"login\":\"" + kWords[rng() % 14] +
+               "\",\"id\":" + std::to_string(rng() % 100000) +
+               ",\"site_admin\":false},\"labels\":[\"" + kWords[rng() % 14] + "\",\"" +
+               kWords[rng() % 14] + "\"],\"comments\":" + std::to_string(rng() % 300) +
+               ",\"milestone\":null,\"body\":\"" + kWords[rng() % 14] + " " + kWords[rng() % 14] +
+               " " + kWords[rng() % 14] + "\"}";
     }
     out += "]";
     return out;
@@ -81,10 +84,18 @@ inline std::string nested_json(size_t bytes) {
                 self(self, depth + 1);
             } else {
                 switch (rng() % 4) {
-                    case 0: out += std::to_string(rng() % 1000); break;
-                    case 1: out += "true"; break;
-                    case 2: out += "null"; break;
-                    default: out += "\"x\""; break;
+                    case 0:
+                        out += std::to_string(rng() % 1000);
+                        break;
+                    case 1:
+                        out += "true";
+                        break;
+                    case 2:
+                        out += "null";
+                        break;
+                    default:
+                        out += "\"x\"";
+                        break;
                 }
             }
         }

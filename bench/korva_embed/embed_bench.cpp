@@ -19,11 +19,14 @@ std::string make_bundle(int functions) {
     std::string text = "var table = {};\n";
     for (int i = 0; i < functions; ++i) {
         const std::string n = std::to_string(i);
-        text += "function handler" + n + "(event, data) { var total = 0; for (var k = 0; k < data; k++) total += k * " +
-                n + "; if (event === 'name" + n + "') return 'handled ' + total; return null }\n";
+        text += "function handler" + n +
+                "(event, data) { var total = 0; for (var k = 0; k < data; k++) total += k * " + n +
+                "; if (event === 'name" + n + "') return 'handled ' + total; return null }\n";
         text += "table['name" + n + "'] = handler" + n + ";\n";
     }
-    text += "function dispatch(event, data) { var h = table[event]; return h ? h(event, +data) : 'none' }\n";
+    text +=
+        "function dispatch(event, data) { var h = table[event]; return h ? h(event, +data) : "
+        "'none' }\n";
     return text;
 }
 
@@ -84,7 +87,8 @@ void BM_HostCalls(benchmark::State& state) {
         return HostReturn::text("ok");
     });
     const int n = 1000;
-    const std::string script = "for (var i = 0; i < " + std::to_string(n) + "; i++) __host('event', i);";
+    const std::string script =
+        "for (var i = 0; i < " + std::to_string(n) + "; i++) __host('event', i);";
     for (auto _ : state) {
         const RunResult r = js->run_script(script, false);
         if (!r.ok()) state.SkipWithError(r.text.value_or("").c_str());
@@ -134,7 +138,8 @@ void BM_AllocationBombStop(benchmark::State& state) {
         js.reset();
         state.ResumeTiming();
     }
-    state.counters["collections"] = benchmark::Counter(double(collections), benchmark::Counter::kAvgIterations);
+    state.counters["collections"] =
+        benchmark::Counter(double(collections), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AllocationBombStop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -46,7 +46,9 @@ void BM_ToFixed(benchmark::State& state) {
     std::vector<Value> numbers;
     for (double x : values) numbers.push_back(Number::from_f64(agent, x));
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(number_to_fixed_text(agent, numbers[i++ & 1023], uint32_t(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            number_to_fixed_text(agent, numbers[i++ & 1023], uint32_t(state.range(0))));
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_ToFixed)->Arg(2)->Arg(30);
@@ -54,7 +56,8 @@ BENCHMARK(BM_ToFixed)->Arg(2)->Arg(30);
 void BM_IntegerMultiply(benchmark::State& state) {
     Agent agent;
     Value a = Value::integer(12345), b = Value::integer(-678);
-    for (auto _ : state) benchmark::DoNotOptimize(Number::binary_operator(agent, kOpMultiply, a, b));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Number::binary_operator(agent, kOpMultiply, a, b));
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_IntegerMultiply);
@@ -62,19 +65,22 @@ BENCHMARK(BM_IntegerMultiply);
 BigUint random_magnitude(size_t digits, uint64_t seed) {
     std::mt19937_64 rng(seed);
     BigUint r;
-    for (size_t i = 0; i < digits; ++i) r.digits.push_back(uint32_t(rng()) | (i + 1 == digits ? 1u : 0u));
+    for (size_t i = 0; i < digits; ++i)
+        r.digits.push_back(uint32_t(rng()) | (i + 1 == digits ? 1u : 0u));
     return r;
 }
 
 void BM_BigMul(benchmark::State& state) {
-    BigUint a = random_magnitude(size_t(state.range(0)), 1), b = random_magnitude(size_t(state.range(0)), 2);
+    BigUint a = random_magnitude(size_t(state.range(0)), 1),
+            b = random_magnitude(size_t(state.range(0)), 2);
     for (auto _ : state) benchmark::DoNotOptimize(big_integer::mul(a, b));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BigMul)->RangeMultiplier(4)->Range(4, 4096)->Complexity();
 
 void BM_BigDivRem(benchmark::State& state) {
-    BigUint a = random_magnitude(size_t(state.range(0)) * 2, 3), b = random_magnitude(size_t(state.range(0)), 4);
+    BigUint a = random_magnitude(size_t(state.range(0)) * 2, 3),
+            b = random_magnitude(size_t(state.range(0)), 4);
     for (auto _ : state) benchmark::DoNotOptimize(big_integer::div_rem(a, b));
     state.SetComplexityN(state.range(0));
 }
@@ -119,9 +125,11 @@ void BM_MapSetThenGet(benchmark::State& state) {
     for (auto _ : state) {
         Agent agent;
         MapIndex map = map_create(agent);
-        for (int64_t i = 0; i < state.range(0); ++i) map_set_entry(agent, map, Value::integer(i), Value::integer(i));
+        for (int64_t i = 0; i < state.range(0); ++i)
+            map_set_entry(agent, map, Value::integer(i), Value::integer(i));
         int64_t found = 0;
-        for (int64_t i = 0; i < state.range(0); ++i) found += map_get(agent, map, Value::integer(i)).signed_payload();
+        for (int64_t i = 0; i < state.range(0); ++i)
+            found += map_get(agent, map, Value::integer(i)).signed_payload();
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));

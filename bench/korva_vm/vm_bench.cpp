@@ -32,10 +32,18 @@ void* operator new(size_t size, std::align_val_t align) {
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -91,7 +99,8 @@ void BM_FromF64HeapNumber(benchmark::State& state) {
         AllocationWindow window;
         state.ResumeTiming();
         double x = 0.1;
-        for (int64_t i = 0; i < state.range(0); ++i, x += 1) benchmark::DoNotOptimize(Number::from_f64(agent, x));
+        for (int64_t i = 0; i < state.range(0); ++i, x += 1)
+            benchmark::DoNotOptimize(Number::from_f64(agent, x));
         window.report(state, double(state.range(0)));
     }
 }
@@ -115,7 +124,10 @@ void BM_InternStrings(benchmark::State& state) {
     }
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_InternStrings)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN);
+BENCHMARK(BM_InternStrings)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Complexity(benchmark::oN);
 
 // s = s + chunk (append) or s = chunk + s (prepend), n times, from a long
 // start: the store takes only the added bytes, so the cost per step does not
@@ -138,9 +150,19 @@ void concat_loop(benchmark::State& state, bool prepend) {
     }
     state.SetComplexityN(n);
 }
-void BM_ConcatAppend(benchmark::State& state) { concat_loop(state, false); }
-void BM_ConcatPrepend(benchmark::State& state) { concat_loop(state, true); }
-BENCHMARK(BM_ConcatAppend)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN);
-BENCHMARK(BM_ConcatPrepend)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN);
+void BM_ConcatAppend(benchmark::State& state) {
+    concat_loop(state, false);
+}
+void BM_ConcatPrepend(benchmark::State& state) {
+    concat_loop(state, true);
+}
+BENCHMARK(BM_ConcatAppend)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ConcatPrepend)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -14,8 +14,8 @@ void BM_SortNumbersDefaultOrder(benchmark::State& state) {
     run_script_benchmark(state, kMillionNumbers, "data.slice().sort().length", 1000000);
 }
 void BM_SortNumbersWithComparator(benchmark::State& state) {
-    run_script_benchmark(state, kMillionNumbers, "data.slice().sort(function(a, b) { return a - b; }).length",
-                         1000000);
+    run_script_benchmark(state, kMillionNumbers,
+                         "data.slice().sort(function(a, b) { return a - b; }).length", 1000000);
 }
 void BM_PushPop(benchmark::State& state) {
     run_script_benchmark(state, "var stack = [];",
@@ -24,14 +24,15 @@ void BM_PushPop(benchmark::State& state) {
                          2000);
 }
 void BM_MapMillion(benchmark::State& state) {
-    run_script_benchmark(state, kMillionNumbers, "data.map(function(x) { return x + 1; }).length", 1000000);
+    run_script_benchmark(state, kMillionNumbers, "data.map(function(x) { return x + 1; }).length",
+                         1000000);
 }
 
 // One element written at the largest array index of a new array, then read.
 void BM_SparseWriteAtTheLastIndex(benchmark::State& state) {
-    run_script_benchmark(state, "",
-                         "(function(){ var a = []; a[4294967294] = true; return a[4294967294] && a.length; })()",
-                         1);
+    run_script_benchmark(
+        state, "",
+        "(function(){ var a = []; a[4294967294] = true; return a[4294967294] && a.length; })()", 1);
 }
 
 BENCHMARK(BM_SortNumbersDefaultOrder)->Unit(benchmark::kMillisecond);

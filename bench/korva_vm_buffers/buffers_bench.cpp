@@ -18,10 +18,11 @@ void DataViewSetThenGetUint32(benchmark::State& state) {
 BENCHMARK(DataViewSetThenGetUint32)->Unit(benchmark::kMicrosecond);
 
 void DataViewSetThenGetFloat64LittleEndian(benchmark::State& state) {
-    run_script_benchmark(state, kView,
-                         "for (var i = 0; i < 65536; i += 8) v.setFloat64(i, i / 3, true);"
-                         "var s = 0; for (var i = 0; i < 65536; i += 8) s += v.getFloat64(i, true); s",
-                         16384);
+    run_script_benchmark(
+        state, kView,
+        "for (var i = 0; i < 65536; i += 8) v.setFloat64(i, i / 3, true);"
+        "var s = 0; for (var i = 0; i < 65536; i += 8) s += v.getFloat64(i, true); s",
+        16384);
 }
 BENCHMARK(DataViewSetThenGetFloat64LittleEndian)->Unit(benchmark::kMicrosecond);
 
@@ -34,16 +35,18 @@ void DataViewUnalignedInt16(benchmark::State& state) {
 BENCHMARK(DataViewUnalignedInt16)->Unit(benchmark::kMicrosecond);
 
 void ArrayBufferConstructAndSlice(benchmark::State& state) {
-    run_script_benchmark(state, "var src = new ArrayBuffer(256);",
-                         "var n = 0; for (var i = 0; i < 10000; i++) n += new ArrayBuffer(64).byteLength"
-                         " + src.slice(i & 127, 200).byteLength; n",
-                         20000);
+    run_script_benchmark(
+        state, "var src = new ArrayBuffer(256);",
+        "var n = 0; for (var i = 0; i < 10000; i++) n += new ArrayBuffer(64).byteLength"
+        " + src.slice(i & 127, 200).byteLength; n",
+        20000);
 }
 BENCHMARK(ArrayBufferConstructAndSlice)->Unit(benchmark::kMicrosecond);
 
 void ResizableBufferGrowAndShrink(benchmark::State& state) {
-    run_script_benchmark(state, "var b = new ArrayBuffer(0, {maxByteLength: 4096}); var t = new DataView(b);",
-                         "for (var i = 0; i < 10000; i++) { b.resize(i & 4095); } t.byteLength", 10000);
+    run_script_benchmark(
+        state, "var b = new ArrayBuffer(0, {maxByteLength: 4096}); var t = new DataView(b);",
+        "for (var i = 0; i < 10000; i++) { b.resize(i & 4095); } t.byteLength", 10000);
 }
 BENCHMARK(ResizableBufferGrowAndShrink)->Unit(benchmark::kMicrosecond);
 

@@ -18,7 +18,8 @@ void MapSetThenGetIntegerKeys(benchmark::State& state) {
 BENCHMARK(MapSetThenGetIntegerKeys)->Unit(benchmark::kMillisecond);
 
 void MapSetThenGetObjectKeys(benchmark::State& state) {
-    run_script_benchmark(state, "var keys = []; for (var i = 0; i < 1000000; i++) keys[i] = {i: i};",
+    run_script_benchmark(state,
+                         "var keys = []; for (var i = 0; i < 1000000; i++) keys[i] = {i: i};",
                          "var m = new Map(); for (var i = 0; i < 1000000; i++) m.set(keys[i], i);"
                          "var s = 0; for (var i = 0; i < 1000000; i++) s += m.get(keys[i]); s",
                          2000000);
@@ -28,7 +29,8 @@ BENCHMARK(MapSetThenGetObjectKeys)->Unit(benchmark::kMillisecond);
 // About 20 MB: 160,000 records of numbers, strings (some escaped), a
 // nested object and an array.
 constexpr const char* kBuildText =
-    "var records = []; for (var i = 0; i < 160000; i++) records[i] = {id: i, name: 'record number ' + i,"
+    "var records = []; for (var i = 0; i < 160000; i++) records[i] = {id: i, name: 'record number "
+    "' + i,"
     " score: i / 7, active: i % 3 == 0, note: 'line\\nbreak \"quoted\" ' + i,"
     " tags: ['alpha', 'beta', i % 10], where: {x: i * 2, y: -i, label: null}};"
     "var text = JSON.stringify(records);";
@@ -56,10 +58,14 @@ void run_json_benchmark(benchmark::State& state, const char* measured) {
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.value.signed_payload());
 }
 
-void JsonParse(benchmark::State& state) { run_json_benchmark(state, "JSON.parse(text).length"); }
+void JsonParse(benchmark::State& state) {
+    run_json_benchmark(state, "JSON.parse(text).length");
+}
 BENCHMARK(JsonParse)->Unit(benchmark::kMillisecond);
 
-void JsonStringify(benchmark::State& state) { run_json_benchmark(state, "JSON.stringify(records).length"); }
+void JsonStringify(benchmark::State& state) {
+    run_json_benchmark(state, "JSON.stringify(records).length");
+}
 BENCHMARK(JsonStringify)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,7 +17,8 @@ using namespace korva;
 
 std::vector<Value> names(Agent& agent, uint32_t n) {
     std::vector<Value> out;
-    for (uint32_t i = 0; i < n; ++i) out.push_back(String::from_str(agent, "binding_" + std::to_string(i)));
+    for (uint32_t i = 0; i < n; ++i)
+        out.push_back(String::from_str(agent, "binding_" + std::to_string(i)));
     return out;
 }
 
@@ -49,7 +50,8 @@ void BM_FindUnboundName(benchmark::State& state) {
     Agent agent;
     uint32_t env = table_of(agent, names(agent, uint32_t(state.range(0))));
     std::vector<BindingKey> misses;
-    for (int i = 0; i < 64; ++i) misses.push_back(BindingKey::of(String::from_str(agent, "other_" + std::to_string(i))));
+    for (int i = 0; i < 64; ++i)
+        misses.push_back(BindingKey::of(String::from_str(agent, "other_" + std::to_string(i))));
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(find_key_index(declarative_record(agent, env), misses[i]));
@@ -70,7 +72,8 @@ void BM_ResolveAndRead(benchmark::State& state) {
     std::vector<Value> filler = names(agent, 6);
     for (int64_t d = 0; d < state.range(0); ++d) {
         uint32_t inner = push_declarative_environment(agent, env);
-        for (Value n : filler) DeclarativeEnvironment::create_mutable_binding(agent, inner, n, false);
+        for (Value n : filler)
+            DeclarativeEnvironment::create_mutable_binding(agent, inner, n, false);
         env = EnvironmentIndex::declarative(inner);
     }
     ExecutionContext context;
@@ -85,7 +88,9 @@ void BM_ResolveAndRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveAndRead)->Arg(0)->Arg(3)->Arg(10);
 
-JsResult<Value> identity(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+JsResult<Value> identity(Agent&, Value this_value, std::span<Value>, Value) {
+    return this_value;
+}
 
 // Call of a builtin: poll, guard, context push and pop, behaviour.
 void BM_CallBuiltin(benchmark::State& state) {

@@ -68,7 +68,8 @@ namespace {
 
 // Roots `chain`, times one full collection of the agent's heap and drops the
 // agent; the timing is paused outside the collection.
-void time_collection(benchmark::State& state, std::unique_ptr<korva::Agent>& agent, korva::Value chain) {
+void time_collection(benchmark::State& state, std::unique_ptr<korva::Agent>& agent,
+                     korva::Value chain) {
     korva::GlobalValue::make(*agent, chain);
     state.ResumeTiming();
     benchmark::DoNotOptimize(korva::heap_gc::collect_and_resize(agent->gc()));
@@ -112,7 +113,8 @@ void BM_object_collection(benchmark::State& state) {
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t o = korva::create_empty_object(*agent, korva::kNoObject);
             korva::Value object = korva::OrdinaryObject::value_of(o);
-            (void)korva::PropertyStorage::push(*agent, o, object, value_key, korva::Number::from_f64(*agent, i + 0.5), {});
+            (void)korva::PropertyStorage::push(*agent, o, object, value_key,
+                                               korva::Number::from_f64(*agent, i + 0.5), {});
             if (i % 2) {
                 (void)korva::PropertyStorage::push(*agent, o, object, link_key, chain, {});
                 chain = object;
@@ -143,21 +145,25 @@ void BM_mixed_collection(benchmark::State& state) {
         for (uint32_t i = 0; i < steps; ++i) {
             const uint32_t o = korva::create_empty_object(*agent, korva::kNoObject);
             const korva::Value object = korva::OrdinaryObject::value_of(o);
-            const korva::Value text = korva::String::from_str(*agent, "mixed heap text " + std::to_string(i));
+            const korva::Value text =
+                korva::String::from_str(*agent, "mixed heap text " + std::to_string(i));
             const korva::Value number = korva::Number::from_f64(*agent, i + 0.5);
             const std::vector<korva::Value> elements = {text, number};
             korva::ElementsVector storage{2, 1, korva::smallest_class(2), 1};
             storage.index = *agent->heap.elements.push_values(storage.cls, elements, std::nullopt);
-            const korva::Value array = korva::Array::value_of(korva::Array::allocate(*agent, storage, 0));
+            const korva::Value array =
+                korva::Array::value_of(korva::Array::allocate(*agent, storage, 0));
             korva::ErrorHeapData e;
             e.message = text;
             (void)korva::PropertyStorage::push(*agent, o, object, array_key, array, {});
-            (void)korva::PropertyStorage::push(*agent, o, object, error_key, korva::create_error(*agent, e), {});
+            (void)korva::PropertyStorage::push(*agent, o, object, error_key,
+                                               korva::create_error(*agent, e), {});
             if (i % 8 == 0) {
                 korva::MapIndex map = korva::map_create(*agent);
                 korva::map_set_entry(*agent, map, number, text);
-                (void)korva::PropertyStorage::push(*agent, o, object, map_key,
-                                                   korva::Value::heap(korva::Tag::Map, map.one_based), {});
+                (void)korva::PropertyStorage::push(
+                    *agent, o, object, map_key, korva::Value::heap(korva::Tag::Map, map.one_based),
+                    {});
             }
             if (i % 2) {
                 (void)korva::PropertyStorage::push(*agent, o, object, link_key, chain, {});
@@ -185,9 +191,11 @@ void BM_tree_collection(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto agent = std::make_unique<korva::Agent>();
-        const korva::Value texts[2] = {korva::String::from_str(*agent, "String for key of the live tree"),
-                                       korva::String::from_str(*agent, "String for key of the dead tree")};
-        auto node = [&](korva::PropertyKey a, korva::Value va, korva::PropertyKey b, korva::Value vb) {
+        const korva::Value texts[2] = {
+            korva::String::from_str(*agent, "String for key of the live tree"),
+            korva::String::from_str(*agent, "String for key of the dead tree")};
+        auto node = [&](korva::PropertyKey a, korva::Value va, korva::PropertyKey b,
+                        korva::Value vb) {
             const uint32_t o = korva::create_empty_object(*agent, korva::kNoObject);
             const korva::Value object = korva::OrdinaryObject::value_of(o);
             (void)korva::PropertyStorage::push(*agent, o, object, a, va, {});
@@ -199,7 +207,8 @@ void BM_tree_collection(benchmark::State& state) {
             for (int64_t k = 0; k < 10; ++k) elements.push_back(korva::Value::integer(k));
             korva::ElementsVector storage{10, 1, korva::smallest_class(10), 1};
             storage.index = *agent->heap.elements.push_values(storage.cls, elements, std::nullopt);
-            const korva::Value array = korva::Array::value_of(korva::Array::allocate(*agent, storage, 0));
+            const korva::Value array =
+                korva::Array::value_of(korva::Array::allocate(*agent, storage, 0));
             return node(array_key, array, string_key, text);
         };
         // Each level pairs up the nodes below it, for both trees in turns.
@@ -209,7 +218,8 @@ void BM_tree_collection(benchmark::State& state) {
         while (level[0].size() > 1) {
             std::vector<korva::Value> up[2];
             for (size_t i = 0; i + 1 < level[0].size(); i += 2)
-                for (int t = 0; t < 2; ++t) up[t].push_back(node(left_key, level[t][i], right_key, level[t][i + 1]));
+                for (int t = 0; t < 2; ++t)
+                    up[t].push_back(node(left_key, level[t][i], right_key, level[t][i + 1]));
             level[0] = std::move(up[0]);
             level[1] = std::move(up[1]);
         }

@@ -15,7 +15,8 @@
 namespace {
 
 std::string read_octane(const char* name) {
-    std::ifstream in(std::string(MW_SOURCE_DIR "/../shared/bench/octane/") + name, std::ios::binary);
+    std::ifstream in(std::string(MW_SOURCE_DIR "/../shared/bench/octane/") + name,
+                     std::ios::binary);
     if (!in) return {};
     std::ostringstream s;
     s << in.rdbuf();
@@ -24,7 +25,9 @@ std::string read_octane(const char* name) {
 
 // The benchmark's clock is a counter, so that the run does not depend on
 // the Date builtins; splay only records latency samples with it.
-constexpr const char* kClock = "var performance = { now: (function () { var t = 0; return function () { return t += 0.01; }; })() };";
+constexpr const char* kClock =
+    "var performance = { now: (function () { var t = 0; return function () { return t += 0.01; }; "
+    "})() };";
 
 void BM_splay_peak_bytes(benchmark::State& state) {
     const std::string base = read_octane("base.js");
@@ -35,8 +38,10 @@ void BM_splay_peak_bytes(benchmark::State& state) {
     }
     const std::string driver =
         "var suite = BenchmarkSuite.suites[BenchmarkSuite.suites.length - 1];"
-        "for (var i = 0; i < suite.benchmarks.length; i++) { var b = suite.benchmarks[i]; b.Setup();"
-        "for (var r = 0; r < " + std::to_string(state.range(0)) + "; r++) b.run(); b.TearDown(); }";
+        "for (var i = 0; i < suite.benchmarks.length; i++) { var b = suite.benchmarks[i]; "
+        "b.Setup();"
+        "for (var r = 0; r < " +
+        std::to_string(state.range(0)) + "; r++) b.run(); b.TearDown(); }";
     bench::PeakBytes peak;
     double bytes = 0;
     for (auto _ : state) {

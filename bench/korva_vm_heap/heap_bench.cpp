@@ -15,12 +15,14 @@ using namespace korva;
 
 std::vector<PropertyKey> keys(uint32_t n) {
     std::vector<PropertyKey> out;
-    for (uint32_t i = 0; i < n; ++i) out.push_back(PropertyKey{Value::small_string("k" + std::to_string(i))});
+    for (uint32_t i = 0; i < n; ++i)
+        out.push_back(PropertyKey{Value::small_string("k" + std::to_string(i))});
     return out;
 }
 
 void add(Agent& agent, uint32_t o, PropertyKey k, int64_t v) {
-    if (!PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), k, Value::integer(v), ElementDescriptor{}))
+    if (!PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), k, Value::integer(v),
+                               ElementDescriptor{}))
         std::abort();
 }
 
@@ -96,7 +98,8 @@ void BM_DeleteMiddleKey(benchmark::State& state) {
         }
         state.ResumeTiming();
         for (uint32_t o : objects)
-            benchmark::DoNotOptimize(ordinary_delete(agent, OrdinaryObject::value_of(o), o, k[n / 2]));
+            benchmark::DoNotOptimize(
+                ordinary_delete(agent, OrdinaryObject::value_of(o), o, k[n / 2]));
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }

@@ -30,7 +30,8 @@ constexpr int64_t kCalls = 10000;
 
 using testing_code::Code;
 
-uint32_t install(Agent& agent, const Code& c, std::vector<Value> constants, std::optional<uint16_t> registers) {
+uint32_t install(Agent& agent, const Code& c, std::vector<Value> constants,
+                 std::optional<uint16_t> registers) {
     testing_code::CodeTables tables;
     tables.constants = std::move(constants);
     tables.registers = registers;
@@ -53,16 +54,20 @@ struct Engine {
         realm = create_realm(agent);
         ExecutionContext script;
         script.script_or_module_kind = kScriptOrModuleScript;
-        script.lexical_environment = EnvironmentIndex::global(agent.heap.realms[RealmIndex{realm}].global_environment);
+        script.lexical_environment =
+            EnvironmentIndex::global(agent.heap.realms[RealmIndex{realm}].global_environment);
         script.variable_environment = script.lexical_environment;
         script.strict = 1;
         script.realm = realm;
         push_execution_context(agent, script);
         Code body;
         body.op(Instruction::GetValueFromIndex).u16(1).op(Instruction::Load);
-        body.op(Instruction::GetValueFromIndex).u16(0).op(Instruction::ApplyAdditionBinaryOperator).op(Instruction::Return);
-        add = testing_code::script_function(agent, install(agent, body, {}, uint16_t(2)), script.lexical_environment,
-                                            realm);
+        body.op(Instruction::GetValueFromIndex)
+            .u16(0)
+            .op(Instruction::ApplyAdditionBinaryOperator)
+            .op(Instruction::Return);
+        add = testing_code::script_function(agent, install(agent, body, {}, uint16_t(2)),
+                                            script.lexical_environment, realm);
     }
 
     // Runs `exe` on a fresh Vm whose first slot is the counter.
@@ -83,7 +88,8 @@ void BM_CallsInPlace(benchmark::State& state) {
     loop.op(Instruction::LoadConstant).u16(0).op(Instruction::LoadFromIndex).u16(0);
     loop.op(Instruction::LoadConstant).u16(1).op(Instruction::EvaluateCall).u16(2);
     loop.op(Instruction::IncrementIndexJumpIfLessThanConstant).u16(0).u16(2).u32(0);
-    const uint32_t exe = install(e.agent, loop, {e.add, Value::integer(1), Value::integer(kCalls)}, std::nullopt);
+    const uint32_t exe =
+        install(e.agent, loop, {e.add, Value::integer(1), Value::integer(kCalls)}, std::nullopt);
     for (auto _ : state) e.run(exe);
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
@@ -113,13 +119,19 @@ void run_builtin(benchmark::State& state, BuiltinBehaviour behaviour) {
     r.realm = e.realm;
     const Value builtin = create_builtin_function(e.agent, r);
     Code once;
-    once.op(Instruction::LoadConstant).u16(0).op(Instruction::EvaluateCall).u16(0).op(Instruction::Return);
+    once.op(Instruction::LoadConstant)
+        .u16(0)
+        .op(Instruction::EvaluateCall)
+        .u16(0)
+        .op(Instruction::Return);
     const uint32_t exe = install(e.agent, once, {builtin}, std::nullopt);
     for (auto _ : state) e.run(exe);
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
-void BM_CallsFromABuiltinCallback(benchmark::State& state) { run_builtin(state, call_back_n_times); }
+void BM_CallsFromABuiltinCallback(benchmark::State& state) {
+    run_builtin(state, call_back_n_times);
+}
 BENCHMARK(BM_CallsFromABuiltinCallback)->Unit(benchmark::kMicrosecond);
 
 // The same calls through a prepared call, as the Array callback builtins
@@ -138,7 +150,9 @@ JsResult<Value> call_back_prepared_n_times(Agent& agent, Value, std::span<Value>
     return Value::undefined();
 }
 
-void BM_CallsThroughAPreparedCall(benchmark::State& state) { run_builtin(state, call_back_prepared_n_times); }
+void BM_CallsThroughAPreparedCall(benchmark::State& state) {
+    run_builtin(state, call_back_prepared_n_times);
+}
 BENCHMARK(BM_CallsThroughAPreparedCall)->Unit(benchmark::kMicrosecond);
 
 // new F() of a base constructor whose this object is made in the loop.
@@ -146,11 +160,13 @@ void BM_ConstructsInPlace(benchmark::State& state) {
     Engine e;
     const Value constructor = testing_code::script_function(
         e.agent, install(e.agent, Code{}.op(Instruction::Return), {}, uint16_t(0)),
-        EnvironmentIndex::global(e.agent.heap.realms[RealmIndex{e.realm}].global_environment), e.realm, 1);
+        EnvironmentIndex::global(e.agent.heap.realms[RealmIndex{e.realm}].global_environment),
+        e.realm, 1);
     Code loop;
     loop.op(Instruction::LoadConstant).u16(0).op(Instruction::EvaluateNew).u16(0);
     loop.op(Instruction::IncrementIndexJumpIfLessThanConstant).u16(0).u16(1).u32(0);
-    const uint32_t exe = install(e.agent, loop, {constructor, Value::integer(kCalls)}, std::nullopt);
+    const uint32_t exe =
+        install(e.agent, loop, {constructor, Value::integer(kCalls)}, std::nullopt);
     for (auto _ : state) e.run(exe);
     state.SetItemsProcessed(state.iterations() * kCalls);
 }

@@ -80,8 +80,12 @@ void run_loop(benchmark::State& state, bool with_jump) {
     state.SetItemsProcessed(state.iterations() * kIterations * per_iteration);
 }
 
-void BM_CountedLoop(benchmark::State& state) { run_loop(state, false); }
-void BM_CountedLoopWithJump(benchmark::State& state) { run_loop(state, true); }
+void BM_CountedLoop(benchmark::State& state) {
+    run_loop(state, false);
+}
+void BM_CountedLoopWithJump(benchmark::State& state) {
+    run_loop(state, true);
+}
 
 // A backward Jump loop measured between two host interrupts: the cost of
 // the poll point itself, every 2048 / 5 jumps.
@@ -170,7 +174,8 @@ void BM_IntegerBitwiseXor(benchmark::State& state) {
 }
 void BM_FractionAddition(benchmark::State& state) {
     Agent scratch;
-    run_operator_loop(state, Instruction::ApplyAdditionBinaryOperator, Number::from_f64(scratch, 0.5), false);
+    run_operator_loop(state, Instruction::ApplyAdditionBinaryOperator,
+                      Number::from_f64(scratch, 0.5), false);
 }
 void BM_FractionComparison(benchmark::State& state) {
     Agent scratch;

@@ -64,7 +64,8 @@ struct Setup {
     uint32_t cache(const char* key) {
         return agent.heap.lookup_caches.cache_for_key(agent, PropertyKey::from_string(str(key)));
     }
-    uint32_t install(const Program& p, std::vector<Value> constants, std::vector<uint32_t> caches, uint32_t sites) {
+    uint32_t install(const Program& p, std::vector<Value> constants, std::vector<uint32_t> caches,
+                     uint32_t sites) {
         auto bytes = std::make_shared<std::vector<uint8_t>>(p.bytes);
         bytes->insert(bytes->end(), 8, 0);
         auto code = std::make_shared<bytecode::ExecutableCode>();

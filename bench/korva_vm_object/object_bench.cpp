@@ -14,13 +14,16 @@
 namespace korva {
 namespace {
 
-PropertyKey key_of(Agent& agent, const std::string& text) { return PropertyKey::from_string(String::from_str(agent, text)); }
+PropertyKey key_of(Agent& agent, const std::string& text) {
+    return PropertyKey::from_string(String::from_str(agent, text));
+}
 
 // An object with `count` keys k0 .. k<count-1>.
 Value object_with_keys(Agent& agent, uint32_t count, Value prototype) {
     Value o = OrdinaryObject::value_of(create_empty_object(agent, prototype));
     for (uint32_t i = 0; i < count; ++i)
-        (void)PropertyStorage::set(agent, o.heap_index(), o, key_of(agent, "key_" + std::to_string(i)),
+        (void)PropertyStorage::set(agent, o.heap_index(), o,
+                                   key_of(agent, "key_" + std::to_string(i)),
                                    PropertyDescriptor::data(Value::integer(i), true, true, true));
     return o;
 }
@@ -56,7 +59,8 @@ Value byte_array(Agent& agent) {
     buffer.data = std::vector<uint8_t>(1024);
     buffer.byte_length = 1024;
     uint32_t b = create_array_buffer(agent, std::move(buffer));
-    Value t = Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
+    Value t = Value::heap(Tag::Uint8Array,
+                          agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
     typed_array_set_buffer_and_lengths(agent, t, b, 0, 1024);
     return t;
 }
@@ -82,7 +86,8 @@ void BM_TypedArrayElementRead(benchmark::State& state) {
     install_object_model(agent);
     Value t = byte_array(agent);
     uint64_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(try_get_indexed_element_fast(agent, t, i++ & 1023));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(try_get_indexed_element_fast(agent, t, i++ & 1023));
 }
 BENCHMARK(BM_TypedArrayElementRead);
 

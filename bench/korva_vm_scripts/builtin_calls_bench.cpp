@@ -8,37 +8,59 @@
 
 namespace {
 
-void run_script(benchmark::State& state, const char* source) { run_script_benchmark(state, "", source, 1000); }
+void run_script(benchmark::State& state, const char* source) {
+    run_script_benchmark(state, "", source, 1000);
+}
 
 void BM_MathFloor(benchmark::State& state) {
-    run_script(state, "(function(){ var M = Math, s = 0; for (var i = 0; i < 1000; i++) s += M.floor(i / 3); return s; })()");
+    run_script(state,
+               "(function(){ var M = Math, s = 0; for (var i = 0; i < 1000; i++) s += M.floor(i / "
+               "3); return s; })()");
 }
 void BM_MathMaxOfIntegers(benchmark::State& state) {
-    run_script(state, "(function(){ var M = Math, s = 0; for (var i = 0; i < 1000; i++) s += M.max(i, 500); return s; })()");
+    run_script(state,
+               "(function(){ var M = Math, s = 0; for (var i = 0; i < 1000; i++) s += M.max(i, "
+               "500); return s; })()");
 }
 void BM_MathSqrtOfDoubles(benchmark::State& state) {
-    run_script(state, "(function(){ var M = Math, s = 0; for (var i = 0; i < 1000; i++) s += M.sqrt(i + 0.5); return s; })()");
+    run_script(state,
+               "(function(){ var M = Math, s = 0; for (var i = 0; i < 1000; i++) s += M.sqrt(i + "
+               "0.5); return s; })()");
 }
 void BM_MathRandom(benchmark::State& state) {
-    run_script(state, "(function(){ var M = Math, s = 0; for (var i = 0; i < 1000; i++) s += M.random(); return s; })()");
+    run_script(state,
+               "(function(){ var M = Math, s = 0; for (var i = 0; i < 1000; i++) s += M.random(); "
+               "return s; })()");
 }
 void BM_NumberIsInteger(benchmark::State& state) {
-    run_script(state, "(function(){ var N = Number, s = 0; for (var i = 0; i < 1000; i++) if (N.isInteger(i / 2)) s++; return s; })()");
+    run_script(state,
+               "(function(){ var N = Number, s = 0; for (var i = 0; i < 1000; i++) if "
+               "(N.isInteger(i / 2)) s++; return s; })()");
 }
 void BM_HasOwnProperty(benchmark::State& state) {
-    run_script(state, "(function(){ var o = {a: 1, b: 2}, s = 0; for (var i = 0; i < 1000; i++) if (o.hasOwnProperty('b')) s++; return s; })()");
+    run_script(state,
+               "(function(){ var o = {a: 1, b: 2}, s = 0; for (var i = 0; i < 1000; i++) if "
+               "(o.hasOwnProperty('b')) s++; return s; })()");
 }
 void BM_HasOwnPropertyThroughCall(benchmark::State& state) {
-    run_script(state, "(function(){ var o = {a: 1}, h = Object.prototype.hasOwnProperty, s = 0; for (var i = 0; i < 1000; i++) if (h.call(o, 'a')) s++; return s; })()");
+    run_script(state,
+               "(function(){ var o = {a: 1}, h = Object.prototype.hasOwnProperty, s = 0; for (var "
+               "i = 0; i < 1000; i++) if (h.call(o, 'a')) s++; return s; })()");
 }
 void BM_MathAbsThroughCall(benchmark::State& state) {
-    run_script(state, "(function(){ var abs = Math.abs, s = 0; for (var i = 0; i < 1000; i++) s += abs.call(null, -i); return s; })()");
+    run_script(state,
+               "(function(){ var abs = Math.abs, s = 0; for (var i = 0; i < 1000; i++) s += "
+               "abs.call(null, -i); return s; })()");
 }
 void BM_ToFixed(benchmark::State& state) {
-    run_script(state, "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += (i / 7).toFixed(2).length; return s; })()");
+    run_script(state,
+               "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += (i / "
+               "7).toFixed(2).length; return s; })()");
 }
 void BM_Repeat(benchmark::State& state) {
-    run_script(state, "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += 'ab'.repeat(i & 15).length; return s; })()");
+    run_script(state,
+               "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += 'ab'.repeat(i & "
+               "15).length; return s; })()");
 }
 
 BENCHMARK(BM_MathFloor)->Unit(benchmark::kMicrosecond);

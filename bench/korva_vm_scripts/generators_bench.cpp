@@ -15,11 +15,12 @@ void BM_ForOfOverAGenerator(benchmark::State& state) {
 }
 
 void BM_ForOfOverAGeneratorOfGenerators(benchmark::State& state) {
-    run_script_benchmark(state, "",
-                         "(function(){ function* inner(n) { for (let i = 0; i < n; i++) yield i; }"
-                         " function* outer(m, n) { for (let j = 0; j < m; j++) for (const v of inner(n)) yield v; }"
-                         " let s = 0; for (const v of outer(1000, 1000)) s += v; return s; })()",
-                         1000000);
+    run_script_benchmark(
+        state, "",
+        "(function(){ function* inner(n) { for (let i = 0; i < n; i++) yield i; }"
+        " function* outer(m, n) { for (let j = 0; j < m; j++) for (const v of inner(n)) yield v; }"
+        " let s = 0; for (const v of outer(1000, 1000)) s += v; return s; })()",
+        1000000);
 }
 
 void BM_ForOfOverADelegatingGenerator(benchmark::State& state) {

@@ -47,19 +47,39 @@ void run_call(benchmark::State& state, const char* call) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kAccesses);
 }
 
-void BM_EmptyLoopInAFunction(benchmark::State& state) { run_call(state, "emptyLoop()"); }
-void BM_PropertyReadInAFunction(benchmark::State& state) { run_call(state, "propertyRead(o)"); }
-void BM_PropertyWriteInAFunction(benchmark::State& state) { run_call(state, "propertyWrite(o)"); }
-void BM_GlobalVarReadInAFunction(benchmark::State& state) { run_call(state, "globalVarRead()"); }
-void BM_TwoGlobalVarReadsInAFunction(benchmark::State& state) { run_call(state, "twoGlobalVarReads()"); }
-void BM_GlobalLetReadInAFunction(benchmark::State& state) { run_call(state, "globalLetRead()"); }
-void BM_GlobalVarWriteInAFunction(benchmark::State& state) { run_call(state, "globalVarWrite()"); }
-void BM_GlobalReadInANestedFunction(benchmark::State& state) { run_call(state, "nestedGlobalRead()"); }
-void BM_OwnGetterInAFunction(benchmark::State& state) { run_call(state, "propertyReadThroughGetter(accessors)"); }
+void BM_EmptyLoopInAFunction(benchmark::State& state) {
+    run_call(state, "emptyLoop()");
+}
+void BM_PropertyReadInAFunction(benchmark::State& state) {
+    run_call(state, "propertyRead(o)");
+}
+void BM_PropertyWriteInAFunction(benchmark::State& state) {
+    run_call(state, "propertyWrite(o)");
+}
+void BM_GlobalVarReadInAFunction(benchmark::State& state) {
+    run_call(state, "globalVarRead()");
+}
+void BM_TwoGlobalVarReadsInAFunction(benchmark::State& state) {
+    run_call(state, "twoGlobalVarReads()");
+}
+void BM_GlobalLetReadInAFunction(benchmark::State& state) {
+    run_call(state, "globalLetRead()");
+}
+void BM_GlobalVarWriteInAFunction(benchmark::State& state) {
+    run_call(state, "globalVarWrite()");
+}
+void BM_GlobalReadInANestedFunction(benchmark::State& state) {
+    run_call(state, "nestedGlobalRead()");
+}
+void BM_OwnGetterInAFunction(benchmark::State& state) {
+    run_call(state, "propertyReadThroughGetter(accessors)");
+}
 void BM_InheritedGetterInAFunction(benchmark::State& state) {
     run_call(state, "propertyReadThroughGetter(inheritsAccessors)");
 }
-void BM_OwnSetterInAFunction(benchmark::State& state) { run_call(state, "propertyWriteThroughSetter(accessors)"); }
+void BM_OwnSetterInAFunction(benchmark::State& state) {
+    run_call(state, "propertyWriteThroughSetter(accessors)");
+}
 // The loop counter and the target are global vars too.
 void BM_GlobalVarsAtTopLevel(benchmark::State& state) {
     run_call(state, "var t = 0; for (var i = 0; i < 100000; i++) { t = g; }");

@@ -14,14 +14,16 @@
 
 namespace {
 
-constexpr const char* kPoints = "var P = function(x, y) { this.x = x; this.y = y; }; var pts = []; "
-                                "for (var i = 0; i < 16; i++) pts.push(new P(i, i + 1));";
+constexpr const char* kPoints =
+    "var P = function(x, y) { this.x = x; this.y = y; }; var pts = []; "
+    "for (var i = 0; i < 16; i++) pts.push(new P(i, i + 1));";
 
 void BM_CachedPropertyReads(benchmark::State& state) {
-    run_script_benchmark(state, kPoints,
-                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var p = pts[i & 15];"
-                         " s += p.x + p.y; } return s; })()",
-                         20000);
+    run_script_benchmark(
+        state, kPoints,
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var p = pts[i & 15];"
+        " s += p.x + p.y; } return s; })()",
+        20000);
 }
 void BM_CachedPropertyWrites(benchmark::State& state) {
     run_script_benchmark(state, kPoints,
@@ -30,164 +32,191 @@ void BM_CachedPropertyWrites(benchmark::State& state) {
                          20000);
 }
 void BM_MethodCalls(benchmark::State& state) {
-    run_script_benchmark(state,
-                         "var C = function() { this.n = 0; }; C.prototype.step = function(k) { this.n += k; return this.n; };"
-                         " var c = new C();",
-                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = c.step(1); return s; })()",
-                         10000);
+    run_script_benchmark(
+        state,
+        "var C = function() { this.n = 0; }; C.prototype.step = function(k) { this.n += k; return "
+        "this.n; };"
+        " var c = new C();",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = c.step(1); return s; })()",
+        10000);
 }
 // The same method called on a local of the loop's function.
 void BM_MethodCallsOnALocal(benchmark::State& state) {
     run_script_benchmark(state,
-                         "var C = function() { this.n = 0; }; C.prototype.step = function(k) { this.n += k; return this.n; };"
+                         "var C = function() { this.n = 0; }; C.prototype.step = function(k) { "
+                         "this.n += k; return this.n; };"
                          " var c = new C();",
-                         "(function(){ var o = c; var s = 0; for (var i = 0; i < 10000; i++) s = o.step(1); return s; })()",
+                         "(function(){ var o = c; var s = 0; for (var i = 0; i < 10000; i++) s = "
+                         "o.step(1); return s; })()",
                          10000);
 }
 void BM_DataViewMethods(benchmark::State& state) {
-    run_script_benchmark(state, "var dv = new DataView(new ArrayBuffer(16));",
-                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { dv.setUint8(i & 15, i);"
-                         " s += dv.getUint8(i & 7); } return s; })()",
-                         10000);
+    run_script_benchmark(
+        state, "var dv = new DataView(new ArrayBuffer(16));",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { dv.setUint8(i & 15, i);"
+        " s += dv.getUint8(i & 7); } return s; })()",
+        10000);
 }
 void BM_InstanceOf(benchmark::State& state) {
-    run_script_benchmark(state,
-                         "var A = function() {}; var B = function() {}; B.prototype = Object.create(A.prototype);"
-                         " var xs = [new A(), new B(), {}];",
-                         "(function(){ var n = 0; for (var i = 0; i < 10000; i++) { var x = xs[i % 3];"
-                         " if (x instanceof B) n++; } return n; })()",
-                         10000);
+    run_script_benchmark(
+        state,
+        "var A = function() {}; var B = function() {}; B.prototype = Object.create(A.prototype);"
+        " var xs = [new A(), new B(), {}];",
+        "(function(){ var n = 0; for (var i = 0; i < 10000; i++) { var x = xs[i % 3];"
+        " if (x instanceof B) n++; } return n; })()",
+        10000);
 }
 void BM_FunctionCalls(benchmark::State& state) {
-    run_script_benchmark(state, "var add = function(a, b) { return a + b; };",
-                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = add(s, 1); return s; })()",
-                         10000);
+    run_script_benchmark(
+        state, "var add = function(a, b) { return a + b; };",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = add(s, 1); return s; })()",
+        10000);
 }
 // The class-library constructor shape: every object made forwards its
 // arguments to an initializer with apply.
 void BM_ApplyArgumentsConstructor(benchmark::State& state) {
-    run_script_benchmark(state,
-                         "var Class = { create: function () { return function () {"
-                         " this.initialize.apply(this, arguments); }; } }; var V = Class.create();"
-                         " V.prototype = { initialize: function (x, y) { this.x = x; this.y = y; } };",
-                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var v = new V(i, 1); s += v.x; }"
-                         " return s; })()",
-                         10000);
+    run_script_benchmark(
+        state,
+        "var Class = { create: function () { return function () {"
+        " this.initialize.apply(this, arguments); }; } }; var V = Class.create();"
+        " V.prototype = { initialize: function (x, y) { this.x = x; this.y = y; } };",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) { var v = new V(i, 1); s += v.x; }"
+        " return s; })()",
+        10000);
 }
 void BM_FunctionCallMethod(benchmark::State& state) {
-    run_script_benchmark(state, "var add = function (a, b) { return this.k + a + b; }; var o = { k: 1 };",
-                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = add.call(o, s, 1); return s; })()",
+    run_script_benchmark(state,
+                         "var add = function (a, b) { return this.k + a + b; }; var o = { k: 1 };",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = add.call(o, "
+                         "s, 1); return s; })()",
                          10000);
 }
 void BM_FunctionApplyArray(benchmark::State& state) {
     run_script_benchmark(state,
-                         "var add = function (a, b) { return this.k + a + b; }; var o = { k: 1 }; var args = [1, 2];",
-                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += add.apply(o, args); return s; })()",
+                         "var add = function (a, b) { return this.k + a + b; }; var o = { k: 1 }; "
+                         "var args = [1, 2];",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += "
+                         "add.apply(o, args); return s; })()",
                          10000);
 }
 void BM_FloatArithmetic(benchmark::State& state) {
-    run_script_benchmark(state, "",
-                         "(function(){ var x = 0.1, y = 0.7, s = 0; for (var i = 0; i < 10000; i++) {"
-                         " s = s * 0.5 + x * y - 0.25; x = x + 0.001; } return s; })()",
-                         10000);
+    run_script_benchmark(
+        state, "",
+        "(function(){ var x = 0.1, y = 0.7, s = 0; for (var i = 0; i < 10000; i++) {"
+        " s = s * 0.5 + x * y - 0.25; x = x + 0.001; } return s; })()",
+        10000);
 }
 void BM_FloatArrayElements(benchmark::State& state) {
-    run_script_benchmark(state, "var f = []; for (var i = 0; i < 1024; i++) f.push(i * 0.37);",
-                         "(function(){ for (var i = 1; i < 1023; i++) f[i] = (f[i - 1] + f[i + 1]) * 0.499;"
-                         " return f[7]; })()",
-                         1022);
+    run_script_benchmark(
+        state, "var f = []; for (var i = 0; i < 1024; i++) f.push(i * 0.37);",
+        "(function(){ for (var i = 1; i < 1023; i++) f[i] = (f[i - 1] + f[i + 1]) * 0.499;"
+        " return f[7]; })()",
+        1022);
 }
 // A relaxation step whose stored element is also the next step's operand
 // (`l = x[c] = ...`), as a fluid solver's inner loop has it.
 void BM_FloatArrayRelaxation(benchmark::State& state) {
-    run_script_benchmark(state,
-                         "var x = [], x0 = []; for (var i = 0; i < 1024; i++) { x.push(i * 0.37 + 0.01);"
-                         " x0.push(i * 0.11 + 0.03); }",
-                         "(function(){ var l = x[0], c = 1, p = 0, n = 2; for (var i = 1; i < 1022; i++)"
-                         " l = x[c] = (x0[c] + 0.3 * (l + x[++c] + x[++p] + x[++n])) * 0.7; return l; })()",
-                         1021);
+    run_script_benchmark(
+        state,
+        "var x = [], x0 = []; for (var i = 0; i < 1024; i++) { x.push(i * 0.37 + 0.01);"
+        " x0.push(i * 0.11 + 0.03); }",
+        "(function(){ var l = x[0], c = 1, p = 0, n = 2; for (var i = 1; i < 1022; i++)"
+        " l = x[c] = (x0[c] + 0.3 * (l + x[++c] + x[++p] + x[++n])) * 0.7; return l; })()",
+        1021);
 }
 void BM_ArrayElementReadsAndWrites(benchmark::State& state) {
-    run_script_benchmark(state, "var a = []; for (var i = 0; i < 1024; i++) a.push(i);",
-                         "(function(){ var s = 0; for (var i = 0; i < 1024; i++) { s += a[i]; a[i] = s & 1023; }"
-                         " return s; })()",
-                         1024);
+    run_script_benchmark(
+        state, "var a = []; for (var i = 0; i < 1024; i++) a.push(i);",
+        "(function(){ var s = 0; for (var i = 0; i < 1024; i++) { s += a[i]; a[i] = s & 1023; }"
+        " return s; })()",
+        1024);
 }
 // Digit arithmetic as multi-precision code does it: element reads and
 // writes of local arrays, masks, shifts, sums and products of small
 // Integers.
 void BM_IntegerDigitLoop(benchmark::State& state) {
-    run_script_benchmark(state,
-                         "var xa = [], wa = []; for (var i = 0; i < 1024; i++) { xa.push((i * 7919) & 0xfffffff);"
-                         " wa.push(i); }",
-                         "(function(xa, wa){ var x = 12345678, xl = x & 0x3fff, xh = x >> 14, c = 0;"
-                         " for (var i = 0, j = 0; i < 1024; ) { var l = xa[i] & 0x3fff; var h = xa[i++] >> 14;"
-                         " var m = xh * l + h * xl; l = xl * l + ((m & 0x3fff) << 14) + wa[j] + c;"
-                         " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; })(xa, wa)",
-                         1024);
+    run_script_benchmark(
+        state,
+        "var xa = [], wa = []; for (var i = 0; i < 1024; i++) { xa.push((i * 7919) & 0xfffffff);"
+        " wa.push(i); }",
+        "(function(xa, wa){ var x = 12345678, xl = x & 0x3fff, xh = x >> 14, c = 0;"
+        " for (var i = 0, j = 0; i < 1024; ) { var l = xa[i] & 0x3fff; var h = xa[i++] >> 14;"
+        " var m = xh * l + h * xl; l = xl * l + ((m & 0x3fff) << 14) + wa[j] + c;"
+        " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; })(xa, wa)",
+        1024);
 }
 // A new Array(n) filled by index: each store fills a hole.
 void BM_ArrayHoleFill(benchmark::State& state) {
-    run_script_benchmark(state, "",
-                         "(function(){ var a = new Array(1024); for (var i = 0; i < 1024; i++) a[i] = i;"
-                         " return a[1023]; })()",
-                         1024);
+    run_script_benchmark(
+        state, "",
+        "(function(){ var a = new Array(1024); for (var i = 0; i < 1024; i++) a[i] = i;"
+        " return a[1023]; })()",
+        1024);
 }
 void BM_ArrayPush(benchmark::State& state) {
-    run_script_benchmark(state, "",
-                         "(function(){ var a = []; for (var i = 0; i < 1024; i++) a.push(i); return a.length; })()",
-                         1024);
+    run_script_benchmark(
+        state, "",
+        "(function(){ var a = []; for (var i = 0; i < 1024; i++) a.push(i); return a.length; })()",
+        1024);
 }
 // Element callbacks: a closure that adds to a variable of its caller, and
 // one whose answers make the new array.
 void BM_ArrayForEach(benchmark::State& state) {
-    run_script_benchmark(state, "var xs = []; for (var i = 0; i < 10000; i++) xs.push(i);",
-                         "(function(){ var s = 0; xs.forEach(function(x) { s += x; }); return s; })()", 10000);
+    run_script_benchmark(
+        state, "var xs = []; for (var i = 0; i < 10000; i++) xs.push(i);",
+        "(function(){ var s = 0; xs.forEach(function(x) { s += x; }); return s; })()", 10000);
 }
 void BM_ArrayMap(benchmark::State& state) {
     run_script_benchmark(state, "var xs = []; for (var i = 0; i < 10000; i++) xs.push(i);",
                          "xs.map(function(x) { return x + 1; }).length", 10000);
 }
 void BM_SortWithComparator(benchmark::State& state) {
-    run_script_benchmark(state, "var data = []; for (var i = 0; i < 100000; i++) data.push((i * 7919) % 100003);",
-                         "data.slice().sort(function(a, b) { return a - b; }).length", 100000);
+    run_script_benchmark(
+        state, "var data = []; for (var i = 0; i < 100000; i++) data.push((i * 7919) % 100003);",
+        "data.slice().sort(function(a, b) { return a - b; }).length", 100000);
 }
 
 void BM_Constructs(benchmark::State& state) {
-    run_script_benchmark(state, "var P = function(x, y) { this.x = x; this.y = y; };",
-                         "(function(){ var p; for (var i = 0; i < 10000; i++) p = new P(i, 1); return p.x; })()",
-                         10000);
+    run_script_benchmark(
+        state, "var P = function(x, y) { this.x = x; this.y = y; };",
+        "(function(){ var p; for (var i = 0; i < 10000; i++) p = new P(i, 1); return p.x; })()",
+        10000);
 }
 void BM_ObjectLiterals(benchmark::State& state) {
     run_script_benchmark(state, "",
-                         "(function(){ var p; for (var i = 0; i < 10000; i++) p = {x: i, y: 1, z: 2}; return p.x; })()",
+                         "(function(){ var p; for (var i = 0; i < 10000; i++) p = {x: i, y: 1, z: "
+                         "2}; return p.x; })()",
                          10000);
 }
 // Array literals of constants, as the tree benchmarks' leaves hold.
 void BM_ArrayLiterals(benchmark::State& state) {
-    run_script_benchmark(state, "",
-                         "(function(){ var a; for (var i = 0; i < 10000; i++) a = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9];"
-                         " return a.length; })()",
-                         10000);
+    run_script_benchmark(
+        state, "",
+        "(function(){ var a; for (var i = 0; i < 10000; i++) a = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9];"
+        " return a.length; })()",
+        10000);
 }
 void BM_ClosureCreation(benchmark::State& state) {
-    run_script_benchmark(state, "",
-                         "(function(){ var f; for (var i = 0; i < 10000; i++) f = function() { return i; };"
-                         " return f(); })()",
-                         10000);
+    run_script_benchmark(
+        state, "",
+        "(function(){ var f; for (var i = 0; i < 10000; i++) f = function() { return i; };"
+        " return f(); })()",
+        10000);
 }
 void BM_ArgumentsObjects(benchmark::State& state) {
-    run_script_benchmark(state, "var g = function() { return arguments.length; };",
-                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += g(i, 1); return s; })()",
-                         10000);
+    run_script_benchmark(
+        state, "var g = function() { return arguments.length; };",
+        "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += g(i, 1); return s; })()",
+        10000);
 }
 // Strings joined from a literal, a variable and a literal, as the tree
 // benchmarks label their nodes: most results already exist.
 void BM_StringConcatenation(benchmark::State& state) {
-    run_script_benchmark(state, "var tags = []; for (var i = 0; i < 64; i++) tags.push(String(i * 0.1234567));",
-                         "(function(){ var n = 0; for (var i = 0; i < 10000; i++)"
-                         " n += ('String for key ' + tags[i & 63] + ' in leaf node').length; return n; })()",
-                         10000);
+    run_script_benchmark(
+        state, "var tags = []; for (var i = 0; i < 64; i++) tags.push(String(i * 0.1234567));",
+        "(function(){ var n = 0; for (var i = 0; i < 10000; i++)"
+        " n += ('String for key ' + tags[i & 63] + ' in leaf node').length; return n; })()",
+        10000);
 }
 
 BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);

@@ -14,15 +14,18 @@ void run_script(benchmark::State& state, const char* setup, const char* source) 
 
 void BM_DestructuringWithRest(benchmark::State& state) {
     run_script(state, "var arr = [1, 2, 3, 4, 5];",
-               "(function(){ var s = 0; for (var i = 0; i < 1000; i++) { let [a, b, ...r] = arr; s += a + b + r.length; } return s; })()");
+               "(function(){ var s = 0; for (var i = 0; i < 1000; i++) { let [a, b, ...r] = arr; s "
+               "+= a + b + r.length; } return s; })()");
 }
 void BM_SpreadCall(benchmark::State& state) {
-    run_script(state, "var arr = [1, 2, 3, 4]; var f = function (a, b, c, d) { return a + b + c + d; };",
-               "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += f(...arr); return s; })()");
+    run_script(
+        state, "var arr = [1, 2, 3, 4]; var f = function (a, b, c, d) { return a + b + c + d; };",
+        "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += f(...arr); return s; })()");
 }
 void BM_RestParameter(benchmark::State& state) {
     run_script(state, "var f = function (a, ...r) { return a + r.length; };",
-               "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += f(i, 2, 3, 4); return s; })()");
+               "(function(){ var s = 0; for (var i = 0; i < 1000; i++) s += f(i, 2, 3, 4); return "
+               "s; })()");
 }
 void BM_ForOfMap(benchmark::State& state) {
     run_script(state, "var m = new Map(); for (var i = 0; i < 1000; i++) m.set(i, i);",
@@ -46,7 +49,8 @@ void BM_ForOfArrayIterator(benchmark::State& state) {
 }
 void BM_ForInEightKeys(benchmark::State& state) {
     run_script(state, "var o = {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8};",
-               "(function(){ var s = 0; for (var i = 0; i < 125; i++) for (var k in o) s += k.length; return s; })()");
+               "(function(){ var s = 0; for (var i = 0; i < 125; i++) for (var k in o) s += "
+               "k.length; return s; })()");
 }
 
 BENCHMARK(BM_DestructuringWithRest)->Unit(benchmark::kMicrosecond);

@@ -10,40 +10,66 @@
 
 namespace {
 
-void run_script(benchmark::State& state, const char* source) { run_script_benchmark(state, "", source, 1000); }
+void run_script(benchmark::State& state, const char* source) {
+    run_script_benchmark(state, "", source, 1000);
+}
 
 void BM_ShapedLiterals(benchmark::State& state) {
-    run_script(state, "(function(){ var s = 0; for (var i = 0; i < 1000; i++) { var o = {a: i, b: 2}; s += o.a + o.b; } return s; })()");
+    run_script(state,
+               "(function(){ var s = 0; for (var i = 0; i < 1000; i++) { var o = {a: i, b: 2}; s "
+               "+= o.a + o.b; } return s; })()");
 }
 void BM_ComputedKeysAndMethods(benchmark::State& state) {
-    run_script(state, "(function(){ var s = 0, k = 'key'; for (var i = 0; i < 1000; i++) { var o = {[k]: i, m() { return this.key; }}; s += o.m(); } return s; })()");
+    run_script(state,
+               "(function(){ var s = 0, k = 'key'; for (var i = 0; i < 1000; i++) { var o = {[k]: "
+               "i, m() { return this.key; }}; s += o.m(); } return s; })()");
 }
 void BM_Spread(benchmark::State& state) {
-    run_script(state, "(function(){ var src = {a: 1, b: 2, c: 3}, s = 0; for (var i = 0; i < 1000; i++) { var o = {...src}; s += o.c; } return s; })()");
+    run_script(state,
+               "(function(){ var src = {a: 1, b: 2, c: 3}, s = 0; for (var i = 0; i < 1000; i++) { "
+               "var o = {...src}; s += o.c; } return s; })()");
 }
 void BM_ClassInstancesWithPrivateFields(benchmark::State& state) {
-    run_script(state, "(function(){ class P { #x = 0; put(x) { this.#x = x; return this; } get x() { return this.#x; } } var s = 0; for (var i = 0; i < 1000; i++) s += new P().put(i).x; return s; })()");
+    run_script(state,
+               "(function(){ class P { #x = 0; put(x) { this.#x = x; return this; } get x() { "
+               "return this.#x; } } var s = 0; for (var i = 0; i < 1000; i++) s += new "
+               "P().put(i).x; return s; })()");
 }
 void BM_DefaultConstructorsWithFields(benchmark::State& state) {
-    run_script(state, "(function(){ class A { a = 1; } class B extends A { b = 2; } var s = 0; for (var i = 0; i < 1000; i++) { var o = new B(); s += o.a + o.b; } return s; })()");
+    run_script(state,
+               "(function(){ class A { a = 1; } class B extends A { b = 2; } var s = 0; for (var i "
+               "= 0; i < 1000; i++) { var o = new B(); s += o.a + o.b; } return s; })()");
 }
 void BM_SuperMethodCalls(benchmark::State& state) {
-    run_script(state, "(function(){ class A { f() { return 1; } } class B extends A { f() { return super.f() + 1; } } var b = new B(), s = 0; for (var i = 0; i < 1000; i++) s += b.f(); return s; })()");
+    run_script(
+        state,
+        "(function(){ class A { f() { return 1; } } class B extends A { f() { return super.f() + "
+        "1; } } var b = new B(), s = 0; for (var i = 0; i < 1000; i++) s += b.f(); return s; })()");
 }
 void BM_StringMethodRead(benchmark::State& state) {
-    run_script(state, "(function(){ var t = 'some text', s = 0; for (var i = 0; i < 1000; i++) s += t.charAt === t.slice ? 0 : 1; return s; })()");
+    run_script(state,
+               "(function(){ var t = 'some text', s = 0; for (var i = 0; i < 1000; i++) s += "
+               "t.charAt === t.slice ? 0 : 1; return s; })()");
 }
 void BM_RegExpMethodRead(benchmark::State& state) {
-    run_script(state, "(function(){ var r = /x/, s = 0; for (var i = 0; i < 1000; i++) s += r.exec === r.test ? 0 : 1; return s; })()");
+    run_script(state,
+               "(function(){ var r = /x/, s = 0; for (var i = 0; i < 1000; i++) s += r.exec === "
+               "r.test ? 0 : 1; return s; })()");
 }
 void BM_ArgumentsLength(benchmark::State& state) {
-    run_script(state, "(function(){ function f() { return arguments.length; } var s = 0; for (var i = 0; i < 1000; i++) s += f(i, i); return s; })()");
+    run_script(state,
+               "(function(){ function f() { return arguments.length; } var s = 0; for (var i = 0; "
+               "i < 1000; i++) s += f(i, i); return s; })()");
 }
 void BM_ConstantIndexRead(benchmark::State& state) {
-    run_script(state, "(function(){ var p = [1, [2, 3]], s = 0; for (var i = 0; i < 1000; i++) s += p[0] + p[1][1]; return s; })()");
+    run_script(state,
+               "(function(){ var p = [1, [2, 3]], s = 0; for (var i = 0; i < 1000; i++) s += p[0] "
+               "+ p[1][1]; return s; })()");
 }
 void BM_RegExpLastIndexWrite(benchmark::State& state) {
-    run_script(state, "(function(){ var o = {r: /x/g}, r = o.r, s = 0; for (var i = 0; i < 1000; i++) { r.lastIndex = i & 3; o.r.lastIndex = s & 1; s += r.lastIndex; } return s; })()");
+    run_script(state,
+               "(function(){ var o = {r: /x/g}, r = o.r, s = 0; for (var i = 0; i < 1000; i++) { "
+               "r.lastIndex = i & 3; o.r.lastIndex = s & 1; s += r.lastIndex; } return s; })()");
 }
 
 BENCHMARK(BM_ShapedLiterals)->Unit(benchmark::kMicrosecond);

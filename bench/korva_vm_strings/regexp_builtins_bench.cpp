@@ -12,8 +12,9 @@
 namespace {
 
 void run_script(benchmark::State& state, const char* setup, const char* body) {
-    const std::string source = std::string("(function(){ var r = 0; for (var i = 0; i < 1000; i++) { ") + body +
-                               " } return r; })()";
+    const std::string source =
+        std::string("(function(){ var r = 0; for (var i = 0; i < 1000; i++) { ") + body +
+        " } return r; })()";
     run_script_benchmark(state, setup, source.c_str(), 1000);
 }
 
@@ -24,7 +25,8 @@ constexpr const char* kShort =
     "var pair = /([a-z]+)\\.([a-z]+)/; var date = /(?<y>\\d{4})-(?<m>\\d{2})-(?<d>\\d{2})/;"
     "var days = ['2024-01-15', 'x 1999-12-31 y', '0000-00-00', 'no date here 12-34'];";
 constexpr const char* kLong =
-    "var t = ''; for (var k = 0; k < 40; k++) t += '{\"anzr\":\"ra-HF\",\"PheeraplFlzoby\":\"\\u00a4\",\"ahzoref\":[1,2,3]},';"
+    "var t = ''; for (var k = 0; k < 40; k++) t += "
+    "'{\"anzr\":\"ra-HF\",\"PheeraplFlzoby\":\"\\u00a4\",\"ahzoref\":[1,2,3]},';"
     "var date = /(^|[^\\\\])\\\"\\\\\\/Qngr\\((-?[0-9]+)\\)\\\\\\/\\\"/g;";
 
 void BM_RegExpExecCaptures(benchmark::State& state) {
@@ -36,13 +38,18 @@ void BM_RegExpExecNamedGroups(benchmark::State& state) {
 void BM_StringMatch(benchmark::State& state) {
     run_script(state, kShort, "var m = words[i & 3].match(pair); r += m ? m.index : -1;");
 }
-void BM_StringSearch(benchmark::State& state) { run_script(state, kShort, "r += words[i & 3].search(pair);"); }
-void BM_RegExpTest(benchmark::State& state) { run_script(state, kShort, "r += dots.test(words[i & 3]) ? 1 : 0;"); }
+void BM_StringSearch(benchmark::State& state) {
+    run_script(state, kShort, "r += words[i & 3].search(pair);");
+}
+void BM_RegExpTest(benchmark::State& state) {
+    run_script(state, kShort, "r += dots.test(words[i & 3]) ? 1 : 0;");
+}
 void BM_ReplaceWithString(benchmark::State& state) {
     run_script(state, kShort, "r += words[i & 3].replace(dots, '').length;");
 }
 void BM_ReplaceWithFunction(benchmark::State& state) {
-    run_script(state, kShort, "r += words[i & 3].replace(dots, function(m) { return m + m; }).length;");
+    run_script(state, kShort,
+               "r += words[i & 3].replace(dots, function(m) { return m + m; }).length;");
 }
 void BM_SplitOnRegExp(benchmark::State& state) {
     run_script(state, kShort, "r += ('  ' + words[i & 3] + ' a b  c ').split(spaces).length;");

@@ -14,7 +14,8 @@ constexpr const char* kMillionBytes =
 
 // One million doubles with long texts.
 constexpr const char* kMillionSevenths =
-    "var sevenths = new Float64Array(1000000); for (var i = 0; i < 1000000; i++) sevenths[i] = i / 7;";
+    "var sevenths = new Float64Array(1000000); for (var i = 0; i < 1000000; i++) sevenths[i] = i / "
+    "7;";
 
 void BM_ConstructFromArray(benchmark::State& state) {
     run_script_benchmark(state, kMillionBytes, "new Uint8Array(data).length", 1000000);
@@ -23,10 +24,11 @@ void BM_ConstructFromOtherKind(benchmark::State& state) {
     run_script_benchmark(state, kMillionBytes, "new Int32Array(bytes).length", 1000000);
 }
 void BM_ConstructSmall(benchmark::State& state) {
-    run_script_benchmark(state, "",
-                         "(function(){ var n = 0; for (var i = 0; i < 1000; i++) n += new Float64Array(16).length;"
-                         " return n; })()",
-                         1000);
+    run_script_benchmark(
+        state, "",
+        "(function(){ var n = 0; for (var i = 0; i < 1000; i++) n += new Float64Array(16).length;"
+        " return n; })()",
+        1000);
 }
 void BM_IndexOfMissing(benchmark::State& state) {
     run_script_benchmark(state, kMillionBytes, "bytes.indexOf(255)", 1000000);
@@ -41,8 +43,9 @@ void BM_JoinDoubles(benchmark::State& state) {
     run_script_benchmark(state, kMillionSevenths, "sevenths.join().length", 1000000);
 }
 void BM_ForEach(benchmark::State& state) {
-    run_script_benchmark(state, kMillionBytes, "(function(){ var s = 0; bytes.forEach(function(x) { s += x; });"
-                                               " return s; })()",
+    run_script_benchmark(state, kMillionBytes,
+                         "(function(){ var s = 0; bytes.forEach(function(x) { s += x; });"
+                         " return s; })()",
                          1000000);
 }
 

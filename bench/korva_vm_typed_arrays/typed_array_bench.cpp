@@ -33,8 +33,10 @@ struct Arrays {
         b.byte_length = uint32_t(raw.size());
         b.data = raw;
         const uint32_t buffer = create_array_buffer(agent, std::move(b));
-        const Value v = Value::heap(kind, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
-        typed_array_set_buffer_and_lengths(agent, v, buffer, 0, uint32_t(raw.size() / typed_array_element_width(kind)));
+        const Value v =
+            Value::heap(kind, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
+        typed_array_set_buffer_and_lengths(agent, v, buffer, 0,
+                                           uint32_t(raw.size() / typed_array_element_width(kind)));
         return v;
     }
 };
@@ -62,17 +64,23 @@ void sort_default(benchmark::State& state, Tag kind, double scale) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kElements);
 }
 
-void BM_DefaultSortFloat64(benchmark::State& state) { sort_default<double>(state, Tag::Float64Array, 0.37); }
-void BM_DefaultSortInt32(benchmark::State& state) { sort_default<int32_t>(state, Tag::Int32Array, 1); }
+void BM_DefaultSortFloat64(benchmark::State& state) {
+    sort_default<double>(state, Tag::Float64Array, 0.37);
+}
+void BM_DefaultSortInt32(benchmark::State& state) {
+    sort_default<int32_t>(state, Tag::Int32Array, 1);
+}
 
 template <class S>
 void set_between(benchmark::State& state, Tag source_kind, Tag target_kind) {
     Arrays a;
     const Value source = a.make(source_kind, scrambled<S>(1));
     const Value target =
-        a.make(target_kind, std::vector<uint8_t>(size_t(kElements) * typed_array_element_width(target_kind)));
+        a.make(target_kind,
+               std::vector<uint8_t>(size_t(kElements) * typed_array_element_width(target_kind)));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(typed_array_set_from_typed_array(a.agent, target, 0, source, kElements));
+        benchmark::DoNotOptimize(
+            typed_array_set_from_typed_array(a.agent, target, 0, source, kElements));
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kElements);
 }

@@ -8,8 +8,10 @@
 namespace {
 
 constexpr const char* kMillion =
-    "var f64 = new Float64Array(1000000), i32 = new Int32Array(1000000), i16 = new Int16Array(1000000);"
-    "for (var i = 0; i < 1000000; i++) { var v = (i * 7919) % 1000003; f64[i] = v * 0.37; i32[i] = v - 500000;"
+    "var f64 = new Float64Array(1000000), i32 = new Int32Array(1000000), i16 = new "
+    "Int16Array(1000000);"
+    "for (var i = 0; i < 1000000; i++) { var v = (i * 7919) % 1000003; f64[i] = v * 0.37; i32[i] = "
+    "v - 500000;"
     " i16[i] = v; } var out = new Float64Array(1000000);";
 
 void BM_ScriptSortCopyFloat64(benchmark::State& state) {
@@ -25,7 +27,8 @@ void BM_ScriptMapInt32(benchmark::State& state) {
     run_script_benchmark(state, kMillion, "i32.map(function(x) { return x + 1; }).length", 1000000);
 }
 void BM_ScriptFilterInt32(benchmark::State& state) {
-    run_script_benchmark(state, kMillion, "i32.filter(function(x) { return x > 0; }).length", 1000000);
+    run_script_benchmark(state, kMillion, "i32.filter(function(x) { return x > 0; }).length",
+                         1000000);
 }
 
 BENCHMARK(BM_ScriptSortCopyFloat64)->Unit(benchmark::kMillisecond);

@@ -34,7 +34,8 @@ BENCHMARK(BM_MallocFree)->Arg(16)->Arg(256)->Arg(4096);
 // thread has run them all.
 void BM_JSThreadPostAndRun(benchmark::State& state) {
     using Thread = sandbox::js::JSThread<sandbox::js::NoContext>;
-    auto thread = Thread::spawn("bench", [](platform::ThreadId) { return sandbox::js::NoContext{}; });
+    auto thread =
+        Thread::spawn("bench", [](platform::ThreadId) { return sandbox::js::NoContext{}; });
     if (!thread) {
         state.SkipWithError(thread.error().c_str());
         return;

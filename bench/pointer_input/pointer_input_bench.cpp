@@ -33,18 +33,22 @@ struct Page {
         r = std::make_unique<Renderer>(std::move(setup), services);
         r->layout.container.viewport.width = 400;
         r->layout.container.viewport.height = 400;
-        std::string ops = R"([{"op":"el","id":1000,"adopt":"body"},{"op":"el","id":1,"tag":"style"},)"
-                          R"({"op":"ins","id":1,"parent":1000},)"
-                          R"({"op":"css","id":1,"text":"body{margin:0} .row{height:20px} .b{float:left;width:20px;height:20px}"},)";
+        std::string ops =
+            R"([{"op":"el","id":1000,"adopt":"body"},{"op":"el","id":1,"tag":"style"},)"
+            R"({"op":"ins","id":1,"parent":1000},)"
+            R"({"op":"css","id":1,"text":"body{margin:0} .row{height:20px} .b{float:left;width:20px;height:20px}"},)";
         int64_t id = 10;
         for (int row = 0; row < 20; ++row) {
             const int64_t row_id = id++;
-            ops += R"({"op":"el","id":)" + std::to_string(row_id) + R"(,"tag":"div","attrs":[["class","row"]]},)";
+            ops += R"({"op":"el","id":)" + std::to_string(row_id) +
+                   R"(,"tag":"div","attrs":[["class","row"]]},)";
             ops += R"({"op":"ins","id":)" + std::to_string(row_id) + R"(,"parent":1000},)";
             for (int col = 0; col < 20; ++col) {
                 const int64_t box = id++;
-                ops += R"({"op":"el","id":)" + std::to_string(box) + R"(,"tag":"div","attrs":[["class","b"]]},)";
-                ops += R"({"op":"ins","id":)" + std::to_string(box) + R"(,"parent":)" + std::to_string(row_id) + "},";
+                ops += R"({"op":"el","id":)" + std::to_string(box) +
+                       R"(,"tag":"div","attrs":[["class","b"]]},)";
+                ops += R"({"op":"ins","id":)" + std::to_string(box) + R"(,"parent":)" +
+                       std::to_string(row_id) + "},";
             }
         }
         ops.back() = ']';
@@ -53,16 +57,16 @@ struct Page {
         r->shadow.apply_ops_message(*batch, r->tree_services(), reports);
         renderer::DocumentState& doc = r->layout.state;
         doc.document = std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
-            r->shadow.serialize_html({}), "div{display:block} body{display:block}", r->layout.options,
-            r->layout.stages));
+            r->shadow.serialize_html({}), "div{display:block} body{display:block}",
+            r->layout.options, r->layout.stages));
         doc.load.loaded = 1;
         vireolay::LayoutContext context;
         context.options = &r->layout.options;
         vireolay::render_tree::layout_pass(*doc.document, context);
         renderer::rebuild_node_map(doc, *r->layout.names);
-        std::optional<json::JsonValue> listen =
-            json::parse(R"({"type":"listen","types":["pointermove","mousemove","pointerover","pointerout",)"
-                        R"("pointerenter","pointerleave","mouseover","mouseout","mouseenter","mouseleave"]})");
+        std::optional<json::JsonValue> listen = json::parse(
+            R"({"type":"listen","types":["pointermove","mousemove","pointerover","pointerout",)"
+            R"("pointerenter","pointerleave","mouseover","mouseout","mouseenter","mouseleave"]})");
         r->handle_message(*listen);
     }
 
@@ -119,7 +123,7 @@ BENCHMARK(BM_HoverBetweenBoxes);
 // Answers a font and the width of each text, one pixel a byte; counts
 // the width requests.
 class WidthClient : public remote::RemoteTransport {
-public:
+  public:
     uint64_t widths = 0;
     void send(remote::Bytes) override {}
     std::optional<remote::Bytes> request(remote::Bytes bytes) override {
@@ -133,32 +137,33 @@ public:
         };
         remote::Bytes answer;
         switch (static_cast<uint8_t>(bytes[0])) {
-        case 96:
-            answer = {char(32), char(1)};
-            put(answer, 100);
-            put(answer, 30);
-            answer += {char(4), char(1)};
-            for (const float f : {10.0f, 4.0f, 12.0f, 0.0f, 6.0f, 9.0f, 3.0f}) put(answer, std::bit_cast<uint32_t>(f));
-            return answer;
-        case 97:
-            ++widths;
-            answer = {char(33), char(1)};
-            put(answer, std::bit_cast<uint32_t>(static_cast<float>(u32(6))));
-            return answer;
-        case 100: {
-            const uint32_t count = u32(2);
-            answer = {char(36), char(1)};
-            put(answer, count);
-            size_t at = 6;
-            for (uint32_t i = 0; i < count; ++i) {
-                const uint32_t size = u32(at + 4);
-                put(answer, std::bit_cast<uint32_t>(static_cast<float>(size)));
-                at += 8 + size;
+            case 96:
+                answer = {char(32), char(1)};
+                put(answer, 100);
+                put(answer, 30);
+                answer += {char(4), char(1)};
+                for (const float f : {10.0f, 4.0f, 12.0f, 0.0f, 6.0f, 9.0f, 3.0f})
+                    put(answer, std::bit_cast<uint32_t>(f));
+                return answer;
+            case 97:
+                ++widths;
+                answer = {char(33), char(1)};
+                put(answer, std::bit_cast<uint32_t>(static_cast<float>(u32(6))));
+                return answer;
+            case 100: {
+                const uint32_t count = u32(2);
+                answer = {char(36), char(1)};
+                put(answer, count);
+                size_t at = 6;
+                for (uint32_t i = 0; i < count; ++i) {
+                    const uint32_t size = u32(at + 4);
+                    put(answer, std::bit_cast<uint32_t>(static_cast<float>(size)));
+                    at += 8 + size;
+                }
+                return answer;
             }
-            return answer;
-        }
-        default:
-            return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
 };
@@ -172,20 +177,23 @@ void BM_CaretInALongRun(benchmark::State& state) {
     setup.width = 4000;
     auto r = std::make_unique<Renderer>(std::move(setup), services);
     auto client = std::make_shared<WidthClient>();
-    r->layout.container.remote = std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
+    r->layout.container.remote =
+        std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
     r->layout.container.viewport.width = 4000;
     r->layout.container.viewport.height = 400;
     const std::string ops =
         R"([{"op":"el","id":1000,"adopt":"body"},{"op":"el","id":1,"tag":"style"},{"op":"ins","id":1,"parent":1000},)"
         R"({"op":"css","id":1,"text":"body{margin:0} p{margin:0;white-space:nowrap;user-select:text}"},)"
         R"({"op":"el","id":2,"tag":"p"},{"op":"ins","id":2,"parent":1000},)"
-        R"({"op":"text","id":3,"data":")" + std::string(2000, 'a') + R"("},{"op":"ins","id":3,"parent":2}])";
+        R"({"op":"text","id":3,"data":")" +
+        std::string(2000, 'a') + R"("},{"op":"ins","id":3,"parent":2}])";
     std::optional<json::JsonValue> batch = json::parse(ops);
     shadow::OutgoingMessages reports;
     r->shadow.apply_ops_message(*batch, r->tree_services(), reports);
     renderer::DocumentState& doc = r->layout.state;
     doc.document = std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
-        r->shadow.serialize_html({}), "p{display:block} body{display:block}", r->layout.options, r->layout.stages));
+        r->shadow.serialize_html({}), "p{display:block} body{display:block}", r->layout.options,
+        r->layout.stages));
     doc.load.loaded = 1;
     vireolay::LayoutContext context;
     context.options = &r->layout.options;
@@ -197,8 +205,8 @@ void BM_CaretInALongRun(benchmark::State& state) {
         x = x >= 1990 ? 3.5 : x + 7;
         benchmark::DoNotOptimize(renderer::caret_at_point(*r, x, 5));
     }
-    state.counters["width requests per point"] =
-        benchmark::Counter(static_cast<double>(client->widths - before) / static_cast<double>(state.iterations()));
+    state.counters["width requests per point"] = benchmark::Counter(
+        static_cast<double>(client->widths - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_CaretInALongRun);
 

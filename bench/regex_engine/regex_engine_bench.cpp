@@ -15,49 +15,54 @@ using namespace test;
 // 200,000,000 steps of the standard budget are spent (the b the pattern
 // needs is there, so the search cannot end before it runs).
 void BM_ExhaustStepBudget(benchmark::State& state) {
-  auto program = compile_tree(
-      seq_of(loop(group(0, loop1(ch('a'), 1, std::nullopt)), 1, std::nullopt, true, {0, 1}), ch('b')));
-  const std::u16string subject = std::u16string(40, u'a') + u"cb";
-  for (auto _ : state) {
-    ExecResult r = exec(program, subject);
-    if (r.status != BudgetStatus::StepsExhausted) state.SkipWithError("the budget did not run out");
-    benchmark::DoNotOptimize(r.steps_used);
-  }
-  state.counters["steps"] = static_cast<double>(kTotalSteps - 1);
+    auto program = compile_tree(seq_of(
+        loop(group(0, loop1(ch('a'), 1, std::nullopt)), 1, std::nullopt, true, {0, 1}), ch('b')));
+    const std::u16string subject = std::u16string(40, u'a') + u"cb";
+    for (auto _ : state) {
+        ExecResult r = exec(program, subject);
+        if (r.status != BudgetStatus::StepsExhausted)
+            state.SkipWithError("the budget did not run out");
+        benchmark::DoNotOptimize(r.steps_used);
+    }
+    state.counters["steps"] = static_cast<double>(kTotalSteps - 1);
 }
 BENCHMARK(BM_ExhaustStepBudget)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // /[a-z]+$/ over 1 MiB of lowercase ASCII: one greedy scan of the subject.
 void BM_CharLoopScanBytes(benchmark::State& state) {
-  auto program = compile_tree(seq_of(loop1(bracket({{'a', 'z'}}), 1, std::nullopt), eol()));
-  std::string subject;
-  for (size_t i = 0; i < (1u << 20); ++i) subject.push_back(static_cast<char>('a' + i % 26));
-  const ByteInput in{reinterpret_cast<const uint8_t*>(subject.data()), static_cast<uint32_t>(subject.size()), false};
-  for (auto _ : state) {
-    Backtracker bt(program, StepBudget{});
-    RunResult r = bt.run_bytes(in, 0, 0);
-    if (!r.matched) state.SkipWithError("no match");
-    benchmark::DoNotOptimize(r.end);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(subject.size()));
+    auto program = compile_tree(seq_of(loop1(bracket({{'a', 'z'}}), 1, std::nullopt), eol()));
+    std::string subject;
+    for (size_t i = 0; i < (1u << 20); ++i) subject.push_back(static_cast<char>('a' + i % 26));
+    const ByteInput in{reinterpret_cast<const uint8_t*>(subject.data()),
+                       static_cast<uint32_t>(subject.size()), false};
+    for (auto _ : state) {
+        Backtracker bt(program, StepBudget{});
+        RunResult r = bt.run_bytes(in, 0, 0);
+        if (!r.matched) state.SkipWithError("no match");
+        benchmark::DoNotOptimize(r.end);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(subject.size()));
 }
 BENCHMARK(BM_CharLoopScanBytes)->Unit(benchmark::kMillisecond);
 
 // /.*$/u over 1 MiB of UTF-16 text with surrogate pairs: the code-point scan.
 void BM_CharLoopScanUtf16(benchmark::State& state) {
-  RegexFlags flags;
-  flags.unicode = true;
-  auto program = compile_tree(seq_of(loop1(dot(), 0, std::nullopt), eol()), flags);
-  std::u16string subject;
-  while (subject.size() < (1u << 19)) subject += u"caf\u00E9 \U0001F600 ";
-  const Utf16Input in{reinterpret_cast<const uint16_t*>(subject.data()), static_cast<uint32_t>(subject.size()), true};
-  for (auto _ : state) {
-    Backtracker bt(program, StepBudget{});
-    RunResult r = bt.run_utf16(in, 0, 0);
-    if (!r.matched) state.SkipWithError("no match");
-    benchmark::DoNotOptimize(r.end);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(subject.size() * 2));
+    RegexFlags flags;
+    flags.unicode = true;
+    auto program = compile_tree(seq_of(loop1(dot(), 0, std::nullopt), eol()), flags);
+    std::u16string subject;
+    while (subject.size() < (1u << 19)) subject += u"caf\u00E9 \U0001F600 ";
+    const Utf16Input in{reinterpret_cast<const uint16_t*>(subject.data()),
+                        static_cast<uint32_t>(subject.size()), true};
+    for (auto _ : state) {
+        Backtracker bt(program, StepBudget{});
+        RunResult r = bt.run_utf16(in, 0, 0);
+        if (!r.matched) state.SkipWithError("no match");
+        benchmark::DoNotOptimize(r.end);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(subject.size() * 2));
 }
 BENCHMARK(BM_CharLoopScanUtf16)->Unit(benchmark::kMillisecond);
 

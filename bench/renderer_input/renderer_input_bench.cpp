@@ -26,18 +26,18 @@ std::string pointer_move(double x) {
 }
 
 class QuietPort : public glue::RuntimePort {
-public:
+  public:
     void send_binary(std::string) override {}
     std::optional<std::string> request(std::string) override { return std::nullopt; }
     void set_binary_entry(glue::BinaryEntry entry) override { entry_ = std::move(entry); }
     void deliver(std::string_view bytes) { entry_(bytes); }
 
-private:
+  private:
     glue::BinaryEntry entry_;
 };
 
 class IdleRenderer : public glue::Renderer {
-public:
+  public:
     void rebuild_ua_sheet() override {}
     void end_step(bool) override {}
     void set_viewport(double, double) override {}
@@ -88,7 +88,7 @@ void BM_PointerMoveThroughTheEntry(benchmark::State& state) {
 BENCHMARK(BM_PointerMoveThroughTheEntry);
 
 class AnsweringClient : public remote::RemoteTransport {
-public:
+  public:
     void send(remote::Bytes) override {}
     std::optional<remote::Bytes> request(remote::Bytes bytes) override {
         uint32_t count = 0;

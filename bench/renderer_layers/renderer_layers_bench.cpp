@@ -22,7 +22,7 @@ namespace {
 // The client end: answers the layout's font and width requests and counts
 // what the renderer sends.
 class CountingPort : public glue::RuntimePort {
-public:
+  public:
     uint64_t bytes = 0;
     std::optional<remote::FrameHeader> header;  // of the last frame message
     document::ScriptedClient fonts;
@@ -32,11 +32,13 @@ public:
         if (kind == remote::kFrameKind || kind == remote::kDeltaFrameKind)
             if (auto f = remote::decode_frame_message(b, remote::RemoteCaps{})) header = f->header;
     }
-    std::optional<std::string> request(std::string b) override { return fonts.request(std::move(b)); }
+    std::optional<std::string> request(std::string b) override {
+        return fonts.request(std::move(b));
+    }
     void set_binary_entry(glue::BinaryEntry entry) override { entry_ = std::move(entry); }
     void deliver(std::string_view b) { entry_(b); }
 
-private:
+  private:
     glue::BinaryEntry entry_;
 };
 
@@ -45,40 +47,47 @@ private:
 enum class Motion { Transform, Background };
 
 std::string page_ops(Motion motion) {
-    const std::string keyframes =
-        motion == Motion::Transform
-            ? "@keyframes slide { from { transform: translateX(0px) } to { transform: translateX(200px) } }"
-            : "@keyframes slide { from { background-position: 0px 0px } to { background-position: 200px 0px } }";
+    const std::string keyframes = motion == Motion::Transform
+                                      ? "@keyframes slide { from { transform: translateX(0px) } to "
+                                        "{ transform: translateX(200px) } }"
+                                      : "@keyframes slide { from { background-position: 0px 0px } "
+                                        "to { background-position: 200px 0px } }";
     std::string ops = R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
-                      R"J({"op":"css","id":2,"text":")J" + keyframes +
+                      R"J({"op":"css","id":2,"text":")J" +
+                      keyframes +
                       R"J( #m { animation: slide 2s linear infinite }"},)J"
                       R"J({"op":"ins","id":2,"parent":1})J";
     for (int i = 0; i < 400; ++i) {
         const std::string id = std::to_string(10 + i);
-        ops += R"J(,{"op":"el","id":)J" + id + R"J(,"tag":"div","attrs":[["style","display:inline-block;width:14px;)J"
-               R"J(height:14px;margin:1px;background-color:rgb()J" + std::to_string(i % 200) + R"J(,40,90)"]]})J";
+        ops += R"J(,{"op":"el","id":)J" + id +
+               R"J(,"tag":"div","attrs":[["style","display:inline-block;width:14px;)J"
+               R"J(height:14px;margin:1px;background-color:rgb()J" +
+               std::to_string(i % 200) + R"J(,40,90)"]]})J";
         ops += R"J(,{"op":"ins","id":)J" + id + R"J(,"parent":1})J";
     }
-    ops += R"J(,{"op":"el","id":5,"tag":"div","attrs":[["id","m"],["style","position:absolute;left:10px;top:10px;)J"
-           R"J(width:40px;height:40px;background-color:rgb(210,10,10))J" +
-           (motion == Motion::Background
-                ? std::string(";background-image:linear-gradient(90deg, red, blue);background-repeat:no-repeat")
-                : std::string()) +
-           R"J("]]},{"op":"ins","id":5,"parent":1}])J";
+    ops +=
+        R"J(,{"op":"el","id":5,"tag":"div","attrs":[["id","m"],["style","position:absolute;left:10px;top:10px;)J"
+        R"J(width:40px;height:40px;background-color:rgb(210,10,10))J" +
+        (motion == Motion::Background ? std::string(";background-image:linear-gradient(90deg, red, "
+                                                    "blue);background-repeat:no-repeat")
+                                      : std::string()) +
+        R"J("]]},{"op":"ins","id":5,"parent":1}])J";
     return R"J({"type":"ops","ops":)J" + ops + "}";
 }
 
-void frames(benchmark::State& state, bool layers, bool follow_header, Motion motion = Motion::Transform) {
+void frames(benchmark::State& state, bool layers, bool follow_header,
+            Motion motion = Motion::Transform) {
     auto port = std::make_shared<CountingPort>();
     double clock_ms = 1000;
     renderer::Renderer* made = nullptr;
     glue::RendererBuilder build = renderer::make_builder(nullptr);
-    glue::RendererFactory factory(vireolay::string_id::new_table(), [&clock_ms] { return clock_ms; },
-                                  [&made, build](glue::RendererSetup setup) {
-                                      std::unique_ptr<glue::Renderer> r = build(std::move(setup));
-                                      made = static_cast<renderer::Renderer*>(r.get());
-                                      return r;
-                                  });
+    glue::RendererFactory factory(
+        vireolay::string_id::new_table(), [&clock_ms] { return clock_ms; },
+        [&made, build](glue::RendererSetup setup) {
+            std::unique_ptr<glue::Renderer> r = build(std::move(setup));
+            made = static_cast<renderer::Renderer*>(r.get());
+            return r;
+        });
     auto sink = factory.create(nullptr, "light", 320, port);
     sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
     sink->request_ready();
@@ -102,22 +111,36 @@ void frames(benchmark::State& state, bool layers, bool follow_header, Motion mot
         ++frames_run;
         if (follow_header && port->header) {
             const remote::FrameHeader& h = *port->header;
-            if (!h.more_frames && !h.needs_paint && !(clock_ms - last_tick >= h.next_frame_delay * 1000)) continue;
+            if (!h.more_frames && !h.needs_paint &&
+                !(clock_ms - last_tick >= h.next_frame_delay * 1000))
+                continue;
         }
         last_tick = clock_ms;
         port->deliver(glue::testing::tick(1, 1, id++));
     }
-    state.counters["bytes_per_frame"] =
-        benchmark::Counter(static_cast<double>(port->bytes) / static_cast<double>(frames_run ? frames_run : 1));
+    state.counters["bytes_per_frame"] = benchmark::Counter(
+        static_cast<double>(port->bytes) / static_cast<double>(frames_run ? frames_run : 1));
     state.counters["layers"] = static_cast<double>(made->layer_page.tree.layers.size());
 }
 
-void BM_AnimatedWidgetTickWithLayers(benchmark::State& state) { frames(state, true, false); }
-void BM_AnimatedWidgetTickWholePage(benchmark::State& state) { frames(state, false, false); }
-void BM_AnimatedWidgetDisplayWithLayers(benchmark::State& state) { frames(state, true, true); }
-void BM_AnimatedWidgetDisplayWholePage(benchmark::State& state) { frames(state, false, true); }
-void BM_SlidingGradientTickWithLayers(benchmark::State& state) { frames(state, true, false, Motion::Background); }
-void BM_SlidingGradientTickWholePage(benchmark::State& state) { frames(state, false, false, Motion::Background); }
+void BM_AnimatedWidgetTickWithLayers(benchmark::State& state) {
+    frames(state, true, false);
+}
+void BM_AnimatedWidgetTickWholePage(benchmark::State& state) {
+    frames(state, false, false);
+}
+void BM_AnimatedWidgetDisplayWithLayers(benchmark::State& state) {
+    frames(state, true, true);
+}
+void BM_AnimatedWidgetDisplayWholePage(benchmark::State& state) {
+    frames(state, false, true);
+}
+void BM_SlidingGradientTickWithLayers(benchmark::State& state) {
+    frames(state, true, false, Motion::Background);
+}
+void BM_SlidingGradientTickWholePage(benchmark::State& state) {
+    frames(state, false, false, Motion::Background);
+}
 BENCHMARK(BM_AnimatedWidgetTickWithLayers);
 BENCHMARK(BM_AnimatedWidgetTickWholePage);
 BENCHMARK(BM_AnimatedWidgetDisplayWithLayers);

@@ -38,7 +38,8 @@ JsonValue page_batch(int64_t rows) {
         const int64_t item = 10 + 2 * i;
         JsonValue el = op("el", item);
         el.insert_str("tag", "li");
-        el.insert("attrs", json::parse(R"([["class","row"],["style","color:red;padding:2px"]])").value());
+        el.insert("attrs",
+                  json::parse(R"([["class","row"],["style","color:red;padding:2px"]])").value());
         a.push_back(std::move(el));
         JsonValue text = op("text", item + 1);
         text.insert_str("data", "Row <" + std::to_string(i) + "> & more");
@@ -126,7 +127,8 @@ void BM_AppendAndRemoveChildren(benchmark::State& state) {
     }
     for (int64_t from = 0; from < children; from += kBatch) {
         JsonValue ops = JsonValue::make_array();
-        for (int64_t i = from; i < std::min(children, from + kBatch); ++i) ops.as_array().push_back(op("rm", 10 + i));
+        for (int64_t i = from; i < std::min(children, from + kBatch); ++i)
+            ops.as_array().push_back(op("rm", 10 + i));
         batches.push_back(std::move(ops));
     }
     for (auto _ : state) {

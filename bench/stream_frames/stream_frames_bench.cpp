@@ -47,10 +47,14 @@ void pump(benchmark::State& state, const std::string& text, int64_t count) {
     ::close(fds[1]);
 }
 
-void BM_SmallFrames(benchmark::State& state) { pump(state, std::string(32, 's'), 10000); }
+void BM_SmallFrames(benchmark::State& state) {
+    pump(state, std::string(32, 's'), 10000);
+}
 BENCHMARK(BM_SmallFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpsFrame32MiB(benchmark::State& state) { pump(state, std::string(32u << 20, 'o'), 1); }
+void BM_OpsFrame32MiB(benchmark::State& state) {
+    pump(state, std::string(32u << 20, 'o'), 1);
+}
 BENCHMARK(BM_OpsFrame32MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

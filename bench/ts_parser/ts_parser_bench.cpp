@@ -17,36 +17,37 @@ using namespace korva;
 using namespace korva::js_parser;
 
 std::string read_corpus(const char* name) {
-  std::ifstream in(std::string(MW_BINARY_DIR) + "/bench/" + name, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+    std::ifstream in(std::string(MW_BINARY_DIR) + "/bench/" + name, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 void parse_corpus(benchmark::State& state, const char* name, SourceType type) {
-  static const std::string missing = "run python3 bench/ts_parser/make_ts_corpus.py <build folder> first";
-  const std::string text = read_corpus(name);
-  if (text.empty()) {
-    state.SkipWithError(missing.c_str());
-    return;
-  }
-  bench::measure_parse(state, text, type);
+    static const std::string missing =
+        "run python3 bench/ts_parser/make_ts_corpus.py <build folder> first";
+    const std::string text = read_corpus(name);
+    if (text.empty()) {
+        state.SkipWithError(missing.c_str());
+        return;
+    }
+    bench::measure_parse(state, text, type);
 }
 
 void BM_ParseTypeScript(benchmark::State& state) {
-  SourceType type;
-  type.language = Language::TypeScript;
-  type.module_kind = ModuleKind::Module;
-  type.jsx = 1;
-  parse_corpus(state, "ts_corpus.tsx", type);
+    SourceType type;
+    type.language = Language::TypeScript;
+    type.module_kind = ModuleKind::Module;
+    type.jsx = 1;
+    parse_corpus(state, "ts_corpus.tsx", type);
 }
 BENCHMARK(BM_ParseTypeScript)->Unit(benchmark::kMillisecond);
 
 void BM_ParseJavaScriptSameSize(benchmark::State& state) {
-  SourceType type;
-  type.module_kind = ModuleKind::Module;
-  parse_corpus(state, "ts_corpus_plain.js", type);
+    SourceType type;
+    type.module_kind = ModuleKind::Module;
+    parse_corpus(state, "ts_corpus_plain.js", type);
 }
 BENCHMARK(BM_ParseJavaScriptSameSize)->Unit(benchmark::kMillisecond);
 

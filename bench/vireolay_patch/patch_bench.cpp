@@ -30,61 +30,65 @@ constexpr const char* kClasses[][2] = {{"w1", "w2"}, {"c1", "c2"}, {"t1", "t2"}}
 
 // The page with the class of the one toggled element (in the middle card).
 std::string generate_page(std::string_view toggled, bool contexts) {
-  std::string page = "<!DOCTYPE html><html><head><style>"
-                     ".card { margin: 8px 4%; padding: 6px; border: 1px solid }\n";
-  if (contexts) page += ".card { overflow: hidden }\n";
-  page +=
-                     ".row { margin: 4px 0 } .w1 { width: 200px } .w2 { width: 300px }\n"
-                     ".c1 { color: red } .c2 { color: blue }\n"
-                     ".t1 { border-top: 1px solid } .t2 { border-top: 4px solid }\n"
-                     "</style></head><body>";
-  for (uint32_t n = 0; n < kCards; ++n) {
-    page += "<div class=card><p class=row>card " + std::to_string(n) + "</p><div class=row>";
-    page += n == kCards / 2 ? "<span class=\"" + std::string(toggled) + "\">toggled</span>" : "<span>plain</span>";
-    page += " text</div><div><b>bold</b> and <i>italic</i></div></div>";
-  }
-  return page + "</body></html>";
+    std::string page =
+        "<!DOCTYPE html><html><head><style>"
+        ".card { margin: 8px 4%; padding: 6px; border: 1px solid }\n";
+    if (contexts) page += ".card { overflow: hidden }\n";
+    page +=
+        ".row { margin: 4px 0 } .w1 { width: 200px } .w2 { width: 300px }\n"
+        ".c1 { color: red } .c2 { color: blue }\n"
+        ".t1 { border-top: 1px solid } .t2 { border-top: 4px solid }\n"
+        "</style></head><body>";
+    for (uint32_t n = 0; n < kCards; ++n) {
+        page += "<div class=card><p class=row>card " + std::to_string(n) + "</p><div class=row>";
+        page += n == kCards / 2 ? "<span class=\"" + std::string(toggled) + "\">toggled</span>"
+                                : "<span>plain</span>";
+        page += " text</div><div><b>bold</b> and <i>italic</i></div></div>";
+    }
+    return page + "</body></html>";
 }
 
 struct Fixture : bench_support::LayoutBenchBase {
-  Fixture() {
-    options.literal_updates = 1;
-    options.structural_updates = 1;
-    options.class_edits = 1;
-    options.class_cache = 1;
-    options.render_item_fast_path = 1;
-    options.keep_layout = 1;
-    options.in_place_start = 1;
-    testing_support::use_every_stage(stages);
-    patch::use_hole_discovery(stages);
-  }
+    Fixture() {
+        options.literal_updates = 1;
+        options.structural_updates = 1;
+        options.class_edits = 1;
+        options.class_cache = 1;
+        options.render_item_fast_path = 1;
+        options.keep_layout = 1;
+        options.in_place_start = 1;
+        testing_support::use_every_stage(stages);
+        patch::use_hole_discovery(stages);
+    }
 };
 
 Fixture& fixture() {
-  static Fixture f;
-  return f;
+    static Fixture f;
+    return f;
 }
 
 void BM_ClassToggle(benchmark::State& state) {
-  Fixture& f = fixture();
-  f.options.render_item_fast_path = static_cast<uint8_t>(state.range(2));
-  const auto& pair = kClasses[state.range(0)];
-  const bool contexts = state.range(1) != 0;
-  const std::string pages[2] = {generate_page(pair[0], contexts), generate_page(pair[1], contexts)};
-  Document d = Document::create_from_html(pages[0], testing_support::kTestMasterSheet, f.options, f.stages);
-  render_tree::layout_pass(d, f.context);
-  uint32_t next = 1;
-  uint64_t rebuilds = d.render.tree_changes;
-  for (auto _ : state) {
-    uint8_t changed = 0;
-    if (!patch::update_from_html(d, f.options, pages[next], changed)) state.SkipWithError("update refused");
+    Fixture& f = fixture();
+    f.options.render_item_fast_path = static_cast<uint8_t>(state.range(2));
+    const auto& pair = kClasses[state.range(0)];
+    const bool contexts = state.range(1) != 0;
+    const std::string pages[2] = {generate_page(pair[0], contexts),
+                                  generate_page(pair[1], contexts)};
+    Document d = Document::create_from_html(pages[0], testing_support::kTestMasterSheet, f.options,
+                                            f.stages);
     render_tree::layout_pass(d, f.context);
-    next ^= 1;
-  }
-  state.counters["rebuilds_per_update"] =
-      static_cast<double>(d.render.tree_changes - rebuilds) / static_cast<double>(state.iterations());
+    uint32_t next = 1;
+    uint64_t rebuilds = d.render.tree_changes;
+    for (auto _ : state) {
+        uint8_t changed = 0;
+        if (!patch::update_from_html(d, f.options, pages[next], changed))
+            state.SkipWithError("update refused");
+        render_tree::layout_pass(d, f.context);
+        next ^= 1;
+    }
+    state.counters["rebuilds_per_update"] = static_cast<double>(d.render.tree_changes - rebuilds) /
+                                            static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ClassToggle)->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

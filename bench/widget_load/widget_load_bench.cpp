@@ -24,7 +24,8 @@ using helper::testing::TestClient;
 using Clock = std::chrono::steady_clock;
 
 const char* kStamp = "/* widget-sandbox version=0.6.5 protocol=1 profile=1 sdk=1 */";
-const char* kConfig = R"({"innerWidth":360,"innerHeight":640,"devicePixelRatio":2,"theme":"dark","cpuLimitMs":500})";
+const char* kConfig =
+    R"({"innerWidth":360,"innerHeight":640,"devicePixelRatio":2,"theme":"dark","cpuLimitMs":500})";
 const char* kPage =
     "<p id=\"t\"></p><script>var taps = 0; MarvolenWidget.on('event', function () {"
     " document.getElementById('t').textContent = 'tap ' + (++taps); });</script>";
@@ -65,7 +66,8 @@ void BM_WidgetsOpenAndAnswerTaps(benchmark::State& state) {
     const uint32_t n = uint32_t(state.range(0));
     const char* other = std::getenv("MW_LOAD_HELPER");
     const std::string program = other && *other ? other : MW_HELPER_PROGRAM;
-    const std::string bundle = file_text(MW_SOURCE_DIR "/sandbox/engine/tests/data/sandbox-bundle.js");
+    const std::string bundle =
+        file_text(MW_SOURCE_DIR "/sandbox/engine/tests/data/sandbox-bundle.js");
     if (bundle.empty()) {
         state.SkipWithError("the fixture bundle is missing");
         return;
@@ -99,7 +101,8 @@ void BM_WidgetsOpenAndAnswerTaps(benchmark::State& state) {
         open_ms += ms_since(start);
         per_runtime += double(resident_bytes(helper.pid()) - before) / n;
         start = Clock::now();
-        for (uint32_t r = 1; r <= n; ++r) client.send(FrameBytes(r, 4).text("{\"type\":\"click\"}"));
+        for (uint32_t r = 1; r <= n; ++r)
+            client.send(FrameBytes(r, 4).text("{\"type\":\"click\"}"));
         if (!each_sends(client, n, 68)) {
             state.SkipWithError("a widget did not answer its tap");
             return;
@@ -119,6 +122,10 @@ void BM_WidgetsOpenAndAnswerTaps(benchmark::State& state) {
     state.counters["tap_round_ms"] = tap_ms / runs;
     state.counters["kB_per_runtime"] = per_runtime / runs / 1024;
 }
-BENCHMARK(BM_WidgetsOpenAndAnswerTaps)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WidgetsOpenAndAnswerTaps)
+    ->Arg(20)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -27,12 +27,15 @@ void require(bool condition) {
 }
 
 void check_timing(animations::TimingFunctionCache& cache, std::string_view text) {
-    const std::optional<animations::TimingFunction> f = animations::parse_timing_function(cache, text);
-    const std::optional<animations::TimingFunction> again = animations::parse_timing_function(cache, text);
+    const std::optional<animations::TimingFunction> f =
+        animations::parse_timing_function(cache, text);
+    const std::optional<animations::TimingFunction> again =
+        animations::parse_timing_function(cache, text);
     require(f.has_value() == again.has_value());
     if (!f) return;
     require(static_cast<uint8_t>(f->kind) <= 3);
-    for (size_t i = 1; i < f->points.size(); ++i) require(f->points[i - 1].first <= f->points[i].first);
+    for (size_t i = 1; i < f->points.size(); ++i)
+        require(f->points[i - 1].first <= f->points[i].first);
     for (const double p : {-1.0, 0.0, 0.25, 0.5, 1.0, 2.0}) {
         const double v = f->evaluate(p);
         const double w = f->transform_progress(p < 0.5, p);
@@ -75,21 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)animations::join_value_components(animations::split_value_components(input));
 
     const animations::ValueMap declarations = {
-        {"animation", std::string(from)},
-        {"animation-duration", std::string(to)},
-        {"transition", std::string(from)},
-        {"transition-property", std::string(to)},
+        {"animation", std::string(from)},           {"animation-duration", std::string(to)},
+        {"transition", std::string(from)},          {"transition-property", std::string(to)},
         {"transition-duration", std::string(from)},
     };
-    for (const animations::AnimationLonghands& a : animations::collect_animation_specs(declarations, timing)) {
+    for (const animations::AnimationLonghands& a :
+         animations::collect_animation_specs(declarations, timing)) {
         require(!a.name.empty() && a.name != "none");
     }
-    for (const animations::TransitionSpec& t : animations::collect_transition_specs(declarations, timing)) {
+    for (const animations::TransitionSpec& t :
+         animations::collect_transition_specs(declarations, timing)) {
         require(t.duration > 0 && t.property != "none");
     }
     const animations::KeyframesRules rules = animations::scan_keyframes_rules({from, to}, timing);
     for (const auto& [name, frames] : rules) {
-        for (size_t i = 1; i < frames.size(); ++i) require(!(frames[i].offset < frames[i - 1].offset));
+        for (size_t i = 1; i < frames.size(); ++i)
+            require(!(frames[i].offset < frames[i - 1].offset));
     }
 
     if (const std::optional<json::JsonValue> message = json::parse(input)) {

@@ -45,10 +45,17 @@ BigInteger operand(Reader& in, const uint8_t* data, size_t size) {
         state ^= state << 17;
         Digit d = Digit(state >> 16);
         switch ((flags >> 1) & 3) {
-            case 1: d = (i / 3) % 2 ? 0 : d; break;              // zero runs
-            case 2: d = (i / 5) % 2 ? 0xFFFFFFFFu : d; break;    // all-one runs
-            case 3: d = size ? Digit(data[i % size]) * 0x01010101u : d; break;
-            default: break;
+            case 1:
+                d = (i / 3) % 2 ? 0 : d;
+                break;  // zero runs
+            case 2:
+                d = (i / 5) % 2 ? 0xFFFFFFFFu : d;
+                break;  // all-one runs
+            case 3:
+                d = size ? Digit(data[i % size]) * 0x01010101u : d;
+                break;
+            default:
+                break;
         }
         m.digits.push_back(d);
     }
@@ -61,7 +68,8 @@ BigInteger floor_div_pow2_check(const BigInteger& a, uint64_t k) {
     BigInteger scale = shl(BigInteger::from_i64(1), k);
     // q * 2^k <= a < (q + 1) * 2^k
     check(cmp(mul(q, scale), a) <= 0, "shr rounds down");
-    check(cmp(a, mul(add(q, BigInteger::from_i64(1)), scale)) < 0, "shr rounds down by less than one");
+    check(cmp(a, mul(add(q, BigInteger::from_i64(1)), scale)) < 0,
+          "shr rounds down by less than one");
     return q;
 }
 
@@ -78,10 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Sums and differences, in every owned and borrowed combination.
     BigInteger sum = add(a, b);
     check_normalised(sum, "sum");
-    check(add(BigInteger(a), b) == sum && add(a, BigInteger(b)) == sum && add(BigInteger(a), BigInteger(b)) == sum,
+    check(add(BigInteger(a), b) == sum && add(a, BigInteger(b)) == sum &&
+              add(BigInteger(a), BigInteger(b)) == sum,
           "owned sums agree");
     BigInteger diff = sub(a, b);
-    check(sub(BigInteger(a), b) == diff && sub(a, BigInteger(b)) == diff && sub(BigInteger(a), BigInteger(b)) == diff,
+    check(sub(BigInteger(a), b) == diff && sub(a, BigInteger(b)) == diff &&
+              sub(BigInteger(a), BigInteger(b)) == diff,
           "owned differences agree");
     check(sub(sum, b) == a, "(a + b) - b = a");
     check(add(diff, b) == a, "(a - b) + b = a");
@@ -106,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_normalised(x_and, "and");
     check_normalised(x_or, "or");
     check_normalised(x_xor, "xor");
-    check(bitand_(b, a) == x_and && bitor_(b, a) == x_or && bitxor_(b, a) == x_xor, "bit operations commute");
+    check(bitand_(b, a) == x_and && bitor_(b, a) == x_or && bitxor_(b, a) == x_xor,
+          "bit operations commute");
     check(add(x_and, x_or) == sum, "(a & b) + (a | b) = a + b");
     check(sub(x_or, x_and) == x_xor, "(a | b) - (a & b) = a ^ b");
     check(bitxor_(x_xor, b) == a, "a ^ b ^ b = a");

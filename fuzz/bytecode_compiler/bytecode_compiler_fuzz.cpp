@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Arena arena;
     js_parser::ParseOptions parse_options;
     parse_options.top_level_return = (data[0] & 1) != 0;
-    js_parser::ParseResult parsed =
-        js_parser::Parser::parse(js_parser::ParseRequest{parse_options, {}, arena, text, std::nullopt});
+    js_parser::ParseResult parsed = js_parser::Parser::parse(
+        js_parser::ParseRequest{parse_options, {}, arena, text, std::nullopt});
     if (parsed.aborted || !parsed.errors.empty()) return 0;
     js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
     if (!semantic.errors.empty()) return 0;
@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool keep = (data[0] & 4) != 0;
     options.function_compiler = bytecode::testing::checked_function_compiler(keep);
     const uint32_t handle =
-        keep ? bytecode::testing::compile_script_keeping_unsupported_code(agent, services.table(), parsed.program,
-                                                                          semantic, options)
+        keep ? bytecode::testing::compile_script_keeping_unsupported_code(
+                   agent, services.table(), parsed.program, semantic, options)
              : bytecode::compile_script(agent, services.table(), parsed.program, semantic, options);
     if (auto error = bytecode::testing::check_executable_tree(agent, handle)) {
         std::fprintf(stderr, "bytecode check failed: %s\n%s", error->c_str(),

@@ -22,7 +22,8 @@ namespace {
 }
 
 void check(const canvas::CanvasState& s, const canvas::DrawRecords& out) {
-    if (s.width < 0 || s.width > canvas::kMaxSide || s.height < 0 || s.height > canvas::kMaxSide) broken("side");
+    if (s.width < 0 || s.width > canvas::kMaxSide || s.height < 0 || s.height > canvas::kMaxSide)
+        broken("side");
     if (int64_t{s.width} * s.height > canvas::kPixelBudget - 1000) broken("pixel budget");
     if (s.saved.size() > canvas::kMaxSavedStates) broken("save stack");
     if (s.paths.size() > canvas::kMaxStoredPaths) broken("stored paths");
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!list) return 0;
     canvas::CanvasContext context;
     context.pixels_left = [](void*, uint32_t) -> int64_t { return canvas::kPixelBudget - 1000; };
-    context.other_path_coords = [](void*, uint32_t) -> uint32_t { return canvas::kPathCoordBudget - 4096; };
+    context.other_path_coords = [](void*, uint32_t) -> uint32_t {
+        return canvas::kPathCoordBudget - 4096;
+    };
     context.image_source = [](void*, int64_t id) {
         if (id == 1) return canvas::ImageSourceInfo{true, 5, 0, 16, 8};
         if (id == 2) return canvas::ImageSourceInfo{true, 0, 0, 48, 48};
@@ -62,16 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     context.font = [](void*, std::string_view text) {
         return text.empty() ? canvas::FontInfo{} : canvas::FontInfo{1, {8, 2, 7, 3}};
     };
-    context.text_width = [](void*, uint32_t, std::string_view text) { return static_cast<float>(text.size()); };
+    context.text_width = [](void*, uint32_t, std::string_view text) {
+        return static_cast<float>(text.size());
+    };
     canvas::CanvasState state = canvas::new_canvas(3, 30, 20, context.budget());
     for (int round = 0; round < 2; ++round) {
         canvas::DrawRecords out;
         canvas::execute(state, context, *list, out);
         check(state, out);
         static const json::JsonValue none;
-        const json::JsonValue& args = list->is_array() && !list->as_array().empty() ? list->as_array()[0] : none;
+        const json::JsonValue& args =
+            list->is_array() && !list->as_array().empty() ? list->as_array()[0] : none;
         const uint64_t coords = state.path.coords.size();
-        for (const char* method : {"getTransform", "getLineDash", "isPointInPath", "isPointInStroke", "fill"}) {
+        for (const char* method :
+             {"getTransform", "getLineDash", "isPointInPath", "isPointInStroke", "fill"}) {
             const json::JsonValue answer = canvas::answer_query(state, method, args);
             if (answer.is_null()) broken("a query without an answer");
         }

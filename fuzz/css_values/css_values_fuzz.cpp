@@ -34,12 +34,14 @@ void check_numbers(std::string_view text) {
         require(std::fabs(back - *n) <= 0.0005 + std::fabs(*n) * 1e-15);
         (void)cstd::format_g(*n);
     }
-    if (const std::optional<css::NumberUnit> u = css::split_number_unit(text)) require(std::isfinite(u->value));
+    if (const std::optional<css::NumberUnit> u = css::split_number_unit(text))
+        require(std::isfinite(u->value));
     (void)cstd::strtoll(text);
 }
 
 void check_values(std::string_view text) {
-    for (const auto& value : {css::parse_length(text, 200), css::parse_angle(text), css::parse_time(text)}) {
+    for (const auto& value :
+         {css::parse_length(text, 200), css::parse_angle(text), css::parse_time(text)}) {
         if (value) require(std::isfinite(*value));
     }
     (void)css::parse_color(text);

@@ -22,7 +22,9 @@ void check(bool ok, const char* what) {
 }
 
 int32_t offset_seconds = 0;
-int32_t fixed_offset(void*, int64_t) { return offset_seconds; }
+int32_t fixed_offset(void*, int64_t) {
+    return offset_seconds;
+}
 
 }  // namespace
 

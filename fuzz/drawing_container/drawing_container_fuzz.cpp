@@ -14,7 +14,7 @@
 namespace {
 
 class Input {
-public:
+  public:
     Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     bool empty() const { return at_ >= size_; }
     uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
@@ -28,18 +28,21 @@ public:
     vireolay::Rect rect() { return {number(), number(), number(), number()}; }
     vireolay::CornerRadii radii() {
         vireolay::CornerRadii r;
-        if (byte() & 1) r = {number(), number(), number(), number(), number(), number(), number(), number()};
+        if (byte() & 1)
+            r = {number(), number(), number(), number(), number(), number(), number(), number()};
         return r;
     }
     vireolay::WebColor color() { return vireolay::WebColor::rgba(byte(), byte(), byte(), byte()); }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t at_ = 0;
 };
 
-size_t clip_depth(const document::DrawingContainer& c) { return c.display.borrow()->clip_stack.size(); }
+size_t clip_depth(const document::DrawingContainer& c) {
+    return c.display.borrow()->clip_stack.size();
+}
 
 }  // namespace
 
@@ -58,13 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0: {
                 vireolay::BorderSet b;
                 b.radii = in.radii();
-                for (auto& s : b.sides) s = vireolay::BorderSide{in.number(), in.byte() % 8u, in.color()};
+                for (auto& s : b.sides)
+                    s = vireolay::BorderSide{in.number(), in.byte() % 8u, in.color()};
                 h.ops->draw_borders(h.self, {}, b, in.rect(), 0);
                 if (clip_depth(c) != depth) std::abort();
                 break;
             }
             case 1: {
-                vireolay::BackgroundPaint layer{in.rect(), in.radii(), in.rect(), in.rect(), 0, in.byte() % 4u, 0};
+                vireolay::BackgroundPaint layer{in.rect(), in.radii(),     in.rect(), in.rect(),
+                                                0,         in.byte() % 4u, 0};
                 h.ops->draw_background_image(h.self, {}, layer, (in.byte() & 1) ? "a" : "s", "");
                 if (clip_depth(c) != depth) std::abort();
                 if (c.display.borrow()->list.size() - before > 4096) std::abort();
@@ -106,9 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 8:
-                h.ops->draw_box_shadow(h.self, {}, in.rect(), in.radii(),
-                                       vireolay::BoxShadowPaint{in.number(), in.number(), in.number(),
-                                                                in.number(), in.color(), in.byte()});
+                h.ops->draw_box_shadow(
+                    h.self, {}, in.rect(), in.radii(),
+                    vireolay::BoxShadowPaint{in.number(), in.number(), in.number(), in.number(),
+                                             in.color(), in.byte()});
                 break;
             default:
                 if (in.byte() & 1) c.reduce_paint();

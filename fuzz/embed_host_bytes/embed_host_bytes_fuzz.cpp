@@ -20,8 +20,8 @@ void check(bool ok, const char* what) {
 }
 
 bool is_surrogate_at(std::string_view s, size_t i, uint8_t lo, uint8_t hi) {
-    return i + 3 <= s.size() && uint8_t(s[i]) == 0xED && uint8_t(s[i + 1]) >= lo && uint8_t(s[i + 1]) <= hi &&
-           uint8_t(s[i + 2]) >= 0x80 && uint8_t(s[i + 2]) <= 0xBF;
+    return i + 3 <= s.size() && uint8_t(s[i]) == 0xED && uint8_t(s[i + 1]) >= lo &&
+           uint8_t(s[i + 1]) <= hi && uint8_t(s[i + 2]) >= 0x80 && uint8_t(s[i + 2]) <= 0xBF;
 }
 
 // WTF-8: UTF-8 in which encoded surrogates may stand, but never a high

@@ -42,7 +42,8 @@ void read_message(std::string_view bytes, const remote::RemoteCaps& caps) {
     frame.records = std::move(records->records);
     std::string out;
     remote::RecordLayout layout;
-    if (!remote::encode_frame_with_layout(frame, caps, out, caps.max_delta_base_bytes, layout)) return;
+    if (!remote::encode_frame_with_layout(frame, caps, out, caps.max_delta_base_bytes, layout))
+        return;
     const auto again = remote::decode_frame_message(out, caps);
     if (!again || again->block.size() != layout.block_length) std::abort();
     if (!layout.offsets.empty() && layout.offsets.back() != layout.block_length) std::abort();
@@ -56,7 +57,8 @@ renderer_end::FrameRuns cut(std::string_view bytes, std::string_view lengths) {
     size_t at = 0;
     size_t i = 0;
     while (at < bytes.size()) {
-        const size_t n = lengths.empty() ? 8 : size_t(uint8_t(lengths[i++ % lengths.size()]) % 32) + 1;
+        const size_t n =
+            lengths.empty() ? 8 : size_t(uint8_t(lengths[i++ % lengths.size()]) % 32) + 1;
         at = std::min(bytes.size(), at + n);
         runs.offsets.push_back(static_cast<uint32_t>(at));
     }
@@ -69,17 +71,21 @@ void plan(std::string_view bytes) {
     std::string folded(bytes);
     for (char& c : folded) c = static_cast<char>(uint8_t(c) % 4);
     const size_t half = folded.size() / 2;
-    renderer_end::FrameRuns previous = cut(std::string_view(folded).substr(0, half), bytes.substr(0, 8));
-    const renderer_end::FrameRuns current = cut(std::string_view(folded).substr(half), bytes.substr(std::min<size_t>(8, bytes.size()), 8));
+    renderer_end::FrameRuns previous =
+        cut(std::string_view(folded).substr(0, half), bytes.substr(0, 8));
+    const renderer_end::FrameRuns current = cut(std::string_view(folded).substr(half),
+                                                bytes.substr(std::min<size_t>(8, bytes.size()), 8));
     previous.hash_index = renderer_end::hash_index(renderer_end::run_hashes(previous));
-    const auto chunks = renderer_end::plan_delta(previous, current, renderer_end::run_hashes(current));
+    const auto chunks =
+        renderer_end::plan_delta(previous, current, renderer_end::run_hashes(current));
     if (chunks.empty()) return;
     std::string rebuilt;
     uint64_t referenced = 0;
     uint64_t cost = 0;
     for (const auto& c : chunks) {
         if (c.bytes.empty()) {
-            if (c.length == 0 || uint64_t(c.offset) + c.length > previous.bytes.size()) std::abort();
+            if (c.length == 0 || uint64_t(c.offset) + c.length > previous.bytes.size())
+                std::abort();
             rebuilt.append(previous.bytes, c.offset, c.length);
             referenced += c.length;
             cost += renderer_end::kReferenceChunkCost;

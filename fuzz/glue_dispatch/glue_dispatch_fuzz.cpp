@@ -18,12 +18,12 @@
 namespace {
 
 class CountingObserver : public glue::TapObserver {
-public:
+  public:
     uint64_t clock() override { return ++now_; }
     void span_begin(uint32_t, uint64_t, uint64_t) override {}
     void span_end(uint32_t) override {}
 
-private:
+  private:
     uint64_t now_ = 0;
 };
 
@@ -48,7 +48,8 @@ std::optional<std::string> client_answer(const std::string& request, uint32_t& n
         put_u32(a, 30);
         a.push_back(char(4));
         a.push_back(char(1));
-        for (const float f : {10.0f, 4.0f, 12.0f, 5.0f, 6.0f, 0.0f, 0.0f}) put_u32(a, std::bit_cast<uint32_t>(f));
+        for (const float f : {10.0f, 4.0f, 12.0f, 5.0f, 6.0f, 0.0f, 0.0f})
+            put_u32(a, std::bit_cast<uint32_t>(f));
     } else if (kind == 97 && request.size() >= 10) {
         put_u32(a, std::bit_cast<uint32_t>(static_cast<float>(u32_at(request, 6))));
     } else if (kind == 100 && request.size() >= 6) {
@@ -74,17 +75,24 @@ std::optional<std::string> client_answer(const std::string& request, uint32_t& n
 
 bool known_error(std::string_view text) {
     static const std::string_view kTexts[] = {
-        "a renderer message came before Open",  "a control the widget helper does not take",
-        "an Open that did not decode",          "a second Open",
-        "a press control came before Open",     "a press control that did not decode",
-        "a canvas refill that did not decode",  remote::kInputDidNotDecode,
-        remote::kNoKnownKind,                   remote::kNoAnswer,
-        remote::kRequestPastCaps,               remote::kAnswerDidNotDecode,
+        "a renderer message came before Open",
+        "a control the widget helper does not take",
+        "an Open that did not decode",
+        "a second Open",
+        "a press control came before Open",
+        "a press control that did not decode",
+        "a canvas refill that did not decode",
+        remote::kInputDidNotDecode,
+        remote::kNoKnownKind,
+        remote::kNoAnswer,
+        remote::kRequestPastCaps,
+        remote::kAnswerDidNotDecode,
         remote::kMessagePastCaps,
     };
     for (std::string_view t : kTexts)
         if (text == t) return true;
-    return text.starts_with("a message of kind ") && text.ends_with(" where platform input belongs");
+    return text.starts_with("a message of kind ") &&
+           text.ends_with(" where platform input belongs");
 }
 
 }  // namespace
@@ -106,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The fourth bit of the first byte makes the client answer requests.
     uint32_t next_font = 0;
     if (size > 0 && (data[0] & 8))
-        port->answer = [&next_font](const std::string& request) { return client_answer(request, next_font); };
+        port->answer = [&next_font](const std::string& request) {
+            return client_answer(request, next_font);
+        };
     static const std::shared_ptr<vireolay::StringTable> names = vireolay::string_id::new_table();
     // The second bit of the first byte puts a tap around the renderer.
     std::optional<glue::Tap> tap;
@@ -152,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (errors > 1) std::abort();
-    if (made && (made->shadow.check_consistency() || made->step_depth != 0 || made->timed_depth != 0))
+    if (made &&
+        (made->shadow.check_consistency() || made->step_depth != 0 || made->timed_depth != 0))
         std::abort();
     bool opened = script.renderer != nullptr;
     sink.reset();

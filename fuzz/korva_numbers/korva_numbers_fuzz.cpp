@@ -22,7 +22,8 @@ namespace {
 
 using namespace korva;
 
-const char* const kPieces[] = {"a", "ab", "b", "\xED\xA0\xBD", "\xED\xB8\x80", "\xF0\x9F\x98\x80", "\xC3\xA9", "0123456"};
+const char* const kPieces[] = {
+    "a", "ab", "b", "\xED\xA0\xBD", "\xED\xB8\x80", "\xF0\x9F\x98\x80", "\xC3\xA9", "0123456"};
 
 void check(bool ok, const char* what) {
     if (!ok) {
@@ -47,7 +48,8 @@ void fuzz_numbers(Agent& agent, std::string_view text) {
     double d = string_text_to_number(text);
     if (!std::isnan(d)) {
         NumberTextBuffer t = number_to_js_string(d);
-        check(string_text_to_number(t.view()) == d || (d == 0 && string_text_to_number(t.view()) == 0),
+        check(string_text_to_number(t.view()) == d ||
+                  (d == 0 && string_text_to_number(t.view()) == 0),
               "number text parses back");
     }
     auto b = string_to_big_int(agent, s);
@@ -87,7 +89,8 @@ void fuzz_strings(Agent& agent, const uint8_t* p, const uint8_t* end) {
     }
     if (nu.empty() && from <= len) want = from;
     check(index_of(agent, hay, needle, from) == want, "index_of agrees with the model");
-    bool at = from <= len && from + nu.size() <= len && std::equal(nu.begin(), nu.end(), hu.begin() + from);
+    bool at = from <= len && from + nu.size() <= len &&
+              std::equal(nu.begin(), nu.end(), hu.begin() + from);
     if (nu.empty()) at = from <= len;
     check(matches_at(agent, hay, needle, from) == at, "matches_at agrees with the model");
     // Substring.
@@ -95,12 +98,14 @@ void fuzz_strings(Agent& agent, const uint8_t* p, const uint8_t* end) {
     Value sub = substring(agent, hay, x, y);
     std::vector<uint16_t> got = to_utf16_units(agent, sub);
     uint32_t lo = std::min(x, y), hi = std::max(x, y);
-    check(got == std::vector<uint16_t>(hu.begin() + lo, hu.begin() + hi), "substring agrees with the model");
+    check(got == std::vector<uint16_t>(hu.begin() + lo, hu.begin() + hi),
+          "substring agrees with the model");
     for (uint32_t i = 0; i < len; ++i) {
         check(utf16_code_unit_at(agent, hay, i).signed_payload() == hu[i], "code unit");
     }
     // Padding to a short length.
-    auto padded = string_pad(agent, hay, len + (b % 9), needle, a & 1 ? PadPlacement::Start : PadPlacement::End);
+    auto padded = string_pad(agent, hay, len + (b % 9), needle,
+                             a & 1 ? PadPlacement::Start : PadPlacement::End);
     check(padded.has_value(), "padding");
     uint32_t plen = string_utf16_len(agent, *padded);
     check(nu.empty() || b % 9 == 0 ? plen == len : plen == len + b % 9, "padded length");

@@ -15,8 +15,18 @@ namespace {
 using namespace korva;
 
 const char* const kPieces[] = {
-    "a", "bc", "defg", "0123456789", "\xED\xA0\xBD", "\xED\xB8\x80", "\xED\xA0\xBDx", "y\xED\xB8\x80",
-    "\xC3\xA9", "\xF0\x9F\x98\x80", "\xE2\x82\xAC", "                                ",
+    "a",
+    "bc",
+    "defg",
+    "0123456789",
+    "\xED\xA0\xBD",
+    "\xED\xB8\x80",
+    "\xED\xA0\xBDx",
+    "y\xED\xB8\x80",
+    "\xC3\xA9",
+    "\xF0\x9F\x98\x80",
+    "\xE2\x82\xAC",
+    "                                ",
 };
 
 std::string model_join(const std::string& left, const std::string& right) {
@@ -59,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 bt = fragment;
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         bool prepend = (op >> 6) & 1;
         if (!String::allocate_concatenation(agent, prepend ? b : a, prepend ? a : b)) continue;
@@ -72,10 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               : std::string(r.small_string_view());
         check(got == rt);
         check(string_content_hash(agent, r) ==
-              agent.heap.string_hasher.hash(0, reinterpret_cast<const uint8_t*>(rt.data()), rt.size()));
+              agent.heap.string_hasher.hash(0, reinterpret_cast<const uint8_t*>(rt.data()),
+                                            rt.size()));
         if (r.is_heap_string())
             check(agent.heap.strings[StringIndex{r.heap_index()}].utf16_len() ==
-                  wtf8::utf16_length(reinterpret_cast<const uint8_t*>(rt.data()), uint32_t(rt.size())));
+                  wtf8::utf16_length(reinterpret_cast<const uint8_t*>(rt.data()),
+                                     uint32_t(rt.size())));
         if (rt.size() < 100000) values.emplace_back(r, rt);
     }
     for (const auto& [v, t] : values) check(String::from_str(agent, t).same_handle(v));

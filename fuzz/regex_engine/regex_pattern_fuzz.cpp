@@ -23,25 +23,26 @@ constexpr char16_t kTraps[] = {0x130,  0x131,  0x17F,  0x212A, 0x212B, 0xDF,   0
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace korva::regex_engine;
-  using namespace korva::regex_engine::test;
-  if (size < 1) return 0;
-  const uint8_t flags = data[0];
-  size_t at = 1;
-  while (at < size && data[at] != 0) ++at;
-  const std::string_view pattern(reinterpret_cast<const char*>(data + 1), at - 1);
-  auto program = compile_pattern(pattern, flags);
-  if (!program) return 0;
-  std::u16string subject;
-  for (size_t k = at + 1; k < size && subject.size() < 64; ++k) {
-    const uint8_t b = data[k];
-    subject.push_back(b < 0x80 ? char16_t{b} : kTraps[b % (sizeof kTraps / sizeof kTraps[0])]);
-  }
-  StepBudget budget;
-  budget.reserve = 200'000;
-  const ExecResult filtered = exec(program, subject, 0, false, budget);
-  const ExecResult everywhere = exec(without_search_tables(*program), subject, 0, false, budget);
-  // The plain walk spends more steps; compare only when it finished.
-  if (everywhere.status == BudgetStatus::Running && render(filtered) != render(everywhere)) std::abort();
-  return 0;
+    using namespace korva::regex_engine;
+    using namespace korva::regex_engine::test;
+    if (size < 1) return 0;
+    const uint8_t flags = data[0];
+    size_t at = 1;
+    while (at < size && data[at] != 0) ++at;
+    const std::string_view pattern(reinterpret_cast<const char*>(data + 1), at - 1);
+    auto program = compile_pattern(pattern, flags);
+    if (!program) return 0;
+    std::u16string subject;
+    for (size_t k = at + 1; k < size && subject.size() < 64; ++k) {
+        const uint8_t b = data[k];
+        subject.push_back(b < 0x80 ? char16_t{b} : kTraps[b % (sizeof kTraps / sizeof kTraps[0])]);
+    }
+    StepBudget budget;
+    budget.reserve = 200'000;
+    const ExecResult filtered = exec(program, subject, 0, false, budget);
+    const ExecResult everywhere = exec(without_search_tables(*program), subject, 0, false, budget);
+    // The plain walk spends more steps; compare only when it finished.
+    if (everywhere.status == BudgetStatus::Running && render(filtered) != render(everywhere))
+        std::abort();
+    return 0;
 }

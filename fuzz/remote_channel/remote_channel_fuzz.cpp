@@ -11,14 +11,12 @@
 namespace {
 
 class Answering : public remote::RemoteTransport {
-public:
+  public:
     explicit Answering(std::string_view answer) : answer_(answer) {}
     void send(remote::Bytes) override {}
-    std::optional<remote::Bytes> request(remote::Bytes) override {
-        return remote::Bytes(answer_);
-    }
+    std::optional<remote::Bytes> request(remote::Bytes) override { return remote::Bytes(answer_); }
 
-private:
+  private:
     std::string_view answer_;
 };
 
@@ -29,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     remote::RemoteCaps caps;
     remote::DecodedInput decoded = remote::decode_platform_input(bytes, caps);
     if (decoded.input.has_value() == !decoded.error.empty()) std::abort();
-    if (decoded.input &&
-        bytes.size() != remote::platform_input_length(remote::message_kind(bytes)))
+    if (decoded.input && bytes.size() != remote::platform_input_length(remote::message_kind(bytes)))
         std::abort();
 
     if (size < 1) return 0;

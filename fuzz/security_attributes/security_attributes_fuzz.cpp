@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As they stand (in an aligned copy).
     std::vector<uint64_t> raw((size + 7) / 8 + 1, 0);
     if (size > 0) std::memcpy(raw.data(), data, size);
-    (void)Platform::WidgetHelper::check_security_attributes(reinterpret_cast<const uint8_t*>(raw.data()), size);
+    (void)Platform::WidgetHelper::check_security_attributes(
+        reinterpret_cast<const uint8_t*>(raw.data()), size);
 
     // Built, then damaged.
     Input in{data, size};

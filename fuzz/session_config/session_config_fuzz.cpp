@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
     if (auto o = helper::OpenOptions::parse(text)) {
-        if (!std::isfinite(o->viewport_height) || o->stopped_label.size() > helper::kStoppedLabelCut)
+        if (!std::isfinite(o->viewport_height) ||
+            o->stopped_label.size() > helper::kStoppedLabelCut)
             std::abort();
     }
     helper::RequestOutcome::parse(text);

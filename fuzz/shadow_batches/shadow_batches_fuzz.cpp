@@ -38,7 +38,8 @@ shadow::RendererServices services_with_canvases() {
         state.height = h < 0 ? 0 : h > 8192 ? 8192 : h;
         return state;
     };
-    s.canvas_resize = [](void*, shadow::CanvasState& c, int32_t w, int32_t h, int64_t left, shadow::DrawingRecords&) {
+    s.canvas_resize = [](void*, shadow::CanvasState& c, int32_t w, int32_t h, int64_t left,
+                         shadow::DrawingRecords&) {
         w = w > 8192 ? 8192 : w;
         h = h > 8192 ? 8192 : h;
         if (int64_t{w} * h <= left) {
@@ -46,12 +47,14 @@ shadow::RendererServices services_with_canvases() {
             c.height = h;
         }
     };
-    s.canvas_run = [](void*, shadow::ShadowTree& tree, shadow::CanvasState& c, const shadow::CanvasInUse& in_use,
-                      const json::JsonValue& commands, shadow::DrawingRecords&, std::vector<std::string>&) {
+    s.canvas_run = [](void*, shadow::ShadowTree& tree, shadow::CanvasState& c,
+                      const shadow::CanvasInUse& in_use, const json::JsonValue& commands,
+                      shadow::DrawingRecords&, std::vector<std::string>&) {
         for (const json::JsonValue& command : commands.as_array()) {
             if (!command.is_array() || command.as_array().size() < 3) continue;
             const json::JsonValue* n = command.as_array()[2].get("n");
-            if (n != nullptr && n->is_number()) tree.image_source(in_use, static_cast<int64_t>(n->as_number()), {});
+            if (n != nullptr && n->is_number())
+                tree.image_source(in_use, static_cast<int64_t>(n->as_number()), {});
             c.retained_commands += 1;
         }
     };

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::u16string> again = d::splitArguments(joined);
         check(again.size() + 1 == args.size() || (args.empty() && again.empty()),
               "argument count changed");
-        for (size_t i = 0; i < again.size(); ++i) check(again[i] == args[i + 1], "argument changed");
+        for (size_t i = 0; i < again.size(); ++i)
+            check(again[i] == args[i + 1], "argument changed");
     }
 
     for (const std::u16string& arg : args) {

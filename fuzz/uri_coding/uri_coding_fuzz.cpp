@@ -30,7 +30,11 @@ bool is_wtf8(std::string_view s) {
     bool after_lead = false;
     for (size_t i = 0; i < s.size();) {
         const uint8_t b = uint8_t(s[i]);
-        const uint32_t n = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+        const uint32_t n = b < 0x80                ? 1
+                           : b >= 0xC2 && b < 0xE0 ? 2
+                           : b >= 0xE0 && b < 0xF0 ? 3
+                           : b >= 0xF0 && b < 0xF5 ? 4
+                                                   : 0;
         if (n == 0 || i + n > s.size()) return false;
         uint32_t cp = n == 1 ? b : b & (0x7F >> n);
         for (uint32_t j = 1; j < n; ++j) {
@@ -75,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (UriSet set : {UriSet::Uri, UriSet::Component}) {
         auto encoded = encode_uri_text(text, set);
-        check(encoded.has_value() != lone, "the encoders refuse exactly the texts with a lone surrogate");
+        check(encoded.has_value() != lone,
+              "the encoders refuse exactly the texts with a lone surrogate");
         if (encoded) {
             const std::string e = encoded->unchanged ? text : encoded->text;
             auto decoded = decode_uri_text(e, set);
@@ -88,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CodedText escaped = escape_text(text);
     const std::string e = escaped.unchanged ? text : escaped.text;
     const CodedText unescaped = unescape_text(e);
-    check((unescaped.unchanged ? e : unescaped.text) == text, "unescaping an escaped text gives it back");
+    check((unescaped.unchanged ? e : unescaped.text) == text,
+          "unescaping an escaped text gives it back");
     const CodedText other = unescape_text(text);
     if (!other.unchanged) check(is_wtf8(other.text), "an unescaped text is well-formed");
     (void)parse_float_text(text);

@@ -23,18 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A normalised URL is its own normal form.
         if (sp::check_link_url(method, *url) != url) std::abort();
     }
-    if (auto copied = sp::check_copy_text(text); copied && (sp::utf16_length(*copied) > 256 || copied->empty()))
+    if (auto copied = sp::check_copy_text(text);
+        copied && (sp::utf16_length(*copied) > 256 || copied->empty()))
         std::abort();
     std::optional<json::JsonValue> doc = json::parse(text, 128);
     if (!doc) return 0;
     if (doc->is_array()) {
         if (auto h = sp::check_haptic(doc->as_array()); h && h->kind.empty()) std::abort();
     }
-    if (auto label = sp::check_label(*doc); label && (label->empty() || label->size() > 64)) std::abort();
+    if (auto label = sp::check_label(*doc); label && (label->empty() || label->size() > 64))
+        std::abort();
     sp::check_request_options(*doc);
     sp::check_resize_anchor(*doc);
     sp::check_sign_data(*doc);
-    if (auto t = sp::check_send_transaction(*doc); t && (t->messages.empty() || t->messages.size() > 255))
+    if (auto t = sp::check_send_transaction(*doc);
+        t && (t->messages.empty() || t->messages.size() > 255))
         std::abort();
     return 0;
 }

@@ -29,20 +29,20 @@ struct OpenOptions {
 };
 
 class HostedBackend {
-public:
+  public:
     virtual ~HostedBackend() = default;
     virtual void open(std::string name, SessionConfig config, OpenOptions options) = 0;  // 33
-    virtual void set_theme(HostTheme theme) = 0;                                          // 34
+    virtual void set_theme(HostTheme theme) = 0;                                         // 34
     virtual void set_content_safe_area(ContentSafeArea area) = 0;                        // 10
-    virtual void set_safe_area(SafeArea area) = 0;                                        // 22
-    virtual void set_viewport_height(double height) = 0;                                  // 37
-    virtual void set_data(DataTexts data) = 0;                                            // 11
-    virtual void set_visible(bool visible) = 0;                                           // 12
-    virtual void post_message(std::string text) = 0;                                      // 16
-    virtual void answer(uint64_t request_id, RequestOutcome outcome) = 0;                 // 17
+    virtual void set_safe_area(SafeArea area) = 0;                                       // 22
+    virtual void set_viewport_height(double height) = 0;                                 // 37
+    virtual void set_data(DataTexts data) = 0;                                           // 11
+    virtual void set_visible(bool visible) = 0;                                          // 12
+    virtual void post_message(std::string text) = 0;                                     // 16
+    virtual void answer(uint64_t request_id, RequestOutcome outcome) = 0;                // 17
     // On the probe thread (kind 18).
     virtual std::string query(std::string_view text) = 0;
-    virtual void renderer_message(std::string text) = 0;                                  // 35
+    virtual void renderer_message(std::string text) = 0;  // 35
     // Kind 21 and the end of the connection.
     virtual void close() = 0;
 };

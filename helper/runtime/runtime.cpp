@@ -29,10 +29,12 @@ void deliver(EngineLink& link, F&& call) {
     task.run(engine.get());
 }
 
-RequestResult closed_result() { return RequestResult{true, RequestOutcome{}}; }
+RequestResult closed_result() {
+    return RequestResult{true, RequestOutcome{}};
+}
 
 class RuntimeEngineHost final : public EngineHost {
-public:
+  public:
     RuntimeEngineHost(std::shared_ptr<RuntimeLink> link, std::shared_ptr<EngineSlot> slot)
         : link_(std::move(link)), slot_(std::move(slot)) {}
 
@@ -51,7 +53,8 @@ public:
         // One message per area that the commit named, local first.
         auto send_area = [this](std::string_view name, const StringMap& map) {
             json::JsonValue obj = json::JsonValue::make_object();
-            for (const auto& [k, v] : map) obj.as_object().push_back({k, json::JsonValue::make_string(v)});
+            for (const auto& [k, v] : map)
+                obj.as_object().push_back({k, json::JsonValue::make_string(v)});
             json::JsonValue doc = json::JsonValue::make_object();
             doc.insert(name, std::move(obj));
             link_->storage_snapshot(json::to_string(doc));
@@ -74,7 +77,7 @@ public:
     void task_started() override { link_->task_started(); }
     void task_finished() override { link_->task_finished(); }
 
-private:
+  private:
     // The request's id, or none after completing it with the closed result.
     std::optional<int64_t> register_request(RequestCompletion done) {
         {
@@ -94,13 +97,13 @@ private:
 };
 
 class LinkJsonRequests final : public JsonRequestHandle {
-public:
+  public:
     explicit LinkJsonRequests(std::shared_ptr<RuntimeLink> link) : link_(std::move(link)) {}
     std::string request(const json::JsonValue& value) override {
         return link_->json_request(json::to_string(value));
     }
 
-private:
+  private:
     std::shared_ptr<RuntimeLink> link_;
 };
 
@@ -276,8 +279,8 @@ std::string handle_runtime_frame(RuntimeHandle& runtime, const stream::StreamFra
             deliver(*link, [n = frame.numbers[0]](EngineHandle& e) { e.post_frame(n); });
             break;
         case 7:
-            deliver(*link, [w = frame.numbers[0], h = frame.numbers[1], r = frame.numbers[2]](
-                               EngineHandle& e) { e.post_viewport(w, h, r); });
+            deliver(*link, [w = frame.numbers[0], h = frame.numbers[1],
+                            r = frame.numbers[2]](EngineHandle& e) { e.post_viewport(w, h, r); });
             break;
         case 8:
             deliver(*link, [s = std::string(t[0])](EngineHandle& e) mutable {
@@ -289,10 +292,10 @@ std::string handle_runtime_frame(RuntimeHandle& runtime, const stream::StreamFra
             if (!doc) return does_not_decode(frame);
             auto params = read_string_map(&*doc);
             if (!params) return does_not_decode(frame);
-            deliver(*link, [theme = std::string(t[0]), p = std::move(*params)](
-                               EngineHandle& e) mutable {
-                e.post_theme(std::move(theme), std::move(p));
-            });
+            deliver(*link,
+                    [theme = std::string(t[0]), p = std::move(*params)](EngineHandle& e) mutable {
+                        e.post_theme(std::move(theme), std::move(p));
+                    });
             break;
         }
         case 10: {
@@ -375,40 +378,42 @@ void probe_query(const std::shared_ptr<RuntimeHandle>& runtime, int64_t sequence
     {
         platform::LockGuard guard(runtime->probe_lock);
         if (!runtime->probe) {
-            auto started = ProbeThread::spawn("widget.probe", [](platform::ThreadId) {
-                return sandbox::js::NoContext{};
-            });
-            if (started) runtime->probe.emplace(std::move(*started));
-            else failure = std::move(started.error());
+            auto started = ProbeThread::spawn(
+                "widget.probe", [](platform::ThreadId) { return sandbox::js::NoContext{}; });
+            if (started)
+                runtime->probe.emplace(std::move(*started));
+            else
+                failure = std::move(started.error());
         }
         if (runtime->probe) {
-            ProbeThread::post(runtime->probe->shared(), [sequence, text = std::move(text),
-                                                         runtime](sandbox::js::NoContext&) {
-                std::shared_ptr<HostedBackend> backend;
-                {
-                    platform::LockGuard guard(runtime->backend_lock);
-                    backend = runtime->backend;
-                }
-                if (backend) {
-                    std::string answer = backend->query(text);
-                    backend.reset();
-                    runtime->link->query_answer(sequence, answer);
-                    return;
-                }
-                std::shared_ptr<EngineLink> link;
-                {
-                    platform::LockGuard guard(runtime->engine_lock);
-                    link = runtime->engine_link;
-                }
-                std::shared_ptr<EngineHandle> engine;
-                if (link) {
-                    platform::LockGuard guard(link->slot->lock);
-                    if (!link->slot->closed) engine = link->slot->engine;
-                }
-                std::string answer = engine ? engine->query_blocking(text) : std::string(kNoRuntime);
-                engine.reset();
-                runtime->link->query_answer(sequence, answer);
-            });
+            ProbeThread::post(runtime->probe->shared(),
+                              [sequence, text = std::move(text), runtime](sandbox::js::NoContext&) {
+                                  std::shared_ptr<HostedBackend> backend;
+                                  {
+                                      platform::LockGuard guard(runtime->backend_lock);
+                                      backend = runtime->backend;
+                                  }
+                                  if (backend) {
+                                      std::string answer = backend->query(text);
+                                      backend.reset();
+                                      runtime->link->query_answer(sequence, answer);
+                                      return;
+                                  }
+                                  std::shared_ptr<EngineLink> link;
+                                  {
+                                      platform::LockGuard guard(runtime->engine_lock);
+                                      link = runtime->engine_link;
+                                  }
+                                  std::shared_ptr<EngineHandle> engine;
+                                  if (link) {
+                                      platform::LockGuard guard(link->slot->lock);
+                                      if (!link->slot->closed) engine = link->slot->engine;
+                                  }
+                                  std::string answer = engine ? engine->query_blocking(text)
+                                                              : std::string(kNoRuntime);
+                                  engine.reset();
+                                  runtime->link->query_answer(sequence, answer);
+                              });
             return;
         }
     }

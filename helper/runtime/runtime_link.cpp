@@ -3,7 +3,9 @@
 namespace helper {
 
 namespace {
-std::string_view cut(std::string_view text, size_t limit) { return text.substr(0, limit); }
+std::string_view cut(std::string_view text, size_t limit) {
+    return text.substr(0, limit);
+}
 using stream::FieldValue;
 }  // namespace
 
@@ -70,8 +72,12 @@ std::optional<QueryResult> RuntimeLink::request(RequestSlot& slot, RequestMarker
     return slot.wait();
 }
 
-void RuntimeLink::task_started() { send(66, {}); }
-void RuntimeLink::task_finished() { send(67, {}); }
+void RuntimeLink::task_started() {
+    send(66, {});
+}
+void RuntimeLink::task_finished() {
+    send(67, {});
+}
 void RuntimeLink::send_ops(std::string_view batch) {
     send(68, {FieldValue::text(cut(batch, kBatchCut))});
 }
@@ -88,12 +94,18 @@ std::string RuntimeLink::json_request(std::string_view request_text) {
     return std::move(answer->text);
 }
 
-void RuntimeLink::listen(std::string_view t) { send(71, {FieldValue::text(cut(t, kTextCut))}); }
+void RuntimeLink::listen(std::string_view t) {
+    send(71, {FieldValue::text(cut(t, kTextCut))});
+}
 void RuntimeLink::prevent_default(std::string_view t) {
     send(72, {FieldValue::text(cut(t, kTextCut))});
 }
-void RuntimeLink::anim(std::string_view t) { send(73, {FieldValue::text(cut(t, kTextCut))}); }
-void RuntimeLink::request_frame() { send(74, {}); }
+void RuntimeLink::anim(std::string_view t) {
+    send(73, {FieldValue::text(cut(t, kTextCut))});
+}
+void RuntimeLink::request_frame() {
+    send(74, {});
+}
 void RuntimeLink::log(std::string_view a, std::string_view b) {
     send(75, {FieldValue::text(cut(a, kTextCut)), FieldValue::text(cut(b, kTextCut))});
 }
@@ -103,7 +115,9 @@ void RuntimeLink::diagnostic(std::string_view a, std::string_view b) {
 void RuntimeLink::bridge_call(std::string_view a, std::string_view b) {
     send(77, {FieldValue::text(cut(a, kTextCut)), FieldValue::text(cut(b, kTextCut))});
 }
-void RuntimeLink::copy_text(std::string_view t) { send(78, {FieldValue::text(cut(t, kTextCut))}); }
+void RuntimeLink::copy_text(std::string_view t) {
+    send(78, {FieldValue::text(cut(t, kTextCut))});
+}
 void RuntimeLink::send_request(int64_t id, std::string_view label, bool wallet) {
     send(79, {FieldValue::of_integer(id), FieldValue::text(cut(label, kTextCut)),
               FieldValue::of_flag(wallet)});
@@ -117,8 +131,12 @@ void RuntimeLink::storage_snapshot(std::string_view t) {
 void RuntimeLink::set_resize_anchor(std::string_view t) {
     send(82, {FieldValue::text(cut(t, kTextCut))});
 }
-void RuntimeLink::watch_public_data(bool watch) { send(83, {FieldValue::of_flag(watch)}); }
-void RuntimeLink::loaded() { send(84, {}); }
+void RuntimeLink::watch_public_data(bool watch) {
+    send(83, {FieldValue::of_flag(watch)});
+}
+void RuntimeLink::loaded() {
+    send(84, {});
+}
 
 void RuntimeLink::usage(const UsageRecord& r) {
     send(85, {FieldValue::of_number(r.a), FieldValue::of_number(double(r.e)),
@@ -143,9 +161,15 @@ std::optional<std::string> RuntimeLink::hosted_request(std::string_view t) {
 void RuntimeLink::validated_ops(std::string_view t) {
     send(98, {FieldValue::text(cut(t, kBatchCut))});
 }
-void RuntimeLink::hosted_99() { send(99, {}); }
-void RuntimeLink::hosted_100() { send(100, {}); }
-void RuntimeLink::hosted_101(int64_t v) { send(101, {FieldValue::of_integer(v)}); }
+void RuntimeLink::hosted_99() {
+    send(99, {});
+}
+void RuntimeLink::hosted_100() {
+    send(100, {});
+}
+void RuntimeLink::hosted_101(int64_t v) {
+    send(101, {FieldValue::of_integer(v)});
+}
 
 void RuntimeLink::query_answer(int64_t sequence, std::string_view answer) {
     send(87, {FieldValue::of_integer(sequence), FieldValue::text(cut(answer, kTextCut))});

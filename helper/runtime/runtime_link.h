@@ -23,7 +23,7 @@ inline constexpr size_t kBatchCut = 33'554'433;
 enum class RequestMarker : uint8_t { none = 0, kind69 = 1, kind70 = 2, kind97 = 3 };
 
 class RequestSlot {
-public:
+  public:
     // Sets the marker, drops any old answer; none when closed.
     bool begin(RequestMarker marker);
     // Clears the marker after a request frame could not be sent.
@@ -37,7 +37,7 @@ public:
     void close();
     bool closed();
 
-private:
+  private:
     platform::Lock lock_;
     std::optional<QueryResult> answer_;
     RequestMarker waiting_ = RequestMarker::none;
@@ -46,7 +46,7 @@ private:
 };
 
 class RuntimeLink {
-public:
+  public:
     RuntimeLink(uint32_t runtime_id, std::shared_ptr<stream::FrameWriter> writer)
         : runtime_id_(runtime_id), writer_(std::move(writer)) {}
 
@@ -58,33 +58,33 @@ public:
     // Slot 1's closed flag is the link's: nothing is sent once it is set.
     bool closed() { return slot1_.closed(); }
 
-    void task_started();                                       // 66
-    void task_finished();                                      // 67
-    void send_ops(std::string_view batch);                     // 68
-    QueryResult query(std::string_view request);               // 69, answered by 19
-    std::string json_request(std::string_view request);        // 70, answered by 20
-    void listen(std::string_view types);                       // 71
-    void prevent_default(std::string_view keys);               // 72
-    void anim(std::string_view records);                       // 73
-    void request_frame();                                      // 74
-    void log(std::string_view level, std::string_view message);           // 75
-    void diagnostic(std::string_view kind, std::string_view message);     // 76
+    void task_started();                                                    // 66
+    void task_finished();                                                   // 67
+    void send_ops(std::string_view batch);                                  // 68
+    QueryResult query(std::string_view request);                            // 69, answered by 19
+    std::string json_request(std::string_view request);                     // 70, answered by 20
+    void listen(std::string_view types);                                    // 71
+    void prevent_default(std::string_view keys);                            // 72
+    void anim(std::string_view records);                                    // 73
+    void request_frame();                                                   // 74
+    void log(std::string_view level, std::string_view message);             // 75
+    void diagnostic(std::string_view kind, std::string_view message);       // 76
     void bridge_call(std::string_view method, std::string_view arguments);  // 77
-    void copy_text(std::string_view text);                     // 78
-    void send_request(int64_t id, std::string_view label, bool wallet);  // 79
-    void send_wallet_call(int64_t id, std::string_view call);  // 80
-    void storage_snapshot(std::string_view json);              // 81
-    void set_resize_anchor(std::string_view anchor);           // 82
-    void watch_public_data(bool watch);                        // 83
-    void loaded();                                             // 84
-    void usage(const UsageRecord& record);                     // 85
-    void end(std::string_view reason);                         // 86
-    void hosted_send(std::string_view message);                // 96
-    std::optional<std::string> hosted_request(std::string_view request);  // 97, answered by 36
-    void validated_ops(std::string_view batch);                // 98
-    void hosted_99();                                          // 99
-    void hosted_100();                                         // 100
-    void hosted_101(int64_t value);                            // 101
+    void copy_text(std::string_view text);                                  // 78
+    void send_request(int64_t id, std::string_view label, bool wallet);     // 79
+    void send_wallet_call(int64_t id, std::string_view call);               // 80
+    void storage_snapshot(std::string_view json);                           // 81
+    void set_resize_anchor(std::string_view anchor);                        // 82
+    void watch_public_data(bool watch);                                     // 83
+    void loaded();                                                          // 84
+    void usage(const UsageRecord& record);                                  // 85
+    void end(std::string_view reason);                                      // 86
+    void hosted_send(std::string_view message);                             // 96
+    std::optional<std::string> hosted_request(std::string_view request);    // 97, answered by 36
+    void validated_ops(std::string_view batch);                             // 98
+    void hosted_99();                                                       // 99
+    void hosted_100();                                                      // 100
+    void hosted_101(int64_t value);                                         // 101
 
     // The query answer of the probe (kind 87), cut to kTextCut.
     void query_answer(int64_t sequence, std::string_view answer);
@@ -94,7 +94,7 @@ public:
     std::optional<QueryResult> request(RequestSlot& slot, RequestMarker marker, uint8_t kind,
                                        std::string_view text);
 
-private:
+  private:
     void send(uint8_t kind, std::initializer_list<stream::FieldValue> fields);
 
     RequestSlot slot1_;

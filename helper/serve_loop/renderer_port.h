@@ -17,7 +17,7 @@
 namespace helper {
 
 class ServedPort final : public glue::RuntimePort {
-public:
+  public:
     // `seconds` is the runtime's clock; requests made on the `owner`
     // thread add their waiting time to the port's total.
     ServedPort(std::shared_ptr<RuntimeLink> link, platform::ThreadId owner,
@@ -35,7 +35,7 @@ public:
     // Seconds the owner thread has waited for answers.
     double waited_seconds();
 
-private:
+  private:
     std::shared_ptr<RuntimeLink> link_;
     platform::ThreadId owner_;
     std::function<double()> seconds_;

@@ -63,8 +63,21 @@ void refuse(ServeState& state, const std::string& text) {
 // The runtime kinds a hosting stream takes after the hello.
 bool hosting_takes(uint8_t kind) {
     switch (kind) {
-        case 2: case 10: case 11: case 12: case 16: case 17: case 18: case 20: case 21:
-        case 22: case 33: case 34: case 35: case 36: case 37:
+        case 2:
+        case 10:
+        case 11:
+        case 12:
+        case 16:
+        case 17:
+        case 18:
+        case 20:
+        case 21:
+        case 22:
+        case 33:
+        case 34:
+        case 35:
+        case 36:
+        case 37:
             return true;
         default:
             return false;
@@ -98,8 +111,8 @@ std::string serve_frames(ServeState& state, stream::FrameReader& reader) {
                 if (state.hosting_factory)
                     runtime->backend = state.hosting_factory(runtime->link, state.stamps);
             } else {
-                runtime->engine_link = make_engine_link(runtime->link, state.stamps,
-                                                        state.platform, state.engine_factory);
+                runtime->engine_link = make_engine_link(runtime->link, state.stamps, state.platform,
+                                                        state.engine_factory);
             }
             state.runtimes[id] = std::move(runtime);
             continue;
@@ -130,11 +143,10 @@ std::string serve_frames(ServeState& state, stream::FrameReader& reader) {
                                started.error();
                     state.reaper.emplace(std::move(*started));
                 }
-                Reaper::post(state.reaper->shared(),
-                             [runtime](sandbox::js::NoContext&) mutable {
-                                 Runtime::release(*runtime);
-                                 runtime.reset();
-                             });
+                Reaper::post(state.reaper->shared(), [runtime](sandbox::js::NoContext&) mutable {
+                    Runtime::release(*runtime);
+                    runtime.reset();
+                });
                 state.runtimes.erase(found);
                 break;
             }
@@ -198,8 +210,8 @@ HostedRendererFactory hosted_renderers(std::shared_ptr<const glue::RendererFacto
                      std::shared_ptr<TimedTransport> transport)
                -> std::expected<std::shared_ptr<glue::HostMessageSink>, std::string> {
         if (!stamps.renderer_stamp.empty())
-            if (std::optional<std::string> refused =
-                    sandbox::bundle_stamp::check(stamps.renderer_stamp, sandbox::engine::kRendererBundleName))
+            if (std::optional<std::string> refused = sandbox::bundle_stamp::check(
+                    stamps.renderer_stamp, sandbox::engine::kRendererBundleName))
                 return std::unexpected(std::move(*refused));
         return std::shared_ptr<glue::HostMessageSink>(
             factory->create(nullptr, scheme, inner_width, std::move(transport)));
@@ -216,10 +228,13 @@ HostingBackendFactory hosting_factory(const ServeState& state,
     setup.renderer_factory = hosted_renderers(state.renderer_factory);
     setup.engine_factory = state.engine_factory;
     if (validator_contexts)
-        setup.validator_factory = make_validator_factory(std::move(validator_contexts), state.platform);
+        setup.validator_factory =
+            make_validator_factory(std::move(validator_contexts), state.platform);
     HostingFactory make = make_hosting_factory(std::move(setup));
-    return [make](std::shared_ptr<RuntimeLink> link, std::shared_ptr<const BundleStamps> stamps)
-               -> std::shared_ptr<HostedBackend> { return make(std::move(link), std::move(stamps)); };
+    return [make](std::shared_ptr<RuntimeLink> link,
+                  std::shared_ptr<const BundleStamps> stamps) -> std::shared_ptr<HostedBackend> {
+        return make(std::move(link), std::move(stamps));
+    };
 }
 
 }  // namespace
@@ -289,7 +304,7 @@ void set_tap_observer(TapObserverFactory make) {
 
 namespace {
 class SteadyTapObserver final : public glue::TapObserver {
-public:
+  public:
     explicit SteadyTapObserver(std::shared_ptr<helper_ffi::HostPlatform> platform)
         : platform_(std::move(platform)) {}
     uint64_t clock() override {
@@ -299,7 +314,7 @@ public:
     void span_begin(uint32_t, uint64_t, uint64_t) override {}
     void span_end(uint32_t) override {}
 
-private:
+  private:
     std::shared_ptr<helper_ffi::HostPlatform> platform_;
 };
 }  // namespace
@@ -310,7 +325,8 @@ std::shared_ptr<glue::TapObserver> steady_tap_observer(
 }
 
 std::shared_ptr<const glue::RendererFactory> make_renderer_factory(
-    std::shared_ptr<vireolay::StringTable> names, std::shared_ptr<helper_ffi::HostPlatform> platform,
+    std::shared_ptr<vireolay::StringTable> names,
+    std::shared_ptr<helper_ffi::HostPlatform> platform,
     std::optional<helper_ffi::MicrosClock> micros, std::string_view version) {
     glue::RendererBuilder build;
     TapObserverFactory make_observer;

@@ -110,7 +110,8 @@ std::shared_ptr<glue::TapObserver> steady_tap_observer(
 // The connection's renderer factory from the builder and the tap observer
 // that were set: none without a builder.
 std::shared_ptr<const glue::RendererFactory> make_renderer_factory(
-    std::shared_ptr<vireolay::StringTable> names, std::shared_ptr<helper_ffi::HostPlatform> platform,
+    std::shared_ptr<vireolay::StringTable> names,
+    std::shared_ptr<helper_ffi::HostPlatform> platform,
     std::optional<helper_ffi::MicrosClock> micros, std::string_view version);
 
 // The renderer's millisecond clock: the host's microsecond clock when the

@@ -72,10 +72,17 @@ std::vector<std::string> status_fields(const std::vector<double>& n) {
         const char* unit;
         int places;
     } figures[] = {
-        {"cpu", " ms", 2},           {"tasks", "", 0},         {"heap", " bytes", 0},
-        {"operations", "", 0},       {"queries", "", 0},       {"query time", " ms", 2},
-        {"cache hits", "", 0},       {"cache misses", "", 0},  {"deferred messages", "", 0},
-        {"cpu in the budget window", " ms", 2},                {"validator time", " ms", 2},
+        {"cpu", " ms", 2},
+        {"tasks", "", 0},
+        {"heap", " bytes", 0},
+        {"operations", "", 0},
+        {"queries", "", 0},
+        {"query time", " ms", 2},
+        {"cache hits", "", 0},
+        {"cache misses", "", 0},
+        {"deferred messages", "", 0},
+        {"cpu in the budget window", " ms", 2},
+        {"validator time", " ms", 2},
     };
     std::vector<std::string> out;
     for (size_t i = 0; i < n.size(); ++i) {

@@ -51,7 +51,7 @@ extern const char* const kLineEnd;
 
 // The end of a wait, and the milliseconds left until it (0 or less: passed).
 class Deadline {
-public:
+  public:
     explicit Deadline(std::chrono::milliseconds limit)
         : until_(std::chrono::steady_clock::now() + limit) {}
     int64_t left_ms() const {
@@ -60,12 +60,12 @@ public:
             .count();
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point until_;
 };
 
 class HelperProcess {
-public:
+  public:
     using Confinement = HelperConfinement;
 
     // `keep_fd` (when not -1) is inherited by the child; every other
@@ -83,9 +83,9 @@ public:
     // child did not start or did not end in time.
     std::optional<HelperExit> wait(std::chrono::milliseconds limit = kWait);
 
-private:
+  private:
     int64_t pid_ = -1;
-    intptr_t err_ = -1;      // the read end of its standard error
+    intptr_t err_ = -1;                       // the read end of its standard error
     [[maybe_unused]] intptr_t process_ = -1;  // Windows: the process handle
     [[maybe_unused]] intptr_t job_ = -1;      // Windows: the job it runs in
     [[maybe_unused]] intptr_t desktop_ = -1;  // Windows: its own desktop

@@ -14,10 +14,12 @@ namespace helper::testing {
 
 const char* const kLineEnd = "\n";
 
-bool running_on_wine() { return false; }
+bool running_on_wine() {
+    return false;
+}
 
-HelperProcess::HelperProcess(std::string program, std::vector<std::string> arguments, PipeEnd keep_fd,
-                             Confinement confinement) {
+HelperProcess::HelperProcess(std::string program, std::vector<std::string> arguments,
+                             PipeEnd keep_fd, Confinement confinement) {
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<char*> argv;

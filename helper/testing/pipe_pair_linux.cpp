@@ -37,8 +37,12 @@ bool pipe_write(PipeEnd end, const uint8_t* bytes, size_t length) {
     return true;
 }
 
-void pipe_finish_sending(PipeEnd end) { ::shutdown(int(end), SHUT_WR); }
-void pipe_shutdown(PipeEnd end) { ::shutdown(int(end), SHUT_RDWR); }
+void pipe_finish_sending(PipeEnd end) {
+    ::shutdown(int(end), SHUT_WR);
+}
+void pipe_shutdown(PipeEnd end) {
+    ::shutdown(int(end), SHUT_RDWR);
+}
 void pipe_close(PipeEnd end) {
     if (end >= 0) ::close(int(end));
 }
@@ -53,6 +57,8 @@ bool pipe_inherit(PipeEnd end, bool inherit) {
     return ::fcntl(int(end), F_SETFD, inherit ? 0 : FD_CLOEXEC) == 0;
 }
 
-bool pipe_is_open(PipeEnd end) { return end >= 0 && ::fcntl(int(end), F_GETFD) >= 0; }
+bool pipe_is_open(PipeEnd end) {
+    return end >= 0 && ::fcntl(int(end), F_GETFD) >= 0;
+}
 
 }  // namespace helper::testing

@@ -21,23 +21,55 @@ void put_u64(std::string& s, uint64_t v) {
 uint32_t get_u32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint64_t get_u64(const uint8_t* p) { return uint64_t(get_u32(p)) | uint64_t(get_u32(p + 4)) << 32; }
+uint64_t get_u64(const uint8_t* p) {
+    return uint64_t(get_u32(p)) | uint64_t(get_u32(p + 4)) << 32;
+}
 
 // The client's own table of what the helper sends.
 const char* outgoing_signature(uint8_t kind) {
     switch (kind) {
-        case 64: return "i";
-        case 65: return "s";
-        case 66: case 67: case 74: case 84: case 99: case 100: return "";
-        case 68: case 69: case 70: case 71: case 72: case 73: case 78: case 81: case 82:
-        case 86: case 96: case 97: case 98: return "s";
-        case 75: case 76: case 77: return "ss";
-        case 79: return "isb";
-        case 80: case 87: return "is";
-        case 83: return "b";
-        case 85: return "fffffffffff";
-        case 101: return "i";
-        default: return nullptr;
+        case 64:
+            return "i";
+        case 65:
+            return "s";
+        case 66:
+        case 67:
+        case 74:
+        case 84:
+        case 99:
+        case 100:
+            return "";
+        case 68:
+        case 69:
+        case 70:
+        case 71:
+        case 72:
+        case 73:
+        case 78:
+        case 81:
+        case 82:
+        case 86:
+        case 96:
+        case 97:
+        case 98:
+            return "s";
+        case 75:
+        case 76:
+        case 77:
+            return "ss";
+        case 79:
+            return "isb";
+        case 80:
+        case 87:
+            return "is";
+        case 83:
+            return "b";
+        case 85:
+            return "fffffffffff";
+        case 101:
+            return "i";
+        default:
+            return nullptr;
     }
 }
 
@@ -51,15 +83,25 @@ bool read_exact(PipeEnd end, uint8_t* buf, size_t n) {
     return true;
 }
 
-PipeEnd end_of(void* c) { return reinterpret_cast<PipeEnd>(c); }
+PipeEnd end_of(void* c) {
+    return reinterpret_cast<PipeEnd>(c);
+}
 
-uint32_t end_read(void* c, uint8_t* buf, uint32_t len) { return pipe_read(end_of(c), buf, len); }
+uint32_t end_read(void* c, uint8_t* buf, uint32_t len) {
+    return pipe_read(end_of(c), buf, len);
+}
 
-bool end_write(void* c, const uint8_t* b, uint32_t len) { return pipe_write(end_of(c), b, len); }
+bool end_write(void* c, const uint8_t* b, uint32_t len) {
+    return pipe_write(end_of(c), b, len);
+}
 
-void end_shutdown(void* c) { pipe_shutdown(end_of(c)); }
+void end_shutdown(void* c) {
+    pipe_shutdown(end_of(c));
+}
 
-double now_seconds() { return double(platform::steady_nanos()) / 1e9; }
+double now_seconds() {
+    return double(platform::steady_nanos()) / 1e9;
+}
 
 }  // namespace
 
@@ -115,13 +157,13 @@ TestClient::TestClient(Options options) : options_(std::move(options)) {
     client_fd_ = pair.client;
     stream_ops_ = socket_stream_ops(helper_fd_);
     platform_ops_ = test_platform_ops();
-    lockdown_ = LockdownHook{this, [](void* c, int32_t* len) -> const uint8_t* {
-                                 auto* self = static_cast<TestClient*>(c);
-                                 self->lockdown_calls_++;
-                                 *len = int32_t(self->options_.lockdown_text.size());
-                                 return reinterpret_cast<const uint8_t*>(
-                                     self->options_.lockdown_text.data());
-                             }};
+    lockdown_ = LockdownHook{
+        this, [](void* c, int32_t* len) -> const uint8_t* {
+            auto* self = static_cast<TestClient*>(c);
+            self->lockdown_calls_++;
+            *len = int32_t(self->options_.lockdown_text.size());
+            return reinterpret_cast<const uint8_t*>(self->options_.lockdown_text.data());
+        }};
     reader_ = std::thread([this] { reader_main(); });
     if (options_.serve_in_process) server_ = std::thread([this] { serve_main(); });
 }
@@ -176,11 +218,17 @@ void TestClient::reader_main() {
         size_t at = 0;
         for (const char* p = sig; error.empty() && *p; ++p) {
             size_t need = *p == 's' ? 4 : *p == 'b' ? 1 : 8;
-            if (body.size() - at < need) { error = "short field"; break; }
+            if (body.size() - at < need) {
+                error = "short field";
+                break;
+            }
             if (*p == 's') {
                 uint32_t n = get_u32(body.data() + at);
                 at += 4;
-                if (body.size() - at < n) { error = "short text"; break; }
+                if (body.size() - at < n) {
+                    error = "short text";
+                    break;
+                }
                 f.texts.emplace_back(reinterpret_cast<const char*>(body.data() + at), n);
                 at += n;
             } else if (*p == 'i') {
@@ -209,13 +257,14 @@ void TestClient::reader_main() {
 }
 
 void TestClient::send_bytes(std::string_view bytes) {
-    end_write(reinterpret_cast<void*>(client_fd_),
-             reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+    end_write(reinterpret_cast<void*>(client_fd_), reinterpret_cast<const uint8_t*>(bytes.data()),
+              uint32_t(bytes.size()));
 }
 
 void TestClient::hello(int64_t version, std::string_view build, std::string_view bundle,
                        std::string_view validator, std::string_view renderer, uint8_t kind) {
-    send(FrameBytes(0, kind).integer(version).text(build).text(bundle).text(validator).text(renderer));
+    send(FrameBytes(0, kind).integer(version).text(build).text(bundle).text(validator).text(
+        renderer));
 }
 
 void TestClient::open(uint32_t runtime, std::string_view config, std::string_view name) {
@@ -260,7 +309,9 @@ size_t TestClient::queued() {
     return frames_.size();
 }
 
-void TestClient::finish_sending() { pipe_finish_sending(client_fd_); }
+void TestClient::finish_sending() {
+    pipe_finish_sending(client_fd_);
+}
 
 std::optional<std::string> TestClient::result(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> g(lock_);

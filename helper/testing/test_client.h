@@ -35,7 +35,7 @@ struct ClientFrame {
 
 // Hand-written frame bytes.
 class FrameBytes {
-public:
+  public:
     FrameBytes(uint32_t runtime, uint8_t kind) : runtime_(runtime), kind_(kind) {}
     FrameBytes& text(std::string_view s);
     FrameBytes& integer(int64_t v);
@@ -44,14 +44,14 @@ public:
     FrameBytes& raw(std::string_view bytes);
     std::string bytes() const;  // with the size field
 
-private:
+  private:
     uint32_t runtime_;
     uint8_t kind_;
     std::string body_;
 };
 
 class TestClient {
-public:
+  public:
     struct Options {
         // The lock-down's answer: empty for success.
         std::string lockdown_text;
@@ -78,7 +78,9 @@ public:
     void create(uint32_t runtime) { send(FrameBytes(runtime, 2)); }
     void open(uint32_t runtime, std::string_view config = default_config(),
               std::string_view name = "widget");
-    void message(uint32_t runtime, std::string_view text) { send(FrameBytes(runtime, 16).text(text)); }
+    void message(uint32_t runtime, std::string_view text) {
+        send(FrameBytes(runtime, 16).text(text));
+    }
     void close(uint32_t runtime) { send(FrameBytes(runtime, 21)); }
     // Hello, answer, create and open: a runtime whose engine is loaded.
     bool start_widget(uint32_t runtime);
@@ -106,7 +108,7 @@ public:
     bool returned_null() const { return returned_null_; }
     int lockdown_calls() const { return lockdown_calls_.load(); }
 
-private:
+  private:
     void reader_main();
     void serve_main();
 

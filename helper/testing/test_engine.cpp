@@ -46,15 +46,21 @@ struct Ctx {
     std::shared_ptr<EngineLog> log;
 };
 
-std::string num(double d) { return json::write_number(d); }
+std::string num(double d) {
+    return json::write_number(d);
+}
 
 std::string outcome_text(const RequestResult& r) {
     if (r.closed) return "closed";
     switch (r.outcome.kind) {
-        case RequestOutcome::Kind::none: return "none";
-        case RequestOutcome::Kind::unsupported: return "unsupported";
-        case RequestOutcome::Kind::failure: return "failure " + std::to_string(r.outcome.failure_code);
-        case RequestOutcome::Kind::answer: return "answer " + r.outcome.answer.value_or("<none>");
+        case RequestOutcome::Kind::none:
+            return "none";
+        case RequestOutcome::Kind::unsupported:
+            return "unsupported";
+        case RequestOutcome::Kind::failure:
+            return "failure " + std::to_string(r.outcome.failure_code);
+        case RequestOutcome::Kind::answer:
+            return "answer " + r.outcome.answer.value_or("<none>");
     }
     return "?";
 }
@@ -137,12 +143,10 @@ struct QuerySender {
 };
 
 class Handle final : public EngineHandle {
-public:
+  public:
     Handle(Thread thread, std::shared_ptr<Core> core, std::shared_ptr<EngineLog> log)
         : thread_(std::move(thread)), core_(std::move(core)), log_(std::move(log)) {}
-    ~Handle() override {
-        Thread::release(std::move(*thread_));
-    }
+    ~Handle() override { Thread::release(std::move(*thread_)); }
 
     template <class F>
     void post(F&& f) {
@@ -208,7 +212,7 @@ public:
         return *channel->answer;
     }
 
-private:
+  private:
     std::optional<Thread> thread_;
     std::shared_ptr<Core> core_;
     std::shared_ptr<EngineLog> log_;
@@ -236,8 +240,9 @@ EngineFactory TestEngines::factory() {
         seen.name = start.name;
         seen.stamps = start.stamps;
         auto spawned = sandbox::spawn_sandbox<Ctx>(
-            std::move(start), [log](std::shared_ptr<Core> core, std::string,
-                                    std::shared_ptr<JsonRequestHandle> requests, platform::ThreadId) {
+            std::move(start),
+            [log](std::shared_ptr<Core> core, std::string,
+                  std::shared_ptr<JsonRequestHandle> requests, platform::ThreadId) {
                 return Ctx{std::move(core), std::move(requests), log};
             });
         if (!spawned) return std::unexpected(spawned.error());

@@ -22,7 +22,7 @@ namespace helper::testing {
 
 // The lines an engine recorded, shared with the test.
 class EngineLog {
-public:
+  public:
     void add(std::string line);
     std::vector<std::string> lines();
     // Waits until a line satisfies `pred`; false after the time-out.
@@ -31,7 +31,7 @@ public:
     bool wait_line(const std::string& line,
                    std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable cond_;
     std::vector<std::string> lines_;
@@ -43,8 +43,8 @@ struct TestEngines {
     std::vector<std::shared_ptr<EngineLog>> logs;
     std::vector<EngineStart> starts_seen;  // configuration and name only
 
-    std::shared_ptr<EngineLog> log(size_t index, std::chrono::milliseconds timeout =
-                                                     std::chrono::seconds(5));
+    std::shared_ptr<EngineLog> log(size_t index,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
     EngineFactory factory();
 };
 

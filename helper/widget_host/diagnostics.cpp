@@ -16,7 +16,8 @@ void DiagRecorder::add(std::string_view kind, std::string_view text) {
             it = kinds.emplace(std::string(kind), DiagEntry{}).first;
         } else {
             it = kinds.find(kDiagKindDropped);
-            if (it == kinds.end()) it = kinds.emplace(std::string(kDiagKindDropped), DiagEntry{}).first;
+            if (it == kinds.end())
+                it = kinds.emplace(std::string(kDiagKindDropped), DiagEntry{}).first;
             fold = true;
         }
     }

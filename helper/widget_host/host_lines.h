@@ -44,8 +44,8 @@ void close(ServedState& state);
 void write_ops_line(std::string batch, int32_t node_count, ServedState& state,
                     ServedContext& context);
 // The query line of a request; none answers it "invalid query".
-void write_query_line(uint64_t request_id, std::optional<std::string> query,
-                      ServedState& state, ServedContext& context);
+void write_query_line(uint64_t request_id, std::optional<std::string> query, ServedState& state,
+                      ServedContext& context);
 void write_anim_line(std::string anims, ServedState& state, ServedContext& context);
 void record_loaded(ServedState& state, ServedContext& context, double loaded_ms);
 

@@ -200,9 +200,10 @@ void apply_viewport_height(ServedContext& context, ServedState& state, double he
 }
 
 void set_theme(const ServedSession& session, HostTheme theme) {
-    on_host_thread(session.state(), [t = std::move(theme)](ServedContext& c, ServedState& s) mutable {
-        apply_theme(c, s, std::move(t));
-    });
+    on_host_thread(session.state(),
+                   [t = std::move(theme)](ServedContext& c, ServedState& s) mutable {
+                       apply_theme(c, s, std::move(t));
+                   });
 }
 
 void set_content_safe_area(const ServedSession& session, ContentSafeArea area) {

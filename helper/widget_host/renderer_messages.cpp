@@ -37,8 +37,7 @@ void reset_tracker(ActivationTracker& tracker) {
     tracker.in_gesture = false;
 }
 
-void handle_size(ServedContext& c, ServedState& s, EngineHandle& engine,
-                 const json::JsonValue& m) {
+void handle_size(ServedContext& c, ServedState& s, EngineHandle& engine, const json::JsonValue& m) {
     double height = served::size_height(m.get("height"), c);
     bool wake = false;
     {
@@ -208,13 +207,20 @@ std::optional<std::string> served::decode_base64(std::string_view text) {
     int held = 0;
     for (char ch : text) {
         uint32_t v;
-        if (ch >= 'A' && ch <= 'Z') v = static_cast<uint32_t>(ch - 'A');
-        else if (ch >= 'a' && ch <= 'z') v = static_cast<uint32_t>(ch - 'a') + 26;
-        else if (ch >= '0' && ch <= '9') v = static_cast<uint32_t>(ch - '0') + 52;
-        else if (ch == '+') v = 62;
-        else if (ch == '/') v = 63;
-        else if (ch == '\r' || ch == '\n' || ch == '=') continue;
-        else return std::nullopt;
+        if (ch >= 'A' && ch <= 'Z')
+            v = static_cast<uint32_t>(ch - 'A');
+        else if (ch >= 'a' && ch <= 'z')
+            v = static_cast<uint32_t>(ch - 'a') + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = static_cast<uint32_t>(ch - '0') + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else if (ch == '\r' || ch == '\n' || ch == '=')
+            continue;
+        else
+            return std::nullopt;
         bits = (bits << 6) | v;
         held += 6;
         if (held >= 8) {
@@ -271,9 +277,9 @@ void served::handle_renderer_message(ServedContext& c, ServedState& s, std::stri
         engine->post_time_resume(s.clock() * 1000.0);
     } else if (type == "violation") {
         const json::JsonValue* detail = m.get("detail");
-        DiagRecorder::report(s.status, "renderer-violation",
-                             detail && detail->is_string() ? detail->as_string()
-                                                           : std::string_view());
+        DiagRecorder::report(
+            s.status, "renderer-violation",
+            detail && detail->is_string() ? detail->as_string() : std::string_view());
     }
 }
 

@@ -214,7 +214,7 @@ struct LinkCallbacks {
 
 class ServedState final : public glue::ServedRuntime,
                           public std::enable_shared_from_this<ServedState> {
-public:
+  public:
     ServedState(ServedClock clock, platform::ThreadId host_thread, HostQueue host_queue,
                 double start);
 
@@ -269,7 +269,7 @@ public:
     void deliver_renderer_message(std::string_view text) override;
     void report_diagnostic(std::string_view kind, std::string_view message) override;
 
-private:
+  private:
     platform::Lock engine_lock_;
     std::shared_ptr<EngineHandle> engine_;
     bool engine_set_ = false;
@@ -326,7 +326,7 @@ double size_height(const json::JsonValue* height, const ServedContext& context);
 // terminated, the host thread runs served::close_task, and the threads are
 // stopped and joined.
 class ServedSession {
-public:
+  public:
     ServedSession(HostThread host_thread, std::shared_ptr<ServedState> state,
                   std::shared_ptr<void> extra = nullptr);
     ~ServedSession();
@@ -335,7 +335,7 @@ public:
 
     const std::shared_ptr<ServedState>& state() const { return state_; }
 
-private:
+  private:
     void end();
 
     std::optional<HostThread> host_thread_;
@@ -373,7 +373,7 @@ struct TransportTiming {
 // as kind 96, requests as kind 97. Requests made on the owner thread are
 // timed and followed there by the after-call hook.
 class TimedTransport final : public glue::RuntimePort {
-public:
+  public:
     TimedTransport(std::shared_ptr<RuntimeLink> link, ServedClock clock);
 
     void send_binary(std::string bytes) override;
@@ -398,7 +398,7 @@ public:
     // Clears the owner, waits until no after-call hook runs, clears the hook.
     void clear_owner();
 
-private:
+  private:
     std::shared_ptr<TransportTiming> timing_;
     platform::Lock sink_lock_;
     std::shared_ptr<glue::HostMessageSink> sink_;

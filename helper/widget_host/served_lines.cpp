@@ -36,7 +36,9 @@ std::string anim_line(double now_ms, std::string_view anims) {
     return line;
 }
 
-std::string ops_line(std::string_view ops) { return wrap(R"({"type":"ops","ops":)", ops); }
+std::string ops_line(std::string_view ops) {
+    return wrap(R"({"type":"ops","ops":)", ops);
+}
 
 std::string query_line(int32_t qid, std::string_view query) {
     std::string line = R"({"type":"query","qid":)";
@@ -57,8 +59,7 @@ std::string frozen_line(std::string_view label) {
 
 std::string prepare_media_query(std::string validated,
                                 const std::function<std::string(std::string)>& rewrite) {
-    if (validated.size() < kMediaMarker.size() ||
-        validated.find(kMediaMarker) == std::string::npos)
+    if (validated.size() < kMediaMarker.size() || validated.find(kMediaMarker) == std::string::npos)
         return validated;
     std::optional<json::JsonValue> parsed = json::parse(validated, json::kDefaultMaxDepth);
     if (!parsed || !parsed->is_object()) return validated;

@@ -31,7 +31,7 @@ std::optional<std::string> validated(ServedState& state, std::string_view entry,
 }
 
 class ServedLink final : public EngineHost {
-public:
+  public:
     ServedLink(std::weak_ptr<ServedState> state, std::weak_ptr<PendingRecord> pending,
                std::shared_ptr<EngineHost> forward, std::shared_ptr<RuntimeLink> link)
         : state_(std::move(state)),
@@ -45,7 +45,8 @@ public:
         std::optional<std::string> result = validated(*state, "__v_processOps", batch);
         if (!result) return;
         std::shared_ptr<Validator> validator = state->current_validator();
-        if (std::optional<std::string> failure = validator ? validator->first_limit() : std::nullopt) {
+        if (std::optional<std::string> failure =
+                validator ? validator->first_limit() : std::nullopt) {
             // The validator's context has failed: the engine stops here,
             // with its text, before its task can send another batch.
             validator.reset();
@@ -54,10 +55,10 @@ public:
         }
         int32_t count = validator ? validator->node_count() : 0;
         validator.reset();
-        served::on_host_thread(state, [r = std::move(*result), count](ServedContext& c,
-                                                                      ServedState& s) mutable {
-            served::write_ops_line(std::move(r), count, s, c);
-        });
+        served::on_host_thread(
+            state, [r = std::move(*result), count](ServedContext& c, ServedState& s) mutable {
+                served::write_ops_line(std::move(r), count, s, c);
+            });
     }
 
     QueryResult query(std::string_view request) override;
@@ -81,16 +82,17 @@ public:
         if (!state) return;
         std::optional<std::string> result = validated(*state, "__v_validateAnim", records);
         if (!result || *result == served::kEmptyList) return;
-        served::on_host_thread(state, [r = std::move(*result)](ServedContext& c,
-                                                              ServedState& s) mutable {
-            served::write_anim_line(std::move(r), s, c);
-        });
+        served::on_host_thread(state,
+                               [r = std::move(*result)](ServedContext& c, ServedState& s) mutable {
+                                   served::write_anim_line(std::move(r), s, c);
+                               });
     }
 
     void loaded() override {
         std::shared_ptr<ServedState> state = state_.lock();
         if (!state) return;
-        served::on_host_thread(state, [link = link_](ServedContext&, ServedState&) { link->loaded(); });
+        served::on_host_thread(state,
+                               [link = link_](ServedContext&, ServedState&) { link->loaded(); });
         if (std::shared_ptr<Validator> validator = state->current_validator())
             validator->call("__v_markLoaded", {}, false);
         double loaded_ms = state->elapsed_ms();
@@ -102,14 +104,12 @@ public:
     void end(std::string_view reason) override {
         std::shared_ptr<ServedState> state = state_.lock();
         if (!state) return;
-        served::on_host_thread(state, [link = link_, r = std::string(reason)](ServedContext&,
-                                                                             ServedState&) {
-            link->end(r);
-        });
-        served::on_host_thread(state, [r = std::string(reason)](ServedContext& c,
-                                                                ServedState& s) mutable {
-            served::end_session(s, c, std::move(r));
-        });
+        served::on_host_thread(state, [link = link_, r = std::string(reason)](
+                                          ServedContext&, ServedState&) { link->end(r); });
+        served::on_host_thread(state,
+                               [r = std::string(reason)](ServedContext& c, ServedState& s) mutable {
+                                   served::end_session(s, c, std::move(r));
+                               });
         if (std::shared_ptr<PendingRecord> pending = pending_.lock()) {
             platform::LockGuard guard(pending->lock);
             pending->stopped = true;
@@ -149,7 +149,7 @@ public:
     void task_started() override {}
     void task_finished() override {}
 
-private:
+  private:
     // A validated result on one line, also when the validator gave nothing.
     void line_of(std::string_view entry, std::string_view input,
                  std::string (*make)(std::string_view)) {
@@ -157,11 +157,11 @@ private:
         if (!state) return;
         std::optional<std::string> result = validated(*state, entry, input);
         if (!result) return;
-        served::on_host_thread(state, [line = make(*result)](ServedContext& c,
-                                                            ServedState& s) mutable {
-            if (c.backlog_overflowed || s.closed.load()) return;
-            served::host_backlog(s, c, std::move(line));
-        });
+        served::on_host_thread(state,
+                               [line = make(*result)](ServedContext& c, ServedState& s) mutable {
+                                   if (c.backlog_overflowed || s.closed.load()) return;
+                                   served::host_backlog(s, c, std::move(line));
+                               });
     }
 
     std::weak_ptr<ServedState> state_;
@@ -170,7 +170,9 @@ private:
     std::shared_ptr<RuntimeLink> link_;
 };
 
-QueryResult dead_result() { return QueryResult{0, std::string(kDeadAnswer), std::nullopt}; }
+QueryResult dead_result() {
+    return QueryResult{0, std::string(kDeadAnswer), std::nullopt};
+}
 
 // The answer time limit in seconds of clock time; blocked time in timed
 // renderer requests does not count.
@@ -194,18 +196,18 @@ QueryResult ServedLink::query(std::string_view request) {
     state->set_validator_busy(true);
     std::string checked = validator->call("__v_validateQuery", {std::string(request)}, true);
     state->set_validator_busy(false);
-    RendererTime start = state->renderer_time ? state->renderer_time()
-                                              : RendererTime{state->clock(), 0, false};
+    RendererTime start =
+        state->renderer_time ? state->renderer_time() : RendererTime{state->clock(), 0, false};
     std::optional<std::string> query;
     if (!checked.empty())
         query = served::prepare_media_query(std::move(checked), [&](std::string q) {
             return validator->rewrite_media_query(std::move(q));
         });
     validator.reset();
-    served::on_host_thread(state, [id, q = std::move(query)](ServedContext& c,
-                                                            ServedState& s) mutable {
-        served::write_query_line(id, std::move(q), s, c);
-    });
+    served::on_host_thread(state,
+                           [id, q = std::move(query)](ServedContext& c, ServedState& s) mutable {
+                               served::write_query_line(id, std::move(q), s, c);
+                           });
     platform::LockGuard guard(table.lock);
     for (;;) {
         auto it = table.entries.find(id);
@@ -215,8 +217,8 @@ QueryResult ServedLink::query(std::string_view request) {
             return QueryResult{std::max(0.0, entry.arrival - start.blocked),
                                std::move(entry.answer_text), std::move(entry.answer_bytes)};
         }
-        RendererTime now = state->renderer_time ? state->renderer_time()
-                                                : RendererTime{state->clock(), 0, false};
+        RendererTime now =
+            state->renderer_time ? state->renderer_time() : RendererTime{state->clock(), 0, false};
         double deadline = start.now + kAnswerLimit + (now.blocked - start.blocked);
         if (now.now >= deadline) {
             if (table.pending == id) table.pending.reset();
@@ -262,8 +264,8 @@ sandbox::engine::ValidatorDiag validator_diag(std::weak_ptr<ServedState> weak) {
         std::shared_ptr<ServedState> state = weak.lock();
         if (!state) return;
         bool busy = state->validator_busy();
-        on_host_thread(state, [busy, k = std::string(kind), t = std::string(text)](
-                                  ServedContext& c, ServedState& s) {
+        on_host_thread(state, [busy, k = std::string(kind), t = std::string(text)](ServedContext& c,
+                                                                                   ServedState& s) {
             if (busy && (c.backlog_overflowed || s.closed.load())) return;
             DiagRecorder::report(s.status, k, t);
         });
@@ -280,7 +282,8 @@ sandbox::engine::TimingSink validator_time(std::weak_ptr<ServedState> weak) {
 }
 
 void install_renderer_sink(ServedContext& context, std::shared_ptr<glue::HostMessageSink> sink) {
-    std::shared_ptr<glue::HostMessageSink> earlier = std::exchange(context.renderer_sink, std::move(sink));
+    std::shared_ptr<glue::HostMessageSink> earlier =
+        std::exchange(context.renderer_sink, std::move(sink));
     earlier.reset();
 }
 

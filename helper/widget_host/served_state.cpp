@@ -8,8 +8,12 @@ namespace {
 thread_local ServedContext* t_context = nullptr;
 }  // namespace
 
-ServedContext* served::current_context() { return t_context; }
-void served::set_current_context(ServedContext* context) { t_context = context; }
+ServedContext* served::current_context() {
+    return t_context;
+}
+void served::set_current_context(ServedContext* context) {
+    t_context = context;
+}
 
 HostCell::HostCell(std::unique_ptr<ServedContext> c) : context(std::move(c)) {}
 
@@ -19,12 +23,11 @@ HostCell::~HostCell() {
 
 std::expected<HostThread, std::string> served::spawn_host_thread(
     std::unique_ptr<ServedContext> context) {
-    return HostThread::spawn("mwidget-host",
-                             [c = std::move(context)](platform::ThreadId) mutable {
-                                 HostCell cell(std::move(c));
-                                 t_context = cell.context.get();
-                                 return cell;
-                             });
+    return HostThread::spawn("mwidget-host", [c = std::move(context)](platform::ThreadId) mutable {
+        HostCell cell(std::move(c));
+        t_context = cell.context.get();
+        return cell;
+    });
 }
 
 std::unique_ptr<ServedContext> ServedContext::create(const HostTheme& theme,

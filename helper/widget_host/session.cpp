@@ -40,7 +40,9 @@ ServedSession::ServedSession(HostThread host_thread, std::shared_ptr<ServedState
                              std::shared_ptr<void> extra)
     : host_thread_(std::move(host_thread)), extra_(std::move(extra)), state_(std::move(state)) {}
 
-ServedSession::~ServedSession() { end(); }
+ServedSession::~ServedSession() {
+    end();
+}
 
 void served::close_task(ServedContext& context, std::function<void()> done) {
     if (context.renderer_sink) context.renderer_sink->close();

@@ -134,30 +134,36 @@ void HostedRuntime::open(std::string name, SessionConfig config, OpenOptions opt
 }
 
 void HostedRuntime::set_theme(HostTheme theme) {
-    gate([t = std::move(theme)](const std::shared_ptr<ServedSession>& s) mutable {
-        served::set_theme(*s, std::move(t));
-    }, true);
+    gate(
+        [t = std::move(theme)](const std::shared_ptr<ServedSession>& s) mutable {
+            served::set_theme(*s, std::move(t));
+        },
+        true);
 }
 
 void HostedRuntime::set_content_safe_area(ContentSafeArea area) {
-    gate([area](const std::shared_ptr<ServedSession>& s) { served::set_content_safe_area(*s, area); },
+    gate([area](
+             const std::shared_ptr<ServedSession>& s) { served::set_content_safe_area(*s, area); },
          true);
 }
 
 void HostedRuntime::set_safe_area(SafeArea area) {
-    gate([area](const std::shared_ptr<ServedSession>& s) { served::set_safe_area(*s, area); }, true);
+    gate([area](const std::shared_ptr<ServedSession>& s) { served::set_safe_area(*s, area); },
+         true);
 }
 
 void HostedRuntime::set_viewport_height(double height) {
-    gate([height](const std::shared_ptr<ServedSession>& s) {
-        served::set_viewport_height(*s, height);
-    }, true);
+    gate([height](
+             const std::shared_ptr<ServedSession>& s) { served::set_viewport_height(*s, height); },
+         true);
 }
 
 void HostedRuntime::set_data(DataTexts data) {
-    gate([d = std::move(data)](const std::shared_ptr<ServedSession>& s) mutable {
-        served::set_data(*s, std::move(d));
-    }, true);
+    gate(
+        [d = std::move(data)](const std::shared_ptr<ServedSession>& s) mutable {
+            served::set_data(*s, std::move(d));
+        },
+        true);
 }
 
 void HostedRuntime::set_visible(bool visible) {
@@ -166,22 +172,27 @@ void HostedRuntime::set_visible(bool visible) {
 }
 
 void HostedRuntime::post_message(std::string text) {
-    gate([t = std::move(text)](const std::shared_ptr<ServedSession>& s) mutable {
-        served::post_message(*s, std::move(t));
-    }, true);
+    gate(
+        [t = std::move(text)](const std::shared_ptr<ServedSession>& s) mutable {
+            served::post_message(*s, std::move(t));
+        },
+        true);
 }
 
 // The renderer's work runs on the host thread, never on the pipe's reader:
 // its requests to the client wait for answers that the reader brings.
 void HostedRuntime::renderer_message(std::string text) {
-    gate([t = std::move(text), transport = transport_](
-             const std::shared_ptr<ServedSession>& s) mutable {
-        served::on_host_thread(s->state(), [t = std::move(t), transport, session = std::weak_ptr<ServedSession>(s)](
-                                               ServedContext&, ServedState&) mutable {
-            if (std::shared_ptr<ServedSession> live = session.lock())
-                served::renderer_message(*live, *transport, std::move(t));
-        });
-    }, false);
+    gate(
+        [t = std::move(text),
+         transport = transport_](const std::shared_ptr<ServedSession>& s) mutable {
+            served::on_host_thread(s->state(), [t = std::move(t), transport,
+                                                session = std::weak_ptr<ServedSession>(s)](
+                                                   ServedContext&, ServedState&) mutable {
+                if (std::shared_ptr<ServedSession> live = session.lock())
+                    served::renderer_message(*live, *transport, std::move(t));
+            });
+        },
+        false);
 }
 
 void HostedRuntime::answer(uint64_t request_id, RequestOutcome outcome) {
@@ -286,7 +297,8 @@ std::expected<std::shared_ptr<ServedSession>, std::string> WidgetHost::start(
 
     std::shared_ptr<glue::HostMessageSink> sink;
     if (setup.renderer_factory) {
-        auto made = setup.renderer_factory(*runtime.stamps(), scheme, config.inner_width, transport);
+        auto made =
+            setup.renderer_factory(*runtime.stamps(), scheme, config.inner_width, transport);
         if (!made) return std::unexpected(std::move(made.error()));
         sink = std::move(*made);
     }

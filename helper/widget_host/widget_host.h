@@ -55,8 +55,8 @@ using HostedRendererFactory =
 
 // Starts the validator of one hosted widget on its "widget.validator"
 // thread: the validator or the failure text.
-using ValidatorFactory = std::function<
-    std::expected<std::shared_ptr<sandbox::engine::Validator>, std::string>(
+using ValidatorFactory =
+    std::function<std::expected<std::shared_ptr<sandbox::engine::Validator>, std::string>(
         std::string_view scheme, const BundleStamps& stamps, sandbox::engine::ValidatorDiag diag)>;
 
 // The validator factory over a context factory: Validator::create with the
@@ -73,7 +73,7 @@ struct HostingSetup {
 };
 
 class HostedRuntime final : public HostedBackend {
-public:
+  public:
     HostedRuntime(std::shared_ptr<RuntimeLink> link, std::shared_ptr<const BundleStamps> stamps,
                   std::shared_ptr<const HostingSetup> setup);
     // Closes the runtime, ends the session and waits for the transport's
@@ -85,17 +85,17 @@ public:
     // Frame 33: builds the widget; a second open, or one after the close,
     // is ignored. Returns once the widget is built or has failed.
     void open(std::string name, SessionConfig config, OpenOptions options) override;
-    void set_theme(HostTheme theme) override;                                    // 34
-    void set_content_safe_area(ContentSafeArea area) override;                   // 10
-    void set_safe_area(SafeArea area) override;                                  // 22
-    void set_viewport_height(double height) override;                            // 37
-    void set_data(DataTexts data) override;                                      // 11
-    void set_visible(bool visible) override;                                     // 12
-    void post_message(std::string text) override;                                // 16
-    void answer(uint64_t request_id, RequestOutcome outcome) override;           // 17
-    std::string query(std::string_view text) override;                           // 18, probe thread
-    void renderer_message(std::string text) override;                            // 35
-    void close() override;                                                       // 21
+    void set_theme(HostTheme theme) override;                           // 34
+    void set_content_safe_area(ContentSafeArea area) override;          // 10
+    void set_safe_area(SafeArea area) override;                         // 22
+    void set_viewport_height(double height) override;                   // 37
+    void set_data(DataTexts data) override;                             // 11
+    void set_visible(bool visible) override;                            // 12
+    void post_message(std::string text) override;                       // 16
+    void answer(uint64_t request_id, RequestOutcome outcome) override;  // 17
+    std::string query(std::string_view text) override;                  // 18, probe thread
+    void renderer_message(std::string text) override;                   // 35
+    void close() override;                                              // 21
 
     const std::shared_ptr<RuntimeLink>& link() const { return link_; }
     const std::shared_ptr<const BundleStamps>& stamps() const { return stamps_; }
@@ -104,7 +104,7 @@ public:
     const std::shared_ptr<PendingRecord>& pending() const { return pending_; }
     const std::shared_ptr<TimedTransport>& transport() const { return transport_; }
 
-private:
+  private:
     // The gate of operations 2 to 8 and 11.
     void gate(QueuedCall call, bool check_stopped);
 
@@ -170,8 +170,7 @@ void set_theme(const ServedSession& session, HostTheme theme);
 void set_content_safe_area(const ServedSession& session, ContentSafeArea area);
 void set_safe_area(const ServedSession& session, SafeArea area);
 void set_viewport_height(const ServedSession& session, double height);
-void renderer_message(const ServedSession& session, TimedTransport& transport,
-                      std::string text);
+void renderer_message(const ServedSession& session, TimedTransport& transport, std::string text);
 void set_data(const ServedSession& session, DataTexts data);
 void set_visible(const ServedSession& session, bool visible);
 void post_message(const ServedSession& session, std::string text);

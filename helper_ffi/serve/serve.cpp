@@ -30,8 +30,7 @@ const uint8_t* text_block(std::string_view text, uint32_t* out_length) {
     return block;
 }
 
-const char* first_missing(const HostStreamOps* s, const HostPlatformOps* p,
-                          const LockdownHook* l) {
+const char* first_missing(const HostStreamOps* s, const HostPlatformOps* p, const LockdownHook* l) {
     if (s == nullptr) return "mw_helper_serve: no stream";
     if (p == nullptr) return "mw_helper_serve: no platform";
     if (s->read == nullptr) return "mw_helper_serve: the stream has no read";
@@ -44,7 +43,8 @@ const char* first_missing(const HostStreamOps* s, const HostPlatformOps* p,
     if (p->time_zone_offset == nullptr)
         return "mw_helper_serve: the platform has no time_zone_offset";
     if (p->random == nullptr) return "mw_helper_serve: the platform has no random";
-    if (l != nullptr && l->callback == nullptr) return "mw_helper_serve: the lockdown has no callback";
+    if (l != nullptr && l->callback == nullptr)
+        return "mw_helper_serve: the lockdown has no callback";
     return nullptr;
 }
 
@@ -67,9 +67,9 @@ const uint8_t* serve(const HostStreamOps* stream, const HostPlatformOps* platfor
         if (with_micros_clock != 0) micros.emplace(record);
         std::optional<helper_ffi::LockdownClosure> closure;
         if (lockdown != nullptr) closure = helper_ffi::make_lockdown_closure(*lockdown);
-        text = helper::wire::serve(std::move(stream_handle), std::move(version_text),
-                                   std::move(closure), std::move(platform_handle),
-                                   std::move(micros));
+        text =
+            helper::wire::serve(std::move(stream_handle), std::move(version_text),
+                                std::move(closure), std::move(platform_handle), std::move(micros));
     }
     record->close();
     record.reset();

@@ -33,11 +33,15 @@ Digit* allocate_digits(size_t digits) {
 
 }  // namespace
 
-DigitVector::DigitVector(const DigitVector& other) : DigitVector() { append(other.span()); }
+DigitVector::DigitVector(const DigitVector& other) : DigitVector() {
+    append(other.span());
+}
 
 DigitVector::DigitVector(DigitVector&& other) noexcept : cap_(other.cap_) {
-    if (other.is_inline()) inl_ = other.inl_;
-    else heap_ = other.heap_;
+    if (other.is_inline())
+        inl_ = other.inl_;
+    else
+        heap_ = other.heap_;
     other.inline_reset();
 }
 
@@ -53,15 +57,19 @@ DigitVector& DigitVector::operator=(DigitVector&& other) noexcept {
     if (this != &other) {
         release_block();
         cap_ = other.cap_;
-        if (other.is_inline()) inl_ = other.inl_;
-        else heap_ = other.heap_;
+        if (other.is_inline())
+            inl_ = other.inl_;
+        else
+            heap_ = other.heap_;
         other.inline_reset();
     }
     return *this;
 }
 
 void DigitVector::release_block() {
-    if (!is_inline()) korva_meter::MeteredAllocator::dealloc(heap_.ptr, uint32_t(cap_ * sizeof(Digit)), alignof(Digit));
+    if (!is_inline())
+        korva_meter::MeteredAllocator::dealloc(heap_.ptr, uint32_t(cap_ * sizeof(Digit)),
+                                               alignof(Digit));
 }
 
 void DigitVector::release() {
@@ -70,8 +78,10 @@ void DigitVector::release() {
 }
 
 void DigitVector::set_len(size_t n) {
-    if (is_inline()) inl_.len = uint32_t(n);
-    else heap_.len = uint32_t(n);
+    if (is_inline())
+        inl_.len = uint32_t(n);
+    else
+        heap_.len = uint32_t(n);
 }
 
 void DigitVector::set_capacity(size_t capacity) {
@@ -85,7 +95,8 @@ void DigitVector::set_capacity(size_t capacity) {
         return;
     }
     uint32_t bytes = block_bytes(capacity);
-    void* p = korva_meter::MeteredAllocator::realloc(heap_.ptr, uint32_t(cap_ * sizeof(Digit)), bytes);
+    void* p =
+        korva_meter::MeteredAllocator::realloc(heap_.ptr, uint32_t(cap_ * sizeof(Digit)), bytes);
     if (p == nullptr) korva_meter::allocation_failed(bytes);
     heap_.ptr = static_cast<Digit*>(p);
     cap_ = uint32_t(capacity);
@@ -350,16 +361,19 @@ void toom3(std::span<Digit> acc, std::span<const Digit> x, std::span<const Digit
     size_t i = y.size() / 3 + 1;
     size_t lx0 = std::min(x.size(), i);
     size_t lx1 = std::min(x.size() - lx0, i);
-    BigInteger x0 = piece_of(x, 0, lx0), x1 = piece_of(x, lx0, lx1), x2 = piece_of(x, lx0 + lx1, x.size());
+    BigInteger x0 = piece_of(x, 0, lx0), x1 = piece_of(x, lx0, lx1),
+               x2 = piece_of(x, lx0 + lx1, x.size());
     size_t ly1 = std::min(y.size() - i, i);
-    BigInteger y0 = piece_of(y, 0, i), y1 = piece_of(y, i, ly1), y2 = piece_of(y, i + ly1, y.size());
+    BigInteger y0 = piece_of(y, 0, i), y1 = piece_of(y, i, ly1),
+               y2 = piece_of(y, i + ly1, y.size());
     BigInteger p = add(x0, x2), q = add(y0, y2);
     BigInteger p2 = sub(p, x1), q2 = sub(q, y1);
     BigInteger r0 = mul(x0, y0);
     BigInteger r4 = mul(x2, y2);
     BigInteger r1 = mul(add(std::move(p), x1), add(std::move(q), y1));
     BigInteger r2 = mul(p2, q2);
-    BigInteger r3 = mul(sub(twice(add(std::move(p2), x2)), x0), sub(twice(add(std::move(q2), y2)), y0));
+    BigInteger r3 =
+        mul(sub(twice(add(std::move(p2), x2)), x0), sub(twice(add(std::move(q2), y2)), y0));
     BigInteger comp3 = div_by_digit(sub(std::move(r3), r1), 3);
     BigInteger comp1 = shr1(sub(std::move(r1), r2));
     BigInteger comp2 = sub(std::move(r2), r0);
@@ -371,9 +385,12 @@ void toom3(std::span<Digit> acc, std::span<const Digit> x, std::span<const Digit
         const BigInteger& v = *parts[j];
         if (v.is_zero()) continue;
         size_t offset = i * j;
-        if (offset / i != j || offset > acc.size()) platform::fatal_stop("attempt to multiply with overflow");
-        if (v.sign == Sign::Positive) add_into(acc.subspan(offset), v.magnitude.digits);
-        else sub_from(acc.subspan(offset), v.magnitude.digits);
+        if (offset / i != j || offset > acc.size())
+            platform::fatal_stop("attempt to multiply with overflow");
+        if (v.sign == Sign::Positive)
+            add_into(acc.subspan(offset), v.magnitude.digits);
+        else
+            sub_from(acc.subspan(offset), v.magnitude.digits);
     }
 }
 
@@ -423,7 +440,9 @@ std::strong_ordering cmp(std::span<const Digit> a, std::span<const Digit> b) {
     return std::strong_ordering::equal;
 }
 
-std::strong_ordering cmp(const BigUint& a, const BigUint& b) { return cmp(a.digits.span(), b.digits.span()); }
+std::strong_ordering cmp(const BigUint& a, const BigUint& b) {
+    return cmp(a.digits.span(), b.digits.span());
+}
 
 void add_in_place(BigUint& a, const BigUint& b) {
     size_t la = a.len();
@@ -625,7 +644,9 @@ Digit div_rem_by_digit(BigUint& u, Digit b) {
     return r;
 }
 
-Digit rem_by_digit(const BigUint& u, Digit b) { return divide_by_digit<false>(u.digits.data(), u.len(), b); }
+Digit rem_by_digit(const BigUint& u, Digit b) {
+    return divide_by_digit<false>(u.digits.data(), u.len(), b);
+}
 
 namespace {
 
@@ -715,8 +736,8 @@ BigUint join_digits(const BigUint& hi, BigUint lo, size_t n) {
 DivRem div_2n_by_n(const BigUint& hi, const BigUint& lo, const BigUint& b, size_t n);
 
 // A1*B^(2n) + A2*B^n + A3 divided by B1*B^n + B2.
-DivRem div_3h_by_2h(const BigUint& a1, const BigUint& a2, const BigUint& a3, const BigUint& b1, const BigUint& b2,
-                    size_t n) {
+DivRem div_3h_by_2h(const BigUint& a1, const BigUint& a2, const BigUint& a3, const BigUint& b1,
+                    const BigUint& b2, size_t n) {
     BigUint q, r1, d;
     if (cmp(a1, b1) < 0) {
         DivRem qr = div_2n_by_n(a1, a2, b1, n);
@@ -724,7 +745,8 @@ DivRem div_3h_by_2h(const BigUint& a1, const BigUint& a2, const BigUint& a3, con
         r1 = std::move(qr.remainder);
         d = mul(q, b2);
     } else {
-        if (uint64_t(n) * 32 > 0xFFFFFFFFull) platform::fatal_stop("attempt to multiply with overflow");
+        if (uint64_t(n) * 32 > 0xFFFFFFFFull)
+            platform::fatal_stop("attempt to multiply with overflow");
         q.digits.assign(n, 0xFFFFFFFFu);
         r1 = join_digits(sub(a1, b1), a2, n);
         add_in_place(r1, b1);
@@ -747,7 +769,8 @@ DivRem div_2n_by_n_core(const BigUint& hi, const BigUint& lo, const BigUint& b, 
     DivRem first = div_3h_by_2h(a12.hi, a12.lo, a34.hi, b12.hi, b12.lo, h);
     Split r = split_digits(first.remainder, h);
     DivRem second = div_3h_by_2h(r.hi, r.lo, a34.lo, b12.hi, b12.lo, h);
-    return {join_digits(first.quotient, std::move(second.quotient), h), std::move(second.remainder)};
+    return {join_digits(first.quotient, std::move(second.quotient), h),
+            std::move(second.remainder)};
 }
 
 // hi*B^n + lo by b, with hi < b < B^n.
@@ -773,7 +796,8 @@ DivRem div_rem_recursive(const BigUint& a, const BigUint& b) {
 }
 
 DivRem div_rem_normalized(BigUint&& a, const BigUint& b) {
-    if (!a.digits.is_inline() && !b.digits.is_inline() && a.len() > 128 && b.len() > 64) return div_rem_recursive(a, b);
+    if (!a.digits.is_inline() && !b.digits.is_inline() && a.len() > 128 && b.len() > 64)
+        return div_rem_recursive(a, b);
     return div_rem_knuth(std::move(a), b);
 }
 
@@ -797,7 +821,9 @@ DivRem div_rem(BigUint&& u, const BigUint& d) {
     return r;
 }
 
-DivRem div_rem(const BigUint& u, const BigUint& d) { return div_rem(BigUint(u), d); }
+DivRem div_rem(const BigUint& u, const BigUint& d) {
+    return div_rem(BigUint(u), d);
+}
 
 // --- shifts --------------------------------------------------------------
 
@@ -936,7 +962,8 @@ constexpr char kDigitChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 // Writes exactly `count` characters of n (least significant first) when
 // `count` is set, else all of n; n is consumed.
-void write_radix(BigUint n, uint32_t radix, BigBase bb, std::string& out, size_t count, bool exact) {
+void write_radix(BigUint n, uint32_t radix, BigBase bb, std::string& out, size_t count,
+                 bool exact) {
     size_t start = out.size();
     while (n.len() > 1) {
         Digit r = div_rem_by_digit(n, bb.base);
@@ -951,7 +978,8 @@ void write_radix(BigUint n, uint32_t radix, BigBase bb, std::string& out, size_t
         last /= radix;
     }
     if (exact) {
-        if (out.size() - start > count) platform::fatal_stop("assertion failed: &digit_2 < big_base");
+        if (out.size() - start > count)
+            platform::fatal_stop("assertion failed: &digit_2 < big_base");
         out.append(count - (out.size() - start), '0');
     }
 }
@@ -1018,7 +1046,8 @@ std::optional<std::string> radix_digits(const BigUint& n, uint32_t radix, StopCh
                 return;
             }
             DivRem d = div_rem(std::move(n), p[i - 1]);
-            if (cmp(d.quotient, p[i - 1]) >= 0) platform::fatal_stop("assertion failed: &digit_1 < big_base");
+            if (cmp(d.quotient, p[i - 1]) >= 0)
+                platform::fatal_stop("assertion failed: &digit_1 < big_base");
             run(std::move(d.remainder), i - 1, true);
             run(std::move(d.quotient), i - 1, exact);
         }
@@ -1037,7 +1066,9 @@ std::optional<std::string> radix_digits(const BigUint& n, uint32_t radix, StopCh
 
 }  // namespace
 
-std::string to_radix_digits(const BigUint& n, uint32_t radix) { return *radix_digits(n, radix, StopCheck{}); }
+std::string to_radix_digits(const BigUint& n, uint32_t radix) {
+    return *radix_digits(n, radix, StopCheck{});
+}
 
 std::string to_str_radix(const BigUint& n, uint32_t radix) {
     std::string s = to_radix_digits(n, radix);
@@ -1138,13 +1169,19 @@ std::expected<BigUint, ParseBigIntError> from_str_radix(std::string_view text, u
 
 BigInteger::BigInteger(Sign s, BigUint m) : magnitude(std::move(m)), sign(s) {
     magnitude.normalize();
-    if (magnitude.is_zero()) sign = Sign::Zero;
-    else if (sign == Sign::Zero) sign = Sign::Positive;
+    if (magnitude.is_zero())
+        sign = Sign::Zero;
+    else if (sign == Sign::Zero)
+        sign = Sign::Positive;
 }
 
-BigInteger BigInteger::from_slice(std::span<const Digit> d) { return BigInteger(Sign::Positive, BigUint::from_slice(d)); }
+BigInteger BigInteger::from_slice(std::span<const Digit> d) {
+    return BigInteger(Sign::Positive, BigUint::from_slice(d));
+}
 
-BigInteger BigInteger::from_u64(uint64_t v) { return BigInteger(Sign::Positive, BigUint(v)); }
+BigInteger BigInteger::from_u64(uint64_t v) {
+    return BigInteger(Sign::Positive, BigUint(v));
+}
 
 BigInteger BigInteger::from_i64(int64_t v) {
     uint64_t m = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
@@ -1216,7 +1253,8 @@ namespace {
 
 // x + y when y's sign is taken as `ys` (the negated sign for subtraction).
 // Owned operands (null pointers for borrowed ones) give their storage.
-BigInteger add_signed(const BigInteger& x, BigInteger* xo, const BigInteger& y, Sign ys, BigInteger* yo) {
+BigInteger add_signed(const BigInteger& x, BigInteger* xo, const BigInteger& y, Sign ys,
+                      BigInteger* yo) {
     if (y.is_zero()) return xo ? std::move(*xo) : x;
     if (x.is_zero()) {
         BigInteger r = yo ? std::move(*yo) : y;
@@ -1224,7 +1262,8 @@ BigInteger add_signed(const BigInteger& x, BigInteger* xo, const BigInteger& y, 
         return r;
     }
     if (x.sign == ys) {
-        if (xo && yo) return BigInteger(ys, add(std::move(xo->magnitude), std::move(yo->magnitude)));
+        if (xo && yo)
+            return BigInteger(ys, add(std::move(xo->magnitude), std::move(yo->magnitude)));
         if (xo) {
             add_in_place(xo->magnitude, y.magnitude);
             return std::move(*xo);
@@ -1267,18 +1306,35 @@ BigInteger add_signed(const BigInteger& x, BigInteger* xo, const BigInteger& y, 
 
 }  // namespace
 
-BigInteger add(const BigInteger& a, const BigInteger& b) { return add_signed(a, nullptr, b, b.sign, nullptr); }
-BigInteger add(BigInteger&& a, const BigInteger& b) { return add_signed(a, &a, b, b.sign, nullptr); }
-BigInteger add(const BigInteger& a, BigInteger&& b) { return add_signed(a, nullptr, b, b.sign, &b); }
-BigInteger add(BigInteger&& a, BigInteger&& b) { return add_signed(a, &a, b, b.sign, &b); }
-BigInteger sub(const BigInteger& a, const BigInteger& b) { return add_signed(a, nullptr, b, negate(b.sign), nullptr); }
-BigInteger sub(BigInteger&& a, const BigInteger& b) { return add_signed(a, &a, b, negate(b.sign), nullptr); }
-BigInteger sub(const BigInteger& a, BigInteger&& b) { return add_signed(a, nullptr, b, negate(b.sign), &b); }
-BigInteger sub(BigInteger&& a, BigInteger&& b) { return add_signed(a, &a, b, negate(b.sign), &b); }
+BigInteger add(const BigInteger& a, const BigInteger& b) {
+    return add_signed(a, nullptr, b, b.sign, nullptr);
+}
+BigInteger add(BigInteger&& a, const BigInteger& b) {
+    return add_signed(a, &a, b, b.sign, nullptr);
+}
+BigInteger add(const BigInteger& a, BigInteger&& b) {
+    return add_signed(a, nullptr, b, b.sign, &b);
+}
+BigInteger add(BigInteger&& a, BigInteger&& b) {
+    return add_signed(a, &a, b, b.sign, &b);
+}
+BigInteger sub(const BigInteger& a, const BigInteger& b) {
+    return add_signed(a, nullptr, b, negate(b.sign), nullptr);
+}
+BigInteger sub(BigInteger&& a, const BigInteger& b) {
+    return add_signed(a, &a, b, negate(b.sign), nullptr);
+}
+BigInteger sub(const BigInteger& a, BigInteger&& b) {
+    return add_signed(a, nullptr, b, negate(b.sign), &b);
+}
+BigInteger sub(BigInteger&& a, BigInteger&& b) {
+    return add_signed(a, &a, b, negate(b.sign), &b);
+}
 
 BigInteger mul(const BigInteger& a, const BigInteger& b) {
     if (a.is_zero() || b.is_zero()) return {};
-    return BigInteger(a.sign == b.sign ? Sign::Positive : Sign::Negative, mul(a.magnitude, b.magnitude));
+    return BigInteger(a.sign == b.sign ? Sign::Positive : Sign::Negative,
+                      mul(a.magnitude, b.magnitude));
 }
 
 BigInteger mul(BigInteger&& a, BigInteger&& b) {
@@ -1293,7 +1349,9 @@ BigInteger div(BigInteger&& a, const BigInteger& b) {
     return BigInteger(s, std::move(qr.quotient));
 }
 
-BigInteger div(const BigInteger& a, const BigInteger& b) { return div(BigInteger(a), b); }
+BigInteger div(const BigInteger& a, const BigInteger& b) {
+    return div(BigInteger(a), b);
+}
 
 BigInteger rem(BigInteger&& a, const BigInteger& b) {
     if (b.is_zero()) platform::fatal_stop("attempt to divide by zero");
@@ -1310,7 +1368,8 @@ BigInteger rem(const BigInteger& a, const BigInteger& b) {
     if (b.is_zero()) platform::fatal_stop("attempt to divide by zero");
     if (a.is_zero()) return {};
     // A one-digit divisor needs only the running remainder: no copy.
-    if (b.magnitude.len() == 1) return BigInteger(a.sign, BigUint(rem_by_digit(a.magnitude, b.magnitude.digits[0])));
+    if (b.magnitude.len() == 1)
+        return BigInteger(a.sign, BigUint(rem_by_digit(a.magnitude, b.magnitude.digits[0])));
     if (cmp(a.magnitude, b.magnitude) < 0) return a;
     return rem(BigInteger(a), b);
 }
@@ -1371,7 +1430,9 @@ BigInteger shl(BigInteger&& x, uint64_t n) {
     return std::move(x);
 }
 
-BigInteger shl(const BigInteger& x, uint64_t n) { return BigInteger(x.sign, shl(x.magnitude, n)); }
+BigInteger shl(const BigInteger& x, uint64_t n) {
+    return BigInteger(x.sign, shl(x.magnitude, n));
+}
 
 BigInteger shr(BigInteger&& x, uint64_t n) {
     if (x.is_zero()) return std::move(x);
@@ -1443,9 +1504,15 @@ void bitop_assign(BigInteger& x, const BigInteger& y, BitOp op) {
 
 }  // namespace
 
-void bitand_assign(BigInteger& x, const BigInteger& y) { bitop_assign(x, y, BitOp::And); }
-void bitor_assign(BigInteger& x, const BigInteger& y) { bitop_assign(x, y, BitOp::Or); }
-void bitxor_assign(BigInteger& x, const BigInteger& y) { bitop_assign(x, y, BitOp::Xor); }
+void bitand_assign(BigInteger& x, const BigInteger& y) {
+    bitop_assign(x, y, BitOp::And);
+}
+void bitor_assign(BigInteger& x, const BigInteger& y) {
+    bitop_assign(x, y, BitOp::Or);
+}
+void bitxor_assign(BigInteger& x, const BigInteger& y) {
+    bitop_assign(x, y, BitOp::Xor);
+}
 
 BigInteger bitand_(BigInteger x, const BigInteger& y) {
     bitand_assign(x, y);

@@ -32,7 +32,7 @@ using DoubleDigit = uint64_t;
 // n + 1; resizing an inline value to n digits allocates exactly n unless
 // n <= 1. A copy holds exactly the source's length.
 class DigitVector {
-public:
+  public:
     // The capacity word of the inline form.
     static constexpr uint32_t kInlineMark = 0x80000000u;
 
@@ -86,7 +86,7 @@ public:
 
     friend bool operator==(const DigitVector& a, const DigitVector& b);
 
-private:
+  private:
     struct Heap {
         Digit* ptr;
         uint32_t len;
@@ -116,7 +116,9 @@ private:
 // (negation is 2 - sign).
 enum class Sign : uint8_t { Negative = 0, Zero = 1, Positive = 2 };
 
-inline Sign negate(Sign s) { return Sign(2 - uint8_t(s)); }
+inline Sign negate(Sign s) {
+    return Sign(2 - uint8_t(s));
+}
 
 enum class ParseBigIntError : uint8_t { Empty, InvalidDigit };
 

@@ -11,86 +11,87 @@ namespace korva {
 
 // A borrowed UTF-8 text; never freed by itself.
 class Atom {
- public:
-  constexpr Atom() = default;
-  constexpr Atom(const char* data, uint32_t size) : data_(data), size_(size) {}
-  constexpr Atom(std::string_view text) : data_(text.data()), size_(static_cast<uint32_t>(text.size())) {}
+  public:
+    constexpr Atom() = default;
+    constexpr Atom(const char* data, uint32_t size) : data_(data), size_(size) {}
+    constexpr Atom(std::string_view text)
+        : data_(text.data()), size_(static_cast<uint32_t>(text.size())) {}
 
-  constexpr const char* data() const { return data_; }
-  constexpr uint32_t size() const { return size_; }
-  constexpr bool empty() const { return size_ == 0; }
-  constexpr std::string_view view() const { return std::string_view(data_, size_); }
-  constexpr operator std::string_view() const { return view(); }
-  friend constexpr bool operator==(Atom a, Atom b) { return a.view() == b.view(); }
+    constexpr const char* data() const { return data_; }
+    constexpr uint32_t size() const { return size_; }
+    constexpr bool empty() const { return size_ == 0; }
+    constexpr std::string_view view() const { return std::string_view(data_, size_); }
+    constexpr operator std::string_view() const { return view(); }
+    friend constexpr bool operator==(Atom a, Atom b) { return a.view() == b.view(); }
 
- private:
-  const char* data_ = "";
-  uint32_t size_ = 0;
+  private:
+    const char* data_ = "";
+    uint32_t size_ = 0;
 };
 
 class Arena {
- public:
-  static constexpr uint32_t kBucketCount = 26;
+  public:
+    static constexpr uint32_t kBucketCount = 26;
 
-  Arena() = default;
-  Arena(const Arena&) = delete;
-  Arena& operator=(const Arena&) = delete;
-  ~Arena();
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena();
 
-  // Takes ownership of a string block of exactly `size` bytes from the
-  // metered allocator (alignment 1) and returns it as an Atom; the Arena
-  // frees it when dropped.
-  Atom register_string(char* data, uint32_t size);
+    // Takes ownership of a string block of exactly `size` bytes from the
+    // metered allocator (alignment 1) and returns it as an Atom; the Arena
+    // frees it when dropped.
+    Atom register_string(char* data, uint32_t size);
 
-  uint32_t string_count() const { return string_count_; }
-  uint32_t string_bytes() const { return string_bytes_; }
-  // Slots of bucket `b`, or 0 while it has not been created.
-  uint32_t bucket_slots(uint32_t b) const { return buckets_[b].count; }
+    uint32_t string_count() const { return string_count_; }
+    uint32_t string_bytes() const { return string_bytes_; }
+    // Slots of bucket `b`, or 0 while it has not been created.
+    uint32_t bucket_slots(uint32_t b) const { return buckets_[b].count; }
 
- private:
-  struct Slot {
-    char* data;
-    uint32_t size;
-  };
-  struct Bucket {
-    Slot* slots = nullptr;
-    uint32_t count = 0;
-  };
+  private:
+    struct Slot {
+        char* data;
+        uint32_t size;
+    };
+    struct Bucket {
+        Slot* slots = nullptr;
+        uint32_t count = 0;
+    };
 
-  std::array<Bucket, kBucketCount> buckets_{};
-  uint32_t string_count_ = 0;
-  uint32_t string_bytes_ = 0;
-  bool creating_bucket_ = false;
+    std::array<Bucket, kBucketCount> buckets_{};
+    uint32_t string_count_ = 0;
+    uint32_t string_bytes_ = 0;
+    bool creating_bucket_ = false;
 };
 
 // A growable UTF-8 buffer that becomes an Atom of its Arena when complete.
 class ArenaString {
- public:
-  ArenaString(uint32_t capacity, Arena& arena);
-  ArenaString(const ArenaString&) = delete;
-  ArenaString& operator=(const ArenaString&) = delete;
-  ~ArenaString();
+  public:
+    ArenaString(uint32_t capacity, Arena& arena);
+    ArenaString(const ArenaString&) = delete;
+    ArenaString& operator=(const ArenaString&) = delete;
+    ~ArenaString();
 
-  void push_char(char32_t cp);
-  void push_str(std::string_view bytes);
-  void push_byte(char byte);
-  void clear() { size_ = 0; }
+    void push_char(char32_t cp);
+    void push_str(std::string_view bytes);
+    void push_byte(char byte);
+    void clear() { size_ = 0; }
 
-  std::string_view view() const { return std::string_view(data_ ? data_ : "", size_); }
-  uint32_t size() const { return size_; }
-  uint32_t capacity() const { return capacity_; }
+    std::string_view view() const { return std::string_view(data_ ? data_ : "", size_); }
+    uint32_t size() const { return size_; }
+    uint32_t capacity() const { return capacity_; }
 
-  // An empty buffer gives the empty Atom; otherwise the buffer is shrunk to
-  // its length and registered with the Arena.
-  Atom into_atom() &&;
+    // An empty buffer gives the empty Atom; otherwise the buffer is shrunk to
+    // its length and registered with the Arena.
+    Atom into_atom() &&;
 
- private:
-  void reserve_more(uint32_t extra);
+  private:
+    void reserve_more(uint32_t extra);
 
-  uint32_t capacity_ = 0;
-  char* data_ = nullptr;
-  uint32_t size_ = 0;
-  Arena* arena_;
+    uint32_t capacity_ = 0;
+    char* data_ = nullptr;
+    uint32_t size_ = 0;
+    Arena* arena_;
 };
 
 }  // namespace korva

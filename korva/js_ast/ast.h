@@ -44,7 +44,9 @@ enum class ExpressionTag : uint8_t { KORVA_JS_EXPRESSION_ALTS(KORVA_JS_TAG_ITEM)
 // SimpleAssignmentTarget, AssignmentTarget and AssignmentTargetMaybeDefault
 // share one tag space.
 enum class TargetTag : uint8_t { KORVA_JS_ASSIGNMENT_TARGET_ALTS(KORVA_JS_TAG_ITEM) Hole = 51 };
-enum class PropertyTargetTag : uint8_t { KORVA_JS_ASSIGNMENT_TARGET_PROPERTY_ALTS(KORVA_JS_TAG_ITEM) };
+enum class PropertyTargetTag : uint8_t {
+    KORVA_JS_ASSIGNMENT_TARGET_PROPERTY_ALTS(KORVA_JS_TAG_ITEM)
+};
 enum class BindingTag : uint8_t { KORVA_JS_BINDING_PATTERN_ALTS(KORVA_JS_TAG_ITEM) Absent = 4 };
 enum class ObjectPropertyTag : uint8_t { KORVA_JS_OBJECT_PROPERTY_ALTS(KORVA_JS_TAG_ITEM) };
 enum class ChainElementTag : uint8_t { KORVA_JS_CHAIN_ELEMENT_ALTS(KORVA_JS_TAG_ITEM) };
@@ -57,47 +59,117 @@ enum class TSSignatureTag : uint8_t { KORVA_JS_TS_SIGNATURE_ALTS(KORVA_JS_TAG_IT
 enum class TSTypeNameTag : uint8_t { KORVA_JS_TS_TYPE_NAME_ALTS(KORVA_JS_TAG_ITEM) };
 enum class TSTypeQueryExprNameTag : uint8_t { KORVA_JS_TS_TYPE_QUERY_NAME_ALTS(KORVA_JS_TAG_ITEM) };
 enum class TSModuleReferenceTag : uint8_t { KORVA_JS_TS_MODULE_REFERENCE_ALTS(KORVA_JS_TAG_ITEM) };
-enum class TSModuleDeclarationBodyTag : uint8_t { KORVA_JS_TS_MODULE_BODY_ALTS(KORVA_JS_TAG_ITEM) Absent = 2 };
+enum class TSModuleDeclarationBodyTag : uint8_t {
+    KORVA_JS_TS_MODULE_BODY_ALTS(KORVA_JS_TAG_ITEM) Absent = 2
+};
 enum class TSEnumMemberNameTag : uint8_t { KORVA_JS_TS_ENUM_MEMBER_NAME_ALTS(KORVA_JS_TAG_ITEM) };
 enum class TSLiteralTag : uint8_t { KORVA_JS_TS_LITERAL_ALTS(KORVA_JS_TAG_ITEM) };
-enum class TSImportTypeQualifierTag : uint8_t { KORVA_JS_TS_IMPORT_QUALIFIER_ALTS(KORVA_JS_TAG_ITEM) Absent = 2 };
+enum class TSImportTypeQualifierTag : uint8_t {
+    KORVA_JS_TS_IMPORT_QUALIFIER_ALTS(KORVA_JS_TAG_ITEM) Absent = 2
+};
 enum class JSXChildTag : uint8_t { KORVA_JS_JSX_CHILD_ALTS(KORVA_JS_TAG_ITEM) };
 enum class JSXElementNameTag : uint8_t { KORVA_JS_JSX_ELEMENT_NAME_ALTS(KORVA_JS_TAG_ITEM) };
-enum class JSXMemberExpressionObjectTag : uint8_t { KORVA_JS_JSX_MEMBER_OBJECT_ALTS(KORVA_JS_TAG_ITEM) };
+enum class JSXMemberExpressionObjectTag : uint8_t {
+    KORVA_JS_JSX_MEMBER_OBJECT_ALTS(KORVA_JS_TAG_ITEM)
+};
 enum class JSXAttributeItemTag : uint8_t { KORVA_JS_JSX_ATTRIBUTE_ITEM_ALTS(KORVA_JS_TAG_ITEM) };
-enum class JSXAttributeValueTag : uint8_t { KORVA_JS_JSX_ATTRIBUTE_VALUE_ALTS(KORVA_JS_TAG_ITEM) Absent = 4 };
-enum class ModuleExportNameTag : uint8_t { KORVA_JS_MODULE_EXPORT_NAME_ALTS(KORVA_JS_TAG_ITEM) Absent = 3 };
+enum class JSXAttributeValueTag : uint8_t {
+    KORVA_JS_JSX_ATTRIBUTE_VALUE_ALTS(KORVA_JS_TAG_ITEM) Absent = 4
+};
+enum class ModuleExportNameTag : uint8_t {
+    KORVA_JS_MODULE_EXPORT_NAME_ALTS(KORVA_JS_TAG_ITEM) Absent = 3
+};
 enum class TSModuleDeclarationNameTag : uint8_t { KORVA_JS_TS_MODULE_NAME_ALTS(KORVA_JS_TAG_ITEM) };
 enum class JSXAttributeNameTag : uint8_t { KORVA_JS_JSX_ATTRIBUTE_NAME_ALTS(KORVA_JS_TAG_ITEM) };
-enum class ImportAttributeKeyTag : uint8_t { KORVA_JS_IMPORT_ATTRIBUTE_KEY_ALTS(KORVA_JS_TAG_ITEM) };
+enum class ImportAttributeKeyTag : uint8_t {
+    KORVA_JS_IMPORT_ATTRIBUTE_KEY_ALTS(KORVA_JS_TAG_ITEM)
+};
 enum class TSTypePredicateNameTag : uint8_t { KORVA_JS_TS_PREDICATE_NAME_ALTS(KORVA_JS_TAG_ITEM) };
 #undef KORVA_JS_TAG_ITEM
 
 // Families whose values are held as a raw tag byte: the tags they add to the
 // ranges they share (Expression or assignment-target tags).
-enum class ForInitTag : uint8_t { VariableDeclaration = 64, Absent = 65 };  // else an Expression tag
-enum class ForLeftTag : uint8_t { VariableDeclaration = 16 };               // else a TargetTag
-enum class ArrayElementTag : uint8_t { Spread = 64, Elision = 65 };          // else an Expression tag
-enum class ArgumentTag : uint8_t { Spread = 64 };                           // else an Expression tag
-enum class PropertyNameTag : uint8_t { StaticIdentifier = 64, PrivateIdentifier = 65 };  // else an Expression tag
-enum class JSXExpressionTag : uint8_t { EmptyExpression = 64 };             // else an Expression tag
+enum class ForInitTag : uint8_t {
+    VariableDeclaration = 64,
+    Absent = 65
+};                                                                   // else an Expression tag
+enum class ForLeftTag : uint8_t { VariableDeclaration = 16 };        // else a TargetTag
+enum class ArrayElementTag : uint8_t { Spread = 64, Elision = 65 };  // else an Expression tag
+enum class ArgumentTag : uint8_t { Spread = 64 };                    // else an Expression tag
+enum class PropertyNameTag : uint8_t {
+    StaticIdentifier = 64,
+    PrivateIdentifier = 65
+};                                                               // else an Expression tag
+enum class JSXExpressionTag : uint8_t { EmptyExpression = 64 };  // else an Expression tag
 
 // ---- operators and small kinds -----------------------------------------------
 
-enum class BinaryOperator : uint8_t { Equality, Inequality, StrictEquality, StrictInequality, LessThan,
-  LessEqualThan, GreaterThan, GreaterEqualThan, Addition, Subtraction, Multiplication, Division, Remainder,
-  Exponential, ShiftLeft, ShiftRight, ShiftRightZeroFill, BitwiseOR, BitwiseXOR, BitwiseAnd, In, Instanceof };
+enum class BinaryOperator : uint8_t {
+    Equality,
+    Inequality,
+    StrictEquality,
+    StrictInequality,
+    LessThan,
+    LessEqualThan,
+    GreaterThan,
+    GreaterEqualThan,
+    Addition,
+    Subtraction,
+    Multiplication,
+    Division,
+    Remainder,
+    Exponential,
+    ShiftLeft,
+    ShiftRight,
+    ShiftRightZeroFill,
+    BitwiseOR,
+    BitwiseXOR,
+    BitwiseAnd,
+    In,
+    Instanceof
+};
 enum class LogicalOperator : uint8_t { Or, And, Coalesce };
-enum class AssignmentOperator : uint8_t { Assign, Addition, Subtraction, Multiplication, Division, Remainder,
-  Exponential, ShiftLeft, ShiftRight, ShiftRightZeroFill, BitwiseOR, BitwiseXOR, BitwiseAnd, LogicalOr,
-  LogicalAnd, LogicalNullish };
-enum class UnaryOperator : uint8_t { UnaryPlus, UnaryNegation, LogicalNot, BitwiseNot, Typeof, Void, Delete };
+enum class AssignmentOperator : uint8_t {
+    Assign,
+    Addition,
+    Subtraction,
+    Multiplication,
+    Division,
+    Remainder,
+    Exponential,
+    ShiftLeft,
+    ShiftRight,
+    ShiftRightZeroFill,
+    BitwiseOR,
+    BitwiseXOR,
+    BitwiseAnd,
+    LogicalOr,
+    LogicalAnd,
+    LogicalNullish
+};
+enum class UnaryOperator : uint8_t {
+    UnaryPlus,
+    UnaryNegation,
+    LogicalNot,
+    BitwiseNot,
+    Typeof,
+    Void,
+    Delete
+};
 enum class UpdateOperator : uint8_t { Increment, Decrement };
 enum class VariableDeclarationKind : uint8_t { Var, Let, Const, Using, AwaitUsing };
-enum class FunctionType : uint8_t { FunctionDeclaration, FunctionExpression, TSDeclareFunction,
-  TSEmptyBodyFunctionExpression };
-enum class FormalParameterKind : uint8_t { FormalParameter, UniqueFormalParameters, ArrowFormalParameters,
-  Signature };
+enum class FunctionType : uint8_t {
+    FunctionDeclaration,
+    FunctionExpression,
+    TSDeclareFunction,
+    TSEmptyBodyFunctionExpression
+};
+enum class FormalParameterKind : uint8_t {
+    FormalParameter,
+    UniqueFormalParameters,
+    ArrowFormalParameters,
+    Signature
+};
 enum class PropertyKind : uint8_t { Init, Get, Set };
 enum class NumberBase : uint8_t { Float, Decimal, Binary, Octal, Hex };
 enum class BigintBase : uint8_t { Decimal, Binary, Octal, Hex };
@@ -133,7 +205,7 @@ std::string_view to_str(VariableDeclarationKind kind);
 // table; the numbers are fixed.
 #define KORVA_NODE(name, kind) name = kind,
 enum class AstKind : uint8_t {
-  Program = 0,
+    Program = 0,
 #include "korva/js_ast/nodes.def"
 };
 #define KORVA_NODE(name, kind) +1
@@ -151,15 +223,18 @@ std::string_view to_str(AstKind kind);
 // keeps the enumerations that share a tag type apart.
 template <class Tag, class Family, uint8_t kDefault>
 struct Tagged {
-  Tag tag = static_cast<Tag>(kDefault);
-  void* node = nullptr;
+    Tag tag = static_cast<Tag>(kDefault);
+    void* node = nullptr;
 
-  template <class T>
-  T* as() const { return static_cast<T*>(node); }
-  uint8_t raw() const { return static_cast<uint8_t>(tag); }
+    template <class T>
+    T* as() const {
+        return static_cast<T*>(node);
+    }
+    uint8_t raw() const { return static_cast<uint8_t>(tag); }
 };
 
-#define KORVA_JS_BOXED_VALUE(type, tag, alts, absent) using type = Tagged<tag, struct type##Family, absent>;
+#define KORVA_JS_BOXED_VALUE(type, tag, alts, absent) \
+    using type = Tagged<tag, struct type##Family, absent>;
 KORVA_JS_BOXED_VALUE(Statement, StatementTag, _, 70)
 KORVA_JS_BOXED_VALUE(Declaration, DeclarationTag, _, 31)
 KORVA_JS_BOXED_VALUE(Expression, ExpressionTag, _, 51)
@@ -204,23 +279,25 @@ inline constexpr Statement kNoStatement{StatementTag::Absent, nullptr};
 // How many node records, scopes, symbols and references the semantic pass
 // makes for (part of) a tree.
 struct TreeCounts {
-  uint32_t nodes = 0;
-  uint32_t scopes = 0;
-  uint32_t symbols = 0;
-  uint32_t references = 0;
-  constexpr TreeCounts& operator+=(const TreeCounts& o) {
-    nodes += o.nodes;
-    scopes += o.scopes;
-    symbols += o.symbols;
-    references += o.references;
-    return *this;
-  }
-  constexpr TreeCounts times(uint32_t n) const { return {nodes * n, scopes * n, symbols * n, references * n}; }
-  static constexpr TreeCounts larger(const TreeCounts& a, const TreeCounts& b) {
-    return {a.nodes > b.nodes ? a.nodes : b.nodes, a.scopes > b.scopes ? a.scopes : b.scopes,
-            a.symbols > b.symbols ? a.symbols : b.symbols,
-            a.references > b.references ? a.references : b.references};
-  }
+    uint32_t nodes = 0;
+    uint32_t scopes = 0;
+    uint32_t symbols = 0;
+    uint32_t references = 0;
+    constexpr TreeCounts& operator+=(const TreeCounts& o) {
+        nodes += o.nodes;
+        scopes += o.scopes;
+        symbols += o.symbols;
+        references += o.references;
+        return *this;
+    }
+    constexpr TreeCounts times(uint32_t n) const {
+        return {nodes * n, scopes * n, symbols * n, references * n};
+    }
+    static constexpr TreeCounts larger(const TreeCounts& a, const TreeCounts& b) {
+        return {a.nodes > b.nodes ? a.nodes : b.nodes, a.scopes > b.scopes ? a.scopes : b.scopes,
+                a.symbols > b.symbols ? a.symbols : b.symbols,
+                a.references > b.references ? a.references : b.references};
+    }
 };
 
 // ---- nodes --------------------------------------------------------------------
@@ -235,51 +312,59 @@ using RegExpPattern = js_regexp_syntax::Pattern;
 // Expression tags, 64 SpreadElement, 65 Elision (held in place, no pointer).
 template <class ElisionNode = Elision>
 struct ArrayExpressionElementOf {
-  uint8_t tag = 0xFF;
-  void* node = nullptr;
-  ElisionNode elision{};
-  template <class T>
-  T* as() const { return static_cast<T*>(node); }
-  uint8_t raw() const { return tag; }
+    uint8_t tag = 0xFF;
+    void* node = nullptr;
+    ElisionNode elision{};
+    template <class T>
+    T* as() const {
+        return static_cast<T*>(node);
+    }
+    uint8_t raw() const { return tag; }
 };
 using ArrayExpressionElement = ArrayExpressionElementOf<>;
 
 // Expression tags, 64 JSXEmptyExpression (held in place, no pointer).
 template <class EmptyNode = JSXEmptyExpression>
 struct JSXExpressionOf {
-  uint8_t tag = static_cast<uint8_t>(JSXExpressionTag::EmptyExpression);
-  void* node = nullptr;
-  EmptyNode empty{};
-  template <class T>
-  T* as() const { return static_cast<T*>(node); }
-  uint8_t raw() const { return tag; }
+    uint8_t tag = static_cast<uint8_t>(JSXExpressionTag::EmptyExpression);
+    void* node = nullptr;
+    EmptyNode empty{};
+    template <class T>
+    T* as() const {
+        return static_cast<T*>(node);
+    }
+    uint8_t raw() const { return tag; }
 };
 using JSXExpression = JSXExpressionOf<>;
 
 // The node records, generated from the table.
-#define KORVA_NODE(name, kind)                                       \
-  struct name {                                                      \
-    static constexpr AstKind kKind = AstKind::name;                  \
-    Span span{};                                                     \
-    uint32_t node_id = kUnsetId;
+#define KORVA_NODE(name, kind)                          \
+    struct name {                                       \
+        static constexpr AstKind kKind = AstKind::name; \
+        Span span{};                                    \
+        uint32_t node_id = kUnsetId;
 #define KORVA_SCOPE_CELL uint32_t scope_id = kUnsetId;
 #define KORVA_SYMBOL_CELL uint32_t symbol_id = kUnsetId;
 #define KORVA_REFERENCE_CELL uint32_t reference_id = kUnsetId;
 #define KORVA_CHILD(type, name) type name{};
-#define KORVA_OPTIONAL(type, name, has) type name{}; bool has = false;
+#define KORVA_OPTIONAL(type, name, has) \
+    type name{};                        \
+    bool has = false;
 #define KORVA_DATA(type, name, init) type name = init;
-#define KORVA_END(name) };
+#define KORVA_END(name) \
+    }                   \
+    ;
 #define KORVA_JS_INLINE_MEMBER(tag_name, value, type, member) type member;
 // An inline enumeration: the tag and the node it names, held in place.
-#define KORVA_INLINE_ENUM(name, tag_type, alts, absent)              \
-  struct name {                                                      \
-    tag_type tag = static_cast<tag_type>(absent);                    \
-    union {                                                          \
-      char none_ = 0;                                                \
-      alts(KORVA_JS_INLINE_MEMBER)                                   \
-    };                                                               \
-    uint8_t raw() const { return static_cast<uint8_t>(tag); }        \
-  };
+#define KORVA_INLINE_ENUM(name, tag_type, alts, absent)           \
+    struct name {                                                 \
+        tag_type tag = static_cast<tag_type>(absent);             \
+        union {                                                   \
+            char none_ = 0;                                       \
+            alts(KORVA_JS_INLINE_MEMBER)                          \
+        };                                                        \
+        uint8_t raw() const { return static_cast<uint8_t>(tag); } \
+    };
 #include "korva/js_ast/nodes.def"
 #undef KORVA_JS_INLINE_MEMBER
 
@@ -295,42 +380,45 @@ struct HeldInPlace;
 
 template <class T>
 constexpr TreeCounts counts_of() {
-  if constexpr (requires { T::kKind; }) {
-    TreeCounts c = HeldInPlace<T>::value;
-    c.nodes += 1;
-    if constexpr (requires(T& t) { t.scope_id; }) c.scopes += 1;
-    if constexpr (requires(T& t) { t.reference_id; }) c.references += 1;
-    if constexpr (T::kKind == AstKind::BindingIdentifier) c.symbols += 1;
-    return c;
-  } else if constexpr (kIsInlineEnum<T>) {
-    return HeldInPlace<T>::value;
-  } else {
-    return {};
-  }
+    if constexpr (requires { T::kKind; }) {
+        TreeCounts c = HeldInPlace<T>::value;
+        c.nodes += 1;
+        if constexpr (requires(T & t) { t.scope_id; }) c.scopes += 1;
+        if constexpr (requires(T & t) { t.reference_id; }) c.references += 1;
+        if constexpr (T::kKind == AstKind::BindingIdentifier) c.symbols += 1;
+        return c;
+    } else if constexpr (kIsInlineEnum<T>) {
+        return HeldInPlace<T>::value;
+    } else {
+        return {};
+    }
 }
 
-#define KORVA_NODE(name, kind)                          \
-  template <>                                           \
-  struct HeldInPlace<name> {                            \
-    static constexpr TreeCounts value = [] {            \
+#define KORVA_NODE(name, kind) \
+    template <>                \
+    struct HeldInPlace<name> { \
+        static constexpr TreeCounts value = [] {            \
       TreeCounts c;
 #define KORVA_CHILD(type, name) c += counts_of<type>();
 #define KORVA_OPTIONAL(type, name, has) c += counts_of<type>();
 #define KORVA_END(name) \
-  return c;             \
-  }();                  \
-  };
-#define KORVA_JS_INLINE_ALTERNATIVE(tag_name, value, type, member) c = TreeCounts::larger(c, counts_of<type>());
+    return c;           \
+    }                   \
+    ();                 \
+    }                   \
+    ;
+#define KORVA_JS_INLINE_ALTERNATIVE(tag_name, value, type, member) \
+    c = TreeCounts::larger(c, counts_of<type>());
 #define KORVA_INLINE_ENUM(name, tag_type, alts, absent) \
-  template <>                                           \
-  inline constexpr bool kIsInlineEnum<name> = true;     \
-  template <>                                           \
-  struct HeldInPlace<name> {                            \
-    static constexpr TreeCounts value = [] {            \
-      TreeCounts c;                                     \
-      alts(KORVA_JS_INLINE_ALTERNATIVE) return c;       \
-    }();                                                \
-  };
+    template <>                                         \
+    inline constexpr bool kIsInlineEnum<name> = true;   \
+    template <>                                         \
+    struct HeldInPlace<name> {                          \
+        static constexpr TreeCounts value = [] {        \
+            TreeCounts c;                               \
+            alts(KORVA_JS_INLINE_ALTERNATIVE) return c; \
+        }();                                            \
+    };
 #include "korva/js_ast/nodes.def"
 #undef KORVA_JS_INLINE_ALTERNATIVE
 
@@ -340,40 +428,40 @@ constexpr TreeCounts counts_of() {
 bool has_use_strict_in_directives(const List<Directive>& directives);
 
 class Program {
- public:
-  static constexpr AstKind kKind = AstKind::Program;
-  Program() : nodes_(std::make_unique<NodeArena>()) {}
+  public:
+    static constexpr AstKind kKind = AstKind::Program;
+    Program() : nodes_(std::make_unique<NodeArena>()) {}
 
-  Span span;
-  uint32_t node_id = kUnsetId;
-  uint32_t scope_id = kUnsetId;
-  std::string_view source_text;
-  std::vector<Comment> comments;
-  Hashbang hashbang;
-  bool has_hashbang = false;
-  List<Directive> directives;
-  List<Statement> body;
-  SourceType source_type;
-  // Set by the parser for a tree it finished: at least what the semantic
-  // pass will make for it (see `counts_of`), for reserving its tables.
-  std::optional<TreeCounts> counts;
+    Span span;
+    uint32_t node_id = kUnsetId;
+    uint32_t scope_id = kUnsetId;
+    std::string_view source_text;
+    std::vector<Comment> comments;
+    Hashbang hashbang;
+    bool has_hashbang = false;
+    List<Directive> directives;
+    List<Statement> body;
+    SourceType source_type;
+    // Set by the parser for a tree it finished: at least what the semantic
+    // pass will make for it (see `counts_of`), for reserving its tables.
+    std::optional<TreeCounts> counts;
 
-  void adopt_nodes(std::unique_ptr<NodeArena> nodes) { nodes_ = std::move(nodes); }
-  NodeArena& nodes() { return *nodes_; }
-  const NodeArena& nodes() const { return *nodes_; }
-  // Drops every node and list of the tree (the storage is released).
-  void clear_tree() {
-    nodes_ = std::make_unique<NodeArena>();
-    directives = {};
-    body = {};
-    comments.clear();
-    has_hashbang = false;
-    hashbang = {};
-    counts.reset();
-  }
+    void adopt_nodes(std::unique_ptr<NodeArena> nodes) { nodes_ = std::move(nodes); }
+    NodeArena& nodes() { return *nodes_; }
+    const NodeArena& nodes() const { return *nodes_; }
+    // Drops every node and list of the tree (the storage is released).
+    void clear_tree() {
+        nodes_ = std::make_unique<NodeArena>();
+        directives = {};
+        body = {};
+        comments.clear();
+        has_hashbang = false;
+        hashbang = {};
+        counts.reset();
+    }
 
- private:
-  std::unique_ptr<NodeArena> nodes_;
+  private:
+    std::unique_ptr<NodeArena> nodes_;
 };
 
 // The name a non-computed key stands for, as text (`PropertyName::static_name`);

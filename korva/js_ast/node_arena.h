@@ -16,80 +16,82 @@ namespace korva::js_ast {
 // An owned list of the tree: items held in place in the tree's storage.
 template <class T>
 struct List {
-  T* data = nullptr;
-  uint32_t count = 0;
+    T* data = nullptr;
+    uint32_t count = 0;
 
-  uint32_t size() const { return count; }
-  bool empty() const { return count == 0; }
-  T* begin() const { return data; }
-  T* end() const { return data + count; }
-  T& operator[](uint32_t i) const { return data[i]; }
+    uint32_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    T* begin() const { return data; }
+    T* end() const { return data + count; }
+    T& operator[](uint32_t i) const { return data[i]; }
 };
 
 class NodeArena {
- public:
-  NodeArena() = default;
-  NodeArena(const NodeArena&) = delete;
-  NodeArena& operator=(const NodeArena&) = delete;
-  ~NodeArena();
+  public:
+    NodeArena() = default;
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+    ~NodeArena();
 
-  void* allocate(uint32_t size, uint32_t align);
+    void* allocate(uint32_t size, uint32_t align);
 
-  template <class T, class... Args>
-  T* make(Args&&... args) {
-    static_assert(std::is_trivially_destructible_v<T>, "tree nodes are freed without destructors");
-    void* p = allocate(static_cast<uint32_t>(sizeof(T)), static_cast<uint32_t>(alignof(T)));
-    return new (p) T{static_cast<Args&&>(args)...};
-  }
+    template <class T, class... Args>
+    T* make(Args&&... args) {
+        static_assert(std::is_trivially_destructible_v<T>,
+                      "tree nodes are freed without destructors");
+        void* p = allocate(static_cast<uint32_t>(sizeof(T)), static_cast<uint32_t>(alignof(T)));
+        return new (p) T{static_cast<Args&&>(args)...};
+    }
 
-  // Places a record that owns storage of its own (a checked RegExp pattern)
-  // in the tree's storage; its destructor runs when the tree is released.
-  template <class T>
-  T* adopt(T&& value) {
-    void* p = allocate(static_cast<uint32_t>(sizeof(T)), static_cast<uint32_t>(alignof(T)));
-    T* owned = new (p) T(static_cast<T&&>(value));
-    if constexpr (!std::is_trivially_destructible_v<T>)
-      finalizers_.push_back({owned, [](void* q) { static_cast<T*>(q)->~T(); }});
-    return owned;
-  }
+    // Places a record that owns storage of its own (a checked RegExp pattern)
+    // in the tree's storage; its destructor runs when the tree is released.
+    template <class T>
+    T* adopt(T&& value) {
+        void* p = allocate(static_cast<uint32_t>(sizeof(T)), static_cast<uint32_t>(alignof(T)));
+        T* owned = new (p) T(static_cast<T&&>(value));
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            finalizers_.push_back({owned, [](void* q) { static_cast<T*>(q)->~T(); }});
+        return owned;
+    }
 
-  template <class T>
-  List<T> list(std::span<const T> items) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    List<T> out;
-    if (items.empty()) return out;
-    void* p = allocate(static_cast<uint32_t>(sizeof(T) * items.size()), static_cast<uint32_t>(alignof(T)));
-    std::memcpy(p, items.data(), sizeof(T) * items.size());
-    out.data = static_cast<T*>(p);
-    out.count = static_cast<uint32_t>(items.size());
-    return out;
-  }
-  template <class T>
-  List<T> list(const std::vector<T>& items) {
-    return list(std::span<const T>(items));
-  }
+    template <class T>
+    List<T> list(std::span<const T> items) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        List<T> out;
+        if (items.empty()) return out;
+        void* p = allocate(static_cast<uint32_t>(sizeof(T) * items.size()),
+                           static_cast<uint32_t>(alignof(T)));
+        std::memcpy(p, items.data(), sizeof(T) * items.size());
+        out.data = static_cast<T*>(p);
+        out.count = static_cast<uint32_t>(items.size());
+        return out;
+    }
+    template <class T>
+    List<T> list(const std::vector<T>& items) {
+        return list(std::span<const T>(items));
+    }
 
-  // Bytes taken from the metered allocator, block headers excluded.
-  uint64_t reserved_bytes() const { return reserved_; }
+    // Bytes taken from the metered allocator, block headers excluded.
+    uint64_t reserved_bytes() const { return reserved_; }
 
- private:
-  struct Block {
-    Block* next;
-    uint32_t size;
-  };
-  struct Finalizer {
-    void* object;
-    void (*destroy)(void*);
-  };
-  static constexpr uint32_t kFirstBlock = 4096;
-  static constexpr uint32_t kMaxBlock = 1u << 20;
+  private:
+    struct Block {
+        Block* next;
+        uint32_t size;
+    };
+    struct Finalizer {
+        void* object;
+        void (*destroy)(void*);
+    };
+    static constexpr uint32_t kFirstBlock = 4096;
+    static constexpr uint32_t kMaxBlock = 1u << 20;
 
-  Block* head_ = nullptr;
-  char* cursor_ = nullptr;
-  char* limit_ = nullptr;
-  uint32_t next_block_ = kFirstBlock;
-  uint64_t reserved_ = 0;
-  std::vector<Finalizer> finalizers_;
+    Block* head_ = nullptr;
+    char* cursor_ = nullptr;
+    char* limit_ = nullptr;
+    uint32_t next_block_ = kFirstBlock;
+    uint64_t reserved_ = 0;
+    std::vector<Finalizer> finalizers_;
 };
 
 }  // namespace korva::js_ast

@@ -26,103 +26,121 @@ using namespace js_ast;
 
 template <class Derived>
 class Visitor {
- public:
-  Derived& derived() { return static_cast<Derived&>(*this); }
+  public:
+    Derived& derived() { return static_cast<Derived&>(*this); }
 
-  // ---- hooks with their defaults -------------------------------------------------
+    // ---- hooks with their defaults -------------------------------------------------
 
-  bool enter_node(AstKind, void*) { return true; }
-  void leave_node(AstKind, void*) {}
+    bool enter_node(AstKind, void*) { return true; }
+    void leave_node(AstKind, void*) {}
 
-  bool enter_Program(Program& n) { return derived().enter_node(AstKind::Program, &n); }
-  void leave_Program(Program& n) { derived().leave_node(AstKind::Program, &n); }
-  void walk_Program(Program& n) {
-    if (n.has_hashbang) visit(n.hashbang);
-    visit(n.directives);
-    visit(n.body);
-  }
-  void visit_Program(Program& n) {
-    if (derived().enter_Program(n)) derived().walk_Program(n);
-    derived().leave_Program(n);
-  }
+    bool enter_Program(Program& n) { return derived().enter_node(AstKind::Program, &n); }
+    void leave_Program(Program& n) { derived().leave_node(AstKind::Program, &n); }
+    void walk_Program(Program& n) {
+        if (n.has_hashbang) visit(n.hashbang);
+        visit(n.directives);
+        visit(n.body);
+    }
+    void visit_Program(Program& n) {
+        if (derived().enter_Program(n)) derived().walk_Program(n);
+        derived().leave_Program(n);
+    }
 
-#define KORVA_NODE(name, kind)                                                  \
-  bool enter_##name(name& n) { return derived().enter_node(AstKind::name, &n); } \
-  void leave_##name(name& n) { derived().leave_node(AstKind::name, &n); }        \
-  void visit_##name(name& n) {                                                  \
-    if (derived().enter_##name(n)) derived().walk_##name(n);                    \
-    derived().leave_##name(n);                                                  \
-  }                                                                             \
-  void visit(name& n) { derived().visit_##name(n); }                            \
-  void walk_##name([[maybe_unused]] name& n) {
+#define KORVA_NODE(name, kind)                                   \
+    bool enter_##name(name& n) {                                 \
+        return derived().enter_node(AstKind::name, &n);          \
+    }                                                            \
+    void leave_##name(name& n) {                                 \
+        derived().leave_node(AstKind::name, &n);                 \
+    }                                                            \
+    void visit_##name(name& n) {                                 \
+        if (derived().enter_##name(n)) derived().walk_##name(n); \
+        derived().leave_##name(n);                               \
+    }                                                            \
+    void visit(name& n) {                                        \
+        derived().visit_##name(n);                               \
+    }                                                            \
+    void walk_##name([[maybe_unused]] name& n) {
 #define KORVA_CHILD(type, name) visit(n.name);
 #define KORVA_OPTIONAL(type, name, has) \
-  if (n.has) visit(n.name);
+    if (n.has) visit(n.name);
 #define KORVA_END(name) }
 #define KORVA_JS_INLINE_CASE(tag_name, value, type, member) \
-  case value:                                               \
-    visit(e.member);                                        \
-    return;
-#define KORVA_INLINE_ENUM(name, tag_type, alts, absent)        \
-  void visit_##name(name& e) {                                 \
-    switch (e.raw()) {                                         \
-      alts(KORVA_JS_INLINE_CASE)                               \
-      case absent: return;                                     \
-      default: unknown_tag(#name, e.raw());                    \
-    }                                                          \
-  }                                                            \
-  void visit(name& e) { derived().visit_##name(e); }
+    case value:                                             \
+        visit(e.member);                                    \
+        return;
+#define KORVA_INLINE_ENUM(name, tag_type, alts, absent)      \
+    void visit_##name(name& e) {                             \
+        switch (e.raw()) {                                   \
+            alts(KORVA_JS_INLINE_CASE) case absent : return; \
+            default:                                         \
+                unknown_tag(#name, e.raw());                 \
+        }                                                    \
+    }                                                        \
+    void visit(name& e) {                                    \
+        derived().visit_##name(e);                           \
+    }
 #include "korva/js_ast/nodes.def"
 #undef KORVA_JS_INLINE_CASE
 
-  // ---- enumerations --------------------------------------------------------------
+    // ---- enumerations --------------------------------------------------------------
 
 #define KORVA_JS_BOXED_CASE(tag_name, value, type) \
-  case value:                                      \
-    visit(*static_cast<type*>(e.node));            \
-    return;
-#define KORVA_JS_BOXED_ENUM(name, tag, alts, absent)  \
-  void visit_##name(name& e) {                      \
-    switch (e.raw()) {                              \
-      alts(KORVA_JS_BOXED_CASE)                     \
-      default:                                      \
-        if (e.raw() == (absent)) return;            \
-        unknown_tag(#name, e.raw());                \
-    }                                               \
-  }                                                 \
-  void visit(name& e) { derived().visit_##name(e); }
-  KORVA_JS_BOXED_ENUMS(KORVA_JS_BOXED_ENUM)
+    case value:                                    \
+        visit(*static_cast<type*>(e.node));        \
+        return;
+#define KORVA_JS_BOXED_ENUM(name, tag, alts, absent)                             \
+    void visit_##name(name& e) {                                                 \
+        switch (e.raw()) {                                                       \
+            alts(KORVA_JS_BOXED_CASE) default : if (e.raw() == (absent)) return; \
+            unknown_tag(#name, e.raw());                                         \
+        }                                                                        \
+    }                                                                            \
+    void visit(name& e) {                                                        \
+        derived().visit_##name(e);                                               \
+    }
+    KORVA_JS_BOXED_ENUMS(KORVA_JS_BOXED_ENUM)
 #undef KORVA_JS_BOXED_ENUM
 
-  void visit_ArrayExpressionElement(ArrayExpressionElement& e) {
-    switch (e.raw()) {
-      KORVA_JS_ARGUMENT_ALTS(KORVA_JS_BOXED_CASE)
-      case static_cast<uint8_t>(ArrayElementTag::Elision): visit(e.elision); return;
-      default: unknown_tag("ArrayExpressionElement", e.raw());
+    void visit_ArrayExpressionElement(ArrayExpressionElement& e) {
+        switch (e.raw()) {
+            KORVA_JS_ARGUMENT_ALTS(KORVA_JS_BOXED_CASE)
+            case static_cast<uint8_t>(ArrayElementTag::Elision):
+                visit(e.elision);
+                return;
+            default:
+                unknown_tag("ArrayExpressionElement", e.raw());
+        }
     }
-  }
-  void visit(ArrayExpressionElement& e) { derived().visit_ArrayExpressionElement(e); }
+    void visit(ArrayExpressionElement& e) {
+        derived().visit_ArrayExpressionElement(e);
+    }
 
-  void visit_JSXExpression(JSXExpression& e) {
-    switch (e.raw()) {
-      KORVA_JS_EXPRESSION_ALTS(KORVA_JS_BOXED_CASE)
-      case static_cast<uint8_t>(JSXExpressionTag::EmptyExpression): visit(e.empty); return;
-      default: unknown_tag("JSXExpression", e.raw());
+    void visit_JSXExpression(JSXExpression& e) {
+        switch (e.raw()) {
+            KORVA_JS_EXPRESSION_ALTS(KORVA_JS_BOXED_CASE)
+            case static_cast<uint8_t>(JSXExpressionTag::EmptyExpression):
+                visit(e.empty);
+                return;
+            default:
+                unknown_tag("JSXExpression", e.raw());
+        }
     }
-  }
-  void visit(JSXExpression& e) { derived().visit_JSXExpression(e); }
+    void visit(JSXExpression& e) {
+        derived().visit_JSXExpression(e);
+    }
 #undef KORVA_JS_BOXED_CASE
 
-  // ---- lists and boxed children --------------------------------------------------
+    // ---- lists and boxed children --------------------------------------------------
 
-  template <class T>
-  void visit(List<T>& list) {
-    for (T& item : list) visit(item);
-  }
-  template <class T>
-  void visit(T* boxed) {
-    if (boxed != nullptr) visit(*boxed);
-  }
+    template <class T>
+    void visit(List<T>& list) {
+        for (T& item : list) visit(item);
+    }
+    template <class T>
+    void visit(T* boxed) {
+        if (boxed != nullptr) visit(*boxed);
+    }
 };
 
 }  // namespace korva::js_ast_visit

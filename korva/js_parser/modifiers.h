@@ -16,17 +16,33 @@ namespace korva::js_parser {
 // Numbered by bit position; the number is also the order in which sets are
 // listed in messages.
 enum class ModifierKind : uint8_t {
-  Declare, Private, Protected, Public, Static, Readonly, Abstract, Override, Async, Const, In, Out, Default,
-  Accessor, Export, None
+    Declare,
+    Private,
+    Protected,
+    Public,
+    Static,
+    Readonly,
+    Abstract,
+    Override,
+    Async,
+    Const,
+    In,
+    Out,
+    Default,
+    Accessor,
+    Export,
+    None
 };
 inline constexpr uint32_t kModifierKindCount = 15;
 
 using ModifierMask = uint16_t;
 
-constexpr ModifierMask modifier_bit(ModifierKind k) { return static_cast<ModifierMask>(1u << static_cast<uint8_t>(k)); }
+constexpr ModifierMask modifier_bit(ModifierKind k) {
+    return static_cast<ModifierMask>(1u << static_cast<uint8_t>(k));
+}
 template <class... K>
 constexpr ModifierMask modifier_mask(K... kinds) {
-  return static_cast<ModifierMask>((0u | ... | modifier_bit(kinds)));
+    return static_cast<ModifierMask>((0u | ... | modifier_bit(kinds)));
 }
 inline constexpr ModifierMask kAllModifiers = 0x7FFF;
 
@@ -39,30 +55,32 @@ std::string modifier_list(ModifierMask mask);
 
 // One modifier as written: its kind and the start of its keyword.
 struct Modifier {
-  uint32_t start = 0;
-  ModifierKind kind = ModifierKind::None;
-  Span span() const { return {start, start + static_cast<uint32_t>(modifier_keyword(kind).size())}; }
+    uint32_t start = 0;
+    ModifierKind kind = ModifierKind::None;
+    Span span() const {
+        return {start, start + static_cast<uint32_t>(modifier_keyword(kind).size())};
+    }
 };
 
 // The modifiers read in front of one construct. A kind occurs at most once;
 // a repeat replaces the start of the earlier one.
 struct Modifiers {
-  ModifierMask kinds = 0;
-  uint32_t starts[kModifierKindCount] = {};
+    ModifierMask kinds = 0;
+    uint32_t starts[kModifierKindCount] = {};
 
-  bool empty() const { return kinds == 0; }
-  bool has(ModifierKind k) const { return (kinds & modifier_bit(k)) != 0; }
-  bool any(ModifierMask mask) const { return (kinds & mask) != 0; }
-  Modifier get(ModifierKind k) const { return {starts[static_cast<uint8_t>(k)], k}; }
-  void add(Modifier m) {
-    kinds |= modifier_bit(m.kind);
-    starts[static_cast<uint8_t>(m.kind)] = m.start;
-  }
-  // The written modifiers whose kinds are in `mask`, in source order.
-  std::vector<Modifier> in_source_order(ModifierMask mask) const;
-  // The accessibility of the private/protected/public bits (public over
-  // protected over private).
-  js_ast::TSAccessibility accessibility() const;
+    bool empty() const { return kinds == 0; }
+    bool has(ModifierKind k) const { return (kinds & modifier_bit(k)) != 0; }
+    bool any(ModifierMask mask) const { return (kinds & mask) != 0; }
+    Modifier get(ModifierKind k) const { return {starts[static_cast<uint8_t>(k)], k}; }
+    void add(Modifier m) {
+        kinds |= modifier_bit(m.kind);
+        starts[static_cast<uint8_t>(m.kind)] = m.start;
+    }
+    // The written modifiers whose kinds are in `mask`, in source order.
+    std::vector<Modifier> in_source_order(ModifierMask mask) const;
+    // The accessibility of the private/protected/public bits (public over
+    // protected over private).
+    js_ast::TSAccessibility accessibility() const;
 };
 
 // The kinds that must not already have been written when `kind` is read;

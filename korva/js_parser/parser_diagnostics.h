@@ -10,9 +10,10 @@ namespace korva::diagnostics {
 
 // Tokens, literals and the whole source.
 JsDiagnostic expected_token(std::string_view expected, std::string_view found, Span span);
-JsDiagnostic expected_but_found(std::string_view expected, std::string_view found, Span span, Span opening);
-JsDiagnostic expected_one_of_two(std::string_view first, std::string_view second, std::string_view found, Span span,
-                                 Span opening);
+JsDiagnostic expected_but_found(std::string_view expected, std::string_view found, Span span,
+                                Span opening);
+JsDiagnostic expected_one_of_two(std::string_view first, std::string_view second,
+                                 std::string_view found, Span span, Span opening);
 JsDiagnostic expected_conditional_colon(std::string_view found, Span span, Span conditional);
 JsDiagnostic unexpected_token(Span span);
 JsDiagnostic reserved_word_as_identifier(std::string_view word, Span span);
@@ -108,8 +109,10 @@ JsDiagnostic decorator_on_overload(Span span);
 JsDiagnostic duplicate_modifier(js_parser::Modifier modifier);
 JsDiagnostic duplicate_accessibility_modifier(js_parser::Modifier modifier);
 JsDiagnostic modifier_order(js_parser::Modifier modifier, js_parser::ModifierKind must_precede);
-JsDiagnostic modifier_not_allowed_here(js_parser::Modifier modifier, bool with_help, js_parser::ModifierMask allowed);
-JsDiagnostic modifier_only_on_property(js_parser::Modifier modifier, bool with_help, js_parser::ModifierMask allowed);
+JsDiagnostic modifier_not_allowed_here(js_parser::Modifier modifier, bool with_help,
+                                       js_parser::ModifierMask allowed);
+JsDiagnostic modifier_only_on_property(js_parser::Modifier modifier, bool with_help,
+                                       js_parser::ModifierMask allowed);
 JsDiagnostic modifier_on_class_element_kind(js_parser::Modifier modifier, bool with_help,
                                             js_parser::ModifierMask allowed);
 JsDiagnostic accessor_modifier_combination(js_parser::Modifier modifier);
@@ -134,8 +137,10 @@ JsDiagnostic initializer_in_ambient_context(Span span);
 JsDiagnostic duplicated_export(std::string_view name, Span earlier, Span repeated);
 JsDiagnostic multiple_default_exports(std::vector<Span> defaults);
 JsDiagnostic unexpected_export(Span span);
-JsDiagnostic string_literal_export_without_from(std::string_view local, std::string_view exported, Span span);
-JsDiagnostic reserved_word_export_without_from(std::string_view local, std::string_view exported, Span span);
+JsDiagnostic string_literal_export_without_from(std::string_view local, std::string_view exported,
+                                                Span span);
+JsDiagnostic reserved_word_export_without_from(std::string_view local, std::string_view exported,
+                                               Span span);
 JsDiagnostic export_name_lone_surrogate(Span span);
 JsDiagnostic import_attribute_value(Span span);
 JsDiagnostic deferred_import_named_bindings(Span span);
@@ -178,7 +183,8 @@ JsDiagnostic import_type_options_expected_with(Span span);
 JsDiagnostic import_type_options_spread(Span span);
 JsDiagnostic import_type_options_invalid_key(Span span);
 JsDiagnostic modifier_on_type_member(js_parser::Modifier modifier);
-JsDiagnostic modifier_on_index_signature(js_parser::Modifier modifier, js_parser::ModifierMask allowed);
+JsDiagnostic modifier_on_index_signature(js_parser::Modifier modifier,
+                                         js_parser::ModifierMask allowed);
 JsDiagnostic modifier_on_type_parameter(js_parser::Modifier modifier);
 JsDiagnostic modifier_on_parameter(js_parser::Modifier modifier, js_parser::ModifierMask allowed);
 JsDiagnostic optional_rest_parameter(Span span);

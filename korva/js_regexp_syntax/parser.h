@@ -17,12 +17,14 @@ using Parsed = std::expected<std::optional<T>, JsDiagnostic>;
 // The span of whichever node a Term or ClassElement holds, boxed or not.
 template <class Variant>
 Span span_of_node(const Variant& node) {
-  return std::visit(
-      [](const auto& n) -> Span {
-        if constexpr (requires { n->span; }) return n->span;
-        else return n.span;
-      },
-      node);
+    return std::visit(
+        [](const auto& n) -> Span {
+            if constexpr (requires { n->span; })
+                return n->span;
+            else
+                return n.span;
+        },
+        node);
 }
 
 // Counts the capturing groups and collects the group names into the state.
@@ -35,11 +37,12 @@ Parsed<uint64_t> read_decimal_digits(PatternParserState& state);
 Parsed<Term> parse_atom_escape(PatternParserState& state, uint32_t backslash);
 Parsed<Character> parse_character_escape(PatternParserState& state, uint32_t backslash);
 Parsed<uint32_t> parse_unicode_escape(PatternParserState& state, bool strict);
-std::optional<CharacterClassEscape> parse_class_escape_kind(PatternParserState& state, uint32_t backslash);
+std::optional<CharacterClassEscape> parse_class_escape_kind(PatternParserState& state,
+                                                            uint32_t backslash);
 
 struct ParsedGroupName {
-  std::string_view written;
-  std::string decoded;
+    std::string_view written;
+    std::string decoded;
 };
 // At `<`: the name up to and including `>`.
 Parsed<ParsedGroupName> parse_group_name(PatternParserState& state);
@@ -54,6 +57,6 @@ bool is_valid_property_value(std::string_view name, std::string_view value);
 }  // namespace korva::js_regexp_syntax
 
 // Propagates the diagnostic of a failed result.
-#define KORVA_RX_TRY(var, expr)                                 \
-  auto var = (expr);                                            \
-  if (!var) return std::unexpected(std::move(var.error()))
+#define KORVA_RX_TRY(var, expr) \
+    auto var = (expr);          \
+    if (!var) return std::unexpected(std::move(var.error()))

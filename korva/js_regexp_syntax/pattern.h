@@ -28,188 +28,202 @@ struct Term;
 struct CharacterClass;
 
 enum class CharacterForm : uint8_t {
-  ControlLetterEscape = 0,  // \cJ
-  HexEscape = 1,            // \x41
-  IdentityEscape = 2,       // \.
-  NulEscape = 3,            // \0
-  LegacyOctal1 = 4,
-  LegacyOctal2 = 5,
-  LegacyOctal3 = 6,
-  ControlEscape = 7,  // \n, and \b or \- inside a class
-  Literal = 8,
-  UnicodeEscape = 9,  // \u0041, \u{41}
+    ControlLetterEscape = 0,  // \cJ
+    HexEscape = 1,            // \x41
+    IdentityEscape = 2,       // \.
+    NulEscape = 3,            // \0
+    LegacyOctal1 = 4,
+    LegacyOctal2 = 5,
+    LegacyOctal3 = 6,
+    ControlEscape = 7,  // \n, and \b or \- inside a class
+    Literal = 8,
+    UnicodeEscape = 9,  // \u0041, \u{41}
 };
 
 struct Character {
-  Span span;
-  uint32_t value = 0;  // a code point, or one surrogate half
-  CharacterForm form = CharacterForm::Literal;
+    Span span;
+    uint32_t value = 0;  // a code point, or one surrogate half
+    CharacterForm form = CharacterForm::Literal;
 };
 
 enum class BoundaryKind : uint8_t { Start = 0, End = 1, WordBoundary = 2, NotWordBoundary = 3 };
 struct BoundaryAssertion {
-  Span span;
-  BoundaryKind kind = BoundaryKind::Start;
+    Span span;
+    BoundaryKind kind = BoundaryKind::Start;
 };
 
 struct Dot {
-  Span span;
+    Span span;
 };
 
-enum class ClassEscapeKind : uint8_t { Digit = 0, NotDigit = 1, Space = 2, NotSpace = 3, Word = 4, NotWord = 5 };
+enum class ClassEscapeKind : uint8_t {
+    Digit = 0,
+    NotDigit = 1,
+    Space = 2,
+    NotSpace = 3,
+    Word = 4,
+    NotWord = 5
+};
 struct CharacterClassEscape {
-  Span span;
-  ClassEscapeKind kind = ClassEscapeKind::Digit;
+    Span span;
+    ClassEscapeKind kind = ClassEscapeKind::Digit;
 };
 
 struct UnicodePropertyEscape {
-  Span span;
-  bool negative = false;
-  bool strings = false;               // a property of strings
-  std::string_view name;              // as written, or "General_Category" for a lone value
-  std::optional<std::string_view> value;
+    Span span;
+    bool negative = false;
+    bool strings = false;   // a property of strings
+    std::string_view name;  // as written, or "General_Category" for a lone value
+    std::optional<std::string_view> value;
 };
 
 struct IndexedReference {
-  Span span;
-  uint32_t index = 0;
+    Span span;
+    uint32_t index = 0;
 };
 
 struct NamedReference {
-  Span span;
-  std::string_view name;  // as written
+    Span span;
+    std::string_view name;  // as written
 };
 
 struct ClassRange {
-  Span span;
-  Character min;
-  Character max;
+    Span span;
+    Character min;
+    Character max;
 };
 
 struct ClassString {
-  Span span;
-  bool strings = false;  // its length is not exactly one character
-  std::vector<Character> characters;
+    Span span;
+    bool strings = false;  // its length is not exactly one character
+    std::vector<Character> characters;
 };
 
 struct ClassStringDisjunction {
-  Span span;
-  bool strings = false;
-  std::vector<ClassString> alternatives;
+    Span span;
+    bool strings = false;
+    std::vector<ClassString> alternatives;
 };
 
 // Tag order: ClassRange 0, CharacterClassEscape 1, UnicodePropertyEscape 2,
 // Character 3, NestedClass 4, ClassStringDisjunction 5.
 enum class ClassElementKind : uint8_t {
-  ClassRange = 0,
-  CharacterClassEscape = 1,
-  UnicodePropertyEscape = 2,
-  Character = 3,
-  NestedClass = 4,
-  ClassStringDisjunction = 5,
+    ClassRange = 0,
+    CharacterClassEscape = 1,
+    UnicodePropertyEscape = 2,
+    Character = 3,
+    NestedClass = 4,
+    ClassStringDisjunction = 5,
 };
 struct ClassElement {
-  std::variant<ClassRange, CharacterClassEscape, UnicodePropertyEscape, Character, std::unique_ptr<CharacterClass>,
-               std::unique_ptr<ClassStringDisjunction>>
-      node;
+    std::variant<ClassRange, CharacterClassEscape, UnicodePropertyEscape, Character,
+                 std::unique_ptr<CharacterClass>, std::unique_ptr<ClassStringDisjunction>>
+        node;
 
-  ClassElementKind kind() const { return static_cast<ClassElementKind>(node.index()); }
-  // Whether the element may match a string that is not one character.
-  bool strings() const;
-  Span span() const;
+    ClassElementKind kind() const { return static_cast<ClassElementKind>(node.index()); }
+    // Whether the element may match a string that is not one character.
+    bool strings() const;
+    Span span() const;
 };
 
 enum class ClassContentsKind : uint8_t { Union = 0, Intersection = 1, Subtraction = 2 };
 struct CharacterClass {
-  Span span;
-  bool negative = false;
-  bool strings = false;
-  ClassContentsKind kind = ClassContentsKind::Union;
-  std::vector<ClassElement> elements;
+    Span span;
+    bool negative = false;
+    bool strings = false;
+    ClassContentsKind kind = ClassContentsKind::Union;
+    std::vector<ClassElement> elements;
 };
 
 struct Alternative {
-  Span span;
-  std::vector<Term> terms;
+    Span span;
+    std::vector<Term> terms;
 };
 
 struct Disjunction {
-  Span span;
-  std::vector<Alternative> alternatives;  // at least one
+    Span span;
+    std::vector<Alternative> alternatives;  // at least one
 };
 
-enum class LookAroundKind : uint8_t { Lookahead = 0, NegativeLookahead = 1, Lookbehind = 2, NegativeLookbehind = 3 };
+enum class LookAroundKind : uint8_t {
+    Lookahead = 0,
+    NegativeLookahead = 1,
+    Lookbehind = 2,
+    NegativeLookbehind = 3
+};
 struct LookAroundAssertion {
-  Span span;
-  LookAroundKind kind = LookAroundKind::Lookahead;
-  Disjunction body;
+    Span span;
+    LookAroundKind kind = LookAroundKind::Lookahead;
+    Disjunction body;
 };
 
 struct CapturingGroup {
-  Span span;
-  std::optional<std::string_view> name;  // as written
-  Disjunction body;
+    Span span;
+    std::optional<std::string_view> name;  // as written
+    Disjunction body;
 };
 
 // Bit 1 = i, 2 = m, 4 = s.
 struct Modifiers {
-  Span span;
-  uint8_t enabling = 0;
-  uint8_t disabling = 0;
+    Span span;
+    uint8_t enabling = 0;
+    uint8_t disabling = 0;
 };
 
 struct IgnoreGroup {
-  Span span;
-  std::optional<Modifiers> modifiers;
-  Disjunction body;
+    Span span;
+    std::optional<Modifiers> modifiers;
+    Disjunction body;
 };
 
 struct Quantifier;
 
 enum class TermKind : uint8_t {
-  BoundaryAssertion = 0,
-  LookAroundAssertion = 1,
-  Quantifier = 2,
-  Character = 3,
-  Dot = 4,
-  CharacterClassEscape = 5,
-  UnicodePropertyEscape = 6,
-  CharacterClass = 7,
-  CapturingGroup = 8,
-  IgnoreGroup = 9,
-  IndexedReference = 10,
-  NamedReference = 11,
+    BoundaryAssertion = 0,
+    LookAroundAssertion = 1,
+    Quantifier = 2,
+    Character = 3,
+    Dot = 4,
+    CharacterClassEscape = 5,
+    UnicodePropertyEscape = 6,
+    CharacterClass = 7,
+    CapturingGroup = 8,
+    IgnoreGroup = 9,
+    IndexedReference = 10,
+    NamedReference = 11,
 };
 
 struct Term {
-  std::variant<BoundaryAssertion, std::unique_ptr<LookAroundAssertion>, std::unique_ptr<Quantifier>, Character, Dot,
-               CharacterClassEscape, UnicodePropertyEscape, std::unique_ptr<CharacterClass>,
-               std::unique_ptr<CapturingGroup>, std::unique_ptr<IgnoreGroup>, IndexedReference, NamedReference>
-      node;
+    std::variant<BoundaryAssertion, std::unique_ptr<LookAroundAssertion>,
+                 std::unique_ptr<Quantifier>, Character, Dot, CharacterClassEscape,
+                 UnicodePropertyEscape, std::unique_ptr<CharacterClass>,
+                 std::unique_ptr<CapturingGroup>, std::unique_ptr<IgnoreGroup>, IndexedReference,
+                 NamedReference>
+        node;
 
-  TermKind kind() const { return static_cast<TermKind>(node.index()); }
-  Span span() const;
+    TermKind kind() const { return static_cast<TermKind>(node.index()); }
+    Span span() const;
 };
 
 struct Quantifier {
-  Span span;
-  uint64_t min = 0;
-  std::optional<uint64_t> max;  // absent = unbounded
-  bool greedy = true;
-  Term body;
+    Span span;
+    uint64_t min = 0;
+    std::optional<uint64_t> max;  // absent = unbounded
+    bool greedy = true;
+    Term body;
 };
 
 struct Pattern {
-  Span span;
-  Disjunction body;
+    Span span;
+    Disjunction body;
 };
 
 struct PatternInput {
-  Arena* arena = nullptr;  // the caller's arena; the tree does not live in it
-  std::string_view pattern;
-  std::optional<std::string_view> flags;  // absent: no flags check at all
-  uint32_t pattern_span_offset = 0;
-  uint32_t flags_span_offset = 0;
+    Arena* arena = nullptr;  // the caller's arena; the tree does not live in it
+    std::string_view pattern;
+    std::optional<std::string_view> flags;  // absent: no flags check at all
+    uint32_t pattern_span_offset = 0;
+    uint32_t flags_span_offset = 0;
 };
 
 // Groups, lookarounds and nested classes nest at most this deep.

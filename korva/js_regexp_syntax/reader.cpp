@@ -7,122 +7,126 @@ namespace korva::js_regexp_syntax {
 namespace {
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 // Reads \uXXXX at `i` (pointing at the backslash); returns the value or -1.
 int64_t four_hex_escape(std::string_view s, size_t i) {
-  if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
-  int64_t v = 0;
-  for (size_t k = i + 2; k < i + 6; ++k) {
-    int h = hex_value(s[k]);
-    if (h < 0) return -1;
-    v = v * 16 + h;
-  }
-  return v;
+    if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return -1;
+    int64_t v = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+        int h = hex_value(s[k]);
+        if (h < 0) return -1;
+        v = v * 16 + h;
+    }
+    return v;
 }
 
 }  // namespace
 
 uint32_t checked_offset(uint32_t base, uint32_t offset) {
-  uint32_t sum;
-  if (__builtin_add_overflow(base, offset, &sum)) platform::fatal_stop("internal error: regexp span offset overflows u32");
-  return sum;
+    uint32_t sum;
+    if (__builtin_add_overflow(base, offset, &sum))
+        platform::fatal_stop("internal error: regexp span offset overflows u32");
+    return sum;
 }
 
 PatternReader::PatternReader(std::string_view text, bool unicode_mode) : text_(text) {
-  if (text.size() > 0xFFFFFFFFu) platform::fatal_stop("internal error: regexp text longer than u32");
-  units_.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    // A byte that does not start a well-formed sequence is one U+FFFD.
-    const platform::utf8::Decoded d = platform::utf8::decode(text, i);
-    const uint32_t cp = d.code_point;
-    const uint32_t len = d.status == platform::utf8::DecodeStatus::kOk ? d.length : 1;
-    const uint32_t start = static_cast<uint32_t>(i);
-    const uint32_t end = static_cast<uint32_t>(i + len);
-    if (!unicode_mode && cp > 0xFFFF) {
-      units_.push_back({start, end, 0xD800 + ((cp - 0x10000) >> 10)});
-      units_.push_back({start, end, 0xDC00 + (cp & 0x3FF)});
-    } else {
-      units_.push_back({start, end, cp});
+    if (text.size() > 0xFFFFFFFFu)
+        platform::fatal_stop("internal error: regexp text longer than u32");
+    units_.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        // A byte that does not start a well-formed sequence is one U+FFFD.
+        const platform::utf8::Decoded d = platform::utf8::decode(text, i);
+        const uint32_t cp = d.code_point;
+        const uint32_t len = d.status == platform::utf8::DecodeStatus::kOk ? d.length : 1;
+        const uint32_t start = static_cast<uint32_t>(i);
+        const uint32_t end = static_cast<uint32_t>(i + len);
+        if (!unicode_mode && cp > 0xFFFF) {
+            units_.push_back({start, end, 0xD800 + ((cp - 0x10000) >> 10)});
+            units_.push_back({start, end, 0xDC00 + (cp & 0x3FF)});
+        } else {
+            units_.push_back({start, end, cp});
+        }
+        i += len;
     }
-    i += len;
-  }
 }
 
 void PatternReader::advance() {
-  if (at_end()) return;
-  offset_ = units_[index_].end;
-  ++index_;
+    if (at_end()) return;
+    offset_ = units_[index_].end;
+    ++index_;
 }
 
 bool PatternReader::eat(char c) {
-  if (!peek_is(c)) return false;
-  advance();
-  return true;
+    if (!peek_is(c)) return false;
+    advance();
+    return true;
 }
 
 std::string_view PatternReader::slice(uint32_t start, uint32_t end) const {
-  if (start > end || end > text_.size()) platform::fatal_stop("internal error: regexp text slice out of range");
-  return text_.substr(start, end - start);
+    if (start > end || end > text_.size())
+        platform::fatal_stop("internal error: regexp text slice out of range");
+    return text_.substr(start, end - start);
 }
 
 Span PatternParserState::span(uint32_t start, uint32_t end) const {
-  if (start > end) platform::fatal_stop("internal error: reversed regexp span");
-  return Span{checked_offset(span_offset, start), checked_offset(span_offset, end)};
+    if (start > end) platform::fatal_stop("internal error: reversed regexp span");
+    return Span{checked_offset(span_offset, start), checked_offset(span_offset, end)};
 }
 
 std::optional<size_t> PatternParserState::find_group(std::string_view decoded) const {
-  auto it = group_index.find(std::string(decoded));
-  if (it == group_index.end()) return std::nullopt;
-  return it->second;
+    auto it = group_index.find(std::string(decoded));
+    if (it == group_index.end()) return std::nullopt;
+    return it->second;
 }
 
 std::string decode_group_name(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'u') {
-      int64_t lead = four_hex_escape(s, i);
-      if (lead >= 0) {
-        uint32_t cp = static_cast<uint32_t>(lead);
-        size_t used = 6;
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-          int64_t trail = four_hex_escape(s, i + 6);
-          if (trail >= 0xDC00 && trail <= 0xDFFF) {
-            cp = ((cp - 0xD800) << 10) + (static_cast<uint32_t>(trail) - 0xDC00) + 0x10000;
-            used = 12;
-          }
+    std::string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'u') {
+            int64_t lead = four_hex_escape(s, i);
+            if (lead >= 0) {
+                uint32_t cp = static_cast<uint32_t>(lead);
+                size_t used = 6;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    int64_t trail = four_hex_escape(s, i + 6);
+                    if (trail >= 0xDC00 && trail <= 0xDFFF) {
+                        cp = ((cp - 0xD800) << 10) + (static_cast<uint32_t>(trail) - 0xDC00) +
+                             0x10000;
+                        used = 12;
+                    }
+                }
+                platform::utf8::append(out, cp);
+                i += used;
+                continue;
+            }
+            if (i + 2 < s.size() && s[i + 2] == '{') {
+                size_t k = i + 3;
+                uint32_t v = 0;
+                bool ok = k < s.size() && hex_value(s[k]) >= 0;
+                while (ok && k < s.size() && hex_value(s[k]) >= 0) {
+                    v = v * 16 + static_cast<uint32_t>(hex_value(s[k]));
+                    if (v > 0x10FFFF) ok = false;
+                    ++k;
+                }
+                if (ok && k < s.size() && s[k] == '}') {
+                    platform::utf8::append(out, v);
+                    i = k + 1;
+                    continue;
+                }
+            }
         }
-        platform::utf8::append(out, cp);
-        i += used;
-        continue;
-      }
-      if (i + 2 < s.size() && s[i + 2] == '{') {
-        size_t k = i + 3;
-        uint32_t v = 0;
-        bool ok = k < s.size() && hex_value(s[k]) >= 0;
-        while (ok && k < s.size() && hex_value(s[k]) >= 0) {
-          v = v * 16 + static_cast<uint32_t>(hex_value(s[k]));
-          if (v > 0x10FFFF) ok = false;
-          ++k;
-        }
-        if (ok && k < s.size() && s[k] == '}') {
-          platform::utf8::append(out, v);
-          i = k + 1;
-          continue;
-        }
-      }
+        out.push_back(s[i]);
+        ++i;
     }
-    out.push_back(s[i]);
-    ++i;
-  }
-  return out;
+    return out;
 }
 
 }  // namespace korva::js_regexp_syntax

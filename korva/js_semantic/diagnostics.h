@@ -23,14 +23,16 @@ JsDiagnostic duplicate_constructor(Span first, Span second);
 JsDiagnostic accessor_without_body(Span span);
 JsDiagnostic super_private(Span span);
 JsDiagnostic private_name_outside_class(std::string_view name, Span span);
-JsDiagnostic undeclared_private_field(std::string_view name, std::optional<std::string_view> suggestion, Span span);
+JsDiagnostic undeclared_private_field(std::string_view name,
+                                      std::optional<std::string_view> suggestion, Span span);
 JsDiagnostic delete_private_name(Span span);
 JsDiagnostic super_in_base_class(Span super_span, Span class_span);
 JsDiagnostic super_outside_members(Span span);
 JsDiagnostic super_call_outside_constructor(Span span);
 JsDiagnostic new_target_outside_function(Span span);
 JsDiagnostic import_meta_outside_module(Span span);
-JsDiagnostic undefined_export(std::string_view name, std::optional<std::string_view> suggestion, Span span);
+JsDiagnostic undefined_export(std::string_view name, std::optional<std::string_view> suggestion,
+                              Span span);
 JsDiagnostic module_syntax_in_script(std::string_view statement_word, Span span);
 JsDiagnostic module_declaration_not_top_level(std::string_view statement_word, Span span);
 JsDiagnostic using_at_script_top_level(Span span);
@@ -38,7 +40,8 @@ JsDiagnostic duplicate_default_clause(Span first, Span second);
 JsDiagnostic required_after_optional_parameter(Span span);
 JsDiagnostic export_assignment_with_other_exports(Span span);
 JsDiagnostic jsx_comma_expression(Span span);
-JsDiagnostic misplaced_type_operator(char op, bool at_start, Span span, std::string_view suggested_type);
+JsDiagnostic misplaced_type_operator(char op, bool at_start, Span span,
+                                     std::string_view suggested_type);
 JsDiagnostic infer_outside_conditional(Span span);
 JsDiagnostic type_parameter_modifier_position(std::string_view modifier, Span span);
 JsDiagnostic reserved_type_name(std::string_view kind, std::string_view name, Span span);

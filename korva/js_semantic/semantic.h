@@ -25,93 +25,94 @@ inline constexpr uint8_t Class = 0x02, HasYield = 0x04, ExportSpecifier = 0x08;
 // Pointer first, so that the record packs into 16 bytes (12 at 32 bits),
 // the flag byte (`node_flags`) in what would be padding.
 struct NodeRecord {
-  const void* node;
-  ScopeId scope;
-  AstKind kind;
-  uint8_t flags;
+    const void* node;
+    ScopeId scope;
+    AstKind kind;
+    uint8_t flags;
 };
 
 // The node table: one record and one parent id per node.
 struct AstNodes {
-  std::vector<NodeRecord> records;
-  std::vector<NodeId> parents;
-  uint32_t size() const { return static_cast<uint32_t>(records.size()); }
-  // Every syntax node starts with its span.
-  Span span(NodeId id) const { return *static_cast<const Span*>(records[id].node); }
+    std::vector<NodeRecord> records;
+    std::vector<NodeId> parents;
+    uint32_t size() const { return static_cast<uint32_t>(records.size()); }
+    // Every syntax node starts with its span.
+    Span span(NodeId id) const { return *static_cast<const Span*>(records[id].node); }
 };
 
 using ClassId = uint32_t;
 
 namespace element_kind {
-inline constexpr uint8_t Property = 0x01, Method = 0x02, Accessor = 0x04, Setter = 0x08, Getter = 0x10;
+inline constexpr uint8_t Property = 0x01, Method = 0x02, Accessor = 0x04, Setter = 0x08,
+                         Getter = 0x10;
 }
 
 struct ClassElement {
-  std::string name;  // private names without the `#`
-  Span span;         // of the key
-  bool is_private = false;
-  bool is_static = false;
-  uint8_t kind = 0;
+    std::string name;  // private names without the `#`
+    Span span;         // of the key
+    bool is_private = false;
+    bool is_static = false;
+    uint8_t kind = 0;
 };
 
 struct PrivateReference {
-  std::vector<uint32_t> elements;  // what the name meant where it was used
-  NodeId node;
-  std::string name;
-  Span span;
+    std::vector<uint32_t> elements;  // what the name meant where it was used
+    NodeId node;
+    std::string name;
+    Span span;
 };
 
 // Per class: its Class node, its enclosing class, its named elements and
 // the private names used in its body.
 struct ClassTable {
-  std::optional<ClassId> current;
-  std::vector<NodeId> declarations;
-  IdMap<ClassId> parents;
-  std::vector<std::vector<ClassElement>> elements;
-  std::vector<NameMap<std::vector<uint32_t>>> private_names;
-  std::vector<std::vector<PrivateReference>> references;
-  uint32_t size() const { return static_cast<uint32_t>(declarations.size()); }
-  std::optional<ClassId> parent(ClassId id) const {
-    auto it = parents.find(id);
-    if (it == parents.end()) return std::nullopt;
-    return it->second;
-  }
+    std::optional<ClassId> current;
+    std::vector<NodeId> declarations;
+    IdMap<ClassId> parents;
+    std::vector<std::vector<ClassElement>> elements;
+    std::vector<NameMap<std::vector<uint32_t>>> private_names;
+    std::vector<std::vector<PrivateReference>> references;
+    uint32_t size() const { return static_cast<uint32_t>(declarations.size()); }
+    std::optional<ClassId> parent(ClassId id) const {
+        auto it = parents.find(id);
+        if (it == parents.end()) return std::nullopt;
+        return it->second;
+    }
 };
 
 struct Stats {
-  uint32_t nodes = 0;
-  uint32_t scopes = 0;
-  uint32_t symbols = 0;
-  uint32_t references = 0;
+    uint32_t nodes = 0;
+    uint32_t scopes = 0;
+    uint32_t symbols = 0;
+    uint32_t references = 0;
 };
 
 struct SemanticResult {
-  AstNodes nodes;
-  Scoping scoping;
-  ClassTable classes;
-  std::vector<NodeId> unused_labels;
-  js_ast::SourceType source_type;
-  std::string_view source_text;
-  std::span<const js_ast::Comment> comments;  // the Program's
-  std::vector<JsDiagnostic> errors;
-  bool interrupted = false;
+    AstNodes nodes;
+    Scoping scoping;
+    ClassTable classes;
+    std::vector<NodeId> unused_labels;
+    js_ast::SourceType source_type;
+    std::string_view source_text;
+    std::span<const js_ast::Comment> comments;  // the Program's
+    std::vector<JsDiagnostic> errors;
+    bool interrupted = false;
 };
 
 // What the walk will create for a Program, counted without changing it.
 Stats count_program(const js_ast::Program& program);
 
 struct SemanticBuilder {
-  bool check_syntax_error = true;
-  double excess_capacity = 0.0;
-  std::optional<Stats> stats;
-  std::optional<js_parser::InterruptHook> interrupt;
-  // The program is strict code whatever its directives say (the body of a
-  // direct eval called from strict code).
-  bool strict = false;
-  // The private names (without '#') declared around a direct eval's text.
-  std::vector<std::string> outer_private_names;
+    bool check_syntax_error = true;
+    double excess_capacity = 0.0;
+    std::optional<Stats> stats;
+    std::optional<js_parser::InterruptHook> interrupt;
+    // The program is strict code whatever its directives say (the body of a
+    // direct eval called from strict code).
+    bool strict = false;
+    // The private names (without '#') declared around a direct eval's text.
+    std::vector<std::string> outer_private_names;
 
-  static SemanticResult build(SemanticBuilder builder, js_ast::Program& program);
+    static SemanticResult build(SemanticBuilder builder, js_ast::Program& program);
 };
 
 // Levenshtein distance over Unicode scalar values of two UTF-8 texts.
@@ -121,17 +122,17 @@ uint32_t edit_distance(std::string_view a, std::string_view b);
 // length and an edit distance of at most 2, the closest and on ties the
 // first; none when a candidate equals the name.
 class SuggestionSearch {
- public:
-  explicit SuggestionSearch(std::string_view name) : name_(name) {}
-  // False once the search is over (the name itself was offered).
-  bool offer(std::string_view candidate);
-  std::optional<std::string_view> result() const { return found_ ? best_ : std::nullopt; }
+  public:
+    explicit SuggestionSearch(std::string_view name) : name_(name) {}
+    // False once the search is over (the name itself was offered).
+    bool offer(std::string_view candidate);
+    std::optional<std::string_view> result() const { return found_ ? best_ : std::nullopt; }
 
- private:
-  std::string_view name_;
-  std::optional<std::string_view> best_;
-  uint32_t best_distance_ = 3;
-  bool found_ = true;
+  private:
+    std::string_view name_;
+    std::optional<std::string_view> best_;
+    uint32_t best_distance_ = 3;
+    bool found_ = true;
 };
 
 // Code that eval runs gets new.target and super from its caller: for eval

@@ -5,11 +5,11 @@
 namespace korva {
 
 struct Span {
-  uint32_t start = 0;
-  uint32_t end = 0;
+    uint32_t start = 0;
+    uint32_t end = 0;
 
-  constexpr uint32_t size() const { return end - start; }
-  constexpr bool operator==(const Span&) const = default;
+    constexpr uint32_t size() const { return end - start; }
+    constexpr bool operator==(const Span&) const = default;
 };
 
 }  // namespace korva

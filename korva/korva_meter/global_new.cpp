@@ -32,19 +32,27 @@ void release(void* p, size_t align) noexcept {
                                            static_cast<uint32_t>(align));
 }
 
-size_t align_of(std::align_val_t a) { return static_cast<size_t>(a); }
+size_t align_of(std::align_val_t a) {
+    return static_cast<size_t>(a);
+}
 
 }  // namespace
 
-void* operator new(size_t size) { return must_alloc(size, kDefaultAlign); }
-void* operator new[](size_t size) { return must_alloc(size, kDefaultAlign); }
+void* operator new(size_t size) {
+    return must_alloc(size, kDefaultAlign);
+}
+void* operator new[](size_t size) {
+    return must_alloc(size, kDefaultAlign);
+}
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     return try_alloc(size, kDefaultAlign);
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
     return try_alloc(size, kDefaultAlign);
 }
-void* operator new(size_t size, std::align_val_t align) { return must_alloc(size, align_of(align)); }
+void* operator new(size_t size, std::align_val_t align) {
+    return must_alloc(size, align_of(align));
+}
 void* operator new[](size_t size, std::align_val_t align) {
     return must_alloc(size, align_of(align));
 }
@@ -55,14 +63,30 @@ void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t&)
     return try_alloc(size, align_of(align));
 }
 
-void operator delete(void* p) noexcept { release(p, kDefaultAlign); }
-void operator delete[](void* p) noexcept { release(p, kDefaultAlign); }
-void operator delete(void* p, size_t) noexcept { release(p, kDefaultAlign); }
-void operator delete[](void* p, size_t) noexcept { release(p, kDefaultAlign); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p, kDefaultAlign); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p, kDefaultAlign); }
-void operator delete(void* p, std::align_val_t align) noexcept { release(p, align_of(align)); }
-void operator delete[](void* p, std::align_val_t align) noexcept { release(p, align_of(align)); }
+void operator delete(void* p) noexcept {
+    release(p, kDefaultAlign);
+}
+void operator delete[](void* p) noexcept {
+    release(p, kDefaultAlign);
+}
+void operator delete(void* p, size_t) noexcept {
+    release(p, kDefaultAlign);
+}
+void operator delete[](void* p, size_t) noexcept {
+    release(p, kDefaultAlign);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    release(p, kDefaultAlign);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    release(p, kDefaultAlign);
+}
+void operator delete(void* p, std::align_val_t align) noexcept {
+    release(p, align_of(align));
+}
+void operator delete[](void* p, std::align_val_t align) noexcept {
+    release(p, align_of(align));
+}
 void operator delete(void* p, size_t, std::align_val_t align) noexcept {
     release(p, align_of(align));
 }

@@ -212,12 +212,14 @@ void* MeteredAllocator::realloc(void* ptr, uint32_t old_size, uint32_t new_size)
     // block's pages are moved, not copied), keeping its bytes at their
     // offsets; the header and the data follow when the new block's
     // alignment puts the caller's pointer elsewhere.
-    auto* raw = static_cast<unsigned char*>(platform::heap_realloc(old_raw, static_cast<size_t>(new_size) + 32));
+    auto* raw = static_cast<unsigned char*>(
+        platform::heap_realloc(old_raw, static_cast<size_t>(new_size) + 32));
     if (raw == nullptr) return nullptr;
     uintptr_t raw_addr = reinterpret_cast<uintptr_t>(raw);
     auto* new_start = reinterpret_cast<unsigned char*>(raw_addr + (16 - raw_addr % 16));
     if (new_start + 16 != raw + old_offset)
-        std::memmove(new_start, raw + old_offset - 16, (old_size < new_size ? old_size : new_size) + 16);
+        std::memmove(new_start, raw + old_offset - 16,
+                     (old_size < new_size ? old_size : new_size) + 16);
     std::memcpy(new_start - sizeof(uintptr_t), &raw_addr, sizeof raw_addr);
     std::memcpy(new_start + 4, &new_size, sizeof new_size);
     detail::counter_add(slot, static_cast<int64_t>(new_size) - static_cast<int64_t>(old_size));
@@ -235,8 +237,8 @@ MeterSlot claim_slot() {
         uint32_t candidate = g_meter_cursor.fetch_add(1, std::memory_order_relaxed) & 0x3FF;
         if (candidate == 0) continue;
         uint8_t expected = 0;
-        if (g_meter_in_use[candidate].compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                                              std::memory_order_relaxed))
+        if (g_meter_in_use[candidate].compare_exchange_strong(
+                expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
             return MeterSlot{candidate};
     }
     return MeterSlot{0};

@@ -16,46 +16,47 @@ constexpr BacktrackEntry kExhaustedEntry{BacktrackKind::Exhausted, 0, 0, 0, 0, 0
 
 template <typename In, bool Backward>
 inline bool next_char(const In& in, uint32_t pos, uint32_t& c, uint32_t& width) {
-  if constexpr (Backward) {
-    return read_backward(in, pos, c, width);
-  } else {
-    return read_forward(in, pos, c, width);
-  }
+    if constexpr (Backward) {
+        return read_backward(in, pos, c, width);
+    } else {
+        return read_forward(in, pos, c, width);
+    }
 }
 
 // The character on the other side: the one a backward run would step over
 // when moving forward again, and the reverse.
 template <typename In, bool Backward>
 inline bool prev_char(const In& in, uint32_t pos, uint32_t& c, uint32_t& width) {
-  return next_char<In, !Backward>(in, pos, c, width);
+    return next_char<In, !Backward>(in, pos, c, width);
 }
 
 template <bool Backward>
 inline uint32_t step(uint32_t pos, uint32_t width) {
-  return Backward ? pos - width : pos + width;
+    return Backward ? pos - width : pos + width;
 }
 
 inline bool char_set_matches(const insn::CharSet& s, uint32_t c) {
-  return c == s.code_points[0] || c == s.code_points[1] || c == s.code_points[2] || c == s.code_points[3];
+    return c == s.code_points[0] || c == s.code_points[1] || c == s.code_points[2] ||
+           c == s.code_points[3];
 }
 
 inline bool bracket_matches(const BracketEntry& e, uint32_t c) {
-  return c < 128 ? e.ascii.contains(c) : e.ranges.contains(c) != e.invert;
+    return c < 128 ? e.ascii.contains(c) : e.ranges.contains(c) != e.invert;
 }
 
 // Case folding of case-insensitive back-references.
 inline uint32_t backref_fold(const ByteInput& in, uint32_t c) {
-  if (in.unicode) return c >= 'A' && c <= 'Z' ? c + 32 : c;
-  return c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (in.unicode) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
 }
 template <typename In>
 inline uint32_t backref_fold(const In& in, uint32_t c) {
-  return in.unicode ? fold_unicode(c) : fold_canonical(c);
+    return in.unicode ? fold_unicode(c) : fold_canonical(c);
 }
 
 inline uint32_t saturating_add(uint32_t a, uint32_t b) {
-  const uint64_t sum = static_cast<uint64_t>(a) + b;
-  return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
+    const uint64_t sum = static_cast<uint64_t>(a) + b;
+    return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
 }
 
 }  // namespace
@@ -63,18 +64,18 @@ inline uint32_t saturating_add(uint32_t a, uint32_t b) {
 // Every entry is written before it is read, so new room is left
 // uninitialised: a run that needs few entries pays no clearing.
 void EntryStack::grow() {
-  const size_t capacity = std::max<size_t>(64, capacity_ * 2);
-  std::unique_ptr<BacktrackEntry[]> bigger(new BacktrackEntry[capacity]);
-  if (size_ != 0) std::memcpy(bigger.get(), buffer_.get(), size_ * sizeof(BacktrackEntry));
-  buffer_ = std::move(bigger);
-  capacity_ = capacity;
+    const size_t capacity = std::max<size_t>(64, capacity_ * 2);
+    std::unique_ptr<BacktrackEntry[]> bigger(new BacktrackEntry[capacity]);
+    if (size_ != 0) std::memcpy(bigger.get(), buffer_.get(), size_ * sizeof(BacktrackEntry));
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
 }
 
 void EntryStack::release_above(size_t entries) {
-  if (capacity_ <= entries) return;
-  buffer_.reset();
-  capacity_ = 0;
-  size_ = 0;
+    if (capacity_ <= entries) return;
+    buffer_.reset();
+    capacity_ = 0;
+    size_ = 0;
 }
 
 Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget) noexcept
@@ -82,503 +83,529 @@ Backtracker::Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget
       loops_(program_->loop_count),
       groups_(program_->group_count),
       budget_(budget) {
-  stack_.push(kExhaustedEntry);
+    stack_.push(kExhaustedEntry);
 }
 
-void Backtracker::reset(const std::shared_ptr<const RegexProgram>& program, StepBudget budget) noexcept {
-  if (program_ != program) program_ = program;
-  loops_.assign(program_->loop_count, LoopData{});
-  groups_.assign(program_->group_count, GroupData{});
-  budget_ = budget;
-  stack_.release_above(kKeptEntries);
-  stack_.clear();
-  stack_.push(kExhaustedEntry);
-  for (EntryStack& nested : nested_stacks_) nested.release_above(kKeptEntries);
-  lookaround_depth_ = 0;
+void Backtracker::reset(const std::shared_ptr<const RegexProgram>& program,
+                        StepBudget budget) noexcept {
+    if (program_ != program) program_ = program;
+    loops_.assign(program_->loop_count, LoopData{});
+    groups_.assign(program_->group_count, GroupData{});
+    budget_ = budget;
+    stack_.release_above(kKeptEntries);
+    stack_.clear();
+    stack_.push(kExhaustedEntry);
+    for (EntryStack& nested : nested_stacks_) nested.release_above(kKeptEntries);
+    lookaround_depth_ = 0;
 }
 
-RunResult Backtracker::run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept { return run<ByteInput, false>(in, ip, pos); }
+RunResult Backtracker::run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept {
+    return run<ByteInput, false>(in, ip, pos);
+}
 RunResult Backtracker::run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos) noexcept {
-  return run<Utf16Input, false>(in, ip, pos);
+    return run<Utf16Input, false>(in, ip, pos);
 }
-RunResult Backtracker::run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) noexcept { return run<Ucs2Input, false>(in, ip, pos); }
+RunResult Backtracker::run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) noexcept {
+    return run<Ucs2Input, false>(in, ip, pos);
+}
 
 RegexMatch Backtracker::build_match(uint32_t start, uint32_t end) noexcept {
-  RegexMatch m;
-  m.captures.reserve(groups_.size());
-  for (GroupData& g : groups_) {
-    if (g.captured()) {
-      m.captures.push_back({1, g.start, g.end});
-    } else {
-      m.captures.push_back({0, 0, 0});
+    RegexMatch m;
+    m.captures.reserve(groups_.size());
+    for (GroupData& g : groups_) {
+        if (g.captured()) {
+            m.captures.push_back({1, g.start, g.end});
+        } else {
+            m.captures.push_back({0, 0, 0});
+        }
+        g = GroupData{};
     }
-    g = GroupData{};
-  }
-  m.group_names = program_->group_names;
-  m.start = start;
-  m.end = end;
-  return m;
+    m.group_names = program_->group_names;
+    m.start = start;
+    m.end = end;
+    return m;
 }
 
-bool Backtracker::run_loop(const LoopFields& f, uint32_t pos, uint32_t enter_ip, uint32_t& next_ip) {
-  if (f.loop_id >= loops_.size()) regex_fatal("matcher: loop id past the loop records");
-  LoopData& loop = loops_[f.loop_id];
-  // An iteration beyond the minimum that consumed nothing.
-  if (loop.entry == pos && loop.iters > f.min_iters) return false;
-  if (loop.iters >= f.max_iters) {
-    if (loop.iters < f.min_iters) return false;
+bool Backtracker::run_loop(const LoopFields& f, uint32_t pos, uint32_t enter_ip,
+                           uint32_t& next_ip) {
+    if (f.loop_id >= loops_.size()) regex_fatal("matcher: loop id past the loop records");
+    LoopData& loop = loops_[f.loop_id];
+    // An iteration beyond the minimum that consumed nothing.
+    if (loop.entry == pos && loop.iters > f.min_iters) return false;
+    if (loop.iters >= f.max_iters) {
+        if (loop.iters < f.min_iters) return false;
+        next_ip = f.exit;
+        return true;
+    }
+    if (loop.iters < f.min_iters) {
+        push({BacktrackKind::RestoreLoop, f.loop_id, loop.iters, loop.entry, 0, 0});
+        loop = {loop.iters + 1, pos};
+        next_ip = enter_ip + 1;
+        return true;
+    }
+    if (f.greedy) {
+        push({BacktrackKind::Resume, 0, f.exit, pos, 0, 0});
+        push({BacktrackKind::RestoreLoop, f.loop_id, loop.iters, loop.entry, 0, 0});
+        loop = {loop.iters + 1, pos};
+        next_ip = enter_ip + 1;
+        return true;
+    }
+    const uint32_t old_entry = loop.entry;
+    loop.entry = pos;
+    push({BacktrackKind::EnterNonGreedyLoop, f.loop_id, loop.iters, pos, enter_ip, old_entry});
     next_ip = f.exit;
     return true;
-  }
-  if (loop.iters < f.min_iters) {
-    push({BacktrackKind::RestoreLoop, f.loop_id, loop.iters, loop.entry, 0, 0});
-    loop = {loop.iters + 1, pos};
-    next_ip = enter_ip + 1;
-    return true;
-  }
-  if (f.greedy) {
-    push({BacktrackKind::Resume, 0, f.exit, pos, 0, 0});
-    push({BacktrackKind::RestoreLoop, f.loop_id, loop.iters, loop.entry, 0, 0});
-    loop = {loop.iters + 1, pos};
-    next_ip = enter_ip + 1;
-    return true;
-  }
-  const uint32_t old_entry = loop.entry;
-  loop.entry = pos;
-  push({BacktrackKind::EnterNonGreedyLoop, f.loop_id, loop.iters, pos, enter_ip, old_entry});
-  next_ip = f.exit;
-  return true;
 }
 
 template <typename In, bool Backward>
-bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max, uint32_t loop_ip,
-                                 uint32_t& min_pos, uint32_t& max_pos) {
-  const Insn& body = program_->instructions[loop_ip + 1];
-  auto scan = [&](auto&& accepts) {
-    uint32_t n = 0;
-    uint32_t p = pos;
-    uint32_t c = 0, width = 1;
-    while (n < min) {
-      if (!next_char<In, Backward>(in, p, c, width) || !accepts(c)) return false;
-      p = step<Backward>(p, width);
-      ++n;
-    }
-    min_pos = p;
-    while (n < max && next_char<In, Backward>(in, p, c, width) && accepts(c)) {
-      p = step<Backward>(p, width);
-      ++n;
-    }
-    max_pos = p;
-    return true;
-  };
-  switch (body.kind()) {
-    case InsnKind::Char: {
-      const uint32_t want = body.as<insn::Char>().code_point;
-      return scan([want](uint32_t c) { return c == want; });
-    }
-    case InsnKind::CharSet: {
-      const insn::CharSet& set = body.as<insn::CharSet>();
-      return scan([&set](uint32_t c) { return char_set_matches(set, c); });
-    }
-    case InsnKind::Bracket: {
-      const uint32_t index = body.as<insn::Bracket>().index;
-      if (index >= program_->bracket_table.size()) regex_fatal("matcher: bracket index past the table");
-      const BracketEntry& entry = program_->bracket_table[index];
-      return scan([&entry](uint32_t c) { return bracket_matches(entry, c); });
-    }
-    case InsnKind::AsciiBracket: {
-      const AsciiBitmap& bitmap = body.as<insn::AsciiBracket>().bitmap;
-      return scan([&bitmap](uint32_t c) { return bitmap.contains(c); });
-    }
-    case InsnKind::MatchAnyExceptLineTerminator:
-      return scan([](uint32_t c) { return !is_line_terminator(c); });
-    case InsnKind::MatchAny:
-      if constexpr (std::is_same_v<In, Utf16Input>) {
-        return scan([](uint32_t) { return true; });
-      } else {
-        // One unit per character: take what is left, up to the bound.
-        const uint32_t left = Backward ? pos : in.length - pos;
-        if (left < min) return false;
-        const uint32_t take = std::min(left, max);
-        min_pos = Backward ? pos - min : pos + min;
-        max_pos = Backward ? pos - take : pos + take;
+bool Backtracker::scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max,
+                                 uint32_t loop_ip, uint32_t& min_pos, uint32_t& max_pos) {
+    const Insn& body = program_->instructions[loop_ip + 1];
+    auto scan = [&](auto&& accepts) {
+        uint32_t n = 0;
+        uint32_t p = pos;
+        uint32_t c = 0, width = 1;
+        while (n < min) {
+            if (!next_char<In, Backward>(in, p, c, width) || !accepts(c)) return false;
+            p = step<Backward>(p, width);
+            ++n;
+        }
+        min_pos = p;
+        while (n < max && next_char<In, Backward>(in, p, c, width) && accepts(c)) {
+            p = step<Backward>(p, width);
+            ++n;
+        }
+        max_pos = p;
         return true;
-      }
-    default: {
-      std::string message = "Missing SCM: " + describe_insn(body);
-      regex_unreachable(message.c_str());
+    };
+    switch (body.kind()) {
+        case InsnKind::Char: {
+            const uint32_t want = body.as<insn::Char>().code_point;
+            return scan([want](uint32_t c) { return c == want; });
+        }
+        case InsnKind::CharSet: {
+            const insn::CharSet& set = body.as<insn::CharSet>();
+            return scan([&set](uint32_t c) { return char_set_matches(set, c); });
+        }
+        case InsnKind::Bracket: {
+            const uint32_t index = body.as<insn::Bracket>().index;
+            if (index >= program_->bracket_table.size())
+                regex_fatal("matcher: bracket index past the table");
+            const BracketEntry& entry = program_->bracket_table[index];
+            return scan([&entry](uint32_t c) { return bracket_matches(entry, c); });
+        }
+        case InsnKind::AsciiBracket: {
+            const AsciiBitmap& bitmap = body.as<insn::AsciiBracket>().bitmap;
+            return scan([&bitmap](uint32_t c) { return bitmap.contains(c); });
+        }
+        case InsnKind::MatchAnyExceptLineTerminator:
+            return scan([](uint32_t c) { return !is_line_terminator(c); });
+        case InsnKind::MatchAny:
+            if constexpr (std::is_same_v<In, Utf16Input>) {
+                return scan([](uint32_t) { return true; });
+            } else {
+                // One unit per character: take what is left, up to the bound.
+                const uint32_t left = Backward ? pos : in.length - pos;
+                if (left < min) return false;
+                const uint32_t take = std::min(left, max);
+                min_pos = Backward ? pos - min : pos + min;
+                max_pos = Backward ? pos - take : pos + take;
+                return true;
+            }
+        default: {
+            std::string message = "Missing SCM: " + describe_insn(body);
+            regex_unreachable(message.c_str());
+        }
     }
-  }
 }
 
 template <typename In, bool Backward>
-Backtracker::Step Backtracker::back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos) {
-  if (ref.group >= groups_.size()) regex_fatal("matcher: back-reference to a group past the group records");
-  const GroupData g = groups_[ref.group];
-  if (!g.captured()) return Step::Advance;  // an unset group matches the empty text
-  if (g.start > g.end) return Step::Fail;
-  const uint32_t n = g.end - g.start;
-  if (!charge(n)) return Step::Stop;
-  if (!ref.icase) {
+Backtracker::Step Backtracker::back_reference(const In& in, const insn::BackRef& ref,
+                                              uint32_t& pos) {
+    if (ref.group >= groups_.size())
+        regex_fatal("matcher: back-reference to a group past the group records");
+    const GroupData g = groups_[ref.group];
+    if (!g.captured()) return Step::Advance;  // an unset group matches the empty text
+    if (g.start > g.end) return Step::Fail;
+    const uint32_t n = g.end - g.start;
+    if (!charge(n)) return Step::Stop;
+    if (!ref.icase) {
+        if constexpr (Backward) {
+            if (pos < n) return Step::Fail;
+            if (!std::equal(in.data + g.start, in.data + g.end, in.data + (pos - n)))
+                return Step::Fail;
+            if (splits_pair(in, pos - n)) return Step::Fail;
+            pos -= n;
+        } else {
+            if (in.length - pos < n) return Step::Fail;
+            if (!std::equal(in.data + g.start, in.data + g.end, in.data + pos)) return Step::Fail;
+            if (splits_pair(in, pos + n)) return Step::Fail;
+            pos += n;
+        }
+        return Step::Advance;
+    }
+    uint32_t c1 = 0, w1 = 1, c2 = 0, w2 = 1;
     if constexpr (Backward) {
-      if (pos < n) return Step::Fail;
-      if (!std::equal(in.data + g.start, in.data + g.end, in.data + (pos - n))) return Step::Fail;
-      if (splits_pair(in, pos - n)) return Step::Fail;
-      pos -= n;
+        uint32_t p1 = g.end, p2 = pos;
+        while (p1 > g.start) {
+            read_backward(in, p1, c1, w1);
+            if (!read_backward(in, p2, c2, w2)) return Step::Fail;
+            if (c1 != c2 && backref_fold(in, c1) != backref_fold(in, c2)) return Step::Fail;
+            p1 -= std::min(w1, p1 - g.start);
+            p2 -= w2;
+        }
+        pos = p2;
     } else {
-      if (in.length - pos < n) return Step::Fail;
-      if (!std::equal(in.data + g.start, in.data + g.end, in.data + pos)) return Step::Fail;
-      if (splits_pair(in, pos + n)) return Step::Fail;
-      pos += n;
+        uint32_t p1 = g.start, p2 = pos;
+        while (p1 < g.end) {
+            read_forward(in, p1, c1, w1);
+            if (!read_forward(in, p2, c2, w2)) return Step::Fail;
+            if (c1 != c2 && backref_fold(in, c1) != backref_fold(in, c2)) return Step::Fail;
+            p1 += std::min(w1, g.end - p1);
+            p2 += w2;
+        }
+        pos = p2;
     }
     return Step::Advance;
-  }
-  uint32_t c1 = 0, w1 = 1, c2 = 0, w2 = 1;
-  if constexpr (Backward) {
-    uint32_t p1 = g.end, p2 = pos;
-    while (p1 > g.start) {
-      read_backward(in, p1, c1, w1);
-      if (!read_backward(in, p2, c2, w2)) return Step::Fail;
-      if (c1 != c2 && backref_fold(in, c1) != backref_fold(in, c2)) return Step::Fail;
-      p1 -= std::min(w1, p1 - g.start);
-      p2 -= w2;
-    }
-    pos = p2;
-  } else {
-    uint32_t p1 = g.start, p2 = pos;
-    while (p1 < g.end) {
-      read_forward(in, p1, c1, w1);
-      if (!read_forward(in, p2, c2, w2)) return Step::Fail;
-      if (c1 != c2 && backref_fold(in, c1) != backref_fold(in, c2)) return Step::Fail;
-      p1 += std::min(w1, g.end - p1);
-      p2 += w2;
-    }
-    pos = p2;
-  }
-  return Step::Advance;
 }
 
 template <typename In>
-bool Backtracker::run_nested(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group,
-                                      uint16_t end_group, bool negate) {
-  if (start_group > end_group || end_group > groups_.size()) regex_fatal("matcher: lookaround groups out of range");
-  std::vector<GroupData> saved(groups_.begin() + start_group, groups_.begin() + end_group);
-  const uint32_t depth = lookaround_depth_;
-  if (nested_stacks_.size() <= depth) nested_stacks_.emplace_back();
-  nested_stacks_[depth].clear();
-  nested_stacks_[depth].push(kExhaustedEntry);
-  std::swap(stack_, nested_stacks_[depth]);  // the outer stack waits in the pool
-  const uint32_t outer_length = static_cast<uint32_t>(nested_stacks_[depth].size());
-  budget_.outer_depth = saturating_add(budget_.outer_depth, outer_length);
-  ++lookaround_depth_;
-  const RunResult r = backward ? run<In, true>(in, body, pos) : run<In, false>(in, body, pos);
-  --lookaround_depth_;
-  budget_.outer_depth = budget_.outer_depth > outer_length ? budget_.outer_depth - outer_length : 0;
-  // Reinstall the outer stack; the nested choice points are dropped.
-  std::swap(stack_, nested_stacks_[depth]);
+bool Backtracker::run_nested(const In& in, bool backward, uint32_t body, uint32_t pos,
+                             uint16_t start_group, uint16_t end_group, bool negate) {
+    if (start_group > end_group || end_group > groups_.size())
+        regex_fatal("matcher: lookaround groups out of range");
+    std::vector<GroupData> saved(groups_.begin() + start_group, groups_.begin() + end_group);
+    const uint32_t depth = lookaround_depth_;
+    if (nested_stacks_.size() <= depth) nested_stacks_.emplace_back();
+    nested_stacks_[depth].clear();
+    nested_stacks_[depth].push(kExhaustedEntry);
+    std::swap(stack_, nested_stacks_[depth]);  // the outer stack waits in the pool
+    const uint32_t outer_length = static_cast<uint32_t>(nested_stacks_[depth].size());
+    budget_.outer_depth = saturating_add(budget_.outer_depth, outer_length);
+    ++lookaround_depth_;
+    const RunResult r = backward ? run<In, true>(in, body, pos) : run<In, false>(in, body, pos);
+    --lookaround_depth_;
+    budget_.outer_depth =
+        budget_.outer_depth > outer_length ? budget_.outer_depth - outer_length : 0;
+    // Reinstall the outer stack; the nested choice points are dropped.
+    std::swap(stack_, nested_stacks_[depth]);
 
-  auto restore = [&] { std::copy(saved.begin(), saved.end(), groups_.begin() + start_group); };
-  if (budget_.status != BudgetStatus::Running) {
-    restore();
-    return false;
-  }
-  if (!r.matched || negate) {
-    restore();
-    return r.matched != negate;
-  }
-  for (uint32_t k = start_group; k < end_group; ++k) {
-    const GroupData& old = saved[k - start_group];
-    push({BacktrackKind::RestoreGroup, static_cast<uint16_t>(k), old.start, old.end, 0, 0});
-  }
-  return true;
+    auto restore = [&] { std::copy(saved.begin(), saved.end(), groups_.begin() + start_group); };
+    if (budget_.status != BudgetStatus::Running) {
+        restore();
+        return false;
+    }
+    if (!r.matched || negate) {
+        restore();
+        return r.matched != negate;
+    }
+    for (uint32_t k = start_group; k < end_group; ++k) {
+        const GroupData& old = saved[k - start_group];
+        push({BacktrackKind::RestoreGroup, static_cast<uint16_t>(k), old.start, old.end, 0, 0});
+    }
+    return true;
 }
 
 template <typename In, bool Backward>
 bool Backtracker::unwind(const In& in, uint32_t& ip, uint32_t& pos) {
-  const std::vector<Insn>& code = program_->instructions;
-  for (;;) {
-    if (stack_.empty()) regex_unreachable("BT stack should never be empty");
-    BacktrackEntry& top = stack_.back();
-    switch (top.kind) {
-      case BacktrackKind::Exhausted:
-        return false;
-      case BacktrackKind::Resume:
-        ip = top.a;
-        pos = top.b;
-        stack_.pop_back();
-        return true;
-      case BacktrackKind::RestoreLoop:
-        loops_[top.id] = {top.a, top.b};
-        stack_.pop_back();
-        break;
-      case BacktrackKind::RestoreGroup:
-        groups_[top.id] = {top.a, top.b};
-        stack_.pop_back();
-        break;
-      case BacktrackKind::EnterNonGreedyLoop: {
-        const uint32_t enter_ip = top.c;
-        if (enter_ip >= code.size() || code[enter_ip].kind() != InsnKind::EnterLoop) {
-          regex_unreachable("EnterNonGreedyLoop must point at a loop instruction");
+    const std::vector<Insn>& code = program_->instructions;
+    for (;;) {
+        if (stack_.empty()) regex_unreachable("BT stack should never be empty");
+        BacktrackEntry& top = stack_.back();
+        switch (top.kind) {
+            case BacktrackKind::Exhausted:
+                return false;
+            case BacktrackKind::Resume:
+                ip = top.a;
+                pos = top.b;
+                stack_.pop_back();
+                return true;
+            case BacktrackKind::RestoreLoop:
+                loops_[top.id] = {top.a, top.b};
+                stack_.pop_back();
+                break;
+            case BacktrackKind::RestoreGroup:
+                groups_[top.id] = {top.a, top.b};
+                stack_.pop_back();
+                break;
+            case BacktrackKind::EnterNonGreedyLoop: {
+                const uint32_t enter_ip = top.c;
+                if (enter_ip >= code.size() || code[enter_ip].kind() != InsnKind::EnterLoop) {
+                    regex_unreachable("EnterNonGreedyLoop must point at a loop instruction");
+                }
+                const uint16_t id = code[enter_ip].as<insn::EnterLoop>().fields.loop_id;
+                const uint32_t iters = top.a, at = top.b, saved_entry = top.d;
+                top = {BacktrackKind::RestoreLoop, id, iters, saved_entry, 0, 0};
+                loops_[id] = {iters, at};
+                push({BacktrackKind::RestoreLoop, id, iters, at, 0, 0});
+                loops_[id] = {iters + 1, at};
+                ip = enter_ip + 1;
+                pos = at;
+                return true;
+            }
+            case BacktrackKind::GreedyCharLoop: {
+                bool resumed = false;
+                while (top.c != top.b) {
+                    // Give back one character: from max towards min.
+                    uint32_t c = 0, width = 1;
+                    if (!prev_char<In, Backward>(in, top.c, c, width)) {
+                        regex_unreachable("Should always be able to advance since min != max");
+                    }
+                    const uint32_t room = Backward ? top.b - top.c : top.c - top.b;
+                    width = std::min(width, room);
+                    top.c = Backward ? top.c + width : top.c - width;
+                    if constexpr (!Backward) {
+                        // Past the positions from which the continuation cannot go on.
+                        if (top.d != kNoGuard && !guard_admits(in, top.d, top.c)) continue;
+                    }
+                    resumed = true;
+                    break;
+                }
+                if (!resumed) {
+                    stack_.pop_back();
+                    break;
+                }
+                ip = top.a;
+                pos = top.c;
+                return true;
+            }
+            case BacktrackKind::NonGreedyCharLoop: {
+                if (top.b == top.c) {
+                    stack_.pop_back();
+                    break;
+                }
+                // Take one more character: from min towards max.
+                uint32_t c = 0, width = 1;
+                if (!next_char<In, Backward>(in, top.b, c, width)) {
+                    regex_unreachable("Should always be able to advance since min != max");
+                }
+                const uint32_t room = Backward ? top.b - top.c : top.c - top.b;
+                width = std::min(width, room);
+                top.b = step<Backward>(top.b, width);
+                ip = top.a;
+                pos = top.b;
+                return true;
+            }
         }
-        const uint16_t id = code[enter_ip].as<insn::EnterLoop>().fields.loop_id;
-        const uint32_t iters = top.a, at = top.b, saved_entry = top.d;
-        top = {BacktrackKind::RestoreLoop, id, iters, saved_entry, 0, 0};
-        loops_[id] = {iters, at};
-        push({BacktrackKind::RestoreLoop, id, iters, at, 0, 0});
-        loops_[id] = {iters + 1, at};
-        ip = enter_ip + 1;
-        pos = at;
-        return true;
-      }
-      case BacktrackKind::GreedyCharLoop: {
-        bool resumed = false;
-        while (top.c != top.b) {
-          // Give back one character: from max towards min.
-          uint32_t c = 0, width = 1;
-          if (!prev_char<In, Backward>(in, top.c, c, width)) {
-            regex_unreachable("Should always be able to advance since min != max");
-          }
-          const uint32_t room = Backward ? top.b - top.c : top.c - top.b;
-          width = std::min(width, room);
-          top.c = Backward ? top.c + width : top.c - width;
-          if constexpr (!Backward) {
-            // Past the positions from which the continuation cannot go on.
-            if (top.d != kNoGuard && !guard_admits(in, top.d, top.c)) continue;
-          }
-          resumed = true;
-          break;
-        }
-        if (!resumed) {
-          stack_.pop_back();
-          break;
-        }
-        ip = top.a;
-        pos = top.c;
-        return true;
-      }
-      case BacktrackKind::NonGreedyCharLoop: {
-        if (top.b == top.c) {
-          stack_.pop_back();
-          break;
-        }
-        // Take one more character: from min towards max.
-        uint32_t c = 0, width = 1;
-        if (!next_char<In, Backward>(in, top.b, c, width)) {
-          regex_unreachable("Should always be able to advance since min != max");
-        }
-        const uint32_t room = Backward ? top.b - top.c : top.c - top.b;
-        width = std::min(width, room);
-        top.b = step<Backward>(top.b, width);
-        ip = top.a;
-        pos = top.b;
-        return true;
-      }
     }
-  }
 }
 
 template <typename In, bool Backward>
 RunResult Backtracker::run(const In& in, uint32_t ip, uint32_t pos) {
-  const std::vector<Insn>& code = program_->instructions;
-  const size_t size = code.size();
-  for (;;) {
-    if (!charge(1)) {
-      stack_.truncate(1);
-      return {false, 0};
+    const std::vector<Insn>& code = program_->instructions;
+    const size_t size = code.size();
+    for (;;) {
+        if (!charge(1)) {
+            stack_.truncate(1);
+            return {false, 0};
+        }
+        if (ip >= size) regex_fatal("matcher: instruction index past the end of the program");
+        const Insn& insn = code[ip];
+        bool ok = true;
+        uint32_t c = 0, width = 1;
+        switch (insn.kind()) {
+            case InsnKind::Goal:
+                stack_.truncate(1);
+                return {true, pos};
+            case InsnKind::Char:
+                ok = next_char<In, Backward>(in, pos, c, width) &&
+                     c == insn.as<insn::Char>().code_point;
+                if (ok) {
+                    pos = step<Backward>(pos, width);
+                    ++ip;
+                }
+                break;
+            case InsnKind::CharSet:
+                ok = next_char<In, Backward>(in, pos, c, width) &&
+                     char_set_matches(insn.as<insn::CharSet>(), c);
+                if (ok) {
+                    pos = step<Backward>(pos, width);
+                    ++ip;
+                }
+                break;
+            case InsnKind::Bracket: {
+                const uint32_t index = insn.as<insn::Bracket>().index;
+                if (index >= program_->bracket_table.size())
+                    regex_fatal("matcher: bracket index past the table");
+                ok = next_char<In, Backward>(in, pos, c, width) &&
+                     bracket_matches(program_->bracket_table[index], c);
+                if (ok) {
+                    pos = step<Backward>(pos, width);
+                    ++ip;
+                }
+                break;
+            }
+            case InsnKind::AsciiBracket:
+                ok = next_char<In, Backward>(in, pos, c, width) &&
+                     insn.as<insn::AsciiBracket>().bitmap.contains(c);
+                if (ok) {
+                    pos = step<Backward>(pos, width);
+                    ++ip;
+                }
+                break;
+            case InsnKind::MatchAny:
+                ok = next_char<In, Backward>(in, pos, c, width);
+                if (ok) {
+                    pos = step<Backward>(pos, width);
+                    ++ip;
+                }
+                break;
+            case InsnKind::MatchAnyExceptLineTerminator:
+                ok = next_char<In, Backward>(in, pos, c, width) && !is_line_terminator(c);
+                if (ok) {
+                    pos = step<Backward>(pos, width);
+                    ++ip;
+                }
+                break;
+            case InsnKind::StartOfLine:
+                ok = pos == 0 || (insn.as<insn::StartOfLine>().multiline &&
+                                  is_line_terminator(unit_at(in, pos - 1)));
+                ++ip;
+                break;
+            case InsnKind::EndOfLine:
+                ok = pos == in.length ||
+                     (insn.as<insn::EndOfLine>().multiline && is_line_terminator(unit_at(in, pos)));
+                ++ip;
+                break;
+            case InsnKind::WordBoundary: {
+                const bool a = pos > 0 && is_word_char(unit_at(in, pos - 1));
+                const bool b = pos < in.length && is_word_char(unit_at(in, pos));
+                ok = (a != b) != insn.as<insn::WordBoundary>().invert;
+                ++ip;
+                break;
+            }
+            case InsnKind::WordBoundaryUnicodeICase: {
+                const bool a = pos > 0 && is_word_char_unicode_icase(unit_at(in, pos - 1));
+                const bool b = pos < in.length && is_word_char_unicode_icase(unit_at(in, pos));
+                ok = (a != b) != insn.as<insn::WordBoundaryUnicodeICase>().invert;
+                ++ip;
+                break;
+            }
+            case InsnKind::Jump:
+                ip = insn.as<insn::Jump>().target;
+                break;
+            case InsnKind::Alt: {
+                const insn::Alt& alt = insn.as<insn::Alt>();
+                if constexpr (!Backward) {
+                    if (alt.guard != kNoGuard && !guard_admits(in, alt.guard, pos)) {
+                        ip = alt.secondary;
+                        break;
+                    }
+                }
+                push({BacktrackKind::Resume, 0, alt.secondary, pos, 0, 0});
+                ++ip;
+                break;
+            }
+            case InsnKind::BeginCaptureGroup: {
+                const uint16_t g = insn.as<insn::BeginCaptureGroup>().group;
+                if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
+                push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
+                (Backward ? groups_[g].end : groups_[g].start) = pos;
+                ++ip;
+                break;
+            }
+            case InsnKind::EndCaptureGroup: {
+                const uint16_t g = insn.as<insn::EndCaptureGroup>().group;
+                if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
+                // Undone on backtracking: an alternative inside the group tried after
+                // this close must not see the capture (a back-reference there matches
+                // the empty text).
+                push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
+                (Backward ? groups_[g].start : groups_[g].end) = pos;
+                ++ip;
+                break;
+            }
+            case InsnKind::ResetCaptureGroup: {
+                const uint16_t g = insn.as<insn::ResetCaptureGroup>().group;
+                if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
+                push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
+                groups_[g] = GroupData{};
+                ++ip;
+                break;
+            }
+            case InsnKind::BackRef: {
+                const Step outcome =
+                    back_reference<In, Backward>(in, insn.as<insn::BackRef>(), pos);
+                if (outcome == Step::Stop) {
+                    stack_.truncate(1);
+                    return {false, 0};
+                }
+                ok = outcome == Step::Advance;
+                if (ok) ++ip;
+                break;
+            }
+            case InsnKind::EnterLoop: {
+                const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
+                if (fields.loop_id >= loops_.size())
+                    regex_fatal("matcher: loop id past the loop records");
+                // A loop entered again (inside an enclosing loop) still holds the count
+                // of its previous instance, which backtracking into that instance
+                // needs back: save it before the count starts over.
+                LoopData& record = loops_[fields.loop_id];
+                if (record.iters != 0)
+                    push({BacktrackKind::RestoreLoop, fields.loop_id, record.iters, record.entry, 0,
+                          0});
+                record.iters = 0;
+                ok = run_loop(fields, pos, ip, ip);
+                break;
+            }
+            case InsnKind::LoopAgain: {
+                const uint32_t begin = insn.as<insn::LoopAgain>().begin;
+                if (begin >= size || code[begin].kind() != InsnKind::EnterLoop) {
+                    regex_unreachable("EnterLoop should always refer to loop field");
+                }
+                ok = run_loop(code[begin].as<insn::EnterLoop>().fields, pos, begin, ip);
+                break;
+            }
+            case InsnKind::Loop1CharBody: {
+                const auto& loop = insn.as<insn::Loop1CharBody>();
+                if (ip + 2 > size) regex_fatal("matcher: single-character loop without a body");
+                uint32_t min_pos = pos, max_pos = pos;
+                ok = scan_char_loop<In, Backward>(in, pos, loop.min_iters,
+                                                  loop.greedy ? loop.max_iters : loop.min_iters, ip,
+                                                  min_pos, max_pos);
+                if (!ok) break;
+                if (!loop.greedy && loop.max_iters > loop.min_iters) {
+                    uint32_t ignored;
+                    scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters,
+                                                 ip, ignored, max_pos);
+                }
+                if (!charge(Backward ? pos - max_pos : max_pos - pos)) {
+                    stack_.truncate(1);
+                    return {false, 0};
+                }
+                const uint32_t continuation = ip + 2;
+                if (min_pos != max_pos) {
+                    push({loop.greedy ? BacktrackKind::GreedyCharLoop
+                                      : BacktrackKind::NonGreedyCharLoop,
+                          0, continuation, min_pos, max_pos, loop.guard});
+                }
+                pos = loop.greedy ? max_pos : min_pos;
+                ip = continuation;
+                if constexpr (!Backward) {
+                    // The continuation cannot go on from here: give back at once.
+                    if (loop.guard != kNoGuard && !guard_admits(in, loop.guard, pos)) ok = false;
+                }
+                break;
+            }
+            case InsnKind::Lookahead: {
+                const auto& l = insn.as<insn::Lookahead>();
+                ok = run_lookaround(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
+                if (ok) ip = l.continuation;
+                break;
+            }
+            case InsnKind::Lookbehind: {
+                const auto& l = insn.as<insn::Lookbehind>();
+                ok = run_lookbehind(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
+                if (ok) ip = l.continuation;
+                break;
+            }
+            case InsnKind::JustFail:
+                ok = false;
+                break;
+        }
+        if (!ok && !unwind<In, Backward>(in, ip, pos)) return {false, 0};
     }
-    if (ip >= size) regex_fatal("matcher: instruction index past the end of the program");
-    const Insn& insn = code[ip];
-    bool ok = true;
-    uint32_t c = 0, width = 1;
-    switch (insn.kind()) {
-      case InsnKind::Goal:
-        stack_.truncate(1);
-        return {true, pos};
-      case InsnKind::Char:
-        ok = next_char<In, Backward>(in, pos, c, width) && c == insn.as<insn::Char>().code_point;
-        if (ok) {
-          pos = step<Backward>(pos, width);
-          ++ip;
-        }
-        break;
-      case InsnKind::CharSet:
-        ok = next_char<In, Backward>(in, pos, c, width) && char_set_matches(insn.as<insn::CharSet>(), c);
-        if (ok) {
-          pos = step<Backward>(pos, width);
-          ++ip;
-        }
-        break;
-      case InsnKind::Bracket: {
-        const uint32_t index = insn.as<insn::Bracket>().index;
-        if (index >= program_->bracket_table.size()) regex_fatal("matcher: bracket index past the table");
-        ok = next_char<In, Backward>(in, pos, c, width) && bracket_matches(program_->bracket_table[index], c);
-        if (ok) {
-          pos = step<Backward>(pos, width);
-          ++ip;
-        }
-        break;
-      }
-      case InsnKind::AsciiBracket:
-        ok = next_char<In, Backward>(in, pos, c, width) && insn.as<insn::AsciiBracket>().bitmap.contains(c);
-        if (ok) {
-          pos = step<Backward>(pos, width);
-          ++ip;
-        }
-        break;
-      case InsnKind::MatchAny:
-        ok = next_char<In, Backward>(in, pos, c, width);
-        if (ok) {
-          pos = step<Backward>(pos, width);
-          ++ip;
-        }
-        break;
-      case InsnKind::MatchAnyExceptLineTerminator:
-        ok = next_char<In, Backward>(in, pos, c, width) && !is_line_terminator(c);
-        if (ok) {
-          pos = step<Backward>(pos, width);
-          ++ip;
-        }
-        break;
-      case InsnKind::StartOfLine:
-        ok = pos == 0 || (insn.as<insn::StartOfLine>().multiline && is_line_terminator(unit_at(in, pos - 1)));
-        ++ip;
-        break;
-      case InsnKind::EndOfLine:
-        ok = pos == in.length || (insn.as<insn::EndOfLine>().multiline && is_line_terminator(unit_at(in, pos)));
-        ++ip;
-        break;
-      case InsnKind::WordBoundary: {
-        const bool a = pos > 0 && is_word_char(unit_at(in, pos - 1));
-        const bool b = pos < in.length && is_word_char(unit_at(in, pos));
-        ok = (a != b) != insn.as<insn::WordBoundary>().invert;
-        ++ip;
-        break;
-      }
-      case InsnKind::WordBoundaryUnicodeICase: {
-        const bool a = pos > 0 && is_word_char_unicode_icase(unit_at(in, pos - 1));
-        const bool b = pos < in.length && is_word_char_unicode_icase(unit_at(in, pos));
-        ok = (a != b) != insn.as<insn::WordBoundaryUnicodeICase>().invert;
-        ++ip;
-        break;
-      }
-      case InsnKind::Jump:
-        ip = insn.as<insn::Jump>().target;
-        break;
-      case InsnKind::Alt: {
-        const insn::Alt& alt = insn.as<insn::Alt>();
-        if constexpr (!Backward) {
-          if (alt.guard != kNoGuard && !guard_admits(in, alt.guard, pos)) {
-            ip = alt.secondary;
-            break;
-          }
-        }
-        push({BacktrackKind::Resume, 0, alt.secondary, pos, 0, 0});
-        ++ip;
-        break;
-      }
-      case InsnKind::BeginCaptureGroup: {
-        const uint16_t g = insn.as<insn::BeginCaptureGroup>().group;
-        if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
-        push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
-        (Backward ? groups_[g].end : groups_[g].start) = pos;
-        ++ip;
-        break;
-      }
-      case InsnKind::EndCaptureGroup: {
-        const uint16_t g = insn.as<insn::EndCaptureGroup>().group;
-        if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
-        // Undone on backtracking: an alternative inside the group tried after
-        // this close must not see the capture (a back-reference there matches
-        // the empty text).
-        push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
-        (Backward ? groups_[g].start : groups_[g].end) = pos;
-        ++ip;
-        break;
-      }
-      case InsnKind::ResetCaptureGroup: {
-        const uint16_t g = insn.as<insn::ResetCaptureGroup>().group;
-        if (g >= groups_.size()) regex_fatal("matcher: group index past the group records");
-        push({BacktrackKind::RestoreGroup, g, groups_[g].start, groups_[g].end, 0, 0});
-        groups_[g] = GroupData{};
-        ++ip;
-        break;
-      }
-      case InsnKind::BackRef: {
-        const Step outcome = back_reference<In, Backward>(in, insn.as<insn::BackRef>(), pos);
-        if (outcome == Step::Stop) {
-          stack_.truncate(1);
-          return {false, 0};
-        }
-        ok = outcome == Step::Advance;
-        if (ok) ++ip;
-        break;
-      }
-      case InsnKind::EnterLoop: {
-        const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
-        if (fields.loop_id >= loops_.size()) regex_fatal("matcher: loop id past the loop records");
-        // A loop entered again (inside an enclosing loop) still holds the count
-        // of its previous instance, which backtracking into that instance
-        // needs back: save it before the count starts over.
-        LoopData& record = loops_[fields.loop_id];
-        if (record.iters != 0) push({BacktrackKind::RestoreLoop, fields.loop_id, record.iters, record.entry, 0, 0});
-        record.iters = 0;
-        ok = run_loop(fields, pos, ip, ip);
-        break;
-      }
-      case InsnKind::LoopAgain: {
-        const uint32_t begin = insn.as<insn::LoopAgain>().begin;
-        if (begin >= size || code[begin].kind() != InsnKind::EnterLoop) {
-          regex_unreachable("EnterLoop should always refer to loop field");
-        }
-        ok = run_loop(code[begin].as<insn::EnterLoop>().fields, pos, begin, ip);
-        break;
-      }
-      case InsnKind::Loop1CharBody: {
-        const auto& loop = insn.as<insn::Loop1CharBody>();
-        if (ip + 2 > size) regex_fatal("matcher: single-character loop without a body");
-        uint32_t min_pos = pos, max_pos = pos;
-        ok = scan_char_loop<In, Backward>(in, pos, loop.min_iters, loop.greedy ? loop.max_iters : loop.min_iters, ip,
-                                          min_pos, max_pos);
-        if (!ok) break;
-        if (!loop.greedy && loop.max_iters > loop.min_iters) {
-          uint32_t ignored;
-          scan_char_loop<In, Backward>(in, min_pos, 0, loop.max_iters - loop.min_iters, ip, ignored, max_pos);
-        }
-        if (!charge(Backward ? pos - max_pos : max_pos - pos)) {
-          stack_.truncate(1);
-          return {false, 0};
-        }
-        const uint32_t continuation = ip + 2;
-        if (min_pos != max_pos) {
-          push({loop.greedy ? BacktrackKind::GreedyCharLoop : BacktrackKind::NonGreedyCharLoop, 0, continuation,
-                min_pos, max_pos, loop.guard});
-        }
-        pos = loop.greedy ? max_pos : min_pos;
-        ip = continuation;
-        if constexpr (!Backward) {
-          // The continuation cannot go on from here: give back at once.
-          if (loop.guard != kNoGuard && !guard_admits(in, loop.guard, pos)) ok = false;
-        }
-        break;
-      }
-      case InsnKind::Lookahead: {
-        const auto& l = insn.as<insn::Lookahead>();
-        ok = run_lookaround(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
-        if (ok) ip = l.continuation;
-        break;
-      }
-      case InsnKind::Lookbehind: {
-        const auto& l = insn.as<insn::Lookbehind>();
-        ok = run_lookbehind(in, ip + 1, pos, l.start_group, l.end_group, l.negate);
-        if (ok) ip = l.continuation;
-        break;
-      }
-      case InsnKind::JustFail:
-        ok = false;
-        break;
-    }
-    if (!ok && !unwind<In, Backward>(in, ip, pos)) return {false, 0};
-  }
 }
 
 }  // namespace korva::regex_engine

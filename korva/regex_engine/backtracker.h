@@ -14,26 +14,26 @@
 namespace korva::regex_engine {
 
 struct LoopData {
-  uint32_t iters = 0;  // iterations begun
-  uint32_t entry = 0;  // position at which the latest iteration began
+    uint32_t iters = 0;  // iterations begun
+    uint32_t entry = 0;  // position at which the latest iteration began
 };
 
 inline constexpr uint32_t kUnsetPosition = 0xFFFFFFFFu;
 
 struct GroupData {
-  uint32_t start = kUnsetPosition;
-  uint32_t end = kUnsetPosition;
-  bool captured() const { return start != kUnsetPosition && end != kUnsetPosition; }
+    uint32_t start = kUnsetPosition;
+    uint32_t end = kUnsetPosition;
+    bool captured() const { return start != kUnsetPosition && end != kUnsetPosition; }
 };
 
 enum class BacktrackKind : uint8_t {
-  Exhausted,
-  Resume,
-  RestoreLoop,
-  RestoreGroup,
-  EnterNonGreedyLoop,
-  GreedyCharLoop,
-  NonGreedyCharLoop,
+    Exhausted,
+    Resume,
+    RestoreLoop,
+    RestoreGroup,
+    EnterNonGreedyLoop,
+    GreedyCharLoop,
+    NonGreedyCharLoop,
 };
 
 // One fixed-size entry; the fields mean, by kind:
@@ -44,123 +44,126 @@ enum class BacktrackKind : uint8_t {
 //   GreedyCharLoop, NonGreedyCharLoop: a = continuation ip, b = min position, c = max position,
 //     d = the loop's guard
 struct BacktrackEntry {
-  BacktrackKind kind;
-  uint16_t id;
-  uint32_t a;
-  uint32_t b;
-  uint32_t c;
-  uint32_t d;
+    BacktrackKind kind;
+    uint16_t id;
+    uint32_t a;
+    uint32_t b;
+    uint32_t c;
+    uint32_t d;
 };
 
 // The backtrack stack: a growable array whose push stays inline.
 class EntryStack {
- public:
-  void push(const BacktrackEntry& e) {
-    if (size_ == capacity_) [[unlikely]] grow();
-    buffer_[size_++] = e;
-  }
-  BacktrackEntry& back() { return buffer_[size_ - 1]; }
-  void pop_back() { --size_; }
-  void truncate(size_t n) { size_ = n; }
-  void clear() { size_ = 0; }
-  // Frees the buffer when it holds more than `entries`.
-  void release_above(size_t entries);
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  public:
+    void push(const BacktrackEntry& e) {
+        if (size_ == capacity_) [[unlikely]]
+            grow();
+        buffer_[size_++] = e;
+    }
+    BacktrackEntry& back() { return buffer_[size_ - 1]; }
+    void pop_back() { --size_; }
+    void truncate(size_t n) { size_ = n; }
+    void clear() { size_ = 0; }
+    // Frees the buffer when it holds more than `entries`.
+    void release_above(size_t entries);
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
 
- private:
-  void grow();
-  std::unique_ptr<BacktrackEntry[]> buffer_;
-  size_t capacity_ = 0;
-  size_t size_ = 0;
+  private:
+    void grow();
+    std::unique_ptr<BacktrackEntry[]> buffer_;
+    size_t capacity_ = 0;
+    size_t size_ = 0;
 };
 
 struct RegexCapture {
-  uint32_t present;  // 1 or 0
-  uint32_t start;
-  uint32_t end;
-  friend bool operator==(const RegexCapture&, const RegexCapture&) = default;
+    uint32_t present;  // 1 or 0
+    uint32_t start;
+    uint32_t end;
+    friend bool operator==(const RegexCapture&, const RegexCapture&) = default;
 };
 
 struct RegexMatch {
-  std::vector<RegexCapture> captures;  // one per group, in group order
-  std::vector<std::string> group_names;
-  uint32_t start = 0;
-  uint32_t end = 0;
+    std::vector<RegexCapture> captures;  // one per group, in group order
+    std::vector<std::string> group_names;
+    uint32_t start = 0;
+    uint32_t end = 0;
 };
 
 struct RunResult {
-  bool matched;
-  uint32_t end;
+    bool matched;
+    uint32_t end;
 };
 
 class Backtracker {
- public:
-  // Loops zeroed, groups unset, one Exhausted entry on the stack.
-  Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget) noexcept;
+  public:
+    // Loops zeroed, groups unset, one Exhausted entry on the stack.
+    Backtracker(std::shared_ptr<const RegexProgram> program, StepBudget budget) noexcept;
 
-  // Makes the matcher as the constructor leaves it, for `program` and
-  // `budget`, keeping its buffers; a stack that grew past `kKeptEntries`
-  // is given back.
-  void reset(const std::shared_ptr<const RegexProgram>& program, StepBudget budget) noexcept;
-  static constexpr size_t kKeptEntries = 4096;
+    // Makes the matcher as the constructor leaves it, for `program` and
+    // `budget`, keeping its buffers; a stack that grew past `kKeptEntries`
+    // is given back.
+    void reset(const std::shared_ptr<const RegexProgram>& program, StepBudget budget) noexcept;
+    static constexpr size_t kKeptEntries = 4096;
 
-  // One run from instruction ip at position pos. Without a match the budget's
-  // status tells a normal failure (still running) from a stop.
-  RunResult run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept;
-  RunResult run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos) noexcept;
-  RunResult run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) noexcept;
+    // One run from instruction ip at position pos. Without a match the budget's
+    // status tells a normal failure (still running) from a stop.
+    RunResult run_bytes(const ByteInput& in, uint32_t ip, uint32_t pos) noexcept;
+    RunResult run_utf16(const Utf16Input& in, uint32_t ip, uint32_t pos) noexcept;
+    RunResult run_ucs2(const Ucs2Input& in, uint32_t ip, uint32_t pos) noexcept;
 
-  // The captures of the last successful run; clears the groups.
-  RegexMatch build_match(uint32_t start, uint32_t end) noexcept;
+    // The captures of the last successful run; clears the groups.
+    RegexMatch build_match(uint32_t start, uint32_t end) noexcept;
 
-  StepBudget& budget() { return budget_; }
-  const RegexProgram& program() const { return *program_; }
-  size_t stack_size() const { return stack_.size(); }
+    StepBudget& budget() { return budget_; }
+    const RegexProgram& program() const { return *program_; }
+    size_t stack_size() const { return stack_.size(); }
 
- private:
-  template <typename In, bool Backward>
-  RunResult run(const In& in, uint32_t ip, uint32_t pos);
-  template <typename In, bool Backward>
-  bool unwind(const In& in, uint32_t& ip, uint32_t& pos);
-  // Lookahead and lookbehind: the body runs as a nested match with a stack of
-  // its own and never backtracks into; answers whether the assertion holds.
-  template <typename In>
-  bool run_lookaround(const In& in, uint32_t body, uint32_t pos, uint16_t start_group, uint16_t end_group,
-                      bool negate) {
-    return run_nested(in, false, body, pos, start_group, end_group, negate);
-  }
-  template <typename In>
-  bool run_lookbehind(const In& in, uint32_t body, uint32_t pos, uint16_t start_group, uint16_t end_group,
-                      bool negate) {
-    return run_nested(in, true, body, pos, start_group, end_group, negate);
-  }
-  template <typename In>
-  bool run_nested(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group, uint16_t end_group,
-                  bool negate);
-  bool run_loop(const LoopFields& fields, uint32_t pos, uint32_t enter_ip, uint32_t& next_ip);
-  template <typename In, bool Backward>
-  bool scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max, uint32_t loop_ip, uint32_t& min_pos,
-                      uint32_t& max_pos);
-  enum class Step : uint8_t { Fail, Advance, Stop };
-  template <typename In, bool Backward>
-  Step back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos);
-  // Whether the unit at pos can begin what follows a guarded instruction.
-  template <typename In>
-  bool guard_admits(const In& in, uint32_t guard, uint32_t pos) const {
-    return pos < in.length && program_->guards[guard].admits(in.data[pos]);
-  }
-  bool charge(uint64_t n) { return charge_steps(budget_, n, static_cast<uint32_t>(stack_.size())); }
-  void push(const BacktrackEntry& e) { stack_.push(e); }
+  private:
+    template <typename In, bool Backward>
+    RunResult run(const In& in, uint32_t ip, uint32_t pos);
+    template <typename In, bool Backward>
+    bool unwind(const In& in, uint32_t& ip, uint32_t& pos);
+    // Lookahead and lookbehind: the body runs as a nested match with a stack of
+    // its own and never backtracks into; answers whether the assertion holds.
+    template <typename In>
+    bool run_lookaround(const In& in, uint32_t body, uint32_t pos, uint16_t start_group,
+                        uint16_t end_group, bool negate) {
+        return run_nested(in, false, body, pos, start_group, end_group, negate);
+    }
+    template <typename In>
+    bool run_lookbehind(const In& in, uint32_t body, uint32_t pos, uint16_t start_group,
+                        uint16_t end_group, bool negate) {
+        return run_nested(in, true, body, pos, start_group, end_group, negate);
+    }
+    template <typename In>
+    bool run_nested(const In& in, bool backward, uint32_t body, uint32_t pos, uint16_t start_group,
+                    uint16_t end_group, bool negate);
+    bool run_loop(const LoopFields& fields, uint32_t pos, uint32_t enter_ip, uint32_t& next_ip);
+    template <typename In, bool Backward>
+    bool scan_char_loop(const In& in, uint32_t pos, uint32_t min, uint32_t max, uint32_t loop_ip,
+                        uint32_t& min_pos, uint32_t& max_pos);
+    enum class Step : uint8_t { Fail, Advance, Stop };
+    template <typename In, bool Backward>
+    Step back_reference(const In& in, const insn::BackRef& ref, uint32_t& pos);
+    // Whether the unit at pos can begin what follows a guarded instruction.
+    template <typename In>
+    bool guard_admits(const In& in, uint32_t guard, uint32_t pos) const {
+        return pos < in.length && program_->guards[guard].admits(in.data[pos]);
+    }
+    bool charge(uint64_t n) {
+        return charge_steps(budget_, n, static_cast<uint32_t>(stack_.size()));
+    }
+    void push(const BacktrackEntry& e) { stack_.push(e); }
 
-  std::shared_ptr<const RegexProgram> program_;
-  std::vector<LoopData> loops_;
-  std::vector<GroupData> groups_;
-  StepBudget budget_;
-  EntryStack stack_;
-  // Reused stacks of nested lookaround runs, one per nesting level.
-  std::vector<EntryStack> nested_stacks_;
-  uint32_t lookaround_depth_ = 0;
+    std::shared_ptr<const RegexProgram> program_;
+    std::vector<LoopData> loops_;
+    std::vector<GroupData> groups_;
+    StepBudget budget_;
+    EntryStack stack_;
+    // Reused stacks of nested lookaround runs, one per nesting level.
+    std::vector<EntryStack> nested_stacks_;
+    uint32_t lookaround_depth_ = 0;
 };
 
 }  // namespace korva::regex_engine

@@ -16,12 +16,12 @@ enum class ClassEscapeKind : uint8_t { Digit = 0, Space = 1, Word = 2 };
 // A single code point, a class escape, or a ready-made set with a negation
 // flag (a property escape).
 struct ClassEscapeAtom {
-  ClassEscapeKind kind;
-  bool positive;
+    ClassEscapeKind kind;
+    bool positive;
 };
 struct NegatableSet {
-  CodePointSet set;
-  bool negated;
+    CodePointSet set;
+    bool negated;
 };
 using ClassAtom = std::variant<uint32_t, ClassEscapeAtom, NegatableSet>;
 
@@ -30,23 +30,23 @@ struct ClassSetOperand;
 
 // Code points and strings; the strings keep insertion order and may repeat.
 struct ClassSet {
-  CodePointSet code_points;
-  ClassStrings strings;
+    CodePointSet code_points;
+    ClassStrings strings;
 
-  // Each operation consumes its operand.
-  void union_with(ClassSetOperand&& operand);
-  void subtract(ClassSetOperand&& operand);
-  void intersect(ClassSetOperand&& operand);
+    // Each operation consumes its operand.
+    void union_with(ClassSetOperand&& operand);
+    void subtract(ClassSetOperand&& operand);
+    void intersect(ClassSetOperand&& operand);
 };
 
 // The right-hand side of a class-set operation: a single code point, a set of
 // code points, a whole class set, or strings only.
 struct ClassSetOperand {
-  std::variant<uint32_t, CodePointSet, ClassSet, ClassStrings> value;
-  // Whether the operand's syntax lets it hold strings that are not one
-  // character long (a property of strings, a \q{} with such a string, a
-  // nested class that may): a negated class must have none.
-  bool may_contain_strings = false;
+    std::variant<uint32_t, CodePointSet, ClassSet, ClassStrings> value;
+    // Whether the operand's syntax lets it hold strings that are not one
+    // character long (a property of strings, a \q{} with such a string, a
+    // nested class that may): a negated class must have none.
+    bool may_contain_strings = false;
 };
 
 CodePointSet class_escape_set(ClassEscapeKind kind, bool unicode_icase);

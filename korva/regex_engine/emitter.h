@@ -15,11 +15,11 @@ inline constexpr uint32_t kMaxCountedLoops = 65535;
 inline constexpr const char* kTooManyLoops = "Regular expression has too many loops";
 
 struct EmitterState {
-  RegexProgram program;
-  std::vector<std::string> names;  // by group index
-  uint32_t next_loop_id = 0;
-  bool backwards = false;
-  bool too_many_loops = false;
+    RegexProgram program;
+    std::vector<std::string> names;  // by group index
+    uint32_t next_loop_id = 0;
+    bool backwards = false;
+    bool too_many_loops = false;
 };
 
 // Emits one node tree into the program under construction. Re-entrant: every

@@ -14,14 +14,14 @@ namespace korva::regex_engine {
 
 // Bits of a RegExp record's flag byte.
 enum RegExpFlagBits : uint8_t {
-  kFlagGlobal = 0x01,
-  kFlagIgnoreCase = 0x02,
-  kFlagMultiline = 0x04,
-  kFlagDotAll = 0x08,
-  kFlagUnicode = 0x10,
-  kFlagSticky = 0x20,
-  kFlagHasIndices = 0x40,
-  kFlagUnicodeSets = 0x80,
+    kFlagGlobal = 0x01,
+    kFlagIgnoreCase = 0x02,
+    kFlagMultiline = 0x04,
+    kFlagDotAll = 0x08,
+    kFlagUnicode = 0x10,
+    kFlagSticky = 0x20,
+    kFlagHasIndices = 0x40,
+    kFlagUnicodeSets = 0x80,
 };
 
 inline constexpr uint32_t kMaxNestingDepth = 256;
@@ -44,7 +44,8 @@ std::expected<RegexProgram, std::string> regex_parse_pattern(const uint8_t* byte
                                                              uint8_t flag_byte) noexcept;
 inline std::expected<RegexProgram, std::string> regex_parse_pattern(std::string_view pattern,
                                                                     uint8_t flag_byte) noexcept {
-  return regex_parse_pattern(reinterpret_cast<const uint8_t*>(pattern.data()), pattern.size(), flag_byte);
+    return regex_parse_pattern(reinterpret_cast<const uint8_t*>(pattern.data()), pattern.size(),
+                               flag_byte);
 }
 
 }  // namespace korva::regex_engine

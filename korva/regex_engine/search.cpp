@@ -12,16 +12,16 @@ namespace korva::regex_engine {
 namespace {
 
 void admit(FirstUnits& f, uint32_t c) {
-  if (c < 128) {
-    f.ascii.set(c);
-  } else {
-    f.beyond = true;
-  }
+    if (c < 128) {
+        f.ascii.set(c);
+    } else {
+        f.beyond = true;
+    }
 }
 
 void admit_range(FirstUnits& f, uint32_t first, uint32_t last) {
-  for (uint32_t c = first; c <= last && c < 128; ++c) f.ascii.set(c);
-  if (last >= 128) f.beyond = true;
+    for (uint32_t c = first; c <= last && c < 128; ++c) f.ascii.set(c);
+    if (last >= 128) f.beyond = true;
 }
 
 // Walks every path from one instruction up to the instructions that read a
@@ -29,117 +29,120 @@ void admit_range(FirstUnits& f, uint32_t first, uint32_t last) {
 // or a back-reference (which may match empty) without reading, or after
 // `limit` instructions.
 class FirstUnitWalk {
- public:
-  explicit FirstUnitWalk(const RegexProgram& program)
-      : program_(program), code_(program.instructions), marks_(code_.size(), 0) {}
+  public:
+    explicit FirstUnitWalk(const RegexProgram& program)
+        : program_(program), code_(program.instructions), marks_(code_.size(), 0) {}
 
-  std::optional<FirstUnits> from(uint32_t start, uint32_t limit) {
-    ++generation_;
-    work_.clear();
-    FirstUnits f;
-    uint32_t visited = 0;
-    follow(start);
-    while (!work_.empty()) {
-      if (++visited > limit) return std::nullopt;
-      const uint32_t ip = work_.back();
-      work_.pop_back();
-      const Insn& insn = code_[ip];
-      switch (insn.kind()) {
-        case InsnKind::Goal:
-        case InsnKind::BackRef:
-          return std::nullopt;
-        case InsnKind::Char:
-          admit(f, insn.as<insn::Char>().code_point);
-          break;
-        case InsnKind::CharSet:
-          for (uint32_t c : insn.as<insn::CharSet>().code_points) admit(f, c);
-          break;
-        case InsnKind::AsciiBracket:
-          for (uint32_t c = 0; c < 128; ++c) {
-            if (insn.as<insn::AsciiBracket>().bitmap.contains(c)) f.ascii.set(c);
-          }
-          break;
-        case InsnKind::Bracket: {
-          const BracketEntry& entry = program_.bracket_table[insn.as<insn::Bracket>().index];
-          if (entry.invert) {
-            for (uint32_t c = 0; c < 128; ++c) {
-              if (!entry.ranges.contains(c)) f.ascii.set(c);
+    std::optional<FirstUnits> from(uint32_t start, uint32_t limit) {
+        ++generation_;
+        work_.clear();
+        FirstUnits f;
+        uint32_t visited = 0;
+        follow(start);
+        while (!work_.empty()) {
+            if (++visited > limit) return std::nullopt;
+            const uint32_t ip = work_.back();
+            work_.pop_back();
+            const Insn& insn = code_[ip];
+            switch (insn.kind()) {
+                case InsnKind::Goal:
+                case InsnKind::BackRef:
+                    return std::nullopt;
+                case InsnKind::Char:
+                    admit(f, insn.as<insn::Char>().code_point);
+                    break;
+                case InsnKind::CharSet:
+                    for (uint32_t c : insn.as<insn::CharSet>().code_points) admit(f, c);
+                    break;
+                case InsnKind::AsciiBracket:
+                    for (uint32_t c = 0; c < 128; ++c) {
+                        if (insn.as<insn::AsciiBracket>().bitmap.contains(c)) f.ascii.set(c);
+                    }
+                    break;
+                case InsnKind::Bracket: {
+                    const BracketEntry& entry =
+                        program_.bracket_table[insn.as<insn::Bracket>().index];
+                    if (entry.invert) {
+                        for (uint32_t c = 0; c < 128; ++c) {
+                            if (!entry.ranges.contains(c)) f.ascii.set(c);
+                        }
+                        f.beyond = true;
+                    } else {
+                        for (const CodePointRange& r : entry.ranges.ranges())
+                            admit_range(f, r.first, r.last);
+                    }
+                    break;
+                }
+                case InsnKind::MatchAny:
+                    admit_range(f, 0, 0x10FFFF);
+                    break;
+                case InsnKind::MatchAnyExceptLineTerminator:
+                    admit_range(f, 0, '\n' - 1);
+                    admit_range(f, '\n' + 1, '\r' - 1);
+                    admit_range(f, '\r' + 1, 0x10FFFF);
+                    break;
+                case InsnKind::StartOfLine:
+                case InsnKind::EndOfLine:
+                case InsnKind::WordBoundary:
+                case InsnKind::WordBoundaryUnicodeICase:
+                case InsnKind::BeginCaptureGroup:
+                case InsnKind::EndCaptureGroup:
+                case InsnKind::ResetCaptureGroup:
+                    follow(ip + 1);
+                    break;
+                case InsnKind::Lookahead:
+                    follow(insn.as<insn::Lookahead>().continuation);
+                    break;
+                case InsnKind::Lookbehind:
+                    follow(insn.as<insn::Lookbehind>().continuation);
+                    break;
+                case InsnKind::Jump:
+                    follow(insn.as<insn::Jump>().target);
+                    break;
+                case InsnKind::Alt:
+                    follow(ip + 1);
+                    follow(insn.as<insn::Alt>().secondary);
+                    break;
+                case InsnKind::EnterLoop: {
+                    const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
+                    follow(ip + 1);
+                    if (fields.min_iters == 0) follow(fields.exit);
+                    break;
+                }
+                case InsnKind::LoopAgain: {
+                    // The iteration read nothing: the loop may begin another one or
+                    // be left.
+                    const uint32_t begin = insn.as<insn::LoopAgain>().begin;
+                    if (begin >= code_.size() || code_[begin].kind() != InsnKind::EnterLoop)
+                        return std::nullopt;
+                    follow(begin + 1);
+                    follow(code_[begin].as<insn::EnterLoop>().fields.exit);
+                    break;
+                }
+                case InsnKind::Loop1CharBody:
+                    follow(ip + 1);
+                    if (insn.as<insn::Loop1CharBody>().min_iters == 0) follow(ip + 2);
+                    break;
+                case InsnKind::JustFail:
+                    break;
             }
-            f.beyond = true;
-          } else {
-            for (const CodePointRange& r : entry.ranges.ranges()) admit_range(f, r.first, r.last);
-          }
-          break;
         }
-        case InsnKind::MatchAny:
-          admit_range(f, 0, 0x10FFFF);
-          break;
-        case InsnKind::MatchAnyExceptLineTerminator:
-          admit_range(f, 0, '\n' - 1);
-          admit_range(f, '\n' + 1, '\r' - 1);
-          admit_range(f, '\r' + 1, 0x10FFFF);
-          break;
-        case InsnKind::StartOfLine:
-        case InsnKind::EndOfLine:
-        case InsnKind::WordBoundary:
-        case InsnKind::WordBoundaryUnicodeICase:
-        case InsnKind::BeginCaptureGroup:
-        case InsnKind::EndCaptureGroup:
-        case InsnKind::ResetCaptureGroup:
-          follow(ip + 1);
-          break;
-        case InsnKind::Lookahead:
-          follow(insn.as<insn::Lookahead>().continuation);
-          break;
-        case InsnKind::Lookbehind:
-          follow(insn.as<insn::Lookbehind>().continuation);
-          break;
-        case InsnKind::Jump:
-          follow(insn.as<insn::Jump>().target);
-          break;
-        case InsnKind::Alt:
-          follow(ip + 1);
-          follow(insn.as<insn::Alt>().secondary);
-          break;
-        case InsnKind::EnterLoop: {
-          const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
-          follow(ip + 1);
-          if (fields.min_iters == 0) follow(fields.exit);
-          break;
-        }
-        case InsnKind::LoopAgain: {
-          // The iteration read nothing: the loop may begin another one or
-          // be left.
-          const uint32_t begin = insn.as<insn::LoopAgain>().begin;
-          if (begin >= code_.size() || code_[begin].kind() != InsnKind::EnterLoop) return std::nullopt;
-          follow(begin + 1);
-          follow(code_[begin].as<insn::EnterLoop>().fields.exit);
-          break;
-        }
-        case InsnKind::Loop1CharBody:
-          follow(ip + 1);
-          if (insn.as<insn::Loop1CharBody>().min_iters == 0) follow(ip + 2);
-          break;
-        case InsnKind::JustFail:
-          break;
-      }
+        return f;
     }
-    return f;
-  }
 
- private:
-  void follow(uint32_t ip) {
-    if (ip < code_.size() && marks_[ip] != generation_) {
-      marks_[ip] = generation_;
-      work_.push_back(ip);
+  private:
+    void follow(uint32_t ip) {
+        if (ip < code_.size() && marks_[ip] != generation_) {
+            marks_[ip] = generation_;
+            work_.push_back(ip);
+        }
     }
-  }
 
-  const RegexProgram& program_;
-  const std::vector<Insn>& code_;
-  std::vector<uint32_t> marks_;
-  std::vector<uint32_t> work_;
-  uint32_t generation_ = 0;
+    const RegexProgram& program_;
+    const std::vector<Insn>& code_;
+    std::vector<uint32_t> marks_;
+    std::vector<uint32_t> work_;
+    uint32_t generation_ = 0;
 };
 
 // The analyses stop after these many instructions: a start filter is worth
@@ -151,22 +154,22 @@ constexpr uint32_t kMaxGuards = 4096;
 }  // namespace
 
 StartFilter compute_start_filter(const RegexProgram& program) noexcept {
-  StartFilter f;
-  const std::vector<Insn>& code = program.instructions;
-  const uint32_t size = static_cast<uint32_t>(code.size());
-  uint32_t lead = 0;
-  while (lead < size && code[lead].kind() == InsnKind::BeginCaptureGroup) ++lead;
-  if (lead < size && code[lead].kind() == InsnKind::StartOfLine) {
-    f.kind = code[lead].as<insn::StartOfLine>().multiline ? StartFilter::Kind::LineStart
-                                                          : StartFilter::Kind::SubjectStart;
+    StartFilter f;
+    const std::vector<Insn>& code = program.instructions;
+    const uint32_t size = static_cast<uint32_t>(code.size());
+    uint32_t lead = 0;
+    while (lead < size && code[lead].kind() == InsnKind::BeginCaptureGroup) ++lead;
+    if (lead < size && code[lead].kind() == InsnKind::StartOfLine) {
+        f.kind = code[lead].as<insn::StartOfLine>().multiline ? StartFilter::Kind::LineStart
+                                                              : StartFilter::Kind::SubjectStart;
+        return f;
+    }
+    FirstUnitWalk walk(program);
+    if (std::optional<FirstUnits> first = walk.from(0, kStartFilterLimit)) {
+        f.kind = StartFilter::Kind::FirstUnit;
+        f.first = *first;
+    }
     return f;
-  }
-  FirstUnitWalk walk(program);
-  if (std::optional<FirstUnits> first = walk.from(0, kStartFilterLimit)) {
-    f.kind = StartFilter::Kind::FirstUnit;
-    f.first = *first;
-  }
-  return f;
 }
 
 namespace {
@@ -174,81 +177,81 @@ namespace {
 // The characters below 128 that one reading instruction accepts, or nothing
 // when it is not a single-character test.
 std::optional<AsciiBitmap> ascii_class(const RegexProgram& program, const Insn& insn) {
-  AsciiBitmap out;
-  switch (insn.kind()) {
-    case InsnKind::Char:
-      if (insn.as<insn::Char>().code_point < 128) out.set(insn.as<insn::Char>().code_point);
-      return out;
-    case InsnKind::CharSet:
-      for (uint32_t c : insn.as<insn::CharSet>().code_points) {
-        if (c < 128) out.set(c);
-      }
-      return out;
-    case InsnKind::AsciiBracket:
-      return insn.as<insn::AsciiBracket>().bitmap;
-    case InsnKind::Bracket:
-      return program.bracket_table[insn.as<insn::Bracket>().index].ascii;
-    default:
-      return std::nullopt;
-  }
+    AsciiBitmap out;
+    switch (insn.kind()) {
+        case InsnKind::Char:
+            if (insn.as<insn::Char>().code_point < 128) out.set(insn.as<insn::Char>().code_point);
+            return out;
+        case InsnKind::CharSet:
+            for (uint32_t c : insn.as<insn::CharSet>().code_points) {
+                if (c < 128) out.set(c);
+            }
+            return out;
+        case InsnKind::AsciiBracket:
+            return insn.as<insn::AsciiBracket>().bitmap;
+        case InsnKind::Bracket:
+            return program.bracket_table[insn.as<insn::Bracket>().index].ascii;
+        default:
+            return std::nullopt;
+    }
 }
 
 bool same_bitmap(const AsciiBitmap& a, const AsciiBitmap& b) {
-  return std::equal(std::begin(a.bytes), std::end(a.bytes), std::begin(b.bytes));
+    return std::equal(std::begin(a.bytes), std::end(a.bytes), std::begin(b.bytes));
 }
 
 // A leading run: one character of a class then a loop over the same class
 // (the optimiser's form of C+), or a loop with at least one iteration, whose
 // guard says what follows; the run skip needs the two apart.
 void find_leading_run(const RegexProgram& program, StartFilter& filter) {
-  const std::vector<Insn>& code = program.instructions;
-  const uint32_t size = static_cast<uint32_t>(code.size());
-  uint32_t ip = 0;
-  while (ip < size && code[ip].kind() == InsnKind::BeginCaptureGroup) ++ip;
-  std::optional<AsciiBitmap> first;
-  if (ip < size && code[ip].kind() != InsnKind::Loop1CharBody) {
-    first = ascii_class(program, code[ip]);
-    if (!first) return;
-    ++ip;
-  }
-  if (ip + 1 >= size || code[ip].kind() != InsnKind::Loop1CharBody) return;
-  const insn::Loop1CharBody& loop = code[ip].as<insn::Loop1CharBody>();
-  if (loop.guard == kNoGuard || (!first && loop.min_iters == 0)) return;
-  std::optional<AsciiBitmap> body = ascii_class(program, code[ip + 1]);
-  if (!body || (first && !same_bitmap(*first, *body))) return;
-  const FirstUnits& after = program.guards[loop.guard];
-  for (uint32_t c = 0; c < 128; ++c) {
-    if (body->contains(c) && after.admits(c)) return;
-  }
-  filter.skip_runs = true;
-  filter.run = *body;
-  filter.after_run = after;
+    const std::vector<Insn>& code = program.instructions;
+    const uint32_t size = static_cast<uint32_t>(code.size());
+    uint32_t ip = 0;
+    while (ip < size && code[ip].kind() == InsnKind::BeginCaptureGroup) ++ip;
+    std::optional<AsciiBitmap> first;
+    if (ip < size && code[ip].kind() != InsnKind::Loop1CharBody) {
+        first = ascii_class(program, code[ip]);
+        if (!first) return;
+        ++ip;
+    }
+    if (ip + 1 >= size || code[ip].kind() != InsnKind::Loop1CharBody) return;
+    const insn::Loop1CharBody& loop = code[ip].as<insn::Loop1CharBody>();
+    if (loop.guard == kNoGuard || (!first && loop.min_iters == 0)) return;
+    std::optional<AsciiBitmap> body = ascii_class(program, code[ip + 1]);
+    if (!body || (first && !same_bitmap(*first, *body))) return;
+    const FirstUnits& after = program.guards[loop.guard];
+    for (uint32_t c = 0; c < 128; ++c) {
+        if (body->contains(c) && after.admits(c)) return;
+    }
+    filter.skip_runs = true;
+    filter.run = *body;
+    filter.after_run = after;
 }
 
 // The least and the most units a part of a program reads; `max` is
 // kUnboundedIters when there is no bound (or none is known).
 struct Width {
-  uint32_t min = 0;
-  uint32_t max = 0;
+    uint32_t min = 0;
+    uint32_t max = 0;
 };
 
 uint32_t add_bound(uint32_t a, uint32_t b) {
-  if (a == kUnboundedIters || b == kUnboundedIters) return kUnboundedIters;
-  const uint64_t sum = uint64_t{a} + b;
-  return sum >= kUnboundedIters ? kUnboundedIters : static_cast<uint32_t>(sum);
+    if (a == kUnboundedIters || b == kUnboundedIters) return kUnboundedIters;
+    const uint64_t sum = uint64_t{a} + b;
+    return sum >= kUnboundedIters ? kUnboundedIters : static_cast<uint32_t>(sum);
 }
 
 uint32_t times_bound(uint32_t a, uint32_t n) {
-  if (a == 0 || n == 0) return 0;
-  if (a == kUnboundedIters || n == kUnboundedIters) return kUnboundedIters;
-  const uint64_t product = uint64_t{a} * n;
-  return product >= kUnboundedIters ? kUnboundedIters : static_cast<uint32_t>(product);
+    if (a == 0 || n == 0) return 0;
+    if (a == kUnboundedIters || n == kUnboundedIters) return kUnboundedIters;
+    const uint64_t product = uint64_t{a} * n;
+    return product >= kUnboundedIters ? kUnboundedIters : static_cast<uint32_t>(product);
 }
 
 void add_width(Width& w, Width part) {
-  w.min = add_bound(w.min, part.min);
-  if (w.min == kUnboundedIters) w.min = kUnboundedIters - 1;
-  w.max = add_bound(w.max, part.max);
+    w.min = add_bound(w.min, part.min);
+    if (w.min == kUnboundedIters) w.min = kUnboundedIters - 1;
+    w.max = add_bound(w.max, part.max);
 }
 
 constexpr Width kAnyWidth{0, kUnboundedIters};
@@ -261,208 +264,218 @@ constexpr size_t kLiteralLimit = 64;
 // counted loops are measured as a whole and reported as one step; their
 // bodies are walked only to measure them.
 class WidthWalk {
- public:
-  explicit WidthWalk(const RegexProgram& program) : code_(program.instructions) {}
+  public:
+    explicit WidthWalk(const RegexProgram& program) : code_(program.instructions) {}
 
-  // The width of [ip, end), or nothing when its shape is not the one the
-  // emitter gives alternatives and loops.
-  std::optional<Width> region(uint32_t ip, uint32_t end, uint32_t depth) {
-    Width w;
-    if (depth > kWidthDepthLimit) return kAnyWidth;
-    while (ip < end) {
-      std::optional<std::pair<Width, uint32_t>> step = one(ip, end, depth);
-      if (!step) return std::nullopt;
-      add_width(w, step->first);
-      ip = step->second;
+    // The width of [ip, end), or nothing when its shape is not the one the
+    // emitter gives alternatives and loops.
+    std::optional<Width> region(uint32_t ip, uint32_t end, uint32_t depth) {
+        Width w;
+        if (depth > kWidthDepthLimit) return kAnyWidth;
+        while (ip < end) {
+            std::optional<std::pair<Width, uint32_t>> step = one(ip, end, depth);
+            if (!step) return std::nullopt;
+            add_width(w, step->first);
+            ip = step->second;
+        }
+        return ip == end ? std::optional<Width>(w) : std::nullopt;
     }
-    return ip == end ? std::optional<Width>(w) : std::nullopt;
-  }
 
-  // The width of the step at ip and the index after it; nothing when the
-  // step is not part of a region (a Goal, a stray jump, a loop's end).
-  std::optional<std::pair<Width, uint32_t>> one(uint32_t ip, uint32_t end, uint32_t depth) {
-    const Insn& insn = code_[ip];
-    switch (insn.kind()) {
-      case InsnKind::Char:
-      case InsnKind::CharSet:
-      case InsnKind::Bracket:
-      case InsnKind::AsciiBracket:
-      case InsnKind::MatchAny:
-      case InsnKind::MatchAnyExceptLineTerminator:
-        return std::pair{Width{1, 1}, ip + 1};
-      case InsnKind::StartOfLine:
-      case InsnKind::EndOfLine:
-      case InsnKind::WordBoundary:
-      case InsnKind::WordBoundaryUnicodeICase:
-      case InsnKind::BeginCaptureGroup:
-      case InsnKind::EndCaptureGroup:
-      case InsnKind::ResetCaptureGroup:
-      case InsnKind::JustFail:
-        return std::pair{Width{}, ip + 1};
-      case InsnKind::BackRef:
-        return std::pair{kAnyWidth, ip + 1};
-      case InsnKind::Lookahead: {
-        const uint32_t next = insn.as<insn::Lookahead>().continuation;
-        if (next <= ip || next > end) return std::nullopt;
-        return std::pair{Width{}, next};
-      }
-      case InsnKind::Lookbehind: {
-        const uint32_t next = insn.as<insn::Lookbehind>().continuation;
-        if (next <= ip || next > end) return std::nullopt;
-        return std::pair{Width{}, next};
-      }
-      case InsnKind::Loop1CharBody: {
-        if (ip + 2 > end) return std::nullopt;
-        const insn::Loop1CharBody& loop = insn.as<insn::Loop1CharBody>();
-        return std::pair{Width{loop.min_iters, loop.max_iters}, ip + 2};
-      }
-      case InsnKind::Alt: {
-        // The primary branch ends with a jump past the secondary one.
-        const uint32_t secondary = insn.as<insn::Alt>().secondary;
-        if (secondary <= ip + 1 || secondary > end || code_[secondary - 1].kind() != InsnKind::Jump) {
-          return std::nullopt;
+    // The width of the step at ip and the index after it; nothing when the
+    // step is not part of a region (a Goal, a stray jump, a loop's end).
+    std::optional<std::pair<Width, uint32_t>> one(uint32_t ip, uint32_t end, uint32_t depth) {
+        const Insn& insn = code_[ip];
+        switch (insn.kind()) {
+            case InsnKind::Char:
+            case InsnKind::CharSet:
+            case InsnKind::Bracket:
+            case InsnKind::AsciiBracket:
+            case InsnKind::MatchAny:
+            case InsnKind::MatchAnyExceptLineTerminator:
+                return std::pair{Width{1, 1}, ip + 1};
+            case InsnKind::StartOfLine:
+            case InsnKind::EndOfLine:
+            case InsnKind::WordBoundary:
+            case InsnKind::WordBoundaryUnicodeICase:
+            case InsnKind::BeginCaptureGroup:
+            case InsnKind::EndCaptureGroup:
+            case InsnKind::ResetCaptureGroup:
+            case InsnKind::JustFail:
+                return std::pair{Width{}, ip + 1};
+            case InsnKind::BackRef:
+                return std::pair{kAnyWidth, ip + 1};
+            case InsnKind::Lookahead: {
+                const uint32_t next = insn.as<insn::Lookahead>().continuation;
+                if (next <= ip || next > end) return std::nullopt;
+                return std::pair{Width{}, next};
+            }
+            case InsnKind::Lookbehind: {
+                const uint32_t next = insn.as<insn::Lookbehind>().continuation;
+                if (next <= ip || next > end) return std::nullopt;
+                return std::pair{Width{}, next};
+            }
+            case InsnKind::Loop1CharBody: {
+                if (ip + 2 > end) return std::nullopt;
+                const insn::Loop1CharBody& loop = insn.as<insn::Loop1CharBody>();
+                return std::pair{Width{loop.min_iters, loop.max_iters}, ip + 2};
+            }
+            case InsnKind::Alt: {
+                // The primary branch ends with a jump past the secondary one.
+                const uint32_t secondary = insn.as<insn::Alt>().secondary;
+                if (secondary <= ip + 1 || secondary > end ||
+                    code_[secondary - 1].kind() != InsnKind::Jump) {
+                    return std::nullopt;
+                }
+                const uint32_t after = code_[secondary - 1].as<insn::Jump>().target;
+                if (after < secondary || after > end) return std::nullopt;
+                const std::optional<Width> first =
+                    region(ip + 1, secondary - 1, depth + 1).value_or(kAnyWidth);
+                const std::optional<Width> second =
+                    region(secondary, after, depth + 1).value_or(kAnyWidth);
+                const uint32_t max = first->max == kUnboundedIters || second->max == kUnboundedIters
+                                         ? kUnboundedIters
+                                         : std::max(first->max, second->max);
+                return std::pair{Width{std::min(first->min, second->min), max}, after};
+            }
+            case InsnKind::EnterLoop: {
+                const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
+                if (fields.exit <= ip + 1 || fields.exit > end ||
+                    code_[fields.exit - 1].kind() != InsnKind::LoopAgain) {
+                    return std::nullopt;
+                }
+                const std::optional<Width> body =
+                    region(ip + 1, fields.exit - 1, depth + 1).value_or(kAnyWidth);
+                return std::pair{Width{times_bound(body->min, fields.min_iters),
+                                       times_bound(body->max, fields.max_iters)},
+                                 fields.exit};
+            }
+            case InsnKind::Goal:
+            case InsnKind::Jump:
+            case InsnKind::LoopAgain:
+                return std::nullopt;
         }
-        const uint32_t after = code_[secondary - 1].as<insn::Jump>().target;
-        if (after < secondary || after > end) return std::nullopt;
-        const std::optional<Width> first = region(ip + 1, secondary - 1, depth + 1).value_or(kAnyWidth);
-        const std::optional<Width> second = region(secondary, after, depth + 1).value_or(kAnyWidth);
-        const uint32_t max = first->max == kUnboundedIters || second->max == kUnboundedIters
-                                 ? kUnboundedIters
-                                 : std::max(first->max, second->max);
-        return std::pair{Width{std::min(first->min, second->min), max}, after};
-      }
-      case InsnKind::EnterLoop: {
-        const LoopFields& fields = insn.as<insn::EnterLoop>().fields;
-        if (fields.exit <= ip + 1 || fields.exit > end || code_[fields.exit - 1].kind() != InsnKind::LoopAgain) {
-          return std::nullopt;
-        }
-        const std::optional<Width> body = region(ip + 1, fields.exit - 1, depth + 1).value_or(kAnyWidth);
-        return std::pair{Width{times_bound(body->min, fields.min_iters), times_bound(body->max, fields.max_iters)},
-                         fields.exit};
-      }
-      case InsnKind::Goal:
-      case InsnKind::Jump:
-      case InsnKind::LoopAgain:
         return std::nullopt;
     }
-    return std::nullopt;
-  }
 
- private:
-  const std::vector<Insn>& code_;
+  private:
+    const std::vector<Insn>& code_;
 };
 
 // The longest run of literal units on the program's straight path from its
 // start to its Goal, with the offsets at which it can lie. A single unit
 // that every match begins with is left to the first-unit filter.
 void find_required_literal(RegexProgram& program, StartFilter& filter) {
-  if (program.flags.unicode || program.flags.unicode_sets) return;
-  const std::vector<Insn>& code = program.instructions;
-  const uint32_t size = static_cast<uint32_t>(code.size());
-  WidthWalk walk(program);
-  Width offset;
-  Width run_offset;
-  std::vector<uint16_t> run;
-  std::vector<uint16_t> best;
-  Width best_offset;
-  auto end_run = [&] {
-    if (run.size() > best.size()) {
-      best = run;
-      best_offset = run_offset;
-    }
-    run.clear();
-  };
-  uint32_t ip = 0;
-  for (; ip < size && code[ip].kind() != InsnKind::Goal; ) {
-    const Insn& insn = code[ip];
-    if (insn.kind() == InsnKind::Char && insn.as<insn::Char>().code_point <= 0xFFFF && run.size() < kLiteralLimit) {
-      if (run.empty()) run_offset = offset;
-      run.push_back(static_cast<uint16_t>(insn.as<insn::Char>().code_point));
-      add_width(offset, Width{1, 1});
-      ++ip;
-      continue;
+    if (program.flags.unicode || program.flags.unicode_sets) return;
+    const std::vector<Insn>& code = program.instructions;
+    const uint32_t size = static_cast<uint32_t>(code.size());
+    WidthWalk walk(program);
+    Width offset;
+    Width run_offset;
+    std::vector<uint16_t> run;
+    std::vector<uint16_t> best;
+    Width best_offset;
+    auto end_run = [&] {
+        if (run.size() > best.size()) {
+            best = run;
+            best_offset = run_offset;
+        }
+        run.clear();
+    };
+    uint32_t ip = 0;
+    for (; ip < size && code[ip].kind() != InsnKind::Goal;) {
+        const Insn& insn = code[ip];
+        if (insn.kind() == InsnKind::Char && insn.as<insn::Char>().code_point <= 0xFFFF &&
+            run.size() < kLiteralLimit) {
+            if (run.empty()) run_offset = offset;
+            run.push_back(static_cast<uint16_t>(insn.as<insn::Char>().code_point));
+            add_width(offset, Width{1, 1});
+            ++ip;
+            continue;
+        }
+        end_run();
+        std::optional<std::pair<Width, uint32_t>> step = walk.one(ip, size, 0);
+        if (!step) return;
+        add_width(offset, step->first);
+        ip = step->second;
     }
     end_run();
-    std::optional<std::pair<Width, uint32_t>> step = walk.one(ip, size, 0);
-    if (!step) return;
-    add_width(offset, step->first);
-    ip = step->second;
-  }
-  end_run();
-  if (ip >= size || best.empty()) return;
-  if (best.size() == 1 && best_offset.max == 0) return;
-  filter.literal = std::move(best);
-  filter.literal_min = best_offset.min;
-  filter.literal_max = best_offset.max;
+    if (ip >= size || best.empty()) return;
+    if (best.size() == 1 && best_offset.max == 0) return;
+    filter.literal = std::move(best);
+    filter.literal_min = best_offset.min;
+    filter.literal_max = best_offset.max;
 }
 
 }  // namespace
 
 void compute_search_tables(RegexProgram& program) noexcept {
-  program.start_filter = compute_start_filter(program);
-  program.guards.clear();
-  std::vector<Insn>& code = program.instructions;
-  const uint32_t size = static_cast<uint32_t>(code.size());
-  // Which instructions read backward: the bodies of lookbehinds, less the
-  // lookaheads inside them. Each entry: (end of a body, reads backward).
-  std::vector<std::pair<uint32_t, bool>> open;
-  FirstUnitWalk walk(program);
-  for (uint32_t ip = 0; ip < size; ++ip) {
-    while (!open.empty() && open.back().first <= ip) open.pop_back();
-    const bool backward = !open.empty() && open.back().second;
-    Insn& insn = code[ip];
-    switch (insn.kind()) {
-      case InsnKind::Lookahead:
-        open.emplace_back(insn.as<insn::Lookahead>().continuation, false);
-        break;
-      case InsnKind::Lookbehind:
-        open.emplace_back(insn.as<insn::Lookbehind>().continuation, true);
-        break;
-      case InsnKind::Alt:
-      case InsnKind::Loop1CharBody: {
-        if (backward || program.guards.size() >= kMaxGuards) break;
-        const bool alt = insn.kind() == InsnKind::Alt;
-        if (!alt && !insn.as<insn::Loop1CharBody>().greedy) break;
-        std::optional<FirstUnits> first = walk.from(ip + (alt ? 1 : 2), kGuardLimit);
-        if (!first) break;
-        const uint32_t index = static_cast<uint32_t>(program.guards.size());
-        program.guards.push_back(*first);
-        (alt ? insn.as<insn::Alt>().guard : insn.as<insn::Loop1CharBody>().guard) = index;
-        break;
-      }
-      default:
-        break;
+    program.start_filter = compute_start_filter(program);
+    program.guards.clear();
+    std::vector<Insn>& code = program.instructions;
+    const uint32_t size = static_cast<uint32_t>(code.size());
+    // Which instructions read backward: the bodies of lookbehinds, less the
+    // lookaheads inside them. Each entry: (end of a body, reads backward).
+    std::vector<std::pair<uint32_t, bool>> open;
+    FirstUnitWalk walk(program);
+    for (uint32_t ip = 0; ip < size; ++ip) {
+        while (!open.empty() && open.back().first <= ip) open.pop_back();
+        const bool backward = !open.empty() && open.back().second;
+        Insn& insn = code[ip];
+        switch (insn.kind()) {
+            case InsnKind::Lookahead:
+                open.emplace_back(insn.as<insn::Lookahead>().continuation, false);
+                break;
+            case InsnKind::Lookbehind:
+                open.emplace_back(insn.as<insn::Lookbehind>().continuation, true);
+                break;
+            case InsnKind::Alt:
+            case InsnKind::Loop1CharBody: {
+                if (backward || program.guards.size() >= kMaxGuards) break;
+                const bool alt = insn.kind() == InsnKind::Alt;
+                if (!alt && !insn.as<insn::Loop1CharBody>().greedy) break;
+                std::optional<FirstUnits> first = walk.from(ip + (alt ? 1 : 2), kGuardLimit);
+                if (!first) break;
+                const uint32_t index = static_cast<uint32_t>(program.guards.size());
+                program.guards.push_back(*first);
+                (alt ? insn.as<insn::Alt>().guard : insn.as<insn::Loop1CharBody>().guard) = index;
+                break;
+            }
+            default:
+                break;
+        }
     }
-  }
-  if (program.start_filter.kind == StartFilter::Kind::FirstUnit) find_leading_run(program, program.start_filter);
-  find_required_literal(program, program.start_filter);
+    if (program.start_filter.kind == StartFilter::Kind::FirstUnit)
+        find_leading_run(program, program.start_filter);
+    find_required_literal(program, program.start_filter);
 }
 
 namespace {
 
 template <typename In>
 RunResult run_at(Backtracker& bt, const In& in, uint32_t pos) {
-  if constexpr (std::is_same_v<In, ByteInput>) {
-    return bt.run_bytes(in, 0, pos);
-  } else if constexpr (std::is_same_v<In, Utf16Input>) {
-    return bt.run_utf16(in, 0, pos);
-  } else {
-    return bt.run_ucs2(in, 0, pos);
-  }
+    if constexpr (std::is_same_v<In, ByteInput>) {
+        return bt.run_bytes(in, 0, pos);
+    } else if constexpr (std::is_same_v<In, Utf16Input>) {
+        return bt.run_utf16(in, 0, pos);
+    } else {
+        return bt.run_ucs2(in, 0, pos);
+    }
 }
 
 template <typename In>
 uint32_t unit(const In& in, uint32_t pos) {
-  return in.data[pos];
+    return in.data[pos];
 }
 
 // The position after a failed run at pos.
 template <typename In>
 uint32_t next_position(const In& in, uint32_t pos) {
-  if constexpr (std::is_same_v<In, Utf16Input>) {
-    if (pos + 1 < in.length && is_lead_surrogate(in.data[pos]) && is_trail_surrogate(in.data[pos + 1])) return pos + 2;
-  }
-  return pos + 1;
+    if constexpr (std::is_same_v<In, Utf16Input>) {
+        if (pos + 1 < in.length && is_lead_surrogate(in.data[pos]) &&
+            is_trail_surrogate(in.data[pos + 1]))
+            return pos + 2;
+    }
+    return pos + 1;
 }
 
 // The start positions the required literal leaves: a match from pos holds
@@ -471,172 +484,172 @@ uint32_t next_position(const In& in, uint32_t pos) {
 // max. Remembers the occurrence until the walk passes it.
 template <typename In>
 class LiteralGate {
- public:
-  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-  LiteralGate(const In& in, const StartFilter& filter) : in_(in), filter_(filter) {}
+    LiteralGate(const In& in, const StartFilter& filter) : in_(in), filter_(filter) {}
 
-  // The first position at or after pos that can begin a match, or kNone.
-  uint32_t next(uint32_t pos) {
-    const uint64_t from = uint64_t{pos} + filter_.literal_min;
-    if (!found_ || occurrence_ < from) {
-      if (from > in_.length || !find(static_cast<uint32_t>(from))) return kNone;
-      found_ = true;
-    }
-    if (filter_.literal_max != kUnboundedIters && occurrence_ - pos > filter_.literal_max) {
-      return occurrence_ - filter_.literal_max;
-    }
-    return pos;
-  }
-
- private:
-  bool find(uint32_t from) {
-    const std::vector<uint16_t>& lit = filter_.literal;
-    const uint32_t n = static_cast<uint32_t>(lit.size());
-    if (in_.length < n) return false;
-    const uint32_t last = in_.length - n;
-    const uint16_t head = lit[0];
-    if constexpr (std::is_same_v<In, ByteInput>) {
-      // A subject of bytes holds no unit from 128 on.
-      for (uint16_t u : lit) {
-        if (u >= 128) return false;
-      }
-      for (uint32_t at = from; at <= last;) {
-        const void* hit = std::memchr(in_.data + at, head, last - at + 1);
-        if (!hit) return false;
-        at = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - in_.data);
-        uint32_t k = 1;
-        while (k < n && in_.data[at + k] == lit[k]) ++k;
-        if (k == n) {
-          occurrence_ = at;
-          return true;
+    // The first position at or after pos that can begin a match, or kNone.
+    uint32_t next(uint32_t pos) {
+        const uint64_t from = uint64_t{pos} + filter_.literal_min;
+        if (!found_ || occurrence_ < from) {
+            if (from > in_.length || !find(static_cast<uint32_t>(from))) return kNone;
+            found_ = true;
         }
-        ++at;
-      }
-    } else {
-      for (uint32_t at = from; at <= last; ++at) {
-        if (in_.data[at] != head) continue;
-        uint32_t k = 1;
-        while (k < n && in_.data[at + k] == lit[k]) ++k;
-        if (k == n) {
-          occurrence_ = at;
-          return true;
+        if (filter_.literal_max != kUnboundedIters && occurrence_ - pos > filter_.literal_max) {
+            return occurrence_ - filter_.literal_max;
         }
-      }
+        return pos;
     }
-    return false;
-  }
 
-  const In& in_;
-  const StartFilter& filter_;
-  uint32_t occurrence_ = 0;
-  bool found_ = false;
+  private:
+    bool find(uint32_t from) {
+        const std::vector<uint16_t>& lit = filter_.literal;
+        const uint32_t n = static_cast<uint32_t>(lit.size());
+        if (in_.length < n) return false;
+        const uint32_t last = in_.length - n;
+        const uint16_t head = lit[0];
+        if constexpr (std::is_same_v<In, ByteInput>) {
+            // A subject of bytes holds no unit from 128 on.
+            for (uint16_t u : lit) {
+                if (u >= 128) return false;
+            }
+            for (uint32_t at = from; at <= last;) {
+                const void* hit = std::memchr(in_.data + at, head, last - at + 1);
+                if (!hit) return false;
+                at = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - in_.data);
+                uint32_t k = 1;
+                while (k < n && in_.data[at + k] == lit[k]) ++k;
+                if (k == n) {
+                    occurrence_ = at;
+                    return true;
+                }
+                ++at;
+            }
+        } else {
+            for (uint32_t at = from; at <= last; ++at) {
+                if (in_.data[at] != head) continue;
+                uint32_t k = 1;
+                while (k < n && in_.data[at + k] == lit[k]) ++k;
+                if (k == n) {
+                    occurrence_ = at;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    const In& in_;
+    const StartFilter& filter_;
+    uint32_t occurrence_ = 0;
+    bool found_ = false;
 };
 
 template <typename In>
 SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, StepScope scope) {
-  if (start > in.length) return {};
-  auto attempt = [&](uint32_t pos, SearchResult& out) {
-    StepBudget& budget = bt.budget();
-    const uint64_t left = budget.chunk + budget.reserve;
-    const RunResult r = run_at(bt, in, pos);
-    if (r.matched) out = {true, pos, r.end};
-    if (!r.matched && scope == StepScope::EachStart && budget.status == BudgetStatus::Running) {
-      budget.reserve = left - budget.chunk;
+    if (start > in.length) return {};
+    auto attempt = [&](uint32_t pos, SearchResult& out) {
+        StepBudget& budget = bt.budget();
+        const uint64_t left = budget.chunk + budget.reserve;
+        const RunResult r = run_at(bt, in, pos);
+        if (r.matched) out = {true, pos, r.end};
+        if (!r.matched && scope == StepScope::EachStart && budget.status == BudgetStatus::Running) {
+            budget.reserve = left - budget.chunk;
+        }
+        return r.matched || budget.status != BudgetStatus::Running;
+    };
+    SearchResult out;
+    if (sticky) {
+        attempt(start, out);
+        return out;
     }
-    return r.matched || budget.status != BudgetStatus::Running;
-  };
-  SearchResult out;
-  if (sticky) {
-    attempt(start, out);
-    return out;
-  }
-  const StartFilter& filter = bt.program().start_filter;
-  const uint32_t length = in.length;
-  // Programs that read by code point have no literal, so every input here
-  // steps one unit at a time.
-  const bool gated = !filter.literal.empty();
-  LiteralGate<In> gate(in, filter);
-  constexpr uint32_t kNone = LiteralGate<In>::kNone;
-  switch (filter.kind) {
-    case StartFilter::Kind::SubjectStart:
-      if (start == 0 && (!gated || gate.next(0) == 0)) attempt(0, out);
-      return out;
-    case StartFilter::Kind::LineStart:
-      for (uint32_t pos = start; pos <= length; pos = next_position(in, pos)) {
-        if (pos != 0 && !is_line_terminator(unit(in, pos - 1))) {
-          // On to the unit after the next line terminator.
-          while (pos < length && !is_line_terminator(unit(in, pos))) ++pos;
-          if (pos >= length) break;
-          ++pos;
-        }
-        if (gated) {
-          const uint32_t next = gate.next(pos);
-          if (next == kNone) return out;
-          if (next != pos) {
-            pos = next - 1;
-            continue;
-          }
-        }
-        if (attempt(pos, out)) return out;
-        if (pos == length) break;
-      }
-      return out;
-    case StartFilter::Kind::FirstUnit: {
-      // Below this position the current run is known to end before a unit
-      // that can follow it.
-      uint32_t run_end = 0;
-      for (uint32_t pos = start; pos < length; pos = next_position(in, pos)) {
-        const uint32_t u = unit(in, pos);
-        if (!filter.first.admits(u)) continue;
-        if constexpr (std::is_same_v<In, ByteInput>) {
-          if (filter.skip_runs && pos >= run_end && filter.run.contains(u)) {
-            uint32_t end = pos + 1;
-            while (end < length && filter.run.contains(in.data[end])) ++end;
-            if (end >= length || !filter.after_run.admits(in.data[end])) {
-              pos = end - 1;  // on to the unit after the run
-              continue;
+    const StartFilter& filter = bt.program().start_filter;
+    const uint32_t length = in.length;
+    // Programs that read by code point have no literal, so every input here
+    // steps one unit at a time.
+    const bool gated = !filter.literal.empty();
+    LiteralGate<In> gate(in, filter);
+    constexpr uint32_t kNone = LiteralGate<In>::kNone;
+    switch (filter.kind) {
+        case StartFilter::Kind::SubjectStart:
+            if (start == 0 && (!gated || gate.next(0) == 0)) attempt(0, out);
+            return out;
+        case StartFilter::Kind::LineStart:
+            for (uint32_t pos = start; pos <= length; pos = next_position(in, pos)) {
+                if (pos != 0 && !is_line_terminator(unit(in, pos - 1))) {
+                    // On to the unit after the next line terminator.
+                    while (pos < length && !is_line_terminator(unit(in, pos))) ++pos;
+                    if (pos >= length) break;
+                    ++pos;
+                }
+                if (gated) {
+                    const uint32_t next = gate.next(pos);
+                    if (next == kNone) return out;
+                    if (next != pos) {
+                        pos = next - 1;
+                        continue;
+                    }
+                }
+                if (attempt(pos, out)) return out;
+                if (pos == length) break;
             }
-            run_end = end;
-          }
+            return out;
+        case StartFilter::Kind::FirstUnit: {
+            // Below this position the current run is known to end before a unit
+            // that can follow it.
+            uint32_t run_end = 0;
+            for (uint32_t pos = start; pos < length; pos = next_position(in, pos)) {
+                const uint32_t u = unit(in, pos);
+                if (!filter.first.admits(u)) continue;
+                if constexpr (std::is_same_v<In, ByteInput>) {
+                    if (filter.skip_runs && pos >= run_end && filter.run.contains(u)) {
+                        uint32_t end = pos + 1;
+                        while (end < length && filter.run.contains(in.data[end])) ++end;
+                        if (end >= length || !filter.after_run.admits(in.data[end])) {
+                            pos = end - 1;  // on to the unit after the run
+                            continue;
+                        }
+                        run_end = end;
+                    }
+                }
+                if (gated) {
+                    const uint32_t next = gate.next(pos);
+                    if (next == kNone) return out;
+                    if (next != pos) {
+                        pos = next - 1;
+                        continue;
+                    }
+                }
+                if (attempt(pos, out)) return out;
+            }
+            return out;
         }
+        case StartFilter::Kind::Anywhere:
+            break;
+    }
+    for (uint32_t pos = start;; pos = next_position(in, pos)) {
         if (gated) {
-          const uint32_t next = gate.next(pos);
-          if (next == kNone) return out;
-          if (next != pos) {
-            pos = next - 1;
-            continue;
-          }
+            pos = gate.next(pos);
+            if (pos == kNone) return out;
         }
-        if (attempt(pos, out)) return out;
-      }
-      return out;
+        if (attempt(pos, out) || pos >= length) return out;
     }
-    case StartFilter::Kind::Anywhere:
-      break;
-  }
-  for (uint32_t pos = start;; pos = next_position(in, pos)) {
-    if (gated) {
-      pos = gate.next(pos);
-      if (pos == kNone) return out;
-    }
-    if (attempt(pos, out) || pos >= length) return out;
-  }
 }
 
 }  // namespace
 
 SearchResult regex_search_bytes(Backtracker& bt, const ByteInput& in, uint32_t start, bool sticky,
                                 StepScope scope) noexcept {
-  return search(bt, in, start, sticky, scope);
+    return search(bt, in, start, sticky, scope);
 }
 SearchResult regex_search_utf16(Backtracker& bt, const Utf16Input& in, uint32_t start, bool sticky,
                                 StepScope scope) noexcept {
-  return search(bt, in, start, sticky, scope);
+    return search(bt, in, start, sticky, scope);
 }
 SearchResult regex_search_ucs2(Backtracker& bt, const Ucs2Input& in, uint32_t start, bool sticky,
-                                StepScope scope) noexcept {
-  return search(bt, in, start, sticky, scope);
+                               StepScope scope) noexcept {
+    return search(bt, in, start, sticky, scope);
 }
 
 }  // namespace korva::regex_engine

@@ -21,9 +21,9 @@ StartFilter compute_start_filter(const RegexProgram& program) noexcept;
 void compute_search_tables(RegexProgram& program) noexcept;
 
 struct SearchResult {
-  bool matched = false;
-  uint32_t start = 0;
-  uint32_t end = 0;
+    bool matched = false;
+    uint32_t start = 0;
+    uint32_t end = 0;
 };
 
 // What one step budget covers: the whole walk over start positions, or each

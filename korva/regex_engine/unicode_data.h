@@ -7,51 +7,51 @@
 namespace korva::regex_engine {
 
 struct UnicodeRange {
-  uint32_t first;
-  uint32_t last;
+    uint32_t first;
+    uint32_t last;
 };
 
 // Sorted, disjoint and non-adjacent closed intervals.
 struct RangeTable {
-  const UnicodeRange* ranges;
-  uint32_t count;
+    const UnicodeRange* ranges;
+    uint32_t count;
 };
 
 struct UnicodeString {
-  const uint32_t* code_points;
-  uint32_t length;
+    const uint32_t* code_points;
+    uint32_t length;
 };
 
 struct StringTable {
-  const UnicodeString* strings;
-  uint32_t count;
+    const UnicodeString* strings;
+    uint32_t count;
 };
 
 struct BinaryProperty {
-  const char* name;
-  const char* alias;  // nullptr when the property has no short name
-  RangeTable table;
+    const char* name;
+    const char* alias;  // nullptr when the property has no short name
+    RangeTable table;
 };
 
 struct StringProperty {
-  const char* name;
-  StringTable table;
+    const char* name;
+    StringTable table;
 };
 
 // A name accepted by a lookup and the index of its table. Name lists are
 // sorted by length first, then byte-wise.
 struct PropertyName {
-  const char* name;
-  uint8_t length;
-  uint8_t index;
+    const char* name;
+    uint8_t length;
+    uint8_t index;
 };
 
 // One run of a case mapping: key = (first << 12) | (last - first);
 // value = (delta << 4) | stride mask (0, 1 or 3). A code point c of the run
 // with ((c - first) & mask) == 0 maps to c + delta.
 struct FoldRun {
-  uint32_t key;
-  int32_t value;
+    uint32_t key;
+    int32_t value;
 };
 
 inline constexpr uint32_t kGeneralCategoryCount = 38;

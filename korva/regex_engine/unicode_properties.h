@@ -13,23 +13,24 @@
 namespace korva::regex_engine {
 
 enum class PropertyLookupKind : uint8_t {
-  GeneralCategory = 0,  // after gc= or General_Category=
-  Script = 1,           // after sc= or Script=
-  ScriptExtensions = 2, // after scx= or Script_Extensions=
-  LoneName = 3,         // no =
+    GeneralCategory = 0,   // after gc= or General_Category=
+    Script = 1,            // after sc= or Script=
+    ScriptExtensions = 2,  // after scx= or Script_Extensions=
+    LoneName = 3,          // no =
 };
 
 struct PropertyLookupResult {
-  enum class Form : uint8_t { NotFound, Ranges, Strings };
-  Form form = Form::NotFound;
-  RangeTable ranges{nullptr, 0};
-  StringTable strings{nullptr, 0};
+    enum class Form : uint8_t { NotFound, Ranges, Strings };
+    Form form = Form::NotFound;
+    RangeTable ranges{nullptr, 0};
+    StringTable strings{nullptr, 0};
 
-  bool found() const { return form != Form::NotFound; }
+    bool found() const { return form != Form::NotFound; }
 };
 
 // Exact, case-sensitive, byte-wise name matching; no loose matching.
-PropertyLookupResult lookup_unicode_property(std::string_view name, PropertyLookupKind kind, bool unicode_sets);
+PropertyLookupResult lookup_unicode_property(std::string_view name, PropertyLookupKind kind,
+                                             bool unicode_sets);
 std::optional<uint32_t> general_category_index(std::string_view name);
 std::optional<uint32_t> script_index(std::string_view name);
 
@@ -46,16 +47,21 @@ uint32_t fold_canonical(uint32_t c);
 
 // The decoded form of one FoldRun.
 struct DecodedRun {
-  uint32_t first;
-  uint32_t last;
-  int32_t delta;
-  uint32_t mask;  // 0, 1 or 3
-  bool maps(uint32_t c) const { return c >= first && c <= last && ((c - first) & mask) == 0; }
+    uint32_t first;
+    uint32_t last;
+    int32_t delta;
+    uint32_t mask;  // 0, 1 or 3
+    bool maps(uint32_t c) const { return c >= first && c <= last && ((c - first) & mask) == 0; }
 };
 inline DecodedRun decode_run(const FoldRun& run) {
-  return {run.key >> 12, (run.key >> 12) + (run.key & 0xFFF), run.value >> 4, static_cast<uint32_t>(run.value & 0xF)};
+    return {run.key >> 12, (run.key >> 12) + (run.key & 0xFFF), run.value >> 4,
+            static_cast<uint32_t>(run.value & 0xF)};
 }
-inline std::span<const FoldRun> case_fold_runs() { return {kCaseFoldRuns, kCaseFoldRunCount}; }
-inline std::span<const FoldRun> uppercase_runs() { return {kUppercaseRuns, kUppercaseRunCount}; }
+inline std::span<const FoldRun> case_fold_runs() {
+    return {kCaseFoldRuns, kCaseFoldRunCount};
+}
+inline std::span<const FoldRun> uppercase_runs() {
+    return {kUppercaseRuns, kUppercaseRunCount};
+}
 
 }  // namespace korva::regex_engine

@@ -18,7 +18,8 @@ bool SourceCode::is_interruption(const Diagnostics& diagnostics) {
 }
 
 std::expected<js_ast::Program, Diagnostics> SourceCode::parse_source(
-    Arena& arena, std::string_view text, SourceKind kind, std::optional<js_parser::InterruptHook> interrupt) {
+    Arena& arena, std::string_view text, SourceKind kind,
+    std::optional<js_parser::InterruptHook> interrupt) {
     if (estimated_nesting_depth(text) > kMaxNestingDepth) {
         Diagnostics only;
         only.push_back(JsDiagnostic::error(std::string(kTooDeepMessage)));
@@ -27,7 +28,8 @@ std::expected<js_ast::Program, Diagnostics> SourceCode::parse_source(
     js_parser::SourceType type;
     type.module_kind = kind.goal == SourceKind::Goal::Module ? js_parser::ModuleKind::Module
                                                              : js_parser::ModuleKind::Script;
-    js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, interrupt});
+    js_parser::ParseResult parsed =
+        js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, interrupt});
     if (parsed.interrupted) return std::unexpected(interrupted_diagnostics());
     if (!parsed.errors.empty()) return std::unexpected(std::move(parsed.errors));
     return std::move(parsed.program);

@@ -32,7 +32,9 @@ struct SourceKind {
 
     static SourceKind script() { return {Goal::Script, false, false}; }
     static SourceKind module() { return {Goal::Module, false, false}; }
-    static SourceKind eval(bool direct, bool strict_caller) { return {Goal::Eval, direct, direct && strict_caller}; }
+    static SourceKind eval(bool direct, bool strict_caller) {
+        return {Goal::Eval, direct, direct && strict_caller};
+    }
 };
 
 inline constexpr std::string_view kInterruptedMessage = "Script terminated: interrupted";
@@ -43,9 +45,9 @@ struct SourceCode {
     // program and everything made from it). Errors: "Source text nests too
     // deeply to be parsed" without parsing; the interruption as its one
     // diagnostic; else the parser's diagnostics in order.
-    static std::expected<js_ast::Program, Diagnostics> parse_source(Arena& arena, std::string_view text,
-                                                                     SourceKind kind,
-                                                                     std::optional<js_parser::InterruptHook> interrupt);
+    static std::expected<js_ast::Program, Diagnostics> parse_source(
+        Arena& arena, std::string_view text, SourceKind kind,
+        std::optional<js_parser::InterruptHook> interrupt);
 
     // The semantic pass with its early errors over a parsed program. A
     // direct eval drops the errors its caller's place decides at run time
@@ -53,7 +55,8 @@ struct SourceCode {
     // interruption as its one diagnostic, else the checker's diagnostics in
     // order. `private_names` are those declared around a direct eval's text.
     static std::expected<js_semantic::SemanticResult, Diagnostics> check_program(
-        js_ast::Program& program, SourceKind kind, std::optional<js_parser::InterruptHook> interrupt,
+        js_ast::Program& program, SourceKind kind,
+        std::optional<js_parser::InterruptHook> interrupt,
         std::vector<std::string> private_names = {});
 
     // The one diagnostic of an interrupted parse or check.

@@ -13,28 +13,30 @@ struct Level {
 };
 
 bool is_identifier_byte(uint8_t b) {
-    return b == '$' || b == '_' || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
-           b >= 0x80;
+    return b == '$' || b == '_' || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') ||
+           (b >= 'A' && b <= 'Z') || b >= 0x80;
 }
-bool is_digit(uint8_t b) { return b >= '0' && b <= '9'; }
+bool is_digit(uint8_t b) {
+    return b >= '0' && b <= '9';
+}
 
 // Words that add a unit of nesting to their level.
 bool adds_unit(std::string_view w) {
-    static constexpr std::string_view kWords[] = {"if",   "do",    "in",    "of",     "new",    "for",
-                                                  "void", "with",  "case",  "await",  "yield",  "while",
-                                                  "throw", "typeof", "delete", "return", "instanceof"};
+    static constexpr std::string_view kWords[] = {
+        "if",    "do",    "in",    "of",    "new",    "for",    "void",   "with",      "case",
+        "await", "yield", "while", "throw", "typeof", "delete", "return", "instanceof"};
     return std::find(std::begin(kWords), std::end(kWords), w) != std::end(kWords);
 }
 // Words after which a `/` starts a regular expression.
 bool allows_regex(std::string_view w) {
-    static constexpr std::string_view kWords[] = {"in",    "of",    "do",     "new",    "void",  "case",
-                                                  "else",  "throw", "yield",  "await",  "return", "typeof",
-                                                  "delete", "instanceof"};
+    static constexpr std::string_view kWords[] = {
+        "in",    "of",    "do",    "new",    "void",   "case",   "else",
+        "throw", "yield", "await", "return", "typeof", "delete", "instanceof"};
     return std::find(std::begin(kWords), std::end(kWords), w) != std::end(kWords);
 }
 
 class Scan {
-public:
+  public:
     explicit Scan(std::string_view text) : t_(text) { levels_.push_back(Level{}); }
 
     uint32_t run() {
@@ -52,7 +54,8 @@ public:
                 skip_comment();
                 continue;
             }
-            if (after_close_brace_ && is_identifier_byte(b) && !is_digit(b) && !at_else_word()) release_pending();
+            if (after_close_brace_ && is_identifier_byte(b) && !is_digit(b) && !at_else_word())
+                release_pending();
             set_after_close_brace_ = false;
             token(b);
             after_close_brace_ = set_after_close_brace_;
@@ -61,7 +64,7 @@ public:
         return max_depth_;
     }
 
-private:
+  private:
     uint8_t byte(size_t at) const { return static_cast<uint8_t>(t_[at]); }
     Level& top() { return levels_.back(); }
     void add_unit() {
@@ -166,7 +169,9 @@ private:
     void token(uint8_t b) {
         switch (b) {
             case '"':
-            case '\'': skip_string(b); return;
+            case '\'':
+                skip_string(b);
+                return;
             case '(':
             case '[':
                 if (!regex_allowed_) add_unit();
@@ -206,7 +211,8 @@ private:
                 in_template_ = true;
                 ++i_;
                 return;
-            default: break;
+            default:
+                break;
         }
         if (b == '/' && regex_allowed_) {
             skip_regex();
@@ -235,6 +241,8 @@ private:
 
 }  // namespace
 
-uint32_t estimated_nesting_depth(std::string_view text) { return Scan(text).run(); }
+uint32_t estimated_nesting_depth(std::string_view text) {
+    return Scan(text).run();
+}
 
 }  // namespace korva::source_code

@@ -11,7 +11,9 @@ namespace korva::wtf8 {
 
 namespace {
 
-[[noreturn]] void stop(const char* message) { platform::fatal_stop("korva::wtf8::TextBuffer: ", message); }
+[[noreturn]] void stop(const char* message) {
+    platform::fatal_stop("korva::wtf8::TextBuffer: ", message);
+}
 
 uint32_t decode_surrogate(const uint8_t* p) {
     return (uint32_t(p[0] & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | uint32_t(p[2] & 0x3F);
@@ -54,7 +56,9 @@ TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
     return *this;
 }
 
-TextBuffer::~TextBuffer() { free_bytes(data_, capacity_); }
+TextBuffer::~TextBuffer() {
+    free_bytes(data_, capacity_);
+}
 
 uint8_t* TextBuffer::release() {
     capacity_ = 0;

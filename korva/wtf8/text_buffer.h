@@ -11,8 +11,12 @@ namespace korva::wtf8 {
 
 // True when the three bytes at `p` encode a lead (D800..DBFF) or trail
 // (DC00..DFFF) surrogate.
-inline bool is_lead_surrogate(const uint8_t* p) { return p[0] == 0xED && p[1] >= 0xA0 && p[1] <= 0xAF; }
-inline bool is_trail_surrogate(const uint8_t* p) { return p[0] == 0xED && p[1] >= 0xB0 && p[1] <= 0xBF; }
+inline bool is_lead_surrogate(const uint8_t* p) {
+    return p[0] == 0xED && p[1] >= 0xA0 && p[1] <= 0xAF;
+}
+inline bool is_trail_surrogate(const uint8_t* p) {
+    return p[0] == 0xED && p[1] >= 0xB0 && p[1] <= 0xBF;
+}
 
 // Text ends with a lone lead surrogate / begins with a lone trail surrogate.
 inline bool ends_with_lead_surrogate(const uint8_t* text, uint32_t length) {
@@ -31,7 +35,7 @@ uint32_t encode_code_point(uint32_t code_point, uint8_t out[4]);
 uint32_t utf16_length(const uint8_t* text, uint32_t length);
 
 class TextBuffer {
-public:
+  public:
     TextBuffer() = default;
     // A buffer of exactly `capacity` bytes; callers that know the final size
     // use this and the buffer then never grows.
@@ -46,7 +50,8 @@ public:
     // with a trail surrogate at the start of the text.
     void push_text(const uint8_t* text, uint32_t length);
     void push_text(std::string_view text) {
-        push_text(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+        push_text(reinterpret_cast<const uint8_t*>(text.data()),
+                  static_cast<uint32_t>(text.size()));
     }
     // Appends the encoding of one code point without looking at the bytes
     // before it.
@@ -62,7 +67,7 @@ public:
     uint8_t* release();
     static void free_bytes(uint8_t* bytes, uint32_t capacity);
 
-private:
+  private:
     void reserve_for(uint32_t extra);
     void grow_to(uint32_t capacity);
 

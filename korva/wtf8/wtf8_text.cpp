@@ -10,8 +10,8 @@ namespace korva::wtf8 {
 namespace {
 
 bool is_encoded_surrogate(std::string_view t, size_t i) {
-    return i + 2 < t.size() && uint8_t(t[i]) == 0xED && uint8_t(t[i + 1]) >= 0xA0 && uint8_t(t[i + 1]) <= 0xBF &&
-           (uint8_t(t[i + 2]) & 0xC0) == 0x80;
+    return i + 2 < t.size() && uint8_t(t[i]) == 0xED && uint8_t(t[i + 1]) >= 0xA0 &&
+           uint8_t(t[i + 1]) <= 0xBF && (uint8_t(t[i + 2]) & 0xC0) == 0x80;
 }
 
 uint16_t surrogate_unit(std::string_view t, size_t i) {
@@ -77,8 +77,10 @@ LossyText::LossyText(std::string_view text) : borrowed_(text) {
             continue;
         }
         const platform::utf8::Decoded d = platform::utf8::decode(text, p);
-        if (d.status == platform::utf8::DecodeStatus::kOk) out.append(text.substr(p, d.length));
-        else out.append("\xEF\xBF\xBD");
+        if (d.status == platform::utf8::DecodeStatus::kOk)
+            out.append(text.substr(p, d.length));
+        else
+            out.append("\xEF\xBF\xBD");
         p += d.length == 0 ? 1 : d.length;
     }
     owned_ = std::move(out);
@@ -97,11 +99,21 @@ std::string debug_format(std::string_view text) {
         }
         const char c = text[i];
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (uint8_t(c) < 0x20 || c == 0x7F) {
                     char hex[16];

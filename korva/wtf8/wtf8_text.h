@@ -23,14 +23,14 @@ std::optional<EncodedSurrogate> find_encoded_surrogate(std::string_view text, ui
 // by EF BF BD. Text that is not even WTF-8 has each maximal ill-formed
 // stretch replaced by U+FFFD.
 class LossyText {
-public:
+  public:
     explicit LossyText(std::string_view text);
     LossyText(const LossyText&) = delete;
     LossyText& operator=(const LossyText&) = delete;
     std::string_view view() const { return owned_ ? std::string_view(*owned_) : borrowed_; }
     bool is_borrowed() const { return !owned_; }
 
-private:
+  private:
     std::string_view borrowed_;
     std::optional<std::string> owned_;
 };

@@ -49,7 +49,8 @@ std::string serve_with_host(mwidget::SandboxRemoteStream& stream, std::string_vi
     return outcome;
 }
 
-std::string run_outcome(const std::vector<std::string>& arguments, const LockdownProcedure& lockdown) {
+std::string run_outcome(const std::vector<std::string>& arguments,
+                        const LockdownProcedure& lockdown) {
     if (arguments.size() != 1) return "unexpected arguments";
     std::string refusal;
     std::unique_ptr<WinStream> stream = adopt_channel(arguments[0], refusal);

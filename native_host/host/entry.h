@@ -23,7 +23,8 @@ std::string serve_with_host(mwidget::SandboxRemoteStream& stream, std::string_vi
                             const LockdownProcedure* lockdown);
 
 // The outcome of the process for its arguments (after the program name).
-std::string run_outcome(const std::vector<std::string>& arguments, const LockdownProcedure& lockdown);
+std::string run_outcome(const std::vector<std::string>& arguments,
+                        const LockdownProcedure& lockdown);
 
 // Prints a non-empty outcome as "Widget helper: %.*s\n", at most its first
 // 4,096 bytes, to `out`; the process's exit code (0 when empty, else 1).

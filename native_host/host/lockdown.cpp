@@ -21,11 +21,14 @@ std::string failed(std::string_view call, uint64_t code) {
     return text("{} failed: error {}", call, code);
 }
 
-Version version_of(const OsDescription& os) { return {os.major, os.minor, os.build}; }
+Version version_of(const OsDescription& os) {
+    return {os.major, os.minor, os.build};
+}
 
 // A token query: the failure text when the class cannot be read.
 std::string query(const Facts& f, uint32_t token_class) {
-    if (f.failing_token_class == token_class) return failed("GetTokenInformation", f.token_query_error);
+    if (f.failing_token_class == token_class)
+        return failed("GetTokenInformation", f.token_query_error);
     return {};
 }
 
@@ -50,14 +53,17 @@ std::string preparation(Facts& f, const OsDescription& os) {
 std::string thread_and_registry(Facts& f) {
     if (f.revert_error != 0) return failed("RevertToSelf", f.revert_error);
     f.impersonating = false;
-    if (f.registry_cache_result != 0) return failed("RegDisablePredefinedCacheEx", uint32_t(f.registry_cache_result));
+    if (f.registry_cache_result != 0)
+        return failed("RegDisablePredefinedCacheEx", uint32_t(f.registry_cache_result));
     for (int32_t result : f.registry_close_results) {
-        if (result != 0 && result != int32_t(hh::kErrorInvalidHandle)) return failed("RegCloseKey", uint32_t(result));
+        if (result != 0 && result != int32_t(hh::kErrorInvalidHandle))
+            return failed("RegCloseKey", uint32_t(result));
     }
     // Opening the thread's token succeeds only while it still has one; the
     // handle is closed at once.
     if (f.impersonating || f.thread_keeps_token) return "the thread still has a token";
-    if (f.thread_token_error != hh::kErrorNoToken) return failed("OpenThreadToken", f.thread_token_error);
+    if (f.thread_token_error != hh::kErrorNoToken)
+        return failed("OpenThreadToken", f.thread_token_error);
     return {};
 }
 
@@ -69,17 +75,22 @@ std::string token_checks(const Facts& f) {
     if (f.well_known_sid_error != 0) return failed("CreateWellKnownSid", f.well_known_sid_error);
     const hh::Sid low{1, 16, {0x1000}};
     if (f.integrity_label != low) {
-        uint32_t last = f.integrity_label.sub_authorities.empty() ? 0 : f.integrity_label.sub_authorities.back();
+        uint32_t last = f.integrity_label.sub_authorities.empty()
+                            ? 0
+                            : f.integrity_label.sub_authorities.back();
         return text("the token's integrity 0x{:x} is not Low", last);
     }
 
-    auto deny_only = [](uint32_t attributes) { return (attributes & 0x10) != 0 && (attributes & 0x4) == 0; };
+    auto deny_only = [](uint32_t attributes) {
+        return (attributes & 0x10) != 0 && (attributes & 0x4) == 0;
+    };
     if (auto e = query(f, hh::token_user); !e.empty()) return e;
     if (!deny_only(f.user_attributes)) return "the token's user is not deny-only";
     if (auto e = query(f, hh::token_groups); !e.empty()) return e;
     for (uint32_t attributes : f.group_attributes) {
         if ((attributes & 0x20) != 0) continue;  // an integrity group
-        if (!deny_only(attributes)) return text("the token's group (0x{:x}) is not deny-only", attributes);
+        if (!deny_only(attributes))
+            return text("the token's group (0x{:x}) is not deny-only", attributes);
     }
 
     if (auto e = query(f, hh::token_restricted_sids); !e.empty()) return e;
@@ -97,7 +108,8 @@ std::string token_checks(const Facts& f) {
 
 std::string app_container_checks(const Facts& f, const OsDescription& os) {
     if (*os.level == 0) return {};
-    std::vector<uint32_t> classes{hh::token_is_app_container, hh::token_app_container_sid, hh::token_capabilities};
+    std::vector<uint32_t> classes{hh::token_is_app_container, hh::token_app_container_sid,
+                                  hh::token_capabilities};
     if (*os.level >= 2) classes.push_back(hh::token_security_attributes);
     for (uint32_t c : classes)
         if (auto e = query(f, c); !e.empty()) return e;
@@ -109,8 +121,9 @@ std::string app_container_checks(const Facts& f, const OsDescription& os) {
     if (f.capability_count != 0) return text("the token has {} capabilities", f.capability_count);
     if (*os.level >= 2) {
         if (f.system_attributes)
-            return check_security_attributes(reinterpret_cast<const uint8_t*>(f.system_attributes->data()),
-                                             f.system_attributes_size);
+            return check_security_attributes(
+                reinterpret_cast<const uint8_t*>(f.system_attributes->data()),
+                f.system_attributes_size);
         std::vector<uint8_t> block = hh::security_attributes_block(f);
         return check_security_attributes(block.data(), block.size());
     }
@@ -122,7 +135,8 @@ std::string job_checks(const Facts& f, const OsDescription& os) {
     if (!f.in_job) return "the process is not in a job";
     if (f.job_query_error != 0) return failed("QueryInformationJobObject", f.job_query_error);
     if ((f.job_limit_flags & 0x2408) != 0x2408 || f.active_process_limit != 1)
-        return text("the job's limits are 0x{:x} for {} processes", f.job_limit_flags, f.active_process_limit);
+        return text("the job's limits are 0x{:x} for {} processes", f.job_limit_flags,
+                    f.active_process_limit);
     if ((f.ui_restrictions & 0xFF) != 0xFF)
         return text("the job's UI restrictions are 0x{:x}", f.ui_restrictions);
     if ((f.job_limit_flags & 0x1800) != 0 && *os.level != 3)
@@ -139,20 +153,34 @@ struct MitigationRequirement {
     bool (*applies)(const OsDescription&);
 };
 
-bool always(const OsDescription&) { return true; }
+bool always(const OsDescription&) {
+    return true;
+}
 
 const std::vector<MitigationRequirement>& mitigation_requirements() {
     static const std::vector<MitigationRequirement> list{
         {0, 0x3, 0, always},
         {1, 0x3, 0, always},
         {6, 0x1, 0, always},
-        {2, 0x1, 0x6, [](const OsDescription& os) { return version_of(os) >= Version{6, 3, 0}; }},
+        {2, 0x1, 0x6,
+         [](const OsDescription& os) {
+             return version_of(os) >= Version{6, 3, 0};
+         }},
         {4, 0x1, 0, always},
         {13, 0x1, 0x4, [](const OsDescription& os) { return os.level == 3; }},
-        {8, 0x1, 0, [](const OsDescription& os) { return version_of(os) >= Version{10, 0, 10586}; }},
+        {8, 0x1, 0,
+         [](const OsDescription& os) {
+             return version_of(os) >= Version{10, 0, 10586};
+         }},
         {3, 0x3, 0, always},
-        {9, 0x1, 0, [](const OsDescription& os) { return version_of(os) >= Version{10, 0, 10240}; }},
-        {10, 0x4, 0, [](const OsDescription& os) { return version_of(os) >= Version{10, 0, 14393}; }},
+        {9, 0x1, 0,
+         [](const OsDescription& os) {
+             return version_of(os) >= Version{10, 0, 10240};
+         }},
+        {10, 0x4, 0,
+         [](const OsDescription& os) {
+             return version_of(os) >= Version{10, 0, 14393};
+         }},
     };
     return list;
 }
@@ -161,7 +189,8 @@ std::string mitigation_checks(const Facts& f, const OsDescription& os) {
     for (const MitigationRequirement& r : mitigation_requirements()) {
         if (!r.applies(os)) continue;
         if (f.policy_errors[r.policy] != 0)
-            return text("GetProcessMitigationPolicy({}) failed: error {}", r.policy, f.policy_errors[r.policy]);
+            return text("GetProcessMitigationPolicy({}) failed: error {}", r.policy,
+                        f.policy_errors[r.policy]);
         const uint32_t word = uint32_t(f.policies[r.policy]);
         if ((word & r.set) != r.set || (word & r.clear) != 0)
             return text("the mitigation policy {} reads 0x{:x}", r.policy, word);
@@ -187,7 +216,8 @@ std::string own_desktop_check(const Facts& f) {
         if (f.missing_user32_function == fn) return std::string(fn) + " is not available";
     }
     if (!f.has_desktop_window) return failed("GetDesktopWindow", f.desktop_window_error);
-    for (std::string_view fn : {"GetProcessWindowStation", "GetUserObjectInformationW", "GetThreadDesktop"}) {
+    for (std::string_view fn :
+         {"GetProcessWindowStation", "GetUserObjectInformationW", "GetThreadDesktop"}) {
         if (f.failing_name_function == fn) return failed(fn, f.name_error);
     }
     if (!equal_ignoring_case(f.station_name + "\\" + f.thread_desktop_name, f.startup_desktop))
@@ -198,17 +228,18 @@ std::string own_desktop_check(const Facts& f) {
 std::string dep_check(const Facts& f) {
     if (f.dep_error != 0) return failed("GetProcessDEPPolicy", f.dep_error);
     if (f.dep_flags != 3 || !f.dep_permanent)
-        return text("the DEP policy reads 0x{:x}, permanent {}", f.dep_flags, f.dep_permanent ? 1 : 0);
+        return text("the DEP policy reads 0x{:x}, permanent {}", f.dep_flags,
+                    f.dep_permanent ? 1 : 0);
     return {};
 }
 
 std::string windows8_sequence(Facts& f, const OsDescription& os) {
-    for (auto step : {+[](Facts& s, const OsDescription& o) { return preparation(s, o); },
-                      +[](Facts& s, const OsDescription&) { return thread_and_registry(s); },
-                      +[](Facts& s, const OsDescription&) { return token_checks(s); },
-                      +[](Facts& s, const OsDescription& o) { return app_container_checks(s, o); },
-                      +[](Facts& s, const OsDescription& o) { return job_checks(s, o); },
-                      +[](Facts& s, const OsDescription& o) { return mitigation_checks(s, o); }}) {
+    for (auto step : {+[](Facts&s, const OsDescription&o) { return preparation(s, o); },
+                      +[](Facts&s, const OsDescription&) { return thread_and_registry(s); },
+                      +[](Facts&s, const OsDescription&) { return token_checks(s); },
+                      +[](Facts&s, const OsDescription&o) { return app_container_checks(s, o); },
+                      +[](Facts&s, const OsDescription&o) { return job_checks(s, o); },
+                      +[](Facts&s, const OsDescription&o) { return mitigation_checks(s, o); }}) {
         if (std::string e = step(f, os); !e.empty()) return e;
     }
     return {};
@@ -216,14 +247,16 @@ std::string windows8_sequence(Facts& f, const OsDescription& os) {
 
 std::string windows7_sequence(Facts& f, const OsDescription& os) {
     if (std::string e = preparation(f, os); !e.empty()) return e;
-    if (f.open_process_token_error != 0) return failed("OpenProcessToken", f.open_process_token_error);
+    if (f.open_process_token_error != 0)
+        return failed("OpenProcessToken", f.open_process_token_error);
     // The token opened for the checks was read and closed with the facts.
-    if (f.heap_information_error != 0) return failed("HeapSetInformation", f.heap_information_error);
-    for (auto step : {+[](Facts& s, const OsDescription&) { return own_desktop_check(s); },
-                      +[](Facts& s, const OsDescription&) { return thread_and_registry(s); },
-                      +[](Facts& s, const OsDescription&) { return token_checks(s); },
-                      +[](Facts& s, const OsDescription& o) { return job_checks(s, o); },
-                      +[](Facts& s, const OsDescription&) { return dep_check(s); }}) {
+    if (f.heap_information_error != 0)
+        return failed("HeapSetInformation", f.heap_information_error);
+    for (auto step : {+[](Facts&s, const OsDescription&) { return own_desktop_check(s); },
+                      +[](Facts&s, const OsDescription&) { return thread_and_registry(s); },
+                      +[](Facts&s, const OsDescription&) { return token_checks(s); },
+                      +[](Facts&s, const OsDescription&o) { return job_checks(s, o); },
+                      +[](Facts&s, const OsDescription&) { return dep_check(s); }}) {
         if (std::string e = step(f, os); !e.empty()) return e;
     }
     return {};
@@ -240,14 +273,20 @@ OsDescription describe_os(const hh::SecurityState& state) {
     }
     Version v = version_of(os);
     os.supported = v >= Version{6, 1, 7601};
-    if (v >= Version{10, 0, 17763}) os.level = 3;
-    else if (v >= Version{10, 0, 15063}) os.level = 2;
-    else if (v >= Version{6, 2, 0}) os.level = 1;
-    else if (os.supported) os.level = 0;
+    if (v >= Version{10, 0, 17763})
+        os.level = 3;
+    else if (v >= Version{10, 0, 15063})
+        os.level = 2;
+    else if (v >= Version{6, 2, 0})
+        os.level = 1;
+    else if (os.supported)
+        os.level = 0;
     return os;
 }
 
-const hh::Sid& expected_app_container_sid() { return hh::widget_helper_app_container_sid(); }
+const hh::Sid& expected_app_container_sid() {
+    return hh::widget_helper_app_container_sid();
+}
 
 std::string lock_down_with(hh::SecurityState& state, const OsDescription& os) {
     std::string result;

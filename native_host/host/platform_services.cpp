@@ -76,9 +76,13 @@ double thread_cpu_seconds(void*) {
     return r.total;
 }
 
-double steady_seconds(void*) { return double(platform::steady_nanos()) / 1e9; }
+double steady_seconds(void*) {
+    return double(platform::steady_nanos()) / 1e9;
+}
 
-uint64_t steady_micros(void*) { return uint64_t(platform::steady_nanos() / 1000); }
+uint64_t steady_micros(void*) {
+    return uint64_t(platform::steady_nanos() / 1000);
+}
 
 int32_t time_zone_offset(void*, int64_t utc_seconds) {
     return hh::local_offset_at(utc_seconds).value_or(0);
@@ -103,8 +107,8 @@ void install_random_import_hook() {
 }
 
 HostPlatformOps platform_ops() {
-    return HostPlatformOps{nullptr, thread_cpu_seconds, steady_seconds, steady_micros,
-                           time_zone_offset, random};
+    return HostPlatformOps{nullptr,       thread_cpu_seconds, steady_seconds,
+                           steady_micros, time_zone_offset,   random};
 }
 
 HostStreamOps stream_ops(void* stream) {

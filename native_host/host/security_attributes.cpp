@@ -9,7 +9,9 @@ namespace Platform::WidgetHelper {
 namespace {
 
 constexpr size_t P = sizeof(void*);
-constexpr size_t align_up(size_t v, size_t a) { return (v + a - 1) / a * a; }
+constexpr size_t align_up(size_t v, size_t a) {
+    return (v + a - 1) / a * a;
+}
 // A record: the counted name {u16 length, u16 maximum, pointer}, u16 type,
 // u16 reserved, u32 flags, u32 value count, the values' pointer.
 constexpr size_t kNamePointer = align_up(4, P);
@@ -34,7 +36,9 @@ bool inside(uintptr_t base, size_t size, uintptr_t address, uint64_t length) {
     return offset <= size && length <= uint64_t(size - offset);
 }
 
-char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+char16_t upper(char16_t c) {
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
 
 bool names_match(const uint8_t* name, size_t units) {
     if (units != kName.size()) return false;

@@ -12,7 +12,7 @@ namespace mwidget {
 
 // The host layer's byte stream.
 class SandboxRemoteStream {
-public:
+  public:
     virtual ~SandboxRemoteStream() = default;
     // Blocks until at least one byte has arrived; the count read (at most
     // `length`), 0 when stopped, closed or failed.
@@ -28,7 +28,7 @@ public:
 namespace Platform::WidgetHelper {
 
 class WinStream final : public mwidget::SandboxRemoteStream {
-public:
+  public:
     // Takes ownership of the pipe handle and the events.
     WinStream(platform::helper_host::ChannelHandle pipe,
               std::unique_ptr<platform::helper_host::ChannelEvents> events)
@@ -43,7 +43,7 @@ public:
 
     platform::helper_host::ChannelHandle pipe() const { return pipe_; }
 
-private:
+  private:
     platform::helper_host::ChannelHandle pipe_;
     std::unique_ptr<platform::helper_host::ChannelEvents> events_;
     std::atomic<bool> stopped_{false};

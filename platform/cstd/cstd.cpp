@@ -58,7 +58,9 @@ namespace {
     std::abort();
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -84,7 +86,8 @@ struct Format<double> {
     static constexpr int64_t kMinQuantum = -1074;
     static constexpr int64_t kMaxExponent = 1023;
     static double nan(bool negative) {
-        return std::bit_cast<double>(negative ? uint64_t{0xFFFFFFFFFFFFFFFF} : uint64_t{0x7FFFFFFFFFFFFFFF});
+        return std::bit_cast<double>(negative ? uint64_t{0xFFFFFFFFFFFFFFFF}
+                                              : uint64_t{0x7FFFFFFFFFFFFFFF});
     }
 };
 template <>
@@ -116,7 +119,9 @@ struct Wide {
     bool bit(int64_t n) const { return ((n >= 64 ? hi >> (n - 64) : lo >> n) & 1) != 0; }
     // Whether any bit below bit n is set (0 < n <= 128).
     bool any_below(int64_t n) const {
-        if (n >= 64) return lo != 0 || (n > 64 && (hi & (n == 128 ? ~uint64_t{0} : (uint64_t{1} << (n - 64)) - 1)) != 0);
+        if (n >= 64)
+            return lo != 0 || (n > 64 && (hi & (n == 128 ? ~uint64_t{0}
+                                                         : (uint64_t{1} << (n - 64)) - 1)) != 0);
         return (lo & ((uint64_t{1} << n) - 1)) != 0;
     }
     // The low 64 bits of this >> n (0 < n < 128).
@@ -196,7 +201,8 @@ bool read_hex(std::string_view text, size_t start, T& value, size_t& end) {
         if (k < text.size() && is_digit(text[k])) {
             constexpr int64_t kCap = int64_t{1} << 40;
             int64_t p = 0;
-            for (; k < text.size() && is_digit(text[k]); ++k) p = std::min(kCap, p * 10 + (text[k] - '0'));
+            for (; k < text.size() && is_digit(text[k]); ++k)
+                p = std::min(kCap, p * 10 + (text[k] - '0'));
             exponent += negative ? -p : p;
             j = k;
         }
@@ -228,7 +234,8 @@ bool read_decimal(std::string_view text, size_t start, T& value, size_t& end) {
         ++digits;
         if (point) {
             ++fraction_digits;
-            if (c != '0' && first_integer < 0 && first_fraction < 0) first_fraction = fraction_digits;
+            if (c != '0' && first_integer < 0 && first_fraction < 0)
+                first_fraction = fraction_digits;
         } else {
             if (c != '0' && first_integer < 0) first_integer = integer_digits;
             ++integer_digits;
@@ -261,7 +268,8 @@ bool read_decimal(std::string_view text, size_t start, T& value, size_t& end) {
     if (result.ec == std::errc::result_out_of_range) {
         // Too large or too small to represent: the first digit's place
         // tells which.
-        const int64_t place = first_integer >= 0 ? integer_digits - first_integer - 1 : -first_fraction;
+        const int64_t place =
+            first_integer >= 0 ? integer_digits - first_integer - 1 : -first_fraction;
         parsed = place + exponent > 0 ? std::numeric_limits<T>::infinity() : T(0);
     } else if (result.ec != std::errc() || result.ptr != text.data() + j) {
         invariant_failed("cstd: a scanned decimal number converts");
@@ -285,7 +293,10 @@ std::pair<T, size_t> parse_float(std::string_view text) {
         end = i + 3;
         if (end + 1 < n && text[end] == '(') {
             size_t k = end + 1;
-            while (k < n && (is_digit(text[k]) || ((text[k] | 0x20) >= 'a' && (text[k] | 0x20) <= 'z') || text[k] == '_')) ++k;
+            while (k < n &&
+                   (is_digit(text[k]) || ((text[k] | 0x20) >= 'a' && (text[k] | 0x20) <= 'z') ||
+                    text[k] == '_'))
+                ++k;
             if (k < n && text[k] == ')') end = k + 1;
         }
         return {Format<T>::nan(negative), end};
@@ -296,7 +307,8 @@ std::pair<T, size_t> parse_float(std::string_view text) {
         return {negative ? -inf : inf, end};
     }
     const bool hex = text[i] == '0' && i + 1 < n && (text[i + 1] == 'x' || text[i + 1] == 'X');
-    if (!(hex && read_hex(text, i + 2, value, end)) && !read_decimal(text, i, value, end)) return {T(0), 0};
+    if (!(hex && read_hex(text, i + 2, value, end)) && !read_decimal(text, i, value, end))
+        return {T(0), 0};
     return {negative ? -value : value, end};
 }
 
@@ -317,7 +329,8 @@ std::string format_g(double x) {
     if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
     if (x == 0) return std::signbit(x) ? "-0" : "0";
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6);
     if (result.ec != std::errc()) invariant_failed("cstd::format_g: six digits fit");
     return std::string(buffer, result.ptr);
 }
@@ -328,7 +341,8 @@ std::string format_fixed(double x, int32_t decimals) {
     const int32_t places = std::max(decimals, 0);
     // The largest double has 309 integer digits.
     std::string text(static_cast<size_t>(places) + 320, '\0');
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::fixed, places);
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::fixed, places);
     if (result.ec != std::errc()) invariant_failed("cstd::format_fixed: the expansion fits");
     text.resize(static_cast<size_t>(result.ptr - text.data()));
     return text;

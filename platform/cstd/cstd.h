@@ -15,7 +15,9 @@ struct IntParse {
 };
 
 // C white space: the bytes 0x09 to 0x0D and 0x20.
-inline bool is_c_space(unsigned char c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); }
+inline bool is_c_space(unsigned char c) {
+    return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+}
 
 // A decimal integer: white space, an optional sign, one or more digits. Any
 // number of digits is read; the value is clamped to the signed 32-bit range

@@ -43,7 +43,7 @@ struct Digits {
 
 // An unsigned integer of up to kLimbs 32-bit limbs, least significant first.
 class Big {
-public:
+  public:
     static constexpr size_t kLimbs = 200;
 
     void multiply_add(uint32_t factor, uint32_t addend) {
@@ -65,7 +65,8 @@ public:
         if (size_ == 0 || bits == 0) return;
         const size_t limbs = size_t(bits / 32);
         const uint32_t within = uint32_t(bits % 32);
-        if (size_ + limbs + 1 > kLimbs) platform::fatal_stop("cstd::decimal_to_double: number too large");
+        if (size_ + limbs + 1 > kLimbs)
+            platform::fatal_stop("cstd::decimal_to_double: number too large");
         if (within != 0) {
             uint32_t carry = 0;
             for (size_t i = 0; i < size_; ++i) {
@@ -95,7 +96,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     void push(uint32_t v) {
         if (size_ == kLimbs) platform::fatal_stop("cstd::decimal_to_double: number too large");
         limbs_[size_++] = v;
@@ -147,7 +148,8 @@ double settle(const Digits& d, double guess) {
         if (b >= kInfinityBits) {
             // Up from the largest double the midpoint is (2^54 - 1) * 2^970;
             // a tie goes to the even neighbour, infinity.
-            if (compare_decimal(d, (uint64_t{1} << 54) - 1, 970) >= 0) return of_bits(kInfinityBits);
+            if (compare_decimal(d, (uint64_t{1} << 54) - 1, 970) >= 0)
+                return of_bits(kInfinityBits);
             b = kInfinityBits - 1;
             continue;
         }
@@ -166,7 +168,8 @@ double settle(const Digits& d, double guess) {
         // The midpoint down: half a step below, or a quarter where the
         // binade starts and the lower neighbour is closer.
         const bool binade_start = fraction == 0 && biased > 1;
-        const int down = binade_start ? compare_decimal(d, 4 * c - 1, q - 2) : compare_decimal(d, 2 * c - 1, q - 1);
+        const int down = binade_start ? compare_decimal(d, 4 * c - 1, q - 2)
+                                      : compare_decimal(d, 2 * c - 1, q - 1);
         if (down < 0 || (down == 0 && odd)) {
             --b;
             continue;
@@ -195,8 +198,12 @@ Wide multiply(uint64_t a, uint64_t b) {
 #endif
 }
 
-int32_t bit_length(uint64_t v) { return 64 - std::countl_zero(v); }
-int32_t bit_length(Wide w) { return w.high != 0 ? 64 + bit_length(w.high) : bit_length(w.low); }
+int32_t bit_length(uint64_t v) {
+    return 64 - std::countl_zero(v);
+}
+int32_t bit_length(Wide w) {
+    return w.high != 0 ? 64 + bit_length(w.high) : bit_length(w.low);
+}
 
 // w shifted left by n (0 <= n < 128) bits, which must not lose any.
 Wide shift_left(Wide w, int32_t n) {
@@ -264,12 +271,34 @@ std::optional<double> round_to_double(Wide m, int32_t e, bool inexact) {
     return of_bits((uint64_t(biased) << 52) | (mantissa & ((uint64_t{1} << 52) - 1)));
 }
 
-constexpr uint64_t kPowersOfFive[] = {
-    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull, 9765625ull,
-    48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull, 152587890625ull,
-    762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull, 476837158203125ull,
-    2384185791015625ull, 11920928955078125ull, 59604644775390625ull, 298023223876953125ull,
-    1490116119384765625ull, 7450580596923828125ull};
+constexpr uint64_t kPowersOfFive[] = {1ull,
+                                      5ull,
+                                      25ull,
+                                      125ull,
+                                      625ull,
+                                      3125ull,
+                                      15625ull,
+                                      78125ull,
+                                      390625ull,
+                                      1953125ull,
+                                      9765625ull,
+                                      48828125ull,
+                                      244140625ull,
+                                      1220703125ull,
+                                      6103515625ull,
+                                      30517578125ull,
+                                      152587890625ull,
+                                      762939453125ull,
+                                      3814697265625ull,
+                                      19073486328125ull,
+                                      95367431640625ull,
+                                      476837158203125ull,
+                                      2384185791015625ull,
+                                      11920928955078125ull,
+                                      59604644775390625ull,
+                                      298023223876953125ull,
+                                      1490116119384765625ull,
+                                      7450580596923828125ull};
 constexpr int64_t kMaxFivePower = 27;
 
 // The correctly rounded w * 10^scale (w non-zero, below 2^64) in integers
@@ -294,16 +323,17 @@ std::optional<double> exact_reading(uint64_t w, int64_t scale) {
 }
 
 #if !(defined(__i386__) && !defined(__SSE2_MATH__))
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 #endif
 
 constexpr uint64_t kEightZeros = 0x3030303030303030ull;
 
 // Whether the eight bytes of v are all ASCII digits.
 bool eight_digits(uint64_t v) {
-    return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
-           (kEightZeros | (kEightZeros >> 4));
+    return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >>
+                                           4)) == (kEightZeros | (kEightZeros >> 4));
 }
 
 // The value of eight ASCII digits loaded little-endian (the first digit in
@@ -312,7 +342,8 @@ uint32_t eight_digit_value(uint64_t v) {
     v -= kEightZeros;
     v = v * 10 + (v >> 8);  // pairs in every other byte
     v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+        32;
     return uint32_t(v);
 }
 
@@ -326,7 +357,8 @@ struct Leading {
 
 // Reads the run of digits at p into `lead`; the run's first digit is
 // significant or lead already holds one.
-[[gnu::always_inline]] inline const char* read_digits(const char* p, const char* end, Leading& lead) {
+[[gnu::always_inline]] inline const char* read_digits(const char* p, const char* end,
+                                                      Leading& lead) {
     const char* const start = p;
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8 && lead.kept <= 11) {
@@ -355,8 +387,8 @@ struct Leading {
 // The reading of a decimal with more significant digits than the exact
 // readings take, or a power of ten past them: the library's reader, checked
 // against the digits where it may round twice or has left the range.
-[[gnu::noinline]] double library_reading(std::string_view text, size_t mantissa_size, int64_t significant,
-                                         int64_t last, int64_t place) {
+[[gnu::noinline]] double library_reading(std::string_view text, size_t mantissa_size,
+                                         int64_t significant, int64_t last, int64_t place) {
     Digits d;
     d.mantissa = text.substr(0, mantissa_size);
     while (d.mantissa[d.first] == '0' || d.mantissa[d.first] == '.') ++d.first;
@@ -376,7 +408,8 @@ struct Leading {
     const auto [stop, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
     if (stop != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
         platform::fatal_stop("cstd::decimal_to_double: the library refused a checked decimal");
-    if (ec == std::errc::result_out_of_range) value = place > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    if (ec == std::errc::result_out_of_range)
+        value = place > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 #if defined(__i386__) && !defined(__SSE2_MATH__)
     // The library reads through x87 registers here and may round twice.
     value = settle(d, value);

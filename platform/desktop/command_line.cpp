@@ -3,7 +3,9 @@
 namespace platform::desktop {
 namespace {
 
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
 
 // Reads one argument from `i` on; `i` ends after it.
 std::u16string readArgument(std::u16string_view line, size_t& i) {

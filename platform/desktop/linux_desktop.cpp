@@ -30,7 +30,9 @@ thread_local uint32_t tLastError = 0;
 
 // Process descriptors through the system calls themselves: the C library's
 // wrappers and their header are not the same in every release of it.
-int openPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u)); }
+int openPidfd(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u));
+}
 
 int signalPidfd(int pidfd, int signal) {
     return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0u));
@@ -116,26 +118,42 @@ bool isDirectory(const std::string& path) {
 
 uint32_t errnoCode(int err, const std::string& path) {
     switch (err) {
-        case 0: return kErrorSuccess;
-        case ENOENT: return isDirectory(parentOf(path)) ? kErrorFileNotFound : kErrorPathNotFound;
-        case ENOTDIR: return kErrorPathNotFound;
+        case 0:
+            return kErrorSuccess;
+        case ENOENT:
+            return isDirectory(parentOf(path)) ? kErrorFileNotFound : kErrorPathNotFound;
+        case ENOTDIR:
+            return kErrorPathNotFound;
         case EACCES:
         case EPERM:
-        case EISDIR: return kErrorAccessDenied;
-        case EEXIST: return kErrorAlreadyExists;
-        case ENOTEMPTY: return kErrorDirNotEmpty;
-        case EROFS: return kErrorWriteProtect;
+        case EISDIR:
+            return kErrorAccessDenied;
+        case EEXIST:
+            return kErrorAlreadyExists;
+        case ENOTEMPTY:
+            return kErrorDirNotEmpty;
+        case EROFS:
+            return kErrorWriteProtect;
         case ETXTBSY:
-        case EBUSY: return kErrorSharingViolation;
-        case ENOSPC: return kErrorDiskFull;
-        case ENAMETOOLONG: return kErrorFilenameTooLong;
+        case EBUSY:
+            return kErrorSharingViolation;
+        case ENOSPC:
+            return kErrorDiskFull;
+        case ENAMETOOLONG:
+            return kErrorFilenameTooLong;
         case EMFILE:
-        case ENFILE: return kErrorTooManyOpenFiles;
-        case ENOMEM: return kErrorNotEnoughMemory;
-        case EXDEV: return kErrorNotSameDevice;
-        case EINVAL: return kErrorInvalidParameter;
-        case EBADF: return kErrorInvalidHandle;
-        default: return kErrorGenFailure;
+        case ENFILE:
+            return kErrorTooManyOpenFiles;
+        case ENOMEM:
+            return kErrorNotEnoughMemory;
+        case EXDEV:
+            return kErrorNotSameDevice;
+        case EINVAL:
+            return kErrorInvalidParameter;
+        case EBADF:
+            return kErrorInvalidHandle;
+        default:
+            return kErrorGenFailure;
     }
 }
 
@@ -337,8 +355,12 @@ bool LinuxDesktop::fail(uint32_t code) {
 
 // ---------------------------------------------------------------- errors
 
-uint32_t LinuxDesktop::getLastError() { return tLastError; }
-void LinuxDesktop::setLastError(uint32_t code) { tLastError = code; }
+uint32_t LinuxDesktop::getLastError() {
+    return tLastError;
+}
+void LinuxDesktop::setLastError(uint32_t code) {
+    tLastError = code;
+}
 
 std::optional<std::u16string> LinuxDesktop::formatMessage(uint32_t code) {
     struct Message {
@@ -357,8 +379,9 @@ std::optional<std::u16string> LinuxDesktop::formatMessage(uint32_t code) {
         {18, u"There are no more files.\r\n"},
         {19, u"The media is write protected.\r\n"},
         {31, u"A device attached to the system is not functioning.\r\n"},
-        {32, u"The process cannot access the file because it is being used by another "
-             u"process.\r\n"},
+        {32,
+         u"The process cannot access the file because it is being used by another "
+         u"process.\r\n"},
         {80, u"The file exists.\r\n"},
         {87, u"The parameter is incorrect.\r\n"},
         {112, u"There is not enough space on the disk.\r\n"},
@@ -372,8 +395,9 @@ std::optional<std::u16string> LinuxDesktop::formatMessage(uint32_t code) {
         {0x80004002u, u"No such interface supported\r\n"},
         {0x80004005u, u"Unspecified error\r\n"},
         {0x80070005u, u"Access is denied.\r\n"},
-        {0x8007000Eu, u"Not enough memory resources are available to complete this "
-                      u"operation.\r\n"},
+        {0x8007000Eu,
+         u"Not enough memory resources are available to complete this "
+         u"operation.\r\n"},
         {0x80040154u, u"Class not registered\r\n"},
         {0x80080005u, u"Server execution failed\r\n"},
     };
@@ -543,7 +567,8 @@ bool LinuxDesktop::closeHandle(Handle handle) {
 
 Handle LinuxDesktop::findFirstFile(std::u16string_view pattern, FindData& data) {
     size_t sep = pattern.find_last_of(u"\\/");
-    std::u16string dir = sep == std::u16string_view::npos ? u"." : std::u16string(pattern.substr(0, sep + 1));
+    std::u16string dir =
+        sep == std::u16string_view::npos ? u"." : std::u16string(pattern.substr(0, sep + 1));
     std::u16string name(sep == std::u16string_view::npos ? pattern : pattern.substr(sep + 1));
     std::string hd = hostPath(dir);
     DIR* d = opendir(hd.c_str());
@@ -766,8 +791,12 @@ bool LinuxDesktop::pathCanonicalize(std::u16string_view path, std::u16string& ou
 
 // ---------------------------------------------------------------- processes
 
-uint32_t LinuxDesktop::getCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
-uint32_t LinuxDesktop::getCurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+uint32_t LinuxDesktop::getCurrentProcessId() {
+    return static_cast<uint32_t>(getpid());
+}
+uint32_t LinuxDesktop::getCurrentThreadId() {
+    return static_cast<uint32_t>(gettid());
+}
 
 Handle LinuxDesktop::openProcess(uint32_t access, bool, uint32_t processId) {
     if (processId == 0) {
@@ -849,11 +878,15 @@ bool LinuxDesktop::isElevated() {
     return geteuid() != getuid() || state_.hasSetting({"token", "elevated"});
 }
 
-void LinuxDesktop::abortProcess() { std::_Exit(3); }
+void LinuxDesktop::abortProcess() {
+    std::_Exit(3);
+}
 
 // ---------------------------------------------------------------- command line
 
-std::u16string LinuxDesktop::getCommandLine() { return commandLine_; }
+std::u16string LinuxDesktop::getCommandLine() {
+    return commandLine_;
+}
 
 std::optional<std::vector<std::u16string>> LinuxDesktop::commandLineToArgv(
     std::u16string_view commandLine) {

@@ -26,7 +26,7 @@ std::string hostPath(std::u16string_view path);
 std::optional<uint64_t> processCreationTime(uint32_t processId);
 
 class LinuxDesktop : public Desktop {
-public:
+  public:
     // `commandLine` is what GetCommandLineW answers.
     LinuxDesktop(std::u16string commandLine, DesktopState state);
     ~LinuxDesktop() override;
@@ -92,8 +92,8 @@ public:
                          uint32_t access, Handle* key) override;
     int32_t regQueryValueEx(Handle key, std::u16string_view name, uint32_t* type, uint8_t* data,
                             uint32_t* size) override;
-    int32_t regSetValueEx(Handle key, std::u16string_view name, uint32_t type,
-                          const uint8_t* data, uint32_t size) override;
+    int32_t regSetValueEx(Handle key, std::u16string_view name, uint32_t type, const uint8_t* data,
+                          uint32_t size) override;
     int32_t regCloseKey(Handle key) override;
 
     int32_t messageBox(std::u16string_view text, std::u16string_view caption,
@@ -118,7 +118,7 @@ public:
     struct Object;
     struct Shell;
 
-private:
+  private:
     Handle addObject(std::unique_ptr<Object> object);
     Object* object(Handle handle);
     bool fail(uint32_t code);

@@ -30,7 +30,7 @@ HResult makeObject(LinuxDesktop::Shell& shell, std::string_view stepName, Out** 
 
 template <class Interface>
 class SimObject : public Interface {
-public:
+  public:
     explicit SimObject(LinuxDesktop::Shell& shell) : shell_(shell) { ++shell_.live; }
     virtual ~SimObject() = default;
 
@@ -44,7 +44,7 @@ public:
         return left;
     }
 
-protected:
+  protected:
     // Answers QueryInterface for the identifiers this object supports; a
     // step name lets the settings break the answer.
     HResult answer(const Guid& iid, void** out, std::initializer_list<Guid> supported,
@@ -71,14 +71,16 @@ protected:
 
     LinuxDesktop::Shell& shell_;
 
-private:
+  private:
     uint32_t refs_ = 1;
 };
 
-bool isBstr(const Variant& v) { return v.vt == kVtBstr && v.bstrVal != nullptr; }
+bool isBstr(const Variant& v) {
+    return v.vt == kVtBstr && v.bstrVal != nullptr;
+}
 
 class Application : public SimObject<ShellDispatch2> {
-public:
+  public:
     using SimObject::SimObject;
     HResult QueryInterface(const Guid& iid, void** out) override {
         return answer(iid, out, {kIidDispatch, kIidShellDispatch2}, "dispatch2");
@@ -102,7 +104,7 @@ public:
 };
 
 class BackgroundObject : public SimObject<ShellFolderViewDual> {
-public:
+  public:
     using SimObject::SimObject;
     HResult QueryInterface(const Guid& iid, void** out) override {
         return answer(iid, out, {kIidDispatch, kIidShellFolderViewDual},
@@ -114,7 +116,7 @@ public:
 };
 
 class View : public SimObject<ShellView> {
-public:
+  public:
     using SimObject::SimObject;
     HResult QueryInterface(const Guid& iid, void** out) override { return answer(iid, out, {}); }
     HResult GetItemObject(uint32_t item, const Guid& iid, void** out) override {
@@ -125,7 +127,7 @@ public:
 };
 
 class Browser : public SimObject<ShellBrowser> {
-public:
+  public:
     using SimObject::SimObject;
     HResult QueryInterface(const Guid& iid, void** out) override {
         return answer(iid, out, {kIidShellBrowser});
@@ -136,7 +138,7 @@ public:
 };
 
 class DesktopWindow : public SimObject<ServiceProvider> {
-public:
+  public:
     using SimObject::SimObject;
     HResult QueryInterface(const Guid& iid, void** out) override {
         return answer(iid, out, {kIidDispatch, kIidServiceProvider},
@@ -152,7 +154,7 @@ public:
 };
 
 class WindowList : public SimObject<ShellWindows> {
-public:
+  public:
     using SimObject::SimObject;
     HResult QueryInterface(const Guid& iid, void** out) override {
         return answer(iid, out, {kIidShellWindows, kIidDispatch});
@@ -161,8 +163,7 @@ public:
                          int32_t* window, int32_t options, ComUnknown** dispatch) override {
         *dispatch = nullptr;
         // Only the desktop window is registered; S_FALSE means "not found".
-        if (location.vt != kVtI4 || location.lVal != kCsidlDesktop ||
-            windowClass != kSwcDesktop) {
+        if (location.vt != kVtI4 || location.lVal != kCsidlDesktop || windowClass != kSwcDesktop) {
             return 1;
         }
         if (window) *window = 0x10010;
@@ -173,7 +174,9 @@ public:
 
 }  // namespace
 
-int32_t LinuxDesktop::liveShellObjects() const { return shell_ ? shell_->live : 0; }
+int32_t LinuxDesktop::liveShellObjects() const {
+    return shell_ ? shell_->live : 0;
+}
 
 HResult LinuxDesktop::coInitialize() {
     if (auto hr = state_.settingValue({"com", "fail"})) {

@@ -48,7 +48,7 @@ struct MessageBoxRecord {
 };
 
 class DesktopState {
-public:
+  public:
     explicit DesktopState(std::string folder);
     static std::string defaultFolder();
 
@@ -79,7 +79,7 @@ public:
     void recordPendingDelete(std::u16string_view path) const;
     std::vector<std::u16string> pendingDeletes() const;
 
-private:
+  private:
     std::string file(std::string_view name) const;
     void ensureFolder() const;
     std::vector<std::string> readLines(std::string_view name) const;

@@ -13,7 +13,7 @@
 namespace platform::desktop::testing {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "mwtest-XXXXXX").string();
         char* made = mkdtemp(pattern.data());
@@ -31,7 +31,7 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
-private:
+  private:
     std::string path_;
 };
 

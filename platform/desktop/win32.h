@@ -162,7 +162,7 @@ struct ComUnknown {
     virtual uint32_t AddRef() = 0;
     virtual uint32_t Release() = 0;
 
-protected:
+  protected:
     ~ComUnknown() = default;
 };
 
@@ -170,35 +170,35 @@ struct ShellWindows : ComUnknown {
     virtual HResult FindWindowSW(const Variant& location, const Variant& root, int32_t windowClass,
                                  int32_t* window, int32_t options, ComUnknown** dispatch) = 0;
 
-protected:
+  protected:
     ~ShellWindows() = default;
 };
 
 struct ServiceProvider : ComUnknown {
     virtual HResult QueryService(const Guid& service, const Guid& iid, void** out) = 0;
 
-protected:
+  protected:
     ~ServiceProvider() = default;
 };
 
 struct ShellView : ComUnknown {
     virtual HResult GetItemObject(uint32_t item, const Guid& iid, void** out) = 0;
 
-protected:
+  protected:
     ~ShellView() = default;
 };
 
 struct ShellBrowser : ComUnknown {
     virtual HResult QueryActiveShellView(ShellView** view) = 0;
 
-protected:
+  protected:
     ~ShellBrowser() = default;
 };
 
 struct ShellFolderViewDual : ComUnknown {
     virtual HResult get_Application(ComUnknown** application) = 0;
 
-protected:
+  protected:
     ~ShellFolderViewDual() = default;
 };
 
@@ -206,7 +206,7 @@ struct ShellDispatch2 : ComUnknown {
     virtual HResult ShellExecute(Bstr file, const Variant& arguments, const Variant& directory,
                                  const Variant& operation, const Variant& show) = 0;
 
-protected:
+  protected:
     ~ShellDispatch2() = default;
 };
 
@@ -233,7 +233,7 @@ inline constexpr uint32_t kMiniDumpWithDataSegs = 1;
 using Library = uint32_t;  // 0 is none
 
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
 
     // Thread state and error texts.
@@ -295,8 +295,7 @@ public:
         std::u16string_view commandLine) = 0;
     // ShellExecuteW with no owner and the default verb: above 32 on success.
     virtual intptr_t shellExecute(std::u16string_view file, std::u16string_view parameters,
-                                  std::optional<std::u16string_view> directory,
-                                  int32_t show) = 0;
+                                  std::optional<std::u16string_view> directory, int32_t show) = 0;
 
     // Clock and environment.
     virtual SystemTime getLocalTime() = 0;

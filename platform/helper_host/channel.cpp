@@ -47,7 +47,9 @@ void close_descriptor(ChannelHandle handle) {
 }
 
 // Waits are polls here, so only the stop event is needed.
-ChannelEvents::~ChannelEvents() { close_descriptor(stop_); }
+ChannelEvents::~ChannelEvents() {
+    close_descriptor(stop_);
+}
 
 bool ChannelEvents::create() {
     stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

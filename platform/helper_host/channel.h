@@ -13,13 +13,13 @@ using ChannelHandle = intptr_t;
 
 // What the handle is, as far as adopting it as the client's pipe goes.
 enum class ChannelKind : uint8_t {
-    not_open,           // no such handle
-    not_socket,         // not a pipe (Windows) or socket (Linux): a file, a terminal...
-    not_stream,         // a message-mode pipe, a datagram or sequenced-packet socket
-    listening,          // the server end of a pipe, the accepting end of a socket
-    unconnected,        // a socket without a peer
-    synchronous,        // a pipe opened for synchronous I/O: a read would block where no stop can end it
-    connected_stream,   // the client end of a byte stream
+    not_open,     // no such handle
+    not_socket,   // not a pipe (Windows) or socket (Linux): a file, a terminal...
+    not_stream,   // a message-mode pipe, a datagram or sequenced-packet socket
+    listening,    // the server end of a pipe, the accepting end of a socket
+    unconnected,  // a socket without a peer
+    synchronous,  // a pipe opened for synchronous I/O: a read would block where no stop can end it
+    connected_stream,  // the client end of a byte stream
 };
 ChannelKind classify_channel(int64_t handle);
 
@@ -34,7 +34,7 @@ void close_descriptor(ChannelHandle handle);
 // good (the stream is then stopped), and on Windows one event for each
 // direction's overlapped transfers.
 class ChannelEvents {
-public:
+  public:
     ChannelEvents() = default;
     ~ChannelEvents();
     ChannelEvents(const ChannelEvents&) = delete;
@@ -42,7 +42,7 @@ public:
     bool create();
     bool signal_stop();
 
-private:
+  private:
     friend uint32_t read_channel(ChannelHandle, uint8_t*, uint32_t, ChannelEvents&);
     friend uint32_t write_channel(ChannelHandle, const uint8_t*, uint32_t, ChannelEvents&);
     ChannelHandle stop_ = -1;

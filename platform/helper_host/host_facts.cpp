@@ -38,13 +38,17 @@ std::atomic<bool> g_library_search_present{true};
 bool restrict_library_search() {
     return g_library_search_present.load() && os::restrict_library_search();
 }
-void set_library_search_function_present(bool present) { g_library_search_present.store(present); }
+void set_library_search_function_present(bool present) {
+    g_library_search_present.store(present);
+}
 
 CpuidLeaf cpuid(uint32_t leaf) {
     CpuidFn fn = g_cpuid.load();
     return fn != nullptr ? fn(leaf) : processor_cpuid(leaf);
 }
-void set_cpuid(CpuidFn fn) { g_cpuid.store(fn); }
+void set_cpuid(CpuidFn fn) {
+    g_cpuid.store(fn);
+}
 
 Wow64Facts wow64_facts() {
     std::lock_guard<std::mutex> g(g_facts_lock);
@@ -65,22 +69,32 @@ std::optional<uint64_t> thread_times_reading() {
     return os::thread_times_reading();
 }
 
-void set_thread_readings_fail(bool fail) { t_readings_fail = fail; }
+void set_thread_readings_fail(bool fail) {
+    t_readings_fail = fail;
+}
 
 std::optional<int32_t> local_offset_at(int64_t utc_seconds) {
     TimeZoneFn fn = g_time_zone.load();
     return fn != nullptr ? fn(utc_seconds) : os::local_offset_at(utc_seconds);
 }
-void set_time_zone(TimeZoneFn fn) { g_time_zone.store(fn); }
+void set_time_zone(TimeZoneFn fn) {
+    g_time_zone.store(fn);
+}
 
 int32_t system_preferred_random(uint8_t* buffer, uint32_t length) {
     return os::system_preferred_random(buffer, length);
 }
 
-ProcessPrngFn find_process_prng() { return g_prng_present.load() ? os::find_process_prng() : nullptr; }
-void set_process_prng_present(bool present) { g_prng_present.store(present); }
+ProcessPrngFn find_process_prng() {
+    return g_prng_present.load() ? os::find_process_prng() : nullptr;
+}
+void set_process_prng_present(bool present) {
+    g_prng_present.store(present);
+}
 
-void set_delay_load_hook(DelayLoadHook hook) { g_delay_hook.store(hook); }
+void set_delay_load_hook(DelayLoadHook hook) {
+    g_delay_hook.store(hook);
+}
 
 DelayFunction served_import(const char* library, const char* name) {
     if (DelayLoadHook hook = g_delay_hook.load(); hook != nullptr) {
@@ -93,7 +107,9 @@ DelayFunction resolve_delay_import(const char* library, const char* name) {
     return os::resolve_delay_import(library, name);
 }
 
-int32_t load_all_delay_imports(const char* library) { return os::load_all_delay_imports(library); }
+int32_t load_all_delay_imports(const char* library) {
+    return os::load_all_delay_imports(library);
+}
 
 bool library_system_function036(uint8_t* buffer, uint32_t length) {
     return os::system_function036(buffer, length);

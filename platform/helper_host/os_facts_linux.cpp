@@ -16,10 +16,14 @@ bool process_prng(uint8_t* buffer, uint32_t length) {
 }  // namespace
 
 // The loader's search is fixed at start on Linux.
-bool restrict_library_search() { return true; }
+bool restrict_library_search() {
+    return true;
+}
 
 // A 32-bit process on a 64-bit x86 host, as the target runs.
-Wow64Facts wow64_facts() { return Wow64Facts{}; }
+Wow64Facts wow64_facts() {
+    return Wow64Facts{};
+}
 
 std::optional<uint64_t> thread_cycle_reading(double cycle_rate) {
     auto nanos = platform::thread_cpu_nanos();
@@ -47,15 +51,21 @@ int32_t system_preferred_random(uint8_t* buffer, uint32_t length) {
     return platform::random_bytes(buffer, length) ? 0 : int32_t(0xC0000001u);
 }
 
-ProcessPrngFn find_process_prng() { return process_prng; }
+ProcessPrngFn find_process_prng() {
+    return process_prng;
+}
 
 bool system_function036(uint8_t* buffer, uint32_t length) {
     return platform::random_bytes(buffer, length);
 }
 
 // The loader bound every import at start; the hook and the export decide.
-int32_t load_all_delay_imports(const char*) { return 0; }
-DelayFunction resolve_delay_import(const char* library, const char* name) { return served_import(library, name); }
+int32_t load_all_delay_imports(const char*) {
+    return 0;
+}
+DelayFunction resolve_delay_import(const char* library, const char* name) {
+    return served_import(library, name);
+}
 
 bool is_random_export(const char* library, const char* name) {
     return strcasecmp(library, "ADVAPI32.dll") == 0 && std::strcmp(name, "SystemFunction036") == 0;

@@ -15,8 +15,10 @@ SecurityState& process_security_state() {
 }
 
 const Sid& widget_helper_app_container_sid() {
-    static const Sid sid{1, 15, {2, 0xE792F42Fu, 0x0327C1F4u, 0x07332F94u, 0x6DFB6DB0u,
-                                 0x6EA7843Au, 0xC4D51C0Bu, 0x802C3B66u}};
+    static const Sid sid{1,
+                         15,
+                         {2, 0xE792F42Fu, 0x0327C1F4u, 0x07332F94u, 0x6DFB6DB0u, 0x6EA7843Au,
+                          0xC4D51C0Bu, 0x802C3B66u}};
     return sid;
 }
 
@@ -48,7 +50,7 @@ SecurityState confined_facts() {
     s.has_mitigation_function = true;
     s.token_kind = 1;
     s.integrity_label = Sid{1, 16, {0x1000}};
-    s.user_attributes = 0x10;                     // deny-only
+    s.user_attributes = 0x10;                        // deny-only
     s.group_attributes = {0x10, 0x10, 0x20 | 0x40};  // last: an integrity group
     s.restricting_sids = {Sid{1, 0, {0}}};
     s.privileges = {Privilege{23, 0, 3}};
@@ -74,7 +76,9 @@ namespace {
 void put(std::vector<uint8_t>& block, size_t at, const void* value, size_t size) {
     std::memcpy(block.data() + at, value, size);
 }
-size_t align_up(size_t v, size_t a) { return (v + a - 1) / a * a; }
+size_t align_up(size_t v, size_t a) {
+    return (v + a - 1) / a * a;
+}
 
 }  // namespace
 
@@ -117,8 +121,10 @@ std::vector<uint8_t> security_attributes_block(const SecurityState& state) {
         put(block, r + name_field + 4, &a.flags, 4);
         put(block, r + name_field + 8, &nvalues, 4);
         put(block, r + values_at, &values, P);
-        if (!a.name.empty()) std::memcpy(block.data() + name_at[i], a.name.data(), a.name.size() * 2);
-        if (!a.values.empty()) std::memcpy(block.data() + value_at[i], a.values.data(), a.values.size() * 8);
+        if (!a.name.empty())
+            std::memcpy(block.data() + name_at[i], a.name.data(), a.name.size() * 2);
+        if (!a.values.empty())
+            std::memcpy(block.data() + value_at[i], a.values.data(), a.values.size() * 8);
     }
     return block;
 }

@@ -77,7 +77,7 @@ struct SecurityState {
     bool has_mitigation_function = false;
     int32_t advapi_imports_result = 0;  // HRESULT of resolving the delay-loaded imports
     int32_t bcrypt_imports_result = 0;
-    int32_t random_status = 0;          // a failure to report in place of the draw's own
+    int32_t random_status = 0;  // a failure to report in place of the draw's own
 
     // Impersonation and the registry.
     bool impersonating = false;
@@ -92,9 +92,9 @@ struct SecurityState {
     Win32Error heap_information_error = 0;
     uint32_t failing_token_class = 0;  // a class whose query fails
     Win32Error token_query_error = 0;
-    uint32_t short_token_class = 0;    // a class answered with a buffer shorter than its header
+    uint32_t short_token_class = 0;  // a class answered with a buffer shorter than its header
     Win32Error well_known_sid_error = 0;
-    uint32_t token_kind = 0;           // 1 primary, 2 impersonation
+    uint32_t token_kind = 0;  // 1 primary, 2 impersonation
     Sid integrity_label{};
     uint32_t user_attributes = 0;
     std::vector<uint32_t> group_attributes;
@@ -132,7 +132,8 @@ struct SecurityState {
     Win32Error desktop_window_error = 0;
     std::string station_name;
     std::string thread_desktop_name;
-    std::string failing_name_function;  // "GetProcessWindowStation", "GetThreadDesktop" or "GetUserObjectInformationW"
+    std::string failing_name_function;  // "GetProcessWindowStation", "GetThreadDesktop" or
+                                        // "GetUserObjectInformationW"
     Win32Error name_error = 0;
 
     // DEP on the oldest systems.

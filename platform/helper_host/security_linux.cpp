@@ -6,7 +6,9 @@
 
 namespace platform::helper_host {
 
-bool no_new_privileges() { return ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1; }
+bool no_new_privileges() {
+    return ::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1;
+}
 
 bool dies_with_launcher() {
     int sig = 0;

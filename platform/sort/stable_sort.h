@@ -84,7 +84,8 @@ void stable_sort(It first, It last, Less less) {
     // and forth between the range and the buffer.
     std::vector<typename std::iterator_traits<It>::value_type> buffer;
     buffer.reserve(size_t(n));
-    merge_pass(first, n, kStableSortRun, less, [&buffer](auto&& element) { buffer.push_back(std::move(element)); });
+    merge_pass(first, n, kStableSortRun, less,
+               [&buffer](auto&& element) { buffer.push_back(std::move(element)); });
     bool in_buffer = true;
     for (std::ptrdiff_t width = 2 * kStableSortRun; width < n; width *= 2) {
         if (in_buffer)
@@ -102,8 +103,8 @@ void stable_sort(It first, It last, Less less) {
 template <class It, class Less>
 void inplace_merge(It first, It middle, It last, Less less) {
     if (first == middle || middle == last || !less(*middle, *std::prev(middle))) return;
-    std::vector<typename std::iterator_traits<It>::value_type> left(std::make_move_iterator(first),
-                                                                    std::make_move_iterator(middle));
+    std::vector<typename std::iterator_traits<It>::value_type> left(
+        std::make_move_iterator(first), std::make_move_iterator(middle));
     // The write position stays before the next element of the second run
     // while the buffer holds elements; once it is empty, the rest of the
     // second run is in place.

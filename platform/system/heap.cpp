@@ -34,6 +34,8 @@ void* heap_realloc(void* block, size_t size) {
     return std::realloc(block, size == 0 ? 1 : size);
 }
 
-void heap_free(void* block) { std::free(block); }
+void heap_free(void* block) {
+    std::free(block);
+}
 
 }  // namespace platform

@@ -9,7 +9,7 @@ namespace platform {
 
 // An exclusive lock.
 class Lock {
-public:
+  public:
     Lock() = default;
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
@@ -17,26 +17,26 @@ public:
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
 
-private:
+  private:
     friend class CondVar;
     std::mutex mutex_;
 };
 
 // Holds a Lock for its scope.
 class LockGuard {
-public:
+  public:
     explicit LockGuard(Lock& lock) : lock_(lock) { lock_.lock(); }
     ~LockGuard() { lock_.unlock(); }
     LockGuard(const LockGuard&) = delete;
     LockGuard& operator=(const LockGuard&) = delete;
 
-private:
+  private:
     Lock& lock_;
 };
 
 // A condition variable used with a Lock that the caller holds.
 class CondVar {
-public:
+  public:
     CondVar() = default;
     CondVar(const CondVar&) = delete;
     CondVar& operator=(const CondVar&) = delete;
@@ -49,21 +49,21 @@ public:
     void notify_one() { cond_.notify_one(); }
     void notify_all() { cond_.notify_all(); }
 
-private:
+  private:
     std::condition_variable cond_;
 };
 
 // One-time initialisation: the first caller runs `init(arg)`; concurrent
 // callers wait until it has finished; later callers return at once.
 class OnceFlag {
-public:
+  public:
     OnceFlag() = default;
     OnceFlag(const OnceFlag&) = delete;
     OnceFlag& operator=(const OnceFlag&) = delete;
 
     void call(void (*init)(void*), void* arg) { std::call_once(flag_, init, arg); }
 
-private:
+  private:
     std::once_flag flag_;
 };
 

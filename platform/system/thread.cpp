@@ -25,7 +25,9 @@ void* trampoline(void* raw) {
 
 }  // namespace
 
-void thread_start::release_native(uintptr_t native) { pthread_detach(pthread_t(native)); }
+void thread_start::release_native(uintptr_t native) {
+    pthread_detach(pthread_t(native));
+}
 
 std::expected<ThreadHandle, int> start_thread(const char* name, uint32_t stack_reserve,
                                               void (*body)(void*), void* arg) {

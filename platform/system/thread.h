@@ -16,7 +16,7 @@ ThreadId current_thread_id();
 // A started thread that has been neither joined nor detached. Move-only;
 // a handle that is dropped without join_thread detaches the thread.
 class ThreadHandle {
-public:
+  public:
     ThreadHandle() = default;
     ThreadHandle(ThreadHandle&& other) noexcept;
     ThreadHandle& operator=(ThreadHandle&& other) noexcept;
@@ -27,7 +27,7 @@ public:
     bool valid() const { return valid_; }
     ThreadId id() const { return id_; }
 
-private:
+  private:
     friend std::expected<ThreadHandle, int> start_thread(const char*, uint32_t, void (*)(void*),
                                                          void*);
     friend int join_thread(ThreadHandle&);

@@ -33,7 +33,9 @@ ThreadId issue_id() {
     return id;
 }
 
-void adopt_id(ThreadId id) { t_thread_id = id; }
+void adopt_id(ThreadId id) {
+    t_thread_id = id;
+}
 
 int refusal(const char* name) {
     seams::ThreadStartRefusal hook = g_start_refusal.load(std::memory_order_acquire);

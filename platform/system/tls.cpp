@@ -15,10 +15,16 @@ TlsSlot::TlsSlot(void (*exit_hook)(void*)) {
     key_ = key;
 }
 
-TlsSlot::~TlsSlot() { pthread_key_delete(pthread_key_t(key_)); }
+TlsSlot::~TlsSlot() {
+    pthread_key_delete(pthread_key_t(key_));
+}
 
-void* TlsSlot::get() const { return pthread_getspecific(pthread_key_t(key_)); }
+void* TlsSlot::get() const {
+    return pthread_getspecific(pthread_key_t(key_));
+}
 
-void TlsSlot::set(void* value) { pthread_setspecific(pthread_key_t(key_), value); }
+void TlsSlot::set(void* value) {
+    pthread_setspecific(pthread_key_t(key_), value);
+}
 
 }  // namespace platform

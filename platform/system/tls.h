@@ -7,7 +7,7 @@
 namespace platform {
 
 class TlsSlot {
-public:
+  public:
     // The hook runs on the exiting thread with the value it had set; the
     // slot already reads as null for that thread while the hook runs.
     explicit TlsSlot(void (*exit_hook)(void*));
@@ -18,7 +18,7 @@ public:
     void* get() const;
     void set(void* value);
 
-private:
+  private:
     uint32_t key_ = 0;
 };
 

@@ -32,7 +32,9 @@ std::string BundleStamp::describe() const {
 
 namespace bundle_stamp {
 
-BundleStamp glue() { return BundleStamp{"0.6.5", 1, 1, 1}; }
+BundleStamp glue() {
+    return BundleStamp{"0.6.5", 1, 1, 1};
+}
 
 std::optional<BundleStamp> read(std::string_view bundle) {
     std::string_view line = bundle.substr(0, bundle.find('\n'));
@@ -67,8 +69,8 @@ std::optional<std::string> check(std::string_view bundle, std::string_view name)
     BundleStamp own = glue();
     std::optional<BundleStamp> stamp = read(bundle);
     if (!stamp)
-        return std::string(name) + " has no version stamp, this glue is " + own.describe() +
-               ": " + std::string(kRemedy);
+        return std::string(name) + " has no version stamp, this glue is " + own.describe() + ": " +
+               std::string(kRemedy);
     if (stamp->protocol == own.protocol && stamp->profile == own.profile && stamp->sdk == own.sdk)
         return std::nullopt;
     return std::string(name) + " is " + stamp->describe() + ", this glue is " + own.describe() +

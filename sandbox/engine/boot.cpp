@@ -80,8 +80,8 @@ json::JsonValue Engine::boot_configuration() {
     std::optional<std::string> chat_type;
     if (!ctx.preview && !ctx.is_copy && !ctx.profile_surface)
         chat_type = sdk_policy::check_chat_type(ctx.chat_type);
-    cfg.insert("chatType", chat_type ? json::JsonValue::make_string(*chat_type)
-                                     : json::JsonValue::make_null());
+    cfg.insert("chatType",
+               chat_type ? json::JsonValue::make_string(*chat_type) : json::JsonValue::make_null());
     json::JsonValue viewer;
     if (ctx.can_query && !ctx.preview) {
         sdk_policy::CheckedViewer checked = sdk_policy::check_viewer(ctx.viewer);
@@ -113,8 +113,8 @@ void Engine::boot() {
         return;
     }
     std::weak_ptr<Engine> weak = weak_from_this();
-    std::optional<std::string> failure = (*created)->register_host_function(
-        "__host", [weak](const std::vector<std::string>& args) {
+    std::optional<std::string> failure =
+        (*created)->register_host_function("__host", [weak](const std::vector<std::string>& args) {
             std::shared_ptr<Engine> e = weak.lock();
             if (!e) return HostReturn::undefined();
             return e->host_call(args.size() > 0 ? std::string_view(args[0]) : std::string_view(),

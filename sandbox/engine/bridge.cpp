@@ -119,12 +119,18 @@ json::JsonValue answer_object(int64_t id) {
 
 std::string_view error_text(uint8_t code, bool wallet) {
     switch (code) {
-        case 1: return "TIMEOUT";
-        case 2: return "RATE_LIMITED";
-        case 4: return wallet ? "REJECTED" : "FAILED";
-        case 5: return wallet ? "BAD_REQUEST" : "FAILED";
-        case 6: return "NOT_ALLOWED";
-        default: return "FAILED";
+        case 1:
+            return "TIMEOUT";
+        case 2:
+            return "RATE_LIMITED";
+        case 4:
+            return wallet ? "REJECTED" : "FAILED";
+        case 5:
+            return wallet ? "BAD_REQUEST" : "FAILED";
+        case 6:
+            return "NOT_ALLOWED";
+        default:
+            return "FAILED";
     }
 }
 
@@ -163,7 +169,8 @@ BridgeAnswer BridgeAnswer::of(const helper::RequestResult& r) {
     if (r.closed || r.outcome.kind == Kind::unsupported) {
         a.no_handler = true;
     } else if (r.outcome.kind == Kind::failure) {
-        a.code = r.outcome.failure_code >= 1 && r.outcome.failure_code <= 6 ? r.outcome.failure_code : 3;
+        a.code =
+            r.outcome.failure_code >= 1 && r.outcome.failure_code <= 6 ? r.outcome.failure_code : 3;
     } else if (r.outcome.kind == Kind::answer) {
         a.result = r.outcome.answer;
     } else {
@@ -260,20 +267,24 @@ void Engine::dispatch_bridge(std::string_view payload,
     std::optional<json::JsonValue> doc = parse_json_text(payload);
     SdkCall call;
     call.name = call_name(doc);
-    bool valid = doc && doc->is_array() && doc->as_array().size() >= 2 &&
-                 doc->as_array()[0].is_string() && doc->as_array()[1].is_array() &&
-                 check_arguments(call, doc->as_array()[0].as_string(), doc->as_array()[1].as_array());
+    bool valid =
+        doc && doc->is_array() && doc->as_array().size() >= 2 && doc->as_array()[0].is_string() &&
+        doc->as_array()[1].is_array() &&
+        check_arguments(call, doc->as_array()[0].as_string(), doc->as_array()[1].as_array());
     if (!valid) {
-        capped_diagnostic(BridgeDiagnostic::rejected, call.name + ": unknown method or malformed arguments");
+        capped_diagnostic(BridgeDiagnostic::rejected,
+                          call.name + ": unknown method or malformed arguments");
         return;
     }
     const helper::SessionContext& ctx = config().context;
     bool compat = config().policy == "compat";
     if (ctx.preview && !(call.action == ActionKind::ready) && !call.resize_anchor) {
-        capped_diagnostic(BridgeDiagnostic::preview,
-                          call.name + " ignored: a preview (an inline result not sent yet) takes no actions");
+        capped_diagnostic(
+            BridgeDiagnostic::preview,
+            call.name + " ignored: a preview (an inline result not sent yet) takes no actions");
         if (call.wallet || call.request) {
-            json::JsonValue obj = answer_object(call.wallet ? call.wallet->id : call.request->first);
+            json::JsonValue obj =
+                answer_object(call.wallet ? call.wallet->id : call.request->first);
             obj.insert_str("error", "NOT_ALLOWED");
             obj.insert_str("reason", "preview");
             post_answer(json::to_string(obj));
@@ -297,16 +308,17 @@ void Engine::dispatch_bridge(std::string_view payload,
     double now = steady_seconds() * 1000;
     auto refuse = [&](int64_t id, std::string_view error, std::string_view reason,
                       std::string_view message) {
-        std::string text = call.wallet ? "wallet." + call.wallet->method + " refused (" +
-                                             std::string(reason) + "): " + std::string(message)
-                                       : "request refused (" + std::string(reason) +
-                                             "): " + std::string(message);
+        std::string text =
+            call.wallet ? "wallet." + call.wallet->method + " refused (" + std::string(reason) +
+                              "): " + std::string(message)
+                        : "request refused (" + std::string(reason) + "): " + std::string(message);
         post_answer(refuse_request(id, error, reason, text));
     };
     constexpr std::string_view kNoQuery =
         "the server allows no requests for this message (no can_query: a widget sent without "
         "allow_queries, or a forwarded copy of one sent without fwd_allow_queries)";
-    constexpr std::string_view kNoWallet = "the client has no wallet for this user (no WidgetContext::wallet)";
+    constexpr std::string_view kNoWallet =
+        "the client has no wallet for this user (no WidgetContext::wallet)";
     if (call.request) {
         auto [id, label] = *call.request;
         auto foreground = [&] {
@@ -319,10 +331,12 @@ void Engine::dispatch_bridge(std::string_view payload,
         if (!ctx.can_query) return refuse(id, "NOT_ALLOWED", "disabled", kNoQuery);
         if (call.request_wallet) {
             if (!ctx.wallet) return refuse(id, "NOT_ALLOWED", "no-wallet", kNoWallet);
-            if (request_in_flight) return refuse(id, "BUSY", "busy", "a request is already in flight");
+            if (request_in_flight)
+                return refuse(id, "BUSY", "busy", "a request is already in flight");
             if (activated && visible) return foreground();
-            return refuse(id, "NOT_ALLOWED", "no-activation",
-                          "a request for the wallet needs a tap on the visible widget, one request per tap");
+            return refuse(
+                id, "NOT_ALLOWED", "no-activation",
+                "a request for the wallet needs a tap on the visible widget, one request per tap");
         }
         if (request_in_flight) return refuse(id, "BUSY", "busy", "a request is already in flight");
         if (activated && visible) return foreground();
@@ -336,7 +350,8 @@ void Engine::dispatch_bridge(std::string_view payload,
             return;
         }
         if (last_background_request && now - *last_background_request < kBackgroundSpacingMs)
-            return refuse(id, "RATE_LIMITED", "rate-limited", "background requests at most once per 5 s");
+            return refuse(id, "RATE_LIMITED", "rate-limited",
+                          "background requests at most once per 5 s");
         last_background_request = now;
         request_in_flight = true;
         send_request(id, label, false);
@@ -349,7 +364,8 @@ void Engine::dispatch_bridge(std::string_view payload,
         if (request_in_flight)
             return refuse(id, "BUSY", "busy", "a request or a wallet call is already in flight");
         bool by_tap = activated && visible;
-        bool by_window = !by_tap && visible && answer_window_open && now - answer_window_ms <= kAnswerWindowMs;
+        bool by_window =
+            !by_tap && visible && answer_window_open && now - answer_window_ms <= kAnswerWindowMs;
         if (!by_tap && !by_window)
             return refuse(id, "NOT_ALLOWED", "no-activation",
                           "it needs a tap on the visible widget, or the answer to a call made by a "
@@ -371,8 +387,9 @@ void Engine::dispatch_bridge(std::string_view payload,
             granted_activation = 0;
         } else {
             capped_diagnostic(BridgeDiagnostic::activation,
-                              call.name + " ignored: it needs a tap on the visible widget and runs in "
-                                          "that tap's handler, one call per tap (called from the " +
+                              call.name +
+                                  " ignored: it needs a tap on the visible widget and runs in "
+                                  "that tap's handler, one call per tap (called from the " +
                                   label + " task)");
             return;
         }
@@ -407,10 +424,10 @@ void Engine::deliver_answer(const BridgeAnswer& answer, int64_t id, bool wallet)
     };
     if (answer.no_handler) {
         clear();
-        std::string text =
-            refuse_request(id, "NOT_ALLOWED", "unsupported",
-                           wallet ? "wallet call refused: the client handles no wallet calls (onWallet)"
-                                  : "request refused: the client handles no requests (onRequest)");
+        std::string text = refuse_request(
+            id, "NOT_ALLOWED", "unsupported",
+            wallet ? "wallet call refused: the client handles no wallet calls (onWallet)"
+                   : "request refused: the client handles no requests (onRequest)");
         handle_message("bridge", std::move(text));
         return;
     }

@@ -58,16 +58,20 @@ std::shared_ptr<Engine> Engine::create(Setup setup) {
     e->visible = c.visible;
     e->content_safe_area = c.content_safe_area;
     e->device_safe_area = c.safe_area;
-    e->cpu_budget = CpuBudget::make(c.cpu_limit_ms, c.cpu_quota_ms, c.cpu_quota_window_ms,
-                                    c.cpu_kill_after_ms);
+    e->cpu_budget =
+        CpuBudget::make(c.cpu_limit_ms, c.cpu_quota_ms, c.cpu_quota_window_ms, c.cpu_kill_after_ms);
     e->main_budget =
         CpuBudget::make(c.cpu_limit_ms, c.main_thread_quota_ms, c.cpu_quota_window_ms, 0);
     e->resume_moment = kInf;
     return e;
 }
 
-double Engine::steady_seconds() const { return platform().steady_seconds(); }
-double Engine::thread_cpu_seconds() const { return platform().thread_cpu_seconds(); }
+double Engine::steady_seconds() const {
+    return platform().steady_seconds();
+}
+double Engine::thread_cpu_seconds() const {
+    return platform().thread_cpu_seconds();
+}
 
 void Engine::diagnostic(std::string_view kind, std::string_view message) {
     if (auto host = current_host()) host->diagnostic(kind, message);
@@ -82,8 +86,7 @@ void Engine::report_error(const ErrorReport& report, std::string_view name) {
     }
     bool fired = watchdog && watchdog->fired;
     if (fired && !trip_reason.empty()) {
-        stop(cpu_budget::layout_query_message(trip_reason, label) + " (" + std::string(name) +
-             ")");
+        stop(cpu_budget::layout_query_message(trip_reason, label) + " (" + std::string(name) + ")");
         return;
     }
     if (fired) {
@@ -102,11 +105,13 @@ void Engine::report_error(const ErrorReport& report, std::string_view name) {
              ")");
         return;
     }
-    if (auto host = current_host()) host->log("error", cut_bytes("Uncaught " + report.text, kLogCut));
+    if (auto host = current_host())
+        host->log("error", cut_bytes("Uncaught " + report.text, kLogCut));
 }
 
 std::string Engine::memory_limit_message() const {
-    return "Memory limit exceeded (" + std::to_string(config().memory_limit_bytes / 1048576) + " MB)";
+    return "Memory limit exceeded (" + std::to_string(config().memory_limit_bytes / 1048576) +
+           " MB)";
 }
 
 void Engine::stop(std::string_view reason) {

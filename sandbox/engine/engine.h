@@ -288,7 +288,7 @@ struct Engine : std::enable_shared_from_this<Engine>, helper::RunningEngine {
     // current task.
     void post_answer(std::string text);
 
-private:
+  private:
     Engine() = default;
     std::optional<std::string> check_stamps();
     json::JsonValue boot_configuration();
@@ -371,8 +371,7 @@ void Engine::run_task(std::string_view name, Body&& body) {
     body();
     if (!stopped) run_jobs();
     if (!stopped) load_scripts();
-    if (!trip_reason.empty() && !stopped)
-        stop(cpu_budget::layout_query_message(trip_reason, name));
+    if (!trip_reason.empty() && !stopped) stop(cpu_budget::layout_query_message(trip_reason, name));
     double cpu_end = thread_cpu_seconds();
     double now = steady_seconds();
     usage.tasks = usage.tasks == INT32_MAX ? INT32_MAX : usage.tasks + 1;

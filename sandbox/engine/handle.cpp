@@ -37,7 +37,7 @@ struct QuerySender {
 };
 
 class Handle final : public helper::EngineHandle {
-public:
+  public:
     Handle(EngineThread thread, std::shared_ptr<EngineCore> core)
         : thread_(std::move(thread)), core_(std::move(core)) {}
     ~Handle() override { EngineThread::release(std::move(*thread_)); }
@@ -121,7 +121,7 @@ public:
         return *channel->answer;
     }
 
-private:
+  private:
     template <class F>
     void on_engine(F&& f) {
         EngineThread::post(thread_->shared(), [f = std::forward<F>(f)](EngineCell& cell) mutable {
@@ -147,8 +147,8 @@ helper::EngineFactory make_engine_factory(JsContextFactory contexts) {
             std::move(start),
             [contexts](std::shared_ptr<EngineCore> core, std::string html,
                        std::shared_ptr<helper::JsonRequestHandle> requests, platform::ThreadId) {
-                return EngineCell{Engine::create(Engine::Setup{
-                    std::move(core), std::move(html), std::move(requests), contexts})};
+                return EngineCell{Engine::create(Engine::Setup{std::move(core), std::move(html),
+                                                               std::move(requests), contexts})};
             });
         if (!spawned) return std::unexpected(std::move(spawned.error()));
         return std::make_shared<Handle>(std::move(spawned->thread), std::move(spawned->core));

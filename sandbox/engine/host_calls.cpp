@@ -23,7 +23,9 @@ std::pair<std::string_view, std::string_view> split_colon(std::string_view text)
     return {text.substr(0, colon), text.substr(colon + 1)};
 }
 
-bool json_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool json_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace
 
@@ -61,8 +63,10 @@ uint32_t count_canvas_commands(std::string_view batch) {
                 --depth;
                 ++i;
             } else {
-                if (c == ',' && depth == 1) ++n;
-                else content = true;
+                if (c == ',' && depth == 1)
+                    ++n;
+                else
+                    content = true;
                 ++i;
             }
         }

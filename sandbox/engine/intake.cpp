@@ -13,7 +13,9 @@ constexpr std::string_view kActivation = "activation:";
 constexpr double kThrottleReportMs = 1000;
 constexpr double kStatsSpacing = 0.2;
 
-std::string ms_text(double v) { return std::to_string(to_i32(v)); }
+std::string ms_text(double v) {
+    return std::to_string(to_i32(v));
+}
 
 // A decimal integer after optional blanks and one sign, saturating.
 int32_t parse_decimal(std::string_view text) {
@@ -71,7 +73,8 @@ bool Engine::run_host_message(std::string kind, std::string payload) {
             char seconds[64];
             std::snprintf(seconds, sizeof seconds, "%.1f", episode / 1000);
             stop("CPU quota: throttled for " + std::string(seconds) + " s (" +
-                 ms_text(config().cpu_quota_ms) + " ms per " + ms_text(config().cpu_quota_window_ms) +
+                 ms_text(config().cpu_quota_ms) + " ms per " +
+                 ms_text(config().cpu_quota_window_ms) +
                  " ms, cpuKillAfterMs=" + ms_text(config().cpu_kill_after_ms) + ")");
             return true;
         }

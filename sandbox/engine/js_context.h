@@ -87,7 +87,7 @@ struct HostReturn {
 using HostFunction = std::function<HostReturn(const std::vector<std::string>& arguments)>;
 
 class JsContext {
-public:
+  public:
     virtual ~JsContext() = default;
 
     // The context's own watchdog, shared with its interrupt check.

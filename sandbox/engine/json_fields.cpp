@@ -6,7 +6,9 @@ namespace sandbox::engine {
 
 namespace {
 
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0; }
+double finite_or_zero(double v) {
+    return std::isfinite(v) ? v : 0;
+}
 
 }  // namespace
 

@@ -47,7 +47,7 @@ struct FieldSpec {
     // A text field without a value.
     static FieldSpec no_text(std::string_view key) { return FieldSpec(key, Kind::text); }
 
-private:
+  private:
     FieldSpec(std::string_view k, Kind kd) : key(k), kind(kd) {}
 };
 

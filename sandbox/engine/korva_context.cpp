@@ -26,15 +26,21 @@ RunResult from_embed(korva_embed::RunResult r) {
 korva_embed::HostReturn to_embed(HostReturn r) {
     using K = HostReturn::Kind;
     switch (r.kind) {
-        case K::undefined: return korva_embed::HostReturn::undefined();
-        case K::null: return korva_embed::HostReturn::null();
-        case K::text: return korva_embed::HostReturn::text(std::move(r.text));
-        case K::number: return korva_embed::HostReturn::of_number(r.number);
-        case K::bytes: return korva_embed::HostReturn::of_bytes(std::move(r.text));
-        case K::raise: return korva_embed::HostReturn::raise(std::move(r.text));
+        case K::undefined:
+            return korva_embed::HostReturn::undefined();
+        case K::null:
+            return korva_embed::HostReturn::null();
+        case K::text:
+            return korva_embed::HostReturn::text(std::move(r.text));
+        case K::number:
+            return korva_embed::HostReturn::of_number(r.number);
+        case K::bytes:
+            return korva_embed::HostReturn::of_bytes(std::move(r.text));
+        case K::raise:
+            return korva_embed::HostReturn::raise(std::move(r.text));
         case K::fail:
-            return korva_embed::HostReturn::fail(r.has_message ? std::optional<std::string>(std::move(r.text))
-                                                               : std::nullopt);
+            return korva_embed::HostReturn::fail(
+                r.has_message ? std::optional<std::string>(std::move(r.text)) : std::nullopt);
     }
     return korva_embed::HostReturn::undefined();
 }
@@ -45,13 +51,14 @@ korva_embed::HostReturn to_embed(HostReturn r) {
 // copied in before every run and after every host call, and a passed
 // deadline is copied back as `fired`.
 class KorvaContext final : public JsContext {
-public:
+  public:
     explicit KorvaContext(std::unique_ptr<korva_embed::JsContext> context)
         : context_(std::move(context)), watchdog_(std::make_shared<Watchdog>()) {}
 
     std::shared_ptr<Watchdog> watchdog() override { return watchdog_; }
 
-    std::optional<std::string> register_host_function(std::string_view name, HostFunction function) override {
+    std::optional<std::string> register_host_function(std::string_view name,
+                                                      HostFunction function) override {
         auto shared = std::make_shared<HostFunction>(std::move(function));
         return context_->register_host_function(
             name, [this, shared](std::vector<std::string>& arguments) -> korva_embed::HostReturn {
@@ -103,7 +110,7 @@ public:
 
     uint32_t memory_usage() override { return context_->memory_usage(); }
 
-private:
+  private:
     // Copies the watchdog into the embedding's deadlines. A stop request
     // and a tripped CPU deadline (minus infinity) both pass at once.
     void arm() {
@@ -111,8 +118,9 @@ private:
         const Watchdog& w = *watchdog_;
         if (s.interrupt != w.closing) s.interrupt = w.closing;
         s.wall_deadline = w.stop_request ? -kInf : w.wall_deadline;
-        s.cpu_deadline = w.cpu_deadline < kInf ? std::max(w.cpu_deadline, std::numeric_limits<double>::lowest())
-                                               : kInf;
+        s.cpu_deadline = w.cpu_deadline < kInf
+                             ? std::max(w.cpu_deadline, std::numeric_limits<double>::lowest())
+                             : kInf;
     }
 
     // A deadline that passed during the run is the watchdog's `fired`; a

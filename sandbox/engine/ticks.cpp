@@ -136,8 +136,7 @@ void Engine::load_scripts() {
         }
         if (stopped) return;
         run_jobs();
-        dispatch("scriptDone",
-                 "[" + std::to_string(id) + "," + (ok ? "true" : "false") + "]");
+        dispatch("scriptDone", "[" + std::to_string(id) + "," + (ok ? "true" : "false") + "]");
         run_jobs();
     }
 }

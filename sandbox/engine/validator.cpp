@@ -21,14 +21,14 @@ struct ReplyState {
 
 template <class T>
 class ReplySender {
-public:
+  public:
     explicit ReplySender(std::shared_ptr<ReplyState<T>> s) : state_(std::move(s)) {}
     ReplySender(ReplySender&&) = default;
     ReplySender& operator=(ReplySender&&) = default;
     ~ReplySender() { finish(std::nullopt); }
     void send(T value) { finish(std::move(value)); }
 
-private:
+  private:
     void finish(std::optional<T> value) {
         if (!state_) return;
         {
@@ -70,14 +70,15 @@ std::expected<std::unique_ptr<Validator>, std::string> Validator::create(
     v->platform_ = platform;
     v->diag_ = diag;
     v->limits_ = std::make_shared<ValidatorLimitRecord>();
-    auto spawned = Thread::spawn("widget.validator", [](platform::ThreadId) { return ValidatorSlot{}; });
+    auto spawned =
+        Thread::spawn("widget.validator", [](platform::ThreadId) { return ValidatorSlot{}; });
     if (!spawned) return std::unexpected(std::move(spawned.error()));
     v->thread_.emplace(std::move(*spawned));
     auto state = std::make_shared<ReplyState<std::optional<std::string>>>();
-    bool posted = Thread::post(
-        v->thread_->shared(),
-        [reply = ReplySender<std::optional<std::string>>(state), contexts, platform, bundles,
-         creation_text, diag, limits = v->limits_](ValidatorSlot& slot) mutable {
+    bool posted =
+        Thread::post(v->thread_->shared(), [reply = ReplySender<std::optional<std::string>>(state),
+                                            contexts, platform, bundles, creation_text, diag,
+                                            limits = v->limits_](ValidatorSlot& slot) mutable {
             auto made = contexts(kValidatorHeapLimit, platform);
             if (!made) return reply.send(made.error());
             std::unique_ptr<JsContext> ctx = std::move(*made);
@@ -120,18 +121,20 @@ std::expected<std::unique_ptr<Validator>, std::string> Validator::create(
     return v;
 }
 
-Validator::~Validator() { stop(); }
+Validator::~Validator() {
+    stop();
+}
 
 std::string Validator::call(std::string_view entry, std::vector<std::string> arguments,
                             bool timed) {
     if (!thread_) return std::string();
     auto state = std::make_shared<ReplyState<std::string>>();
     bool posted = Thread::post(
-        thread_->shared(),
-        [reply = ReplySender<std::string>(state), name = std::string(entry),
-         arguments = std::move(arguments), diag = diag_, platform = platform_,
-         timed](ValidatorSlot& slot) mutable {
-            if (!timed || !slot.timing_sink) return reply.send(run_entry(slot, name, arguments, diag));
+        thread_->shared(), [reply = ReplySender<std::string>(state), name = std::string(entry),
+                            arguments = std::move(arguments), diag = diag_, platform = platform_,
+                            timed](ValidatorSlot& slot) mutable {
+            if (!timed || !slot.timing_sink)
+                return reply.send(run_entry(slot, name, arguments, diag));
             double before = platform->thread_cpu_seconds();
             std::string answer = run_entry(slot, name, arguments, diag);
             double after = platform->thread_cpu_seconds();
@@ -145,14 +148,15 @@ std::string Validator::call(std::string_view entry, std::vector<std::string> arg
 int32_t Validator::node_count() {
     if (!thread_) return 0;
     auto state = std::make_shared<ReplyState<int32_t>>();
-    bool posted = Thread::post(thread_->shared(), [reply = ReplySender<int32_t>(state)](ValidatorSlot& slot) mutable {
-        int32_t n = 0;
-        if (slot.context) {
-            RunResult r = slot.context->call("__v_nodeCount", {});
-            if (r.kind == RunResult::Kind::number) n = to_i32(r.number);
-        }
-        reply.send(n);
-    });
+    bool posted = Thread::post(thread_->shared(),
+                               [reply = ReplySender<int32_t>(state)](ValidatorSlot& slot) mutable {
+                                   int32_t n = 0;
+                                   if (slot.context) {
+                                       RunResult r = slot.context->call("__v_nodeCount", {});
+                                       if (r.kind == RunResult::Kind::number) n = to_i32(r.number);
+                                   }
+                                   reply.send(n);
+                               });
     if (!posted) return 0;
     return wait_reply(state).value_or(0);
 }
@@ -160,11 +164,12 @@ int32_t Validator::node_count() {
 void Validator::set_timing_sink(std::optional<TimingSink> sink) {
     if (!thread_) return;
     auto state = std::make_shared<ReplyState<bool>>();
-    bool posted = Thread::post(thread_->shared(), [reply = ReplySender<bool>(state),
-                                                   sink = std::move(sink)](ValidatorSlot& slot) mutable {
-        slot.timing_sink = std::move(sink);
-        reply.send(true);
-    });
+    bool posted = Thread::post(
+        thread_->shared(),
+        [reply = ReplySender<bool>(state), sink = std::move(sink)](ValidatorSlot& slot) mutable {
+            slot.timing_sink = std::move(sink);
+            reply.send(true);
+        });
     if (posted) wait_reply(state);
 }
 
@@ -176,10 +181,11 @@ std::optional<std::string> Validator::first_limit() {
 void Validator::stop() {
     if (!thread_) return;
     auto state = std::make_shared<ReplyState<bool>>();
-    bool posted = Thread::post(thread_->shared(), [reply = ReplySender<bool>(state)](ValidatorSlot& slot) mutable {
-        slot.context.reset();
-        reply.send(true);
-    });
+    bool posted = Thread::post(thread_->shared(),
+                               [reply = ReplySender<bool>(state)](ValidatorSlot& slot) mutable {
+                                   slot.context.reset();
+                                   reply.send(true);
+                               });
     if (posted) wait_reply(state);
     Thread::release(std::move(*thread_));
     thread_.reset();

@@ -54,7 +54,7 @@ struct ValidatorBundles {
 };
 
 class Validator {
-public:
+  public:
     using Thread = js::JSThread<ValidatorSlot>;
 
     // Starts the thread and creates the context on it; the failure text
@@ -77,7 +77,7 @@ public:
     std::optional<std::string> first_limit();
     void stop();
 
-private:
+  private:
     Validator() = default;
     std::optional<Thread> thread_;
     std::shared_ptr<helper_ffi::HostPlatform> platform_;

@@ -68,7 +68,7 @@ using RequestCompletion = std::function<void(RequestResult)>;
 // The engine that is calling its EngineHost, as the host may act on it
 // during the call (on the engine's own thread).
 class RunningEngine {
-public:
+  public:
     virtual ~RunningEngine() = default;
     // Stops the engine now with `reason` as its end: the running script is
     // interrupted and no further widget task runs.
@@ -76,7 +76,7 @@ public:
 };
 
 class EngineHost {
-public:
+  public:
     virtual ~EngineHost() = default;
     // `engine` is the caller, valid for the call.
     virtual void send_ops(RunningEngine& engine, std::string_view batch) = 0;
@@ -107,7 +107,7 @@ public:
 // The engine's handle for JSON requests to the client: writes the value as
 // JSON text and blocks for the text answer (empty when there is none).
 class JsonRequestHandle {
-public:
+  public:
     virtual ~JsonRequestHandle() = default;
     virtual std::string request(const json::JsonValue& value) = 0;
 };

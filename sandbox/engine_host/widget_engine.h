@@ -35,7 +35,7 @@ struct EngineStart {
 };
 
 class EngineHandle {
-public:
+  public:
     // Dropping the last reference stops the engine's thread and waits for
     // it (unless that happens on the thread itself).
     virtual ~EngineHandle() = default;

@@ -14,7 +14,7 @@
 namespace helper_ffi {
 
 class HostCallbackRecord {
-public:
+  public:
     // Copies the function pointers and contexts of both tables (which the
     // caller has checked to be complete).
     static std::shared_ptr<HostCallbackRecord> create(const HostStreamOps& stream,
@@ -40,7 +40,7 @@ public:
     HostCallbackRecord(const HostStreamOps& stream, const HostPlatformOps& platform)
         : stream_(stream), platform_(platform) {}
 
-private:
+  private:
     bool enter();
     void leave();
 
@@ -54,7 +54,7 @@ private:
 
 // The client's byte stream as the serve side sees it.
 class HostStream {
-public:
+  public:
     explicit HostStream(std::shared_ptr<HostCallbackRecord> record) : record_(std::move(record)) {}
     // At most `length` bytes; 0 for the end, a failure or a closed record.
     uint32_t read(uint8_t* buffer, uint32_t length);
@@ -62,16 +62,16 @@ public:
     bool write(const uint8_t* bytes, uint32_t length);
     void shutdown();
 
-private:
+  private:
     std::shared_ptr<HostCallbackRecord> record_;
 };
 
 // The platform services as the serve side sees them.
 class HostPlatform {
-public:
+  public:
     explicit HostPlatform(std::shared_ptr<HostCallbackRecord> record)
         : record_(std::move(record)) {}
-    double thread_cpu_seconds();        // 0.0 when closed
+    double thread_cpu_seconds();                    // 0.0 when closed
     int32_t time_zone_offset(int64_t utc_seconds);  // 0 when closed
     // Fills the buffer with random bytes. False when the record is closed or
     // the host's source failed: the buffer then holds no random bytes and
@@ -80,20 +80,19 @@ public:
     // The same, but a failure stops the process: for callers that cannot go
     // on without unpredictable bytes.
     void random_or_stop(uint8_t* buffer, uint32_t length);
-    double steady_seconds();            // 0.0 when closed
+    double steady_seconds();  // 0.0 when closed
 
-private:
+  private:
     std::shared_ptr<HostCallbackRecord> record_;
 };
 
 // The host's microsecond clock; 0 when closed.
 class MicrosClock {
-public:
-    explicit MicrosClock(std::shared_ptr<HostCallbackRecord> record)
-        : record_(std::move(record)) {}
+  public:
+    explicit MicrosClock(std::shared_ptr<HostCallbackRecord> record) : record_(std::move(record)) {}
     uint64_t operator()();
 
-private:
+  private:
     std::shared_ptr<HostCallbackRecord> record_;
 };
 

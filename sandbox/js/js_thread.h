@@ -36,7 +36,7 @@ class JSThreadShared : public ThreadCore {};
 // A one-shot start signal. The waiting side also returns when the sending
 // side is dropped unsent (the thread died first).
 class StartSignal {
-public:
+  public:
     void send() {
         platform::LockGuard guard(lock_);
         sent_ = true;
@@ -47,14 +47,14 @@ public:
         while (!sent_) cond_.wait(lock_);
     }
 
-private:
+  private:
     platform::Lock lock_;
     platform::CondVar cond_;
     bool sent_ = false;
 };
 
 class StartSender {
-public:
+  public:
     explicit StartSender(std::shared_ptr<StartSignal> signal) : signal_(std::move(signal)) {}
     StartSender(StartSender&&) = default;
     ~StartSender() { close(); }
@@ -68,7 +68,7 @@ public:
         }
     }
 
-private:
+  private:
     std::shared_ptr<StartSignal> signal_;
 };
 
@@ -81,7 +81,7 @@ Task make_stop_task(std::shared_ptr<ThreadCore> core);
 
 template <class Ctx>
 class JSThread {
-public:
+  public:
     using Shared = JSThreadShared<Ctx>;
     using SharedRef = std::shared_ptr<Shared>;
 
@@ -124,7 +124,7 @@ public:
 
     static void run_loop(const SharedRef& shared, Ctx& ctx) { shared->run_loop(&ctx); }
 
-private:
+  private:
     struct JoinCell {
         platform::Lock lock;
         std::optional<platform::ThreadHandle> handle;
@@ -170,7 +170,7 @@ void JSThread<Ctx>::thread_main(void* raw) {
 template <class Ctx>
 template <class Builder>
 std::expected<JSThread<Ctx>, std::string> JSThread<Ctx>::spawn(std::string_view name,
-                                                                Builder&& build) {
+                                                               Builder&& build) {
     using B = std::decay_t<Builder>;
     auto shared = std::make_shared<Shared>();
     auto signal = std::make_shared<StartSignal>();

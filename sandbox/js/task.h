@@ -13,7 +13,7 @@ struct TaskOps {
 };
 
 class Task {
-public:
+  public:
     Task() = default;
     Task(void* self, const TaskOps* ops) : self_(self), ops_(ops) {}
     Task(Task&& other) noexcept : self_(std::exchange(other.self_, nullptr)), ops_(other.ops_) {}
@@ -48,7 +48,7 @@ public:
         if (void* self = std::exchange(self_, nullptr)) ops_->destroy(self);
     }
 
-private:
+  private:
     void* self_ = nullptr;
     const TaskOps* ops_ = nullptr;
 };

@@ -18,11 +18,11 @@ namespace sandbox::js {
 // A timer's cancellation flag, shared by the scheduler's caller and the
 // timer. Set means the timer must not run.
 class TimerCancel {
-public:
+  public:
     bool cancelled() const { return flag_.load(std::memory_order_relaxed); }
     void set() { flag_.store(true, std::memory_order_relaxed); }
 
-private:
+  private:
     std::atomic<bool> flag_{false};
 };
 
@@ -32,7 +32,7 @@ void cancel_timer(std::shared_ptr<TimerCancel> cancel);
 
 // First-in-first-out ring buffer of tasks, doubling when full.
 class TaskRing {
-public:
+  public:
     TaskRing() = default;
     TaskRing(const TaskRing&) = delete;
     TaskRing& operator=(const TaskRing&) = delete;
@@ -44,7 +44,7 @@ public:
     // Destroys every task unrun, in queue order, and leaves the ring empty.
     void clear();
 
-private:
+  private:
     std::unique_ptr<Task[]> storage_;
     size_t capacity_ = 0;
     size_t head_ = 0;
@@ -52,7 +52,7 @@ private:
 };
 
 class ThreadCore {
-public:
+  public:
     ThreadCore() = default;
     ThreadCore(const ThreadCore&) = delete;
     ThreadCore& operator=(const ThreadCore&) = delete;
@@ -74,7 +74,7 @@ public:
     size_t timer_count();
     uint32_t compact_at();
 
-private:
+  private:
     struct TimerKey {
         Instant deadline;
         uint64_t seq;

@@ -111,7 +111,9 @@ Instant steady_now() {
                    static_cast<uint32_t>(ns % kNanosPerSec)};
 }
 
-void set_clock_for_testing(Clock clock) { g_clock.store(clock, std::memory_order_release); }
+void set_clock_for_testing(Clock clock) {
+    g_clock.store(clock, std::memory_order_release);
+}
 
 Instant clock_now() {
     Clock clock = g_clock.load(std::memory_order_acquire);

@@ -47,9 +47,10 @@ void* TreeArena::take_from_new_chunk(size_t bytes) {
     while (size < bytes) size *= 2;
     char* raw = static_cast<char*>(new_chunk(size));
     const Chunk chunk{reinterpret_cast<uintptr_t>(raw), size};
-    chunks_.insert(std::upper_bound(chunks_.begin(), chunks_.end(), chunk,
-                                    [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; }),
-                   chunk);
+    chunks_.insert(
+        std::upper_bound(chunks_.begin(), chunks_.end(), chunk,
+                         [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; }),
+        chunk);
     if (size < kMostChunk) next_size_ = size * 2;
     cursor_ = raw + bytes;
     end_ = raw + size;

@@ -92,7 +92,8 @@ inline void* TreeArena::take(size_t bytes) {
     if (sealed_) return nullptr;
     constexpr uintptr_t kAlign = alignof(std::max_align_t);
     // Strings leave the cursor anywhere; a container starts aligned.
-    char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(cursor_) + kAlign - 1) & ~(kAlign - 1));
+    char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(cursor_) + kAlign - 1) &
+                                       ~(kAlign - 1));
     if (cursor_ != nullptr && at <= end_ && static_cast<size_t>(end_ - at) >= bytes) {
         cursor_ = at + bytes;
         return at;
@@ -129,9 +130,7 @@ class TreeAllocator {
     TreeAllocator(const TreeAllocator& other) noexcept : TreeAllocator(other.arena_) {}
     template <class U>
     TreeAllocator(const TreeAllocator<U>& other) noexcept : TreeAllocator(other.arena()) {}
-    TreeAllocator(TreeAllocator&& other) noexcept : arena_(other.arena_) {
-        other.arena_ = nullptr;
-    }
+    TreeAllocator(TreeAllocator&& other) noexcept : arena_(other.arena_) { other.arena_ = nullptr; }
     TreeAllocator& operator=(const TreeAllocator& other) noexcept {
         if (other.arena_ != nullptr) other.arena_->retain();
         if (arena_ != nullptr) arena_->release();
@@ -161,9 +160,7 @@ class TreeAllocator {
         std::allocator<T>().deallocate(p, n);
     }
 
-    TreeAllocator select_on_container_copy_construction() const noexcept {
-        return TreeAllocator();
-    }
+    TreeAllocator select_on_container_copy_construction() const noexcept { return TreeAllocator(); }
 
     TreeArena* arena() const noexcept { return arena_; }
 

@@ -2,10 +2,9 @@
 // The helper's JSON document type and its text form.
 //
 // A JsonValue is null, a bool, a number (one double; integers are doubles
-// too), a byte string (a JsonString, which never changes once made), an array, or an object held as an ordered list of
-// entries that is searched linearly. Entry order is kept exactly as the
-// entries were appended, duplicates included, and the writer emits them in
-// that order.
+// too), a byte string (a JsonString, which never changes once made), an array, or an object held as
+// an ordered list of entries that is searched linearly. Entry order is kept exactly as the entries
+// were appended, duplicates included, and the writer emits them in that order.
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -129,19 +128,23 @@ inline bool JsonValue::as_bool() const {
     return bool_;
 }
 inline double JsonValue::as_number() const {
-    if (kind_ != JsonKind::number) wrong_kind("json: JsonValue::as_number: the value is not a number");
+    if (kind_ != JsonKind::number)
+        wrong_kind("json: JsonValue::as_number: the value is not a number");
     return number_;
 }
 inline std::string_view JsonValue::as_string() const {
-    if (kind_ != JsonKind::string) wrong_kind("json: JsonValue::as_string: the value is not a string");
+    if (kind_ != JsonKind::string)
+        wrong_kind("json: JsonValue::as_string: the value is not a string");
     return string_.view();
 }
 inline const JsonValue::Array& JsonValue::as_array() const {
-    if (kind_ != JsonKind::array) wrong_kind("json: JsonValue::as_array: the value is not an array");
+    if (kind_ != JsonKind::array)
+        wrong_kind("json: JsonValue::as_array: the value is not an array");
     return array_;
 }
 inline const JsonValue::Object& JsonValue::as_object() const {
-    if (kind_ != JsonKind::object) wrong_kind("json: JsonValue::as_object: the value is not an object");
+    if (kind_ != JsonKind::object)
+        wrong_kind("json: JsonValue::as_object: the value is not an object");
     return object_;
 }
 

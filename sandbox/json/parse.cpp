@@ -72,15 +72,17 @@ struct TreeBuilder {
     }
     // A container of the n members at `first`, whose bytes move into it:
     // the caller forgets them without destroying them.
-    static void set_array_of(JsonValue& v, const JsonValue::Array::allocator_type& alloc, JsonValue* first,
-                             size_t n) {
+    static void set_array_of(JsonValue& v, const JsonValue::Array::allocator_type& alloc,
+                             JsonValue* first, size_t n) {
         set_array(v, n, alloc);  // null members, overwritten below
-        std::memcpy(static_cast<void*>(v.array_.data()), static_cast<const void*>(first), n * sizeof(JsonValue));
+        std::memcpy(static_cast<void*>(v.array_.data()), static_cast<const void*>(first),
+                    n * sizeof(JsonValue));
     }
-    static void set_object_of(JsonValue& v, const JsonValue::Object::allocator_type& alloc, JsonValue::Entry* first,
-                              size_t n) {
+    static void set_object_of(JsonValue& v, const JsonValue::Object::allocator_type& alloc,
+                              JsonValue::Entry* first, size_t n) {
         set_object(v, n, alloc);
-        std::memcpy(static_cast<void*>(v.object_.data()), static_cast<const void*>(first), n * sizeof(JsonValue::Entry));
+        std::memcpy(static_cast<void*>(v.object_.data()), static_cast<const void*>(first),
+                    n * sizeof(JsonValue::Entry));
     }
     static void mark_untouched(JsonValue& container, uint64_t members) {
         if (members >= UINT32_MAX) return;  // freed member by member
@@ -124,7 +126,8 @@ class MemberStack {
 
     // A new null member on top.
     Member* push() {
-        if (size_ == capacity_) [[unlikely]] grow();
+        if (size_ == capacity_) [[unlikely]]
+            grow();
         return new (data_ + size_++) Member();
     }
     Member& back() { return data_[size_ - 1]; }
@@ -137,7 +140,9 @@ class MemberStack {
     void grow() {
         const size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
         Member* fresh = static_cast<Member*>(::operator new(capacity * sizeof(Member)));
-        if (size_ != 0) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_), size_ * sizeof(Member));
+        if (size_ != 0)
+            std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(data_),
+                        size_ * sizeof(Member));
         ::operator delete(data_);
         data_ = fresh;
         capacity_ = capacity;
@@ -401,7 +406,7 @@ class Parser {
             if (close >= size) return false;
             if (data[close] == '"') break;
             if (data[close] != '\\') return false;  // a control byte
-            close += 2;  // the backslash and the byte after it
+            close += 2;                             // the backslash and the byte after it
             if (close >= size) return false;
             close = detail::plain_run_end(data, size, close);
         }
@@ -425,7 +430,9 @@ class Parser {
         const size_t body = pos_ + (negative ? 1 : 0);
         if (body >= text_.size() || !is_digit(text_[body])) return false;
         const cstd::DecimalRead read = cstd::read_decimal(text_.substr(body));
-        if ((read.integer_digits > 1 && text_[body] == '0') || (read.point && read.fraction_digits == 0)) return false;
+        if ((read.integer_digits > 1 && text_[body] == '0') ||
+            (read.point && read.fraction_digits == 0))
+            return false;
         pos_ = body + read.size;
         Build::set_number(out, negative ? -read.value : read.value);
         return true;

@@ -18,7 +18,8 @@ inline size_t plain_run_end(const char* data, size_t size, size_t from) {
     const auto special = [](uint64_t word) {
         const uint64_t quote = word ^ (kOnes * '"');
         const uint64_t backslash = word ^ (kOnes * '\\');
-        return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((word - kOnes * 0x20) & ~word)) &
+        return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                ((word - kOnes * 0x20) & ~word)) &
                kHigh;
     };
     size_t at = from;
@@ -47,8 +48,8 @@ inline size_t plain_run_end(const char* data, size_t size, size_t from) {
 // Whether the byte is JSON whitespace: space, tab, line feed or carriage
 // return.
 inline bool is_space(unsigned char c) {
-    constexpr uint64_t kSpaces = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') | (uint64_t{1} << '\n') |
-                                 (uint64_t{1} << '\r');
+    constexpr uint64_t kSpaces = (uint64_t{1} << ' ') | (uint64_t{1} << '\t') |
+                                 (uint64_t{1} << '\n') | (uint64_t{1} << '\r');
     return c <= ' ' && ((kSpaces >> c) & 1) != 0;
 }
 

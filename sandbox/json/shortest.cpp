@@ -76,7 +76,8 @@ struct Big {
         const int words = bits / 32;
         const int rest = bits % 32;
         if (size == 0) return;
-        if (size + words + 1 > kLimbs) platform::fatal_stop("json: shortest digits: number too large");
+        if (size + words + 1 > kLimbs)
+            platform::fatal_stop("json: shortest digits: number too large");
         for (int i = size - 1; i >= 0; --i) limb[i + words] = limb[i];
         for (int i = 0; i < words; ++i) limb[i] = 0;
         size += words;
@@ -255,7 +256,8 @@ inline Scaled scale(const U192& product, uint64_t m, int32_t shift, int32_t a, i
         n = (product.high << (128 - shift)) | (product.middle >> (shift - 64));
         fraction_high = product.middle & ((uint64_t{1} << (shift - 64)) - 1);
     }
-    if (fraction_high != 0 || product.low >= m) [[likely]] return {n, false};
+    if (fraction_high != 0 || product.low >= m) [[likely]]
+        return {n, false};
     // The true value lies in (n - 1, n]: an integer only if it is n.
     const int32_t twos = a - k;
     const bool twos_divide = twos >= 0 || std::countr_zero(m) >= -twos;
@@ -274,8 +276,12 @@ PowerOfTen power_of_ten(int32_t p) {
 
 // log10(2) * 2^22 = 1262611.2; log10(3/4) * 2^22 = -524031.3. Checked for
 // every exponent a double has in the tests.
-int32_t floor_log10_pow2(int32_t q) { return (q * 1262611) >> 22; }
-int32_t floor_log10_three_quarters_pow2(int32_t q) { return (q * 1262611 - 524032) >> 22; }
+int32_t floor_log10_pow2(int32_t q) {
+    return (q * 1262611) >> 22;
+}
+int32_t floor_log10_three_quarters_pow2(int32_t q) {
+    return (q * 1262611 - 524032) >> 22;
+}
 
 int compare_scaled(uint64_t m, int32_t a, uint64_t n, int32_t k) {
     Big left(m);
@@ -319,7 +325,8 @@ Decimal shortest_decimal(double x) {
     // One product, 4c * g; the others differ from it by g or 2g.
     const U192 middle = multiply(4 * c, power.g);
     const U192 upper = plus(plus(middle, power.g), power.g);
-    const U192 lower = closer_below ? minus(middle, power.g) : minus(minus(middle, power.g), power.g);
+    const U192 lower =
+        closer_below ? minus(middle, power.g) : minus(minus(middle, power.g), power.g);
     const Scaled low = scale(lower, 4 * c - (closer_below ? 1 : 2), shift, a, k);
     const Scaled high = scale(upper, 4 * c + 2, shift, a, k);
     const auto above_low = [&](uint64_t v) {
@@ -334,8 +341,8 @@ Decimal shortest_decimal(double x) {
 
     // 2x / 10^k: its floor's low bit says whether x / 10^k is past the
     // half; exact and odd means a tie.
-    const U192 doubled = {(middle.high << 1) | (middle.middle >> 63), (middle.middle << 1) | (middle.low >> 63),
-                          middle.low << 1};
+    const U192 doubled = {(middle.high << 1) | (middle.middle >> 63),
+                          (middle.middle << 1) | (middle.low >> 63), middle.low << 1};
     const Scaled twice = scale(doubled, 8 * c, shift, a, k);
     const uint64_t below = twice.floor >> 1;
     const bool past_half = (twice.floor & 1) != 0 && (!twice.integer || (below & 1) != 0);

@@ -12,7 +12,7 @@
 namespace json::detail {
 
 struct Decimal {
-    uint64_t digits = 0;  // may end in zeros
+    uint64_t digits = 0;   // may end in zeros
     int32_t exponent = 0;  // of the last digit: the value is digits * 10^exponent
 };
 
@@ -30,7 +30,8 @@ inline U128 multiply_64(uint64_t a, uint64_t b) {
     const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
     // The middle column: at most three 32-bit parts, so no overflow.
     const uint64_t middle = (p00 >> 32) + static_cast<uint32_t>(p01) + static_cast<uint32_t>(p10);
-    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | static_cast<uint32_t>(p00)};
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32),
+            (middle << 32) | static_cast<uint32_t>(p00)};
 }
 
 // 10^p, rounded up, as g * 2^binary_exponent with 2^127 <= g < 2^128, for

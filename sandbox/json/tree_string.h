@@ -73,10 +73,13 @@ class JsonString {
     // Equality by bytes, with another JsonString or with any text (the
     // text is not made a JsonString first). Each has one exact overload,
     // so neither a comparison nor its reversed form is ambiguous.
-    friend bool operator==(const JsonString& a, const JsonString& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const JsonString& a, const JsonString& b) noexcept {
+        return a.view() == b.view();
+    }
     template <class Text>
-        requires(std::is_convertible_v<const Text&, std::string_view> && !std::is_same_v<Text, JsonString>)
-    friend bool operator==(const JsonString& a, const Text& b) noexcept {
+    requires(std::is_convertible_v<const Text&, std::string_view> &&
+             !std::is_same_v<Text, JsonString>) friend bool
+    operator==(const JsonString& a, const Text& b) noexcept {
         return a.view() == std::string_view(b);
     }
 

@@ -139,7 +139,9 @@ void JsonValue::release_deep_children() noexcept {
     }
 }
 
-void JsonValue::wrong_kind(const char* message) { platform::fatal_stop(message); }
+void JsonValue::wrong_kind(const char* message) {
+    platform::fatal_stop(message);
+}
 
 JsonValue::Array& JsonValue::as_array() {
     untouched_ = false;

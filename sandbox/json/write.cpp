@@ -33,7 +33,7 @@ constexpr size_t kBytesPerMember = 32;
 
 // The output string seen as a cursor over room made ahead of it.
 class Sink {
-public:
+  public:
     Sink(std::string& out, size_t room) : out_(out), start_(out.size()) {
         extend(start_ + room);
         end_ = out_.data() + out_.size();
@@ -45,14 +45,15 @@ public:
 
     // A cursor at `p` with at least `n` bytes of room after it.
     char* room(char* p, size_t n) {
-        if (static_cast<size_t>(end_ - p) < n) [[unlikely]] return grow(p, n);
+        if (static_cast<size_t>(end_ - p) < n) [[unlikely]]
+            return grow(p, n);
         return p;
     }
 
     // Cuts the string to the bytes written before `p`.
     void finish(char* p) { out_.resize(static_cast<size_t>(p - out_.data())); }
 
-private:
+  private:
     char* grow(char* p, size_t n) {
         const size_t used = static_cast<size_t>(p - out_.data());
         extend(std::max(out_.size() * 2, used + n));
@@ -107,7 +108,8 @@ Scientific split_scientific(const char* begin, const char* end) {
     }
     for (; p < end && *p != 'e'; ++p) {
         if (*p == '.') continue;
-        if (s.count == sizeof s.digits) platform::fatal_stop("json: split_scientific: too many digits");
+        if (s.count == sizeof s.digits)
+            platform::fatal_stop("json: split_scientific: too many digits");
         s.digits[s.count++] = *p;
     }
     if (p == end) platform::fatal_stop("json: split_scientific: no exponent");
@@ -385,14 +387,16 @@ void write(const JsonValue& value, std::string& out) {
                 p = sink.room(p, 1);
                 *p++ = '[';
                 const JsonValue::Array& elements = v->as_array();
-                stack.push_back(Frame{elements.data(), elements.data() + elements.size(), true, true});
+                stack.push_back(
+                    Frame{elements.data(), elements.data() + elements.size(), true, true});
                 break;
             }
             case JsonKind::object: {
                 p = sink.room(p, 1);
                 *p++ = '{';
                 const JsonValue::Object& entries = v->as_object();
-                stack.push_back(Frame{entries.data(), entries.data() + entries.size(), false, true});
+                stack.push_back(
+                    Frame{entries.data(), entries.data() + entries.size(), false, true});
                 break;
             }
         }

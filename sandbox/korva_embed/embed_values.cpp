@@ -29,7 +29,8 @@ std::optional<ScriptError> termination_error(uint8_t state) {
 
 // A property read that never throws: a throw or a value that is not a
 // string is absent.
-std::optional<std::string> string_property(Agent& agent, const ScopedValue& object, std::string_view name) {
+std::optional<std::string> string_property(Agent& agent, const ScopedValue& object,
+                                           std::string_view name) {
     auto v = get(agent, object.get(agent), intrinsic_key(agent, name));
     if (!v || !v->is_string()) return std::nullopt;
     return text_for_message(agent, *v);
@@ -77,7 +78,8 @@ ScriptError error_to_text(Agent& agent, Value thrown) {
         if (!done) text = primitive_text(agent, thrown);
     }
     if (auto stop = termination_error(reset_termination(agent))) return *stop;
-    if (agent.heap_limit && text.starts_with("RangeError: Out of memory: allocation over the heap limit"))
+    if (agent.heap_limit &&
+        text.starts_with("RangeError: Out of memory: allocation over the heap limit"))
         return ScriptError{ScriptError::Kind::OutOfMemory, {}};
     return ScriptError{ScriptError::Kind::Thrown, utf8_lossy(text)};
 }
@@ -118,8 +120,9 @@ JsError invalid_character_error(Agent& agent, std::string_view message) {
     RootScope scope(agent);
     const ScopedValue held = ScopedValue::scope(agent, error.value);
     const auto define = [&](std::string_view key, Value v) {
-        auto r = Object::internal_define_own_property(agent, held.get(agent), intrinsic_key(agent, key),
-                                                      PropertyDescriptor::data(v, true, false, true));
+        auto r =
+            Object::internal_define_own_property(agent, held.get(agent), intrinsic_key(agent, key),
+                                                 PropertyDescriptor::data(v, true, false, true));
         if (!r || !*r) panic("the InvalidCharacterError properties could not be defined");
     };
     define("name", String::from_str(agent, "InvalidCharacterError"));

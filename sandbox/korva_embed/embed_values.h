@@ -28,12 +28,12 @@ struct HostValue {
 
 struct ScriptError {
     enum class Kind : uint8_t {
-        Thrown = 0,          // a thrown value, as text
-        NotAFunction = 1,    // a global that is not a function; `text` is its name
-        Interrupted = 2,     // the interrupt request stopped the script
-        OutOfMemory = 3,     // the heap limit stopped the script
-        EngineFailure = 4,   // creation failed or the engine broke; `text` says how
-        CopyFailure = 5,     // a compiled script could not be copied; `text` says why
+        Thrown = 0,         // a thrown value, as text
+        NotAFunction = 1,   // a global that is not a function; `text` is its name
+        Interrupted = 2,    // the interrupt request stopped the script
+        OutOfMemory = 3,    // the heap limit stopped the script
+        EngineFailure = 4,  // creation failed or the engine broke; `text` says how
+        CopyFailure = 5,    // a compiled script could not be copied; `text` says why
     };
     Kind kind = Kind::Thrown;
     std::string text;

@@ -63,25 +63,36 @@ uint32_t root_of(const Agent& agent, uint32_t realm) {
 }
 
 void check_at_rest(const Agent& agent) {
-    if (!agent.execution_context_stack.empty()) panic("the engine left an execution context behind");
+    if (!agent.execution_context_stack.empty())
+        panic("the engine left an execution context behind");
     if (!agent.vm_stack.empty()) panic("the engine left an interpreter frame behind");
 }
 
 }  // namespace
 
-void HookStack::push(std::shared_ptr<HookEntry> entry) { hook_stack.push_back(std::move(entry)); }
+void HookStack::push(std::shared_ptr<HookEntry> entry) {
+    hook_stack.push_back(std::move(entry));
+}
 
 void HookStack::pop() {
     if (!hook_stack.empty()) hook_stack.pop_back();
 }
 
-std::shared_ptr<HookEntry> HookStack::top() { return hook_stack.empty() ? nullptr : hook_stack.back(); }
+std::shared_ptr<HookEntry> HookStack::top() {
+    return hook_stack.empty() ? nullptr : hook_stack.back();
+}
 
-size_t HookStack::depth() { return hook_stack.size(); }
+size_t HookStack::depth() {
+    return hook_stack.size();
+}
 
-uint32_t EngineInstance::realm() const { return realm_by_root(core->agent, core->realm_root); }
+uint32_t EngineInstance::realm() const {
+    return realm_by_root(core->agent, core->realm_root);
+}
 
-std::string panic_text(const EnginePanic& panic) { return "the engine panicked: " + panic.message; }
+std::string panic_text(const EnginePanic& panic) {
+    return "the engine panicked: " + panic.message;
+}
 
 void fail_engine(EngineInstance& engine, std::string text) {
     engine.failure_text = std::move(text);
@@ -109,12 +120,13 @@ std::expected<EngineInstance, ScriptError> create_engine(uint32_t heap_limit, ui
         heap_gc::install_collector(agent);
         const uint32_t realm = create_realm(agent, HostGlobals{atob_behaviour, btoa_behaviour});
         engine.core->realm_root = root_of(agent, realm);
-        if (realm_by_root(agent, engine.core->realm_root) != realm) panic("Couldn't find Realm by RealmRoot");
+        if (realm_by_root(agent, engine.core->realm_root) != realm)
+            panic("Couldn't find Realm by RealmRoot");
         check_at_rest(agent);
         if (heap_limit != 0) {
             agent.heap_limit = heap_limit;
-            agent.collection_threshold =
-                heap_gc::threshold_for(heap_estimate(agent), agent.size_ratio, agent.heap_limit, agent.allowance_floor);
+            agent.collection_threshold = heap_gc::threshold_for(
+                heap_estimate(agent), agent.size_ratio, agent.heap_limit, agent.allowance_floor);
         }
         if (stack_budget != 0) agent.native_stack_budget = stack_budget;
     } catch (const EnginePanic& p) {
@@ -123,13 +135,16 @@ std::expected<EngineInstance, ScriptError> create_engine(uint32_t heap_limit, ui
     return engine;
 }
 
-Completion enter_engine(EngineInstance& engine, const std::function<Completion(Agent&, uint32_t)>& work) {
-    if (engine.failed()) return std::unexpected(ScriptError{ScriptError::Kind::EngineFailure, engine.failure_text});
+Completion enter_engine(EngineInstance& engine,
+                        const std::function<Completion(Agent&, uint32_t)>& work) {
+    if (engine.failed())
+        return std::unexpected(ScriptError{ScriptError::Kind::EngineFailure, engine.failure_text});
     Agent& agent = engine.core->agent;
     // A host function that calls back into the engine it was called from
     // would run on top of the frames of that engine's own run.
     if (!agent.execution_context_stack.empty())
-        return std::unexpected(ScriptError{ScriptError::Kind::EngineFailure, "the engine is already running"});
+        return std::unexpected(
+            ScriptError{ScriptError::Kind::EngineFailure, "the engine is already running"});
     std::optional<Completion> outcome;
     std::optional<std::string> panicked;
     {
@@ -160,7 +175,9 @@ RealmContext::RealmContext(Agent& agent, uint32_t realm) : agent_(agent) {
     agent.execution_context_stack.push_back(context);
 }
 
-RealmContext::~RealmContext() { agent_.execution_context_stack.pop_back(); }
+RealmContext::~RealmContext() {
+    agent_.execution_context_stack.pop_back();
+}
 
 Completion run_compiled_script(EngineInstance& engine, const script::CompiledScript& compiled) {
     return enter_engine(engine, [&](Agent& agent, uint32_t realm) -> Completion {

@@ -36,7 +36,7 @@ struct HostCallResult {
 
 // The embedder's side of an engine instance.
 class EngineHooks {
-public:
+  public:
     virtual ~EngineHooks() = default;
     // Runs host function `id` with the converted arguments.
     virtual HostCallResult call_host_function(uint32_t id, std::vector<HostValue> arguments) = 0;
@@ -52,7 +52,7 @@ public:
 
 // The hooks of an engine that asks nothing of its embedder.
 class EmptyHooks final : public EngineHooks {
-public:
+  public:
     HostCallResult call_host_function(uint32_t, std::vector<HostValue>) override { return {}; }
     bool interrupt_requested() override { return false; }
     int32_t time_zone_offset(int64_t) override { return 0; }
@@ -128,18 +128,19 @@ void fail_engine(EngineInstance& engine, std::string text);
 // opens a root scope; leaving checks the engine is back at rest and pops.
 // `work` runs inside the panic guard; a caught panic fails the engine and
 // answers `EngineFailure`. A failed engine answers its text at once.
-Completion enter_engine(EngineInstance& engine, const std::function<Completion(korva::Agent&, uint32_t realm)>& work);
+Completion enter_engine(EngineInstance& engine,
+                        const std::function<Completion(korva::Agent&, uint32_t realm)>& work);
 
 // An execution context of `realm` on the agent's stack while it lasts, for
 // work that runs code or reads properties in the realm.
 class RealmContext {
-public:
+  public:
     RealmContext(korva::Agent& agent, uint32_t realm);
     ~RealmContext();
     RealmContext(const RealmContext&) = delete;
     RealmContext& operator=(const RealmContext&) = delete;
 
-private:
+  private:
     korva::Agent& agent_;
 };
 

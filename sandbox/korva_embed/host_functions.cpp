@@ -44,7 +44,8 @@ constexpr std::array<BuiltinBehaviour, kMaxHostFunctions> kTrampolines =
 bool is_identifier(std::string_view name) {
     if (!name.empty() && name[0] >= '0' && name[0] <= '9') return false;
     for (const char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '$';
         if (!ok) return false;
     }
     return true;
@@ -52,11 +53,16 @@ bool is_identifier(std::string_view name) {
 
 Value host_result_value(Agent& agent, HostCallResult& r, JsResult<Value>& thrown) {
     switch (r.kind) {
-        case HostCallResult::Kind::Undefined: return Value::undefined();
-        case HostCallResult::Kind::Null: return Value::null();
-        case HostCallResult::Kind::Text: return String::from_str(agent, r.bytes);
-        case HostCallResult::Kind::RawText: return string_from_host_bytes(agent, r.bytes);
-        case HostCallResult::Kind::Number: return Number::from_f64(agent, r.number);
+        case HostCallResult::Kind::Undefined:
+            return Value::undefined();
+        case HostCallResult::Kind::Null:
+            return Value::null();
+        case HostCallResult::Kind::Text:
+            return String::from_str(agent, r.bytes);
+        case HostCallResult::Kind::RawText:
+            return string_from_host_bytes(agent, r.bytes);
+        case HostCallResult::Kind::Number:
+            return Number::from_f64(agent, r.number);
         case HostCallResult::Kind::Bytes: {
             auto block = create_byte_data_block(agent, r.bytes.size());
             if (!block) {
@@ -90,7 +96,8 @@ std::optional<std::string_view> intern_host_name(std::string_view name) {
     static std::mutex* lock = new std::mutex();
     static auto* names = new std::unordered_set<std::string>();
     std::lock_guard<std::mutex> hold(*lock);
-    if (auto found = names->find(std::string(name)); found != names->end()) return std::string_view(*found);
+    if (auto found = names->find(std::string(name)); found != names->end())
+        return std::string_view(*found);
     if (names->size() >= kMaxHostNames) return std::string_view();
     return std::string_view(*names->emplace(name).first);
 }
@@ -104,7 +111,8 @@ JsResult<Value> dispatch_host_call(uint32_t index, Agent& agent, std::span<Value
     for (const Value v : used)
         if (v.is_string()) total += String::len(agent, v);
     if (total > kUncheckedArgumentBytes)
-        if (auto r = reserve_heap_bytes(agent, uint32_t(std::min<uint64_t>(total, UINT32_MAX))); !r) return fail(r.error());
+        if (auto r = reserve_heap_bytes(agent, uint32_t(std::min<uint64_t>(total, UINT32_MAX))); !r)
+            return fail(r.error());
     std::vector<HostValue> values;
     values.reserve(used.size());
     for (const Value v : used) {
@@ -122,15 +130,18 @@ JsResult<Value> dispatch_host_call(uint32_t index, Agent& agent, std::span<Value
     return v;
 }
 
-std::optional<std::string> JsContext::register_host_function(std::string_view name, HostFunction function) {
-    if (!is_identifier(name)) return "a host function's name must be an identifier of at most 64 characters";
+std::optional<std::string> JsContext::register_host_function(std::string_view name,
+                                                             HostFunction function) {
+    if (!is_identifier(name))
+        return "a host function's name must be an identifier of at most 64 characters";
     const uint32_t id = uint32_t(state_->host_functions.size());
     state_->host_functions.push_back(std::make_shared<HostFunction>(std::move(function)));
     const auto refused = [&](std::string_view why) {
         return "host function " + std::string(name) + ": " + std::string(why);
     };
     SlotSwitch metered(slot());
-    if (engine_.hooks->host_functions.size() >= kMaxHostFunctions) return refused("more than 32 host functions");
+    if (engine_.hooks->host_functions.size() >= kMaxHostFunctions)
+        return refused("more than 32 host functions");
     std::optional<std::string_view> interned;
     engine_.hooks->hooks->run_unmetered([&] { interned = intern_host_name(name); });
     if (!interned) return refused("a host function name must be 1 to 64 bytes");
@@ -138,11 +149,13 @@ std::optional<std::string> JsContext::register_host_function(std::string_view na
     Completion completion = enter_engine(engine_, [&](Agent& agent, uint32_t realm) -> Completion {
         RealmContext context(agent, realm);
         const uint32_t trampoline_index = uint32_t(engine_.hooks->host_functions.size());
-        const Value f = create_builtin_function(agent, kTrampolines[trampoline_index],
-                                                {.name = *interned, .length = 0, .realm = realm, .prefix = {}});
+        const Value f =
+            create_builtin_function(agent, kTrampolines[trampoline_index],
+                                    {.name = *interned, .length = 0, .realm = realm, .prefix = {}});
         const Value global = realm_record(agent, realm).global_object;
-        auto r = Object::internal_define_own_property(agent, global, intrinsic_key(agent, name),
-                                                      PropertyDescriptor::data(f, true, true, true));
+        auto r =
+            Object::internal_define_own_property(agent, global, intrinsic_key(agent, name),
+                                                 PropertyDescriptor::data(f, true, true, true));
         defined = r && *r;
         if (defined) engine_.hooks->host_functions.push_back(HostFunctionSlot{id, 0});
         return HostValue::none();

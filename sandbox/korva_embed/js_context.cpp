@@ -26,18 +26,22 @@ SlotSwitch::SlotSwitch(MeterSlot slot) {
     MeterSlot::set_current(slot);
 }
 
-SlotSwitch::~SlotSwitch() { MeterSlot::set_current(old_); }
+SlotSwitch::~SlotSwitch() {
+    MeterSlot::set_current(old_);
+}
 
 namespace {
-
 
 // The context's hooks. Every operation runs with slot 0 current, so that
 // what the host side allocates is not charged to the script.
 class MeterHooks final : public EngineHooks {
-public:
+  public:
     MeterHooks(std::shared_ptr<ContextState> state, std::shared_ptr<SlotClaim> slot,
                std::shared_ptr<helper_ffi::HostPlatform> platform, uint32_t heap_limit)
-        : state_(std::move(state)), slot_(std::move(slot)), platform_(std::move(platform)), heap_limit_(heap_limit) {}
+        : state_(std::move(state)),
+          slot_(std::move(slot)),
+          platform_(std::move(platform)),
+          heap_limit_(heap_limit) {}
 
     HostCallResult call_host_function(uint32_t id, std::vector<HostValue> arguments) override;
 
@@ -77,14 +81,16 @@ public:
         work();
     }
 
-private:
+  private:
     std::shared_ptr<ContextState> state_;
     std::shared_ptr<SlotClaim> slot_;
     std::shared_ptr<helper_ffi::HostPlatform> platform_;
     uint32_t heap_limit_;
 };
 
-bool over_limit(size_t bytes, uint32_t limit) { return limit != 0 && bytes > limit; }
+bool over_limit(size_t bytes, uint32_t limit) {
+    return limit != 0 && bytes > limit;
+}
 
 HostCallResult MeterHooks::call_host_function(uint32_t id, std::vector<HostValue> arguments) {
     SlotSwitch unmetered(MeterSlot{0});
@@ -129,7 +135,8 @@ HostCallResult MeterHooks::call_host_function(uint32_t id, std::vector<HostValue
         case HostReturn::Kind::Null:
             return {HostCallResult::Kind::Null, {}, 0};
         case HostReturn::Kind::Text:
-            return sized(is_utf8(r.bytes) ? HostCallResult::Kind::Text : HostCallResult::Kind::RawText);
+            return sized(is_utf8(r.bytes) ? HostCallResult::Kind::Text
+                                          : HostCallResult::Kind::RawText);
         case HostReturn::Kind::Number:
             return {HostCallResult::Kind::Number, {}, r.number};
         case HostReturn::Kind::Bytes:
@@ -200,7 +207,8 @@ JsResult<Value> evaluate_module_source(Agent& agent, uint32_t realm, std::string
     const uint32_t module = *compiled;
     const PromiseStateView loaded = promise_get_state(agent, load_requested_modules(agent, module));
     if (loaded.kind == PromiseStateView::Kind::Pending)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::Error, "module was not sync"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::Error,
+                                                        "module was not sync"));
     if (loaded.kind == PromiseStateView::Kind::Rejected) return fail(JsError{loaded.value});
     if (auto linked = link_module(agent, module); !linked) return fail(linked.error());
     const PromiseStateView evaluated = promise_get_state(agent, evaluate_module(agent, module));
@@ -216,7 +224,8 @@ std::expected<std::unique_ptr<JsContext>, std::string> JsContext::create(
     context->state_ = std::make_shared<ContextState>();
     context->slot_ = std::make_shared<SlotClaim>(korva_meter::claim_slot());
     context->text_limit_ = heap_limit;
-    auto hooks = std::make_unique<MeterHooks>(context->state_, context->slot_, std::move(platform), heap_limit);
+    auto hooks = std::make_unique<MeterHooks>(context->state_, context->slot_, std::move(platform),
+                                              heap_limit);
     std::expected<EngineInstance, ScriptError> engine;
     {
         SlotSwitch metered(context->slot_->slot());
@@ -224,16 +233,23 @@ std::expected<std::unique_ptr<JsContext>, std::string> JsContext::create(
         if (!engine) {
             std::string text;
             switch (engine.error().kind) {
-                case ScriptError::Kind::Interrupted: text = "InternalError: interrupted"; break;
-                case ScriptError::Kind::OutOfMemory: text = "InternalError: out of memory"; break;
-                default: text = engine.error().text; break;
+                case ScriptError::Kind::Interrupted:
+                    text = "InternalError: interrupted";
+                    break;
+                case ScriptError::Kind::OutOfMemory:
+                    text = "InternalError: out of memory";
+                    break;
+                default:
+                    text = engine.error().text;
+                    break;
             }
             if (text.empty()) text = "the Korva engine could not be created";
             return std::unexpected(std::move(text));
         }
         context->engine_ = std::move(*engine);
     }
-    if (context->engine_.failed()) return std::unexpected(std::string("the Korva engine did not take its out-of-memory mode"));
+    if (context->engine_.failed())
+        return std::unexpected(std::string("the Korva engine did not take its out-of-memory mode"));
     // Over the heap limit the script is stopped (uncatchable) instead of
     // getting a RangeError it could catch.
     context->engine_.core->agent.terminate_on_heap_limit = true;
@@ -251,7 +267,8 @@ RunResult JsContext::error_text(Completion completion) {
     const ContextStop stop = state_->stop;
     state_->stop = ContextStop::None;
     if (stop == ContextStop::OutOfMemory) return RunResult::memory_exhausted();
-    if (stop == ContextStop::HostFailure) return RunResult::error("InternalError: " + state_->failure_text, true);
+    if (stop == ContextStop::HostFailure)
+        return RunResult::error("InternalError: " + state_->failure_text, true);
     if (completion) {
         HostValue& v = *completion;
         if (v.kind == HostValue::Kind::Number) return RunResult::of_number(v.number);
@@ -264,7 +281,8 @@ RunResult JsContext::error_text(Completion completion) {
     ScriptError& e = completion.error();
     switch (e.kind) {
         case ScriptError::Kind::Thrown:
-            return RunResult::error(e.text.empty() ? std::string("unknown error") : std::move(e.text), false);
+            return RunResult::error(
+                e.text.empty() ? std::string("unknown error") : std::move(e.text), false);
         case ScriptError::Kind::NotAFunction:
             return RunResult::error(e.text + " is not a function", false);
         case ScriptError::Kind::Interrupted:
@@ -275,7 +293,9 @@ RunResult JsContext::error_text(Completion completion) {
             return RunResult::error("InternalError: " + e.text, true);
         case ScriptError::Kind::CopyFailure:
             return RunResult::error(
-                "InternalError: " + (e.text.empty() ? std::string("the script was already evaluated") : e.text), true);
+                "InternalError: " +
+                    (e.text.empty() ? std::string("the script was already evaluated") : e.text),
+                true);
     }
     return RunResult::error("unknown error", false);
 }
@@ -300,9 +320,12 @@ RunResult JsContext::run_script(std::string_view source_bytes, bool module) {
         }
         if (syntax_error) {
             const uint8_t old = reset_termination(agent);
-            if (old == kTerminationInterrupted) return std::unexpected(ScriptError{ScriptError::Kind::Interrupted, {}});
-            if (old == kTerminationOutOfMemory) return std::unexpected(ScriptError{ScriptError::Kind::OutOfMemory, {}});
-            return std::unexpected(ScriptError{ScriptError::Kind::Thrown, std::move(*syntax_error)});
+            if (old == kTerminationInterrupted)
+                return std::unexpected(ScriptError{ScriptError::Kind::Interrupted, {}});
+            if (old == kTerminationOutOfMemory)
+                return std::unexpected(ScriptError{ScriptError::Kind::OutOfMemory, {}});
+            return std::unexpected(
+                ScriptError{ScriptError::Kind::Thrown, std::move(*syntax_error)});
         }
         return completion_to_host(agent, result);
     });
@@ -334,7 +357,8 @@ JsContext::BundleRun JsContext::run_bundle(std::string_view source, std::string_
     return {error_text(run_compiled_script(engine_, *compiled)), compiled_before};
 }
 
-RunResult JsContext::keep_or_call(std::string_view name, std::optional<std::span<const std::string>> arguments) {
+RunResult JsContext::keep_or_call(std::string_view name,
+                                  std::optional<std::span<const std::string>> arguments) {
     SlotSwitch metered(slot());
     Completion completion = enter_engine(engine_, [&](Agent& agent, uint32_t realm) -> Completion {
         RealmContext context(agent, realm);
@@ -368,9 +392,13 @@ RunResult JsContext::call_global(std::string_view name, std::span<const std::str
     return keep_or_call(name, arguments);
 }
 
-RunResult JsContext::keep_global(std::string_view name) { return keep_or_call(name, std::nullopt); }
+RunResult JsContext::keep_global(std::string_view name) {
+    return keep_or_call(name, std::nullopt);
+}
 
-bool JsContext::has_jobs() const { return engine_.hooks && !engine_.hooks->jobs.empty(); }
+bool JsContext::has_jobs() const {
+    return engine_.hooks && !engine_.hooks->jobs.empty();
+}
 
 std::optional<RunResult> JsContext::run_job() {
     if (!has_jobs()) return std::nullopt;
@@ -386,8 +414,10 @@ std::optional<RunResult> JsContext::run_job() {
         // A stop inside a reaction may have been taken as the rejection of
         // the reaction's promise; the run still reports the stop.
         const uint8_t state = reset_termination(agent);
-        if (state == kTerminationInterrupted) return std::unexpected(ScriptError{ScriptError::Kind::Interrupted, {}});
-        if (state == kTerminationOutOfMemory) return std::unexpected(ScriptError{ScriptError::Kind::OutOfMemory, {}});
+        if (state == kTerminationInterrupted)
+            return std::unexpected(ScriptError{ScriptError::Kind::Interrupted, {}});
+        if (state == kTerminationOutOfMemory)
+            return std::unexpected(ScriptError{ScriptError::Kind::OutOfMemory, {}});
         return HostValue::none();
     });
     return error_text(std::move(completion));

@@ -31,7 +31,15 @@ inline constexpr uint32_t kMaxCallArguments = 64;
 
 // What a host function answers.
 struct HostReturn {
-    enum class Kind : uint8_t { Undefined = 0, Null = 1, Text = 2, Number = 3, Bytes = 4, Throw = 5, Fail = 6 };
+    enum class Kind : uint8_t {
+        Undefined = 0,
+        Null = 1,
+        Text = 2,
+        Number = 3,
+        Bytes = 4,
+        Throw = 5,
+        Fail = 6
+    };
     Kind kind = Kind::Undefined;
     std::string bytes;  // Text, Bytes, the Throw message, the Fail message
     double number = 0;
@@ -43,7 +51,9 @@ struct HostReturn {
     static HostReturn of_number(double n) { return {Kind::Number, {}, n, false}; }
     static HostReturn of_bytes(std::string b) { return {Kind::Bytes, std::move(b), 0, false}; }
     // A catchable RangeError with the message in the calling script.
-    static HostReturn raise(std::string message) { return {Kind::Throw, std::move(message), 0, false}; }
+    static HostReturn raise(std::string message) {
+        return {Kind::Throw, std::move(message), 0, false};
+    }
     // Ends the running script: with a message, "host function failed: " and
     // it; without one, as out of memory.
     static HostReturn fail(std::optional<std::string> message) {
@@ -69,10 +79,16 @@ struct RunResult {
     // embedder reads this mark, never the words of the text.
     bool out_of_memory = false;
 
-    static RunResult of_text(std::optional<std::string> t) { return {Kind::Text, std::move(t), 0, false, false}; }
+    static RunResult of_text(std::optional<std::string> t) {
+        return {Kind::Text, std::move(t), 0, false, false};
+    }
     static RunResult of_number(double n) { return {Kind::Number, std::nullopt, n, false, false}; }
-    static RunResult error(std::string t, bool internal) { return {Kind::Error, std::move(t), 0, internal, false}; }
-    static RunResult memory_exhausted() { return {Kind::Error, "InternalError: out of memory", 0, true, true}; }
+    static RunResult error(std::string t, bool internal) {
+        return {Kind::Error, std::move(t), 0, internal, false};
+    }
+    static RunResult memory_exhausted() {
+        return {Kind::Error, "InternalError: out of memory", 0, true, true};
+    }
     bool ok() const { return kind != Kind::Error; }
 };
 
@@ -84,7 +100,7 @@ enum class ContextStop : uint8_t { None = 0, OutOfMemory = 1, HostFailure = 2 };
 // before it runs script and reads `deadline_hit` afterwards.
 struct ContextState {
     std::string failure_text;  // the message of the last failed host function
-    std::vector<std::shared_ptr<HostFunction>> host_functions;  // the position is the id
+    std::vector<std::shared_ptr<HostFunction>> host_functions;       // the position is the id
     double wall_deadline = std::numeric_limits<double>::infinity();  // platform steady seconds
     double cpu_deadline = std::numeric_limits<double>::infinity();   // thread CPU seconds
     ContextStop stop = ContextStop::None;
@@ -96,31 +112,31 @@ struct ContextState {
 
 // A claimed meter slot, released when the last reference goes.
 class SlotClaim {
-public:
+  public:
     explicit SlotClaim(korva_meter::MeterSlot slot) : slot_(slot) {}
     ~SlotClaim() { korva_meter::release_slot(slot_); }
     SlotClaim(const SlotClaim&) = delete;
     SlotClaim& operator=(const SlotClaim&) = delete;
     korva_meter::MeterSlot slot() const { return slot_; }
 
-private:
+  private:
     korva_meter::MeterSlot slot_;
 };
 
 // Makes a meter slot the thread's current one while it lasts.
 class SlotSwitch {
-public:
+  public:
     explicit SlotSwitch(korva_meter::MeterSlot slot);
     ~SlotSwitch();
     SlotSwitch(const SlotSwitch&) = delete;
     SlotSwitch& operator=(const SlotSwitch&) = delete;
 
-private:
+  private:
     korva_meter::MeterSlot old_;
 };
 
 class JsContext {
-public:
+  public:
     // A context with a heap limit in bytes (0: none) on the calling thread,
     // or the failure text. `platform` gives the clocks and the time zone;
     // null: no deadline can pass and the offset is 0.
@@ -168,10 +184,11 @@ public:
     korva_meter::MeterSlot slot() const { return slot_->slot(); }
     EngineInstance& engine() { return engine_; }
 
-private:
+  private:
     JsContext() = default;
     RunResult error_text(Completion completion);
-    RunResult keep_or_call(std::string_view name, std::optional<std::span<const std::string>> arguments);
+    RunResult keep_or_call(std::string_view name,
+                           std::optional<std::span<const std::string>> arguments);
 
     // Released in this order: the engine (explicitly, first), the state,
     // the slot claim.

@@ -64,7 +64,9 @@ Utf8Run utf8_run(std::string_view bytes, size_t pos) {
     return run;
 }
 
-bool is_utf8(std::string_view bytes) { return utf8_run(bytes, 0).invalid == 0; }
+bool is_utf8(std::string_view bytes) {
+    return utf8_run(bytes, 0).invalid == 0;
+}
 
 std::string utf8_lossy(std::string_view bytes) {
     if (is_utf8(bytes)) return std::string(bytes);
@@ -77,18 +79,20 @@ std::string utf8_lossy(std::string_view bytes) {
 std::string wtf8_from_host_bytes(std::string_view bytes) {
     return repair_utf8(bytes, [&](std::string& out, size_t pos, const Utf8Run& run) -> size_t {
         const auto byte = [&](size_t i) { return uint8_t(bytes[i]); };
-        const bool surrogate = pos + 3 <= bytes.size() && byte(pos) == 0xED && byte(pos + 1) >= 0xA0 &&
-                               byte(pos + 1) <= 0xBF && byte(pos + 2) >= 0x80 && byte(pos + 2) <= 0xBF;
+        const bool surrogate = pos + 3 <= bytes.size() && byte(pos) == 0xED &&
+                               byte(pos + 1) >= 0xA0 && byte(pos + 1) <= 0xBF &&
+                               byte(pos + 2) >= 0x80 && byte(pos + 2) <= 0xBF;
         if (!surrogate) {
             out += "\xEF\xBF\xBD";
             return run.invalid;
         }
         const uint32_t unit = 0xD000 | ((byte(pos + 1) & 0x3F) << 6) | (byte(pos + 2) & 0x3F);
         const size_t n = out.size();
-        const bool after_high =
-            n >= 3 && uint8_t(out[n - 3]) == 0xED && uint8_t(out[n - 2]) >= 0xA0 && uint8_t(out[n - 2]) <= 0xAF;
+        const bool after_high = n >= 3 && uint8_t(out[n - 3]) == 0xED &&
+                                uint8_t(out[n - 2]) >= 0xA0 && uint8_t(out[n - 2]) <= 0xAF;
         if (unit >= 0xDC00 && after_high) {
-            const uint32_t high = 0xD000 | ((uint8_t(out[n - 2]) & 0x3F) << 6) | (uint8_t(out[n - 1]) & 0x3F);
+            const uint32_t high =
+                0xD000 | ((uint8_t(out[n - 2]) & 0x3F) << 6) | (uint8_t(out[n - 1]) & 0x3F);
             const uint32_t cp = 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00);
             out.resize(n - 3);
             out += char(0xF0 | (cp >> 18));

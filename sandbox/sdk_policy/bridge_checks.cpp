@@ -8,11 +8,21 @@ namespace sandbox::sdk_policy {
 
 namespace {
 
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alnum(char c) { return is_lower(c) || (c >= 'A' && c <= 'Z') || is_digit(c); }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+bool is_lower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_alnum(char c) {
+    return is_lower(c) || (c >= 'A' && c <= 'Z') || is_digit(c);
+}
+bool is_hex(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool host_ok(const std::string& host) {
     if (host.empty() || host.size() > 253) return false;
@@ -104,7 +114,9 @@ bool keys_within(const json::JsonValue& obj, std::initializer_list<std::string_v
     return true;
 }
 
-bool absent(const json::JsonValue* v) { return !v || v->is_null(); }
+bool absent(const json::JsonValue* v) {
+    return !v || v->is_null();
+}
 
 std::optional<WalletTarget> check_target(const json::JsonValue& params) {
     WalletTarget t;
@@ -210,8 +222,8 @@ std::optional<RequestOptions> check_request_options(const json::JsonValue& value
 std::optional<HapticRequest> check_haptic(const json::JsonValue::Array& args) {
     if (args.empty() || !args[0].is_string()) return std::nullopt;
     const std::string kind(args[0].as_string());
-    auto one_of = [&](std::initializer_list<std::string_view> styles)
-        -> std::optional<HapticRequest> {
+    auto one_of =
+        [&](std::initializer_list<std::string_view> styles) -> std::optional<HapticRequest> {
         if (args.size() != 2 || !args[1].is_string()) return std::nullopt;
         for (std::string_view s : styles)
             if (args[1].as_string() == s) return HapticRequest{kind, std::string(s)};
@@ -289,9 +301,10 @@ std::optional<TransactionRequest> check_send_transaction(const json::JsonValue& 
         if (a.empty() || a.size() > 37 || (a.size() > 1 && a[0] == '0')) return std::nullopt;
         for (char c : a)
             if (!is_digit(c)) return std::nullopt;
-        TransactionMessage out{std::string(address->as_string()), std::string(a), std::nullopt, std::nullopt};
-        for (auto [key, slot] : {std::pair{"payload", &out.payload},
-                                 std::pair{"stateInit", &out.state_init}}) {
+        TransactionMessage out{std::string(address->as_string()), std::string(a), std::nullopt,
+                               std::nullopt};
+        for (auto [key, slot] :
+             {std::pair{"payload", &out.payload}, std::pair{"stateInit", &out.state_init}}) {
             const json::JsonValue* v = m.get(key);
             if (absent(v)) continue;
             if (!base64_text(v, 8192)) return std::nullopt;

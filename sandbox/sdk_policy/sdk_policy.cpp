@@ -9,18 +9,34 @@ namespace sandbox::sdk_policy {
 namespace {
 
 constexpr std::array<std::string_view, 15> kThemeKeys = {
-    "bg_color",           "text_color",          "hint_color",
-    "link_color",         "button_color",        "button_text_color",
-    "secondary_bg_color", "accent_text_color",   "subtitle_text_color",
-    "destructive_text_color", "section_bg_color", "section_header_text_color",
-    "section_separator_color", "header_bg_color", "bottom_bar_bg_color",
+    "bg_color",
+    "text_color",
+    "hint_color",
+    "link_color",
+    "button_color",
+    "button_text_color",
+    "secondary_bg_color",
+    "accent_text_color",
+    "subtitle_text_color",
+    "destructive_text_color",
+    "section_bg_color",
+    "section_header_text_color",
+    "section_separator_color",
+    "header_bg_color",
+    "bottom_bar_bg_color",
 };
 
 constexpr int64_t kLargestViewerId = 9'007'199'254'740'991;
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_hex(char c) {
+    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 bool name_ok(const std::string& text) {
     if (!well_formed(text)) return false;

@@ -71,7 +71,7 @@ CheckedStorage check_storage_preload(const helper::StorageMaps& preload);
 // The messenger's own link hosts: "openMarvolenLink" goes only to them (or
 // their subdomains), "openLink" never.
 inline constexpr std::string_view kMessengerLinkHosts[3] = {"marvolen.me", "mrvl.link",
-                                                             "marvolen.link"};
+                                                            "marvolen.link"};
 
 struct HapticRequest {
     std::string kind;  // "impact", "notification" or "selection"

@@ -75,7 +75,8 @@ SessionContext read_context(const JsonValue* v) {
         }
     }
     const JsonValue* surface = member(v, "surface");
-    c.profile_surface = surface != nullptr && surface->is_string() && surface->as_string() == "profile";
+    c.profile_surface =
+        surface != nullptr && surface->is_string() && surface->as_string() == "profile";
     return c;
 }
 
@@ -128,7 +129,9 @@ ContentSafeArea read_content_safe_area(const JsonValue* value) {
     return a;
 }
 
-SafeArea read_safe_area(const JsonValue* value) { return read_sides<SafeArea>(value); }
+SafeArea read_safe_area(const JsonValue* value) {
+    return read_sides<SafeArea>(value);
+}
 
 DataTexts read_data_texts(const JsonValue* value) {
     return DataTexts{string_of(member(value, "chatData")), string_of(member(value, "publicData"))};
@@ -149,7 +152,8 @@ std::optional<SessionConfig> SessionConfig::parse(std::string_view source) {
     c.inner_height = *height;
     c.device_pixel_ratio = *ratio;
     c.theme = std::move(*theme);
-    if (auto d = finite(member(root, "memoryLimitBytes"))) c.memory_limit_bytes = to_memory_limit(*d);
+    if (auto d = finite(member(root, "memoryLimitBytes")))
+        c.memory_limit_bytes = to_memory_limit(*d);
     take(c.cpu_limit_ms, member(root, "cpuLimitMs"));
     take(c.cpu_quota_ms, member(root, "cpuQuotaMs"));
     take(c.cpu_quota_window_ms, member(root, "cpuQuotaWindowMs"));

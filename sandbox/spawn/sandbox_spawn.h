@@ -53,9 +53,8 @@ struct SandboxCore {
 // The configuration's flags as the engine sees them: a preview may not
 // copy, query or pay; without queries there is no wallet either.
 inline helper::SessionConfig normalise_config(helper::SessionConfig config) {
-    js::SessionFlags flags{config.context.preview, config.context.is_copy,
-                           config.context.can_query, config.context.background_query,
-                           config.context.wallet};
+    js::SessionFlags flags{config.context.preview, config.context.is_copy, config.context.can_query,
+                           config.context.background_query, config.context.wallet};
     flags = js::normalise_session_flags(flags);
     config.context.is_copy = flags.is_copy;
     config.context.can_query = flags.can_query;

@@ -20,25 +20,34 @@ constexpr Level kConn = Level::connection;
 constexpr Level kRt = Level::runtime;
 
 constexpr KindRow kKinds[] = {
-    {1, "issss", kIn, kConn},  {2, "", kIn, kRt},       {3, "ss", kIn, kRt},
-    {4, "s", kIn, kRt},        {5, "si", kIn, kRt},     {6, "f", kIn, kRt},
-    {7, "fff", kIn, kRt},      {8, "s", kIn, kRt},      {9, "ss", kIn, kRt},
-    {10, "s", kIn, kRt},       {11, "s", kIn, kRt},     {12, "b", kIn, kRt},
-    {13, "", kIn, kRt},        {14, "", kIn, kRt},      {15, "f", kIn, kRt},
-    {16, "s", kIn, kRt},       {17, "is", kIn, kRt},    {18, "is", kIn, kRt},
-    {19, "sbs", kIn, kRt},     {20, "s", kIn, kRt},     {21, "", kIn, kRt},
-    {22, "s", kIn, kRt},       {32, "issss", kIn, kConn}, {33, "sss", kIn, kRt},
-    {34, "s", kIn, kRt},       {35, "s", kIn, kRt},     {36, "s", kIn, kRt},
-    {37, "f", kIn, kRt},       {64, "i", kOut, kConn},  {65, "s", kOut, kConn},
-    {66, "", kOut, kRt},       {67, "", kOut, kRt},     {68, "s", kOut, kRt},
-    {69, "s", kOut, kRt},      {70, "s", kOut, kRt},    {71, "s", kOut, kRt},
-    {72, "s", kOut, kRt},      {73, "s", kOut, kRt},    {74, "", kOut, kRt},
-    {75, "ss", kOut, kRt},     {76, "ss", kOut, kRt},   {77, "ss", kOut, kRt},
-    {78, "s", kOut, kRt},      {79, "isb", kOut, kRt},  {80, "is", kOut, kRt},
-    {81, "s", kOut, kRt},      {82, "s", kOut, kRt},    {83, "b", kOut, kRt},
+    {1, "issss", kIn, kConn},  {2, "", kIn, kRt},
+    {3, "ss", kIn, kRt},       {4, "s", kIn, kRt},
+    {5, "si", kIn, kRt},       {6, "f", kIn, kRt},
+    {7, "fff", kIn, kRt},      {8, "s", kIn, kRt},
+    {9, "ss", kIn, kRt},       {10, "s", kIn, kRt},
+    {11, "s", kIn, kRt},       {12, "b", kIn, kRt},
+    {13, "", kIn, kRt},        {14, "", kIn, kRt},
+    {15, "f", kIn, kRt},       {16, "s", kIn, kRt},
+    {17, "is", kIn, kRt},      {18, "is", kIn, kRt},
+    {19, "sbs", kIn, kRt},     {20, "s", kIn, kRt},
+    {21, "", kIn, kRt},        {22, "s", kIn, kRt},
+    {32, "issss", kIn, kConn}, {33, "sss", kIn, kRt},
+    {34, "s", kIn, kRt},       {35, "s", kIn, kRt},
+    {36, "s", kIn, kRt},       {37, "f", kIn, kRt},
+    {64, "i", kOut, kConn},    {65, "s", kOut, kConn},
+    {66, "", kOut, kRt},       {67, "", kOut, kRt},
+    {68, "s", kOut, kRt},      {69, "s", kOut, kRt},
+    {70, "s", kOut, kRt},      {71, "s", kOut, kRt},
+    {72, "s", kOut, kRt},      {73, "s", kOut, kRt},
+    {74, "", kOut, kRt},       {75, "ss", kOut, kRt},
+    {76, "ss", kOut, kRt},     {77, "ss", kOut, kRt},
+    {78, "s", kOut, kRt},      {79, "isb", kOut, kRt},
+    {80, "is", kOut, kRt},     {81, "s", kOut, kRt},
+    {82, "s", kOut, kRt},      {83, "b", kOut, kRt},
     {84, "", kOut, kRt},       {85, "fffffffffff", kOut, kRt},
-    {86, "s", kOut, kRt},      {87, "is", kOut, kRt},   {96, "s", kOut, kRt},
-    {97, "s", kOut, kRt},      {98, "s", kOut, kRt},    {99, "", kOut, kRt},
+    {86, "s", kOut, kRt},      {87, "is", kOut, kRt},
+    {96, "s", kOut, kRt},      {97, "s", kOut, kRt},
+    {98, "s", kOut, kRt},      {99, "", kOut, kRt},
     {100, "", kOut, kRt},      {101, "i", kOut, kRt},
 };
 
@@ -139,11 +148,15 @@ std::expected<std::optional<StreamFrame>, std::string> StreamFrame::read(FrameRe
     for (char letter : info->signature) {
         switch (letter) {
             case 's': {
-                if (left < 4) return std::unexpected(kind_error(frame.kind, "with a field past the frame's end"));
+                if (left < 4)
+                    return std::unexpected(
+                        kind_error(frame.kind, "with a field past the frame's end"));
                 uint32_t n = load_u32(body);
                 body += 4;
                 left -= 4;
-                if (left < n) return std::unexpected(kind_error(frame.kind, "with a field past the frame's end"));
+                if (left < n)
+                    return std::unexpected(
+                        kind_error(frame.kind, "with a field past the frame's end"));
                 frame.texts[texts++] = std::string_view(reinterpret_cast<const char*>(body), n);
                 body += n;
                 left -= n;
@@ -151,7 +164,9 @@ std::expected<std::optional<StreamFrame>, std::string> StreamFrame::read(FrameRe
             }
             case 'i':
             case 'f': {
-                if (left < 8) return std::unexpected(kind_error(frame.kind, "with a field past the frame's end"));
+                if (left < 8)
+                    return std::unexpected(
+                        kind_error(frame.kind, "with a field past the frame's end"));
                 uint64_t bits = load_u64(body);
                 body += 8;
                 left -= 8;
@@ -162,7 +177,9 @@ std::expected<std::optional<StreamFrame>, std::string> StreamFrame::read(FrameRe
                 break;
             }
             case 'b': {
-                if (left < 1) return std::unexpected(kind_error(frame.kind, "with a field past the frame's end"));
+                if (left < 1)
+                    return std::unexpected(
+                        kind_error(frame.kind, "with a field past the frame's end"));
                 uint8_t byte = *body;
                 body += 1;
                 left -= 1;
@@ -224,7 +241,8 @@ bool encode_frame(uint32_t runtime_id, uint8_t kind, std::span<const FieldValue>
         switch (field.tag) {
             case FieldValue::Tag::bytes:
                 store_u32(p, static_cast<uint32_t>(field.bytes.size()));
-                if (!field.bytes.empty()) std::memcpy(p + 4, field.bytes.data(), field.bytes.size());
+                if (!field.bytes.empty())
+                    std::memcpy(p + 4, field.bytes.data(), field.bytes.size());
                 p += 4 + field.bytes.size();
                 break;
             case FieldValue::Tag::integer:

@@ -83,7 +83,7 @@ struct FieldValue {
 
 // The reading end; used by one thread only.
 class FrameReader {
-public:
+  public:
     FrameReader(std::shared_ptr<helper_ffi::HostStream> stream, Direction side)
         : stream_(std::move(stream)), side_(side) {}
 
@@ -91,7 +91,7 @@ public:
     // The buffer's current length (for tests of its growth and shrinking).
     size_t buffer_size() const { return buffer_.size(); }
 
-private:
+  private:
     friend struct StreamFrame;
     bool fill(size_t need);
 
@@ -106,7 +106,7 @@ private:
 // whole, under the writer's lock; the first failed write breaks the writer
 // for good and shuts the stream down.
 class FrameWriter {
-public:
+  public:
     explicit FrameWriter(std::shared_ptr<helper_ffi::HostStream> stream)
         : stream_(std::move(stream)) {}
 
@@ -123,7 +123,7 @@ public:
     bool broken() const { return broken_.load(); }
     const std::shared_ptr<helper_ffi::HostStream>& stream() const { return stream_; }
 
-private:
+  private:
     std::shared_ptr<helper_ffi::HostStream> stream_;
     platform::Lock lock_;
     std::atomic<bool> broken_{false};

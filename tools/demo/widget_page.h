@@ -75,7 +75,8 @@ MarvolenWidget.on('event', function (payload) {
 // The demonstration widget served by `helper_program` with the fixture
 // bundles of the folder `bundles`; the bundles are empty when they cannot
 // be read.
-inline record_raster::SessionStart widget_start(const std::string& helper_program, const std::string& bundles) {
+inline record_raster::SessionStart widget_start(const std::string& helper_program,
+                                                const std::string& bundles) {
     record_raster::SessionStart start;
     start.helper_program = helper_program;
     start.sandbox_bundle = record_raster::read_whole_file(bundles + "/sandbox-bundle.js");

@@ -6,13 +6,12 @@
 // Included files run first, each as a classic script of the same realm;
 // then FILE runs as a classic script (with "use strict"; put in front of
 // it under --strict) or as a module, and the promise jobs run until none is
-// left. --gc-every-safepoint collects at every interpreter safepoint. The global object has "print" (its arguments' strings joined by one
-// space on standard output, one line each call) and "$262" (createRealm, detachArrayBuffer,
-// evalScript, gc, global). An uncaught error is written to standard error
-// as "Name: message". Exit status: 0 completed, 1 an uncaught error, 2 FILE
-// did not parse or failed an early check, 3 a module's requests did not
-// load or link, 4 an included file failed, 5 a bad command line or an
-// unreadable file.
+// left. --gc-every-safepoint collects at every interpreter safepoint. The global object has "print"
+// (its arguments' strings joined by one space on standard output, one line each call) and "$262"
+// (createRealm, detachArrayBuffer, evalScript, gc, global). An uncaught error is written to
+// standard error as "Name: message". Exit status: 0 completed, 1 an uncaught error, 2 FILE did not
+// parse or failed an early check, 3 a module's requests did not load or link, 4 an included file
+// failed, 5 a bad command line or an unreadable file.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +32,9 @@ constexpr int kExitHarness = 4;
 constexpr int kExitUsage = 5;
 
 int usage(const std::string& why) {
-    std::cerr << "korva-shell: " << why << "\nusage: korva-shell [--module] [--strict] [--gc-every-safepoint] [--include FILE]... [--] FILE\n";
+    std::cerr << "korva-shell: " << why
+              << "\nusage: korva-shell [--module] [--strict] [--gc-every-safepoint] [--include "
+                 "FILE]... [--] FILE\n";
     return kExitUsage;
 }
 
@@ -54,9 +55,12 @@ int main(int argc, char** argv) {
     std::string file;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--module") module = true;
-        else if (a == "--strict") strict = true;
-        else if (a == "--gc-every-safepoint") gc_every_safepoint = true;
+        if (a == "--module")
+            module = true;
+        else if (a == "--strict")
+            strict = true;
+        else if (a == "--gc-every-safepoint")
+            gc_every_safepoint = true;
         else if (a == "--include") {
             if (i + 1 >= argc) return usage("--include needs a file");
             includes.push_back(argv[++i]);
@@ -117,7 +121,8 @@ int main(int argc, char** argv) {
     if (strict) source = "\"use strict\";\n" + source;
     auto compiled = korva::script::compile_script(agent, source, realm);
     if (!compiled) {
-        std::cerr << korva::shell::one_line(korva::script::syntax_error_text(compiled.error())) << std::endl;
+        std::cerr << korva::shell::one_line(korva::script::syntax_error_text(compiled.error()))
+                  << std::endl;
         return kExitParse;
     }
     auto completion = korva::script::script_evaluation(agent, *compiled);

@@ -30,7 +30,9 @@ Value argument(std::span<Value> arguments, size_t i) {
 }
 
 // The realm of the running builtin.
-uint32_t running_realm(Agent& agent) { return agent.execution_context_stack.back().realm; }
+uint32_t running_realm(Agent& agent) {
+    return agent.execution_context_stack.back().realm;
+}
 
 // Every argument's string, joined by one space, as one line.
 JsResult<Value> print_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
@@ -57,7 +59,8 @@ JsResult<Value> eval_script_behaviour(Agent& agent, Value, std::span<Value> argu
     return script::run_script(agent, running_realm(agent), source);
 }
 
-JsResult<Value> detach_array_buffer_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
+JsResult<Value> detach_array_buffer_behaviour(Agent& agent, Value, std::span<Value> arguments,
+                                              Value) {
     const Value buffer = argument(arguments, 0);
     if (buffer.tag() != Tag::ArrayBuffer)
         return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
@@ -73,7 +76,9 @@ JsResult<Value> gc_behaviour(Agent& agent, Value, std::span<Value>, Value) {
     return Value::undefined();
 }
 
-void enqueue_job(void* data, const Job& job) { static_cast<ShellHost*>(data)->enqueue(job); }
+void enqueue_job(void* data, const Job& job) {
+    static_cast<ShellHost*>(data)->enqueue(job);
+}
 
 // The file a module's host value names.
 const std::string* module_path(Agent& agent, uint32_t module) {
@@ -86,8 +91,8 @@ const std::string* module_path(Agent& agent, uint32_t module) {
 void load_imported_module(void* data, Agent& agent, ModuleReferrer referrer, uint32_t request,
                           const ModuleHostDefined&, ModuleLoadPayload payload) {
     ShellHost& host = *static_cast<ShellHost*>(data);
-    const std::string specifier =
-        text_for_message(agent, agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{request}].specifier);
+    const std::string specifier = text_for_message(
+        agent, agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{request}].specifier);
     std::filesystem::path folder = host.script_folder();
     uint32_t realm = running_realm(agent);
     if (referrer.kind == ModuleReferrerKind::Module) {
@@ -98,21 +103,24 @@ void load_imported_module(void* data, Agent& agent, ModuleReferrer referrer, uin
     if (!specifier.starts_with("./") && !specifier.starts_with("../")) {
         finish_loading_imported_module(
             agent, referrer, request, payload,
-            fail(throw_exception_with_message(agent, ExceptionType::TypeError,
-                                              "Cannot find module '" + specifier + "': only ./ and ../ names load")));
+            fail(throw_exception_with_message(
+                agent, ExceptionType::TypeError,
+                "Cannot find module '" + specifier + "': only ./ and ../ names load")));
         return;
     }
     const ShellHost::ModuleFile file = host.module_for_path((folder / specifier).string(), realm);
     if (!file.error.is_empty()) {
-        finish_loading_imported_module(agent, referrer, request, payload, fail(JsError{file.error}));
+        finish_loading_imported_module(agent, referrer, request, payload,
+                                       fail(JsError{file.error}));
         return;
     }
     finish_loading_imported_module(agent, referrer, request, payload, file.module);
 }
 
-JsResult<> define_method(Agent& agent, uint32_t realm, Value object, std::string_view name, uint32_t length,
-                         BuiltinBehaviour behaviour) {
-    const Value f = create_builtin_function(agent, behaviour, {.name = name, .length = length, .realm = realm, .prefix = {}});
+JsResult<> define_method(Agent& agent, uint32_t realm, Value object, std::string_view name,
+                         uint32_t length, BuiltinBehaviour behaviour) {
+    const Value f = create_builtin_function(
+        agent, behaviour, {.name = name, .length = length, .realm = realm, .prefix = {}});
     auto r = Object::internal_define_own_property(agent, object, intrinsic_key(agent, name),
                                                   PropertyDescriptor::data(f, true, false, true));
     if (!r) return fail(r.error());
@@ -121,7 +129,9 @@ JsResult<> define_method(Agent& agent, uint32_t realm, Value object, std::string
 
 }  // namespace
 
-ShellHost& host_of(Agent& agent) { return *static_cast<ShellHost*>(agent.host_hooks.data); }
+ShellHost& host_of(Agent& agent) {
+    return *static_cast<ShellHost*>(agent.host_hooks.data);
+}
 
 ShellHost::ShellHost(std::function<void(std::string_view)> out) : out_(std::move(out)) {
     AgentOptions options;
@@ -137,7 +147,9 @@ ShellHost::ShellHost(std::function<void(std::string_view)> out) : out_(std::move
     heap_gc::install_collector(*agent_);
 }
 
-void ShellHost::collect_at_every_safepoint() { heap_gc::install_collector_at_every_safepoint(*agent_); }
+void ShellHost::collect_at_every_safepoint() {
+    heap_gc::install_collector_at_every_safepoint(*agent_);
+}
 
 uint32_t ShellHost::create_shell_realm() {
     Agent& agent = *agent_;
@@ -147,7 +159,8 @@ uint32_t ShellHost::create_shell_realm() {
     context.realm = realm;
     agent.execution_context_stack.push_back(context);
     const Value global = realm_record(agent, realm).global_object;
-    const Value host = OrdinaryObject::value_of(create_empty_object(agent, realm_record(agent, realm).object_prototype));
+    const Value host = OrdinaryObject::value_of(
+        create_empty_object(agent, realm_record(agent, realm).object_prototype));
     // Fixed tables on fresh objects: a refusal breaks an invariant.
     auto check = [](const JsResult<>& r) {
         if (!r) panic("the shell's globals could not be defined");
@@ -157,11 +170,13 @@ uint32_t ShellHost::create_shell_realm() {
     check(define_method(agent, realm, host, "detachArrayBuffer", 1, detach_array_buffer_behaviour));
     check(define_method(agent, realm, host, "evalScript", 1, eval_script_behaviour));
     check(define_method(agent, realm, host, "gc", 0, gc_behaviour));
-    auto g = Object::internal_define_own_property(agent, host, intrinsic_key(agent, "global"),
-                                                  PropertyDescriptor::data(global, true, false, true));
+    auto g =
+        Object::internal_define_own_property(agent, host, intrinsic_key(agent, "global"),
+                                             PropertyDescriptor::data(global, true, false, true));
     check(g ? JsResult<>() : fail(g.error()));
-    auto d = Object::internal_define_own_property(agent, global, intrinsic_key(agent, "$262"),
-                                                  PropertyDescriptor::data(host, true, false, true));
+    auto d =
+        Object::internal_define_own_property(agent, global, intrinsic_key(agent, "$262"),
+                                             PropertyDescriptor::data(host, true, false, true));
     check(d ? JsResult<>() : fail(d.error()));
     agent.execution_context_stack.pop_back();
     return realm;
@@ -198,11 +213,13 @@ ShellHost::ModuleFile ShellHost::module_for_path(const std::string& path, uint32
     Agent& agent = *agent_;
     std::error_code ec;
     const std::string key = std::filesystem::weakly_canonical(path, ec).string();
-    if (auto found = modules_by_path_.find(key); found != modules_by_path_.end()) return {found->second, {}, {}};
+    if (auto found = modules_by_path_.find(key); found != modules_by_path_.end())
+        return {found->second, {}, {}};
     std::ifstream in(key, std::ios::binary);
     if (ec || !in) {
         const std::string message = "Cannot find module '" + path + "'";
-        return {0, throw_exception_with_message(agent, ExceptionType::TypeError, message).value, "TypeError: " + message};
+        return {0, throw_exception_with_message(agent, ExceptionType::TypeError, message).value,
+                "TypeError: " + message};
     }
     std::ostringstream text;
     text << in.rdbuf();
@@ -212,9 +229,11 @@ ShellHost::ModuleFile ShellHost::module_for_path(const std::string& path, uint32
     options.services = &script::engine_compile_services();
     auto compiled = compile_module(agent, String::from_str(agent, text.str()), options);
     if (!compiled) {
-        const std::string message =
-            compiled.error().empty() ? std::string("invalid module") : std::string(compiled.error()[0].message());
-        return {0, throw_exception_with_message(agent, ExceptionType::SyntaxError, message).value, "SyntaxError: " + message};
+        const std::string message = compiled.error().empty()
+                                        ? std::string("invalid module")
+                                        : std::string(compiled.error()[0].message());
+        return {0, throw_exception_with_message(agent, ExceptionType::SyntaxError, message).value,
+                "SyntaxError: " + message};
     }
     modules_by_path_.emplace(key, *compiled);
     return {*compiled, {}, {}};
@@ -232,27 +251,35 @@ ShellHost::ModuleRun ShellHost::run_module_file(const std::string& path, uint32_
     const ModuleFile file = module_for_path(path, realm);
     if (!file.error.is_empty()) {
         const bool unreadable = file.text.starts_with("TypeError");
-        return finish(unreadable ? ModuleOutcome::Resolution : ModuleOutcome::Parse, Value::empty(), file.text);
+        return finish(unreadable ? ModuleOutcome::Resolution : ModuleOutcome::Parse, Value::empty(),
+                      file.text);
     }
     const uint32_t module = file.module;
     // The promises are rooted: the jobs run script, and so collections.
     RootScope roots(agent);
     const ScopedValue loading = ScopedValue::scope(
-        agent, Promise::value_of(load_requested_modules(agent, module, source_text_module(agent, module).host_defined)));
-    if (auto jobs = run_jobs(); !jobs) return finish(ModuleOutcome::Uncaught, jobs.error().value, {});
+        agent, Promise::value_of(load_requested_modules(
+                   agent, module, source_text_module(agent, module).host_defined)));
+    if (auto jobs = run_jobs(); !jobs)
+        return finish(ModuleOutcome::Uncaught, jobs.error().value, {});
     const PromiseStateView loaded = promise_get_state(agent, loading.get(agent).heap_index());
     if (loaded.kind == PromiseStateView::Kind::Rejected)
         return finish(ModuleOutcome::Resolution, loaded.value, {});
     if (loaded.kind == PromiseStateView::Kind::Pending)
-        return finish(ModuleOutcome::Resolution, Value::empty(), "Error: the module graph never finished loading");
+        return finish(ModuleOutcome::Resolution, Value::empty(),
+                      "Error: the module graph never finished loading");
     if (auto linked = link_module(agent, module); !linked)
         return finish(ModuleOutcome::Resolution, linked.error().value, {});
-    const ScopedValue evaluation = ScopedValue::scope(agent, Promise::value_of(evaluate_module(agent, module)));
-    if (auto jobs = run_jobs(); !jobs) return finish(ModuleOutcome::Uncaught, jobs.error().value, {});
+    const ScopedValue evaluation =
+        ScopedValue::scope(agent, Promise::value_of(evaluate_module(agent, module)));
+    if (auto jobs = run_jobs(); !jobs)
+        return finish(ModuleOutcome::Uncaught, jobs.error().value, {});
     const PromiseStateView evaluated = promise_get_state(agent, evaluation.get(agent).heap_index());
-    if (evaluated.kind == PromiseStateView::Kind::Rejected) return finish(ModuleOutcome::Uncaught, evaluated.value, {});
+    if (evaluated.kind == PromiseStateView::Kind::Rejected)
+        return finish(ModuleOutcome::Uncaught, evaluated.value, {});
     if (evaluated.kind == PromiseStateView::Kind::Pending)
-        return finish(ModuleOutcome::Uncaught, Value::empty(), "Error: the module never finished evaluating");
+        return finish(ModuleOutcome::Uncaught, Value::empty(),
+                      "Error: the module never finished evaluating");
     return finish(ModuleOutcome::Completed, Value::empty(), {});
 }
 

@@ -19,7 +19,7 @@
 namespace korva::shell {
 
 class ShellHost {
-public:
+  public:
     // `print` hands each printed line (without its line break) to `out`.
     explicit ShellHost(std::function<void(std::string_view)> out);
     ShellHost(const ShellHost&) = delete;
@@ -78,7 +78,7 @@ public:
     ModuleFile module_for_path(const std::string& path, uint32_t realm);
     const std::string& script_folder() const { return script_folder_; }
 
-private:
+  private:
     std::unique_ptr<Agent> agent_;
     ModuleLoaderHooks loader_;
     std::map<std::string, uint32_t> modules_by_path_;

@@ -22,11 +22,15 @@ constexpr std::array<Layer, 10> kLayers = {{
     {"updater", {"updater", "platform"}},
     {"sandbox", {"sandbox", "korva", "platform"}},
     {"widget", {"widget", "sandbox", "vireolay", "korva", "platform"}},
-    {"helper", {"helper", "helper_ffi", "stream", "widget", "sandbox", "vireolay", "korva", "platform"}},
-    {"helper_ffi", {"helper", "helper_ffi", "stream", "widget", "sandbox", "vireolay", "korva", "platform"}},
-    {"stream", {"helper", "helper_ffi", "stream", "widget", "sandbox", "vireolay", "korva", "platform"}},
+    {"helper",
+     {"helper", "helper_ffi", "stream", "widget", "sandbox", "vireolay", "korva", "platform"}},
+    {"helper_ffi",
+     {"helper", "helper_ffi", "stream", "widget", "sandbox", "vireolay", "korva", "platform"}},
+    {"stream",
+     {"helper", "helper_ffi", "stream", "widget", "sandbox", "vireolay", "korva", "platform"}},
     {"native_host",
-     {"native_host", "helper", "helper_ffi", "stream", "widget", "sandbox", "vireolay", "korva", "platform"}},
+     {"native_host", "helper", "helper_ffi", "stream", "widget", "sandbox", "vireolay", "korva",
+      "platform"}},
 }};
 
 std::string_view top_folder(std::string_view path) {
@@ -98,7 +102,8 @@ std::vector<std::string> scan_tree(const std::filesystem::path& root) {
             if (ext != ".h" && ext != ".cpp" && ext != ".inc") continue;
             const std::string file = std::filesystem::relative(it->path(), root).generic_string();
             std::ifstream in(it->path(), std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
             for (const std::string& included : quoted_includes(text)) {
                 if (auto why = include_violation(file, included)) {
                     found.push_back(file + ": includes " + included + " (" + *why + ")");

@@ -20,167 +20,174 @@ namespace layout_compare {
 namespace {
 
 std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
 }
 
 std::vector<std::string_view> fields_of(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
-  }
-  return fields;
+    std::vector<std::string_view> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) fields.push_back(line.substr(start, i - start));
+    }
+    return fields;
 }
 
 bool skippable(std::string_view line) {
-  const auto f = fields_of(line);
-  return f.empty() || f[0].front() == '#';
+    const auto f = fields_of(line);
+    return f.empty() || f[0].front() == '#';
 }
 
 std::string at_line(size_t n, std::string_view what) {
-  return "line " + std::to_string(n + 1) + ": " + std::string(what);
+    return "line " + std::to_string(n + 1) + ": " + std::string(what);
 }
 
 // "=== name" with a name of visible characters.
 std::expected<std::string, std::string> page_header(std::string_view line, size_t n) {
-  const auto f = fields_of(line.substr(3));
-  if (f.size() != 1) return std::unexpected(at_line(n, "a page header needs one name"));
-  return std::string(f[0]);
+    const auto f = fields_of(line.substr(3));
+    if (f.size() != 1) return std::unexpected(at_line(n, "a page header needs one name"));
+    return std::string(f[0]);
 }
 
 std::expected<double, std::string> number(std::string_view text, size_t n) {
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::unexpected(at_line(n, "not a number: " + std::string(text)));
-  }
-  return value;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::unexpected(at_line(n, "not a number: " + std::string(text)));
+    }
+    return value;
 }
 
 // The test font has a glyph of 0.5 em for every code point, as the
 // browser's copy of it has for ASCII, the no-break space, the hyphen and
 // the ideographs: text is measured by code points, not bytes.
 float text_width(const void* self, std::string_view text, uint64_t font) {
-  const auto* c = static_cast<const vireolay::testing_support::TestContainer*>(self);
-  const auto it = c->fonts.find(font);
-  if (it == c->fonts.end()) return 0;
-  text = text.substr(0, text.find('\0'));
-  const auto points = std::count_if(text.begin(), text.end(), [](char b) { return (static_cast<uint8_t>(b) & 0xC0) != 0x80; });
-  return 0.5f * it->second * static_cast<float>(points);
+    const auto* c = static_cast<const vireolay::testing_support::TestContainer*>(self);
+    const auto it = c->fonts.find(font);
+    if (it == c->fonts.end()) return 0;
+    text = text.substr(0, text.find('\0'));
+    const auto points = std::count_if(
+        text.begin(), text.end(), [](char b) { return (static_cast<uint8_t>(b) & 0xC0) != 0x80; });
+    return 0.5f * it->second * static_cast<float>(points);
 }
 
 constexpr vireolay::DocumentContainerOps kOps = [] {
-  vireolay::DocumentContainerOps ops = vireolay::testing_support::TestContainer::kOps;
-  ops.split_text = [](void*, std::string_view text, void* sink_context, vireolay::TextPieceSink sink) {
-    vireolay::split_words(text, sink_context, sink);
-  };
-  ops.text_width = text_width;
-  return ops;
+    vireolay::DocumentContainerOps ops = vireolay::testing_support::TestContainer::kOps;
+    ops.split_text = [](void*, std::string_view text, void* sink_context,
+                        vireolay::TextPieceSink sink) {
+        vireolay::split_words(text, sink_context, sink);
+    };
+    ops.text_width = text_width;
+    return ops;
 }();
 
 }  // namespace
 
 std::expected<std::vector<Page>, std::string> parse_pages(std::string_view text) {
-  std::vector<Page> pages;
-  std::set<std::string, std::less<>> names;
-  const auto lines = lines_of(text);
-  for (size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = lines[n];
-    if (line.starts_with("===")) {
-      auto name = page_header(line, n);
-      if (!name) return std::unexpected(name.error());
-      if (!names.insert(*name).second) return std::unexpected(at_line(n, "page named twice: " + *name));
-      pages.push_back({std::move(*name), {}});
-      continue;
+    std::vector<Page> pages;
+    std::set<std::string, std::less<>> names;
+    const auto lines = lines_of(text);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string_view line = lines[n];
+        if (line.starts_with("===")) {
+            auto name = page_header(line, n);
+            if (!name) return std::unexpected(name.error());
+            if (!names.insert(*name).second)
+                return std::unexpected(at_line(n, "page named twice: " + *name));
+            pages.push_back({std::move(*name), {}});
+            continue;
+        }
+        if (pages.empty()) {
+            if (skippable(line)) continue;
+            return std::unexpected(at_line(n, "text before the first page"));
+        }
+        std::string& body = pages.back().body;
+        body.append(line);
+        body.push_back('\n');
     }
-    if (pages.empty()) {
-      if (skippable(line)) continue;
-      return std::unexpected(at_line(n, "text before the first page"));
+    for (Page& p : pages) {
+        while (!p.body.empty() && (p.body.back() == '\n' || p.body.back() == ' '))
+            p.body.pop_back();
+        if (p.body.empty()) return std::unexpected("page " + p.name + " is empty");
     }
-    std::string& body = pages.back().body;
-    body.append(line);
-    body.push_back('\n');
-  }
-  for (Page& p : pages) {
-    while (!p.body.empty() && (p.body.back() == '\n' || p.body.back() == ' ')) p.body.pop_back();
-    if (p.body.empty()) return std::unexpected("page " + p.name + " is empty");
-  }
-  return pages;
+    return pages;
 }
 
 std::expected<std::vector<Golden>, std::string> parse_goldens(std::string_view text) {
-  std::vector<Golden> goldens;
-  const auto lines = lines_of(text);
-  for (size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = lines[n];
-    if (skippable(line)) continue;
-    if (line.starts_with("===")) {
-      auto name = page_header(line, n);
-      if (!name) return std::unexpected(name.error());
-      goldens.push_back({std::move(*name), 0, {}});
-      continue;
+    std::vector<Golden> goldens;
+    const auto lines = lines_of(text);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string_view line = lines[n];
+        if (skippable(line)) continue;
+        if (line.starts_with("===")) {
+            auto name = page_header(line, n);
+            if (!name) return std::unexpected(name.error());
+            goldens.push_back({std::move(*name), 0, {}});
+            continue;
+        }
+        if (goldens.empty()) return std::unexpected(at_line(n, "a box before the first page"));
+        const auto f = fields_of(line);
+        Golden& g = goldens.back();
+        if (f[0] == "viewport" && f.size() == 2) {
+            const auto w = number(f[1], n);
+            if (!w) return std::unexpected(w.error());
+            if (*w <= 0) return std::unexpected(at_line(n, "the viewport must be wider than 0"));
+            g.viewport_width = *w;
+            continue;
+        }
+        if (f[0] == "line" && f.size() == 5) {
+            if (g.boxes.empty()) return std::unexpected(at_line(n, "a line before any box"));
+            LineBox l;
+            double* values[] = {&l.x, &l.y, &l.width, &l.height};
+            for (size_t k = 0; k < 4; ++k) {
+                const auto v = number(f[1 + k], n);
+                if (!v) return std::unexpected(v.error());
+                *values[k] = *v;
+            }
+            g.boxes.back().lines.push_back(l);
+            continue;
+        }
+        if (f[0] != "box" || f.size() != 7)
+            return std::unexpected(at_line(n, "expected viewport, box or line"));
+        Box b{std::string(f[1]), std::string(f[2]), 0, 0, 0, 0, {}};
+        double* values[] = {&b.x, &b.y, &b.width, &b.height};
+        for (size_t k = 0; k < 4; ++k) {
+            const auto v = number(f[3 + k], n);
+            if (!v) return std::unexpected(v.error());
+            *values[k] = *v;
+        }
+        g.boxes.push_back(std::move(b));
     }
-    if (goldens.empty()) return std::unexpected(at_line(n, "a box before the first page"));
-    const auto f = fields_of(line);
-    Golden& g = goldens.back();
-    if (f[0] == "viewport" && f.size() == 2) {
-      const auto w = number(f[1], n);
-      if (!w) return std::unexpected(w.error());
-      if (*w <= 0) return std::unexpected(at_line(n, "the viewport must be wider than 0"));
-      g.viewport_width = *w;
-      continue;
+    for (const Golden& g : goldens) {
+        if (g.viewport_width == 0) return std::unexpected("page " + g.name + " has no viewport");
     }
-    if (f[0] == "line" && f.size() == 5) {
-      if (g.boxes.empty()) return std::unexpected(at_line(n, "a line before any box"));
-      LineBox l;
-      double* values[] = {&l.x, &l.y, &l.width, &l.height};
-      for (size_t k = 0; k < 4; ++k) {
-        const auto v = number(f[1 + k], n);
-        if (!v) return std::unexpected(v.error());
-        *values[k] = *v;
-      }
-      g.boxes.back().lines.push_back(l);
-      continue;
-    }
-    if (f[0] != "box" || f.size() != 7) return std::unexpected(at_line(n, "expected viewport, box or line"));
-    Box b{std::string(f[1]), std::string(f[2]), 0, 0, 0, 0, {}};
-    double* values[] = {&b.x, &b.y, &b.width, &b.height};
-    for (size_t k = 0; k < 4; ++k) {
-      const auto v = number(f[3 + k], n);
-      if (!v) return std::unexpected(v.error());
-      *values[k] = *v;
-    }
-    g.boxes.push_back(std::move(b));
-  }
-  for (const Golden& g : goldens) {
-    if (g.viewport_width == 0) return std::unexpected("page " + g.name + " has no viewport");
-  }
-  return goldens;
+    return goldens;
 }
 
 std::expected<std::vector<Known>, std::string> parse_known(std::string_view text) {
-  std::vector<Known> known;
-  const auto lines = lines_of(text);
-  for (size_t n = 0; n < lines.size(); ++n) {
-    if (skippable(lines[n])) continue;
-    const auto f = fields_of(lines[n]);
-    if (f.size() < 3) return std::unexpected(at_line(n, "expected a page, an element and a reason"));
-    const size_t reason = static_cast<size_t>(f[2].data() - lines[n].data());
-    known.push_back({std::string(f[0]), std::string(f[1]), std::string(lines[n].substr(reason))});
-  }
-  return known;
+    std::vector<Known> known;
+    const auto lines = lines_of(text);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (skippable(lines[n])) continue;
+        const auto f = fields_of(lines[n]);
+        if (f.size() < 3)
+            return std::unexpected(at_line(n, "expected a page, an element and a reason"));
+        const size_t reason = static_cast<size_t>(f[2].data() - lines[n].data());
+        known.push_back(
+            {std::string(f[0]), std::string(f[1]), std::string(lines[n].substr(reason))});
+    }
+    return known;
 }
 
 namespace {
@@ -188,154 +195,171 @@ namespace {
 // A page's image named image-WxH.png has that size, as regenerate.py draws
 // it for the browser.
 void register_images(std::string_view html, vireolay::testing_support::TestContainer& container) {
-  constexpr std::string_view kPrefix = "image-";
-  for (size_t at = html.find(kPrefix); at != std::string_view::npos; at = html.find(kPrefix, at + 1)) {
-    const char* p = html.data() + at + kPrefix.size();
-    const char* end = html.data() + html.size();
-    int width = 0, height = 0;
-    const auto w = std::from_chars(p, end, width);
-    if (w.ec != std::errc{} || w.ptr == end || *w.ptr != 'x') continue;
-    const auto h = std::from_chars(w.ptr + 1, end, height);
-    if (h.ec != std::errc{} || std::string_view(h.ptr, static_cast<size_t>(end - h.ptr)).substr(0, 4) != ".png") continue;
-    const std::string name(html.substr(at, static_cast<size_t>(h.ptr + 4 - (html.data() + at))));
-    container.images[name] = {static_cast<float>(width), static_cast<float>(height)};
-  }
+    constexpr std::string_view kPrefix = "image-";
+    for (size_t at = html.find(kPrefix); at != std::string_view::npos;
+         at = html.find(kPrefix, at + 1)) {
+        const char* p = html.data() + at + kPrefix.size();
+        const char* end = html.data() + html.size();
+        int width = 0, height = 0;
+        const auto w = std::from_chars(p, end, width);
+        if (w.ec != std::errc{} || w.ptr == end || *w.ptr != 'x') continue;
+        const auto h = std::from_chars(w.ptr + 1, end, height);
+        if (h.ec != std::errc{} ||
+            std::string_view(h.ptr, static_cast<size_t>(end - h.ptr)).substr(0, 4) != ".png")
+            continue;
+        const std::string name(
+            html.substr(at, static_cast<size_t>(h.ptr + 4 - (html.data() + at))));
+        container.images[name] = {static_cast<float>(width), static_cast<float>(height)};
+    }
 }
 
 }  // namespace
 
 std::string page_html(std::string_view reset_css, std::string_view body) {
-  std::string page = "<!DOCTYPE html>\n<html><head><style>\n";
-  page.append(reset_css);
-  page.append("</style></head><body>\n");
-  page.append(body);
-  page.append("\n</body></html>\n");
-  return page;
+    std::string page = "<!DOCTYPE html>\n<html><head><style>\n";
+    page.append(reset_css);
+    page.append("</style></head><body>\n");
+    page.append(body);
+    page.append("\n</body></html>\n");
+    return page;
 }
 
 std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
-  using namespace vireolay;
-  testing_support::TestPage setup(string_id::new_table(), &kOps);
-  setup.container_data.viewport_width = static_cast<float>(viewport_width);
-  setup.container_data.viewport_height = 600;
-  register_images(html, setup.container_data);
-  Document d = setup.create(html);
-  render_tree::layout_document(d, setup.context);
+    using namespace vireolay;
+    testing_support::TestPage setup(string_id::new_table(), &kOps);
+    setup.container_data.viewport_width = static_cast<float>(viewport_width);
+    setup.container_data.viewport_height = 600;
+    register_images(html, setup.container_data);
+    Document d = setup.create(html);
+    render_tree::layout_document(d, setup.context);
 
-  std::vector<Box> boxes;
-  for (ElementId e = 0; e < d.elements.size(); ++e) {
-    const auto id = d.elements[e].attributes.find("id");
-    if (id == d.elements[e].attributes.end()) continue;
-    // An inline box split around block-level content has several live
-    // items; its box is their union, as for the browser.
-    bool any = false;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::vector<LineBox> lines;
-    const auto extend = [&](double x, double y, double w, double h) {
-      if (!any) {
-        x0 = x, y0 = y, x1 = x + w, y1 = y + h;
-        any = true;
-        return;
-      }
-      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + w), y1 = std::max(y1, y + h);
-    };
-    for (const RenderItemId item : d.at(e).render_items) {
-      if (!render_arena::is_live(d.render, item)) continue;
-      const RenderItem& r = render_arena::get(d.render, item);
-      const Rect content = render_item::document_rect(d, item);
-      if (r.box_kind == BoxKind::Inline && !r.line_fragments.empty()) {
-        // An inline box sits at its container's origin; its fragments are
-        // its margin box on each line, in the container's content box. The
-        // left margin belongs to the first line, the right one to the last.
-        const double ox = content.x - r.pos.x, oy = content.y - r.pos.y;
-        const size_t last = r.line_fragments.size() - 1;
-        const size_t before = lines.size();
-        for (size_t k = 0; k <= last; ++k) {
-          const Rect& f = r.line_fragments[k];
-          const double left = k == 0 ? r.margin.left : 0;
-          const double right = k == last ? r.margin.right : 0;
-          lines.push_back({ox + f.x + left, oy + f.y + r.margin.top, f.width - left - right,
-                           f.height - r.margin.top - r.margin.bottom});
+    std::vector<Box> boxes;
+    for (ElementId e = 0; e < d.elements.size(); ++e) {
+        const auto id = d.elements[e].attributes.find("id");
+        if (id == d.elements[e].attributes.end()) continue;
+        // An inline box split around block-level content has several live
+        // items; its box is their union, as for the browser.
+        bool any = false;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::vector<LineBox> lines;
+        const auto extend = [&](double x, double y, double w, double h) {
+            if (!any) {
+                x0 = x, y0 = y, x1 = x + w, y1 = y + h;
+                any = true;
+                return;
+            }
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + w),
+            y1 = std::max(y1, y + h);
+        };
+        for (const RenderItemId item : d.at(e).render_items) {
+            if (!render_arena::is_live(d.render, item)) continue;
+            const RenderItem& r = render_arena::get(d.render, item);
+            const Rect content = render_item::document_rect(d, item);
+            if (r.box_kind == BoxKind::Inline && !r.line_fragments.empty()) {
+                // An inline box sits at its container's origin; its fragments are
+                // its margin box on each line, in the container's content box. The
+                // left margin belongs to the first line, the right one to the last.
+                const double ox = content.x - r.pos.x, oy = content.y - r.pos.y;
+                const size_t last = r.line_fragments.size() - 1;
+                const size_t before = lines.size();
+                for (size_t k = 0; k <= last; ++k) {
+                    const Rect& f = r.line_fragments[k];
+                    const double left = k == 0 ? r.margin.left : 0;
+                    const double right = k == last ? r.margin.right : 0;
+                    lines.push_back({ox + f.x + left, oy + f.y + r.margin.top,
+                                     f.width - left - right,
+                                     f.height - r.margin.top - r.margin.bottom});
+                }
+                // As the browser's box, the union leaves out the lines where the
+                // box is empty (a line of only a forced break), unless all are.
+                const bool any_wide =
+                    std::any_of(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(),
+                                [](const LineBox& l) { return l.width > 0; });
+                for (size_t k = before; k < lines.size(); ++k) {
+                    if (!any_wide || lines[k].width > 0)
+                        extend(lines[k].x, lines[k].y, lines[k].width, lines[k].height);
+                }
+                continue;
+            }
+            extend(
+                content.x - r.padding.left - r.border.left,
+                content.y - r.padding.top - r.border.top,
+                r.size.width + r.padding.left + r.padding.right + r.border.left + r.border.right,
+                r.size.height + r.padding.top + r.padding.bottom + r.border.top + r.border.bottom);
         }
-        // As the browser's box, the union leaves out the lines where the
-        // box is empty (a line of only a forced break), unless all are.
-        const bool any_wide = std::any_of(lines.begin() + static_cast<ptrdiff_t>(before), lines.end(),
-                                          [](const LineBox& l) { return l.width > 0; });
-        for (size_t k = before; k < lines.size(); ++k) {
-          if (!any_wide || lines[k].width > 0) extend(lines[k].x, lines[k].y, lines[k].width, lines[k].height);
-        }
-        continue;
-      }
-      extend(content.x - r.padding.left - r.border.left, content.y - r.padding.top - r.border.top,
-             r.size.width + r.padding.left + r.padding.right + r.border.left + r.border.right,
-             r.size.height + r.padding.top + r.padding.bottom + r.border.top + r.border.bottom);
+        if (any) boxes.push_back({id->second, "", x0, y0, x1 - x0, y1 - y0, std::move(lines)});
     }
-    if (any) boxes.push_back({id->second, "", x0, y0, x1 - x0, y1 - y0, std::move(lines)});
-  }
-  return boxes;
+    return boxes;
 }
 
 namespace {
 
-bool near(double a, double b, double room) { return std::abs(a - b) <= room + 1e-4; }  // single precision
+bool near(double a, double b, double room) {
+    return std::abs(a - b) <= room + 1e-4;
+}  // single precision
 
 bool agrees(const LineBox& ours, const LineBox& theirs, double y_room) {
-  return near(ours.x, theirs.x, kBoxTolerance) && near(ours.y, theirs.y, y_room) &&
-         near(ours.width, theirs.width, kBoxTolerance) && near(ours.height, theirs.height, kBoxTolerance);
+    return near(ours.x, theirs.x, kBoxTolerance) && near(ours.y, theirs.y, y_room) &&
+           near(ours.width, theirs.width, kBoxTolerance) &&
+           near(ours.height, theirs.height, kBoxTolerance);
 }
 
-LineBox whole(const Box& b) { return {b.x, b.y, b.width, b.height}; }
+LineBox whole(const Box& b) {
+    return {b.x, b.y, b.width, b.height};
+}
 
 std::string text_of(const LineBox& b) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%g %g %g %g", b.x, b.y, b.width, b.height);
-  return text;
+    char text[128];
+    std::snprintf(text, sizeof text, "%g %g %g %g", b.x, b.y, b.width, b.height);
+    return text;
 }
 
 }  // namespace
 
 std::vector<Difference> compare(const Golden& golden, const std::vector<Box>& ours) {
-  std::vector<Difference> out;
-  for (const Box& theirs : golden.boxes) {
-    // Neither makes a box.
-    if (theirs.display == "none" || theirs.display == "contents") continue;
-    const auto mine = std::find_if(ours.begin(), ours.end(), [&](const Box& b) { return b.id == theirs.id; });
-    if (mine == ours.end()) {
-      out.push_back({theirs.id, "no box", {}, theirs});
-      continue;
+    std::vector<Difference> out;
+    for (const Box& theirs : golden.boxes) {
+        // Neither makes a box.
+        if (theirs.display == "none" || theirs.display == "contents") continue;
+        const auto mine =
+            std::find_if(ours.begin(), ours.end(), [&](const Box& b) { return b.id == theirs.id; });
+        if (mine == ours.end()) {
+            out.push_back({theirs.id, "no box", {}, theirs});
+            continue;
+        }
+        const double y_room =
+            theirs.display.starts_with("inline") ? kInlineYTolerance : kBoxTolerance;
+        if (!agrees(whole(*mine), whole(theirs), y_room)) {
+            out.push_back({theirs.id, "box", *mine, theirs});
+            continue;
+        }
+        if (theirs.lines.empty()) continue;
+        if (mine->lines.size() != theirs.lines.size()) {
+            out.push_back({theirs.id, "line count", *mine, theirs});
+            continue;
+        }
+        for (size_t k = 0; k < theirs.lines.size(); ++k) {
+            if (!agrees(mine->lines[k], theirs.lines[k], y_room)) {
+                out.push_back({theirs.id, "line " + std::to_string(k + 1), *mine, theirs});
+                break;
+            }
+        }
     }
-    const double y_room = theirs.display.starts_with("inline") ? kInlineYTolerance : kBoxTolerance;
-    if (!agrees(whole(*mine), whole(theirs), y_room)) {
-      out.push_back({theirs.id, "box", *mine, theirs});
-      continue;
-    }
-    if (theirs.lines.empty()) continue;
-    if (mine->lines.size() != theirs.lines.size()) {
-      out.push_back({theirs.id, "line count", *mine, theirs});
-      continue;
-    }
-    for (size_t k = 0; k < theirs.lines.size(); ++k) {
-      if (!agrees(mine->lines[k], theirs.lines[k], y_room)) {
-        out.push_back({theirs.id, "line " + std::to_string(k + 1), *mine, theirs});
-        break;
-      }
-    }
-  }
-  return out;
+    return out;
 }
 
 std::string describe(const Difference& d) {
-  std::string text = d.what + ": ours ";
-  if (d.what == "no box") return "no box of ours, the browser's " + text_of(whole(d.theirs));
-  if (d.what.starts_with("line ") && d.what != "line count") {
-    const size_t k = std::stoul(d.what.substr(5)) - 1;
-    return text + text_of(d.ours.lines[k]) + ", the browser's " + text_of(d.theirs.lines[k]);
-  }
-  text += text_of(whole(d.ours));
-  if (d.what == "line count") text += " on " + std::to_string(d.ours.lines.size()) + " lines";
-  text += ", the browser's " + text_of(whole(d.theirs));
-  if (d.what == "line count") text += " on " + std::to_string(d.theirs.lines.size()) + " lines";
-  return text;
+    std::string text = d.what + ": ours ";
+    if (d.what == "no box") return "no box of ours, the browser's " + text_of(whole(d.theirs));
+    if (d.what.starts_with("line ") && d.what != "line count") {
+        const size_t k = std::stoul(d.what.substr(5)) - 1;
+        return text + text_of(d.ours.lines[k]) + ", the browser's " + text_of(d.theirs.lines[k]);
+    }
+    text += text_of(whole(d.ours));
+    if (d.what == "line count") text += " on " + std::to_string(d.ours.lines.size()) + " lines";
+    text += ", the browser's " + text_of(whole(d.theirs));
+    if (d.what == "line count") text += " on " + std::to_string(d.theirs.lines.size()) + " lines";
+    return text;
 }
 
 }  // namespace layout_compare

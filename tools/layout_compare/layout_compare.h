@@ -18,37 +18,37 @@
 namespace layout_compare {
 
 struct Page {
-  std::string name;
-  std::string body;
+    std::string name;
+    std::string body;
 };
 
 struct LineBox {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
 };
 
 struct Box {
-  std::string id;
-  std::string display;  // the browser's computed display
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  std::vector<LineBox> lines;  // an inline box's border box on each line
+    std::string id;
+    std::string display;  // the browser's computed display
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    std::vector<LineBox> lines;  // an inline box's border box on each line
 };
 
 struct Golden {
-  std::string name;
-  double viewport_width = 0;
-  std::vector<Box> boxes;
+    std::string name;
+    double viewport_width = 0;
+    std::vector<Box> boxes;
 };
 
 struct Known {
-  std::string page;
-  std::string element;
-  std::string reason;
+    std::string page;
+    std::string element;
+    std::string reason;
 };
 
 std::expected<std::vector<Page>, std::string> parse_pages(std::string_view text);
@@ -70,10 +70,10 @@ inline constexpr double kBoxTolerance = 1.0 / 64;
 inline constexpr double kInlineYTolerance = 1.0;
 
 struct Difference {
-  std::string element;
-  std::string what;  // "box", "no box", or which line of an inline box
-  Box ours;          // empty id when this engine made no box
-  Box theirs;
+    std::string element;
+    std::string what;  // "box", "no box", or which line of an inline box
+    Box ours;          // empty id when this engine made no box
+    Box theirs;
 };
 
 // The golden's boxes that this engine's boxes do not match. Elements the

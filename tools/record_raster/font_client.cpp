@@ -15,7 +15,9 @@ void put_u32(std::string& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
 }
 
-void put_f32(std::string& b, float v) { put_u32(b, std::bit_cast<uint32_t>(v)); }
+void put_f32(std::string& b, float v) {
+    put_u32(b, std::bit_cast<uint32_t>(v));
+}
 
 size_t code_points(std::string_view text) {
     size_t n = 0;

@@ -13,7 +13,9 @@
 namespace record_raster {
 namespace {
 
-int hex_value(char c) { return korva::js_parser::hex_value(static_cast<unsigned char>(c)); }
+int hex_value(char c) {
+    return korva::js_parser::hex_value(static_cast<unsigned char>(c));
+}
 
 struct JpegError {
     jpeg_error_mgr manager;

@@ -39,7 +39,8 @@ void read_page_size(const std::string& html, uint32_t& width, uint32_t& height) 
     const size_t at = html.find("<!-- size ");
     if (at == std::string::npos) return;
     unsigned w = 0, h = 0;
-    if (std::sscanf(html.c_str() + at, "<!-- size %ux%u", &w, &h) == 2 && w > 0 && h > 0 && w <= 2000 && h <= 4000) {
+    if (std::sscanf(html.c_str() + at, "<!-- size %ux%u", &w, &h) == 2 && w > 0 && h > 0 &&
+        w <= 2000 && h <= 4000) {
         width = w;
         height = h;
     }

@@ -32,17 +32,24 @@ Color premultiplied(Rgba c, double alpha = 1) {
 
 Matrix multiply(const Matrix& m, const Matrix& n) {
     // m applied after n.
-    return {m[0] * n[0] + m[2] * n[1], m[1] * n[0] + m[3] * n[1], m[0] * n[2] + m[2] * n[3],
-            m[1] * n[2] + m[3] * n[3], m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
+    return {m[0] * n[0] + m[2] * n[1],        m[1] * n[0] + m[3] * n[1],
+            m[0] * n[2] + m[2] * n[3],        m[1] * n[2] + m[3] * n[3],
+            m[0] * n[4] + m[2] * n[5] + m[4], m[1] * n[4] + m[3] * n[5] + m[5]};
 }
 
-Pt apply(const Matrix& m, Pt p) { return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]}; }
+Pt apply(const Matrix& m, Pt p) {
+    return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
+}
 
 std::optional<Matrix> invert(const Matrix& m) {
     const double det = double(m[0]) * m[3] - double(m[1]) * m[2];
     if (std::fabs(det) < 1e-12) return std::nullopt;
     const double a = m[3] / det, b = -m[1] / det, c = -m[2] / det, d = m[0] / det;
-    return Matrix{float(a), float(b), float(c), float(d), float(-(a * m[4] + c * m[5])),
+    return Matrix{float(a),
+                  float(b),
+                  float(c),
+                  float(d),
+                  float(-(a * m[4] + c * m[5])),
                   float(-(b * m[4] + d * m[5]))};
 }
 
@@ -61,7 +68,8 @@ void orient_positive(Polygon& p) {
 }
 
 // A quarter (or any part) of an ellipse from angle a0 to a1, appended.
-void arc(Polygon& out, double cx, double cy, double rx, double ry, double a0, double a1, int steps) {
+void arc(Polygon& out, double cx, double cy, double rx, double ry, double a0, double a1,
+         int steps) {
     for (int i = 0; i <= steps; ++i) {
         const double t = a0 + (a1 - a0) * i / steps;
         out.push_back({cx + rx * std::cos(t), cy + ry * std::sin(t)});
@@ -73,8 +81,9 @@ void arc(Polygon& out, double cx, double cy, double rx, double ry, double a0, do
 Polygon rounded_rect(double x, double y, double w, double h, const vireolay::CornerRadii& radii) {
     Polygon p;
     if (w <= 0 || h <= 0) return p;
-    double r[8] = {radii.top_left_x, radii.top_left_y, radii.top_right_x, radii.top_right_y,
-                   radii.bottom_right_x, radii.bottom_right_y, radii.bottom_left_x, radii.bottom_left_y};
+    double r[8] = {radii.top_left_x,    radii.top_left_y,     radii.top_right_x,
+                   radii.top_right_y,   radii.bottom_right_x, radii.bottom_right_y,
+                   radii.bottom_left_x, radii.bottom_left_y};
     for (double& v : r) v = std::max(0.0, v);
     double f = 1;
     auto fit = [&](double sum, double side) {
@@ -98,8 +107,8 @@ Polygon rounded_rect(double x, double y, double w, double h, const vireolay::Cor
 // Radii grown or shrunk by `by`; a square corner stays square.
 vireolay::CornerRadii adjusted(const vireolay::CornerRadii& r, float by) {
     vireolay::CornerRadii o = r;
-    for (float* v : {&o.top_left_x, &o.top_left_y, &o.top_right_x, &o.top_right_y, &o.bottom_right_x,
-                     &o.bottom_right_y, &o.bottom_left_x, &o.bottom_left_y}) {
+    for (float* v : {&o.top_left_x, &o.top_left_y, &o.top_right_x, &o.top_right_y,
+                     &o.bottom_right_x, &o.bottom_right_y, &o.bottom_left_x, &o.bottom_left_y}) {
         if (*v > 0) *v = std::max(0.0f, *v + by);
     }
     return o;
@@ -114,7 +123,7 @@ Polygon ellipse(double x, double y, double w, double h) {
 
 // Coverage of a set of polygons over the canvas, 16 samples a pixel.
 class Coverage {
-public:
+  public:
     Coverage(uint32_t w, uint32_t h) : w_(w), h_(h), cov_(size_t{w} * h, 0.0f) {}
 
     void fill(const std::vector<Polygon>& polygons, bool even_odd) {
@@ -127,7 +136,9 @@ public:
         for (const Polygon& p : polygons) {
             for (size_t i = 0; i < p.size(); ++i) {
                 Pt a = p[i], b = p[(i + 1) % p.size()];
-                if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
+                if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
+                    !std::isfinite(b.y))
+                    continue;
                 if (a.y == b.y) continue;
                 int dir = 1;
                 if (a.y > b.y) {
@@ -160,7 +171,8 @@ public:
                 if (!inside) continue;
                 // Sample columns k with (k + 0.5) / 4 in [xa, xb).
                 const int64_t ka = std::max<int64_t>(0, int64_t(std::ceil(xs[i].first * 4 - 0.5)));
-                const int64_t kb = std::min<int64_t>(int64_t(w_) * 4, int64_t(std::ceil(xs[i + 1].first * 4 - 0.5)));
+                const int64_t kb = std::min<int64_t>(int64_t(w_) * 4,
+                                                     int64_t(std::ceil(xs[i + 1].first * 4 - 0.5)));
                 for (int64_t k = ka; k < kb; ++k) row[k / 4] += 1.0f / 16;
             }
         }
@@ -169,7 +181,7 @@ public:
     float at(size_t i) const { return std::min(1.0f, cov_[i]); }
     std::vector<float>& values() { return cov_; }
 
-private:
+  private:
     uint32_t w_, h_;
     std::vector<float> cov_;
 };
@@ -211,7 +223,7 @@ void blur(std::vector<double>& v, uint32_t w, uint32_t h, double sigma) {
 }
 
 class Raster {
-public:
+  public:
     explicit Raster(const RasterOptions& o) : o_(o), w_(o.width), h_(o.height) {
         layers_.push_back(Layer{std::vector<Color>(size_t{w_} * h_), 1, false, nullptr});
         const Color bg = premultiplied(o.background);
@@ -222,29 +234,34 @@ public:
     void draw(const DisplayRecord& d) {
         switch (d.kind) {
             case DisplayRecordKind::FillRect:
-                fill({rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii)}, false,
-                     solid(d.color), &d);
+                fill({rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii)},
+                     false, solid(d.color), &d);
                 break;
             case DisplayRecordKind::StrokeRoundRect: {
                 const float h = d.line_width / 2;
-                fill({rounded_rect(d.rect.x - h, d.rect.y - h, d.rect.width + 2 * h, d.rect.height + 2 * h,
-                                   adjusted(d.radii, h)),
-                      rounded_rect(d.rect.x + h, d.rect.y + h, d.rect.width - 2 * h, d.rect.height - 2 * h,
-                                   adjusted(d.radii, -h))},
+                fill({rounded_rect(d.rect.x - h, d.rect.y - h, d.rect.width + 2 * h,
+                                   d.rect.height + 2 * h, adjusted(d.radii, h)),
+                      rounded_rect(d.rect.x + h, d.rect.y + h, d.rect.width - 2 * h,
+                                   d.rect.height - 2 * h, adjusted(d.radii, -h))},
                      true, solid(d.color), nullptr);
                 break;
             }
             case DisplayRecordKind::FillEllipse:
-                fill({ellipse(d.rect.x, d.rect.y, d.rect.width, d.rect.height)}, false, solid(d.color), nullptr);
+                fill({ellipse(d.rect.x, d.rect.y, d.rect.width, d.rect.height)}, false,
+                     solid(d.color), nullptr);
                 break;
             case DisplayRecordKind::StrokeEllipse: {
                 const double h = d.line_width / 2;
-                fill({ellipse(d.rect.x - h, d.rect.y - h, d.rect.width + 2 * h, d.rect.height + 2 * h),
-                      ellipse(d.rect.x + h, d.rect.y + h, d.rect.width - 2 * h, d.rect.height - 2 * h)},
+                fill({ellipse(d.rect.x - h, d.rect.y - h, d.rect.width + 2 * h,
+                              d.rect.height + 2 * h),
+                      ellipse(d.rect.x + h, d.rect.y + h, d.rect.width - 2 * h,
+                              d.rect.height - 2 * h)},
                      true, solid(d.color), nullptr);
                 break;
             }
-            case DisplayRecordKind::Text: text(d); break;
+            case DisplayRecordKind::Text:
+                text(d);
+                break;
             case DisplayRecordKind::Image:
                 fill({rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii)},
                      false, image_paint(d), &d);
@@ -252,10 +269,12 @@ public:
             case DisplayRecordKind::LinearGradient:
             case DisplayRecordKind::RadialGradient:
             case DisplayRecordKind::ConicGradient:
-                fill({rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii)}, false,
-                     gradient(d), &d);
+                fill({rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii)},
+                     false, gradient(d), &d);
                 break;
-            case DisplayRecordKind::PushClip: push_clip(d); break;
+            case DisplayRecordKind::PushClip:
+                push_clip(d);
+                break;
             case DisplayRecordKind::PopClip:
                 if (!clips_.empty()) clips_.pop_back();
                 break;
@@ -266,7 +285,8 @@ public:
                 transforms_.push_back(multiply(transforms_.back(), d.transform));
                 groups_.push_back(d.opacity < 1 || d.hidden);
                 if (groups_.back()) {
-                    layers_.push_back(Layer{std::vector<Color>(size_t{w_} * h_), d.opacity, d.hidden != 0, nullptr});
+                    layers_.push_back(Layer{std::vector<Color>(size_t{w_} * h_), d.opacity,
+                                            d.hidden != 0, nullptr});
                 }
                 break;
             case DisplayRecordKind::PopTransform:
@@ -276,7 +296,9 @@ public:
                     groups_.pop_back();
                 }
                 break;
-            case DisplayRecordKind::BoxShadow: box_shadow(d); break;
+            case DisplayRecordKind::BoxShadow:
+                box_shadow(d);
+                break;
             case DisplayRecordKind::PushFilter:
                 layers_.push_back(Layer{std::vector<Color>(size_t{w_} * h_), 1, false, d.filters});
                 filter_groups_.push_back(layers_.size() - 1);
@@ -287,7 +309,9 @@ public:
                     pop_layer();
                 }
                 break;
-            case DisplayRecordKind::BackdropFilter: backdrop(d); break;
+            case DisplayRecordKind::BackdropFilter:
+                backdrop(d);
+                break;
         }
     }
 
@@ -311,7 +335,7 @@ public:
         return out;
     }
 
-private:
+  private:
     using Paint = std::function<Color(double x, double y)>;  // at a device pixel's centre
 
     static Paint solid(Rgba c) {
@@ -328,7 +352,8 @@ private:
 
     // Fills the polygons (in the current transform's space) with `paint`,
     // under the open clips and, with `record`, its own clip rectangle.
-    void fill(const std::vector<Polygon>& local, bool even_odd, const Paint& paint, const DisplayRecord* record) {
+    void fill(const std::vector<Polygon>& local, bool even_odd, const Paint& paint,
+              const DisplayRecord* record) {
         std::vector<Polygon> device;
         for (const Polygon& p : local) {
             if (!p.empty()) device.push_back(mapped(p));
@@ -338,7 +363,8 @@ private:
         std::optional<Coverage> own;
         if (record != nullptr && record->clipped) {
             own.emplace(w_, h_);
-            own->fill({mapped(rounded_rect(record->clip.x, record->clip.y, record->clip.width, record->clip.height, {}))},
+            own->fill({mapped(rounded_rect(record->clip.x, record->clip.y, record->clip.width,
+                                           record->clip.height, {}))},
                       false);
         }
         composite(cov, own ? &*own : nullptr, paint);
@@ -367,15 +393,19 @@ private:
         if (d.shape) {
             cov.fill(flatten(*d.shape), d.shape->fill_rule == 1);
         } else {
-            cov.fill({mapped(rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii))}, false);
+            cov.fill(
+                {mapped(rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii))},
+                false);
         }
         std::vector<float> mask(size_t{w_} * h_);
-        for (size_t i = 0; i < mask.size(); ++i) mask[i] = cov.at(i) * (clips_.empty() ? 1.0f : clips_.back()[i]);
+        for (size_t i = 0; i < mask.size(); ++i)
+            mask[i] = cov.at(i) * (clips_.empty() ? 1.0f : clips_.back()[i]);
         clips_.push_back(std::move(mask));
     }
 
     // A path's subpaths in device space, curves flattened.
-    std::vector<Polygon> flatten(const document::PathShape& s, std::vector<bool>* closed = nullptr) const {
+    std::vector<Polygon> flatten(const document::PathShape& s,
+                                 std::vector<bool>* closed = nullptr) const {
         std::vector<Polygon> out;
         size_t p = 0;
         auto point = [&]() -> std::optional<Pt> {
@@ -406,8 +436,10 @@ private:
                 const Pt a = cur.back();
                 for (int i = 1; i <= 16; ++i) {
                     const double t = i / 16.0, u = 1 - t;
-                    cur.push_back({u * u * u * a.x + 3 * u * u * t * c1->x + 3 * u * t * t * c2->x + t * t * t * e->x,
-                                   u * u * u * a.y + 3 * u * u * t * c1->y + 3 * u * t * t * c2->y + t * t * t * e->y});
+                    cur.push_back({u * u * u * a.x + 3 * u * u * t * c1->x + 3 * u * t * t * c2->x +
+                                       t * t * t * e->x,
+                                   u * u * u * a.y + 3 * u * u * t * c1->y + 3 * u * t * t * c2->y +
+                                       t * t * t * e->y});
                 }
             } else if (verb == document::path_verb::kClose) {
                 cur_closed = true;
@@ -439,7 +471,8 @@ private:
                 Polygon line = lines[i];
                 if (closed[i] && !line.empty()) line.push_back(line.front());
                 for (const Polygon& dash : dashed(line, s.dash, s.dash_offset * scale, scale)) {
-                    stroke_pieces(dash, half, s.line_cap, s.line_join, s.miter_limit, closed[i] && s.dash.empty(), pieces);
+                    stroke_pieces(dash, half, s.line_cap, s.line_join, s.miter_limit,
+                                  closed[i] && s.dash.empty(), pieces);
                 }
             }
             Coverage cov(w_, h_);
@@ -448,8 +481,8 @@ private:
         }
     }
 
-    static std::vector<Polygon> dashed(const Polygon& line, const std::vector<float>& pattern, double offset,
-                                       double scale) {
+    static std::vector<Polygon> dashed(const Polygon& line, const std::vector<float>& pattern,
+                                       double offset, double scale) {
         double total = 0;
         for (float v : pattern) total += std::max(0.0f, v);
         if (pattern.empty() || total <= 0) return {line};
@@ -506,8 +539,8 @@ private:
         return p;
     }
 
-    static void stroke_pieces(const Polygon& line, double half, uint32_t cap, uint32_t join, float miter_limit,
-                              bool closed, std::vector<Polygon>& out) {
+    static void stroke_pieces(const Polygon& line, double half, uint32_t cap, uint32_t join,
+                              float miter_limit, bool closed, std::vector<Polygon>& out) {
         if (line.size() < 2) return;
         auto normal = [&](Pt a, Pt b) {
             const double len = std::hypot(b.x - a.x, b.y - a.y);
@@ -517,7 +550,10 @@ private:
             const Pt a = line[i], b = line[i + 1];
             const Pt n = normal(a, b);
             if (n.x == 0 && n.y == 0) continue;
-            Polygon q{{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}};
+            Polygon q{{a.x + n.x, a.y + n.y},
+                      {b.x + n.x, b.y + n.y},
+                      {b.x - n.x, b.y - n.y},
+                      {a.x - n.x, a.y - n.y}};
             orient_positive(q);
             out.push_back(std::move(q));
         }
@@ -533,7 +569,8 @@ private:
             }
             const Pt n1 = normal(prev, v), n2 = normal(v, next);
             for (int side : {1, -1}) {
-                const Pt a{v.x + side * n1.x, v.y + side * n1.y}, b{v.x + side * n2.x, v.y + side * n2.y};
+                const Pt a{v.x + side * n1.x, v.y + side * n1.y},
+                    b{v.x + side * n2.x, v.y + side * n2.y};
                 Polygon bevel{v, a, b};
                 if (std::fabs(signed_area(bevel)) < 1e-12) continue;
                 if (join == 0) {
@@ -543,7 +580,8 @@ private:
                     if (std::fabs(den) > 1e-12) {
                         const double t = ((b.x - a.x) * d2.y - (b.y - a.y) * d2.x) / den;
                         const Pt m{a.x + d1.x * t, a.y + d1.y * t};
-                        if (std::hypot(m.x - v.x, m.y - v.y) <= miter_limit * half) bevel = {v, a, m, b};
+                        if (std::hypot(m.x - v.x, m.y - v.y) <= miter_limit * half)
+                            bevel = {v, a, m, b};
                     }
                 }
                 orient_positive(bevel);
@@ -561,8 +599,10 @@ private:
                     if (len <= 0) continue;
                     const Pt d{(p.x - q.x) / len * half, (p.y - q.y) / len * half};
                     const Pt n{-d.y, d.x};
-                    Polygon sq{{p.x + n.x, p.y + n.y}, {p.x + n.x + d.x, p.y + n.y + d.y},
-                               {p.x - n.x + d.x, p.y - n.y + d.y}, {p.x - n.x, p.y - n.y}};
+                    Polygon sq{{p.x + n.x, p.y + n.y},
+                               {p.x + n.x + d.x, p.y + n.y + d.y},
+                               {p.x - n.x + d.x, p.y - n.y + d.y},
+                               {p.x - n.x, p.y - n.y}};
                     orient_positive(sq);
                     out.push_back(std::move(sq));
                 }
@@ -619,8 +659,10 @@ private:
             const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
             if (c != ' ' && c != '\t' && c != '\n' && c != 0xA0) {
                 const double x = pen + 0.05 * size;
-                boxes.push_back({{x, d.value1 - 0.7 * size}, {x + 0.4 * size, d.value1 - 0.7 * size},
-                                 {x + 0.4 * size, d.value1}, {x, d.value1}});
+                boxes.push_back({{x, d.value1 - 0.7 * size},
+                                 {x + 0.4 * size, d.value1 - 0.7 * size},
+                                 {x + 0.4 * size, d.value1},
+                                 {x, d.value1}});
             }
             pen += 0.5 * size;
             i += n;
@@ -646,7 +688,8 @@ private:
                 const double len2 = dx * dx + dy * dy;
                 t = len2 > 0 ? ((p.x - g[0]) * dx + (p.y - g[1]) * dy) / len2 : 0;
             } else if (kind == DisplayRecordKind::RadialGradient) {
-                const double rx = g[2] > 0 ? (p.x - g[0]) / g[2] : 0, ry = g[3] > 0 ? (p.y - g[1]) / g[3] : 0;
+                const double rx = g[2] > 0 ? (p.x - g[0]) / g[2] : 0,
+                             ry = g[3] > 0 ? (p.y - g[1]) / g[3] : 0;
                 t = std::hypot(rx, ry);
             } else {
                 // Angles from the top, clockwise, in degrees from the start.
@@ -654,16 +697,19 @@ private:
                 a = std::fmod(std::fmod(a, 360) + 360, 360);
                 t = a / 360;
             }
-            if (t <= stops.front().offset) return premultiplied({stops.front().r, stops.front().g, stops.front().b, stops.front().a});
+            if (t <= stops.front().offset)
+                return premultiplied(
+                    {stops.front().r, stops.front().g, stops.front().b, stops.front().a});
             for (size_t i = 1; i < stops.size(); ++i) {
                 if (t <= stops[i].offset) {
                     const auto& s0 = stops[i - 1];
                     const auto& s1 = stops[i];
                     const double span = s1.offset - s0.offset;
                     const double f = span > 0 ? (t - s0.offset) / span : 1;
-                    const Color c0 = premultiplied({s0.r, s0.g, s0.b, s0.a}), c1 = premultiplied({s1.r, s1.g, s1.b, s1.a});
-                    return Color{c0.r + (c1.r - c0.r) * f, c0.g + (c1.g - c0.g) * f, c0.b + (c1.b - c0.b) * f,
-                                 c0.a + (c1.a - c0.a) * f};
+                    const Color c0 = premultiplied({s0.r, s0.g, s0.b, s0.a}),
+                                c1 = premultiplied({s1.r, s1.g, s1.b, s1.a});
+                    return Color{c0.r + (c1.r - c0.r) * f, c0.g + (c1.g - c0.g) * f,
+                                 c0.b + (c1.b - c0.b) * f, c0.a + (c1.a - c0.a) * f};
                 }
             }
             return premultiplied({stops.back().r, stops.back().g, stops.back().b, stops.back().a});
@@ -671,19 +717,22 @@ private:
     }
 
     void box_shadow(const DisplayRecord& d) {
-        const double dx = d.geometry[0], dy = d.geometry[1], blur_radius = d.geometry[2], spread = d.geometry[3];
+        const double dx = d.geometry[0], dy = d.geometry[1], blur_radius = d.geometry[2],
+                     spread = d.geometry[3];
         const auto& r = d.rect;
         Coverage box(w_, h_);
         box.fill({mapped(rounded_rect(r.x, r.y, r.width, r.height, d.radii))}, false);
         Coverage shadow(w_, h_);
         if (d.inset) {
-            shadow.fill({mapped(rounded_rect(r.x + dx + spread, r.y + dy + spread, r.width - 2 * spread,
-                                             r.height - 2 * spread, adjusted(d.radii, float(-spread))))},
-                        false);
+            shadow.fill(
+                {mapped(rounded_rect(r.x + dx + spread, r.y + dy + spread, r.width - 2 * spread,
+                                     r.height - 2 * spread, adjusted(d.radii, float(-spread))))},
+                false);
         } else {
-            shadow.fill({mapped(rounded_rect(r.x + dx - spread, r.y + dy - spread, r.width + 2 * spread,
-                                             r.height + 2 * spread, adjusted(d.radii, float(spread))))},
-                        false);
+            shadow.fill(
+                {mapped(rounded_rect(r.x + dx - spread, r.y + dy - spread, r.width + 2 * spread,
+                                     r.height + 2 * spread, adjusted(d.radii, float(spread))))},
+                false);
         }
         std::vector<double> s(size_t{w_} * h_);
         for (size_t i = 0; i < s.size(); ++i) s[i] = d.inset ? 1 - shadow.at(i) : shadow.at(i);
@@ -701,46 +750,86 @@ private:
             if (c.a <= 0) continue;
             double r = c.r / c.a, g = c.g / c.a, b = c.b / c.a, a = c.a;
             switch (f.function) {
-                case 1: r *= v; g *= v; b *= v; break;
-                case 2: r = (r - 0.5) * v + 0.5; g = (g - 0.5) * v + 0.5; b = (b - 0.5) * v + 0.5; break;
+                case 1:
+                    r *= v;
+                    g *= v;
+                    b *= v;
+                    break;
+                case 2:
+                    r = (r - 0.5) * v + 0.5;
+                    g = (g - 0.5) * v + 0.5;
+                    b = (b - 0.5) * v + 0.5;
+                    break;
                 case 3: {
                     const double k = std::clamp(v, 0.0, 1.0);
-                    const double nr = (0.2126 + 0.7874 * (1 - k)) * r + (0.7152 - 0.7152 * (1 - k)) * g + (0.0722 - 0.0722 * (1 - k)) * b;
-                    const double ng = (0.2126 - 0.2126 * (1 - k)) * r + (0.7152 + 0.2848 * (1 - k)) * g + (0.0722 - 0.0722 * (1 - k)) * b;
-                    const double nb = (0.2126 - 0.2126 * (1 - k)) * r + (0.7152 - 0.7152 * (1 - k)) * g + (0.0722 + 0.9278 * (1 - k)) * b;
-                    r = nr; g = ng; b = nb;
+                    const double nr = (0.2126 + 0.7874 * (1 - k)) * r +
+                                      (0.7152 - 0.7152 * (1 - k)) * g +
+                                      (0.0722 - 0.0722 * (1 - k)) * b;
+                    const double ng = (0.2126 - 0.2126 * (1 - k)) * r +
+                                      (0.7152 + 0.2848 * (1 - k)) * g +
+                                      (0.0722 - 0.0722 * (1 - k)) * b;
+                    const double nb = (0.2126 - 0.2126 * (1 - k)) * r +
+                                      (0.7152 - 0.7152 * (1 - k)) * g +
+                                      (0.0722 + 0.9278 * (1 - k)) * b;
+                    r = nr;
+                    g = ng;
+                    b = nb;
                     break;
                 }
                 case 4: {
-                    const double a1 = v * std::numbers::pi / 180, cs = std::cos(a1), sn = std::sin(a1);
-                    const double nr = (0.213 + cs * 0.787 - sn * 0.213) * r + (0.715 - cs * 0.715 - sn * 0.715) * g + (0.072 - cs * 0.072 + sn * 0.928) * b;
-                    const double ng = (0.213 - cs * 0.213 + sn * 0.143) * r + (0.715 + cs * 0.285 + sn * 0.140) * g + (0.072 - cs * 0.072 - sn * 0.283) * b;
-                    const double nb = (0.213 - cs * 0.213 - sn * 0.787) * r + (0.715 - cs * 0.715 + sn * 0.715) * g + (0.072 + cs * 0.928 + sn * 0.072) * b;
-                    r = nr; g = ng; b = nb;
+                    const double a1 = v * std::numbers::pi / 180, cs = std::cos(a1),
+                                 sn = std::sin(a1);
+                    const double nr = (0.213 + cs * 0.787 - sn * 0.213) * r +
+                                      (0.715 - cs * 0.715 - sn * 0.715) * g +
+                                      (0.072 - cs * 0.072 + sn * 0.928) * b;
+                    const double ng = (0.213 - cs * 0.213 + sn * 0.143) * r +
+                                      (0.715 + cs * 0.285 + sn * 0.140) * g +
+                                      (0.072 - cs * 0.072 - sn * 0.283) * b;
+                    const double nb = (0.213 - cs * 0.213 - sn * 0.787) * r +
+                                      (0.715 - cs * 0.715 + sn * 0.715) * g +
+                                      (0.072 + cs * 0.928 + sn * 0.072) * b;
+                    r = nr;
+                    g = ng;
+                    b = nb;
                     break;
                 }
                 case 5: {
                     const double k = std::clamp(v, 0.0, 1.0);
-                    r = r * (1 - k) + (1 - r) * k; g = g * (1 - k) + (1 - g) * k; b = b * (1 - k) + (1 - b) * k;
+                    r = r * (1 - k) + (1 - r) * k;
+                    g = g * (1 - k) + (1 - g) * k;
+                    b = b * (1 - k) + (1 - b) * k;
                     break;
                 }
-                case 6: a *= std::clamp(v, 0.0, 1.0); break;
+                case 6:
+                    a *= std::clamp(v, 0.0, 1.0);
+                    break;
                 case 7: {
-                    const double nr = (0.213 + 0.787 * v) * r + (0.715 - 0.715 * v) * g + (0.072 - 0.072 * v) * b;
-                    const double ng = (0.213 - 0.213 * v) * r + (0.715 + 0.285 * v) * g + (0.072 - 0.072 * v) * b;
-                    const double nb = (0.213 - 0.213 * v) * r + (0.715 - 0.715 * v) * g + (0.072 + 0.928 * v) * b;
-                    r = nr; g = ng; b = nb;
+                    const double nr =
+                        (0.213 + 0.787 * v) * r + (0.715 - 0.715 * v) * g + (0.072 - 0.072 * v) * b;
+                    const double ng =
+                        (0.213 - 0.213 * v) * r + (0.715 + 0.285 * v) * g + (0.072 - 0.072 * v) * b;
+                    const double nb =
+                        (0.213 - 0.213 * v) * r + (0.715 - 0.715 * v) * g + (0.072 + 0.928 * v) * b;
+                    r = nr;
+                    g = ng;
+                    b = nb;
                     break;
                 }
                 case 8: {
                     const double k = std::clamp(v, 0.0, 1.0);
-                    const double nr = (0.393 + 0.607 * (1 - k)) * r + (0.769 - 0.769 * (1 - k)) * g + (0.189 - 0.189 * (1 - k)) * b;
-                    const double ng = (0.349 - 0.349 * (1 - k)) * r + (0.686 + 0.314 * (1 - k)) * g + (0.168 - 0.168 * (1 - k)) * b;
-                    const double nb = (0.272 - 0.272 * (1 - k)) * r + (0.534 - 0.534 * (1 - k)) * g + (0.131 + 0.869 * (1 - k)) * b;
-                    r = nr; g = ng; b = nb;
+                    const double nr = (0.393 + 0.607 * (1 - k)) * r +
+                                      (0.769 - 0.769 * (1 - k)) * g + (0.189 - 0.189 * (1 - k)) * b;
+                    const double ng = (0.349 - 0.349 * (1 - k)) * r +
+                                      (0.686 + 0.314 * (1 - k)) * g + (0.168 - 0.168 * (1 - k)) * b;
+                    const double nb = (0.272 - 0.272 * (1 - k)) * r +
+                                      (0.534 - 0.534 * (1 - k)) * g + (0.131 + 0.869 * (1 - k)) * b;
+                    r = nr;
+                    g = ng;
+                    b = nb;
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             r = std::clamp(r, 0.0, 1.0);
             g = std::clamp(g, 0.0, 1.0);
@@ -759,9 +848,17 @@ private:
                 std::vector<Color> out = src;
                 std::vector<double> ch(src.size());
                 for (int k = 0; k < 4; ++k) {
-                    for (size_t i = 0; i < src.size(); ++i) ch[i] = k == 0 ? src[i].r : k == 1 ? src[i].g : k == 2 ? src[i].b : src[i].a;
+                    for (size_t i = 0; i < src.size(); ++i)
+                        ch[i] = k == 0   ? src[i].r
+                                : k == 1 ? src[i].g
+                                : k == 2 ? src[i].b
+                                         : src[i].a;
                     blur(ch, w_, h_, sigma);
-                    for (size_t i = 0; i < src.size(); ++i) (k == 0 ? out[i].r : k == 1 ? out[i].g : k == 2 ? out[i].b : out[i].a) = ch[i];
+                    for (size_t i = 0; i < src.size(); ++i)
+                        (k == 0   ? out[i].r
+                         : k == 1 ? out[i].g
+                         : k == 2 ? out[i].b
+                                  : out[i].a) = ch[i];
                 }
                 return out;
             };
@@ -793,7 +890,8 @@ private:
         if (layers_.size() < 2) return;
         Layer top = std::move(layers_.back());
         layers_.pop_back();
-        if (!filter_groups_.empty() && filter_groups_.back() >= layers_.size()) filter_groups_.pop_back();
+        if (!filter_groups_.empty() && filter_groups_.back() >= layers_.size())
+            filter_groups_.pop_back();
         if (top.hidden) return;
         if (top.filters) apply_filters(top.px, *top.filters);
         std::vector<Color>& dst = layers_.back().px;
@@ -801,22 +899,26 @@ private:
             const Color s = top.px[i];
             const double o = top.opacity;
             const double k = 1 - s.a * o;
-            dst[i] = {s.r * o + dst[i].r * k, s.g * o + dst[i].g * k, s.b * o + dst[i].b * k, s.a * o + dst[i].a * k};
+            dst[i] = {s.r * o + dst[i].r * k, s.g * o + dst[i].g * k, s.b * o + dst[i].b * k,
+                      s.a * o + dst[i].a * k};
         }
     }
 
     void backdrop(const DisplayRecord& d) {
         if (!d.filters) return;
         Coverage area(w_, h_);
-        area.fill({mapped(rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii))}, false);
+        area.fill({mapped(rounded_rect(d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.radii))},
+                  false);
         std::vector<Color> filtered = layers_.back().px;
         apply_filters(filtered, *d.filters);
         std::vector<Color>& dst = layers_.back().px;
         for (size_t i = 0; i < dst.size(); ++i) {
             const double c = area.at(i) * (clips_.empty() ? 1.0 : clips_.back()[i]);
             if (c <= 0) continue;
-            dst[i] = {dst[i].r + (filtered[i].r - dst[i].r) * c, dst[i].g + (filtered[i].g - dst[i].g) * c,
-                      dst[i].b + (filtered[i].b - dst[i].b) * c, dst[i].a + (filtered[i].a - dst[i].a) * c};
+            dst[i] = {dst[i].r + (filtered[i].r - dst[i].r) * c,
+                      dst[i].g + (filtered[i].g - dst[i].g) * c,
+                      dst[i].b + (filtered[i].b - dst[i].b) * c,
+                      dst[i].a + (filtered[i].a - dst[i].a) * c};
         }
     }
 
@@ -846,7 +948,8 @@ bool near_edge(const Rgba8Image& img, uint32_t x, uint32_t y, uint8_t tolerance)
 
 }  // namespace
 
-Rgba8Image rasterize(std::span<const document::DisplayRecord> records, const RasterOptions& options) {
+Rgba8Image rasterize(std::span<const document::DisplayRecord> records,
+                     const RasterOptions& options) {
     Raster r(options);
     for (const DisplayRecord& d : records) r.draw(d);
     return r.finish();
@@ -862,7 +965,8 @@ double differing_share(const Rgba8Image& a, const Rgba8Image& b, uint8_t toleran
             const uint8_t* p = &a.pixels[(size_t(y) * a.width + x) * 4];
             const uint8_t* q = &b.pixels[(size_t(y) * b.width + x) * 4];
             bool differs = false;
-            for (int k = 0; k < 3; ++k) differs = differs || std::abs(int(p[k]) - int(q[k])) > tolerance;
+            for (int k = 0; k < 3; ++k)
+                differs = differs || std::abs(int(p[k]) - int(q[k])) > tolerance;
             if (!differs) continue;
             if (near_edge(a, x, y, tolerance) || near_edge(b, x, y, tolerance)) continue;
             ++differing;

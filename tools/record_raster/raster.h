@@ -49,7 +49,8 @@ struct RasterOptions {
     const ImageSource* images = nullptr;
 };
 
-Rgba8Image rasterize(std::span<const document::DisplayRecord> records, const RasterOptions& options);
+Rgba8Image rasterize(std::span<const document::DisplayRecord> records,
+                     const RasterOptions& options);
 
 // The share of pixels, in [0, 1], whose channels differ by more than
 // `tolerance` in any of r, g, b, leaving out the pixels within one pixel of

@@ -49,10 +49,12 @@ struct Options {
 };
 
 int usage(const std::string& why) {
-    std::cerr << "korva-test262: " << why << "\n"
-              << "usage: korva-test262 --shell PATH --suite DIR [--list FILE [--update]] [--jobs N]\n"
-              << "                     [--timeout-ms N] [--figures FILE] [--depth N] [--shell-option OPTION]...\n"
-              << "                     [--verbose] [FOLDER ...]\n";
+    std::cerr
+        << "korva-test262: " << why << "\n"
+        << "usage: korva-test262 --shell PATH --suite DIR [--list FILE [--update]] [--jobs N]\n"
+        << "                     [--timeout-ms N] [--figures FILE] [--depth N] [--shell-option "
+           "OPTION]...\n"
+        << "                     [--verbose] [FOLDER ...]\n";
     return 2;
 }
 
@@ -93,7 +95,9 @@ TestResult run_test(const Options& o, const std::string& relative) {
         limits.timeout_ms = o.timeout_ms;
         const RunOutput run = run_process(argv, limits);
         const Verdict v = judge(m, run);
-        if (!v.pass) return {false, failure_reason(relative, m, run, v), std::string(mode_name(mode)) + ": " + v.detail};
+        if (!v.pass)
+            return {false, failure_reason(relative, m, run, v),
+                    std::string(mode_name(mode)) + ": " + v.detail};
     }
     return {true, {}, {}};
 }
@@ -110,8 +114,8 @@ std::vector<std::string> discover(const Options& o) {
             tests.push_back(fs::relative(start, root).generic_string());
             continue;
         }
-        for (auto it = fs::recursive_directory_iterator(start, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
+        for (auto it = fs::recursive_directory_iterator(start, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (!it->is_regular_file()) continue;
             const std::string relative = fs::relative(it->path(), root).generic_string();
             if (is_test_file(relative)) tests.push_back(relative);
@@ -196,7 +200,8 @@ int main(int argc, char** argv) {
             results[i] = run_test(o, tests[i]);
             const size_t d = ++done;
             std::lock_guard lock(report);
-            if (o.verbose && !results[i].pass) std::cerr << "FAIL " << tests[i] << " (" << results[i].detail << ")\n";
+            if (o.verbose && !results[i].pass)
+                std::cerr << "FAIL " << tests[i] << " (" << results[i].detail << ")\n";
             if (d % 1000 == 0) std::cerr << d << " of " << tests.size() << " run\n";
         }
     };
@@ -231,10 +236,14 @@ int main(int argc, char** argv) {
     std::map<std::string, const TestResult*> by_path;
     for (size_t i = 0; i < tests.size(); ++i) by_path[tests[i]] = &results[i];
     for (const std::string& p : c.new_failures)
-        std::cout << "NEW FAILURE " << p << " [" << by_path[p]->reason << "] " << by_path[p]->detail << "\n";
-    for (const std::string& p : c.new_passes) std::cout << "NOW PASSES " << p << " (remove it from the list)\n";
-    for (const std::string& p : stale) std::cout << "NO SUCH TEST " << p << " (remove it from the list)\n";
+        std::cout << "NEW FAILURE " << p << " [" << by_path[p]->reason << "] " << by_path[p]->detail
+                  << "\n";
+    for (const std::string& p : c.new_passes)
+        std::cout << "NOW PASSES " << p << " (remove it from the list)\n";
+    for (const std::string& p : stale)
+        std::cout << "NO SUCH TEST " << p << " (remove it from the list)\n";
     const bool agrees = c.new_failures.empty() && c.new_passes.empty() && stale.empty();
-    std::cout << (agrees ? "the results agree with the list\n" : "the results do not agree with the list\n");
+    std::cout << (agrees ? "the results agree with the list\n"
+                         : "the results do not agree with the list\n");
     return agrees ? 0 : 1;
 }

@@ -9,11 +9,14 @@ namespace {
 // A scalar without its quotes.
 std::string unquote(std::string_view s) {
     s = trim(s);
-    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) s = s.substr(1, s.size() - 2);
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+        s = s.substr(1, s.size() - 2);
     return std::string(s);
 }
 
-bool is_indented(std::string_view line) { return !line.empty() && (line[0] == ' ' || line[0] == '\t'); }
+bool is_indented(std::string_view line) {
+    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
+}
 
 // The items of a flow list "[a, b, c]" (the brackets included).
 std::vector<std::string> flow_items(std::string_view list) {
@@ -46,8 +49,10 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }  // namespace
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -68,7 +73,8 @@ MetadataResult parse_metadata(std::string_view source) {
         result.error = "the metadata block has no end";
         return result;
     }
-    const std::vector<std::string_view> lines = split_lines(source.substr(open + 5, close - open - 5));
+    const std::vector<std::string_view> lines =
+        split_lines(source.substr(open + 5, close - open - 5));
     TestMetadata& m = result.metadata;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
@@ -77,8 +83,8 @@ MetadataResult parse_metadata(std::string_view source) {
         if (colon == std::string_view::npos) continue;
         const std::string_view key = trim(line.substr(0, colon));
         std::string value(trim(line.substr(colon + 1)));
-        std::vector<std::string>* list = key == "includes" ? &m.includes
-                                         : key == "flags"  ? &m.flags
+        std::vector<std::string>* list = key == "includes"   ? &m.includes
+                                         : key == "flags"    ? &m.flags
                                          : key == "features" ? &m.features
                                                              : nullptr;
         if (list != nullptr) {
@@ -95,7 +101,8 @@ MetadataResult parse_metadata(std::string_view source) {
                 *list = flow_items(value.substr(0, value.find(']') + 1));
             } else {
                 // A block list: the indented "- item" lines that follow.
-                while (i + 1 < lines.size() && (is_indented(lines[i + 1]) || trim(lines[i + 1]).starts_with("- "))) {
+                while (i + 1 < lines.size() &&
+                       (is_indented(lines[i + 1]) || trim(lines[i + 1]).starts_with("- "))) {
                     const std::string_view item = trim(lines[++i]);
                     if (item.starts_with("- ")) list->push_back(unquote(item.substr(2)));
                 }
@@ -112,9 +119,12 @@ MetadataResult parse_metadata(std::string_view source) {
                 if (k == "type") negative.type = v;
                 if (k == "phase") {
                     has_phase = true;
-                    if (v == "parse") negative.phase = Phase::Parse;
-                    else if (v == "resolution") negative.phase = Phase::Resolution;
-                    else if (v == "runtime") negative.phase = Phase::Runtime;
+                    if (v == "parse")
+                        negative.phase = Phase::Parse;
+                    else if (v == "resolution")
+                        negative.phase = Phase::Resolution;
+                    else if (v == "runtime")
+                        negative.phase = Phase::Runtime;
                     else {
                         result.error = "unknown negative phase '" + v + "'";
                         return result;
@@ -133,10 +143,14 @@ MetadataResult parse_metadata(std::string_view source) {
 
 std::string_view mode_name(RunMode mode) {
     switch (mode) {
-        case RunMode::Sloppy: return "sloppy";
-        case RunMode::Strict: return "strict";
-        case RunMode::Module: return "module";
-        case RunMode::Raw: return "raw";
+        case RunMode::Sloppy:
+            return "sloppy";
+        case RunMode::Strict:
+            return "strict";
+        case RunMode::Module:
+            return "module";
+        case RunMode::Raw:
+            return "raw";
     }
     return "?";
 }

@@ -16,15 +16,19 @@ std::string_view error_name(std::string_view line) {
 
 std::string_view phase_name(Phase phase) {
     switch (phase) {
-        case Phase::Parse: return "parse";
-        case Phase::Resolution: return "resolution";
-        case Phase::Runtime: return "runtime";
+        case Phase::Parse:
+            return "parse";
+        case Phase::Resolution:
+            return "resolution";
+        case Phase::Runtime:
+            return "runtime";
     }
     return "?";
 }
 
 // The text between `prefix` and `suffix` of a line, when the line has both.
-bool between(std::string_view line, std::string_view prefix, std::string_view suffix, std::string_view& inner) {
+bool between(std::string_view line, std::string_view prefix, std::string_view suffix,
+             std::string_view& inner) {
     const size_t p = line.find(prefix);
     if (p == std::string_view::npos) return false;
     const size_t start = p + prefix.size();
@@ -42,7 +46,8 @@ std::string_view last_line(std::string_view text) {
         if (end == std::string_view::npos) return {};
         text = text.substr(0, end + 1);
         const size_t start = text.find_last_of('\n');
-        const std::string_view line = trim(start == std::string_view::npos ? text : text.substr(start + 1));
+        const std::string_view line =
+            trim(start == std::string_view::npos ? text : text.substr(start + 1));
         if (!line.empty()) return line;
         text = start == std::string_view::npos ? std::string_view() : text.substr(0, start);
     }
@@ -53,19 +58,23 @@ Verdict judge(const TestMetadata& m, const RunOutput& run) {
     if (run.timed_out) return {false, "timed out"};
     if (run.signal != 0) return {false, "crashed with signal " + std::to_string(run.signal)};
     const std::string_view error = last_line(run.err);
-    if (run.exit_code == kExitHarness) return {false, "a harness file failed: " + std::string(error)};
+    if (run.exit_code == kExitHarness)
+        return {false, "a harness file failed: " + std::string(error)};
     if (run.exit_code == kExitUsage || run.exit_code > kExitUsage || run.exit_code < 0)
-        return {false, "the shell failed (exit " + std::to_string(run.exit_code) + "): " + std::string(error)};
+        return {false, "the shell failed (exit " + std::to_string(run.exit_code) +
+                           "): " + std::string(error)};
     if (m.negative) {
         const Negative& n = *m.negative;
         if (run.exit_code == kExitCompleted)
-            return {false, "expected a " + std::string(phase_name(n.phase)) + " " + n.type + ", completed"};
+            return {false, "expected a " + std::string(phase_name(n.phase)) + " " + n.type +
+                               ", completed"};
         const Phase got = run.exit_code == kExitParse        ? Phase::Parse
                           : run.exit_code == kExitResolution ? Phase::Resolution
                                                              : Phase::Runtime;
         if (got != n.phase || error_name(error) != n.type)
-            return {false, "expected a " + std::string(phase_name(n.phase)) + " " + n.type + ", got a " +
-                               std::string(phase_name(got)) + " " + std::string(error)};
+            return {false, "expected a " + std::string(phase_name(n.phase)) + " " + n.type +
+                               ", got a " + std::string(phase_name(got)) + " " +
+                               std::string(error)};
         return {true, {}};
     }
     if (run.exit_code != kExitCompleted) return {false, std::string(error)};
@@ -97,14 +106,42 @@ bool is_refused_feature(std::string_view feature) {
     // "caller" property of sloppy functions, JSON modules and the
     // extensibility check of private elements.
     static constexpr std::string_view kRefused[] = {
-        "Atomics", "Atomics.waitAsync", "Atomics.pause", "SharedArrayBuffer", "Float16Array", "Temporal",
-        "ShadowRealm", "IsHTMLDDA", "Intl-enumeration", "intl-normative-optional",
-        "explicit-resource-management", "import-defer", "source-phase-imports",
-        "source-phase-imports-module-source", "import-text", "joint-iteration", "iterator-sequencing",
-        "iterator-chunking", "iterator-includes", "Iterator.prototype.join", "await-dictionary",
-        "Array.fromAsync", "uint8array-base64", "immutable-arraybuffer", "upsert", "json-parse-with-source",
-        "Error.isError", "error-stack-accessor", "tail-call-optimization", "__proto__", "__getter__",
-        "__setter__", "legacy-regexp", "caller", "json-modules", "nonextensible-applies-to-private",
+        "Atomics",
+        "Atomics.waitAsync",
+        "Atomics.pause",
+        "SharedArrayBuffer",
+        "Float16Array",
+        "Temporal",
+        "ShadowRealm",
+        "IsHTMLDDA",
+        "Intl-enumeration",
+        "intl-normative-optional",
+        "explicit-resource-management",
+        "import-defer",
+        "source-phase-imports",
+        "source-phase-imports-module-source",
+        "import-text",
+        "joint-iteration",
+        "iterator-sequencing",
+        "iterator-chunking",
+        "iterator-includes",
+        "Iterator.prototype.join",
+        "await-dictionary",
+        "Array.fromAsync",
+        "uint8array-base64",
+        "immutable-arraybuffer",
+        "upsert",
+        "json-parse-with-source",
+        "Error.isError",
+        "error-stack-accessor",
+        "tail-call-optimization",
+        "__proto__",
+        "__getter__",
+        "__setter__",
+        "legacy-regexp",
+        "caller",
+        "json-modules",
+        "nonextensible-applies-to-private",
     };
     return std::find(std::begin(kRefused), std::end(kRefused), feature) != std::end(kRefused);
 }
@@ -131,7 +168,8 @@ bool starts_with_pattern(std::string_view path, std::string_view pattern) {
 
 }  // namespace
 
-std::string_view refused_behaviour(std::string_view path, const TestMetadata& m, const RunOutput& run) {
+std::string_view refused_behaviour(std::string_view path, const TestMetadata& m,
+                                   const RunOutput& run) {
     // Members and behaviours the engine leaves out although the suite tests
     // them under a feature it otherwise offers. A rule applies when the
     // test lies under `folder`, when its run says `message` (on standard
@@ -140,19 +178,23 @@ std::string_view refused_behaviour(std::string_view path, const TestMetadata& m,
     struct Rule {
         std::string_view folder, message, feature, reason;
     };
-    static constexpr std::string_view kLazy = "the engine has no lazy iterator methods (map, filter, take, drop, flatMap)";
+    static constexpr std::string_view kLazy =
+        "the engine has no lazy iterator methods (map, filter, take, drop, flatMap)";
     static constexpr std::string_view kProxyCall =
         "the engine calls no Proxy through Function.prototype or Reflect and constructs none";
     static constexpr std::string_view kDate = "the engine has no getYear, setYear or toGMTString";
     static constexpr std::string_view kSubclass = "the engine's Promise statics take no subclass";
-    static constexpr std::string_view kThen = "the engine's Promise combinators call no then of their inputs";
+    static constexpr std::string_view kThen =
+        "the engine's Promise combinators call no then of their inputs";
     static constexpr std::string_view kClose =
         "the engine's Promise combinators close the iterator when its next fails";
     static constexpr std::string_view kClassText =
         "the engine's toString of a class without a constructor of its own is a fixed text";
     static constexpr std::string_view kIndices = "the engine's RegExp matches carry no indices";
-    static constexpr std::string_view kProxyPrivate = "the engine keeps no private elements on a proxy";
-    static constexpr std::string_view kLookup = "the engine has no __lookupGetter__ or __lookupSetter__";
+    static constexpr std::string_view kProxyPrivate =
+        "the engine keeps no private elements on a proxy";
+    static constexpr std::string_view kLookup =
+        "the engine has no __lookupGetter__ or __lookupSetter__";
     static constexpr std::string_view kCallTarget =
         "the engine's parser refuses a call as an assignment target";
     static constexpr std::string_view kNamespaceExport =
@@ -163,9 +205,15 @@ std::string_view refused_behaviour(std::string_view path, const TestMetadata& m,
         {"built-ins/Iterator/prototype/take/", {}, {}, kLazy},
         {"built-ins/Iterator/prototype/drop/", {}, {}, kLazy},
         {"built-ins/Iterator/prototype/flatMap/", {}, {}, kLazy},
-        {"built-ins/Iterator/prototype/constructor/", {}, {}, "the engine has no Iterator.prototype.constructor"},
+        {"built-ins/Iterator/prototype/constructor/",
+         {},
+         {},
+         "the engine has no Iterator.prototype.constructor"},
         {"built-ins/Iterator/from/", {}, {}, "the engine has no Iterator.from"},
-        {"built-ins/ArrayBuffer/prototype/transfer", {}, {}, "the engine has no ArrayBuffer transfer"},
+        {"built-ins/ArrayBuffer/prototype/transfer",
+         {},
+         {},
+         "the engine has no ArrayBuffer transfer"},
         {"annexB/built-ins/Date/prototype/getYear/", {}, {}, kDate},
         {"annexB/built-ins/Date/prototype/setYear/", {}, {}, kDate},
         {"annexB/built-ins/Date/prototype/toGMTString/", {}, {}, kDate},
@@ -173,36 +221,93 @@ std::string_view refused_behaviour(std::string_view path, const TestMetadata& m,
         {{}, "Proxy.revocable not implemented", {}, "the engine has no revocable proxies"},
         {{}, "proxy private fields are not supported yet", {}, kProxyPrivate},
         {"language/*/class/elements/", "Expected a TypeError but got a Error", {}, kProxyPrivate},
-        {{}, "Class auto-accessors are not supported", {}, "the engine compiles no class auto-accessor"},
-        {"annexB/language/expressions/assignmenttargettype/", "Cannot assign to this expression", {}, kCallTarget},
+        {{},
+         "Class auto-accessors are not supported",
+         {},
+         "the engine compiles no class auto-accessor"},
+        {"annexB/language/expressions/assignmenttargettype/",
+         "Cannot assign to this expression",
+         {},
+         kCallTarget},
         // Single tests of a behaviour the engine settles otherwise.
-        {"language/*/class/elements/private-getter-is-not-a-own-property.js", "TypeError: not a function", {}, kLookup},
-        {"language/*/class/elements/private-setter-is-not-a-own-property.js", "TypeError: not a function", {}, kLookup},
-        {"annexB/language/eval-code/direct/var-env-lower-lex-catch-non-strict.js", "Redeclaration of variable", {},
+        {"language/*/class/elements/private-getter-is-not-a-own-property.js",
+         "TypeError: not a function",
+         {},
+         kLookup},
+        {"language/*/class/elements/private-setter-is-not-a-own-property.js",
+         "TypeError: not a function",
+         {},
+         kLookup},
+        {"annexB/language/eval-code/direct/var-env-lower-lex-catch-non-strict.js",
+         "Redeclaration of variable",
+         {},
          "the engine's eval declares no var over a catch parameter"},
-        {"language/literals/regexp/S7.8.5_", "Code unit: 9 ", {}, "the engine's RegExp source writes a tab as \\t"},
-        {"language/module-code/ambiguous-export-bindings/namespace-unambiguous-if-", {}, {}, kNamespaceExport},
-        {"language/module-code/eval-rqstd-order.js", {}, {}, "the engine loads re-exported modules after imported ones"},
-        {"language/module-code/top-level-await/rejection-order.js", {}, {},
+        {"language/literals/regexp/S7.8.5_",
+         "Code unit: 9 ",
+         {},
+         "the engine's RegExp source writes a tab as \\t"},
+        {"language/module-code/ambiguous-export-bindings/namespace-unambiguous-if-",
+         {},
+         {},
+         kNamespaceExport},
+        {"language/module-code/eval-rqstd-order.js",
+         {},
+         {},
+         "the engine loads re-exported modules after imported ones"},
+        {"language/module-code/top-level-await/rejection-order.js",
+         {},
+         {},
          "the engine rejects a module's asynchronous parents before its own evaluation promise"},
-        {"language/statements/async-generator/yield-star-return-then-getter-ticks.js", {}, {},
-         "the engine's yield* awaits a return value once, after looking up the inner return method"},
-        {"built-ins/Array/prototype/join/S15.4.4.5_A3.1_T2.js", {}, {},
+        {"language/statements/async-generator/yield-star-return-then-getter-ticks.js",
+         {},
+         {},
+         "the engine's yield* awaits a return value once, after looking up the inner return "
+         "method"},
+        {"built-ins/Array/prototype/join/S15.4.4.5_A3.1_T2.js",
+         {},
+         {},
          "the engine's join converts no separator for an empty array"},
-        {"built-ins/Date/prototype/toJSON/to-primitive-symbol.js", {}, {},
+        {"built-ins/Date/prototype/toJSON/to-primitive-symbol.js",
+         {},
+         {},
          "the engine's Date toJSON consults no Symbol.toPrimitive"},
-        {"built-ins/Function/prototype/toString/class-declaration-complex-heritage.js", {}, {}, kClassText},
-        {"built-ins/Function/prototype/toString/class-declaration-implicit-ctor.js", {}, {}, kClassText},
-        {"built-ins/Function/prototype/toString/class-expression-implicit-ctor.js", {}, {}, kClassText},
-        {"built-ins/Object/prototype/setPrototypeOf-with-non-circular-values", {}, {},
+        {"built-ins/Function/prototype/toString/class-declaration-complex-heritage.js",
+         {},
+         {},
+         kClassText},
+        {"built-ins/Function/prototype/toString/class-declaration-implicit-ctor.js",
+         {},
+         {},
+         kClassText},
+        {"built-ins/Function/prototype/toString/class-expression-implicit-ctor.js",
+         {},
+         {},
+         kClassText},
+        {"built-ins/Object/prototype/setPrototypeOf-with-non-circular-values",
+         {},
+         {},
          "the engine's Object.prototype takes a new prototype as any ordinary object does"},
-        {"built-ins/String/prototype/localeCompare/15.5.4.9_CE.js", {}, {},
+        {"built-ins/String/prototype/localeCompare/15.5.4.9_CE.js",
+         {},
+         {},
          "the engine's localeCompare orders code points without normalisation"},
-        {"built-ins/TypedArrayConstructors/ctors/no-species.js", {}, {}, "the engine has no __proto__"},
-        {"annexB/built-ins/RegExp/", "Code unit: d800", {}, "the engine's source text holds no lone surrogate"},
-        {"language/literals/regexp/", "Code unit: d800", {}, "the engine's source text holds no lone surrogate"},
-        {"built-ins/RegExp/named-groups/non-unicode-property-names-valid.js", {}, {},
-         "the engine's RegExp takes no literal character past U+FFFF in a group name without the u flag"},
+        {"built-ins/TypedArrayConstructors/ctors/no-species.js",
+         {},
+         {},
+         "the engine has no __proto__"},
+        {"annexB/built-ins/RegExp/",
+         "Code unit: d800",
+         {},
+         "the engine's source text holds no lone surrogate"},
+        {"language/literals/regexp/",
+         "Code unit: d800",
+         {},
+         "the engine's source text holds no lone surrogate"},
+        {"built-ins/RegExp/named-groups/non-unicode-property-names-valid.js",
+         {},
+         {},
+         "the engine's RegExp takes no literal character past U+FFFF in a group name without the u "
+         "flag"},
         {{}, "Promise subclassing is not supported", {}, kSubclass},
         {"built-ins/Promise/", "but got a Error", {}, kSubclass},
         {"built-ins/Promise/*/invoke-then", {}, {}, kThen},
@@ -210,7 +315,10 @@ std::string_view refused_behaviour(std::string_view path, const TestMetadata& m,
         {"built-ins/Promise/race/resolve-self.js", {}, {}, kThen},
         {"built-ins/Promise/*/iter-next-val-err-no-close.js", {}, {}, kClose},
         {"built-ins/Promise/*/iter-step-err-no-close.js", {}, {}, kClose},
-        {"built-ins/Promise/prototype/then/ctor-", {}, {}, "the engine's Promise.prototype.then reads no constructor"},
+        {"built-ins/Promise/prototype/then/ctor-",
+         {},
+         {},
+         "the engine's Promise.prototype.then reads no constructor"},
         {{}, "Not a callable value", "Proxy", kProxyCall},
         {{}, "Value is not callable", "Proxy", kProxyCall},
         {{}, "is not a constructor", "Proxy", kProxyCall},
@@ -226,7 +334,8 @@ std::string_view refused_behaviour(std::string_view path, const TestMetadata& m,
     for (const Rule& r : kRules) {
         if (!r.folder.empty() && !starts_with_pattern(path, r.folder)) continue;
         if (!r.message.empty() && !says(r.message)) continue;
-        if (!r.feature.empty() && std::find(m.features.begin(), m.features.end(), r.feature) == m.features.end())
+        if (!r.feature.empty() &&
+            std::find(m.features.begin(), m.features.end(), r.feature) == m.features.end())
             continue;
         return r.reason;
     }
@@ -251,21 +360,27 @@ std::string failure_reason(std::string_view path, const TestMetadata& m, const R
         }
         return "fault: the shell crashed with signal " + std::to_string(run.signal);
     }
-    if (line.find("the engine panicked") != std::string_view::npos) return "fault: the engine panicked";
+    if (line.find("the engine panicked") != std::string_view::npos)
+        return "fault: the engine panicked";
     std::string_view inner;
     if (between(line, "SyntaxError: ", " is not supported by the interpreter yet", inner))
         return "needs the instruction " + std::string(inner);
-    if (between(line, "TypeError: ", " is not supported", inner)) return "needs the builtin " + std::string(inner);
+    if (between(line, "TypeError: ", " is not supported", inner))
+        return "needs the builtin " + std::string(inner);
     // A constructor or namespace the realm lacks; a missing lower-case
     // name is a binding of the test itself, an open fault.
-    if (between(line, "ReferenceError: ", " is not defined", inner) && inner[0] >= 'A' && inner[0] <= 'Z')
+    if (between(line, "ReferenceError: ", " is not defined", inner) && inner[0] >= 'A' &&
+        inner[0] <= 'Z')
         return "needs the global " + std::string(inner);
     if (run.exit_code == kExitHarness) return "fault: a harness file fails";
-    if (m.negative && run.exit_code == kExitCompleted) return "fault: an expected error is not raised";
+    if (m.negative && run.exit_code == kExitCompleted)
+        return "fault: an expected error is not raised";
     if (m.negative) return "fault: a different error is raised";
-    if (m.has_flag("async") && run.exit_code == kExitCompleted) return "fault: an async test does not complete";
+    if (m.has_flag("async") && run.exit_code == kExitCompleted)
+        return "fault: an async test does not complete";
     const std::string_view name = error_name(line);
-    if (run.exit_code == kExitParse) return "fault: the source is refused (" + std::string(name) + ")";
+    if (run.exit_code == kExitParse)
+        return "fault: the source is refused (" + std::string(name) + ")";
     if (name.empty()) return "fault: " + verdict.detail;
     return "fault: " + std::string(name);
 }
@@ -282,7 +397,8 @@ FailureListResult parse_failure_list(std::string_view text) {
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']' || line.size() < 3) {
-                result.error = "line " + std::to_string(number) + ": a reason heading must be \"[reason]\"";
+                result.error =
+                    "line " + std::to_string(number) + ": a reason heading must be \"[reason]\"";
                 return result;
             }
             reason = std::string(line.substr(1, line.size() - 2));
@@ -293,7 +409,8 @@ FailureListResult parse_failure_list(std::string_view text) {
             return result;
         }
         if (!result.list.reasons.emplace(std::string(line), reason).second) {
-            result.error = "line " + std::to_string(number) + ": " + std::string(line) + " is listed twice";
+            result.error =
+                "line " + std::to_string(number) + ": " + std::string(line) + " is listed twice";
             return result;
         }
     }
@@ -315,7 +432,8 @@ std::string format_failure_list(const FailureList& list) {
     return out;
 }
 
-ListComparison compare_with_list(const FailureList& list, const std::map<std::string, bool>& passed) {
+ListComparison compare_with_list(const FailureList& list,
+                                 const std::map<std::string, bool>& passed) {
     ListComparison c;
     for (const auto& [path, pass] : passed) {
         const bool listed = list.reasons.contains(path);
@@ -348,10 +466,10 @@ std::string pass_figures(const std::map<std::string, bool>& passed, uint32_t dep
     };
     std::string out = "| folder | passed | tests | share |\n|---|---:|---:|---:|\n";
     for (const auto& [folder, row] : rows)
-        out += "| " + folder + " | " + std::to_string(row.first) + " | " + std::to_string(row.second) + " | " +
-               percent(row.first, row.second) + " |\n";
-    out += "| all | " + std::to_string(total_passed) + " | " + std::to_string(passed.size()) + " | " +
-           percent(total_passed, uint32_t(passed.size())) + " |\n";
+        out += "| " + folder + " | " + std::to_string(row.first) + " | " +
+               std::to_string(row.second) + " | " + percent(row.first, row.second) + " |\n";
+    out += "| all | " + std::to_string(total_passed) + " | " + std::to_string(passed.size()) +
+           " | " + percent(total_passed, uint32_t(passed.size())) + " |\n";
     return out;
 }
 

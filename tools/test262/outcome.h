@@ -14,11 +14,11 @@ namespace korva::test262 {
 
 // The shell's exit codes.
 inline constexpr int kExitCompleted = 0;
-inline constexpr int kExitUncaught = 1;     // an error reached the top while running
-inline constexpr int kExitParse = 2;        // the test's source did not parse or failed an early check
-inline constexpr int kExitResolution = 3;   // a module's requests did not load or link
-inline constexpr int kExitHarness = 4;      // a harness file failed
-inline constexpr int kExitUsage = 5;        // a bad command line or an unreadable file
+inline constexpr int kExitUncaught = 1;  // an error reached the top while running
+inline constexpr int kExitParse = 2;     // the test's source did not parse or failed an early check
+inline constexpr int kExitResolution = 3;  // a module's requests did not load or link
+inline constexpr int kExitHarness = 4;     // a harness file failed
+inline constexpr int kExitUsage = 5;       // a bad command line or an unreadable file
 
 struct RunOutput {
     bool timed_out = false;
@@ -43,13 +43,14 @@ bool is_refused_feature(std::string_view feature);
 
 // A behaviour the engine leaves out by design that the failing run of the
 // test at `path` (relative to the suite's test folder) shows; empty: none.
-std::string_view refused_behaviour(std::string_view path, const TestMetadata& metadata, const RunOutput& run);
+std::string_view refused_behaviour(std::string_view path, const TestMetadata& metadata,
+                                   const RunOutput& run);
 
 // The reason a failing run is listed under: a refused feature or
 // behaviour, a missing builtin or instruction, a time-out, a crash, else
 // the kind of the error.
-std::string failure_reason(std::string_view path, const TestMetadata& metadata, const RunOutput& run,
-                           const Verdict& verdict);
+std::string failure_reason(std::string_view path, const TestMetadata& metadata,
+                           const RunOutput& run, const Verdict& verdict);
 
 // The list of tests that fail: groups headed "[reason]", then one test
 // path a line (relative to the suite's test folder). "#" starts a comment.
@@ -70,7 +71,8 @@ struct ListComparison {
     std::vector<std::string> new_failures;
     std::vector<std::string> new_passes;
 };
-ListComparison compare_with_list(const FailureList& list, const std::map<std::string, bool>& passed);
+ListComparison compare_with_list(const FailureList& list,
+                                 const std::map<std::string, bool>& passed);
 
 // Pass figures by the first `depth` folders of each path, as a Markdown
 // table with a total row.

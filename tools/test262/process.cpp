@@ -54,12 +54,14 @@ RunOutput run_process(const std::vector<std::string>& argv, const ProcessLimits&
         result.exit_code = 127;
         return result;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeout_ms);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeout_ms);
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     int open_streams = 2;
     char buffer[8192];
     while (open_streams > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             break;
@@ -75,7 +77,8 @@ RunOutput run_process(const std::vector<std::string>& argv, const ProcessLimits&
                 --open_streams;
                 continue;
             }
-            append_capped(&f == &fds[0] ? result.out : result.err, buffer, size_t(n), limits.output_bytes);
+            append_capped(&f == &fds[0] ? result.out : result.err, buffer, size_t(n),
+                          limits.output_bytes);
         }
     }
     for (pollfd& f : fds)

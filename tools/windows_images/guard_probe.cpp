@@ -28,7 +28,8 @@ __attribute__((noinline)) int overrun_fortified(const char* text, size_t length)
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     static const char text[256] = "abcd";
-    const size_t past = 16 + std::strlen(argv[1]) * 8;  // beyond the buffers, not known when compiling
+    const size_t past =
+        16 + std::strlen(argv[1]) * 8;  // beyond the buffers, not known when compiling
     if (std::strcmp(argv[1], "stack") == 0) return overrun_frame(text, past);
     if (std::strcmp(argv[1], "fortified") == 0) return overrun_fortified(text, past);
     if (std::strcmp(argv[1], "guard") == 0) {

@@ -20,8 +20,8 @@ struct Image {
 };
 
 const Image kImages[] = {
-    {MW_HELPER_PROGRAM, "MarvolenWidgetHelper", "Marvolen Desktop widget helper", "7.5.3.0", 0x00070005,
-     0x00030000},
+    {MW_HELPER_PROGRAM, "MarvolenWidgetHelper", "Marvolen Desktop widget helper", "7.5.3.0",
+     0x00070005, 0x00030000},
     {MW_UPDATER_BINARY, "Updater", "Marvolen Desktop updater", "0.1.0.0", 0x00000001, 0x00000000},
 };
 
@@ -48,8 +48,8 @@ Outcome run_probe(const char* argument) {
     for (char& c : program) c = c == '/' ? '\\' : c;
     std::string line = "\"" + program + "\" " + argument;
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &process);
+    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &start, &process);
     CloseHandle(write_end);
     Outcome outcome;
     if (!started) {
@@ -58,7 +58,8 @@ Outcome run_probe(const char* argument) {
     }
     char buffer[256];
     DWORD n = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0) outcome.output.append(buffer, n);
+    while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        outcome.output.append(buffer, n);
     CloseHandle(read_end);
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &outcome.exit_code);
@@ -67,7 +68,9 @@ Outcome run_probe(const char* argument) {
     return outcome;
 }
 
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 std::string narrow(const wchar_t* text) {
     std::string out;
@@ -120,7 +123,8 @@ TEST(ShippedImages, CarryTheirVersionAndNames) {
         for (const auto& [key, expected] : texts) {
             const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
             wchar_t* value = nullptr;
-            ASSERT_TRUE(VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
+            ASSERT_TRUE(VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&value),
+                                       &length))
                 << image.name << ": " << narrow(key);
             EXPECT_EQ(narrow(value), expected) << image.name << ": " << narrow(key);
         }
@@ -137,16 +141,21 @@ TEST(ShippedImages, HaveAManifestRunningAsInvokerOnWindows7To11) {
         "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
     };
     for (const Image& image : kImages) {
-        HMODULE module = LoadLibraryExA(image.path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        HMODULE module = LoadLibraryExA(image.path, nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr) << image.name;
-        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+        HRSRC found =
+            FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
         ASSERT_NE(found, nullptr) << image.name << ": no manifest";
         HGLOBAL loaded = LoadResource(module, found);
-        const std::string manifest(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found));
+        const std::string manifest(static_cast<const char*>(LockResource(loaded)),
+                                   SizeofResource(module, found));
         FreeLibrary(module);
-        for (const char* text : wanted) EXPECT_NE(manifest.find(text), std::string::npos) << image.name << ": " << text;
-        EXPECT_NE(manifest.find("name=\"Marvolen." + image.name + "\" version=\"" + image.version + "\""),
-                  std::string::npos)
+        for (const char* text : wanted)
+            EXPECT_NE(manifest.find(text), std::string::npos) << image.name << ": " << text;
+        EXPECT_NE(
+            manifest.find("name=\"Marvolen." + image.name + "\" version=\"" + image.version + "\""),
+            std::string::npos)
             << manifest;
     }
 }

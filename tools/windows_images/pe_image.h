@@ -27,7 +27,7 @@ struct CodeView {
 };
 
 class PeFile {
-public:
+  public:
     // Reads the headers and the section table; the rest of the file is read
     // when asked for (a debug file is hundreds of megabytes).
     explicit PeFile(const std::string& path) : in_(path, std::ios::binary) {
@@ -63,7 +63,9 @@ public:
     uint32_t time_date_stamp() const { return u32(nt_ + 8); }
     uint32_t size_of_image() const { return u32(nt_ + 24 + 56); }
     // The image version of the optional header, major in the high half.
-    uint32_t image_version() const { return uint32_t(u16(nt_ + 24 + 44)) << 16 | u16(nt_ + 24 + 46); }
+    uint32_t image_version() const {
+        return uint32_t(u16(nt_ + 24 + 44)) << 16 | u16(nt_ + 24 + 46);
+    }
 
     const Section* section(const std::string& name) const {
         for (const Section& s : sections_)
@@ -110,7 +112,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     uint16_t u16(size_t at) const {
         if (at + 2 > bytes_.size()) return 0;
         return uint16_t(uint8_t(bytes_[at]) | uint8_t(bytes_[at + 1]) << 8);
@@ -150,7 +152,8 @@ private:
     }
     std::optional<uint32_t> file_offset(uint32_t rva) const {
         for (const Section& s : sections_)
-            if (rva >= s.virtual_address && rva < s.virtual_address + s.raw_size && s.raw_offset != 0)
+            if (rva >= s.virtual_address && rva < s.virtual_address + s.raw_size &&
+                s.raw_offset != 0)
                 return s.raw_offset + (rva - s.virtual_address);
         return std::nullopt;
     }
@@ -181,7 +184,8 @@ inline std::optional<uint32_t> file_crc32(const std::string& path) {
     while (in) {
         in.read(piece.data(), std::streamsize(piece.size()));
         const std::streamsize n = in.gcount();
-        for (std::streamsize i = 0; i < n; ++i) crc = table[(crc ^ uint8_t(piece[i])) & 0xFF] ^ (crc >> 8);
+        for (std::streamsize i = 0; i < n; ++i)
+            crc = table[(crc ^ uint8_t(piece[i])) & 0xFF] ^ (crc >> 8);
     }
     return ~crc;
 }

@@ -9,7 +9,7 @@ namespace updater::testing {
 namespace {
 
 class Apply : public UpdaterTest {
-protected:
+  protected:
     void SetUp() override {
         ctx.debugMode = true;
         openDebugLog(ctx);
@@ -145,8 +145,17 @@ TEST_F(Apply, VersionFileFieldsAndDamage) {
         uint32_t length;
         std::string display;
     } cases[] = {
-        {"full", versionFile(42, 10, std::string("1\0.\0" "2\0.\0" "3\0", 10)), 42, 10,
-         std::string("1\0.\0" "2\0.\0" "3\0", 10)},
+        {"full",
+         versionFile(42, 10,
+                     std::string("1\0.\0"
+                                 "2\0.\0"
+                                 "3\0",
+                                 10)),
+         42, 10,
+         std::string("1\0.\0"
+                     "2\0.\0"
+                     "3\0",
+                     10)},
         {"ends at 0x7FFFFFFE", versionFile(0x7FFFFFFE, 99, "ignored"), 0x7FFFFFFE, 0, ""},
         {"ends at 0x7FFFFFFF", versionFile(0x7FFFFFFF, 99, ""), 0x7FFFFFFF, 0, ""},
         {"display length 64", versionFile(42, 64, std::string(64, 'x')), 0, 64, ""},
@@ -181,10 +190,18 @@ TEST_F(Apply, ATargetHeldWithDeleteSharingIsMovedAside) {
     const std::string old = u8(ctx.updateTo) + "Marvolen.exe.old";
     const Case cases[] = {
         {"an administrator", true, false, true, true, {}},
-        {"a user", false, false, false, false,
-         {"Could not schedule the deletion of '" + old + "' at the next restart.",
-          "Error code: 5", "Deleted '" + old + "' once it is closed."}},
-        {"a user, the old file undeletable", false, true, false, true,
+        {"a user",
+         false,
+         false,
+         false,
+         false,
+         {"Could not schedule the deletion of '" + old + "' at the next restart.", "Error code: 5",
+          "Deleted '" + old + "' once it is closed."}},
+        {"a user, the old file undeletable",
+         false,
+         true,
+         false,
+         true,
          {"Could not schedule the deletion of '" + old + "' at the next restart.",
           "Could not delete '" + old + "'; it stays.", "Error code: 32"}},
     };
@@ -221,18 +238,19 @@ TEST_F(Apply, ATargetHeldWithDeleteSharingIsMovedAside) {
             EXPECT_TRUE(d::endsWithIgnoreAsciiCase(pending[0], u"\\app\\Marvolen.exe.old"));
         }
         std::vector<std::string> l = lines();
-        EXPECT_TRUE(contains(l, "Replaced the shared target aside: " + u8(ctx.updateTo) + "Marvolen.exe"));
+        EXPECT_TRUE(
+            contains(l, "Replaced the shared target aside: " + u8(ctx.updateTo) + "Marvolen.exe"));
         for (const std::string& line : c.logged) EXPECT_TRUE(contains(l, line)) << line;
         if (c.logged.empty()) {
-            EXPECT_FALSE(contains(l, "Could not schedule the deletion of '" + old +
-                                         "' at the next restart."));
+            EXPECT_FALSE(contains(
+                l, "Could not schedule the deletion of '" + old + "' at the next restart."));
         }
         EXPECT_TRUE(os.sleeps.empty());
     }
 }
 
 class HeldTarget : public Apply {
-protected:
+  protected:
     void SetUp() override {
         Apply::SetUp();
         write("mupdates/ready/Marvolen.exe", "new client");
@@ -242,7 +260,8 @@ protected:
         ASSERT_NE(holder, d::kInvalidHandle);
     }
     std::u16string boxText() {
-        return u"Failed to update Marvolen :(\nCould not copy:\nmupdates\\ready\\Marvolen.exe\nTo:\n" +
+        return u"Failed to update Marvolen :(\nCould not "
+               u"copy:\nmupdates\\ready\\Marvolen.exe\nTo:\n" +
                ctx.updateTo +
                u"Marvolen.exe\nError code: 32\nError message: The process cannot access the "
                u"file because it is being used by another process.\r\n";
@@ -313,7 +332,9 @@ TEST_F(Apply, ListingAndFolderErrorsEndTheUpdate) {
         {"queued folder vanishes",
          [this] {
              os.beforeListing = u"sub";
-             os.beforeListingHook = [this] { std::filesystem::remove_all(at("mupdates/ready/sub")); };
+             os.beforeListingHook = [this] {
+                 std::filesystem::remove_all(at("mupdates/ready/sub"));
+             };
          },
          "Error: failed to find update files :(", u"Failed to find update files\nError code: 3\n"},
         {"folder cannot be made",

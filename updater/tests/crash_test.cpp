@@ -15,7 +15,7 @@ int32_t previousFilter(d::ExceptionPointers*) {
 }
 
 class Crash : public UpdaterTest {
-protected:
+  protected:
     void SetUp() override {
         os.localTime = d::SystemTime{2024, 3, 2, 5, 7, 8, 9, 0};
         os.moduleFileName = folder() + u"Updater.exe";

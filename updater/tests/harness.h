@@ -31,7 +31,7 @@ struct Start {
 };
 
 class FakeDesktop : public d::LinuxDesktop {
-public:
+  public:
     using LinuxDesktop::LinuxDesktop;
 
     // GetModuleFileNameW answers this path when set.
@@ -197,7 +197,7 @@ public:
 
 // The current folder is a fresh installation folder for each test.
 class UpdaterTest : public ::testing::Test {
-protected:
+  protected:
     UpdaterTest() {
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(install.path());
@@ -215,12 +215,11 @@ protected:
     // The lines of the single debug log, decoded from UTF-16LE.
     std::vector<std::string> logLines() const { return logLinesIn(install.path()); }
 
-public:
+  public:
     static std::vector<std::string> logLinesIn(const std::string& folder);
     static std::string logBytes(const std::string& folder);
 
-protected:
-
+  protected:
     std::vector<d::MessageBoxRecord> boxes() const { return state.messageBoxes(); }
 
     TempFolder install;
@@ -229,7 +228,7 @@ protected:
     FakeDesktop os{u"Updater.exe", d::DesktopState(stateDir.path())};
     Context ctx{os};
 
-private:
+  private:
     std::filesystem::path previous_;
 };
 

@@ -6,7 +6,7 @@ namespace updater::testing {
 namespace {
 
 class Log : public UpdaterTest {
-protected:
+  protected:
     void SetUp() override {
         os.localTime = d::SystemTime{2024, 1, 3, 31, 23, 59, 59, 0};
         ctx.debugMode = true;

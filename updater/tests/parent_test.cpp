@@ -10,7 +10,7 @@ namespace updater::testing {
 namespace {
 
 class Parent : public UpdaterTest {
-protected:
+  protected:
     void SetUp() override {
         ctx.debugMode = true;
         openDebugLog(ctx);
@@ -34,7 +34,9 @@ protected:
         children_.push_back(pid);
         return pid;
     }
-    uint64_t created(pid_t pid) { return d::processCreationTime(static_cast<uint32_t>(pid)).value(); }
+    uint64_t created(pid_t pid) {
+        return d::processCreationTime(static_cast<uint32_t>(pid)).value();
+    }
     // How the child ended: -1 while it still runs.
     int endSignal(pid_t pid) {
         int status = 0;
@@ -47,7 +49,7 @@ protected:
         return logLines();
     }
 
-private:
+  private:
     std::vector<pid_t> children_;
 };
 
@@ -65,9 +67,8 @@ TEST_F(Parent, AProcessThatIsGoneNeedsNoWait) {
     waitpid(pid, nullptr, 0);
     endSignal(pid);
     EXPECT_EQ(waitForUpdateParent(ctx, static_cast<uint32_t>(pid), when), 0u);
-    EXPECT_EQ(lines(), std::vector<std::string>{"Waiting for update parent " +
-                                                std::to_string(pid) + " (created " +
-                                                std::to_string(when) + ")."});
+    EXPECT_EQ(lines(), std::vector<std::string>{"Waiting for update parent " + std::to_string(pid) +
+                                                " (created " + std::to_string(when) + ")."});
     EXPECT_TRUE(os.waitTimeouts.empty());
 }
 
@@ -111,11 +112,20 @@ TEST_F(Parent, OutcomesOfTheTerminationPath) {
         uint32_t result;
     } cases[] = {
         {"still running after termination", {d::kWaitTimeout, d::kWaitTimeout}, false, {}, 1460},
-        {"termination refused, parent keeps running", {d::kWaitTimeout, d::kWaitTimeout}, true,
-         {}, d::kErrorAccessDenied},
-        {"termination refused, parent ends anyway", {d::kWaitTimeout, d::kWaitObject0}, true, {},
+        {"termination refused, parent keeps running",
+         {d::kWaitTimeout, d::kWaitTimeout},
+         true,
+         {},
+         d::kErrorAccessDenied},
+        {"termination refused, parent ends anyway",
+         {d::kWaitTimeout, d::kWaitObject0},
+         true,
+         {},
          0},
-        {"second open refused", {d::kWaitTimeout}, false, {0, d::kErrorAccessDenied},
+        {"second open refused",
+         {d::kWaitTimeout},
+         false,
+         {0, d::kErrorAccessDenied},
          d::kErrorAccessDenied},
         {"first open refused", {}, false, {d::kErrorAccessDenied}, d::kErrorAccessDenied},
     };

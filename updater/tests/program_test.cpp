@@ -14,11 +14,10 @@ namespace updater::testing {
 namespace {
 
 class Program : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::copy_file(MW_UPDATER_BINARY, install / "Updater.exe");
-        std::filesystem::permissions(install / "Updater.exe",
-                                     std::filesystem::perms::owner_all);
+        std::filesystem::permissions(install / "Updater.exe", std::filesystem::perms::owner_all);
         writeClient(install / "Marvolen.exe");
     }
 
@@ -76,8 +75,8 @@ TEST_F(Program, AFailedUpdateExitsWithOne) {
 TEST_F(Program, ABadHandOffPairWaitsForNothing) {
     EXPECT_EQ(exitCode({"-debug", "-update", "-finishprocess", "12"}), 0);
     std::vector<std::string> lines = log();
-    EXPECT_TRUE(contains(lines,
-                         "Invalid update process arguments; continuing without process handoff."));
+    EXPECT_TRUE(
+        contains(lines, "Invalid update process arguments; continuing without process handoff."));
     for (const std::string& l : lines) EXPECT_EQ(l.find("Waiting"), std::string::npos);
     EXPECT_FALSE(clientRecord(install.path()).empty());
 }
@@ -92,8 +91,8 @@ TEST_F(Program, ATargetHeldByAnotherProcessIsMovedAside) {
                                  d::kFileShareRead | d::kFileShareDelete, d::kOpenExisting, 0);
     ASSERT_NE(holder, d::kInvalidHandle);
     EXPECT_EQ(exitCode({"-debug", "-update"}), 0);
-    EXPECT_TRUE(contains(log(), "Replaced the shared target aside: " + install.path() +
-                                    "/Marvolen.exe"));
+    EXPECT_TRUE(
+        contains(log(), "Replaced the shared target aside: " + install.path() + "/Marvolen.exe"));
     EXPECT_EQ(readText(path("Marvolen.exe.old")), "old client");
     EXPECT_EQ(state.pendingDeletes().size(), 1u);
     // The new client runs.
@@ -110,7 +109,11 @@ TEST_F(Program, ASuccessfulUpdateRewritesTheUninstallEntry) {
         bytes.push_back(static_cast<uint8_t>(c >> 8));
     }
     state.setRegistryValue(key, u"InstallLocation", d::kRegSz, bytes);
-    std::string version("\x05\0\0\0\x06\0\0\0" "3\0.\0" "1\0", 14);
+    std::string version(
+        "\x05\0\0\0\x06\0\0\0"
+        "3\0.\0"
+        "1\0",
+        14);
     d::testing::writeText(path("mupdates/ready/mdata/version"), version);
     d::testing::writeText(path("mupdates/ready/notes.txt"), "notes");
     EXPECT_EQ(exitCode({"-update"}), 0);
@@ -134,8 +137,8 @@ TEST_F(Program, ACrashWritesItsDumpBesideTheUpdater) {
         while (true) pause();
     }
     uint64_t created = d::processCreationTime(static_cast<uint32_t>(parent)).value();
-    pid_t updater = start({"-debug", "-update", "-finishprocess", std::to_string(parent),
-                           std::to_string(created)});
+    pid_t updater = start(
+        {"-debug", "-update", "-finishprocess", std::to_string(parent), std::to_string(created)});
     // Crash it while it waits for the parent. A loaded machine can take seconds to start it,
     // so the wait is long; it ends as soon as the line is there.
     bool waiting = false;

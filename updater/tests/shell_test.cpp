@@ -10,7 +10,7 @@ namespace {
 
 // Runs with "-writeprotected" naming the installation folder.
 class ShellRoute : public UpdaterTest {
-protected:
+  protected:
     int32_t runWriteProtected(const std::u16string& more = u"") {
         std::u16string line = d::quoteProgramName(folder() + u"Updater.exe") +
                               u" -debug -writeprotected " + d::quoteArgument(folder()) + more;
@@ -32,7 +32,8 @@ TEST_F(ShellRoute, TheShellStartsTheClientWithoutNoUpdate) {
     state.writeSettings({"shell running"});
     EXPECT_EQ(runWriteProtected(u" -autostart -key \"a b\""), 0);
     EXPECT_TRUE(desk->starts.empty());  // no plain start
-    EXPECT_EQ(clientRecord(install.path()), install.path() + "\n[-autostart]\n[-debug]\n[-key]\n[a b]\n");
+    EXPECT_EQ(clientRecord(install.path()),
+              install.path() + "\n[-autostart]\n[-debug]\n[-key]\n[a b]\n");
     std::vector<std::string> lines = logLines();
     EXPECT_TRUE(contains(lines, "Trying to run un-elevated through the desktop shell.."));
     EXPECT_TRUE(contains(lines, "Executed un-elevated through the desktop shell."));
@@ -91,8 +92,8 @@ TEST_F(ShellRoute, ALaunchTheShellRefusesIsLoggedWithItsCode) {
     state.writeSettings({"shell running", "shell fail execute 80070005"});
     EXPECT_EQ(runWriteProtected(), 0);
     std::vector<std::string> lines = logLines();
-    auto it = std::find(lines.begin(), lines.end(),
-                        "The desktop shell did not execute the new version.");
+    auto it =
+        std::find(lines.begin(), lines.end(), "The desktop shell did not execute the new version.");
     ASSERT_NE(it, lines.end());
     ASSERT_LT(it + 2, lines.end());
     EXPECT_EQ(*(it + 1), "Error code: 2147942405");

@@ -8,7 +8,7 @@ namespace {
 
 // A bench whose command line is set before the run.
 class Run : public UpdaterTest {
-protected:
+  protected:
     int32_t run(const std::u16string& line) {
         desk = std::make_unique<FakeDesktop>(line, d::DesktopState(stateDir.path()));
         // One log name for every run of a test: a later run replaces the log.
@@ -40,8 +40,10 @@ TEST_F(Run, SwitchesMatchWholeArgumentsIgnoringCase) {
         const char16_t* switches;
         bool needUpdate;
     } cases[] = {
-        {u"-UPDATE -debug", true}, {u"-Update -debug", true},
-        {u"--update -debug", false}, {u"-update=1 -debug", false},
+        {u"-UPDATE -debug", true},
+        {u"-Update -debug", true},
+        {u"--update -debug", false},
+        {u"-update=1 -debug", false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(at("DebugLogs"));
@@ -289,7 +291,7 @@ TEST_F(Run, ALibrarySearchThatCannotBeRestrictedStopsIt) {
 }
 
 class DllCheck : public Run {
-protected:
+  protected:
     void SetUp() override {
         state.writeSettings({"procedure missing SetDefaultDllDirectories"});
         configure = [this](FakeDesktop& f) { f.moduleFileName = folder() + u"Updater.exe"; };

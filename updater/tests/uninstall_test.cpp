@@ -19,7 +19,7 @@ std::vector<uint8_t> utf16(std::u16string_view text, bool terminator = true) {
 }
 
 class Uninstall : public UpdaterTest {
-protected:
+  protected:
     void SetUp() override {
         ctx.debugMode = true;
         openDebugLog(ctx);
@@ -73,7 +73,7 @@ TEST_F(Uninstall, WritesEveryValueWithItsLength) {
         EXPECT_EQ(v->data, utf16(w.text)) << d::toUtf8(w.name);
     }
     EXPECT_EQ(lines(), (std::vector<std::string>{"Updating registry..",
-                                                  "Checking registry install location.."}));
+                                                 "Checking registry install location.."}));
 }
 
 TEST_F(Uninstall, TheDisplayVersionLosesAnOddLastByte) {
@@ -83,7 +83,8 @@ TEST_F(Uninstall, TheDisplayVersionLosesAnOddLastByte) {
     } cases[] = {
         {{'1', 0, '.', 0, '2', 0, 'x'}, {'1', 0, '.', 0, '2', 0, 0, 0}},
         {{}, {0, 0}},
-        {std::vector<uint8_t>(63, 'a'), [] {
+        {std::vector<uint8_t>(63, 'a'),
+         [] {
              std::vector<uint8_t> v(62, 'a');
              v.insert(v.end(), {0, 0});
              return v;
@@ -133,13 +134,14 @@ TEST_F(Uninstall, InstallLocationsThatKeepTheEntryUnchanged) {
         {"fills the buffer without a terminator", true, d::kRegSz,
          utf16(std::u16string(4096, u'a'), false), false},
         {"expandable", true, d::kRegExpandSz, utf16(u"%MW_TEST_INSTALL%/"), true},
-        {"with dots and no separator at the end", true, d::kRegSz,
-         utf16(folder() + u"sub/.."), true},
+        {"with dots and no separator at the end", true, d::kRegSz, utf16(folder() + u"sub/.."),
+         true},
         {"in another letter case", true, d::kRegSz,
          utf16(d::fromUtf8(install.path() + "/").substr(0, 1) +
                [this] {
                    std::u16string rest = folder().substr(1);
-                   for (char16_t& c : rest) c = static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - 32 : c);
+                   for (char16_t& c : rest)
+                       c = static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - 32 : c);
                    return rest;
                }()),
          true},
@@ -152,14 +154,16 @@ TEST_F(Uninstall, InstallLocationsThatKeepTheEntryUnchanged) {
         EXPECT_EQ(value(u"DisplayVersion") != nullptr, c.written) << c.name;
     }
     unsetenv("MW_TEST_INSTALL");
-    EXPECT_TRUE(contains(lines(), "Install location '\\elsewhere\\Marvolen\\' is not the updated "
-                                  "folder '" +
-                                      [this] {
-                                          std::string f = install.path() + "/";
-                                          std::replace(f.begin(), f.end(), '/', '\\');
-                                          return f;
-                                      }() +
-                                      "'; registry left alone."));
+    EXPECT_TRUE(contains(
+        lines(),
+        "Install location '\\elsewhere\\Marvolen\\' is not the updated "
+        "folder '" +
+            [this] {
+                std::string f = install.path() + "/";
+                std::replace(f.begin(), f.end(), '/', '\\');
+                return f;
+            }() +
+            "'; registry left alone."));
 }
 
 }  // namespace

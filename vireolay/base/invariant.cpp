@@ -5,7 +5,7 @@
 namespace vireolay {
 
 void invariant_failed(std::string_view place) {
-  platform::fatal_stop("vireolay: broken invariant: ", place);
+    platform::fatal_stop("vireolay: broken invariant: ", place);
 }
 
 }  // namespace vireolay

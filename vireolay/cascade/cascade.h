@@ -42,7 +42,8 @@ bool has_var_references(const DeclarationStore& store);
 // The element's attributes other than "class" against `attributes` (whose
 // own "class" entry is compared like any other), names and values byte for
 // byte.
-bool attributes_equal_except_class(const Document& document, ElementId element, const AttributeMap& attributes);
+bool attributes_equal_except_class(const Document& document, ElementId element,
+                                   const AttributeMap& attributes);
 bool attributes_equal(const AttributeMap& first, const AttributeMap& second);
 
 // Offers every rule of `rules` to the element and its descendants (text
@@ -85,12 +86,12 @@ inline constexpr uint32_t kMaxGeneratedBytes = 1048576;
 
 // Links `node` under the generated box when the budget admits
 // `byte_length` more bytes.
-bool adopt_generated(Document& document, const PatchOptions& options, ElementId pseudo, ElementId node,
-                     uint32_t byte_length);
+bool adopt_generated(Document& document, const PatchOptions& options, ElementId pseudo,
+                     ElementId node, uint32_t byte_length);
 // Adds a text as word and white-space nodes, decoding "\" escapes of up to
 // four letters and digits when asked; false once an adoption was refused.
-bool add_generated_text(Document& document, const PatchOptions& options, ElementId pseudo, std::string_view text,
-                        bool decode_escapes);
+bool add_generated_text(Document& document, const PatchOptions& options, ElementId pseudo,
+                        std::string_view text, bool decode_escapes);
 // Adds the opening or closing quotation mark for the nesting depth of q
 // elements around the originating element.
 bool add_quote(Document& document, const PatchOptions& options, ElementId pseudo, bool open);
@@ -102,7 +103,8 @@ std::string css_escape_code_point_text(std::string_view text);
 // The author's declared value of a property that keeps a raw copy, as CSS
 // text; empty for other properties, for nodes that are no element box and
 // when nothing is declared.
-std::string property_text(const Document& document, StringTable& names, ElementId element, std::string_view name);
+std::string property_text(const Document& document, StringTable& names, ElementId element,
+                          std::string_view name);
 
 // Replays the recorded rules of the element's subtree (children first)
 // without matching the sheets again, after a state or media change.
@@ -110,13 +112,14 @@ void reapply_rules(Document& document, const PatchOptions& options, ElementId el
 void reapply_matched_rules(Document& document, const PatchOptions& options, ElementId element);
 
 struct CounterEntry {
-  StringId name = names::kEmpty;
-  int32_t value = 0;
+    StringId name = names::kEmpty;
+    int32_t value = 0;
 };
 // The words of counter-reset or counter-increment as at most 16 entries; a
 // name followed by a word of ASCII digits takes that number (clamped to
 // 32 bits), any other name takes `default_value`.
-std::vector<CounterEntry> parse_counter_list(StringTable& names, const std::vector<std::string>& items,
+std::vector<CounterEntry> parse_counter_list(StringTable& names,
+                                             const std::vector<std::string>& items,
                                              int32_t default_value);
 
 // Parses a sheet text and appends its rules to the master or the author

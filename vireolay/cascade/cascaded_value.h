@@ -13,15 +13,15 @@ namespace vireolay::cascade {
 
 // The winner so far of a walk over rules.
 struct CascadeWinner {
-  const CssValue* value = nullptr;
-  bool important = false;
+    const CssValue* value = nullptr;
+    bool important = false;
 };
 
 // Offers one rule to the walk: it replaces the winner when it declares the
 // property (with a value that is not none), is important or the winner is
 // not, its media hold and its selector matches the element itself.
-void offer_rule(CascadeWinner& winner, const MatchContext& context, ElementId element, StringId property,
-                const Selector& rule);
+void offer_rule(CascadeWinner& winner, const MatchContext& context, ElementId element,
+                StringId property, const Selector& rule);
 
 // The winner among every rule of the document's sheets, in the order the
 // sheets and their rules were added (master, author, then the extra

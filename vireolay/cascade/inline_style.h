@@ -30,24 +30,26 @@ inline constexpr uint32_t kMaxCachedKeyBytes = 1048576;
 // Safe to share between threads; parsing happens outside its lock. The
 // ordered map has no worst case that chosen keys could force.
 class StyleTextCache {
- public:
-  std::optional<std::vector<LoggedDeclaration>> find(std::string_view declaration, bool with_container) const;
-  void insert(std::string_view declaration, bool with_container, std::vector<LoggedDeclaration> changes);
-  size_t size() const;
+  public:
+    std::optional<std::vector<LoggedDeclaration>> find(std::string_view declaration,
+                                                       bool with_container) const;
+    void insert(std::string_view declaration, bool with_container,
+                std::vector<LoggedDeclaration> changes);
+    size_t size() const;
 
- private:
-  static std::string key(std::string_view declaration, bool with_container);
+  private:
+    static std::string key(std::string_view declaration, bool with_container);
 
-  mutable std::mutex lock_;
-  std::map<std::string, std::vector<LoggedDeclaration>, std::less<>> entries_;
-  uint32_t key_bytes_ = 0;  // inserted since the last clearing
+    mutable std::mutex lock_;
+    std::map<std::string, std::vector<LoggedDeclaration>, std::less<>> entries_;
+    uint32_t key_bytes_ = 0;  // inserted since the last clearing
 };
 
 // Stores the declarations of a style text into `store`; an inline
 // declaration replaces a sheet's one unless that is important and the
 // inline one is not. `container` may be null.
-void set_style_text(DeclarationStore& store, StringTable& names, StyleTextCache& cache, std::string_view text,
-                    const DocumentContainer* container);
+void set_style_text(DeclarationStore& store, StringTable& names, StyleTextCache& cache,
+                    std::string_view text, const DocumentContainer* container);
 
 // A dimension in a viewport unit (vw, vh, vmin, vmax and their d, l and s
 // forms) at any depth.

@@ -26,11 +26,11 @@ inline constexpr MatchFlags kAfter = 32;      // through the element's ::after b
 inline constexpr uint64_t kMaxSelectorSteps = 4'000'000;
 
 struct MatchContext {
-  uint64_t* steps = nullptr;  // the running pass's counter; null: no budget
-  const Document* document = nullptr;
-  const StringTable* names = nullptr;
-  uint8_t prune_ancestors = 0;
-  uint8_t free_wide_sibling_scan = 0;
+    uint64_t* steps = nullptr;  // the running pass's counter; null: no budget
+    const Document* document = nullptr;
+    const StringTable* names = nullptr;
+    uint8_t prune_ancestors = 0;
+    uint8_t free_wide_sibling_scan = 0;
 };
 
 // Without `evaluate_state` pseudo-classes count as matching and add
@@ -38,12 +38,13 @@ struct MatchContext {
 MatchFlags matches(const MatchContext& context, ElementId element, const Selector& selector,
                    bool evaluate_state);
 // The rightmost compound alone.
-MatchFlags matches_compound(const MatchContext& context, ElementId element, const Selector& selector,
-                            bool evaluate_state);
+MatchFlags matches_compound(const MatchContext& context, ElementId element,
+                            const Selector& selector, bool evaluate_state);
 
 bool match_attribute(const StringTable& names, const Document& document, ElementId element,
                      const SimpleSelector& selector);
-bool match_pseudo_class(const MatchContext& context, ElementId element, const SimpleSelector& selector);
+bool match_pseudo_class(const MatchContext& context, ElementId element,
+                        const SimpleSelector& selector);
 
 // :lang() without a lang attribute in the ancestry.
 bool language_is(const Document& document, std::string_view text);

@@ -22,13 +22,13 @@ namespace vireolay::computed {
 // options of the document's owner and the element. The element's own
 // ElementStyle is not read through it: the driver has moved it out.
 struct StyleContext {
-  const Document* document = nullptr;
-  const PatchOptions* options = nullptr;
-  ElementId element = 0;
-  // The document whose font cache the font step fills and whose
-  // backdrop-filter flag the effects step sets; without one the element
-  // gets no font handle and keeps its metrics.
-  Document* font_owner = nullptr;
+    const Document* document = nullptr;
+    const PatchOptions* options = nullptr;
+    ElementId element = 0;
+    // The document whose font cache the font step fills and whose
+    // backdrop-filter flag the effects step sets; without one the element
+    // gets no font handle and keeps its metrics.
+    Document* font_owner = nullptr;
 };
 
 // Overwrites every field of `style` that the pass owns from the element's
@@ -82,8 +82,8 @@ css_length::PxContext length_context_for(const ElementStyle& style, const StyleC
 // the element: important beats normal, then the last matching rule; rules
 // in @layer blocks and rules whose media do not match are skipped. "Not
 // declared" when none qualifies.
-CssValue sheet_cascaded_value(const PatchOptions& options, const Document& document, ElementId element,
-                              StringId property);
+CssValue sheet_cascaded_value(const PatchOptions& options, const Document& document,
+                              ElementId element, StringId property);
 
 // var() substitution.
 inline constexpr uint32_t kVarBudget = 16384;  // values inserted per element
@@ -92,44 +92,45 @@ inline constexpr uint32_t kVarBudget = 16384;  // values inserted per element
 inline constexpr size_t kMaxVarDepth = 256;
 
 struct VarState {
-  uint32_t budget = kVarBudget;
-  bool failed = false;
-  bool exhausted = false;  // stays set for the rest of the element
-  // When not 0, the deepest nesting of var() expansions, functions and
-  // blocks that is substituted (the given list is depth 0); deeper fails.
-  uint32_t depth_limit = 0;
-  // Fallbacks holding a bad string or url, or "!", ")", ";", "]" or "}" at
-  // their top level (or a stray closer in a nested function or block), fail.
-  bool check_fallbacks = false;
+    uint32_t budget = kVarBudget;
+    bool failed = false;
+    bool exhausted = false;  // stays set for the rest of the element
+    // When not 0, the deepest nesting of var() expansions, functions and
+    // blocks that is substituted (the given list is depth 0); deeper fails.
+    uint32_t depth_limit = 0;
+    // Fallbacks holding a bad string or url, or "!", ")", ";", "]" or "}" at
+    // their top level (or a stray closer in a nested function or block), fail.
+    bool check_fallbacks = false;
 };
 
 // Custom properties from the element's own declarations, then from its
 // ancestors nearest first. initial, unset and revert make a property
 // invalid (a var() then takes its fallback).
 struct CustomPropertyResolver {
-  enum class Found : uint8_t { Value, Invalid, Missing };
+    enum class Found : uint8_t { Value, Invalid, Missing };
 
-  const DeclarationStore* own = nullptr;
-  const Document* document = nullptr;
-  std::optional<ElementId> parent;
-  const PatchOptions* options = nullptr;
+    const DeclarationStore* own = nullptr;
+    const Document* document = nullptr;
+    std::optional<ElementId> parent;
+    const PatchOptions* options = nullptr;
 
-  Found lookup(StringId id, std::vector<ComponentValue>& out) const;
-  // The container's declaration filter; true without one.
-  bool accept_declaration(std::string_view name, const std::vector<ComponentValue>& values) const;
+    Found lookup(StringId id, std::vector<ComponentValue>& out) const;
+    // The container's declaration filter; true without one.
+    bool accept_declaration(std::string_view name, const std::vector<ComponentValue>& values) const;
 };
 
 // Replaces every var() in `values` in place. `visiting` holds the custom
 // properties being expanded; meeting one of them again is a cycle. False,
 // with the state's failed flag set, when a var() cannot be replaced.
 bool substitute_var_references(StringTable& names, std::vector<ComponentValue>& values,
-                               const CustomPropertyResolver& resolver, std::vector<StringId>& visiting,
-                               VarState& state);
+                               const CustomPropertyResolver& resolver,
+                               std::vector<StringId>& visiting, VarState& state);
 
 // Replaces the element's declarations that hold var() by the parse of
 // their substituted values, in declaration order; a failed one becomes
 // unset (initial for a custom property).
-void resolve_var_references(StringTable& names, DeclarationStore& store, const StyleContext& context);
+void resolve_var_references(StringTable& names, DeclarationStore& store,
+                            const StyleContext& context);
 
 // Whether a selector of the document's rule lists can see ids; cached in
 // the document, and true without a scan.
@@ -143,7 +144,8 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
 
 // The element's style (with its per-kind finishing) and, when `recursive`,
 // its subtree's, children in order.
-void compute_styles(Document& document, const PatchOptions& options, ElementId element, bool recursive);
+void compute_styles(Document& document, const PatchOptions& options, ElementId element,
+                    bool recursive);
 
 // A text node's computed text values, from its parent's style, with the
 // text it measures and draws and its width kept in step with its font.
@@ -176,11 +178,13 @@ float length_number(const CssLength& length);
 
 // The per-kind finishing of the subtree walk, once the element's style is
 // computed (and, for `after_children`, once its children's are).
-void finish_element(Document& document, const PatchOptions& options, ElementId element, bool after_children);
+void finish_element(Document& document, const PatchOptions& options, ElementId element,
+                    bool after_children);
 
 // The root element's font size in px as its declarations give it, for the
 // rem and em of media queries: lengths against the default font size.
-float declared_root_font_size(const Document& document, const PatchOptions& options, ElementId root);
+float declared_root_font_size(const Document& document, const PatchOptions& options,
+                              ElementId root);
 
 // The px of a font-size keyword (xx-small 0 to xx-large 6 from the table of
 // the default size, smaller 7 and larger 8 from the parent's size).
@@ -202,7 +206,8 @@ namespace vireolay::font_cache {
 
 // The container's font for the description, asked once per distinct
 // description and document; a size of 0 gives handle 0 without metrics.
-FontEntry get_font(Document& document, const DocumentContainer* container, const FontDescription& description);
+FontEntry get_font(Document& document, const DocumentContainer* container,
+                   const FontDescription& description);
 
 // The text that tells descriptions apart.
 std::string description_key(const FontDescription& description);

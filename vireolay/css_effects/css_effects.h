@@ -22,18 +22,18 @@ namespace vireolay {
 // A folded value: the unit is empty for a number, "%" for a percentage and
 // the lower-cased unit of a dimension otherwise.
 struct Dimension {
-  double value = 0;
-  std::string unit;
+    double value = 0;
+    std::string unit;
 };
 
 // The weights of one mix: the resulting alpha, each colour's alpha and
 // weight (alphas as fractions of 1).
 struct MixWeights {
-  float alpha = 0;
-  float alpha1 = 0;
-  float weight1 = 0;
-  float alpha2 = 0;
-  float weight2 = 0;
+    float alpha = 0;
+    float alpha1 = 0;
+    float weight1 = 0;
+    float alpha2 = 0;
+    float weight2 = 0;
 };
 
 namespace css_effects {
@@ -43,9 +43,12 @@ inline constexpr int32_t kMaxDepth = 16;
 inline constexpr size_t kMaxArguments = 32;
 
 // Each skips whitespace itself and moves the cursor past what it read.
-bool fold_term(std::span<const ComponentValue> values, size_t& cursor, Dimension& out, int32_t depth);
-bool fold_product(std::span<const ComponentValue> values, size_t& cursor, Dimension& out, int32_t depth);
-bool fold_sum(std::span<const ComponentValue> values, size_t& cursor, Dimension& out, int32_t depth);
+bool fold_term(std::span<const ComponentValue> values, size_t& cursor, Dimension& out,
+               int32_t depth);
+bool fold_product(std::span<const ComponentValue> values, size_t& cursor, Dimension& out,
+                  int32_t depth);
+bool fold_sum(std::span<const ComponentValue> values, size_t& cursor, Dimension& out,
+              int32_t depth);
 
 ComponentValue dimension_to_value(const Dimension& dimension);
 
@@ -73,7 +76,8 @@ bool needs_substitution(const std::vector<ComponentValue>& values);
 // color-mix() into plain tokens. True when anything was replaced. Lists
 // nested deeper than kMaxDepth are left alone.
 bool substitute_values(StringTable& names, std::vector<ComponentValue>& values,
-                       const DocumentContainer* container, const ColorResolver* resolver, int32_t depth);
+                       const DocumentContainer* container, const ColorResolver* resolver,
+                       int32_t depth);
 
 // A calc() entry folded at parse time into a number, percentage or
 // dimension in place; false when it cannot be folded (it stays the
@@ -96,7 +100,8 @@ bool parse_filter_functions(StringTable& names, const std::vector<ComponentValue
 
 // One grid track breadth: auto, min-content, max-content, a non-negative
 // fr factor or a non-negative length or percentage (calc() included).
-bool parse_grid_track_breadth(const ComponentValue& value, uint8_t& kind, CssLength& length, float& flex);
+bool parse_grid_track_breadth(const ComponentValue& value, uint8_t& kind, CssLength& length,
+                              float& flex);
 
 // One track size: minmax(), fit-content() or a single breadth.
 bool parse_grid_track_size(const ComponentValue& value, GridTrack& out);
@@ -114,7 +119,8 @@ bool parse_grid_tracks(const ComponentValue* values, size_t count, GridTrackList
 // number, or a span of tracks or to a named line. `end_side` picks the
 // "-end" form of a name written alone. False, with `out` auto, when the
 // value is not valid.
-bool parse_grid_edge(const ComponentValue* values, size_t count, GridLine& out, StringTable& names, bool end_side);
+bool parse_grid_edge(const ComponentValue* values, size_t count, GridLine& out, StringTable& names,
+                     bool end_side);
 
 // The longhand values of a grid-row or grid-column value (`parts` 2: start,
 // end) or of a grid-area value (4: row start, column start, row end,

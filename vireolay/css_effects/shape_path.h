@@ -17,9 +17,9 @@ namespace vireolay {
 // top, right, bottom, left[, radius]; circle: radius, centre x, centre y;
 // ellipse: radius x, radius y, centre x, centre y; polygon: x, y pairs).
 struct BasicShape {
-  uint8_t kind = 0;
-  uint8_t fill_rule = 0;
-  std::span<const CssLength> args;
+    uint8_t kind = 0;
+    uint8_t fill_rule = 0;
+    std::span<const CssLength> args;
 };
 
 // The element's clip shape; it views the style's arguments.

@@ -34,25 +34,25 @@ inline constexpr int32_t kCalc = 16;
 
 // One node of an expression tree; trees are immutable once built.
 struct CalcNode {
-  enum Op : uint8_t { kLeaf = 0, kSum = 1, kProduct = 2, kMin = 3, kMax = 4, kClamp = 5 };
+    enum Op : uint8_t { kLeaf = 0, kSum = 1, kProduct = 2, kMin = 3, kMax = 4, kClamp = 5 };
 
-  int32_t unit = css_unit::kNone;  // a leaf's unit
-  std::vector<CalcNode> children;  // sum terms, the product's operand, arguments
-  std::vector<int8_t> signs;       // a sum's sign per term, +1 or -1
-  float value = 0;                 // a leaf's number, a product's factor
-  uint8_t op = kLeaf;
+    int32_t unit = css_unit::kNone;  // a leaf's unit
+    std::vector<CalcNode> children;  // sum terms, the product's operand, arguments
+    std::vector<int8_t> signs;       // a sum's sign per term, +1 or -1
+    float value = 0;                 // a leaf's number, a product's factor
+    uint8_t op = kLeaf;
 };
 
 struct CssLength {
-  int32_t unit = css_unit::kNone;
-  // The number as written; for a keyword the same four bytes hold its index
-  // in the caller's keyword list (see keyword_index).
-  float value = 0;
-  std::shared_ptr<const CalcNode> calc;  // set only for unit 16
-  bool is_predefined = false;
+    int32_t unit = css_unit::kNone;
+    // The number as written; for a keyword the same four bytes hold its index
+    // in the caller's keyword list (see keyword_index).
+    float value = 0;
+    std::shared_ptr<const CalcNode> calc;  // set only for unit 16
+    bool is_predefined = false;
 
-  uint32_t keyword_index() const;
-  void set_keyword(uint32_t index);
+    uint32_t keyword_index() const;
+    void set_keyword(uint32_t index);
 };
 
 namespace css_length {
@@ -77,8 +77,8 @@ bool parse(CssLength& out, const ComponentValue& value, uint32_t allowed,
 // The caller's conversion of a leaf number of a unit other than none, px and
 // percent into pixels.
 struct UnitConverter {
-  const void* context = nullptr;
-  float (*convert)(const void* context, int32_t unit, float value) = nullptr;
+    const void* context = nullptr;
+    float (*convert)(const void* context, int32_t unit, float value) = nullptr;
 };
 
 // Evaluates a tree in f32; percentages are taken of `base`. Without a
@@ -92,9 +92,9 @@ float relative_value_against(const CssLength& length, float base);
 // The value against `base` without unit conversion, clamped to +-2^25 for
 // percentages and expressions. Inline: every box's edges are read through it.
 inline float value_against(const CssLength& length, float base) {
-  if (length.is_predefined) return 0;
-  if (length.unit != css_unit::kPercent && length.unit != css_unit::kCalc) return length.value;
-  return relative_value_against(length, base);
+    if (length.is_predefined) return 0;
+    if (length.unit != css_unit::kPercent && length.unit != css_unit::kCalc) return length.value;
+    return relative_value_against(length, base);
 }
 
 // The value that needs no base and no conversion.
@@ -104,14 +104,14 @@ float fixed_value(const CssLength& length);
 // size, the element's font (size for em, the sizes behind ex and ch) and
 // the host's points-to-pixels conversion (96 / 72 when none is given).
 struct PxContext {
-  float viewport_width = 0;
-  float viewport_height = 0;
-  float root_font_size = 0;
-  float font_size = 0;
-  float ex_size = 0;
-  float ch_size = 0;
-  const void* host = nullptr;
-  float (*pt_to_px)(const void* host, float points) = nullptr;
+    float viewport_width = 0;
+    float viewport_height = 0;
+    float root_font_size = 0;
+    float font_size = 0;
+    float ex_size = 0;
+    float ch_size = 0;
+    const void* host = nullptr;
+    float (*pt_to_px)(const void* host, float points) = nullptr;
 };
 
 // The length in px; percentages are taken of `base`. Clamped to +-2^25,

@@ -26,36 +26,36 @@ std::string preprocess(std::string_view text);
 // that the tokens of a whole sheet are never held at once). Records are
 // moved out as they are read.
 class ComponentValueStream {
- public:
-  explicit ComponentValueStream(std::vector<ComponentValue> values)
-      : values_(std::move(values)) {}
-  // Reads the tokens of `text`, which outlives the stream.
-  explicit ComponentValueStream(std::string_view text);
+  public:
+    explicit ComponentValueStream(std::vector<ComponentValue> values)
+        : values_(std::move(values)) {}
+    // Reads the tokens of `text`, which outlives the stream.
+    explicit ComponentValueStream(std::string_view text);
 
-  // The next record, moved out; a record of kind -1 past the end.
-  ComponentValue next();
-  // The same record as next() gives, read into `out` (overwriting it): a
-  // token of the text is read there directly.
-  void next_into(ComponentValue& out);
-  // The kind of the next record without reading it; -1 past the end.
-  int32_t peek_kind();
-  bool at_end() { return peek_kind() == css_kind::kEnd; }
+    // The next record, moved out; a record of kind -1 past the end.
+    ComponentValue next();
+    // The same record as next() gives, read into `out` (overwriting it): a
+    // token of the text is read there directly.
+    void next_into(ComponentValue& out);
+    // The kind of the next record without reading it; -1 past the end.
+    int32_t peek_kind();
+    bool at_end() { return peek_kind() == css_kind::kEnd; }
 
-  int32_t depth = 0;
-  // Where the contents of the blocks being read gather before each block
-  // takes its own, so that a block's vector is allocated once at its size.
-  std::vector<ComponentValue> scratch;
+    int32_t depth = 0;
+    // Where the contents of the blocks being read gather before each block
+    // takes its own, so that a block's vector is allocated once at its size.
+    std::vector<ComponentValue> scratch;
 
- private:
-  // Makes the next token of the text the lookahead.
-  void fill();
+  private:
+    // Makes the next token of the text the lookahead.
+    void fill();
 
-  std::vector<ComponentValue> values_;
-  size_t position_ = 0;
-  // Text mode: the tokenizer and its lookahead token.
-  std::unique_ptr<css_tokenizer::Tokenizer> tokenizer_;
-  ComponentValue lookahead_;
-  bool has_lookahead_ = false;
+    std::vector<ComponentValue> values_;
+    size_t position_ = 0;
+    // Text mode: the tokenizer and its lookahead token.
+    std::unique_ptr<css_tokenizer::Tokenizer> tokenizer_;
+    ComponentValue lookahead_;
+    bool has_lookahead_ = false;
 };
 
 // Groups a token list into component values; all tokens are kept.
@@ -77,8 +77,8 @@ ComponentValue consume_function(ComponentValueStream& stream, const ComponentVal
 void group_top(ComponentValueStream& stream);
 
 // Options of parse_component_values.
-inline constexpr uint32_t kGroup = 1;            // group tokens into component values
-inline constexpr uint32_t kGroupAndStrip = 3;    // also remove whitespace tokens
+inline constexpr uint32_t kGroup = 1;          // group tokens into component values
+inline constexpr uint32_t kGroupAndStrip = 3;  // also remove whitespace tokens
 
 // Preprocesses and tokenizes `text`; with bit 0 of `options` groups the
 // tokens, and with `options` above 1 removes the whitespace tokens.

@@ -12,10 +12,10 @@
 namespace vireolay::css_parser {
 
 struct CssRule {
-  std::string name;                     // at-rule name without "@"; empty for a qualified rule
-  std::vector<ComponentValue> prelude;  // up to the block or ";", grouped
-  ComponentValue block;                 // the "{" block; kind 0 when there is none
-  bool is_at_rule = false;
+    std::string name;                     // at-rule name without "@"; empty for a qualified rule
+    std::vector<ComponentValue> prelude;  // up to the block or ";", grouped
+    ComponentValue block;                 // the "{" block; kind 0 when there is none
+    bool is_at_rule = false;
 };
 
 // The rules of a sheet (`top_level`) or of an at-rule's block.

@@ -22,14 +22,16 @@ std::string ident_text(const ComponentValue& value);
 // (Inline: the selector and value parsers call it for every token they look at.)
 extern const ComponentValue kNoValue;
 inline const ComponentValue& value_at(std::span<const ComponentValue> values, size_t i) {
-  return i < values.size() ? values[i] : kNoValue;
+    return i < values.size() ? values[i] : kNoValue;
 }
 
 // Moves `p` past the whitespace tokens at it.
 void skip_whitespace(std::span<const ComponentValue> values, size_t& p);
 
 // Whether `value` is the delim token of the ASCII character `c`.
-inline bool is_delim(const ComponentValue& value, char c) { return value.kind == static_cast<unsigned char>(c); }
+inline bool is_delim(const ComponentValue& value, char c) {
+    return value.kind == static_cast<unsigned char>(c);
+}
 
 // Removes whitespace tokens from the list and from every nested function and
 // block. With `keep_comparison_spaces`, whitespace between a "<" or ">"

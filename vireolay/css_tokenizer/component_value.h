@@ -43,34 +43,42 @@ inline constexpr int32_t kParenBlock = -140;
 inline constexpr int32_t kBracketBlock = -191;
 inline constexpr int32_t kBraceBlock = -223;
 
-constexpr bool is_token(int32_t kind) { return kind >= -99; }
+constexpr bool is_token(int32_t kind) {
+    return kind >= -99;
+}
 // The block kind of an opening "(", "[" or "{".
-constexpr int32_t block_of(int32_t opening) { return -(100 + opening); }
+constexpr int32_t block_of(int32_t opening) {
+    return -(100 + opening);
+}
 // The opening code point of a block kind.
-constexpr int32_t opening_of(int32_t block) { return -block - 100; }
+constexpr int32_t opening_of(int32_t block) {
+    return -block - 100;
+}
 // The kind that closes what "(", "[", "{" or a function token opens.
 constexpr int32_t closing_of(int32_t opening) {
-  return opening == kLeftBracket ? kRightBracket : opening == kLeftBrace ? kRightBrace : kRightParen;
+    return opening == kLeftBracket ? kRightBracket
+           : opening == kLeftBrace ? kRightBrace
+                                   : kRightParen;
 }
 }  // namespace css_kind
 
 struct ComponentValue {
-  std::string text;                     // value of ident, function, at-keyword, hash,
-                                        // string and url tokens; unit of a dimension;
-                                        // name of a function value
-  std::vector<ComponentValue> children;  // arguments of a function, contents of a block
-  std::string repr;                     // exact source text of a token
-  float number = 0;                     // number, percentage and dimension tokens
-  uint8_t number_type = 0;              // 1: written with a fraction or an exponent
-  int32_t kind = 0;
-  uint8_t hash_is_id = 0;               // hash tokens: the name would start an identifier
+    std::string text;                      // value of ident, function, at-keyword, hash,
+                                           // string and url tokens; unit of a dimension;
+                                           // name of a function value
+    std::vector<ComponentValue> children;  // arguments of a function, contents of a block
+    std::string repr;                      // exact source text of a token
+    float number = 0;                      // number, percentage and dimension tokens
+    uint8_t number_type = 0;               // 1: written with a fraction or an exponent
+    int32_t kind = 0;
+    uint8_t hash_is_id = 0;  // hash tokens: the name would start an identifier
 
-  ComponentValue() = default;
-  // A copy keeps the fields that belong to the kind and zeroes the others.
-  ComponentValue(const ComponentValue& other);
-  ComponentValue& operator=(const ComponentValue& other);
-  ComponentValue(ComponentValue&&) noexcept = default;
-  ComponentValue& operator=(ComponentValue&&) noexcept = default;
+    ComponentValue() = default;
+    // A copy keeps the fields that belong to the kind and zeroes the others.
+    ComponentValue(const ComponentValue& other);
+    ComponentValue& operator=(const ComponentValue& other);
+    ComponentValue(ComponentValue&&) noexcept = default;
+    ComponentValue& operator=(ComponentValue&&) noexcept = default;
 };
 
 namespace css_tokenizer {

@@ -26,13 +26,15 @@ inline constexpr int32_t kMaxElementBoxes = 20000;
 // split or the node holds more than 1,024 bytes), comments and CDATA their own
 // elements; templates and their contents build nothing. A cap reports
 // "depth" or "elements" to the container and sets `limit_reached`.
-void build_node(Document& document, const PatchOptions& options, const html_parser::ParseOutput& tree,
-                uint32_t node, std::vector<ElementId>& out, bool split_text);
+void build_node(Document& document, const PatchOptions& options,
+                const html_parser::ParseOutput& tree, uint32_t node, std::vector<ElementId>& out,
+                bool split_text);
 
 // Splits a text into words and white space as the container does, or,
 // with a container that brings no splitter, into maximal runs of white
 // space and of other bytes.
-void split_text_pieces(const PatchOptions& options, std::string_view text, void* sink_context, TextPieceSink sink);
+void split_text_pieces(const PatchOptions& options, std::string_view text, void* sink_context,
+                       TextPieceSink sink);
 
 // One element box for a tag name: its kind by the exact name, the name and
 // then the attributes in ascending name order.

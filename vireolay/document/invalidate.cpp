@@ -12,76 +12,83 @@
 namespace vireolay {
 
 bool is_flex_or_grid(uint32_t d) {
-  using namespace display_value;
-  return d == kFlex || d == kInlineFlex || d == kGrid || d == kInlineGrid;
+    using namespace display_value;
+    return d == kFlex || d == kInlineFlex || d == kGrid || d == kInlineGrid;
 }
 
-bool is_replaced(const Element& e) { return e.kind == ElementKind::Image || e.kind == ElementKind::Svg; }
+bool is_replaced(const Element& e) {
+    return e.kind == ElementKind::Image || e.kind == ElementKind::Svg;
+}
 
 bool establishes_formatting_context(const Document& document, ElementId element) {
-  using namespace display_value;
-  const Element& e = document.at(element);
-  const uint32_t d = e.style.display;
-  if (d == kFlowRoot || d == kInlineBlock || d == kTableCaption || d == kTableCell || is_flex_or_grid(d)) return true;
-  if (!e.parent) return true;
-  if (d == kBlock) {
-    // The box's parent is the nearest ancestor that makes a box.
-    std::optional<ElementId> box_parent = e.parent;
-    while (box_parent && document.at(*box_parent).style.display == display_value::kContents) {
-      box_parent = document.at(*box_parent).parent;
+    using namespace display_value;
+    const Element& e = document.at(element);
+    const uint32_t d = e.style.display;
+    if (d == kFlowRoot || d == kInlineBlock || d == kTableCaption || d == kTableCell ||
+        is_flex_or_grid(d))
+        return true;
+    if (!e.parent) return true;
+    if (d == kBlock) {
+        // The box's parent is the nearest ancestor that makes a box.
+        std::optional<ElementId> box_parent = e.parent;
+        while (box_parent && document.at(*box_parent).style.display == display_value::kContents) {
+            box_parent = document.at(*box_parent).parent;
+        }
+        if (box_parent && is_flex_or_grid(document.at(*box_parent).style.display)) return true;
     }
-    if (box_parent && is_flex_or_grid(document.at(*box_parent).style.display)) return true;
-  }
-  if (e.style.float_side != 0) return true;
-  if (e.style.position == position_value::kAbsolute || e.style.position == position_value::kFixed) return true;
-  if (e.style.overflow != overflow_value::kVisible && e.style.overflow != overflow_value::kClip) return true;
-  return (e.style.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0;
+    if (e.style.float_side != 0) return true;
+    if (e.style.position == position_value::kAbsolute || e.style.position == position_value::kFixed)
+        return true;
+    if (e.style.overflow != overflow_value::kVisible && e.style.overflow != overflow_value::kClip)
+        return true;
+    return (e.style.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0;
 }
 
 void element_changed(Document& document, bool cache_enabled, ElementId element) {
-  document.render.changed_elements.insert(element);
-  std::vector<RenderItemId> live;
-  for (const RenderItemId id : document.at(element).render_items) {
-    if (render_arena::is_live(document.render, id)) live.push_back(id);
-  }
-  for (const RenderItemId id : live) mark_needs_layout(document, cache_enabled, id);
+    document.render.changed_elements.insert(element);
+    std::vector<RenderItemId> live;
+    for (const RenderItemId id : document.at(element).render_items) {
+        if (render_arena::is_live(document.render, id)) live.push_back(id);
+    }
+    for (const RenderItemId id : live) mark_needs_layout(document, cache_enabled, id);
 }
 
 void mark_needs_layout(Document& document, bool cache_enabled, RenderItemId start) {
-  RenderTree& tree = document.render;
-  render_arena::get(tree, start);
-  RenderItemId c = start;
-  for (;;) {
-    RenderItem& item = render_arena::get(tree, c);
-    if (!(c == start) && cache_enabled) {
-      const Element& e = document.at(item.element);
-      const bool candidate = (e.style.contain & contain_bits::kSize) != 0 && !item.no_cache &&
-                             establishes_formatting_context(document, item.element) && !is_replaced(e) &&
-                             e.style.position != position_value::kAbsolute &&
-                             e.style.position != position_value::kFixed;
-      if (candidate) {
-        const bool queued_already = item.needs_layout && item.queued;
-        const bool usable = !item.needs_layout && item.layout_cache.valid &&
-                            item.layout_generation == tree.layout_generation;
-        if (queued_already || usable) {
-          const bool was_queued = item.queued;
-          item.needs_layout = true;
-          item.queued = true;
-          item.measure_cache[0].valid = false;
-          item.measure_cache[1].valid = false;
-          if (!was_queued) tree.relayout_queue.push_back(c);
-          return;
+    RenderTree& tree = document.render;
+    render_arena::get(tree, start);
+    RenderItemId c = start;
+    for (;;) {
+        RenderItem& item = render_arena::get(tree, c);
+        if (!(c == start) && cache_enabled) {
+            const Element& e = document.at(item.element);
+            const bool candidate = (e.style.contain & contain_bits::kSize) != 0 && !item.no_cache &&
+                                   establishes_formatting_context(document, item.element) &&
+                                   !is_replaced(e) &&
+                                   e.style.position != position_value::kAbsolute &&
+                                   e.style.position != position_value::kFixed;
+            if (candidate) {
+                const bool queued_already = item.needs_layout && item.queued;
+                const bool usable = !item.needs_layout && item.layout_cache.valid &&
+                                    item.layout_generation == tree.layout_generation;
+                if (queued_already || usable) {
+                    const bool was_queued = item.queued;
+                    item.needs_layout = true;
+                    item.queued = true;
+                    item.measure_cache[0].valid = false;
+                    item.measure_cache[1].valid = false;
+                    if (!was_queued) tree.relayout_queue.push_back(c);
+                    return;
+                }
+            }
         }
-      }
+        if (!item.needs_layout) tree.marked_items.push_back(c);
+        item.needs_layout = true;
+        item.layout_cache.valid = false;
+        item.measure_cache[0].valid = false;
+        item.measure_cache[1].valid = false;
+        if (!item.parent || !render_arena::is_live(tree, *item.parent)) return;
+        c = *item.parent;
     }
-    if (!item.needs_layout) tree.marked_items.push_back(c);
-    item.needs_layout = true;
-    item.layout_cache.valid = false;
-    item.measure_cache[0].valid = false;
-    item.measure_cache[1].valid = false;
-    if (!item.parent || !render_arena::is_live(tree, *item.parent)) return;
-    c = *item.parent;
-  }
 }
 
 }  // namespace vireolay

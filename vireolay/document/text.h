@@ -37,6 +37,7 @@ void measure(Document& document, const DocumentContainer* container, ElementId e
 // Gives a text element new text: the width, font and cached run are
 // forgotten and its values return to the initial ones until its style is
 // computed again.
-void replace_text(Document& document, const DocumentContainer* container, ElementId element, std::string_view text);
+void replace_text(Document& document, const DocumentContainer* container, ElementId element,
+                  std::string_view text);
 
 }  // namespace vireolay::text_element

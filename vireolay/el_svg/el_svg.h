@@ -27,16 +27,16 @@ std::optional<Rect> read_view_box(const Document& document, ElementId element);
 // The lookup state of one SVG walk. Inside use expansions (`use_depth`
 // above 0) each lookup that is not memoised costs kLookupCost of `budget`.
 struct SvgLookup {
-  int32_t budget = 0;
-  int32_t use_depth = 0;
-  std::map<std::string, std::optional<ElementId>, std::less<>> id_cache;
+    int32_t budget = 0;
+    int32_t use_depth = 0;
+    std::map<std::string, std::optional<ElementId>, std::less<>> id_cache;
 };
 inline constexpr int32_t kLookupCost = 16;
 
 // The first element in document order that the selector "#" + id matches;
 // answers are memoised for the walk, except a refusal for want of budget.
-std::optional<ElementId> find_by_id(SvgLookup& lookup, Document& document, const PatchOptions& options,
-                                    std::string_view id);
+std::optional<ElementId> find_by_id(SvgLookup& lookup, Document& document,
+                                    const PatchOptions& options, std::string_view id);
 
 // The first element at or under `element`, in pre-order, that matches.
 std::optional<ElementId> find_first_match(const cascade::MatchContext& context, ElementId element,
@@ -44,20 +44,22 @@ std::optional<ElementId> find_first_match(const cascade::MatchContext& context, 
 
 // An element-by-id resolver handed to the paint lookups.
 struct IdLookup {
-  void* context = nullptr;
-  std::optional<ElementId> (*find)(void* context, std::string_view id) = nullptr;
-  std::optional<ElementId> operator()(std::string_view id) const { return find(context, id); }
+    void* context = nullptr;
+    std::optional<ElementId> (*find)(void* context, std::string_view id) = nullptr;
+    std::optional<ElementId> operator()(std::string_view id) const { return find(context, id); }
 };
 
 // The resolver over a walk's lookup state: `find_by_id` with its memo and
 // budget.
 struct IdReference {
-  SvgLookup* lookup = nullptr;
-  Document* document = nullptr;
-  const PatchOptions* options = nullptr;
+    SvgLookup* lookup = nullptr;
+    Document* document = nullptr;
+    const PatchOptions* options = nullptr;
 };
 std::optional<ElementId> resolve_id_reference(void* captures, std::string_view id);
-inline IdLookup id_lookup(IdReference& captures) { return IdLookup{&captures, &resolve_id_reference}; }
+inline IdLookup id_lookup(IdReference& captures) {
+    return IdLookup{&captures, &resolve_id_reference};
+}
 
 // An id that a reference may name: 1 to 128 bytes of ASCII letters and
 // digits, "-", "_" and bytes of 0x80 and above.
@@ -89,6 +91,7 @@ uint64_t element_hash(const Document& document, const StringTable& names, Elemen
 // Folds the element's content hash into `state`; false, with `state`
 // unchanged, when the element's paint refers to other elements or to
 // custom properties.
-bool fold_fingerprint(const Document& document, const StringTable& names, uint64_t& state, ElementId element);
+bool fold_fingerprint(const Document& document, const StringTable& names, uint64_t& state,
+                      ElementId element);
 
 }  // namespace vireolay::el_svg

@@ -18,9 +18,9 @@
 namespace vireolay {
 
 struct SvgGradientStop {
-  float offset = 0;    // 0 … 1, never below the previous stop's
-  uint32_t color = 0;  // 0xRRGGBB
-  uint8_t alpha = 255;
+    float offset = 0;    // 0 … 1, never below the previous stop's
+    uint32_t color = 0;  // 0xRRGGBB
+    uint8_t alpha = 255;
 };
 
 enum class SvgGradientKind : uint8_t { Linear = 0, Radial = 1 };
@@ -28,12 +28,12 @@ enum class SvgGradientKind : uint8_t { Linear = 0, Radial = 1 };
 // A paint server in user space: linear from `start` to `end`; radial about
 // the centre `start` with `radius` and focal point `focus`.
 struct SvgGradient {
-  SvgGradientKind kind = SvgGradientKind::Linear;
-  Point start;
-  Point end;
-  float radius = 0;
-  Point focus;
-  std::vector<SvgGradientStop> stops;
+    SvgGradientKind kind = SvgGradientKind::Linear;
+    Point start;
+    Point end;
+    float radius = 0;
+    Point focus;
+    std::vector<SvgGradientStop> stops;
 };
 
 namespace svg_paint {
@@ -48,21 +48,24 @@ uint8_t scale_alpha(uint8_t alpha, float opacity);
 // give true, none gives false; a url reference sets `url_seen` and the
 // scan goes on, so a later colour is its fallback. False when nothing
 // decides.
-bool resolve_color(const Document& document, const PatchOptions& options, SvgUseStack use_stack, ElementId element,
-                   StringId property, bool default_paint, WebColor& out, bool* url_seen = nullptr);
+bool resolve_color(const Document& document, const PatchOptions& options, SvgUseStack use_stack,
+                   ElementId element, StringId property, bool default_paint, WebColor& out,
+                   bool* url_seen = nullptr);
 
 // The first value of `property`: a number or dimension as it is, a
 // percentage over 100; `fallback` for anything else or nothing.
-float resolve_number(const Document& document, const PatchOptions& options, float fallback, SvgUseStack use_stack,
-                     ElementId element, StringId property, bool inherit);
+float resolve_number(const Document& document, const PatchOptions& options, float fallback,
+                     SvgUseStack use_stack, ElementId element, StringId property, bool inherit);
 
 // The gradient that `property` names through url(#id), with its stops'
 // alpha scaled by `opacity`; `points` (x, y pairs) give the bounding box
 // that object-bounding-box units refer to. Nothing when the property
 // names no usable gradient element or it has no stop.
-std::optional<SvgGradient> resolve_gradient(const Document& document, float opacity, const PatchOptions& options,
-                                            SvgUseStack use_stack, ElementId element, StringId property,
-                                            std::span<const float> points, const el_svg::IdLookup& find);
+std::optional<SvgGradient> resolve_gradient(const Document& document, float opacity,
+                                            const PatchOptions& options, SvgUseStack use_stack,
+                                            ElementId element, StringId property,
+                                            std::span<const float> points,
+                                            const el_svg::IdLookup& find);
 
 }  // namespace svg_paint
 
@@ -70,7 +73,8 @@ namespace el_svg {
 
 // The first number of the attribute, over 100 when "%" follows it;
 // `fallback` when the attribute is missing, empty or holds no number.
-float number_attribute(const Document& document, ElementId element, float fallback, std::string_view name);
+float number_attribute(const Document& document, ElementId element, float fallback,
+                       std::string_view name);
 
 }  // namespace el_svg
 }  // namespace vireolay

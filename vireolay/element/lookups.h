@@ -14,17 +14,20 @@ namespace vireolay::element {
 
 // The value of the attribute named exactly `name`; none for a record that
 // is no element box or lacks the attribute.
-std::optional<std::string> attribute(const std::vector<Element>& elements, ElementId id, std::string_view name);
+std::optional<std::string> attribute(const std::vector<Element>& elements, ElementId id,
+                                     std::string_view name);
 
 // The element that holds the counter in scope at `id`: the element itself,
 // its earlier siblings nearest first, then the same from its parent up;
 // none when no element holds it.
-std::optional<ElementId> find_counter_scope(const Document& document, ElementId id, StringId counter);
+std::optional<ElementId> find_counter_scope(const Document& document, ElementId id,
+                                            StringId counter);
 
 // The counter's value in scope at the element (the element itself, its
 // earlier siblings nearest first, then the same from its parent up), in
 // decimal; "0" when no element holds it.
-std::string counter_text(const Document& document, StringTable& names, ElementId id, std::string_view name);
+std::string counter_text(const Document& document, StringTable& names, ElementId id,
+                         std::string_view name);
 
 // counters(name, separator): the values of the counter on the element and
 // its ancestors, outermost first, joined by the separator (its quotes

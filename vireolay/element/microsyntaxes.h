@@ -14,8 +14,8 @@
 namespace vireolay::element {
 
 struct HtmlDimension {
-  float value = 0;
-  uint8_t kind = 2;  // 0 pixels, 1 percentage, 2 no dimension
+    float value = 0;
+    uint8_t kind = 2;  // 0 pixels, 1 percentage, 2 no dimension
 };
 
 // An HTML length: digits, an optional fraction, then "%" for a percentage;
@@ -31,7 +31,8 @@ std::optional<int32_t> parse_digits(const char (&buffer)[10], size_t& position, 
 // The attribute read as a C floating-point number; `fallback` for nodes
 // without attributes, a missing or empty attribute, no number or a number
 // that is not finite.
-float attribute_number(const Document& document, ElementId id, std::string_view name, float fallback);
+float attribute_number(const Document& document, ElementId id, std::string_view name,
+                       float fallback);
 
 // False only for the input types without an editable text box (compared
 // byte for byte).

@@ -16,7 +16,7 @@ namespace vireolay::css_effects {
 // separated: two to four lengths (no percentages, no calc()), at most one
 // colour and "inset", in any order. "none" alone is the empty list. On
 // failure `list` is left empty.
-bool parse_shadows(StringTable& names, const ComponentValue* values, size_t count, std::vector<Shadow>& list,
-                   const ColorResolver* resolver);
+bool parse_shadows(StringTable& names, const ComponentValue* values, size_t count,
+                   std::vector<Shadow>& list, const ColorResolver* resolver);
 
 }  // namespace vireolay::css_effects

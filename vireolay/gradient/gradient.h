@@ -18,11 +18,11 @@
 namespace vireolay {
 
 struct GradientStop {
-  uint32_t has_angle = 0;
-  float angle = 0;                   // conic stops, degrees
-  std::optional<CssLength> position; // linear and radial stops
-  uint8_t is_hint = 0;
-  WebColor color;
+    uint32_t has_angle = 0;
+    float angle = 0;                    // conic stops, degrees
+    std::optional<CssLength> position;  // linear and radial stops
+    uint8_t is_hint = 0;
+    WebColor color;
 };
 
 // An unset length: the keyword state with index 0.
@@ -40,26 +40,27 @@ inline constexpr uint32_t kExplicitY = 128;
 }  // namespace gradient_flags
 
 struct Gradient {
-  uint32_t size = 3;         // 0 explicit, 1 closest-corner, 2 closest-side, 3 farthest-corner, 4 farthest-side
-  uint32_t hue_method = 1;   // 1 shorter, 2 longer, 3 increasing, 4 decreasing
-  uint32_t color_space = 8;  // position in the space table plus 1; 8 oklab
-  CssLength position_x = unset_length();
-  CssLength position_y = unset_length();
-  CssLength radius_x = unset_length();
-  CssLength radius_y = unset_length();
-  std::vector<GradientStop> stops;
-  StringId function = names::kLinearGradient;
-  uint32_t flags = 0;
-  float angle = 180;
-  uint32_t shape = 2;  // 1 circle, 2 ellipse
-  float from_angle = 0;
+    uint32_t size =
+        3;  // 0 explicit, 1 closest-corner, 2 closest-side, 3 farthest-corner, 4 farthest-side
+    uint32_t hue_method = 1;   // 1 shorter, 2 longer, 3 increasing, 4 decreasing
+    uint32_t color_space = 8;  // position in the space table plus 1; 8 oklab
+    CssLength position_x = unset_length();
+    CssLength position_y = unset_length();
+    CssLength radius_x = unset_length();
+    CssLength radius_y = unset_length();
+    std::vector<GradientStop> stops;
+    StringId function = names::kLinearGradient;
+    uint32_t flags = 0;
+    float angle = 180;
+    uint32_t shape = 2;  // 1 circle, 2 ellipse
+    float from_angle = 0;
 };
 
 // One image of a background layer.
 struct CssImage {
-  uint8_t kind = 0;  // 0 none, 1 a URL, 2 a gradient
-  std::string url;
-  Gradient gradient;
+    uint8_t kind = 0;  // 0 none, 1 a URL, 2 a gradient
+    std::string url;
+    Gradient gradient;
 };
 
 namespace gradient {

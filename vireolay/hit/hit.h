@@ -16,30 +16,31 @@
 namespace vireolay {
 
 struct HitContext {
-  const Document* document = nullptr;
-  const DocumentContainer* container = nullptr;
-  // When present, only items it accepts can be the result.
-  bool (*filter)(const Document& document, RenderItemId item, void* filter_context) = nullptr;
-  void* filter_context = nullptr;
+    const Document* document = nullptr;
+    const DocumentContainer* container = nullptr;
+    // When present, only items it accepts can be the result.
+    bool (*filter)(const Document& document, RenderItemId item, void* filter_context) = nullptr;
+    void* filter_context = nullptr;
 
-  // Whether the filter accepts any live item of the element.
-  bool accepts_element(ElementId element) const;
+    // Whether the filter accepts any live item of the element.
+    bool accepts_element(ElementId element) const;
 };
 
 // A point in the coordinates of the current item's parent content box (at
 // the root: the document), and the same point in viewport coordinates for
 // fixed boxes.
 struct HitPoint {
-  float x = 0;
-  float y = 0;
-  float vx = 0;
-  float vy = 0;
+    float x = 0;
+    float y = 0;
+    float vx = 0;
+    float vy = 0;
 };
 
 namespace render_tree {
 
 // The element of the topmost hit item under `item` (itself included).
-std::optional<ElementId> hit_test_item(const HitContext& context, RenderItemId item, HitPoint point);
+std::optional<ElementId> hit_test_item(const HitContext& context, RenderItemId item,
+                                       HitPoint point);
 
 }  // namespace render_tree
 
@@ -53,8 +54,8 @@ bool remove_state_from_ancestors(Document& document, ElementId element);
 // Runs a hit test at the document point (x, y) and the viewport point
 // (vx, vy), moves the hover state to the element found, tells the
 // container and restyles the document when any state changed.
-void element_at_point(Document& document, const LayoutContext& context, float x, float y, float vx, float vy,
-                      void* damage_context, restyle::DamageCallback damage);
+void element_at_point(Document& document, const LayoutContext& context, float x, float y, float vx,
+                      float vy, void* damage_context, restyle::DamageCallback damage);
 
 // The element's box in document coordinates: the first live item's
 // rectangle, moved to the furthest x and y of the others.

@@ -10,13 +10,13 @@
 namespace vireolay::html_parser::char_ref {
 
 struct CharRefOutput {
-  int32_t first = -1;   // -1: no reference was read
-  int32_t second = -1;  // the second code point of the names that stand for two
+    int32_t first = -1;   // -1: no reference was read
+    int32_t second = -1;  // the second code point of the names that stand for two
 };
 
 struct ReadResult {
-  CharRefOutput output;
-  bool clean = true;  // the reference recorded no parse error
+    CharRefOutput output;
+    bool clean = true;  // the reference recorded no parse error
 };
 
 // Reads a reference with the cursor on the "&". `additional_allowed` is a code
@@ -29,10 +29,10 @@ ReadResult read_reference(InputCursor& cursor, ParseErrorList& errors, uint32_t 
 // One entry of the named reference table: its name without the "&" (with the
 // ";" when it has one) and its code points.
 struct NamedEntity {
-  uint32_t name_offset;
-  uint8_t name_length;
-  int32_t first;
-  int32_t second;  // -1 when the name stands for one code point
+    uint32_t name_offset;
+    uint8_t name_length;
+    int32_t first;
+    int32_t second;  // -1 when the name stands for one code point
 };
 
 // The table, sorted by the bytes of the names.

@@ -16,22 +16,22 @@ namespace vireolay::html_parser {
 
 // An optional stretch of the source text.
 struct SourceSpan {
-  uint32_t present = 0;  // 1 = present
-  uint32_t offset = 0;
-  uint32_t length = 0;
+    uint32_t present = 0;  // 1 = present
+    uint32_t offset = 0;
+    uint32_t length = 0;
 
-  static SourceSpan of(uint32_t offset, uint32_t length) { return SourceSpan{1, offset, length}; }
-  friend bool operator==(const SourceSpan&, const SourceSpan&) = default;
+    static SourceSpan of(uint32_t offset, uint32_t length) { return SourceSpan{1, offset, length}; }
+    friend bool operator==(const SourceSpan&, const SourceSpan&) = default;
 };
 
 enum class NodeType : uint32_t {
-  Document = 0,
-  Element = 1,
-  Text = 2,
-  CData = 3,
-  Comment = 4,
-  Whitespace = 5,
-  Template = 6,
+    Document = 0,
+    Element = 1,
+    Text = 2,
+    CData = 3,
+    Comment = 4,
+    Whitespace = 5,
+    Template = 6,
 };
 
 // Attribute namespaces (set by the foreign-attribute adjustment).
@@ -44,53 +44,53 @@ inline constexpr uint32_t kAttributeNamespaceXmlns = 3;
 enum : uint32_t { kNamespaceHtml = 0, kNamespaceSvg = 1, kNamespaceMathMl = 2 };
 
 struct ParseAttribute {
-  SourceSpan name_span;
-  SourceSpan value_span;  // quotes included; equal to name_span while there is no value
-  std::string name;       // ASCII-lowercased, U+0000 replaced by U+FFFD
-  std::string value;      // character references decoded
-  uint32_t namespace_ = kAttributeNamespaceNone;
-  SourcePosition name_start;
-  SourcePosition name_end;
-  SourcePosition value_start;  // all zero while there is no value
-  SourcePosition value_end;
+    SourceSpan name_span;
+    SourceSpan value_span;  // quotes included; equal to name_span while there is no value
+    std::string name;       // ASCII-lowercased, U+0000 replaced by U+FFFD
+    std::string value;      // character references decoded
+    uint32_t namespace_ = kAttributeNamespaceNone;
+    SourcePosition name_start;
+    SourcePosition name_end;
+    SourcePosition value_start;  // all zero while there is no value
+    SourcePosition value_end;
 };
 
 // Bits of ParseNode::parse_flags.
 enum : uint32_t {
-  kParseFlagCreatedByParser = 1,   // the document node, clones and implied elements
-  kParseFlagEndTagImplied = 2,     // closed without an end tag of its own
-  kParseFlagImplied = 8,           // inserted without a token
-  kParseFlagStrayEndTag = 16,      // a p or br made for an end tag without a start
-  kParseFlagFromImage = 64,        // an img made from an image start tag
-  kParseFlagReconstructed = 128,   // a clone made when reopening formatting elements
-  kParseFlagAdoptionClone = 256,   // a clone made by the adoption agency
-  kParseFlagAdoptionMoved = 512,   // moved by the adoption agency
+    kParseFlagCreatedByParser = 1,  // the document node, clones and implied elements
+    kParseFlagEndTagImplied = 2,    // closed without an end tag of its own
+    kParseFlagImplied = 8,          // inserted without a token
+    kParseFlagStrayEndTag = 16,     // a p or br made for an end tag without a start
+    kParseFlagFromImage = 64,       // an img made from an image start tag
+    kParseFlagReconstructed = 128,  // a clone made when reopening formatting elements
+    kParseFlagAdoptionClone = 256,  // a clone made by the adoption agency
+    kParseFlagAdoptionMoved = 512,  // moved by the adoption agency
 };
 
 struct DocumentData {
-  std::vector<uint32_t> children;
-  std::optional<std::string> doctype_name;
-  std::optional<std::string> public_identifier;
-  std::optional<std::string> system_identifier;
-  uint32_t quirks_mode = 0;  // 0 no-quirks, 1 quirks, 2 limited-quirks
-  uint8_t has_doctype = 0;
+    std::vector<uint32_t> children;
+    std::optional<std::string> doctype_name;
+    std::optional<std::string> public_identifier;
+    std::optional<std::string> system_identifier;
+    uint32_t quirks_mode = 0;  // 0 no-quirks, 1 quirks, 2 limited-quirks
+    uint8_t has_doctype = 0;
 };
 
 struct ElementData {
-  SourceSpan start_tag;  // "<" to ">" inclusive
-  SourceSpan end_tag;
-  std::vector<uint32_t> children;
-  std::vector<ParseAttribute> attributes;
-  uint32_t tag = 153;
-  uint32_t namespace_ = kNamespaceHtml;
-  SourcePosition start_position;
-  SourcePosition end_position;
+    SourceSpan start_tag;  // "<" to ">" inclusive
+    SourceSpan end_tag;
+    std::vector<uint32_t> children;
+    std::vector<ParseAttribute> attributes;
+    uint32_t tag = 153;
+    uint32_t namespace_ = kNamespaceHtml;
+    SourcePosition start_position;
+    SourcePosition end_position;
 };
 
 struct TextData {
-  SourceSpan text_span;
-  std::string text;
-  SourcePosition start_position;
+    SourceSpan text_span;
+    std::string text;
+    SourcePosition start_position;
 };
 
 using NodeData = std::variant<DocumentData, ElementData, TextData>;
@@ -98,11 +98,11 @@ using NodeData = std::variant<DocumentData, ElementData, TextData>;
 inline constexpr uint32_t kNotInserted = 4294967295u;
 
 struct ParseNode {
-  std::optional<uint32_t> parent;
-  NodeData data;
-  NodeType node_type = NodeType::Document;
-  uint32_t index_in_parent = kNotInserted;
-  uint32_t parse_flags = 0;
+    std::optional<uint32_t> parent;
+    NodeData data;
+    NodeType node_type = NodeType::Document;
+    uint32_t index_in_parent = kNotInserted;
+    uint32_t parse_flags = 0;
 };
 
 // Accessors: they stop the process when the node is not of the variant asked
@@ -125,14 +125,14 @@ inline constexpr uint32_t kStatisticsCount = 284;
 inline constexpr uint32_t kForeignStatisticsBase = 207;
 
 struct ParseOutput {
-  std::optional<uint32_t> root;  // the html element, once one was inserted
-  std::vector<ParseNode> nodes;  // index 0 is the document node
-  ParseErrorList errors;
-  uint32_t document = 0;
-  // insertion mode * 9 + token kind; 207 + token kind for the foreign-content
-  // rules; 216 + tokenizer state for the tokenizer's state visits. Saturating.
-  std::array<uint32_t, kStatisticsCount> statistics{};
-  uint8_t stopped = 0;  // a cap ended the parse before the input did
+    std::optional<uint32_t> root;  // the html element, once one was inserted
+    std::vector<ParseNode> nodes;  // index 0 is the document node
+    ParseErrorList errors;
+    uint32_t document = 0;
+    // insertion mode * 9 + token kind; 207 + token kind for the foreign-content
+    // rules; 216 + tokenizer state for the tokenizer's state visits. Saturating.
+    std::array<uint32_t, kStatisticsCount> statistics{};
+    uint8_t stopped = 0;  // a cap ended the parse before the input did
 };
 
 // Parses a whole HTML document. Never fails: any byte string gives a tree,

@@ -27,12 +27,14 @@ void add_presentational_declaration(Document& document, ElementId element, Strin
 // Appends a declaration of one number token: a dimension with `unit`, or
 // a percentage (`kind` css_kind::kPercentage, empty unit); `number_type` 1
 // marks a number with a fraction. Parsed without the container.
-void add_presentational_length(Document& document, ElementId element, float number, StringId property,
-                               int32_t kind, uint8_t number_type, std::string_view unit);
+void add_presentational_length(Document& document, ElementId element, float number,
+                               StringId property, int32_t kind, uint8_t number_type,
+                               std::string_view unit);
 
 // The SVG font attributes of svg elements and of a, g, text, tspan and
 // textPath inside an svg, then the set-up of every child in order.
-void init_svg_fonts_and_children(Document& document, const PatchOptions& options, ElementId element);
+void init_svg_fonts_and_children(Document& document, const PatchOptions& options,
+                                 ElementId element);
 
 // Sets up the element by its kind and, for most kinds, its subtree.
 void init_html_tag(Document& document, const PatchOptions& options, ElementId element);

@@ -32,57 +32,57 @@ inline constexpr uint16_t kGreaterOrEqual = 10878;
 }  // namespace comparison
 
 struct MediaFeatureTest {
-  std::string name;  // lower case, without "min-"/"max-"
-  float value1 = 0;
-  float value2 = 0;
-  uint16_t op1 = 0;
-  uint16_t op2 = 0;  // 0: a single comparison "feature op1 value1"
+    std::string name;  // lower case, without "min-"/"max-"
+    float value1 = 0;
+    float value2 = 0;
+    uint16_t op1 = 0;
+    uint16_t op2 = 0;  // 0: a single comparison "feature op1 value1"
 };
 
 struct MediaCondition;
 
 struct MediaConditionOperand {
-  enum class Kind : uint8_t { Condition, Feature, GeneralEnclosed };
-  Kind kind = Kind::GeneralEnclosed;
-  std::vector<MediaCondition> condition;  // one element for Kind::Condition
-  MediaFeatureTest test;
+    enum class Kind : uint8_t { Condition, Feature, GeneralEnclosed };
+    Kind kind = Kind::GeneralEnclosed;
+    std::vector<MediaCondition> condition;  // one element for Kind::Condition
+    MediaFeatureTest test;
 };
 
 struct MediaCondition {
-  StringId op = names::kAnd;  // and, or, not
-  std::vector<MediaConditionOperand> operands;
+    StringId op = names::kAnd;  // and, or, not
+    std::vector<MediaConditionOperand> operands;
 };
 
 struct MediaQuery {
-  std::vector<MediaCondition> condition;  // zero or one
-  MediaType media_type = 1;
-  bool negated = true;  // {no condition, all, negated} is "not all"
+    std::vector<MediaCondition> condition;  // zero or one
+    MediaType media_type = 1;
+    bool negated = true;  // {no condition, all, negated} is "not all"
 };
 
 struct MediaQueryList {
-  std::vector<MediaQuery> queries;
+    std::vector<MediaQuery> queries;
 };
 
 // The media of a group of rules: one list per nested @media level, all of
 // which must match, with the result of the last evaluation.
 struct RuleMedia {
-  std::vector<MediaQueryList> lists;
-  bool matches = false;
+    std::vector<MediaQueryList> lists;
+    bool matches = false;
 };
 
 enum class MatchResult : uint8_t { False = 0, True = 1, Unknown = 2 };
 
 struct MediaParseContext {
-  StringTable* names = nullptr;
-  const StyleHost* host = nullptr;  // may be null
-  MediaFeatures features;
-  float root_font_size = 0;
+    StringTable* names = nullptr;
+    const StyleHost* host = nullptr;  // may be null
+    MediaFeatures features;
+    float root_font_size = 0;
 };
 
 struct MediaFeatureDescriptor {
-  StringId kind;        // range or discrete
-  StringId value_type;  // integer, length, resolution, ratio or keyword
-  std::vector<StringId> keywords;
+    StringId kind;        // range or discrete
+    StringId value_type;  // integer, length, resolution, ratio or keyword
+    std::vector<StringId> keywords;
 };
 
 namespace media_query {

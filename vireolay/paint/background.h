@@ -36,35 +36,36 @@ bool prepare_background_layer(const ElementStyle& background, const Document& do
 // `positioning_area` is the box that background-origin selects. None when
 // the element has no such layer.
 struct BackgroundLayerGeometry {
-  BackgroundPaint paint;
-  Rect positioning_area;
+    BackgroundPaint paint;
+    Rect positioning_area;
 };
-std::optional<BackgroundLayerGeometry> background_layer_geometry(const ElementStyle& background,
-                                                                 const Document& document,
-                                                                 const PaintContext& context, int32_t index,
-                                                                 const Rect& content_box, ElementId element,
-                                                                 RenderItemId item);
+std::optional<BackgroundLayerGeometry> background_layer_geometry(
+    const ElementStyle& background, const Document& document, const PaintContext& context,
+    int32_t index, const Rect& content_box, ElementId element, RenderItemId item);
 
 // Draws one prepared layer through the container.
-void draw_background_layer(const ElementStyle& background, const PaintContext& context, SurfaceHandle surface,
-                           int32_t index, const BackgroundPaint& paint);
+void draw_background_layer(const ElementStyle& background, const PaintContext& context,
+                           SurfaceHandle surface, int32_t index, const BackgroundPaint& paint);
 
 // Copies of a URL layer's URL and the base URL; none for other layers.
-std::optional<std::pair<std::string, std::string>> background_image_urls(const ElementStyle& background,
-                                                                         int32_t index);
+std::optional<std::pair<std::string, std::string>> background_image_urls(
+    const ElementStyle& background, int32_t index);
 
 // A gradient fill ready for the container: its four geometry numbers and
 // its normalised stops.
 struct GradientFill {
-  std::vector<GradientStopArg> stops;
-  std::array<float, 4> geometry{};
+    std::vector<GradientStopArg> stops;
+    std::array<float, 4> geometry{};
 };
 
 // The fills of gradient layers over the paint's image box; none when the
 // stops cannot be normalised.
-std::optional<GradientFill> linear_gradient_paint(const Gradient& gradient, const BackgroundPaint& paint);
-std::optional<GradientFill> radial_gradient_paint(const Gradient& gradient, const BackgroundPaint& paint);
-std::optional<GradientFill> conic_gradient_paint(const Gradient& gradient, const BackgroundPaint& paint);
+std::optional<GradientFill> linear_gradient_paint(const Gradient& gradient,
+                                                  const BackgroundPaint& paint);
+std::optional<GradientFill> radial_gradient_paint(const Gradient& gradient,
+                                                  const BackgroundPaint& paint);
+std::optional<GradientFill> conic_gradient_paint(const Gradient& gradient,
+                                                 const BackgroundPaint& paint);
 
 // The centre of a radial or conic gradient in the tile box.
 Point gradient_center(const Gradient& gradient, const Rect& tile);
@@ -73,8 +74,8 @@ Point gradient_center(const Gradient& gradient, const Rect& tile);
 // decrease, the ends filled, hints resolved, repeating patterns spread over
 // 0 … 1 (or replaced by their average colour); none when a repeating
 // gradient's positions are not finite.
-std::optional<std::vector<GradientStopArg>> normalize_gradient_stops(StringId function, float length,
-                                                                     const std::vector<GradientStop>& stops);
+std::optional<std::vector<GradientStopArg>> normalize_gradient_stops(
+    StringId function, float length, const std::vector<GradientStop>& stops);
 
 // The alpha-weighted average colour of normalised stops.
 WebColor gradient_average_color(const std::vector<GradientStopArg>& stops);

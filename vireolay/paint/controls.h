@@ -17,7 +17,7 @@ namespace vireolay::paint {
 // entry 13 (a shadow). The primitives use entries 0 (control background),
 // 1 (control border), 15 and 16 (highlight); the faces take the others.
 struct ControlPalette {
-  std::array<WebColor, 20> colors;
+    std::array<WebColor, 20> colors;
 };
 const ControlPalette& control_palette(bool dark);
 
@@ -25,31 +25,31 @@ const ControlPalette& control_palette(bool dark);
 // or for a transparent colour.
 // Fills the rectangle with corners of `radius`, at most half its smaller
 // side; true when it drew.
-bool fill_rounded_rect(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, float radius,
-                       WebColor color);
+bool fill_rounded_rect(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect,
+                       float radius, WebColor color);
 // Strokes the rounded rectangle's edge inside it: the path is inset by
 // half the line width.
-void stroke_rounded_rect(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, float radius,
-                         float line_width, WebColor color);
+void stroke_rounded_rect(const DocumentContainer& container, SurfaceHandle surface,
+                         const Rect& rect, float radius, float line_width, WebColor color);
 // The open polyline through up to three points (two, four or six numbers).
-void stroke_polyline(const DocumentContainer& container, SurfaceHandle surface, std::span<const float> points,
-                     float line_width, WebColor color);
+void stroke_polyline(const DocumentContainer& container, SurfaceHandle surface,
+                     std::span<const float> points, float line_width, WebColor color);
 // The themed box of a control: background filled, border stroked.
-void draw_control_box(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, bool dark,
-                      float radius);
+void draw_control_box(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect,
+                      bool dark, float radius);
 // The inner highlight of a button-like control, in the alternate shade
 // when asked; false when the inset face is too small to draw.
-bool fill_control_highlight(const DocumentContainer& container, SurfaceHandle surface, const Rect& rect, bool dark,
-                            bool alternate);
-void draw_spin_arrows(const DocumentContainer& container, SurfaceHandle surface, float cx, float cy, float height,
-                      float gap, WebColor color);
+bool fill_control_highlight(const DocumentContainer& container, SurfaceHandle surface,
+                            const Rect& rect, bool dark, bool alternate);
+void draw_spin_arrows(const DocumentContainer& container, SurfaceHandle surface, float cx, float cy,
+                      float height, float gap, WebColor color);
 
 // Whether controls paint their filled parts in the accent colour, and the
 // accent colour of the element; both are stored in the element's painter
 // bytes (flag, then the colour's five bytes).
 struct Accent {
-  bool use = false;
-  WebColor color;
+    bool use = false;
+    WebColor color;
 };
 Accent resolve_accent(Element& element, const DocumentContainer& container);
 

@@ -20,55 +20,60 @@ namespace {
 constexpr float kEpsilon = 1e-4f;
 
 float radius_length(const CssLength& l, float base) {
-  if (l.is_predefined) return 0;
-  if (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc) return css_length::value_against(l, base);
-  return l.value;
+    if (l.is_predefined) return 0;
+    if (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc)
+        return css_length::value_against(l, base);
+    return l.value;
 }
 
 BoxShadowPaint shadow_paint(const Shadow& s) {
-  BoxShadowPaint p;
-  p.offset_x = decoration_length(s.offset_x);
-  p.offset_y = decoration_length(s.offset_y);
-  p.blur = std::max(decoration_length(s.blur), 0.0f);
-  p.spread = decoration_length(s.spread);
-  p.color = s.color;
-  p.inset = s.inset ? 1 : 0;
-  return p;
+    BoxShadowPaint p;
+    p.offset_x = decoration_length(s.offset_x);
+    p.offset_y = decoration_length(s.offset_y);
+    p.blur = std::max(decoration_length(s.blur), 0.0f);
+    p.spread = decoration_length(s.spread);
+    p.color = s.color;
+    p.inset = s.inset ? 1 : 0;
+    return p;
 }
 
 // How far the outer shadows reach beyond the box: the largest reach and
 // the sum of them all.
 struct ShadowReach {
-  float largest = 0;
-  float total = 0;
+    float largest = 0;
+    float total = 0;
 };
 
 ShadowReach shadow_reach(const ElementStyle& style) {
-  ShadowReach r;
-  for (const Shadow& s : style.box_shadows) {
-    if (s.inset) continue;
-    const float reach = std::max(decoration_length(s.spread), 0.0f) + 2 * std::fabs(decoration_length(s.blur)) +
-                        std::max(std::fabs(decoration_length(s.offset_x)), std::fabs(decoration_length(s.offset_y)));
-    if (reach - r.largest >= kEpsilon) r.largest = reach;
-    r.total += reach;
-  }
-  return r;
+    ShadowReach r;
+    for (const Shadow& s : style.box_shadows) {
+        if (s.inset) continue;
+        const float reach = std::max(decoration_length(s.spread), 0.0f) +
+                            2 * std::fabs(decoration_length(s.blur)) +
+                            std::max(std::fabs(decoration_length(s.offset_x)),
+                                     std::fabs(decoration_length(s.offset_y)));
+        if (reach - r.largest >= kEpsilon) r.largest = reach;
+        r.total += reach;
+    }
+    return r;
 }
 
-Rect grown(const Rect& r, float e) { return Rect{r.x - e, r.y - e, r.width + 2 * e, r.height + 2 * e}; }
+Rect grown(const Rect& r, float e) {
+    return Rect{r.x - e, r.y - e, r.width + 2 * e, r.height + 2 * e};
+}
 
 bool layered(const PaintContext& context, ElementId element) {
-  return context.layered_backgrounds != nullptr && context.layered_backgrounds->contains(element);
+    return context.layered_backgrounds != nullptr && context.layered_backgrounds->contains(element);
 }
 
-void draw_shadows(const PaintContext& context, SurfaceHandle surface, const ElementStyle& style, bool inset,
-                  const Rect& box, const BorderRadii& radii) {
-  const DocumentContainer* c = context.container;
-  for (size_t i = style.box_shadows.size(); i-- > 0;) {
-    const Shadow& s = style.box_shadows[i];
-    if (s.inset != inset) continue;
-    c->ops->draw_box_shadow(c->self, surface, box, radii, shadow_paint(s));
-  }
+void draw_shadows(const PaintContext& context, SurfaceHandle surface, const ElementStyle& style,
+                  bool inset, const Rect& box, const BorderRadii& radii) {
+    const DocumentContainer* c = context.container;
+    for (size_t i = style.box_shadows.size(); i-- > 0;) {
+        const Shadow& s = style.box_shadows[i];
+        if (s.inset != inset) continue;
+        c->ops->draw_box_shadow(c->self, surface, box, radii, shadow_paint(s));
+    }
 }
 
 // Paints the background layers bottom-up: the colour, then the image
@@ -77,33 +82,34 @@ void draw_shadows(const PaintContext& context, SurfaceHandle surface, const Elem
 // boxes of the root's layers.
 void draw_backgrounds(const BoxPaint& box, const ElementStyle* source, const Rect& content_box,
                       const BorderRadii* radii, const std::optional<Rect>& root_clip) {
-  if (source == nullptr) return;
-  const int32_t n = static_cast<int32_t>(source->background_image.size());
-  const bool images = !layered(box.context, box.element);
-  const float ratio = box.context.device_pixel_ratio;
-  const WebColor& color = source->background_color;
-  const bool skip_color = color.red == 0 && color.green == 0 && color.blue == 0 && color.alpha == 0;
-  for (int32_t index = skip_color ? n - 1 : n; index >= 0; --index) {
-    if (index < n && !images) break;
-    BackgroundPaint paint{};
-    if (!prepare_background_layer(*source, box.document, box.context, index, content_box, box.element, box.item,
-                                  paint)) {
-      continue;
+    if (source == nullptr) return;
+    const int32_t n = static_cast<int32_t>(source->background_image.size());
+    const bool images = !layered(box.context, box.element);
+    const float ratio = box.context.device_pixel_ratio;
+    const WebColor& color = source->background_color;
+    const bool skip_color =
+        color.red == 0 && color.green == 0 && color.blue == 0 && color.alpha == 0;
+    for (int32_t index = skip_color ? n - 1 : n; index >= 0; --index) {
+        if (index < n && !images) break;
+        BackgroundPaint paint{};
+        if (!prepare_background_layer(*source, box.document, box.context, index, content_box,
+                                      box.element, box.item, paint)) {
+            continue;
+        }
+        if (radii != nullptr) paint.radii = *radii;
+        if (root_clip) {
+            paint.clip_box = *root_clip;
+            paint.border_box = *root_clip;
+        }
+        paint.border_box = snap_rect(paint.border_box, ratio);
+        paint.clip_box = snap_rect(paint.clip_box, ratio);
+        paint.image_rect = snap_rect(paint.image_rect, ratio);
+        draw_background_layer(*source, box.context, box.surface, index, paint);
     }
-    if (radii != nullptr) paint.radii = *radii;
-    if (root_clip) {
-      paint.clip_box = *root_clip;
-      paint.border_box = *root_clip;
-    }
-    paint.border_box = snap_rect(paint.border_box, ratio);
-    paint.clip_box = snap_rect(paint.clip_box, ratio);
-    paint.image_rect = snap_rect(paint.image_rect, ratio);
-    draw_background_layer(*source, box.context, box.surface, index, paint);
-  }
 }
 
 BorderSide side_of(const CssLength& width, uint32_t style, WebColor color) {
-  return BorderSide{decoration_length(width), style, color};
+    return BorderSide{decoration_length(width), style, color};
 }
 
 // What a fragment visitor carries: the painting arguments, the shadow
@@ -111,242 +117,263 @@ BorderSide side_of(const CssLength& width, uint32_t style, WebColor color) {
 // relative to the paint origin (a row's cell rectangles are in the row's
 // own content box).
 struct FragmentPaint {
-  const BoxPaint* box;
-  const ElementStyle* background;  // the background record painted, or null
-  float reach = 0;
-  Point offset;
+    const BoxPaint* box;
+    const ElementStyle* background;  // the background record painted, or null
+    float reach = 0;
+    Point offset;
 };
 
 bool draw_fragment_decorations(void* closure, const Rect& fragment, bool is_first, bool is_last) {
-  const FragmentPaint& f = *static_cast<const FragmentPaint*>(closure);
-  const BoxPaint& box = *f.box;
-  const ElementStyle& style = box.document.at(box.element).style;
-  const Rect rect{fragment.x + box.x + f.offset.x, fragment.y + box.y + f.offset.y, fragment.width,
-                  fragment.height};
-  if (!rects_intersect(grown(rect, f.reach), box.clip, false)) return true;
+    const FragmentPaint& f = *static_cast<const FragmentPaint*>(closure);
+    const BoxPaint& box = *f.box;
+    const ElementStyle& style = box.document.at(box.element).style;
+    const Rect rect{fragment.x + box.x + f.offset.x, fragment.y + box.y + f.offset.y,
+                    fragment.width, fragment.height};
+    if (!rects_intersect(grown(rect, f.reach), box.clip, false)) return true;
 
-  const BorderRadii full = resolve_border_radii(style, rect.width, rect.height);
-  BorderSet set;
-  set.sides.fill(BorderSide{0, border_style::kNone, kTransparent});  // sides not taken are zero
-  set.sides[border_side::kTop] = side_of(style.border_top_width, style.border_top_style, style.border_top_color);
-  set.sides[border_side::kBottom] =
-      side_of(style.border_bottom_width, style.border_bottom_style, style.border_bottom_color);
-  if (is_first) {
-    set.sides[border_side::kLeft] = side_of(style.border_left_width, style.border_left_style, style.border_left_color);
-    set.radii.top_left_x = full.top_left_x;
-    set.radii.top_left_y = full.top_left_y;
-    set.radii.bottom_left_x = full.bottom_left_x;
-    set.radii.bottom_left_y = full.bottom_left_y;
-  }
-  if (is_last) {
-    set.sides[border_side::kRight] =
-        side_of(style.border_right_width, style.border_right_style, style.border_right_color);
-    set.radii.top_right_x = full.top_right_x;
-    set.radii.top_right_y = full.top_right_y;
-    set.radii.bottom_right_x = full.bottom_right_x;
-    set.radii.bottom_right_y = full.bottom_right_y;
-  }
-  const Rect snapped = snap_rect(rect, box.context.device_pixel_ratio);
-  draw_shadows(box.context, box.surface, style, false, snapped, set.radii);
-  // The layers take the fragment as their content box, so that the paint's
-  // boxes grow from it by the item's edges.
-  const RenderItem& item = render_arena::get(box.document.render, box.item);
-  const Rect content{rect.x + item.padding.left + item.border.left, rect.y + item.padding.top + item.border.top,
-                     rect.width - item.padding.left - item.padding.right - item.border.left - item.border.right,
-                     rect.height - item.padding.top - item.padding.bottom - item.border.top - item.border.bottom};
-  draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
-  draw_shadows(box.context, box.surface, style, true, snapped, set.radii);
-  // A row of a table with collapsed borders leaves its border to the cells.
-  if (item.cell_borders_by_table == 1) return true;
-  const DocumentContainer* c = box.context.container;
-  c->ops->draw_borders(c->self, box.surface, set, snapped, 0);
-  return true;
+    const BorderRadii full = resolve_border_radii(style, rect.width, rect.height);
+    BorderSet set;
+    set.sides.fill(BorderSide{0, border_style::kNone, kTransparent});  // sides not taken are zero
+    set.sides[border_side::kTop] =
+        side_of(style.border_top_width, style.border_top_style, style.border_top_color);
+    set.sides[border_side::kBottom] =
+        side_of(style.border_bottom_width, style.border_bottom_style, style.border_bottom_color);
+    if (is_first) {
+        set.sides[border_side::kLeft] =
+            side_of(style.border_left_width, style.border_left_style, style.border_left_color);
+        set.radii.top_left_x = full.top_left_x;
+        set.radii.top_left_y = full.top_left_y;
+        set.radii.bottom_left_x = full.bottom_left_x;
+        set.radii.bottom_left_y = full.bottom_left_y;
+    }
+    if (is_last) {
+        set.sides[border_side::kRight] =
+            side_of(style.border_right_width, style.border_right_style, style.border_right_color);
+        set.radii.top_right_x = full.top_right_x;
+        set.radii.top_right_y = full.top_right_y;
+        set.radii.bottom_right_x = full.bottom_right_x;
+        set.radii.bottom_right_y = full.bottom_right_y;
+    }
+    const Rect snapped = snap_rect(rect, box.context.device_pixel_ratio);
+    draw_shadows(box.context, box.surface, style, false, snapped, set.radii);
+    // The layers take the fragment as their content box, so that the paint's
+    // boxes grow from it by the item's edges.
+    const RenderItem& item = render_arena::get(box.document.render, box.item);
+    const Rect content{
+        rect.x + item.padding.left + item.border.left, rect.y + item.padding.top + item.border.top,
+        rect.width - item.padding.left - item.padding.right - item.border.left - item.border.right,
+        rect.height - item.padding.top - item.padding.bottom - item.border.top -
+            item.border.bottom};
+    draw_backgrounds(box, f.background, content, &set.radii, std::nullopt);
+    draw_shadows(box.context, box.surface, style, true, snapped, set.radii);
+    // A row of a table with collapsed borders leaves its border to the cells.
+    if (item.cell_borders_by_table == 1) return true;
+    const DocumentContainer* c = box.context.container;
+    c->ops->draw_borders(c->self, box.surface, set, snapped, 0);
+    return true;
 }
 
 }  // namespace
 
-float decoration_length(const CssLength& length) { return css_length::fixed_value(length); }
+float decoration_length(const CssLength& length) {
+    return css_length::fixed_value(length);
+}
 
 std::array<BorderSide, 4> element_border_sides(const ElementStyle& s) {
-  std::array<BorderSide, 4> sides;
-  sides[border_side::kLeft] = side_of(s.border_left_width, s.border_left_style, s.border_left_color);
-  sides[border_side::kTop] = side_of(s.border_top_width, s.border_top_style, s.border_top_color);
-  sides[border_side::kRight] = side_of(s.border_right_width, s.border_right_style, s.border_right_color);
-  sides[border_side::kBottom] = side_of(s.border_bottom_width, s.border_bottom_style, s.border_bottom_color);
-  return sides;
+    std::array<BorderSide, 4> sides;
+    sides[border_side::kLeft] =
+        side_of(s.border_left_width, s.border_left_style, s.border_left_color);
+    sides[border_side::kTop] = side_of(s.border_top_width, s.border_top_style, s.border_top_color);
+    sides[border_side::kRight] =
+        side_of(s.border_right_width, s.border_right_style, s.border_right_color);
+    sides[border_side::kBottom] =
+        side_of(s.border_bottom_width, s.border_bottom_style, s.border_bottom_color);
+    return sides;
 }
 
 void fit_border_radii(BorderRadii& r, float width, float height) {
-  float* values[8] = {&r.top_left_x,     &r.top_left_y,     &r.top_right_x,   &r.top_right_y,
-                      &r.bottom_right_x, &r.bottom_right_y, &r.bottom_left_x, &r.bottom_left_y};
-  for (float* v : values) *v = clamp_negative(*v);
-  const float hw = width * 0.5f;
-  const float hh = height * 0.5f;
-  for (int corner = 0; corner < 4; ++corner) {
-    float& x = *values[corner * 2];
-    float& y = *values[corner * 2 + 1];
-    if (x - hw >= kEpsilon || y - hh >= kEpsilon) {
-      const float fx = hw / x;
-      const float fy = hh / y;
-      const float f = fx - fy >= kEpsilon ? fy : fx;
-      x *= f;
-      y *= f;
+    float* values[8] = {&r.top_left_x,     &r.top_left_y,     &r.top_right_x,   &r.top_right_y,
+                        &r.bottom_right_x, &r.bottom_right_y, &r.bottom_left_x, &r.bottom_left_y};
+    for (float* v : values) *v = clamp_negative(*v);
+    const float hw = width * 0.5f;
+    const float hh = height * 0.5f;
+    for (int corner = 0; corner < 4; ++corner) {
+        float& x = *values[corner * 2];
+        float& y = *values[corner * 2 + 1];
+        if (x - hw >= kEpsilon || y - hh >= kEpsilon) {
+            const float fx = hw / x;
+            const float fy = hh / y;
+            const float f = fx - fy >= kEpsilon ? fy : fx;
+            x *= f;
+            y *= f;
+        }
     }
-  }
 }
 
 BorderRadii resolve_border_radii(const ElementStyle& s, float width, float height) {
-  BorderRadii r;
-  r.top_left_x = radius_length(s.border_top_left_radius_x, width);
-  r.top_left_y = radius_length(s.border_top_left_radius_y, height);
-  r.top_right_x = radius_length(s.border_top_right_radius_x, width);
-  r.top_right_y = radius_length(s.border_top_right_radius_y, height);
-  r.bottom_right_x = radius_length(s.border_bottom_right_radius_x, width);
-  r.bottom_right_y = radius_length(s.border_bottom_right_radius_y, height);
-  r.bottom_left_x = radius_length(s.border_bottom_left_radius_x, width);
-  r.bottom_left_y = radius_length(s.border_bottom_left_radius_y, height);
-  fit_border_radii(r, width, height);
-  return r;
+    BorderRadii r;
+    r.top_left_x = radius_length(s.border_top_left_radius_x, width);
+    r.top_left_y = radius_length(s.border_top_left_radius_y, height);
+    r.top_right_x = radius_length(s.border_top_right_radius_x, width);
+    r.top_right_y = radius_length(s.border_top_right_radius_y, height);
+    r.bottom_right_x = radius_length(s.border_bottom_right_radius_x, width);
+    r.bottom_right_y = radius_length(s.border_bottom_right_radius_y, height);
+    r.bottom_left_x = radius_length(s.border_bottom_left_radius_x, width);
+    r.bottom_left_y = radius_length(s.border_bottom_left_radius_y, height);
+    fit_border_radii(r, width, height);
+    return r;
 }
 
 bool has_visible_border(const ElementStyle& s) {
-  for (const CssLength* w : {&s.border_left_width, &s.border_right_width, &s.border_top_width, &s.border_bottom_width}) {
-    if (std::fabs(decoration_length(*w)) >= kEpsilon) return true;
-  }
-  return false;
+    for (const CssLength* w : {&s.border_left_width, &s.border_right_width, &s.border_top_width,
+                               &s.border_bottom_width}) {
+        if (std::fabs(decoration_length(*w)) >= kEpsilon) return true;
+    }
+    return false;
 }
 
 void draw_box_decorations(const BoxPaint& box) {
-  const Element& element = box.document.at(box.element);
-  const ElementStyle& style = element.style;
-  const RenderItem& item = render_arena::get(box.document.render, box.item);
-  const float outline_width = decoration_length(style.outline_width);
-  const bool outline = outline_width > 0 && style.outline_style != 0;
-  const ElementStyle* background = background_source(box.document, box.element);
-  if (background == nullptr && !has_visible_border(style) && style.box_shadows.empty() && !outline) return;
-  const ShadowReach reach = shadow_reach(style);
-  if (item.box_kind == BoxKind::TableRow) {
-    FragmentPaint f{&box, background, reach.largest, item.pos};
-    for_each_cell_box(box.document, box.item, &f, draw_fragment_decorations);
-    return;
-  }
-  if (item.box_kind == BoxKind::Inline) {
-    FragmentPaint f{&box, background, reach.largest, {}};
-    const std::vector<Rect>& fragments = item.line_fragments;  // painting moves no slot
-    for (size_t i = 0; i < fragments.size(); ++i) {
-      draw_fragment_decorations(&f, fragments[i], i == 0, i + 1 == fragments.size());
+    const Element& element = box.document.at(box.element);
+    const ElementStyle& style = element.style;
+    const RenderItem& item = render_arena::get(box.document.render, box.item);
+    const float outline_width = decoration_length(style.outline_width);
+    const bool outline = outline_width > 0 && style.outline_style != 0;
+    const ElementStyle* background = background_source(box.document, box.element);
+    if (background == nullptr && !has_visible_border(style) && style.box_shadows.empty() &&
+        !outline)
+        return;
+    const ShadowReach reach = shadow_reach(style);
+    if (item.box_kind == BoxKind::TableRow) {
+        FragmentPaint f{&box, background, reach.largest, item.pos};
+        for_each_cell_box(box.document, box.item, &f, draw_fragment_decorations);
+        return;
     }
-    return;
-  }
-  const Rect content{box.x + item.pos.x, box.y + item.pos.y, item.size.width, item.size.height};
-  const Rect border_box{content.x - item.padding.left - item.border.left, content.y - item.padding.top - item.border.top,
-                        item.size.width + item.padding.left + item.padding.right + item.border.left + item.border.right,
-                        item.size.height + item.padding.top + item.padding.bottom + item.border.top +
-                            item.border.bottom};
-  const bool is_root = !element.parent;
-  Rect cull = grown(border_box, reach.total);
-  const float outline_offset = decoration_length(style.outline_offset);
-  const float outline_reach = outline_offset >= kEpsilon ? outline_offset + outline_width : outline_width;
-  if (outline_reach >= kEpsilon) cull = grown(cull, outline_reach);
-  if (!is_root && box.clip && !rects_intersect(cull, box.clip, false)) return;
+    if (item.box_kind == BoxKind::Inline) {
+        FragmentPaint f{&box, background, reach.largest, {}};
+        const std::vector<Rect>& fragments = item.line_fragments;  // painting moves no slot
+        for (size_t i = 0; i < fragments.size(); ++i) {
+            draw_fragment_decorations(&f, fragments[i], i == 0, i + 1 == fragments.size());
+        }
+        return;
+    }
+    const Rect content{box.x + item.pos.x, box.y + item.pos.y, item.size.width, item.size.height};
+    const Rect border_box{content.x - item.padding.left - item.border.left,
+                          content.y - item.padding.top - item.border.top,
+                          item.size.width + item.padding.left + item.padding.right +
+                              item.border.left + item.border.right,
+                          item.size.height + item.padding.top + item.padding.bottom +
+                              item.border.top + item.border.bottom};
+    const bool is_root = !element.parent;
+    Rect cull = grown(border_box, reach.total);
+    const float outline_offset = decoration_length(style.outline_offset);
+    const float outline_reach =
+        outline_offset >= kEpsilon ? outline_offset + outline_width : outline_width;
+    if (outline_reach >= kEpsilon) cull = grown(cull, outline_reach);
+    if (!is_root && box.clip && !rects_intersect(cull, box.clip, false)) return;
 
-  Rect background_content = content;
-  if (item.box_kind == BoxKind::Table && item.table_state && item.table_state->grid) {
-    const float captions = item.table_state->grid->top_captions_height;
-    background_content.y += captions;
-    background_content.height -= captions;
-  }
-  const float ratio = box.context.device_pixel_ratio;
-  const Rect snapped = snap_rect(border_box, ratio);
-  const BorderRadii radii = resolve_border_radii(style, snapped.width, snapped.height);
-  const DocumentContainer* c = box.context.container;
+    Rect background_content = content;
+    if (item.box_kind == BoxKind::Table && item.table_state && item.table_state->grid) {
+        const float captions = item.table_state->grid->top_captions_height;
+        background_content.y += captions;
+        background_content.height -= captions;
+    }
+    const float ratio = box.context.device_pixel_ratio;
+    const Rect snapped = snap_rect(border_box, ratio);
+    const BorderRadii radii = resolve_border_radii(style, snapped.width, snapped.height);
+    const DocumentContainer* c = box.context.container;
 
-  const bool exempt = box.context.shadow_exempt == 1 && box.context.shadow_exempt_element &&
-                      *box.context.shadow_exempt_element == box.element;
-  if (!exempt) draw_shadows(box.context, box.surface, style, false, snapped, radii);
+    const bool exempt = box.context.shadow_exempt == 1 && box.context.shadow_exempt_element &&
+                        *box.context.shadow_exempt_element == box.element;
+    if (!exempt) draw_shadows(box.context, box.surface, style, false, snapped, radii);
 
-  draw_backgrounds(box, background, background_content, nullptr, is_root && box.clip ? box.clip : std::nullopt);
+    draw_backgrounds(box, background, background_content, nullptr,
+                     is_root && box.clip ? box.clip : std::nullopt);
 
-  bool any_inset = false;
-  for (const Shadow& s : style.box_shadows) any_inset = any_inset || s.inset;
-  if (any_inset) {
-    const Rect padding{snapped.x + item.border.left, snapped.y + item.border.top,
-                       snapped.width - item.border.left - item.border.right,
-                       snapped.height - item.border.top - item.border.bottom};
-    BorderRadii inner = radii;
-    inner.top_left_x = clamp_negative(inner.top_left_x - item.border.left);
-    inner.bottom_left_x = clamp_negative(inner.bottom_left_x - item.border.left);
-    inner.top_right_x = clamp_negative(inner.top_right_x - item.border.right);
-    inner.bottom_right_x = clamp_negative(inner.bottom_right_x - item.border.right);
-    inner.top_left_y = clamp_negative(inner.top_left_y - item.border.top);
-    inner.top_right_y = clamp_negative(inner.top_right_y - item.border.top);
-    inner.bottom_left_y = clamp_negative(inner.bottom_left_y - item.border.bottom);
-    inner.bottom_right_y = clamp_negative(inner.bottom_right_y - item.border.bottom);
-    draw_shadows(box.context, box.surface, style, true, padding, inner);
-  }
+    bool any_inset = false;
+    for (const Shadow& s : style.box_shadows) any_inset = any_inset || s.inset;
+    if (any_inset) {
+        const Rect padding{snapped.x + item.border.left, snapped.y + item.border.top,
+                           snapped.width - item.border.left - item.border.right,
+                           snapped.height - item.border.top - item.border.bottom};
+        BorderRadii inner = radii;
+        inner.top_left_x = clamp_negative(inner.top_left_x - item.border.left);
+        inner.bottom_left_x = clamp_negative(inner.bottom_left_x - item.border.left);
+        inner.top_right_x = clamp_negative(inner.top_right_x - item.border.right);
+        inner.bottom_right_x = clamp_negative(inner.bottom_right_x - item.border.right);
+        inner.top_left_y = clamp_negative(inner.top_left_y - item.border.top);
+        inner.top_right_y = clamp_negative(inner.top_right_y - item.border.top);
+        inner.bottom_left_y = clamp_negative(inner.bottom_left_y - item.border.bottom);
+        inner.bottom_right_y = clamp_negative(inner.bottom_right_y - item.border.bottom);
+        draw_shadows(box.context, box.surface, style, true, padding, inner);
+    }
 
-  const bool table = style.display == display_value::kTable || style.display == display_value::kInlineTable;
-  const bool borders = table ? style.border_collapse == 1 && item.cell_borders_by_table == 0
-                             : item.cell_borders_by_table != 1;
-  if (borders) draw_item_borders(box.document, box.context, box.item, box.surface, border_box);
+    const bool table =
+        style.display == display_value::kTable || style.display == display_value::kInlineTable;
+    const bool borders = table ? style.border_collapse == 1 && item.cell_borders_by_table == 0
+                               : item.cell_borders_by_table != 1;
+    if (borders) draw_item_borders(box.document, box.context, box.item, box.surface, border_box);
 
-  if (outline) {
-    const float e = outline_offset + outline_width;
-    const Rect outline_box = grown(snapped, e);
+    if (outline) {
+        const float e = outline_offset + outline_width;
+        const Rect outline_box = grown(snapped, e);
+        BorderSet set;
+        const BorderSide side{outline_width, style.outline_style, style.outline_color};
+        set.sides = {side, side, side, side};
+        set.radii = radii;
+        if (radii.top_left_x >= kEpsilon || radii.top_right_x >= kEpsilon ||
+            radii.bottom_right_x >= kEpsilon || radii.bottom_left_x >= kEpsilon) {
+            float* values[8] = {&set.radii.top_left_x,     &set.radii.top_left_y,
+                                &set.radii.top_right_x,    &set.radii.top_right_y,
+                                &set.radii.bottom_right_x, &set.radii.bottom_right_y,
+                                &set.radii.bottom_left_x,  &set.radii.bottom_left_y};
+            for (float* v : values) *v = clamp_negative(*v + e);
+        }
+        c->ops->draw_borders(c->self, box.surface, set, outline_box, 0);
+    }
+}
+
+void draw_item_borders(const Document& document, const PaintContext& context, RenderItemId id,
+                       SurfaceHandle surface, Rect border_box) {
+    const RenderItem& item = render_arena::get(document.render, id);
+    const Element& element = document.at(item.element);
+    const ElementStyle& s = element.style;
     BorderSet set;
-    const BorderSide side{outline_width, style.outline_style, style.outline_color};
-    set.sides = {side, side, side, side};
-    set.radii = radii;
-    if (radii.top_left_x >= kEpsilon || radii.top_right_x >= kEpsilon || radii.bottom_right_x >= kEpsilon ||
-        radii.bottom_left_x >= kEpsilon) {
-      float* values[8] = {&set.radii.top_left_x,     &set.radii.top_left_y,     &set.radii.top_right_x,
-                          &set.radii.top_right_y,    &set.radii.bottom_right_x, &set.radii.bottom_right_y,
-                          &set.radii.bottom_left_x,  &set.radii.bottom_left_y};
-      for (float* v : values) *v = clamp_negative(*v + e);
+    set.sides = element_border_sides(s);
+    // Mask bits: 1 left, 2 top, 4 right, 8 bottom, the order of the sides.
+    bool any = false;
+    for (size_t i = 0; i < 4; ++i) {
+        if ((item.collapsed_border_mask & (1u << i)) != 0) set.sides[i].style = border_style::kNone;
+        any = any || std::fabs(set.sides[i].width) >= kEpsilon;
     }
-    c->ops->draw_borders(c->self, box.surface, set, outline_box, 0);
-  }
+    if (!any) return;
+    border_box = snap_rect(border_box, context.device_pixel_ratio);
+    set.radii = resolve_border_radii(s, border_box.width, border_box.height);
+    const DocumentContainer* c = context.container;
+    c->ops->draw_borders(c->self, surface, set, border_box, element.parent ? 0 : 1);
 }
 
-void draw_item_borders(const Document& document, const PaintContext& context, RenderItemId id, SurfaceHandle surface,
-                       Rect border_box) {
-  const RenderItem& item = render_arena::get(document.render, id);
-  const Element& element = document.at(item.element);
-  const ElementStyle& s = element.style;
-  BorderSet set;
-  set.sides = element_border_sides(s);
-  // Mask bits: 1 left, 2 top, 4 right, 8 bottom, the order of the sides.
-  bool any = false;
-  for (size_t i = 0; i < 4; ++i) {
-    if ((item.collapsed_border_mask & (1u << i)) != 0) set.sides[i].style = border_style::kNone;
-    any = any || std::fabs(set.sides[i].width) >= kEpsilon;
-  }
-  if (!any) return;
-  border_box = snap_rect(border_box, context.device_pixel_ratio);
-  set.radii = resolve_border_radii(s, border_box.width, border_box.height);
-  const DocumentContainer* c = context.container;
-  c->ops->draw_borders(c->self, surface, set, border_box, element.parent ? 0 : 1);
-}
-
-void for_each_cell_box(const Document& document, RenderItemId row_id, void* visitor_context, CellBoxVisitor visitor) {
-  const RenderItem& row = render_arena::get(document.render, row_id);
-  std::optional<Rect> pending;
-  bool first = true;
-  for (const RenderItemId child : row.children) {
-    const RenderItem& cell = render_arena::get(document.render, child);
-    if (document.at(cell.element).style.display != display_value::kTableCell) continue;
-    const Rect rect{cell.pos.x - cell.padding.left - cell.border.left,
-                    cell.pos.y - cell.margin.top - cell.padding.top - cell.border.top - row.padding.top - row.border.top,
-                    cell.size.width + cell.padding.left + cell.padding.right + cell.border.left + cell.border.right -
-                        cell.margin.left,
-                    cell.margin_box_height() + row.padding.top + row.padding.bottom + row.border.top + row.border.bottom};
-    if (pending) {
-      if (!visitor(visitor_context, *pending, first, false)) return;
-      first = false;
+void for_each_cell_box(const Document& document, RenderItemId row_id, void* visitor_context,
+                       CellBoxVisitor visitor) {
+    const RenderItem& row = render_arena::get(document.render, row_id);
+    std::optional<Rect> pending;
+    bool first = true;
+    for (const RenderItemId child : row.children) {
+        const RenderItem& cell = render_arena::get(document.render, child);
+        if (document.at(cell.element).style.display != display_value::kTableCell) continue;
+        const Rect rect{cell.pos.x - cell.padding.left - cell.border.left,
+                        cell.pos.y - cell.margin.top - cell.padding.top - cell.border.top -
+                            row.padding.top - row.border.top,
+                        cell.size.width + cell.padding.left + cell.padding.right +
+                            cell.border.left + cell.border.right - cell.margin.left,
+                        cell.margin_box_height() + row.padding.top + row.padding.bottom +
+                            row.border.top + row.border.bottom};
+        if (pending) {
+            if (!visitor(visitor_context, *pending, first, false)) return;
+            first = false;
+        }
+        pending = rect;
     }
-    pending = rect;
-  }
-  if (pending) visitor(visitor_context, *pending, first, true);
+    if (pending) visitor(visitor_context, *pending, first, true);
 }
 
 }  // namespace vireolay::paint

@@ -18,14 +18,14 @@ namespace vireolay::paint {
 // The arguments of every box-drawing step: the item of `element` whose
 // parent content box sits at (x, y).
 struct BoxPaint {
-  Document& document;
-  const PaintContext& context;
-  SurfaceHandle surface;
-  float x = 0;
-  float y = 0;
-  ElementId element = 0;
-  const std::optional<Rect>& clip;
-  RenderItemId item;
+    Document& document;
+    const PaintContext& context;
+    SurfaceHandle surface;
+    float x = 0;
+    float y = 0;
+    ElementId element = 0;
+    const std::optional<Rect>& clip;
+    RenderItemId item;
 };
 
 // A length of a decoration: 0 when predefined, a calc() against 0 (0 when
@@ -40,7 +40,9 @@ void fit_border_radii(BorderRadii& radii, float width, float height);
 BorderRadii resolve_border_radii(const ElementStyle& style, float width, float height);
 
 // A value negative by 1e-4 or more becomes 0; smaller ones stay.
-inline float clamp_negative(float v) { return v <= -1e-4f ? 0.0f : v; }
+inline float clamp_negative(float v) {
+    return v <= -1e-4f ? 0.0f : v;
+}
 
 // The element's four border sides (left, top, right, bottom) with their
 // widths read as decoration lengths.
@@ -60,7 +62,9 @@ void draw_item_borders(const Document& document, const PaintContext& context, Re
 // Visits the table-cell children of a row with the rectangle each covers
 // of the row, one step behind so that the last is known; the walk stops
 // when the visitor answers false.
-using CellBoxVisitor = bool (*)(void* visitor_context, const Rect& rect, bool is_first, bool is_last);
-void for_each_cell_box(const Document& document, RenderItemId row, void* visitor_context, CellBoxVisitor visitor);
+using CellBoxVisitor = bool (*)(void* visitor_context, const Rect& rect, bool is_first,
+                                bool is_last);
+void for_each_cell_box(const Document& document, RenderItemId row, void* visitor_context,
+                       CellBoxVisitor visitor);
 
 }  // namespace vireolay::paint

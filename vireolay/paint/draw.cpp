@@ -12,54 +12,59 @@
 
 namespace vireolay::element {
 
-void draw(Document& document, const paint::PaintContext& context, float x, float y, ElementId element,
-          SurfaceHandle surface, const std::optional<Rect>& clip, RenderItemId item) {
-  const ElementKind kind = document.at(element).kind;
-  const paint::BoxPaint box{document, context, surface, x, y, element, clip, item};
-  // A hidden box draws nothing of its own; what it holds is painted by the
-  // walk, since a descendant may be visible again. An SVG root's shapes
-  // carry their own visibility.
-  if (document.at(element).style.visibility != 0) {
-    if (kind == ElementKind::Svg) paint::draw_svg_root(box);
-    return;
-  }
-  switch (kind) {
-    case ElementKind::Script:
-    case ElementKind::Style:
-    case ElementKind::Comment:
-    case ElementKind::CData: return;
-    case ElementKind::Text:
-    case ElementKind::Space:
-      render_item::draw_text(document, TextPaint{context.container, context.device_pixel_ratio}, x, y, element,
-                             surface, clip, item);
-      return;
-    case ElementKind::Image:
-      paint::draw_element_box(box);
-      paint::draw_replaced_content(box);
-      return;
-    case ElementKind::Svg:
-      paint::draw_svg_root(box);
-      return;
-    case ElementKind::Input:
-      paint::draw_input(box);
-      return;
-    case ElementKind::Select:
-      paint::draw_select(box);
-      return;
-    case ElementKind::Button:
-      paint::draw_button(box);
-      return;
-    case ElementKind::TextArea:
-      paint::draw_text_area(box);
-      return;
-    case ElementKind::FieldSet:
-      paint::draw_fieldset(box);
-      return;
-    case ElementKind::Meter:
-      paint::draw_meter(box);
-      return;
-    default: paint::draw_element_box(box); return;
-  }
+void draw(Document& document, const paint::PaintContext& context, float x, float y,
+          ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
+          RenderItemId item) {
+    const ElementKind kind = document.at(element).kind;
+    const paint::BoxPaint box{document, context, surface, x, y, element, clip, item};
+    // A hidden box draws nothing of its own; what it holds is painted by the
+    // walk, since a descendant may be visible again. An SVG root's shapes
+    // carry their own visibility.
+    if (document.at(element).style.visibility != 0) {
+        if (kind == ElementKind::Svg) paint::draw_svg_root(box);
+        return;
+    }
+    switch (kind) {
+        case ElementKind::Script:
+        case ElementKind::Style:
+        case ElementKind::Comment:
+        case ElementKind::CData:
+            return;
+        case ElementKind::Text:
+        case ElementKind::Space:
+            render_item::draw_text(document,
+                                   TextPaint{context.container, context.device_pixel_ratio}, x, y,
+                                   element, surface, clip, item);
+            return;
+        case ElementKind::Image:
+            paint::draw_element_box(box);
+            paint::draw_replaced_content(box);
+            return;
+        case ElementKind::Svg:
+            paint::draw_svg_root(box);
+            return;
+        case ElementKind::Input:
+            paint::draw_input(box);
+            return;
+        case ElementKind::Select:
+            paint::draw_select(box);
+            return;
+        case ElementKind::Button:
+            paint::draw_button(box);
+            return;
+        case ElementKind::TextArea:
+            paint::draw_text_area(box);
+            return;
+        case ElementKind::FieldSet:
+            paint::draw_fieldset(box);
+            return;
+        case ElementKind::Meter:
+            paint::draw_meter(box);
+            return;
+        default:
+            paint::draw_element_box(box);
+            return;
+    }
 }
 
 }  // namespace vireolay::element

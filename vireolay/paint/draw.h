@@ -19,33 +19,33 @@ namespace vireolay::paint {
 // What a paint pass hands to every drawing step. Only the container's
 // drawing slots are called; nothing here is kept between calls.
 struct PaintContext {
-  const DocumentContainer* container = nullptr;
-  // The name table through which declared property texts are looked up
-  // (object-fit, object-position); without one they read as undeclared.
-  StringTable* names = nullptr;
-  // Rectangles handed to the container are snapped to device pixels at
-  // this ratio.
-  float device_pixel_ratio = 1;
-  // Elements whose background image layers the layer builder paints
-  // itself: only their colour layer is painted here.
-  const std::set<ElementId>* layered_backgrounds = nullptr;
-  // An element whose outer box shadows are painted elsewhere; it applies
-  // while `shadow_exempt` is 1.
-  std::optional<ElementId> shadow_exempt_element;
-  uint8_t shadow_exempt = 0;
-  // The picture reuse threshold of inline SVG roots: a picture whose key
-  // stayed the same for twice this many paints is offered to the
-  // container's cache.
-  uint8_t picture_threshold = 0;
-  // What SVG content is drawn with (names, matching switches, the
-  // container that measures text), and whether large SVG groups may be
-  // offered to the container's group cache; without options an svg root
-  // draws only its element box.
-  const PatchOptions* options = nullptr;
-  bool svg_group_cache = false;
-  // Culling may go on inside a transformed effect group, with the clip
-  // rectangle mapped back through its matrix.
-  uint8_t cull_through_transforms = 0;
+    const DocumentContainer* container = nullptr;
+    // The name table through which declared property texts are looked up
+    // (object-fit, object-position); without one they read as undeclared.
+    StringTable* names = nullptr;
+    // Rectangles handed to the container are snapped to device pixels at
+    // this ratio.
+    float device_pixel_ratio = 1;
+    // Elements whose background image layers the layer builder paints
+    // itself: only their colour layer is painted here.
+    const std::set<ElementId>* layered_backgrounds = nullptr;
+    // An element whose outer box shadows are painted elsewhere; it applies
+    // while `shadow_exempt` is 1.
+    std::optional<ElementId> shadow_exempt_element;
+    uint8_t shadow_exempt = 0;
+    // The picture reuse threshold of inline SVG roots: a picture whose key
+    // stayed the same for twice this many paints is offered to the
+    // container's cache.
+    uint8_t picture_threshold = 0;
+    // What SVG content is drawn with (names, matching switches, the
+    // container that measures text), and whether large SVG groups may be
+    // offered to the container's group cache; without options an svg root
+    // draws only its element box.
+    const PatchOptions* options = nullptr;
+    bool svg_group_cache = false;
+    // Culling may go on inside a transformed effect group, with the clip
+    // rectangle mapped back through its matrix.
+    uint8_t cull_through_transforms = 0;
 };
 
 }  // namespace vireolay::paint
@@ -57,7 +57,8 @@ namespace vireolay::element {
 // and list marker), then the face of the element's kind. `clip`, when
 // given, is the area being repainted. An element index past the end or a
 // stale item stops the process.
-void draw(Document& document, const paint::PaintContext& context, float x, float y, ElementId element,
-          SurfaceHandle surface, const std::optional<Rect>& clip, RenderItemId item);
+void draw(Document& document, const paint::PaintContext& context, float x, float y,
+          ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
+          RenderItemId item);
 
 }  // namespace vireolay::element

@@ -39,13 +39,13 @@ std::vector<FilterArg> filter_args(const std::vector<FilterFunction>& filters);
 // it has filters), and the group closed. `origin` is its parent's
 // content-box origin, `clip` the culling rectangle. The document's
 // `effects_owner` keeps its filters to the compositor.
-void paint_effect_group(Document& document, const PaintContext& context, Point origin, RenderItemId item,
-                        SurfaceHandle surface, const std::optional<Rect>& clip);
+void paint_effect_group(Document& document, const PaintContext& context, Point origin,
+                        RenderItemId item, SurfaceHandle surface, const std::optional<Rect>& clip);
 
 // The stacking context of a group's box: like paint_stacking_context with
 // positioned descendants, the z-index values taken from collect_z_orders.
-void paint_group_content(Document& document, const PaintContext& context, Point origin, RenderItemId item,
-                         SurfaceHandle surface, const std::optional<Rect>& clip);
+void paint_group_content(Document& document, const PaintContext& context, Point origin,
+                         RenderItemId item, SurfaceHandle surface, const std::optional<Rect>& clip);
 
 // Adds the z-index of every positioned box that the group of `item` paints
 // to `z`: positioned children, and those of children that are neither

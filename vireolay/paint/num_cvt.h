@@ -12,8 +12,8 @@ namespace vireolay::num_cvt {
 
 // One roman numeral step: the value and its letters.
 struct RomanPair {
-  int32_t value;
-  std::string_view letters;
+    int32_t value;
+    std::string_view letters;
 };
 
 std::span<const std::string_view> lower_latin();

@@ -27,15 +27,16 @@ float shadow_extent(const std::vector<Shadow>& shadows);
 // Adds the area of the item's own painting, placed at (x, y) (its
 // parent's content-box origin), to `bounds`. A stale item stops the
 // process.
-void own_painted_bounds(const Document& document, RenderItemId item, float x, float y, PaintBounds& bounds);
+void own_painted_bounds(const Document& document, RenderItemId item, float x, float y,
+                        PaintBounds& bounds);
 
 // What one visitor call of own_painted_bounds adds: a table cell's
 // rectangle widened by `margin`.
 struct ChildRectContext {
-  PaintBounds* bounds = nullptr;
-  float x = 0;  // moves the rectangle
-  float y = 0;
-  float margin = 0;
+    PaintBounds* bounds = nullptr;
+    float x = 0;  // moves the rectangle
+    float y = 0;
+    float margin = 0;
 };
 // The visitor handed to render_item::for_each_child; always goes on.
 bool add_child_rect(void* context, const Rect& rect);
@@ -44,12 +45,13 @@ bool add_child_rect(void* context, const Rect& rect);
 // fixed and sticky positioning and list markers are applied) and as placed
 // in its parent (after the transform).
 struct FinishedBounds {
-  PaintBounds before;
-  PaintBounds after;
+    PaintBounds before;
+    PaintBounds after;
 };
 // Finishes the area the item and its descendants paint; `bounds` is
 // updated in place up to the transform.
-FinishedBounds finish_painted_bounds(const Document& document, RenderItemId item, PaintBounds& bounds);
+FinishedBounds finish_painted_bounds(const Document& document, RenderItemId item,
+                                     PaintBounds& bounds);
 
 // Which of an item's two painted areas a query asks for: before the
 // item's own transform (in the coordinates of its own box, as effect
@@ -61,7 +63,8 @@ enum class BoundsVariant : uint8_t { BeforeTransform = 0, AsPlaced = 1 };
 // cached in the item for `epoch` (the render tree's pass number), so one
 // paint walks each subtree once; epoch 0 is never cached. An unbounded
 // child makes the whole area unbounded.
-PaintBounds painted_bounds(Document& document, RenderItemId item, uint32_t epoch, BoundsVariant variant);
+PaintBounds painted_bounds(Document& document, RenderItemId item, uint32_t epoch,
+                           BoundsVariant variant);
 
 }  // namespace vireolay::paint
 

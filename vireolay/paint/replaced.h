@@ -10,15 +10,16 @@ namespace vireolay::paint {
 // Where the image goes inside the snapped content box `s`: its offset
 // from the box's corner and its size.
 struct ImagePlacement {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
 };
 
 // `fit` is the trimmed, lower-cased object-fit text; `position` the
 // lower-cased object-position text; `natural` the image's natural size.
-ImagePlacement place_image(const Rect& s, std::string_view fit, std::string_view position, ImageSize natural);
+ImagePlacement place_image(const Rect& s, std::string_view fit, std::string_view position,
+                           ImageSize natural);
 
 // The offset along one axis of one position piece, with free space `free`.
 float position_offset(std::string_view piece, float free);

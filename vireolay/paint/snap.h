@@ -15,6 +15,8 @@ float round_half_away(float v);
 Rect snap_rect(const Rect& r, float ratio);
 
 // A width or height below 1e-4 (negative included) draws nothing.
-inline bool is_empty_extent(float v) { return v < 1e-4f; }
+inline bool is_empty_extent(float v) {
+    return v < 1e-4f;
+}
 
 }  // namespace vireolay::paint

@@ -28,10 +28,10 @@
 namespace vireolay::paint {
 
 enum class PaintPhase : uint8_t {
-  BlockLevel = 1,   // in-flow block-level boxes
-  Floats = 2,
-  InlineLevel = 3,  // in-flow inline-level boxes
-  Positioned = 4,   // positioned boxes of one z-index
+    BlockLevel = 1,  // in-flow block-level boxes
+    Floats = 2,
+    InlineLevel = 3,  // in-flow inline-level boxes
+    Positioned = 4,   // positioned boxes of one z-index
 };
 
 // Whether the element is painted as an effect group: a clip path, sticky
@@ -53,37 +53,43 @@ bool clips_overflow(const ElementStyle& style);
 
 // Paints the children of `item` in stacking order, with the positioned
 // descendants it paints when `include_positioned` is set.
-void paint_stacking_context(Document& document, const PaintContext& context, Point origin, RenderItemId item,
-                            SurfaceHandle surface, const std::optional<Rect>& clip, bool include_positioned);
+void paint_stacking_context(Document& document, const PaintContext& context, Point origin,
+                            RenderItemId item, SurfaceHandle surface,
+                            const std::optional<Rect>& clip, bool include_positioned);
 
 // The passes of a stacking context: positioned boxes of each negative z
 // in `z`, the block-level, float and inline-level phases, then positioned
 // boxes of each other z.
-void paint_in_stacking_order(Document& document, const PaintContext& context, Point origin, RenderItemId item,
-                             SurfaceHandle surface, const std::optional<Rect>& clip, const std::set<int32_t>& z);
+void paint_in_stacking_order(Document& document, const PaintContext& context, Point origin,
+                             RenderItemId item, SurfaceHandle surface,
+                             const std::optional<Rect>& clip, const std::set<int32_t>& z);
 
 // One phase over the children of `item` (z matters in the positioned
 // phase only), dispatched by box kind.
 void paint_phase(Document& document, const PaintContext& context, Point origin, RenderItemId item,
-                 SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
+                 SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase,
+                 int32_t z);
 
 // The child loop of one phase: overflow clip, layered and culled children
 // passed over.
-void paint_children(Document& document, const PaintContext& context, Point origin, RenderItemId item,
-                    SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
+void paint_children(Document& document, const PaintContext& context, Point origin,
+                    RenderItemId item, SurfaceHandle surface, const std::optional<Rect>& clip,
+                    PaintPhase phase, int32_t z);
 
 // paint_children, then in the inline phase the item's ellipsis marks.
-void paint_children_with_ellipsis(Document& document, const PaintContext& context, Point origin, RenderItemId item,
-                                  SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase,
-                                  int32_t z);
+void paint_children_with_ellipsis(Document& document, const PaintContext& context, Point origin,
+                                  RenderItemId item, SurfaceHandle surface,
+                                  const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
 
 // Paints one child box as the phase demands.
-void paint_child_in_phase(Document& document, const PaintContext& context, Point origin, RenderItemId child,
-                          SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
+void paint_child_in_phase(Document& document, const PaintContext& context, Point origin,
+                          RenderItemId child, SurfaceHandle surface,
+                          const std::optional<Rect>& clip, PaintPhase phase, int32_t z);
 
 // Pushes the box's padding box at `origin`, with its border radii less the
 // border widths, as a clip.
-void push_overflow_clip(const Document& document, const PaintContext& context, Point origin, RenderItemId item);
+void push_overflow_clip(const Document& document, const PaintContext& context, Point origin,
+                        RenderItemId item);
 
 // Whether some ancestor box's element is an effect group.
 bool has_effect_ancestor(const Document& document, RenderItemId item);

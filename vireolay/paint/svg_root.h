@@ -16,21 +16,22 @@ namespace vireolay::paint {
 
 // User space to page: x' = sx·x + tx, y' = sy·y + ty.
 struct SvgViewport {
-  float sx = 1;
-  float sy = 1;
-  float tx = 0;
-  float ty = 0;
+    float sx = 1;
+    float sy = 1;
+    float tx = 0;
+    float ty = 0;
 };
 
 // The transform for content box `c`, the element's viewBox (when it has a
 // usable one) and its lower-cased preserveAspectRatio text.
-SvgViewport svg_viewport(const Rect& c, const std::optional<Rect>& view_box, std::string_view aspect);
+SvgViewport svg_viewport(const Rect& c, const std::optional<Rect>& view_box,
+                         std::string_view aspect);
 
 // The key of what the walk draws from in the svg element's subtree (and
 // its ancestors' paint values), and whether a picture of it may be cached.
 struct SvgSubtreeKey {
-  uint64_t key = 0;
-  bool cacheable = false;
+    uint64_t key = 0;
+    bool cacheable = false;
 };
 SvgSubtreeKey svg_subtree_key(const Document& document, const PaintContext& context, ElementId svg);
 

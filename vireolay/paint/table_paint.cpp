@@ -19,168 +19,181 @@ constexpr uint32_t kCollapse = 0;
 // Whether a caption, row or cell is painted at all: a hidden one is walked
 // for the visible boxes it may hold.
 bool paintable(const Document& d, RenderItemId id) {
-  const RenderItem& item = render_arena::get(d.render, id);
-  const ElementStyle& s = d.at(item.element).style;
-  return !item.collapsed && s.display != 0;
+    const RenderItem& item = render_arena::get(d.render, id);
+    const ElementStyle& s = d.at(item.element).style;
+    return !item.collapsed && s.display != 0;
 }
 
 bool visible(const Document& d, RenderItemId id) {
-  return d.at(render_arena::get(d.render, id).element).style.visibility == 0;
+    return d.at(render_arena::get(d.render, id).element).style.visibility == 0;
 }
 
 // The page position of the part's parent content box: the table's content
 // box moved by the positions of the boxes between the table and the part
 // (a cell sits in its row, a row in its row group).
 Point origin_of(const Document& d, RenderItemId table, RenderItemId part, Point table_content) {
-  Point p = table_content;
-  std::optional<RenderItemId> at = render_arena::get(d.render, part).parent;
-  while (at && !(*at == table)) {
-    const RenderItem& box = render_arena::get(d.render, *at);
-    p.x += box.pos.x;
-    p.y += box.pos.y;
-    at = box.parent;
-  }
-  return p;
+    Point p = table_content;
+    std::optional<RenderItemId> at = render_arena::get(d.render, part).parent;
+    while (at && !(*at == table)) {
+        const RenderItem& box = render_arena::get(d.render, *at);
+        p.x += box.pos.x;
+        p.y += box.pos.y;
+        at = box.parent;
+    }
+    return p;
 }
 
 // With culling on, whether the part's painted area lies wholly outside
 // the clip (touching edges count as inside).
 bool culled(Document& d, bool cull, const std::optional<Rect>& clip, RenderItemId part, Point at) {
-  if (!cull) return false;
-  const PaintBounds b = paint::painted_bounds(d, part, d.render.pass_number, paint::BoundsVariant::BeforeTransform);
-  if (b.unbounded) return false;
-  if (b.empty) return true;
-  const float l = b.x0 + at.x, t = b.y0 + at.y, r = b.x1 + at.x, bottom = b.y1 + at.y;
-  return r < clip->x || l > clip->x + clip->width || bottom < clip->y || t > clip->y + clip->height;
+    if (!cull) return false;
+    const PaintBounds b =
+        paint::painted_bounds(d, part, d.render.pass_number, paint::BoundsVariant::BeforeTransform);
+    if (b.unbounded) return false;
+    if (b.empty) return true;
+    const float l = b.x0 + at.x, t = b.y0 + at.y, r = b.x1 + at.x, bottom = b.y1 + at.y;
+    return r < clip->x || l > clip->x + clip->width || bottom < clip->y ||
+           t > clip->y + clip->height;
 }
 
 Rect border_box_at(const RenderItem& item, Point origin) {
-  return Rect{origin.x + item.pos.x - item.padding.left - item.border.left,
-              origin.y + item.pos.y - item.padding.top - item.border.top,
-              item.size.width + item.padding.left + item.padding.right + item.border.left + item.border.right,
-              item.size.height + item.padding.top + item.padding.bottom + item.border.top + item.border.bottom};
+    return Rect{origin.x + item.pos.x - item.padding.left - item.border.left,
+                origin.y + item.pos.y - item.padding.top - item.border.top,
+                item.size.width + item.padding.left + item.padding.right + item.border.left +
+                    item.border.right,
+                item.size.height + item.padding.top + item.padding.bottom + item.border.top +
+                    item.border.bottom};
 }
 
 // A cell holds half of each collapsed border it draws: the box its whole
 // borders are drawn in reaches over the grid lines by the other half.
 Rect collapsed_border_box(const Document& d, RenderItemId cell, Point origin) {
-  const RenderItem& item = render_arena::get(d.render, cell);
-  Rect box = border_box_at(item, origin);
-  const ElementStyle& s = d.at(item.element).style;
-  const float widths[4] = {css_length::value_against(s.border_left_width, 0),
-                           css_length::value_against(s.border_top_width, 0),
-                           css_length::value_against(s.border_right_width, 0),
-                           css_length::value_against(s.border_bottom_width, 0)};
-  const float held[4] = {item.border.left, item.border.top, item.border.right, item.border.bottom};
-  float grow[4] = {0, 0, 0, 0};
-  for (int side = 0; side < 4; ++side) {
-    if ((item.collapsed_border_mask & (1u << side)) == 0) grow[side] = std::max(0.0f, widths[side] - held[side]);
-  }
-  box.x -= grow[0];
-  box.y -= grow[1];
-  box.width += grow[0] + grow[2];
-  box.height += grow[1] + grow[3];
-  return box;
+    const RenderItem& item = render_arena::get(d.render, cell);
+    Rect box = border_box_at(item, origin);
+    const ElementStyle& s = d.at(item.element).style;
+    const float widths[4] = {css_length::value_against(s.border_left_width, 0),
+                             css_length::value_against(s.border_top_width, 0),
+                             css_length::value_against(s.border_right_width, 0),
+                             css_length::value_against(s.border_bottom_width, 0)};
+    const float held[4] = {item.border.left, item.border.top, item.border.right,
+                           item.border.bottom};
+    float grow[4] = {0, 0, 0, 0};
+    for (int side = 0; side < 4; ++side) {
+        if ((item.collapsed_border_mask & (1u << side)) == 0)
+            grow[side] = std::max(0.0f, widths[side] - held[side]);
+    }
+    box.x -= grow[0];
+    box.y -= grow[1];
+    box.width += grow[0] + grow[2];
+    box.height += grow[1] + grow[3];
+    return box;
 }
 
 // The borders of rows, row groups, columns and column groups that won the
 // cell's edges, each over the cell's side of the grid line: the box they
 // are drawn in reaches past the half the cell holds by the other half.
-void draw_won_borders(const Document& d, const paint::PaintContext& context, const GridCell& slot, Point origin,
-                      SurfaceHandle surface, const std::optional<Rect>& clip) {
-  const RenderItem& item = render_arena::get(d.render, slot.item);
-  Rect box = border_box_at(item, origin);
-  BorderSet set;
-  set.sides.fill(BorderSide{0, border_style::kNone, WebColor{}});
-  const float held[4] = {item.border.left, item.border.top, item.border.right, item.border.bottom};
-  float grow[4] = {0, 0, 0, 0};
-  for (size_t side = 0; side < 4; ++side) {
-    if ((slot.box_won & (1u << side)) == 0) continue;
-    set.sides[side] = paint::element_border_sides(d.at(slot.box_winner[side]).style)[side];
-    grow[side] = std::max(0.0f, set.sides[side].width - held[side]);
-  }
-  box.x -= grow[0];
-  box.y -= grow[1];
-  box.width += grow[0] + grow[2];
-  box.height += grow[1] + grow[3];
-  if (!rects_intersect(box, clip, false)) return;
-  const DocumentContainer* c = context.container;
-  c->ops->draw_borders(c->self, surface, set, paint::snap_rect(box, context.device_pixel_ratio), 0);
+void draw_won_borders(const Document& d, const paint::PaintContext& context, const GridCell& slot,
+                      Point origin, SurfaceHandle surface, const std::optional<Rect>& clip) {
+    const RenderItem& item = render_arena::get(d.render, slot.item);
+    Rect box = border_box_at(item, origin);
+    BorderSet set;
+    set.sides.fill(BorderSide{0, border_style::kNone, WebColor{}});
+    const float held[4] = {item.border.left, item.border.top, item.border.right,
+                           item.border.bottom};
+    float grow[4] = {0, 0, 0, 0};
+    for (size_t side = 0; side < 4; ++side) {
+        if ((slot.box_won & (1u << side)) == 0) continue;
+        set.sides[side] = paint::element_border_sides(d.at(slot.box_winner[side]).style)[side];
+        grow[side] = std::max(0.0f, set.sides[side].width - held[side]);
+    }
+    box.x -= grow[0];
+    box.y -= grow[1];
+    box.width += grow[0] + grow[2];
+    box.height += grow[1] + grow[3];
+    if (!rects_intersect(box, clip, false)) return;
+    const DocumentContainer* c = context.container;
+    c->ops->draw_borders(c->self, surface, set, paint::snap_rect(box, context.device_pixel_ratio),
+                         0);
 }
 
 }  // namespace
 
-void paint_children(Document& d, const paint::PaintContext& context, Point origin, RenderItemId table,
-                    SurfaceHandle surface, const std::optional<Rect>& clip, PaintPhase phase, int32_t z) {
-  const RenderItem& t = render_arena::get(d.render, table);
-  if (!t.table_state || !t.table_state->grid) return;
-  // A layer paints the content of the tables it owns.
-  if (d.paint_state.layer_owned_elements.contains(t.element)) return;
-  // Painting writes only paint flags and caches of other items: the grid
-  // stays where it is.
-  const CellGrid& grid = *t.table_state->grid;
-  const bool cull = clip.has_value() && d.paint_state.cull_to_clip;
-  const bool box_pass = phase == PaintPhase::BlockLevel;
-  const Point content{origin.x + t.pos.x, origin.y + t.pos.y};
-  const bool collapse = d.at(t.element).style.border_collapse == kCollapse;
+void paint_children(Document& d, const paint::PaintContext& context, Point origin,
+                    RenderItemId table, SurfaceHandle surface, const std::optional<Rect>& clip,
+                    PaintPhase phase, int32_t z) {
+    const RenderItem& t = render_arena::get(d.render, table);
+    if (!t.table_state || !t.table_state->grid) return;
+    // A layer paints the content of the tables it owns.
+    if (d.paint_state.layer_owned_elements.contains(t.element)) return;
+    // Painting writes only paint flags and caches of other items: the grid
+    // stays where it is.
+    const CellGrid& grid = *t.table_state->grid;
+    const bool cull = clip.has_value() && d.paint_state.cull_to_clip;
+    const bool box_pass = phase == PaintPhase::BlockLevel;
+    const Point content{origin.x + t.pos.x, origin.y + t.pos.y};
+    const bool collapse = d.at(t.element).style.border_collapse == kCollapse;
 
-  const auto paint_part = [&](RenderItemId part, Point at, bool cell) {
-    if (box_pass) {
-      paint::record_painted(d, part);
-      RenderItem& item = render_arena::get(d.render, part);
-      const uint8_t saved = item.cell_borders_by_table;
-      if (cell) item.cell_borders_by_table = collapse ? 1 : 0;
-      element::draw(d, context, at.x, at.y, item.element, surface, clip, part);
-      render_arena::get(d.render, part).cell_borders_by_table = saved;
-    }
-    paint::paint_phase(d, context, at, part, surface, clip, phase, z);
-  };
+    const auto paint_part = [&](RenderItemId part, Point at, bool cell) {
+        if (box_pass) {
+            paint::record_painted(d, part);
+            RenderItem& item = render_arena::get(d.render, part);
+            const uint8_t saved = item.cell_borders_by_table;
+            if (cell) item.cell_borders_by_table = collapse ? 1 : 0;
+            element::draw(d, context, at.x, at.y, item.element, surface, clip, part);
+            render_arena::get(d.render, part).cell_borders_by_table = saved;
+        }
+        paint::paint_phase(d, context, at, part, surface, clip, phase, z);
+    };
 
-  for (const RenderItemId caption : grid.captions) {
-    if (!paintable(d, caption)) continue;
-    const Point at = origin_of(d, table, caption, content);
-    if (culled(d, cull, clip, caption, at)) continue;
-    paint_part(caption, at, false);
-  }
-  const size_t rows = std::min(static_cast<size_t>(std::max(grid.row_count, 0)), grid.rows.size());
-  for (size_t r = 0; r < rows; ++r) {
-    const RenderItemId row = grid.rows[r].item;
-    if (!paintable(d, row)) continue;
-    const Element& row_element = d.at(render_arena::get(d.render, row).element);
-    if (box_pass && visible(d, row) &&
-        static_cast<uint8_t>(row_element.kind) < static_cast<uint8_t>(ElementKind::Script)) {
-      const Point at = origin_of(d, table, row, content);
-      // Under collapsed borders the row's border is drawn on the cells'
-      // edges it won, with the cells' borders.
-      RenderItem& row_item = render_arena::get(d.render, row);
-      const uint8_t saved = row_item.cell_borders_by_table;
-      row_item.cell_borders_by_table = collapse ? 1 : 0;
-      paint::draw_box_decorations(paint::BoxPaint{d, context, surface, at.x, at.y, row_item.element, clip, row});
-      render_arena::get(d.render, row).cell_borders_by_table = saved;
+    for (const RenderItemId caption : grid.captions) {
+        if (!paintable(d, caption)) continue;
+        const Point at = origin_of(d, table, caption, content);
+        if (culled(d, cull, clip, caption, at)) continue;
+        paint_part(caption, at, false);
     }
-    if (r >= grid.cells.size()) continue;
-    for (const GridCell& slot : grid.cells[r]) {
-      if (!slot.present || !paintable(d, slot.item)) continue;
-      const Point at = origin_of(d, table, slot.item, content);
-      if (culled(d, cull, clip, slot.item, at)) continue;
-      paint_part(slot.item, at, true);
+    const size_t rows =
+        std::min(static_cast<size_t>(std::max(grid.row_count, 0)), grid.rows.size());
+    for (size_t r = 0; r < rows; ++r) {
+        const RenderItemId row = grid.rows[r].item;
+        if (!paintable(d, row)) continue;
+        const Element& row_element = d.at(render_arena::get(d.render, row).element);
+        if (box_pass && visible(d, row) &&
+            static_cast<uint8_t>(row_element.kind) < static_cast<uint8_t>(ElementKind::Script)) {
+            const Point at = origin_of(d, table, row, content);
+            // Under collapsed borders the row's border is drawn on the cells'
+            // edges it won, with the cells' borders.
+            RenderItem& row_item = render_arena::get(d.render, row);
+            const uint8_t saved = row_item.cell_borders_by_table;
+            row_item.cell_borders_by_table = collapse ? 1 : 0;
+            paint::draw_box_decorations(
+                paint::BoxPaint{d, context, surface, at.x, at.y, row_item.element, clip, row});
+            render_arena::get(d.render, row).cell_borders_by_table = saved;
+        }
+        if (r >= grid.cells.size()) continue;
+        for (const GridCell& slot : grid.cells[r]) {
+            if (!slot.present || !paintable(d, slot.item)) continue;
+            const Point at = origin_of(d, table, slot.item, content);
+            if (culled(d, cull, clip, slot.item, at)) continue;
+            paint_part(slot.item, at, true);
+        }
     }
-  }
 
-  if (!box_pass || !collapse) return;
-  const RenderItem& table_item = render_arena::get(d.render, table);
-  const Rect table_box = border_box_at(table_item, origin);
-  if (rects_intersect(table_box, clip, false)) paint::draw_item_borders(d, context, table, surface, table_box);
-  for (size_t r = 0; r < rows; ++r) {
-    if (!paintable(d, grid.rows[r].item) || r >= grid.cells.size()) continue;
-    for (const GridCell& slot : grid.cells[r]) {
-      if (!slot.present || !paintable(d, slot.item) || !visible(d, slot.item)) continue;
-      const Point at = origin_of(d, table, slot.item, content);
-      const Rect box = collapsed_border_box(d, slot.item, at);
-      if (rects_intersect(box, clip, false)) paint::draw_item_borders(d, context, slot.item, surface, box);
-      if (slot.box_won != 0) draw_won_borders(d, context, slot, at, surface, clip);
+    if (!box_pass || !collapse) return;
+    const RenderItem& table_item = render_arena::get(d.render, table);
+    const Rect table_box = border_box_at(table_item, origin);
+    if (rects_intersect(table_box, clip, false))
+        paint::draw_item_borders(d, context, table, surface, table_box);
+    for (size_t r = 0; r < rows; ++r) {
+        if (!paintable(d, grid.rows[r].item) || r >= grid.cells.size()) continue;
+        for (const GridCell& slot : grid.cells[r]) {
+            if (!slot.present || !paintable(d, slot.item) || !visible(d, slot.item)) continue;
+            const Point at = origin_of(d, table, slot.item, content);
+            const Rect box = collapsed_border_box(d, slot.item, at);
+            if (rects_intersect(box, clip, false))
+                paint::draw_item_borders(d, context, slot.item, surface, box);
+            if (slot.box_won != 0) draw_won_borders(d, context, slot, at, surface, clip);
+        }
     }
-  }
 }
 
 }  // namespace vireolay::render_table

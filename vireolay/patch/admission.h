@@ -30,8 +30,8 @@ using StyleDeclaration = std::pair<std::string, std::string>;
 // A style-attribute edit that the restyle may apply property by property:
 // the ids of the changed properties and the complete new text.
 struct StyleEdit {
-  std::vector<StringId> changed_properties;
-  std::string text;
+    std::vector<StringId> changed_properties;
+    std::string text;
 };
 
 // The declarations of a style text in order. A ';' outside quotes and
@@ -52,8 +52,8 @@ bool passes_style_filter(StyleTextFilter filter, std::string_view text);
 // to new values, removes no property and needs no substitution (false
 // unless `allowed`). On success `out` holds the changed properties' ids,
 // interned in `names`, and their new declarations.
-bool is_paint_only_change(bool allowed, StringTable& names, std::string_view old_text, std::string_view new_text,
-                          StyleEdit& out);
+bool is_paint_only_change(bool allowed, StringTable& names, std::string_view old_text,
+                          std::string_view new_text, StyleEdit& out);
 
 // Whether only the width changed, from one px or percent length to
 // another, every other declaration staying byte for byte.

@@ -20,7 +20,8 @@ using RuleKey = std::pair<const Selector*, uint8_t>;
 std::vector<RuleKey> sorted_rules(const Element& e);
 
 // Repaint levels of a paint-only change.
-inline constexpr uint32_t kRepaintEffects = 0;     // opacity, transforms, shadows, filters, outlines, ...
+inline constexpr uint32_t kRepaintEffects =
+    0;  // opacity, transforms, shadows, filters, outlines, ...
 inline constexpr uint32_t kRepaintBackground = 1;  // backgrounds, border colours, caret, cursor
 inline constexpr uint32_t kRepaintText = 3;        // color, text-decoration-color
 

@@ -28,7 +28,8 @@ bool style_text_needs_rebuild(std::string_view text);
 
 // Sets `sibling`, `structural` and `empty` (never clears them) for what the
 // selector, and every selector list nested in it, depends on.
-void selector_dependency_bits(const Selector& selector, bool& sibling, bool& structural, bool& empty);
+void selector_dependency_bits(const Selector& selector, bool& sibling, bool& structural,
+                              bool& empty);
 
 // Adds the class, id and attribute names that the selector tests to the
 // summary's sets; with `skip_subject` the subject compound's own tests are
@@ -45,9 +46,9 @@ bool selector_tests_style_attribute(const StringTable& names, const Selector& se
 bool document_tests_style_attribute(Document& document, const StringTable& names);
 
 struct AttributeChangeContext {
-  const SelectorDependencies* summary = nullptr;
-  StringTable* names = nullptr;
-  bool quirks = false;
+    const SelectorDependencies* summary = nullptr;
+    StringTable* names = nullptr;
+    bool quirks = false;
 };
 
 // Whether changing attribute `name` from `old_value` to `new_value` (either
@@ -62,7 +63,8 @@ int32_t selector_dependencies(Document& document, StringTable& names);
 
 // Whether element `id` may take `new_attributes` (offered to the container,
 // which may change them) in place; the summary must have been computed.
-bool can_change_attributes(Document& document, const PatchOptions& options, ElementId id, std::string tag_name,
-                           uint8_t is_svg, AttributeMap& new_attributes, uint8_t refuse);
+bool can_change_attributes(Document& document, const PatchOptions& options, ElementId id,
+                           std::string tag_name, uint8_t is_svg, AttributeMap& new_attributes,
+                           uint8_t refuse);
 
 }  // namespace vireolay::patch

@@ -25,7 +25,8 @@ inline constexpr int32_t kMaxUpdateDepth = 127;
 // True when the document now shows `html` (`changed` says whether anything
 // was modified); false when it still shows the previous version and the
 // caller must build the document anew.
-bool update_from_html(Document& document, const PatchOptions& options, std::string_view html, uint8_t& changed);
+bool update_from_html(Document& document, const PatchOptions& options, std::string_view html,
+                      uint8_t& changed);
 
 struct StyleEdit;
 
@@ -38,7 +39,8 @@ struct StyleEdit;
 // `background_only`, whose edit changed its background colour alone, and an
 // element of `self_only`; a `self_only` element does not hold back the
 // restyle of touched elements below it.
-void restyle_after_edits(Document& document, const PatchOptions& options, const std::vector<ElementId>& edited_elements,
+void restyle_after_edits(Document& document, const PatchOptions& options,
+                         const std::vector<ElementId>& edited_elements,
                          const std::vector<ElementId>& new_elements, bool restyle_fast,
                          const std::vector<ElementId>& retexted_elements,
                          const std::map<ElementId, StyleEdit>* style_edits = nullptr,
@@ -55,12 +57,14 @@ void restyle_after_edits(Document& document, const PatchOptions& options, const 
 // change only repaints, are marked for layout. Answers whether the items
 // were settled so; `level`, when given, receives the change level (0 when
 // they were not).
-bool apply_attribute_change(const AttributeMap& attributes, const PatchOptions& options, Document& document,
-                            ElementId id, bool restyle_fast, ChangeLevel* level);
+bool apply_attribute_change(const AttributeMap& attributes, const PatchOptions& options,
+                            Document& document, ElementId id, bool restyle_fast,
+                            ChangeLevel* level);
 
 // Replaces the text of a text or space element and drops what was derived
 // from the old text.
-void set_text_node_text(Document& document, const PatchOptions& options, ElementId id, std::string_view text);
+void set_text_node_text(Document& document, const PatchOptions& options, ElementId id,
+                        std::string_view text);
 
 // The element and its ancestors, nearest first; empty without an element.
 std::vector<ElementId> ancestor_path(const Document& document, std::optional<ElementId> id);

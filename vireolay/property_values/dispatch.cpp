@@ -10,165 +10,226 @@ namespace {
 
 constexpr std::string_view kRawCopyPrefix = "-vl-raw-";
 
-constexpr std::array<std::string_view, 48> kRawCopyProperties = {
-    "animation", "animation-name", "animation-duration", "animation-timing-function", "animation-delay",
-    "animation-iteration-count", "animation-direction", "animation-fill-mode", "animation-play-state",
-    "transition", "transition-property", "transition-duration", "transition-timing-function",
-    "transition-delay", "transform", "opacity", "color", "background-color", "background", "width",
-    "height", "top", "left", "right", "bottom", "box-shadow", "border-color", "max-height",
-    "stroke-dashoffset", "fill", "stroke", "translate", "scale", "rotate", "filter", "letter-spacing",
-    "font-size", "margin-top", "margin-left", "flex-grow", "transform-origin", "backdrop-filter",
-    "pointer-events", "touch-action", "quotes", "object-fit", "object-position", "text-overflow"};
+constexpr std::array<std::string_view, 48> kRawCopyProperties = {"animation",
+                                                                 "animation-name",
+                                                                 "animation-duration",
+                                                                 "animation-timing-function",
+                                                                 "animation-delay",
+                                                                 "animation-iteration-count",
+                                                                 "animation-direction",
+                                                                 "animation-fill-mode",
+                                                                 "animation-play-state",
+                                                                 "transition",
+                                                                 "transition-property",
+                                                                 "transition-duration",
+                                                                 "transition-timing-function",
+                                                                 "transition-delay",
+                                                                 "transform",
+                                                                 "opacity",
+                                                                 "color",
+                                                                 "background-color",
+                                                                 "background",
+                                                                 "width",
+                                                                 "height",
+                                                                 "top",
+                                                                 "left",
+                                                                 "right",
+                                                                 "bottom",
+                                                                 "box-shadow",
+                                                                 "border-color",
+                                                                 "max-height",
+                                                                 "stroke-dashoffset",
+                                                                 "fill",
+                                                                 "stroke",
+                                                                 "translate",
+                                                                 "scale",
+                                                                 "rotate",
+                                                                 "filter",
+                                                                 "letter-spacing",
+                                                                 "font-size",
+                                                                 "margin-top",
+                                                                 "margin-left",
+                                                                 "flex-grow",
+                                                                 "transform-origin",
+                                                                 "backdrop-filter",
+                                                                 "pointer-events",
+                                                                 "touch-action",
+                                                                 "quotes",
+                                                                 "object-fit",
+                                                                 "object-position",
+                                                                 "text-overflow"};
 
 // Properties whose whole value is kept for the cascade, layout and painting
 // to read themselves.
-constexpr std::array<std::string_view, 23> kRawProperties = {
-    "clip-path", "box-shadow",
-    "transform", "translate", "rotate", "scale", "transform-origin", "transform-box", "fill",
-    "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linecap",
-    "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "text-anchor",
-    "text-shadow", "filter", "backdrop-filter"};
+constexpr std::array<std::string_view, 23> kRawProperties = {"clip-path",
+                                                             "box-shadow",
+                                                             "transform",
+                                                             "translate",
+                                                             "rotate",
+                                                             "scale",
+                                                             "transform-origin",
+                                                             "transform-box",
+                                                             "fill",
+                                                             "fill-opacity",
+                                                             "fill-rule",
+                                                             "stroke",
+                                                             "stroke-width",
+                                                             "stroke-opacity",
+                                                             "stroke-linecap",
+                                                             "stroke-linejoin",
+                                                             "stroke-miterlimit",
+                                                             "stroke-dasharray",
+                                                             "stroke-dashoffset",
+                                                             "text-anchor",
+                                                             "text-shadow",
+                                                             "filter",
+                                                             "backdrop-filter"};
 
 bool has_raw_copy(std::string_view name) {
-  for (std::string_view p : kRawCopyProperties) {
-    if (p == name) return true;
-  }
-  return false;
+    for (std::string_view p : kRawCopyProperties) {
+        if (p == name) return true;
+    }
+    return false;
 }
 
 bool is_raw_property(std::string_view name) {
-  for (std::string_view p : kRawProperties) {
-    if (p == name) return true;
-  }
-  return false;
+    for (std::string_view p : kRawProperties) {
+        if (p == name) return true;
+    }
+    return false;
 }
 
 std::string resolve_color_trampoline(void* self, std::string_view name) {
-  return style_host::resolve_color(static_cast<const StyleHost*>(self), name);
+    return style_host::resolve_color(static_cast<const StyleHost*>(self), name);
 }
 
-void store_raw(DeclarationStore& store, StringId id, std::vector<ComponentValue> value, bool important,
-               bool has_var) {
-  Declaration d;
-  d.value = CssValue::raw(std::move(value));
-  d.important = important;
-  d.has_var = has_var;
-  store_declaration(store, id, std::move(d));
+void store_raw(DeclarationStore& store, StringId id, std::vector<ComponentValue> value,
+               bool important, bool has_var) {
+    Declaration d;
+    d.value = CssValue::raw(std::move(value));
+    d.important = important;
+    d.has_var = has_var;
+    store_declaration(store, id, std::move(d));
 }
 
 void apply_keyword(DeclarationStore& store, StringId id, CssValue value, bool important) {
-  Declaration d;
-  d.value = std::move(value);
-  d.important = important;
-  apply_to_longhands(store, id, std::move(d));
+    Declaration d;
+    d.value = std::move(value);
+    d.important = important;
+    apply_to_longhands(store, id, std::move(d));
 }
 
 void parse_with_host(const void*, DeclarationStore& store, StringTable& names, StringId property,
                      std::vector<ComponentValue> value, std::string_view base_url, bool important,
                      const StyleHost* host) {
-  parse_property_value(store, names, property, std::move(value), base_url, important, host);
+    parse_property_value(store, names, property, std::move(value), base_url, important, host);
 }
 
 }  // namespace
 
 void PropertyCall::store_value(StringId id, CssValue stored) const {
-  Declaration d;
-  d.value = std::move(stored);
-  d.important = important;
-  store_declaration(store, id, std::move(d));
+    Declaration d;
+    d.value = std::move(stored);
+    d.important = important;
+    store_declaration(store, id, std::move(d));
 }
 
 void PropertyCall::store_value(std::string_view longhand, CssValue stored) const {
-  store_value(string_id::intern(names, longhand), std::move(stored));
+    store_value(string_id::intern(names, longhand), std::move(stored));
 }
 
 std::optional<StringId> raw_copy_id(StringTable& names, StringId property) {
-  const SharedText name = string_id::resolve(names, property);
-  if (!has_raw_copy(*name)) return std::nullopt;
-  return string_id::intern(names, std::string(kRawCopyPrefix) + std::string(*name));
+    const SharedText name = string_id::resolve(names, property);
+    if (!has_raw_copy(*name)) return std::nullopt;
+    return string_id::intern(names, std::string(kRawCopyPrefix) + std::string(*name));
 }
 
-PropertyParser property_value_parser() { return PropertyParser{nullptr, parse_with_host}; }
+PropertyParser property_value_parser() {
+    return PropertyParser{nullptr, parse_with_host};
+}
 
 void parse_property_value(DeclarationStore& store, StringTable& names, StringId property,
-                          std::vector<ComponentValue> value, std::string_view base_url, bool important,
-                          const StyleHost* host) {
-  std::string name(*string_id::resolve(names, property));
+                          std::vector<ComponentValue> value, std::string_view base_url,
+                          bool important, const StyleHost* host) {
+    std::string name(*string_id::resolve(names, property));
 
-  // A raw copy named directly is stored as written.
-  if (name.starts_with(kRawCopyPrefix) && has_raw_copy(std::string_view(name).substr(kRawCopyPrefix.size()))) {
-    const bool has_var = css_parser::contains_var(value);
-    store_raw(store, property, std::move(value), important, has_var);
-    return;
-  }
-  if (name == "-webkit-backdrop-filter") {
-    name = "backdrop-filter";
-    property = string_id::intern(names, name);
-  }
-  if (!value.empty() && !store.suppress_raw_copies && has_raw_copy(name)) {
-    const StringId copy = string_id::intern(names, std::string(kRawCopyPrefix) + name);
-    store_raw(store, copy, value, important, css_parser::contains_var(value));
-  }
-
-  const bool custom = name.size() >= 2 && name.starts_with("--");
-  if (value.empty() && !custom) return;
-  if (css_parser::contains_var(value)) {
-    store_raw(store, property, std::move(value), important, true);
-    return;
-  }
-
-  ColorResolver resolver{const_cast<StyleHost*>(host), resolve_color_trampoline};
-  const ColorResolver* resolver_ptr = host != nullptr ? &resolver : nullptr;
-  if (!custom && css_effects::needs_substitution(value)) {
-    std::vector<ComponentValue> rewritten = value;
-    const DocumentContainer* container = host != nullptr ? &host->container : nullptr;
-    if (css_effects::substitute_values(names, rewritten, container, resolver_ptr, 0)) {
-      parse_property_value(store, names, property, std::move(rewritten), base_url, important, host);
-      return;
+    // A raw copy named directly is stored as written.
+    if (name.starts_with(kRawCopyPrefix) &&
+        has_raw_copy(std::string_view(name).substr(kRawCopyPrefix.size()))) {
+        const bool has_var = css_parser::contains_var(value);
+        store_raw(store, property, std::move(value), important, has_var);
+        return;
     }
-  }
+    if (name == "-webkit-backdrop-filter") {
+        name = "backdrop-filter";
+        property = string_id::intern(names, name);
+    }
+    if (!value.empty() && !store.suppress_raw_copies && has_raw_copy(name)) {
+        const StringId copy = string_id::intern(names, std::string(kRawCopyPrefix) + name);
+        store_raw(store, copy, value, important, css_parser::contains_var(value));
+    }
 
-  static const ComponentValue kEmpty;
-  const ComponentValue& single = value.size() == 1 ? value[0] : kEmpty;
-  const std::string keyword = css_parser::ident_text(single);
+    const bool custom = name.size() >= 2 && name.starts_with("--");
+    if (value.empty() && !custom) return;
+    if (css_parser::contains_var(value)) {
+        store_raw(store, property, std::move(value), important, true);
+        return;
+    }
 
-  if (name == "-webkit-user-select") {
-    name = "user-select";
-    property = string_id::intern(names, name);
-  } else if (name == "word-wrap") {
-    name = "overflow-wrap";
-    property = string_id::intern(names, name);
-  }
+    ColorResolver resolver{const_cast<StyleHost*>(host), resolve_color_trampoline};
+    const ColorResolver* resolver_ptr = host != nullptr ? &resolver : nullptr;
+    if (!custom && css_effects::needs_substitution(value)) {
+        std::vector<ComponentValue> rewritten = value;
+        const DocumentContainer* container = host != nullptr ? &host->container : nullptr;
+        if (css_effects::substitute_values(names, rewritten, container, resolver_ptr, 0)) {
+            parse_property_value(store, names, property, std::move(rewritten), base_url, important,
+                                 host);
+            return;
+        }
+    }
 
-  if (keyword == "inherit") {
-    apply_keyword(store, property, CssValue::inherit(), important);
-    return;
-  }
-  if (custom) {
-    if (name.size() > 2 && is_valid_raw_value(value)) store_raw(store, property, std::move(value), important, false);
-    return;
-  }
-  if (keyword == "initial" || keyword == "unset" || keyword == "revert") {
-    const uint8_t which = keyword == "initial" ? css_value::kInitial
-                          : keyword == "unset" ? css_value::kUnset
-                                               : css_value::kRevert;
-    apply_keyword(store, property, CssValue::css_wide(which), important);
-    return;
-  }
+    static const ComponentValue kEmpty;
+    const ComponentValue& single = value.size() == 1 ? value[0] : kEmpty;
+    const std::string keyword = css_parser::ident_text(single);
 
-  if (is_raw_property(name)) {
-    store_raw(store, property, std::move(value), important, false);
-    return;
-  }
-  const PropertyCall call{store, names, property, name, value, single, keyword,
-                          base_url, important, host, resolver_ptr};
-  if (name.starts_with("grid") && parse_grid_value(call)) return;
-  if (parse_simple_value(call)) return;
-  if (parse_box_value(call)) return;
-  if (parse_background_value(call)) return;
-  if (parse_font_value(call)) return;
-  if (parse_flex_value(call)) return;
-  (void)parse_decoration_value(call);
+    if (name == "-webkit-user-select") {
+        name = "user-select";
+        property = string_id::intern(names, name);
+    } else if (name == "word-wrap") {
+        name = "overflow-wrap";
+        property = string_id::intern(names, name);
+    }
+
+    if (keyword == "inherit") {
+        apply_keyword(store, property, CssValue::inherit(), important);
+        return;
+    }
+    if (custom) {
+        if (name.size() > 2 && is_valid_raw_value(value))
+            store_raw(store, property, std::move(value), important, false);
+        return;
+    }
+    if (keyword == "initial" || keyword == "unset" || keyword == "revert") {
+        const uint8_t which = keyword == "initial" ? css_value::kInitial
+                              : keyword == "unset" ? css_value::kUnset
+                                                   : css_value::kRevert;
+        apply_keyword(store, property, CssValue::css_wide(which), important);
+        return;
+    }
+
+    if (is_raw_property(name)) {
+        store_raw(store, property, std::move(value), important, false);
+        return;
+    }
+    const PropertyCall call{store,   names,    property,  name, value,       single,
+                            keyword, base_url, important, host, resolver_ptr};
+    if (name.starts_with("grid") && parse_grid_value(call)) return;
+    if (parse_simple_value(call)) return;
+    if (parse_box_value(call)) return;
+    if (parse_background_value(call)) return;
+    if (parse_font_value(call)) return;
+    if (parse_flex_value(call)) return;
+    (void)parse_decoration_value(call);
 }
 
 }  // namespace vireolay::style

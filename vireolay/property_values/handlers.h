@@ -13,20 +13,20 @@
 namespace vireolay::style {
 
 struct PropertyCall {
-  DeclarationStore& store;
-  StringTable& names;
-  StringId property;
-  std::string_view name;  // the property's name
-  const std::vector<ComponentValue>& value;
-  const ComponentValue& single;  // the only value, or an empty one
-  const std::string& keyword;    // the single value's lower-case ident text
-  std::string_view base_url;
-  bool important;
-  const StyleHost* host;
-  const ColorResolver* resolver;
+    DeclarationStore& store;
+    StringTable& names;
+    StringId property;
+    std::string_view name;  // the property's name
+    const std::vector<ComponentValue>& value;
+    const ComponentValue& single;  // the only value, or an empty one
+    const std::string& keyword;    // the single value's lower-case ident text
+    std::string_view base_url;
+    bool important;
+    const StyleHost* host;
+    const ColorResolver* resolver;
 
-  void store_value(StringId id, CssValue stored) const;
-  void store_value(std::string_view longhand, CssValue stored) const;
+    void store_value(StringId id, CssValue stored) const;
+    void store_value(std::string_view longhand, CssValue stored) const;
 };
 
 // A url token, or url() or src() with one string argument, trimmed.

@@ -26,8 +26,8 @@ namespace vireolay::style {
 // `value` is whitespace-free. `host` may be null (no container: no
 // viewport, no host colours).
 void parse_property_value(DeclarationStore& store, StringTable& names, StringId property,
-                          std::vector<ComponentValue> value, std::string_view base_url, bool important,
-                          const StyleHost* host);
+                          std::vector<ComponentValue> value, std::string_view base_url,
+                          bool important, const StyleHost* host);
 
 // The dispatcher as the declaration parser's property parser.
 PropertyParser property_value_parser();
@@ -44,7 +44,8 @@ std::optional<uint32_t> find_keyword(std::span<const std::string_view> list, std
 
 // Stores `Length` when the single value parses under the keywords and kinds.
 void parse_length_property(DeclarationStore& store, StringId property, const ComponentValue& single,
-                           const std::vector<std::string_view>& keywords, uint32_t allowed, bool important);
+                           const std::vector<std::string_view>& keywords, uint32_t allowed,
+                           bool important);
 
 // A hex colour, rgb(), hsl(), then every other colour form.
 std::optional<WebColor> parse_single_color(StringTable& names, const ComponentValue& value,
@@ -54,8 +55,8 @@ std::optional<WebColor> parse_single_color(StringTable& names, const ComponentVa
 std::vector<CssLength> parse_length_list(std::span<const ComponentValue> values, uint32_t allowed,
                                          const std::vector<std::string_view>& keywords);
 // Stores one to four values onto the four longhands that start at `first`.
-void expand_box_lengths(DeclarationStore& store, StringId first, const std::vector<CssLength>& values,
-                        bool important);
+void expand_box_lengths(DeclarationStore& store, StringId first,
+                        const std::vector<CssLength>& values, bool important);
 
 // Families joined by "," (a string's text, or idents joined by spaces);
 // none for a family of anything else or a CSS-wide word.

@@ -17,195 +17,210 @@ using namespace display_value;
 constexpr float kEps = 1e-4f;
 constexpr float kLimit = 33554432.0f;
 
-bool exceeds(float a, float b) { return a > b + kEps; }
+bool exceeds(float a, float b) {
+    return a > b + kEps;
+}
 
-bool is_flex(uint32_t d) { return d == kFlex || d == kInlineFlex; }
+bool is_flex(uint32_t d) {
+    return d == kFlex || d == kInlineFlex;
+}
 
 // The element of the item's live parent item, when there is one.
 const Element* parent_item_element(const Document& document, RenderItemId id) {
-  const std::optional<RenderItemId> parent = render_arena::get(document.render, id).parent;
-  if (!parent || !render_arena::is_live(document.render, *parent)) return nullptr;
-  return &render_item::element_of(document, *parent);
+    const std::optional<RenderItemId> parent = render_arena::get(document.render, id).parent;
+    if (!parent || !render_arena::is_live(document.render, *parent)) return nullptr;
+    return &render_item::element_of(document, *parent);
 }
 
 bool flex_basis_decides(const ElementStyle& s, float base) {
-  if (s.flex_basis.is_predefined) return false;
-  return css_length::value_against(s.flex_basis, base) >= 0;
+    if (s.flex_basis.is_predefined) return false;
+    return css_length::value_against(s.flex_basis, base) >= 0;
 }
 
 float horizontal_sum(const RenderItem& i) {
-  return i.margin.left + i.margin.right + i.padding.left + i.padding.right + i.border.left + i.border.right;
+    return i.margin.left + i.margin.right + i.padding.left + i.padding.right + i.border.left +
+           i.border.right;
 }
 float vertical_sum(const RenderItem& i) {
-  return i.margin.top + i.margin.bottom + i.padding.top + i.padding.bottom + i.border.top + i.border.bottom;
+    return i.margin.top + i.margin.bottom + i.padding.top + i.padding.bottom + i.border.top +
+           i.border.bottom;
 }
-float horizontal_pb(const RenderItem& i) { return i.padding.left + i.padding.right + i.border.left + i.border.right; }
-float vertical_pb(const RenderItem& i) { return i.padding.top + i.padding.bottom + i.border.top + i.border.bottom; }
+float horizontal_pb(const RenderItem& i) {
+    return i.padding.left + i.padding.right + i.border.left + i.border.right;
+}
+float vertical_pb(const RenderItem& i) {
+    return i.padding.top + i.padding.bottom + i.border.top + i.border.bottom;
+}
 
 bool is_length(const CssLength& l) {
-  return !l.is_predefined && l.unit != css_unit::kPercent && l.unit != css_unit::kCalc;
+    return !l.is_predefined && l.unit != css_unit::kPercent && l.unit != css_unit::kCalc;
 }
 
-LayoutResult content(Document& document, const LayoutContext& context, RenderItemId id, Point origin,
-                     const LayoutConstraints& s, FormattingContext& fc) {
-  return render_block::layout_children(document, context, id, origin, false, s, fc);
+LayoutResult content(Document& document, const LayoutContext& context, RenderItemId id,
+                     Point origin, const LayoutConstraints& s, FormattingContext& fc) {
+    return render_block::layout_children(document, context, id, origin, false, s, fc);
 }
 
 // Moves the content of a centred box down by dy.
 void shift_content(Document& document, RenderItemId id, float dy) {
-  RenderItem& item = render_arena::get(document.render, id);
-  if (item.box_kind == BoxKind::InlineContent) {
-    if (!item.line_layout) item.line_layout.emplace();
-    std::vector<RenderItemId> placed;
-    for (LineRecord& line : item.line_layout->lines) {
-      line.top += dy;
-      placed.insert(placed.end(), line.items.begin(), line.items.end());
+    RenderItem& item = render_arena::get(document.render, id);
+    if (item.box_kind == BoxKind::InlineContent) {
+        if (!item.line_layout) item.line_layout.emplace();
+        std::vector<RenderItemId> placed;
+        for (LineRecord& line : item.line_layout->lines) {
+            line.top += dy;
+            placed.insert(placed.end(), line.items.begin(), line.items.end());
+        }
+        const std::vector<RenderItemId> refit = item.line_layout->items;
+        for (const RenderItemId p : placed) render_item::shift_y(document, p, dy);
+        for (const RenderItemId r : refit) render_item::fit_to_fragments(document, r);
+        return;
     }
-    const std::vector<RenderItemId> refit = item.line_layout->items;
-    for (const RenderItemId p : placed) render_item::shift_y(document, p, dy);
-    for (const RenderItemId r : refit) render_item::fit_to_fragments(document, r);
-    return;
-  }
-  const std::vector<RenderItemId> children = item.children;
-  for (const RenderItemId c : children) render_item::shift_y(document, c, dy);
+    const std::vector<RenderItemId> children = item.children;
+    for (const RenderItemId c : children) render_item::shift_y(document, c, dy);
 }
 
 }  // namespace
 
 namespace css_length {
 
-void resolve_size(const Document& document, const LayoutContext& context, float base, RenderItemId id,
-                  const CssLength& length, SizeValue& out) {
-  if (length.is_predefined) return;
-  if (length.unit == css_unit::kPercent || length.unit == css_unit::kCalc) {
-    out = {value_against(length, base), SizeValue::kPercent};
-    return;
-  }
-  if (length.unit == css_unit::kPx || length.unit == css_unit::kNone) {
-    // Pixels need no conversion context.
-    const float v = std::isnan(length.value) ? 0.0f : std::clamp(length.value, -kLimit, kLimit);
-    out = {v, SizeValue::kLength};
-    return;
-  }
-  const ElementId element = render_arena::get(document.render, id).element;
-  out = {to_px(px_context(document, context, element), length, 0), SizeValue::kLength};
+void resolve_size(const Document& document, const LayoutContext& context, float base,
+                  RenderItemId id, const CssLength& length, SizeValue& out) {
+    if (length.is_predefined) return;
+    if (length.unit == css_unit::kPercent || length.unit == css_unit::kCalc) {
+        out = {value_against(length, base), SizeValue::kPercent};
+        return;
+    }
+    if (length.unit == css_unit::kPx || length.unit == css_unit::kNone) {
+        // Pixels need no conversion context.
+        const float v = std::isnan(length.value) ? 0.0f : std::clamp(length.value, -kLimit, kLimit);
+        out = {v, SizeValue::kLength};
+        return;
+    }
+    const ElementId element = render_arena::get(document.render, id).element;
+    out = {to_px(px_context(document, context, element), length, 0), SizeValue::kLength};
 }
 
 }  // namespace css_length
 
 namespace render_item {
 
-LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& context, RenderItemId id,
-                                const LayoutConstraints& c) {
-  const RenderItem& item = render_arena::get(document.render, id);
-  const Element& e = element_of(document, id);
-  const ElementStyle& st = e.style;
-  const float aw = c.width.value;
-  const float ah = c.height.value;
-  const float hsum = horizontal_sum(item);
-  const float vsum = vertical_sum(item);
-  LayoutConstraints s;
-  s.depth = c.depth + 1;
-  s.flags = 0;
-  s.width = {aw - hsum, SizeValue::kAuto};
-  s.content_width = {0, SizeValue::kAuto};
-  s.min_width = {0, SizeValue::kNone};
-  s.min_height = {0, SizeValue::kNone};
-  s.max_height = {0, SizeValue::kNone};
-  s.max_width = {aw - hsum, SizeValue::kNone};
-  s.height = {0, SizeValue::kAuto};
-  if (st.position != position_value::kAbsolute && st.position != position_value::kFixed) s.height.value = ah - vsum;
+LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& context,
+                                RenderItemId id, const LayoutConstraints& c) {
+    const RenderItem& item = render_arena::get(document.render, id);
+    const Element& e = element_of(document, id);
+    const ElementStyle& st = e.style;
+    const float aw = c.width.value;
+    const float ah = c.height.value;
+    const float hsum = horizontal_sum(item);
+    const float vsum = vertical_sum(item);
+    LayoutConstraints s;
+    s.depth = c.depth + 1;
+    s.flags = 0;
+    s.width = {aw - hsum, SizeValue::kAuto};
+    s.content_width = {0, SizeValue::kAuto};
+    s.min_width = {0, SizeValue::kNone};
+    s.min_height = {0, SizeValue::kNone};
+    s.max_height = {0, SizeValue::kNone};
+    s.max_width = {aw - hsum, SizeValue::kNone};
+    s.height = {0, SizeValue::kAuto};
+    if (st.position != position_value::kAbsolute && st.position != position_value::kFixed)
+        s.height.value = ah - vsum;
 
-  const Element* parent = parent_item_element(document, id);
-  const bool flex_parent = parent != nullptr && is_flex(parent->style.display);
-  if (st.display != kTableCell) {
+    const Element* parent = parent_item_element(document, id);
+    const bool flex_parent = parent != nullptr && is_flex(parent->style.display);
+    if (st.display != kTableCell) {
+        if ((c.flags & layout_flags::kWidthImposed) != 0) {
+            s.width = {aw, SizeValue::kLength};
+        } else if (flex_parent && flex_basis_decides(st, aw) && parent->style.flex_direction <= 1) {
+            s.width = {0, SizeValue::kAuto};
+        } else {
+            vireolay::css_length::resolve_size(document, context, aw, id, st.layout_width, s.width);
+        }
+        if ((c.flags & layout_flags::kHeightImposed) != 0) {
+            s.height = {ah, SizeValue::kLength};
+        } else if (flex_parent && flex_basis_decides(st, aw) && parent->style.flex_direction >= 2) {
+            s.height = {0, SizeValue::kAuto};
+        } else {
+            const SizeValue unresolved = s.height;
+            vireolay::css_length::resolve_size(document, context, ah, id, st.height, s.height);
+            // A percentage of a block container's auto height is auto in
+            // standards mode: the height it would take does not exist yet.
+            const bool block_parent =
+                parent != nullptr &&
+                (parent->style.display == kBlock || parent->style.display == kFlowRoot ||
+                 parent->style.display == kListItem || parent->style.display == kInlineBlock ||
+                 (parent->style.display == kTableCell && !is_length(parent->style.height)));
+            if (document.mode == 0 && block_parent && c.height.is_auto() &&
+                st.height.unit == css_unit::kPercent && st.position != position_value::kAbsolute &&
+                st.position != position_value::kFixed) {
+                s.height = unresolved;
+            }
+        }
+        if (st.display == kTable || st.display == kInlineTable || !e.parent) {
+            if (!s.width.is_auto()) s.width.value -= hsum;
+            if (!s.height.is_auto()) s.height.value -= vsum;
+        }
+    } else if (is_length(st.height)) {
+        // A cell's height stays its content's, but its own length height is
+        // what percentages in it are taken of.
+        SizeValue h = s.height;
+        vireolay::css_length::resolve_size(document, context, ah, id, st.height, h);
+        s.height.value = std::max(0.0f, h.value - (st.box_sizing == 1 ? vertical_pb(item) : 0.0f));
+    }
+    s.content_width = s.width;
+    vireolay::css_length::resolve_size(document, context, aw, id, st.min_width, s.min_width);
+    vireolay::css_length::resolve_size(document, context, aw, id, st.max_width, s.max_width);
+    vireolay::css_length::resolve_size(document, context, ah, id, st.min_height, s.min_height);
+    vireolay::css_length::resolve_size(document, context, ah, id, st.max_height, s.max_height);
+    if (st.box_sizing == 1) {
+        const float h = horizontal_pb(item);
+        const float v = vertical_pb(item);
+        // A border box smaller than its padding and border leaves an empty
+        // content box, never a negative one.
+        if (!s.content_width.is_auto())
+            s.content_width.value = std::max(0.0f, s.content_width.value - h);
+        if (!s.min_width.is_none()) s.min_width.value = std::max(0.0f, s.min_width.value - h);
+        if (!s.max_width.is_none()) s.max_width.value = std::max(0.0f, s.max_width.value - h);
+        if (!s.min_height.is_none()) s.min_height.value = std::max(0.0f, s.min_height.value - v);
+        if (!s.max_height.is_none()) s.max_height.value = std::max(0.0f, s.max_height.value - v);
+    }
     if ((c.flags & layout_flags::kWidthImposed) != 0) {
-      s.width = {aw, SizeValue::kLength};
-    } else if (flex_parent && flex_basis_decides(st, aw) && parent->style.flex_direction <= 1) {
-      s.width = {0, SizeValue::kAuto};
-    } else {
-      vireolay::css_length::resolve_size(document, context, aw, id, st.layout_width, s.width);
+        const bool ignore = (c.flags & layout_flags::kIgnoreWidthLimits) != 0;
+        bool drop = ignore;
+        if (flex_parent) drop = !(parent->style.flex_direction >= 2 && !ignore);
+        if (drop) {
+            s.min_width = {s.min_width.value, SizeValue::kNone};
+            s.max_width = {s.max_width.value, SizeValue::kNone};
+        }
     }
-    if ((c.flags & layout_flags::kHeightImposed) != 0) {
-      s.height = {ah, SizeValue::kLength};
-    } else if (flex_parent && flex_basis_decides(st, aw) && parent->style.flex_direction >= 2) {
-      s.height = {0, SizeValue::kAuto};
-    } else {
-      const SizeValue unresolved = s.height;
-      vireolay::css_length::resolve_size(document, context, ah, id, st.height, s.height);
-      // A percentage of a block container's auto height is auto in
-      // standards mode: the height it would take does not exist yet.
-      const bool block_parent =
-          parent != nullptr && (parent->style.display == kBlock || parent->style.display == kFlowRoot ||
-                                parent->style.display == kListItem || parent->style.display == kInlineBlock ||
-                                (parent->style.display == kTableCell && !is_length(parent->style.height)));
-      if (document.mode == 0 && block_parent && c.height.is_auto() && st.height.unit == css_unit::kPercent &&
-          st.position != position_value::kAbsolute && st.position != position_value::kFixed) {
-        s.height = unresolved;
-      }
-    }
-    if (st.display == kTable || st.display == kInlineTable || !e.parent) {
-      if (!s.width.is_auto()) s.width.value -= hsum;
-      if (!s.height.is_auto()) s.height.value -= vsum;
-    }
-  } else if (is_length(st.height)) {
-    // A cell's height stays its content's, but its own length height is
-    // what percentages in it are taken of.
-    SizeValue h = s.height;
-    vireolay::css_length::resolve_size(document, context, ah, id, st.height, h);
-    s.height.value = std::max(0.0f, h.value - (st.box_sizing == 1 ? vertical_pb(item) : 0.0f));
-  }
-  s.content_width = s.width;
-  vireolay::css_length::resolve_size(document, context, aw, id, st.min_width, s.min_width);
-  vireolay::css_length::resolve_size(document, context, aw, id, st.max_width, s.max_width);
-  vireolay::css_length::resolve_size(document, context, ah, id, st.min_height, s.min_height);
-  vireolay::css_length::resolve_size(document, context, ah, id, st.max_height, s.max_height);
-  if (st.box_sizing == 1) {
-    const float h = horizontal_pb(item);
-    const float v = vertical_pb(item);
-    // A border box smaller than its padding and border leaves an empty
-    // content box, never a negative one.
-    if (!s.content_width.is_auto()) s.content_width.value = std::max(0.0f, s.content_width.value - h);
-    if (!s.min_width.is_none()) s.min_width.value = std::max(0.0f, s.min_width.value - h);
-    if (!s.max_width.is_none()) s.max_width.value = std::max(0.0f, s.max_width.value - h);
-    if (!s.min_height.is_none()) s.min_height.value = std::max(0.0f, s.min_height.value - v);
-    if (!s.max_height.is_none()) s.max_height.value = std::max(0.0f, s.max_height.value - v);
-  }
-  if ((c.flags & layout_flags::kWidthImposed) != 0) {
-    const bool ignore = (c.flags & layout_flags::kIgnoreWidthLimits) != 0;
-    bool drop = ignore;
-    if (flex_parent) drop = !(parent->style.flex_direction >= 2 && !ignore);
-    if (drop) {
-      s.min_width = {s.min_width.value, SizeValue::kNone};
-      s.max_width = {s.max_width.value, SizeValue::kNone};
-    }
-  }
-  return s;
+    return s;
 }
 
-LayoutResult layout_table(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
-                          const LayoutConstraints& constraints, FormattingContext* fc) {
-  RenderItem& item = render_arena::get(document.render, id);
-  if (!item.table_state) {
-    item.table_state.emplace();
-    return {};
-  }
-  if (!item.table_state->grid) return {};
-  // Laid out from a copy of its own, since cells may grow the arena; what
-  // stays behind is the empty grid that the cells' percentage base is
-  // kept in meanwhile.
-  CellGrid grid = std::move(*item.table_state->grid);
-  *item.table_state->grid = CellGrid{};
-  LayoutResult result;
-  if (content_hooks().table != nullptr) {
-    result = content_hooks().table(document, context, id, grid, origin, constraints, fc);
-  } else {
-    result = render_table::layout_grid(document, origin, context, id, grid, constraints, fc);
-  }
-  RenderItem& again = render_arena::get(document.render, id);
-  if (!again.table_state) again.table_state.emplace();
-  again.table_state->grid = std::move(grid);
-  return result;
+LayoutResult layout_table(Document& document, Point origin, const LayoutContext& context,
+                          RenderItemId id, const LayoutConstraints& constraints,
+                          FormattingContext* fc) {
+    RenderItem& item = render_arena::get(document.render, id);
+    if (!item.table_state) {
+        item.table_state.emplace();
+        return {};
+    }
+    if (!item.table_state->grid) return {};
+    // Laid out from a copy of its own, since cells may grow the arena; what
+    // stays behind is the empty grid that the cells' percentage base is
+    // kept in meanwhile.
+    CellGrid grid = std::move(*item.table_state->grid);
+    *item.table_state->grid = CellGrid{};
+    LayoutResult result;
+    if (content_hooks().table != nullptr) {
+        result = content_hooks().table(document, context, id, grid, origin, constraints, fc);
+    } else {
+        result = render_table::layout_grid(document, origin, context, id, grid, constraints, fc);
+    }
+    RenderItem& again = render_arena::get(document.render, id);
+    if (!again.table_state) again.table_state.emplace();
+    again.table_state->grid = std::move(grid);
+    return result;
 }
 
 }  // namespace render_item
@@ -214,172 +229,185 @@ namespace render_block {
 
 LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
                     const LayoutConstraints& constraints, FormattingContext& fc, uint8_t mode) {
-  LayoutConstraints s = render_item::resolve_sizes(document, context, id, constraints);
-  const Element& e = render_item::element_of(document, id);
-  const ElementStyle& st = e.style;
-  const bool measuring = (constraints.flags & layout_flags::kMeasuring) != 0;
-  // A grid lays out its auto-repeated tracks and percentages of its width
-  // otherwise while its intrinsic width is measured.
-  if (measuring && render_arena::get(document.render, id).box_kind == BoxKind::Grid) {
-    s.flags |= layout_flags::kMeasuring;
-  }
-  const bool size_contained = (st.contain & contain_bits::kSize) != 0;
-  const bool border_box = st.box_sizing == 1;
-  {
-    const RenderItem& item = render_arena::get(document.render, id);
-    if (st.aspect_ratio > 0 && s.height.is_auto() && !measuring) {
-      float w = s.content_width.value;
-      if (!s.max_width.is_none() && exceeds(w, s.max_width.value)) w = s.max_width.value;
-      if (!s.min_width.is_none() && exceeds(s.min_width.value, w)) w = s.min_width.value;
-      float v = 0;
-      if (border_box) {
-        w += horizontal_pb(item);
-        v = vertical_pb(item);
-      }
-      float h = w / st.aspect_ratio - v;
-      if (std::isnan(h)) h = 0;
-      h = std::clamp(h, -kLimit, kLimit);
-      if (s.min_height.is_none() || exceeds(h, s.min_height.value)) s.min_height = {h, SizeValue::kLength};
+    LayoutConstraints s = render_item::resolve_sizes(document, context, id, constraints);
+    const Element& e = render_item::element_of(document, id);
+    const ElementStyle& st = e.style;
+    const bool measuring = (constraints.flags & layout_flags::kMeasuring) != 0;
+    // A grid lays out its auto-repeated tracks and percentages of its width
+    // otherwise while its intrinsic width is measured.
+    if (measuring && render_arena::get(document.render, id).box_kind == BoxKind::Grid) {
+        s.flags |= layout_flags::kMeasuring;
     }
-  }
+    const bool size_contained = (st.contain & contain_bits::kSize) != 0;
+    const bool border_box = st.box_sizing == 1;
+    {
+        const RenderItem& item = render_arena::get(document.render, id);
+        if (st.aspect_ratio > 0 && s.height.is_auto() && !measuring) {
+            float w = s.content_width.value;
+            if (!s.max_width.is_none() && exceeds(w, s.max_width.value)) w = s.max_width.value;
+            if (!s.min_width.is_none() && exceeds(s.min_width.value, w)) w = s.min_width.value;
+            float v = 0;
+            if (border_box) {
+                w += horizontal_pb(item);
+                v = vertical_pb(item);
+            }
+            float h = w / st.aspect_ratio - v;
+            if (std::isnan(h)) h = 0;
+            h = std::clamp(h, -kLimit, kLimit);
+            if (s.min_height.is_none() || exceeds(h, s.min_height.value))
+                s.min_height = {h, SizeValue::kLength};
+        }
+    }
 
-  LayoutResult r = content(document, context, id, origin, s, fc);
-  if ((st.contain & (contain_bits::kSize | contain_bits::kInlineSize)) != 0) r = {};
-  const ElementStyle& style = render_item::element_of(document, id).style;
-  RenderItem* item = &render_arena::get(document.render, id);
-  if (style.display == kListItem && std::fabs(item->size.height) < kEps) item->size.height = style.line_height_px;
+    LayoutResult r = content(document, context, id, origin, s, fc);
+    if ((st.contain & (contain_bits::kSize | contain_bits::kInlineSize)) != 0) r = {};
+    const ElementStyle& style = render_item::element_of(document, id).style;
+    RenderItem* item = &render_arena::get(document.render, id);
+    if (style.display == kListItem && std::fabs(item->size.height) < kEps)
+        item->size.height = style.line_height_px;
 
-  const bool has_parent = !render_item::is_root(document, id);
-  bool changed = false;
-  float reported;
-  if (measuring) {
-    item->size.width = r.preferred;
-    reported = r.preferred;
-    if (s.width.kind == SizeValue::kLength && exceeds(r.preferred, s.width.value)) reported = s.width.value;
-  } else {
-    item->size.width = s.content_width.value;
-    reported = s.width.kind == SizeValue::kLength ? item->size.width : r.preferred;
-    const CssLength& w = style.layout_width;
-    if (s.width.kind != SizeValue::kLength && w.is_predefined && w.keyword_index() != 0 && has_parent) {
-      float target = item->size.width;
-      switch (w.keyword_index()) {
-        case 1: target = r.minimum; break;    // min-content
-        case 2: target = r.preferred; break;  // max-content
-        case 3:                               // fit-content
-          target = exceeds(r.preferred, s.content_width.value) ? s.content_width.value : r.preferred;
-          break;
-        default: break;
-      }
-      if (std::fabs(target - item->size.width) >= kEps) {
-        item->size.width = target;
+    const bool has_parent = !render_item::is_root(document, id);
+    bool changed = false;
+    float reported;
+    if (measuring) {
+        item->size.width = r.preferred;
+        reported = r.preferred;
+        if (s.width.kind == SizeValue::kLength && exceeds(r.preferred, s.width.value))
+            reported = s.width.value;
+    } else {
+        item->size.width = s.content_width.value;
+        reported = s.width.kind == SizeValue::kLength ? item->size.width : r.preferred;
+        const CssLength& w = style.layout_width;
+        if (s.width.kind != SizeValue::kLength && w.is_predefined && w.keyword_index() != 0 &&
+            has_parent) {
+            float target = item->size.width;
+            switch (w.keyword_index()) {
+                case 1:
+                    target = r.minimum;
+                    break;  // min-content
+                case 2:
+                    target = r.preferred;
+                    break;  // max-content
+                case 3:     // fit-content
+                    target = exceeds(r.preferred, s.content_width.value) ? s.content_width.value
+                                                                         : r.preferred;
+                    break;
+                default:
+                    break;
+            }
+            if (std::fabs(target - item->size.width) >= kEps) {
+                item->size.width = target;
+                changed = true;
+            }
+        }
+    }
+    if (!s.max_width.is_none() && exceeds(item->size.width, s.max_width.value)) {
+        item->size.width = s.max_width.value;
         changed = true;
-      }
     }
-  }
-  if (!s.max_width.is_none() && exceeds(item->size.width, s.max_width.value)) {
-    item->size.width = s.max_width.value;
-    changed = true;
-  }
-  bool settled;
-  if (s.min_width.is_none()) {
-    if (item->size.width < -kEps) item->size.width = 0;
-    settled = !(changed && mode == 0);
-  } else if (exceeds(s.min_width.value, item->size.width)) {
-    item->size.width = s.min_width.value;
-    settled = mode != 0;
-  } else {
-    settled = !(changed && mode == 0);
-  }
-
-  if (!settled && has_parent) {
-    const int64_t key = establishes_formatting_context(document, item->element) ? -1 : static_cast<int64_t>(s.depth);
-    fc.remove_floats_from(key);
-    LayoutConstraints second = s;
-    second.flags = 0;
-    second.width = {item->size.width + (s.width.value - s.content_width.value), s.width.kind};
-    second.content_width = {item->size.width, s.content_width.kind};
-    content(document, context, id, origin, second, fc);
-    item = &render_arena::get(document.render, id);
-  }
-
-  if (size_contained) item->size.height = 0;
-  const float h0 = item->size.height;
-
-  const Element& el = render_item::element_of(document, id);
-  if (el.kind == ElementKind::TextArea && !size_contained && s.height.is_auto()) {
-    int64_t rows = 2;
-    if (const auto it = el.attributes.find("rows"); it != el.attributes.end()) {
-      const int64_t v = cstd::strtoll(it->second).value;
-      if (v >= 1 && v <= 2147483647) rows = v;
+    bool settled;
+    if (s.min_width.is_none()) {
+        if (item->size.width < -kEps) item->size.width = 0;
+        settled = !(changed && mode == 0);
+    } else if (exceeds(s.min_width.value, item->size.width)) {
+        item->size.width = s.min_width.value;
+        settled = mode != 0;
+    } else {
+        settled = !(changed && mode == 0);
     }
-    item->size.height = static_cast<float>(rows) * style.line_height_px;
-  }
-  if (s.height.is_auto() || measuring) {
-    if (!size_contained && establishes_formatting_context(document, item->element)) {
-      float bottom = fc.origin_y;
-      for (const std::vector<FloatBox>* list : {&fc.left_floats, &fc.right_floats}) {
-        for (const FloatBox& f : *list) bottom = std::max(bottom, f.box.y + f.box.height);
-      }
-      const float b = bottom - fc.origin_y;
-      if (b > item->size.height || item->size.height - b < kEps) item->size.height = b;
+
+    if (!settled && has_parent) {
+        const int64_t key = establishes_formatting_context(document, item->element)
+                                ? -1
+                                : static_cast<int64_t>(s.depth);
+        fc.remove_floats_from(key);
+        LayoutConstraints second = s;
+        second.flags = 0;
+        second.width = {item->size.width + (s.width.value - s.content_width.value), s.width.kind};
+        second.content_width = {item->size.width, s.content_width.kind};
+        content(document, context, id, origin, second, fc);
+        item = &render_arena::get(document.render, id);
     }
-  } else {
-    const float v = border_box ? vertical_pb(*item) : 0.0f;
-    if (s.height.kind == SizeValue::kLength) {
-      item->size.height = s.height.value;
-    } else if (s.height.value >= kEps) {
-      item->size.height = s.height.value;
+
+    if (size_contained) item->size.height = 0;
+    const float h0 = item->size.height;
+
+    const Element& el = render_item::element_of(document, id);
+    if (el.kind == ElementKind::TextArea && !size_contained && s.height.is_auto()) {
+        int64_t rows = 2;
+        if (const auto it = el.attributes.find("rows"); it != el.attributes.end()) {
+            const int64_t v = cstd::strtoll(it->second).value;
+            if (v >= 1 && v <= 2147483647) rows = v;
+        }
+        item->size.height = static_cast<float>(rows) * style.line_height_px;
     }
-    item->size.height = border_box ? std::max(0.0f, item->size.height - v) : item->size.height;
-  }
-
-  if (measuring && s.height.kind == SizeValue::kLength && item->size.height > s.height.value) {
-    item->size.height = s.height.value;
-  }
-  if (s.min_height.is_none()) {
-    if (item->size.height < -kEps) item->size.height = 0;
-  } else if (exceeds(s.min_height.value, item->size.height)) {
-    item->size.height = s.min_height.value;
-  }
-  if (!s.max_height.is_none() && exceeds(item->size.height, s.max_height.value)) {
-    item->size.height = s.max_height.value;
-  }
-
-  if (!is_flex_or_grid(style.display) && style.center_content_vertically != 0 &&
-      exceeds(item->size.height, h0 + 0.5f)) {
-    shift_content(document, id, (item->size.height - h0) * 0.5f);
-    item = &render_arena::get(document.render, id);
-  }
-
-  item->pos = {origin.x + item->margin.left + item->padding.left + item->border.left,
-               origin.y + item->margin.top + item->padding.top + item->border.top};
-
-  if (style.display == kListItem && !style.list_style_image.empty()) {
-    const DocumentContainer* c = context.container();
-    if (c != nullptr && c->ops != nullptr && c->ops->image_size != nullptr) {
-      const ImageSize size = c->ops->image_size(c->self, style.list_style_image, style.list_style_image_baseurl);
-      if (exceeds(size.height, item->size.height)) item->size.height = size.height;
+    if (s.height.is_auto() || measuring) {
+        if (!size_contained && establishes_formatting_context(document, item->element)) {
+            float bottom = fc.origin_y;
+            for (const std::vector<FloatBox>* list : {&fc.left_floats, &fc.right_floats}) {
+                for (const FloatBox& f : *list) bottom = std::max(bottom, f.box.y + f.box.height);
+            }
+            const float b = bottom - fc.origin_y;
+            if (b > item->size.height || item->size.height - b < kEps) item->size.height = b;
+        }
+    } else {
+        const float v = border_box ? vertical_pb(*item) : 0.0f;
+        if (s.height.kind == SizeValue::kLength) {
+            item->size.height = s.height.value;
+        } else if (s.height.value >= kEps) {
+            item->size.height = s.height.value;
+        }
+        item->size.height = border_box ? std::max(0.0f, item->size.height - v) : item->size.height;
     }
-  }
 
-  const float hsum = horizontal_sum(*item);
-  LayoutResult result;
-  result.preferred = reported + hsum;
-  const bool width_auto = s.width.is_auto();
-  if (style.overflow == overflow_value::kVisible || style.overflow == overflow_value::kClip || !width_auto ||
-      style.display == kTableCell) {
-    result.minimum = hsum + (width_auto ? r.minimum : item->size.width);
-  } else {
-    result.minimum = hsum;
-  }
-  return result;
+    if (measuring && s.height.kind == SizeValue::kLength && item->size.height > s.height.value) {
+        item->size.height = s.height.value;
+    }
+    if (s.min_height.is_none()) {
+        if (item->size.height < -kEps) item->size.height = 0;
+    } else if (exceeds(s.min_height.value, item->size.height)) {
+        item->size.height = s.min_height.value;
+    }
+    if (!s.max_height.is_none() && exceeds(item->size.height, s.max_height.value)) {
+        item->size.height = s.max_height.value;
+    }
+
+    if (!is_flex_or_grid(style.display) && style.center_content_vertically != 0 &&
+        exceeds(item->size.height, h0 + 0.5f)) {
+        shift_content(document, id, (item->size.height - h0) * 0.5f);
+        item = &render_arena::get(document.render, id);
+    }
+
+    item->pos = {origin.x + item->margin.left + item->padding.left + item->border.left,
+                 origin.y + item->margin.top + item->padding.top + item->border.top};
+
+    if (style.display == kListItem && !style.list_style_image.empty()) {
+        const DocumentContainer* c = context.container();
+        if (c != nullptr && c->ops != nullptr && c->ops->image_size != nullptr) {
+            const ImageSize size =
+                c->ops->image_size(c->self, style.list_style_image, style.list_style_image_baseurl);
+            if (exceeds(size.height, item->size.height)) item->size.height = size.height;
+        }
+    }
+
+    const float hsum = horizontal_sum(*item);
+    LayoutResult result;
+    result.preferred = reported + hsum;
+    const bool width_auto = s.width.is_auto();
+    if (style.overflow == overflow_value::kVisible || style.overflow == overflow_value::kClip ||
+        !width_auto || style.display == kTableCell) {
+        result.minimum = hsum + (width_auto ? r.minimum : item->size.width);
+    } else {
+        result.minimum = hsum;
+    }
+    return result;
 }
 
 }  // namespace render_block
 
 ContentHooks& content_hooks() {
-  static ContentHooks hooks;
-  return hooks;
+    static ContentHooks hooks;
+    return hooks;
 }
 
 }  // namespace vireolay

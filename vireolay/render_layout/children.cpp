@@ -18,63 +18,69 @@ using namespace display_value;
 
 constexpr float kEps = 1e-4f;
 
-bool exceeds(float a, float b) { return a > b + kEps; }
-bool is_zero(float v) { return std::fabs(v) < kEps; }
+bool exceeds(float a, float b) {
+    return a > b + kEps;
+}
+bool is_zero(float v) {
+    return std::fabs(v) < kEps;
+}
 
 // Margins that adjoin collapse to the largest positive one plus the most
 // negative one; the two are kept apart so that later margins join them.
 struct Joined {
-  float positive = 0;
-  float negative = 0;
-  float sum() const { return positive + negative; }
-  Joined with(const Joined& o) const { return {std::max(positive, o.positive), std::min(negative, o.negative)}; }
+    float positive = 0;
+    float negative = 0;
+    float sum() const { return positive + negative; }
+    Joined with(const Joined& o) const {
+        return {std::max(positive, o.positive), std::min(negative, o.negative)};
+    }
 };
 
 Joined top_margin(const RenderItem& r) {
-  const float n = std::min(0.0f, r.negative_top);
-  return {std::max(0.0f, r.margin.top - n), n};
+    const float n = std::min(0.0f, r.negative_top);
+    return {std::max(0.0f, r.margin.top - n), n};
 }
 
 Joined bottom_margin(const RenderItem& r) {
-  const float n = std::min(0.0f, r.negative_bottom);
-  return {std::max(0.0f, r.margin.bottom - n), n};
+    const float n = std::min(0.0f, r.negative_bottom);
+    return {std::max(0.0f, r.margin.bottom - n), n};
 }
 
 void set_top_margin(RenderItem& r, const Joined& j) {
-  r.margin.top = j.sum();
-  r.negative_top = j.negative;
+    r.margin.top = j.sum();
+    r.negative_top = j.negative;
 }
 
 void set_bottom_margin(RenderItem& r, const Joined& j) {
-  r.margin.bottom = j.sum();
-  r.negative_bottom = j.negative;
+    r.margin.bottom = j.sum();
+    r.negative_bottom = j.negative;
 }
 
 // `pending_margin` is the collapsed margin below the last in-flow box,
 // already in `y`: the largest positive margin that adjoins there plus the
 // most negative one, kept apart so that later margins join them.
 struct BlockCursor {
-  float y = 0;
-  float pending_margin = 0;
-  float pending_positive = 0;
-  float pending_negative = 0;
-  float width0 = 0;
-  float width1 = 0;
-  bool first = true;
+    float y = 0;
+    float pending_margin = 0;
+    float pending_positive = 0;
+    float pending_negative = 0;
+    float width0 = 0;
+    float width1 = 0;
+    bool first = true;
 };
 
 bool is_out_of_flow(const ElementStyle& s) {
-  return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
+    return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
 }
 
 // The constraints a child of the container is laid out with.
 LayoutConstraints child_constraints(const LayoutConstraints& c, float width) {
-  LayoutConstraints out = c;
-  out.flags = 0;
-  out.width = {width, c.content_width.kind};
-  out.content_width = {width - (c.width.value - c.content_width.value), c.content_width.kind};
-  out.width.kind = c.width.kind;
-  return out;
+    LayoutConstraints out = c;
+    out.flags = 0;
+    out.width = {width, c.content_width.kind};
+    out.content_width = {width - (c.width.value - c.content_width.value), c.content_width.kind};
+    out.width.kind = c.width.kind;
+    return out;
 }
 
 // Whether a block's top or bottom margin adjoins its first or last child's:
@@ -82,15 +88,16 @@ LayoutConstraints child_constraints(const LayoutConstraints& c, float width) {
 // (a flex or grid item, an inline-block, a cell, a float keep their
 // children's margins).
 bool collapses(const Document& document, RenderItemId id, bool top) {
-  const RenderItem& item = render_arena::get(document.render, id);
-  const Element& e = render_item::element_of(document, id);
-  const ElementStyle& s = e.style;
-  const float border = top ? item.border.top : item.border.bottom;
-  const float padding = top ? item.padding.top : item.padding.bottom;
-  if (!is_zero(border) || !is_zero(padding)) return false;
-  if (is_out_of_flow(s) || s.display == kNone || s.display == kFlowRoot || s.float_side != 0) return false;
-  if (render_item::is_root(document, id)) return false;
-  return !establishes_formatting_context(document, item.element);
+    const RenderItem& item = render_arena::get(document.render, id);
+    const Element& e = render_item::element_of(document, id);
+    const ElementStyle& s = e.style;
+    const float border = top ? item.border.top : item.border.bottom;
+    const float padding = top ? item.padding.top : item.padding.bottom;
+    if (!is_zero(border) || !is_zero(padding)) return false;
+    if (is_out_of_flow(s) || s.display == kNone || s.display == kFlowRoot || s.float_side != 0)
+        return false;
+    if (render_item::is_root(document, id)) return false;
+    return !establishes_formatting_context(document, item.element);
 }
 
 // An in-flow block whose top and bottom margins adjoin: no border or
@@ -98,475 +105,509 @@ bool collapses(const Document& document, RenderItemId id, bool top) {
 // content height, no formatting context of its own, and only such blocks
 // among its in-flow children.
 bool collapses_through(const Document& document, RenderItemId id) {
-  const RenderItem& item = render_arena::get(document.render, id);
-  if (!is_zero(item.size.height)) return false;
-  if (item.box_kind == BoxKind::InlineContent) {
-    if (item.line_layout && !item.line_layout->lines.empty()) return false;
-  } else if (item.box_kind != BoxKind::BlockChildren) {
-    return false;
-  }
-  if (!collapses(document, id, true) || !collapses(document, id, false)) return false;
-  if (item.box_kind == BoxKind::InlineContent) return true;
-  for (const RenderItemId child : item.children) {
-    const ElementStyle& s = render_item::element_of(document, child).style;
-    if (is_out_of_flow(s) || s.float_side != 0 || s.display == kNone) continue;
-    if (!collapses_through(document, child)) return false;
-  }
-  return true;
+    const RenderItem& item = render_arena::get(document.render, id);
+    if (!is_zero(item.size.height)) return false;
+    if (item.box_kind == BoxKind::InlineContent) {
+        if (item.line_layout && !item.line_layout->lines.empty()) return false;
+    } else if (item.box_kind != BoxKind::BlockChildren) {
+        return false;
+    }
+    if (!collapses(document, id, true) || !collapses(document, id, false)) return false;
+    if (item.box_kind == BoxKind::InlineContent) return true;
+    for (const RenderItemId child : item.children) {
+        const ElementStyle& s = render_item::element_of(document, child).style;
+        if (is_out_of_flow(s) || s.float_side != 0 || s.display == kNone) continue;
+        if (!collapses_through(document, child)) return false;
+    }
+    return true;
 }
 
 // Forgets the floats that `child`'s subtree recorded in the shared context,
 // before the child is laid out again: otherwise each float would meet its
 // own earlier placement and go beside or below it.
 void drop_floats_of(const Document& document, FormattingContext& fc, RenderItemId child) {
-  const auto inside = [&](const FloatBox& f) {
-    for (std::optional<RenderItemId> at = f.item; at && render_arena::is_live(document.render, *at);
-         at = render_arena::get(document.render, *at).parent) {
-      if (*at == child) return true;
-    }
-    return false;
-  };
-  std::erase_if(fc.left_floats, inside);
-  std::erase_if(fc.right_floats, inside);
+    const auto inside = [&](const FloatBox& f) {
+        for (std::optional<RenderItemId> at = f.item;
+             at && render_arena::is_live(document.render, *at);
+             at = render_arena::get(document.render, *at).parent) {
+            if (*at == child) return true;
+        }
+        return false;
+    };
+    std::erase_if(fc.left_floats, inside);
+    std::erase_if(fc.right_floats, inside);
 }
 
 // The margin-box top of a child whose top margin is `m`. A first child's
 // margin joins the container's, which moves instead of the child.
 float placement_y(float y_clear, const Joined& m, bool collapse_first, const BlockCursor& cursor,
                   Joined& container_top) {
-  if (collapse_first) {
-    container_top = container_top.with(m);
-    return y_clear - m.sum();
-  }
-  // The pending margin is already in `y_clear`.
-  const Joined joined = Joined{cursor.pending_positive, cursor.pending_negative}.with(m);
-  return y_clear - cursor.pending_margin + joined.sum() - m.sum();
+    if (collapse_first) {
+        container_top = container_top.with(m);
+        return y_clear - m.sum();
+    }
+    // The pending margin is already in `y_clear`.
+    const Joined joined = Joined{cursor.pending_positive, cursor.pending_negative}.with(m);
+    return y_clear - cursor.pending_margin + joined.sum() - m.sum();
 }
 
-BlockCursor layout_in_flow_child(Document& document, const LayoutContext& context, RenderItemId container,
-                                 RenderItemId child, const LayoutConstraints& constraints, FormattingContext& fc,
+BlockCursor layout_in_flow_child(Document& document, const LayoutContext& context,
+                                 RenderItemId container, RenderItemId child,
+                                 const LayoutConstraints& constraints, FormattingContext& fc,
                                  const BlockCursor& cursor) {
-  const float y_clear = fc.clear_position(document, child, cursor.y);
-  render_item::resolve_edges(document, child, constraints.width.value);
-  const Joined m = top_margin(render_arena::get(document.render, child));
-  const bool may_collapse_first = render_block::collapses_top_margin(document, container) && cursor.first;
-  const Joined top_before = top_margin(render_arena::get(document.render, container));
-  // The margin-box top for top margin `margin`, and the container's top
-  // margin with it. Where the border box would start above the floats it
-  // clears, clearance puts it at their bottom instead, and its margin no
-  // longer adjoins the container's.
-  bool cleared = false;
-  const auto place = [&](const Joined& margin, Joined& container_top) {
-    container_top = top_before;
-    const float plain = placement_y(cursor.y, margin, may_collapse_first, cursor, container_top);
-    cleared = y_clear > cursor.y + kEps && plain + margin.sum() < y_clear - kEps;
-    if (cleared) {
-      container_top = top_before;
-      return y_clear - margin.sum();
-    }
-    return plain;
-  };
-  Joined container_top = top_before;
-  float y = place(m, container_top);
-  const bool collapse_first = may_collapse_first && !cleared;
+    const float y_clear = fc.clear_position(document, child, cursor.y);
+    render_item::resolve_edges(document, child, constraints.width.value);
+    const Joined m = top_margin(render_arena::get(document.render, child));
+    const bool may_collapse_first =
+        render_block::collapses_top_margin(document, container) && cursor.first;
+    const Joined top_before = top_margin(render_arena::get(document.render, container));
+    // The margin-box top for top margin `margin`, and the container's top
+    // margin with it. Where the border box would start above the floats it
+    // clears, clearance puts it at their bottom instead, and its margin no
+    // longer adjoins the container's.
+    bool cleared = false;
+    const auto place = [&](const Joined& margin, Joined& container_top) {
+        container_top = top_before;
+        const float plain =
+            placement_y(cursor.y, margin, may_collapse_first, cursor, container_top);
+        cleared = y_clear > cursor.y + kEps && plain + margin.sum() < y_clear - kEps;
+        if (cleared) {
+            container_top = top_before;
+            return y_clear - margin.sum();
+        }
+        return plain;
+    };
+    Joined container_top = top_before;
+    float y = place(m, container_top);
+    const bool collapse_first = may_collapse_first && !cleared;
 
-  const float w = constraints.content_width.value;
-  LayoutConstraints cc = child_constraints(constraints, w);
-  LayoutResult r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
-  {
-    const Joined m2 = top_margin(render_arena::get(document.render, child));
-    if (m2.positive != m.positive || m2.negative != m.negative) {
-      const float y2 = place(m2, container_top);
-      if (y2 != y && fc.left_floats.empty() && fc.right_floats.empty()) {
-        // With no float about, where the child starts changes nothing
-        // inside it: it moves. Laying it out again would do so at every
-        // level of nested first children, twice as often at each.
-        render_arena::get(document.render, child).pos.y += y2 - y;
-        y = y2;
-      } else if (y2 != y) {
-        y = y2;
-        drop_floats_of(document, fc, child);
+    const float w = constraints.content_width.value;
+    LayoutConstraints cc = child_constraints(constraints, w);
+    LayoutResult r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
+    {
+        const Joined m2 = top_margin(render_arena::get(document.render, child));
+        if (m2.positive != m.positive || m2.negative != m.negative) {
+            const float y2 = place(m2, container_top);
+            if (y2 != y && fc.left_floats.empty() && fc.right_floats.empty()) {
+                // With no float about, where the child starts changes nothing
+                // inside it: it moves. Laying it out again would do so at every
+                // level of nested first children, twice as often at each.
+                render_arena::get(document.render, child).pos.y += y2 - y;
+                y = y2;
+            } else if (y2 != y) {
+                y = y2;
+                drop_floats_of(document, fc, child);
+                r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
+            }
+        }
+    }
+    const Element& ce = render_item::element_of(document, child);
+    const ElementStyle& cs = ce.style;
+    if (cs.display == kTable && cs.layout_width.is_predefined && r.preferred < w) {
+        cc = child_constraints(constraints, r.preferred);
         r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
-      }
     }
-  }
-  const Element& ce = render_item::element_of(document, child);
-  const ElementStyle& cs = ce.style;
-  if (cs.display == kTable && cs.layout_width.is_predefined && r.preferred < w) {
-    cc = child_constraints(constraints, r.preferred);
-    r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
-  }
-  float top = y;
-  if (establishes_formatting_context(document, render_arena::get(document.render, child).element) ||
-      is_replaced(ce) || cs.display == kTable) {
-    const RenderItem& item = render_arena::get(document.render, child);
-    PlacementRequest request;
-    request.margin_left = item.margin.left;
-    request.margin_right = item.margin.right;
-    request.margin_top = item.margin.top;
-    request.margin_bottom = item.margin.bottom;
-    request.x = item.pos.x - item.margin.left - item.padding.left - item.border.left;
-    request.y = item.pos.y - item.margin.top - item.padding.top - item.border.top;
-    request.width = r.minimum;
-    request.height = item.margin_box_height();
-    request.available_width = w;
-    request.scan_allowance = float_scan_allowance(document.render);
-    const FloatPlacement placed = place_beside_floats(fc, request);
-    charge_float_scans(document.render, placed);
-    if (placed.affected) {
-      RenderItem& moved = render_arena::get(document.render, child);
-      moved.pos = {placed.left + moved.margin.left + moved.padding.left + moved.border.left,
-                   placed.top + moved.margin.top + moved.padding.top + moved.border.top};
-      top = placed.top;
-      if (placed.moved_down && collapse_first) container_top = top_before;
+    float top = y;
+    if (establishes_formatting_context(document,
+                                       render_arena::get(document.render, child).element) ||
+        is_replaced(ce) || cs.display == kTable) {
+        const RenderItem& item = render_arena::get(document.render, child);
+        PlacementRequest request;
+        request.margin_left = item.margin.left;
+        request.margin_right = item.margin.right;
+        request.margin_top = item.margin.top;
+        request.margin_bottom = item.margin.bottom;
+        request.x = item.pos.x - item.margin.left - item.padding.left - item.border.left;
+        request.y = item.pos.y - item.margin.top - item.padding.top - item.border.top;
+        request.width = r.minimum;
+        request.height = item.margin_box_height();
+        request.available_width = w;
+        request.scan_allowance = float_scan_allowance(document.render);
+        const FloatPlacement placed = place_beside_floats(fc, request);
+        charge_float_scans(document.render, placed);
+        if (placed.affected) {
+            RenderItem& moved = render_arena::get(document.render, child);
+            moved.pos = {placed.left + moved.margin.left + moved.padding.left + moved.border.left,
+                         placed.top + moved.margin.top + moved.padding.top + moved.border.top};
+            top = placed.top;
+            if (placed.moved_down && collapse_first) container_top = top_before;
+        }
+        if (std::fabs(placed.available_width - w) >= kEps && cs.layout_width.is_predefined) {
+            cc = child_constraints(constraints, placed.available_width);
+            render_item::layout(document, {placed.left, placed.top}, context, child, cc, &fc, 0);
+        }
+        r.preferred += w - placed.available_width;
     }
-    if (std::fabs(placed.available_width - w) >= kEps && cs.layout_width.is_predefined) {
-      cc = child_constraints(constraints, placed.available_width);
-      render_item::layout(document, {placed.left, placed.top}, context, child, cc, &fc, 0);
-    }
-    r.preferred += w - placed.available_width;
-  }
 
-  RenderItem& item = render_arena::get(document.render, child);
-  bool shifted = false;
-  const uint32_t d = cs.display;
-  if (is_block_level(d) &&
-      cs.position != position_value::kAbsolute && cs.float_side == 0) {
-    const float bbw = item.size.width + item.padding.left + item.padding.right + item.border.left + item.border.right;
-    const bool left_auto = cs.margin_left.is_predefined;
-    const bool right_auto = cs.margin_right.is_predefined;
-    float shift = 0;
-    if (left_auto && right_auto) {
-      if (bbw < w) {
-        item.margin.left = (w - bbw) * 0.5f;
-        item.margin.right = (w - bbw) - item.margin.left;
-      } else {
-        item.margin.left = 0;
-        item.margin.right = 0;
-      }
-      shift = item.margin.left;
-    } else if (left_auto) {
-      item.margin.left = w - (bbw + item.margin.right);
-      if (item.margin.left < -kEps) item.margin.left = 0;
-      shift = item.margin.left;
-    } else if (right_auto) {
-      item.margin.right = w - (bbw + item.margin.left);
-      if (item.margin.right < -kEps) item.margin.right = 0;
+    RenderItem& item = render_arena::get(document.render, child);
+    bool shifted = false;
+    const uint32_t d = cs.display;
+    if (is_block_level(d) && cs.position != position_value::kAbsolute && cs.float_side == 0) {
+        const float bbw = item.size.width + item.padding.left + item.padding.right +
+                          item.border.left + item.border.right;
+        const bool left_auto = cs.margin_left.is_predefined;
+        const bool right_auto = cs.margin_right.is_predefined;
+        float shift = 0;
+        if (left_auto && right_auto) {
+            if (bbw < w) {
+                item.margin.left = (w - bbw) * 0.5f;
+                item.margin.right = (w - bbw) - item.margin.left;
+            } else {
+                item.margin.left = 0;
+                item.margin.right = 0;
+            }
+            shift = item.margin.left;
+        } else if (left_auto) {
+            item.margin.left = w - (bbw + item.margin.right);
+            if (item.margin.left < -kEps) item.margin.left = 0;
+            shift = item.margin.left;
+        } else if (right_auto) {
+            item.margin.right = w - (bbw + item.margin.left);
+            if (item.margin.right < -kEps) item.margin.right = 0;
+        }
+        if (shift != 0) {
+            item.pos.x += shift;
+            shifted = true;
+        }
     }
-    if (shift != 0) {
-      item.pos.x += shift;
-      shifted = true;
+    if (!shifted && !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
+        render_item::element_of(document, container).style.direction == 1) {
+        const float right_edge = item.pos.x + item.size.width + item.padding.right +
+                                 item.border.right + item.margin.right;
+        item.pos.x += w - right_edge;
     }
-  }
-  if (!shifted && !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
-      render_item::element_of(document, container).style.direction == 1) {
-    const float right_edge = item.pos.x + item.size.width + item.padding.right + item.border.right + item.margin.right;
-    item.pos.x += w - right_edge;
-  }
-  set_top_margin(render_arena::get(document.render, container), container_top);
-  render_item::apply_relative_offset(document, child, constraints.width.value, constraints.height.value);
+    set_top_margin(render_arena::get(document.render, container), container_top);
+    render_item::apply_relative_offset(document, child, constraints.width.value,
+                                       constraints.height.value);
 
-  const RenderItem& done = render_arena::get(document.render, child);
-  BlockCursor next;
-  if (!(y_clear > cursor.y + kEps) && collapses_through(document, child)) {
-    // Its two margins collapse with each other and with what adjoins them:
-    // the parent's top margin while nothing came before, else the margin
-    // pending above, and in turn whatever follows.
-    next = cursor;
+    const RenderItem& done = render_arena::get(document.render, child);
+    BlockCursor next;
+    if (!(y_clear > cursor.y + kEps) && collapses_through(document, child)) {
+        // Its two margins collapse with each other and with what adjoins them:
+        // the parent's top margin while nothing came before, else the margin
+        // pending above, and in turn whatever follows.
+        next = cursor;
+        next.width0 = std::max(cursor.width0, r.preferred);
+        next.width1 = std::max(cursor.width1, r.minimum);
+        const Joined mb = bottom_margin(done);
+        if (collapse_first) {
+            set_top_margin(render_arena::get(document.render, container), container_top.with(mb));
+            return next;
+        }
+        const Joined pending = Joined{cursor.pending_positive, cursor.pending_negative}
+                                   .with(top_margin(done))
+                                   .with(mb);
+        next.pending_positive = pending.positive;
+        next.pending_negative = pending.negative;
+        next.pending_margin = pending.sum();
+        next.y = cursor.y - cursor.pending_margin + next.pending_margin;
+        next.first = false;
+        return next;
+    }
+    next.y = top + done.margin_box_height();
+    const Joined below = bottom_margin(done);
+    next.pending_margin = below.sum();
+    next.pending_positive = below.positive;
+    next.pending_negative = below.negative;
     next.width0 = std::max(cursor.width0, r.preferred);
     next.width1 = std::max(cursor.width1, r.minimum);
-    const Joined mb = bottom_margin(done);
-    if (collapse_first) {
-      set_top_margin(render_arena::get(document.render, container), container_top.with(mb));
-      return next;
-    }
-    const Joined pending = Joined{cursor.pending_positive, cursor.pending_negative}.with(top_margin(done)).with(mb);
-    next.pending_positive = pending.positive;
-    next.pending_negative = pending.negative;
-    next.pending_margin = pending.sum();
-    next.y = cursor.y - cursor.pending_margin + next.pending_margin;
     next.first = false;
     return next;
-  }
-  next.y = top + done.margin_box_height();
-  const Joined below = bottom_margin(done);
-  next.pending_margin = below.sum();
-  next.pending_positive = below.positive;
-  next.pending_negative = below.negative;
-  next.width0 = std::max(cursor.width0, r.preferred);
-  next.width1 = std::max(cursor.width1, r.minimum);
-  next.first = false;
-  return next;
 }
 
 // A list item whose marker stands inside its box and whose content starts
 // with a block of its own: the marker has a line to itself above that block.
 bool has_inside_marker(const ElementStyle& s) {
-  return s.display == kListItem && s.list_style_type != 0 && s.list_style_position == 0;
+    return s.display == kListItem && s.list_style_type != 0 && s.list_style_position == 0;
 }
 
-LayoutResult layout_block_children(Document& document, const LayoutContext& context, RenderItemId id,
-                                   bool skip_positioned, const LayoutConstraints& constraints,
-                                   FormattingContext& fc) {
-  render_arena::get(document.render, id).vertical_align_shift = 0;
-  BlockCursor cursor;
-  const ElementId own = render_arena::get(document.render, id).element;
-  bool marker_line = has_inside_marker(render_item::element_of(document, id).style);
-  std::optional<RenderItemId> last;
-  const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
-  for (const RenderItemId child : children) {
-    const ElementStyle& s = render_item::element_of(document, child).style;
-    if (skip_positioned && is_out_of_flow(s)) continue;
-    if (s.float_side != 0) {
-      LayoutResult r;
-      if (content_hooks().layout_float != nullptr) {
-        r = content_hooks().layout_float(document, context, id, child, constraints, fc, cursor.y);
-      } else {
-        r = fc.layout_float(document, context, id, child, constraints, cursor.y);
-      }
-      cursor.width0 = std::max(cursor.width0, r.preferred);
-      cursor.width1 = std::max(cursor.width1, r.minimum);
-    } else if (s.display == kNone) {
-    } else if (is_out_of_flow(s)) {
-      render_block::layout_positioned_child(document, context, {0, cursor.y}, child, constraints, fc);
+LayoutResult layout_block_children(Document& document, const LayoutContext& context,
+                                   RenderItemId id, bool skip_positioned,
+                                   const LayoutConstraints& constraints, FormattingContext& fc) {
+    render_arena::get(document.render, id).vertical_align_shift = 0;
+    BlockCursor cursor;
+    const ElementId own = render_arena::get(document.render, id).element;
+    bool marker_line = has_inside_marker(render_item::element_of(document, id).style);
+    std::optional<RenderItemId> last;
+    const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
+    for (const RenderItemId child : children) {
+        const ElementStyle& s = render_item::element_of(document, child).style;
+        if (skip_positioned && is_out_of_flow(s)) continue;
+        if (s.float_side != 0) {
+            LayoutResult r;
+            if (content_hooks().layout_float != nullptr) {
+                r = content_hooks().layout_float(document, context, id, child, constraints, fc,
+                                                 cursor.y);
+            } else {
+                r = fc.layout_float(document, context, id, child, constraints, cursor.y);
+            }
+            cursor.width0 = std::max(cursor.width0, r.preferred);
+            cursor.width1 = std::max(cursor.width1, r.minimum);
+        } else if (s.display == kNone) {
+        } else if (is_out_of_flow(s)) {
+            render_block::layout_positioned_child(document, context, {0, cursor.y}, child,
+                                                  constraints, fc);
+        } else {
+            // An anonymous block holding the item's own inline content carries
+            // the marker on its first line instead.
+            const Element& ce = render_item::element_of(document, child);
+            if (marker_line && !(ce.generated != 0 && ce.parent == own)) {
+                const ElementStyle& is = render_item::element_of(document, id).style;
+                cursor.y += is.line_height_px;
+                cursor.first = false;
+                cursor.width0 = std::max(cursor.width0, font_size_px(is));
+                cursor.width1 = std::max(cursor.width1, font_size_px(is));
+            }
+            marker_line = false;
+            cursor = layout_in_flow_child(document, context, id, child, constraints, fc, cursor);
+            last = child;
+        }
+    }
+    // A min-height that makes the box taller than its content keeps the last
+    // child's margin inside, as a height would.
+    const bool c = render_block::collapses_bottom_margin(document, id) &&
+                   (constraints.min_height.is_none() ||
+                    !exceeds(constraints.min_height.value, cursor.y - cursor.pending_margin));
+    RenderItem& item = render_arena::get(document.render, id);
+    if (!constraints.height.is_auto() && constraints.height.value > kEps) {
+        item.size.height = constraints.height.value;
     } else {
-      // An anonymous block holding the item's own inline content carries
-      // the marker on its first line instead.
-      const Element& ce = render_item::element_of(document, child);
-      if (marker_line && !(ce.generated != 0 && ce.parent == own)) {
-        const ElementStyle& is = render_item::element_of(document, id).style;
-        cursor.y += is.line_height_px;
-        cursor.first = false;
-        cursor.width0 = std::max(cursor.width0, font_size_px(is));
-        cursor.width1 = std::max(cursor.width1, font_size_px(is));
-      }
-      marker_line = false;
-      cursor = layout_in_flow_child(document, context, id, child, constraints, fc, cursor);
-      last = child;
+        item.size.height = cursor.y;
+        if (c) {
+            item.size.height = cursor.y - cursor.pending_margin;
+            set_bottom_margin(
+                item, bottom_margin(item).with({cursor.pending_positive, cursor.pending_negative}));
+            if (last) set_bottom_margin(render_arena::get(document.render, *last), {});
+        }
     }
-  }
-  // A min-height that makes the box taller than its content keeps the last
-  // child's margin inside, as a height would.
-  const bool c = render_block::collapses_bottom_margin(document, id) &&
-                 (constraints.min_height.is_none() ||
-                  !exceeds(constraints.min_height.value, cursor.y - cursor.pending_margin));
-  RenderItem& item = render_arena::get(document.render, id);
-  if (!constraints.height.is_auto() && constraints.height.value > kEps) {
-    item.size.height = constraints.height.value;
-  } else {
-    item.size.height = cursor.y;
-    if (c) {
-      item.size.height = cursor.y - cursor.pending_margin;
-      set_bottom_margin(item, bottom_margin(item).with({cursor.pending_positive, cursor.pending_negative}));
-      if (last) set_bottom_margin(render_arena::get(document.render, *last), {});
-    }
-  }
-  return {cursor.width0, cursor.width1};
+    return {cursor.width0, cursor.width1};
 }
 
 }  // namespace
 
 float FormattingContext::clear_position(const Document& document, RenderItemId id, float y) const {
-  const ElementStyle& s = render_item::element_of(document, id).style;
-  float v;
-  const auto bottoms = [](const std::vector<FloatBox>& list, float& into) {
-    for (const FloatBox& f : list) into = std::max(into, f.box.y + f.box.height);
-  };
-  switch (s.clear) {
-    case 1: v = 0; bottoms(left_floats, v); break;
-    case 2: v = 0; bottoms(right_floats, v); break;
-    case 3:
-      v = origin_y;
-      bottoms(left_floats, v);
-      bottoms(right_floats, v);
-      break;
-    default: {
-      if (s.float_side == 0) return y;
-      v = origin_y;
-      for (const std::vector<FloatBox>* list : {&left_floats, &right_floats}) {
-        for (const FloatBox& f : *list) {
-          if (f.clear == s.float_side || f.clear == 3) v = std::max(v, f.box.y);
+    const ElementStyle& s = render_item::element_of(document, id).style;
+    float v;
+    const auto bottoms = [](const std::vector<FloatBox>& list, float& into) {
+        for (const FloatBox& f : list) into = std::max(into, f.box.y + f.box.height);
+    };
+    switch (s.clear) {
+        case 1:
+            v = 0;
+            bottoms(left_floats, v);
+            break;
+        case 2:
+            v = 0;
+            bottoms(right_floats, v);
+            break;
+        case 3:
+            v = origin_y;
+            bottoms(left_floats, v);
+            bottoms(right_floats, v);
+            break;
+        default: {
+            if (s.float_side == 0) return y;
+            v = origin_y;
+            for (const std::vector<FloatBox>* list : {&left_floats, &right_floats}) {
+                for (const FloatBox& f : *list) {
+                    if (f.clear == s.float_side || f.clear == 3) v = std::max(v, f.box.y);
+                }
+            }
+            break;
         }
-      }
-      break;
     }
-  }
-  const float d = v - origin_y;
-  return d != 0 && d > y ? d : y;
+    const float d = v - origin_y;
+    return d != 0 && d > y ? d : y;
 }
 
 void FormattingContext::remove_floats_from(int64_t key) {
-  const auto from_key = [&](const FloatBox& f) { return static_cast<int64_t>(f.depth) >= key; };
-  if (std::erase_if(left_floats, from_key) != 0) forget_edges(1);
-  if (std::erase_if(right_floats, from_key) != 0) forget_edges(2);
+    const auto from_key = [&](const FloatBox& f) { return static_cast<int64_t>(f.depth) >= key; };
+    if (std::erase_if(left_floats, from_key) != 0) forget_edges(1);
+    if (std::erase_if(right_floats, from_key) != 0) forget_edges(2);
 }
 
 namespace {
 
 // A float of some height whose band holds `at` (its top edge included).
 bool covers(const FloatBox& f, float at) {
-  return std::fabs(f.box.height) >= kEps && f.box.y <= at + kEps && exceeds(f.box.y + f.box.height, at);
+    return std::fabs(f.box.height) >= kEps && f.box.y <= at + kEps &&
+           exceeds(f.box.y + f.box.height, at);
 }
 
 // Edges left of the container's content box count as its left edge.
-float not_negative(float v) { return v < -kEps ? 0.0f : v; }
+float not_negative(float v) {
+    return v < -kEps ? 0.0f : v;
+}
 
 }  // namespace
 
 void FormattingContext::forget_edges(uint32_t side) {
-  if (side != 2) left_edge_cache = {};
-  if (side != 1) right_edge_cache = {};
+    if (side != 2) left_edge_cache = {};
+    if (side != 1) right_edge_cache = {};
 }
 
 float FormattingContext::left_edge_at(float y, float) const {
-  const float at = y + origin_y;
-  if (!left_edge_cache.valid || std::fabs(left_edge_cache.y - at) >= kEps) {
-    float edge = 0;
-    for (const FloatBox& f : left_floats) {
-      if (covers(f, at)) edge = std::max(edge, f.box.x + f.box.width);
+    const float at = y + origin_y;
+    if (!left_edge_cache.valid || std::fabs(left_edge_cache.y - at) >= kEps) {
+        float edge = 0;
+        for (const FloatBox& f : left_floats) {
+            if (covers(f, at)) edge = std::max(edge, f.box.x + f.box.width);
+        }
+        left_edge_cache = {at, edge, true, false};
     }
-    left_edge_cache = {at, edge, true, false};
-  }
-  return not_negative(left_edge_cache.edge - origin_x);
+    return not_negative(left_edge_cache.edge - origin_x);
 }
 
 float FormattingContext::right_edge_at(float y, float width) const {
-  const float at = y + origin_y;
-  if (!right_edge_cache.valid || std::fabs(right_edge_cache.y - at) >= kEps) {
-    EdgeCache fresh{at, 0, true, true};
-    for (const FloatBox& f : right_floats) {
-      if (!covers(f, at)) continue;
-      fresh.edge = fresh.no_float ? f.box.x : std::min(fresh.edge, f.box.x);
-      fresh.no_float = false;
+    const float at = y + origin_y;
+    if (!right_edge_cache.valid || std::fabs(right_edge_cache.y - at) >= kEps) {
+        EdgeCache fresh{at, 0, true, true};
+        for (const FloatBox& f : right_floats) {
+            if (!covers(f, at)) continue;
+            fresh.edge = fresh.no_float ? f.box.x : std::min(fresh.edge, f.box.x);
+            fresh.no_float = false;
+        }
+        right_edge_cache = fresh;
     }
-    right_edge_cache = fresh;
-  }
-  const float limit = width + origin_x;
-  const float r = right_edge_cache.no_float ? limit : std::min(limit, right_edge_cache.edge);
-  return not_negative(r - origin_x);
+    const float limit = width + origin_x;
+    const float r = right_edge_cache.no_float ? limit : std::min(limit, right_edge_cache.edge);
+    return not_negative(r - origin_x);
 }
 
 FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementRequest& request) {
-  const auto overlaps = [](const FloatBox& f, float top, float h) {
-    return std::fabs(f.box.height) >= kEps && exceeds(f.box.y + f.box.height, top) && exceeds(top + h, f.box.y);
-  };
-  FloatPlacement out;
-  float top = request.y + fc.origin_y + request.margin_top;
-  const float bw = request.width - request.margin_left - request.margin_right;
-  const float right_limit_0 = fc.origin_x + request.available_width;
-  const size_t floats = fc.left_floats.size() + fc.right_floats.size();
-  const size_t attempts = floats + 2;
-  for (size_t attempt = 0; attempt < attempts; ++attempt) {
-    out.scanned += floats;
-    if (out.scanned > request.scan_allowance) break;
-    float x = (attempt == 0 ? request.x + fc.origin_x : fc.origin_x) + request.margin_left;
-    float left_edge = fc.origin_x;
-    bool left_overlap = false;
-    std::optional<float> pusher;
-    for (const FloatBox& f : fc.left_floats) {
-      if (!overlaps(f, top, request.height)) continue;
-      left_overlap = true;
-      left_edge = std::max(left_edge, f.box.x + f.box.width);
-      if (exceeds(f.box.x + f.box.width, x)) {
-        x = f.box.x + f.box.width;
-        pusher = f.box.y + f.box.height;
-        out.affected = true;
-      }
+    const auto overlaps = [](const FloatBox& f, float top, float h) {
+        return std::fabs(f.box.height) >= kEps && exceeds(f.box.y + f.box.height, top) &&
+               exceeds(top + h, f.box.y);
+    };
+    FloatPlacement out;
+    float top = request.y + fc.origin_y + request.margin_top;
+    const float bw = request.width - request.margin_left - request.margin_right;
+    const float right_limit_0 = fc.origin_x + request.available_width;
+    const size_t floats = fc.left_floats.size() + fc.right_floats.size();
+    const size_t attempts = floats + 2;
+    for (size_t attempt = 0; attempt < attempts; ++attempt) {
+        out.scanned += floats;
+        if (out.scanned > request.scan_allowance) break;
+        float x = (attempt == 0 ? request.x + fc.origin_x : fc.origin_x) + request.margin_left;
+        float left_edge = fc.origin_x;
+        bool left_overlap = false;
+        std::optional<float> pusher;
+        for (const FloatBox& f : fc.left_floats) {
+            if (!overlaps(f, top, request.height)) continue;
+            left_overlap = true;
+            left_edge = std::max(left_edge, f.box.x + f.box.width);
+            if (exceeds(f.box.x + f.box.width, x)) {
+                x = f.box.x + f.box.width;
+                pusher = f.box.y + f.box.height;
+                out.affected = true;
+            }
+        }
+        if (exceeds(x + bw, right_limit_0) && pusher) {
+            top = *pusher;
+            out.moved_down = true;
+            continue;
+        }
+        float right_limit = right_limit_0;
+        bool right_overlap = false;
+        bool blocked = false;
+        for (const FloatBox& f : fc.right_floats) {
+            if (!overlaps(f, top, request.height)) continue;
+            right_overlap = true;
+            right_limit = std::min(right_limit, f.box.x);
+            if (rects_intersect(f.box, Rect{x, top, bw, request.height}, true)) {
+                out.affected = true;
+                const float below = f.box.y + f.box.height;
+                top = pusher ? std::min(below, *pusher) : below;
+                out.moved_down = true;
+                blocked = true;
+                break;
+            }
+        }
+        if (blocked) continue;
+        out.top = top - fc.origin_y - request.margin_top;
+        out.left = x - fc.origin_x - request.margin_left;
+        out.available_width = right_limit - left_edge +
+                              (left_overlap ? request.margin_left : 0.0f) +
+                              (right_overlap ? request.margin_right : 0.0f);
+        return out;
     }
-    if (exceeds(x + bw, right_limit_0) && pusher) {
-      top = *pusher;
-      out.moved_down = true;
-      continue;
-    }
-    float right_limit = right_limit_0;
-    bool right_overlap = false;
-    bool blocked = false;
-    for (const FloatBox& f : fc.right_floats) {
-      if (!overlaps(f, top, request.height)) continue;
-      right_overlap = true;
-      right_limit = std::min(right_limit, f.box.x);
-      if (rects_intersect(f.box, Rect{x, top, bw, request.height}, true)) {
-        out.affected = true;
-        const float below = f.box.y + f.box.height;
-        top = pusher ? std::min(below, *pusher) : below;
-        out.moved_down = true;
-        blocked = true;
-        break;
-      }
-    }
-    if (blocked) continue;
-    out.top = top - fc.origin_y - request.margin_top;
-    out.left = x - fc.origin_x - request.margin_left;
-    out.available_width = right_limit - left_edge + (left_overlap ? request.margin_left : 0.0f) +
-                          (right_overlap ? request.margin_right : 0.0f);
-    return out;
-  }
-  FloatPlacement fallback{request.y, request.x, request.available_width, false, false};
-  fallback.scanned = out.scanned;
-  fallback.exhausted = out.scanned > request.scan_allowance;
-  return fallback;
+    FloatPlacement fallback{request.y, request.x, request.available_width, false, false};
+    fallback.scanned = out.scanned;
+    fallback.exhausted = out.scanned > request.scan_allowance;
+    return fallback;
 }
 
 uint64_t float_scan_allowance(const RenderTree& tree) {
-  if (tree.step_limit == 0) return UINT64_MAX;
-  if (tree.layout_stopped || tree.step_count >= tree.step_limit) return 0;
-  const uint64_t steps = tree.step_limit - tree.step_count;
-  return steps > UINT64_MAX / kFloatScansPerStep ? UINT64_MAX : steps * kFloatScansPerStep;
+    if (tree.step_limit == 0) return UINT64_MAX;
+    if (tree.layout_stopped || tree.step_count >= tree.step_limit) return 0;
+    const uint64_t steps = tree.step_limit - tree.step_count;
+    return steps > UINT64_MAX / kFloatScansPerStep ? UINT64_MAX : steps * kFloatScansPerStep;
 }
 
 void charge_float_scans(RenderTree& tree, const FloatPlacement& placed) {
-  if (tree.step_limit == 0) return;
-  tree.step_count += placed.scanned / kFloatScansPerStep;
-  if (!placed.exhausted && tree.step_count <= tree.step_limit) return;
-  // Reported as the box budget is: one step past the limit.
-  tree.layout_stopped = true;
-  tree.step_count = tree.step_limit + 1;
+    if (tree.step_limit == 0) return;
+    tree.step_count += placed.scanned / kFloatScansPerStep;
+    if (!placed.exhausted && tree.step_count <= tree.step_limit) return;
+    // Reported as the box budget is: one step past the limit.
+    tree.layout_stopped = true;
+    tree.step_count = tree.step_limit + 1;
 }
 
 namespace render_block {
 
-bool collapses_top_margin(const Document& document, RenderItemId id) { return collapses(document, id, true); }
-bool collapses_bottom_margin(const Document& document, RenderItemId id) { return collapses(document, id, false); }
-
-void layout_positioned_child(Document& document, const LayoutContext& context, Point origin, RenderItemId child,
-                             const LayoutConstraints& constraints, FormattingContext& fc) {
-  const LayoutResult r = render_item::layout(document, origin, context, child, constraints, &fc, 0);
-  if (!render_item::element_of(document, child).style.layout_width.is_predefined) return;
-  const float width = render_arena::get(document.render, child).margin_box_width();
-  float target;
-  if (exceeds(width, r.preferred)) {
-    target = r.preferred;
-  } else if (exceeds(r.minimum, width)) {
-    target = r.minimum;
-  } else {
-    return;
-  }
-  LayoutConstraints again = constraints;
-  again.flags = 0;
-  again.width = {target, constraints.width.kind};
-  again.content_width = {target - (constraints.width.value - constraints.content_width.value),
-                         constraints.content_width.kind};
-  render_item::layout(document, origin, context, child, again, &fc, 0);
+bool collapses_top_margin(const Document& document, RenderItemId id) {
+    return collapses(document, id, true);
+}
+bool collapses_bottom_margin(const Document& document, RenderItemId id) {
+    return collapses(document, id, false);
 }
 
-LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id, Point origin,
-                             bool skip_positioned, const LayoutConstraints& constraints, FormattingContext& fc) {
-  const BoxKind kind = render_arena::get(document.render, id).box_kind;
-  const ContentHooks& hooks = content_hooks();
-  switch (kind) {
-    case BoxKind::BlockChildren:
-      return layout_block_children(document, context, id, skip_positioned, constraints, fc);
-    case BoxKind::InlineContent:
-      if (hooks.inline_content != nullptr) return hooks.inline_content(document, context, id, constraints, fc);
-      return layout_inline_content(document, context, id, constraints, fc);
-    case BoxKind::Flex:
-      if (hooks.flex_content != nullptr) return hooks.flex_content(document, context, id, origin, constraints, fc);
-      return render_flex::layout_content(document, context, id, constraints, fc);
-    case BoxKind::Grid:
-      if (hooks.grid_content != nullptr) return hooks.grid_content(document, context, id, origin, constraints, fc);
-      return render_grid::layout_content(document, context, id, constraints, fc);
-    default: return {};
-  }
+void layout_positioned_child(Document& document, const LayoutContext& context, Point origin,
+                             RenderItemId child, const LayoutConstraints& constraints,
+                             FormattingContext& fc) {
+    const LayoutResult r =
+        render_item::layout(document, origin, context, child, constraints, &fc, 0);
+    if (!render_item::element_of(document, child).style.layout_width.is_predefined) return;
+    const float width = render_arena::get(document.render, child).margin_box_width();
+    float target;
+    if (exceeds(width, r.preferred)) {
+        target = r.preferred;
+    } else if (exceeds(r.minimum, width)) {
+        target = r.minimum;
+    } else {
+        return;
+    }
+    LayoutConstraints again = constraints;
+    again.flags = 0;
+    again.width = {target, constraints.width.kind};
+    again.content_width = {target - (constraints.width.value - constraints.content_width.value),
+                           constraints.content_width.kind};
+    render_item::layout(document, origin, context, child, again, &fc, 0);
+}
+
+LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id,
+                             Point origin, bool skip_positioned,
+                             const LayoutConstraints& constraints, FormattingContext& fc) {
+    const BoxKind kind = render_arena::get(document.render, id).box_kind;
+    const ContentHooks& hooks = content_hooks();
+    switch (kind) {
+        case BoxKind::BlockChildren:
+            return layout_block_children(document, context, id, skip_positioned, constraints, fc);
+        case BoxKind::InlineContent:
+            if (hooks.inline_content != nullptr)
+                return hooks.inline_content(document, context, id, constraints, fc);
+            return layout_inline_content(document, context, id, constraints, fc);
+        case BoxKind::Flex:
+            if (hooks.flex_content != nullptr)
+                return hooks.flex_content(document, context, id, origin, constraints, fc);
+            return render_flex::layout_content(document, context, id, constraints, fc);
+        case BoxKind::Grid:
+            if (hooks.grid_content != nullptr)
+                return hooks.grid_content(document, context, id, origin, constraints, fc);
+            return render_grid::layout_content(document, context, id, constraints, fc);
+        default:
+            return {};
+    }
 }
 
 }  // namespace render_block

@@ -22,846 +22,934 @@ constexpr float kEps = 1e-4f;
 // Keyword indexes.
 constexpr uint32_t kNowrap = 0, kWrapReverse = 2;  // 1 is wrap
 namespace justify {
-constexpr uint32_t kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpaceBetween = 4, kSpaceAround = 5, kStart = 6, kEnd = 7,
-                   kLeft = 8, kRight = 9, kSpaceEvenly = 10;
+constexpr uint32_t kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpaceBetween = 4, kSpaceAround = 5,
+                   kStart = 6, kEnd = 7, kLeft = 8, kRight = 9, kSpaceEvenly = 10;
 }
 namespace align {
-constexpr uint32_t kAuto = 0, kBaseline = 3, kCenter = 4, kStart = 5, kEnd = 6, kFlexStart = 9, kFlexEnd = 10;
+constexpr uint32_t kAuto = 0, kBaseline = 3, kCenter = 4, kStart = 5, kEnd = 6, kFlexStart = 9,
+                   kFlexEnd = 10;
 constexpr uint32_t kLastBaselineFlag = 0x200;
 }  // namespace align
 namespace content {
 // 1 is start, which the switches below leave to their defaults.
-constexpr uint32_t kFlexStart = 0, kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5, kSpaceAround = 6, kStretch = 7;
-}
+constexpr uint32_t kFlexStart = 0, kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5,
+                   kSpaceAround = 6, kStretch = 7;
+}  // namespace content
 namespace basis {
 constexpr uint32_t kAuto = 0, kContent = 1, kFitContent = 2, kMinContent = 3, kMaxContent = 4;
 }
 
 bool significant(float v) {
-  return std::fabs(v) >= kEps;
+    return std::fabs(v) >= kEps;
 }
 bool exceeds(float a, float b) {
-  return a >= b + kEps;
+    return a >= b + kEps;
 }
 
 // Margins, and paddings and borders unless the box is border-box.
 float outer_extras(const RenderItem& i, const ElementStyle& s, bool row) {
-  if (row) return i.margin.left + i.margin.right + (s.box_sizing == 1 ? 0 : hpb(i));
-  return i.margin.top + i.margin.bottom + (s.box_sizing == 1 ? 0 : vpb(i));
+    if (row) return i.margin.left + i.margin.right + (s.box_sizing == 1 ? 0 : hpb(i));
+    return i.margin.top + i.margin.bottom + (s.box_sizing == 1 ? 0 : vpb(i));
 }
 
 // A flex-basis length that is not negative (a calc() tested with a base of
 // 0); a negative one counts as auto.
 bool length_basis(const CssLength& b) {
-  if (b.is_predefined) return false;
-  return (b.unit == css_unit::kCalc ? length(b, 0) : b.value) >= 0;
+    if (b.is_predefined) return false;
+    return (b.unit == css_unit::kCalc ? length(b, 0) : b.value) >= 0;
 }
 
 void add_checked(int32_t& counter) {
-  if (counter == std::numeric_limits<int32_t>::max()) invariant_failed("render_flex: counter overflow");
-  ++counter;
+    if (counter == std::numeric_limits<int32_t>::max())
+        invariant_failed("render_flex: counter overflow");
+    ++counter;
 }
 
 uint64_t sum_checked(uint64_t a, uint64_t b) {
-  if (a > std::numeric_limits<uint64_t>::max() - b) invariant_failed("render_flex: factor sum overflow");
-  return a + b;
+    if (a > std::numeric_limits<uint64_t>::max() - b)
+        invariant_failed("render_flex: factor sum overflow");
+    return a + b;
 }
 
 // Thousandths, ties to even, clamped.
 uint32_t thousandths(float factor, int64_t low) {
-  if (std::isnan(factor)) return 0;
-  double v = std::nearbyint(static_cast<double>(factor) * 1000.0);
-  v = std::clamp(v, static_cast<double>(low), 2147483647.0);
-  const int64_t n = static_cast<int64_t>(v);
-  return n < 0 ? 1000u : static_cast<uint32_t>(n);
+    if (std::isnan(factor)) return 0;
+    double v = std::nearbyint(static_cast<double>(factor) * 1000.0);
+    v = std::clamp(v, static_cast<double>(low), 2147483647.0);
+    const int64_t n = static_cast<int64_t>(v);
+    return n < 0 ? 1000u : static_cast<uint32_t>(n);
 }
 
 LayoutResult measure_widths(Document& document, const LayoutContext& context, RenderItemId id,
                             const LayoutConstraints& c, FormattingContext& fc) {
-  if (render_arena::get(document.render, id).box_kind == BoxKind::InlineContent) {
-    return render_item::measure_with_text_shortcut(document, context, id, c, &fc);
-  }
-  return render_item::measure(document, context, id, c, &fc, nullptr);
+    if (render_arena::get(document.render, id).box_kind == BoxKind::InlineContent) {
+        return render_item::measure_with_text_shortcut(document, context, id, c, &fc);
+    }
+    return render_item::measure(document, context, id, c, &fc, nullptr);
 }
 
 // The max-content width.
-float measure_width(Document& document, const LayoutContext& context, RenderItemId id, const LayoutConstraints& c,
-                    FormattingContext& fc) {
-  return measure_widths(document, context, id, c, fc).preferred;
+float measure_width(Document& document, const LayoutContext& context, RenderItemId id,
+                    const LayoutConstraints& c, FormattingContext& fc) {
+    return measure_widths(document, context, id, c, fc).preferred;
 }
 
 // The min-content width.
-float measure_min_width(Document& document, const LayoutContext& context, RenderItemId id, const LayoutConstraints& c,
-                        FormattingContext& fc) {
-  return measure_widths(document, context, id, c, fc).minimum;
+float measure_min_width(Document& document, const LayoutContext& context, RenderItemId id,
+                        const LayoutConstraints& c, FormattingContext& fc) {
+    return measure_widths(document, context, id, c, fc).minimum;
 }
 
-float measure_height(Document& document, const LayoutContext& context, RenderItemId id, const LayoutConstraints& c,
-                     FormattingContext& fc) {
-  float height = 0;
-  render_item::measure(document, context, id, c, &fc, &height);
-  return height;
+float measure_height(Document& document, const LayoutContext& context, RenderItemId id,
+                     const LayoutConstraints& c, FormattingContext& fc) {
+    float height = 0;
+    render_item::measure(document, context, id, c, &fc, &height);
+    return height;
 }
 
 struct Gaps {
-  float main = 0;
-  float cross = 0;
+    float main = 0;
+    float cross = 0;
 };
 
 float gap_value(const CssLength& gap, bool horizontal, float w) {
-  if (gap.is_predefined) return 0;
-  if (gap.unit == css_unit::kCalc) return length(gap, 0);
-  if (gap.unit == css_unit::kPercent) return horizontal ? length(gap, w) : 0.0f;
-  return length(gap, 0);
+    if (gap.is_predefined) return 0;
+    if (gap.unit == css_unit::kCalc) return length(gap, 0);
+    if (gap.unit == css_unit::kPercent) return horizontal ? length(gap, w) : 0.0f;
+    return length(gap, 0);
 }
 
 Gaps gaps_of(const ElementStyle& s, bool row, float w) {
-  const float column = gap_value(s.column_gap, true, w);
-  const float rowg = gap_value(s.row_gap, false, w);
-  return row ? Gaps{column, rowg} : Gaps{rowg, column};
+    const float column = gap_value(s.column_gap, true, w);
+    const float rowg = gap_value(s.row_gap, false, w);
+    return row ? Gaps{column, rowg} : Gaps{rowg, column};
 }
 
-void init_row_item(Document& document, const LayoutContext& context, FlexItem& f, const LayoutConstraints& c,
-                   FormattingContext& fc) {
-  const float w = c.content_width.value;
-  const ElementStyle& s = render_item::element_of(document, f.item).style;
-  const RenderItem& ri = render_arena::get(document.render, f.item);
-  const float extras = outer_extras(ri, s, true);
-  const float edges = hsum(ri);
-  f.main_start_auto = s.margin_left.is_predefined;
-  f.main_end_auto = s.margin_right.is_predefined;
-  f.cross_start_auto = s.margin_top.is_predefined;
-  f.cross_end_auto = s.margin_bottom.is_predefined;
-  const bool width_auto = s.layout_width.is_predefined;
-  const float width_outer = width_auto ? 0 : length(s.layout_width, w) + extras;
+void init_row_item(Document& document, const LayoutContext& context, FlexItem& f,
+                   const LayoutConstraints& c, FormattingContext& fc) {
+    const float w = c.content_width.value;
+    const ElementStyle& s = render_item::element_of(document, f.item).style;
+    const RenderItem& ri = render_arena::get(document.render, f.item);
+    const float extras = outer_extras(ri, s, true);
+    const float edges = hsum(ri);
+    f.main_start_auto = s.margin_left.is_predefined;
+    f.main_end_auto = s.margin_right.is_predefined;
+    f.cross_start_auto = s.margin_top.is_predefined;
+    f.cross_end_auto = s.margin_bottom.is_predefined;
+    const bool width_auto = s.layout_width.is_predefined;
+    const float width_outer = width_auto ? 0 : length(s.layout_width, w) + extras;
 
-  bool measured_min = false;
-  float min_measure = 0;
-  if (!s.min_width.is_predefined) {
-    f.min_size = length(s.min_width, w) + extras;
-  } else if (s.overflow != overflow_value::kVisible && s.overflow != overflow_value::kClip) {
-    f.min_size = extras;
-  } else {
-    min_measure =
-        measure_min_width(document, context, f.item, for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
-    measured_min = true;
-    float m = min_measure;
-    if (!width_auto && width_outer > -kEps && exceeds(m, width_outer)) m = width_outer;
-    f.min_size = m;
-  }
-  if (!s.max_width.is_predefined) {
-    f.has_max = true;
-    f.max_size = length(s.max_width, w) + extras;
-  }
-  const CssLength& b = s.flex_basis;
-  uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
-  bool from_length = false;
-  if (length_basis(b)) {
-    f.base_size = length(b, w) + extras;
-    from_length = true;
-  }
-  if (!from_length) {
-    if (keyword == basis::kAuto) {
-      if (!width_auto) {
-        f.base_size = width_outer;
+    bool measured_min = false;
+    float min_measure = 0;
+    if (!s.min_width.is_predefined) {
+        f.min_size = length(s.min_width, w) + extras;
+    } else if (s.overflow != overflow_value::kVisible && s.overflow != overflow_value::kClip) {
+        f.min_size = extras;
+    } else {
+        min_measure = measure_min_width(document, context, f.item,
+                                        for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
+        measured_min = true;
+        float m = min_measure;
+        if (!width_auto && width_outer > -kEps && exceeds(m, width_outer)) m = width_outer;
+        f.min_size = m;
+    }
+    if (!s.max_width.is_predefined) {
+        f.has_max = true;
+        f.max_size = length(s.max_width, w) + extras;
+    }
+    const CssLength& b = s.flex_basis;
+    uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
+    bool from_length = false;
+    if (length_basis(b)) {
+        f.base_size = length(b, w) + extras;
         from_length = true;
-      } else {
-        keyword = basis::kContent;
-      }
     }
-  }
-  if (!from_length) {
-    switch (keyword) {
-      case basis::kContent:
-      case basis::kFitContent:
-        f.base_size =
-            measure_width(document, context, f.item,
-                          for_item(c, w + edges, nullptr, layout_flags::kWidthImposed | layout_flags::kMeasuring), fc);
-        break;
-      case basis::kMinContent:
-        f.base_size = measured_min ? min_measure
-                                   : measure_min_width(document, context, f.item,
-                                                       for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
-        break;
-      case basis::kMaxContent: {
-        render_item::layout(document, {0, 0}, context, f.item, c, &fc, 0);
-        const RenderItem& laid = render_arena::get(document.render, f.item);
-        f.base_size = laid.size.width + hsum(laid);
-        break;
-      }
-      default: f.base_size = 0; break;
-    }
-  }
-  f.scaled_shrink = static_cast<float>(f.shrink) * (f.base_size - extras);
-}
-
-void init_column_item(Document& document, const LayoutContext& context, FlexItem& f, const LayoutConstraints& c,
-                      FormattingContext& fc) {
-  const float w = c.content_width.value;
-  const float h = c.height.value;
-  const ElementStyle& s = render_item::element_of(document, f.item).style;
-  const RenderItem& ri = render_arena::get(document.render, f.item);
-  const float extras = outer_extras(ri, s, false);
-  f.main_start_auto = s.margin_top.is_predefined;
-  f.main_end_auto = s.margin_bottom.is_predefined;
-  f.cross_start_auto = s.margin_left.is_predefined;
-  f.cross_end_auto = s.margin_right.is_predefined;
-
-  bool measured = false;
-  float measured_height = 0;
-  if (!s.min_height.is_predefined) {
-    f.min_size = length(s.min_height, h) + extras;
-  } else {
-    measured_height = measure_height(document, context, f.item, for_item(c, w, nullptr, layout_flags::kMeasuring), fc);
-    measured = true;
-    const bool visible = s.overflow == overflow_value::kVisible || s.overflow == overflow_value::kClip;
-    f.min_size = (visible || c.height.is_auto()) ? measured_height : extras;
-  }
-  if (!s.max_height.is_predefined) {
-    f.has_max = true;
-    f.max_size = length(s.max_height, h) + extras;
-  }
-  const CssLength& b = s.flex_basis;
-  uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
-  bool done = false;
-  if (length_basis(b)) {
-    if (b.unit == css_unit::kPercent) {
-      f.base_size = c.height.kind == SizeValue::kLength ? b.value * h / 100.0f + extras : 0.0f;
-    } else {
-      f.base_size = length(b, 0) + extras;
-    }
-    done = true;
-  }
-  if (!done && keyword == basis::kAuto) {
-    if (!s.height.is_predefined) {
-      f.base_size = length(s.height, h) + extras;
-      done = true;
-    } else {
-      keyword = basis::kFitContent;
-    }
-  }
-  if (!done) {
-    switch (keyword) {
-      case basis::kFitContent:
-      case basis::kMaxContent:
-        if (s.min_height.is_predefined && context.reuse_measurement && measured) {
-          f.base_size = measured_height;
-        } else {
-          f.base_size = measure_height(document, context, f.item, c, fc);
+    if (!from_length) {
+        if (keyword == basis::kAuto) {
+            if (!width_auto) {
+                f.base_size = width_outer;
+                from_length = true;
+            } else {
+                keyword = basis::kContent;
+            }
         }
-        break;
-      case basis::kMinContent: f.base_size = f.min_size; break;
-      default: f.base_size = 0; break;
     }
-  }
-  f.scaled_shrink = static_cast<float>(f.shrink) * (f.base_size - extras);
+    if (!from_length) {
+        switch (keyword) {
+            case basis::kContent:
+            case basis::kFitContent:
+                f.base_size =
+                    measure_width(document, context, f.item,
+                                  for_item(c, w + edges, nullptr,
+                                           layout_flags::kWidthImposed | layout_flags::kMeasuring),
+                                  fc);
+                break;
+            case basis::kMinContent:
+                f.base_size = measured_min
+                                  ? min_measure
+                                  : measure_min_width(
+                                        document, context, f.item,
+                                        for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
+                break;
+            case basis::kMaxContent: {
+                render_item::layout(document, {0, 0}, context, f.item, c, &fc, 0);
+                const RenderItem& laid = render_arena::get(document.render, f.item);
+                f.base_size = laid.size.width + hsum(laid);
+                break;
+            }
+            default:
+                f.base_size = 0;
+                break;
+        }
+    }
+    f.scaled_shrink = static_cast<float>(f.shrink) * (f.base_size - extras);
 }
 
-void init_item(Document& document, const LayoutContext& context, FlexItem& f, const LayoutConstraints& c,
-               FormattingContext& fc, uint32_t align_items) {
-  const ElementStyle& s = render_item::element_of(document, f.item).style;
-  f.grow = thousandths(s.flex_grow, 0);
-  f.shrink = thousandths(s.flex_shrink, -1);
-  render_item::resolve_edges(document, f.item, c.content_width.value);
-  f.order = render_item::element_of(document, f.item).style.order;
-  if (f.row) {
-    init_row_item(document, context, f, c, fc);
-  } else {
-    init_column_item(document, context, f, c, fc);
-  }
-  const uint32_t self = render_item::element_of(document, f.item).style.align_self;
-  f.align = (self & 0xff) == align::kAuto ? align_items : self;
-  if (f.base_size < f.min_size - kEps) {
-    f.target_size = f.min_size;
-  } else if (f.has_max && exceeds(f.base_size, f.max_size)) {
-    f.target_size = f.max_size;
-  } else {
-    f.target_size = f.base_size;
-  }
-  f.frozen = false;
+void init_column_item(Document& document, const LayoutContext& context, FlexItem& f,
+                      const LayoutConstraints& c, FormattingContext& fc) {
+    const float w = c.content_width.value;
+    const float h = c.height.value;
+    const ElementStyle& s = render_item::element_of(document, f.item).style;
+    const RenderItem& ri = render_arena::get(document.render, f.item);
+    const float extras = outer_extras(ri, s, false);
+    f.main_start_auto = s.margin_top.is_predefined;
+    f.main_end_auto = s.margin_bottom.is_predefined;
+    f.cross_start_auto = s.margin_left.is_predefined;
+    f.cross_end_auto = s.margin_right.is_predefined;
+
+    bool measured = false;
+    float measured_height = 0;
+    if (!s.min_height.is_predefined) {
+        f.min_size = length(s.min_height, h) + extras;
+    } else {
+        measured_height = measure_height(document, context, f.item,
+                                         for_item(c, w, nullptr, layout_flags::kMeasuring), fc);
+        measured = true;
+        const bool visible =
+            s.overflow == overflow_value::kVisible || s.overflow == overflow_value::kClip;
+        f.min_size = (visible || c.height.is_auto()) ? measured_height : extras;
+    }
+    if (!s.max_height.is_predefined) {
+        f.has_max = true;
+        f.max_size = length(s.max_height, h) + extras;
+    }
+    const CssLength& b = s.flex_basis;
+    uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
+    bool done = false;
+    if (length_basis(b)) {
+        if (b.unit == css_unit::kPercent) {
+            f.base_size =
+                c.height.kind == SizeValue::kLength ? b.value * h / 100.0f + extras : 0.0f;
+        } else {
+            f.base_size = length(b, 0) + extras;
+        }
+        done = true;
+    }
+    if (!done && keyword == basis::kAuto) {
+        if (!s.height.is_predefined) {
+            f.base_size = length(s.height, h) + extras;
+            done = true;
+        } else {
+            keyword = basis::kFitContent;
+        }
+    }
+    if (!done) {
+        switch (keyword) {
+            case basis::kFitContent:
+            case basis::kMaxContent:
+                if (s.min_height.is_predefined && context.reuse_measurement && measured) {
+                    f.base_size = measured_height;
+                } else {
+                    f.base_size = measure_height(document, context, f.item, c, fc);
+                }
+                break;
+            case basis::kMinContent:
+                f.base_size = f.min_size;
+                break;
+            default:
+                f.base_size = 0;
+                break;
+        }
+    }
+    f.scaled_shrink = static_cast<float>(f.shrink) * (f.base_size - extras);
+}
+
+void init_item(Document& document, const LayoutContext& context, FlexItem& f,
+               const LayoutConstraints& c, FormattingContext& fc, uint32_t align_items) {
+    const ElementStyle& s = render_item::element_of(document, f.item).style;
+    f.grow = thousandths(s.flex_grow, 0);
+    f.shrink = thousandths(s.flex_shrink, -1);
+    render_item::resolve_edges(document, f.item, c.content_width.value);
+    f.order = render_item::element_of(document, f.item).style.order;
+    if (f.row) {
+        init_row_item(document, context, f, c, fc);
+    } else {
+        init_column_item(document, context, f, c, fc);
+    }
+    const uint32_t self = render_item::element_of(document, f.item).style.align_self;
+    f.align = (self & 0xff) == align::kAuto ? align_items : self;
+    if (f.base_size < f.min_size - kEps) {
+        f.target_size = f.min_size;
+    } else if (f.has_max && exceeds(f.base_size, f.max_size)) {
+        f.target_size = f.max_size;
+    } else {
+        f.target_size = f.base_size;
+    }
+    f.frozen = false;
 }
 
 bool item_less(const FlexItem& a, const FlexItem& b) {
-  return a.order != b.order ? a.order < b.order : a.index < b.index;
+    return a.order != b.order ? a.order < b.order : a.index < b.index;
 }
 
 void sort_items(std::vector<FlexItem>& items) {
-  if (items.size() < 21) {
-    for (size_t i = 1; i < items.size(); ++i) {
-      FlexItem v = items[i];
-      size_t j = i;
-      for (; j > 0 && item_less(v, items[j - 1]); --j) items[j] = items[j - 1];
-      items[j] = v;
+    if (items.size() < 21) {
+        for (size_t i = 1; i < items.size(); ++i) {
+            FlexItem v = items[i];
+            size_t j = i;
+            for (; j > 0 && item_less(v, items[j - 1]); --j) items[j] = items[j - 1];
+            items[j] = v;
+        }
+        return;
     }
-    return;
-  }
-  platform::stable_sort(items.begin(), items.end(), item_less);
+    platform::stable_sort(items.begin(), items.end(), item_less);
 }
 
-std::vector<FlexLine> break_lines(std::vector<FlexItem>& items, float available, bool single_line, float gap,
-                                  bool main_reversed, bool wrap_reverse) {
-  std::vector<FlexLine> lines;
-  FlexLine line;
-  const auto start_line = [&] {
-    line = FlexLine{};
-    line.main_gap = gap;
-    line.main_reversed = main_reversed;
-    line.wrap_reverse = wrap_reverse;
-  };
-  start_line();
-  for (FlexItem& f : items) {
-    const bool has = !line.items.empty();
-    if (!single_line && has && exceeds(line.main_used + gap + f.target_size, available)) {
-      lines.push_back(std::move(line));
-      start_line();
+std::vector<FlexLine> break_lines(std::vector<FlexItem>& items, float available, bool single_line,
+                                  float gap, bool main_reversed, bool wrap_reverse) {
+    std::vector<FlexLine> lines;
+    FlexLine line;
+    const auto start_line = [&] {
+        line = FlexLine{};
+        line.main_gap = gap;
+        line.main_reversed = main_reversed;
+        line.wrap_reverse = wrap_reverse;
+    };
+    start_line();
+    for (FlexItem& f : items) {
+        const bool has = !line.items.empty();
+        if (!single_line && has && exceeds(line.main_used + gap + f.target_size, available)) {
+            lines.push_back(std::move(line));
+            start_line();
+        }
+        line.main_used += (line.items.empty() ? 0 : gap) + f.target_size;
+        if (f.main_start_auto) add_checked(line.auto_start_margins);
+        if (f.main_end_auto) add_checked(line.auto_end_margins);
+        line.items.push_back(f);
     }
-    line.main_used += (line.items.empty() ? 0 : gap) + f.target_size;
-    if (f.main_start_auto) add_checked(line.auto_start_margins);
-    if (f.main_end_auto) add_checked(line.auto_end_margins);
-    line.items.push_back(f);
-  }
-  if (!line.items.empty()) lines.push_back(std::move(line));
-  return lines;
+    if (!line.items.empty()) lines.push_back(std::move(line));
+    return lines;
 }
 
 void resolve_flexible_lengths(FlexLine& line, float available) {
-  const size_t n = line.items.size();
-  const float gaps = n < 2 ? 0.0f : static_cast<float>(n - 1) * line.main_gap;
-  const float f_space = available - gaps;
-  const float h = line.main_used - gaps;
-  const bool shrinking = f_space <= h || std::fabs(f_space - h) < kEps;
-  const auto factor = [&](const FlexItem& f) { return shrinking ? f.shrink : f.grow; };
-  const auto remaining = [&] {
-    float sum = 0;
-    for (const FlexItem& f : line.items) sum += f.frozen ? f.target_size : f.base_size;
-    return f_space - sum;
-  };
-  bool all_frozen = true;
-  for (FlexItem& f : line.items) {
-    if (factor(f) == 0 || (!shrinking && exceeds(f.base_size, f.target_size)) ||
-        (shrinking && f.base_size < f.target_size - kEps)) {
-      f.frozen = true;
-      f.violation = Violation::kInflexible;
-    } else {
-      all_frozen = false;
-    }
-  }
-  if (all_frozen) return;
-  const float initial = remaining();
-  for (;;) {
-    float r = remaining();
-    uint64_t sum_factor = 0;
-    float sum_scaled = 0;
-    for (const FlexItem& f : line.items) {
-      if (f.frozen) continue;
-      sum_factor = sum_checked(sum_factor, factor(f));
-      sum_scaled += f.scaled_shrink;
-    }
-    if (sum_factor < 1000) {
-      const float g = static_cast<float>(sum_factor) * initial / 1000.0f;
-      if (!shrinking && g < r) r = g;
-      if (shrinking && r < g) r = g;
-    }
-    if (significant(r)) {
-      for (FlexItem& f : line.items) {
-        if (f.frozen) continue;
-        if (!shrinking) {
-          f.target_size = f.base_size + static_cast<float>(f.grow) * r / static_cast<float>(sum_factor);
-        } else if (sum_scaled >= kEps) {
-          f.target_size = f.base_size + f.scaled_shrink * r / sum_scaled;
+    const size_t n = line.items.size();
+    const float gaps = n < 2 ? 0.0f : static_cast<float>(n - 1) * line.main_gap;
+    const float f_space = available - gaps;
+    const float h = line.main_used - gaps;
+    const bool shrinking = f_space <= h || std::fabs(f_space - h) < kEps;
+    const auto factor = [&](const FlexItem& f) { return shrinking ? f.shrink : f.grow; };
+    const auto remaining = [&] {
+        float sum = 0;
+        for (const FlexItem& f : line.items) sum += f.frozen ? f.target_size : f.base_size;
+        return f_space - sum;
+    };
+    bool all_frozen = true;
+    for (FlexItem& f : line.items) {
+        if (factor(f) == 0 || (!shrinking && exceeds(f.base_size, f.target_size)) ||
+            (shrinking && f.base_size < f.target_size - kEps)) {
+            f.frozen = true;
+            f.violation = Violation::kInflexible;
         } else {
-          f.target_size = f.base_size;
+            all_frozen = false;
         }
-      }
     }
-    float violation = 0;
-    for (FlexItem& f : line.items) {
-      if (f.frozen) continue;
-      const float before = f.target_size;
-      if (f.target_size < f.min_size - kEps) {
-        f.target_size = f.min_size;
-        f.violation = Violation::kMin;
-      } else if (f.has_max && exceeds(f.target_size, f.max_size)) {
-        f.target_size = f.max_size;
-        f.violation = Violation::kMax;
-      }
-      violation += f.target_size - before;
+    if (all_frozen) return;
+    const float initial = remaining();
+    for (;;) {
+        float r = remaining();
+        uint64_t sum_factor = 0;
+        float sum_scaled = 0;
+        for (const FlexItem& f : line.items) {
+            if (f.frozen) continue;
+            sum_factor = sum_checked(sum_factor, factor(f));
+            sum_scaled += f.scaled_shrink;
+        }
+        if (sum_factor < 1000) {
+            const float g = static_cast<float>(sum_factor) * initial / 1000.0f;
+            if (!shrinking && g < r) r = g;
+            if (shrinking && r < g) r = g;
+        }
+        if (significant(r)) {
+            for (FlexItem& f : line.items) {
+                if (f.frozen) continue;
+                if (!shrinking) {
+                    f.target_size = f.base_size +
+                                    static_cast<float>(f.grow) * r / static_cast<float>(sum_factor);
+                } else if (sum_scaled >= kEps) {
+                    f.target_size = f.base_size + f.scaled_shrink * r / sum_scaled;
+                } else {
+                    f.target_size = f.base_size;
+                }
+            }
+        }
+        float violation = 0;
+        for (FlexItem& f : line.items) {
+            if (f.frozen) continue;
+            const float before = f.target_size;
+            if (f.target_size < f.min_size - kEps) {
+                f.target_size = f.min_size;
+                f.violation = Violation::kMin;
+            } else if (f.has_max && exceeds(f.target_size, f.max_size)) {
+                f.target_size = f.max_size;
+                f.violation = Violation::kMax;
+            }
+            violation += f.target_size - before;
+        }
+        if (!significant(violation)) return;
+        bool any_left = false;
+        for (FlexItem& f : line.items) {
+            if (f.frozen) continue;
+            if ((violation > 0 && f.violation == Violation::kMin) ||
+                (violation <= 0 && f.violation == Violation::kMax)) {
+                f.frozen = true;
+            } else {
+                f.violation = Violation::kNone;
+                any_left = true;
+            }
+        }
+        if (!any_left) return;
     }
-    if (!significant(violation)) return;
-    bool any_left = false;
-    for (FlexItem& f : line.items) {
-      if (f.frozen) continue;
-      if ((violation > 0 && f.violation == Violation::kMin) || (violation <= 0 && f.violation == Violation::kMax)) {
-        f.frozen = true;
-      } else {
-        f.violation = Violation::kNone;
-        any_left = true;
-      }
-    }
-    if (!any_left) return;
-  }
 }
 
 // The limit a line's cross size is lowered to, from a size and its
 // maximum; none when the size is auto and there is no maximum.
 bool cross_limit(const SizeValue& size, const SizeValue& max, float& limit) {
-  if (max.is_none()) {
-    if (size.is_auto()) return false;
-    limit = size.value;
+    if (max.is_none()) {
+        if (size.is_auto()) return false;
+        limit = size.value;
+        return true;
+    }
+    limit = size.is_auto() ? max.value : std::max(size.value, max.value);
     return true;
-  }
-  limit = size.is_auto() ? max.value : std::max(size.value, max.value);
-  return true;
 }
 
 void layout_line_items(Document& document, const LayoutContext& context, FlexLine& line, bool row,
                        const LayoutConstraints& c, FormattingContext& fc) {
-  line.main_used = 0;
-  line.first_baseline = line.last_baseline = 0;
-  line.first_baseline_edge = line.last_baseline_edge = 0;
-  line.cross_size = 0;
-  const float w = c.content_width.value;
-  float first_ascent = 0, first_descent = 0, last_ascent = 0, last_descent = 0, other = 0;
-  for (size_t k = 0; k < line.items.size(); ++k) {
-    FlexItem& f = line.items[k];
-    const ElementStyle& s = render_item::element_of(document, f.item).style;
-    if (k > 0) line.main_used += line.main_gap;
-    if (row) {
-      const float extras = outer_extras(render_arena::get(document.render, f.item), s, true);
-      render_item::layout(document, {0, 0}, context, f.item,
-                          for_item(c, f.target_size - extras, nullptr, layout_flags::kWidthImposed), &fc, 0);
-      const RenderItem& laid = render_arena::get(document.render, f.item);
-      const float outer_h = laid.size.height + vsum(laid);
-      if ((f.align & 0xff) == align::kBaseline) {
-        const bool last = (f.align & align::kLastBaselineFlag) != 0;
-        if (!last) {
-          line.first_baseline_edge = line.wrap_reverse ? 2 : 1;
-          const float b = render_item::first_baseline(document, f.item);
-          first_ascent = std::max(first_ascent, b);
-          first_descent = std::max(first_descent, outer_h - b);
+    line.main_used = 0;
+    line.first_baseline = line.last_baseline = 0;
+    line.first_baseline_edge = line.last_baseline_edge = 0;
+    line.cross_size = 0;
+    const float w = c.content_width.value;
+    float first_ascent = 0, first_descent = 0, last_ascent = 0, last_descent = 0, other = 0;
+    for (size_t k = 0; k < line.items.size(); ++k) {
+        FlexItem& f = line.items[k];
+        const ElementStyle& s = render_item::element_of(document, f.item).style;
+        if (k > 0) line.main_used += line.main_gap;
+        if (row) {
+            const float extras = outer_extras(render_arena::get(document.render, f.item), s, true);
+            render_item::layout(
+                document, {0, 0}, context, f.item,
+                for_item(c, f.target_size - extras, nullptr, layout_flags::kWidthImposed), &fc, 0);
+            const RenderItem& laid = render_arena::get(document.render, f.item);
+            const float outer_h = laid.size.height + vsum(laid);
+            if ((f.align & 0xff) == align::kBaseline) {
+                const bool last = (f.align & align::kLastBaselineFlag) != 0;
+                if (!last) {
+                    line.first_baseline_edge = line.wrap_reverse ? 2 : 1;
+                    const float b = render_item::first_baseline(document, f.item);
+                    first_ascent = std::max(first_ascent, b);
+                    first_descent = std::max(first_descent, outer_h - b);
+                } else {
+                    line.last_baseline_edge = line.wrap_reverse ? 1 : 2;
+                    const float b = render_item::last_baseline(document, f.item);
+                    last_ascent = std::max(last_ascent, b);
+                    last_descent = std::max(last_descent, outer_h - b);
+                }
+            } else {
+                other = std::max(other, outer_h);
+            }
+            line.main_used += laid.size.width + hsum(laid);
         } else {
-          line.last_baseline_edge = line.wrap_reverse ? 1 : 2;
-          const float b = render_item::last_baseline(document, f.item);
-          last_ascent = std::max(last_ascent, b);
-          last_descent = std::max(last_descent, outer_h - b);
+            const LayoutResult r =
+                render_item::layout(document, {0, 0}, context, f.item, c, &fc, 0);
+            const RenderItem& first = render_arena::get(document.render, f.item);
+            float cross =
+                s.layout_width.is_predefined ? r.preferred : first.size.width + hsum(first);
+            const float extras_h = outer_extras(first, s, true);
+            if (!s.max_width.is_predefined) {
+                const float m = length(s.max_width, w) + extras_h;
+                if (exceeds(cross, m)) cross = m;
+            }
+            if (!s.min_width.is_predefined) {
+                const float m = length(s.min_width, w) + extras_h;
+                if (exceeds(m, cross)) cross = m;
+            }
+            const float extras_v = outer_extras(first, s, false);
+            const float height = f.target_size - extras_v;
+            render_item::layout(
+                document, {0, 0}, context, f.item,
+                for_item(c, cross - extras_h, &height,
+                         layout_flags::kWidthImposed | layout_flags::kHeightImposed |
+                             layout_flags::kIgnoreWidthLimits),
+                &fc, 0);
+            const RenderItem& laid = render_arena::get(document.render, f.item);
+            line.main_used += laid.size.height + vsum(laid);
+            other = std::max(other, laid.size.width + hsum(laid));
         }
-      } else {
-        other = std::max(other, outer_h);
-      }
-      line.main_used += laid.size.width + hsum(laid);
-    } else {
-      const LayoutResult r = render_item::layout(document, {0, 0}, context, f.item, c, &fc, 0);
-      const RenderItem& first = render_arena::get(document.render, f.item);
-      float cross = s.layout_width.is_predefined ? r.preferred : first.size.width + hsum(first);
-      const float extras_h = outer_extras(first, s, true);
-      if (!s.max_width.is_predefined) {
-        const float m = length(s.max_width, w) + extras_h;
-        if (exceeds(cross, m)) cross = m;
-      }
-      if (!s.min_width.is_predefined) {
-        const float m = length(s.min_width, w) + extras_h;
-        if (exceeds(m, cross)) cross = m;
-      }
-      const float extras_v = outer_extras(first, s, false);
-      const float height = f.target_size - extras_v;
-      render_item::layout(
-          document, {0, 0}, context, f.item,
-          for_item(c, cross - extras_h, &height,
-                   layout_flags::kWidthImposed | layout_flags::kHeightImposed | layout_flags::kIgnoreWidthLimits),
-          &fc, 0);
-      const RenderItem& laid = render_arena::get(document.render, f.item);
-      line.main_used += laid.size.height + vsum(laid);
-      other = std::max(other, laid.size.width + hsum(laid));
     }
-  }
-  line.cross_size = std::max({first_descent + first_ascent, last_descent + last_ascent, other});
-  float limit = 0;
-  const bool limited = row ? cross_limit(c.height, c.max_height, limit) : cross_limit(c.width, c.max_width, limit);
-  if (limited && exceeds(line.cross_size, limit)) line.cross_size = limit;
-  line.first_baseline = line.first_baseline_edge == 1 ? first_ascent : first_descent;
-  line.last_baseline = line.last_baseline_edge == 1 ? last_ascent : last_descent;
+    line.cross_size = std::max({first_descent + first_ascent, last_descent + last_ascent, other});
+    float limit = 0;
+    const bool limited =
+        row ? cross_limit(c.height, c.max_height, limit) : cross_limit(c.width, c.max_width, limit);
+    if (limited && exceeds(line.cross_size, limit)) line.cross_size = limit;
+    line.first_baseline = line.first_baseline_edge == 1 ? first_ascent : first_descent;
+    line.last_baseline = line.last_baseline_edge == 1 ? last_ascent : last_descent;
 }
 
 // Lays an item out again where it stands, keeping its auto main margins.
-void relayout_in_place(Document& document, const LayoutContext& context, const FlexItem& f, const FlexLine& line,
-                       bool row, float main_position, const LayoutConstraints& c, float width, const float* height,
-                       uint32_t flags, FormattingContext& fc) {
-  const Point origin = row ? Point{main_position, line.cross_offset} : Point{line.cross_offset, main_position};
-  render_item::layout(document, origin, context, f.item, for_item(c, width, height, flags), &fc, 0);
-  RenderItem& ri = render_arena::get(document.render, f.item);
-  if (row) {
-    if (f.main_start_auto) {
-      ri.margin.left = f.main_start_margin;
-      ri.pos.x += f.main_start_margin;
+void relayout_in_place(Document& document, const LayoutContext& context, const FlexItem& f,
+                       const FlexLine& line, bool row, float main_position,
+                       const LayoutConstraints& c, float width, const float* height, uint32_t flags,
+                       FormattingContext& fc) {
+    const Point origin =
+        row ? Point{main_position, line.cross_offset} : Point{line.cross_offset, main_position};
+    render_item::layout(document, origin, context, f.item, for_item(c, width, height, flags), &fc,
+                        0);
+    RenderItem& ri = render_arena::get(document.render, f.item);
+    if (row) {
+        if (f.main_start_auto) {
+            ri.margin.left = f.main_start_margin;
+            ri.pos.x += f.main_start_margin;
+        }
+        if (f.main_end_auto) ri.margin.right = f.main_end_margin;
+    } else {
+        if (f.main_start_auto) {
+            ri.margin.top = f.main_start_margin;
+            ri.pos.y += f.main_start_margin;
+        }
+        if (f.main_end_auto) ri.margin.bottom = f.main_end_margin;
     }
-    if (f.main_end_auto) ri.margin.right = f.main_end_margin;
-  } else {
-    if (f.main_start_auto) {
-      ri.margin.top = f.main_start_margin;
-      ri.pos.y += f.main_start_margin;
-    }
-    if (f.main_end_auto) ri.margin.bottom = f.main_end_margin;
-  }
 }
 
-void place_item(Document& document, const LayoutContext& context, const FlexItem& f, const FlexLine& line,
-                float position, bool row, const LayoutConstraints& c, FormattingContext& fc) {
-  RenderItem& ri = render_arena::get(document.render, f.item);
-  const ElementStyle& s = render_item::element_of(document, f.item).style;
-  if (row) {
-    if (f.main_start_auto) ri.margin.left = f.main_start_margin;
-    if (f.main_end_auto) ri.margin.right = f.main_end_margin;
-    ri.pos.x = position + ri.margin.left + ri.border.left + ri.padding.left;
-  } else {
-    if (f.main_start_auto) ri.margin.top = f.main_start_margin;
-    if (f.main_end_auto) ri.margin.bottom = f.main_end_margin;
-    ri.pos.y = position + ri.margin.top + ri.border.top + ri.padding.top;
-  }
-  // Cross-axis geometry of the item: its start edges and outer size.
-  const auto cross_start_edges = [&](const RenderItem& i) {
-    return row ? i.margin.top + i.border.top + i.padding.top : i.margin.left + i.border.left + i.padding.left;
-  };
-  const auto outer_cross = [&](const RenderItem& i) { return row ? i.size.height + vsum(i) : i.size.width + hsum(i); };
-  const auto set_cross = [&](RenderItem& i, float v) { (row ? i.pos.y : i.pos.x) = v; };
+void place_item(Document& document, const LayoutContext& context, const FlexItem& f,
+                const FlexLine& line, float position, bool row, const LayoutConstraints& c,
+                FormattingContext& fc) {
+    RenderItem& ri = render_arena::get(document.render, f.item);
+    const ElementStyle& s = render_item::element_of(document, f.item).style;
+    if (row) {
+        if (f.main_start_auto) ri.margin.left = f.main_start_margin;
+        if (f.main_end_auto) ri.margin.right = f.main_end_margin;
+        ri.pos.x = position + ri.margin.left + ri.border.left + ri.padding.left;
+    } else {
+        if (f.main_start_auto) ri.margin.top = f.main_start_margin;
+        if (f.main_end_auto) ri.margin.bottom = f.main_end_margin;
+        ri.pos.y = position + ri.margin.top + ri.border.top + ri.padding.top;
+    }
+    // Cross-axis geometry of the item: its start edges and outer size.
+    const auto cross_start_edges = [&](const RenderItem& i) {
+        return row ? i.margin.top + i.border.top + i.padding.top
+                   : i.margin.left + i.border.left + i.padding.left;
+    };
+    const auto outer_cross = [&](const RenderItem& i) {
+        return row ? i.size.height + vsum(i) : i.size.width + hsum(i);
+    };
+    const auto set_cross = [&](RenderItem& i, float v) { (row ? i.pos.y : i.pos.x) = v; };
 
-  if (f.cross_start_auto || f.cross_end_auto) {
-    const float free = line.cross_size - outer_cross(ri);
-    const int count = (f.cross_start_auto ? 1 : 0) + (f.cross_end_auto ? 1 : 0);
-    const float share = free / static_cast<float>(count);
-    if (f.cross_start_auto) (row ? ri.margin.top : ri.margin.left) = share;
-    if (f.cross_end_auto) (row ? ri.margin.bottom : ri.margin.right) = share;
-    set_cross(ri, line.cross_offset + cross_start_edges(ri));
-    return;
-  }
-  const uint32_t a = f.align & 0xff;
-  const bool last = (f.align & align::kLastBaselineFlag) != 0;
-  const float start = line.cross_offset + cross_start_edges(ri);
-  const float end = line.cross_offset + line.cross_size - outer_cross(ri) + cross_start_edges(ri);
-  switch (a) {
-    case align::kBaseline:
-      if (row) {
-        const float b =
-            last ? render_item::last_baseline(document, f.item) : render_item::first_baseline(document, f.item);
-        const float base = last ? line.last_baseline : line.first_baseline;
-        const uint8_t edge = last ? line.last_baseline_edge : line.first_baseline_edge;
-        const float at = edge == 1 ? base : line.cross_size - base;
-        set_cross(ri, line.cross_offset + at - b + cross_start_edges(ri));
-      } else {
-        set_cross(ri, last != line.wrap_reverse ? end : start);
-      }
-      return;
-    case align::kCenter:
-      set_cross(ri, line.cross_offset + line.cross_size / 2 - outer_cross(ri) / 2 + cross_start_edges(ri));
-      return;
-    case align::kStart: set_cross(ri, start); return;
-    case align::kEnd: set_cross(ri, end); return;
-    case align::kFlexStart: set_cross(ri, line.wrap_reverse ? end : start); return;
-    case align::kFlexEnd: set_cross(ri, line.wrap_reverse ? start : end); return;
-    default: break;
-  }
-  // Stretch. A box that keeps its own cross size sits at the line's
-  // cross-start edge, which wrap-reverse puts at the far side.
-  const float main_position = position;
-  if (row) {
-    set_cross(ri, line.wrap_reverse ? end : start);
-    if (!s.height.is_predefined) return;
-    const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
-    const float height = line.cross_size - outer_extras(ri, s, false);
-    relayout_in_place(document, context, f, line, row, main_position, c, width, &height,
-                      layout_flags::kWidthImposed | layout_flags::kHeightImposed, fc);
-  } else {
-    set_cross(ri, start);
-    const float height = ri.size.height + (s.box_sizing == 1 ? vpb(ri) : 0.0f);
-    const float width = line.cross_size - outer_extras(ri, s, true);
-    const uint32_t flags =
-        layout_flags::kHeightImposed | (s.layout_width.is_predefined ? layout_flags::kWidthImposed : 0);
-    relayout_in_place(document, context, f, line, row, main_position, c, width, &height, flags, fc);
-  }
+    if (f.cross_start_auto || f.cross_end_auto) {
+        const float free = line.cross_size - outer_cross(ri);
+        const int count = (f.cross_start_auto ? 1 : 0) + (f.cross_end_auto ? 1 : 0);
+        const float share = free / static_cast<float>(count);
+        if (f.cross_start_auto) (row ? ri.margin.top : ri.margin.left) = share;
+        if (f.cross_end_auto) (row ? ri.margin.bottom : ri.margin.right) = share;
+        set_cross(ri, line.cross_offset + cross_start_edges(ri));
+        return;
+    }
+    const uint32_t a = f.align & 0xff;
+    const bool last = (f.align & align::kLastBaselineFlag) != 0;
+    const float start = line.cross_offset + cross_start_edges(ri);
+    const float end = line.cross_offset + line.cross_size - outer_cross(ri) + cross_start_edges(ri);
+    switch (a) {
+        case align::kBaseline:
+            if (row) {
+                const float b = last ? render_item::last_baseline(document, f.item)
+                                     : render_item::first_baseline(document, f.item);
+                const float base = last ? line.last_baseline : line.first_baseline;
+                const uint8_t edge = last ? line.last_baseline_edge : line.first_baseline_edge;
+                const float at = edge == 1 ? base : line.cross_size - base;
+                set_cross(ri, line.cross_offset + at - b + cross_start_edges(ri));
+            } else {
+                set_cross(ri, last != line.wrap_reverse ? end : start);
+            }
+            return;
+        case align::kCenter:
+            set_cross(ri, line.cross_offset + line.cross_size / 2 - outer_cross(ri) / 2 +
+                              cross_start_edges(ri));
+            return;
+        case align::kStart:
+            set_cross(ri, start);
+            return;
+        case align::kEnd:
+            set_cross(ri, end);
+            return;
+        case align::kFlexStart:
+            set_cross(ri, line.wrap_reverse ? end : start);
+            return;
+        case align::kFlexEnd:
+            set_cross(ri, line.wrap_reverse ? start : end);
+            return;
+        default:
+            break;
+    }
+    // Stretch. A box that keeps its own cross size sits at the line's
+    // cross-start edge, which wrap-reverse puts at the far side.
+    const float main_position = position;
+    if (row) {
+        set_cross(ri, line.wrap_reverse ? end : start);
+        if (!s.height.is_predefined) return;
+        const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
+        const float height = line.cross_size - outer_extras(ri, s, false);
+        relayout_in_place(document, context, f, line, row, main_position, c, width, &height,
+                          layout_flags::kWidthImposed | layout_flags::kHeightImposed, fc);
+    } else {
+        set_cross(ri, start);
+        const float height = ri.size.height + (s.box_sizing == 1 ? vpb(ri) : 0.0f);
+        const float width = line.cross_size - outer_extras(ri, s, true);
+        const uint32_t flags = layout_flags::kHeightImposed |
+                               (s.layout_width.is_predefined ? layout_flags::kWidthImposed : 0);
+        relayout_in_place(document, context, f, line, row, main_position, c, width, &height, flags,
+                          fc);
+    }
 }
 
-float justify_line(Document& document, const LayoutContext& context, FlexLine& line, uint32_t justify_content, bool row,
-                   const LayoutConstraints& c, FormattingContext& fc, float m) {
-  using namespace justify;
-  uint32_t jc = justify_content;
-  if (!row && (jc == kLeft || jc == kRight)) jc = kStart;
-  float l = m - line.main_used;
-  const int32_t autos = line.auto_start_margins + line.auto_end_margins;
-  if (l >= kEps && autos > 0) {
-    const float share = l / static_cast<float>(autos);
-    for (FlexItem& f : line.items) {
-      if (f.main_start_auto) {
-        f.main_start_margin = share;
-        f.target_size += share;
-        line.main_used += share;
-      }
-      if (f.main_end_auto) {
-        f.main_end_margin = share;
-        f.target_size += share;
-        line.main_used += share;
-      }
+float justify_line(Document& document, const LayoutContext& context, FlexLine& line,
+                   uint32_t justify_content, bool row, const LayoutConstraints& c,
+                   FormattingContext& fc, float m) {
+    using namespace justify;
+    uint32_t jc = justify_content;
+    if (!row && (jc == kLeft || jc == kRight)) jc = kStart;
+    float l = m - line.main_used;
+    const int32_t autos = line.auto_start_margins + line.auto_end_margins;
+    if (l >= kEps && autos > 0) {
+        const float share = l / static_cast<float>(autos);
+        for (FlexItem& f : line.items) {
+            if (f.main_start_auto) {
+                f.main_start_margin = share;
+                f.target_size += share;
+                line.main_used += share;
+            }
+            if (f.main_end_auto) {
+                f.main_end_margin = share;
+                f.target_size += share;
+                line.main_used += share;
+            }
+        }
+        l = m - line.main_used;
     }
-    l = m - line.main_used;
-  }
-  const size_t n = line.items.size();
-  const bool spread = n > 1 && !(l <= -kEps);
-  const bool guarded = !(l <= -kEps);
-  float offset = 0, before = 0, after = 0;
-  float spacings = 0;
-  switch (jc) {
-    case kFlexEnd: offset = line.main_reversed ? 0 : l; break;
-    case kEnd: offset = l; break;
-    case kCenter: offset = l / 2; break;
-    case kSpaceBetween:
-      if (spread) {
-        after = l / static_cast<float>(n - 1);
-        spacings = static_cast<float>(n - 1);
-      } else {
-        offset = line.main_reversed ? l : 0;
-      }
-      break;
-    case kSpaceAround:
-      if (guarded && n > 0) {
-        before = after = l / static_cast<float>(2 * n);
-        spacings = static_cast<float>(2 * n);
-      } else {
-        offset = l / 2;
-      }
-      break;
-    case kSpaceEvenly:
-      if (guarded && n > 0) {
-        before = l / static_cast<float>(n + 1);
-        spacings = static_cast<float>(n + 1);
-      } else {
-        offset = l / 2;
-      }
-      break;
-    case kStart: offset = 0; break;
-    case kLeft: offset = 0; break;
-    case kRight: offset = l; break;
-    case kFlexStart:
-    default: offset = line.main_reversed ? l : 0; break;
-  }
-  const float spacing = before > 0 ? before : after;
-  float rest = l - spacings * spacing;
-  if (spacings == 0) rest = 0;
-  float position = offset;
-  float extent = 0;
-  for (size_t k = 0; k < n; ++k) {
-    FlexItem& f = line.items[k];
-    position += before;
-    if (before > 0 && rest >= kEps) {
-      position += 1;
-      rest -= 1;
+    const size_t n = line.items.size();
+    const bool spread = n > 1 && !(l <= -kEps);
+    const bool guarded = !(l <= -kEps);
+    float offset = 0, before = 0, after = 0;
+    float spacings = 0;
+    switch (jc) {
+        case kFlexEnd:
+            offset = line.main_reversed ? 0 : l;
+            break;
+        case kEnd:
+            offset = l;
+            break;
+        case kCenter:
+            offset = l / 2;
+            break;
+        case kSpaceBetween:
+            if (spread) {
+                after = l / static_cast<float>(n - 1);
+                spacings = static_cast<float>(n - 1);
+            } else {
+                offset = line.main_reversed ? l : 0;
+            }
+            break;
+        case kSpaceAround:
+            if (guarded && n > 0) {
+                before = after = l / static_cast<float>(2 * n);
+                spacings = static_cast<float>(2 * n);
+            } else {
+                offset = l / 2;
+            }
+            break;
+        case kSpaceEvenly:
+            if (guarded && n > 0) {
+                before = l / static_cast<float>(n + 1);
+                spacings = static_cast<float>(n + 1);
+            } else {
+                offset = l / 2;
+            }
+            break;
+        case kStart:
+            offset = 0;
+            break;
+        case kLeft:
+            offset = 0;
+            break;
+        case kRight:
+            offset = l;
+            break;
+        case kFlexStart:
+        default:
+            offset = line.main_reversed ? l : 0;
+            break;
     }
-    place_item(document, context, f, line, position, row, c, fc);
-    const RenderItem& ri = render_arena::get(document.render, f.item);
-    position += (row ? ri.size.width + hsum(ri) : ri.size.height + vsum(ri)) + after;
-    if (after > 0 && rest >= kEps) {
-      position += 1;
-      rest -= 1;
+    const float spacing = before > 0 ? before : after;
+    float rest = l - spacings * spacing;
+    if (spacings == 0) rest = 0;
+    float position = offset;
+    float extent = 0;
+    for (size_t k = 0; k < n; ++k) {
+        FlexItem& f = line.items[k];
+        position += before;
+        if (before > 0 && rest >= kEps) {
+            position += 1;
+            rest -= 1;
+        }
+        place_item(document, context, f, line, position, row, c, fc);
+        const RenderItem& ri = render_arena::get(document.render, f.item);
+        position += (row ? ri.size.width + hsum(ri) : ri.size.height + vsum(ri)) + after;
+        if (after > 0 && rest >= kEps) {
+            position += 1;
+            rest -= 1;
+        }
+        position += line.main_gap;
+        extent = std::max(extent, ri.pos.y + ri.size.height + ri.padding.bottom + ri.border.bottom +
+                                      ri.margin.bottom);
     }
-    position += line.main_gap;
-    extent = std::max(extent, ri.pos.y + ri.size.height + ri.padding.bottom + ri.border.bottom + ri.margin.bottom);
-  }
-  return extent;
+    return extent;
 }
 
 }  // namespace
 
 MainAxis main_axis(const Document& document, RenderItemId container, const LayoutConstraints& c) {
-  const ElementStyle& s = render_item::element_of(document, container).style;
-  const RenderItem& item = render_arena::get(document.render, container);
-  MainAxis out;
-  const bool nowrap = s.flex_wrap == kNowrap;
-  if (s.flex_direction <= 1) {
-    out.available = c.content_width.value;
-    out.single_line = nowrap;
-    return out;
-  }
-  const auto is_limit = [](const SizeValue& v) {
-    return v.kind == SizeValue::kLength || v.kind == SizeValue::kPercent;
-  };
-  if (!c.height.is_auto()) {
-    out.available = c.height.value - (s.box_sizing == 1 ? vpb(item) : 0.0f);
-    if (!c.min_height.is_none() && !c.min_height.is_auto() && exceeds(c.min_height.value, out.available)) {
-      out.available = c.min_height.value;
+    const ElementStyle& s = render_item::element_of(document, container).style;
+    const RenderItem& item = render_arena::get(document.render, container);
+    MainAxis out;
+    const bool nowrap = s.flex_wrap == kNowrap;
+    if (s.flex_direction <= 1) {
+        out.available = c.content_width.value;
+        out.single_line = nowrap;
+        return out;
     }
-    if (is_limit(c.max_height) && exceeds(out.available, c.max_height.value)) out.available = c.max_height.value;
-    out.single_line = nowrap;
-    return out;
-  }
-  out.indefinite = true;
-  if (is_limit(c.max_height) && !nowrap) {
-    out.available = c.max_height.value;
-    out.single_line = false;
-  } else {
-    out.available = 0;
-    if (!c.min_height.is_none() && !c.min_height.is_auto() && exceeds(c.min_height.value, 0)) {
-      out.available = c.min_height.value;
+    const auto is_limit = [](const SizeValue& v) {
+        return v.kind == SizeValue::kLength || v.kind == SizeValue::kPercent;
+    };
+    if (!c.height.is_auto()) {
+        out.available = c.height.value - (s.box_sizing == 1 ? vpb(item) : 0.0f);
+        if (!c.min_height.is_none() && !c.min_height.is_auto() &&
+            exceeds(c.min_height.value, out.available)) {
+            out.available = c.min_height.value;
+        }
+        if (is_limit(c.max_height) && exceeds(out.available, c.max_height.value))
+            out.available = c.max_height.value;
+        out.single_line = nowrap;
+        return out;
     }
-    out.single_line = true;
-  }
-  return out;
+    out.indefinite = true;
+    if (is_limit(c.max_height) && !nowrap) {
+        out.available = c.max_height.value;
+        out.single_line = false;
+    } else {
+        out.available = 0;
+        if (!c.min_height.is_none() && !c.min_height.is_auto() && exceeds(c.min_height.value, 0)) {
+            out.available = c.min_height.value;
+        }
+        out.single_line = true;
+    }
+    return out;
 }
 
-std::vector<FlexLine> build_lines(Document& document, const LayoutContext& context, RenderItemId container,
-                                  const LayoutConstraints& c, FormattingContext& fc, float available, bool row,
+std::vector<FlexLine> build_lines(Document& document, const LayoutContext& context,
+                                  RenderItemId container, const LayoutConstraints& c,
+                                  FormattingContext& fc, float available, bool row,
                                   bool single_line) {
-  const ElementStyle& cs = render_item::element_of(document, container).style;
-  const uint32_t align_items = cs.align_items;
-  const Gaps gaps = gaps_of(cs, row, c.content_width.value);
-  const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
-  const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
-  std::vector<FlexItem> items;
-  const std::vector<RenderItemId> children = render_arena::get(document.render, container).children;
-  int32_t index = 0;
-  bool orders_differ = false;
-  for (const RenderItemId child : children) {
-    const ElementStyle& s = render_item::element_of(document, child).style;
-    if (out_of_flow(s)) {
-      if (s.display != display_value::kNone) render_block::layout_positioned_child(document, context, {0, 0}, child, c, fc);
-      continue;
+    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const uint32_t align_items = cs.align_items;
+    const Gaps gaps = gaps_of(cs, row, c.content_width.value);
+    const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
+    const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
+    std::vector<FlexItem> items;
+    const std::vector<RenderItemId> children =
+        render_arena::get(document.render, container).children;
+    int32_t index = 0;
+    bool orders_differ = false;
+    for (const RenderItemId child : children) {
+        const ElementStyle& s = render_item::element_of(document, child).style;
+        if (out_of_flow(s)) {
+            if (s.display != display_value::kNone)
+                render_block::layout_positioned_child(document, context, {0, 0}, child, c, fc);
+            continue;
+        }
+        FlexItem f;
+        f.item = child;
+        f.index = index;
+        add_checked(index);
+        f.row = row;
+        init_item(document, context, f, c, fc, align_items);
+        if (!items.empty() && f.order != items.front().order) orders_differ = true;
+        items.push_back(f);
     }
-    FlexItem f;
-    f.item = child;
-    f.index = index;
-    add_checked(index);
-    f.row = row;
-    init_item(document, context, f, c, fc, align_items);
-    if (!items.empty() && f.order != items.front().order) orders_differ = true;
-    items.push_back(f);
-  }
-  if (orders_differ && items.size() >= 2) sort_items(items);
-  return break_lines(items, available, single_line, gaps.main, main_reversed, wrap_reverse);
+    if (orders_differ && items.size() >= 2) sort_items(items);
+    return break_lines(items, available, single_line, gaps.main, main_reversed, wrap_reverse);
 }
 
 float place_lines(Document& document, const LayoutContext& context, RenderItemId container,
-                  std::vector<FlexLine>& lines, const LayoutConstraints& c, FormattingContext& fc, bool indefinite,
-                  bool row, bool main_reversed, float available) {
-  const ElementStyle& cs = render_item::element_of(document, container).style;
-  const Gaps gaps = gaps_of(cs, row, c.content_width.value);
-  const float w = c.content_width.value;
-  float reported = 0;
-  if (row) {
-    for (const FlexLine& line : lines) reported += line.main_used;
-  }
-  const size_t count = lines.size();
-  const float cross_gaps = count < 2 ? 0.0f : static_cast<float>(count - 1) * gaps.cross;
-  float sum = 0;
-  float largest_main = 0;
-  for (FlexLine& line : lines) {
-    if (!indefinite) resolve_flexible_lengths(line, available);
-    layout_line_items(document, context, line, row, c, fc);
-  }
-  if (!row && (c.flags & layout_flags::kMeasuring) == 0 && count == 1) {
-    const float limit = significant(w) && w > 0 ? w : 0.0f;
-    if (exceeds(lines.front().cross_size, limit)) lines.front().cross_size = limit;
-  }
-  for (FlexLine& line : lines) {
-    sum += line.cross_size;
-    largest_main = std::max(largest_main, line.main_used);
-    if (main_reversed) std::reverse(line.items.begin(), line.items.end());
-  }
-  sum += cross_gaps;
-  if (!row) reported = sum;
-
-  float free = 0;
-  if (row) {
-    const RenderItem& ci = render_arena::get(document.render, container);
-    if (!c.height.is_auto()) {
-      free = c.height.value - (cs.box_sizing == 1 ? vpb(ci) : 0.0f) - sum;
-    } else if (c.min_height.kind == SizeValue::kLength || c.min_height.kind == SizeValue::kAuto) {
-      const float v = c.min_height.value - sum;
-      free = (v > 0 && significant(v)) ? v : 0.0f;
+                  std::vector<FlexLine>& lines, const LayoutConstraints& c, FormattingContext& fc,
+                  bool indefinite, bool row, bool main_reversed, float available) {
+    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const Gaps gaps = gaps_of(cs, row, c.content_width.value);
+    const float w = c.content_width.value;
+    float reported = 0;
+    if (row) {
+        for (const FlexLine& line : lines) reported += line.main_used;
     }
-  } else {
-    free = w - sum;
-  }
-
-  using namespace content;
-  uint32_t ac = cs.align_content;
-  const bool negative = significant(free) && free < 0;
-  if (ac == kSpaceBetween && (count == 1 || negative)) ac = kFlexStart;
-  if (ac == kSpaceAround && (count == 1 || negative)) ac = kCenter;
-  if (ac == kStretch && count >= 1 && significant(free) && free > 0) {
-    for (FlexLine& line : lines) line.cross_size += free / static_cast<float>(count);
-    ac = kFlexStart;
-    free = 0;  // the lines took it all
-  }
-  const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
-  float offset = 0, between = 0, around = 0;
-  if (wrap_reverse) {
-    std::reverse(lines.begin(), lines.end());
-    switch (ac) {
-      case kEnd: offset = free; break;
-      case kCenter: offset = free / 2; break;
-      case kSpaceBetween: between = count > 1 ? free / static_cast<float>(count - 1) : 0; break;
-      case kFlexEnd: offset = 0; break;
-      case kSpaceAround: around = free / static_cast<float>(2 * count); break;
-      default: offset = free; break;
+    const size_t count = lines.size();
+    const float cross_gaps = count < 2 ? 0.0f : static_cast<float>(count - 1) * gaps.cross;
+    float sum = 0;
+    float largest_main = 0;
+    for (FlexLine& line : lines) {
+        if (!indefinite) resolve_flexible_lengths(line, available);
+        layout_line_items(document, context, line, row, c, fc);
     }
-  } else {
-    switch (ac) {
-      case kFlexEnd:
-      case kEnd: offset = free; break;
-      case kCenter: offset = free / 2; break;
-      case kSpaceBetween: between = count > 1 ? free / static_cast<float>(count - 1) : 0; break;
-      case kSpaceAround: around = free / static_cast<float>(2 * count); break;
-      default: offset = 0; break;
+    if (!row && (c.flags & layout_flags::kMeasuring) == 0 && count == 1) {
+        const float limit = significant(w) && w > 0 ? w : 0.0f;
+        if (exceeds(lines.front().cross_size, limit)) lines.front().cross_size = limit;
     }
-  }
-  float running = offset;
-  for (FlexLine& line : lines) {
-    line.cross_offset = running + around;
-    running += around + line.cross_size + around + between + gaps.cross;
-  }
+    for (FlexLine& line : lines) {
+        sum += line.cross_size;
+        largest_main = std::max(largest_main, line.main_used);
+        if (main_reversed) std::reverse(line.items.begin(), line.items.end());
+    }
+    sum += cross_gaps;
+    if (!row) reported = sum;
 
-  const float m = significant(available) ? available : largest_main;
-  float height = 0;
-  for (FlexLine& line : lines) {
-    height = std::max(height, justify_line(document, context, line, cs.justify_content, row, c, fc, m));
-  }
-  RenderItem& ci = render_arena::get(document.render, container);
-  ci.size.height = std::max(ci.size.height, height);
-  return reported;
+    float free = 0;
+    if (row) {
+        const RenderItem& ci = render_arena::get(document.render, container);
+        if (!c.height.is_auto()) {
+            free = c.height.value - (cs.box_sizing == 1 ? vpb(ci) : 0.0f) - sum;
+        } else if (c.min_height.kind == SizeValue::kLength ||
+                   c.min_height.kind == SizeValue::kAuto) {
+            const float v = c.min_height.value - sum;
+            free = (v > 0 && significant(v)) ? v : 0.0f;
+        }
+    } else {
+        free = w - sum;
+    }
+
+    using namespace content;
+    uint32_t ac = cs.align_content;
+    const bool negative = significant(free) && free < 0;
+    if (ac == kSpaceBetween && (count == 1 || negative)) ac = kFlexStart;
+    if (ac == kSpaceAround && (count == 1 || negative)) ac = kCenter;
+    if (ac == kStretch && count >= 1 && significant(free) && free > 0) {
+        for (FlexLine& line : lines) line.cross_size += free / static_cast<float>(count);
+        ac = kFlexStart;
+        free = 0;  // the lines took it all
+    }
+    const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
+    float offset = 0, between = 0, around = 0;
+    if (wrap_reverse) {
+        std::reverse(lines.begin(), lines.end());
+        switch (ac) {
+            case kEnd:
+                offset = free;
+                break;
+            case kCenter:
+                offset = free / 2;
+                break;
+            case kSpaceBetween:
+                between = count > 1 ? free / static_cast<float>(count - 1) : 0;
+                break;
+            case kFlexEnd:
+                offset = 0;
+                break;
+            case kSpaceAround:
+                around = free / static_cast<float>(2 * count);
+                break;
+            default:
+                offset = free;
+                break;
+        }
+    } else {
+        switch (ac) {
+            case kFlexEnd:
+            case kEnd:
+                offset = free;
+                break;
+            case kCenter:
+                offset = free / 2;
+                break;
+            case kSpaceBetween:
+                between = count > 1 ? free / static_cast<float>(count - 1) : 0;
+                break;
+            case kSpaceAround:
+                around = free / static_cast<float>(2 * count);
+                break;
+            default:
+                offset = 0;
+                break;
+        }
+    }
+    float running = offset;
+    for (FlexLine& line : lines) {
+        line.cross_offset = running + around;
+        running += around + line.cross_size + around + between + gaps.cross;
+    }
+
+    const float m = significant(available) ? available : largest_main;
+    float height = 0;
+    for (FlexLine& line : lines) {
+        height = std::max(height,
+                          justify_line(document, context, line, cs.justify_content, row, c, fc, m));
+    }
+    RenderItem& ci = render_arena::get(document.render, container);
+    ci.size.height = std::max(ci.size.height, height);
+    return reported;
 }
 
-LayoutResult layout_content(Document& document, const LayoutContext& context, RenderItemId container,
-                            const LayoutConstraints& constraints, FormattingContext& fc) {
-  const ElementStyle& cs = render_item::element_of(document, container).style;
-  const bool row = cs.flex_direction <= 1;
-  const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
-  const MainAxis axis = main_axis(document, container, constraints);
-  std::vector<FlexLine> lines =
-      build_lines(document, context, container, constraints, fc, axis.available, row, axis.single_line);
-  const float width = place_lines(document, context, container, lines, constraints, fc, axis.indefinite, row,
-                                  main_reversed, axis.available);
+LayoutResult layout_content(Document& document, const LayoutContext& context,
+                            RenderItemId container, const LayoutConstraints& constraints,
+                            FormattingContext& fc) {
+    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const bool row = cs.flex_direction <= 1;
+    const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
+    const MainAxis axis = main_axis(document, container, constraints);
+    std::vector<FlexLine> lines = build_lines(document, context, container, constraints, fc,
+                                              axis.available, row, axis.single_line);
+    const float width = place_lines(document, context, container, lines, constraints, fc,
+                                    axis.indefinite, row, main_reversed, axis.available);
 
-  // The retained lines hold a reference on each of their items.
-  std::vector<vireolay::FlexLine> kept;
-  kept.reserve(lines.size());
-  for (const FlexLine& line : lines) {
-    vireolay::FlexLine k;
-    k.cross_offset = line.cross_offset;
-    k.cross_size = line.cross_size;
-    for (const FlexItem& f : line.items) {
-      render_arena::retain(document.render, f.item);
-      k.items.push_back(f.item);
+    // The retained lines hold a reference on each of their items.
+    std::vector<vireolay::FlexLine> kept;
+    kept.reserve(lines.size());
+    for (const FlexLine& line : lines) {
+        vireolay::FlexLine k;
+        k.cross_offset = line.cross_offset;
+        k.cross_size = line.cross_size;
+        for (const FlexItem& f : line.items) {
+            render_arena::retain(document.render, f.item);
+            k.items.push_back(f.item);
+        }
+        if (line.first_baseline_edge != 0) k.first_baseline = line.first_baseline;
+        if (line.last_baseline_edge != 0) k.last_baseline = line.last_baseline;
+        k.baseline_from_end = line.first_baseline_edge == 2;
+        kept.push_back(std::move(k));
     }
-    if (line.first_baseline_edge != 0) k.first_baseline = line.first_baseline;
-    if (line.last_baseline_edge != 0) k.last_baseline = line.last_baseline;
-    k.baseline_from_end = line.first_baseline_edge == 2;
-    kept.push_back(std::move(k));
-  }
-  RenderItem& ci = render_arena::get(document.render, container);
-  std::optional<std::vector<vireolay::FlexLine>> old = std::move(ci.flex_lines);
-  ci.flex_lines = std::move(kept);
-  if (old) {
-    for (const vireolay::FlexLine& line : *old) {
-      for (const RenderItemId id : line.items) render_item::release(document, id);
+    RenderItem& ci = render_arena::get(document.render, container);
+    std::optional<std::vector<vireolay::FlexLine>> old = std::move(ci.flex_lines);
+    ci.flex_lines = std::move(kept);
+    if (old) {
+        for (const vireolay::FlexLine& line : *old) {
+            for (const RenderItemId id : line.items) render_item::release(document, id);
+        }
     }
-  }
-  return {width, width};
+    return {width, width};
 }
 
 }  // namespace vireolay::render_flex

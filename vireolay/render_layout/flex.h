@@ -14,64 +14,68 @@ namespace vireolay::render_flex {
 enum class Violation : uint8_t { kNone, kInflexible, kMin, kMax };
 
 struct FlexItem {
-  RenderItemId item;
-  float base_size = 0;  // all sizes are outer sizes on the main axis
-  float min_size = 0;
-  float target_size = 0;  // hypothetical, then target, then used
-  uint32_t grow = 0;      // thousandths
-  uint32_t shrink = 0;
-  float scaled_shrink = 0;
-  int32_t order = 0;
-  int32_t index = 0;
-  uint32_t align = 0;  // used align-self with its last-baseline flag
-  float max_size = 0;
-  bool has_max = false;
-  float main_start_margin = 0;
-  float main_end_margin = 0;
-  bool main_start_auto = false;
-  bool main_end_auto = false;
-  Violation violation = Violation::kNone;
-  bool row = true;
-  bool frozen = false;
-  bool cross_start_auto = false;
-  bool cross_end_auto = false;
+    RenderItemId item;
+    float base_size = 0;  // all sizes are outer sizes on the main axis
+    float min_size = 0;
+    float target_size = 0;  // hypothetical, then target, then used
+    uint32_t grow = 0;      // thousandths
+    uint32_t shrink = 0;
+    float scaled_shrink = 0;
+    int32_t order = 0;
+    int32_t index = 0;
+    uint32_t align = 0;  // used align-self with its last-baseline flag
+    float max_size = 0;
+    bool has_max = false;
+    float main_start_margin = 0;
+    float main_end_margin = 0;
+    bool main_start_auto = false;
+    bool main_end_auto = false;
+    Violation violation = Violation::kNone;
+    bool row = true;
+    bool frozen = false;
+    bool cross_start_auto = false;
+    bool cross_end_auto = false;
 };
 
 struct FlexLine {
-  std::vector<FlexItem> items;
-  float first_baseline = 0;
-  uint8_t first_baseline_edge = 0;  // 0 none, 1 cross-start, 2 cross-end
-  float last_baseline = 0;
-  uint8_t last_baseline_edge = 0;
-  float cross_offset = 0;
-  float main_used = 0;
-  float cross_size = 0;
-  int32_t auto_start_margins = 0;
-  int32_t auto_end_margins = 0;
-  float main_gap = 0;
-  bool main_reversed = false;
-  bool wrap_reverse = false;
+    std::vector<FlexItem> items;
+    float first_baseline = 0;
+    uint8_t first_baseline_edge = 0;  // 0 none, 1 cross-start, 2 cross-end
+    float last_baseline = 0;
+    uint8_t last_baseline_edge = 0;
+    float cross_offset = 0;
+    float main_used = 0;
+    float cross_size = 0;
+    int32_t auto_start_margins = 0;
+    int32_t auto_end_margins = 0;
+    float main_gap = 0;
+    bool main_reversed = false;
+    bool wrap_reverse = false;
 };
 
 // The available main size and whether flexing is off and the container is
 // single-line, from the container's constraints.
 struct MainAxis {
-  float available = 0;
-  bool single_line = true;
-  bool indefinite = false;
+    float available = 0;
+    bool single_line = true;
+    bool indefinite = false;
 };
-MainAxis main_axis(const Document& document, RenderItemId container, const LayoutConstraints& constraints);
+MainAxis main_axis(const Document& document, RenderItemId container,
+                   const LayoutConstraints& constraints);
 
-std::vector<FlexLine> build_lines(Document& document, const LayoutContext& context, RenderItemId container,
-                                  const LayoutConstraints& constraints, FormattingContext& fc, float available,
-                                  bool row, bool single_line);
+std::vector<FlexLine> build_lines(Document& document, const LayoutContext& context,
+                                  RenderItemId container, const LayoutConstraints& constraints,
+                                  FormattingContext& fc, float available, bool row,
+                                  bool single_line);
 float place_lines(Document& document, const LayoutContext& context, RenderItemId container,
-                  std::vector<FlexLine>& lines, const LayoutConstraints& constraints, FormattingContext& fc,
-                  bool indefinite, bool row, bool main_reversed, float available);
+                  std::vector<FlexLine>& lines, const LayoutConstraints& constraints,
+                  FormattingContext& fc, bool indefinite, bool row, bool main_reversed,
+                  float available);
 
 // The content of a flex container: both passes, the retained lines and
 // the container's content height; the width as both values of the pair.
-LayoutResult layout_content(Document& document, const LayoutContext& context, RenderItemId container,
-                            const LayoutConstraints& constraints, FormattingContext& fc);
+LayoutResult layout_content(Document& document, const LayoutContext& context,
+                            RenderItemId container, const LayoutConstraints& constraints,
+                            FormattingContext& fc);
 
 }  // namespace vireolay::render_flex

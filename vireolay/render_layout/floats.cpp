@@ -12,157 +12,163 @@ namespace {
 
 constexpr float kEps = 1e-4f;
 
-bool exceeds(float a, float b) { return a > b + kEps; }
-
-bool overlaps_band(const FloatBox& f, float top, float h) {
-  if (std::fabs(f.box.height) < kEps) return false;
-  return exceeds(f.box.y + f.box.height, top) && exceeds(top + h, f.box.y);
+bool exceeds(float a, float b) {
+    return a > b + kEps;
 }
 
+bool overlaps_band(const FloatBox& f, float top, float h) {
+    if (std::fabs(f.box.height) < kEps) return false;
+    return exceeds(f.box.y + f.box.height, top) && exceeds(top + h, f.box.y);
+}
 
 // The mirror of placement beside floats for a box that goes to the right:
 // right floats push it left, left floats it meets move it down.
-FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box, float available_width,
-                           uint64_t scan_allowance) {
-  FloatPlacement out;
-  float top = margin_box.y + fc.origin_y;
-  const float w = margin_box.width;
-  const float h = margin_box.height;
-  const float right0 = fc.origin_x + available_width;
-  const size_t floats = fc.left_floats.size() + fc.right_floats.size();
-  const size_t attempts = floats + 2;
-  for (size_t attempt = 0; attempt < attempts; ++attempt) {
-    out.scanned += floats;
-    if (out.scanned > scan_allowance) break;
-    float x = right0 - w;
-    float right_edge = right0;
-    std::optional<float> pusher;
-    for (const FloatBox& f : fc.right_floats) {
-      if (!overlaps_band(f, top, h)) continue;
-      right_edge = std::min(right_edge, f.box.x);
-      if (exceeds(x + w, f.box.x)) {
-        x = f.box.x - w;
-        pusher = f.box.y + f.box.height;
-        out.affected = true;
-      }
+FloatPlacement place_right(const FormattingContext& fc, const Rect& margin_box,
+                           float available_width, uint64_t scan_allowance) {
+    FloatPlacement out;
+    float top = margin_box.y + fc.origin_y;
+    const float w = margin_box.width;
+    const float h = margin_box.height;
+    const float right0 = fc.origin_x + available_width;
+    const size_t floats = fc.left_floats.size() + fc.right_floats.size();
+    const size_t attempts = floats + 2;
+    for (size_t attempt = 0; attempt < attempts; ++attempt) {
+        out.scanned += floats;
+        if (out.scanned > scan_allowance) break;
+        float x = right0 - w;
+        float right_edge = right0;
+        std::optional<float> pusher;
+        for (const FloatBox& f : fc.right_floats) {
+            if (!overlaps_band(f, top, h)) continue;
+            right_edge = std::min(right_edge, f.box.x);
+            if (exceeds(x + w, f.box.x)) {
+                x = f.box.x - w;
+                pusher = f.box.y + f.box.height;
+                out.affected = true;
+            }
+        }
+        if (x < fc.origin_x - kEps && pusher) {
+            top = *pusher;
+            out.moved_down = true;
+            continue;
+        }
+        float left_limit = fc.origin_x;
+        bool blocked = false;
+        for (const FloatBox& f : fc.left_floats) {
+            if (!overlaps_band(f, top, h)) continue;
+            left_limit = std::max(left_limit, f.box.x + f.box.width);
+            if (rects_intersect(f.box, Rect{x, top, w, h}, true)) {
+                out.affected = true;
+                const float bottom = f.box.y + f.box.height;
+                top = pusher ? std::min(*pusher, bottom) : bottom;
+                out.moved_down = true;
+                blocked = true;
+                break;
+            }
+        }
+        if (blocked) continue;
+        out.top = top - fc.origin_y;
+        out.left = x - fc.origin_x;
+        out.available_width = right_edge - left_limit;
+        return out;
     }
-    if (x < fc.origin_x - kEps && pusher) {
-      top = *pusher;
-      out.moved_down = true;
-      continue;
-    }
-    float left_limit = fc.origin_x;
-    bool blocked = false;
-    for (const FloatBox& f : fc.left_floats) {
-      if (!overlaps_band(f, top, h)) continue;
-      left_limit = std::max(left_limit, f.box.x + f.box.width);
-      if (rects_intersect(f.box, Rect{x, top, w, h}, true)) {
-        out.affected = true;
-        const float bottom = f.box.y + f.box.height;
-        top = pusher ? std::min(*pusher, bottom) : bottom;
-        out.moved_down = true;
-        blocked = true;
-        break;
-      }
-    }
-    if (blocked) continue;
-    out.top = top - fc.origin_y;
-    out.left = x - fc.origin_x;
-    out.available_width = right_edge - left_limit;
-    return out;
-  }
-  FloatPlacement fallback{margin_box.y, margin_box.x, available_width, false, false};
-  fallback.scanned = out.scanned;
-  fallback.exhausted = out.scanned > scan_allowance;
-  return fallback;
+    FloatPlacement fallback{margin_box.y, margin_box.x, available_width, false, false};
+    fallback.scanned = out.scanned;
+    fallback.exhausted = out.scanned > scan_allowance;
+    return fallback;
 }
 
 }  // namespace
 
 bool rects_intersect(const Rect& a, const std::optional<Rect>& b, bool strict) {
-  if (!b) return true;
-  const auto before = [strict](float p, float q) { return strict ? p < q - kEps : p < q + kEps; };
-  return before(a.x, b->x + b->width) && before(b->x, a.x + a.width) && before(a.y, b->y + b->height) &&
-         before(b->y, a.y + a.height);
+    if (!b) return true;
+    const auto before = [strict](float p, float q) { return strict ? p < q - kEps : p < q + kEps; };
+    return before(a.x, b->x + b->width) && before(b->x, a.x + a.width) &&
+           before(a.y, b->y + b->height) && before(b->y, a.y + a.height);
 }
 
-LayoutResult FormattingContext::layout_float(Document& document, const LayoutContext& context, RenderItemId,
-                                             RenderItemId item, const LayoutConstraints& constraints, float y) {
-  const float y0 = clear_position(document, item, y);
-  const float edges = constraints.width.value - constraints.content_width.value;
-  LayoutConstraints cc = constraints;
-  cc.flags = 0;
-  cc.width.value = constraints.content_width.value;
-  cc.content_width.value = constraints.content_width.value - edges;
-  const LayoutResult r = render_item::layout(document, {0, y0}, context, item, cc, this, 0);
-  const float w0 = r.preferred;
-  const float narrowest = std::min(r.minimum, w0);
-  const Element& e = render_item::element_of(document, item);
-  if (e.style.layout_width.is_predefined) {
-    // Shrink-to-fit: the room, but no wider than the max-content width and
-    // no narrower than the min-content one.
-    const float laid = render_arena::get(document.render, item).margin_box_width();
-    const float fit = exceeds(laid, w0) ? w0 : exceeds(r.minimum, laid) ? std::min(r.minimum, w0) : laid;
-    if (exceeds(laid, fit) || exceeds(fit, laid)) {
-      LayoutConstraints again = cc;
-      again.width.value = fit;
-      again.content_width.value = fit - edges;
-      render_item::layout(document, {0, y0}, context, item, again, this, 0);
+LayoutResult FormattingContext::layout_float(Document& document, const LayoutContext& context,
+                                             RenderItemId, RenderItemId item,
+                                             const LayoutConstraints& constraints, float y) {
+    const float y0 = clear_position(document, item, y);
+    const float edges = constraints.width.value - constraints.content_width.value;
+    LayoutConstraints cc = constraints;
+    cc.flags = 0;
+    cc.width.value = constraints.content_width.value;
+    cc.content_width.value = constraints.content_width.value - edges;
+    const LayoutResult r = render_item::layout(document, {0, y0}, context, item, cc, this, 0);
+    const float w0 = r.preferred;
+    const float narrowest = std::min(r.minimum, w0);
+    const Element& e = render_item::element_of(document, item);
+    if (e.style.layout_width.is_predefined) {
+        // Shrink-to-fit: the room, but no wider than the max-content width and
+        // no narrower than the min-content one.
+        const float laid = render_arena::get(document.render, item).margin_box_width();
+        const float fit = exceeds(laid, w0)          ? w0
+                          : exceeds(r.minimum, laid) ? std::min(r.minimum, w0)
+                                                     : laid;
+        if (exceeds(laid, fit) || exceeds(fit, laid)) {
+            LayoutConstraints again = cc;
+            again.width.value = fit;
+            again.content_width.value = fit - edges;
+            render_item::layout(document, {0, y0}, context, item, again, this, 0);
+        }
     }
-  }
-  RenderItem& f = render_arena::get(document.render, item);
-  const float lead_x = f.margin.left + f.padding.left + f.border.left;
-  const float lead_y = f.margin.top + f.padding.top + f.border.top;
-  Rect m{f.pos.x - lead_x, f.pos.y - lead_y, f.margin_box_width(), f.margin_box_height()};
-  const uint32_t side = e.style.float_side == 2 ? 2 : 1;
-  const float available = constraints.content_width.value;
-  FloatPlacement placed;
-  if (side == 1) {
-    PlacementRequest request;
-    request.x = m.x;
-    request.y = m.y;
-    request.width = m.width;
-    request.height = m.height;
-    request.available_width = available;
-    request.scan_allowance = float_scan_allowance(document.render);
-    placed = place_beside_floats(*this, request);
-  } else {
-    f.pos.x = available - m.width + lead_x;
-    m.x = available - m.width;
-    placed = place_right(*this, m, available, float_scan_allowance(document.render));
-    if (!placed.affected) {
-      placed.left = m.x;
-      placed.top = m.y;
-      placed.affected = true;
+    RenderItem& f = render_arena::get(document.render, item);
+    const float lead_x = f.margin.left + f.padding.left + f.border.left;
+    const float lead_y = f.margin.top + f.padding.top + f.border.top;
+    Rect m{f.pos.x - lead_x, f.pos.y - lead_y, f.margin_box_width(), f.margin_box_height()};
+    const uint32_t side = e.style.float_side == 2 ? 2 : 1;
+    const float available = constraints.content_width.value;
+    FloatPlacement placed;
+    if (side == 1) {
+        PlacementRequest request;
+        request.x = m.x;
+        request.y = m.y;
+        request.width = m.width;
+        request.height = m.height;
+        request.available_width = available;
+        request.scan_allowance = float_scan_allowance(document.render);
+        placed = place_beside_floats(*this, request);
+    } else {
+        f.pos.x = available - m.width + lead_x;
+        m.x = available - m.width;
+        placed = place_right(*this, m, available, float_scan_allowance(document.render));
+        if (!placed.affected) {
+            placed.left = m.x;
+            placed.top = m.y;
+            placed.affected = true;
+        }
     }
-  }
-  charge_float_scans(document.render, placed);
-  if (placed.affected) {
-    f.pos = {placed.left + lead_x, placed.top + lead_y};
-    m.x = placed.left;
-    m.y = placed.top;
-  }
-  FloatBox record;
-  record.box = {m.x + origin_x, m.y + origin_y, m.width, m.height};
-  record.item = item;
-  record.side = side;
-  record.clear = e.style.clear;
-  record.depth = constraints.depth;
-  record.width = w0;
-  if (side == 1) {
-    const auto at = std::find_if(left_floats.begin(), left_floats.end(), [&](const FloatBox& o) {
-      return o.box.x + o.box.width < record.box.x + record.box.width - kEps;
-    });
-    left_floats.insert(at, record);
-    forget_edges(1);
-  } else {
-    const auto at = std::find_if(right_floats.begin(), right_floats.end(),
-                                 [&](const FloatBox& o) { return o.box.x > record.box.x + kEps; });
-    right_floats.insert(at, record);
-    forget_edges(2);
-  }
-  const float beside = placed.affected || side == 2 ? available - placed.available_width : 0.0f;
-  return {w0 + std::max(0.0f, beside), narrowest};
+    charge_float_scans(document.render, placed);
+    if (placed.affected) {
+        f.pos = {placed.left + lead_x, placed.top + lead_y};
+        m.x = placed.left;
+        m.y = placed.top;
+    }
+    FloatBox record;
+    record.box = {m.x + origin_x, m.y + origin_y, m.width, m.height};
+    record.item = item;
+    record.side = side;
+    record.clear = e.style.clear;
+    record.depth = constraints.depth;
+    record.width = w0;
+    if (side == 1) {
+        const auto at =
+            std::find_if(left_floats.begin(), left_floats.end(), [&](const FloatBox& o) {
+                return o.box.x + o.box.width < record.box.x + record.box.width - kEps;
+            });
+        left_floats.insert(at, record);
+        forget_edges(1);
+    } else {
+        const auto at =
+            std::find_if(right_floats.begin(), right_floats.end(),
+                         [&](const FloatBox& o) { return o.box.x > record.box.x + kEps; });
+        right_floats.insert(at, record);
+        forget_edges(2);
+    }
+    const float beside = placed.affected || side == 2 ? available - placed.available_width : 0.0f;
+    return {w0 + std::max(0.0f, beside), narrowest};
 }
 
 }  // namespace vireolay

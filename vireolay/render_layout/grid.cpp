@@ -24,67 +24,70 @@ constexpr int32_t kMaxRepeat = 1000;
 constexpr int32_t kMaxPlacedLines = 3 * kMaxRepeat;
 
 namespace justify {
-constexpr uint32_t kNormal = 0, kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpaceBetween = 4, kSpaceAround = 5,
-                   kEnd = 7, kRight = 9, kSpaceEvenly = 10, kStretch = 11;
+constexpr uint32_t kNormal = 0, kFlexStart = 1, kFlexEnd = 2, kCenter = 3, kSpaceBetween = 4,
+                   kSpaceAround = 5, kEnd = 7, kRight = 9, kSpaceEvenly = 10, kStretch = 11;
 }
 namespace align {
-constexpr uint32_t kAuto = 0, kNormal = 1, kStretch = 2, kBaseline = 3, kCenter = 4, kEnd = 6, kSelfEnd = 8,
-                   kFlexEnd = 10;
+constexpr uint32_t kAuto = 0, kNormal = 1, kStretch = 2, kBaseline = 3, kCenter = 4, kEnd = 6,
+                   kSelfEnd = 8, kFlexEnd = 10;
 constexpr uint32_t kLastBaselineFlag = 0x200;
-}
+}  // namespace align
 namespace content {
-constexpr uint32_t kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5, kSpaceAround = 6, kStretch = 7;
+constexpr uint32_t kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5, kSpaceAround = 6,
+                   kStretch = 7;
 }
 
 bool significant(float v) {
-  return std::fabs(v) >= kEps;
+    return std::fabs(v) >= kEps;
 }
 bool exceeds(float a, float b) {
-  return a >= b + kEps;
+    return a >= b + kEps;
 }
 
 float gap_value(const CssLength& gap, float base, bool base_usable) {
-  if (gap.is_predefined) return 0;
-  // A percentage, also inside calc(), counts as 0 against an indefinite
-  // size.
-  if (gap.unit == css_unit::kCalc || gap.unit == css_unit::kPercent) return length(gap, base_usable ? base : 0.0f);
-  return length(gap, 0);
+    if (gap.is_predefined) return 0;
+    // A percentage, also inside calc(), counts as 0 against an indefinite
+    // size.
+    if (gap.unit == css_unit::kCalc || gap.unit == css_unit::kPercent)
+        return length(gap, base_usable ? base : 0.0f);
+    return length(gap, 0);
 }
 
 int32_t checked_add(int32_t a, int32_t b) {
-  int32_t out = 0;
-  if (__builtin_add_overflow(a, b, &out)) invariant_failed("render_grid: line arithmetic overflow");
-  return out;
+    int32_t out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        invariant_failed("render_grid: line arithmetic overflow");
+    return out;
 }
 
 bool is_length(uint8_t kind) {
-  return kind == StyleTrack::kLength;
+    return kind == StyleTrack::kLength;
 }
 bool is_fr(const GridTrack& t) {
-  return t.sizing.max_kind == StyleTrack::kFlex;
+    return t.sizing.max_kind == StyleTrack::kFlex;
 }
 
 GridTrack track_of(const StyleTrack& sizing, bool repeated) {
-  GridTrack t;
-  t.sizing = sizing;
-  t.flex = sizing.max_kind == StyleTrack::kFlex ? sizing.flex : 0.0f;
-  t.repeated = repeated;
-  return t;
+    GridTrack t;
+    t.sizing = sizing;
+    t.flex = sizing.max_kind == StyleTrack::kFlex ? sizing.flex : 0.0f;
+    t.repeated = repeated;
+    return t;
 }
 
 GridTrack implicit_track() {
-  StyleTrack sizing;
-  sizing.min_kind = StyleTrack::kAuto;
-  sizing.max_kind = StyleTrack::kAuto;
-  return track_of(sizing, false);
+    StyleTrack sizing;
+    sizing.min_kind = StyleTrack::kAuto;
+    sizing.max_kind = StyleTrack::kAuto;
+    return track_of(sizing, false);
 }
 
 // The implicit track `k` places after the explicit grid (before it when
 // negative), from the pattern of grid-auto-columns or grid-auto-rows.
 GridTrack auto_track(const GridTrackList& autos, int32_t k) {
-  const auto n = static_cast<int32_t>(autos.tracks.size());
-  if (n == 0) return implicit_track();
-  return track_of(autos.tracks[static_cast<size_t>(((k % n) + n) % n)], false);
+    const auto n = static_cast<int32_t>(autos.tracks.size());
+    if (n == 0) return implicit_track();
+    return track_of(autos.tracks[static_cast<size_t>(((k % n) + n) % n)], false);
 }
 
 // An auto line while items are collected (any other value is a line,
@@ -92,133 +95,144 @@ GridTrack auto_track(const GridTrackList& autos, int32_t k) {
 constexpr int32_t kAutoLine = std::numeric_limits<int32_t>::min();
 
 float fixed_track_size(const StyleTrack& t, float w) {
-  if (is_length(t.max_kind)) return length(t.max, w);
-  if (is_length(t.min_kind)) return length(t.min, w);
-  return 0;
+    if (is_length(t.max_kind)) return length(t.max, w);
+    if (is_length(t.min_kind)) return length(t.min, w);
+    return 0;
 }
 
 // How often the auto-repeated group of `list` is laid out: as often as
 // fits in `room` when that is definite, else as often as reaching
 // `min_room` takes; at least once, and within the track cap. `basis`
 // resolves percentages (0 when it is indefinite).
-int32_t auto_repeats(const GridTrackList& list, float basis, float gap, float room, bool room_definite,
-                     float min_room) {
-  float fixed = 0;
-  for (const StyleTrack& t : list.tracks) fixed += fixed_track_size(t, basis);
-  const float k = static_cast<float>(list.tracks.size());
-  float r = 0;
-  for (const StyleTrack& t : list.auto_tracks) r += fixed_track_size(t, basis) + gap;
-  const float limit = static_cast<float>(kMaxRepeat / static_cast<int32_t>(list.auto_tracks.size()));
-  float n = 1;
-  if (significant(r) && r > 0) {
-    if (room_definite) {
-      const float left = room - fixed - k * gap + gap;
-      if (left >= kEps) n = std::floor(left / r);
-    } else if (min_room >= kEps) {
-      n = std::ceil((min_room - fixed - k * gap + gap) / r - kEps);
+int32_t auto_repeats(const GridTrackList& list, float basis, float gap, float room,
+                     bool room_definite, float min_room) {
+    float fixed = 0;
+    for (const StyleTrack& t : list.tracks) fixed += fixed_track_size(t, basis);
+    const float k = static_cast<float>(list.tracks.size());
+    float r = 0;
+    for (const StyleTrack& t : list.auto_tracks) r += fixed_track_size(t, basis) + gap;
+    const float limit =
+        static_cast<float>(kMaxRepeat / static_cast<int32_t>(list.auto_tracks.size()));
+    float n = 1;
+    if (significant(r) && r > 0) {
+        if (room_definite) {
+            const float left = room - fixed - k * gap + gap;
+            if (left >= kEps) n = std::floor(left / r);
+        } else if (min_room >= kEps) {
+            n = std::ceil((min_room - fixed - k * gap + gap) / r - kEps);
+        }
     }
-  }
-  return static_cast<int32_t>(std::clamp(n, 1.0f, std::max(1.0f, limit)));
+    return static_cast<int32_t>(std::clamp(n, 1.0f, std::max(1.0f, limit)));
 }
 
 // The occupancy of the auto-placement with its work budget, by lines of
 // the flow axis (rows for row flow) and cells across them; lines grow as
 // items are marked.
 struct Occupancy {
-  std::vector<std::vector<uint8_t>> lines;
-  int64_t budget = kPlacementBudget;
+    std::vector<std::vector<uint8_t>> lines;
+    int64_t budget = kPlacementBudget;
 
-  bool free_at(int32_t major, int32_t minor, int32_t major_span, int32_t minor_span) {
-    for (int32_t r = major; r < major + major_span; ++r) {
-      budget -= minor_span;
-      if (r >= static_cast<int32_t>(lines.size())) continue;
-      const std::vector<uint8_t>& line = lines[r];
-      for (int32_t c = minor; c < minor + minor_span && c < static_cast<int32_t>(line.size()); ++c) {
-        if (line[c] != 0) return false;
-      }
+    bool free_at(int32_t major, int32_t minor, int32_t major_span, int32_t minor_span) {
+        for (int32_t r = major; r < major + major_span; ++r) {
+            budget -= minor_span;
+            if (r >= static_cast<int32_t>(lines.size())) continue;
+            const std::vector<uint8_t>& line = lines[r];
+            for (int32_t c = minor; c < minor + minor_span && c < static_cast<int32_t>(line.size());
+                 ++c) {
+                if (line[c] != 0) return false;
+            }
+        }
+        return true;
     }
-    return true;
-  }
-  void mark(int32_t major, int32_t minor, int32_t major_span, int32_t minor_span) {
-    if (budget <= 0) return;
-    budget -= static_cast<int64_t>(major_span) * minor_span;
-    if (static_cast<int32_t>(lines.size()) < major + major_span) lines.resize(major + major_span);
-    for (int32_t r = major; r < major + major_span; ++r) {
-      std::vector<uint8_t>& line = lines[r];
-      if (static_cast<int32_t>(line.size()) < minor + minor_span) line.resize(minor + minor_span, 0);
-      for (int32_t c = minor; c < minor + minor_span; ++c) line[c] = 1;
+    void mark(int32_t major, int32_t minor, int32_t major_span, int32_t minor_span) {
+        if (budget <= 0) return;
+        budget -= static_cast<int64_t>(major_span) * minor_span;
+        if (static_cast<int32_t>(lines.size()) < major + major_span)
+            lines.resize(major + major_span);
+        for (int32_t r = major; r < major + major_span; ++r) {
+            std::vector<uint8_t>& line = lines[r];
+            if (static_cast<int32_t>(line.size()) < minor + minor_span)
+                line.resize(minor + minor_span, 0);
+            for (int32_t c = minor; c < minor + minor_span; ++c) line[c] = 1;
+        }
     }
-  }
 };
 
 // Shares `leftover` among the flexible tracks by their fr factors, at most
 // 16 rounds; tracks whose base is above their share stop being flexible.
 void resolve_fr(std::vector<GridTrack>& tracks, float leftover) {
-  std::vector<uint8_t> flexible(tracks.size(), 0);
-  for (size_t i = 0; i < tracks.size(); ++i) flexible[i] = is_fr(tracks[i]) && !tracks[i].collapsed ? 1 : 0;
-  float fr = 0;
-  for (int pass = 0; pass < 16; ++pass) {
-    float sum = 0;
-    for (size_t i = 0; i < tracks.size(); ++i) {
-      if (flexible[i] != 0) sum += tracks[i].flex;
+    std::vector<uint8_t> flexible(tracks.size(), 0);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        flexible[i] = is_fr(tracks[i]) && !tracks[i].collapsed ? 1 : 0;
+    float fr = 0;
+    for (int pass = 0; pass < 16; ++pass) {
+        float sum = 0;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (flexible[i] != 0) sum += tracks[i].flex;
+        }
+        fr = leftover / (sum > 1 ? sum : 1.0f);
+        bool changed = false;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (flexible[i] != 0 && exceeds(tracks[i].base, tracks[i].flex * fr)) {
+                flexible[i] = 0;
+                leftover -= tracks[i].base;
+                changed = true;
+            }
+        }
+        if (!changed) break;
     }
-    fr = leftover / (sum > 1 ? sum : 1.0f);
-    bool changed = false;
     for (size_t i = 0; i < tracks.size(); ++i) {
-      if (flexible[i] != 0 && exceeds(tracks[i].base, tracks[i].flex * fr)) {
-        flexible[i] = 0;
-        leftover -= tracks[i].base;
-        changed = true;
-      }
+        if (flexible[i] != 0) tracks[i].base = std::max(tracks[i].base, tracks[i].flex * fr);
     }
-    if (!changed) break;
-  }
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    if (flexible[i] != 0) tracks[i].base = std::max(tracks[i].base, tracks[i].flex * fr);
-  }
 }
 
 uint32_t used_self(uint32_t self, uint32_t items) {
-  return (self & 0xff) == align::kAuto ? (items & 0xff) : (self & 0xff);
+    return (self & 0xff) == align::kAuto ? (items & 0xff) : (self & 0xff);
 }
 
 bool stretches(uint32_t a) {
-  return a == align::kAuto || a == align::kNormal || a == align::kStretch;
+    return a == align::kAuto || a == align::kNormal || a == align::kStretch;
 }
 
 float self_offset(uint32_t a, float room) {
-  if (a == align::kCenter) return room / 2;
-  if (a == align::kEnd || a == align::kSelfEnd || a == align::kFlexEnd) return room;
-  return 0;
+    if (a == align::kCenter) return room / 2;
+    if (a == align::kEnd || a == align::kSelfEnd || a == align::kFlexEnd) return room;
+    return 0;
 }
 
 // Row r's track: from grid-template-rows inside the explicit rows it
 // lists, else from the pattern of grid-auto-rows (auto when it is empty).
 // A percentage of an indefinite height counts as auto.
 GridTrack row_track(const ElementStyle& s, const GridLayout& grid, int32_t r) {
-  const int32_t k = r - grid.leading_rows;
-  const std::vector<StyleTrack>& explicit_rows = grid.row_sizes;
-  const auto listed = static_cast<int32_t>(explicit_rows.size());
-  GridTrack t = k >= 0 && k < listed ? track_of(explicit_rows[k], false) : auto_track(s.grid_auto_rows, k - listed);
-  if (!grid.height_definite) {
-    const auto percent = [](uint8_t kind, const CssLength& l) { return kind == StyleTrack::kLength && l.unit == css_unit::kPercent; };
-    if (percent(t.sizing.min_kind, t.sizing.min)) t.sizing.min_kind = StyleTrack::kAuto;
-    if (percent(t.sizing.max_kind, t.sizing.max)) t.sizing.max_kind = StyleTrack::kAuto;
-  }
-  return t;
+    const int32_t k = r - grid.leading_rows;
+    const std::vector<StyleTrack>& explicit_rows = grid.row_sizes;
+    const auto listed = static_cast<int32_t>(explicit_rows.size());
+    GridTrack t = k >= 0 && k < listed ? track_of(explicit_rows[k], false)
+                                       : auto_track(s.grid_auto_rows, k - listed);
+    if (!grid.height_definite) {
+        const auto percent = [](uint8_t kind, const CssLength& l) {
+            return kind == StyleTrack::kLength && l.unit == css_unit::kPercent;
+        };
+        if (percent(t.sizing.min_kind, t.sizing.min)) t.sizing.min_kind = StyleTrack::kAuto;
+        if (percent(t.sizing.max_kind, t.sizing.max)) t.sizing.max_kind = StyleTrack::kAuto;
+    }
+    return t;
 }
 
 bool has_percent_rows(const ElementStyle& s) {
-  const auto percent = [](const CssLength& l) { return !l.is_predefined && l.unit == css_unit::kPercent; };
-  if (percent(s.row_gap)) return true;
-  for (const GridTrackList* list : {&s.grid_template_rows, &s.grid_auto_rows}) {
-    for (const StyleTrack& t : list->tracks) {
-      if ((t.min_kind == StyleTrack::kLength && percent(t.min)) || (t.max_kind == StyleTrack::kLength && percent(t.max))) {
-        return true;
-      }
+    const auto percent = [](const CssLength& l) {
+        return !l.is_predefined && l.unit == css_unit::kPercent;
+    };
+    if (percent(s.row_gap)) return true;
+    for (const GridTrackList* list : {&s.grid_template_rows, &s.grid_auto_rows}) {
+        for (const StyleTrack& t : list->tracks) {
+            if ((t.min_kind == StyleTrack::kLength && percent(t.min)) ||
+                (t.max_kind == StyleTrack::kLength && percent(t.max))) {
+                return true;
+            }
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 }  // namespace
@@ -228,807 +242,897 @@ namespace {
 // The `nth` line named `name` counted from the explicit grid's start (from
 // its end when `nth` is negative); past the named lines there are, the
 // implicit lines on that side count.
-int32_t nth_named_line(const std::vector<GridLineName>& names, uint32_t name, int32_t nth, int32_t n) {
-  int32_t found = 0, last = std::numeric_limits<int32_t>::min();
-  if (nth > 0) {
-    for (const GridLineName& l : names) {
-      const auto line = static_cast<int32_t>(l.line);
-      if (l.name != name || line > n || line == last) continue;
-      last = line;
-      if (++found == nth) return line;
+int32_t nth_named_line(const std::vector<GridLineName>& names, uint32_t name, int32_t nth,
+                       int32_t n) {
+    int32_t found = 0, last = std::numeric_limits<int32_t>::min();
+    if (nth > 0) {
+        for (const GridLineName& l : names) {
+            const auto line = static_cast<int32_t>(l.line);
+            if (l.name != name || line > n || line == last) continue;
+            last = line;
+            if (++found == nth) return line;
+        }
+        return checked_add(n, nth - found);
     }
-    return checked_add(n, nth - found);
-  }
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    const auto line = static_cast<int32_t>(it->line);
-    if (it->name != name || line > n || line == last) continue;
-    last = line;
-    if (++found == -nth) return line;
-  }
-  return -(-nth - found);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        const auto line = static_cast<int32_t>(it->line);
+        if (it->name != name || line > n || line == last) continue;
+        last = line;
+        if (++found == -nth) return line;
+    }
+    return -(-nth - found);
 }
 
 // The line a span to the `nth` line named `name` reaches from line `from`,
 // forward or back; implicit lines past the explicit grid count as named.
-int32_t span_to_named_line(const std::vector<GridLineName>& names, uint32_t name, int32_t nth, int32_t from,
-                           int32_t n, bool forward) {
-  int32_t found = 0, last = std::numeric_limits<int32_t>::min();
-  if (forward) {
-    for (const GridLineName& l : names) {
-      const auto line = static_cast<int32_t>(l.line);
-      if (l.name != name || line <= from || line > n || line == last) continue;
-      last = line;
-      if (++found == nth) return line;
+int32_t span_to_named_line(const std::vector<GridLineName>& names, uint32_t name, int32_t nth,
+                           int32_t from, int32_t n, bool forward) {
+    int32_t found = 0, last = std::numeric_limits<int32_t>::min();
+    if (forward) {
+        for (const GridLineName& l : names) {
+            const auto line = static_cast<int32_t>(l.line);
+            if (l.name != name || line <= from || line > n || line == last) continue;
+            last = line;
+            if (++found == nth) return line;
+        }
+        return checked_add(std::max(from, n), nth - found);
     }
-    return checked_add(std::max(from, n), nth - found);
-  }
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    const auto line = static_cast<int32_t>(it->line);
-    if (it->name != name || line >= from || line > n || line == last) continue;
-    last = line;
-    if (++found == nth) return line;
-  }
-  return checked_add(std::min(from, 0), -(nth - found));
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        const auto line = static_cast<int32_t>(it->line);
+        if (it->name != name || line >= from || line > n || line == last) continue;
+        last = line;
+        if (++found == nth) return line;
+    }
+    return checked_add(std::min(from, 0), -(nth - found));
 }
 
-bool is_line(const vireolay::GridLine& edge) { return !edge.span && !edge.is_auto(); }
+bool is_line(const vireolay::GridLine& edge) {
+    return !edge.span && !edge.is_auto();
+}
 
 // The line an edge that is a line names (0 the explicit grid's first).
 int32_t line_of(const vireolay::GridLine& edge, const std::vector<GridLineName>& names, int32_t n) {
-  if (edge.name == kNoGridLineName) {
-    return edge.number > 0 ? edge.number - 1 : checked_add(checked_add(n, 1), edge.number);
-  }
-  if (edge.edge_name != kNoGridLineName) {
-    for (const GridLineName& l : names) {
-      if (l.name == edge.edge_name && static_cast<int32_t>(l.line) <= n) return static_cast<int32_t>(l.line);
+    if (edge.name == kNoGridLineName) {
+        return edge.number > 0 ? edge.number - 1 : checked_add(checked_add(n, 1), edge.number);
     }
-  }
-  return nth_named_line(names, edge.name, edge.number, n);
+    if (edge.edge_name != kNoGridLineName) {
+        for (const GridLineName& l : names) {
+            if (l.name == edge.edge_name && static_cast<int32_t>(l.line) <= n)
+                return static_cast<int32_t>(l.line);
+        }
+    }
+    return nth_named_line(names, edge.name, edge.number, n);
 }
 
 }  // namespace
 
-ResolvedLines resolve_lines(const GridLinePlacement& p, int32_t n, const std::vector<GridLineName>& names) {
-  ResolvedLines out;
-  const bool start_line = is_line(p.start), end_line = is_line(p.end);
-  if (start_line && end_line) {
-    int32_t a = line_of(p.start, names, n), b = line_of(p.end, names, n);
-    if (a > b) std::swap(a, b);
-    out.index = a;
-    out.span = std::max(1, b - a);
-    out.definite = true;
-  } else if (start_line) {
-    out.index = line_of(p.start, names, n);
-    out.definite = true;
-    if (p.end.span) {
-      const int32_t b = p.end.name != kNoGridLineName
-                            ? span_to_named_line(names, p.end.name, p.end.number, out.index, n, true)
-                            : checked_add(out.index, p.end.number);
-      out.span = std::max(1, b - out.index);
+ResolvedLines resolve_lines(const GridLinePlacement& p, int32_t n,
+                            const std::vector<GridLineName>& names) {
+    ResolvedLines out;
+    const bool start_line = is_line(p.start), end_line = is_line(p.end);
+    if (start_line && end_line) {
+        int32_t a = line_of(p.start, names, n), b = line_of(p.end, names, n);
+        if (a > b) std::swap(a, b);
+        out.index = a;
+        out.span = std::max(1, b - a);
+        out.definite = true;
+    } else if (start_line) {
+        out.index = line_of(p.start, names, n);
+        out.definite = true;
+        if (p.end.span) {
+            const int32_t b =
+                p.end.name != kNoGridLineName
+                    ? span_to_named_line(names, p.end.name, p.end.number, out.index, n, true)
+                    : checked_add(out.index, p.end.number);
+            out.span = std::max(1, b - out.index);
+        }
+    } else if (end_line) {
+        const int32_t b = line_of(p.end, names, n);
+        int32_t a = checked_add(b, -1);
+        if (p.start.span) {
+            a = p.start.name != kNoGridLineName
+                    ? span_to_named_line(names, p.start.name, p.start.number, b, n, false)
+                    : checked_add(b, -p.start.number);
+        }
+        out.index = a;
+        out.span = std::max(1, b - a);
+        out.definite = true;
+    } else {
+        // Auto-placed: the start's span wins over the end's; a span to a name
+        // covers one track.
+        const vireolay::GridLine& span = p.start.span ? p.start : p.end;
+        if (span.span) out.span = span.name != kNoGridLineName ? 1 : std::max(1, span.number);
     }
-  } else if (end_line) {
-    const int32_t b = line_of(p.end, names, n);
-    int32_t a = checked_add(b, -1);
-    if (p.start.span) {
-      a = p.start.name != kNoGridLineName ? span_to_named_line(names, p.start.name, p.start.number, b, n, false)
-                                          : checked_add(b, -p.start.number);
-    }
-    out.index = a;
-    out.span = std::max(1, b - a);
-    out.definite = true;
-  } else {
-    // Auto-placed: the start's span wins over the end's; a span to a name
-    // covers one track.
-    const vireolay::GridLine& span = p.start.span ? p.start : p.end;
-    if (span.span) out.span = span.name != kNoGridLineName ? 1 : std::max(1, span.number);
-  }
-  return out;
+    return out;
 }
 
-void axis_line_names(const GridTrackList& list, int32_t repeats, const GridTemplateAreas& areas, bool columns,
-                     std::vector<GridLineName>& out) {
-  out.clear();
-  const auto room = [&out] { return out.size() < kMaxGridLineNames; };
-  const int64_t at = list.auto_index;
-  const int64_t group = at >= 0 ? static_cast<int64_t>(list.auto_tracks.size()) : 0;
-  for (const GridLineName& l : list.names) {
-    if (!room()) break;
-    int64_t line = l.line;
-    if (at >= 0 && line >= at + group) line += (static_cast<int64_t>(repeats) - 1) * group;
-    out.push_back({static_cast<uint32_t>(line), l.name});
-  }
-  for (int64_t k = 0; at >= 0 && k < repeats && room(); ++k) {
-    for (const GridLineName& l : list.auto_names) {
-      if (!room()) break;
-      out.push_back({static_cast<uint32_t>(at + k * group + l.line), l.name});
+void axis_line_names(const GridTrackList& list, int32_t repeats, const GridTemplateAreas& areas,
+                     bool columns, std::vector<GridLineName>& out) {
+    out.clear();
+    const auto room = [&out] { return out.size() < kMaxGridLineNames; };
+    const int64_t at = list.auto_index;
+    const int64_t group = at >= 0 ? static_cast<int64_t>(list.auto_tracks.size()) : 0;
+    for (const GridLineName& l : list.names) {
+        if (!room()) break;
+        int64_t line = l.line;
+        if (at >= 0 && line >= at + group) line += (static_cast<int64_t>(repeats) - 1) * group;
+        out.push_back({static_cast<uint32_t>(line), l.name});
     }
-  }
-  for (const GridNamedArea& a : areas.areas) {
-    if (!room()) break;
-    const int32_t first = columns ? a.column : a.row;
-    out.push_back({static_cast<uint32_t>(first), a.start_line});
-    out.push_back({static_cast<uint32_t>(first + (columns ? a.column_span : a.row_span)), a.end_line});
-  }
-  platform::stable_sort(out.begin(), out.end(),
-                        [](const GridLineName& x, const GridLineName& y) { return x.line < y.line; });
+    for (int64_t k = 0; at >= 0 && k < repeats && room(); ++k) {
+        for (const GridLineName& l : list.auto_names) {
+            if (!room()) break;
+            out.push_back({static_cast<uint32_t>(at + k * group + l.line), l.name});
+        }
+    }
+    for (const GridNamedArea& a : areas.areas) {
+        if (!room()) break;
+        const int32_t first = columns ? a.column : a.row;
+        out.push_back({static_cast<uint32_t>(first), a.start_line});
+        out.push_back(
+            {static_cast<uint32_t>(first + (columns ? a.column_span : a.row_span)), a.end_line});
+    }
+    platform::stable_sort(out.begin(), out.end(), [](const GridLineName& x, const GridLineName& y) {
+        return x.line < y.line;
+    });
 }
 
-void build_tracks(Document& document, RenderItemId container, GridLayout& grid, const LayoutConstraints& c) {
-  const ElementStyle& s = render_item::element_of(document, container).style;
-  const RenderItem& ci = render_arena::get(document.render, container);
-  grid.container = container;
-  const float w = c.content_width.value;
-  grid.width = (w > 0 && significant(w)) ? w : 0.0f;
-  grid.height_definite = c.height.kind == SizeValue::kLength && c.height.value >= kEps;
-  grid.height = grid.height_definite ? c.height.value - (s.box_sizing == 1 ? vpb(ci) : 0.0f) : 0.0f;
-  // While an intrinsic width is measured, percentages of it count as 0.
-  grid.column_gap =
-      gap_value(s.column_gap, grid.width, (c.flags & layout_flags::kMeasuring) == 0 && grid.width >= kEps);
-  grid.row_gap = gap_value(s.row_gap, grid.height, grid.height_definite && grid.height >= kEps);
+void build_tracks(Document& document, RenderItemId container, GridLayout& grid,
+                  const LayoutConstraints& c) {
+    const ElementStyle& s = render_item::element_of(document, container).style;
+    const RenderItem& ci = render_arena::get(document.render, container);
+    grid.container = container;
+    const float w = c.content_width.value;
+    grid.width = (w > 0 && significant(w)) ? w : 0.0f;
+    grid.height_definite = c.height.kind == SizeValue::kLength && c.height.value >= kEps;
+    grid.height =
+        grid.height_definite ? c.height.value - (s.box_sizing == 1 ? vpb(ci) : 0.0f) : 0.0f;
+    // While an intrinsic width is measured, percentages of it count as 0.
+    grid.column_gap = gap_value(s.column_gap, grid.width,
+                                (c.flags & layout_flags::kMeasuring) == 0 && grid.width >= kEps);
+    grid.row_gap = gap_value(s.row_gap, grid.height, grid.height_definite && grid.height >= kEps);
 
-  const GridTrackList& list = s.grid_template_columns;
-  const bool has_repeat = list.auto_index >= 0 && !list.auto_tracks.empty();
-  // An intrinsic measure has no definite width: the group is laid out to
-  // fit a max-width, to reach a min-width, or once.
-  const bool measuring = (c.flags & layout_flags::kMeasuring) != 0;
-  const auto definite = [](const SizeValue& v) { return v.kind == SizeValue::kLength; };
-  int32_t repeats = 0;
-  if (has_repeat) {
-    const bool room_definite = !measuring || definite(c.max_width);
-    repeats = auto_repeats(list, measuring ? 0.0f : grid.width, grid.column_gap,
-                           !measuring ? grid.width : c.max_width.value, room_definite,
-                           definite(c.min_width) ? c.min_width.value : 0.0f);
-  }
-  grid.width_definite = !measuring;
-  grid.columns.clear();
-  for (size_t i = 0; i <= list.tracks.size(); ++i) {
-    if (has_repeat && static_cast<int32_t>(i) == list.auto_index) {
-      for (int32_t k = 0; k < repeats; ++k) {
-        for (const StyleTrack& t : list.auto_tracks) grid.columns.push_back(track_of(t, true));
-      }
+    const GridTrackList& list = s.grid_template_columns;
+    const bool has_repeat = list.auto_index >= 0 && !list.auto_tracks.empty();
+    // An intrinsic measure has no definite width: the group is laid out to
+    // fit a max-width, to reach a min-width, or once.
+    const bool measuring = (c.flags & layout_flags::kMeasuring) != 0;
+    const auto definite = [](const SizeValue& v) { return v.kind == SizeValue::kLength; };
+    int32_t repeats = 0;
+    if (has_repeat) {
+        const bool room_definite = !measuring || definite(c.max_width);
+        repeats = auto_repeats(list, measuring ? 0.0f : grid.width, grid.column_gap,
+                               !measuring ? grid.width : c.max_width.value, room_definite,
+                               definite(c.min_width) ? c.min_width.value : 0.0f);
     }
-    if (i < list.tracks.size()) grid.columns.push_back(track_of(list.tracks[i], false));
-  }
-  if (measuring) {
-    // Track sizes that are percentages of the width being found count as
-    // auto (a fit-content() limit as none) while it is.
-    const auto of_width = [](uint8_t kind, const CssLength& l) {
-      return kind == StyleTrack::kLength && (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc);
+    grid.width_definite = !measuring;
+    grid.columns.clear();
+    for (size_t i = 0; i <= list.tracks.size(); ++i) {
+        if (has_repeat && static_cast<int32_t>(i) == list.auto_index) {
+            for (int32_t k = 0; k < repeats; ++k) {
+                for (const StyleTrack& t : list.auto_tracks)
+                    grid.columns.push_back(track_of(t, true));
+            }
+        }
+        if (i < list.tracks.size()) grid.columns.push_back(track_of(list.tracks[i], false));
+    }
+    if (measuring) {
+        // Track sizes that are percentages of the width being found count as
+        // auto (a fit-content() limit as none) while it is.
+        const auto of_width = [](uint8_t kind, const CssLength& l) {
+            return kind == StyleTrack::kLength &&
+                   (l.unit == css_unit::kPercent || l.unit == css_unit::kCalc);
+        };
+        for (GridTrack& t : grid.columns) {
+            if (of_width(t.sizing.min_kind, t.sizing.min)) t.sizing.min_kind = StyleTrack::kAuto;
+            if (of_width(t.sizing.max_kind, t.sizing.max)) t.sizing.max_kind = StyleTrack::kAuto;
+            if (t.sizing.max_kind == StyleTrack::kFitContent &&
+                (t.sizing.max.unit == css_unit::kPercent || t.sizing.max.unit == css_unit::kCalc)) {
+                t.sizing.max_kind = StyleTrack::kMaxContent;
+            }
+        }
+    }
+    // The areas' template makes the explicit grid at least as large as it.
+    const auto template_columns = static_cast<int32_t>(grid.columns.size());
+    while (static_cast<int32_t>(grid.columns.size()) < s.grid_template_areas.columns) {
+        grid.columns.push_back(auto_track(
+            s.grid_auto_columns, static_cast<int32_t>(grid.columns.size()) - template_columns));
+    }
+    grid.explicit_columns = static_cast<int32_t>(grid.columns.size());
+
+    // The explicit rows, the auto-repeated group laid out to fit a definite
+    // height or max-height, to reach a min-height, or once.
+    const GridTrackList& rows = s.grid_template_rows;
+    const bool rows_repeat = rows.auto_index >= 0 && !rows.auto_tracks.empty();
+    int32_t row_repeats = 0;
+    if (rows_repeat) {
+        const bool room_definite = grid.height_definite || definite(c.max_height);
+        row_repeats =
+            auto_repeats(rows, grid.height_definite ? grid.height : 0.0f, grid.row_gap,
+                         grid.height_definite ? grid.height : c.max_height.value, room_definite,
+                         definite(c.min_height) ? c.min_height.value : 0.0f);
+    }
+    grid.row_sizes.clear();
+    for (size_t i = 0; i <= rows.tracks.size(); ++i) {
+        if (rows_repeat && static_cast<int32_t>(i) == rows.auto_index) {
+            for (int32_t k = 0; k < row_repeats; ++k) {
+                grid.row_sizes.insert(grid.row_sizes.end(), rows.auto_tracks.begin(),
+                                      rows.auto_tracks.end());
+            }
+        }
+        if (i < rows.tracks.size()) grid.row_sizes.push_back(rows.tracks[i]);
+    }
+    grid.explicit_rows =
+        std::max(static_cast<int32_t>(grid.row_sizes.size()), s.grid_template_areas.rows);
+    grid.min_height = definite(c.min_height) ? c.min_height.value : 0.0f;
+    axis_line_names(list, has_repeat ? repeats : 0, s.grid_template_areas, true, grid.column_names);
+    axis_line_names(rows, rows_repeat ? row_repeats : 0, s.grid_template_areas, false,
+                    grid.row_names);
+}
+
+void collect_items(Document& document, const LayoutContext& context, RenderItemId container,
+                   GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc) {
+    const std::vector<RenderItemId> children =
+        render_arena::get(document.render, container).children;
+    grid.items.clear();
+    for (const RenderItemId child : children) {
+        const ElementStyle& s = render_item::element_of(document, child).style;
+        if (out_of_flow(s)) {
+            LayoutConstraints positioned = c;
+            positioned.flags = 0;
+            if (s.display != display_value::kNone) {
+                render_block::layout_positioned_child(document, context, {0, 0}, child, positioned,
+                                                      fc);
+            }
+            continue;
+        }
+        GridItem item;
+        item.item = child;
+        const ResolvedLines column =
+            resolve_lines(s.grid_column, grid.explicit_columns, grid.column_names);
+        const ResolvedLines row = resolve_lines(s.grid_row, grid.explicit_rows, grid.row_names);
+        item.column = column.definite ? column.index : kAutoLine;
+        item.column_span = column.span;
+        item.row = row.definite ? row.index : kAutoLine;
+        item.row_span = row.span;
+        grid.items.push_back(item);
+    }
+    // Lines before the explicit grid add implicit tracks before it; every
+    // index then counts from the first of them.
+    int32_t first_column = 0, first_row = 0;
+    for (const GridItem& i : grid.items) {
+        if (i.column != kAutoLine) first_column = std::min(first_column, i.column);
+        if (i.row != kAutoLine) first_row = std::min(first_row, i.row);
+    }
+    grid.leading_columns = -first_column;
+    grid.leading_rows = -first_row;
+    for (GridItem& i : grid.items) {
+        i.column = i.column == kAutoLine ? -1 : checked_add(i.column, grid.leading_columns);
+        i.row = i.row == kAutoLine ? -1 : checked_add(i.row, grid.leading_rows);
+    }
+    if (grid.leading_columns > 0) {
+        const ElementStyle& cs = render_item::element_of(document, container).style;
+        std::vector<GridTrack> before;
+        for (int32_t k = -grid.leading_columns; k < 0; ++k)
+            before.push_back(auto_track(cs.grid_auto_columns, k));
+        grid.columns.insert(grid.columns.begin(), before.begin(), before.end());
+    }
+    grid.explicit_columns = checked_add(grid.explicit_columns, grid.leading_columns);
+    grid.explicit_rows = checked_add(grid.explicit_rows, grid.leading_rows);
+    const auto order_of = [&](const GridItem& i) {
+        return render_item::element_of(document, i.item).style.order;
     };
-    for (GridTrack& t : grid.columns) {
-      if (of_width(t.sizing.min_kind, t.sizing.min)) t.sizing.min_kind = StyleTrack::kAuto;
-      if (of_width(t.sizing.max_kind, t.sizing.max)) t.sizing.max_kind = StyleTrack::kAuto;
-      if (t.sizing.max_kind == StyleTrack::kFitContent &&
-          (t.sizing.max.unit == css_unit::kPercent || t.sizing.max.unit == css_unit::kCalc)) {
-        t.sizing.max_kind = StyleTrack::kMaxContent;
-      }
+    const auto less = [&](const GridItem& a, const GridItem& b) {
+        return order_of(a) < order_of(b);
+    };
+    if (grid.items.size() < 21) {
+        for (size_t i = 1; i < grid.items.size(); ++i) {
+            const GridItem v = grid.items[i];
+            size_t j = i;
+            for (; j > 0 && less(v, grid.items[j - 1]); --j) grid.items[j] = grid.items[j - 1];
+            grid.items[j] = v;
+        }
+    } else {
+        platform::stable_sort(grid.items.begin(), grid.items.end(), less);
     }
-  }
-  // The areas' template makes the explicit grid at least as large as it.
-  const auto template_columns = static_cast<int32_t>(grid.columns.size());
-  while (static_cast<int32_t>(grid.columns.size()) < s.grid_template_areas.columns) {
-    grid.columns.push_back(
-        auto_track(s.grid_auto_columns, static_cast<int32_t>(grid.columns.size()) - template_columns));
-  }
-  grid.explicit_columns = static_cast<int32_t>(grid.columns.size());
-
-  // The explicit rows, the auto-repeated group laid out to fit a definite
-  // height or max-height, to reach a min-height, or once.
-  const GridTrackList& rows = s.grid_template_rows;
-  const bool rows_repeat = rows.auto_index >= 0 && !rows.auto_tracks.empty();
-  int32_t row_repeats = 0;
-  if (rows_repeat) {
-    const bool room_definite = grid.height_definite || definite(c.max_height);
-    row_repeats = auto_repeats(rows, grid.height_definite ? grid.height : 0.0f, grid.row_gap,
-                               grid.height_definite ? grid.height : c.max_height.value, room_definite,
-                               definite(c.min_height) ? c.min_height.value : 0.0f);
-  }
-  grid.row_sizes.clear();
-  for (size_t i = 0; i <= rows.tracks.size(); ++i) {
-    if (rows_repeat && static_cast<int32_t>(i) == rows.auto_index) {
-      for (int32_t k = 0; k < row_repeats; ++k) {
-        grid.row_sizes.insert(grid.row_sizes.end(), rows.auto_tracks.begin(), rows.auto_tracks.end());
-      }
-    }
-    if (i < rows.tracks.size()) grid.row_sizes.push_back(rows.tracks[i]);
-  }
-  grid.explicit_rows = std::max(static_cast<int32_t>(grid.row_sizes.size()), s.grid_template_areas.rows);
-  grid.min_height = definite(c.min_height) ? c.min_height.value : 0.0f;
-  axis_line_names(list, has_repeat ? repeats : 0, s.grid_template_areas, true, grid.column_names);
-  axis_line_names(rows, rows_repeat ? row_repeats : 0, s.grid_template_areas, false, grid.row_names);
-}
-
-void collect_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
-                   const LayoutConstraints& c, FormattingContext& fc) {
-  const std::vector<RenderItemId> children = render_arena::get(document.render, container).children;
-  grid.items.clear();
-  for (const RenderItemId child : children) {
-    const ElementStyle& s = render_item::element_of(document, child).style;
-    if (out_of_flow(s)) {
-      LayoutConstraints positioned = c;
-      positioned.flags = 0;
-      if (s.display != display_value::kNone) {
-        render_block::layout_positioned_child(document, context, {0, 0}, child, positioned, fc);
-      }
-      continue;
-    }
-    GridItem item;
-    item.item = child;
-    const ResolvedLines column = resolve_lines(s.grid_column, grid.explicit_columns, grid.column_names);
-    const ResolvedLines row = resolve_lines(s.grid_row, grid.explicit_rows, grid.row_names);
-    item.column = column.definite ? column.index : kAutoLine;
-    item.column_span = column.span;
-    item.row = row.definite ? row.index : kAutoLine;
-    item.row_span = row.span;
-    grid.items.push_back(item);
-  }
-  // Lines before the explicit grid add implicit tracks before it; every
-  // index then counts from the first of them.
-  int32_t first_column = 0, first_row = 0;
-  for (const GridItem& i : grid.items) {
-    if (i.column != kAutoLine) first_column = std::min(first_column, i.column);
-    if (i.row != kAutoLine) first_row = std::min(first_row, i.row);
-  }
-  grid.leading_columns = -first_column;
-  grid.leading_rows = -first_row;
-  for (GridItem& i : grid.items) {
-    i.column = i.column == kAutoLine ? -1 : checked_add(i.column, grid.leading_columns);
-    i.row = i.row == kAutoLine ? -1 : checked_add(i.row, grid.leading_rows);
-  }
-  if (grid.leading_columns > 0) {
-    const ElementStyle& cs = render_item::element_of(document, container).style;
-    std::vector<GridTrack> before;
-    for (int32_t k = -grid.leading_columns; k < 0; ++k) before.push_back(auto_track(cs.grid_auto_columns, k));
-    grid.columns.insert(grid.columns.begin(), before.begin(), before.end());
-  }
-  grid.explicit_columns = checked_add(grid.explicit_columns, grid.leading_columns);
-  grid.explicit_rows = checked_add(grid.explicit_rows, grid.leading_rows);
-  const auto order_of = [&](const GridItem& i) { return render_item::element_of(document, i.item).style.order; };
-  const auto less = [&](const GridItem& a, const GridItem& b) { return order_of(a) < order_of(b); };
-  if (grid.items.size() < 21) {
-    for (size_t i = 1; i < grid.items.size(); ++i) {
-      const GridItem v = grid.items[i];
-      size_t j = i;
-      for (; j > 0 && less(v, grid.items[j - 1]); --j) grid.items[j] = grid.items[j - 1];
-      grid.items[j] = v;
-    }
-  } else {
-    platform::stable_sort(grid.items.begin(), grid.items.end(), less);
-  }
 }
 
 void place_items(Document& document, RenderItemId container, GridLayout& grid) {
-  const ElementStyle& cs = render_item::element_of(document, container).style;
-  const bool by_column = (cs.grid_auto_flow & grid_flow::kColumn) != 0;
-  const bool dense = (cs.grid_auto_flow & grid_flow::kDense) != 0;
-  // Placement runs along the flow: the major axis is the one that grows
-  // (rows for row flow), the minor one is filled across first.
-  struct Slot {
-    int32_t major, major_span, minor, minor_span;
-  };
-  std::vector<Slot> slots;
-  slots.reserve(grid.items.size());
-  for (const GridItem& i : grid.items) {
-    slots.push_back(by_column ? Slot{i.column, i.column_span, i.row, i.row_span}
-                              : Slot{i.row, i.row_span, i.column, i.column_span});
-  }
-  int32_t minors = std::max(1, by_column ? grid.explicit_rows : grid.explicit_columns);
-  for (const Slot& i : slots) minors = std::max(minors, checked_add(std::max(0, i.minor), i.minor_span));
+    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const bool by_column = (cs.grid_auto_flow & grid_flow::kColumn) != 0;
+    const bool dense = (cs.grid_auto_flow & grid_flow::kDense) != 0;
+    // Placement runs along the flow: the major axis is the one that grows
+    // (rows for row flow), the minor one is filled across first.
+    struct Slot {
+        int32_t major, major_span, minor, minor_span;
+    };
+    std::vector<Slot> slots;
+    slots.reserve(grid.items.size());
+    for (const GridItem& i : grid.items) {
+        slots.push_back(by_column ? Slot{i.column, i.column_span, i.row, i.row_span}
+                                  : Slot{i.row, i.row_span, i.column, i.column_span});
+    }
+    int32_t minors = std::max(1, by_column ? grid.explicit_rows : grid.explicit_columns);
+    for (const Slot& i : slots)
+        minors = std::max(minors, checked_add(std::max(0, i.minor), i.minor_span));
 
-  Occupancy occ;
-  int32_t next_fresh = 0;  // the first major line past every item placed
-  for (const Slot& i : slots) {
-    if (i.major < 0) continue;
-    next_fresh = std::max(next_fresh, checked_add(i.major, i.major_span));
-    if (i.minor >= 0) occ.mark(i.major, i.minor, i.major_span, i.minor_span);
-  }
-  // Items locked to a major line: the first free cells across it, past the
-  // items this step put on that line before (from the start when dense).
-  std::vector<std::pair<int32_t, int32_t>> locked_cursors;  // (major line, next minor)
-  for (Slot& i : slots) {
-    if (i.major < 0 || i.minor >= 0) continue;
-    int32_t from = 0;
-    auto cursor = std::find_if(locked_cursors.begin(), locked_cursors.end(),
-                               [&](const auto& c) { return c.first == i.major; });
-    if (!dense && cursor != locked_cursors.end()) from = cursor->second;
-    // Past the lines the template and the spans can make, the item goes
-    // to the first cell over what is there.
-    const int32_t limit = std::max(minors, kMaxPlacedLines);
-    int32_t c = from;
-    while (occ.budget > 0 && c + i.minor_span <= limit && !occ.free_at(i.major, c, i.major_span, i.minor_span)) {
-      c = checked_add(c, 1);
+    Occupancy occ;
+    int32_t next_fresh = 0;  // the first major line past every item placed
+    for (const Slot& i : slots) {
+        if (i.major < 0) continue;
+        next_fresh = std::max(next_fresh, checked_add(i.major, i.major_span));
+        if (i.minor >= 0) occ.mark(i.major, i.minor, i.major_span, i.minor_span);
     }
-    if (c + i.minor_span > limit) c = 0;
-    i.minor = c;
-    occ.mark(i.major, i.minor, i.major_span, i.minor_span);
-    minors = std::max(minors, checked_add(c, i.minor_span));
-    const int32_t after = checked_add(c, i.minor_span);
-    if (cursor != locked_cursors.end()) cursor->second = after;
-    else locked_cursors.emplace_back(i.major, after);
-  }
-  int32_t cursor_major = 0, cursor_minor = 0;
-  bool exhausted = false;
-  for (Slot& i : slots) {
-    if (i.major >= 0) continue;
-    if (exhausted) {
-      i.major = next_fresh;
-      i.major_span = 1;
-      i.minor = std::max(0, i.minor);
-      next_fresh = checked_add(next_fresh, 1);
-      continue;
-    }
-    if (i.minor >= 0) {
-      if (dense) cursor_major = 0;
-      else if (i.minor < cursor_minor) cursor_major = checked_add(cursor_major, 1);
-      int32_t r = cursor_major;
-      while (!occ.free_at(r, i.minor, i.major_span, i.minor_span)) {
-        if (occ.budget <= 0) break;
-        r = checked_add(r, 1);
-      }
-      i.major = r;
-      cursor_major = r;
-      cursor_minor = checked_add(i.minor, i.minor_span);
-    } else {
-      int32_t r = dense ? 0 : cursor_major, c = dense ? 0 : cursor_minor;
-      for (;;) {
-        if (c + i.minor_span > minors) {
-          c = 0;
-          r = checked_add(r, 1);
-          continue;
+    // Items locked to a major line: the first free cells across it, past the
+    // items this step put on that line before (from the start when dense).
+    std::vector<std::pair<int32_t, int32_t>> locked_cursors;  // (major line, next minor)
+    for (Slot& i : slots) {
+        if (i.major < 0 || i.minor >= 0) continue;
+        int32_t from = 0;
+        auto cursor = std::find_if(locked_cursors.begin(), locked_cursors.end(),
+                                   [&](const auto& c) { return c.first == i.major; });
+        if (!dense && cursor != locked_cursors.end()) from = cursor->second;
+        // Past the lines the template and the spans can make, the item goes
+        // to the first cell over what is there.
+        const int32_t limit = std::max(minors, kMaxPlacedLines);
+        int32_t c = from;
+        while (occ.budget > 0 && c + i.minor_span <= limit &&
+               !occ.free_at(i.major, c, i.major_span, i.minor_span)) {
+            c = checked_add(c, 1);
         }
-        if (occ.free_at(r, c, i.major_span, i.minor_span) || occ.budget <= 0) break;
-        ++c;
-      }
-      i.major = r;
-      i.minor = c;
-      cursor_major = r;
-      cursor_minor = checked_add(c, i.minor_span);
+        if (c + i.minor_span > limit) c = 0;
+        i.minor = c;
+        occ.mark(i.major, i.minor, i.major_span, i.minor_span);
+        minors = std::max(minors, checked_add(c, i.minor_span));
+        const int32_t after = checked_add(c, i.minor_span);
+        if (cursor != locked_cursors.end())
+            cursor->second = after;
+        else
+            locked_cursors.emplace_back(i.major, after);
     }
-    if (occ.budget <= 0) exhausted = true;
-    occ.mark(i.major, i.minor, i.major_span, i.minor_span);
-    next_fresh = std::max(next_fresh, checked_add(i.major, i.major_span));
-  }
-  for (size_t k = 0; k < slots.size(); ++k) {
-    GridItem& i = grid.items[k];
-    const Slot& sl = slots[k];
-    if (by_column) {
-      i.column = sl.major;
-      i.column_span = sl.major_span;
-      i.row = sl.minor;
-      i.row_span = sl.minor_span;
-    } else {
-      i.row = sl.major;
-      i.row_span = sl.major_span;
-      i.column = sl.minor;
-      i.column_span = sl.minor_span;
+    int32_t cursor_major = 0, cursor_minor = 0;
+    bool exhausted = false;
+    for (Slot& i : slots) {
+        if (i.major >= 0) continue;
+        if (exhausted) {
+            i.major = next_fresh;
+            i.major_span = 1;
+            i.minor = std::max(0, i.minor);
+            next_fresh = checked_add(next_fresh, 1);
+            continue;
+        }
+        if (i.minor >= 0) {
+            if (dense)
+                cursor_major = 0;
+            else if (i.minor < cursor_minor)
+                cursor_major = checked_add(cursor_major, 1);
+            int32_t r = cursor_major;
+            while (!occ.free_at(r, i.minor, i.major_span, i.minor_span)) {
+                if (occ.budget <= 0) break;
+                r = checked_add(r, 1);
+            }
+            i.major = r;
+            cursor_major = r;
+            cursor_minor = checked_add(i.minor, i.minor_span);
+        } else {
+            int32_t r = dense ? 0 : cursor_major, c = dense ? 0 : cursor_minor;
+            for (;;) {
+                if (c + i.minor_span > minors) {
+                    c = 0;
+                    r = checked_add(r, 1);
+                    continue;
+                }
+                if (occ.free_at(r, c, i.major_span, i.minor_span) || occ.budget <= 0) break;
+                ++c;
+            }
+            i.major = r;
+            i.minor = c;
+            cursor_major = r;
+            cursor_minor = checked_add(c, i.minor_span);
+        }
+        if (occ.budget <= 0) exhausted = true;
+        occ.mark(i.major, i.minor, i.major_span, i.minor_span);
+        next_fresh = std::max(next_fresh, checked_add(i.major, i.major_span));
     }
-  }
+    for (size_t k = 0; k < slots.size(); ++k) {
+        GridItem& i = grid.items[k];
+        const Slot& sl = slots[k];
+        if (by_column) {
+            i.column = sl.major;
+            i.column_span = sl.major_span;
+            i.row = sl.minor;
+            i.row_span = sl.minor_span;
+        } else {
+            i.row = sl.major;
+            i.row_span = sl.major_span;
+            i.column = sl.minor;
+            i.column_span = sl.minor_span;
+        }
+    }
 
-  int32_t columns = std::max(1, grid.explicit_columns);
-  int32_t rows = grid.explicit_rows;
-  for (const GridItem& i : grid.items) {
-    columns = std::max(columns, checked_add(i.column, i.column_span));
-    rows = std::max(rows, checked_add(i.row, i.row_span));
-  }
-  while (static_cast<int32_t>(grid.columns.size()) < columns) {
-    grid.columns.push_back(
-        auto_track(cs.grid_auto_columns, static_cast<int32_t>(grid.columns.size()) - grid.explicit_columns));
-  }
-  grid.rows.assign(rows, GridTrack{});
-  for (const GridItem& i : grid.items) {
-    for (int32_t c = i.column; c < i.column + i.column_span; ++c) grid.columns.at(c).occupied = true;
-  }
-  if (cs.grid_template_columns.auto_fit) {
-    for (GridTrack& t : grid.columns) {
-      if (t.repeated && !t.occupied) t.collapsed = true;
+    int32_t columns = std::max(1, grid.explicit_columns);
+    int32_t rows = grid.explicit_rows;
+    for (const GridItem& i : grid.items) {
+        columns = std::max(columns, checked_add(i.column, i.column_span));
+        rows = std::max(rows, checked_add(i.row, i.row_span));
     }
-  }
+    while (static_cast<int32_t>(grid.columns.size()) < columns) {
+        grid.columns.push_back(
+            auto_track(cs.grid_auto_columns,
+                       static_cast<int32_t>(grid.columns.size()) - grid.explicit_columns));
+    }
+    grid.rows.assign(rows, GridTrack{});
+    for (const GridItem& i : grid.items) {
+        for (int32_t c = i.column; c < i.column + i.column_span; ++c)
+            grid.columns.at(c).occupied = true;
+    }
+    if (cs.grid_template_columns.auto_fit) {
+        for (GridTrack& t : grid.columns) {
+            if (t.repeated && !t.occupied) t.collapsed = true;
+        }
+    }
 }
 
-void measure_items(Document& document, const LayoutContext& context, GridLayout& grid, const LayoutConstraints& c,
-                   FormattingContext& fc) {
-  for (GridItem& i : grid.items) {
-    const Element& e = render_item::element_of(document, i.item);
-    const ElementStyle& s = e.style;
-    const CssLength& width = s.layout_width;
-    const bool plain = !width.is_predefined && width.unit != css_unit::kPercent && width.unit != css_unit::kCalc;
-    if (plain) {
-      render_item::layout(document, {0, 0}, context, i.item, for_item(c, grid.width, nullptr, 0), &fc, 0);
-      const RenderItem& laid = render_arena::get(document.render, i.item);
-      i.min_contribution = i.max_contribution = laid.size.width + hsum(laid);
-    } else {
-      const LayoutResult r = render_item::layout(document, {0, 0}, context, i.item,
-                                                 for_item(c, grid.width, nullptr, layout_flags::kMeasuring), &fc, 0);
-      i.max_contribution = r.preferred;
-      i.min_contribution = r.minimum;
-      if (is_replaced(e) && !width.is_predefined) i.min_contribution = 0;
+void measure_items(Document& document, const LayoutContext& context, GridLayout& grid,
+                   const LayoutConstraints& c, FormattingContext& fc) {
+    for (GridItem& i : grid.items) {
+        const Element& e = render_item::element_of(document, i.item);
+        const ElementStyle& s = e.style;
+        const CssLength& width = s.layout_width;
+        const bool plain = !width.is_predefined && width.unit != css_unit::kPercent &&
+                           width.unit != css_unit::kCalc;
+        if (plain) {
+            render_item::layout(document, {0, 0}, context, i.item,
+                                for_item(c, grid.width, nullptr, 0), &fc, 0);
+            const RenderItem& laid = render_arena::get(document.render, i.item);
+            i.min_contribution = i.max_contribution = laid.size.width + hsum(laid);
+        } else {
+            const LayoutResult r = render_item::layout(
+                document, {0, 0}, context, i.item,
+                for_item(c, grid.width, nullptr, layout_flags::kMeasuring), &fc, 0);
+            i.max_contribution = r.preferred;
+            i.min_contribution = r.minimum;
+            if (is_replaced(e) && !width.is_predefined) i.min_contribution = 0;
+        }
+        i.min_width_auto = s.min_width.is_predefined;
+        if (!i.min_width_auto) {
+            const RenderItem& ri = render_arena::get(document.render, i.item);
+            const float min =
+                length(s.min_width, grid.width) - (s.box_sizing == 1 ? hpb(ri) : 0.0f);
+            i.min_contribution = hsum(ri) + std::max(0.0f, min);
+        }
     }
-    i.min_width_auto = s.min_width.is_predefined;
-    if (!i.min_width_auto) {
-      const RenderItem& ri = render_arena::get(document.render, i.item);
-      const float min = length(s.min_width, grid.width) - (s.box_sizing == 1 ? hpb(ri) : 0.0f);
-      i.min_contribution = hsum(ri) + std::max(0.0f, min);
-    }
-  }
 }
 
 LayoutResult size_columns(Document& document, RenderItemId container, GridLayout& grid) {
-  const float w = grid.width;
-  const float gap = grid.column_gap;
-  std::vector<GridTrack>& cols = grid.columns;
-  for (GridTrack& t : cols) {
-    t.base = is_length(t.sizing.min_kind) ? length(t.sizing.min, w) : 0.0f;
-    if (is_length(t.sizing.max_kind)) {
-      t.limit = std::max(length(t.sizing.max, w), t.base);
-      t.limit_infinite = false;
-    }
-  }
-  for (const GridItem& i : grid.items) {
-    if (i.column_span != 1) continue;
-    GridTrack& t = cols.at(i.column);
-    t.max_content = std::max(t.max_content, i.max_contribution);
-    t.min_content = std::max(t.min_content, i.min_contribution);
-    const uint8_t mn = t.sizing.min_kind, mx = t.sizing.max_kind;
-    if (mn == StyleTrack::kAuto || mn == StyleTrack::kMinContent) t.base = std::max(t.base, i.min_contribution);
-    if (mn == StyleTrack::kMaxContent) t.base = std::max(t.base, i.max_contribution);
-    if (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent || mx == StyleTrack::kFitContent) {
-      t.limit = std::max(t.limit, i.max_contribution);
-    }
-    if (mx == StyleTrack::kMinContent) t.limit = std::max(t.limit, i.min_contribution);
-  }
-  for (const GridItem& i : grid.items) {
-    if (i.column_span < 2) continue;
-    if (i.column < 0 || i.column + i.column_span > static_cast<int32_t>(cols.size())) {
-      invariant_failed("render_grid::size_columns: a span inside the columns");
-    }
-    bool crosses_fr = false;
-    for (int32_t c = i.column; c < i.column + i.column_span; ++c) crosses_fr = crosses_fr || is_fr(cols[c]);
-    if (crosses_fr && i.min_width_auto) continue;
-    float sum = static_cast<float>(i.column_span - 1) * gap;
-    int32_t k = 0;
-    for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-      sum += cols[c].base;
-      const bool grows = crosses_fr ? is_fr(cols[c]) : (!is_length(cols[c].sizing.min_kind) && !cols[c].collapsed);
-      if (grows) ++k;
-    }
-    if (k > 0 && exceeds(i.min_contribution, sum)) {
-      const float share = (i.min_contribution - sum) / static_cast<float>(k);
-      for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-        const bool grows = crosses_fr ? is_fr(cols[c]) : (!is_length(cols[c].sizing.min_kind) && !cols[c].collapsed);
-        if (grows) cols[c].base += share;
-      }
-    }
-    if (crosses_fr) continue;
-    // Its max-content contribution raises the growth limits of the tracks
-    // it spans whose maximum follows content (a limit not yet set counting
-    // as the base).
-    const auto content_max = [](const GridTrack& t) {
-      const uint8_t mx = t.sizing.max_kind;
-      return !t.collapsed && (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent || mx == StyleTrack::kFitContent);
-    };
-    float limits = static_cast<float>(i.column_span - 1) * gap;
-    int32_t open_limits = 0;
-    for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-      limits += std::max(cols[c].base, cols[c].limit);
-      if (content_max(cols[c])) ++open_limits;
-    }
-    if (open_limits > 0 && exceeds(i.max_contribution, limits)) {
-      const float share = (i.max_contribution - limits) / static_cast<float>(open_limits);
-      for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
-        if (content_max(cols[c])) cols[c].limit = std::max(cols[c].base, cols[c].limit) + share;
-      }
-    }
-  }
-  int32_t open = 0;
-  bool any_fr = false;
-  for (GridTrack& t : cols) {
-    if (t.collapsed) {
-      t.base = t.limit = 0;
-      continue;
-    }
-    ++open;
-    if (!is_length(t.sizing.max_kind) && !is_fr(t)) t.limit_infinite = false;
-    // fit-content() grows to the max-content size, at most to its length.
-    if (t.sizing.max_kind == StyleTrack::kFitContent) t.limit = std::min(t.limit, length(t.sizing.max, w));
-    t.limit = std::max(t.base, t.limit);
-    any_fr = any_fr || is_fr(t);
-  }
-  const float gaps = open > 1 ? static_cast<float>(open - 1) * gap : 0.0f;
-  const auto base_sum = [&] {
-    float sum = 0;
-    for (const GridTrack& t : cols) sum += t.base;
-    return sum;
-  };
-  for (int pass = 0; pass < 8; ++pass) {
-    const float free = w - base_sum() - gaps;
-    if (free <= 0.5f) break;
-    int32_t growing = 0;
-    for (const GridTrack& t : cols) {
-      if (!is_fr(t) && !t.collapsed && t.base < t.limit - kEps) ++growing;
-    }
-    if (growing == 0) break;
-    const float share = free / static_cast<float>(growing);
+    const float w = grid.width;
+    const float gap = grid.column_gap;
+    std::vector<GridTrack>& cols = grid.columns;
     for (GridTrack& t : cols) {
-      if (!is_fr(t) && !t.collapsed && t.base < t.limit - kEps) t.base = std::min(t.base + share, t.limit);
+        t.base = is_length(t.sizing.min_kind) ? length(t.sizing.min, w) : 0.0f;
+        if (is_length(t.sizing.max_kind)) {
+            t.limit = std::max(length(t.sizing.max, w), t.base);
+            t.limit_infinite = false;
+        }
     }
-  }
-  if (any_fr) {
-    float others = 0;
+    for (const GridItem& i : grid.items) {
+        if (i.column_span != 1) continue;
+        GridTrack& t = cols.at(i.column);
+        t.max_content = std::max(t.max_content, i.max_contribution);
+        t.min_content = std::max(t.min_content, i.min_contribution);
+        const uint8_t mn = t.sizing.min_kind, mx = t.sizing.max_kind;
+        if (mn == StyleTrack::kAuto || mn == StyleTrack::kMinContent)
+            t.base = std::max(t.base, i.min_contribution);
+        if (mn == StyleTrack::kMaxContent) t.base = std::max(t.base, i.max_contribution);
+        if (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent ||
+            mx == StyleTrack::kFitContent) {
+            t.limit = std::max(t.limit, i.max_contribution);
+        }
+        if (mx == StyleTrack::kMinContent) t.limit = std::max(t.limit, i.min_contribution);
+    }
+    for (const GridItem& i : grid.items) {
+        if (i.column_span < 2) continue;
+        if (i.column < 0 || i.column + i.column_span > static_cast<int32_t>(cols.size())) {
+            invariant_failed("render_grid::size_columns: a span inside the columns");
+        }
+        bool crosses_fr = false;
+        for (int32_t c = i.column; c < i.column + i.column_span; ++c)
+            crosses_fr = crosses_fr || is_fr(cols[c]);
+        if (crosses_fr && i.min_width_auto) continue;
+        float sum = static_cast<float>(i.column_span - 1) * gap;
+        int32_t k = 0;
+        for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+            sum += cols[c].base;
+            const bool grows = crosses_fr
+                                   ? is_fr(cols[c])
+                                   : (!is_length(cols[c].sizing.min_kind) && !cols[c].collapsed);
+            if (grows) ++k;
+        }
+        if (k > 0 && exceeds(i.min_contribution, sum)) {
+            const float share = (i.min_contribution - sum) / static_cast<float>(k);
+            for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+                const bool grows =
+                    crosses_fr ? is_fr(cols[c])
+                               : (!is_length(cols[c].sizing.min_kind) && !cols[c].collapsed);
+                if (grows) cols[c].base += share;
+            }
+        }
+        if (crosses_fr) continue;
+        // Its max-content contribution raises the growth limits of the tracks
+        // it spans whose maximum follows content (a limit not yet set counting
+        // as the base).
+        const auto content_max = [](const GridTrack& t) {
+            const uint8_t mx = t.sizing.max_kind;
+            return !t.collapsed && (mx == StyleTrack::kAuto || mx == StyleTrack::kMaxContent ||
+                                    mx == StyleTrack::kFitContent);
+        };
+        float limits = static_cast<float>(i.column_span - 1) * gap;
+        int32_t open_limits = 0;
+        for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+            limits += std::max(cols[c].base, cols[c].limit);
+            if (content_max(cols[c])) ++open_limits;
+        }
+        if (open_limits > 0 && exceeds(i.max_contribution, limits)) {
+            const float share = (i.max_contribution - limits) / static_cast<float>(open_limits);
+            for (int32_t c = i.column; c < i.column + i.column_span; ++c) {
+                if (content_max(cols[c]))
+                    cols[c].limit = std::max(cols[c].base, cols[c].limit) + share;
+            }
+        }
+    }
+    int32_t open = 0;
+    bool any_fr = false;
+    for (GridTrack& t : cols) {
+        if (t.collapsed) {
+            t.base = t.limit = 0;
+            continue;
+        }
+        ++open;
+        if (!is_length(t.sizing.max_kind) && !is_fr(t)) t.limit_infinite = false;
+        // fit-content() grows to the max-content size, at most to its length.
+        if (t.sizing.max_kind == StyleTrack::kFitContent)
+            t.limit = std::min(t.limit, length(t.sizing.max, w));
+        t.limit = std::max(t.base, t.limit);
+        any_fr = any_fr || is_fr(t);
+    }
+    const float gaps = open > 1 ? static_cast<float>(open - 1) * gap : 0.0f;
+    const auto base_sum = [&] {
+        float sum = 0;
+        for (const GridTrack& t : cols) sum += t.base;
+        return sum;
+    };
+    for (int pass = 0; pass < 8; ++pass) {
+        const float free = w - base_sum() - gaps;
+        if (free <= 0.5f) break;
+        int32_t growing = 0;
+        for (const GridTrack& t : cols) {
+            if (!is_fr(t) && !t.collapsed && t.base < t.limit - kEps) ++growing;
+        }
+        if (growing == 0) break;
+        const float share = free / static_cast<float>(growing);
+        for (GridTrack& t : cols) {
+            if (!is_fr(t) && !t.collapsed && t.base < t.limit - kEps)
+                t.base = std::min(t.base + share, t.limit);
+        }
+    }
+    if (any_fr) {
+        float others = 0;
+        for (const GridTrack& t : cols) {
+            if (!t.collapsed && !is_fr(t)) others += t.base;
+        }
+        resolve_fr(cols, w - gaps - others);
+    }
+    const uint32_t jc = render_item::element_of(document, container).style.justify_content;
+    if (!any_fr &&
+        (jc == justify::kNormal || jc == justify::kFlexStart || jc == justify::kStretch)) {
+        const float free = w - gaps - base_sum();
+        int32_t autos = 0;
+        for (const GridTrack& t : cols) {
+            if (!t.collapsed && t.sizing.max_kind == StyleTrack::kAuto) ++autos;
+        }
+        if (significant(free) && free > 0 && autos > 0) {
+            for (GridTrack& t : cols) {
+                if (!t.collapsed && t.sizing.max_kind == StyleTrack::kAuto)
+                    t.base += free / static_cast<float>(autos);
+            }
+        }
+    }
+    float open_sum = 0;
     for (const GridTrack& t : cols) {
-      if (!t.collapsed && !is_fr(t)) others += t.base;
+        if (!t.collapsed) open_sum += t.base;
     }
-    resolve_fr(cols, w - gaps - others);
-  }
-  const uint32_t jc = render_item::element_of(document, container).style.justify_content;
-  if (!any_fr && (jc == justify::kNormal || jc == justify::kFlexStart || jc == justify::kStretch)) {
-    const float free = w - gaps - base_sum();
-    int32_t autos = 0;
-    for (const GridTrack& t : cols) {
-      if (!t.collapsed && t.sizing.max_kind == StyleTrack::kAuto) ++autos;
+    const float free = w - (open_sum + gaps);
+    float offset = 0, spacing = 0;
+    if (significant(free) && free > 0 && open > 0) {
+        const float n = static_cast<float>(open);
+        switch (jc) {
+            case justify::kCenter:
+                offset = free / 2;
+                break;
+            case justify::kFlexEnd:
+            case justify::kEnd:
+            case justify::kRight:
+                offset = free;
+                break;
+            case justify::kSpaceBetween:
+                spacing = open > 1 ? free / (n - 1) : 0;
+                break;
+            case justify::kSpaceAround:
+                spacing = free / n;
+                offset = spacing / 2;
+                break;
+            case justify::kSpaceEvenly:
+                offset = spacing = free / (n + 1);
+                break;
+            default:
+                break;
+        }
     }
-    if (significant(free) && free > 0 && autos > 0) {
-      for (GridTrack& t : cols) {
-        if (!t.collapsed && t.sizing.max_kind == StyleTrack::kAuto) t.base += free / static_cast<float>(autos);
-      }
+    grid.column_positions.assign(cols.size() + 1, 0);
+    float at = offset;
+    bool first = true;
+    float end = offset;
+    for (size_t c = 0; c < cols.size(); ++c) {
+        if (cols[c].collapsed) {
+            grid.column_positions[c] = first ? at : at + gap + spacing;
+            continue;
+        }
+        if (!first) at += gap + spacing;
+        grid.column_positions[c] = at;
+        at += cols[c].base;
+        end = at;
+        first = false;
     }
-  }
-  float open_sum = 0;
-  for (const GridTrack& t : cols) {
-    if (!t.collapsed) open_sum += t.base;
-  }
-  const float free = w - (open_sum + gaps);
-  float offset = 0, spacing = 0;
-  if (significant(free) && free > 0 && open > 0) {
-    const float n = static_cast<float>(open);
-    switch (jc) {
-      case justify::kCenter: offset = free / 2; break;
-      case justify::kFlexEnd:
-      case justify::kEnd:
-      case justify::kRight: offset = free; break;
-      case justify::kSpaceBetween: spacing = open > 1 ? free / (n - 1) : 0; break;
-      case justify::kSpaceAround:
-        spacing = free / n;
-        offset = spacing / 2;
-        break;
-      case justify::kSpaceEvenly: offset = spacing = free / (n + 1); break;
-      default: break;
-    }
-  }
-  grid.column_positions.assign(cols.size() + 1, 0);
-  float at = offset;
-  bool first = true;
-  float end = offset;
-  for (size_t c = 0; c < cols.size(); ++c) {
-    if (cols[c].collapsed) {
-      grid.column_positions[c] = first ? at : at + gap + spacing;
-      continue;
-    }
-    if (!first) at += gap + spacing;
-    grid.column_positions[c] = at;
-    at += cols[c].base;
-    end = at;
-    first = false;
-  }
-  grid.column_positions[cols.size()] = end;
+    grid.column_positions[cols.size()] = end;
 
-  // At its max-content width every fr track takes its factor of one fr
-  // size: the largest of each fr track's max-content size over its factor
-  // (over 1 below a factor of 1).
-  float fr_size = 0;
-  for (const GridTrack& t : cols) {
-    if (!t.collapsed && is_fr(t)) fr_size = std::max(fr_size, t.max_content / std::max(t.flex, 1.0f));
-  }
-  LayoutResult widths;
-  for (const GridTrack& t : cols) {
-    if (t.collapsed) continue;
-    const bool fixed = is_length(t.sizing.max_kind);
-    const float size_fixed = fixed ? length(t.sizing.max, w) : 0.0f;
-    widths.minimum += fixed ? size_fixed : t.min_content;
-    if (t.sizing.max_kind == StyleTrack::kFitContent) {
-      widths.preferred += std::max(t.min_content, std::min(t.max_content, length(t.sizing.max, w)));
-    } else {
-      widths.preferred += fixed ? size_fixed : is_fr(t) ? std::max(t.min_content, t.flex * fr_size) : t.max_content;
+    // At its max-content width every fr track takes its factor of one fr
+    // size: the largest of each fr track's max-content size over its factor
+    // (over 1 below a factor of 1).
+    float fr_size = 0;
+    for (const GridTrack& t : cols) {
+        if (!t.collapsed && is_fr(t))
+            fr_size = std::max(fr_size, t.max_content / std::max(t.flex, 1.0f));
     }
-  }
-  widths.minimum += gaps;
-  widths.preferred += gaps;
-  return widths;
+    LayoutResult widths;
+    for (const GridTrack& t : cols) {
+        if (t.collapsed) continue;
+        const bool fixed = is_length(t.sizing.max_kind);
+        const float size_fixed = fixed ? length(t.sizing.max, w) : 0.0f;
+        widths.minimum += fixed ? size_fixed : t.min_content;
+        if (t.sizing.max_kind == StyleTrack::kFitContent) {
+            widths.preferred +=
+                std::max(t.min_content, std::min(t.max_content, length(t.sizing.max, w)));
+        } else {
+            widths.preferred += fixed      ? size_fixed
+                                : is_fr(t) ? std::max(t.min_content, t.flex * fr_size)
+                                           : t.max_content;
+        }
+    }
+    widths.minimum += gaps;
+    widths.preferred += gaps;
+    return widths;
 }
 
 namespace {
 
 float column_area(const GridLayout& grid, const GridItem& i) {
-  const int32_t last = i.column + i.column_span - 1;
-  return grid.column_positions.at(last) + grid.columns.at(last).base - grid.column_positions.at(i.column);
+    const int32_t last = i.column + i.column_span - 1;
+    return grid.column_positions.at(last) + grid.columns.at(last).base -
+           grid.column_positions.at(i.column);
 }
 
 float row_area(const GridLayout& grid, const GridItem& i) {
-  const int32_t last = i.row + i.row_span - 1;
-  return grid.row_positions.at(last) + grid.rows.at(last).base - grid.row_positions.at(i.row);
+    const int32_t last = i.row + i.row_span - 1;
+    return grid.row_positions.at(last) + grid.rows.at(last).base - grid.row_positions.at(i.row);
 }
 
 }  // namespace
 
-void layout_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
-                  const LayoutConstraints& c, FormattingContext& fc) {
-  const uint32_t items_justify = render_item::element_of(document, container).style.justify_items;
-  const uint32_t items_align = render_item::element_of(document, container).style.align_items;
-  grid.row_ascent.clear();
-  grid.row_descent.clear();
-  for (GridItem& i : grid.items) {
-    const ElementStyle& s = render_item::element_of(document, i.item).style;
-    const float area = column_area(grid, i);
-    if (!s.layout_width.is_predefined) {
-      render_item::layout(document, {0, 0}, context, i.item, for_item(c, area, nullptr, 0), &fc, 0);
-    } else {
-      const RenderItem& ri = render_arena::get(document.render, i.item);
-      const float extras = ri.margin.left + ri.margin.right + (s.box_sizing == 1 ? 0.0f : hpb(ri));
-      const uint32_t js = used_self(s.justify_self, items_justify);
-      // An auto margin, like an alignment other than stretch, leaves the
-      // item at its max-content width.
-      const bool auto_margin = s.margin_left.is_predefined || s.margin_right.is_predefined;
-      float room = area;
-      if ((!stretches(js) || auto_margin) && i.max_contribution < area) room = i.max_contribution;
-      render_item::layout(document, {0, 0}, context, i.item,
-                          for_item(c, room - extras, nullptr, layout_flags::kWidthImposed), &fc, 0);
+void layout_items(Document& document, const LayoutContext& context, RenderItemId container,
+                  GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc) {
+    const uint32_t items_justify = render_item::element_of(document, container).style.justify_items;
+    const uint32_t items_align = render_item::element_of(document, container).style.align_items;
+    grid.row_ascent.clear();
+    grid.row_descent.clear();
+    for (GridItem& i : grid.items) {
+        const ElementStyle& s = render_item::element_of(document, i.item).style;
+        const float area = column_area(grid, i);
+        if (!s.layout_width.is_predefined) {
+            render_item::layout(document, {0, 0}, context, i.item, for_item(c, area, nullptr, 0),
+                                &fc, 0);
+        } else {
+            const RenderItem& ri = render_arena::get(document.render, i.item);
+            const float extras =
+                ri.margin.left + ri.margin.right + (s.box_sizing == 1 ? 0.0f : hpb(ri));
+            const uint32_t js = used_self(s.justify_self, items_justify);
+            // An auto margin, like an alignment other than stretch, leaves the
+            // item at its max-content width.
+            const bool auto_margin = s.margin_left.is_predefined || s.margin_right.is_predefined;
+            float room = area;
+            if ((!stretches(js) || auto_margin) && i.max_contribution < area)
+                room = i.max_contribution;
+            render_item::layout(document, {0, 0}, context, i.item,
+                                for_item(c, room - extras, nullptr, layout_flags::kWidthImposed),
+                                &fc, 0);
+        }
+        const RenderItem& laid = render_arena::get(document.render, i.item);
+        i.outer_width = laid.size.width + hsum(laid);
+        i.outer_height = laid.size.height + vsum(laid);
+        // Items of one row aligned by their first baselines share one.
+        const uint32_t as = s.align_self == align::kAuto ? items_align : s.align_self;
+        i.baseline = -1;
+        if ((as & 0xff) == align::kBaseline && (as & align::kLastBaselineFlag) == 0 &&
+            i.row_span == 1) {
+            i.baseline = render_item::first_baseline(document, i.item);
+            if (grid.row_ascent.size() <= static_cast<size_t>(i.row)) {
+                grid.row_ascent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
+                grid.row_descent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
+            }
+            grid.row_ascent[i.row] = std::max(grid.row_ascent[i.row], i.baseline);
+            grid.row_descent[i.row] =
+                std::max(grid.row_descent[i.row], i.outer_height - i.baseline);
+        }
     }
-    const RenderItem& laid = render_arena::get(document.render, i.item);
-    i.outer_width = laid.size.width + hsum(laid);
-    i.outer_height = laid.size.height + vsum(laid);
-    // Items of one row aligned by their first baselines share one.
-    const uint32_t as = s.align_self == align::kAuto ? items_align : s.align_self;
-    i.baseline = -1;
-    if ((as & 0xff) == align::kBaseline && (as & align::kLastBaselineFlag) == 0 && i.row_span == 1) {
-      i.baseline = render_item::first_baseline(document, i.item);
-      if (grid.row_ascent.size() <= static_cast<size_t>(i.row)) {
-        grid.row_ascent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
-        grid.row_descent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
-      }
-      grid.row_ascent[i.row] = std::max(grid.row_ascent[i.row], i.baseline);
-      grid.row_descent[i.row] = std::max(grid.row_descent[i.row], i.outer_height - i.baseline);
-    }
-  }
 }
 
 void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
-  const ElementStyle& s = render_item::element_of(document, container).style;
-  const float h = grid.height;
-  const float gap = grid.row_gap;
-  std::vector<GridTrack>& rows = grid.rows;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    rows[r] = row_track(s, grid, static_cast<int32_t>(r));
-    GridTrack& t = rows[r];
-    t.base = is_length(t.sizing.min_kind) ? length(t.sizing.min, h) : 0.0f;
-    if (is_length(t.sizing.max_kind)) t.base = std::max(t.base, length(t.sizing.max, h));
-  }
-  for (const GridItem& i : grid.items) {
-    if (i.row_span != 1) continue;
-    GridTrack& t = rows.at(i.row);
-    if (!is_length(t.sizing.max_kind)) t.base = std::max(t.base, i.outer_height);
-  }
-  for (size_t r = 0; r < grid.row_ascent.size() && r < rows.size(); ++r) {
-    if (!is_length(rows[r].sizing.max_kind)) rows[r].base = std::max(rows[r].base, grid.row_ascent[r] + grid.row_descent[r]);
-  }
-  for (const GridItem& i : grid.items) {
-    if (i.row_span < 2) continue;
-    float sum = static_cast<float>(i.row_span - 1) * gap;
-    int32_t k = 0;
-    for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
-      sum += rows.at(r).base;
-      if (!is_length(rows[r].sizing.max_kind)) ++k;
+    const ElementStyle& s = render_item::element_of(document, container).style;
+    const float h = grid.height;
+    const float gap = grid.row_gap;
+    std::vector<GridTrack>& rows = grid.rows;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        rows[r] = row_track(s, grid, static_cast<int32_t>(r));
+        GridTrack& t = rows[r];
+        t.base = is_length(t.sizing.min_kind) ? length(t.sizing.min, h) : 0.0f;
+        if (is_length(t.sizing.max_kind)) t.base = std::max(t.base, length(t.sizing.max, h));
     }
-    if (!exceeds(i.outer_height, sum)) continue;
-    const float excess = i.outer_height - sum;
-    if (k == 0) {
-      rows[i.row + i.row_span - 1].base += excess;
-      continue;
+    for (const GridItem& i : grid.items) {
+        if (i.row_span != 1) continue;
+        GridTrack& t = rows.at(i.row);
+        if (!is_length(t.sizing.max_kind)) t.base = std::max(t.base, i.outer_height);
     }
-    for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
-      if (!is_length(rows[r].sizing.max_kind)) rows[r].base += excess / static_cast<float>(k);
+    for (size_t r = 0; r < grid.row_ascent.size() && r < rows.size(); ++r) {
+        if (!is_length(rows[r].sizing.max_kind))
+            rows[r].base = std::max(rows[r].base, grid.row_ascent[r] + grid.row_descent[r]);
     }
-  }
-  const float gaps = rows.size() > 1 ? static_cast<float>(rows.size() - 1) * gap : 0.0f;
-  // Without a definite height a min-height is the room the rows share and
-  // align in.
-  const float room = grid.height_definite ? h : grid.min_height;
-  if ((grid.height_definite || grid.min_height >= kEps) && !rows.empty()) {
-    float others = 0;
-    bool any_fr = false;
-    for (const GridTrack& t : rows) {
-      if (is_fr(t)) {
-        any_fr = true;
-      } else {
-        others += t.base;
-      }
-    }
-    if (any_fr) resolve_fr(rows, room - gaps - others);
-  }
-  float sum = 0;
-  for (const GridTrack& t : rows) sum += t.base;
-  const float free = room - (sum + gaps);
-  float offset = 0, spacing = 0;
-  const uint32_t ac = s.align_content;
-  if (free > 0) {
-    if (ac == content::kStretch) {
-      int32_t autos = 0;
-      for (const GridTrack& t : rows) autos += t.sizing.max_kind == StyleTrack::kAuto ? 1 : 0;
-      if (free >= kEps && autos > 0) {
-        for (GridTrack& t : rows) {
-          if (t.sizing.max_kind == StyleTrack::kAuto) t.base += free / static_cast<float>(autos);
+    for (const GridItem& i : grid.items) {
+        if (i.row_span < 2) continue;
+        float sum = static_cast<float>(i.row_span - 1) * gap;
+        int32_t k = 0;
+        for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
+            sum += rows.at(r).base;
+            if (!is_length(rows[r].sizing.max_kind)) ++k;
         }
-      }
-    } else if (free >= kEps) {
-      const float n = static_cast<float>(rows.size());
-      switch (ac) {
-        case content::kFlexEnd:
-        case content::kEnd: offset = free; break;
-        case content::kCenter: offset = free / 2; break;
-        case content::kSpaceBetween: spacing = rows.size() > 1 ? free / (n - 1) : 0; break;
-        case content::kSpaceAround:
-          spacing = rows.empty() ? 0 : free / n;
-          offset = spacing / 2;
-          break;
-        default: break;
-      }
+        if (!exceeds(i.outer_height, sum)) continue;
+        const float excess = i.outer_height - sum;
+        if (k == 0) {
+            rows[i.row + i.row_span - 1].base += excess;
+            continue;
+        }
+        for (int32_t r = i.row; r < i.row + i.row_span; ++r) {
+            if (!is_length(rows[r].sizing.max_kind)) rows[r].base += excess / static_cast<float>(k);
+        }
     }
-  }
-  grid.row_positions.assign(rows.size() + 1, 0);
-  float at = offset;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    grid.row_positions[r] = at;
-    at += rows[r].base + gap + spacing;
-  }
-  grid.row_positions[rows.size()] = rows.empty() ? 0.0f : at - gap - spacing;
+    const float gaps = rows.size() > 1 ? static_cast<float>(rows.size() - 1) * gap : 0.0f;
+    // Without a definite height a min-height is the room the rows share and
+    // align in.
+    const float room = grid.height_definite ? h : grid.min_height;
+    if ((grid.height_definite || grid.min_height >= kEps) && !rows.empty()) {
+        float others = 0;
+        bool any_fr = false;
+        for (const GridTrack& t : rows) {
+            if (is_fr(t)) {
+                any_fr = true;
+            } else {
+                others += t.base;
+            }
+        }
+        if (any_fr) resolve_fr(rows, room - gaps - others);
+    }
+    float sum = 0;
+    for (const GridTrack& t : rows) sum += t.base;
+    const float free = room - (sum + gaps);
+    float offset = 0, spacing = 0;
+    const uint32_t ac = s.align_content;
+    if (free > 0) {
+        if (ac == content::kStretch) {
+            int32_t autos = 0;
+            for (const GridTrack& t : rows) autos += t.sizing.max_kind == StyleTrack::kAuto ? 1 : 0;
+            if (free >= kEps && autos > 0) {
+                for (GridTrack& t : rows) {
+                    if (t.sizing.max_kind == StyleTrack::kAuto)
+                        t.base += free / static_cast<float>(autos);
+                }
+            }
+        } else if (free >= kEps) {
+            const float n = static_cast<float>(rows.size());
+            switch (ac) {
+                case content::kFlexEnd:
+                case content::kEnd:
+                    offset = free;
+                    break;
+                case content::kCenter:
+                    offset = free / 2;
+                    break;
+                case content::kSpaceBetween:
+                    spacing = rows.size() > 1 ? free / (n - 1) : 0;
+                    break;
+                case content::kSpaceAround:
+                    spacing = rows.empty() ? 0 : free / n;
+                    offset = spacing / 2;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    grid.row_positions.assign(rows.size() + 1, 0);
+    float at = offset;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        grid.row_positions[r] = at;
+        at += rows[r].base + gap + spacing;
+    }
+    grid.row_positions[rows.size()] = rows.empty() ? 0.0f : at - gap - spacing;
 }
 
-void align_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
-                 const LayoutConstraints& c, FormattingContext& fc) {
-  const ElementStyle& cs = render_item::element_of(document, container).style;
-  const uint32_t items_align = cs.align_items;
-  const uint32_t items_justify = cs.justify_items;
-  for (GridItem& i : grid.items) {
-    const ElementStyle& s = render_item::element_of(document, i.item).style;
-    const uint32_t as = used_self(s.align_self, items_align);
-    const uint32_t js = used_self(s.justify_self, items_justify);
-    const float area_w = column_area(grid, i);
-    const float area_h = row_area(grid, i);
-    const bool auto_top = s.margin_top.is_predefined, auto_bottom = s.margin_bottom.is_predefined;
-    if (!s.height.is_predefined && (s.height.unit == css_unit::kPercent || s.height.unit == css_unit::kCalc)) {
-      // A percentage height is of the grid area's height, known only now.
-      const RenderItem& ri = render_arena::get(document.render, i.item);
-      const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
-      render_item::layout(document, {0, 0}, context, i.item, for_item(c, width, &area_h, layout_flags::kWidthImposed),
-                          &fc, 0);
-      const RenderItem& laid = render_arena::get(document.render, i.item);
-      i.outer_width = laid.size.width + hsum(laid);
-      i.outer_height = laid.size.height + vsum(laid);
-    } else if (stretches(as) && !auto_top && !auto_bottom && s.height.is_predefined && i.outer_height < area_h - kEps) {
-      const RenderItem& ri = render_arena::get(document.render, i.item);
-      const bool border_box = s.box_sizing == 1;
-      const float width = ri.size.width + (border_box ? hpb(ri) : 0.0f);
-      const float height = area_h - vsum(ri) + (border_box ? vpb(ri) : 0.0f);
-      render_item::layout(document, {0, 0}, context, i.item,
-                          for_item(c, width, &height, layout_flags::kWidthImposed | layout_flags::kHeightImposed), &fc,
-                          0);
-      const RenderItem& laid = render_arena::get(document.render, i.item);
-      i.outer_width = laid.size.width + hsum(laid);
-      i.outer_height = laid.size.height + vsum(laid);
+void align_items(Document& document, const LayoutContext& context, RenderItemId container,
+                 GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc) {
+    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const uint32_t items_align = cs.align_items;
+    const uint32_t items_justify = cs.justify_items;
+    for (GridItem& i : grid.items) {
+        const ElementStyle& s = render_item::element_of(document, i.item).style;
+        const uint32_t as = used_self(s.align_self, items_align);
+        const uint32_t js = used_self(s.justify_self, items_justify);
+        const float area_w = column_area(grid, i);
+        const float area_h = row_area(grid, i);
+        const bool auto_top = s.margin_top.is_predefined,
+                   auto_bottom = s.margin_bottom.is_predefined;
+        if (!s.height.is_predefined &&
+            (s.height.unit == css_unit::kPercent || s.height.unit == css_unit::kCalc)) {
+            // A percentage height is of the grid area's height, known only now.
+            const RenderItem& ri = render_arena::get(document.render, i.item);
+            const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
+            render_item::layout(document, {0, 0}, context, i.item,
+                                for_item(c, width, &area_h, layout_flags::kWidthImposed), &fc, 0);
+            const RenderItem& laid = render_arena::get(document.render, i.item);
+            i.outer_width = laid.size.width + hsum(laid);
+            i.outer_height = laid.size.height + vsum(laid);
+        } else if (stretches(as) && !auto_top && !auto_bottom && s.height.is_predefined &&
+                   i.outer_height < area_h - kEps) {
+            const RenderItem& ri = render_arena::get(document.render, i.item);
+            const bool border_box = s.box_sizing == 1;
+            const float width = ri.size.width + (border_box ? hpb(ri) : 0.0f);
+            const float height = area_h - vsum(ri) + (border_box ? vpb(ri) : 0.0f);
+            render_item::layout(
+                document, {0, 0}, context, i.item,
+                for_item(c, width, &height,
+                         layout_flags::kWidthImposed | layout_flags::kHeightImposed),
+                &fc, 0);
+            const RenderItem& laid = render_arena::get(document.render, i.item);
+            i.outer_width = laid.size.width + hsum(laid);
+            i.outer_height = laid.size.height + vsum(laid);
+        }
+        // Auto margins take the room left in the area before any alignment.
+        const auto margins_offset = [](bool first_auto, bool second_auto, float room) {
+            return std::max(0.0f, first_auto ? (second_auto ? room / 2 : room) : 0.0f);
+        };
+        const bool auto_left = s.margin_left.is_predefined,
+                   auto_right = s.margin_right.is_predefined;
+        const float dx = auto_left || auto_right
+                             ? margins_offset(auto_left, auto_right, area_w - i.outer_width)
+                             : self_offset(js, area_w - i.outer_width);
+        float dy = auto_top || auto_bottom
+                       ? margins_offset(auto_top, auto_bottom, area_h - i.outer_height)
+                   : stretches(as) ? 0.0f
+                                   : self_offset(as, area_h - i.outer_height);
+        if (i.baseline >= 0 && !auto_top && !auto_bottom)
+            dy = grid.row_ascent.at(i.row) - i.baseline;
+        RenderItem& ri = render_arena::get(document.render, i.item);
+        ri.pos = {
+            grid.column_positions.at(i.column) + dx + ri.margin.left + ri.padding.left +
+                ri.border.left,
+            grid.row_positions.at(i.row) + dy + ri.margin.top + ri.padding.top + ri.border.top};
     }
-    // Auto margins take the room left in the area before any alignment.
-    const auto margins_offset = [](bool first_auto, bool second_auto, float room) {
-      return std::max(0.0f, first_auto ? (second_auto ? room / 2 : room) : 0.0f);
-    };
-    const bool auto_left = s.margin_left.is_predefined, auto_right = s.margin_right.is_predefined;
-    const float dx = auto_left || auto_right ? margins_offset(auto_left, auto_right, area_w - i.outer_width)
-                                             : self_offset(js, area_w - i.outer_width);
-    float dy = auto_top || auto_bottom ? margins_offset(auto_top, auto_bottom, area_h - i.outer_height)
-               : stretches(as)         ? 0.0f
-                                       : self_offset(as, area_h - i.outer_height);
-    if (i.baseline >= 0 && !auto_top && !auto_bottom) dy = grid.row_ascent.at(i.row) - i.baseline;
-    RenderItem& ri = render_arena::get(document.render, i.item);
-    ri.pos = {grid.column_positions.at(i.column) + dx + ri.margin.left + ri.padding.left + ri.border.left,
-              grid.row_positions.at(i.row) + dy + ri.margin.top + ri.padding.top + ri.border.top};
-  }
 }
 
 namespace {
@@ -1037,61 +1141,67 @@ namespace {
 // intrinsic widths: an auto-repeated group, or a percentage of the width
 // in a track or the gap.
 bool columns_depend_on_width(const ElementStyle& s) {
-  const GridTrackList& list = s.grid_template_columns;
-  if (list.auto_index >= 0) return true;
-  const auto of_width = [](const CssLength& l) { return l.unit == css_unit::kPercent || l.unit == css_unit::kCalc; };
-  if (!s.column_gap.is_predefined && of_width(s.column_gap)) return true;
-  for (const StyleTrack& t : list.tracks) {
-    if ((t.min_kind == StyleTrack::kLength && of_width(t.min)) ||
-        ((t.max_kind == StyleTrack::kLength || t.max_kind == StyleTrack::kFitContent) && of_width(t.max))) {
-      return true;
+    const GridTrackList& list = s.grid_template_columns;
+    if (list.auto_index >= 0) return true;
+    const auto of_width = [](const CssLength& l) {
+        return l.unit == css_unit::kPercent || l.unit == css_unit::kCalc;
+    };
+    if (!s.column_gap.is_predefined && of_width(s.column_gap)) return true;
+    for (const StyleTrack& t : list.tracks) {
+        if ((t.min_kind == StyleTrack::kLength && of_width(t.min)) ||
+            ((t.max_kind == StyleTrack::kLength || t.max_kind == StyleTrack::kFitContent) &&
+             of_width(t.max))) {
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 }  // namespace
 
-LayoutResult layout_content(Document& document, const LayoutContext& context, RenderItemId container,
-                            const LayoutConstraints& constraints, FormattingContext& fc) {
-  LayoutConstraints c = constraints;
-  if (c.height.is_auto()) c.height.value = 0;
-  // The intrinsic widths come from the columns of an indefinite width; when
-  // those differ from the columns laid out, they are found first on their
-  // own.
-  std::optional<LayoutResult> intrinsic;
-  if ((c.flags & layout_flags::kMeasuring) == 0 &&
-      columns_depend_on_width(render_item::element_of(document, container).style)) {
-    LayoutConstraints m = c;
-    m.flags |= layout_flags::kMeasuring;
-    GridLayout probe;
-    build_tracks(document, container, probe, m);
-    collect_items(document, context, container, probe, m, fc);
-    place_items(document, container, probe);
-    measure_items(document, context, probe, m, fc);
-    intrinsic = size_columns(document, container, probe);
-  }
-  GridLayout grid;
-  build_tracks(document, container, grid, c);
-  collect_items(document, context, container, grid, c, fc);
-  place_items(document, container, grid);
-  measure_items(document, context, grid, c, fc);
-  const LayoutResult widths = size_columns(document, container, grid);
-  layout_items(document, context, container, grid, c, fc);
-  size_rows(document, container, grid);
-  const float height = grid.row_positions.back();
-  if (!grid.height_definite && has_percent_rows(render_item::element_of(document, container).style)) {
-    // Percentages of an indefinite height count as auto (and a gap as 0)
-    // while the height is found; the rows are then sized again against the
-    // height found, which stays the container's.
-    grid.height = height;
-    grid.height_definite = true;
-    grid.row_gap = gap_value(render_item::element_of(document, container).style.row_gap, height, true);
+LayoutResult layout_content(Document& document, const LayoutContext& context,
+                            RenderItemId container, const LayoutConstraints& constraints,
+                            FormattingContext& fc) {
+    LayoutConstraints c = constraints;
+    if (c.height.is_auto()) c.height.value = 0;
+    // The intrinsic widths come from the columns of an indefinite width; when
+    // those differ from the columns laid out, they are found first on their
+    // own.
+    std::optional<LayoutResult> intrinsic;
+    if ((c.flags & layout_flags::kMeasuring) == 0 &&
+        columns_depend_on_width(render_item::element_of(document, container).style)) {
+        LayoutConstraints m = c;
+        m.flags |= layout_flags::kMeasuring;
+        GridLayout probe;
+        build_tracks(document, container, probe, m);
+        collect_items(document, context, container, probe, m, fc);
+        place_items(document, container, probe);
+        measure_items(document, context, probe, m, fc);
+        intrinsic = size_columns(document, container, probe);
+    }
+    GridLayout grid;
+    build_tracks(document, container, grid, c);
+    collect_items(document, context, container, grid, c, fc);
+    place_items(document, container, grid);
+    measure_items(document, context, grid, c, fc);
+    const LayoutResult widths = size_columns(document, container, grid);
+    layout_items(document, context, container, grid, c, fc);
     size_rows(document, container, grid);
-  }
-  align_items(document, context, container, grid, c, fc);
-  render_arena::get(document.render, container).size.height = height;
-  return intrinsic.value_or(widths);
+    const float height = grid.row_positions.back();
+    if (!grid.height_definite &&
+        has_percent_rows(render_item::element_of(document, container).style)) {
+        // Percentages of an indefinite height count as auto (and a gap as 0)
+        // while the height is found; the rows are then sized again against the
+        // height found, which stays the container's.
+        grid.height = height;
+        grid.height_definite = true;
+        grid.row_gap =
+            gap_value(render_item::element_of(document, container).style.row_gap, height, true);
+        size_rows(document, container, grid);
+    }
+    align_items(document, context, container, grid, c, fc);
+    render_arena::get(document.render, container).size.height = height;
+    return intrinsic.value_or(widths);
 }
 
 }  // namespace vireolay::render_grid

@@ -14,69 +14,71 @@
 namespace vireolay::render_grid {
 
 struct GridTrack {
-  vireolay::GridTrack sizing;  // min and max sizing functions; auto/auto for implicit tracks
-  float flex = 0;
-  float base = 0;
-  float limit = 0;
-  float max_content = 0;
-  float min_content = 0;
-  bool limit_infinite = true;
-  bool repeated = false;
-  bool occupied = false;
-  bool collapsed = false;
+    vireolay::GridTrack sizing;  // min and max sizing functions; auto/auto for implicit tracks
+    float flex = 0;
+    float base = 0;
+    float limit = 0;
+    float max_content = 0;
+    float min_content = 0;
+    bool limit_infinite = true;
+    bool repeated = false;
+    bool occupied = false;
+    bool collapsed = false;
 };
 
 struct GridItem {
-  RenderItemId item;
-  int32_t column = -1;  // -1 while auto
-  int32_t row = -1;
-  int32_t column_span = 1;
-  int32_t row_span = 1;
-  float min_contribution = 0;
-  float max_contribution = 0;
-  float outer_width = 0;
-  float outer_height = 0;
-  float baseline = -1;  // from the margin-box top when aligned by its first baseline in one row; else below 0
-  bool min_width_auto = true;
+    RenderItemId item;
+    int32_t column = -1;  // -1 while auto
+    int32_t row = -1;
+    int32_t column_span = 1;
+    int32_t row_span = 1;
+    float min_contribution = 0;
+    float max_contribution = 0;
+    float outer_width = 0;
+    float outer_height = 0;
+    float baseline =
+        -1;  // from the margin-box top when aligned by its first baseline in one row; else below 0
+    bool min_width_auto = true;
 };
 
 struct GridLayout {
-  std::vector<GridTrack> columns;
-  std::vector<GridTrack> rows;
-  std::vector<vireolay::GridTrack> row_sizes;  // the explicit rows' sizes, auto-repeated group laid out
-  std::vector<GridItem> items;
-  std::vector<float> column_positions;  // one per column, then the end of the last
-  std::vector<float> row_positions;
-  RenderItemId container;
-  float width = 0;  // W
-  float column_gap = 0;
-  float height = 0;  // H
-  bool height_definite = false;
-  bool width_definite = true;  // false while an intrinsic width is measured
-  float min_height = 0;        // the content box's min-height; 0 for none
-  float row_gap = 0;
-  int32_t explicit_columns = 0;
-  int32_t explicit_rows = 0;
-  // Implicit tracks before the explicit ones, made by lines before it.
-  int32_t leading_columns = 0;
-  int32_t leading_rows = 0;
-  // The names of the explicit grid's lines (0 its first line), ordered by
-  // line: those of the track lists, the auto-repeated group's at each copy,
-  // and "name-start" and "name-end" for each named area.
-  std::vector<GridLineName> column_names;
-  std::vector<GridLineName> row_names;
-  // Per row, the largest first baseline of the items aligned by it and the
-  // largest height below it.
-  std::vector<float> row_ascent;
-  std::vector<float> row_descent;
+    std::vector<GridTrack> columns;
+    std::vector<GridTrack> rows;
+    std::vector<vireolay::GridTrack>
+        row_sizes;  // the explicit rows' sizes, auto-repeated group laid out
+    std::vector<GridItem> items;
+    std::vector<float> column_positions;  // one per column, then the end of the last
+    std::vector<float> row_positions;
+    RenderItemId container;
+    float width = 0;  // W
+    float column_gap = 0;
+    float height = 0;  // H
+    bool height_definite = false;
+    bool width_definite = true;  // false while an intrinsic width is measured
+    float min_height = 0;        // the content box's min-height; 0 for none
+    float row_gap = 0;
+    int32_t explicit_columns = 0;
+    int32_t explicit_rows = 0;
+    // Implicit tracks before the explicit ones, made by lines before it.
+    int32_t leading_columns = 0;
+    int32_t leading_rows = 0;
+    // The names of the explicit grid's lines (0 its first line), ordered by
+    // line: those of the track lists, the auto-repeated group's at each copy,
+    // and "name-start" and "name-end" for each named area.
+    std::vector<GridLineName> column_names;
+    std::vector<GridLineName> row_names;
+    // Per row, the largest first baseline of the items aligned by it and the
+    // largest height below it.
+    std::vector<float> row_ascent;
+    std::vector<float> row_descent;
 };
 
 // A line placement on one axis as (start index, span); the index is -1
 // while auto. Negative lines count back from `explicit_count`.
 struct ResolvedLines {
-  int32_t index = -1;  // below 0 when definite: a line before the explicit grid
-  int32_t span = 1;
-  bool definite = false;
+    int32_t index = -1;  // below 0 when definite: a line before the explicit grid
+    int32_t span = 1;
+    bool definite = false;
 };
 // Named lines are looked up in `names` (the axis's names, ordered by
 // line); where too few lines have a name, every line past the explicit
@@ -88,27 +90,29 @@ ResolvedLines resolve_lines(const GridLinePlacement& placement, int32_t explicit
 // its auto-repeated group laid out `repeats` times, and the lines of the
 // areas of `areas` on this axis; ordered by line, at most
 // kMaxGridLineNames.
-void axis_line_names(const GridTrackList& list, int32_t repeats, const GridTemplateAreas& areas, bool columns,
-                     std::vector<GridLineName>& out);
+void axis_line_names(const GridTrackList& list, int32_t repeats, const GridTemplateAreas& areas,
+                     bool columns, std::vector<GridLineName>& out);
 
-void build_tracks(Document& document, RenderItemId container, GridLayout& grid, const LayoutConstraints& c);
-void collect_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
-                   const LayoutConstraints& c, FormattingContext& fc);
+void build_tracks(Document& document, RenderItemId container, GridLayout& grid,
+                  const LayoutConstraints& c);
+void collect_items(Document& document, const LayoutContext& context, RenderItemId container,
+                   GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc);
 void place_items(Document& document, RenderItemId container, GridLayout& grid);
-void measure_items(Document& document, const LayoutContext& context, GridLayout& grid, const LayoutConstraints& c,
-                   FormattingContext& fc);
+void measure_items(Document& document, const LayoutContext& context, GridLayout& grid,
+                   const LayoutConstraints& c, FormattingContext& fc);
 // Returns the grid's (max-content, min-content) widths.
 LayoutResult size_columns(Document& document, RenderItemId container, GridLayout& grid);
-void layout_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
-                  const LayoutConstraints& c, FormattingContext& fc);
+void layout_items(Document& document, const LayoutContext& context, RenderItemId container,
+                  GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc);
 void size_rows(Document& document, RenderItemId container, GridLayout& grid);
-void align_items(Document& document, const LayoutContext& context, RenderItemId container, GridLayout& grid,
-                 const LayoutConstraints& c, FormattingContext& fc);
+void align_items(Document& document, const LayoutContext& context, RenderItemId container,
+                 GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc);
 
 // The eight steps over one container; sets its content height to the end
 // of the last row and returns the grid's max- and min-content widths.
-LayoutResult layout_content(Document& document, const LayoutContext& context, RenderItemId container,
-                            const LayoutConstraints& constraints, FormattingContext& fc);
+LayoutResult layout_content(Document& document, const LayoutContext& context,
+                            RenderItemId container, const LayoutConstraints& constraints,
+                            FormattingContext& fc);
 
 inline constexpr int32_t kPlacementBudget = 200000;
 

@@ -25,232 +25,253 @@ using namespace display_value;
 constexpr float kEps = 1e-4f;
 constexpr float kLengthLimit = 33554432.0f;
 
-bool exceeds(float a, float b) { return a > b + kEps; }
+bool exceeds(float a, float b) {
+    return a > b + kEps;
+}
 
 float clamp_length(float v) {
-  if (std::isnan(v)) return 0;
-  return std::clamp(v, -kLengthLimit, kLengthLimit);
+    if (std::isnan(v)) return 0;
+    return std::clamp(v, -kLengthLimit, kLengthLimit);
 }
 
 namespace ws {
-inline constexpr uint32_t kNormal = 0, kNowrap = 1, kPre = 2, kPreLine = 3, kPreWrap = 4, kBreakSpaces = 5;
+inline constexpr uint32_t kNormal = 0, kNowrap = 1, kPre = 2, kPreLine = 3, kPreWrap = 4,
+                          kBreakSpaces = 5;
 }
 namespace align {
 inline constexpr uint32_t kLeft = 0, kRight = 1, kCenter = 2, kJustify = 3, kStart = 4, kEnd = 5;
 }
 
 struct InlineItem {
-  float x = 0, y = 0, width = 0, height = 0;
-  RenderItemId item;
-  float min_width = 0;
-  uint8_t kind = 0;  // 0 box, 1 start of an inline box, 2 continuation, 3 end
-  bool breakable = false;
+    float x = 0, y = 0, width = 0, height = 0;
+    RenderItemId item;
+    float min_width = 0;
+    uint8_t kind = 0;  // 0 box, 1 start of an inline box, 2 continuation, 3 end
+    bool breakable = false;
 };
 
 struct LineBox {
-  float top = 0, left = 0, right = 0, height = 0, width = 0;
-  float baseline = 0, content_width = 0, max_min_width = 0;
-  float line_height = 0;
-  bool line_height_normal = true;
-  FontMetrics metrics;
-  uint32_t text_align = align::kStart;
-  uint32_t white_space = 0;  // the container's
-  bool rtl = false;
-  std::vector<InlineItem> items;
+    float top = 0, left = 0, right = 0, height = 0, width = 0;
+    float baseline = 0, content_width = 0, max_min_width = 0;
+    float line_height = 0;
+    bool line_height_normal = true;
+    FontMetrics metrics;
+    uint32_t text_align = align::kStart;
+    uint32_t white_space = 0;  // the container's
+    bool rtl = false;
+    std::vector<InlineItem> items;
 };
 
 struct InlineContext {
-  std::vector<RenderItemId> broken_texts;
-  std::vector<LineBox> lines;
-  float pending_advance = 0;
-  float preferred_width = 0;  // the widest line laid
-  float minimum_width = 0;
-  // The content as one line that only forced breaks end: its widest run is
-  // the max-content width that a shrink-to-fit box takes when it has room.
-  float run = 0;
-  float run_space = 0;          // collapsible white space at the run's end
-  bool run_after_space = true;  // a collapsible space here would collapse
-  float max_content = 0;
-  // Floats met on a line whose content left them no room beside it; they
-  // go below that line, when the next one opens or the content ends.
-  std::vector<RenderItemId> floats_below;
-  // Lines cut short by `text-overflow: ellipsis`: where each ellipsis goes.
-  std::vector<Rect> ellipses;
-  bool ellipsis = false;
+    std::vector<RenderItemId> broken_texts;
+    std::vector<LineBox> lines;
+    float pending_advance = 0;
+    float preferred_width = 0;  // the widest line laid
+    float minimum_width = 0;
+    // The content as one line that only forced breaks end: its widest run is
+    // the max-content width that a shrink-to-fit box takes when it has room.
+    float run = 0;
+    float run_space = 0;          // collapsible white space at the run's end
+    bool run_after_space = true;  // a collapsible space here would collapse
+    float max_content = 0;
+    // Floats met on a line whose content left them no room beside it; they
+    // go below that line, when the next one opens or the content ends.
+    std::vector<RenderItemId> floats_below;
+    // Lines cut short by `text-overflow: ellipsis`: where each ellipsis goes.
+    std::vector<Rect> ellipses;
+    bool ellipsis = false;
 };
 
 struct Entry {
-  RenderItemId id;
-  uint8_t kind = 0;  // 0 box, 1 start, 2 end, 3 an absolutely positioned box
+    RenderItemId id;
+    uint8_t kind = 0;  // 0 box, 1 start, 2 end, 3 an absolutely positioned box
 };
 
 // Where an absolutely positioned box of the content would have stood: on
 // line `line` (none before the first) after its first `after` items.
 struct StaticAnchor {
-  RenderItemId id;
-  size_t line = 0;
-  size_t after = 0;
-  bool any_line = false;
+    RenderItemId id;
+    size_t line = 0;
+    size_t after = 0;
+    bool any_line = false;
 };
 
 // Everything the placing of one container's items shares.
 struct Placer {
-  Document& document;
-  const LayoutContext& context;
-  RenderItemId container;
-  const LayoutConstraints& constraints;
-  FormattingContext& fc;
-  InlineContext& ic;
-  float indent = 0;  // the first line's: its text-indent and an inside marker
+    Document& document;
+    const LayoutContext& context;
+    RenderItemId container;
+    const LayoutConstraints& constraints;
+    FormattingContext& fc;
+    InlineContext& ic;
+    float indent = 0;  // the first line's: its text-indent and an inside marker
 };
 
-RenderItem& item_of(Document& d, RenderItemId id) { return render_arena::get(d.render, id); }
-const Element& element(const Document& d, RenderItemId id) { return render_item::element_of(d, id); }
+RenderItem& item_of(Document& d, RenderItemId id) {
+    return render_arena::get(d.render, id);
+}
+const Element& element(const Document& d, RenderItemId id) {
+    return render_item::element_of(d, id);
+}
 
 bool is_collapsing(uint32_t white_space) {
-  return white_space == ws::kNormal || white_space == ws::kNowrap || white_space == ws::kPreLine;
+    return white_space == ws::kNormal || white_space == ws::kNowrap || white_space == ws::kPreLine;
 }
 bool preserves_newlines(uint32_t white_space) {
-  return white_space == ws::kPre || white_space == ws::kPreLine || white_space == ws::kPreWrap ||
-         white_space == ws::kBreakSpaces;
+    return white_space == ws::kPre || white_space == ws::kPreLine || white_space == ws::kPreWrap ||
+           white_space == ws::kBreakSpaces;
 }
 bool preserves_spaces(uint32_t white_space) {
-  return white_space == ws::kPre || white_space == ws::kPreWrap || white_space == ws::kBreakSpaces;
+    return white_space == ws::kPre || white_space == ws::kPreWrap ||
+           white_space == ws::kBreakSpaces;
 }
-bool wraps(uint32_t white_space) { return white_space != ws::kNowrap && white_space != ws::kPre; }
+bool wraps(uint32_t white_space) {
+    return white_space != ws::kNowrap && white_space != ws::kPre;
+}
 
 // A `br`, or a text of one line feed whose line feeds are kept.
 bool is_line_break(const Element& e) {
-  if (e.kind == ElementKind::Break) return true;
-  return (e.kind == ElementKind::Space || e.kind == ElementKind::Text) && preserves_newlines(e.style.white_space) &&
-         e.text == "\n";
+    if (e.kind == ElementKind::Break) return true;
+    return (e.kind == ElementKind::Space || e.kind == ElementKind::Text) &&
+           preserves_newlines(e.style.white_space) && e.text == "\n";
 }
 
 // White space that collapses: not a line feed that pre-line keeps.
 bool collapses(const Element& e) {
-  return e.kind == ElementKind::Space && is_collapsing(e.style.white_space) && !is_line_break(e);
+    return e.kind == ElementKind::Space && is_collapsing(e.style.white_space) && !is_line_break(e);
 }
 
 // A `wbr`: the line may break where it stands, whatever the text around it.
 bool is_wbr(const Element& e) {
-  static const StringId kWbr = string_id::builtin_id("wbr");
-  return e.tag == kWbr && is_element_box(e.kind);
+    static const StringId kWbr = string_id::builtin_id("wbr");
+    return e.tag == kWbr && is_element_box(e.kind);
 }
 
 bool is_inline_display(uint32_t d) {
-  return d == kInline || d == kInlineBlock || d == kInlineTable || d == kInlineText || d == kInlineFlex ||
-         d == kInlineGrid;
+    return d == kInline || d == kInlineBlock || d == kInlineTable || d == kInlineText ||
+           d == kInlineFlex || d == kInlineGrid;
 }
-bool is_atomic(uint32_t d) { return d == kInlineBlock || d == kInlineTable || d == kInlineFlex || d == kInlineGrid; }
+bool is_atomic(uint32_t d) {
+    return d == kInlineBlock || d == kInlineTable || d == kInlineFlex || d == kInlineGrid;
+}
 
-float left_edges(const RenderItem& r) { return r.margin.left + r.padding.left + r.border.left; }
-float right_edges(const RenderItem& r) { return r.margin.right + r.padding.right + r.border.right; }
-float top_edges(const RenderItem& r) { return r.margin.top + r.padding.top + r.border.top; }
+float left_edges(const RenderItem& r) {
+    return r.margin.left + r.padding.left + r.border.left;
+}
+float right_edges(const RenderItem& r) {
+    return r.margin.right + r.padding.right + r.border.right;
+}
+float top_edges(const RenderItem& r) {
+    return r.margin.top + r.padding.top + r.border.top;
+}
 
 // Whether the first line of `container` starts with an inside list marker:
 // the list item's own lines, or the anonymous block that holds the inline
 // content before its first block. The blocks within a list item inherit
 // its list style but draw no marker.
 bool holds_inside_marker(const Document& document, RenderItemId container) {
-  const Element& e = element(document, container);
-  if (e.style.list_style_type == 0 || e.style.list_style_position != 0) return false;
-  if (e.style.display == kListItem) return true;
-  if (e.generated == 0 || !e.parent || document.at(*e.parent).style.display != kListItem) return false;
-  const std::optional<RenderItemId> parent = render_arena::get(document.render, container).parent;
-  if (!parent || !render_arena::is_live(document.render, *parent)) return false;
-  for (const RenderItemId c : render_arena::get(document.render, *parent).children) {
-    if (c == container) return true;
-    const ElementStyle& s = element(document, c).style;
-    const bool out_of_flow = s.position == position_value::kAbsolute || s.position == position_value::kFixed;
-    if (s.float_side == 0 && !out_of_flow && s.display != kNone) return false;
-  }
-  return false;
+    const Element& e = element(document, container);
+    if (e.style.list_style_type == 0 || e.style.list_style_position != 0) return false;
+    if (e.style.display == kListItem) return true;
+    if (e.generated == 0 || !e.parent || document.at(*e.parent).style.display != kListItem)
+        return false;
+    const std::optional<RenderItemId> parent = render_arena::get(document.render, container).parent;
+    if (!parent || !render_arena::is_live(document.render, *parent)) return false;
+    for (const RenderItemId c : render_arena::get(document.render, *parent).children) {
+        if (c == container) return true;
+        const ElementStyle& s = element(document, c).style;
+        const bool out_of_flow =
+            s.position == position_value::kAbsolute || s.position == position_value::kFixed;
+        if (s.float_side == 0 && !out_of_flow && s.display != kNone) return false;
+    }
+    return false;
 }
 
 // The first-line room taken by the indent and an inside list marker.
-float first_line_indent(const Document& document, const LayoutContext& context, RenderItemId container,
-                        float width) {
-  const Element& e = element(document, container);
-  float indent = 0;
-  const CssLength& ti = e.style.text_indent;
-  if (!ti.is_predefined) {
-    SizeValue v{0, SizeValue::kLength};
-    css_length::resolve_size(document, context, width, container, ti, v);
-    indent = clamp_length(v.value);
-    if (std::fabs(indent) < kEps) indent = 0;
-  }
-  const float marker = holds_inside_marker(document, container) ? font_size_px(e.style) : 0.0f;
-  return indent + marker;
+float first_line_indent(const Document& document, const LayoutContext& context,
+                        RenderItemId container, float width) {
+    const Element& e = element(document, container);
+    float indent = 0;
+    const CssLength& ti = e.style.text_indent;
+    if (!ti.is_predefined) {
+        SizeValue v{0, SizeValue::kLength};
+        css_length::resolve_size(document, context, width, container, ti, v);
+        indent = clamp_length(v.value);
+        if (std::fabs(indent) < kEps) indent = 0;
+    }
+    const float marker = holds_inside_marker(document, container) ? font_size_px(e.style) : 0.0f;
+    return indent + marker;
 }
 
 bool is_blank(const Document& d, const std::vector<InlineItem>& items) {
-  if (items.empty()) return true;
-  if (items.size() == 1 && items[0].kind == 0) {
-    const Element& e = element(d, items[0].item);
-    if (is_line_break(e) && e.style.clear != 0) return true;
-  }
-  for (const InlineItem& it : items) {
-    if (it.kind != 0) continue;
-    if (!render_arena::get(d.render, it.item).collapsed) return false;
-    if (is_line_break(element(d, it.item))) return false;
-  }
-  return true;
+    if (items.empty()) return true;
+    if (items.size() == 1 && items[0].kind == 0) {
+        const Element& e = element(d, items[0].item);
+        if (is_line_break(e) && e.style.clear != 0) return true;
+    }
+    for (const InlineItem& it : items) {
+        if (it.kind != 0) continue;
+        if (!render_arena::get(d.render, it.item).collapsed) return false;
+        if (is_line_break(element(d, it.item))) return false;
+    }
+    return true;
 }
 
 // An inline box opens or closes on the line with a margin, border or
 // padding: the line is not empty even without text.
 bool has_edges(const std::vector<InlineItem>& items) {
-  return std::any_of(items.begin(), items.end(), [](const InlineItem& it) {
-    return (it.kind == 1 || it.kind == 3) && std::fabs(it.width) >= kEps;
-  });
+    return std::any_of(items.begin(), items.end(), [](const InlineItem& it) {
+        return (it.kind == 1 || it.kind == 3) && std::fabs(it.width) >= kEps;
+    });
 }
 
 // Every box collapsed or a line break, and at least one line break.
 bool only_breaks(const Document& d, const std::vector<InlineItem>& items) {
-  bool any_break = false;
-  for (const InlineItem& it : items) {
-    if (it.kind != 0) continue;
-    const bool br = is_line_break(element(d, it.item));
-    if (!br && !render_arena::get(d.render, it.item).collapsed) return false;
-    any_break = any_break || br;
-  }
-  return any_break;
+    bool any_break = false;
+    for (const InlineItem& it : items) {
+        if (it.kind != 0) continue;
+        const bool br = is_line_break(element(d, it.item));
+        if (!br && !render_arena::get(d.render, it.item).collapsed) return false;
+        any_break = any_break || br;
+    }
+    return any_break;
 }
 
 const InlineItem* last_box(const LineBox& line) {
-  for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
-    if (it->kind == 0) return &*it;
-  }
-  return nullptr;
+    for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
+        if (it->kind == 0) return &*it;
+    }
+    return nullptr;
 }
 
 bool ends_in_forced_break(const Document& d, const LineBox& line) {
-  const InlineItem* last = last_box(line);
-  return last != nullptr && is_line_break(element(d, last->item));
+    const InlineItem* last = last_box(line);
+    return last != nullptr && is_line_break(element(d, last->item));
 }
 
 // The `white-space` that rules a break between two items: that of their
 // nearest common ancestor, the container's when none is found below it.
 uint32_t white_space_between(const Document& d, ElementId a, ElementId b, uint32_t container_ws) {
-  const std::optional<ElementId> pa = d.at(a).parent, pb = d.at(b).parent;
-  if (!pa || !pb) return container_ws;
-  if (*pa == *pb) return d.at(*pa).style.white_space;
-  constexpr size_t kDepth = 32;  // inline nesting deeper than this counts as the container's
-  ElementId chain[kDepth];
-  size_t n = 0;
-  for (std::optional<ElementId> at = pa; at && n < kDepth; at = d.at(*at).parent) chain[n++] = *at;
-  size_t steps = 0;
-  for (std::optional<ElementId> at = pb; at && steps < kDepth; at = d.at(*at).parent, ++steps) {
-    for (size_t k = 0; k < n; ++k) {
-      if (chain[k] == *at) return d.at(*at).style.white_space;
+    const std::optional<ElementId> pa = d.at(a).parent, pb = d.at(b).parent;
+    if (!pa || !pb) return container_ws;
+    if (*pa == *pb) return d.at(*pa).style.white_space;
+    constexpr size_t kDepth = 32;  // inline nesting deeper than this counts as the container's
+    ElementId chain[kDepth];
+    size_t n = 0;
+    for (std::optional<ElementId> at = pa; at && n < kDepth; at = d.at(*at).parent)
+        chain[n++] = *at;
+    size_t steps = 0;
+    for (std::optional<ElementId> at = pb; at && steps < kDepth; at = d.at(*at).parent, ++steps) {
+        for (size_t k = 0; k < n; ++k) {
+            if (chain[k] == *at) return d.at(*at).style.white_space;
+        }
     }
-  }
-  return container_ws;
+    return container_ws;
 }
 
 bool starts_with_closing_punctuation(const Element& e) {
-  return e.kind == ElementKind::Text && !e.text.empty() &&
-         std::string_view(",.;:!?%)]}").find(e.text[0]) != std::string_view::npos;
+    return e.kind == ElementKind::Text && !e.text.empty() &&
+           std::string_view(",.;:!?%)]}").find(e.text[0]) != std::string_view::npos;
 }
 
 // Whether the line may break between box `a` and box `b` that follows it
@@ -261,864 +282,931 @@ bool starts_with_closing_punctuation(const Element& e) {
 // punctuation, and between two words only where the words would have been
 // cut had they been one text.
 bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t container_ws) {
-  if (a == b) return true;  // pieces of one word broken over lines
-  const Element& ea = d.at(a);
-  const Element& eb = d.at(b);
-  const uint32_t rule = eb.kind == ElementKind::Space   ? eb.style.white_space
-                        : ea.kind == ElementKind::Space ? ea.style.white_space
-                                                        : white_space_between(d, a, b, container_ws);
-  if (!wraps(rule)) return false;
-  if (eb.kind == ElementKind::Space) {
-    const uint32_t s = eb.style.white_space;
-    if (s == ws::kBreakSpaces) return ea.kind == ElementKind::Space;
-    return !preserves_spaces(s);  // preserved spaces at a line's end hang
-  }
-  if (ea.kind == ElementKind::Space) return true;
-  if (starts_with_closing_punctuation(eb)) return false;
-  if (ea.kind == ElementKind::Text && eb.kind == ElementKind::Text) {
-    return eb.style.word_break == 1 || words_break_between(ea.text, eb.text);
-  }
-  return true;
+    if (a == b) return true;  // pieces of one word broken over lines
+    const Element& ea = d.at(a);
+    const Element& eb = d.at(b);
+    const uint32_t rule = eb.kind == ElementKind::Space ? eb.style.white_space
+                          : ea.kind == ElementKind::Space
+                              ? ea.style.white_space
+                              : white_space_between(d, a, b, container_ws);
+    if (!wraps(rule)) return false;
+    if (eb.kind == ElementKind::Space) {
+        const uint32_t s = eb.style.white_space;
+        if (s == ws::kBreakSpaces) return ea.kind == ElementKind::Space;
+        return !preserves_spaces(s);  // preserved spaces at a line's end hang
+    }
+    if (ea.kind == ElementKind::Space) return true;
+    if (starts_with_closing_punctuation(eb)) return false;
+    if (ea.kind == ElementKind::Text && eb.kind == ElementKind::Text) {
+        return eb.style.word_break == 1 || words_break_between(ea.text, eb.text);
+    }
+    return true;
 }
 
-bool fits(const Document& d, const LineBox& line, float advance, const InlineItem& item, uint32_t container_ws) {
-  const Element& e = element(d, item.item);
-  if (!is_inline_display(e.style.display)) return false;
-  if (item.kind != 0) {
-    // A box that opens after a forced break opens on the next line.
-    const InlineItem* last = item.kind == 1 ? last_box(line) : nullptr;
-    return last == nullptr || !is_line_break(element(d, last->item)) || element(d, last->item).style.clear != 0;
-  }
-  const bool br = is_line_break(e);
-  if (br && e.style.clear != 0) return false;
-  const InlineItem* last = last_box(line);
-  if (last == nullptr) return true;
-  const Element& le = element(d, last->item);
-  if (is_line_break(le) && le.style.clear == 0) return false;
-  // White space that collapses stays behind the last word: the line's end
-  // drops it, so it never opens a line of its own.
-  if (br || collapses(e)) return true;
-  const RenderItem& r = render_arena::get(d.render, item.item);
-  bool wbr = false;
-  for (auto it = line.items.rbegin(); it != line.items.rend() && it->kind != 0; ++it) {
-    wbr = wbr || is_wbr(element(d, it->item));
-  }
-  if (!wbr && !may_break_between(d, render_arena::get(d.render, last->item).element, r.element, container_ws)) {
-    return true;
-  }
-  return !exceeds(line.left + line.width + advance + r.margin_box_width(), line.right);
+bool fits(const Document& d, const LineBox& line, float advance, const InlineItem& item,
+          uint32_t container_ws) {
+    const Element& e = element(d, item.item);
+    if (!is_inline_display(e.style.display)) return false;
+    if (item.kind != 0) {
+        // A box that opens after a forced break opens on the next line.
+        const InlineItem* last = item.kind == 1 ? last_box(line) : nullptr;
+        return last == nullptr || !is_line_break(element(d, last->item)) ||
+               element(d, last->item).style.clear != 0;
+    }
+    const bool br = is_line_break(e);
+    if (br && e.style.clear != 0) return false;
+    const InlineItem* last = last_box(line);
+    if (last == nullptr) return true;
+    const Element& le = element(d, last->item);
+    if (is_line_break(le) && le.style.clear == 0) return false;
+    // White space that collapses stays behind the last word: the line's end
+    // drops it, so it never opens a line of its own.
+    if (br || collapses(e)) return true;
+    const RenderItem& r = render_arena::get(d.render, item.item);
+    bool wbr = false;
+    for (auto it = line.items.rbegin(); it != line.items.rend() && it->kind != 0; ++it) {
+        wbr = wbr || is_wbr(element(d, it->item));
+    }
+    if (!wbr && !may_break_between(d, render_arena::get(d.render, last->item).element, r.element,
+                                   container_ws)) {
+        return true;
+    }
+    return !exceeds(line.left + line.width + advance + r.margin_box_width(), line.right);
 }
 
 void add_item(Document& d, LineBox& line, InlineItem item) {
-  RenderItem& r = item_of(d, item.item);
-  r.collapsed = false;
-  if (item.kind == 0) {
-    const Element& e = element(d, item.item);
-    if (collapses(e)) {
-      bool drop = is_blank(d, line.items);
-      if (const InlineItem* last = last_box(line); !drop && last != nullptr) {
-        const Element& le = element(d, last->item);
-        if (le.kind == ElementKind::Break) drop = true;
-        if (le.kind == ElementKind::Space && !(preserves_spaces(le.style.white_space) && le.text != "\n")) {
-          drop = true;
+    RenderItem& r = item_of(d, item.item);
+    r.collapsed = false;
+    if (item.kind == 0) {
+        const Element& e = element(d, item.item);
+        if (collapses(e)) {
+            bool drop = is_blank(d, line.items);
+            if (const InlineItem* last = last_box(line); !drop && last != nullptr) {
+                const Element& le = element(d, last->item);
+                if (le.kind == ElementKind::Break) drop = true;
+                if (le.kind == ElementKind::Space &&
+                    !(preserves_spaces(le.style.white_space) && le.text != "\n")) {
+                    drop = true;
+                }
+            }
+            if (drop) {
+                // A dropped space has no place on the line; it keeps none from an
+                // earlier layout either.
+                r.collapsed = true;
+                r.pos = {};
+                return;
+            }
         }
-      }
-      if (drop) {
-        // A dropped space has no place on the line; it keeps none from an
-        // earlier layout either.
-        r.collapsed = true;
-        r.pos = {};
-        return;
-      }
+        r.pos = {line.left + line.width + left_edges(r), line.top + top_edges(r)};
+        line.width += r.margin_box_width();
+    } else if (item.kind == 1) {
+        item.x = line.left + line.width + left_edges(r);
+        item.y = line.top;
+        line.width += item.width;
+    } else {
+        item.x = line.left + line.width;
+        item.y = line.top;
+        if (item.kind == 3) line.width += item.width;
     }
-    r.pos = {line.left + line.width + left_edges(r), line.top + top_edges(r)};
-    line.width += r.margin_box_width();
-  } else if (item.kind == 1) {
-    item.x = line.left + line.width + left_edges(r);
-    item.y = line.top;
-    line.width += item.width;
-  } else {
-    item.x = line.left + line.width;
-    item.y = line.top;
-    if (item.kind == 3) line.width += item.width;
-  }
-  const float h = item.kind == 0 ? r.margin_box_height() : item.height;
-  line.height = std::max(line.height, h);
-  line.items.push_back(item);
+    const float h = item.kind == 0 ? r.margin_box_height() : item.height;
+    line.height = std::max(line.height, h);
+    line.items.push_back(item);
 }
 
 // The baseline of a box item, from its margin-box top.
 float item_baseline(const Document& d, const InlineItem& it) {
-  const RenderItem& r = render_arena::get(d.render, it.item);
-  const Element& e = element(d, it.item);
-  if (r.box_kind == BoxKind::Text || r.box_kind == BoxKind::Inline) {
-    return r.margin.top + r.border.top + r.padding.top + e.style.font_metrics.height - e.style.font_metrics.descent;
-  }
-  // Flex, grid and table containers align by their first baseline.
-  const uint32_t display = e.style.display;
-  if (display == kInlineFlex || display == kInlineGrid || display == kInlineTable) {
-    return render_item::first_baseline(d, it.item);
-  }
-  return render_item::inline_block_baseline(d, it.item);
+    const RenderItem& r = render_arena::get(d.render, it.item);
+    const Element& e = element(d, it.item);
+    if (r.box_kind == BoxKind::Text || r.box_kind == BoxKind::Inline) {
+        return r.margin.top + r.border.top + r.padding.top + e.style.font_metrics.height -
+               e.style.font_metrics.descent;
+    }
+    // Flex, grid and table containers align by their first baseline.
+    const uint32_t display = e.style.display;
+    if (display == kInlineFlex || display == kInlineGrid || display == kInlineTable) {
+        return render_item::first_baseline(d, it.item);
+    }
+    return render_item::inline_block_baseline(d, it.item);
 }
 
 // Moves a box item and the pieces of a broken word with it.
 void move_item(Document& d, const InlineItem& it, float dx, float dy) {
-  RenderItem& r = item_of(d, it.item);
-  r.pos.x += dx;
-  r.pos.y += dy;
+    RenderItem& r = item_of(d, it.item);
+    r.pos.x += dx;
+    r.pos.y += dy;
 }
 
 namespace valign {
-inline constexpr uint32_t kBaseline = 0, kSub = 1, kSuper = 2, kTop = 3, kTextTop = 4, kMiddle = 5, kBottom = 6,
-                          kTextBottom = 7, kLength = kVerticalAlignLength;
+inline constexpr uint32_t kBaseline = 0, kSub = 1, kSuper = 2, kTop = 3, kTextTop = 4, kMiddle = 5,
+                          kBottom = 6, kTextBottom = 7, kLength = kVerticalAlignLength;
 }
 
 // The baseline of a box aligned `va` inside a box whose baseline lies
 // `shift` below the line's and whose font is `outer`; `raise` is the
 // length of a length or percentage alignment.
-float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& own, uint32_t va, float raise) {
-  switch (va) {
-    case valign::kLength: return shift - raise;
-    case valign::kSub: return shift + outer.sub_shift;
-    case valign::kSuper: return shift - outer.super_shift;
-    case valign::kTextTop: return shift - (outer.height - outer.descent) + (own.height - own.descent);
-    case valign::kTextBottom: return shift + outer.descent - own.descent;
-    case valign::kMiddle: return shift - outer.x_height * 0.5f + (own.height - 2 * own.descent) * 0.5f;
-    case valign::kBaseline:
-    default: return shift;
-  }
+float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& own, uint32_t va,
+                     float raise) {
+    switch (va) {
+        case valign::kLength:
+            return shift - raise;
+        case valign::kSub:
+            return shift + outer.sub_shift;
+        case valign::kSuper:
+            return shift - outer.super_shift;
+        case valign::kTextTop:
+            return shift - (outer.height - outer.descent) + (own.height - own.descent);
+        case valign::kTextBottom:
+            return shift + outer.descent - own.descent;
+        case valign::kMiddle:
+            return shift - outer.x_height * 0.5f + (own.height - 2 * own.descent) * 0.5f;
+        case valign::kBaseline:
+        default:
+            return shift;
+    }
 }
 
 // Inline-blocks and their kin, replaced boxes and block-level boxes in the
 // line sit on the line with their margin box; text, line breaks and inline
 // boxes with their font.
 bool is_atomic_box(const Document& d, RenderItemId id) {
-  const uint32_t display = element(d, id).style.display;
-  return (display != kInline && display != kInlineText) ||
-         render_arena::get(d.render, id).box_kind == BoxKind::Replaced;
+    const uint32_t display = element(d, id).style.display;
+    return (display != kInline && display != kInlineText) ||
+           render_arena::get(d.render, id).box_kind == BoxKind::Replaced;
 }
 
 // The relative offsets of `from` and of the inline boxes around it.
-Point inline_ancestors_offset(const Document& d, ElementId from, float base_width, float base_height) {
-  Point sum;
-  std::optional<ElementId> at = from;
-  while (at) {
-    const Element& e = d.at(*at);
-    if (e.style.display != kInline) break;
-    const Point p = render_item::relative_offset(e.style, base_width, base_height);
-    sum.x += p.x;
-    sum.y += p.y;
-    at = e.parent;
-  }
-  return sum;
+Point inline_ancestors_offset(const Document& d, ElementId from, float base_width,
+                              float base_height) {
+    Point sum;
+    std::optional<ElementId> at = from;
+    while (at) {
+        const Element& e = d.at(*at);
+        if (e.style.display != kInline) break;
+        const Point p = render_item::relative_offset(e.style, base_width, base_height);
+        sum.x += p.x;
+        sum.y += p.y;
+        at = e.parent;
+    }
+    return sum;
 }
 
 // An item's left margin edge and its advance on the line.
 float item_left(const Document& d, const InlineItem& it) {
-  if (it.kind == 2 || it.kind == 3) return it.x;
-  const RenderItem& r = render_arena::get(d.render, it.item);
-  return (it.kind == 1 ? it.x : r.pos.x) - left_edges(r);
+    if (it.kind == 2 || it.kind == 3) return it.x;
+    const RenderItem& r = render_arena::get(d.render, it.item);
+    return (it.kind == 1 ? it.x : r.pos.x) - left_edges(r);
 }
 float item_advance(const Document& d, const InlineItem& it) {
-  if (it.kind == 0) return render_arena::get(d.render, it.item).margin_box_width();
-  return it.kind == 2 ? 0.0f : it.width;
+    if (it.kind == 0) return render_arena::get(d.render, it.item).margin_box_width();
+    return it.kind == 2 ? 0.0f : it.width;
 }
 void move_x(Document& d, InlineItem& it, float dx) {
-  if (it.kind == 0) item_of(d, it.item).pos.x += dx;
-  else it.x += dx;
+    if (it.kind == 0)
+        item_of(d, it.item).pos.x += dx;
+    else
+        it.x += dx;
 }
 
 // -1 left-to-right text, 1 right-to-left text, 0 anything else.
 int32_t item_direction(const Document& d, const InlineItem& it) {
-  if (it.kind != 0) return 0;
-  const Element& e = element(d, it.item);
-  if (e.kind != ElementKind::Text && e.kind != ElementKind::Space) return 0;
-  const RenderItem& r = render_arena::get(d.render, it.item);
-  if (r.fragments && r.fragments->use_override_text) return text_direction(r.fragments->override_text);
-  return text_direction(e.text);
+    if (it.kind != 0) return 0;
+    const Element& e = element(d, it.item);
+    if (e.kind != ElementKind::Text && e.kind != ElementKind::Space) return 0;
+    const RenderItem& r = render_arena::get(d.render, it.item);
+    if (r.fragments && r.fragments->use_override_text)
+        return text_direction(r.fragments->override_text);
+    return text_direction(e.text);
 }
 
 // Items [begin, end) put in reverse order over the span they cover.
 void reverse_span(Document& d, LineBox& line, size_t begin, size_t end) {
-  float lo = 0, hi = 0;
-  for (size_t k = begin; k < end; ++k) {
-    const float l = item_left(d, line.items[k]);
-    const float r = l + item_advance(d, line.items[k]);
-    lo = k == begin ? l : std::min(lo, l);
-    hi = k == begin ? r : std::max(hi, r);
-  }
-  for (size_t k = begin; k < end; ++k) {
-    InlineItem& it = line.items[k];
-    const float l = item_left(d, it);
-    move_x(d, it, lo + hi - l - item_advance(d, it) - l);
-  }
+    float lo = 0, hi = 0;
+    for (size_t k = begin; k < end; ++k) {
+        const float l = item_left(d, line.items[k]);
+        const float r = l + item_advance(d, line.items[k]);
+        lo = k == begin ? l : std::min(lo, l);
+        hi = k == begin ? r : std::max(hi, r);
+    }
+    for (size_t k = begin; k < end; ++k) {
+        InlineItem& it = line.items[k];
+        const float l = item_left(d, it);
+        move_x(d, it, lo + hi - l - item_advance(d, it) - l);
+    }
 }
 
 // The visual order of a line: a right-to-left line is mirrored and its
 // left-to-right runs turned back; on a left-to-right line the runs of
 // right-to-left text are reversed.
 void reorder(Document& d, LineBox& line) {
-  const size_t n = line.items.size();
-  std::vector<int32_t> dir(n);
-  bool any_rtl = false;
-  for (size_t k = 0; k < n; ++k) {
-    dir[k] = item_direction(d, line.items[k]);
-    any_rtl = any_rtl || dir[k] == 1;
-  }
-  if (!line.rtl && !any_rtl) return;
-  if (line.rtl) {
-    for (InlineItem& it : line.items) {
-      const float l = item_left(d, it);
-      move_x(d, it, line.left + line.right - l - item_advance(d, it) - l);
+    const size_t n = line.items.size();
+    std::vector<int32_t> dir(n);
+    bool any_rtl = false;
+    for (size_t k = 0; k < n; ++k) {
+        dir[k] = item_direction(d, line.items[k]);
+        any_rtl = any_rtl || dir[k] == 1;
     }
-  }
-  const int32_t keep = line.rtl ? -1 : 1;
-  size_t done = 0;
-  for (size_t k = 0; k < n;) {
-    if (dir[k] != keep) {
-      ++k;
-      continue;
+    if (!line.rtl && !any_rtl) return;
+    if (line.rtl) {
+        for (InlineItem& it : line.items) {
+            const float l = item_left(d, it);
+            move_x(d, it, line.left + line.right - l - item_advance(d, it) - l);
+        }
     }
-    size_t last = k;
-    for (size_t j = k + 1; j < n && dir[j] != -keep; ++j) {
-      if (dir[j] == keep) last = j;
+    const int32_t keep = line.rtl ? -1 : 1;
+    size_t done = 0;
+    for (size_t k = 0; k < n;) {
+        if (dir[k] != keep) {
+            ++k;
+            continue;
+        }
+        size_t last = k;
+        for (size_t j = k + 1; j < n && dir[j] != -keep; ++j) {
+            if (dir[j] == keep) last = j;
+        }
+        size_t begin = k;
+        while (begin > done && (line.items[begin - 1].kind == 1 || line.items[begin - 1].kind == 2))
+            --begin;
+        size_t end = last + 1;
+        while (end < n && line.items[end].kind == 3) ++end;
+        reverse_span(d, line, begin, end);
+        done = end;
+        k = end;
     }
-    size_t begin = k;
-    while (begin > done && (line.items[begin - 1].kind == 1 || line.items[begin - 1].kind == 2)) --begin;
-    size_t end = last + 1;
-    while (end < n && line.items[end].kind == 3) ++end;
-    reverse_span(d, line, begin, end);
-    done = end;
-    k = end;
-  }
 }
 
 // A line that breaks at the soft hyphen ending its last word shows a
 // hyphen there: the word widens by it and what follows on the line moves.
 void show_hyphen(Document& d, const DocumentContainer* c, LineBox& line) {
-  size_t k = line.items.size();
-  while (k > 0 && line.items[k - 1].kind != 0) --k;
-  if (k == 0) return;
-  InlineItem& it = line.items[k - 1];
-  RenderItem& r = item_of(d, it.item);
-  const Element& e = element(d, it.item);
-  if (e.kind != ElementKind::Text || r.box_kind != BoxKind::Text || (r.fragments && r.fragments->use_override_text)) {
-    return;
-  }
-  const std::string_view text = std::string_view(e.text).substr(0, e.text.find('\0'));
-  if (!text.ends_with(text_element::kSoftHyphen)) return;
-  const float w = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
-                      ? clamp_length(c->ops->text_width(c->self, "-", e.style.font))
-                      : 0.0f;
-  if (!r.fragments) r.fragments.emplace();
-  r.fragments->hyphen = true;
-  r.size.width += w;
-  it.min_width += w;
-  line.width += w;
-  for (size_t j = k; j < line.items.size(); ++j) line.items[j].x += w;
+    size_t k = line.items.size();
+    while (k > 0 && line.items[k - 1].kind != 0) --k;
+    if (k == 0) return;
+    InlineItem& it = line.items[k - 1];
+    RenderItem& r = item_of(d, it.item);
+    const Element& e = element(d, it.item);
+    if (e.kind != ElementKind::Text || r.box_kind != BoxKind::Text ||
+        (r.fragments && r.fragments->use_override_text)) {
+        return;
+    }
+    const std::string_view text = std::string_view(e.text).substr(0, e.text.find('\0'));
+    if (!text.ends_with(text_element::kSoftHyphen)) return;
+    const float w = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
+                        ? clamp_length(c->ops->text_width(c->self, "-", e.style.font))
+                        : 0.0f;
+    if (!r.fragments) r.fragments.emplace();
+    r.fragments->hyphen = true;
+    r.size.width += w;
+    it.min_width += w;
+    line.width += w;
+    for (size_t j = k; j < line.items.size(); ++j) line.items[j].x += w;
 }
 
 std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox& line, bool is_last,
                                float base_width, float base_height) {
-  std::vector<InlineItem> carry;
-  // 1. Trailing items.
-  bool forced_break = false;
-  // The break may be followed by markers: the starts of boxes carried on
-  // and the ends of boxes it closes.
-  if (!is_last && !is_blank(d, line.items)) forced_break = ends_in_forced_break(d, line);
-  // A box that starts before the line's forced break holds it: it stays.
-  bool past_break = false;
-  bool trimmed = false;
-  for (size_t k = line.items.size(); k-- > 0;) {
-    InlineItem& it = line.items[k];
-    if (it.kind != 0) {
-      if (is_last || it.kind != 1 || past_break) continue;
-      line.width -= it.width;
-      carry.insert(carry.begin(), it);
-      line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k));
-      continue;
-    }
-    const Element& e = element(d, it.item);
-    const bool collapsible_space = collapses(e);
-    if (is_last ? !collapsible_space : !(collapsible_space || is_line_break(e))) break;
-    past_break = past_break || is_line_break(e);
-    trimmed = true;
-    RenderItem& r = item_of(d, it.item);
-    const float w = r.collapsed ? 0.0f : r.margin_box_width();
-    r.collapsed = true;
-    line.width -= w;
-    for (size_t j = k + 1; j < line.items.size(); ++j) {
-      if (line.items[j].kind == 0) move_item(d, line.items[j], -w, 0);
-      else line.items[j].x -= w;
-    }
-    line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k));
-  }
-  // A line that wraps right after a word's soft hyphen.
-  if (!is_last && !forced_break && !trimmed) show_hyphen(d, c, line);
-  // Carried start markers go after the continuations of boxes still open.
-  std::vector<InlineItem> open;
-  for (const InlineItem& it : line.items) {
-    if (it.kind == 1 || it.kind == 2) open.push_back(it);
-    if (it.kind == 3) {
-      for (size_t k = open.size(); k-- > 0;) {
-        if (open[k].item == it.item) {
-          open.erase(open.begin() + static_cast<ptrdiff_t>(k));
-          break;
+    std::vector<InlineItem> carry;
+    // 1. Trailing items.
+    bool forced_break = false;
+    // The break may be followed by markers: the starts of boxes carried on
+    // and the ends of boxes it closes.
+    if (!is_last && !is_blank(d, line.items)) forced_break = ends_in_forced_break(d, line);
+    // A box that starts before the line's forced break holds it: it stays.
+    bool past_break = false;
+    bool trimmed = false;
+    for (size_t k = line.items.size(); k-- > 0;) {
+        InlineItem& it = line.items[k];
+        if (it.kind != 0) {
+            if (is_last || it.kind != 1 || past_break) continue;
+            line.width -= it.width;
+            carry.insert(carry.begin(), it);
+            line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k));
+            continue;
         }
-      }
+        const Element& e = element(d, it.item);
+        const bool collapsible_space = collapses(e);
+        if (is_last ? !collapsible_space : !(collapsible_space || is_line_break(e))) break;
+        past_break = past_break || is_line_break(e);
+        trimmed = true;
+        RenderItem& r = item_of(d, it.item);
+        const float w = r.collapsed ? 0.0f : r.margin_box_width();
+        r.collapsed = true;
+        line.width -= w;
+        for (size_t j = k + 1; j < line.items.size(); ++j) {
+            if (line.items[j].kind == 0)
+                move_item(d, line.items[j], -w, 0);
+            else
+                line.items[j].x -= w;
+        }
+        line.items.erase(line.items.begin() + static_cast<ptrdiff_t>(k));
     }
-  }
-  std::vector<InlineItem> out;
-  for (const InlineItem& o : open) {
-    InlineItem c;
-    c.kind = 2;
-    c.item = o.item;
-    c.height = element(d, o.item).style.font_metrics.height;
-    out.push_back(c);
-  }
-  // 2. Blank lines. One that a forced break ends inside an inline box, or
-  // where an inline box opens or closes with an edge, is still a line of
-  // that box: it is set on its strut below, and the box gets a rectangle.
-  bool strut_only = false;
-  if (is_blank(d, line.items) || (is_last && only_breaks(d, line.items))) {
-    const bool inside_box = std::any_of(line.items.begin(), line.items.end(),
-                                        [](const InlineItem& it) { return it.kind == 1 || it.kind == 2; });
-    const bool ends_in_break = forced_break || (is_last && only_breaks(d, line.items));
-    if (!((ends_in_break && inside_box) || has_edges(line.items))) {
-      line.height = line.line_height;
-      line.baseline = line.metrics.descent;
-      out.insert(out.end(), carry.begin(), carry.end());
-      return out;
+    // A line that wraps right after a word's soft hyphen.
+    if (!is_last && !forced_break && !trimmed) show_hyphen(d, c, line);
+    // Carried start markers go after the continuations of boxes still open.
+    std::vector<InlineItem> open;
+    for (const InlineItem& it : line.items) {
+        if (it.kind == 1 || it.kind == 2) open.push_back(it);
+        if (it.kind == 3) {
+            for (size_t k = open.size(); k-- > 0;) {
+                if (open[k].item == it.item) {
+                    open.erase(open.begin() + static_cast<ptrdiff_t>(k));
+                    break;
+                }
+            }
+        }
     }
-    strut_only = true;
-  }
-  // 3. Horizontal offset. Preserved spaces that end a line the text wraps
-  // from hang: alignment and justification leave them out.
-  float hanging = 0;
-  size_t hanging_spaces = 0;
-  if (!is_last && !forced_break) {
-    for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
-      if (it->kind != 0) continue;
-      const Element& e = element(d, it->item);
-      if (e.kind != ElementKind::Space || e.style.white_space != ws::kPreWrap) break;
-      hanging += render_arena::get(d.render, it->item).margin_box_width();
-      ++hanging_spaces;
+    std::vector<InlineItem> out;
+    for (const InlineItem& o : open) {
+        InlineItem c;
+        c.kind = 2;
+        c.item = o.item;
+        c.height = element(d, o.item).style.font_metrics.height;
+        out.push_back(c);
     }
-  }
-  const float available = line.right - line.left;
-  float extra = available - (line.width - hanging);
-  if (!exceeds(extra, 0)) extra = 0;
-  float offset = 0;
-  bool justify = false;
-  bool right_aligned = false;
-  switch (line.text_align) {
-    case align::kLeft:
-      right_aligned = line.rtl;
-      offset = line.rtl ? extra : 0;
-      break;
-    case align::kRight:
-      right_aligned = !line.rtl;
-      offset = line.rtl ? 0 : extra;
-      break;
-    case align::kCenter: offset = extra * 0.5f; break;
-    case align::kEnd:
-      right_aligned = true;
-      offset = extra;
-      break;
-    case align::kJustify: justify = !is_last && !forced_break && extra >= kEps; break;
-    default: break;
-  }
-  // Justification widens the spaces between words: each white-space text
-  // on the line takes an equal share, and what follows it moves along.
-  size_t spaces = 0;
-  for (const InlineItem& it : line.items) {
-    if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces;
-  }
-  spaces -= hanging_spaces;
-  if (spaces == 0) justify = false;
-  const float gap = justify ? extra / static_cast<float>(spaces) : 0;
-  size_t spaces_before = 0;
-  // 4. Horizontal pass. Boxes the line may not break between count as one
-  // in the narrowest width, with the edges of inline boxes between them.
-  line.content_width = 0;
-  line.max_min_width = 0;
-  float unbroken = 0, edges_since_box = 0;
-  bool wbr_since_box = false;
-  const InlineItem* previous_box = nullptr;
-  for (size_t k = 0; k < line.items.size(); ++k) {
-    InlineItem& it = line.items[k];
-    if (it.kind == 0) {
-      const RenderItem& r = render_arena::get(d.render, it.item);
-      line.content_width += it.breakable ? r.margin_box_width() : it.min_width;
-      const bool joined = previous_box != nullptr && !wbr_since_box &&
-                          !may_break_between(d, render_arena::get(d.render, previous_box->item).element, r.element,
-                                             line.white_space);
-      unbroken = joined ? unbroken + edges_since_box + it.min_width : it.min_width;
-      line.max_min_width = std::max(line.max_min_width, unbroken);
-      previous_box = &it;
-      edges_since_box = 0;
-      wbr_since_box = false;
-    } else if (it.kind != 2) {
-      line.content_width += it.width;
-      line.max_min_width = std::max(line.max_min_width, it.width);
-      edges_since_box += it.width;
-      wbr_since_box = wbr_since_box || is_wbr(element(d, it.item));
+    // 2. Blank lines. One that a forced break ends inside an inline box, or
+    // where an inline box opens or closes with an edge, is still a line of
+    // that box: it is set on its strut below, and the box gets a rectangle.
+    bool strut_only = false;
+    if (is_blank(d, line.items) || (is_last && only_breaks(d, line.items))) {
+        const bool inside_box =
+            std::any_of(line.items.begin(), line.items.end(),
+                        [](const InlineItem& it) { return it.kind == 1 || it.kind == 2; });
+        const bool ends_in_break = forced_break || (is_last && only_breaks(d, line.items));
+        if (!((ends_in_break && inside_box) || has_edges(line.items))) {
+            line.height = line.line_height;
+            line.baseline = line.metrics.descent;
+            out.insert(out.end(), carry.begin(), carry.end());
+            return out;
+        }
+        strut_only = true;
     }
-    const float dx = gap * static_cast<float>(std::min(spaces_before, spaces)) + offset;
-    if (it.kind == 0) move_item(d, it, dx, 0);
-    else it.x += dx;
-    if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces_before;
-  }
-  if ((right_aligned || justify) && !line.items.empty() && hanging_spaces == 0) {
-    InlineItem& it = line.items.back();
-    if (it.kind == 0) {
-      const RenderItem& r = render_arena::get(d.render, it.item);
-      const float right_edge = r.pos.x - left_edges(r) + r.margin_box_width();
-      move_item(d, it, line.right - right_edge, 0);
-    } else {
-      const float right_edge = it.kind == 3 ? it.x + it.width : it.x;
-      it.x += line.right - right_edge;
+    // 3. Horizontal offset. Preserved spaces that end a line the text wraps
+    // from hang: alignment and justification leave them out.
+    float hanging = 0;
+    size_t hanging_spaces = 0;
+    if (!is_last && !forced_break) {
+        for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
+            if (it->kind != 0) continue;
+            const Element& e = element(d, it->item);
+            if (e.kind != ElementKind::Space || e.style.white_space != ws::kPreWrap) break;
+            hanging += render_arena::get(d.render, it->item).margin_box_width();
+            ++hanging_spaces;
+        }
     }
-  }
-  // 9. Visual order: runs of the other direction's text reversed in place
-  // (on a right-to-left line the whole line is mirrored first). Done before
-  // the vertical pass, so relative offsets and the boxes' rectangles follow
-  // the items to where they are drawn.
-  reorder(d, line);
-  // 5. Vertical pass: every item against the baseline of the inline box it
-  // sits in; top- and bottom-aligned items and boxes are set aside and
-  // placed against the line once its height is known.
-  struct Frame {
-    FontMetrics m;
-    float shift = 0;
-    int32_t group = -1;  // the top- or bottom-aligned box the frame lies in
-    RenderItemId box;
-  };
-  struct Group {
-    uint32_t align = 0;
-    float box_top = 0, box_bottom = 0;
-  };
-  enum Place : uint8_t { kOnBaseline, kAtTop, kAtBottom, kInGroup };
-  struct Placed {
-    float rel = 0;  // margin-box top (markers: their box's baseline) against the frame's baseline
-    int32_t group = -1;
-    Place place = kOnBaseline;
-  };
-  std::vector<Placed> placed(line.items.size());
-  std::vector<Group> groups;
-  std::vector<Frame> stack;
-  Frame current{line.metrics, 0, -1, {}};
-  // Text with its leading and atomic boxes; the strut joins them later.
-  float lead_top = std::numeric_limits<float>::max(), lead_bottom = std::numeric_limits<float>::lowest();
-  float plain_top = 0, plain_bottom = 0;  // text without leading, atomic boxes
-  float atomic_top = 0, atomic_bottom = 0;
-  bool any_plain = false, has_text = false, has_box = false, has_atomic = false;
-  float top_height = 0, bottom_height = 0;
-  bool has_bottom = false;
-  bool any_line_height = !line.line_height_normal;
-  float max_line_height = line.line_height_normal ? 0.0f : line.line_height;
-  const auto note_line_height = [&](const ElementStyle& s) {
-    if (s.line_height.is_predefined) return;
-    max_line_height = any_line_height ? std::max(max_line_height, s.line_height_px) : s.line_height_px;
-    any_line_height = true;
-  };
-  const auto in_group = [&](int32_t g, float top, float bottom) {
-    groups[static_cast<size_t>(g)].box_top = std::min(groups[static_cast<size_t>(g)].box_top, top);
-    groups[static_cast<size_t>(g)].box_bottom = std::max(groups[static_cast<size_t>(g)].box_bottom, bottom);
-  };
-  for (size_t k = 0; k < line.items.size(); ++k) {
-    const InlineItem& it = line.items[k];
-    const Element& e = element(d, it.item);
-    note_line_height(e.style);
-    if (it.kind == 3) {
-      if (!stack.empty()) {
-        current = stack.back();
-        stack.pop_back();
-      }
-      continue;
+    const float available = line.right - line.left;
+    float extra = available - (line.width - hanging);
+    if (!exceeds(extra, 0)) extra = 0;
+    float offset = 0;
+    bool justify = false;
+    bool right_aligned = false;
+    switch (line.text_align) {
+        case align::kLeft:
+            right_aligned = line.rtl;
+            offset = line.rtl ? extra : 0;
+            break;
+        case align::kRight:
+            right_aligned = !line.rtl;
+            offset = line.rtl ? 0 : extra;
+            break;
+        case align::kCenter:
+            offset = extra * 0.5f;
+            break;
+        case align::kEnd:
+            right_aligned = true;
+            offset = extra;
+            break;
+        case align::kJustify:
+            justify = !is_last && !forced_break && extra >= kEps;
+            break;
+        default:
+            break;
     }
-    const uint32_t va = e.style.vertical_align;
-    if (it.kind == 1 || it.kind == 2) {
-      const FontMetrics& own = e.style.font_metrics;
-      Frame next{own, 0, current.group, it.item};
-      if (va == valign::kTop || va == valign::kBottom) {
-        groups.push_back({va, 0, 0});
-        next.group = static_cast<int32_t>(groups.size() - 1);
-      } else {
-        next.shift = baseline_shift(current.shift, current.m, own, va, e.style.vertical_align_px);
-      }
-      placed[k] = {next.shift, next.group, next.group >= 0 ? kInGroup : kOnBaseline};
-      stack.push_back(current);
-      current = next;
-      continue;
+    // Justification widens the spaces between words: each white-space text
+    // on the line takes an equal share, and what follows it moves along.
+    size_t spaces = 0;
+    for (const InlineItem& it : line.items) {
+        if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces;
     }
-    const RenderItem& r = render_arena::get(d.render, it.item);
-    if (r.collapsed) continue;
-    has_box = true;
-    const float h = r.margin_box_height();
-    if (is_atomic_box(d, it.item)) {
-      const float b = item_baseline(d, it);
-      float rel = 0;
-      switch (va) {
-        case valign::kTextTop: rel = current.shift - current.m.ascent; break;
-        case valign::kMiddle: rel = current.shift - current.m.x_height * 0.5f - h * 0.5f; break;
-        case valign::kTextBottom: rel = current.shift + current.m.descent - h; break;
-        case valign::kTop:
-        case valign::kBottom: rel = 0; break;
-        default: rel = baseline_shift(current.shift, current.m, current.m, va, e.style.vertical_align_px) - b; break;
-      }
-      if (va == valign::kTop || va == valign::kBottom) {
-        placed[k] = {0, current.group, va == valign::kTop ? kAtTop : kAtBottom};
-        if (va == valign::kTop) top_height = std::max(top_height, h);
+    spaces -= hanging_spaces;
+    if (spaces == 0) justify = false;
+    const float gap = justify ? extra / static_cast<float>(spaces) : 0;
+    size_t spaces_before = 0;
+    // 4. Horizontal pass. Boxes the line may not break between count as one
+    // in the narrowest width, with the edges of inline boxes between them.
+    line.content_width = 0;
+    line.max_min_width = 0;
+    float unbroken = 0, edges_since_box = 0;
+    bool wbr_since_box = false;
+    const InlineItem* previous_box = nullptr;
+    for (size_t k = 0; k < line.items.size(); ++k) {
+        InlineItem& it = line.items[k];
+        if (it.kind == 0) {
+            const RenderItem& r = render_arena::get(d.render, it.item);
+            line.content_width += it.breakable ? r.margin_box_width() : it.min_width;
+            const bool joined =
+                previous_box != nullptr && !wbr_since_box &&
+                !may_break_between(d, render_arena::get(d.render, previous_box->item).element,
+                                   r.element, line.white_space);
+            unbroken = joined ? unbroken + edges_since_box + it.min_width : it.min_width;
+            line.max_min_width = std::max(line.max_min_width, unbroken);
+            previous_box = &it;
+            edges_since_box = 0;
+            wbr_since_box = false;
+        } else if (it.kind != 2) {
+            line.content_width += it.width;
+            line.max_min_width = std::max(line.max_min_width, it.width);
+            edges_since_box += it.width;
+            wbr_since_box = wbr_since_box || is_wbr(element(d, it.item));
+        }
+        const float dx = gap * static_cast<float>(std::min(spaces_before, spaces)) + offset;
+        if (it.kind == 0)
+            move_item(d, it, dx, 0);
+        else
+            it.x += dx;
+        if (it.kind == 0 && element(d, it.item).kind == ElementKind::Space) ++spaces_before;
+    }
+    if ((right_aligned || justify) && !line.items.empty() && hanging_spaces == 0) {
+        InlineItem& it = line.items.back();
+        if (it.kind == 0) {
+            const RenderItem& r = render_arena::get(d.render, it.item);
+            const float right_edge = r.pos.x - left_edges(r) + r.margin_box_width();
+            move_item(d, it, line.right - right_edge, 0);
+        } else {
+            const float right_edge = it.kind == 3 ? it.x + it.width : it.x;
+            it.x += line.right - right_edge;
+        }
+    }
+    // 9. Visual order: runs of the other direction's text reversed in place
+    // (on a right-to-left line the whole line is mirrored first). Done before
+    // the vertical pass, so relative offsets and the boxes' rectangles follow
+    // the items to where they are drawn.
+    reorder(d, line);
+    // 5. Vertical pass: every item against the baseline of the inline box it
+    // sits in; top- and bottom-aligned items and boxes are set aside and
+    // placed against the line once its height is known.
+    struct Frame {
+        FontMetrics m;
+        float shift = 0;
+        int32_t group = -1;  // the top- or bottom-aligned box the frame lies in
+        RenderItemId box;
+    };
+    struct Group {
+        uint32_t align = 0;
+        float box_top = 0, box_bottom = 0;
+    };
+    enum Place : uint8_t { kOnBaseline, kAtTop, kAtBottom, kInGroup };
+    struct Placed {
+        float rel =
+            0;  // margin-box top (markers: their box's baseline) against the frame's baseline
+        int32_t group = -1;
+        Place place = kOnBaseline;
+    };
+    std::vector<Placed> placed(line.items.size());
+    std::vector<Group> groups;
+    std::vector<Frame> stack;
+    Frame current{line.metrics, 0, -1, {}};
+    // Text with its leading and atomic boxes; the strut joins them later.
+    float lead_top = std::numeric_limits<float>::max(),
+          lead_bottom = std::numeric_limits<float>::lowest();
+    float plain_top = 0, plain_bottom = 0;  // text without leading, atomic boxes
+    float atomic_top = 0, atomic_bottom = 0;
+    bool any_plain = false, has_text = false, has_box = false, has_atomic = false;
+    float top_height = 0, bottom_height = 0;
+    bool has_bottom = false;
+    bool any_line_height = !line.line_height_normal;
+    float max_line_height = line.line_height_normal ? 0.0f : line.line_height;
+    const auto note_line_height = [&](const ElementStyle& s) {
+        if (s.line_height.is_predefined) return;
+        max_line_height =
+            any_line_height ? std::max(max_line_height, s.line_height_px) : s.line_height_px;
+        any_line_height = true;
+    };
+    const auto in_group = [&](int32_t g, float top, float bottom) {
+        groups[static_cast<size_t>(g)].box_top =
+            std::min(groups[static_cast<size_t>(g)].box_top, top);
+        groups[static_cast<size_t>(g)].box_bottom =
+            std::max(groups[static_cast<size_t>(g)].box_bottom, bottom);
+    };
+    for (size_t k = 0; k < line.items.size(); ++k) {
+        const InlineItem& it = line.items[k];
+        const Element& e = element(d, it.item);
+        note_line_height(e.style);
+        if (it.kind == 3) {
+            if (!stack.empty()) {
+                current = stack.back();
+                stack.pop_back();
+            }
+            continue;
+        }
+        const uint32_t va = e.style.vertical_align;
+        if (it.kind == 1 || it.kind == 2) {
+            const FontMetrics& own = e.style.font_metrics;
+            Frame next{own, 0, current.group, it.item};
+            if (va == valign::kTop || va == valign::kBottom) {
+                groups.push_back({va, 0, 0});
+                next.group = static_cast<int32_t>(groups.size() - 1);
+            } else {
+                next.shift =
+                    baseline_shift(current.shift, current.m, own, va, e.style.vertical_align_px);
+            }
+            placed[k] = {next.shift, next.group, next.group >= 0 ? kInGroup : kOnBaseline};
+            stack.push_back(current);
+            current = next;
+            continue;
+        }
+        const RenderItem& r = render_arena::get(d.render, it.item);
+        if (r.collapsed) continue;
+        has_box = true;
+        const float h = r.margin_box_height();
+        if (is_atomic_box(d, it.item)) {
+            const float b = item_baseline(d, it);
+            float rel = 0;
+            switch (va) {
+                case valign::kTextTop:
+                    rel = current.shift - current.m.ascent;
+                    break;
+                case valign::kMiddle:
+                    rel = current.shift - current.m.x_height * 0.5f - h * 0.5f;
+                    break;
+                case valign::kTextBottom:
+                    rel = current.shift + current.m.descent - h;
+                    break;
+                case valign::kTop:
+                case valign::kBottom:
+                    rel = 0;
+                    break;
+                default:
+                    rel = baseline_shift(current.shift, current.m, current.m, va,
+                                         e.style.vertical_align_px) -
+                          b;
+                    break;
+            }
+            if (va == valign::kTop || va == valign::kBottom) {
+                placed[k] = {0, current.group, va == valign::kTop ? kAtTop : kAtBottom};
+                if (va == valign::kTop)
+                    top_height = std::max(top_height, h);
+                else {
+                    bottom_height = std::max(bottom_height, h);
+                    has_bottom = true;
+                }
+                continue;
+            }
+            placed[k] = {rel, current.group, current.group >= 0 ? kInGroup : kOnBaseline};
+            if (current.group >= 0) {
+                in_group(current.group, rel, rel + h);
+                continue;
+            }
+            has_atomic = true;
+            atomic_top = any_plain ? std::min(atomic_top, rel) : rel;
+            atomic_bottom = any_plain ? std::max(atomic_bottom, rel + h) : rel + h;
+            lead_top = std::min(lead_top, rel);
+            lead_bottom = std::max(lead_bottom, rel + h);
+            plain_top = any_plain ? std::min(plain_top, rel) : rel;
+            plain_bottom = any_plain ? std::max(plain_bottom, rel + h) : rel + h;
+            any_plain = true;
+            continue;
+        }
+        // Text, a line break and any other box that is not atomic: its
+        // baseline on the frame's, with the line-height area around it.
+        const float b = item_baseline(d, it);
+        const float rel = current.shift - b;
+        placed[k] = {rel, current.group, current.group >= 0 ? kInGroup : kOnBaseline};
+        const float fh = std::max(h, e.style.font_metrics.height);
+        if (current.group >= 0) {
+            in_group(current.group, rel, rel + fh);
+            continue;
+        }
+        has_text = true;
+        const float leading = e.style.line_height_px - fh;
+        const float half = std::floor(leading * 0.5f);
+        lead_top = std::min(lead_top, rel - half);
+        lead_bottom = std::max(lead_bottom, rel + fh + leading - half);
+        plain_top = any_plain ? std::min(plain_top, rel) : rel;
+        plain_bottom = any_plain ? std::max(plain_bottom, rel + fh) : rel + fh;
+        any_plain = true;
+    }
+    for (const Group& g : groups) {
+        const float extent = g.box_bottom - g.box_top;
+        if (g.align == valign::kTop)
+            top_height = std::max(top_height, extent);
         else {
-          bottom_height = std::max(bottom_height, h);
-          has_bottom = true;
+            bottom_height = std::max(bottom_height, extent);
+            has_bottom = true;
         }
-        continue;
-      }
-      placed[k] = {rel, current.group, current.group >= 0 ? kInGroup : kOnBaseline};
-      if (current.group >= 0) {
-        in_group(current.group, rel, rel + h);
-        continue;
-      }
-      has_atomic = true;
-      atomic_top = any_plain ? std::min(atomic_top, rel) : rel;
-      atomic_bottom = any_plain ? std::max(atomic_bottom, rel + h) : rel + h;
-      lead_top = std::min(lead_top, rel);
-      lead_bottom = std::max(lead_bottom, rel + h);
-      plain_top = any_plain ? std::min(plain_top, rel) : rel;
-      plain_bottom = any_plain ? std::max(plain_bottom, rel + h) : rel + h;
-      any_plain = true;
-      continue;
     }
-    // Text, a line break and any other box that is not atomic: its
-    // baseline on the frame's, with the line-height area around it.
-    const float b = item_baseline(d, it);
-    const float rel = current.shift - b;
-    placed[k] = {rel, current.group, current.group >= 0 ? kInGroup : kOnBaseline};
-    const float fh = std::max(h, e.style.font_metrics.height);
-    if (current.group >= 0) {
-      in_group(current.group, rel, rel + fh);
-      continue;
-    }
-    has_text = true;
-    const float leading = e.style.line_height_px - fh;
-    const float half = std::floor(leading * 0.5f);
-    lead_top = std::min(lead_top, rel - half);
-    lead_bottom = std::max(lead_bottom, rel + fh + leading - half);
-    plain_top = any_plain ? std::min(plain_top, rel) : rel;
-    plain_bottom = any_plain ? std::max(plain_bottom, rel + fh) : rel + fh;
-    any_plain = true;
-  }
-  for (const Group& g : groups) {
-    const float extent = g.box_bottom - g.box_top;
-    if (g.align == valign::kTop) top_height = std::max(top_height, extent);
-    else {
-      bottom_height = std::max(bottom_height, extent);
-      has_bottom = true;
-    }
-  }
-  // 6. The line's height and baseline; `down` is the distance from the
-  // line's top to its baseline.
-  float down = 0;
-  const bool strut = has_text || (has_box && d.mode == 0) || strut_only;
-  const auto grow_to_groups = [&] {
-    const float tallest = std::max(top_height, bottom_height);
-    if (!exceeds(tallest, line.height)) return;
-    if (has_bottom) down += std::max(0.0f, bottom_height - line.height);
-    line.height = tallest;
-  };
-  if (strut) {
-    const float half = std::floor((line.line_height - line.metrics.height) * 0.5f);
-    const float strut_top = -(half + line.metrics.height - line.metrics.descent);
-    const float strut_bottom = line.line_height - line.metrics.height - half + line.metrics.descent;
-    const float top = std::min(strut_top, lead_top);
-    const float bottom = std::max(strut_bottom, lead_bottom);
-    line.height = bottom - top;
-    line.baseline = bottom;
-    down = -top;
-    grow_to_groups();
-  } else if (any_line_height) {
-    line.height = max_line_height;
-    line.baseline = max_line_height;
-    if (has_atomic) {
-      line.height = atomic_bottom - atomic_top;
-      line.baseline = atomic_bottom;
-      down = -atomic_top;
-    }
-    grow_to_groups();
-  } else {
-    const float t = any_plain ? plain_top : 0.0f;
-    const float b = any_plain ? plain_bottom : 0.0f;
-    line.height = std::max({b - t, top_height, bottom_height});
-    line.baseline = b;
-    down = -std::min(t, b - bottom_height);
-  }
-  // 7. Final placement, then the relative offsets of the item and of the
-  // inline boxes around it.
-  const auto group_origin = [&](int32_t g) {
-    const Group& group = groups[static_cast<size_t>(g)];
-    return group.align == valign::kTop ? line.top - group.box_top : line.top + line.height - group.box_bottom;
-  };
-  const auto absolute = [&](const Placed& pl) {
-    return pl.place == kInGroup ? group_origin(pl.group) + pl.rel : line.top + down + pl.rel;
-  };
-  for (size_t k = 0; k < line.items.size(); ++k) {
-    InlineItem& it = line.items[k];
-    if (it.kind == 3) {
-      it.x += inline_ancestors_offset(d, render_arena::get(d.render, it.item).element, base_width, base_height).x;
-      continue;
-    }
-    const Placed& pl = placed[k];
-    if (it.kind != 0) {
-      // A marker moves with its box's own offset and its ancestors'.
-      const Point around = inline_ancestors_offset(d, render_arena::get(d.render, it.item).element, base_width,
-                                                   base_height);
-      const float base = absolute(pl) + around.y;
-      const FontMetrics& m = element(d, it.item).style.font_metrics;
-      it.x += around.x;
-      it.y = base - (m.height - m.descent);
-      continue;
-    }
-    RenderItem& r = item_of(d, it.item);
-    if (r.collapsed) continue;
-    float margin_top = absolute(pl);
-    if (pl.place == kAtTop) margin_top = line.top;
-    if (pl.place == kAtBottom) margin_top = line.top + line.height - r.margin_box_height();
-    render_item::shift_y(d, it.item, margin_top + top_edges(r) - r.pos.y);
-    render_item::apply_relative_offset(d, it.item, base_width, base_height);
-    if (const std::optional<ElementId> parent = element(d, it.item).parent) {
-      const Point around = inline_ancestors_offset(d, *parent, base_width, base_height);
-      render_item::shift_y(d, it.item, around.y);
-      item_of(d, it.item).pos.x += around.x;
-    }
-  }
-  // 8. Rectangles of the inline boxes on this line.
-  struct Open {
-    RenderItemId box;
-    float x0, x1, y;
-  };
-  std::vector<Open> boxes;
-  const auto close = [&](const Open& o) {
-    RenderItem& r = item_of(d, o.box);
-    if (r.box_kind != BoxKind::Inline && r.box_kind != BoxKind::Text) return;
-    const FontMetrics& m = element(d, o.box).style.font_metrics;
-    const float h = m.height + top_edges(r) + r.margin.bottom + r.padding.bottom + r.border.bottom;
-    r.line_fragments.push_back({o.x0, o.y - top_edges(r), o.x1 - o.x0, h});
-  };
-  for (const InlineItem& it : line.items) {
-    if (it.kind == 1 || it.kind == 2) {
-      RenderItem& r = item_of(d, it.item);
-      if (it.kind == 1) r.line_fragments.clear();
-      const float x0 = item_left(d, it);
-      boxes.push_back({it.item, x0, it.x, it.y});
-      continue;
-    }
-    float x0, x1;
-    if (it.kind == 3) {
-      x0 = it.x;
-      x1 = it.x + it.width;
+    // 6. The line's height and baseline; `down` is the distance from the
+    // line's top to its baseline.
+    float down = 0;
+    const bool strut = has_text || (has_box && d.mode == 0) || strut_only;
+    const auto grow_to_groups = [&] {
+        const float tallest = std::max(top_height, bottom_height);
+        if (!exceeds(tallest, line.height)) return;
+        if (has_bottom) down += std::max(0.0f, bottom_height - line.height);
+        line.height = tallest;
+    };
+    if (strut) {
+        const float half = std::floor((line.line_height - line.metrics.height) * 0.5f);
+        const float strut_top = -(half + line.metrics.height - line.metrics.descent);
+        const float strut_bottom =
+            line.line_height - line.metrics.height - half + line.metrics.descent;
+        const float top = std::min(strut_top, lead_top);
+        const float bottom = std::max(strut_bottom, lead_bottom);
+        line.height = bottom - top;
+        line.baseline = bottom;
+        down = -top;
+        grow_to_groups();
+    } else if (any_line_height) {
+        line.height = max_line_height;
+        line.baseline = max_line_height;
+        if (has_atomic) {
+            line.height = atomic_bottom - atomic_top;
+            line.baseline = atomic_bottom;
+            down = -atomic_top;
+        }
+        grow_to_groups();
     } else {
-      const RenderItem& r = render_arena::get(d.render, it.item);
-      x0 = r.pos.x - left_edges(r);
-      x1 = x0 + r.margin_box_width();
+        const float t = any_plain ? plain_top : 0.0f;
+        const float b = any_plain ? plain_bottom : 0.0f;
+        line.height = std::max({b - t, top_height, bottom_height});
+        line.baseline = b;
+        down = -std::min(t, b - bottom_height);
     }
-    for (Open& o : boxes) {
-      o.x0 = std::min(o.x0, x0);
-      o.x1 = std::max(o.x1, x1);
-    }
-    if (it.kind == 3) {
-      for (size_t k = boxes.size(); k-- > 0;) {
-        if (boxes[k].box == it.item) {
-          close(boxes[k]);
-          boxes.erase(boxes.begin() + static_cast<ptrdiff_t>(k));
-          break;
+    // 7. Final placement, then the relative offsets of the item and of the
+    // inline boxes around it.
+    const auto group_origin = [&](int32_t g) {
+        const Group& group = groups[static_cast<size_t>(g)];
+        return group.align == valign::kTop ? line.top - group.box_top
+                                           : line.top + line.height - group.box_bottom;
+    };
+    const auto absolute = [&](const Placed& pl) {
+        return pl.place == kInGroup ? group_origin(pl.group) + pl.rel : line.top + down + pl.rel;
+    };
+    for (size_t k = 0; k < line.items.size(); ++k) {
+        InlineItem& it = line.items[k];
+        if (it.kind == 3) {
+            it.x += inline_ancestors_offset(d, render_arena::get(d.render, it.item).element,
+                                            base_width, base_height)
+                        .x;
+            continue;
         }
-      }
+        const Placed& pl = placed[k];
+        if (it.kind != 0) {
+            // A marker moves with its box's own offset and its ancestors'.
+            const Point around = inline_ancestors_offset(
+                d, render_arena::get(d.render, it.item).element, base_width, base_height);
+            const float base = absolute(pl) + around.y;
+            const FontMetrics& m = element(d, it.item).style.font_metrics;
+            it.x += around.x;
+            it.y = base - (m.height - m.descent);
+            continue;
+        }
+        RenderItem& r = item_of(d, it.item);
+        if (r.collapsed) continue;
+        float margin_top = absolute(pl);
+        if (pl.place == kAtTop) margin_top = line.top;
+        if (pl.place == kAtBottom) margin_top = line.top + line.height - r.margin_box_height();
+        render_item::shift_y(d, it.item, margin_top + top_edges(r) - r.pos.y);
+        render_item::apply_relative_offset(d, it.item, base_width, base_height);
+        if (const std::optional<ElementId> parent = element(d, it.item).parent) {
+            const Point around = inline_ancestors_offset(d, *parent, base_width, base_height);
+            render_item::shift_y(d, it.item, around.y);
+            item_of(d, it.item).pos.x += around.x;
+        }
     }
-  }
-  for (const Open& o : boxes) close(o);
-  out.insert(out.end(), carry.begin(), carry.end());
-  return out;
+    // 8. Rectangles of the inline boxes on this line.
+    struct Open {
+        RenderItemId box;
+        float x0, x1, y;
+    };
+    std::vector<Open> boxes;
+    const auto close = [&](const Open& o) {
+        RenderItem& r = item_of(d, o.box);
+        if (r.box_kind != BoxKind::Inline && r.box_kind != BoxKind::Text) return;
+        const FontMetrics& m = element(d, o.box).style.font_metrics;
+        const float h =
+            m.height + top_edges(r) + r.margin.bottom + r.padding.bottom + r.border.bottom;
+        r.line_fragments.push_back({o.x0, o.y - top_edges(r), o.x1 - o.x0, h});
+    };
+    for (const InlineItem& it : line.items) {
+        if (it.kind == 1 || it.kind == 2) {
+            RenderItem& r = item_of(d, it.item);
+            if (it.kind == 1) r.line_fragments.clear();
+            const float x0 = item_left(d, it);
+            boxes.push_back({it.item, x0, it.x, it.y});
+            continue;
+        }
+        float x0, x1;
+        if (it.kind == 3) {
+            x0 = it.x;
+            x1 = it.x + it.width;
+        } else {
+            const RenderItem& r = render_arena::get(d.render, it.item);
+            x0 = r.pos.x - left_edges(r);
+            x1 = x0 + r.margin_box_width();
+        }
+        for (Open& o : boxes) {
+            o.x0 = std::min(o.x0, x0);
+            o.x1 = std::max(o.x1, x1);
+        }
+        if (it.kind == 3) {
+            for (size_t k = boxes.size(); k-- > 0;) {
+                if (boxes[k].box == it.item) {
+                    close(boxes[k]);
+                    boxes.erase(boxes.begin() + static_cast<ptrdiff_t>(k));
+                    break;
+                }
+            }
+        }
+    }
+    for (const Open& o : boxes) close(o);
+    out.insert(out.end(), carry.begin(), carry.end());
+    return out;
 }
 
 std::vector<InlineItem> finish_line(Placer& p, bool is_last) {
-  if (p.ic.lines.empty()) invariant_failed("a line");
-  LineBox line = std::move(p.ic.lines.back());
-  p.ic.lines.pop_back();
-  std::vector<InlineItem> carried =
-      finish(p.document, p.context.container(), line, is_last, p.constraints.width.value, p.constraints.height.value);
-  if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
-  float pref = line.content_width;
-  if (p.ic.lines.empty()) pref += p.indent;
-  p.ic.preferred_width = std::max(p.ic.preferred_width, pref);
-  p.ic.minimum_width = std::max(p.ic.minimum_width, line.max_min_width);
-  p.ic.lines.push_back(std::move(line));
-  return carried;
+    if (p.ic.lines.empty()) invariant_failed("a line");
+    LineBox line = std::move(p.ic.lines.back());
+    p.ic.lines.pop_back();
+    std::vector<InlineItem> carried = finish(p.document, p.context.container(), line, is_last,
+                                             p.constraints.width.value, p.constraints.height.value);
+    if (is_last && is_blank(p.document, line.items) && !has_edges(line.items)) return carried;
+    float pref = line.content_width;
+    if (p.ic.lines.empty()) pref += p.indent;
+    p.ic.preferred_width = std::max(p.ic.preferred_width, pref);
+    p.ic.minimum_width = std::max(p.ic.minimum_width, line.max_min_width);
+    p.ic.lines.push_back(std::move(line));
+    return carried;
 }
 
 LayoutResult lay_float(Placer& p, RenderItemId id, float y) {
-  return content_hooks().layout_float != nullptr
-             ? content_hooks().layout_float(p.document, p.context, p.container, id, p.constraints, p.fc, y)
-             : p.fc.layout_float(p.document, p.context, p.container, id, p.constraints, y);
+    return content_hooks().layout_float != nullptr
+               ? content_hooks().layout_float(p.document, p.context, p.container, id, p.constraints,
+                                              p.fc, y)
+               : p.fc.layout_float(p.document, p.context, p.container, id, p.constraints, y);
 }
 
 // The floats held back from the line above, placed at its bottom.
 void place_floats_below(Placer& p, float y) {
-  if (p.ic.floats_below.empty()) return;
-  std::vector<RenderItemId> held = std::move(p.ic.floats_below);
-  p.ic.floats_below.clear();
-  for (const RenderItemId id : held) lay_float(p, id, y);
+    if (p.ic.floats_below.empty()) return;
+    std::vector<RenderItemId> held = std::move(p.ic.floats_below);
+    p.ic.floats_below.clear();
+    for (const RenderItemId id : held) lay_float(p, id, y);
 }
 
 void new_line(Placer& p, const InlineItem& item) {
-  std::vector<InlineItem> carried;
-  if (!p.ic.lines.empty()) carried = finish_line(p, false);
-  float y = 0;
-  if (!p.ic.lines.empty()) y = p.ic.lines.back().top + p.ic.lines.back().height;
-  place_floats_below(p, y);
-  y = p.fc.clear_position(p.document, item.item, y);
-  const float indent = p.ic.lines.empty() ? p.indent : 0.0f;
-  const RenderItem& r = render_arena::get(p.document.render, item.item);
-  PlacementRequest request;
-  request.y = y;
-  request.width = indent + (item.kind == 0 ? r.size.width : item.width);
-  request.height = item.kind == 0 ? r.size.height : item.height;
-  request.available_width = p.constraints.content_width.value;
-  request.scan_allowance = float_scan_allowance(p.document.render);
-  const FloatPlacement placed = place_beside_floats(p.fc, request);
-  charge_float_scans(p.document.render, placed);
-  const Element& ce = element(p.document, p.container);
-  LineBox line;
-  line.top = placed.top;
-  line.left = placed.left + indent;
-  line.right = placed.left + placed.available_width;
-  line.text_align = ce.style.text_align;
-  line.white_space = ce.style.white_space;
-  line.rtl = ce.style.direction == 1;
-  line.line_height = ce.style.line_height_px;
-  line.line_height_normal = ce.style.line_height.is_predefined;
-  line.metrics = ce.style.font_metrics;
-  p.ic.lines.push_back(std::move(line));
-  for (const InlineItem& c : carried) add_item(p.document, p.ic.lines.back(), c);
+    std::vector<InlineItem> carried;
+    if (!p.ic.lines.empty()) carried = finish_line(p, false);
+    float y = 0;
+    if (!p.ic.lines.empty()) y = p.ic.lines.back().top + p.ic.lines.back().height;
+    place_floats_below(p, y);
+    y = p.fc.clear_position(p.document, item.item, y);
+    const float indent = p.ic.lines.empty() ? p.indent : 0.0f;
+    const RenderItem& r = render_arena::get(p.document.render, item.item);
+    PlacementRequest request;
+    request.y = y;
+    request.width = indent + (item.kind == 0 ? r.size.width : item.width);
+    request.height = item.kind == 0 ? r.size.height : item.height;
+    request.available_width = p.constraints.content_width.value;
+    request.scan_allowance = float_scan_allowance(p.document.render);
+    const FloatPlacement placed = place_beside_floats(p.fc, request);
+    charge_float_scans(p.document.render, placed);
+    const Element& ce = element(p.document, p.container);
+    LineBox line;
+    line.top = placed.top;
+    line.left = placed.left + indent;
+    line.right = placed.left + placed.available_width;
+    line.text_align = ce.style.text_align;
+    line.white_space = ce.style.white_space;
+    line.rtl = ce.style.direction == 1;
+    line.line_height = ce.style.line_height_px;
+    line.line_height_normal = ce.style.line_height.is_predefined;
+    line.metrics = ce.style.font_metrics;
+    p.ic.lines.push_back(std::move(line));
+    for (const InlineItem& c : carried) add_item(p.document, p.ic.lines.back(), c);
 }
 
 float place_item(Placer& p, InlineItem item);
 
 struct CutState {
-  Placer* p;
-  InlineItem base;
-  RenderItemId text;
-  uint64_t run;
-  const DocumentContainer* container;
-  std::string bytes;
+    Placer* p;
+    InlineItem base;
+    RenderItemId text;
+    uint64_t run;
+    const DocumentContainer* container;
+    std::string bytes;
 };
 
 bool break_text(Placer& p, InlineItem& item) {
-  Document& d = p.document;
-  RenderItem& r = item_of(d, item.item);
-  if (r.fragments) {
-    for (const RenderItemId f : r.fragments->fragments) render_item::release(d, f);
-    r.fragments->fragments.clear();
-  }
-  const ElementId eid = r.element;
-  const Size measured = replaced_intrinsic_size(d, p.constraints.content_width.value, p.context, eid);
-  Element& e = d.at(eid);
-  const Size size{measured.width, e.style.font_metrics.height};
-  item_of(d, item.item).size = size;
-  item.min_width = size.width;
-  const ElementStyle& s = e.style;
-  if (e.kind != ElementKind::Text || s.white_space == ws::kNowrap || s.white_space == ws::kPre) return false;
-  const bool anywhere = s.word_break == 1 || s.word_break == 3 || s.overflow_wrap == 2;
-  if (!(anywhere || s.overflow_wrap != 0)) return false;
-  float available;
-  if (!p.ic.lines.empty()) {
+    Document& d = p.document;
+    RenderItem& r = item_of(d, item.item);
+    if (r.fragments) {
+        for (const RenderItemId f : r.fragments->fragments) render_item::release(d, f);
+        r.fragments->fragments.clear();
+    }
+    const ElementId eid = r.element;
+    const Size measured =
+        replaced_intrinsic_size(d, p.constraints.content_width.value, p.context, eid);
+    Element& e = d.at(eid);
+    const Size size{measured.width, e.style.font_metrics.height};
+    item_of(d, item.item).size = size;
+    item.min_width = size.width;
+    const ElementStyle& s = e.style;
+    if (e.kind != ElementKind::Text || s.white_space == ws::kNowrap || s.white_space == ws::kPre)
+        return false;
+    const bool anywhere = s.word_break == 1 || s.word_break == 3 || s.overflow_wrap == 2;
+    if (!(anywhere || s.overflow_wrap != 0)) return false;
+    float available;
+    if (!p.ic.lines.empty()) {
+        const LineBox& line = p.ic.lines.back();
+        const float cw = p.constraints.content_width.value;
+        available =
+            p.fc.right_edge_at(line.top, cw) - std::max(line.left, p.fc.left_edge_at(line.top, cw));
+    } else {
+        const float cw = p.constraints.content_width.value;
+        available = p.fc.right_edge_at(0, cw) - (p.fc.left_edge_at(0, cw) + p.indent);
+    }
+    if (!anywhere && !exceeds(size.width + p.ic.pending_advance, available)) return false;
+    const DocumentContainer* c = p.context.container();
+    if (c == nullptr || c->ops == nullptr || c->ops->create_text_run == nullptr ||
+        c->ops->text_run_break == nullptr) {
+        return false;
+    }
+    const uint64_t run = element_text_run(d, eid, c);
+    if (run == 0) return false;
+    item.kind = 0;
+    item.x = item.y = 0;
+    item.breakable = true;
+    item.min_width = anywhere && c->ops->text_run_width != nullptr
+                         ? c->ops->text_run_width(c->self, run)
+                         : size.width;
+    const uint32_t container_ws = element(d, p.container).style.white_space;
+    // Under break-all the line may break between any two letters, so the word
+    // starts where the line is and breaks where that line ends; otherwise it
+    // breaks only when it is wider than a line of its own.
+    const bool fills = s.word_break == 1;
+    const bool fits_open_line =
+        !p.ic.lines.empty() && fits(d, p.ic.lines.back(), p.ic.pending_advance, item, container_ws);
+    if (!exceeds(size.width + p.ic.pending_advance, available) &&
+        (!fills || fits_open_line || p.ic.lines.empty())) {
+        return false;
+    }
+    if (p.ic.lines.empty() ||
+        (fills ? ends_in_forced_break(d, p.ic.lines.back()) : !fits_open_line)) {
+        new_line(p, item);
+    }
+    CutState state{&p, item, item.item, run, c, std::string(text_element::measured_text(e))};
+    const float saved_advance = p.ic.pending_advance;
+    TextCutter cutter;
+    cutter.context = &state;
+    cutter.run_break = [](void* self, size_t start, float room) {
+        auto* st = static_cast<CutState*>(self);
+        return st->container->ops->text_run_break(st->container->self, st->run, start, room);
+    };
+    cutter.open_line = [](void* self) {
+        auto* st = static_cast<CutState*>(self);
+        new_line(*st->p, st->base);
+        const LineBox& line = st->p->ic.lines.back();
+        return line.right - (line.left + line.width);
+    };
+    cutter.place = [](void* self, size_t begin, size_t end) {
+        auto* st = static_cast<CutState*>(self);
+        Placer& pl = *st->p;
+        Document& doc = pl.document;
+        const RenderItem& whole = render_arena::get(doc.render, st->text);
+        const ElementId el = whole.element;
+        const RenderItemId piece = render_item::create(doc, pl.context, BoxKind::Text, el);
+        RenderItem& pr = item_of(doc, piece);
+        pr.parent = render_arena::get(doc.render, st->text).parent;
+        pr.fragments.emplace();
+        pr.fragments->override_text = st->bytes.substr(begin, end - begin);
+        pr.fragments->use_override_text = true;
+        const std::string& text = pr.fragments->override_text;
+        const uint64_t font = doc.at(el).style.font;
+        const float w = st->container->ops->text_width != nullptr
+                            ? st->container->ops->text_width(st->container->self, text, font)
+                            : 0.0f;
+        pr.size = {w, doc.at(el).style.font_metrics.height};
+        render_arena::retain(doc.render, piece);
+        RenderItem& broken = item_of(doc, st->text);
+        if (!broken.fragments) broken.fragments.emplace();
+        broken.fragments->fragments.push_back(piece);
+        InlineItem pi = st->base;
+        pi.item = piece;
+        pi.x = pi.y = 0;
+        pi.breakable = true;
+        pl.ic.pending_advance = end == st->bytes.size() ? pl.ic.pending_advance : 0.0f;
+        place_item(pl, pi);
+        const LineBox& line = pl.ic.lines.back();
+        return line.right - (line.left + line.width);
+    };
     const LineBox& line = p.ic.lines.back();
-    const float cw = p.constraints.content_width.value;
-    available = p.fc.right_edge_at(line.top, cw) - std::max(line.left, p.fc.left_edge_at(line.top, cw));
-  } else {
-    const float cw = p.constraints.content_width.value;
-    available = p.fc.right_edge_at(0, cw) - (p.fc.left_edge_at(0, cw) + p.indent);
-  }
-  if (!anywhere && !exceeds(size.width + p.ic.pending_advance, available)) return false;
-  const DocumentContainer* c = p.context.container();
-  if (c == nullptr || c->ops == nullptr || c->ops->create_text_run == nullptr || c->ops->text_run_break == nullptr) {
+    cut_text_pieces(state.bytes.size(), line.right - (line.left + line.width),
+                    is_blank(d, line.items), saved_advance, cutter);
+    p.ic.pending_advance = saved_advance;
+    RenderItem& broken = item_of(d, item.item);
+    if (broken.fragments && !broken.fragments->fragments.empty()) {
+        p.ic.broken_texts.push_back(item.item);
+        return true;
+    }
+    broken.size = size;
     return false;
-  }
-  const uint64_t run = element_text_run(d, eid, c);
-  if (run == 0) return false;
-  item.kind = 0;
-  item.x = item.y = 0;
-  item.breakable = true;
-  item.min_width = anywhere && c->ops->text_run_width != nullptr ? c->ops->text_run_width(c->self, run) : size.width;
-  const uint32_t container_ws = element(d, p.container).style.white_space;
-  // Under break-all the line may break between any two letters, so the word
-  // starts where the line is and breaks where that line ends; otherwise it
-  // breaks only when it is wider than a line of its own.
-  const bool fills = s.word_break == 1;
-  const bool fits_open_line =
-      !p.ic.lines.empty() && fits(d, p.ic.lines.back(), p.ic.pending_advance, item, container_ws);
-  if (!exceeds(size.width + p.ic.pending_advance, available) && (!fills || fits_open_line || p.ic.lines.empty())) {
-    return false;
-  }
-  if (p.ic.lines.empty() || (fills ? ends_in_forced_break(d, p.ic.lines.back()) : !fits_open_line)) {
-    new_line(p, item);
-  }
-  CutState state{&p, item, item.item, run, c, std::string(text_element::measured_text(e))};
-  const float saved_advance = p.ic.pending_advance;
-  TextCutter cutter;
-  cutter.context = &state;
-  cutter.run_break = [](void* self, size_t start, float room) {
-    auto* st = static_cast<CutState*>(self);
-    return st->container->ops->text_run_break(st->container->self, st->run, start, room);
-  };
-  cutter.open_line = [](void* self) {
-    auto* st = static_cast<CutState*>(self);
-    new_line(*st->p, st->base);
-    const LineBox& line = st->p->ic.lines.back();
-    return line.right - (line.left + line.width);
-  };
-  cutter.place = [](void* self, size_t begin, size_t end) {
-    auto* st = static_cast<CutState*>(self);
-    Placer& pl = *st->p;
-    Document& doc = pl.document;
-    const RenderItem& whole = render_arena::get(doc.render, st->text);
-    const ElementId el = whole.element;
-    const RenderItemId piece = render_item::create(doc, pl.context, BoxKind::Text, el);
-    RenderItem& pr = item_of(doc, piece);
-    pr.parent = render_arena::get(doc.render, st->text).parent;
-    pr.fragments.emplace();
-    pr.fragments->override_text = st->bytes.substr(begin, end - begin);
-    pr.fragments->use_override_text = true;
-    const std::string& text = pr.fragments->override_text;
-    const uint64_t font = doc.at(el).style.font;
-    const float w = st->container->ops->text_width != nullptr ? st->container->ops->text_width(st->container->self, text, font) : 0.0f;
-    pr.size = {w, doc.at(el).style.font_metrics.height};
-    render_arena::retain(doc.render, piece);
-    RenderItem& broken = item_of(doc, st->text);
-    if (!broken.fragments) broken.fragments.emplace();
-    broken.fragments->fragments.push_back(piece);
-    InlineItem pi = st->base;
-    pi.item = piece;
-    pi.x = pi.y = 0;
-    pi.breakable = true;
-    pl.ic.pending_advance = end == st->bytes.size() ? pl.ic.pending_advance : 0.0f;
-    place_item(pl, pi);
-    const LineBox& line = pl.ic.lines.back();
-    return line.right - (line.left + line.width);
-  };
-  const LineBox& line = p.ic.lines.back();
-  cut_text_pieces(state.bytes.size(), line.right - (line.left + line.width), is_blank(d, line.items), saved_advance,
-                  cutter);
-  p.ic.pending_advance = saved_advance;
-  RenderItem& broken = item_of(d, item.item);
-  if (broken.fragments && !broken.fragments->fragments.empty()) {
-    p.ic.broken_texts.push_back(item.item);
-    return true;
-  }
-  broken.size = size;
-  return false;
 }
 
 // The open line fitted again beside a float of `side` met inside it. When
@@ -1126,208 +1214,219 @@ bool break_text(Placer& p, InlineItem& item) {
 // what still fits, passing the rest on; otherwise its items are placed
 // afresh, opening a line around the float.
 void refit_line(Placer& p, uint32_t side) {
-  Document& d = p.document;
-  LineBox& line = p.ic.lines.back();
-  const InlineItem* first = nullptr;
-  for (const InlineItem& it : line.items) {
-    if (it.kind == 0) {
-      first = &it;
-      break;
+    Document& d = p.document;
+    LineBox& line = p.ic.lines.back();
+    const InlineItem* first = nullptr;
+    for (const InlineItem& it : line.items) {
+        if (it.kind == 0) {
+            first = &it;
+            break;
+        }
     }
-  }
-  const uint32_t clear = first != nullptr ? element(d, first->item).style.clear : 0;
-  if (clear != side && clear != 3) {
-    std::vector<InlineItem> items = std::move(line.items);
-    p.ic.lines.pop_back();
-    for (const InlineItem& it : items) {
-      if (it.kind == 2) continue;
-      InlineItem again = it;
-      again.x = again.y = 0;
-      place_item(p, again);
+    const uint32_t clear = first != nullptr ? element(d, first->item).style.clear : 0;
+    if (clear != side && clear != 3) {
+        std::vector<InlineItem> items = std::move(line.items);
+        p.ic.lines.pop_back();
+        for (const InlineItem& it : items) {
+            if (it.kind == 2) continue;
+            InlineItem again = it;
+            again.x = again.y = 0;
+            place_item(p, again);
+        }
+        return;
     }
-    return;
-  }
-  const float cw = p.constraints.content_width.value;
-  float new_left = p.fc.left_edge_at(line.top, cw);
-  if (p.ic.lines.size() == 1) new_left += p.indent;
-  const float new_right = p.fc.right_edge_at(line.top, cw);
-  if (std::fabs(new_left - line.left) < kEps) return;
-  const float shift = new_left - line.left;
-  line.left = new_left;
-  line.right = new_right;
-  // The first item stays where it is; it counts in the line's width so
-  // that what follows it keeps clear of it.
-  float used = item_advance(d, line.items.front());
-  size_t keep = line.items.size();
-  for (size_t k = 1; k < line.items.size(); ++k) {
-    InlineItem& it = line.items[k];
-    if (it.kind == 0 && render_arena::get(d.render, it.item).collapsed) continue;
-    const float w = item_advance(d, it);
-    if (exceeds(new_left + used + w, new_right)) {
-      keep = k;
-      break;
+    const float cw = p.constraints.content_width.value;
+    float new_left = p.fc.left_edge_at(line.top, cw);
+    if (p.ic.lines.size() == 1) new_left += p.indent;
+    const float new_right = p.fc.right_edge_at(line.top, cw);
+    if (std::fabs(new_left - line.left) < kEps) return;
+    const float shift = new_left - line.left;
+    line.left = new_left;
+    line.right = new_right;
+    // The first item stays where it is; it counts in the line's width so
+    // that what follows it keeps clear of it.
+    float used = item_advance(d, line.items.front());
+    size_t keep = line.items.size();
+    for (size_t k = 1; k < line.items.size(); ++k) {
+        InlineItem& it = line.items[k];
+        if (it.kind == 0 && render_arena::get(d.render, it.item).collapsed) continue;
+        const float w = item_advance(d, it);
+        if (exceeds(new_left + used + w, new_right)) {
+            keep = k;
+            break;
+        }
+        move_x(d, it, shift);
+        used += w;
     }
-    move_x(d, it, shift);
-    used += w;
-  }
-  line.width = used;
-  std::vector<InlineItem> rest(line.items.begin() + static_cast<ptrdiff_t>(keep), line.items.end());
-  line.items.resize(keep);
-  for (InlineItem& it : rest) {
-    it.x = it.y = 0;
-    place_item(p, it);
-  }
+    line.width = used;
+    std::vector<InlineItem> rest(line.items.begin() + static_cast<ptrdiff_t>(keep),
+                                 line.items.end());
+    line.items.resize(keep);
+    for (InlineItem& it : rest) {
+        it.x = it.y = 0;
+        place_item(p, it);
+    }
 }
 
 bool is_preserved_tab(const Element& e) {
-  return e.kind == ElementKind::Space && e.text == "\t" && preserves_spaces(e.style.white_space);
+    return e.kind == ElementKind::Space && e.text == "\t" && preserves_spaces(e.style.white_space);
 }
 
 // A preserved tab reaches the next tab stop: stops lie every eight spaces
 // (the initial tab-size) from the container's content edge, and a stop
 // closer than half a `0` to where the tab starts is passed over.
 void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
-  const Element& e = element(p.document, item.item);
-  const DocumentContainer* c = p.context.container();
-  const float space =
-      c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr ? c->ops->text_width(c->self, " ", e.style.font)
-                                                                         : 0.0f;
-  const float stop = 8 * space;
-  float advance = 0;
-  if (stop > 0 && std::isfinite(stop)) {
-    const float x = line.left + line.width;
-    float next = (std::floor(x / stop) + 1) * stop;
-    if (next - x < 0.5f * e.style.font_metrics.ch_width) next += stop;
-    advance = clamp_length(next - x);
-  }
-  item_of(p.document, item.item).size.width = advance;
-  item.min_width = advance;
+    const Element& e = element(p.document, item.item);
+    const DocumentContainer* c = p.context.container();
+    const float space = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
+                            ? c->ops->text_width(c->self, " ", e.style.font)
+                            : 0.0f;
+    const float stop = 8 * space;
+    float advance = 0;
+    if (stop > 0 && std::isfinite(stop)) {
+        const float x = line.left + line.width;
+        float next = (std::floor(x / stop) + 1) * stop;
+        if (next - x < 0.5f * e.style.font_metrics.ch_width) next += stop;
+        advance = clamp_length(next - x);
+    }
+    item_of(p.document, item.item).size.width = advance;
+    item.min_width = advance;
 }
 
 // Whether the float just placed beside the open line leaves less room on
 // it than the content it already holds (trailing collapsible white space
 // left out).
 bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
-  Document& d = p.document;
-  const LineBox& line = p.ic.lines.back();
-  if (is_blank(d, line.items)) return false;
-  const std::vector<FloatBox>& floats = side == 1 ? p.fc.left_floats : p.fc.right_floats;
-  const auto it = std::find_if(floats.begin(), floats.end(), [&](const FloatBox& f) { return f.item == id; });
-  if (it == floats.end()) return false;
-  const float top = it->box.y - p.fc.origin_y;
-  if (!exceeds(line.top + std::max(line.height, kEps), top) || !exceeds(top + it->box.height, line.top)) {
-    return false;
-  }
-  float used = line.width;
-  for (auto k = line.items.rbegin(); k != line.items.rend(); ++k) {
-    if (k->kind != 0) continue;
-    const Element& e = element(d, k->item);
-    if (e.kind != ElementKind::Space || !is_collapsing(e.style.white_space)) break;
-    const RenderItem& r = render_arena::get(d.render, k->item);
-    if (!r.collapsed) used -= r.margin_box_width();
-  }
-  const float cw = p.constraints.content_width.value;
-  float left = p.fc.left_edge_at(line.top, cw);
-  if (p.ic.lines.size() == 1) left += p.indent;
-  return exceeds(used, p.fc.right_edge_at(line.top, cw) - left);
+    Document& d = p.document;
+    const LineBox& line = p.ic.lines.back();
+    if (is_blank(d, line.items)) return false;
+    const std::vector<FloatBox>& floats = side == 1 ? p.fc.left_floats : p.fc.right_floats;
+    const auto it =
+        std::find_if(floats.begin(), floats.end(), [&](const FloatBox& f) { return f.item == id; });
+    if (it == floats.end()) return false;
+    const float top = it->box.y - p.fc.origin_y;
+    if (!exceeds(line.top + std::max(line.height, kEps), top) ||
+        !exceeds(top + it->box.height, line.top)) {
+        return false;
+    }
+    float used = line.width;
+    for (auto k = line.items.rbegin(); k != line.items.rend(); ++k) {
+        if (k->kind != 0) continue;
+        const Element& e = element(d, k->item);
+        if (e.kind != ElementKind::Space || !is_collapsing(e.style.white_space)) break;
+        const RenderItem& r = render_arena::get(d.render, k->item);
+        if (!r.collapsed) used -= r.margin_box_width();
+    }
+    const float cw = p.constraints.content_width.value;
+    float left = p.fc.left_edge_at(line.top, cw);
+    if (p.ic.lines.size() == 1) left += p.indent;
+    return exceeds(used, p.fc.right_edge_at(line.top, cw) - left);
 }
 
 // The max-content width of float `id` just placed in `fc`, as recorded
 // there; `fallback` when it is not found.
-float float_max_content(const FormattingContext& fc, RenderItemId id, uint32_t side, float fallback) {
-  const std::vector<FloatBox>& floats = side == 1 ? fc.left_floats : fc.right_floats;
-  const auto it = std::find_if(floats.begin(), floats.end(), [&](const FloatBox& f) { return f.item == id; });
-  return it == floats.end() ? fallback : it->width;
+float float_max_content(const FormattingContext& fc, RenderItemId id, uint32_t side,
+                        float fallback) {
+    const std::vector<FloatBox>& floats = side == 1 ? fc.left_floats : fc.right_floats;
+    const auto it =
+        std::find_if(floats.begin(), floats.end(), [&](const FloatBox& f) { return f.item == id; });
+    return it == floats.end() ? fallback : it->width;
 }
 
 // Places one item; returns its advance on a line with room to spare (an
 // atomic box at its max-content width, a float at its own width; 0 for a
 // hidden box).
 float place_item(Placer& p, InlineItem item) {
-  Document& d = p.document;
-  const Element& e = element(d, item.item);
-  if (e.style.display == kNone) return 0;
-  if (e.style.float_side != 0) {
-    const float y = p.ic.lines.empty() ? 0.0f : p.ic.lines.back().top;
-    const uint32_t side = e.style.float_side == 2 ? 2 : 1;
-    const LayoutResult r = lay_float(p, item.item, y);
-    if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
-    if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
-    const float own = float_max_content(p.fc, item.item, side, r.minimum);
-    if (p.ic.lines.empty()) return own;
-    if (!p.ic.floats_below.empty() || leaves_line_no_room(p, item.item, side)) {
-      // Taken back and placed below the line, after any float held back
-      // before it.
-      const auto is_this = [&](const FloatBox& f) { return f.item == item.item; };
-      std::erase_if(side == 1 ? p.fc.left_floats : p.fc.right_floats, is_this);
-      p.fc.forget_edges(side);
-      p.ic.floats_below.push_back(item.item);
-      return own;
+    Document& d = p.document;
+    const Element& e = element(d, item.item);
+    if (e.style.display == kNone) return 0;
+    if (e.style.float_side != 0) {
+        const float y = p.ic.lines.empty() ? 0.0f : p.ic.lines.back().top;
+        const uint32_t side = e.style.float_side == 2 ? 2 : 1;
+        const LayoutResult r = lay_float(p, item.item, y);
+        if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
+        if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
+        const float own = float_max_content(p.fc, item.item, side, r.minimum);
+        if (p.ic.lines.empty()) return own;
+        if (!p.ic.floats_below.empty() || leaves_line_no_room(p, item.item, side)) {
+            // Taken back and placed below the line, after any float held back
+            // before it.
+            const auto is_this = [&](const FloatBox& f) { return f.item == item.item; };
+            std::erase_if(side == 1 ? p.fc.left_floats : p.fc.right_floats, is_this);
+            p.fc.forget_edges(side);
+            p.ic.floats_below.push_back(item.item);
+            return own;
+        }
+        refit_line(p, side);
+        return own;
     }
-    refit_line(p, side);
-    return own;
-  }
-  RenderItem& r = item_of(d, item.item);
-  float unbroken = item.kind == 0 ? r.margin_box_width() : item.width;
-  if (item.kind == 0 && is_atomic(e.style.display)) {
-    const LayoutResult res = render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
-    float w = res.preferred;
-    // Shrink-to-fit: the room, but no wider than the max-content width and
-    // no narrower than the min-content one.
-    const float laid = item_of(d, item.item).margin_box_width();
-    const float fit = exceeds(laid, w) ? w : exceeds(res.minimum, laid) ? std::min(res.minimum, w) : laid;
-    if ((exceeds(laid, fit) || exceeds(fit, laid)) && e.style.width.is_predefined) {
-      LayoutConstraints again = p.constraints;
-      again.width = {fit, p.constraints.width.kind};
-      again.content_width = {fit - (p.constraints.width.value - p.constraints.content_width.value),
-                             p.constraints.content_width.kind};
-      again.flags = 0;
-      render_item::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
+    RenderItem& r = item_of(d, item.item);
+    float unbroken = item.kind == 0 ? r.margin_box_width() : item.width;
+    if (item.kind == 0 && is_atomic(e.style.display)) {
+        const LayoutResult res =
+            render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
+        float w = res.preferred;
+        // Shrink-to-fit: the room, but no wider than the max-content width and
+        // no narrower than the min-content one.
+        const float laid = item_of(d, item.item).margin_box_width();
+        const float fit = exceeds(laid, w)             ? w
+                          : exceeds(res.minimum, laid) ? std::min(res.minimum, w)
+                                                       : laid;
+        if ((exceeds(laid, fit) || exceeds(fit, laid)) && e.style.width.is_predefined) {
+            LayoutConstraints again = p.constraints;
+            again.width = {fit, p.constraints.width.kind};
+            again.content_width = {
+                fit - (p.constraints.width.value - p.constraints.content_width.value),
+                p.constraints.content_width.kind};
+            again.flags = 0;
+            render_item::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
+        }
+        // On the line it takes the width it was laid out at; unbroken, its
+        // max-content width.
+        item.min_width = item_of(d, item.item).margin_box_width();
+        unbroken = w;
+    } else if (item.kind == 0 && e.style.display == kInlineText && r.box_kind == BoxKind::Text &&
+               !(r.fragments && r.fragments->use_override_text)) {
+        if (break_text(p, item)) return unbroken;
+    } else if (item.kind == 0 && r.box_kind == BoxKind::Replaced) {
+        render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
+        item.min_width = item_of(d, item.item).margin_box_width();
+        unbroken = item.min_width;
+    } else if (item.kind == 0 && !is_inline_display(e.style.display)) {
+        render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
     }
-    // On the line it takes the width it was laid out at; unbroken, its
-    // max-content width.
-    item.min_width = item_of(d, item.item).margin_box_width();
-    unbroken = w;
-  } else if (item.kind == 0 && e.style.display == kInlineText && r.box_kind == BoxKind::Text &&
-             !(r.fragments && r.fragments->use_override_text)) {
-    if (break_text(p, item)) return unbroken;
-  } else if (item.kind == 0 && r.box_kind == BoxKind::Replaced) {
-    render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
-    item.min_width = item_of(d, item.item).margin_box_width();
-    unbroken = item.min_width;
-  } else if (item.kind == 0 && !is_inline_display(e.style.display)) {
-    render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
-  }
-  const float advance = item.kind == 0 ? p.ic.pending_advance : 0.0f;
-  const uint32_t white_space = element(d, p.container).style.white_space;
-  const bool tab = item.kind == 0 && is_preserved_tab(e);
-  if (tab && !p.ic.lines.empty()) set_tab_advance(p, item, p.ic.lines.back());
-  if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), advance, item, white_space)) {
-    new_line(p, item);
-    if (tab) set_tab_advance(p, item, p.ic.lines.back());
-  }
-  add_item(d, p.ic.lines.back(), item);
-  return unbroken;
+    const float advance = item.kind == 0 ? p.ic.pending_advance : 0.0f;
+    const uint32_t white_space = element(d, p.container).style.white_space;
+    const bool tab = item.kind == 0 && is_preserved_tab(e);
+    if (tab && !p.ic.lines.empty()) set_tab_advance(p, item, p.ic.lines.back());
+    if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), advance, item, white_space)) {
+        new_line(p, item);
+        if (tab) set_tab_advance(p, item, p.ic.lines.back());
+    }
+    add_item(d, p.ic.lines.back(), item);
+    return unbroken;
 }
 
 void collect(const Document& d, RenderItemId container, std::vector<Entry>& out) {
-  for (const RenderItemId child : render_arena::get(d.render, container).children) {
-    const Element& e = element(d, child);
-    const ElementStyle& s = e.style;
-    if (s.display == kInline && s.float_side == 0 && e.kind != ElementKind::Break) {
-      out.push_back({child, 1});
-      collect(d, child, out);
-      out.push_back({child, 2});
-    } else if (s.position == position_value::kAbsolute || s.position == position_value::kFixed) {
-      out.push_back({child, 3});
-    } else if (is_inline_display(s.display) || s.float_side != 0) {
-      out.push_back({child, 0});
+    for (const RenderItemId child : render_arena::get(d.render, container).children) {
+        const Element& e = element(d, child);
+        const ElementStyle& s = e.style;
+        if (s.display == kInline && s.float_side == 0 && e.kind != ElementKind::Break) {
+            out.push_back({child, 1});
+            collect(d, child, out);
+            out.push_back({child, 2});
+        } else if (s.position == position_value::kAbsolute ||
+                   s.position == position_value::kFixed) {
+            out.push_back({child, 3});
+        } else if (is_inline_display(s.display) || s.float_side != 0) {
+            out.push_back({child, 0});
+        }
     }
-  }
 }
 
 float text_width_of(Document& d, const LayoutContext& context, float available, RenderItemId id) {
-  return replaced_intrinsic_size(d, available, context, render_arena::get(d.render, id).element).width;
+    return replaced_intrinsic_size(d, available, context, render_arena::get(d.render, id).element)
+        .width;
 }
 
 // The room that must stay free behind each box entry: the right edges of
@@ -1336,107 +1435,114 @@ float text_width_of(Document& d, const LayoutContext& context, float available, 
 // break between them), the edges up to that box, its width and the room it
 // needs in turn. Worked out from the last entry back, once per layout. A
 // chain stops at a box whose width is not known before it is laid out.
-std::vector<float> no_break_tails(Document& d, const LayoutContext& context, const std::vector<Entry>& entries,
-                                  float available, uint32_t container_ws) {
-  std::vector<float> tails(entries.size(), 0.0f);
-  size_t next_box = entries.size();  // the box entry after the current one
-  float closing = 0;                 // right edges of the end entries right after it
-  float between = 0;                 // every edge up to the next box
-  bool opportunity = false;          // a wbr stands between them
-  for (size_t i = entries.size(); i-- > 0;) {
-    const Entry& entry = entries[i];
-    if (entry.kind == 3) continue;
-    if (entry.kind == 2) {
-      closing += right_edges(item_of(d, entry.id));
-      between += right_edges(item_of(d, entry.id));
-      continue;
+std::vector<float> no_break_tails(Document& d, const LayoutContext& context,
+                                  const std::vector<Entry>& entries, float available,
+                                  uint32_t container_ws) {
+    std::vector<float> tails(entries.size(), 0.0f);
+    size_t next_box = entries.size();  // the box entry after the current one
+    float closing = 0;                 // right edges of the end entries right after it
+    float between = 0;                 // every edge up to the next box
+    bool opportunity = false;          // a wbr stands between them
+    for (size_t i = entries.size(); i-- > 0;) {
+        const Entry& entry = entries[i];
+        if (entry.kind == 3) continue;
+        if (entry.kind == 2) {
+            closing += right_edges(item_of(d, entry.id));
+            between += right_edges(item_of(d, entry.id));
+            continue;
+        }
+        if (entry.kind == 1) {
+            closing = 0;
+            between += left_edges(item_of(d, entry.id));
+            opportunity = opportunity || is_wbr(element(d, entry.id));
+            continue;
+        }
+        float tail = closing;
+        if (next_box < entries.size()) {
+            const Element& a = element(d, entry.id);
+            const Element& b = element(d, entries[next_box].id);
+            const bool text = b.kind == ElementKind::Text || b.kind == ElementKind::Space;
+            const bool collapses_away = collapses(a) && collapses(b);
+            if (text && !opportunity && a.style.float_side == 0 &&
+                is_inline_display(a.style.display) && !is_line_break(a) && !is_line_break(b) &&
+                !may_break_between(d, item_of(d, entry.id).element,
+                                   item_of(d, entries[next_box].id).element, container_ws)) {
+                const float w = collapses_away
+                                    ? 0.0f
+                                    : text_width_of(d, context, available, entries[next_box].id);
+                tail = between + w + tails[next_box];
+            }
+        }
+        tails[i] = tail;
+        next_box = i;
+        closing = 0;
+        between = 0;
+        opportunity = false;
     }
-    if (entry.kind == 1) {
-      closing = 0;
-      between += left_edges(item_of(d, entry.id));
-      opportunity = opportunity || is_wbr(element(d, entry.id));
-      continue;
-    }
-    float tail = closing;
-    if (next_box < entries.size()) {
-      const Element& a = element(d, entry.id);
-      const Element& b = element(d, entries[next_box].id);
-      const bool text = b.kind == ElementKind::Text || b.kind == ElementKind::Space;
-      const bool collapses_away = collapses(a) && collapses(b);
-      if (text && !opportunity && a.style.float_side == 0 && is_inline_display(a.style.display) && !is_line_break(a) &&
-          !is_line_break(b) &&
-          !may_break_between(d, item_of(d, entry.id).element, item_of(d, entries[next_box].id).element,
-                             container_ws)) {
-        const float w = collapses_away ? 0.0f : text_width_of(d, context, available, entries[next_box].id);
-        tail = between + w + tails[next_box];
-      }
-    }
-    tails[i] = tail;
-    next_box = i;
-    closing = 0;
-    between = 0;
-    opportunity = false;
-  }
-  return tails;
+    return tails;
 }
 
 // The right edge of an item on its line.
 float item_right(const Document& d, const InlineItem& it) {
-  if (it.kind == 1 || it.kind == 2) return it.x;
-  if (it.kind == 3) return it.x + it.width;
-  return item_left(d, it) + render_arena::get(d.render, it.item).margin_box_width();
+    if (it.kind == 1 || it.kind == 2) return it.x;
+    if (it.kind == 3) return it.x + it.width;
+    return item_left(d, it) + render_arena::get(d.render, it.item).margin_box_width();
 }
 
-bool ascii_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f'; }
+bool ascii_space(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f';
+}
 
 // Whether the declared `text-overflow` asks for an ellipsis.
 bool asks_for_ellipsis(std::string_view text) {
-  while (!text.empty() && ascii_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && ascii_space(text.back())) text.remove_suffix(1);
-  constexpr std::string_view kWord = "ellipsis";
-  if (text.size() != kWord.size()) return false;
-  for (size_t i = 0; i < kWord.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != kWord[i]) return false;
-  }
-  return true;
+    while (!text.empty() && ascii_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && ascii_space(text.back())) text.remove_suffix(1);
+    constexpr std::string_view kWord = "ellipsis";
+    if (text.size() != kWord.size()) return false;
+    for (size_t i = 0; i < kWord.size(); ++i) {
+        const char c =
+            text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != kWord[i]) return false;
+    }
+    return true;
 }
 
 float container_text_width(const DocumentContainer* c, std::string_view text, uint64_t font) {
-  if (c == nullptr || c->ops == nullptr || c->ops->text_width == nullptr) return 0;
-  return c->ops->text_width(c->self, text.substr(0, text.find('\0')), font);
+    if (c == nullptr || c->ops == nullptr || c->ops->text_width == nullptr) return 0;
+    return c->ops->text_width(c->self, text.substr(0, text.find('\0')), font);
 }
 
 // The text record of a text item, made when it has none.
 TextItemRecord& text_record(Document& d, RenderItemId id) {
-  RenderItem& r = item_of(d, id);
-  if (!r.fragments) r.fragments.emplace();
-  return *r.fragments;
+    RenderItem& r = item_of(d, id);
+    if (!r.fragments) r.fragments.emplace();
+    return *r.fragments;
 }
 
 // The bytes of the longest prefix of whole characters of `text` that ends
 // at or before `room` in `font`, with its width.
-std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_view text, uint64_t font, float room) {
-  std::vector<size_t> ends{0};
-  for (size_t i = 0; i < text.size();) {
-    size_t next = i + 1;
-    while (next < text.size() && (static_cast<uint8_t>(text[next]) & 0xC0) == 0x80) ++next;
-    ends.push_back(next);
-    i = next;
-  }
-  size_t lo = 0, hi = ends.size() - 1;
-  float width = 0;
-  while (lo < hi) {
-    const size_t mid = (lo + hi + 1) / 2;
-    const float w = container_text_width(c, text.substr(0, ends[mid]), font);
-    if (exceeds(w, room)) {
-      hi = mid - 1;
-    } else {
-      lo = mid;
-      width = w;
+std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_view text,
+                                        uint64_t font, float room) {
+    std::vector<size_t> ends{0};
+    for (size_t i = 0; i < text.size();) {
+        size_t next = i + 1;
+        while (next < text.size() && (static_cast<uint8_t>(text[next]) & 0xC0) == 0x80) ++next;
+        ends.push_back(next);
+        i = next;
     }
-  }
-  return {ends[lo], lo == 0 ? 0.0f : width};
+    size_t lo = 0, hi = ends.size() - 1;
+    float width = 0;
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        const float w = container_text_width(c, text.substr(0, ends[mid]), font);
+        if (exceeds(w, room)) {
+            hi = mid - 1;
+        } else {
+            lo = mid;
+            width = w;
+        }
+    }
+    return {ends[lo], lo == 0 ? 0.0f : width};
 }
 
 // `text-overflow: ellipsis` on a clipping container: lines that reach past
@@ -1445,101 +1551,106 @@ std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_
 // `text-overflow: ellipsis`; the declared text is read only where an
 // ellipsis could show.
 bool ellipsis_in_force(const Placer& p) {
-  const Document& d = p.document;
-  const Element& ce = element(d, p.container);
-  const bool clips = ce.style.overflow != 0 || (ce.style.contain & 0x10) != 0;
-  if (!clips || ce.style.direction == 1 || static_cast<uint32_t>(ce.kind) >= 23 || p.context.options == nullptr ||
-      p.context.options->names == nullptr) {
-    return false;
-  }
-  return asks_for_ellipsis(cascade::property_text(
-      d, *p.context.options->names, render_arena::get(d.render, p.container).element, "text-overflow"));
+    const Document& d = p.document;
+    const Element& ce = element(d, p.container);
+    const bool clips = ce.style.overflow != 0 || (ce.style.contain & 0x10) != 0;
+    if (!clips || ce.style.direction == 1 || static_cast<uint32_t>(ce.kind) >= 23 ||
+        p.context.options == nullptr || p.context.options->names == nullptr) {
+        return false;
+    }
+    return asks_for_ellipsis(
+        cascade::property_text(d, *p.context.options->names,
+                               render_arena::get(d.render, p.container).element, "text-overflow"));
 }
 
 void truncate_lines(Placer& p) {
-  Document& d = p.document;
-  const Element& ce = element(d, p.container);
-  p.ic.ellipsis = ellipsis_in_force(p);
-  p.ic.ellipses.clear();
-  const DocumentContainer* c = p.context.container();
-  const float e = p.ic.ellipsis ? container_text_width(c, "\xe2\x80\xa6", ce.style.font) : 0.0f;
-  const float width = p.constraints.content_width.value;
-  const float limit = width - e;
-  for (LineBox& line : p.ic.lines) {
-    float right = line.left;
-    for (const InlineItem& it : line.items) {
-      if (it.kind == 0 && render_arena::get(d.render, it.item).fragments) text_record(d, it.item).visible_length = -1;
-      right = std::max(right, item_right(d, it));
+    Document& d = p.document;
+    const Element& ce = element(d, p.container);
+    p.ic.ellipsis = ellipsis_in_force(p);
+    p.ic.ellipses.clear();
+    const DocumentContainer* c = p.context.container();
+    const float e = p.ic.ellipsis ? container_text_width(c, "\xe2\x80\xa6", ce.style.font) : 0.0f;
+    const float width = p.constraints.content_width.value;
+    const float limit = width - e;
+    for (LineBox& line : p.ic.lines) {
+        float right = line.left;
+        for (const InlineItem& it : line.items) {
+            if (it.kind == 0 && render_arena::get(d.render, it.item).fragments)
+                text_record(d, it.item).visible_length = -1;
+            right = std::max(right, item_right(d, it));
+        }
+        if (!p.ic.ellipsis || !exceeds(right, width)) continue;
+        float end = line.left;
+        bool hidden = false;
+        Rect mark{0, line.top, e, line.height};
+        for (const InlineItem& it : line.items) {
+            const bool text =
+                it.kind == 0 && render_arena::get(d.render, it.item).box_kind == BoxKind::Text;
+            if (hidden) {
+                if (text) text_record(d, it.item).visible_length = 0;
+                continue;
+            }
+            if (!exceeds(item_right(d, it), limit)) {
+                end = std::max(end, item_right(d, it));
+                continue;
+            }
+            hidden = true;
+            const Element& te = element(d, it.item);
+            if (!text || !te.parent) continue;
+            const RenderItem& r = render_arena::get(d.render, it.item);
+            const std::string cut = r.fragments && r.fragments->use_override_text
+                                        ? r.fragments->override_text
+                                        : std::string(text_element::measured_text(te));
+            const float left = item_left(d, it);
+            const auto [bytes, prefix] =
+                fitting_prefix(c, cut, d.at(*te.parent).style.font, limit - left);
+            text_record(d, it.item).visible_length = static_cast<int32_t>(bytes);
+            end = left + prefix;
+            const RenderItem& cut_item = render_arena::get(d.render, it.item);
+            mark.y = cut_item.pos.y;
+            mark.height = cut_item.size.height;
+        }
+        mark.x = end;
+        p.ic.ellipses.push_back(mark);
     }
-    if (!p.ic.ellipsis || !exceeds(right, width)) continue;
-    float end = line.left;
-    bool hidden = false;
-    Rect mark{0, line.top, e, line.height};
-    for (const InlineItem& it : line.items) {
-      const bool text = it.kind == 0 && render_arena::get(d.render, it.item).box_kind == BoxKind::Text;
-      if (hidden) {
-        if (text) text_record(d, it.item).visible_length = 0;
-        continue;
-      }
-      if (!exceeds(item_right(d, it), limit)) {
-        end = std::max(end, item_right(d, it));
-        continue;
-      }
-      hidden = true;
-      const Element& te = element(d, it.item);
-      if (!text || !te.parent) continue;
-      const RenderItem& r = render_arena::get(d.render, it.item);
-      const std::string cut = r.fragments && r.fragments->use_override_text ? r.fragments->override_text
-                                                                            : std::string(text_element::measured_text(te));
-      const float left = item_left(d, it);
-      const auto [bytes, prefix] = fitting_prefix(c, cut, d.at(*te.parent).style.font, limit - left);
-      text_record(d, it.item).visible_length = static_cast<int32_t>(bytes);
-      end = left + prefix;
-      const RenderItem& cut_item = render_arena::get(d.render, it.item);
-      mark.y = cut_item.pos.y;
-      mark.height = cut_item.size.height;
-    }
-    mark.x = end;
-    p.ic.ellipses.push_back(mark);
-  }
 }
 
 // Ends the unbroken run, keeping its width without the collapsible white
 // space at its end.
 void end_run(InlineContext& ic) {
-  ic.max_content = std::max(ic.max_content, ic.run - ic.run_space);
-  ic.run = ic.run_space = 0;
-  ic.run_after_space = true;
+    ic.max_content = std::max(ic.max_content, ic.run - ic.run_space);
+    ic.run = ic.run_space = 0;
+    ic.run_after_space = true;
 }
 
 // Adds an entry's advance to the unbroken run; a forced break (or a block
 // among the inline content) ends the run, and collapsible white space
 // collapses as it would on one line.
 void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float advance) {
-  if (item_kind != 0) {
+    if (item_kind != 0) {
+        ic.run += advance;
+        return;
+    }
+    if (e.style.display == kNone) return;
+    if (e.style.float_side != 0) {
+        // A float stands on the line beside the content around it.
+        ic.run += advance;
+        return;
+    }
+    if (is_line_break(e) || !is_inline_display(e.style.display)) {
+        end_run(ic);
+        return;
+    }
+    if (e.kind == ElementKind::Space && is_collapsing(e.style.white_space)) {
+        if (ic.run_after_space) return;
+        ic.run += advance;
+        ic.run_space += advance;
+        ic.run_after_space = true;
+        return;
+    }
     ic.run += advance;
-    return;
-  }
-  if (e.style.display == kNone) return;
-  if (e.style.float_side != 0) {
-    // A float stands on the line beside the content around it.
-    ic.run += advance;
-    return;
-  }
-  if (is_line_break(e) || !is_inline_display(e.style.display)) {
-    end_run(ic);
-    return;
-  }
-  if (e.kind == ElementKind::Space && is_collapsing(e.style.white_space)) {
-    if (ic.run_after_space) return;
-    ic.run += advance;
-    ic.run_space += advance;
-    ic.run_after_space = true;
-    return;
-  }
-  ic.run += advance;
-  ic.run_space = 0;
-  ic.run_after_space = false;
+    ic.run_space = 0;
+    ic.run_after_space = false;
 }
 
 // An absolutely positioned box is laid out where it would have stood: an
@@ -1547,157 +1658,169 @@ void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float ad
 // one at the start of the line below (or of its own line when nothing came
 // before it). The positioned pass takes that as its static position.
 void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
-  Document& d = p.document;
-  for (const StaticAnchor& a : anchors) {
-    Point at;
-    if (p.ic.lines.empty()) {
-      // Where the first line would have started: past its indent.
-      if (element(d, a.id).style.static_inline != 0) at.x = p.indent;
-    } else {
-      const LineBox& line = p.ic.lines[a.any_line ? std::min(a.line, p.ic.lines.size() - 1) : 0];
-      const size_t after = a.any_line ? std::min(a.after, line.items.size()) : 0;
-      if (element(d, a.id).style.static_inline != 0) {
-        at.x = after > 0 ? item_right(d, line.items[after - 1])
-                         : (line.items.empty() ? line.left : item_left(d, line.items.front()));
-        at.y = line.top;
-      } else {
-        at.x = line.left;
-        at.y = after > 0 ? line.top + line.height : line.top;
-      }
+    Document& d = p.document;
+    for (const StaticAnchor& a : anchors) {
+        Point at;
+        if (p.ic.lines.empty()) {
+            // Where the first line would have started: past its indent.
+            if (element(d, a.id).style.static_inline != 0) at.x = p.indent;
+        } else {
+            const LineBox& line =
+                p.ic.lines[a.any_line ? std::min(a.line, p.ic.lines.size() - 1) : 0];
+            const size_t after = a.any_line ? std::min(a.after, line.items.size()) : 0;
+            if (element(d, a.id).style.static_inline != 0) {
+                at.x = after > 0
+                           ? item_right(d, line.items[after - 1])
+                           : (line.items.empty() ? line.left : item_left(d, line.items.front()));
+                at.y = line.top;
+            } else {
+                at.x = line.left;
+                at.y = after > 0 ? line.top + line.height : line.top;
+            }
+        }
+        render_block::layout_positioned_child(d, p.context, at, a.id, p.constraints, p.fc);
     }
-    render_block::layout_positioned_child(d, p.context, at, a.id, p.constraints, p.fc);
-  }
 }
 
 }  // namespace
 
 namespace render_block {
 
-LayoutResult layout_inline_content(Document& document, const LayoutContext& context, RenderItemId id,
-                                   const LayoutConstraints& constraints, FormattingContext& fc) {
-  InlineContext ic;
-  Placer p{document, context, id, constraints, fc, ic,
-           first_line_indent(document, context, id, constraints.width.value)};
-  std::vector<Entry> entries;
-  collect(document, id, entries);
-  if (entries.empty()) {
-    // No inline content: no lines, so no first-line indent either; the
-    // content takes no width.
-    LineLayout layout;
-    layout.ellipsis = ellipsis_in_force(p);
-    render_item::set_line_layout(document, id, std::move(layout));
-    return {0.0f, 0.0f};
-  }
-  const uint32_t container_ws = element(document, id).style.white_space;
-  // The edges of the inline boxes first: what must stay free behind a box
-  // may take those of boxes that open after it.
-  for (const Entry& entry : entries) {
-    if (entry.kind == 1) render_item::resolve_edges(document, entry.id, constraints.content_width.value);
-  }
-  const std::vector<float> tails =
-      no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
-  bool after_break = false;
-  std::vector<StaticAnchor> anchors;
-  ic.run = p.indent;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& entry = entries[i];
-    ic.pending_advance = 0;
-    if (entry.kind == 3) {
-      // It takes no room in the line; it is placed once the lines are.
-      const bool any = !ic.lines.empty();
-      anchors.push_back({entry.id, any ? ic.lines.size() - 1 : 0, any ? ic.lines.back().items.size() : 0, any});
-      continue;
+LayoutResult layout_inline_content(Document& document, const LayoutContext& context,
+                                   RenderItemId id, const LayoutConstraints& constraints,
+                                   FormattingContext& fc) {
+    InlineContext ic;
+    Placer p{document,
+             context,
+             id,
+             constraints,
+             fc,
+             ic,
+             first_line_indent(document, context, id, constraints.width.value)};
+    std::vector<Entry> entries;
+    collect(document, id, entries);
+    if (entries.empty()) {
+        // No inline content: no lines, so no first-line indent either; the
+        // content takes no width.
+        LineLayout layout;
+        layout.ellipsis = ellipsis_in_force(p);
+        render_item::set_line_layout(document, id, std::move(layout));
+        return {0.0f, 0.0f};
     }
-    RenderItem& r = item_of(document, entry.id);
-    const Element& e = element(document, entry.id);
-    InlineItem item;
-    item.item = entry.id;
-    if (entry.kind == 1) {
-      if (r.box_kind == BoxKind::Inline || r.box_kind == BoxKind::Text) r.line_fragments.clear();
-      r.pos = {};
-      r.size = {};
-      item.kind = 1;
-      item.width = left_edges(r);
-      item.height = e.style.font_metrics.height;
-    } else if (entry.kind == 2) {
-      item.kind = 3;
-      item.width = right_edges(r);
-      item.height = e.style.font_metrics.height;
-    } else {
-      ic.pending_advance = tails[i];
-      if (is_collapsing(container_ws)) {
-        if (e.kind == ElementKind::Break) {
-          after_break = true;
-        } else if (collapses(e)) {
-          if (after_break) {
-            r.collapsed = true;
+    const uint32_t container_ws = element(document, id).style.white_space;
+    // The edges of the inline boxes first: what must stay free behind a box
+    // may take those of boxes that open after it.
+    for (const Entry& entry : entries) {
+        if (entry.kind == 1)
+            render_item::resolve_edges(document, entry.id, constraints.content_width.value);
+    }
+    const std::vector<float> tails =
+        no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
+    bool after_break = false;
+    std::vector<StaticAnchor> anchors;
+    ic.run = p.indent;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        ic.pending_advance = 0;
+        if (entry.kind == 3) {
+            // It takes no room in the line; it is placed once the lines are.
+            const bool any = !ic.lines.empty();
+            anchors.push_back({entry.id, any ? ic.lines.size() - 1 : 0,
+                               any ? ic.lines.back().items.size() : 0, any});
             continue;
-          }
-          after_break = true;
-        } else if (e.kind == ElementKind::Space) {
-          after_break = e.text == "\n";
-        } else {
-          after_break = false;
         }
-      }
-      if (r.box_kind == BoxKind::Text) {
-        const Size s = replaced_intrinsic_size(document, constraints.content_width.value, context, r.element);
-        r.size = {s.width, e.style.font_metrics.height};
-        if (r.fragments) r.fragments->hyphen = false;
-        r.margin = {};
-        r.padding = {};
-        r.border = {};
-        item.min_width = s.width;
-      }
+        RenderItem& r = item_of(document, entry.id);
+        const Element& e = element(document, entry.id);
+        InlineItem item;
+        item.item = entry.id;
+        if (entry.kind == 1) {
+            if (r.box_kind == BoxKind::Inline || r.box_kind == BoxKind::Text)
+                r.line_fragments.clear();
+            r.pos = {};
+            r.size = {};
+            item.kind = 1;
+            item.width = left_edges(r);
+            item.height = e.style.font_metrics.height;
+        } else if (entry.kind == 2) {
+            item.kind = 3;
+            item.width = right_edges(r);
+            item.height = e.style.font_metrics.height;
+        } else {
+            ic.pending_advance = tails[i];
+            if (is_collapsing(container_ws)) {
+                if (e.kind == ElementKind::Break) {
+                    after_break = true;
+                } else if (collapses(e)) {
+                    if (after_break) {
+                        r.collapsed = true;
+                        continue;
+                    }
+                    after_break = true;
+                } else if (e.kind == ElementKind::Space) {
+                    after_break = e.text == "\n";
+                } else {
+                    after_break = false;
+                }
+            }
+            if (r.box_kind == BoxKind::Text) {
+                const Size s = replaced_intrinsic_size(document, constraints.content_width.value,
+                                                       context, r.element);
+                r.size = {s.width, e.style.font_metrics.height};
+                if (r.fragments) r.fragments->hyphen = false;
+                r.margin = {};
+                r.padding = {};
+                r.border = {};
+                item.min_width = s.width;
+            }
+        }
+        const float advance = place_item(p, item);
+        extend_run(ic, element(document, entry.id), item.kind, advance);
     }
-    const float advance = place_item(p, item);
-    extend_run(ic, element(document, entry.id), item.kind, advance);
-  }
-  const float last_run = ic.run - ic.run_space;
-  end_run(ic);
-  if (!ic.lines.empty()) finish_line(p, true);
-  // Content that lays no line (floats, collapsed spaces, positioned boxes)
-  // has no first line to indent; without a line nothing broke the run, so
-  // the last run is the only one.
-  if (ic.lines.empty()) ic.max_content = std::max(0.0f, last_run - p.indent);
-  place_floats_below(p, ic.lines.empty() ? 0.0f : ic.lines.back().top + ic.lines.back().height);
-  place_static_anchors(p, anchors);
-  for (const RenderItemId t : ic.broken_texts) {
-    render_item::fit_to_fragments(document, t);
-    const ElementStyle& s = element(document, t).style;
-    const bool anywhere = s.word_break == 1 || s.word_break == 3 || s.overflow_wrap == 2;
-    if (anywhere && constraints.content_width.value <= 0) continue;
-    const float whole = text_width_of(document, context, constraints.content_width.value, t);
-    ic.preferred_width = std::max(ic.preferred_width, whole);
-  }
-  truncate_lines(p);
-  RenderItem& c = item_of(document, id);
-  if (!ic.lines.empty()) {
-    c.size.height = ic.lines.back().top + ic.lines.back().height;
-  }
-  LineLayout layout;
-  for (const LineBox& line : ic.lines) {
-    LineRecord rec;
-    rec.top = line.top;
-    rec.left = line.left;
-    rec.right = line.right;
-    rec.width = line.width;
-    rec.height = line.height;
-    rec.baseline = line.baseline;
-    for (const InlineItem& it : line.items) {
-      if (it.kind == 0) rec.items.push_back(it.item);
+    const float last_run = ic.run - ic.run_space;
+    end_run(ic);
+    if (!ic.lines.empty()) finish_line(p, true);
+    // Content that lays no line (floats, collapsed spaces, positioned boxes)
+    // has no first line to indent; without a line nothing broke the run, so
+    // the last run is the only one.
+    if (ic.lines.empty()) ic.max_content = std::max(0.0f, last_run - p.indent);
+    place_floats_below(p, ic.lines.empty() ? 0.0f : ic.lines.back().top + ic.lines.back().height);
+    place_static_anchors(p, anchors);
+    for (const RenderItemId t : ic.broken_texts) {
+        render_item::fit_to_fragments(document, t);
+        const ElementStyle& s = element(document, t).style;
+        const bool anywhere = s.word_break == 1 || s.word_break == 3 || s.overflow_wrap == 2;
+        if (anywhere && constraints.content_width.value <= 0) continue;
+        const float whole = text_width_of(document, context, constraints.content_width.value, t);
+        ic.preferred_width = std::max(ic.preferred_width, whole);
     }
-    layout.lines.push_back(std::move(rec));
-  }
-  layout.items = std::move(ic.broken_texts);
-  layout.ellipsis = ic.ellipsis;
-  layout.ellipses = std::move(ic.ellipses);
-  const float preferred = std::max(ic.preferred_width, ic.max_content);
-  layout.content_width = ic.preferred_width;
-  layout.preferred_width = preferred;
-  layout.minimum_width = ic.minimum_width;
-  render_item::set_line_layout(document, id, std::move(layout));
-  return {preferred, ic.minimum_width};
+    truncate_lines(p);
+    RenderItem& c = item_of(document, id);
+    if (!ic.lines.empty()) {
+        c.size.height = ic.lines.back().top + ic.lines.back().height;
+    }
+    LineLayout layout;
+    for (const LineBox& line : ic.lines) {
+        LineRecord rec;
+        rec.top = line.top;
+        rec.left = line.left;
+        rec.right = line.right;
+        rec.width = line.width;
+        rec.height = line.height;
+        rec.baseline = line.baseline;
+        for (const InlineItem& it : line.items) {
+            if (it.kind == 0) rec.items.push_back(it.item);
+        }
+        layout.lines.push_back(std::move(rec));
+    }
+    layout.items = std::move(ic.broken_texts);
+    layout.ellipsis = ic.ellipsis;
+    layout.ellipses = std::move(ic.ellipses);
+    const float preferred = std::max(ic.preferred_width, ic.max_content);
+    layout.content_width = ic.preferred_width;
+    layout.preferred_width = preferred;
+    layout.minimum_width = ic.minimum_width;
+    render_item::set_line_layout(document, id, std::move(layout));
+    return {preferred, ic.minimum_width};
 }
 
 }  // namespace render_block

@@ -11,38 +11,39 @@
 namespace vireolay::item_edges {
 
 inline float hpb(const RenderItem& i) {
-  return i.padding.left + i.padding.right + i.border.left + i.border.right;
+    return i.padding.left + i.padding.right + i.border.left + i.border.right;
 }
 inline float vpb(const RenderItem& i) {
-  return i.padding.top + i.padding.bottom + i.border.top + i.border.bottom;
+    return i.padding.top + i.padding.bottom + i.border.top + i.border.bottom;
 }
 inline float hsum(const RenderItem& i) {
-  return i.margin.left + i.margin.right + hpb(i);
+    return i.margin.left + i.margin.right + hpb(i);
 }
 inline float vsum(const RenderItem& i) {
-  return i.margin.top + i.margin.bottom + vpb(i);
+    return i.margin.top + i.margin.bottom + vpb(i);
 }
 
 // A length against `base`; a result that is not finite counts as 0.
 inline float length(const CssLength& l, float base) {
-  const float v = css_length::value_against(l, base);
-  return std::isfinite(v) ? v : 0.0f;
+    const float v = css_length::value_against(l, base);
+    return std::isfinite(v) ? v : 0.0f;
 }
 
 inline bool out_of_flow(const ElementStyle& s) {
-  return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
+    return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
 }
 
 // A copy of the container's constraints for one item: another width (the
 // content width following it), optionally another height, and exactly
 // the given flags.
-inline LayoutConstraints for_item(const LayoutConstraints& c, float width, const float* height, uint32_t flags) {
-  LayoutConstraints out = c;
-  out.width.value = width;
-  out.content_width.value = width - (c.width.value - c.content_width.value);
-  if (height != nullptr) out.height.value = *height;
-  out.flags = flags;
-  return out;
+inline LayoutConstraints for_item(const LayoutConstraints& c, float width, const float* height,
+                                  uint32_t flags) {
+    LayoutConstraints out = c;
+    out.width.value = width;
+    out.content_width.value = width - (c.width.value - c.content_width.value);
+    if (height != nullptr) out.height.value = *height;
+    out.flags = flags;
+    return out;
 }
 
 }  // namespace vireolay::item_edges

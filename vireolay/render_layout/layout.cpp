@@ -14,78 +14,88 @@ namespace {
 constexpr float kEps = 1e-4f;
 
 void count(uint64_t& counter) {
-  if (counter == std::numeric_limits<uint64_t>::max()) invariant_failed("render_item::layout: counter overflow");
-  ++counter;
+    if (counter == std::numeric_limits<uint64_t>::max())
+        invariant_failed("render_item::layout: counter overflow");
+    ++counter;
 }
 
-bool is_px(const CssLength& l) { return !l.is_predefined && l.unit == css_unit::kPx; }
+bool is_px(const CssLength& l) {
+    return !l.is_predefined && l.unit == css_unit::kPx;
+}
 
-bool finite_size(const SizeValue& v) { return std::isfinite(v.value); }
+bool finite_size(const SizeValue& v) {
+    return std::isfinite(v.value);
+}
 
 // Whether the item's subtree holds nothing whose size could follow the
 // available size: at most 256 items, none positioned, floated or an image.
 bool subtree_is_size_independent(const Document& document, RenderItemId id) {
-  std::vector<RenderItemId> stack{id};
-  size_t visited = 0;
-  while (!stack.empty()) {
-    const RenderItemId at = stack.back();
-    stack.pop_back();
-    if (++visited >= 256 || visited + stack.size() >= 256) return false;
-    const Element& e = render_item::element_of(document, at);
-    if (e.style.position != position_value::kStatic || e.style.float_side != 0 ||
-        e.kind == ElementKind::Image) {
-      return false;
+    std::vector<RenderItemId> stack{id};
+    size_t visited = 0;
+    while (!stack.empty()) {
+        const RenderItemId at = stack.back();
+        stack.pop_back();
+        if (++visited >= 256 || visited + stack.size() >= 256) return false;
+        const Element& e = render_item::element_of(document, at);
+        if (e.style.position != position_value::kStatic || e.style.float_side != 0 ||
+            e.kind == ElementKind::Image) {
+            return false;
+        }
+        const RenderItem& item = render_arena::get(document.render, at);
+        stack.insert(stack.end(), item.children.begin(), item.children.end());
     }
-    const RenderItem& item = render_arena::get(document.render, at);
-    stack.insert(stack.end(), item.children.begin(), item.children.end());
-  }
-  return true;
+    return true;
 }
 
 LayoutConstraints zero_none(LayoutConstraints c) {
-  for (SizeValue* v : {&c.width, &c.content_width, &c.min_width, &c.max_width, &c.height, &c.min_height,
-                       &c.max_height}) {
-    if (v->kind == SizeValue::kNone) v->value = 0;
-  }
-  return c;
+    for (SizeValue* v : {&c.width, &c.content_width, &c.min_width, &c.max_width, &c.height,
+                         &c.min_height, &c.max_height}) {
+        if (v->kind == SizeValue::kNone) v->value = 0;
+    }
+    return c;
 }
 
 bool shortcut_applies(Document& document, const LayoutContext& context, RenderItemId id,
                       const LayoutConstraints& constraints, uint8_t mode) {
-  if (!context.shortcut_enabled) return false;
-  RenderItem& item = render_arena::get(document.render, id);
-  const LayoutCacheEntry& cache = item.layout_cache;
-  if (!cache.valid || cache.mode != mode || cache.constraints.flags != 0 || constraints.flags != 0 ||
-      cache.constraints.depth != constraints.depth) {
-    return false;
-  }
-  const Element& e = render_item::element_of(document, id);
-  const ElementStyle& s = e.style;
-  if (s.display != display_value::kFlex || s.position != position_value::kStatic || s.float_side != 0 ||
-      !establishes_formatting_context(document, item.element)) {
-    return false;
-  }
-  if (!is_px(s.layout_width) || !is_px(s.height) || !std::isfinite(s.layout_width.value) ||
-      !std::isfinite(s.height.value) || s.layout_width.value <= 0 || s.height.value <= 0) {
-    return false;
-  }
-  for (const CssLength* l : {&s.margin_left, &s.margin_right, &s.margin_top, &s.margin_bottom, &s.padding_left,
-                             &s.padding_right, &s.padding_top, &s.padding_bottom, &s.border_left_width,
-                             &s.border_right_width, &s.border_top_width, &s.border_bottom_width}) {
-    if (!is_px(*l)) return false;
-  }
-  for (const CssLength* l : {&s.min_width, &s.max_width, &s.min_height, &s.max_height}) {
-    if (!l->is_predefined) return false;
-  }
-  for (const LayoutConstraints* c : {&cache.constraints, &constraints}) {
-    if (!finite_size(c->width) || !finite_size(c->content_width) || !finite_size(c->height)) return false;
-  }
-  if (item.size_independent == -1) item.size_independent = subtree_is_size_independent(document, id) ? 1 : 0;
-  if (item.size_independent != 1) return false;
-  LayoutCacheEntry cached;
-  cached.valid = true;
-  cached.constraints = zero_none(render_item::resolve_sizes(document, context, id, cache.constraints));
-  return layout_cache_matches(cached, zero_none(render_item::resolve_sizes(document, context, id, constraints)), 0);
+    if (!context.shortcut_enabled) return false;
+    RenderItem& item = render_arena::get(document.render, id);
+    const LayoutCacheEntry& cache = item.layout_cache;
+    if (!cache.valid || cache.mode != mode || cache.constraints.flags != 0 ||
+        constraints.flags != 0 || cache.constraints.depth != constraints.depth) {
+        return false;
+    }
+    const Element& e = render_item::element_of(document, id);
+    const ElementStyle& s = e.style;
+    if (s.display != display_value::kFlex || s.position != position_value::kStatic ||
+        s.float_side != 0 || !establishes_formatting_context(document, item.element)) {
+        return false;
+    }
+    if (!is_px(s.layout_width) || !is_px(s.height) || !std::isfinite(s.layout_width.value) ||
+        !std::isfinite(s.height.value) || s.layout_width.value <= 0 || s.height.value <= 0) {
+        return false;
+    }
+    for (const CssLength* l :
+         {&s.margin_left, &s.margin_right, &s.margin_top, &s.margin_bottom, &s.padding_left,
+          &s.padding_right, &s.padding_top, &s.padding_bottom, &s.border_left_width,
+          &s.border_right_width, &s.border_top_width, &s.border_bottom_width}) {
+        if (!is_px(*l)) return false;
+    }
+    for (const CssLength* l : {&s.min_width, &s.max_width, &s.min_height, &s.max_height}) {
+        if (!l->is_predefined) return false;
+    }
+    for (const LayoutConstraints* c : {&cache.constraints, &constraints}) {
+        if (!finite_size(c->width) || !finite_size(c->content_width) || !finite_size(c->height))
+            return false;
+    }
+    if (item.size_independent == -1)
+        item.size_independent = subtree_is_size_independent(document, id) ? 1 : 0;
+    if (item.size_independent != 1) return false;
+    LayoutCacheEntry cached;
+    cached.valid = true;
+    cached.constraints =
+        zero_none(render_item::resolve_sizes(document, context, id, cache.constraints));
+    return layout_cache_matches(
+        cached, zero_none(render_item::resolve_sizes(document, context, id, constraints)), 0);
 }
 
 }  // namespace
@@ -96,184 +106,197 @@ namespace {
 // A table cell's percentages of padding are of the width its table set for
 // them; `w` when the cell is not inside a laid-out table.
 float cell_percent_base(const Document& document, RenderItemId id, float w) {
-  std::optional<RenderItemId> at = render_arena::get(document.render, id).parent;
-  for (int32_t up = 0; up < 3 && at; ++up) {  // row, row group, table
-    const RenderItem& r = render_arena::get(document.render, *at);
-    if (r.box_kind == BoxKind::Table) {
-      const bool set = r.table_state && r.table_state->grid && r.table_state->grid->cell_percent_base >= 0;
-      return set ? r.table_state->grid->cell_percent_base : w;
+    std::optional<RenderItemId> at = render_arena::get(document.render, id).parent;
+    for (int32_t up = 0; up < 3 && at; ++up) {  // row, row group, table
+        const RenderItem& r = render_arena::get(document.render, *at);
+        if (r.box_kind == BoxKind::Table) {
+            const bool set =
+                r.table_state && r.table_state->grid && r.table_state->grid->cell_percent_base >= 0;
+            return set ? r.table_state->grid->cell_percent_base : w;
+        }
+        at = r.parent;
     }
-    at = r.parent;
-  }
-  return w;
+    return w;
 }
 
 }  // namespace
 
 bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context) {
-  if (!cache_enabled) return false;
-  const RenderItem& item = render_arena::get(document.render, id);
-  if (item.no_cache) return false;
-  const Element& e = element_of(document, id);
-  if (e.style.position == position_value::kAbsolute || e.style.position == position_value::kFixed) return false;
-  return !has_context || establishes_formatting_context(document, item.element);
+    if (!cache_enabled) return false;
+    const RenderItem& item = render_arena::get(document.render, id);
+    if (item.no_cache) return false;
+    const Element& e = element_of(document, id);
+    if (e.style.position == position_value::kAbsolute || e.style.position == position_value::kFixed)
+        return false;
+    return !has_context || establishes_formatting_context(document, item.element);
 }
 
 void resolve_edges(Document& document, RenderItemId id, float w) {
-  const ElementStyle& s = element_of(document, id).style;
-  if (s.display == display_value::kTableCell) w = cell_percent_base(document, id, w);
-  RenderItem& item = render_arena::get(document.render, id);
-  item.margin.left = vireolay::css_length::value_against(s.margin_left, w);
-  item.margin.right = vireolay::css_length::value_against(s.margin_right, w);
-  item.margin.top = vireolay::css_length::value_against(s.margin_top, w);
-  item.margin.bottom = vireolay::css_length::value_against(s.margin_bottom, w);
-  item.negative_top = std::min(0.0f, item.margin.top);
-  item.negative_bottom = std::min(0.0f, item.margin.bottom);
-  item.padding.left = vireolay::css_length::value_against(s.padding_left, w);
-  item.padding.right = vireolay::css_length::value_against(s.padding_right, w);
-  item.padding.top = vireolay::css_length::value_against(s.padding_top, w);
-  item.padding.bottom = vireolay::css_length::value_against(s.padding_bottom, w);
-  if (item.collapsed_edges) return;
-  item.border.left = vireolay::css_length::value_against(s.border_left_width, w);
-  item.border.right = vireolay::css_length::value_against(s.border_right_width, w);
+    const ElementStyle& s = element_of(document, id).style;
+    if (s.display == display_value::kTableCell) w = cell_percent_base(document, id, w);
+    RenderItem& item = render_arena::get(document.render, id);
+    item.margin.left = vireolay::css_length::value_against(s.margin_left, w);
+    item.margin.right = vireolay::css_length::value_against(s.margin_right, w);
+    item.margin.top = vireolay::css_length::value_against(s.margin_top, w);
+    item.margin.bottom = vireolay::css_length::value_against(s.margin_bottom, w);
+    item.negative_top = std::min(0.0f, item.margin.top);
+    item.negative_bottom = std::min(0.0f, item.margin.bottom);
+    item.padding.left = vireolay::css_length::value_against(s.padding_left, w);
+    item.padding.right = vireolay::css_length::value_against(s.padding_right, w);
+    item.padding.top = vireolay::css_length::value_against(s.padding_top, w);
+    item.padding.bottom = vireolay::css_length::value_against(s.padding_bottom, w);
+    if (item.collapsed_edges) return;
+    item.border.left = vireolay::css_length::value_against(s.border_left_width, w);
+    item.border.right = vireolay::css_length::value_against(s.border_right_width, w);
 }
 
 Point relative_offset(const ElementStyle& s, float bw, float bh) {
-  if (s.position != position_value::kRelative) return {};
-  float dx = 0, dy = 0;
-  if (!s.left.is_predefined) {
-    dx = vireolay::css_length::value_against(s.left, bw);
-  } else if (!s.right.is_predefined) {
-    dx = -vireolay::css_length::value_against(s.right, bw);
-  }
-  if (!s.top.is_predefined) {
-    dy = vireolay::css_length::value_against(s.top, bh);
-  } else if (!s.bottom.is_predefined) {
-    dy = -vireolay::css_length::value_against(s.bottom, bh);
-  }
-  return {dx, dy};
+    if (s.position != position_value::kRelative) return {};
+    float dx = 0, dy = 0;
+    if (!s.left.is_predefined) {
+        dx = vireolay::css_length::value_against(s.left, bw);
+    } else if (!s.right.is_predefined) {
+        dx = -vireolay::css_length::value_against(s.right, bw);
+    }
+    if (!s.top.is_predefined) {
+        dy = vireolay::css_length::value_against(s.top, bh);
+    } else if (!s.bottom.is_predefined) {
+        dy = -vireolay::css_length::value_against(s.bottom, bh);
+    }
+    return {dx, dy};
 }
 
 void apply_relative_offset(Document& document, RenderItemId id, float bw, float bh) {
-  const Point d = relative_offset(element_of(document, id).style, bw, bh);
-  RenderItem& item = render_arena::get(document.render, id);
-  item.pos.x += d.x;
-  item.pos.y += d.y;
+    const Point d = relative_offset(element_of(document, id).style, bw, bh);
+    RenderItem& item = render_arena::get(document.render, id);
+    item.pos.x += d.x;
+    item.pos.y += d.y;
 }
 
 LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
                     const LayoutConstraints& constraints, FormattingContext* fc, uint8_t mode) {
-  RenderTree& tree = document.render;
-  const bool cacheable = is_cacheable(document, context.cache_enabled, id, fc != nullptr);
-  {
+    RenderTree& tree = document.render;
+    const bool cacheable = is_cacheable(document, context.cache_enabled, id, fc != nullptr);
+    {
+        RenderItem& item = render_arena::get(tree, id);
+        const bool generation_moved = item.layout_generation != tree.layout_generation;
+        if (generation_moved) {
+            item.measure_cache[0].valid = false;
+            item.measure_cache[1].valid = false;
+        }
+        if (cacheable) {
+            if (generation_moved || item.needs_layout) {
+                count(tree.cache_misses);
+            } else if (layout_cache_matches(item.layout_cache, constraints, mode) ||
+                       shortcut_applies(document, context, id, constraints, mode)) {
+                RenderItem& hit = render_arena::get(tree, id);
+                hit.pos = hit.cached_box.pos;
+                hit.size = hit.cached_box.size;
+                hit.margin = hit.cached_box.margin;
+                hit.padding = hit.cached_box.padding;
+                hit.border = hit.cached_box.border;
+                hit.negative_top = hit.cached_box.negative_top;
+                hit.negative_bottom = hit.cached_box.negative_bottom;
+                if (std::fabs(origin.x - hit.cached_origin.x) >= kEps ||
+                    std::fabs(origin.y - hit.cached_origin.y) >= kEps) {
+                    hit.pos = {origin.x + hit.margin.left + hit.padding.left + hit.border.left,
+                               origin.y + hit.margin.top + hit.padding.top + hit.border.top};
+                }
+                count(tree.cache_hits);
+                if (!context.verify_cache) return hit.layout_cache.result;
+                const LayoutResult cached = hit.layout_cache.result;
+                const Point cached_pos = hit.pos;
+                const Size cached_size = hit.size;
+                hit.needs_layout = true;
+                const LayoutResult fresh =
+                    layout(document, origin, context, id, constraints, fc, mode);
+                const RenderItem& again = render_arena::get(tree, id);
+                const auto near = [](float a, float b) { return std::fabs(a - b) < kEps; };
+                if (!(near(fresh.preferred, cached.preferred) &&
+                      near(fresh.minimum, cached.minimum) && near(again.pos.x, cached_pos.x) &&
+                      near(again.pos.y, cached_pos.y) &&
+                      near(again.size.width, cached_size.width) &&
+                      near(again.size.height, cached_size.height))) {
+                    count(tree.cache_mismatches);
+                }
+                return fresh;
+            } else {
+                count(tree.cache_misses);
+            }
+        }
+    }
+    if (tree.layout_stopped) return {};
+    const uint64_t before = tree.step_count++;
+    // A limit of 0 wraps to the largest value and never stops the pass.
+    if (before > tree.step_limit - 1) {
+        tree.layout_stopped = true;
+        return {};
+    }
+
     RenderItem& item = render_arena::get(tree, id);
-    const bool generation_moved = item.layout_generation != tree.layout_generation;
-    if (generation_moved) {
-      item.measure_cache[0].valid = false;
-      item.measure_cache[1].valid = false;
+    item.size_independent = -1;
+    resolve_edges(document, id, constraints.width.value);
+    RenderItem& it = render_arena::get(tree, id);
+    it.size = {0, 0};
+    it.pos = {origin.x + it.margin.left + it.padding.left + it.border.left,
+              origin.y + it.margin.top + it.padding.top + it.border.top};
+    const Point shift = it.pos;
+
+    const bool own = fc == nullptr || establishes_formatting_context(document, it.element);
+    FormattingContext fresh;
+    FormattingContext* used = &fresh;
+    if (!own) {
+        fc->origin_x += shift.x;
+        fc->origin_y += shift.y;
+        used = fc;
     }
+    LayoutResult result;
+    switch (it.box_kind) {
+        case BoxKind::Block:
+        case BoxKind::BlockChildren:
+        case BoxKind::InlineContent:
+        case BoxKind::Flex:
+        case BoxKind::Grid:
+            result = render_block::layout(document, origin, context, id, constraints, *used, mode);
+            break;
+        case BoxKind::Replaced:
+            result = layout_replaced(document, origin, context, id, constraints);
+            break;
+        case BoxKind::Table:
+            result = layout_table(document, origin, context, id, constraints, fc);
+            break;
+        default:
+            break;
+    }
+    if (!own) {
+        fc->origin_x -= shift.x;
+        fc->origin_y -= shift.y;
+    } else {
+        // Left and right floats alike keep their relative offsets.
+        for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {
+            for (const FloatBox& f : *list) {
+                apply_relative_offset(document, f.item, constraints.width.value,
+                                      constraints.height.value);
+            }
+        }
+    }
+
+    RenderItem& done = render_arena::get(tree, id);
+    done.needs_layout = false;
     if (cacheable) {
-      if (generation_moved || item.needs_layout) {
-        count(tree.cache_misses);
-      } else if (layout_cache_matches(item.layout_cache, constraints, mode) ||
-                 shortcut_applies(document, context, id, constraints, mode)) {
-        RenderItem& hit = render_arena::get(tree, id);
-        hit.pos = hit.cached_box.pos;
-        hit.size = hit.cached_box.size;
-        hit.margin = hit.cached_box.margin;
-        hit.padding = hit.cached_box.padding;
-        hit.border = hit.cached_box.border;
-        hit.negative_top = hit.cached_box.negative_top;
-        hit.negative_bottom = hit.cached_box.negative_bottom;
-        if (std::fabs(origin.x - hit.cached_origin.x) >= kEps || std::fabs(origin.y - hit.cached_origin.y) >= kEps) {
-          hit.pos = {origin.x + hit.margin.left + hit.padding.left + hit.border.left,
-                     origin.y + hit.margin.top + hit.padding.top + hit.border.top};
-        }
-        count(tree.cache_hits);
-        if (!context.verify_cache) return hit.layout_cache.result;
-        const LayoutResult cached = hit.layout_cache.result;
-        const Point cached_pos = hit.pos;
-        const Size cached_size = hit.size;
-        hit.needs_layout = true;
-        const LayoutResult fresh = layout(document, origin, context, id, constraints, fc, mode);
-        const RenderItem& again = render_arena::get(tree, id);
-        const auto near = [](float a, float b) { return std::fabs(a - b) < kEps; };
-        if (!(near(fresh.preferred, cached.preferred) && near(fresh.minimum, cached.minimum) &&
-              near(again.pos.x, cached_pos.x) && near(again.pos.y, cached_pos.y) &&
-              near(again.size.width, cached_size.width) && near(again.size.height, cached_size.height))) {
-          count(tree.cache_mismatches);
-        }
-        return fresh;
-      } else {
-        count(tree.cache_misses);
-      }
+        done.layout_generation = tree.layout_generation;
+        done.layout_cache.constraints = constraints;
+        done.layout_cache.result = result;
+        done.layout_cache.margin_box_height = done.margin_box_height();
+        done.layout_cache.mode = mode;
+        done.layout_cache.valid = true;
+        done.cached_box = {done.pos,    done.size,         done.margin,         done.padding,
+                           done.border, done.negative_top, done.negative_bottom};
+        done.cached_origin = origin;
+    } else {
+        done.layout_cache.valid = false;
     }
-  }
-  if (tree.layout_stopped) return {};
-  const uint64_t before = tree.step_count++;
-  // A limit of 0 wraps to the largest value and never stops the pass.
-  if (before > tree.step_limit - 1) {
-    tree.layout_stopped = true;
-    return {};
-  }
-
-  RenderItem& item = render_arena::get(tree, id);
-  item.size_independent = -1;
-  resolve_edges(document, id, constraints.width.value);
-  RenderItem& it = render_arena::get(tree, id);
-  it.size = {0, 0};
-  it.pos = {origin.x + it.margin.left + it.padding.left + it.border.left,
-            origin.y + it.margin.top + it.padding.top + it.border.top};
-  const Point shift = it.pos;
-
-  const bool own = fc == nullptr || establishes_formatting_context(document, it.element);
-  FormattingContext fresh;
-  FormattingContext* used = &fresh;
-  if (!own) {
-    fc->origin_x += shift.x;
-    fc->origin_y += shift.y;
-    used = fc;
-  }
-  LayoutResult result;
-  switch (it.box_kind) {
-    case BoxKind::Block:
-    case BoxKind::BlockChildren:
-    case BoxKind::InlineContent:
-    case BoxKind::Flex:
-    case BoxKind::Grid: result = render_block::layout(document, origin, context, id, constraints, *used, mode); break;
-    case BoxKind::Replaced: result = layout_replaced(document, origin, context, id, constraints); break;
-    case BoxKind::Table: result = layout_table(document, origin, context, id, constraints, fc); break;
-    default: break;
-  }
-  if (!own) {
-    fc->origin_x -= shift.x;
-    fc->origin_y -= shift.y;
-  } else {
-    // Left and right floats alike keep their relative offsets.
-    for (const std::vector<FloatBox>* list : {&fresh.left_floats, &fresh.right_floats}) {
-      for (const FloatBox& f : *list) {
-        apply_relative_offset(document, f.item, constraints.width.value, constraints.height.value);
-      }
-    }
-  }
-
-  RenderItem& done = render_arena::get(tree, id);
-  done.needs_layout = false;
-  if (cacheable) {
-    done.layout_generation = tree.layout_generation;
-    done.layout_cache.constraints = constraints;
-    done.layout_cache.result = result;
-    done.layout_cache.margin_box_height = done.margin_box_height();
-    done.layout_cache.mode = mode;
-    done.layout_cache.valid = true;
-    done.cached_box = {done.pos,    done.size,         done.margin,
-                       done.padding, done.border,       done.negative_top,
-                       done.negative_bottom};
-    done.cached_origin = origin;
-  } else {
-    done.layout_cache.valid = false;
-  }
-  return result;
+    return result;
 }
 
 }  // namespace render_item

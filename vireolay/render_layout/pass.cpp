@@ -18,131 +18,138 @@ constexpr float kEps = 1e-4f;
 using namespace display_value;
 
 bool is_out_of_flow(const ElementStyle& s) {
-  return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
+    return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
 }
 
-bool has_transform(const ElementStyle& s) { return !s.transforms.empty(); }
+bool has_transform(const ElementStyle& s) {
+    return !s.transforms.empty();
+}
 
 void extend(Size& extent, float x, float y) {
-  if (x > extent.width + kEps) extent.width = x;
-  if (y > extent.height + kEps) extent.height = y;
+    if (x > extent.width + kEps) extent.width = x;
+    if (y > extent.height + kEps) extent.height = y;
 }
 
-float resolve(const CssLength& l, float base) { return css_length::value_against(l, base); }
+float resolve(const CssLength& l, float base) {
+    return css_length::value_against(l, base);
+}
 
 // One axis of an absolutely positioned box: its two offsets, its margins and
 // its size against the containing block, solved alike down and across but
 // where noted.
 struct AxisSpec {
-  const CssLength* start;  // top or left
-  const CssLength* end;    // bottom or right
-  const CssLength* size;
-  const CssLength* min_size;
-  const CssLength* max_size;
-  bool margin_start_auto;
-  bool margin_end_auto;
-  float margin_start;    // the used margins, 0 where auto
-  float margin_end;
-  float border_padding;  // both borders and paddings
-  float lead;            // the start border and padding
-  float laid_out;        // the content size the layout gave
-  float containing;      // the containing block's size
-  float static_position;
-  bool replaced;
-  bool border_box;
-  bool across;
+    const CssLength* start;  // top or left
+    const CssLength* end;    // bottom or right
+    const CssLength* size;
+    const CssLength* min_size;
+    const CssLength* max_size;
+    bool margin_start_auto;
+    bool margin_end_auto;
+    float margin_start;  // the used margins, 0 where auto
+    float margin_end;
+    float border_padding;  // both borders and paddings
+    float lead;            // the start border and padding
+    float laid_out;        // the content size the layout gave
+    float containing;      // the containing block's size
+    float static_position;
+    bool replaced;
+    bool border_box;
+    bool across;
 };
 
 struct PlacedAxis {
-  float margin_start;
-  float margin_end;
-  float position;  // of the content box
-  float content;
+    float margin_start;
+    float margin_end;
+    float position;  // of the content box
+    float content;
 };
 
 PlacedAxis solve_axis(const AxisSpec& a) {
-  const float cb = a.containing;
-  float ms = a.margin_start;
-  float me = a.margin_end;
-  const auto edges = [&] { return ms + a.border_padding + me; };
-  // The outer size of a given size, held within the min and max sizes.
-  const auto outer_within_limits = [&](float size) {
-    if (!a.max_size->is_predefined) {
-      const float max = resolve(*a.max_size, cb);
-      if (size > max + kEps) size = max;
-    }
-    if (!a.min_size->is_predefined) {
-      const float min = resolve(*a.min_size, cb);
-      if (min > size + kEps) size = min;
-    }
-    return (a.border_box ? std::max(size, a.border_padding) : size + a.border_padding) + ms + me;
-  };
-  const bool start_auto = a.start->is_predefined;
-  const bool end_auto = a.end->is_predefined;
-  const bool size_auto = a.size->is_predefined;
-  const float start = resolve(*a.start, cb);
-  const float end = resolve(*a.end, cb);
-  const auto outer_size = [&] { return size_auto ? edges() + a.laid_out : outer_within_limits(resolve(*a.size, cb)); };
-  const int autos = (a.margin_start_auto ? 1 : 0) + (a.margin_end_auto ? 1 : 0);
-  const auto share = [&](float room) {
-    if (a.margin_start_auto) ms = room / static_cast<float>(autos);
-    if (a.margin_end_auto) me = room / static_cast<float>(autos);
-  };
-  float at;
-  float outer;
-  if (start_auto && end_auto) {
-    at = a.static_position - (ms + a.lead);
-    outer = outer_size();
-  } else if (start_auto) {
-    outer = outer_size();
-    at = cb - outer - end;
-  } else if (end_auto) {
-    at = start;
-    outer = outer_size();
-  } else if (size_auto) {
-    if (a.replaced) {
-      const float free = cb - start - end - (edges() + a.laid_out);
-      // Across, the auto margins take room that is short as well.
-      if ((a.across ? std::fabs(free) >= kEps : free >= kEps) && autos > 0) share(free);
-      outer = edges() + a.laid_out;
+    const float cb = a.containing;
+    float ms = a.margin_start;
+    float me = a.margin_end;
+    const auto edges = [&] { return ms + a.border_padding + me; };
+    // The outer size of a given size, held within the min and max sizes.
+    const auto outer_within_limits = [&](float size) {
+        if (!a.max_size->is_predefined) {
+            const float max = resolve(*a.max_size, cb);
+            if (size > max + kEps) size = max;
+        }
+        if (!a.min_size->is_predefined) {
+            const float min = resolve(*a.min_size, cb);
+            if (min > size + kEps) size = min;
+        }
+        return (a.border_box ? std::max(size, a.border_padding) : size + a.border_padding) + ms +
+               me;
+    };
+    const bool start_auto = a.start->is_predefined;
+    const bool end_auto = a.end->is_predefined;
+    const bool size_auto = a.size->is_predefined;
+    const float start = resolve(*a.start, cb);
+    const float end = resolve(*a.end, cb);
+    const auto outer_size = [&] {
+        return size_auto ? edges() + a.laid_out : outer_within_limits(resolve(*a.size, cb));
+    };
+    const int autos = (a.margin_start_auto ? 1 : 0) + (a.margin_end_auto ? 1 : 0);
+    const auto share = [&](float room) {
+        if (a.margin_start_auto) ms = room / static_cast<float>(autos);
+        if (a.margin_end_auto) me = room / static_cast<float>(autos);
+    };
+    float at;
+    float outer;
+    if (start_auto && end_auto) {
+        at = a.static_position - (ms + a.lead);
+        outer = outer_size();
+    } else if (start_auto) {
+        outer = outer_size();
+        at = cb - outer - end;
+    } else if (end_auto) {
+        at = start;
+        outer = outer_size();
+    } else if (size_auto) {
+        if (a.replaced) {
+            const float free = cb - start - end - (edges() + a.laid_out);
+            // Across, the auto margins take room that is short as well.
+            if ((a.across ? std::fabs(free) >= kEps : free >= kEps) && autos > 0) share(free);
+            outer = edges() + a.laid_out;
+        } else {
+            outer = cb - start - end;
+        }
+        // The max size caps what the offsets leave; the auto margins take the
+        // rest. Across, a replaced box is already within it.
+        if (!a.max_size->is_predefined && !(a.across && a.replaced)) {
+            const float max = resolve(*a.max_size, cb);
+            const float content = outer - edges();
+            if (max < content) {
+                const float diff = content - max;
+                if ((a.across || diff >= kEps) && autos > 0) share(diff);
+                outer = edges() + max;
+            }
+        }
+        at = start;
     } else {
-      outer = cb - start - end;
+        outer = outer_within_limits(resolve(*a.size, cb));
+        const float r = cb - outer - start - end;
+        if (a.margin_start_auto && a.margin_end_auto) {
+            // Across, two auto margins never share a shortfall: the end one takes it.
+            if (a.across && r / 2 < -kEps) {
+                ms = 0;
+                me = r;
+            } else {
+                ms = r / 2;
+                me = r / 2;
+            }
+            outer += r;
+        } else if (a.margin_start_auto) {
+            ms = r;
+            outer += r;
+        } else if (a.margin_end_auto) {
+            me = r;
+            outer += r;
+        }
+        at = start;
     }
-    // The max size caps what the offsets leave; the auto margins take the
-    // rest. Across, a replaced box is already within it.
-    if (!a.max_size->is_predefined && !(a.across && a.replaced)) {
-      const float max = resolve(*a.max_size, cb);
-      const float content = outer - edges();
-      if (max < content) {
-        const float diff = content - max;
-        if ((a.across || diff >= kEps) && autos > 0) share(diff);
-        outer = edges() + max;
-      }
-    }
-    at = start;
-  } else {
-    outer = outer_within_limits(resolve(*a.size, cb));
-    const float r = cb - outer - start - end;
-    if (a.margin_start_auto && a.margin_end_auto) {
-      // Across, two auto margins never share a shortfall: the end one takes it.
-      if (a.across && r / 2 < -kEps) {
-        ms = 0;
-        me = r;
-      } else {
-        ms = r / 2;
-        me = r / 2;
-      }
-      outer += r;
-    } else if (a.margin_start_auto) {
-      ms = r;
-      outer += r;
-    } else if (a.margin_end_auto) {
-      me = r;
-      outer += r;
-    }
-    at = start;
-  }
-  return {ms, me, at + ms + a.lead, outer - edges()};
+    return {ms, me, at + ms + a.lead, outer - edges()};
 }
 
 }  // namespace
@@ -150,382 +157,441 @@ PlacedAxis solve_axis(const AxisSpec& a) {
 namespace render_tree {
 
 ViewportRect viewport(const Document& document, const LayoutContext& context) {
-  const DocumentContainer* c = context.container();
-  if (c != nullptr && c->ops != nullptr && c->ops->viewport != nullptr) return c->ops->viewport(c->self);
-  if (c != nullptr && c->ops != nullptr && c->ops->media_features != nullptr) {
-    const MediaFeatures f = c->ops->media_features(c->self);
-    return {0, 0, f.width, f.height};
-  }
-  return {0, 0, document.media.width, document.media.height};
+    const DocumentContainer* c = context.container();
+    if (c != nullptr && c->ops != nullptr && c->ops->viewport != nullptr)
+        return c->ops->viewport(c->self);
+    if (c != nullptr && c->ops != nullptr && c->ops->media_features != nullptr) {
+        const MediaFeatures f = c->ops->media_features(c->self);
+        return {0, 0, f.width, f.height};
+    }
+    return {0, 0, document.media.width, document.media.height};
 }
 
 Prepared prepare_positioned(Document& document, RenderItemId t) {
-  std::vector<RenderItemId> old = std::move(render_arena::get(document.render, t).positioned);
-  render_arena::get(document.render, t).positioned.clear();
-  for (const RenderItemId p : old) render_item::release(document, p);
-  Prepared out;
-  bool b = false;
-  const std::vector<RenderItemId> children = render_arena::get(document.render, t).children;
-  for (const RenderItemId c : children) {
-    const ElementStyle& cs = render_item::element_of(document, c).style;
-    if (cs.position != position_value::kStatic) {
-      RenderItemId cb = t;
-      for (;;) {
-        const Element& e = render_item::element_of(document, cb);
-        if (e.style.position != position_value::kStatic || has_transform(e.style) ||
-            (e.style.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0) {
-          break;
+    std::vector<RenderItemId> old = std::move(render_arena::get(document.render, t).positioned);
+    render_arena::get(document.render, t).positioned.clear();
+    for (const RenderItemId p : old) render_item::release(document, p);
+    Prepared out;
+    bool b = false;
+    const std::vector<RenderItemId> children = render_arena::get(document.render, t).children;
+    for (const RenderItemId c : children) {
+        const ElementStyle& cs = render_item::element_of(document, c).style;
+        if (cs.position != position_value::kStatic) {
+            RenderItemId cb = t;
+            for (;;) {
+                const Element& e = render_item::element_of(document, cb);
+                if (e.style.position != position_value::kStatic || has_transform(e.style) ||
+                    (e.style.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0) {
+                    break;
+                }
+                const std::optional<RenderItemId> parent =
+                    render_arena::get(document.render, cb).parent;
+                if (!parent || !render_arena::is_live(document.render, *parent)) break;
+                cb = *parent;
+            }
+            const ElementStyle& held_by = render_item::element_of(document, cb).style;
+            if (held_by.position == position_value::kStatic && !has_transform(held_by) &&
+                render_arena::get(document.render, cb).parent) {
+                document.render.contained_positioned = true;
+            }
+            render_arena::retain(document.render, c);
+            render_arena::get(document.render, cb).positioned.push_back(c);
         }
-        const std::optional<RenderItemId> parent = render_arena::get(document.render, cb).parent;
-        if (!parent || !render_arena::is_live(document.render, *parent)) break;
-        cb = *parent;
-      }
-      const ElementStyle& held_by = render_item::element_of(document, cb).style;
-      if (held_by.position == position_value::kStatic && !has_transform(held_by) &&
-          render_arena::get(document.render, cb).parent) {
-        document.render.contained_positioned = true;
-      }
-      render_arena::retain(document.render, c);
-      render_arena::get(document.render, cb).positioned.push_back(c);
+        const Prepared inner = prepare_positioned(document, c);
+        if (is_out_of_flow(render_item::element_of(document, c).style) || inner.has_positioned)
+            out.has_positioned = true;
+        if (render_item::element_of(document, c).kind == ElementKind::Image || inner.no_cache)
+            b = true;
     }
-    const Prepared inner = prepare_positioned(document, c);
-    if (is_out_of_flow(render_item::element_of(document, c).style) || inner.has_positioned) out.has_positioned = true;
-    if (render_item::element_of(document, c).kind == ElementKind::Image || inner.no_cache) b = true;
-  }
-  const Element& te = render_item::element_of(document, t);
-  const bool marker_image = te.style.display == kListItem && !te.style.list_style_image.empty();
-  out.no_cache = b || out.has_positioned || te.kind == ElementKind::Image || marker_image;
-  render_arena::get(document.render, t).no_cache = out.no_cache;
-  return out;
+    const Element& te = render_item::element_of(document, t);
+    const bool marker_image = te.style.display == kListItem && !te.style.list_style_image.empty();
+    out.no_cache = b || out.has_positioned || te.kind == ElementKind::Image || marker_image;
+    render_arena::get(document.render, t).no_cache = out.no_cache;
+    return out;
 }
 
-void place_positioned(Document& document, const LayoutContext& context, float vw, float vh, RenderItemId t) {
-  const std::vector<RenderItemId> list = render_arena::get(document.render, t).positioned;
-  for (const RenderItemId p : list) {
-    place_positioned_box(document, context, vw, vh, t, p);
-    place_positioned(document, context, vw, vh, p);
-  }
-  std::vector<RenderItemId> stack(render_arena::get(document.render, t).children.rbegin(),
-                                  render_arena::get(document.render, t).children.rend());
-  while (!stack.empty()) {
-    const RenderItemId c = stack.back();
-    stack.pop_back();
-    if (render_item::element_of(document, c).style.position != position_value::kStatic) continue;
-    const RenderItem& item = render_arena::get(document.render, c);
-    if (!item.positioned.empty()) {
-      place_positioned(document, context, vw, vh, c);
-    } else {
-      stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
+void place_positioned(Document& document, const LayoutContext& context, float vw, float vh,
+                      RenderItemId t) {
+    const std::vector<RenderItemId> list = render_arena::get(document.render, t).positioned;
+    for (const RenderItemId p : list) {
+        place_positioned_box(document, context, vw, vh, t, p);
+        place_positioned(document, context, vw, vh, p);
     }
-  }
-  std::vector<RenderItemId>& sorted = render_arena::get(document.render, t).positioned;
-  platform::stable_sort(sorted.begin(), sorted.end(), [&](RenderItemId a, RenderItemId b) {
-    return render_item::z_index_less(document, a, b);
-  });
+    std::vector<RenderItemId> stack(render_arena::get(document.render, t).children.rbegin(),
+                                    render_arena::get(document.render, t).children.rend());
+    while (!stack.empty()) {
+        const RenderItemId c = stack.back();
+        stack.pop_back();
+        if (render_item::element_of(document, c).style.position != position_value::kStatic)
+            continue;
+        const RenderItem& item = render_arena::get(document.render, c);
+        if (!item.positioned.empty()) {
+            place_positioned(document, context, vw, vh, c);
+        } else {
+            stack.insert(stack.end(), item.children.rbegin(), item.children.rend());
+        }
+    }
+    std::vector<RenderItemId>& sorted = render_arena::get(document.render, t).positioned;
+    platform::stable_sort(sorted.begin(), sorted.end(), [&](RenderItemId a, RenderItemId b) {
+        return render_item::z_index_less(document, a, b);
+    });
 }
 
-void place_positioned_box(Document& document, const LayoutContext& context, float vw, float vh, RenderItemId t,
-                          RenderItemId p) {
-  const Element& pe = render_item::element_of(document, p);
-  const ElementStyle& s = pe.style;
-  if (s.display == kNone || !is_out_of_flow(s)) return;
-  const bool fixed = s.position == position_value::kFixed;
-  const RenderItem& cb = render_arena::get(document.render, t);
-  const bool against_viewport = fixed || (render_item::is_root(document, t) &&
-                                          render_item::element_of(document, t).style.position == position_value::kStatic);
-  float cbw, cbh;
-  // An inline containing block reaches from the top left of its first
-  // fragment's padding box to the bottom right of its last one's (no less
-  // than empty); its origin is given in the inline's own coordinates (its
-  // fragments lie in its container's).
-  const bool inline_cb = !against_viewport && cb.box_kind == BoxKind::Inline && !cb.line_fragments.empty();
-  Point inline_origin;
-  if (against_viewport) {
-    cbw = vw;
-    cbh = vh;
-  } else if (inline_cb) {
-    const Rect& first = cb.line_fragments.front();
-    const Rect& last = cb.line_fragments.back();
-    inline_origin = {first.x + cb.margin.left + cb.border.left - cb.pos.x,
-                     first.y + cb.margin.top + cb.border.top - cb.pos.y};
-    cbw = std::max(0.0f, last.x + last.width - cb.margin.right - cb.border.right - cb.pos.x - inline_origin.x);
-    cbh = std::max(0.0f, last.y + last.height - cb.margin.bottom - cb.border.bottom - cb.pos.y - inline_origin.y);
-  } else {
-    cbw = cb.size.width + cb.padding.left + cb.padding.right;
-    cbh = cb.size.height + cb.padding.top + cb.padding.bottom;
-  }
-  const bool replaced = is_replaced(pe);
-
-  if ((s.display == kFlex || s.display == kInlineFlex) && (s.layout_width.is_predefined || s.height.is_predefined)) {
-    float available = cbw;
-    if (!s.left.is_predefined) available -= resolve(s.left, cbw);
-    if (!s.right.is_predefined) available -= resolve(s.right, cbw);
-    if (!(available > kEps)) available = 0;
-    const auto lay = [&](float width) {
-      LayoutConstraints c;
-      c.width = {width, SizeValue::kAuto};
-      c.content_width = {width - cbw, SizeValue::kAuto};
-      c.height = {cbh, SizeValue::kAuto};
-      return render_item::layout(document, {0, 0}, context, p, c, nullptr, 0);
-    };
-    const LayoutResult r = lay(available);
-    if (s.layout_width.is_predefined && (s.left.is_predefined || s.right.is_predefined)) {
-      float fit = r.minimum > available + kEps ? r.minimum : available;
-      if (fit > r.preferred + kEps) fit = r.preferred;
-      if (std::fabs(fit - render_arena::get(document.render, p).margin_box_width()) >= kEps) lay(fit);
-    }
-  }
-
-  // A shrink-to-fit width beside one offset takes the room that offset
-  // leaves in the containing block, not its parent's room in the flow.
-  if (!replaced && s.layout_width.is_predefined && s.left.is_predefined != s.right.is_predefined &&
-      s.display != kFlex && s.display != kInlineFlex && s.display != kTable && s.display != kInlineTable) {
-    float available = cbw - (s.left.is_predefined ? resolve(s.right, cbw) : resolve(s.left, cbw));
-    if (!(available > kEps)) available = 0;
-    const RenderItem& before = render_arena::get(document.render, p);
-    // Laid out where the flow put it, which stays its static position.
-    const Point origin{before.pos.x - before.margin.left - before.border.left - before.padding.left,
-                       before.pos.y - before.margin.top - before.border.top - before.padding.top};
-    const auto lay = [&](float width) {
-      LayoutConstraints c;
-      c.width = {width, SizeValue::kAuto};
-      c.content_width = {width, SizeValue::kAuto};
-      c.height = {cbh, SizeValue::kAuto};
-      return render_item::layout(document, origin, context, p, c, nullptr, 0);
-    };
-    const LayoutResult r = lay(available);
-    float fit = r.minimum > available + kEps ? r.minimum : available;
-    if (fit > r.preferred + kEps) fit = r.preferred;
-    if (std::fabs(fit - render_arena::get(document.render, p).margin_box_width()) >= kEps) lay(fit);
-  }
-
-  // The static position, relative to the containing block's padding box.
-  Point a;
-  {
-    std::optional<RenderItemId> at = render_arena::get(document.render, p).parent;
-    const std::optional<RenderItemId> stop = fixed ? document.render.root_item : std::optional<RenderItemId>(t);
-    while (at && render_arena::is_live(document.render, *at) && !(stop && *at == *stop)) {
-      const RenderItem& anc = render_arena::get(document.render, *at);
-      a.x += anc.pos.x;
-      a.y += anc.pos.y;
-      at = anc.parent;
-    }
-    if (inline_cb) {
-      a.x -= inline_origin.x;
-      a.y -= inline_origin.y;
-    } else if (!against_viewport) {
-      const Edges& padding = render_arena::get(document.render, t).padding;
-      a.x += padding.left;
-      a.y += padding.top;
-    } else if (document.render.root_item && render_arena::is_live(document.render, *document.render.root_item)) {
-      const RenderItem& root = render_arena::get(document.render, *document.render.root_item);
-      a.x += root.pos.x;
-      a.y += root.pos.y;
-    }
-  }
-  RenderItem& box = render_arena::get(document.render, p);
-  const float static_x = box.pos.x + a.x;
-  const float static_y = box.pos.y + a.y;
-  bool changed = false;
-
-  const bool border_box = s.box_sizing == 1;
-  // Down the page.
-  {
-    const Edges& m = box.margin;
-    const AxisSpec spec{&s.top, &s.bottom, &s.height, &s.min_height, &s.max_height,
-                        s.margin_top.is_predefined, s.margin_bottom.is_predefined,
-                        s.margin_top.is_predefined ? 0.0f : m.top, s.margin_bottom.is_predefined ? 0.0f : m.bottom,
-                        box.border.top + box.padding.top + box.padding.bottom + box.border.bottom,
-                        box.border.top + box.padding.top, box.size.height, cbh, static_y, replaced, border_box, false};
-    const PlacedAxis placed = solve_axis(spec);
-    box.margin.top = placed.margin_start;
-    box.margin.bottom = placed.margin_end;
-    box.pos.y = placed.position;
-    if (std::fabs(placed.content - box.size.height) >= kEps) changed = true;
-    box.size.height = placed.content;
-  }
-  // Across.
-  {
-    const Edges& m = box.margin;
-    const AxisSpec spec{&s.left, &s.right, &s.layout_width, &s.min_width, &s.max_width,
-                        s.margin_left.is_predefined, s.margin_right.is_predefined,
-                        s.margin_left.is_predefined ? 0.0f : m.left, s.margin_right.is_predefined ? 0.0f : m.right,
-                        box.border.left + box.padding.left + box.padding.right + box.border.right,
-                        box.border.left + box.padding.left, box.size.width, cbw, static_x, replaced, border_box, true};
-    const PlacedAxis placed = solve_axis(spec);
-    box.margin.left = placed.margin_start;
-    box.margin.right = placed.margin_end;
-    box.pos.x = placed.position;
-    if (std::fabs(placed.content - box.size.width) >= kEps) changed = true;
-    box.size.width = placed.content;
-  }
-  if (!fixed) {
-    box.pos.x -= a.x;
-    box.pos.y -= a.y;
-  }
-  if (changed) {
-    const Point pos = box.pos;
-    const Size size = box.size;
-    LayoutConstraints c;
-    if (!replaced && s.display != kTable && s.display != kInlineTable) {
-      c.flags = layout_flags::kWidthImposed | layout_flags::kHeightImposed;
-      c.width = {size.width + (border_box ? box.padding.left + box.padding.right + box.border.left + box.border.right : 0.0f),
-                 SizeValue::kLength};
-      c.height = {size.height + (border_box ? box.padding.top + box.padding.bottom + box.border.top + box.border.bottom : 0.0f),
-                  SizeValue::kLength};
+void place_positioned_box(Document& document, const LayoutContext& context, float vw, float vh,
+                          RenderItemId t, RenderItemId p) {
+    const Element& pe = render_item::element_of(document, p);
+    const ElementStyle& s = pe.style;
+    if (s.display == kNone || !is_out_of_flow(s)) return;
+    const bool fixed = s.position == position_value::kFixed;
+    const RenderItem& cb = render_arena::get(document.render, t);
+    const bool against_viewport =
+        fixed || (render_item::is_root(document, t) &&
+                  render_item::element_of(document, t).style.position == position_value::kStatic);
+    float cbw, cbh;
+    // An inline containing block reaches from the top left of its first
+    // fragment's padding box to the bottom right of its last one's (no less
+    // than empty); its origin is given in the inline's own coordinates (its
+    // fragments lie in its container's).
+    const bool inline_cb =
+        !against_viewport && cb.box_kind == BoxKind::Inline && !cb.line_fragments.empty();
+    Point inline_origin;
+    if (against_viewport) {
+        cbw = vw;
+        cbh = vh;
+    } else if (inline_cb) {
+        const Rect& first = cb.line_fragments.front();
+        const Rect& last = cb.line_fragments.back();
+        inline_origin = {first.x + cb.margin.left + cb.border.left - cb.pos.x,
+                         first.y + cb.margin.top + cb.border.top - cb.pos.y};
+        cbw = std::max(0.0f, last.x + last.width - cb.margin.right - cb.border.right - cb.pos.x -
+                                 inline_origin.x);
+        cbh = std::max(0.0f, last.y + last.height - cb.margin.bottom - cb.border.bottom - cb.pos.y -
+                                 inline_origin.y);
     } else {
-      c.width = {box.margin_box_width(), SizeValue::kLength};
-      c.height = {cbh, SizeValue::kLength};
+        cbw = cb.size.width + cb.padding.left + cb.padding.right;
+        cbh = cb.size.height + cb.padding.top + cb.padding.bottom;
     }
-    // The layout resolves the edges again; the placed margins are kept.
-    const Edges margin = box.margin;
-    render_item::layout(document, {0, 0}, context, p, c, nullptr, 0);
-    RenderItem& again = render_arena::get(document.render, p);
-    again.pos = pos;
-    again.size = size;
-    again.margin = margin;
-  }
-  if (fixed) {
-    const RenderItem& placed = render_arena::get(document.render, p);
-    Rect r{placed.pos.x, placed.pos.y, placed.size.width, placed.size.height};
-    render_item::gather_boxes(document, p, {0, 0}, r);
-    document.render.fixed_boxes.push_back(r);
-  }
+    const bool replaced = is_replaced(pe);
+
+    if ((s.display == kFlex || s.display == kInlineFlex) &&
+        (s.layout_width.is_predefined || s.height.is_predefined)) {
+        float available = cbw;
+        if (!s.left.is_predefined) available -= resolve(s.left, cbw);
+        if (!s.right.is_predefined) available -= resolve(s.right, cbw);
+        if (!(available > kEps)) available = 0;
+        const auto lay = [&](float width) {
+            LayoutConstraints c;
+            c.width = {width, SizeValue::kAuto};
+            c.content_width = {width - cbw, SizeValue::kAuto};
+            c.height = {cbh, SizeValue::kAuto};
+            return render_item::layout(document, {0, 0}, context, p, c, nullptr, 0);
+        };
+        const LayoutResult r = lay(available);
+        if (s.layout_width.is_predefined && (s.left.is_predefined || s.right.is_predefined)) {
+            float fit = r.minimum > available + kEps ? r.minimum : available;
+            if (fit > r.preferred + kEps) fit = r.preferred;
+            if (std::fabs(fit - render_arena::get(document.render, p).margin_box_width()) >= kEps)
+                lay(fit);
+        }
+    }
+
+    // A shrink-to-fit width beside one offset takes the room that offset
+    // leaves in the containing block, not its parent's room in the flow.
+    if (!replaced && s.layout_width.is_predefined &&
+        s.left.is_predefined != s.right.is_predefined && s.display != kFlex &&
+        s.display != kInlineFlex && s.display != kTable && s.display != kInlineTable) {
+        float available =
+            cbw - (s.left.is_predefined ? resolve(s.right, cbw) : resolve(s.left, cbw));
+        if (!(available > kEps)) available = 0;
+        const RenderItem& before = render_arena::get(document.render, p);
+        // Laid out where the flow put it, which stays its static position.
+        const Point origin{
+            before.pos.x - before.margin.left - before.border.left - before.padding.left,
+            before.pos.y - before.margin.top - before.border.top - before.padding.top};
+        const auto lay = [&](float width) {
+            LayoutConstraints c;
+            c.width = {width, SizeValue::kAuto};
+            c.content_width = {width, SizeValue::kAuto};
+            c.height = {cbh, SizeValue::kAuto};
+            return render_item::layout(document, origin, context, p, c, nullptr, 0);
+        };
+        const LayoutResult r = lay(available);
+        float fit = r.minimum > available + kEps ? r.minimum : available;
+        if (fit > r.preferred + kEps) fit = r.preferred;
+        if (std::fabs(fit - render_arena::get(document.render, p).margin_box_width()) >= kEps)
+            lay(fit);
+    }
+
+    // The static position, relative to the containing block's padding box.
+    Point a;
+    {
+        std::optional<RenderItemId> at = render_arena::get(document.render, p).parent;
+        const std::optional<RenderItemId> stop =
+            fixed ? document.render.root_item : std::optional<RenderItemId>(t);
+        while (at && render_arena::is_live(document.render, *at) && !(stop && *at == *stop)) {
+            const RenderItem& anc = render_arena::get(document.render, *at);
+            a.x += anc.pos.x;
+            a.y += anc.pos.y;
+            at = anc.parent;
+        }
+        if (inline_cb) {
+            a.x -= inline_origin.x;
+            a.y -= inline_origin.y;
+        } else if (!against_viewport) {
+            const Edges& padding = render_arena::get(document.render, t).padding;
+            a.x += padding.left;
+            a.y += padding.top;
+        } else if (document.render.root_item &&
+                   render_arena::is_live(document.render, *document.render.root_item)) {
+            const RenderItem& root = render_arena::get(document.render, *document.render.root_item);
+            a.x += root.pos.x;
+            a.y += root.pos.y;
+        }
+    }
+    RenderItem& box = render_arena::get(document.render, p);
+    const float static_x = box.pos.x + a.x;
+    const float static_y = box.pos.y + a.y;
+    bool changed = false;
+
+    const bool border_box = s.box_sizing == 1;
+    // Down the page.
+    {
+        const Edges& m = box.margin;
+        const AxisSpec spec{
+            &s.top,
+            &s.bottom,
+            &s.height,
+            &s.min_height,
+            &s.max_height,
+            s.margin_top.is_predefined,
+            s.margin_bottom.is_predefined,
+            s.margin_top.is_predefined ? 0.0f : m.top,
+            s.margin_bottom.is_predefined ? 0.0f : m.bottom,
+            box.border.top + box.padding.top + box.padding.bottom + box.border.bottom,
+            box.border.top + box.padding.top,
+            box.size.height,
+            cbh,
+            static_y,
+            replaced,
+            border_box,
+            false};
+        const PlacedAxis placed = solve_axis(spec);
+        box.margin.top = placed.margin_start;
+        box.margin.bottom = placed.margin_end;
+        box.pos.y = placed.position;
+        if (std::fabs(placed.content - box.size.height) >= kEps) changed = true;
+        box.size.height = placed.content;
+    }
+    // Across.
+    {
+        const Edges& m = box.margin;
+        const AxisSpec spec{
+            &s.left,
+            &s.right,
+            &s.layout_width,
+            &s.min_width,
+            &s.max_width,
+            s.margin_left.is_predefined,
+            s.margin_right.is_predefined,
+            s.margin_left.is_predefined ? 0.0f : m.left,
+            s.margin_right.is_predefined ? 0.0f : m.right,
+            box.border.left + box.padding.left + box.padding.right + box.border.right,
+            box.border.left + box.padding.left,
+            box.size.width,
+            cbw,
+            static_x,
+            replaced,
+            border_box,
+            true};
+        const PlacedAxis placed = solve_axis(spec);
+        box.margin.left = placed.margin_start;
+        box.margin.right = placed.margin_end;
+        box.pos.x = placed.position;
+        if (std::fabs(placed.content - box.size.width) >= kEps) changed = true;
+        box.size.width = placed.content;
+    }
+    if (!fixed) {
+        box.pos.x -= a.x;
+        box.pos.y -= a.y;
+    }
+    if (changed) {
+        const Point pos = box.pos;
+        const Size size = box.size;
+        LayoutConstraints c;
+        if (!replaced && s.display != kTable && s.display != kInlineTable) {
+            c.flags = layout_flags::kWidthImposed | layout_flags::kHeightImposed;
+            c.width = {size.width + (border_box ? box.padding.left + box.padding.right +
+                                                      box.border.left + box.border.right
+                                                : 0.0f),
+                       SizeValue::kLength};
+            c.height = {size.height + (border_box ? box.padding.top + box.padding.bottom +
+                                                        box.border.top + box.border.bottom
+                                                  : 0.0f),
+                        SizeValue::kLength};
+        } else {
+            c.width = {box.margin_box_width(), SizeValue::kLength};
+            c.height = {cbh, SizeValue::kLength};
+        }
+        // The layout resolves the edges again; the placed margins are kept.
+        const Edges margin = box.margin;
+        render_item::layout(document, {0, 0}, context, p, c, nullptr, 0);
+        RenderItem& again = render_arena::get(document.render, p);
+        again.pos = pos;
+        again.size = size;
+        again.margin = margin;
+    }
+    if (fixed) {
+        const RenderItem& placed = render_arena::get(document.render, p);
+        Rect r{placed.pos.x, placed.pos.y, placed.size.width, placed.size.height};
+        render_item::gather_boxes(document, p, {0, 0}, r);
+        document.render.fixed_boxes.push_back(r);
+    }
 }
 
 void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Size& extent) {
-  RenderTree& tree = document.render;
-  const RenderItem& item = render_arena::get(tree, t);
-  const Element& e = render_item::element_of(document, t);
-  if (item.box_kind == BoxKind::Inline && !item.line_fragments.empty()) {
-    for (const Rect& f : item.line_fragments) extend(extent, f.x + ox + f.width, f.y + oy + f.height);
-    return;
-  }
-  if (item.collapsed || e.style.display == kNone) return;
-  const ElementStyle& s = e.style;
-  if (s.position != position_value::kFixed) {
-    extend(extent, ox + item.pos.x + item.size.width + item.padding.right + item.border.right + item.margin.right,
-           oy + item.pos.y + item.size.height + item.padding.bottom + item.border.bottom + item.margin.bottom);
-  }
-  const bool scrolls = s.overflow == overflow_value::kHidden || s.overflow == overflow_value::kScroll ||
-                       s.overflow == overflow_value::kAuto;
-  // The walk creates no items, so the child lists stay where they are; a
-  // child is read through its index all the same.
-  const size_t n = item.children.size();
-  const auto child = [&](size_t i) { return render_arena::get(tree, t).children[i]; };
-  if (!scrolls) {
-    const bool isolated = item.box_kind == BoxKind::Table || s.overflow == overflow_value::kClip ||
-                          s.overflow == overflow_value::kNoDisplay || s.overflow == overflow_value::kNoContent ||
-                          (s.contain & contain_bits::kPaint) != 0;
-    const Point pos = item.pos;
-    for (size_t i = 0; i < n; ++i) {
-      if (isolated) {
-        Size discarded;
-        compute_overflow(document, child(i), 0, 0, discarded);
-      } else {
-        compute_overflow(document, child(i), ox + pos.x, oy + pos.y, extent);
-      }
+    RenderTree& tree = document.render;
+    const RenderItem& item = render_arena::get(tree, t);
+    const Element& e = render_item::element_of(document, t);
+    if (item.box_kind == BoxKind::Inline && !item.line_fragments.empty()) {
+        for (const Rect& f : item.line_fragments)
+            extend(extent, f.x + ox + f.width, f.y + oy + f.height);
+        return;
     }
-    return;
-  }
-  Size inner;
-  if (e.kind == ElementKind::TextArea && item.box_kind == BoxKind::InlineContent) {
-    inner = render_item::content_extent(document, t);
-  } else {
-    for (size_t i = 0; i < n; ++i) compute_overflow(document, child(i), 0, 0, inner);
-  }
-  RenderItem& it = render_arena::get(tree, t);
-  const Rect client{it.pos.x - it.padding.left, it.pos.y - it.padding.top,
-                    it.size.width + it.padding.left + it.padding.right, it.size.height + it.padding.top + it.padding.bottom};
-  const float cw = inner.width + it.padding.left + it.padding.right;
-  const float ch = inner.height + it.padding.top + it.padding.bottom;
-  const bool fresh = !it.scroll;
-  if (fresh) it.scroll.emplace();
-  ScrollState& scroll = *it.scroll;
-  scroll.client = client;
-  scroll.content_width = cw;
-  scroll.content_height = ch;
-  if (fresh) return;
-  const auto clamp = [](float& offset, float content, float visible) {
-    float max = std::max(0.0f, content - visible);
-    if (max < kEps) max = 0;
-    if (offset < -kEps) offset = 0;
-    if (offset > max + kEps) offset = max;
-  };
-  clamp(scroll.scroll_x, cw, client.width);
-  clamp(scroll.scroll_y, ch, client.height);
+    if (item.collapsed || e.style.display == kNone) return;
+    const ElementStyle& s = e.style;
+    if (s.position != position_value::kFixed) {
+        extend(extent,
+               ox + item.pos.x + item.size.width + item.padding.right + item.border.right +
+                   item.margin.right,
+               oy + item.pos.y + item.size.height + item.padding.bottom + item.border.bottom +
+                   item.margin.bottom);
+    }
+    const bool scrolls = s.overflow == overflow_value::kHidden ||
+                         s.overflow == overflow_value::kScroll ||
+                         s.overflow == overflow_value::kAuto;
+    // The walk creates no items, so the child lists stay where they are; a
+    // child is read through its index all the same.
+    const size_t n = item.children.size();
+    const auto child = [&](size_t i) { return render_arena::get(tree, t).children[i]; };
+    if (!scrolls) {
+        const bool isolated =
+            item.box_kind == BoxKind::Table || s.overflow == overflow_value::kClip ||
+            s.overflow == overflow_value::kNoDisplay || s.overflow == overflow_value::kNoContent ||
+            (s.contain & contain_bits::kPaint) != 0;
+        const Point pos = item.pos;
+        for (size_t i = 0; i < n; ++i) {
+            if (isolated) {
+                Size discarded;
+                compute_overflow(document, child(i), 0, 0, discarded);
+            } else {
+                compute_overflow(document, child(i), ox + pos.x, oy + pos.y, extent);
+            }
+        }
+        return;
+    }
+    Size inner;
+    if (e.kind == ElementKind::TextArea && item.box_kind == BoxKind::InlineContent) {
+        inner = render_item::content_extent(document, t);
+    } else {
+        for (size_t i = 0; i < n; ++i) compute_overflow(document, child(i), 0, 0, inner);
+    }
+    RenderItem& it = render_arena::get(tree, t);
+    const Rect client{it.pos.x - it.padding.left, it.pos.y - it.padding.top,
+                      it.size.width + it.padding.left + it.padding.right,
+                      it.size.height + it.padding.top + it.padding.bottom};
+    const float cw = inner.width + it.padding.left + it.padding.right;
+    const float ch = inner.height + it.padding.top + it.padding.bottom;
+    const bool fresh = !it.scroll;
+    if (fresh) it.scroll.emplace();
+    ScrollState& scroll = *it.scroll;
+    scroll.client = client;
+    scroll.content_width = cw;
+    scroll.content_height = ch;
+    if (fresh) return;
+    const auto clamp = [](float& offset, float content, float visible) {
+        float max = std::max(0.0f, content - visible);
+        if (max < kEps) max = 0;
+        if (offset < -kEps) offset = 0;
+        if (offset > max + kEps) offset = max;
+    };
+    clamp(scroll.scroll_x, cw, client.width);
+    clamp(scroll.scroll_y, ch, client.height);
 }
 
 PassResult layout_pass(Document& document, const LayoutContext& context, bool force_prepare) {
-  RenderTree& tree = document.render;
-  PassResult out;
-  if (tree.root_item && render_arena::is_live(tree, *tree.root_item) && !tree.layout_stopped) {
-    const ViewportRect v = viewport(document, context);
-    const Rect& saved = tree.saved_viewport;
-    if (std::fabs(v.x - saved.x) >= kEps || std::fabs(v.y - saved.y) >= kEps ||
-        std::fabs(v.width - saved.width) >= kEps || std::fabs(v.height - saved.height) >= kEps) {
-      tree.saved_viewport = {v.x, v.y, v.width, v.height};
-      ++tree.layout_generation;
-    }
-    const RenderItemId root = *tree.root_item;
-    if (force_prepare || tree.tree_changes != tree.prepared_tree_changes ||
-        tree.edit_changes != tree.prepared_edit_changes) {
-      tree.contained_positioned = false;
-      tree.has_positioned = prepare_positioned(document, root).has_positioned;
-      tree.prepared_tree_changes = tree.tree_changes;
-      tree.prepared_edit_changes = tree.edit_changes;
-    }
-    LayoutConstraints c;
-    c.width = {v.width, SizeValue::kLength};
-    c.height = {v.height, SizeValue::kLength};
-    render_item::layout(document, {0, 0}, context, root, c, nullptr, 0);
+    RenderTree& tree = document.render;
+    PassResult out;
+    if (tree.root_item && render_arena::is_live(tree, *tree.root_item) && !tree.layout_stopped) {
+        const ViewportRect v = viewport(document, context);
+        const Rect& saved = tree.saved_viewport;
+        if (std::fabs(v.x - saved.x) >= kEps || std::fabs(v.y - saved.y) >= kEps ||
+            std::fabs(v.width - saved.width) >= kEps ||
+            std::fabs(v.height - saved.height) >= kEps) {
+            tree.saved_viewport = {v.x, v.y, v.width, v.height};
+            ++tree.layout_generation;
+        }
+        const RenderItemId root = *tree.root_item;
+        if (force_prepare || tree.tree_changes != tree.prepared_tree_changes ||
+            tree.edit_changes != tree.prepared_edit_changes) {
+            tree.contained_positioned = false;
+            tree.has_positioned = prepare_positioned(document, root).has_positioned;
+            tree.prepared_tree_changes = tree.tree_changes;
+            tree.prepared_edit_changes = tree.edit_changes;
+        }
+        LayoutConstraints c;
+        c.width = {v.width, SizeValue::kLength};
+        c.height = {v.height, SizeValue::kLength};
+        render_item::layout(document, {0, 0}, context, root, c, nullptr, 0);
 
-    std::vector<RenderItemId> queue = std::move(tree.relayout_queue);
-    tree.relayout_queue.clear();
-    for (const RenderItemId id : queue) {
-      if (!render_arena::is_live(tree, id)) continue;
-      RenderItem& item = render_arena::get(tree, id);
-      item.queued = false;
-      if (!item.needs_layout || !item.layout_cache.valid) continue;
-      const BoxGeometry saved_box{item.pos, item.size, item.margin, item.padding, item.border};
-      const LayoutConstraints cached = item.layout_cache.constraints;
-      const Point origin = item.cached_origin;
-      const uint8_t mode = item.layout_cache.mode;
-      render_item::layout(document, origin, context, id, cached, nullptr, mode);
-      RenderItem& again = render_arena::get(tree, id);
-      again.pos = saved_box.pos;
-      again.size = saved_box.size;
-      again.margin = saved_box.margin;
-      again.padding = saved_box.padding;
-      again.border = saved_box.border;
+        std::vector<RenderItemId> queue = std::move(tree.relayout_queue);
+        tree.relayout_queue.clear();
+        for (const RenderItemId id : queue) {
+            if (!render_arena::is_live(tree, id)) continue;
+            RenderItem& item = render_arena::get(tree, id);
+            item.queued = false;
+            if (!item.needs_layout || !item.layout_cache.valid) continue;
+            const BoxGeometry saved_box{item.pos, item.size, item.margin, item.padding,
+                                        item.border};
+            const LayoutConstraints cached = item.layout_cache.constraints;
+            const Point origin = item.cached_origin;
+            const uint8_t mode = item.layout_cache.mode;
+            render_item::layout(document, origin, context, id, cached, nullptr, mode);
+            RenderItem& again = render_arena::get(tree, id);
+            again.pos = saved_box.pos;
+            again.size = saved_box.size;
+            again.margin = saved_box.margin;
+            again.padding = saved_box.padding;
+            again.border = saved_box.border;
+        }
+        tree.laid_out = true;
+        if (tree.has_positioned) {
+            tree.fixed_boxes.clear();
+            place_positioned(document, context, v.width, v.height, root);
+        }
+        Size extent;
+        compute_overflow(document, root, 0, 0, extent);
+        tree.content_extent = extent;
     }
-    tree.laid_out = true;
-    if (tree.has_positioned) {
-      tree.fixed_boxes.clear();
-      place_positioned(document, context, v.width, v.height, root);
-    }
-    Size extent;
-    compute_overflow(document, root, 0, 0, extent);
-    tree.content_extent = extent;
-  }
-  out.stopped = tree.layout_stopped;
-  out.steps = tree.step_count;
-  return out;
+    out.stopped = tree.layout_stopped;
+    out.steps = tree.step_count;
+    return out;
 }
 
 PassResult layout_document(Document& document, const LayoutContext& context) {
-  RenderTree& tree = document.render;
-  tree.step_limit = kLayoutStepBase + kLayoutStepsPerNode * static_cast<uint64_t>(document.elements.size());
-  advance_pass_number(tree);
-  tree.step_count = 0;
-  // Widths whose measuring the container put off.
-  for (ElementId e = 0; e < document.elements.size(); ++e) {
-    const ElementKind kind = document.elements[e].kind;
-    if ((kind == ElementKind::Text || kind == ElementKind::Space) && document.elements[e].text_measure.dirty != 0) {
-      text_element::measure(document, context.container(), e);
+    RenderTree& tree = document.render;
+    tree.step_limit =
+        kLayoutStepBase + kLayoutStepsPerNode * static_cast<uint64_t>(document.elements.size());
+    advance_pass_number(tree);
+    tree.step_count = 0;
+    // Widths whose measuring the container put off.
+    for (ElementId e = 0; e < document.elements.size(); ++e) {
+        const ElementKind kind = document.elements[e].kind;
+        if ((kind == ElementKind::Text || kind == ElementKind::Space) &&
+            document.elements[e].text_measure.dirty != 0) {
+            text_element::measure(document, context.container(), e);
+        }
     }
-  }
-  return layout_pass(document, context);
+    return layout_pass(document, context);
 }
 
 }  // namespace render_tree
@@ -533,21 +599,21 @@ PassResult layout_document(Document& document, const LayoutContext& context) {
 namespace render_item {
 
 int32_t z_order(const ElementStyle& s) {
-  const CssLength& z = s.z_index;
-  if (z.is_predefined) return 0;
-  float v = z.value;
-  if (z.unit == css_unit::kCalc) {
-    v = z.calc ? css_length::evaluate(*z.calc, nullptr, 0) : 0.0f;
-    if (!std::isfinite(v)) v = 0;
-  }
-  double d = static_cast<double>(v);
-  if (std::isnan(d)) d = 0;
-  d = std::clamp(d, -2147483648.0, 2147483647.0);
-  return static_cast<int32_t>(d);
+    const CssLength& z = s.z_index;
+    if (z.is_predefined) return 0;
+    float v = z.value;
+    if (z.unit == css_unit::kCalc) {
+        v = z.calc ? css_length::evaluate(*z.calc, nullptr, 0) : 0.0f;
+        if (!std::isfinite(v)) v = 0;
+    }
+    double d = static_cast<double>(v);
+    if (std::isnan(d)) d = 0;
+    d = std::clamp(d, -2147483648.0, 2147483647.0);
+    return static_cast<int32_t>(d);
 }
 
 bool z_index_less(const Document& document, RenderItemId a, RenderItemId b) {
-  return z_order(element_of(document, a).style) < z_order(element_of(document, b).style);
+    return z_order(element_of(document, a).style) < z_order(element_of(document, b).style);
 }
 
 }  // namespace render_item

@@ -19,76 +19,78 @@ namespace vireolay {
 
 // One float recorded in a block formatting context, in context coordinates.
 struct FloatBox {
-  Rect box;  // margin box
-  RenderItemId item;
-  uint32_t side = 0;   // 1 left, 2 right
-  uint32_t clear = 0;  // the element's clear
-  uint32_t depth = 0;
-  float width = 0;
+    Rect box;  // margin box
+    RenderItemId item;
+    uint32_t side = 0;   // 1 left, 2 right
+    uint32_t clear = 0;  // the element's clear
+    uint32_t depth = 0;
+    float width = 0;
 };
 
 // The floats of one block formatting context. The origin is where the
 // container being laid out sits in the context's coordinates.
 struct FormattingContext {
-  float origin_x = 0;
-  float origin_y = 0;
-  std::vector<FloatBox> left_floats;
-  std::vector<FloatBox> right_floats;
-  // The last answers of the edge queries, in context coordinates: the
-  // largest right edge of the left floats at `y`, the smallest left edge
-  // of the right floats (`no_float` when none covers `y`).
-  struct EdgeCache {
-    float y = 0;
-    float edge = 0;
-    bool valid = false;
-    bool no_float = false;
-  };
-  mutable EdgeCache left_edge_cache;
-  mutable EdgeCache right_edge_cache;
+    float origin_x = 0;
+    float origin_y = 0;
+    std::vector<FloatBox> left_floats;
+    std::vector<FloatBox> right_floats;
+    // The last answers of the edge queries, in context coordinates: the
+    // largest right edge of the left floats at `y`, the smallest left edge
+    // of the right floats (`no_float` when none covers `y`).
+    struct EdgeCache {
+        float y = 0;
+        float edge = 0;
+        bool valid = false;
+        bool no_float = false;
+    };
+    mutable EdgeCache left_edge_cache;
+    mutable EdgeCache right_edge_cache;
 
-  // Drops the cached edge answers of a side (1 left, 2 right, else both)
-  // after its floats changed.
-  void forget_edges(uint32_t side);
+    // Drops the cached edge answers of a side (1 left, 2 right, else both)
+    // after its floats changed.
+    void forget_edges(uint32_t side);
 
-  // The lowest y, not above `y`, at which the item may start by its clear.
-  float clear_position(const Document& document, RenderItemId id, float y) const;
-  // Removes every float recorded at a depth at or above `key`.
-  void remove_floats_from(int64_t key);
-  // The content-box x where the left floats end and where the right ones
-  // begin, at the container's `y`, in a container `width` wide.
-  float left_edge_at(float y, float width) const;
-  float right_edge_at(float y, float width) const;
-  // Lays out the floated `item` of `container` at or below `y`, places it
-  // against the floats already here and records it; returns its share of
-  // the container's preferred and minimum widths (its margin box at its
-  // min-content width).
-  LayoutResult layout_float(Document& document, const LayoutContext& context, RenderItemId container,
-                            RenderItemId item, const LayoutConstraints& constraints, float y);
+    // The lowest y, not above `y`, at which the item may start by its clear.
+    float clear_position(const Document& document, RenderItemId id, float y) const;
+    // Removes every float recorded at a depth at or above `key`.
+    void remove_floats_from(int64_t key);
+    // The content-box x where the left floats end and where the right ones
+    // begin, at the container's `y`, in a container `width` wide.
+    float left_edge_at(float y, float width) const;
+    float right_edge_at(float y, float width) const;
+    // Lays out the floated `item` of `container` at or below `y`, places it
+    // against the floats already here and records it; returns its share of
+    // the container's preferred and minimum widths (its margin box at its
+    // min-content width).
+    LayoutResult layout_float(Document& document, const LayoutContext& context,
+                              RenderItemId container, RenderItemId item,
+                              const LayoutConstraints& constraints, float y);
 };
 
 struct PlacementRequest {
-  float margin_left = 0, margin_right = 0, margin_top = 0, margin_bottom = 0;
-  float x = 0, y = 0, width = 0, height = 0;
-  float available_width = 0;
-  // The float records the placement may look at (see float_scan_allowance).
-  uint64_t scan_allowance = UINT64_MAX;
+    float margin_left = 0, margin_right = 0, margin_top = 0, margin_bottom = 0;
+    float x = 0, y = 0, width = 0, height = 0;
+    float available_width = 0;
+    // The float records the placement may look at (see float_scan_allowance).
+    uint64_t scan_allowance = UINT64_MAX;
 };
 
 struct FloatPlacement {
-  float top = 0;
-  float left = 0;
-  float available_width = 0;
-  bool affected = false;
-  bool moved_down = false;
-  // The float records looked at, and whether the allowance ran out first
-  // (the placement is then the request's own position).
-  uint64_t scanned = 0;
-  bool exhausted = false;
+    float top = 0;
+    float left = 0;
+    float available_width = 0;
+    bool affected = false;
+    bool moved_down = false;
+    // The float records looked at, and whether the allowance ran out first
+    // (the placement is then the request's own position).
+    uint64_t scanned = 0;
+    bool exhausted = false;
 };
 
 // The first position at or below the request where a left-aligned box fits
 // between the context's floats.
-FloatPlacement place_beside_floats(const FormattingContext& context, const PlacementRequest& request);
+FloatPlacement place_beside_floats(const FormattingContext& context,
+                                   const PlacementRequest& request);
 
 // Every position a placement tries looks at each float of the context, so
 // that a page of many floats could keep a pass busy for minutes: the float
@@ -109,19 +111,26 @@ void charge_float_scans(RenderTree& tree, const FloatPlacement& placed);
 // the inline and float layouts install themselves here. Without them such
 // content takes no room.
 struct ContentHooks {
-  LayoutResult (*inline_content)(Document& document, const LayoutContext& context, RenderItemId container,
-                                 const LayoutConstraints& constraints, FormattingContext& fc) = nullptr;
-  LayoutResult (*layout_float)(Document& document, const LayoutContext& context, RenderItemId container,
-                               RenderItemId item, const LayoutConstraints& constraints, FormattingContext& fc,
-                               float y) = nullptr;
-  // Flex and grid containers' content.
-  LayoutResult (*flex_content)(Document& document, const LayoutContext& context, RenderItemId container,
-                               Point origin, const LayoutConstraints& constraints, FormattingContext& fc) = nullptr;
-  LayoutResult (*grid_content)(Document& document, const LayoutContext& context, RenderItemId container,
-                               Point origin, const LayoutConstraints& constraints, FormattingContext& fc) = nullptr;
-  // Table items: the table layout, given the grid taken out of the item.
-  LayoutResult (*table)(Document& document, const LayoutContext& context, RenderItemId table, CellGrid& grid,
-                        Point origin, const LayoutConstraints& constraints, FormattingContext* fc) = nullptr;
+    LayoutResult (*inline_content)(Document& document, const LayoutContext& context,
+                                   RenderItemId container, const LayoutConstraints& constraints,
+                                   FormattingContext& fc) = nullptr;
+    LayoutResult (*layout_float)(Document& document, const LayoutContext& context,
+                                 RenderItemId container, RenderItemId item,
+                                 const LayoutConstraints& constraints, FormattingContext& fc,
+                                 float y) = nullptr;
+    // Flex and grid containers' content.
+    LayoutResult (*flex_content)(Document& document, const LayoutContext& context,
+                                 RenderItemId container, Point origin,
+                                 const LayoutConstraints& constraints,
+                                 FormattingContext& fc) = nullptr;
+    LayoutResult (*grid_content)(Document& document, const LayoutContext& context,
+                                 RenderItemId container, Point origin,
+                                 const LayoutConstraints& constraints,
+                                 FormattingContext& fc) = nullptr;
+    // Table items: the table layout, given the grid taken out of the item.
+    LayoutResult (*table)(Document& document, const LayoutContext& context, RenderItemId table,
+                          CellGrid& grid, Point origin, const LayoutConstraints& constraints,
+                          FormattingContext* fc) = nullptr;
 };
 ContentHooks& content_hooks();
 
@@ -131,22 +140,23 @@ bool rects_intersect(const Rect& a, const std::optional<Rect>& b, bool strict);
 
 // What drawing a text needs of the paint pass.
 struct TextPaint {
-  const DocumentContainer* container = nullptr;
-  float device_pixel_ratio = 1;
+    const DocumentContainer* container = nullptr;
+    float device_pixel_ratio = 1;
 };
 
 namespace css_length {
 // A length as a SizeValue against `base`: percentages and calc() of kind
 // 1, other units in px of kind 0; a keyword length leaves `out`.
-void resolve_size(const Document& document, const LayoutContext& context, float base, RenderItemId id,
-                  const CssLength& length, SizeValue& out);
+void resolve_size(const Document& document, const LayoutContext& context, float base,
+                  RenderItemId id, const CssLength& length, SizeValue& out);
 }  // namespace css_length
 
 namespace render_item {
 
 bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context);
 void resolve_edges(Document& document, RenderItemId id, float width_base);
-void apply_relative_offset(Document& document, RenderItemId id, float width_base, float height_base);
+void apply_relative_offset(Document& document, RenderItemId id, float width_base,
+                           float height_base);
 // How far `position: relative` with these insets moves a box.
 Point relative_offset(const ElementStyle& style, float width_base, float height_base);
 
@@ -155,18 +165,21 @@ Point relative_offset(const ElementStyle& style, float width_base, float height_
 LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
                     const LayoutConstraints& constraints, FormattingContext* fc, uint8_t mode);
 
-LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& context, RenderItemId id,
-                                const LayoutConstraints& constraints);
-LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
-                             const LayoutConstraints& constraints);
-LayoutResult layout_table(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
-                          const LayoutConstraints& constraints, FormattingContext* fc);
+LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& context,
+                                RenderItemId id, const LayoutConstraints& constraints);
+LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context,
+                             RenderItemId id, const LayoutConstraints& constraints);
+LayoutResult layout_table(Document& document, Point origin, const LayoutContext& context,
+                          RenderItemId id, const LayoutConstraints& constraints,
+                          FormattingContext* fc);
 
 // Measuring through the layout and measuring caches.
 LayoutResult measure(Document& document, const LayoutContext& context, RenderItemId id,
-                     const LayoutConstraints& constraints, FormattingContext* fc, float* margin_box_height);
-LayoutResult measure_with_text_shortcut(Document& document, const LayoutContext& context, RenderItemId id,
-                                        const LayoutConstraints& constraints, FormattingContext* fc);
+                     const LayoutConstraints& constraints, FormattingContext* fc,
+                     float* margin_box_height);
+LayoutResult measure_with_text_shortcut(Document& document, const LayoutContext& context,
+                                        RenderItemId id, const LayoutConstraints& constraints,
+                                        FormattingContext* fc);
 
 // The z-index of a positioned box: auto is 0, numbers are truncated toward
 // zero and clamped to i32, calc() is taken against 0 (0 when not finite).
@@ -176,31 +189,36 @@ bool z_index_less(const Document& document, RenderItemId a, RenderItemId b);
 // Draws the text of one text item of `element` offset by (x, y): nothing
 // for an undrawn collapsed space, a text without its parent's font or ink
 // that cannot meet `clip`; each piece of a broken word in turn.
-void draw_text(const Document& document, const TextPaint& paint, float x, float y, ElementId element,
-               SurfaceHandle surface, const std::optional<Rect>& clip, RenderItemId id);
+void draw_text(const Document& document, const TextPaint& paint, float x, float y,
+               ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
+               RenderItemId id);
 
 }  // namespace render_item
 
 // The natural size of a replaced element, a text or an ordinary element.
-Size replaced_intrinsic_size(Document& document, float available_width, const LayoutContext& context,
-                             ElementId element);
+Size replaced_intrinsic_size(Document& document, float available_width,
+                             const LayoutContext& context, ElementId element);
 
 // The cached text-run id of a text element, created on first use.
-uint64_t element_text_run(Document& document, ElementId element, const DocumentContainer* container);
+uint64_t element_text_run(Document& document, ElementId element,
+                          const DocumentContainer* container);
 
 namespace render_block {
 
 LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
                     const LayoutConstraints& constraints, FormattingContext& fc, uint8_t mode);
 // The inline content of a kind-3 container placed on line boxes.
-LayoutResult layout_inline_content(Document& document, const LayoutContext& context, RenderItemId id,
-                                   const LayoutConstraints& constraints, FormattingContext& fc);
-LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id, Point origin,
-                             bool skip_positioned, const LayoutConstraints& constraints, FormattingContext& fc);
+LayoutResult layout_inline_content(Document& document, const LayoutContext& context,
+                                   RenderItemId id, const LayoutConstraints& constraints,
+                                   FormattingContext& fc);
+LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id,
+                             Point origin, bool skip_positioned,
+                             const LayoutConstraints& constraints, FormattingContext& fc);
 bool collapses_top_margin(const Document& document, RenderItemId id);
 bool collapses_bottom_margin(const Document& document, RenderItemId id);
-void layout_positioned_child(Document& document, const LayoutContext& context, Point origin, RenderItemId child,
-                             const LayoutConstraints& constraints, FormattingContext& fc);
+void layout_positioned_child(Document& document, const LayoutContext& context, Point origin,
+                             RenderItemId child, const LayoutConstraints& constraints,
+                             FormattingContext& fc);
 
 }  // namespace render_block
 
@@ -208,8 +226,8 @@ namespace render_tree {
 
 // (the subtree has absolutely or fixed positioned boxes, the item's no_cache)
 struct Prepared {
-  bool has_positioned = false;
-  bool no_cache = false;
+    bool has_positioned = false;
+    bool no_cache = false;
 };
 Prepared prepare_positioned(Document& document, RenderItemId id);
 void place_positioned(Document& document, const LayoutContext& context, float viewport_width,
@@ -219,17 +237,18 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
 void compute_overflow(Document& document, RenderItemId id, float ox, float oy, Size& extent);
 
 struct PassResult {
-  bool stopped = false;
-  uint64_t steps = 0;
-  // What the renderer reports for a pass that ran out of steps; empty
-  // otherwise.
-  std::string_view diagnostic() const { return stopped ? "Layout limit exceeded" : ""; }
+    bool stopped = false;
+    uint64_t steps = 0;
+    // What the renderer reports for a pass that ran out of steps; empty
+    // otherwise.
+    std::string_view diagnostic() const { return stopped ? "Layout limit exceeded" : ""; }
 };
 // One layout pass against the container's viewport: the step budget, the
 // cache generation, positioned lists, the root layout, the relayout queue,
 // positioned placement and the overflow pass. `force_prepare` rebuilds the
 // positioned lists even when the tree did not change.
-PassResult layout_pass(Document& document, const LayoutContext& context, bool force_prepare = false);
+PassResult layout_pass(Document& document, const LayoutContext& context,
+                       bool force_prepare = false);
 
 // The pass as the renderer drives it: the step limit from the document's
 // node count (100000 + 50 per node), then layout_pass.

@@ -15,193 +15,206 @@ namespace {
 constexpr float kEps = 1e-4f;
 constexpr float kLimit = 33554432.0f;
 
-std::string_view cut_at_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+std::string_view cut_at_nul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
 
 float clamp_size(float v) {
-  if (std::isnan(v)) return 0;
-  return v < -kLimit ? -kLimit : v > kLimit ? kLimit : v;
+    if (std::isnan(v)) return 0;
+    return v < -kLimit ? -kLimit : v > kLimit ? kLimit : v;
 }
 
 // A width against the available width: percentages and calc() of it,
 // other units as stored.
-float resolve_width(const CssLength& length, float base) { return css_length::value_against(length, base); }
+float resolve_width(const CssLength& length, float base) {
+    return css_length::value_against(length, base);
+}
 
 std::optional<float> first_number(const Element& e, const char* name) {
-  const auto it = e.attributes.find(name);
-  if (it == e.attributes.end()) return std::nullopt;
-  const std::vector<float> numbers = el_svg::parse_number_list(it->second);
-  if (numbers.empty()) return std::nullopt;
-  return numbers.front();
+    const auto it = e.attributes.find(name);
+    if (it == e.attributes.end()) return std::nullopt;
+    const std::vector<float> numbers = el_svg::parse_number_list(it->second);
+    if (numbers.empty()) return std::nullopt;
+    return numbers.front();
 }
 
 }  // namespace
 
-Size replaced_intrinsic_size(Document& document, float available_width, const LayoutContext& context,
-                             ElementId element) {
-  Element& e = document.at(element);
-  const DocumentContainer* c = context.container();
-  switch (e.kind) {
-    case ElementKind::Text:
-    case ElementKind::Space:
-      text_element::measure(document, c, element);
-      return {e.text_measure.width, e.text_measure.height};
-    case ElementKind::Image: {
-      std::string url;
-      if (const auto* source = std::get_if<ImageSource>(&e.kind_state)) url = std::string(cut_at_nul(source->url));
-      // Until element set-up records the source, the src attribute is it.
-      if (url.empty()) {
-        if (const auto src = e.attributes.find("src"); src != e.attributes.end()) url = cut_at_nul(src->second);
-      }
-      if (c == nullptr || c->ops == nullptr || c->ops->image_size == nullptr) return {};
-      const ImageSize size = c->ops->image_size(c->self, url, "");
-      return {size.width, size.height};
+Size replaced_intrinsic_size(Document& document, float available_width,
+                             const LayoutContext& context, ElementId element) {
+    Element& e = document.at(element);
+    const DocumentContainer* c = context.container();
+    switch (e.kind) {
+        case ElementKind::Text:
+        case ElementKind::Space:
+            text_element::measure(document, c, element);
+            return {e.text_measure.width, e.text_measure.height};
+        case ElementKind::Image: {
+            std::string url;
+            if (const auto* source = std::get_if<ImageSource>(&e.kind_state))
+                url = std::string(cut_at_nul(source->url));
+            // Until element set-up records the source, the src attribute is it.
+            if (url.empty()) {
+                if (const auto src = e.attributes.find("src"); src != e.attributes.end())
+                    url = cut_at_nul(src->second);
+            }
+            if (c == nullptr || c->ops == nullptr || c->ops->image_size == nullptr) return {};
+            const ImageSize size = c->ops->image_size(c->self, url, "");
+            return {size.width, size.height};
+        }
+        case ElementKind::Svg: {
+            std::vector<float> box;
+            if (const auto it = e.attributes.find("viewbox"); it != e.attributes.end()) {
+                box = el_svg::parse_number_list(it->second);
+            }
+            const std::optional<float> w = first_number(e, "width");
+            const std::optional<float> h = first_number(e, "height");
+            if (box.size() == 4 && box[2] > 0 && box[3] > 0) {
+                const float r = box[3] / box[2];
+                if (w) return {*w, h ? *h : r * *w};
+                if (h) return {*h / r, *h};
+                return {available_width, r * available_width};
+            }
+            return {w ? *w : 300.0f, h ? *h : 150.0f};
+        }
+        default:
+            if (is_element_box(e.kind)) {
+                const uint32_t d = e.style.display;
+                return {d == display_value::kBlock || d == display_value::kFlowRoot
+                            ? available_width
+                            : 0.0f,
+                        0};
+            }
+            return {};
     }
-    case ElementKind::Svg: {
-      std::vector<float> box;
-      if (const auto it = e.attributes.find("viewbox"); it != e.attributes.end()) {
-        box = el_svg::parse_number_list(it->second);
-      }
-      const std::optional<float> w = first_number(e, "width");
-      const std::optional<float> h = first_number(e, "height");
-      if (box.size() == 4 && box[2] > 0 && box[3] > 0) {
-        const float r = box[3] / box[2];
-        if (w) return {*w, h ? *h : r * *w};
-        if (h) return {*h / r, *h};
-        return {available_width, r * available_width};
-      }
-      return {w ? *w : 300.0f, h ? *h : 150.0f};
-    }
-    default:
-      if (is_element_box(e.kind)) {
-        const uint32_t d = e.style.display;
-        return {d == display_value::kBlock || d == display_value::kFlowRoot ? available_width : 0.0f, 0};
-      }
-      return {};
-  }
 }
 
 namespace render_item {
 
-LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
-                             const LayoutConstraints& constraints) {
-  const float cw = constraints.width.value;
-  const LayoutConstraints s = resolve_sizes(document, context, id, constraints);
-  resolve_edges(document, id, cw);
-  RenderItem& item = render_arena::get(document.render, id);
-  item.pos = origin;
-  const ElementId element = item.element;
-  const Size intrinsic = replaced_intrinsic_size(document, cw, context, element);
-  const float iw = intrinsic.width;
-  const float ih = intrinsic.height;
-  Element& e = document.at(element);
-  RenderItem& it = render_arena::get(document.render, id);
-  it.size = {iw, ih};
-  e.style.line_height_px = ih + it.margin.top + it.margin.bottom + it.padding.top + it.padding.bottom +
-                           it.border.top + it.border.bottom;
+LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context,
+                             RenderItemId id, const LayoutConstraints& constraints) {
+    const float cw = constraints.width.value;
+    const LayoutConstraints s = resolve_sizes(document, context, id, constraints);
+    resolve_edges(document, id, cw);
+    RenderItem& item = render_arena::get(document.render, id);
+    item.pos = origin;
+    const ElementId element = item.element;
+    const Size intrinsic = replaced_intrinsic_size(document, cw, context, element);
+    const float iw = intrinsic.width;
+    const float ih = intrinsic.height;
+    Element& e = document.at(element);
+    RenderItem& it = render_arena::get(document.render, id);
+    it.size = {iw, ih};
+    e.style.line_height_px = ih + it.margin.top + it.margin.bottom + it.padding.top +
+                             it.padding.bottom + it.border.top + it.border.bottom;
 
-  const ElementStyle& st = e.style;
-  // The min and max limits; a min above its max wins.
-  const float min_w = s.min_width.is_none() ? 0.0f : std::max(0.0f, s.min_width.value);
-  const float min_h = s.min_height.is_none() ? 0.0f : std::max(0.0f, s.min_height.value);
-  const float max_w = s.max_width.is_none() ? kLimit : std::max(min_w, s.max_width.value);
-  const float max_h = s.max_height.is_none() ? kLimit : std::max(min_h, s.max_height.value);
-  const auto limit_w = [&](float w) { return std::clamp(w, min_w, max_w); };
-  const auto limit_h = [&](float h) { return std::clamp(h, min_h, max_h); };
-  const bool has_ratio = iw >= kEps && ih >= kEps;
-  const auto by_width = [&](float w) { return has_ratio ? ih * w / iw : ih; };
-  const auto by_height = [&](float h) { return has_ratio ? h * iw / ih : iw; };
+    const ElementStyle& st = e.style;
+    // The min and max limits; a min above its max wins.
+    const float min_w = s.min_width.is_none() ? 0.0f : std::max(0.0f, s.min_width.value);
+    const float min_h = s.min_height.is_none() ? 0.0f : std::max(0.0f, s.min_height.value);
+    const float max_w = s.max_width.is_none() ? kLimit : std::max(min_w, s.max_width.value);
+    const float max_h = s.max_height.is_none() ? kLimit : std::max(min_h, s.max_height.value);
+    const auto limit_w = [&](float w) { return std::clamp(w, min_w, max_w); };
+    const auto limit_h = [&](float h) { return std::clamp(h, min_h, max_h); };
+    const bool has_ratio = iw >= kEps && ih >= kEps;
+    const auto by_width = [&](float w) { return has_ratio ? ih * w / iw : ih; };
+    const auto by_height = [&](float h) { return has_ratio ? h * iw / ih : iw; };
 
-  const bool width_auto = st.layout_width.is_predefined;
-  const bool height_auto = st.height.is_predefined;
-  // A given size is the content box's, or under border-box sizing the
-  // border box's, of which the padding and border take their part first
-  // (the limits arrive adjusted already).
-  const bool border_box = st.box_sizing == 1;
-  const float h_pb = border_box ? item_edges::hpb(it) : 0.0f;
-  const float v_pb = border_box ? item_edges::vpb(it) : 0.0f;
-  const auto given_width = [&] { return std::max(0.0f, clamp_size(resolve_width(st.layout_width, cw)) - h_pb); };
-  const bool height_given = !s.height.is_auto() && s.height.value - v_pb >= kEps;
-  const float given_height = height_given ? s.height.value - v_pb : 0.0f;
-  float width;
-  float height;
-  if (!width_auto && !height_auto) {
-    width = limit_w(given_width());
-    if (!height_given) {
-      height = st.height.unit == css_unit::kPercent && iw >= kEps ? ih * width / iw : 0.0f;
+    const bool width_auto = st.layout_width.is_predefined;
+    const bool height_auto = st.height.is_predefined;
+    // A given size is the content box's, or under border-box sizing the
+    // border box's, of which the padding and border take their part first
+    // (the limits arrive adjusted already).
+    const bool border_box = st.box_sizing == 1;
+    const float h_pb = border_box ? item_edges::hpb(it) : 0.0f;
+    const float v_pb = border_box ? item_edges::vpb(it) : 0.0f;
+    const auto given_width = [&] {
+        return std::max(0.0f, clamp_size(resolve_width(st.layout_width, cw)) - h_pb);
+    };
+    const bool height_given = !s.height.is_auto() && s.height.value - v_pb >= kEps;
+    const float given_height = height_given ? s.height.value - v_pb : 0.0f;
+    float width;
+    float height;
+    if (!width_auto && !height_auto) {
+        width = limit_w(given_width());
+        if (!height_given) {
+            height = st.height.unit == css_unit::kPercent && iw >= kEps ? ih * width / iw : 0.0f;
+        } else {
+            height = given_height;
+        }
+        height = limit_h(height);
+    } else if (!height_auto) {
+        height = limit_h(height_given ? given_height : ih);
+        width = limit_w(by_height(height));
+    } else if (!width_auto) {
+        width = limit_w(given_width());
+        height = limit_h(by_width(width));
+    } else if (!has_ratio) {
+        width = limit_w(iw);
+        height = limit_h(ih);
     } else {
-      height = given_height;
+        // Both auto: the intrinsic size scaled into the limits, keeping the
+        // ratio as far as the limits allow.
+        width = iw;
+        height = ih;
+        const bool wide = iw > max_w + kEps, narrow = iw < min_w - kEps;
+        const bool tall = ih > max_h + kEps, low = ih < min_h - kEps;
+        if (wide && tall) {
+            if (max_w / iw <= max_h / ih) {
+                width = max_w;
+                height = std::max(min_h, by_width(max_w));
+            } else {
+                width = std::max(min_w, by_height(max_h));
+                height = max_h;
+            }
+        } else if (narrow && low) {
+            if (min_w / iw <= min_h / ih) {
+                width = std::min(max_w, by_height(min_h));
+                height = min_h;
+            } else {
+                width = min_w;
+                height = std::min(max_h, by_width(min_w));
+            }
+        } else if (narrow && tall) {
+            width = min_w;
+            height = max_h;
+        } else if (wide && low) {
+            width = max_w;
+            height = min_h;
+        } else if (wide) {
+            width = max_w;
+            height = std::max(by_width(max_w), min_h);
+        } else if (narrow) {
+            width = min_w;
+            height = std::min(by_width(min_w), max_h);
+        } else if (tall) {
+            width = std::max(by_height(max_h), min_w);
+            height = max_h;
+        } else if (low) {
+            width = std::min(by_height(min_h), max_w);
+            height = min_h;
+        }
     }
-    height = limit_h(height);
-  } else if (!height_auto) {
-    height = limit_h(height_given ? given_height : ih);
-    width = limit_w(by_height(height));
-  } else if (!width_auto) {
-    width = limit_w(given_width());
-    height = limit_h(by_width(width));
-  } else if (!has_ratio) {
-    width = limit_w(iw);
-    height = limit_h(ih);
-  } else {
-    // Both auto: the intrinsic size scaled into the limits, keeping the
-    // ratio as far as the limits allow.
-    width = iw;
-    height = ih;
-    const bool wide = iw > max_w + kEps, narrow = iw < min_w - kEps;
-    const bool tall = ih > max_h + kEps, low = ih < min_h - kEps;
-    if (wide && tall) {
-      if (max_w / iw <= max_h / ih) {
-        width = max_w;
-        height = std::max(min_h, by_width(max_w));
-      } else {
-        width = std::max(min_w, by_height(max_h));
-        height = max_h;
-      }
-    } else if (narrow && low) {
-      if (min_w / iw <= min_h / ih) {
-        width = std::min(max_w, by_height(min_h));
-        height = min_h;
-      } else {
-        width = min_w;
-        height = std::min(max_h, by_width(min_w));
-      }
-    } else if (narrow && tall) {
-      width = min_w;
-      height = max_h;
-    } else if (wide && low) {
-      width = max_w;
-      height = min_h;
-    } else if (wide) {
-      width = max_w;
-      height = std::max(by_width(max_w), min_h);
-    } else if (narrow) {
-      width = min_w;
-      height = std::min(by_width(min_w), max_h);
-    } else if (tall) {
-      width = std::max(by_height(max_h), min_w);
-      height = max_h;
-    } else if (low) {
-      width = std::min(by_height(min_h), max_w);
-      height = min_h;
-    }
-  }
-  RenderItem& done = render_arena::get(document.render, id);
-  done.size = {width, height};
-  done.pos.x += done.margin.left + done.padding.left + done.border.left;
-  done.pos.y += done.margin.top + done.padding.top + done.border.top;
-  const float ow = done.margin.left + done.padding.left + done.border.left + width + done.border.right +
-                   done.padding.right + done.margin.right;
-  return {ow, ow};
+    RenderItem& done = render_arena::get(document.render, id);
+    done.size = {width, height};
+    done.pos.x += done.margin.left + done.padding.left + done.border.left;
+    done.pos.y += done.margin.top + done.padding.top + done.border.top;
+    const float ow = done.margin.left + done.padding.left + done.border.left + width +
+                     done.border.right + done.padding.right + done.margin.right;
+    return {ow, ow};
 }
 
 }  // namespace render_item
 
-uint64_t element_text_run(Document& document, ElementId element, const DocumentContainer* container) {
-  Element& e = document.at(element);
-  if (e.text_measure.run == 0 && container != nullptr && container->ops != nullptr &&
-      container->ops->create_text_run != nullptr) {
-    e.text_measure.run = container->ops->create_text_run(container->self, text_element::measured_text(e), e.style.font);
-  }
-  return e.text_measure.run;
+uint64_t element_text_run(Document& document, ElementId element,
+                          const DocumentContainer* container) {
+    Element& e = document.at(element);
+    if (e.text_measure.run == 0 && container != nullptr && container->ops != nullptr &&
+        container->ops->create_text_run != nullptr) {
+        e.text_measure.run = container->ops->create_text_run(
+            container->self, text_element::measured_text(e), e.style.font);
+    }
+    return e.text_measure.run;
 }
 
 }  // namespace vireolay

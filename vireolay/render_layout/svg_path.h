@@ -7,10 +7,10 @@
 namespace vireolay {
 
 struct PathPoint {
-  float length = 0;    // of the whole path
-  bool valid = false;  // the distance was not negative
-  float x = 0;
-  float y = 0;
+    float length = 0;    // of the whole path
+    bool valid = false;  // the distance was not negative
+    float x = 0;
+    float y = 0;
 };
 
 namespace svg_path {

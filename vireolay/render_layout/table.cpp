@@ -32,273 +32,301 @@ constexpr uint32_t kStyleNone = 0;
 constexpr uint32_t kStyleHidden = 1;
 
 bool exceeds(float a, float b) {
-  return a >= b + kEps;
+    return a >= b + kEps;
 }
 bool near(float a, float b) {
-  return std::fabs(a - b) < kEps;
+    return std::fabs(a - b) < kEps;
 }
 void tolerant_max(float& value, float candidate) {
-  if (exceeds(candidate, value)) value = candidate;
+    if (exceeds(candidate, value)) value = candidate;
 }
 // The smaller of the two, the second only when smaller by the tolerance.
 float tolerant_min(float a, float b) {
-  return b <= a - kEps ? b : a;
+    return b <= a - kEps ? b : a;
 }
 
 // Places the tracks of one axis one after another with a gap around each.
 template <class Track>
 void position_tracks(std::vector<Track>& tracks, float gap, float Track::*start, float Track::*end,
                      float Track::*size) {
-  float at = gap;
-  for (Track& t : tracks) {
-    t.*start = at;
-    t.*end = at + t.*size;
-    at = t.*end + gap;
-  }
+    float at = gap;
+    for (Track& t : tracks) {
+        t.*start = at;
+        t.*end = at + t.*size;
+        at = t.*end + gap;
+    }
 }
 
 float vertical_extras(const RenderItem& i) {
-  return i.margin.top + i.margin.bottom + i.padding.top + i.padding.bottom + i.border.top + i.border.bottom;
+    return i.margin.top + i.margin.bottom + i.padding.top + i.padding.bottom + i.border.top +
+           i.border.bottom;
 }
 float horizontal_extras(const RenderItem& i) {
-  return i.margin.left + i.margin.right + i.padding.left + i.padding.right + i.border.left + i.border.right;
+    return i.margin.left + i.margin.right + i.padding.left + i.padding.right + i.border.left +
+           i.border.right;
 }
 
 bool out_of_flow(const ElementStyle& s) {
-  return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
+    return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
 }
 
 uint32_t priority(uint32_t style) {
-  switch (style) {
-    case 5: return 8;  // double
-    case 4: return 7;  // solid
-    case 3: return 6;  // dashed
-    case 2: return 5;  // dotted
-    case 7: return 4;  // ridge
-    case 9: return 3;  // outset
-    case 6: return 2;  // groove
-    case 8: return 1;  // inset
-    default: return 0;
-  }
+    switch (style) {
+        case 5:
+            return 8;  // double
+        case 4:
+            return 7;  // solid
+        case 3:
+            return 6;  // dashed
+        case 2:
+            return 5;  // dotted
+        case 7:
+            return 4;  // ridge
+        case 9:
+            return 3;  // outset
+        case 6:
+            return 2;  // groove
+        case 8:
+            return 1;  // inset
+        default:
+            return 0;
+    }
 }
 
 struct Side {
-  float width = 0;
-  uint32_t style = kStyleNone;
+    float width = 0;
+    uint32_t style = kStyleNone;
 };
 
 Side side_of(const ElementStyle& s, int side) {
-  switch (side) {
-    case 0: return {css_length::value_against(s.border_left_width, 0), s.border_left_style};
-    case 1: return {css_length::value_against(s.border_top_width, 0), s.border_top_style};
-    case 2: return {css_length::value_against(s.border_right_width, 0), s.border_right_style};
-    default: return {css_length::value_against(s.border_bottom_width, 0), s.border_bottom_style};
-  }
+    switch (side) {
+        case 0:
+            return {css_length::value_against(s.border_left_width, 0), s.border_left_style};
+        case 1:
+            return {css_length::value_against(s.border_top_width, 0), s.border_top_style};
+        case 2:
+            return {css_length::value_against(s.border_right_width, 0), s.border_right_style};
+        default:
+            return {css_length::value_against(s.border_bottom_width, 0), s.border_bottom_style};
+    }
 }
 
 // Whether `b` beats `a` where two borders meet: hidden beats everything,
 // then the wider (none counts as 0), then the style of higher priority;
 // otherwise `a`, the one named first, stays.
 bool beats(const Side& a, const Side& b) {
-  if (a.style == kStyleHidden) return false;
-  if (b.style == kStyleHidden) return true;
-  const float wa = a.style == kStyleNone ? 0 : a.width;
-  const float wb = b.style == kStyleNone ? 0 : b.width;
-  if (!near(wa, wb)) return wb > wa;
-  return priority(b.style) > priority(a.style);
+    if (a.style == kStyleHidden) return false;
+    if (b.style == kStyleHidden) return true;
+    const float wa = a.style == kStyleNone ? 0 : a.width;
+    const float wb = b.style == kStyleNone ? 0 : b.width;
+    if (!near(wa, wb)) return wb > wa;
+    return priority(b.style) > priority(a.style);
 }
 
 enum SideIndex { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 constexpr uint8_t kMaskBit[4] = {1, 2, 4, 8};
 
 // A declared height in px with calc() against 0, or 0.
-float height_px(const Document& document, const LayoutContext& context, ElementId element, const CssLength& l) {
-  if (l.is_predefined || l.unit == css_unit::kPercent) return 0;
-  float v = css_length::to_px(px_context(document, context, element), l, 0);
-  if (!std::isfinite(v)) v = 0;
-  return v;
+float height_px(const Document& document, const LayoutContext& context, ElementId element,
+                const CssLength& l) {
+    if (l.is_predefined || l.unit == css_unit::kPercent) return 0;
+    float v = css_length::to_px(px_context(document, context, element), l, 0);
+    if (!std::isfinite(v)) v = 0;
+    return v;
 }
 
 // Moves the lines of an inline-content cell down by `amount`.
 void move_lines(Document& document, RenderItemId id, float amount, float shift) {
-  RenderItem& item = render_arena::get(document.render, id);
-  LineLayout layout = std::move(*item.line_layout);
-  std::vector<RenderItemId> moved;
-  // Every box on a line moves with it, inline-blocks of inline content too.
-  for (LineRecord& line : layout.lines) {
-    line.top += amount;
-    moved.insert(moved.end(), line.items.begin(), line.items.end());
-  }
-  layout.vertical_shift = shift;
-  for (const RenderItemId p : moved) render_item::shift_y(document, p, amount);
-  // The inline boxes keep their pieces on each line in the cell's
-  // coordinates: they move with the lines.
-  std::vector<RenderItemId> boxes = render_arena::get(document.render, id).children;
-  while (!boxes.empty()) {
-    const RenderItemId b = boxes.back();
-    boxes.pop_back();
-    RenderItem& box = render_arena::get(document.render, b);
-    if (box.box_kind != BoxKind::Inline) continue;
-    for (Rect& f : box.line_fragments) f.y += amount;
-    boxes.insert(boxes.end(), box.children.begin(), box.children.end());
-  }
-  for (const RenderItemId r : layout.items) render_item::fit_to_fragments(document, r);
-  render_arena::get(document.render, id).line_layout = std::move(layout);
+    RenderItem& item = render_arena::get(document.render, id);
+    LineLayout layout = std::move(*item.line_layout);
+    std::vector<RenderItemId> moved;
+    // Every box on a line moves with it, inline-blocks of inline content too.
+    for (LineRecord& line : layout.lines) {
+        line.top += amount;
+        moved.insert(moved.end(), line.items.begin(), line.items.end());
+    }
+    layout.vertical_shift = shift;
+    for (const RenderItemId p : moved) render_item::shift_y(document, p, amount);
+    // The inline boxes keep their pieces on each line in the cell's
+    // coordinates: they move with the lines.
+    std::vector<RenderItemId> boxes = render_arena::get(document.render, id).children;
+    while (!boxes.empty()) {
+        const RenderItemId b = boxes.back();
+        boxes.pop_back();
+        RenderItem& box = render_arena::get(document.render, b);
+        if (box.box_kind != BoxKind::Inline) continue;
+        for (Rect& f : box.line_fragments) f.y += amount;
+        boxes.insert(boxes.end(), box.children.begin(), box.children.end());
+    }
+    for (const RenderItemId r : layout.items) render_item::fit_to_fragments(document, r);
+    render_arena::get(document.render, id).line_layout = std::move(layout);
 }
 
 // Every vertical-align of a cell other than top, middle and bottom puts it
 // on the row's baseline.
-bool on_baseline(uint32_t align) { return align != kAlignTop && align != kAlignMiddle && align != kAlignBottom; }
+bool on_baseline(uint32_t align) {
+    return align != kAlignTop && align != kAlignMiddle && align != kAlignBottom;
+}
 
 // How far a cell's content moves down: by the free room for middle and
 // bottom, by `to_baseline` onto the row's baseline.
 float cell_shift(uint32_t align, float free, float to_baseline) {
-  if (on_baseline(align)) return std::max(0.0f, to_baseline);
-  if (free <= 0) return 0;
-  return align == kAlignMiddle ? free / 2 : (align == kAlignBottom ? free : 0);
+    if (on_baseline(align)) return std::max(0.0f, to_baseline);
+    if (free <= 0) return 0;
+    return align == kAlignMiddle ? free / 2 : (align == kAlignBottom ? free : 0);
 }
 
-void align_inline_cell(Document& document, const LayoutContext& context, RenderItemId id, float room_height,
-                       uint32_t align, float to_baseline, FormattingContext* fc) {
-  RenderItem& item = render_arena::get(document.render, id);
-  if (!item.line_layout || item.line_layout->lines.empty()) return;
-  const LineRecord& last = item.line_layout->lines.back();
-  const float before = item.line_layout->vertical_shift;
-  const float free = room_height - (last.top + last.height - before);
-  const float shift = cell_shift(align, free, to_baseline);
-  if (near(shift, before)) return;
-  float amount = shift - before;
-  if (!near(before, 0) && item.layout_cache.valid) {
-    const Point pos = item.pos;
-    const Size size = item.size;
-    const LayoutConstraints c = item.layout_cache.constraints;
-    const uint8_t mode = item.layout_cache.mode;
-    const Point origin = item.cached_origin;
-    item.needs_layout = true;
-    render_item::layout(document, origin, context, id, c, fc, mode);
-    RenderItem& again = render_arena::get(document.render, id);
-    again.pos = pos;
-    again.size = size;
-    if (!again.line_layout) return;
-    amount = shift;
-  }
-  move_lines(document, id, amount, shift);
-}
-
-void align_block_cell(Document& document, RenderItemId id, float room_height, uint32_t align, float to_baseline) {
-  const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
-  bool any = false;
-  float bottom = 0;
-  for (const RenderItemId c : children) {
-    const ElementStyle& s = render_item::element_of(document, c).style;
-    if (s.display == kNone || out_of_flow(s)) continue;
-    const RenderItem& ci = render_arena::get(document.render, c);
-    const float b = ci.pos.y + ci.size.height + ci.padding.bottom + ci.border.bottom + ci.margin.bottom;
-    if (!any) {
-      bottom = b;
-      any = true;
-    } else {
-      tolerant_max(bottom, b);
+void align_inline_cell(Document& document, const LayoutContext& context, RenderItemId id,
+                       float room_height, uint32_t align, float to_baseline,
+                       FormattingContext* fc) {
+    RenderItem& item = render_arena::get(document.render, id);
+    if (!item.line_layout || item.line_layout->lines.empty()) return;
+    const LineRecord& last = item.line_layout->lines.back();
+    const float before = item.line_layout->vertical_shift;
+    const float free = room_height - (last.top + last.height - before);
+    const float shift = cell_shift(align, free, to_baseline);
+    if (near(shift, before)) return;
+    float amount = shift - before;
+    if (!near(before, 0) && item.layout_cache.valid) {
+        const Point pos = item.pos;
+        const Size size = item.size;
+        const LayoutConstraints c = item.layout_cache.constraints;
+        const uint8_t mode = item.layout_cache.mode;
+        const Point origin = item.cached_origin;
+        item.needs_layout = true;
+        render_item::layout(document, origin, context, id, c, fc, mode);
+        RenderItem& again = render_arena::get(document.render, id);
+        again.pos = pos;
+        again.size = size;
+        if (!again.line_layout) return;
+        amount = shift;
     }
-  }
-  if (!any) return;
-  RenderItem& item = render_arena::get(document.render, id);
-  const float free = room_height - (bottom - item.vertical_align_shift);
-  const float shift = cell_shift(align, free, to_baseline);
-  if (near(shift, item.vertical_align_shift)) return;
-  const float dy = shift - item.vertical_align_shift;
-  item.vertical_align_shift = shift;
-  for (const RenderItemId c : children) {
-    if (out_of_flow(render_item::element_of(document, c).style)) continue;
-    render_arena::get(document.render, c).pos.y += dy;
-  }
+    move_lines(document, id, amount, shift);
+}
+
+void align_block_cell(Document& document, RenderItemId id, float room_height, uint32_t align,
+                      float to_baseline) {
+    const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
+    bool any = false;
+    float bottom = 0;
+    for (const RenderItemId c : children) {
+        const ElementStyle& s = render_item::element_of(document, c).style;
+        if (s.display == kNone || out_of_flow(s)) continue;
+        const RenderItem& ci = render_arena::get(document.render, c);
+        const float b =
+            ci.pos.y + ci.size.height + ci.padding.bottom + ci.border.bottom + ci.margin.bottom;
+        if (!any) {
+            bottom = b;
+            any = true;
+        } else {
+            tolerant_max(bottom, b);
+        }
+    }
+    if (!any) return;
+    RenderItem& item = render_arena::get(document.render, id);
+    const float free = room_height - (bottom - item.vertical_align_shift);
+    const float shift = cell_shift(align, free, to_baseline);
+    if (near(shift, item.vertical_align_shift)) return;
+    const float dy = shift - item.vertical_align_shift;
+    item.vertical_align_shift = shift;
+    for (const RenderItemId c : children) {
+        if (out_of_flow(render_item::element_of(document, c).style)) continue;
+        render_arena::get(document.render, c).pos.y += dy;
+    }
 }
 
 // The outer height of a laid-out cell, raised to its own declared height.
 float cell_outer_height(const Document& document, const LayoutContext& context, RenderItemId id) {
-  const RenderItem& item = render_arena::get(document.render, id);
-  float outer = item.size.height + vertical_extras(item);
-  const ElementStyle& s = render_item::element_of(document, id).style;
-  float h = height_px(document, context, item.element, s.height);
-  if (h > 0 && std::isfinite(h)) {
-    h = std::min(h, kMaxCellHeight);
-    h += item.margin.top + item.margin.bottom;
-    if (s.box_sizing != 1) h += item.padding.top + item.padding.bottom + item.border.top + item.border.bottom;
-    outer = std::max(outer, h);
-  }
-  return outer;
+    const RenderItem& item = render_arena::get(document.render, id);
+    float outer = item.size.height + vertical_extras(item);
+    const ElementStyle& s = render_item::element_of(document, id).style;
+    float h = height_px(document, context, item.element, s.height);
+    if (h > 0 && std::isfinite(h)) {
+        h = std::min(h, kMaxCellHeight);
+        h += item.margin.top + item.margin.bottom;
+        if (s.box_sizing != 1)
+            h += item.padding.top + item.padding.bottom + item.border.top + item.border.bottom;
+        outer = std::max(outer, h);
+    }
+    return outer;
 }
 
 // A laid-out cell's first baseline from its border-box top, with any
 // alignment shift of its content taken out: its first line box's, or the
 // bottom of its content box when it has none.
 float cell_baseline(const Document& document, RenderItemId id) {
-  const RenderItem& item = render_arena::get(document.render, id);
-  const float top = item.border.top + item.padding.top;
-  const float content_bottom = top + item.size.height;
-  const float b = render_item::first_baseline(document, id) - item.margin.top;
-  if (near(b, content_bottom + item.padding.bottom + item.border.bottom)) return content_bottom;
-  float shift = 0;
-  if (item.box_kind == BoxKind::InlineContent && item.line_layout) shift = item.line_layout->vertical_shift;
-  if (item.box_kind == BoxKind::BlockChildren) shift = item.vertical_align_shift;
-  return b - shift;
+    const RenderItem& item = render_arena::get(document.render, id);
+    const float top = item.border.top + item.padding.top;
+    const float content_bottom = top + item.size.height;
+    const float b = render_item::first_baseline(document, id) - item.margin.top;
+    if (near(b, content_bottom + item.padding.bottom + item.border.bottom)) return content_bottom;
+    float shift = 0;
+    if (item.box_kind == BoxKind::InlineContent && item.line_layout)
+        shift = item.line_layout->vertical_shift;
+    if (item.box_kind == BoxKind::BlockChildren) shift = item.vertical_align_shift;
+    return b - shift;
 }
 
 int32_t last_index(int32_t start, int32_t span, int32_t count) {
-  return std::min(start + span - 1, count - 1);
+    return std::min(start + span - 1, count - 1);
 }
 
 bool has_percent_padding(const ElementStyle& s) {
-  for (const CssLength* p : {&s.padding_left, &s.padding_right, &s.padding_top, &s.padding_bottom}) {
-    if (!p->is_predefined && p->unit == css_unit::kPercent) return true;
-  }
-  return false;
+    for (const CssLength* p :
+         {&s.padding_left, &s.padding_right, &s.padding_top, &s.padding_bottom}) {
+        if (!p->is_predefined && p->unit == css_unit::kPercent) return true;
+    }
+    return false;
 }
 
 // A row's box spans the columns; its cells are placed in its coordinates.
 float row_left(const CellGrid& grid) {
-  return grid.columns.empty() ? 0 : grid.columns.front().left;
+    return grid.columns.empty() ? 0 : grid.columns.front().left;
 }
 
 bool layout_cells_at_widths(Document& document, const LayoutContext& context, CellGrid& grid,
                             const LayoutConstraints& own, FormattingContext* fc) {
-  bool spans = false;
-  const float left = row_left(grid);
-  for (size_t r = 0; r < grid.cells.size(); ++r) {
-    GridRow& row = grid.rows[r];
-    row.height = 0;
-    // Cells on the baseline: the most room above it and below it.
-    float above = 0, below = 0;
-    for (size_t c = 0; c < grid.cells[r].size(); ++c) {
-      GridCell& cell = grid.cells[r][c];
-      if (!cell.present) continue;
-      const int32_t last = last_index(static_cast<int32_t>(c), std::max(cell.colspan, 1), grid.column_count);
-      const float width = grid.columns[last].right - grid.columns[c].left;
-      render_item::layout(document, {grid.columns[c].left - left, 0}, context, cell.item, constraints_with_width(own, width),
-                          fc, 1);
-      RenderItem& item = render_arena::get(document.render, cell.item);
-      item.size.width = width - horizontal_extras(item);
-      cell.baseline = cell_baseline(document, cell.item);
-      // A span cut short by the last row counts as the rows it covers.
-      if (last_index(static_cast<int32_t>(r), std::max(cell.rowspan, 1), grid.row_count) > static_cast<int32_t>(r)) {
-        spans = true;
-        continue;
-      }
-      const float outer = cell_outer_height(document, context, cell.item);
-      tolerant_max(row.height, outer);
-      if (on_baseline(render_item::element_of(document, cell.item).style.vertical_align)) {
-        tolerant_max(above, cell.baseline);
-        tolerant_max(below, outer - cell.baseline);
-      }
+    bool spans = false;
+    const float left = row_left(grid);
+    for (size_t r = 0; r < grid.cells.size(); ++r) {
+        GridRow& row = grid.rows[r];
+        row.height = 0;
+        // Cells on the baseline: the most room above it and below it.
+        float above = 0, below = 0;
+        for (size_t c = 0; c < grid.cells[r].size(); ++c) {
+            GridCell& cell = grid.cells[r][c];
+            if (!cell.present) continue;
+            const int32_t last =
+                last_index(static_cast<int32_t>(c), std::max(cell.colspan, 1), grid.column_count);
+            const float width = grid.columns[last].right - grid.columns[c].left;
+            render_item::layout(document, {grid.columns[c].left - left, 0}, context, cell.item,
+                                constraints_with_width(own, width), fc, 1);
+            RenderItem& item = render_arena::get(document.render, cell.item);
+            item.size.width = width - horizontal_extras(item);
+            cell.baseline = cell_baseline(document, cell.item);
+            // A span cut short by the last row counts as the rows it covers.
+            if (last_index(static_cast<int32_t>(r), std::max(cell.rowspan, 1), grid.row_count) >
+                static_cast<int32_t>(r)) {
+                spans = true;
+                continue;
+            }
+            const float outer = cell_outer_height(document, context, cell.item);
+            tolerant_max(row.height, outer);
+            if (on_baseline(render_item::element_of(document, cell.item).style.vertical_align)) {
+                tolerant_max(above, cell.baseline);
+                tolerant_max(below, outer - cell.baseline);
+            }
+        }
+        tolerant_max(row.height, above + below);
+        // A row's own length height, before row spans share their height.
+        const CssLength& h = row.css_height;
+        if (!h.is_predefined && h.unit != css_unit::kPercent) {
+            tolerant_max(row.height,
+                         height_px(document, context,
+                                   render_arena::get(document.render, row.item).element, h));
+        }
     }
-    tolerant_max(row.height, above + below);
-    // A row's own length height, before row spans share their height.
-    const CssLength& h = row.css_height;
-    if (!h.is_predefined && h.unit != css_unit::kPercent) {
-      tolerant_max(row.height, height_px(document, context, render_arena::get(document.render, row.item).element, h));
-    }
-  }
-  return spans;
+    return spans;
 }
 
 // Row-spanning cells taller than the rows they span and the gaps between
@@ -306,173 +334,190 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
 // evenly to the spanned rows (past the first) in which another spanning
 // cell starts; else to the rows of no declared height by their heights;
 // else to every spanned row by its height; else to the last row.
-void spread_row_spans(const Document& document, const LayoutContext& context, CellGrid& grid, float gap) {
-  struct Span {
-    int32_t first, last;
-    float outer;
-  };
-  std::vector<Span> spans;
-  std::vector<uint8_t> span_starts(static_cast<size_t>(grid.row_count), 0);
-  for (int32_t r = 0; r < grid.row_count; ++r) {
-    for (int32_t c = 0; c < grid.column_count; ++c) {
-      const GridCell& cell = grid.cells[r][c];
-      if (!cell.present) continue;
-      const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
-      if (last == r) continue;
-      span_starts[static_cast<size_t>(r)] = 1;
-      spans.push_back({r, last, cell_outer_height(document, context, cell.item)});
-    }
-  }
-  platform::stable_sort(spans.begin(), spans.end(),
-                   [](const Span& a, const Span& b) { return a.last - a.first < b.last - b.first; });
-  for (const Span& span : spans) {
-    float sum = gap * static_cast<float>(span.last - span.first);
-    for (int32_t k = span.first; k <= span.last; ++k) sum += grid.rows[k].height;
-    if (!exceeds(span.outer, sum)) continue;
-    const float extra = span.outer - sum;
-    const auto share = [&](auto&& weight) {
-      float total = 0;
-      for (int32_t k = span.first; k <= span.last; ++k) total += weight(k);
-      if (!exceeds(total, 0)) return false;
-      for (int32_t k = span.first; k <= span.last; ++k) grid.rows[k].height += extra * weight(k) / total;
-      return true;
+void spread_row_spans(const Document& document, const LayoutContext& context, CellGrid& grid,
+                      float gap) {
+    struct Span {
+        int32_t first, last;
+        float outer;
     };
-    const auto height = [&](int32_t k) { return grid.rows[k].height; };
-    if (share([&](int32_t k) { return k > span.first && span_starts[static_cast<size_t>(k)] != 0 ? 1.0f : 0.0f; })) {
-      continue;
+    std::vector<Span> spans;
+    std::vector<uint8_t> span_starts(static_cast<size_t>(grid.row_count), 0);
+    for (int32_t r = 0; r < grid.row_count; ++r) {
+        for (int32_t c = 0; c < grid.column_count; ++c) {
+            const GridCell& cell = grid.cells[r][c];
+            if (!cell.present) continue;
+            const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
+            if (last == r) continue;
+            span_starts[static_cast<size_t>(r)] = 1;
+            spans.push_back({r, last, cell_outer_height(document, context, cell.item)});
+        }
     }
-    if (share([&](int32_t k) { return grid.rows[k].css_height.is_predefined ? height(k) : 0.0f; })) continue;
-    if (share(height)) continue;
-    grid.rows[span.last].height += extra;
-  }
+    platform::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return a.last - a.first < b.last - b.first;
+    });
+    for (const Span& span : spans) {
+        float sum = gap * static_cast<float>(span.last - span.first);
+        for (int32_t k = span.first; k <= span.last; ++k) sum += grid.rows[k].height;
+        if (!exceeds(span.outer, sum)) continue;
+        const float extra = span.outer - sum;
+        const auto share = [&](auto&& weight) {
+            float total = 0;
+            for (int32_t k = span.first; k <= span.last; ++k) total += weight(k);
+            if (!exceeds(total, 0)) return false;
+            for (int32_t k = span.first; k <= span.last; ++k)
+                grid.rows[k].height += extra * weight(k) / total;
+            return true;
+        };
+        const auto height = [&](int32_t k) { return grid.rows[k].height; };
+        if (share([&](int32_t k) {
+                return k > span.first && span_starts[static_cast<size_t>(k)] != 0 ? 1.0f : 0.0f;
+            })) {
+            continue;
+        }
+        if (share([&](int32_t k) {
+                return grid.rows[k].css_height.is_predefined ? height(k) : 0.0f;
+            }))
+            continue;
+        if (share(height)) continue;
+        grid.rows[span.last].height += extra;
+    }
 }
 
 void row_heights(const Document& document, CellGrid& grid, float available) {
-  float sum = 0;
-  for (GridRow& row : grid.rows) {
-    row.min_height = row.height;
-    sum += row.height;
-  }
-  if (!exceeds(available, sum)) return;
-  float extra = available - sum;
-  int32_t autos = 0;
-  std::vector<size_t> auto_rows;
-  for (size_t r = 0; r < grid.rows.size(); ++r) {
-    if (near(extra, 0) || extra < 0) break;
-    GridRow& row = grid.rows[r];
-    const CssLength& h = row.css_height;
-    // A row's percentage, or the largest of its cells' that span no other
-    // row.
-    float percent = !h.is_predefined && h.unit == css_unit::kPercent ? h.value : 0.0f;
-    for (const GridCell& cell : grid.cells[r]) {
-      if (!cell.present || cell.rowspan > 1) continue;
-      const CssLength& ch = render_item::element_of(document, cell.item).style.height;
-      if (!ch.is_predefined && ch.unit == css_unit::kPercent) percent = std::max(percent, ch.value);
+    float sum = 0;
+    for (GridRow& row : grid.rows) {
+        row.min_height = row.height;
+        sum += row.height;
     }
-    if (percent > 0) {
-      float v = percent * available / 100.0f;
-      if (std::isnan(v)) v = 0;
-      v = std::clamp(v, -kLimit, kLimit);
-      if (exceeds(row.min_height, v)) v = row.min_height;
-      row.height = v;
-      extra -= v - row.min_height;
-    } else if (h.is_predefined) {
-      ++autos;
-      auto_rows.push_back(r);
+    if (!exceeds(available, sum)) return;
+    float extra = available - sum;
+    int32_t autos = 0;
+    std::vector<size_t> auto_rows;
+    for (size_t r = 0; r < grid.rows.size(); ++r) {
+        if (near(extra, 0) || extra < 0) break;
+        GridRow& row = grid.rows[r];
+        const CssLength& h = row.css_height;
+        // A row's percentage, or the largest of its cells' that span no other
+        // row.
+        float percent = !h.is_predefined && h.unit == css_unit::kPercent ? h.value : 0.0f;
+        for (const GridCell& cell : grid.cells[r]) {
+            if (!cell.present || cell.rowspan > 1) continue;
+            const CssLength& ch = render_item::element_of(document, cell.item).style.height;
+            if (!ch.is_predefined && ch.unit == css_unit::kPercent)
+                percent = std::max(percent, ch.value);
+        }
+        if (percent > 0) {
+            float v = percent * available / 100.0f;
+            if (std::isnan(v)) v = 0;
+            v = std::clamp(v, -kLimit, kLimit);
+            if (exceeds(row.min_height, v)) v = row.min_height;
+            row.height = v;
+            extra -= v - row.min_height;
+        } else if (h.is_predefined) {
+            ++autos;
+            auto_rows.push_back(r);
+        }
     }
-  }
-  if (extra >= kEps) {
-    if (autos > 0) {
-      for (const size_t r : auto_rows) grid.rows[r].height += extra / static_cast<float>(autos);
-    } else if (!grid.rows.empty()) {
-      for (GridRow& row : grid.rows) row.height += extra / static_cast<float>(grid.rows.size());
+    if (extra >= kEps) {
+        if (autos > 0) {
+            for (const size_t r : auto_rows)
+                grid.rows[r].height += extra / static_cast<float>(autos);
+        } else if (!grid.rows.empty()) {
+            for (GridRow& row : grid.rows)
+                row.height += extra / static_cast<float>(grid.rows.size());
+        }
+    } else if (extra <= -kEps) {
+        float rest = -extra;
+        for (size_t r = grid.rows.size(); r-- > 0 && rest >= kEps;) {
+            GridRow& row = grid.rows[r];
+            const float give = row.height - row.min_height;
+            if (give <= 0) continue;
+            if (give >= rest) {
+                row.height -= rest;
+                rest = 0;
+            } else {
+                row.height = row.min_height;
+                rest -= give;
+            }
+        }
     }
-  } else if (extra <= -kEps) {
-    float rest = -extra;
-    for (size_t r = grid.rows.size(); r-- > 0 && rest >= kEps;) {
-      GridRow& row = grid.rows[r];
-      const float give = row.height - row.min_height;
-      if (give <= 0) continue;
-      if (give >= rest) {
-        row.height -= rest;
-        rest = 0;
-      } else {
-        row.height = row.min_height;
-        rest -= give;
-      }
-    }
-  }
 }
 
-float place_cells_vertically(Document& document, const LayoutContext& context, CellGrid& grid, FormattingContext* fc) {
-  float height = 0;
-  const float left = row_left(grid);
-  const float width = grid.columns.empty() ? 0 : grid.columns.back().right - left;
-  // A row's box is the band of the grid it covers: it holds no border or
-  // padding of its own.
-  for (const GridRow& row : grid.rows) {
-    RenderItem& item = render_arena::get(document.render, row.item);
-    item.pos = {left, row.top};
-    item.size = {width, row.bottom - row.top};
-    item.border = {};
-    item.padding = {};
-  }
-  // Each row's baseline: the lowest first baseline of its cells on it.
-  std::vector<float> row_baselines(static_cast<size_t>(grid.row_count), 0.0f);
-  for (int32_t r = 0; r < grid.row_count; ++r) {
-    for (const GridCell& cell : grid.cells[r]) {
-      if (cell.present && on_baseline(render_item::element_of(document, cell.item).style.vertical_align)) {
-        tolerant_max(row_baselines[static_cast<size_t>(r)], cell.baseline);
-      }
+float place_cells_vertically(Document& document, const LayoutContext& context, CellGrid& grid,
+                             FormattingContext* fc) {
+    float height = 0;
+    const float left = row_left(grid);
+    const float width = grid.columns.empty() ? 0 : grid.columns.back().right - left;
+    // A row's box is the band of the grid it covers: it holds no border or
+    // padding of its own.
+    for (const GridRow& row : grid.rows) {
+        RenderItem& item = render_arena::get(document.render, row.item);
+        item.pos = {left, row.top};
+        item.size = {width, row.bottom - row.top};
+        item.border = {};
+        item.padding = {};
     }
-  }
-  for (int32_t c = 0; c < grid.column_count; ++c) {
+    // Each row's baseline: the lowest first baseline of its cells on it.
+    std::vector<float> row_baselines(static_cast<size_t>(grid.row_count), 0.0f);
     for (int32_t r = 0; r < grid.row_count; ++r) {
-      const GridCell& cell = grid.cells[r][c];
-      if (!cell.present) continue;
-      const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
-      const float to_baseline = row_baselines[static_cast<size_t>(r)] - cell.baseline;
-      RenderItem& item = render_arena::get(document.render, cell.item);
-      item.pos.y = item.margin.top + item.padding.top + item.border.top;
-      const float room = grid.rows[last].bottom - grid.rows[r].top - vertical_extras(item);
-      item.size.height = room;
-      tolerant_max(height, grid.rows[last].bottom);
-      const uint32_t align = render_item::element_of(document, cell.item).style.vertical_align;
-      if (item.box_kind == BoxKind::InlineContent) {
-        align_inline_cell(document, context, cell.item, room, align, to_baseline, fc);
-      } else if (item.box_kind == BoxKind::BlockChildren) {
-        align_block_cell(document, cell.item, room, align, to_baseline);
-      }
+        for (const GridCell& cell : grid.cells[r]) {
+            if (cell.present &&
+                on_baseline(render_item::element_of(document, cell.item).style.vertical_align)) {
+                tolerant_max(row_baselines[static_cast<size_t>(r)], cell.baseline);
+            }
+        }
     }
-  }
-  return height;
+    for (int32_t c = 0; c < grid.column_count; ++c) {
+        for (int32_t r = 0; r < grid.row_count; ++r) {
+            const GridCell& cell = grid.cells[r][c];
+            if (!cell.present) continue;
+            const int32_t last = last_index(r, std::max(cell.rowspan, 1), grid.row_count);
+            const float to_baseline = row_baselines[static_cast<size_t>(r)] - cell.baseline;
+            RenderItem& item = render_arena::get(document.render, cell.item);
+            item.pos.y = item.margin.top + item.padding.top + item.border.top;
+            const float room = grid.rows[last].bottom - grid.rows[r].top - vertical_extras(item);
+            item.size.height = room;
+            tolerant_max(height, grid.rows[last].bottom);
+            const uint32_t align =
+                render_item::element_of(document, cell.item).style.vertical_align;
+            if (item.box_kind == BoxKind::InlineContent) {
+                align_inline_cell(document, context, cell.item, room, align, to_baseline, fc);
+            } else if (item.box_kind == BoxKind::BlockChildren) {
+                align_block_cell(document, cell.item, room, align, to_baseline);
+            }
+        }
+    }
+    return height;
 }
 
 // A row group's box covers its rows; the rows are placed in it.
 void place_row_groups(Document& document, RenderItemId table, const CellGrid& grid) {
-  size_t r = 0;
-  while (r < grid.rows.size()) {
-    const std::optional<RenderItemId> group = render_arena::get(document.render, grid.rows[r].item).parent;
-    size_t end = r + 1;
-    while (end < grid.rows.size() && render_arena::get(document.render, grid.rows[end].item).parent == group) ++end;
-    if (group && !(*group == table)) {
-      const RenderItem& first = render_arena::get(document.render, grid.rows[r].item);
-      const RenderItem& last = render_arena::get(document.render, grid.rows[end - 1].item);
-      const Point at = first.pos;
-      const Size size{first.size.width, last.pos.y + last.size.height - at.y};
-      RenderItem& g = render_arena::get(document.render, *group);
-      g.pos = at;
-      g.size = size;
-      g.border = {};
-      g.padding = {};
-      for (size_t k = r; k < end; ++k) {
-        RenderItem& row = render_arena::get(document.render, grid.rows[k].item);
-        row.pos.x -= at.x;
-        row.pos.y -= at.y;
-      }
+    size_t r = 0;
+    while (r < grid.rows.size()) {
+        const std::optional<RenderItemId> group =
+            render_arena::get(document.render, grid.rows[r].item).parent;
+        size_t end = r + 1;
+        while (end < grid.rows.size() &&
+               render_arena::get(document.render, grid.rows[end].item).parent == group)
+            ++end;
+        if (group && !(*group == table)) {
+            const RenderItem& first = render_arena::get(document.render, grid.rows[r].item);
+            const RenderItem& last = render_arena::get(document.render, grid.rows[end - 1].item);
+            const Point at = first.pos;
+            const Size size{first.size.width, last.pos.y + last.size.height - at.y};
+            RenderItem& g = render_arena::get(document.render, *group);
+            g.pos = at;
+            g.size = size;
+            g.border = {};
+            g.padding = {};
+            for (size_t k = r; k < end; ++k) {
+                RenderItem& row = render_arena::get(document.render, grid.rows[k].item);
+                row.pos.x -= at.x;
+                row.pos.y -= at.y;
+            }
+        }
+        r = end;
     }
-    r = end;
-  }
 }
 
 }  // namespace
@@ -480,320 +525,347 @@ void place_row_groups(Document& document, RenderItemId table, const CellGrid& gr
 namespace render_table {
 
 void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid& grid) {
-  const int32_t rows = static_cast<int32_t>(grid.cells.size());
-  const int32_t cols = static_cast<int32_t>(grid.columns.size());
-  const size_t slots = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-  // The cell over each slot, as its origin's slot index, or -1.
-  std::vector<int32_t> owner(slots, -1);
-  const auto index = [&](int32_t r, int32_t c) { return static_cast<size_t>(r) * static_cast<size_t>(cols) + c; };
-  for (int32_t r = 0; r < rows; ++r) {
-    for (int32_t c = 0; c < cols && c < static_cast<int32_t>(grid.cells[r].size()); ++c) {
-      const GridCell& cell = grid.cells[r][c];
-      if (!cell.present) continue;
-      render_arena::get(document.render, cell.item).collapsed_border_mask = 0;
-      grid.cells[static_cast<size_t>(r)][static_cast<size_t>(c)].box_won = 0;
-      const int32_t last_row = last_index(r, std::max(cell.rowspan, 1), rows);
-      const int32_t last_col = last_index(c, std::max(cell.colspan, 1), cols);
-      for (int32_t y = r; y <= last_row; ++y) {
-        for (int32_t x = c; x <= last_col; ++x) {
-          if (owner[index(y, x)] < 0) owner[index(y, x)] = static_cast<int32_t>(index(r, c));
+    const int32_t rows = static_cast<int32_t>(grid.cells.size());
+    const int32_t cols = static_cast<int32_t>(grid.columns.size());
+    const size_t slots = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    // The cell over each slot, as its origin's slot index, or -1.
+    std::vector<int32_t> owner(slots, -1);
+    const auto index = [&](int32_t r, int32_t c) {
+        return static_cast<size_t>(r) * static_cast<size_t>(cols) + c;
+    };
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < cols && c < static_cast<int32_t>(grid.cells[r].size()); ++c) {
+            const GridCell& cell = grid.cells[r][c];
+            if (!cell.present) continue;
+            render_arena::get(document.render, cell.item).collapsed_border_mask = 0;
+            grid.cells[static_cast<size_t>(r)][static_cast<size_t>(c)].box_won = 0;
+            const int32_t last_row = last_index(r, std::max(cell.rowspan, 1), rows);
+            const int32_t last_col = last_index(c, std::max(cell.colspan, 1), cols);
+            for (int32_t y = r; y <= last_row; ++y) {
+                for (int32_t x = c; x <= last_col; ++x) {
+                    if (owner[index(y, x)] < 0)
+                        owner[index(y, x)] = static_cast<int32_t>(index(r, c));
+                }
+            }
         }
-      }
     }
-  }
-  const auto cell_at = [&](int32_t slot) -> const GridCell& {
-    return grid.cells[static_cast<size_t>(slot / cols)][static_cast<size_t>(slot % cols)];
-  };
-  const auto style_of = [&](ElementId e) -> const ElementStyle& { return document.at(e).style; };
-  const auto item_style = [&](RenderItemId id) -> const ElementStyle& { return render_item::element_of(document, id).style; };
-  // The group a row belongs to, when its parent is a row group.
-  const auto group_of = [&](int32_t r) -> std::optional<RenderItemId> {
-    const std::optional<RenderItemId> p = render_arena::get(document.render, grid.rows[static_cast<size_t>(r)].item).parent;
-    if (!p || *p == table) return std::nullopt;
-    const uint32_t d = item_style(*p).display;
-    if (d != kTableRowGroup && d != kTableHeaderGroup && d != kTableFooterGroup) return std::nullopt;
-    return p;
-  };
-  const ElementStyle& table_style = item_style(table);
+    const auto cell_at = [&](int32_t slot) -> const GridCell& {
+        return grid.cells[static_cast<size_t>(slot / cols)][static_cast<size_t>(slot % cols)];
+    };
+    const auto style_of = [&](ElementId e) -> const ElementStyle& { return document.at(e).style; };
+    const auto item_style = [&](RenderItemId id) -> const ElementStyle& {
+        return render_item::element_of(document, id).style;
+    };
+    // The group a row belongs to, when its parent is a row group.
+    const auto group_of = [&](int32_t r) -> std::optional<RenderItemId> {
+        const std::optional<RenderItemId> p =
+            render_arena::get(document.render, grid.rows[static_cast<size_t>(r)].item).parent;
+        if (!p || *p == table) return std::nullopt;
+        const uint32_t d = item_style(*p).display;
+        if (d != kTableRowGroup && d != kTableHeaderGroup && d != kTableFooterGroup)
+            return std::nullopt;
+        return p;
+    };
+    const ElementStyle& table_style = item_style(table);
 
-  // One segment of a grid line: the borders that meet there, in the order
-  // that settles ties (cells, the left or upper one first; rows; row
-  // groups; columns; column groups; the table), and the winner.
-  struct Meeting {
-    Side best;
-    int32_t best_cell = -1;  // slot of the winning cell, -1 for another box
-    std::optional<ElementId> best_box;  // the winning row, group or column
-    int32_t cells[2] = {-1, -1};
-    int sides[2] = {0, 0};
-    bool any = false;
-    void offer(const Side& s, int32_t cell, int side) {
-      if (cell >= 0) {
-        const int k = cells[0] < 0 ? 0 : 1;
-        cells[k] = cell;
-        sides[k] = side;
-      }
-      if (!any || beats(best, s)) {
-        best = s;
-        best_cell = cell;
-        best_box.reset();
-        any = true;
-      }
-    }
-    void offer_box(const Side& s, ElementId box) {
-      if (!any || beats(best, s)) {
-        best = s;
-        best_cell = -1;
-        best_box = box;
-        any = true;
-      }
-    }
-  };
-  // Per cell side: the widest winner along it, and whether the cell won
-  // any of its segments.
-  std::vector<std::array<float, 4>> widest(slots, {0, 0, 0, 0});
-  std::vector<uint8_t> won(slots, 0);
-  float table_edges[4] = {0, 0, 0, 0};
-  const auto settle = [&](Meeting& m, int table_side) {
-    if (!m.any) return;
-    const bool hidden = m.best.style == kStyleHidden;
-    const float width = hidden || m.best.style == kStyleNone ? 0.0f : m.best.width;
-    for (int k = 0; k < 2; ++k) {
-      if (m.cells[k] < 0) continue;
-      float& w = widest[static_cast<size_t>(m.cells[k])][static_cast<size_t>(m.sides[k])];
-      w = std::max(w, width);
-      if (m.best_cell == m.cells[k]) won[static_cast<size_t>(m.cells[k])] |= kMaskBit[m.sides[k]];
-    }
-    // A row's, group's or column's border is painted on the edge by the
-    // first cell along it, as a cell's own would be.
-    if (m.best_box && width > 0 && m.cells[0] >= 0) {
-      GridCell& cell = grid.cells[static_cast<size_t>(m.cells[0] / cols)][static_cast<size_t>(m.cells[0] % cols)];
-      cell.box_won |= kMaskBit[m.sides[0]];
-      cell.box_winner[static_cast<size_t>(m.sides[0])] = *m.best_box;
-    }
-    if (table_side >= 0) table_edges[table_side] = std::max(table_edges[table_side], width);
-  };
-  const auto cell_side = [&](int32_t slot, int side) { return side_of(item_style(cell_at(slot).item), side); };
-  const auto offer_element = [&](Meeting& m, ElementId e, int side) { m.offer_box(side_of(style_of(e), side), e); };
-  const auto offer_item = [&](Meeting& m, RenderItemId id, int side) {
-    offer_element(m, render_arena::get(document.render, id).element, side);
-  };
+    // One segment of a grid line: the borders that meet there, in the order
+    // that settles ties (cells, the left or upper one first; rows; row
+    // groups; columns; column groups; the table), and the winner.
+    struct Meeting {
+        Side best;
+        int32_t best_cell = -1;             // slot of the winning cell, -1 for another box
+        std::optional<ElementId> best_box;  // the winning row, group or column
+        int32_t cells[2] = {-1, -1};
+        int sides[2] = {0, 0};
+        bool any = false;
+        void offer(const Side& s, int32_t cell, int side) {
+            if (cell >= 0) {
+                const int k = cells[0] < 0 ? 0 : 1;
+                cells[k] = cell;
+                sides[k] = side;
+            }
+            if (!any || beats(best, s)) {
+                best = s;
+                best_cell = cell;
+                best_box.reset();
+                any = true;
+            }
+        }
+        void offer_box(const Side& s, ElementId box) {
+            if (!any || beats(best, s)) {
+                best = s;
+                best_cell = -1;
+                best_box = box;
+                any = true;
+            }
+        }
+    };
+    // Per cell side: the widest winner along it, and whether the cell won
+    // any of its segments.
+    std::vector<std::array<float, 4>> widest(slots, {0, 0, 0, 0});
+    std::vector<uint8_t> won(slots, 0);
+    float table_edges[4] = {0, 0, 0, 0};
+    const auto settle = [&](Meeting& m, int table_side) {
+        if (!m.any) return;
+        const bool hidden = m.best.style == kStyleHidden;
+        const float width = hidden || m.best.style == kStyleNone ? 0.0f : m.best.width;
+        for (int k = 0; k < 2; ++k) {
+            if (m.cells[k] < 0) continue;
+            float& w = widest[static_cast<size_t>(m.cells[k])][static_cast<size_t>(m.sides[k])];
+            w = std::max(w, width);
+            if (m.best_cell == m.cells[k])
+                won[static_cast<size_t>(m.cells[k])] |= kMaskBit[m.sides[k]];
+        }
+        // A row's, group's or column's border is painted on the edge by the
+        // first cell along it, as a cell's own would be.
+        if (m.best_box && width > 0 && m.cells[0] >= 0) {
+            GridCell& cell = grid.cells[static_cast<size_t>(m.cells[0] / cols)]
+                                       [static_cast<size_t>(m.cells[0] % cols)];
+            cell.box_won |= kMaskBit[m.sides[0]];
+            cell.box_winner[static_cast<size_t>(m.sides[0])] = *m.best_box;
+        }
+        if (table_side >= 0) table_edges[table_side] = std::max(table_edges[table_side], width);
+    };
+    const auto cell_side = [&](int32_t slot, int side) {
+        return side_of(item_style(cell_at(slot).item), side);
+    };
+    const auto offer_element = [&](Meeting& m, ElementId e, int side) {
+        m.offer_box(side_of(style_of(e), side), e);
+    };
+    const auto offer_item = [&](Meeting& m, RenderItemId id, int side) {
+        offer_element(m, render_arena::get(document.render, id).element, side);
+    };
 
-  // Horizontal lines: above row r, for r from 0 to rows.
-  for (int32_t r = 0; r <= rows; ++r) {
-    for (int32_t c = 0; c < cols; ++c) {
-      const int32_t above = r > 0 ? owner[index(r - 1, c)] : -1;
-      const int32_t below = r < rows ? owner[index(r, c)] : -1;
-      if (above >= 0 && above == below) continue;  // inside a spanning cell
-      Meeting m;
-      if (above >= 0) m.offer(cell_side(above, kBottom), above, kBottom);
-      if (below >= 0) m.offer(cell_side(below, kTop), below, kTop);
-      if (r > 0) offer_item(m, grid.rows[static_cast<size_t>(r - 1)].item, kBottom);
-      if (r < rows) offer_item(m, grid.rows[static_cast<size_t>(r)].item, kTop);
-      const std::optional<RenderItemId> group_above = r > 0 ? group_of(r - 1) : std::nullopt;
-      const std::optional<RenderItemId> group_below = r < rows ? group_of(r) : std::nullopt;
-      if (group_above && group_above != group_below) offer_item(m, *group_above, kBottom);
-      if (group_below && group_above != group_below) offer_item(m, *group_below, kTop);
-      const GridColumn& col = grid.columns[static_cast<size_t>(c)];
-      if (r == 0 || r == rows) {
-        const int side = r == 0 ? kTop : kBottom;
-        if (col.column_element) m.offer_box(side_of(style_of(*col.column_element), side), *col.column_element);
-        if (col.group_element) m.offer_box(side_of(style_of(*col.group_element), side), *col.group_element);
-        m.offer(side_of(table_style, side), -1, 0);
-      }
-      settle(m, r == 0 ? kTop : (r == rows ? kBottom : -1));
+    // Horizontal lines: above row r, for r from 0 to rows.
+    for (int32_t r = 0; r <= rows; ++r) {
+        for (int32_t c = 0; c < cols; ++c) {
+            const int32_t above = r > 0 ? owner[index(r - 1, c)] : -1;
+            const int32_t below = r < rows ? owner[index(r, c)] : -1;
+            if (above >= 0 && above == below) continue;  // inside a spanning cell
+            Meeting m;
+            if (above >= 0) m.offer(cell_side(above, kBottom), above, kBottom);
+            if (below >= 0) m.offer(cell_side(below, kTop), below, kTop);
+            if (r > 0) offer_item(m, grid.rows[static_cast<size_t>(r - 1)].item, kBottom);
+            if (r < rows) offer_item(m, grid.rows[static_cast<size_t>(r)].item, kTop);
+            const std::optional<RenderItemId> group_above = r > 0 ? group_of(r - 1) : std::nullopt;
+            const std::optional<RenderItemId> group_below = r < rows ? group_of(r) : std::nullopt;
+            if (group_above && group_above != group_below) offer_item(m, *group_above, kBottom);
+            if (group_below && group_above != group_below) offer_item(m, *group_below, kTop);
+            const GridColumn& col = grid.columns[static_cast<size_t>(c)];
+            if (r == 0 || r == rows) {
+                const int side = r == 0 ? kTop : kBottom;
+                if (col.column_element)
+                    m.offer_box(side_of(style_of(*col.column_element), side), *col.column_element);
+                if (col.group_element)
+                    m.offer_box(side_of(style_of(*col.group_element), side), *col.group_element);
+                m.offer(side_of(table_style, side), -1, 0);
+            }
+            settle(m, r == 0 ? kTop : (r == rows ? kBottom : -1));
+        }
     }
-  }
-  // Vertical lines: left of column c, for c from 0 to cols.
-  for (int32_t r = 0; r < rows; ++r) {
-    const std::optional<RenderItemId> group = group_of(r);
-    const RenderItemId row_item = grid.rows[static_cast<size_t>(r)].item;
-    for (int32_t c = 0; c <= cols; ++c) {
-      const int32_t left = c > 0 ? owner[index(r, c - 1)] : -1;
-      const int32_t right = c < cols ? owner[index(r, c)] : -1;
-      if (left >= 0 && left == right) continue;
-      Meeting m;
-      if (left >= 0) m.offer(cell_side(left, kRight), left, kRight);
-      if (right >= 0) m.offer(cell_side(right, kLeft), right, kLeft);
-      if (c == 0 || c == cols) {
-        const int side = c == 0 ? kLeft : kRight;
-        offer_item(m, row_item, side);
-        if (group) offer_item(m, *group, side);
-      }
-      const GridColumn* before = c > 0 ? &grid.columns[static_cast<size_t>(c - 1)] : nullptr;
-      const GridColumn* after = c < cols ? &grid.columns[static_cast<size_t>(c)] : nullptr;
-      if (before && before->column_element) offer_element(m, *before->column_element, kRight);
-      if (after && after->column_element) offer_element(m, *after->column_element, kLeft);
-      if (before && before->group_element && before->group_end) offer_element(m, *before->group_element, kRight);
-      if (after && after->group_element && after->group_start) offer_element(m, *after->group_element, kLeft);
-      if (c == 0 || c == cols) m.offer(side_of(table_style, c == 0 ? kLeft : kRight), -1, 0);
-      settle(m, c == 0 ? kLeft : (c == cols ? kRight : -1));
+    // Vertical lines: left of column c, for c from 0 to cols.
+    for (int32_t r = 0; r < rows; ++r) {
+        const std::optional<RenderItemId> group = group_of(r);
+        const RenderItemId row_item = grid.rows[static_cast<size_t>(r)].item;
+        for (int32_t c = 0; c <= cols; ++c) {
+            const int32_t left = c > 0 ? owner[index(r, c - 1)] : -1;
+            const int32_t right = c < cols ? owner[index(r, c)] : -1;
+            if (left >= 0 && left == right) continue;
+            Meeting m;
+            if (left >= 0) m.offer(cell_side(left, kRight), left, kRight);
+            if (right >= 0) m.offer(cell_side(right, kLeft), right, kLeft);
+            if (c == 0 || c == cols) {
+                const int side = c == 0 ? kLeft : kRight;
+                offer_item(m, row_item, side);
+                if (group) offer_item(m, *group, side);
+            }
+            const GridColumn* before = c > 0 ? &grid.columns[static_cast<size_t>(c - 1)] : nullptr;
+            const GridColumn* after = c < cols ? &grid.columns[static_cast<size_t>(c)] : nullptr;
+            if (before && before->column_element) offer_element(m, *before->column_element, kRight);
+            if (after && after->column_element) offer_element(m, *after->column_element, kLeft);
+            if (before && before->group_element && before->group_end)
+                offer_element(m, *before->group_element, kRight);
+            if (after && after->group_element && after->group_start)
+                offer_element(m, *after->group_element, kLeft);
+            if (c == 0 || c == cols) m.offer(side_of(table_style, c == 0 ? kLeft : kRight), -1, 0);
+            settle(m, c == 0 ? kLeft : (c == cols ? kRight : -1));
+        }
     }
-  }
 
-  // Each cell's border is half of the widest border along each side; a
-  // side that won none of its segments is drawn by its neighbours.
-  for (int32_t r = 0; r < rows; ++r) {
-    for (int32_t c = 0; c < cols; ++c) {
-      const GridCell& cell = grid.cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
-      if (!cell.present) continue;
-      const size_t slot = index(r, c);
-      RenderItem& item = render_arena::get(document.render, cell.item);
-      const std::array<float, 4>& w = widest[slot];
-      item.border = {w[kLeft] / 2, w[kRight] / 2, w[kTop] / 2, w[kBottom] / 2};
-      item.collapsed_edges = true;
-      uint8_t mask = 0;
-      for (int side = 0; side < 4; ++side) {
-        if ((won[slot] & kMaskBit[side]) == 0) mask |= kMaskBit[side];
-      }
-      item.collapsed_border_mask = mask;
+    // Each cell's border is half of the widest border along each side; a
+    // side that won none of its segments is drawn by its neighbours.
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < cols; ++c) {
+            const GridCell& cell = grid.cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            if (!cell.present) continue;
+            const size_t slot = index(r, c);
+            RenderItem& item = render_arena::get(document.render, cell.item);
+            const std::array<float, 4>& w = widest[slot];
+            item.border = {w[kLeft] / 2, w[kRight] / 2, w[kTop] / 2, w[kBottom] / 2};
+            item.collapsed_edges = true;
+            uint8_t mask = 0;
+            for (int side = 0; side < 4; ++side) {
+                if ((won[slot] & kMaskBit[side]) == 0) mask |= kMaskBit[side];
+            }
+            item.collapsed_border_mask = mask;
+        }
     }
-  }
-  // The table holds half of its outer borders and no padding.
-  RenderItem& t = render_arena::get(document.render, table);
-  t.border = {table_edges[kLeft] / 2, table_edges[kRight] / 2, table_edges[kTop] / 2, table_edges[kBottom] / 2};
-  t.padding = {};
-  t.collapsed_edges = true;
+    // The table holds half of its outer borders and no padding.
+    RenderItem& t = render_arena::get(document.render, table);
+    t.border = {table_edges[kLeft] / 2, table_edges[kRight] / 2, table_edges[kTop] / 2,
+                table_edges[kBottom] / 2};
+    t.padding = {};
+    t.collapsed_edges = true;
 }
 
-LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& context, RenderItemId table,
-                         CellGrid& grid, const LayoutConstraints& parent, FormattingContext* fc) {
-  const ElementStyle& style = render_item::element_of(document, table).style;
-  const bool collapse = style.border_collapse == kCollapse;
-  // Collapsed borders give the cells and the table their border widths
-  // before anything is measured.
-  if (collapse) resolve_collapsed_borders(document, table, grid);
-  const LayoutConstraints own = render_item::resolve_sizes(document, context, table, parent);
-  const RenderItem& t = render_arena::get(document.render, table);
-  if (!t.table_state) invariant_failed("a table's own");
-  const float sx = t.table_state->spacing_x;
-  const float sy = t.table_state->spacing_y;
-  const Edges border = t.border;
-  const Edges padding = t.padding;
-  const Edges margin = t.margin;
-  const int32_t columns = static_cast<int32_t>(grid.columns.size());
-  const int32_t rows = static_cast<int32_t>(grid.rows.size());
-  grid.column_count = columns;
-  grid.row_count = rows;
+LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& context,
+                         RenderItemId table, CellGrid& grid, const LayoutConstraints& parent,
+                         FormattingContext* fc) {
+    const ElementStyle& style = render_item::element_of(document, table).style;
+    const bool collapse = style.border_collapse == kCollapse;
+    // Collapsed borders give the cells and the table their border widths
+    // before anything is measured.
+    if (collapse) resolve_collapsed_borders(document, table, grid);
+    const LayoutConstraints own = render_item::resolve_sizes(document, context, table, parent);
+    const RenderItem& t = render_arena::get(document.render, table);
+    if (!t.table_state) invariant_failed("a table's own");
+    const float sx = t.table_state->spacing_x;
+    const float sy = t.table_state->spacing_y;
+    const Edges border = t.border;
+    const Edges padding = t.padding;
+    const Edges margin = t.margin;
+    const int32_t columns = static_cast<int32_t>(grid.columns.size());
+    const int32_t rows = static_cast<int32_t>(grid.rows.size());
+    grid.column_count = columns;
+    grid.row_count = rows;
 
-  const float spacing = static_cast<float>(columns + 1) * sx;
-  const bool fixed = style.table_layout == kFixedLayout && !own.width.is_auto();
-  // Percentages of the cells' padding count as 0 in their min-content and
-  // max-content widths; the fixed layout has the table's width already.
-  const float laid_base = grid.cell_percent_base;
-  const auto set_cell_base = [&](float base) {
-    grid.cell_percent_base = base;
-    std::optional<TableBoxData>& state = render_arena::get(document.render, table).table_state;
-    if (state && state->grid) state->grid->cell_percent_base = base;
-  };
-  set_cell_base(fixed ? own.width.value : 0.0f);
-  measure_cells(document, context, grid, fixed, own, fc, spacing);
-  const float available = own.content_width.value - spacing;
-  // The table's min-width and max-width hold its border box, as its width
-  // does; its captions' minimum widths widen it too.
-  const float horizontal_pb = padding.left + padding.right + border.left + border.right;
-  const float sized_pb = style.box_sizing == 1 ? 0.0f : horizontal_pb;
-  float floor = own.min_width.is_none() ? 0.0f : own.min_width.value - sized_pb;
-  const float ceiling = own.max_width.is_none() ? kLimit : own.max_width.value - sized_pb;
-  for (const RenderItemId cap : grid.captions) {
-    const LayoutResult m = render_item::measure(document, context, cap, constraints_with_width(own, 0), fc, nullptr);
-    tolerant_max(floor, m.minimum - horizontal_pb);
-  }
-  float table_width;
-  float maximum;
-  if (fixed) {
-    table_width = fixed_column_widths(grid, available) + spacing;
-    maximum = spacing;
-  } else {
-    column_ranges(grid);
-    spread_spanning_cells(grid, sx);
-    const ColumnWidths w =
-        auto_column_widths(grid, own.width.is_auto(), available, floor - spacing, ceiling - spacing);
-    table_width = w.sum + spacing;
-    maximum = std::min(std::max(w.maximum + spacing, floor), ceiling);
-  }
-
-  position_tracks(grid.columns, sx, &GridColumn::left, &GridColumn::right, &GridColumn::width);
-
-  // Laid out, the cells' percentages are of the table's content width; a
-  // cell with percentage padding laid out at another width of the table is
-  // laid out again.
-  set_cell_base(table_width);
-  if (!near(laid_base, table_width)) {
-    for (const std::vector<GridCell>& row : grid.cells) {
-      for (const GridCell& cell : row) {
-        if (cell.present && has_percent_padding(render_item::element_of(document, cell.item).style)) {
-          render_arena::get(document.render, cell.item).needs_layout = true;
-        }
-      }
+    const float spacing = static_cast<float>(columns + 1) * sx;
+    const bool fixed = style.table_layout == kFixedLayout && !own.width.is_auto();
+    // Percentages of the cells' padding count as 0 in their min-content and
+    // max-content widths; the fixed layout has the table's width already.
+    const float laid_base = grid.cell_percent_base;
+    const auto set_cell_base = [&](float base) {
+        grid.cell_percent_base = base;
+        std::optional<TableBoxData>& state = render_arena::get(document.render, table).table_state;
+        if (state && state->grid) state->grid->cell_percent_base = base;
+    };
+    set_cell_base(fixed ? own.width.value : 0.0f);
+    measure_cells(document, context, grid, fixed, own, fc, spacing);
+    const float available = own.content_width.value - spacing;
+    // The table's min-width and max-width hold its border box, as its width
+    // does; its captions' minimum widths widen it too.
+    const float horizontal_pb = padding.left + padding.right + border.left + border.right;
+    const float sized_pb = style.box_sizing == 1 ? 0.0f : horizontal_pb;
+    float floor = own.min_width.is_none() ? 0.0f : own.min_width.value - sized_pb;
+    const float ceiling = own.max_width.is_none() ? kLimit : own.max_width.value - sized_pb;
+    for (const RenderItemId cap : grid.captions) {
+        const LayoutResult m = render_item::measure(document, context, cap,
+                                                    constraints_with_width(own, 0), fc, nullptr);
+        tolerant_max(floor, m.minimum - horizontal_pb);
     }
-  }
-  if (layout_cells_at_widths(document, context, grid, own, fc)) spread_row_spans(document, context, grid, sy);
-
-  const float vspacing = static_cast<float>(rows + 1) * sy;
-
-  // The own height of a table already has its paddings and borders taken
-  // off.
-  float block_height = 0;
-  if (!own.height.is_auto() && exceeds(own.height.value, 0)) block_height = std::max(own.height.value, 0.0f);
-  float min_height = 0;
-  const CssLength& mh = style.min_height;
-  if (!mh.is_predefined) {
-    if (mh.unit == css_unit::kPercent) {
-      float v = parent.height.value * mh.value / 100.0f;
-      if (std::isnan(v)) v = 0;
-      min_height = std::clamp(v, -kLimit, kLimit);
+    float table_width;
+    float maximum;
+    if (fixed) {
+        table_width = fixed_column_widths(grid, available) + spacing;
+        maximum = spacing;
     } else {
-      min_height = height_px(document, context, t.element, mh);
+        column_ranges(grid);
+        spread_spanning_cells(grid, sx);
+        const ColumnWidths w = auto_column_widths(grid, own.width.is_auto(), available,
+                                                  floor - spacing, ceiling - spacing);
+        table_width = w.sum + spacing;
+        maximum = std::min(std::max(w.maximum + spacing, floor), ceiling);
     }
-    // Like its height, a table's min-height holds its padding and border.
-    if (style.box_sizing != 1) min_height -= padding.top + padding.bottom + border.top + border.bottom;
-  }
-  float target = block_height;
-  tolerant_max(target, min_height);
-  row_heights(document, grid, target - vspacing);
 
-  position_tracks(grid.rows, sy, &GridRow::top, &GridRow::bottom, &GridRow::height);
+    position_tracks(grid.columns, sx, &GridColumn::left, &GridColumn::right, &GridColumn::width);
 
-  float table_height = place_cells_vertically(document, context, grid, fc) + sy;
+    // Laid out, the cells' percentages are of the table's content width; a
+    // cell with percentage padding laid out at another width of the table is
+    // laid out again.
+    set_cell_base(table_width);
+    if (!near(laid_base, table_width)) {
+        for (const std::vector<GridCell>& row : grid.cells) {
+            for (const GridCell& cell : row) {
+                if (cell.present &&
+                    has_percent_padding(render_item::element_of(document, cell.item).style)) {
+                    render_arena::get(document.render, cell.item).needs_layout = true;
+                }
+            }
+        }
+    }
+    if (layout_cells_at_widths(document, context, grid, own, fc))
+        spread_row_spans(document, context, grid, sy);
 
-  // Captions above and below, as wide as the table's border box.
-  const float above = border.top + padding.top;
-  const float left = border.left + padding.left;
-  LayoutConstraints caption = constraints_with_width(own, table_width + horizontal_pb);
-  float offset = -above;
-  for (const RenderItemId cap : grid.captions) {
-    if (render_item::element_of(document, cap).style.caption_side == kCaptionBottom) continue;
-    render_item::layout(document, {-left, offset}, context, cap, caption, fc, 0);
-    const RenderItem& ci = render_arena::get(document.render, cap);
-    offset += ci.size.height + vertical_extras(ci);
-  }
-  grid.top_captions_height = 0;
-  if (!near(offset, -above)) {
-    offset += above;
-    grid.top_captions_height = offset;
-    // Row groups stay at the table's origin; the cells move with their rows.
-    for (const GridRow& row : grid.rows) render_arena::get(document.render, row.item).pos.y += offset;
-  }
-  float bottom = 0;
-  for (const RenderItemId cap : grid.captions) {
-    if (render_item::element_of(document, cap).style.caption_side != kCaptionBottom) continue;
-    const float below = padding.bottom + border.bottom;
-    render_item::layout(document, {-left, table_height + grid.top_captions_height + below + bottom}, context, cap,
-                        caption, fc, 0);
-    const RenderItem& ci = render_arena::get(document.render, cap);
-    bottom += ci.size.height + vertical_extras(ci);
-  }
+    const float vspacing = static_cast<float>(rows + 1) * sy;
 
-  place_row_groups(document, table, grid);
+    // The own height of a table already has its paddings and borders taken
+    // off.
+    float block_height = 0;
+    if (!own.height.is_auto() && exceeds(own.height.value, 0))
+        block_height = std::max(own.height.value, 0.0f);
+    float min_height = 0;
+    const CssLength& mh = style.min_height;
+    if (!mh.is_predefined) {
+        if (mh.unit == css_unit::kPercent) {
+            float v = parent.height.value * mh.value / 100.0f;
+            if (std::isnan(v)) v = 0;
+            min_height = std::clamp(v, -kLimit, kLimit);
+        } else {
+            min_height = height_px(document, context, t.element, mh);
+        }
+        // Like its height, a table's min-height holds its padding and border.
+        if (style.box_sizing != 1)
+            min_height -= padding.top + padding.bottom + border.top + border.bottom;
+    }
+    float target = block_height;
+    tolerant_max(target, min_height);
+    row_heights(document, grid, target - vspacing);
 
-  RenderItem& done = render_arena::get(document.render, table);
-  done.pos = {origin.x + margin.left + padding.left + border.left, origin.y + margin.top + padding.top + border.top};
-  done.size = {table_width, table_height + grid.top_captions_height + bottom};
+    position_tracks(grid.rows, sy, &GridRow::top, &GridRow::bottom, &GridRow::height);
 
-  float result = table_width;
-  if (own.width.kind != SizeValue::kLength) result = tolerant_min(table_width, maximum);
-  result += horizontal_extras(done);
-  return {result, result};
+    float table_height = place_cells_vertically(document, context, grid, fc) + sy;
+
+    // Captions above and below, as wide as the table's border box.
+    const float above = border.top + padding.top;
+    const float left = border.left + padding.left;
+    LayoutConstraints caption = constraints_with_width(own, table_width + horizontal_pb);
+    float offset = -above;
+    for (const RenderItemId cap : grid.captions) {
+        if (render_item::element_of(document, cap).style.caption_side == kCaptionBottom) continue;
+        render_item::layout(document, {-left, offset}, context, cap, caption, fc, 0);
+        const RenderItem& ci = render_arena::get(document.render, cap);
+        offset += ci.size.height + vertical_extras(ci);
+    }
+    grid.top_captions_height = 0;
+    if (!near(offset, -above)) {
+        offset += above;
+        grid.top_captions_height = offset;
+        // Row groups stay at the table's origin; the cells move with their rows.
+        for (const GridRow& row : grid.rows)
+            render_arena::get(document.render, row.item).pos.y += offset;
+    }
+    float bottom = 0;
+    for (const RenderItemId cap : grid.captions) {
+        if (render_item::element_of(document, cap).style.caption_side != kCaptionBottom) continue;
+        const float below = padding.bottom + border.bottom;
+        render_item::layout(document,
+                            {-left, table_height + grid.top_captions_height + below + bottom},
+                            context, cap, caption, fc, 0);
+        const RenderItem& ci = render_arena::get(document.render, cap);
+        bottom += ci.size.height + vertical_extras(ci);
+    }
+
+    place_row_groups(document, table, grid);
+
+    RenderItem& done = render_arena::get(document.render, table);
+    done.pos = {origin.x + margin.left + padding.left + border.left,
+                origin.y + margin.top + padding.top + border.top};
+    done.size = {table_width, table_height + grid.top_captions_height + bottom};
+
+    float result = table_width;
+    if (own.width.kind != SizeValue::kLength) result = tolerant_min(table_width, maximum);
+    result += horizontal_extras(done);
+    return {result, result};
 }
 
 }  // namespace render_table

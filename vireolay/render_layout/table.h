@@ -12,8 +12,9 @@ namespace render_table {
 
 // Lays the table out with its grid lent by the caller; writes the table's
 // pos and size and returns its outer width as both values of the pair.
-LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& context, RenderItemId table,
-                         CellGrid& grid, const LayoutConstraints& parent, FormattingContext* fc);
+LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& context,
+                         RenderItemId table, CellGrid& grid, const LayoutConstraints& parent,
+                         FormattingContext* fc);
 
 void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid& grid);
 
@@ -27,9 +28,9 @@ void column_ranges(CellGrid& grid);
 void spread_spanning_cells(CellGrid& grid, float gap);
 
 struct ColumnWidths {
-  float sum = 0;  // of the snapped widths
-  float minimum = 0;
-  float maximum = 0;
+    float sum = 0;  // of the snapped widths
+    float minimum = 0;
+    float maximum = 0;
 };
 // The automatic algorithm: shares `available` among the columns; the
 // width taken stays within `floor` and `ceiling` (from the table's min and

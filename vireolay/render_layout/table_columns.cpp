@@ -14,37 +14,38 @@ constexpr float kEps = 1e-4f;
 constexpr float kLimit = 33554432.0f;
 
 bool exceeds(float a, float b) {
-  return a >= b + kEps;
+    return a >= b + kEps;
 }
 bool near(float a, float b) {
-  return std::fabs(a - b) < kEps;
+    return std::fabs(a - b) < kEps;
 }
 void tolerant_max(float& value, float candidate) {
-  if (exceeds(candidate, value)) value = candidate;
+    if (exceeds(candidate, value)) value = candidate;
 }
 
 float horizontal_extras(const RenderItem& i) {
-  return i.margin.left + i.margin.right + i.padding.left + i.padding.right + i.border.left + i.border.right;
+    return i.margin.left + i.margin.right + i.padding.left + i.padding.right + i.border.left +
+           i.border.right;
 }
 
 bool is_percent(const CssLength& l) {
-  return !l.is_predefined && l.unit == css_unit::kPercent;
+    return !l.is_predefined && l.unit == css_unit::kPercent;
 }
 
 // A declared width in px: calc() against `base`, other units converted.
-float width_px(const Document& document, const LayoutContext& context, ElementId element, const CssLength& l,
-               float base) {
-  float v = css_length::to_px(px_context(document, context, element), l, base);
-  if (!std::isfinite(v)) v = 0;
-  return v;
+float width_px(const Document& document, const LayoutContext& context, ElementId element,
+               const CssLength& l, float base) {
+    float v = css_length::to_px(px_context(document, context, element), l, base);
+    if (!std::isfinite(v)) v = 0;
+    return v;
 }
 
 LayoutResult measure_cell(Document& document, const LayoutContext& context, RenderItemId cell,
                           const LayoutConstraints& c, FormattingContext* fc) {
-  if (render_arena::get(document.render, cell).box_kind == BoxKind::InlineContent) {
-    return render_item::measure_with_text_shortcut(document, context, cell, c, fc);
-  }
-  return render_item::measure(document, context, cell, c, fc, nullptr);
+    if (render_arena::get(document.render, cell).box_kind == BoxKind::InlineContent) {
+        return render_item::measure_with_text_shortcut(document, context, cell, c, fc);
+    }
+    return render_item::measure(document, context, cell, c, fc, nullptr);
 }
 
 enum ColumnClass : uint8_t { kAutoColumn, kFixedColumn, kPercentColumn };
@@ -53,22 +54,23 @@ enum ColumnClass : uint8_t { kAutoColumn, kFixedColumn, kPercentColumn };
 // to their maximum widths (evenly when those are all 0), else to the fixed
 // columns by their maximum widths, else to the percentage columns by their
 // percentages, else evenly to every column.
-void distribute_excess(std::vector<float>& widths, const std::vector<float>& maxs, const std::vector<float>& pcts,
-                       const std::vector<uint8_t>& classes, float excess) {
-  const size_t n = widths.size();
-  const auto share = [&](auto&& weight) {
-    float total = 0;
-    for (size_t c = 0; c < n; ++c) total += weight(c);
-    if (!(total > 0)) return false;
-    for (size_t c = 0; c < n; ++c) widths[c] += excess * weight(c) / total;
-    return true;
-  };
-  const auto is = [&](size_t c, uint8_t cls) { return classes[c] == cls ? 1.0f : 0.0f; };
-  if (share([&](size_t c) { return is(c, kAutoColumn) * maxs[c]; })) return;
-  if (share([&](size_t c) { return is(c, kAutoColumn); })) return;
-  if (share([&](size_t c) { return is(c, kFixedColumn) * maxs[c]; })) return;
-  if (share([&](size_t c) { return is(c, kPercentColumn) * pcts[c]; })) return;
-  share([](size_t) { return 1.0f; });
+void distribute_excess(std::vector<float>& widths, const std::vector<float>& maxs,
+                       const std::vector<float>& pcts, const std::vector<uint8_t>& classes,
+                       float excess) {
+    const size_t n = widths.size();
+    const auto share = [&](auto&& weight) {
+        float total = 0;
+        for (size_t c = 0; c < n; ++c) total += weight(c);
+        if (!(total > 0)) return false;
+        for (size_t c = 0; c < n; ++c) widths[c] += excess * weight(c) / total;
+        return true;
+    };
+    const auto is = [&](size_t c, uint8_t cls) { return classes[c] == cls ? 1.0f : 0.0f; };
+    if (share([&](size_t c) { return is(c, kAutoColumn) * maxs[c]; })) return;
+    if (share([&](size_t c) { return is(c, kAutoColumn); })) return;
+    if (share([&](size_t c) { return is(c, kFixedColumn) * maxs[c]; })) return;
+    if (share([&](size_t c) { return is(c, kPercentColumn) * pcts[c]; })) return;
+    share([](size_t) { return 1.0f; });
 }
 
 // The columns' widths for `width`. Four guesses, each at least the one
@@ -77,41 +79,43 @@ void distribute_excess(std::vector<float>& widths, const std::vector<float>& max
 // maximum. A width between two guesses takes each column between its two
 // widths in the same proportion; past the last one the excess is shared out.
 std::vector<float> share_by_guesses(const std::vector<float>& mins, const std::vector<float>& maxs,
-                                    const std::vector<float>& pcts, const std::vector<uint8_t>& classes,
-                                    float width) {
-  const size_t n = mins.size();
-  std::vector<float> guesses[4];
-  float sums[4] = {0, 0, 0, 0};
-  for (size_t g = 0; g < 4; ++g) {
-    guesses[g].resize(n);
-    for (size_t c = 0; c < n; ++c) {
-      float w = mins[c];
-      if (classes[c] == kPercentColumn && g >= 1) {
-        w = std::max(mins[c], std::clamp(pcts[c] * width / 100.0f, -kLimit, kLimit));
-      } else if ((classes[c] == kFixedColumn && g >= 2) || (classes[c] == kAutoColumn && g == 3)) {
-        w = maxs[c];
-      }
-      guesses[g][c] = w;
-      sums[g] += w;
+                                    const std::vector<float>& pcts,
+                                    const std::vector<uint8_t>& classes, float width) {
+    const size_t n = mins.size();
+    std::vector<float> guesses[4];
+    float sums[4] = {0, 0, 0, 0};
+    for (size_t g = 0; g < 4; ++g) {
+        guesses[g].resize(n);
+        for (size_t c = 0; c < n; ++c) {
+            float w = mins[c];
+            if (classes[c] == kPercentColumn && g >= 1) {
+                w = std::max(mins[c], std::clamp(pcts[c] * width / 100.0f, -kLimit, kLimit));
+            } else if ((classes[c] == kFixedColumn && g >= 2) ||
+                       (classes[c] == kAutoColumn && g == 3)) {
+                w = maxs[c];
+            }
+            guesses[g][c] = w;
+            sums[g] += w;
+        }
     }
-  }
-  if (!exceeds(width, sums[0])) return guesses[0];
-  if (!exceeds(width, sums[3])) {
-    size_t g = 0;
-    while (g + 1 < 3 && exceeds(width, sums[g + 1])) ++g;
-    const float span = sums[g + 1] - sums[g];
-    const float t = near(span, 0) ? 1.0f : std::clamp((width - sums[g]) / span, 0.0f, 1.0f);
-    std::vector<float> widths(n);
-    for (size_t c = 0; c < n; ++c) widths[c] = guesses[g][c] + (guesses[g + 1][c] - guesses[g][c]) * t;
-    return widths;
-  }
-  distribute_excess(guesses[3], maxs, pcts, classes, width - sums[3]);
-  return guesses[3];
+    if (!exceeds(width, sums[0])) return guesses[0];
+    if (!exceeds(width, sums[3])) {
+        size_t g = 0;
+        while (g + 1 < 3 && exceeds(width, sums[g + 1])) ++g;
+        const float span = sums[g + 1] - sums[g];
+        const float t = near(span, 0) ? 1.0f : std::clamp((width - sums[g]) / span, 0.0f, 1.0f);
+        std::vector<float> widths(n);
+        for (size_t c = 0; c < n; ++c)
+            widths[c] = guesses[g][c] + (guesses[g + 1][c] - guesses[g][c]) * t;
+        return widths;
+    }
+    distribute_excess(guesses[3], maxs, pcts, classes, width - sums[3]);
+    return guesses[3];
 }
 
 uint8_t class_of(const CssLength& width) {
-  if (width.is_predefined) return kAutoColumn;
-  return is_percent(width) ? kPercentColumn : kFixedColumn;
+    if (width.is_predefined) return kAutoColumn;
+    return is_percent(width) ? kPercentColumn : kFixedColumn;
 }
 
 }  // namespace
@@ -119,290 +123,304 @@ uint8_t class_of(const CssLength& width) {
 namespace render_table {
 
 LayoutConstraints constraints_with_width(const LayoutConstraints& own, float width) {
-  LayoutConstraints c = own;
-  c.flags = 0;
-  const float shift = width - own.width.value;
-  c.width.value = width;
-  c.content_width.value = own.content_width.value + shift;
-  return c;
+    LayoutConstraints c = own;
+    c.flags = 0;
+    const float shift = width - own.width.value;
+    c.width.value = width;
+    c.content_width.value = own.content_width.value + shift;
+    return c;
 }
 
 float snap_width(float width) {
-  const float scaled = width * 64.0f - 0.01f;
-  return std::ceil(scaled) / 64.0f;
+    const float scaled = width * 64.0f - 0.01f;
+    return std::ceil(scaled) / 64.0f;
 }
 
 void measure_cells(Document& document, const LayoutContext& context, CellGrid& grid, bool fixed,
                    const LayoutConstraints& own, FormattingContext* fc, float spacing) {
-  const float table_width = own.width.value;
-  if (fixed) {
-    // A col's width sets its column's; otherwise the first row's cell does.
-    for (GridColumn& col : grid.columns) {
-      col.css_width = col.col_width;
-      col.min_width = 0;
-      col.max_width = 0;
-      if (!col.col_width.is_predefined && !is_percent(col.col_width)) {
-        col.max_width = width_px(document, context, col.col_element, col.col_width, table_width);
-      }
+    const float table_width = own.width.value;
+    if (fixed) {
+        // A col's width sets its column's; otherwise the first row's cell does.
+        for (GridColumn& col : grid.columns) {
+            col.css_width = col.col_width;
+            col.min_width = 0;
+            col.max_width = 0;
+            if (!col.col_width.is_predefined && !is_percent(col.col_width)) {
+                col.max_width =
+                    width_px(document, context, col.col_element, col.col_width, table_width);
+            }
+        }
+        if (grid.cells.empty()) return;
+        // The first row's widths; a spanning cell's is divided over its
+        // columns, less the spacing between them. A percentage is of the
+        // content: a column keeps the cell's padding and border beside it (in
+        // max_width, which fixed layout does not read otherwise).
+        const std::vector<GridCell>& first = grid.cells.front();
+        const float spacing_x = spacing / static_cast<float>(grid.columns.size() + 1);
+        const size_t n = std::min(grid.columns.size(), first.size());
+        for (size_t c = 0; c < n;) {
+            const GridCell& cell = first[c];
+            if (!cell.present) {
+                ++c;
+                continue;
+            }
+            const size_t span =
+                std::clamp<size_t>(static_cast<size_t>(std::max(cell.colspan, 1)), 1, n - c);
+            const Element& e = render_item::element_of(document, cell.item);
+            if (e.style.width.is_predefined) {
+                c += span;
+                continue;
+            }
+            render_item::resolve_edges(document, cell.item, table_width);
+            const float extras =
+                e.style.box_sizing == 1
+                    ? 0.0f
+                    : horizontal_extras(render_arena::get(document.render, cell.item));
+            const float parts = static_cast<float>(span);
+            CssLength share = e.style.width;
+            float width = extras / parts;
+            if (is_percent(share)) {
+                share.value /= parts;
+            } else {
+                width = (width_px(document, context,
+                                  render_arena::get(document.render, cell.item).element,
+                                  e.style.width, table_width) +
+                         extras - spacing_x * (parts - 1)) /
+                        parts;
+            }
+            for (size_t k = c; k < c + span; ++k) {
+                GridColumn& col = grid.columns[k];
+                if (!col.col_width.is_predefined) continue;
+                col.css_width = share;
+                col.max_width = width;
+            }
+            c += span;
+        }
+        return;
     }
-    if (grid.cells.empty()) return;
-    // The first row's widths; a spanning cell's is divided over its
-    // columns, less the spacing between them. A percentage is of the
-    // content: a column keeps the cell's padding and border beside it (in
-    // max_width, which fixed layout does not read otherwise).
-    const std::vector<GridCell>& first = grid.cells.front();
-    const float spacing_x = spacing / static_cast<float>(grid.columns.size() + 1);
-    const size_t n = std::min(grid.columns.size(), first.size());
-    for (size_t c = 0; c < n;) {
-      const GridCell& cell = first[c];
-      if (!cell.present) {
-        ++c;
-        continue;
-      }
-      const size_t span = std::clamp<size_t>(static_cast<size_t>(std::max(cell.colspan, 1)), 1, n - c);
-      const Element& e = render_item::element_of(document, cell.item);
-      if (e.style.width.is_predefined) {
-        c += span;
-        continue;
-      }
-      render_item::resolve_edges(document, cell.item, table_width);
-      const float extras =
-          e.style.box_sizing == 1 ? 0.0f : horizontal_extras(render_arena::get(document.render, cell.item));
-      const float parts = static_cast<float>(span);
-      CssLength share = e.style.width;
-      float width = extras / parts;
-      if (is_percent(share)) {
-        share.value /= parts;
-      } else {
-        width = (width_px(document, context, render_arena::get(document.render, cell.item).element, e.style.width,
-                          table_width) + extras - spacing_x * (parts - 1)) / parts;
-      }
-      for (size_t k = c; k < c + span; ++k) {
-        GridColumn& col = grid.columns[k];
-        if (!col.col_width.is_predefined) continue;
-        col.css_width = share;
-        col.max_width = width;
-      }
-      c += span;
+    const float available = own.content_width.value - spacing;
+    if (grid.column_count == 1 && !own.width.is_auto()) {
+        for (std::vector<GridCell>& row : grid.cells) {
+            if (row.empty() || !row.front().present) continue;
+            GridCell& cell = row.front();
+            const LayoutResult r = measure_cell(document, context, cell.item,
+                                                constraints_with_width(own, available), fc);
+            cell.min_width = r.minimum;
+            cell.max_width = r.preferred;
+        }
+        return;
     }
-    return;
-  }
-  const float available = own.content_width.value - spacing;
-  if (grid.column_count == 1 && !own.width.is_auto()) {
     for (std::vector<GridCell>& row : grid.cells) {
-      if (row.empty() || !row.front().present) continue;
-      GridCell& cell = row.front();
-      const LayoutResult r = measure_cell(document, context, cell.item, constraints_with_width(own, available), fc);
-      cell.min_width = r.minimum;
-      cell.max_width = r.preferred;
+        for (size_t c = 0; c < row.size(); ++c) {
+            GridCell& cell = row[c];
+            if (!cell.present) continue;
+            render_item::resolve_edges(document, cell.item, table_width);
+            const float extras = horizontal_extras(render_arena::get(document.render, cell.item));
+            cell.min_width =
+                measure_cell(document, context, cell.item, constraints_with_width(own, extras), fc)
+                    .minimum;
+            // A single-span cell takes its column's declared width, a spanning
+            // cell its own. A col's width is the column's, padding included; a
+            // cell's is its content's.
+            const Element& e = render_item::element_of(document, cell.item);
+            const ElementId element = render_arena::get(document.render, cell.item).element;
+            const bool single = cell.colspan < 2;
+            const CssLength& cw = single ? grid.columns[c].css_width : e.style.width;
+            const bool from_col = single && !grid.columns[c].col_width.is_predefined;
+            const auto outer = [&](const CssLength& l, bool whole) {
+                float w = width_px(document, context, element, l, table_width);
+                if (!whole && e.style.box_sizing != 1) w += extras;
+                return w;
+            };
+            if (cw.is_predefined || is_percent(cw)) {
+                cell.max_width = measure_cell(document, context, cell.item,
+                                              constraints_with_width(own, available), fc)
+                                     .preferred;
+            } else {
+                cell.max_width = cell.min_width;
+                tolerant_max(cell.max_width, outer(cw, from_col));
+            }
+            // A cell's own length width still widens a column that a col sized.
+            if (from_col && !e.style.width.is_predefined && !is_percent(e.style.width)) {
+                tolerant_max(cell.max_width, outer(e.style.width, false));
+            }
+            // Its length max-width bounds both, below its content if need be.
+            if (!e.style.max_width.is_predefined && !is_percent(e.style.max_width)) {
+                const float cap = std::max(outer(e.style.max_width, false), 0.0f);
+                cell.min_width = std::min(cell.min_width, cap);
+                cell.max_width = std::min(cell.max_width, cap);
+            }
+        }
     }
-    return;
-  }
-  for (std::vector<GridCell>& row : grid.cells) {
-    for (size_t c = 0; c < row.size(); ++c) {
-      GridCell& cell = row[c];
-      if (!cell.present) continue;
-      render_item::resolve_edges(document, cell.item, table_width);
-      const float extras = horizontal_extras(render_arena::get(document.render, cell.item));
-      cell.min_width = measure_cell(document, context, cell.item, constraints_with_width(own, extras), fc).minimum;
-      // A single-span cell takes its column's declared width, a spanning
-      // cell its own. A col's width is the column's, padding included; a
-      // cell's is its content's.
-      const Element& e = render_item::element_of(document, cell.item);
-      const ElementId element = render_arena::get(document.render, cell.item).element;
-      const bool single = cell.colspan < 2;
-      const CssLength& cw = single ? grid.columns[c].css_width : e.style.width;
-      const bool from_col = single && !grid.columns[c].col_width.is_predefined;
-      const auto outer = [&](const CssLength& l, bool whole) {
-        float w = width_px(document, context, element, l, table_width);
-        if (!whole && e.style.box_sizing != 1) w += extras;
-        return w;
-      };
-      if (cw.is_predefined || is_percent(cw)) {
-        cell.max_width =
-            measure_cell(document, context, cell.item, constraints_with_width(own, available), fc).preferred;
-      } else {
-        cell.max_width = cell.min_width;
-        tolerant_max(cell.max_width, outer(cw, from_col));
-      }
-      // A cell's own length width still widens a column that a col sized.
-      if (from_col && !e.style.width.is_predefined && !is_percent(e.style.width)) {
-        tolerant_max(cell.max_width, outer(e.style.width, false));
-      }
-      // Its length max-width bounds both, below its content if need be.
-      if (!e.style.max_width.is_predefined && !is_percent(e.style.max_width)) {
-        const float cap = std::max(outer(e.style.max_width, false), 0.0f);
-        cell.min_width = std::min(cell.min_width, cap);
-        cell.max_width = std::min(cell.max_width, cap);
-      }
-    }
-  }
 }
 
 void column_ranges(CellGrid& grid) {
-  for (size_t c = 0; c < grid.columns.size(); ++c) {
-    GridColumn& col = grid.columns[c];
-    col.min_width = 0;
-    col.max_width = 0;
-    for (const std::vector<GridCell>& row : grid.cells) {
-      if (c >= row.size()) continue;
-      const GridCell& cell = row[c];
-      if (!cell.present || cell.colspan >= 2) continue;
-      tolerant_max(col.min_width, cell.min_width);
-      tolerant_max(col.max_width, cell.max_width);
+    for (size_t c = 0; c < grid.columns.size(); ++c) {
+        GridColumn& col = grid.columns[c];
+        col.min_width = 0;
+        col.max_width = 0;
+        for (const std::vector<GridCell>& row : grid.cells) {
+            if (c >= row.size()) continue;
+            const GridCell& cell = row[c];
+            if (!cell.present || cell.colspan >= 2) continue;
+            tolerant_max(col.min_width, cell.min_width);
+            tolerant_max(col.max_width, cell.max_width);
+        }
     }
-  }
 }
 
 void spread_spanning_cells(CellGrid& grid, float gap) {
-  const int32_t columns = static_cast<int32_t>(grid.columns.size());
-  std::vector<float> mins, maxs, pcts;
-  std::vector<uint8_t> classes;
-  for (int32_t c = 0; c < columns; ++c) {
-    for (const std::vector<GridCell>& row : grid.cells) {
-      if (c >= static_cast<int32_t>(row.size())) continue;
-      const GridCell& cell = row[c];
-      const int32_t s = cell.colspan;
-      if (!cell.present || s <= 1 || c + s - 1 >= columns) continue;
-      // The cell's widths less the gaps between its columns are shared
-      // over them as a table of those columns would share its width; a
-      // percentage column counts as fixed, its share being unknown here.
-      const size_t n = static_cast<size_t>(s);
-      mins.assign(n, 0);
-      maxs.assign(n, 0);
-      pcts.assign(n, 0);
-      classes.assign(n, kAutoColumn);
-      for (size_t k = 0; k < n; ++k) {
-        const GridColumn& col = grid.columns[static_cast<size_t>(c) + k];
-        mins[k] = col.min_width;
-        maxs[k] = std::max(col.min_width, col.max_width);
-        classes[k] = class_of(col.css_width) == kAutoColumn ? kAutoColumn : kFixedColumn;
-      }
-      const float gaps = gap * static_cast<float>(s - 1);
-      const std::vector<float> for_min = share_by_guesses(mins, maxs, pcts, classes, cell.min_width - gaps);
-      const std::vector<float> for_max = share_by_guesses(maxs, maxs, pcts, classes, cell.max_width - gaps);
-      for (size_t k = 0; k < n; ++k) {
-        GridColumn& col = grid.columns[static_cast<size_t>(c) + k];
-        tolerant_max(col.min_width, for_min[k]);
-        tolerant_max(col.max_width, for_max[k]);
-      }
+    const int32_t columns = static_cast<int32_t>(grid.columns.size());
+    std::vector<float> mins, maxs, pcts;
+    std::vector<uint8_t> classes;
+    for (int32_t c = 0; c < columns; ++c) {
+        for (const std::vector<GridCell>& row : grid.cells) {
+            if (c >= static_cast<int32_t>(row.size())) continue;
+            const GridCell& cell = row[c];
+            const int32_t s = cell.colspan;
+            if (!cell.present || s <= 1 || c + s - 1 >= columns) continue;
+            // The cell's widths less the gaps between its columns are shared
+            // over them as a table of those columns would share its width; a
+            // percentage column counts as fixed, its share being unknown here.
+            const size_t n = static_cast<size_t>(s);
+            mins.assign(n, 0);
+            maxs.assign(n, 0);
+            pcts.assign(n, 0);
+            classes.assign(n, kAutoColumn);
+            for (size_t k = 0; k < n; ++k) {
+                const GridColumn& col = grid.columns[static_cast<size_t>(c) + k];
+                mins[k] = col.min_width;
+                maxs[k] = std::max(col.min_width, col.max_width);
+                classes[k] = class_of(col.css_width) == kAutoColumn ? kAutoColumn : kFixedColumn;
+            }
+            const float gaps = gap * static_cast<float>(s - 1);
+            const std::vector<float> for_min =
+                share_by_guesses(mins, maxs, pcts, classes, cell.min_width - gaps);
+            const std::vector<float> for_max =
+                share_by_guesses(maxs, maxs, pcts, classes, cell.max_width - gaps);
+            for (size_t k = 0; k < n; ++k) {
+                GridColumn& col = grid.columns[static_cast<size_t>(c) + k];
+                tolerant_max(col.min_width, for_min[k]);
+                tolerant_max(col.max_width, for_max[k]);
+            }
+        }
     }
-  }
 }
 
-ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available, float floor, float ceiling) {
-  const size_t n = grid.columns.size();
-  std::vector<float> mins(n), maxs(n), pcts(n, 0), widths(n);
-  std::vector<uint8_t> classes(n);
-  float sum_min = 0, sum_max = 0, q = 0, remaining = 100, largest = 0;
-  for (size_t c = 0; c < n; ++c) {
-    const GridColumn& col = grid.columns[c];
-    mins[c] = col.min_width;
-    maxs[c] = std::max(col.min_width, col.max_width);
-    classes[c] = class_of(col.css_width);
-    sum_min += mins[c];
-    sum_max += maxs[c];
-    if (classes[c] == kPercentColumn) {
-      // Percentages past 100 in all are cut from the right.
-      const float p = std::min(std::max(col.css_width.value, 0.0f), remaining);
-      pcts[c] = p;
-      const float candidate = maxs[c] * 100.0f / std::max(p, 0.0078125f);
-      remaining -= p;
-      if (!std::isnan(candidate) && candidate > largest) largest = candidate;
-    } else {
-      q += maxs[c];
+ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available, float floor,
+                                float ceiling) {
+    const size_t n = grid.columns.size();
+    std::vector<float> mins(n), maxs(n), pcts(n, 0), widths(n);
+    std::vector<uint8_t> classes(n);
+    float sum_min = 0, sum_max = 0, q = 0, remaining = 100, largest = 0;
+    for (size_t c = 0; c < n; ++c) {
+        const GridColumn& col = grid.columns[c];
+        mins[c] = col.min_width;
+        maxs[c] = std::max(col.min_width, col.max_width);
+        classes[c] = class_of(col.css_width);
+        sum_min += mins[c];
+        sum_max += maxs[c];
+        if (classes[c] == kPercentColumn) {
+            // Percentages past 100 in all are cut from the right.
+            const float p = std::min(std::max(col.css_width.value, 0.0f), remaining);
+            pcts[c] = p;
+            const float candidate = maxs[c] * 100.0f / std::max(p, 0.0078125f);
+            remaining -= p;
+            if (!std::isnan(candidate) && candidate > largest) largest = candidate;
+        } else {
+            q += maxs[c];
+        }
     }
-  }
-  ColumnWidths out;
-  out.minimum = sum_min;
-  out.maximum = sum_max;
-  if (remaining < 100) {
-    const float by_rest = q * 100.0f / std::max(remaining, 0.0078125f);
-    if (!std::isnan(by_rest)) out.maximum = std::max(out.maximum, by_rest);
-    out.maximum = std::max(out.maximum, largest);
-  }
-  float target = auto_width ? std::min(available, out.maximum) : available;
-  target = std::max(std::min(target, ceiling), floor);
-  const float width = std::max(sum_min, target);
+    ColumnWidths out;
+    out.minimum = sum_min;
+    out.maximum = sum_max;
+    if (remaining < 100) {
+        const float by_rest = q * 100.0f / std::max(remaining, 0.0078125f);
+        if (!std::isnan(by_rest)) out.maximum = std::max(out.maximum, by_rest);
+        out.maximum = std::max(out.maximum, largest);
+    }
+    float target = auto_width ? std::min(available, out.maximum) : available;
+    target = std::max(std::min(target, ceiling), floor);
+    const float width = std::max(sum_min, target);
 
-  widths = share_by_guesses(mins, maxs, pcts, classes, width);
-  for (size_t c = 0; c < n; ++c) {
-    grid.columns[c].width = snap_width(widths[c]);
-    out.sum += grid.columns[c].width;
-  }
-  return out;
+    widths = share_by_guesses(mins, maxs, pcts, classes, width);
+    for (size_t c = 0; c < n; ++c) {
+        grid.columns[c].width = snap_width(widths[c]);
+        out.sum += grid.columns[c].width;
+    }
+    return out;
 }
 
 float fixed_column_widths(CellGrid& grid, float available) {
-  const size_t n = grid.columns.size();
-  std::vector<float> widths(n, -1.0f), pcts(n, 0);
-  std::vector<uint8_t> percent(n, 0);
-  float p = 0, f = 0, sum_pct = 0;
-  int32_t autos = 0;
-  for (size_t c = 0; c < n; ++c) {
-    const GridColumn& col = grid.columns[c];
-    if (col.css_width.is_predefined) {
-      ++autos;
-    } else if (is_percent(col.css_width)) {
-      percent[c] = 1;
-      pcts[c] = std::max(col.css_width.value, 0.0f);
-      widths[c] = pcts[c] * available / 100.0f + col.max_width;
-      p += widths[c];
-      sum_pct += pcts[c];
-    } else {
-      widths[c] = col.max_width;
-      f += widths[c];
-    }
-  }
-  const float t = std::max(f, available);
-  const float total = p + f;
-  if (autos > 0 && t >= total) {
-    float rest = t - f - p;
-    int32_t left = autos;
-    size_t last = 0;
+    const size_t n = grid.columns.size();
+    std::vector<float> widths(n, -1.0f), pcts(n, 0);
+    std::vector<uint8_t> percent(n, 0);
+    float p = 0, f = 0, sum_pct = 0;
+    int32_t autos = 0;
     for (size_t c = 0; c < n; ++c) {
-      if (!grid.columns[c].css_width.is_predefined) continue;
-      const float share = rest / static_cast<float>(left--);
-      widths[c] = share;
-      rest -= share;
-      last = c;
-    }
-    if (rest != 0) widths[last] += rest;
-  } else if (total != t) {
-    if (f > 0 && t > total) {
-      const float scale = t / total;
-      float scaled = 0;
-      for (size_t c = 0; c < n; ++c) {
-        if (percent[c] == 0 && widths[c] >= 0) {
-          widths[c] *= scale;
-          scaled += widths[c];
+        const GridColumn& col = grid.columns[c];
+        if (col.css_width.is_predefined) {
+            ++autos;
+        } else if (is_percent(col.css_width)) {
+            percent[c] = 1;
+            pcts[c] = std::max(col.css_width.value, 0.0f);
+            widths[c] = pcts[c] * available / 100.0f + col.max_width;
+            p += widths[c];
+            sum_pct += pcts[c];
+        } else {
+            widths[c] = col.max_width;
+            f += widths[c];
         }
-      }
-      f = scaled;
     }
-    if (sum_pct > 0) {
-      for (size_t c = 0; c < n; ++c) {
-        if (percent[c] != 0) widths[c] = pcts[c] * (t - f) / sum_pct;
-      }
+    const float t = std::max(f, available);
+    const float total = p + f;
+    if (autos > 0 && t >= total) {
+        float rest = t - f - p;
+        int32_t left = autos;
+        size_t last = 0;
+        for (size_t c = 0; c < n; ++c) {
+            if (!grid.columns[c].css_width.is_predefined) continue;
+            const float share = rest / static_cast<float>(left--);
+            widths[c] = share;
+            rest -= share;
+            last = c;
+        }
+        if (rest != 0) widths[last] += rest;
+    } else if (total != t) {
+        if (f > 0 && t > total) {
+            const float scale = t / total;
+            float scaled = 0;
+            for (size_t c = 0; c < n; ++c) {
+                if (percent[c] == 0 && widths[c] >= 0) {
+                    widths[c] *= scale;
+                    scaled += widths[c];
+                }
+            }
+            f = scaled;
+        }
+        if (sum_pct > 0) {
+            for (size_t c = 0; c < n; ++c) {
+                if (percent[c] != 0) widths[c] = pcts[c] * (t - f) / sum_pct;
+            }
+        }
+        float now = 0;
+        for (size_t c = 0; c < n; ++c) now += std::max(widths[c], 0.0f);
+        if (now < t && n > 0) {
+            float rest = t - now;
+            for (size_t c = n; c-- > 0;) {
+                const float share = rest / static_cast<float>(c + 1);
+                widths[c] = std::max(widths[c], 0.0f) + share;
+                rest -= share;
+            }
+            if (rest != 0) widths[n - 1] += rest;
+        }
     }
-    float now = 0;
-    for (size_t c = 0; c < n; ++c) now += std::max(widths[c], 0.0f);
-    if (now < t && n > 0) {
-      float rest = t - now;
-      for (size_t c = n; c-- > 0;) {
-        const float share = rest / static_cast<float>(c + 1);
-        widths[c] = std::max(widths[c], 0.0f) + share;
-        rest -= share;
-      }
-      if (rest != 0) widths[n - 1] += rest;
+    float sum = 0;
+    for (size_t c = 0; c < n; ++c) {
+        grid.columns[c].width = snap_width(std::max(widths[c], 0.0f));
+        sum += grid.columns[c].width;
     }
-  }
-  float sum = 0;
-  for (size_t c = 0; c < n; ++c) {
-    grid.columns[c].width = snap_width(std::max(widths[c], 0.0f));
-    sum += grid.columns[c].width;
-  }
-  return sum;
+    return sum;
 }
 
 }  // namespace render_table

@@ -15,64 +15,70 @@ namespace {
 // A shadow length as stored: 0 when flagged, a calc() against 0, 0 when not
 // finite.
 float stored_length(const CssLength& length) {
-  if (length.is_predefined) return 0;
-  const float v = vireolay::css_length::value_against(length, 0);
-  return std::isfinite(v) ? v : 0.0f;
+    if (length.is_predefined) return 0;
+    const float v = vireolay::css_length::value_against(length, 0);
+    return std::isfinite(v) ? v : 0.0f;
 }
 
 // How far the parent's text shadows reach beyond the text.
 float shadow_reach(const ElementStyle& style) {
-  float reach = 0;
-  for (const Shadow& s : style.text_shadows) {
-    const float r = 2 * std::fabs(stored_length(s.blur)) + std::fabs(stored_length(s.spread)) +
-                    std::max(std::fabs(stored_length(s.offset_x)), std::fabs(stored_length(s.offset_y)));
-    reach = std::max(reach, r);
-  }
-  return reach;
+    float reach = 0;
+    for (const Shadow& s : style.text_shadows) {
+        const float r =
+            2 * std::fabs(stored_length(s.blur)) + std::fabs(stored_length(s.spread)) +
+            std::max(std::fabs(stored_length(s.offset_x)), std::fabs(stored_length(s.offset_y)));
+        reach = std::max(reach, r);
+    }
+    return reach;
 }
 
-float round_half_away(float v) { return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f); }
+float round_half_away(float v) {
+    return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f);
+}
 
 }  // namespace
 
-void draw_text(const Document& document, const TextPaint& paint, float x, float y, ElementId element,
-               SurfaceHandle surface, const std::optional<Rect>& clip, RenderItemId id) {
-  const Element& e = document.at(element);
-  if (text_element::is_collapsible_space(e) && e.text_measure.draw_spaces == 0) return;
-  const RenderItem& item = render_arena::get(document.render, id);
-  if (item.fragments && !item.fragments->fragments.empty()) {
-    for (const RenderItemId piece : item.fragments->fragments) draw_text(document, paint, x, y, element, surface, clip, piece);
-    return;
-  }
-  const float scale = paint.device_pixel_ratio > 0 ? paint.device_pixel_ratio : 1.0f;
-  const Rect box{x + item.pos.x, round_half_away((y + item.pos.y) * scale) / scale, item.size.width,
-                 item.size.height};
-  float margin = std::max(4.0f, box.height / 2);
-  if (std::fabs(margin - 4) < 1e-4f) margin = 4;
-  const Element* parent = e.parent ? &document.at(*e.parent) : nullptr;
-  if (parent != nullptr) margin += shadow_reach(parent->style);
-  const Rect grown{box.x - margin, box.y - margin, box.width + 2 * margin, box.height + 2 * margin};
-  if (!rects_intersect(grown, clip, false)) return;
-  if (parent == nullptr || parent->style.font == 0) return;
-  const DocumentContainer* c = paint.container;
-  if (c == nullptr || c->ops == nullptr || c->ops->paint_text == nullptr) return;
-  std::string_view text = item.fragments && item.fragments->use_override_text
-                              ? std::string_view(item.fragments->override_text)
-                              : text_element::measured_text(e);
-  text = text.substr(0, text.find('\0'));
-  std::string hyphenated;
-  if (item.fragments) {
-    const int32_t visible = item.fragments->visible_length;
-    if (visible == 0) return;
-    if (visible > 0) {
-      text = text.substr(0, static_cast<size_t>(visible));
-    } else if (item.fragments->hyphen) {
-      hyphenated.assign(text).push_back('-');
-      text = hyphenated;
+void draw_text(const Document& document, const TextPaint& paint, float x, float y,
+               ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
+               RenderItemId id) {
+    const Element& e = document.at(element);
+    if (text_element::is_collapsible_space(e) && e.text_measure.draw_spaces == 0) return;
+    const RenderItem& item = render_arena::get(document.render, id);
+    if (item.fragments && !item.fragments->fragments.empty()) {
+        for (const RenderItemId piece : item.fragments->fragments)
+            draw_text(document, paint, x, y, element, surface, clip, piece);
+        return;
     }
-  }
-  c->ops->paint_text(c->self, surface, text, parent->style.font, parent->style.color, box.x, box.y, box.width,
-                    box.height);
+    const float scale = paint.device_pixel_ratio > 0 ? paint.device_pixel_ratio : 1.0f;
+    const Rect box{x + item.pos.x, round_half_away((y + item.pos.y) * scale) / scale,
+                   item.size.width, item.size.height};
+    float margin = std::max(4.0f, box.height / 2);
+    if (std::fabs(margin - 4) < 1e-4f) margin = 4;
+    const Element* parent = e.parent ? &document.at(*e.parent) : nullptr;
+    if (parent != nullptr) margin += shadow_reach(parent->style);
+    const Rect grown{box.x - margin, box.y - margin, box.width + 2 * margin,
+                     box.height + 2 * margin};
+    if (!rects_intersect(grown, clip, false)) return;
+    if (parent == nullptr || parent->style.font == 0) return;
+    const DocumentContainer* c = paint.container;
+    if (c == nullptr || c->ops == nullptr || c->ops->paint_text == nullptr) return;
+    std::string_view text = item.fragments && item.fragments->use_override_text
+                                ? std::string_view(item.fragments->override_text)
+                                : text_element::measured_text(e);
+    text = text.substr(0, text.find('\0'));
+    std::string hyphenated;
+    if (item.fragments) {
+        const int32_t visible = item.fragments->visible_length;
+        if (visible == 0) return;
+        if (visible > 0) {
+            text = text.substr(0, static_cast<size_t>(visible));
+        } else if (item.fragments->hyphen) {
+            hyphenated.assign(text).push_back('-');
+            text = hyphenated;
+        }
+    }
+    c->ops->paint_text(c->self, surface, text, parent->style.font, parent->style.color, box.x,
+                       box.y, box.width, box.height);
 }
 
 }  // namespace vireolay::render_item

@@ -10,121 +10,128 @@ namespace {
 namespace utf8 = css_tokenizer::utf8;
 
 bool is_letter(uint32_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x203F && c != 0xD7 && c != 0xF7);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0x203F && c != 0xD7 && c != 0xF7);
 }
 
-bool is_break_space(uint32_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
+bool is_break_space(uint32_t c) {
+    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
 
-bool is_ideograph(uint32_t c) { return c >= 0x4E00 && c <= 0x9FCC; }
+bool is_ideograph(uint32_t c) {
+    return c >= 0x4E00 && c <= 0x9FCC;
+}
 
 // The word ends after `u` (preceded by `p`, followed by `n`): after a
 // hyphen between letters, a question mark between non-spaces and a soft
 // hyphen or a zero width space anywhere.
 bool breaks_after(uint32_t p, uint32_t u, uint32_t n) {
-  return ((u == 0x2D || u == 0x2010) && is_letter(p) && is_letter(n)) || (u == 0x3F && p > 0x20 && n > 0x20) ||
-         u == 0xAD || u == 0x200B;
+    return ((u == 0x2D || u == 0x2010) && is_letter(p) && is_letter(n)) ||
+           (u == 0x3F && p > 0x20 && n > 0x20) || u == 0xAD || u == 0x200B;
 }
 
 // The start of the code point that ends at `end` (above 0), as decoding
 // from the start reads it: the farthest start of a sequence that ends
 // there, a byte that is not one reading alone.
 size_t previous_start(std::string_view text, size_t end) {
-  for (size_t back = std::min<size_t>(4, end); back > 1; --back) {
-    if (utf8::decode_at(text, end - back).length == back) return end - back;
-  }
-  return end - 1;
+    for (size_t back = std::min<size_t>(4, end); back > 1; --back) {
+        if (utf8::decode_at(text, end - back).length == back) return end - back;
+    }
+    return end - 1;
 }
 
 struct CodePoint {
-  uint32_t value;
-  size_t begin;
-  size_t end;
+    uint32_t value;
+    size_t begin;
+    size_t end;
 };
 
 }  // namespace
 
 void split_words(std::string_view text, void* sink_context, TextPieceSink sink) {
-  // Decode first, so each code point can see the next one.
-  std::vector<CodePoint> points;
-  points.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    const utf8::Decoded d = utf8::decode_at(text, pos);
-    if (d.length == 0 || d.cp == 0) break;
-    points.push_back({d.cp, pos, pos + d.length});
-    pos += d.length;
-  }
-  size_t word = points.empty() ? 0 : points.front().begin;  // start of the current word
-  const auto emit_word = [&](size_t end) {
-    if (end > word) sink(sink_context, text.substr(word, end - word), false);
-    word = end;
-  };
-  for (size_t i = 0; i < points.size(); ++i) {
-    const uint32_t u = points[i].value;
-    const uint32_t p = i == 0 ? 0 : points[i - 1].value;
-    const uint32_t n = i + 1 < points.size() ? points[i + 1].value : 0;
-    if (breaks_after(p, u, n)) {
-      emit_word(points[i].end);
-    } else if (u > 0x20) {
-      if (is_ideograph(u)) {
-        emit_word(points[i].begin);
-        emit_word(points[i].end);
-      }
-    } else if (is_break_space(u)) {
-      emit_word(points[i].begin);
-      sink(sink_context, text.substr(points[i].begin, points[i].end - points[i].begin), true);
-      word = points[i].end;
+    // Decode first, so each code point can see the next one.
+    std::vector<CodePoint> points;
+    points.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const utf8::Decoded d = utf8::decode_at(text, pos);
+        if (d.length == 0 || d.cp == 0) break;
+        points.push_back({d.cp, pos, pos + d.length});
+        pos += d.length;
     }
-  }
-  if (!points.empty()) emit_word(points.back().end);
+    size_t word = points.empty() ? 0 : points.front().begin;  // start of the current word
+    const auto emit_word = [&](size_t end) {
+        if (end > word) sink(sink_context, text.substr(word, end - word), false);
+        word = end;
+    };
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint32_t u = points[i].value;
+        const uint32_t p = i == 0 ? 0 : points[i - 1].value;
+        const uint32_t n = i + 1 < points.size() ? points[i + 1].value : 0;
+        if (breaks_after(p, u, n)) {
+            emit_word(points[i].end);
+        } else if (u > 0x20) {
+            if (is_ideograph(u)) {
+                emit_word(points[i].begin);
+                emit_word(points[i].end);
+            }
+        } else if (is_break_space(u)) {
+            emit_word(points[i].begin);
+            sink(sink_context, text.substr(points[i].begin, points[i].end - points[i].begin), true);
+            word = points[i].end;
+        }
+    }
+    if (!points.empty()) emit_word(points.back().end);
 }
 
 bool words_break_between(std::string_view before, std::string_view after) {
-  before = before.substr(0, before.find('\0'));
-  after = after.substr(0, after.find('\0'));
-  if (before.empty() || after.empty()) return true;
-  const size_t last = previous_start(before, before.size());
-  const uint32_t u = utf8::decode_at(before, last).cp;
-  const uint32_t p = last > 0 ? utf8::decode_at(before, previous_start(before, last)).cp : 0;
-  const uint32_t n = utf8::decode_at(after, 0).cp;
-  return breaks_after(p, u, n) || is_ideograph(u) || is_ideograph(n);
+    before = before.substr(0, before.find('\0'));
+    after = after.substr(0, after.find('\0'));
+    if (before.empty() || after.empty()) return true;
+    const size_t last = previous_start(before, before.size());
+    const uint32_t u = utf8::decode_at(before, last).cp;
+    const uint32_t p = last > 0 ? utf8::decode_at(before, previous_start(before, last)).cp : 0;
+    const uint32_t n = utf8::decode_at(after, 0).cp;
+    return breaks_after(p, u, n) || is_ideograph(u) || is_ideograph(n);
 }
 
-std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empty, float pending_advance,
-                                       const TextCutter& cutter) {
-  std::vector<TextPiece> pieces;
-  bool new_line = false;
-  for (size_t s = 0; s < length;) {
-    size_t e = cutter.run_break(cutter.context, s, room);
-    if (e > length) e = length;
-    if (e == length && pending_advance > 0) {
-      // The last piece leaves room for what must follow it on the line.
-      const size_t shorter = cutter.run_break(cutter.context, s, room - pending_advance);
-      if (shorter > s && shorter < length) e = shorter;
-      else if (shorter <= s && !line_empty) e = s;
+std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empty,
+                                       float pending_advance, const TextCutter& cutter) {
+    std::vector<TextPiece> pieces;
+    bool new_line = false;
+    for (size_t s = 0; s < length;) {
+        size_t e = cutter.run_break(cutter.context, s, room);
+        if (e > length) e = length;
+        if (e == length && pending_advance > 0) {
+            // The last piece leaves room for what must follow it on the line.
+            const size_t shorter = cutter.run_break(cutter.context, s, room - pending_advance);
+            if (shorter > s && shorter < length)
+                e = shorter;
+            else if (shorter <= s && !line_empty)
+                e = s;
+        }
+        if (e <= s) {
+            if (!line_empty) {
+                room = cutter.open_line(cutter.context);
+                line_empty = true;
+                new_line = true;
+                continue;
+            }
+            // Not one cluster fits a whole line: the rest of the word goes on
+            // this line and overflows it.
+            e = length;
+        }
+        pieces.push_back({s, e, new_line});
+        room = cutter.place(cutter.context, s, e);
+        line_empty = false;
+        new_line = false;
+        if (e < length) {
+            room = cutter.open_line(cutter.context);
+            line_empty = true;
+            new_line = true;
+        }
+        s = e;
     }
-    if (e <= s) {
-      if (!line_empty) {
-        room = cutter.open_line(cutter.context);
-        line_empty = true;
-        new_line = true;
-        continue;
-      }
-      // Not one cluster fits a whole line: the rest of the word goes on
-      // this line and overflows it.
-      e = length;
-    }
-    pieces.push_back({s, e, new_line});
-    room = cutter.place(cutter.context, s, e);
-    line_empty = false;
-    new_line = false;
-    if (e < length) {
-      room = cutter.open_line(cutter.context);
-      line_empty = true;
-      new_line = true;
-    }
-    s = e;
-  }
-  return pieces;
+    return pieces;
 }
 
 }  // namespace vireolay

@@ -27,21 +27,21 @@ bool words_break_between(std::string_view before, std::string_view after);
 // One piece of a broken word: bytes [begin, end) of the word; `new_line`
 // when a line was opened for it.
 struct TextPiece {
-  size_t begin = 0;
-  size_t end = 0;
-  bool new_line = false;
+    size_t begin = 0;
+    size_t end = 0;
+    bool new_line = false;
 };
 
 // What cutting a word needs of line layout and of the text run.
 struct TextCutter {
-  void* context = nullptr;
-  // The end of the longest run of whole clusters from `start` that fits
-  // `room`; `start` when not even one fits.
-  size_t (*run_break)(void* context, size_t start, float room) = nullptr;
-  // Opens a new line and returns the room on it.
-  float (*open_line)(void* context) = nullptr;
-  // The room a placed piece of `begin`..`end` leaves on its line.
-  float (*place)(void* context, size_t begin, size_t end) = nullptr;
+    void* context = nullptr;
+    // The end of the longest run of whole clusters from `start` that fits
+    // `room`; `start` when not even one fits.
+    size_t (*run_break)(void* context, size_t start, float room) = nullptr;
+    // Opens a new line and returns the room on it.
+    float (*open_line)(void* context) = nullptr;
+    // The room a placed piece of `begin`..`end` leaves on its line.
+    float (*place)(void* context, size_t begin, size_t end) = nullptr;
 };
 
 // Cuts a word of `length` bytes into pieces that fill the lines: the first
@@ -50,7 +50,7 @@ struct TextCutter {
 // where it can. Every byte ends up in exactly one piece, in order: a cluster
 // wider than a whole line goes on a line of its own with the rest of the
 // word behind it, and an advance wider than the line is given up.
-std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empty, float pending_advance,
-                                       const TextCutter& cutter);
+std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empty,
+                                       float pending_advance, const TextCutter& cutter);
 
 }  // namespace vireolay

@@ -21,8 +21,9 @@ Point sticky_offset(const Document& document, RenderItemId id);
 // offset; `view_offset` and `view_size` its visible range from its content
 // origin; `pos_in_parent` the border box's start in the parent's content
 // box, `parent_size` the parent's content extent.
-float sticky_axis_shift(const CssLength& start, const CssLength& end, float pos, float size, float scroll,
-                        float view_offset, float view_size, float pos_in_parent, float parent_size);
+float sticky_axis_shift(const CssLength& start, const CssLength& end, float pos, float size,
+                        float scroll, float view_offset, float view_size, float pos_in_parent,
+                        float parent_size);
 
 // Widens `rect` by the border boxes of the visible subtree of the item
 // placed at `origin` (its parent's content-box origin); the subtree of a

@@ -21,14 +21,16 @@ namespace vireolay {
 
 // The container and switches passed unchanged through building and layout.
 struct LayoutContext {
-  const PatchOptions* options = nullptr;  // names, container and style cache
-  bool cache_enabled = true;
-  bool shortcut_enabled = true;
-  bool verify_cache = false;
-  bool reuse_measurement = true;
-  bool style_cache_enabled = true;
+    const PatchOptions* options = nullptr;  // names, container and style cache
+    bool cache_enabled = true;
+    bool shortcut_enabled = true;
+    bool verify_cache = false;
+    bool reuse_measurement = true;
+    bool style_cache_enabled = true;
 
-  const DocumentContainer* container() const { return options != nullptr ? options->container : nullptr; }
+    const DocumentContainer* container() const {
+        return options != nullptr ? options->container : nullptr;
+    }
 };
 
 // Display keyword indexes.
@@ -37,8 +39,8 @@ inline constexpr uint32_t kStatic = 0, kRelative = 1, kAbsolute = 2, kFixed = 3,
 }
 
 namespace overflow_value {
-inline constexpr uint32_t kVisible = 0, kHidden = 1, kScroll = 2, kAuto = 3, kNoDisplay = 4, kNoContent = 5,
-                          kClip = 6;
+inline constexpr uint32_t kVisible = 0, kHidden = 1, kScroll = 2, kAuto = 3, kNoDisplay = 4,
+                          kNoContent = 5, kClip = 6;
 }
 
 namespace contain_bits {
@@ -55,7 +57,8 @@ bool is_replaced(const Element& element);  // img, canvas and svg
 
 // What converting the element's lengths to px needs: the document's
 // viewport, the root element's font size and the element's font.
-css_length::PxContext px_context(const Document& document, const LayoutContext& context, ElementId element);
+css_length::PxContext px_context(const Document& document, const LayoutContext& context,
+                                 ElementId element);
 // The root element's font size in px (0 without a root).
 float root_font_size(const Document& document);
 // A font size as px: 0 for a keyword, a calc() tree with base 0 (0 when not
@@ -69,19 +72,22 @@ namespace render_item {
 
 // The element record of a live item.
 inline Element& element_of(Document& document, RenderItemId id) {
-  const ElementId e = render_arena::get(document.render, id).element;
-  if (e >= document.elements.size()) [[unlikely]] invariant_failed("render item: element index out of range");
-  return document.elements[e];
+    const ElementId e = render_arena::get(document.render, id).element;
+    if (e >= document.elements.size()) [[unlikely]]
+        invariant_failed("render item: element index out of range");
+    return document.elements[e];
 }
 inline const Element& element_of(const Document& document, RenderItemId id) {
-  const ElementId e = render_arena::get(document.render, id).element;
-  if (e >= document.elements.size()) [[unlikely]] invariant_failed("render item: element index out of range");
-  return document.elements[e];
+    const ElementId e = render_arena::get(document.render, id).element;
+    if (e >= document.elements.size()) [[unlikely]]
+        invariant_failed("render item: element index out of range");
+    return document.elements[e];
 }
 
 // A new item for the element, edges resolved against a base of 0, its
 // per-kind record attached.
-RenderItemId create(Document& document, const LayoutContext& context, BoxKind kind, ElementId element);
+RenderItemId create(Document& document, const LayoutContext& context, BoxKind kind,
+                    ElementId element);
 // Sets the item's margins, paddings and borders from its element's style
 // as a new item gets them: resolved against a base of 0.
 void set_initial_edges(Document& document, const LayoutContext& context, RenderItemId id);
@@ -100,8 +106,9 @@ bool is_root(const Document& document, RenderItemId id);
 // Normalises the item's subtree; returns the id that now stands for it.
 RenderItemId init(Document& document, const LayoutContext& context, RenderItemId id);
 // Splits an inline box around its first block-level descendant.
-std::optional<std::array<RenderItemId, 3>> split_inlines(Document& document, const LayoutContext& context,
-                                                          RenderItemId id);
+std::optional<std::array<RenderItemId, 3>> split_inlines(Document& document,
+                                                         const LayoutContext& context,
+                                                         RenderItemId id);
 // The list_index attribute of a numbered list item.
 void number_list_item(Document& document, const LayoutContext& context, ElementId element);
 
@@ -127,8 +134,8 @@ void fit_to_fragments(Document& document, RenderItemId id);
 void set_line_layout(Document& document, RenderItemId id, LineLayout layout);
 
 // Creates the item of `element` and of its subtree.
-std::optional<RenderItemId> create_tree(Document& document, const LayoutContext& context, ElementId element,
-                                        std::optional<RenderItemId> parent);
+std::optional<RenderItemId> create_tree(Document& document, const LayoutContext& context,
+                                        ElementId element, std::optional<RenderItemId> parent);
 // The element's first render item, when it is live.
 std::optional<RenderItemId> first_render_item(const Document& document, ElementId element);
 
@@ -136,14 +143,15 @@ std::optional<RenderItemId> first_render_item(const Document& document, ElementI
 // shift, and each containing item's position and sticky shift less its
 // scroll position, up to a fixed-position item, which is placed against the
 // origin of the container's viewport, or to a released containing item.
-Rect document_rect(const Document& document, RenderItemId id, const DocumentContainer* container = nullptr);
+Rect document_rect(const Document& document, RenderItemId id,
+                   const DocumentContainer* container = nullptr);
 
 }  // namespace render_item
 
 // An anonymous element under `parent` styled by `style_text`; it is not
 // one of the parent's children.
-ElementId create_anonymous_element(Document& document, const LayoutContext& context, ElementId parent,
-                                   std::string_view style_text);
+ElementId create_anonymous_element(Document& document, const LayoutContext& context,
+                                   ElementId parent, std::string_view style_text);
 
 // Builds the document's render tree: items, table structure, initialisation.
 void build_render_tree(Document& document, const LayoutContext& context);
@@ -162,14 +170,14 @@ namespace render_tree {
 // What the render-item builder reads of an element's computed style to
 // choose its item and group it with its siblings.
 struct ItemShape {
-  ElementId element = 0;
-  uint32_t display = 0;
-  uint32_t position = 0;
-  uint32_t float_side = 0;
-  uint32_t white_space = 0;
-  uint32_t list_style_type = 0;
-  bool list_style_image = false;
-  friend bool operator==(const ItemShape&, const ItemShape&) = default;
+    ElementId element = 0;
+    uint32_t display = 0;
+    uint32_t position = 0;
+    uint32_t float_side = 0;
+    uint32_t white_space = 0;
+    uint32_t list_style_type = 0;
+    bool list_style_image = false;
+    friend bool operator==(const ItemShape&, const ItemShape&) = default;
 };
 
 // The shapes of the element and of its subtree (element boxes and texts),
@@ -182,7 +190,8 @@ std::optional<std::vector<ItemShape>> item_shapes(const Document& document, Elem
 // their new styles: anonymous boxes restyled from their parents, edges
 // taken afresh and, with `relayout`, every item and the ancestors marked
 // for layout.
-void settle_items(Document& document, const LayoutContext& context, ElementId element, bool relayout);
+void settle_items(Document& document, const LayoutContext& context, ElementId element,
+                  bool relayout);
 
 }  // namespace render_tree
 

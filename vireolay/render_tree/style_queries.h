@@ -26,12 +26,12 @@ bool declares_custom_property(const StringTable& names, const DeclarationStore& 
 
 // A matched rule by the identity of its shared selector and its flag.
 struct SortedRule {
-  const void* identity = nullptr;
-  uint8_t flag = 0;
-  SharedSelector rule;
-  friend bool operator==(const SortedRule& a, const SortedRule& b) {
-    return a.identity == b.identity && a.flag == b.flag;
-  }
+    const void* identity = nullptr;
+    uint8_t flag = 0;
+    SharedSelector rule;
+    friend bool operator==(const SortedRule& a, const SortedRule& b) {
+        return a.identity == b.identity && a.flag == b.flag;
+    }
 };
 // The element's matched rules sorted by identity, then flag; elements
 // matched by the same rules give equal lists.

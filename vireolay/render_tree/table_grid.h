@@ -14,12 +14,12 @@ namespace table_structure {
 
 // Wraps each run of the item's children whose display is not `required`
 // into an anonymous box of display `text`.
-void wrap_children(Document& document, const LayoutContext& context, RenderItemId item, uint32_t required,
-                   std::string_view text);
+void wrap_children(Document& document, const LayoutContext& context, RenderItemId item,
+                   uint32_t required, std::string_view text);
 // Wraps the item and its like or skippable neighbours into an anonymous
 // parent of display `text`, unless the parent already has `required`.
-void wrap_in_parent(Document& document, const LayoutContext& context, RenderItemId item, uint32_t required,
-                    std::string_view text);
+void wrap_in_parent(Document& document, const LayoutContext& context, RenderItemId item,
+                    uint32_t required, std::string_view text);
 RenderItemId new_anonymous_box(Document& document, const LayoutContext& context, ElementId parent,
                                std::string_view text, bool for_parent);
 

@@ -19,8 +19,8 @@ using DamageCallback = void (*)(void* context, float x, float y, float width, fl
 
 // Restyles the subtrees under `element` whose recorded rules changed their
 // outcome; answers whether any element changed. Text runs answer false.
-bool restyle_element(Document& document, const PatchOptions& options, ElementId element, void* damage_context,
-                     DamageCallback damage);
+bool restyle_element(Document& document, const PatchOptions& options, ElementId element,
+                     void* damage_context, DamageCallback damage);
 
 // Whether a recorded rule (of a media that holds) now matches where it was
 // not applied, or no longer matches where it was. Rules through ::before
@@ -29,8 +29,8 @@ bool match_state_changed(Document& document, const PatchOptions& options, Elemen
 
 // Reports the border boxes (or an inline box's line fragments, a table
 // row's cells) of the live items of the element and of its children.
-void report_element_boxes(const Document& document, const DocumentContainer* container, ElementId element,
-                          void* damage_context, DamageCallback damage);
+void report_element_boxes(const Document& document, const DocumentContainer* container,
+                          ElementId element, void* damage_context, DamageCallback damage);
 
 // An inline box's line fragments, or a table row's cell boxes; none for
 // other kinds.

@@ -12,98 +12,104 @@ namespace {
 thread_local ThreadGrowth t_growth;
 
 void add_checked(uint32_t& counter, uint64_t amount, std::string_view place) {
-  if (amount > std::numeric_limits<uint32_t>::max() - counter) invariant_failed(place);
-  counter += static_cast<uint32_t>(amount);
+    if (amount > std::numeric_limits<uint32_t>::max() - counter) invariant_failed(place);
+    counter += static_cast<uint32_t>(amount);
 }
 
 // The built-in names for the process, by id and by name; the empty name
 // and "*" included.
 struct BuiltinNames {
-  std::vector<std::string> by_id;
-  std::map<std::string, StringId, std::less<>> by_name;
+    std::vector<std::string> by_id;
+    std::map<std::string, StringId, std::less<>> by_name;
 };
 
 const BuiltinNames& builtin_names() {
-  static const BuiltinNames names = [] {
-    BuiltinNames b;
-    b.by_id.assign(kBuiltinNames.begin(), kBuiltinNames.end());
-    for (size_t i = 0; i < b.by_id.size(); ++i) {
-      if (!b.by_name.emplace(b.by_id[i], static_cast<StringId>(i)).second)
-        invariant_failed("string_id::new_table: built-in names are not distinct");
-    }
-    return b;
-  }();
-  return names;
+    static const BuiltinNames names = [] {
+        BuiltinNames b;
+        b.by_id.assign(kBuiltinNames.begin(), kBuiltinNames.end());
+        for (size_t i = 0; i < b.by_id.size(); ++i) {
+            if (!b.by_name.emplace(b.by_id[i], static_cast<StringId>(i)).second)
+                invariant_failed("string_id::new_table: built-in names are not distinct");
+        }
+        return b;
+    }();
+    return names;
 }
 
 }  // namespace
 
 std::string_view builtin_name(StringId id) {
-  const BuiltinNames& b = builtin_names();
-  return id < b.by_id.size() ? std::string_view(b.by_id[id]) : std::string_view{};
+    const BuiltinNames& b = builtin_names();
+    return id < b.by_id.size() ? std::string_view(b.by_id[id]) : std::string_view{};
 }
 
 StringId builtin_id(std::string_view name) {
-  const BuiltinNames& b = builtin_names();
-  const auto found = b.by_name.find(name);
-  return found != b.by_name.end() ? found->second : names::kBuiltinCount;
+    const BuiltinNames& b = builtin_names();
+    const auto found = b.by_name.find(name);
+    return found != b.by_name.end() ? found->second : names::kBuiltinCount;
 }
 
 std::shared_ptr<StringTable> new_table() {
-  auto table = std::make_shared<StringTable>();
-  const BuiltinNames& b = builtin_names();
-  for (size_t i = 0; i < b.by_id.size(); ++i) {
-    if (intern(*table, b.by_id[i]) != i) invariant_failed("string_id::new_table: built-in names are not distinct");
-  }
-  return table;
+    auto table = std::make_shared<StringTable>();
+    const BuiltinNames& b = builtin_names();
+    for (size_t i = 0; i < b.by_id.size(); ++i) {
+        if (intern(*table, b.by_id[i]) != i)
+            invariant_failed("string_id::new_table: built-in names are not distinct");
+    }
+    return table;
 }
 
 StringId intern(StringTable& table, std::string_view name) {
-  std::lock_guard guard(table.lock_);
-  if (auto found = table.index_.find(name); found != table.index_.end()) return found->second;
-  if (table.entries_.size() >= std::numeric_limits<StringId>::max()) {
-    invariant_failed("string_id::intern: id space exhausted");
-  }
-  const auto id = static_cast<StringId>(table.entries_.size());
-  add_checked(table.total_bytes_, name.size(), "string_id::intern: total_bytes overflow");
-  // Check both thread counters before changing either.
-  ThreadGrowth next = t_growth;
-  add_checked(next.names_added, 1, "string_id::intern: names_added overflow");
-  add_checked(next.bytes_added, name.size(), "string_id::intern: bytes_added overflow");
-  table.entries_.push_back(std::make_shared<const std::string>(name));
-  table.index_.emplace(std::string(name), id);
-  t_growth = next;
-  return id;
+    std::lock_guard guard(table.lock_);
+    if (auto found = table.index_.find(name); found != table.index_.end()) return found->second;
+    if (table.entries_.size() >= std::numeric_limits<StringId>::max()) {
+        invariant_failed("string_id::intern: id space exhausted");
+    }
+    const auto id = static_cast<StringId>(table.entries_.size());
+    add_checked(table.total_bytes_, name.size(), "string_id::intern: total_bytes overflow");
+    // Check both thread counters before changing either.
+    ThreadGrowth next = t_growth;
+    add_checked(next.names_added, 1, "string_id::intern: names_added overflow");
+    add_checked(next.bytes_added, name.size(), "string_id::intern: bytes_added overflow");
+    table.entries_.push_back(std::make_shared<const std::string>(name));
+    table.index_.emplace(std::string(name), id);
+    t_growth = next;
+    return id;
 }
 
 std::optional<StringId> find(const StringTable& table, std::string_view name) {
-  std::lock_guard guard(table.lock_);
-  if (auto found = table.index_.find(name); found != table.index_.end()) return found->second;
-  return std::nullopt;
+    std::lock_guard guard(table.lock_);
+    if (auto found = table.index_.find(name); found != table.index_.end()) return found->second;
+    return std::nullopt;
 }
 
 SharedText resolve(const StringTable& table, StringId id) {
-  std::lock_guard guard(table.lock_);
-  if (id >= table.entries_.size()) return std::make_shared<const std::string>();
-  return table.entries_[id];
+    std::lock_guard guard(table.lock_);
+    if (id >= table.entries_.size()) return std::make_shared<const std::string>();
+    return table.entries_[id];
 }
 
 uint32_t size(const StringTable& table) {
-  std::lock_guard guard(table.lock_);
-  return static_cast<uint32_t>(table.entries_.size());
+    std::lock_guard guard(table.lock_);
+    return static_cast<uint32_t>(table.entries_.size());
 }
 
-ThreadGrowth thread_growth() { return t_growth; }
+ThreadGrowth thread_growth() {
+    return t_growth;
+}
 
-uint64_t serial(const StringTable& table) { return table.serial_; }
+uint64_t serial(const StringTable& table) {
+    return table.serial_;
+}
 
 }  // namespace vireolay::string_id
 
 namespace vireolay {
 
-StringTable::StringTable() : serial_([] {
-  static std::atomic<uint64_t> next{1};
-  return next.fetch_add(1, std::memory_order_relaxed);
-}()) {}
+StringTable::StringTable()
+    : serial_([] {
+          static std::atomic<uint64_t> next{1};
+          return next.fetch_add(1, std::memory_order_relaxed);
+      }()) {}
 
 }  // namespace vireolay

@@ -26,7 +26,7 @@ enum : StringId {
 #define VIREOLAY_BUILTIN_NAME(id, text) id,
 #include "vireolay/string_id/builtin_names.def"
 #undef VIREOLAY_BUILTIN_NAME
-  kCount
+    kCount
 };
 }  // namespace builtin_index
 #define VIREOLAY_BUILTIN_NAME(id, text) inline constexpr StringId id = builtin_index::id;
@@ -68,8 +68,8 @@ std::string_view builtin_name(StringId id);
 StringId builtin_id(std::string_view name);
 
 struct ThreadGrowth {
-  uint32_t names_added = 0;
-  uint32_t bytes_added = 0;
+    uint32_t names_added = 0;
+    uint32_t bytes_added = 0;
 };
 
 // How many names, and how many bytes of them, the calling thread has added.
@@ -80,27 +80,29 @@ ThreadGrowth thread_growth();
 // The process's table of interned names. Every operation takes the one
 // exclusive lock; resolved texts are immutable and outlive the lock.
 class StringTable {
- public:
-  StringTable();
-  StringTable(const StringTable&) = delete;
-  StringTable& operator=(const StringTable&) = delete;
+  public:
+    StringTable();
+    StringTable(const StringTable&) = delete;
+    StringTable& operator=(const StringTable&) = delete;
 
- private:
-  friend StringId string_id::intern(StringTable&, std::string_view);
-  friend SharedText string_id::resolve(const StringTable&, StringId);
-  friend std::optional<StringId> string_id::find(const StringTable&, std::string_view);
-  friend uint32_t string_id::size(const StringTable&);
-  friend uint64_t string_id::serial(const StringTable&);
+  private:
+    friend StringId string_id::intern(StringTable&, std::string_view);
+    friend SharedText string_id::resolve(const StringTable&, StringId);
+    friend std::optional<StringId> string_id::find(const StringTable&, std::string_view);
+    friend uint32_t string_id::size(const StringTable&);
+    friend uint64_t string_id::serial(const StringTable&);
 
-  mutable std::mutex lock_;
-  std::vector<SharedText> entries_;
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  std::unordered_map<std::string, StringId, NameHash, std::equal_to<>> index_;
-  uint32_t total_bytes_ = 0;
-  const uint64_t serial_;
+    mutable std::mutex lock_;
+    std::vector<SharedText> entries_;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    std::unordered_map<std::string, StringId, NameHash, std::equal_to<>> index_;
+    uint32_t total_bytes_ = 0;
+    const uint64_t serial_;
 };
 
 }  // namespace vireolay

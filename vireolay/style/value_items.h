@@ -22,34 +22,35 @@ namespace vireolay {
 
 // The items of one border shorthand; style indexes kBorderStyles.
 struct BorderItems {
-  CssLength width;  // 3px unless given
-  uint32_t style = 0;
-  WebColor color = WebColor::current();
-  BorderItems();
+    CssLength width;  // 3px unless given
+    uint32_t style = 0;
+    WebColor color = WebColor::current();
+    BorderItems();
 };
 
 namespace style {
 
-inline constexpr std::string_view kBorderStyles[] = {"none",   "hidden", "dotted", "dashed", "solid",
-                                                     "double", "groove", "ridge",  "inset",  "outset"};
+inline constexpr std::string_view kBorderStyles[] = {
+    "none", "hidden", "dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset"};
 // Position keywords: left, right, top, bottom, center (0%, 100%, 0%, 100%, 50%).
 inline constexpr uint32_t kLeft = 0, kRight = 1, kTop = 2, kBottom = 3, kCenter = 4;
 // Background-size keywords.
 inline constexpr uint32_t kAuto = 0, kCover = 1, kContain = 2;
 
 // The index (plus `base`) of the value's lower-cased identifier in the table.
-std::optional<uint32_t> match_keyword(const ComponentValue& value, std::span<const std::string_view> table,
-                                      uint32_t base = 0);
+std::optional<uint32_t> match_keyword(const ComponentValue& value,
+                                      std::span<const std::string_view> table, uint32_t base = 0);
 
 // Values are whitespace-free. On success the cursor moves past what was read.
-bool parse_position(std::span<const ComponentValue> values, size_t& cursor, CssLength& x, CssLength& y,
-                    bool convert_keywords);
+bool parse_position(std::span<const ComponentValue> values, size_t& cursor, CssLength& x,
+                    CssLength& y, bool convert_keywords);
 bool parse_background_size(std::span<const ComponentValue> values, size_t& cursor, CssLength& width,
                            CssLength& height);
 // "thin" 1px, "medium" 3px, "thick" 5px, or a non-negative length (in px
 // only when written in px).
 std::optional<CssLength> parse_border_width(const ComponentValue& value);
-std::optional<BorderItems> parse_border_items(StringTable& names, std::span<const ComponentValue> values,
+std::optional<BorderItems> parse_border_items(StringTable& names,
+                                              std::span<const ComponentValue> values,
                                               const ColorResolver* resolver);
 
 // "tag=value" entries in map order, joined with ",".

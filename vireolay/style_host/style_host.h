@@ -16,17 +16,17 @@
 namespace vireolay {
 
 struct StyleHostOps {
-  bool (*accept_at_rule)(void* self, std::string_view name);
-  std::string (*import_css)(void* self, std::string_view url, std::string& base_url);
-  float (*default_font_size)(const void* self);
-  std::string (*resolve_color)(void* self, std::string_view name);
-  float (*pt_to_px)(const void* self, float points);
+    bool (*accept_at_rule)(void* self, std::string_view name);
+    std::string (*import_css)(void* self, std::string_view url, std::string& base_url);
+    float (*default_font_size)(const void* self);
+    std::string (*resolve_color)(void* self, std::string_view name);
+    float (*pt_to_px)(const void* self, float points);
 };
 
 struct StyleHost {
-  DocumentContainer container;  // its declaration filter
-  void* self = nullptr;
-  const StyleHostOps* ops = nullptr;
+    DocumentContainer container;  // its declaration filter
+    void* self = nullptr;
+    const StyleHostOps* ops = nullptr;
 };
 
 namespace style_host {

@@ -23,18 +23,18 @@ namespace vireolay {
 
 // Parses one declaration's value and stores what the property accepts.
 struct PropertyParser {
-  const void* context = nullptr;
-  void (*parse)(const void* context, DeclarationStore& store, StringTable& names, StringId property,
-                std::vector<ComponentValue> value, std::string_view base_url, bool important,
-                const StyleHost* host) = nullptr;
+    const void* context = nullptr;
+    void (*parse)(const void* context, DeclarationStore& store, StringTable& names,
+                  StringId property, std::vector<ComponentValue> value, std::string_view base_url,
+                  bool important, const StyleHost* host) = nullptr;
 };
 
 // What every parse of CSS text is given: the name table, the host (may be
 // null: nothing is filtered, resolved or asked) and the property parser.
 struct ParseEnvironment {
-  StringTable* names = nullptr;
-  const StyleHost* host = nullptr;
-  PropertyParser properties;
+    StringTable* names = nullptr;
+    const StyleHost* host = nullptr;
+    PropertyParser properties;
 };
 
 namespace style {
@@ -42,8 +42,8 @@ namespace style {
 // The parser used when the environment names none: a non-empty value that
 // is a valid raw value is stored as it is.
 void store_raw_value(const void* context, DeclarationStore& store, StringTable& names,
-                     StringId property, std::vector<ComponentValue> value, std::string_view base_url,
-                     bool important, const StyleHost* host);
+                     StringId property, std::vector<ComponentValue> value,
+                     std::string_view base_url, bool important, const StyleHost* host);
 
 // True unless the list holds at its top level "!", ")", ";", "]", "}", a
 // bad string or a bad url, or inside a function or block ")", "]", "}", a
@@ -67,8 +67,9 @@ void parse_declarations(DeclarationStore& store, const ParseEnvironment& environ
 // present): without a property parser or a declaration filter each value
 // is packed straight from the records.
 void parse_declarations(DeclarationStore& store, const ParseEnvironment& environment,
-                        std::span<const css_tokenizer::Token> records, const css_tokenizer::TokenText& texts,
-                        std::string_view base_url, NameCache* name_cache = nullptr);
+                        std::span<const css_tokenizer::Token> records,
+                        const css_tokenizer::TokenText& texts, std::string_view base_url,
+                        NameCache* name_cache = nullptr);
 
 }  // namespace css_parser
 }  // namespace vireolay

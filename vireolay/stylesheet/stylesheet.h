@@ -21,46 +21,47 @@ namespace vireolay::stylesheet {
 // What the rules of one group of a sheet share: the sheet's base URL and
 // the media of the groups around them.
 struct RuleScope {
-  std::string base_url;
-  std::shared_ptr<RuleMedia> media;  // the enclosing groups' lists; null outside every group
+    std::string base_url;
+    std::shared_ptr<RuleMedia> media;  // the enclosing groups' lists; null outside every group
 };
 
 // The declarations and scope of one rule, shared by the entries of its
 // selectors. A rule is one block: its record, then its declarations in
 // property order; the references that selectors hold are counted in it.
 struct StyleRule : StyleRuleHeader {
- public:
-  using Entry = DeclarationMap::value_type;
+  public:
+    using Entry = DeclarationMap::value_type;
 
-  // A rule holding the declarations of `store`, moved out of it (the store
-  // is left empty).
-  static StyleRuleRef make(std::shared_ptr<const RuleScope> scope, DeclarationStore& store);
+    // A rule holding the declarations of `store`, moved out of it (the store
+    // is left empty).
+    static StyleRuleRef make(std::shared_ptr<const RuleScope> scope, DeclarationStore& store);
 
-  StyleRule(const StyleRule&) = delete;
-  StyleRule& operator=(const StyleRule&) = delete;
+    StyleRule(const StyleRule&) = delete;
+    StyleRule& operator=(const StyleRule&) = delete;
 
-  // The declarations and the last order the block gave out (that of its
-  // latest declaration).
-  DeclarationView store() const;
-  const std::string& base_url() const { return scope_->base_url; }
-  const std::shared_ptr<RuleMedia>& media() const { return scope_->media; }
+    // The declarations and the last order the block gave out (that of its
+    // latest declaration).
+    DeclarationView store() const;
+    const std::string& base_url() const { return scope_->base_url; }
+    const std::shared_ptr<RuleMedia>& media() const { return scope_->media; }
 
- private:
-  StyleRule(std::shared_ptr<const RuleScope> scope) : scope_(std::move(scope)) {}
-  ~StyleRule();
-  static void release(StyleRuleHeader* rule) noexcept;
-  Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
-  const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
+  private:
+    StyleRule(std::shared_ptr<const RuleScope> scope) : scope_(std::move(scope)) {}
+    ~StyleRule();
+    static void release(StyleRuleHeader* rule) noexcept;
+    Entry* entries() { return reinterpret_cast<Entry*>(this + 1); }
+    const Entry* entries() const { return reinterpret_cast<const Entry*>(this + 1); }
 
-  uint32_t count_ = 0;
-  std::shared_ptr<const RuleScope> scope_;  // never null
+    uint32_t count_ = 0;
+    std::shared_ptr<const RuleScope> scope_;  // never null
 };
 static_assert(sizeof(StyleRule) % alignof(StyleRule::Entry) == 0);
 
 // Whether a sheet's entry applies under the media as last evaluated: true
 // for an entry outside every group (or one without a rule).
 inline bool in_matching_media(const Selector& entry) {
-  return entry.style == nullptr || entry.style->media() == nullptr || entry.style->media()->matches;
+    return entry.style == nullptr || entry.style->media() == nullptr ||
+           entry.style->media()->matches;
 }
 
 // Bytes whose encoding is still to be detected.
@@ -68,16 +69,16 @@ using SheetSource = std::string_view;
 
 // One per sheet text parsed for a document.
 struct SheetParseContext {
-  ParseEnvironment environment;
-  uint8_t document_mode = 0;  // 0 no-quirks, 1 quirks, 2 limited quirks
-  MediaFeatures features;
-  float root_font_size = 0;  // px; 0 when the document has no root or it is unknown
-  // Every media record a parse call was given, in call order.
-  std::vector<std::shared_ptr<RuleMedia>> media_records;
-  // Nested blocks and imports being read at this moment, and the imports
-  // read so far.
-  int32_t nesting = 0;
-  int32_t imports = 0;
+    ParseEnvironment environment;
+    uint8_t document_mode = 0;  // 0 no-quirks, 1 quirks, 2 limited quirks
+    MediaFeatures features;
+    float root_font_size = 0;  // px; 0 when the document has no root or it is unknown
+    // Every media record a parse call was given, in call order.
+    std::vector<std::shared_ptr<RuleMedia>> media_records;
+    // Nested blocks and imports being read at this moment, and the imports
+    // read so far.
+    int32_t nesting = 0;
+    int32_t imports = 0;
 };
 
 // Blocks and imports nested deeper than this are skipped, so that a deep
@@ -88,14 +89,14 @@ inline constexpr int32_t kMaxNesting = 32;
 inline constexpr int32_t kMaxImports = 64;
 
 struct Stylesheet {
-  std::vector<SharedSelector> entries;
-  int32_t layer_depth = 0;
-  uint8_t origin = 0;  // 0 master, 1 author
+    std::vector<SharedSelector> entries;
+    int32_t layer_depth = 0;
+    uint8_t origin = 0;  // 0 master, 1 author
 
-  // Appends the rules of `source` to `sheet`. Property and selector names
-  // are interned through the calling thread's css_parser::NameCache.
-  static void parse(Stylesheet& sheet, SheetSource source, std::string_view base_url,
-                    SheetParseContext& context, std::shared_ptr<RuleMedia> media, bool top_level);
+    // Appends the rules of `source` to `sheet`. Property and selector names
+    // are interned through the calling thread's css_parser::NameCache.
+    static void parse(Stylesheet& sheet, SheetSource source, std::string_view base_url,
+                      SheetParseContext& context, std::shared_ptr<RuleMedia> media, bool top_level);
 };
 
 // Evaluates an @supports prelude from `cursor`; false when it does not

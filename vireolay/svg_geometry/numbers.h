@@ -11,7 +11,9 @@
 namespace vireolay::el_svg {
 
 // Separators between SVG numbers: 0x09 to 0x0D, space and comma.
-constexpr bool is_separator(char c) { return c == ' ' || c == ',' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_separator(char c) {
+    return c == ' ' || c == ',' || (c >= '\t' && c <= '\r');
+}
 
 // The next number from `position`, after any separators: an optional sign,
 // digits with an optional fraction or a fraction alone, an optional

@@ -24,8 +24,8 @@ namespace vireolay {
 // One use expansion in progress: `target` is shown in place of `use`, so
 // its paint properties inherit from `use`.
 struct SvgUseEntry {
-  ElementId target = 0;
-  ElementId use = 0;
+    ElementId target = 0;
+    ElementId use = 0;
 };
 // The expansions in progress, innermost last.
 using SvgUseStack = std::span<const SvgUseEntry>;
@@ -38,14 +38,14 @@ namespace svg_paint {
 // same search at the use element that shows the element (innermost
 // expansion first) or else at its parent. Empty when nothing is found.
 std::vector<ComponentValue> property_values(const Document& document, const PatchOptions& options,
-                                            SvgUseStack use_stack, ElementId element, StringId property,
-                                            bool inherit);
+                                            SvgUseStack use_stack, ElementId element,
+                                            StringId property, bool inherit);
 
 // The ASCII-lower-cased identifier that the inherited values of `property`
 // start with; empty when there is none or the first value is no
 // identifier.
-std::string property_text(const Document& document, const PatchOptions& options, SvgUseStack use_stack,
-                          ElementId element, StringId property);
+std::string property_text(const Document& document, const PatchOptions& options,
+                          SvgUseStack use_stack, ElementId element, StringId property);
 
 }  // namespace svg_paint
 
@@ -54,26 +54,26 @@ namespace el_svg {
 // What one positioning element contributes: its collapsed text and the raw
 // position attributes (none for a parent opened again after a tspan).
 struct TextPositionContext {
-  std::string text;
-  ElementId element = 0;
-  std::optional<std::string> x;
-  std::optional<std::string> y;
-  std::optional<std::string> dx;
-  std::optional<std::string> dy;
+    std::string text;
+    ElementId element = 0;
+    std::optional<std::string> x;
+    std::optional<std::string> y;
+    std::optional<std::string> dx;
+    std::optional<std::string> dy;
 };
 
 struct SvgTextRun {
-  std::string text;
-  ElementId element = 0;
-  float x = 0;       // left edge
-  float y = 0;       // top edge: the baseline less the font's ascent
-  float width = 0;   // measured advance
-  float height = 0;  // the font's height
+    std::string text;
+    ElementId element = 0;
+    float x = 0;       // left edge
+    float y = 0;       // top edge: the baseline less the font's ascent
+    float width = 0;   // measured advance
+    float height = 0;  // the font's height
 };
 
 struct SvgTextLayout {
-  std::vector<SvgTextRun> runs;
-  Rect bounds;  // the union of the runs' rectangles
+    std::vector<SvgTextRun> runs;
+    Rect bounds;  // the union of the runs' rectangles
 };
 
 // An empty-text context of `element` with its x, y, dx and dy attributes;
@@ -87,7 +87,8 @@ std::optional<SvgTextLayout> layout_text(const Document& document, const LayoutC
 
 // The bounding rectangle of the text element's layout, in the coordinates
 // its x and y attributes are given in; nothing when it has no layout.
-std::optional<Rect> text_bounds(const Document& document, ElementId element, const LayoutContext& context);
+std::optional<Rect> text_bounds(const Document& document, ElementId element,
+                                const LayoutContext& context);
 
 }  // namespace el_svg
 }  // namespace vireolay

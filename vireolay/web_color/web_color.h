@@ -19,26 +19,26 @@ namespace vireolay {
 // Five bytes: kind 0 an RGBA colour, 1 the current colour (always 0, 0, 0,
 // 255); kind 2 is "no colour" where a compact encoding needs one.
 struct WebColor {
-  uint8_t kind = 0;
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  uint8_t alpha = 255;
+    uint8_t kind = 0;
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+    uint8_t alpha = 255;
 
-  static constexpr WebColor rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
-    return WebColor{0, r, g, b, a};
-  }
-  static constexpr WebColor current() { return WebColor{1, 0, 0, 0, 255}; }
-  bool is_current() const { return kind == 1; }
-  friend bool operator==(const WebColor&, const WebColor&) = default;
+    static constexpr WebColor rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+        return WebColor{0, r, g, b, a};
+    }
+    static constexpr WebColor current() { return WebColor{1, 0, 0, 0, 255}; }
+    bool is_current() const { return kind == 1; }
+    friend bool operator==(const WebColor&, const WebColor&) = default;
 };
 static_assert(sizeof(WebColor) == 5, "one five-byte colour layout for the whole layout engine");
 
 // The host's answer for a colour name that the table lacks; an empty text
 // when it knows none.
 struct ColorResolver {
-  void* self = nullptr;
-  std::string (*resolve_color)(void* self, std::string_view name) = nullptr;
+    void* self = nullptr;
+    std::string (*resolve_color)(void* self, std::string_view name) = nullptr;
 };
 
 namespace web_color {
@@ -67,15 +67,15 @@ bool parse_modern_channels(StringTable& names, const std::vector<ComponentValue>
 uint8_t channel_to_byte(const CssLength& length, float scale);
 
 struct Rgb {
-  float red, green, blue;
+    float red, green, blue;
 };
 // Hue in degrees, saturation and lightness in percent; results nominally 0-1.
 Rgb hsl_to_rgb(float hue, float saturation, float lightness);
 
 // The named-colour table: "transparent" first, then the 148 named colours.
 struct NamedColor {
-  std::string_view name;
-  std::string_view replacement;
+    std::string_view name;
+    std::string_view replacement;
 };
 const std::vector<NamedColor>& named_colors();
 

@@ -16,7 +16,8 @@ void sort_by_offset(std::vector<CssKeyframe>& frames) {
     order.reserve(frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
         const double offset = frames[i].offset;
-        order.emplace_back(std::isnan(offset) ? std::numeric_limits<double>::infinity() : offset, i);
+        order.emplace_back(std::isnan(offset) ? std::numeric_limits<double>::infinity() : offset,
+                           i);
     }
     std::sort(order.begin(), order.end());
     std::vector<CssKeyframe> sorted;
@@ -39,12 +40,13 @@ std::string control_key(std::string_view prefix, std::string_view name) {
     return key;
 }
 
-const AnimationControl* Animations::control(int64_t element, std::string_view prefix, std::string_view name) const {
+const AnimationControl* Animations::control(int64_t element, std::string_view prefix,
+                                            std::string_view name) const {
     return find_control(controls, element, prefix, name);
 }
 
-const AnimationControl* find_control(const ControlMap& controls, int64_t element, std::string_view prefix,
-                                     std::string_view name) {
+const AnimationControl* find_control(const ControlMap& controls, int64_t element,
+                                     std::string_view prefix, std::string_view name) {
     if (controls.empty()) return nullptr;
     const auto of_element = controls.find(element);
     if (of_element == controls.end()) return nullptr;

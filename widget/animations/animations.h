@@ -158,7 +158,8 @@ struct RunningAnimation {
     uint8_t kind = 'a';  // 'a' CSS animation, 't' transition, 'w' script animation
 };
 
-using KeyframesRules = std::unordered_map<std::string, std::vector<CssKeyframe>, SeededTextHash, std::equal_to<>>;
+using KeyframesRules =
+    std::unordered_map<std::string, std::vector<CssKeyframe>, SeededTextHash, std::equal_to<>>;
 using ControlMap = std::map<int64_t, std::map<std::string, AnimationControl, std::less<>>>;
 
 struct Animations {
@@ -182,7 +183,8 @@ struct Animations {
 
     // The control of an element's CSS animation ("animation:" + name) or
     // transition ("transition:" + property), if the script set one.
-    const AnimationControl* control(int64_t element, std::string_view prefix, std::string_view name) const;
+    const AnimationControl* control(int64_t element, std::string_view prefix,
+                                    std::string_view name) const;
 
     // Once per frame: the values of every animated element at `now`
     // (seconds), leaving out what the element's compositor layer animates.
@@ -233,12 +235,13 @@ void sort_by_offset(std::vector<CssKeyframe>& frames);
 // "@keyframes" or "@-webkit-keyframes" (the word in any case), a name
 // without its quotes, and the from, to and percentage blocks of the body,
 // each rule sorted by offset with equal offsets in source order.
-KeyframesRules scan_keyframes_rules(const std::vector<std::string_view>& style_texts, TimingFunctionCache& cache);
+KeyframesRules scan_keyframes_rules(const std::vector<std::string_view>& style_texts,
+                                    TimingFunctionCache& cache);
 
 // The keys of the control map.
 std::string control_key(std::string_view prefix, std::string_view name);
-const AnimationControl* find_control(const ControlMap& controls, int64_t element, std::string_view prefix,
-                                     std::string_view name);
+const AnimationControl* find_control(const ControlMap& controls, int64_t element,
+                                     std::string_view prefix, std::string_view name);
 inline constexpr std::string_view kAnimationKey = "animation:";
 inline constexpr std::string_view kTransitionKey = "transition:";
 

@@ -33,7 +33,8 @@ AnimationLonghands animation_from_shorthand(std::string_view piece, TimingFuncti
             record.iteration_count = std::numeric_limits<double>::infinity();
         } else if (const std::optional<double> count = css::parse_number(lower)) {
             record.iteration_count = *count;
-        } else if (lower == "normal" || lower == "reverse" || lower == "alternate" || lower == "alternate-reverse") {
+        } else if (lower == "normal" || lower == "reverse" || lower == "alternate" ||
+                   lower == "alternate-reverse") {
             record.direction = std::move(lower);
         } else if (lower == "both" || lower == "forwards" || lower == "backwards") {
             record.fill_mode = std::move(lower);
@@ -66,7 +67,9 @@ TransitionSpec transition_from_shorthand(std::string_view piece, TimingFunctionC
 
 }  // namespace
 
-void set_animation_name(AnimationLonghands& record, std::string_view item) { record.name = item; }
+void set_animation_name(AnimationLonghands& record, std::string_view item) {
+    record.name = item;
+}
 void set_animation_duration(AnimationLonghands& record, std::string_view item) {
     record.duration = css::parse_time(item).value_or(0);
 }
@@ -77,11 +80,15 @@ void set_animation_delay(AnimationLonghands& record, std::string_view item) {
     record.delay = css::parse_time(item).value_or(0);
 }
 void set_animation_iteration_count(AnimationLonghands& record, std::string_view item) {
-    record.iteration_count =
-        item == "infinite" ? std::numeric_limits<double>::infinity() : css::parse_number(item).value_or(1);
+    record.iteration_count = item == "infinite" ? std::numeric_limits<double>::infinity()
+                                                : css::parse_number(item).value_or(1);
 }
-void set_animation_direction(AnimationLonghands& record, std::string_view item) { record.direction = item; }
-void set_animation_fill_mode(AnimationLonghands& record, std::string_view item) { record.fill_mode = item; }
+void set_animation_direction(AnimationLonghands& record, std::string_view item) {
+    record.direction = item;
+}
+void set_animation_fill_mode(AnimationLonghands& record, std::string_view item) {
+    record.fill_mode = item;
+}
 void set_animation_play_state(AnimationLonghands& record, std::string_view item) {
     record.paused = item == "paused" ? 1 : 0;
 }
@@ -102,7 +109,8 @@ void apply_animation_longhand(const ValueMap& declarations, std::string_view pro
     for (size_t i = 0; i < records.size(); ++i) setter(records[i], items[i % items.size()]);
 }
 
-std::vector<AnimationLonghands> collect_animation_specs(const ValueMap& declarations, TimingFunctionCache& cache) {
+std::vector<AnimationLonghands> collect_animation_specs(const ValueMap& declarations,
+                                                        TimingFunctionCache& cache) {
     std::vector<AnimationLonghands> records;
     if (const std::string* shorthand = declared(declarations, "animation")) {
         for (const std::string& piece : css::split_top_level(*shorthand, ',')) {
@@ -119,34 +127,42 @@ std::vector<AnimationLonghands> collect_animation_specs(const ValueMap& declarat
         {"animation-fill-mode", set_animation_fill_mode},
         {"animation-play-state", set_animation_play_state},
     };
-    for (const auto& [property, setter] : kLonghands) apply_animation_longhand(declarations, property, records, setter);
-    std::erase_if(records, [](const AnimationLonghands& r) { return r.name.empty() || r.name == "none"; });
+    for (const auto& [property, setter] : kLonghands)
+        apply_animation_longhand(declarations, property, records, setter);
+    std::erase_if(records,
+                  [](const AnimationLonghands& r) { return r.name.empty() || r.name == "none"; });
     return records;
 }
 
-std::vector<TransitionSpec> collect_transition_specs(const ValueMap& declarations, TimingFunctionCache& cache) {
+std::vector<TransitionSpec> collect_transition_specs(const ValueMap& declarations,
+                                                     TimingFunctionCache& cache) {
     std::vector<TransitionSpec> specs;
     if (const std::string* shorthand = declared(declarations, "transition")) {
         for (const std::string& piece : css::split_top_level(*shorthand, ',')) {
             specs.push_back(transition_from_shorthand(piece, cache));
         }
     }
-    const std::vector<std::string> properties = declaration_list(declarations, "transition-property");
-    const std::vector<std::string> durations = declaration_list(declarations, "transition-duration");
+    const std::vector<std::string> properties =
+        declaration_list(declarations, "transition-property");
+    const std::vector<std::string> durations =
+        declaration_list(declarations, "transition-duration");
     if (!properties.empty()) {
-        const std::vector<std::string> easings = declaration_list(declarations, "transition-timing-function");
+        const std::vector<std::string> easings =
+            declaration_list(declarations, "transition-timing-function");
         const std::vector<std::string> delays = declaration_list(declarations, "transition-delay");
         std::vector<TransitionSpec> listed;
         listed.reserve(properties.size());
         for (size_t i = 0; i < properties.size(); ++i) {
             TransitionSpec spec = i < specs.size() ? specs[i] : TransitionSpec{};
             spec.property = css::ascii_lowercase(properties[i]);
-            if (!durations.empty()) spec.duration = css::parse_time(durations[i % durations.size()]).value_or(0);
+            if (!durations.empty())
+                spec.duration = css::parse_time(durations[i % durations.size()]).value_or(0);
             if (!easings.empty()) {
-                spec.timing_function =
-                    parse_timing_function(cache, easings[i % easings.size()]).value_or(TimingFunction::ease());
+                spec.timing_function = parse_timing_function(cache, easings[i % easings.size()])
+                                           .value_or(TimingFunction::ease());
             }
-            if (!delays.empty()) spec.delay = css::parse_time(delays[i % delays.size()]).value_or(0);
+            if (!delays.empty())
+                spec.delay = css::parse_time(delays[i % delays.size()]).value_or(0);
             listed.push_back(std::move(spec));
         }
         specs = std::move(listed);
@@ -155,7 +171,8 @@ std::vector<TransitionSpec> collect_transition_specs(const ValueMap& declaration
             specs[i].duration = css::parse_time(durations[i % durations.size()]).value_or(0);
         }
     }
-    std::erase_if(specs, [](const TransitionSpec& s) { return !(s.duration > 0) || s.property == "none"; });
+    std::erase_if(
+        specs, [](const TransitionSpec& s) { return !(s.duration > 0) || s.property == "none"; });
     return specs;
 }
 

@@ -47,7 +47,8 @@ std::vector<std::string> declaration_list(const ValueMap& declarations, std::str
 
 // The element's named animations in declaration order; records named
 // "none" or nothing are left out.
-std::vector<AnimationLonghands> collect_animation_specs(const ValueMap& declarations, TimingFunctionCache& cache);
+std::vector<AnimationLonghands> collect_animation_specs(const ValueMap& declarations,
+                                                        TimingFunctionCache& cache);
 
 struct TransitionSpec {
     double duration = 0;  // seconds
@@ -58,6 +59,7 @@ struct TransitionSpec {
 
 // The element's transition settings in declaration order; those
 // without a positive duration or for the property "none" are left out.
-std::vector<TransitionSpec> collect_transition_specs(const ValueMap& declarations, TimingFunctionCache& cache);
+std::vector<TransitionSpec> collect_transition_specs(const ValueMap& declarations,
+                                                     TimingFunctionCache& cache);
 
 }  // namespace animations

@@ -22,7 +22,9 @@ json::JsonValue animation_event_message(const AnimationEvent& event) {
     json::JsonValue ev;
     ev.insert_str("type", type);
     ev.insert_f64("targetId", static_cast<double>(event.element));
-    ev.insert_str(event.kind == AnimationEventKind::TransitionEnd ? "propertyName" : "animationName", event.name);
+    ev.insert_str(
+        event.kind == AnimationEventKind::TransitionEnd ? "propertyName" : "animationName",
+        event.name);
     ev.insert_f64("elapsedTime", event.elapsed_time);
     json::JsonValue message;
     message.insert_str("type", "event");

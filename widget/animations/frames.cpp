@@ -13,10 +13,12 @@ constexpr uint64_t kPrime64_2 = 0xc2b2ae3d27d4eb4fu;
 constexpr uint64_t kFmixMultiplier = 0xff51afd7ed558ccdu;
 constexpr double kMinCssDuration = 0.0001;
 
-uint64_t entry_mix(int64_t element, int64_t animation_id, std::string_view name, uint8_t kind, uint8_t backdrop) {
+uint64_t entry_mix(int64_t element, int64_t animation_id, std::string_view name, uint8_t kind,
+                   uint8_t backdrop) {
     const uint64_t x = record_hash::mix_bytes(record_hash::kFnvOffsetBasis, name) ^
                        (static_cast<uint64_t>(element) * kGoldenRatio) ^
-                       (static_cast<uint64_t>(animation_id) * kPrime64_2) ^ (static_cast<uint64_t>(kind) << 56) ^
+                       (static_cast<uint64_t>(animation_id) * kPrime64_2) ^
+                       (static_cast<uint64_t>(kind) << 56) ^
                        (static_cast<uint64_t>(backdrop ? 1 : 0) << 48);
     const uint64_t p = x * kFmixMultiplier;
     return p ^ (p >> 33);
@@ -48,7 +50,8 @@ PaintClass Animations::keyframes_paint_class(std::string_view name) {
         for (const CssKeyframe& k : *rule) {
             flags.offset_known = 1;
             flags.offset = k.offset;
-            for (const auto& [property, value] : k.declarations) paint::classify_animated_property(flags, property, value);
+            for (const auto& [property, value] : k.declarations)
+                paint::classify_animated_property(flags, property, value);
         }
     }
     const PaintClass result = paint_class_of(flags);
@@ -81,10 +84,12 @@ bool Animations::needs_frame(const std::set<int64_t>& excluded, double now) cons
 uint64_t Animations::running_signature(std::vector<RunningAnimation>* list, double now) {
     if (list != nullptr) list->clear();
     uint64_t signature = 0;
-    const auto add = [&](int64_t element, int64_t id, std::string_view name, PaintClass paint_class, uint8_t kind) {
+    const auto add = [&](int64_t element, int64_t id, std::string_view name, PaintClass paint_class,
+                         uint8_t kind) {
         signature += entry_mix(element, id, name, kind, paint_class.backdrop);
         if (list != nullptr) {
-            list->push_back({element, id, std::string(name), paint_class.paint_class, paint_class.backdrop, kind});
+            list->push_back({element, id, std::string(name), paint_class.paint_class,
+                             paint_class.backdrop, kind});
         }
     };
 
@@ -94,14 +99,17 @@ uint64_t Animations::running_signature(std::vector<RunningAnimation>* list, doub
             const PaintClass paint_class = keyframes_paint_class(record.name);
             if (paint_class.paint_class == 2) continue;
             std::optional<double> elapsed;
-            if (const AnimationControl* control = find_control(controls, element, kAnimationKey, record.name)) {
+            if (const AnimationControl* control =
+                    find_control(controls, element, kAnimationKey, record.name)) {
                 elapsed = controlled_elapsed(*control, now);
                 if (!elapsed) continue;
             } else {
-                elapsed = record.paused_at.value_or(now) - (record.start_time + record.total_paused_time);
+                elapsed =
+                    record.paused_at.value_or(now) - (record.start_time + record.total_paused_time);
             }
             const double local = *elapsed - record.delay;
-            if (local >= 0 && local < std::max(kMinCssDuration, record.duration) * record.iteration_count) {
+            if (local >= 0 &&
+                local < std::max(kMinCssDuration, record.duration) * record.iteration_count) {
                 add(element, 0, record.name, paint_class, 'a');
             }
         }
@@ -111,7 +119,8 @@ uint64_t Animations::running_signature(std::vector<RunningAnimation>* list, doub
         for (const auto& [property, record] : map) {
             if (record.paint_class == 2) continue;
             std::optional<double> elapsed = now - record.start_time;
-            if (const AnimationControl* control = find_control(controls, element, kTransitionKey, property)) {
+            if (const AnimationControl* control =
+                    find_control(controls, element, kTransitionKey, property)) {
                 elapsed = controlled_elapsed(*control, now);
                 if (!elapsed) continue;
             }

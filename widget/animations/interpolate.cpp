@@ -8,8 +8,12 @@
 namespace animations {
 namespace {
 
-bool is_digit(char c) { return css::is_ascii_digit(static_cast<unsigned char>(c)); }
-bool is_letter(char c) { return css::is_ascii_letter(static_cast<unsigned char>(c)); }
+bool is_digit(char c) {
+    return css::is_ascii_digit(static_cast<unsigned char>(c));
+}
+bool is_letter(char c) {
+    return css::is_ascii_letter(static_cast<unsigned char>(c));
+}
 
 bool number_may_start(std::string_view s, size_t i) {
     const char c = s[i];
@@ -37,14 +41,15 @@ std::string join(const std::vector<std::string>& pieces, std::string_view separa
 }
 
 bool is_scale_like(std::string_view name) {
-    return name == "scale" || name == "scalex" || name == "scaley" || name == "scale3d" || name == "opacity" ||
-           name == "contrast" || name == "saturate" || name == "brightness";
+    return name == "scale" || name == "scalex" || name == "scaley" || name == "scale3d" ||
+           name == "opacity" || name == "contrast" || name == "saturate" || name == "brightness";
 }
 
 std::string neutral_argument(std::string_view name, std::string_view argument) {
     if (is_scale_like(name)) return "1";
     size_t i = 0;
-    while (i < argument.size() && (is_digit(argument[i]) || argument[i] == '+' || argument[i] == '-' || argument[i] == '.')) {
+    while (i < argument.size() && (is_digit(argument[i]) || argument[i] == '+' ||
+                                   argument[i] == '-' || argument[i] == '.')) {
         ++i;
     }
     std::string out = "0";
@@ -68,7 +73,8 @@ std::string canonical_function(const FunctionEntry& f) {
     return f.name + "(" + join(args, ", ") + ")";
 }
 
-std::pair<std::vector<ValueToken>, std::vector<ValueToken>> token_pair(std::string_view a, std::string_view b) {
+std::pair<std::vector<ValueToken>, std::vector<ValueToken>> token_pair(std::string_view a,
+                                                                       std::string_view b) {
     return {tokenize_value(a), tokenize_value(b)};
 }
 
@@ -132,7 +138,8 @@ size_t number_run_end(std::string_view s, size_t j) {
     while (j < s.size()) {
         if (is_digit(s[j]) || s[j] == '.') {
             ++j;
-        } else if ((s[j] == 'e' || s[j] == 'E') && j + 1 < s.size() && (s[j + 1] == '-' || is_digit(s[j + 1]))) {
+        } else if ((s[j] == 'e' || s[j] == 'E') && j + 1 < s.size() &&
+                   (s[j + 1] == '-' || is_digit(s[j + 1]))) {
             j += 2;
         } else {
             break;
@@ -199,8 +206,9 @@ FunctionList split_functions(std::string_view text) {
             }
         }
         if (close == std::string_view::npos) break;
-        out.functions.push_back({css::ascii_lowercase(css::trim_view(text.substr(position, open - position))),
-                                 css::trim_to_string(text.substr(position, close + 1 - position))});
+        out.functions.push_back(
+            {css::ascii_lowercase(css::trim_view(text.substr(position, open - position))),
+             css::trim_to_string(text.substr(position, close + 1 - position))});
         position = close + 1;
     }
     out.rest = std::string(text.substr(position));
@@ -210,8 +218,10 @@ FunctionList split_functions(std::string_view text) {
 std::vector<std::string> function_arguments(std::string_view function_text) {
     const size_t open = function_text.find('(');
     const size_t close = function_text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return {};
-    std::vector<std::string> args = css::split_top_level(function_text.substr(open + 1, close - open - 1), ',');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return {};
+    std::vector<std::string> args =
+        css::split_top_level(function_text.substr(open + 1, close - open - 1), ',');
     for (std::string& arg : args) arg = css::trim_to_string(arg);
     return args;
 }
@@ -225,10 +235,12 @@ std::string neutral_function_list(std::string_view text) {
         const size_t close = ft.rfind(')');
         std::vector<std::string> args;
         if (open != std::string_view::npos && close != std::string_view::npos && open < close) {
-            for (const std::string& piece : css::split_top_level(ft.substr(open + 1, close - open - 1), ',')) {
+            for (const std::string& piece :
+                 css::split_top_level(ft.substr(open + 1, close - open - 1), ',')) {
                 const size_t first = piece.find_first_not_of(" \t");
-                const std::string_view arg =
-                    first == std::string::npos ? std::string_view() : std::string_view(piece).substr(first);
+                const std::string_view arg = first == std::string::npos
+                                                 ? std::string_view()
+                                                 : std::string_view(piece).substr(first);
                 args.push_back(neutral_argument(f.name, arg));
             }
         }
@@ -286,8 +298,10 @@ std::string scale_translate_list(std::string_view text, double k) {
 }
 
 std::string mix_fallback(std::string_view from, std::string_view to, double t) {
-    const std::string a = is_none_keyword(css::trim_view(from)) ? neutral_function_list(to) : std::string(from);
-    const std::string b = is_none_keyword(css::trim_view(to)) ? neutral_function_list(from) : std::string(to);
+    const std::string a =
+        is_none_keyword(css::trim_view(from)) ? neutral_function_list(to) : std::string(from);
+    const std::string b =
+        is_none_keyword(css::trim_view(to)) ? neutral_function_list(from) : std::string(to);
     if (is_translate_list(a) && is_translate_list(b)) {
         std::string out = scale_translate_list(css::trim_view(a), 1 - t);
         out += ' ';
@@ -297,7 +311,8 @@ std::string mix_fallback(std::string_view from, std::string_view to, double t) {
     return std::string(t < 0.5 ? from : to);
 }
 
-std::string interpolate_value(InterpolationCache& cache, double t, std::string_view from, std::string_view to) {
+std::string interpolate_value(InterpolationCache& cache, double t, std::string_view from,
+                              std::string_view to) {
     if (t == 0 || !std::isfinite(t)) return std::string(from);
     if (t == 1) return std::string(to);
     MixingPlan uncached;

@@ -57,7 +57,8 @@ struct AnimatedValues {
     bool empty() const { return pairs.empty(); }
 };
 
-std::string interpolate_value(InterpolationCache& cache, double t, std::string_view from, std::string_view to);
+std::string interpolate_value(InterpolationCache& cache, double t, std::string_view from,
+                              std::string_view to);
 
 std::vector<ValueToken> tokenize_value(std::string_view text);
 FunctionList split_functions(std::string_view text);

@@ -10,8 +10,12 @@
 namespace animations {
 namespace {
 
-bool is_digit(char c) { return css::is_ascii_digit(static_cast<unsigned char>(c)); }
-bool is_letter(char c) { return css::is_ascii_letter(static_cast<unsigned char>(c)); }
+bool is_digit(char c) {
+    return css::is_ascii_digit(static_cast<unsigned char>(c));
+}
+bool is_letter(char c) {
+    return css::is_ascii_letter(static_cast<unsigned char>(c));
+}
 
 const TimingFunction& linear_easing() {
     static const TimingFunction linear;
@@ -27,7 +31,8 @@ bool is_scale_function(std::string_view name) {
 std::string function_name(std::string_view text) {
     const size_t open = text.rfind('(');
     size_t begin = open;
-    while (begin > 0 && text[begin - 1] != ' ' && text[begin - 1] != '\t' && text[begin - 1] != ',') --begin;
+    while (begin > 0 && text[begin - 1] != ' ' && text[begin - 1] != '\t' && text[begin - 1] != ',')
+        --begin;
     return css::ascii_lowercase(text.substr(begin, open - begin));
 }
 
@@ -42,7 +47,8 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
 // The end value scaled by the current iteration k: scale functions grow
 // from 1, every other number from 0.
 std::string scale_by_iteration(std::string_view end_value, double k) {
-    std::vector<ValueComponent> components = split_value_components(css::normalize_colors(end_value));
+    std::vector<ValueComponent> components =
+        split_value_components(css::normalize_colors(end_value));
     std::string function;
     for (ValueComponent& c : components) {
         if (!c.numeric) {
@@ -94,7 +100,8 @@ std::string join_value_components(const std::vector<ValueComponent>& components)
     return out;
 }
 
-std::optional<std::string> add_value_components(std::string_view a, std::string_view b, bool accumulate) {
+std::optional<std::string> add_value_components(std::string_view a, std::string_view b,
+                                                bool accumulate) {
     const std::vector<ValueComponent> xs = split_value_components(css::normalize_colors(a));
     const std::vector<ValueComponent> ys = split_value_components(css::normalize_colors(b));
     if (xs.size() != ys.size()) return std::nullopt;
@@ -130,52 +137,62 @@ std::optional<std::string> add_value_components(std::string_view a, std::string_
     return join_value_components(out);
 }
 
-std::string composite_values(std::string_view a, std::string_view b, std::string_view property, bool accumulate) {
+std::string composite_values(std::string_view a, std::string_view b, std::string_view property,
+                             bool accumulate) {
     if (property == "transform") {
         const std::string_view ta = css::trim_view(a);
         const std::string_view tb = css::trim_view(b);
         if (ta.empty() || is_none_keyword(ta)) return std::string(tb);
         if (tb.empty() || is_none_keyword(tb)) return std::string(ta);
         if (accumulate) {
-            if (std::optional<std::string> sum = add_value_components(ta, tb, true)) return std::move(*sum);
+            if (std::optional<std::string> sum = add_value_components(ta, tb, true))
+                return std::move(*sum);
         }
         std::string out(ta);
         out += ' ';
         out += tb;
         return out;
     }
-    if (std::optional<std::string> sum = add_value_components(a, b, accumulate)) return std::move(*sum);
+    if (std::optional<std::string> sum = add_value_components(a, b, accumulate))
+        return std::move(*sum);
     return std::string(b);
 }
 
-std::string keyframe_value(const std::vector<PropertyKeyframe>& keyframes, std::string_view underlying,
-                           const AnimationRecord& animation, double current_iteration,
-                           std::optional<std::string_view> end_value, std::string_view property, size_t index) {
+std::string keyframe_value(const std::vector<PropertyKeyframe>& keyframes,
+                           std::string_view underlying, const AnimationRecord& animation,
+                           double current_iteration, std::optional<std::string_view> end_value,
+                           std::string_view property, size_t index) {
     if (index >= keyframes.size()) {
-        std::fprintf(stderr, "animations::keyframe_value: keyframe %zu of %zu\n", index, keyframes.size());
+        std::fprintf(stderr, "animations::keyframe_value: keyframe %zu of %zu\n", index,
+                     keyframes.size());
         std::abort();
     }
     const PropertyKeyframe& keyframe = keyframes[index];
     if (!keyframe.value) return std::string(underlying);
     std::string value(*keyframe.value);
-    if (animation.iteration_composite == "accumulate" && std::isfinite(current_iteration) && current_iteration > 0 &&
-        end_value) {
-        value = composite_values(scale_by_iteration(*end_value, current_iteration), value, property, true);
+    if (animation.iteration_composite == "accumulate" && std::isfinite(current_iteration) &&
+        current_iteration > 0 && end_value) {
+        value = composite_values(scale_by_iteration(*end_value, current_iteration), value, property,
+                                 true);
     }
     if (keyframe.composite == "add") return composite_values(underlying, value, property, false);
-    if (keyframe.composite == "accumulate") return composite_values(underlying, value, property, true);
+    if (keyframe.composite == "accumulate")
+        return composite_values(underlying, value, property, true);
     return value;
 }
 
-std::optional<std::string> keyframe_effect_value(const AnimationRecord& animation, double p, double current_iteration,
-                                                 std::string_view property, const UnderlyingValueSource& underlying,
+std::optional<std::string> keyframe_effect_value(const AnimationRecord& animation, double p,
+                                                 double current_iteration,
+                                                 std::string_view property,
+                                                 const UnderlyingValueSource& underlying,
                                                  InterpolationCache& interpolation) {
     std::vector<PropertyKeyframe> keyframes;
     for (const Keyframe& k : animation.keyframes) {
         for (auto it = k.properties.rbegin(); it != k.properties.rend(); ++it) {
             if (it->first != property) continue;
-            keyframes.push_back({k.composite.empty() ? std::string_view(animation.composite) : k.composite, k.offset,
-                                 it->second, &k.easing});
+            keyframes.push_back(
+                {k.composite.empty() ? std::string_view(animation.composite) : k.composite,
+                 k.offset, it->second, &k.easing});
             break;
         }
     }
@@ -184,7 +201,9 @@ std::optional<std::string> keyframe_effect_value(const AnimationRecord& animatio
         return std::any_of(keyframes.begin(), keyframes.end(),
                            [offset](const PropertyKeyframe& k) { return k.offset == offset; });
     };
-    if (!at(0)) keyframes.insert(keyframes.begin(), PropertyKeyframe{"replace", 0, std::nullopt, &linear_easing()});
+    if (!at(0))
+        keyframes.insert(keyframes.begin(),
+                         PropertyKeyframe{"replace", 0, std::nullopt, &linear_easing()});
     if (!at(1)) keyframes.push_back(PropertyKeyframe{"replace", 1, std::nullopt, &linear_easing()});
 
     const std::string base = underlying.value(underlying.context, property);
@@ -196,7 +215,8 @@ std::optional<std::string> keyframe_effect_value(const AnimationRecord& animatio
         }
     }
     const auto resolve = [&](size_t index) {
-        return keyframe_value(keyframes, base, animation, current_iteration, end_value, property, index);
+        return keyframe_value(keyframes, base, animation, current_iteration, end_value, property,
+                              index);
     };
     const size_t n = keyframes.size();
     const auto count_at = [&](double offset) {

@@ -34,17 +34,22 @@ struct ValueComponent {
 };
 
 // None when no keyframe of the animation sets the property.
-std::optional<std::string> keyframe_effect_value(const AnimationRecord& animation, double iteration_progress,
-                                                 double current_iteration, std::string_view property,
+std::optional<std::string> keyframe_effect_value(const AnimationRecord& animation,
+                                                 double iteration_progress,
+                                                 double current_iteration,
+                                                 std::string_view property,
                                                  const UnderlyingValueSource& underlying,
                                                  InterpolationCache& interpolation);
 
-std::string keyframe_value(const std::vector<PropertyKeyframe>& keyframes, std::string_view underlying,
-                           const AnimationRecord& animation, double current_iteration,
-                           std::optional<std::string_view> end_value, std::string_view property, size_t index);
+std::string keyframe_value(const std::vector<PropertyKeyframe>& keyframes,
+                           std::string_view underlying, const AnimationRecord& animation,
+                           double current_iteration, std::optional<std::string_view> end_value,
+                           std::string_view property, size_t index);
 
-std::string composite_values(std::string_view a, std::string_view b, std::string_view property, bool accumulate);
-std::optional<std::string> add_value_components(std::string_view a, std::string_view b, bool accumulate);
+std::string composite_values(std::string_view a, std::string_view b, std::string_view property,
+                             bool accumulate);
+std::optional<std::string> add_value_components(std::string_view a, std::string_view b,
+                                                bool accumulate);
 std::vector<ValueComponent> split_value_components(std::string_view text);
 std::string join_value_components(const std::vector<ValueComponent>& components);
 

@@ -31,7 +31,8 @@ std::optional<double> selector_offset(std::string_view piece) {
     if (s == "from") return 0.0;
     if (s == "to") return 1.0;
     if (s.ends_with('%')) {
-        if (const std::optional<double> n = css::parse_number(std::string_view(s).substr(0, s.size() - 1))) {
+        if (const std::optional<double> n =
+                css::parse_number(std::string_view(s).substr(0, s.size() - 1))) {
             return *n / 100;
         }
     }
@@ -48,14 +49,16 @@ std::vector<CssKeyframe> keyframe_blocks(std::string_view body, TimingFunctionCa
         const size_t close = body.find('}', open + 1);
         if (close == std::string_view::npos) break;
         CssKeyframe block;
-        for (css::Declaration& d : css::split_declarations(body.substr(open + 1, close - open - 1))) {
+        for (css::Declaration& d :
+             css::split_declarations(body.substr(open + 1, close - open - 1))) {
             if (d.name == "animation-timing-function") {
                 block.timing_function = parse_timing_function(cache, d.value);
             } else {
                 block.declarations.emplace_back(std::move(d.name), std::move(d.value));
             }
         }
-        for (const std::string& piece : css::split_top_level(body.substr(position, open - position), ',')) {
+        for (const std::string& piece :
+             css::split_top_level(body.substr(position, open - position), ',')) {
             if (const std::optional<double> offset = selector_offset(piece)) {
                 CssKeyframe k = block;
                 k.offset = *offset;
@@ -85,7 +88,8 @@ std::vector<std::pair<size_t, size_t>> brace_pairs(std::string_view text) {
 }
 
 size_t matching_brace(const std::vector<std::pair<size_t, size_t>>& pairs, size_t open) {
-    const auto it = std::lower_bound(pairs.begin(), pairs.end(), std::pair<size_t, size_t>{open, 0});
+    const auto it =
+        std::lower_bound(pairs.begin(), pairs.end(), std::pair<size_t, size_t>{open, 0});
     return it != pairs.end() && it->first == open ? it->second : std::string_view::npos;
 }
 
@@ -93,7 +97,8 @@ size_t matching_brace(const std::vector<std::pair<size_t, size_t>>& pairs, size_
 // text's size where there is none), found in one pass from the end.
 std::vector<uint32_t> next_open_braces(std::string_view text) {
     std::vector<uint32_t> next(text.size() + 1, static_cast<uint32_t>(text.size()));
-    for (size_t i = text.size(); i-- > 0;) next[i] = text[i] == '{' ? static_cast<uint32_t>(i) : next[i + 1];
+    for (size_t i = text.size(); i-- > 0;)
+        next[i] = text[i] == '{' ? static_cast<uint32_t>(i) : next[i + 1];
     return next;
 }
 
@@ -118,10 +123,11 @@ void scan_text(std::string_view text, TimingFunctionCache& cache, KeyframesRules
             continue;
         }
         const size_t after = position + kWord.size();
-        const bool marked = position > 0 && (text[position - 1] == '@' ||
-                                             (position >= kWebkitPrefix.size() &&
-                                              text.substr(position - kWebkitPrefix.size(), kWebkitPrefix.size()) ==
-                                                  kWebkitPrefix));
+        const bool marked =
+            position > 0 &&
+            (text[position - 1] == '@' ||
+             (position >= kWebkitPrefix.size() &&
+              text.substr(position - kWebkitPrefix.size(), kWebkitPrefix.size()) == kWebkitPrefix));
         if (after >= text.size() || !marked) {
             position = after;
             continue;
@@ -141,7 +147,8 @@ void scan_text(std::string_view text, TimingFunctionCache& cache, KeyframesRules
         }
         if (nested) nested_budget -= covered;
         covered_until = std::max(covered_until, close);
-        std::vector<CssKeyframe> frames = keyframe_blocks(text.substr(open + 1, close - open - 1), cache);
+        std::vector<CssKeyframe> frames =
+            keyframe_blocks(text.substr(open + 1, close - open - 1), cache);
         if (frames.size() >= 2) sort_by_offset(frames);
         rules.insert_or_assign(rule_name(text.substr(after, open - after)), std::move(frames));
         position = after + 1;
@@ -150,7 +157,8 @@ void scan_text(std::string_view text, TimingFunctionCache& cache, KeyframesRules
 
 }  // namespace
 
-KeyframesRules scan_keyframes_rules(const std::vector<std::string_view>& style_texts, TimingFunctionCache& cache) {
+KeyframesRules scan_keyframes_rules(const std::vector<std::string_view>& style_texts,
+                                    TimingFunctionCache& cache) {
     KeyframesRules rules;
     for (const std::string_view text : style_texts) scan_text(text, cache, rules);
     return rules;

@@ -39,7 +39,8 @@ const ValueMap* values_of(const std::map<int64_t, ValueMap>& maps, int64_t eleme
     return it == maps.end() ? nullptr : &it->second;
 }
 
-const ValueMap* values_of(const std::unordered_map<int64_t, ValueMap, SeededIdHash>& maps, int64_t element) {
+const ValueMap* values_of(const std::unordered_map<int64_t, ValueMap, SeededIdHash>& maps,
+                          int64_t element) {
     const auto it = maps.find(element);
     return it == maps.end() ? nullptr : &it->second;
 }
@@ -72,12 +73,15 @@ struct KeyframeSample {
 };
 
 // A property of a CSS animation at directed progress p.
-std::optional<std::string> keyframes_value(const std::vector<CssKeyframe>& rule, std::string_view property, double p,
-                                           const ValueMap* base, const TimingFunction& animation_easing,
+std::optional<std::string> keyframes_value(const std::vector<CssKeyframe>& rule,
+                                           std::string_view property, double p,
+                                           const ValueMap* base,
+                                           const TimingFunction& animation_easing,
                                            InterpolationCache& cache) {
     std::vector<KeyframeSample> samples;
     for (const CssKeyframe& k : rule) {
-        if (const std::string* value = last_declaration(k, property)) samples.push_back({*value, k.offset, &k});
+        if (const std::string* value = last_declaration(k, property))
+            samples.push_back({*value, k.offset, &k});
     }
     if (samples.empty()) return std::nullopt;
     std::optional<std::string_view> implicit;
@@ -86,7 +90,8 @@ std::optional<std::string> keyframes_value(const std::vector<CssKeyframe>& rule,
     }
     if (!implicit) implicit = initial_value(property);
     if (implicit) {
-        if (samples.front().offset > 0) samples.insert(samples.begin(), KeyframeSample{*implicit, 0.0, &rule.front()});
+        if (samples.front().offset > 0)
+            samples.insert(samples.begin(), KeyframeSample{*implicit, 0.0, &rule.front()});
         if (samples.back().offset < 1) samples.push_back(KeyframeSample{*implicit, 1.0, nullptr});
     }
     if (p <= samples.front().offset) return std::string(samples.front().value);
@@ -96,29 +101,34 @@ std::optional<std::string> keyframes_value(const std::vector<CssKeyframe>& rule,
         const KeyframeSample& b = samples[k];
         if (!(a.offset <= p && p <= b.offset)) continue;
         const double t = (p - a.offset) / std::max(b.offset - a.offset, kMinKeyframeSpan);
-        const TimingFunction& easing =
-            a.easing != nullptr && a.easing->timing_function ? *a.easing->timing_function : animation_easing;
+        const TimingFunction& easing = a.easing != nullptr && a.easing->timing_function
+                                           ? *a.easing->timing_function
+                                           : animation_easing;
         return interpolate_value(cache, easing.evaluate(t), a.value, b.value);
     }
     return std::nullopt;
 }
 
 // One CSS animation's pairs, set into `out` in property-list order.
-void sample_css_animation(const Animations& state, int64_t element, const CssAnimationRecord& record,
-                          CssAnimationEventState& events, std::vector<AnimationEvent>* queue, double now, Skip skip,
+void sample_css_animation(const Animations& state, int64_t element,
+                          const CssAnimationRecord& record, CssAnimationEventState& events,
+                          std::vector<AnimationEvent>* queue, double now, Skip skip,
                           AnimationCaches& caches, AnimatedValues& out) {
     const std::vector<CssKeyframe>* rule = state.keyframes(record.name);
     if (rule == nullptr || rule->empty()) return;
-    const std::optional<double> p = css_animation_progress(&state.controls, now, element, record, events, queue);
+    const std::optional<double> p =
+        css_animation_progress(&state.controls, now, element, record, events, queue);
     if (!p) return;
     const std::vector<std::string_view> properties = rule_properties(*rule, skip);
     if (properties.empty()) return;
     const TimingFunction easing =
-        parse_timing_function(caches.timing_functions, record.timing_function).value_or(TimingFunction::ease());
+        parse_timing_function(caches.timing_functions, record.timing_function)
+            .value_or(TimingFunction::ease());
     const ValueMap* base = values_of(state.base_values, element);
     std::vector<std::pair<std::string_view, std::string>> pairs;
     for (const std::string_view property : properties) {
-        if (std::optional<std::string> v = keyframes_value(*rule, property, *p, base, easing, caches.interpolation)) {
+        if (std::optional<std::string> v =
+                keyframes_value(*rule, property, *p, base, easing, caches.interpolation)) {
             pairs.emplace_back(property, std::move(*v));
         }
     }
@@ -126,8 +136,9 @@ void sample_css_animation(const Animations& state, int64_t element, const CssAni
 }
 
 // The transition's elapsed time, or none when its control cancelled it.
-std::optional<double> transition_elapsed(const Animations& state, int64_t element, std::string_view property,
-                                         const TransitionRecord& record, double now) {
+std::optional<double> transition_elapsed(const Animations& state, int64_t element,
+                                         std::string_view property, const TransitionRecord& record,
+                                         double now) {
     const AnimationControl* control = state.control(element, kTransitionKey, property);
     if (control == nullptr) return now - record.start_time;
     if (control->cancelled) return std::nullopt;
@@ -135,9 +146,11 @@ std::optional<double> transition_elapsed(const Animations& state, int64_t elemen
     return (now - control->start_time.value_or(now)) * control->playback_rate;
 }
 
-std::string transition_value(const TransitionRecord& record, double local, InterpolationCache& cache) {
+std::string transition_value(const TransitionRecord& record, double local,
+                             InterpolationCache& cache) {
     if (local <= 0) return record.from;
-    return interpolate_value(cache, record.timing_function.evaluate(local / record.duration), record.from, record.to);
+    return interpolate_value(cache, record.timing_function.evaluate(local / record.duration),
+                             record.from, record.to);
 }
 
 struct UnderlyingContext {
@@ -154,8 +167,8 @@ std::string underlying_value(const void* context, std::string_view property) {
 
 // One script animation's pairs: evaluated against the values set so far,
 // then set in the order of its property names.
-void sample_script_animation(const Animations& state, const AnimationRecord& record, double now, Skip skip,
-                             InterpolationCache& cache, AnimatedValues& out) {
+void sample_script_animation(const Animations& state, const AnimationRecord& record, double now,
+                             Skip skip, InterpolationCache& cache, AnimatedValues& out) {
     const double now_ms = now * 1000;
     std::optional<double> local = record.hold_time;
     if (!local && record.start_time) local = (now_ms - *record.start_time) * record.playback_rate;
@@ -168,8 +181,8 @@ void sample_script_animation(const Animations& state, const AnimationRecord& rec
     std::vector<std::pair<std::string_view, std::string>> pairs;
     for (const std::string& property : record.property_names) {
         if (skipped(skip, property)) continue;
-        if (std::optional<std::string> v = keyframe_effect_value(record, progress.progress,
-                                                                 progress.current_iteration, property, source, cache)) {
+        if (std::optional<std::string> v = keyframe_effect_value(
+                record, progress.progress, progress.current_iteration, property, source, cache)) {
             pairs.emplace_back(property, std::move(*v));
         }
     }
@@ -199,18 +212,21 @@ AnimatedStyles Animations::sample_styles(double now, const LayerLookup& layers) 
         for (auto it = map.begin(); it != map.end();) {
             const std::string& property = it->first;
             const TransitionRecord& record = it->second;
-            const std::optional<double> elapsed = transition_elapsed(*this, element, property, record, now);
+            const std::optional<double> elapsed =
+                transition_elapsed(*this, element, property, record, now);
             if (!elapsed) {
                 it = map.erase(it);
                 continue;
             }
             const double local = *elapsed - record.delay;
             if (local >= record.duration) {
-                events.push_back({element, record.duration, property, AnimationEventKind::TransitionEnd});
+                events.push_back(
+                    {element, record.duration, property, AnimationEventKind::TransitionEnd});
                 it = map.erase(it);
                 continue;
             }
-            if (!skipped(skip, property)) styles[element].set(property, transition_value(record, local, c.interpolation));
+            if (!skipped(skip, property))
+                styles[element].set(property, transition_value(record, local, c.interpolation));
             ++it;
         }
         of_element = map.empty() ? transitions.erase(of_element) : std::next(of_element);
@@ -228,8 +244,8 @@ AnimatedStyles Animations::sample_styles(double now, const LayerLookup& layers) 
     std::sort(order.begin(), order.end());
     for (const auto& [target, index] : order) {
         const AnimationRecord* record = records[index];
-        sample_script_animation(*this, *record, now, skip_of(&layers, record->target), c.interpolation,
-                                styles[record->target]);
+        sample_script_animation(*this, *record, now, skip_of(&layers, record->target),
+                                c.interpolation, styles[record->target]);
     }
 
     std::erase_if(styles, [](const auto& entry) { return entry.second.empty(); });
@@ -245,13 +261,15 @@ AnimatedValues Animations::sample_element(double now, int64_t element) const {
     if (const auto it = css_animations.find(element); it != css_animations.end()) {
         for (const CssAnimationRecord& record : it->second) {
             CssAnimationEventState scratch = record.events;
-            sample_css_animation(*this, element, record, scratch, nullptr, now, Skip::Nothing, c, out);
+            sample_css_animation(*this, element, record, scratch, nullptr, now, Skip::Nothing, c,
+                                 out);
         }
     }
 
     if (const auto it = transitions.find(element); it != transitions.end()) {
         for (const auto& [property, record] : it->second) {
-            const std::optional<double> elapsed = transition_elapsed(*this, element, property, record, now);
+            const std::optional<double> elapsed =
+                transition_elapsed(*this, element, property, record, now);
             if (!elapsed) continue;
             const double local = *elapsed - record.delay;
             if (local >= record.duration) continue;
@@ -260,7 +278,8 @@ AnimatedValues Animations::sample_element(double now, int64_t element) const {
     }
 
     for (const auto& [id, record] : script_animations) {
-        if (record.target == element) sample_script_animation(*this, record, now, Skip::Nothing, c.interpolation, out);
+        if (record.target == element)
+            sample_script_animation(*this, record, now, Skip::Nothing, c.interpolation, out);
     }
     return out;
 }
@@ -270,7 +289,8 @@ std::vector<std::string> Animations::animated_properties(int64_t element) const 
     if (const auto it = css_animations.find(element); it != css_animations.end()) {
         for (const CssAnimationRecord& record : it->second) {
             if (const std::vector<CssKeyframe>* rule = keyframes(record.name)) {
-                for (const std::string_view name : rule_properties(*rule, Skip::Nothing)) add_distinct(names, name);
+                for (const std::string_view name : rule_properties(*rule, Skip::Nothing))
+                    add_distinct(names, name);
             }
         }
     }

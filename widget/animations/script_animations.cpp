@@ -22,8 +22,10 @@ constexpr double kMaxHoldTime = 1e12;
 int64_t to_id(double x) {
     if (std::isnan(x)) return 0;
     const double t = std::trunc(x);
-    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(t);
 }
 
@@ -41,13 +43,17 @@ std::optional<std::string_view> text(const json::JsonValue* v) {
     return v->as_string();
 }
 
-bool is_true(const json::JsonValue* v) { return v != nullptr && v->is_bool() && v->as_bool(); }
+bool is_true(const json::JsonValue* v) {
+    return v != nullptr && v->is_bool() && v->as_bool();
+}
 
 bool one_of(std::string_view value, std::initializer_list<std::string_view> allowed) {
     return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
 }
 
-bool valid_rate(double rate) { return std::isfinite(rate) && std::fabs(rate) <= kMaxRate; }
+bool valid_rate(double rate) {
+    return std::isfinite(rate) && std::fabs(rate) <= kMaxRate;
+}
 
 void sync_css_item(Animations& state, const json::JsonValue& item, double clock_offset) {
     const json::JsonValue* css = member(item, "css");
@@ -55,7 +61,8 @@ void sync_css_item(Animations& state, const json::JsonValue& item, double clock_
     const std::optional<std::string_view> kind = text(member(*css, "kind"));
     const std::optional<std::string_view> name = text(member(*css, "name"));
     const std::optional<double> origin = number(member(*css, "origin"));
-    if (!target || !kind || !name || !origin || (*kind != "animation" && *kind != "transition")) return;
+    if (!target || !kind || !name || !origin || (*kind != "animation" && *kind != "transition"))
+        return;
     const int64_t element = to_id(*target);
     std::string key(*kind);
     key += ':';
@@ -74,9 +81,11 @@ void sync_css_item(Animations& state, const json::JsonValue& item, double clock_
     if (const std::optional<double> start = number(member(item, "startTime"))) {
         control.start_time = (*start + clock_offset) / 1000;
     }
-    if (const std::optional<double> hold = number(member(item, "holdTime"))) control.hold_time = *hold / 1000;
+    if (const std::optional<double> hold = number(member(item, "holdTime")))
+        control.hold_time = *hold / 1000;
     const json::JsonValue* cancelled = member(item, "cancelled");
-    control.cancelled = cancelled != nullptr && cancelled->is_bool() && cancelled->as_bool() ? 1 : 0;
+    control.cancelled =
+        cancelled != nullptr && cancelled->is_bool() && cancelled->as_bool() ? 1 : 0;
     if (!control.hold_time && !control.start_time && !control.cancelled) return;
     if (control.start_time && !std::isfinite(*control.start_time)) return;
     if (control.hold_time && !std::isfinite(*control.hold_time)) return;
@@ -101,8 +110,11 @@ bool read_span(const json::JsonValue* timing, std::string_view key, double& out)
 bool read_timing(const json::JsonValue* timing, AnimationRecord& r, TimingFunctionCache& cache) {
     if (timing != nullptr && !timing->is_object()) timing = nullptr;
     if (!read_span(timing, "duration", r.duration) || r.duration < 0) return false;
-    if (!read_span(timing, "delay", r.delay) || !read_span(timing, "endDelay", r.end_delay)) return false;
-    const auto get = [&](std::string_view key) { return timing == nullptr ? nullptr : timing->get(key); };
+    if (!read_span(timing, "delay", r.delay) || !read_span(timing, "endDelay", r.end_delay))
+        return false;
+    const auto get = [&](std::string_view key) {
+        return timing == nullptr ? nullptr : timing->get(key);
+    };
     if (const json::JsonValue* iterations = get("iterations")) {
         if (iterations->is_null()) {
             r.iteration_count = std::numeric_limits<double>::infinity();
@@ -143,14 +155,18 @@ bool read_keyframes(const json::JsonValue& list, AnimationRecord& r, TimingFunct
             if (!one_of(*composite, {"add", "accumulate", "replace"})) return false;
             k.composite = *composite;
         }
-        if (const json::JsonValue* values = member(entry, "values"); values != nullptr && values->is_object()) {
+        if (const json::JsonValue* values = member(entry, "values");
+            values != nullptr && values->is_object()) {
             if (values->as_object().size() > kMaxKeyframeValues) return false;
             for (const json::JsonValue::Entry& e : values->as_object()) {
-                if (e.value.is_string()) k.properties.emplace_back(std::string(e.key.view()), std::string(e.value.as_string()));
+                if (e.value.is_string())
+                    k.properties.emplace_back(std::string(e.key.view()),
+                                              std::string(e.value.as_string()));
             }
             std::sort(k.properties.begin(), k.properties.end());
             for (const auto& [name, value] : k.properties) {
-                if (std::find(r.property_names.begin(), r.property_names.end(), name) == r.property_names.end()) {
+                if (std::find(r.property_names.begin(), r.property_names.end(), name) ==
+                    r.property_names.end()) {
                     r.property_names.push_back(name);
                 }
             }
@@ -161,17 +177,19 @@ bool read_keyframes(const json::JsonValue& list, AnimationRecord& r, TimingFunct
 }
 
 // The record an item describes, or none when it fails a check.
-std::optional<AnimationRecord> web_animation(const json::JsonValue& item, int64_t id, double clock_offset,
-                                             TimingFunctionCache& cache) {
+std::optional<AnimationRecord> web_animation(const json::JsonValue& item, int64_t id,
+                                             double clock_offset, TimingFunctionCache& cache) {
     const std::optional<double> target = number(member(item, "target"));
     const json::JsonValue* keyframes = member(item, "keyframes");
-    if (!target || keyframes == nullptr || !keyframes->is_array() || keyframes->as_array().size() > kMaxKeyframes) {
+    if (!target || keyframes == nullptr || !keyframes->is_array() ||
+        keyframes->as_array().size() > kMaxKeyframes) {
         return std::nullopt;
     }
     AnimationRecord r;
     r.animation_id = id;
     r.target = to_id(*target);
-    if (!read_timing(member(item, "timing"), r, cache) || !read_keyframes(*keyframes, r, cache)) return std::nullopt;
+    if (!read_timing(member(item, "timing"), r, cache) || !read_keyframes(*keyframes, r, cache))
+        return std::nullopt;
     r.composite = text(member(item, "composite")).value_or("replace");
     if (!one_of(r.composite, {"add", "accumulate", "replace"})) return std::nullopt;
     r.iteration_composite = text(member(item, "iterationComposite")).value_or("replace");
@@ -191,7 +209,8 @@ std::optional<AnimationRecord> web_animation(const json::JsonValue& item, int64_
     for (const Keyframe& k : r.keyframes) {
         flags.offset_known = 1;
         flags.offset = k.offset;
-        for (const auto& [name, value] : k.properties) paint::classify_animated_property(flags, name, value);
+        for (const auto& [name, value] : k.properties)
+            paint::classify_animated_property(flags, name, value);
     }
     const PaintClass paint_class = paint_class_of(flags);
     r.paint_class = paint_class.paint_class;
@@ -199,7 +218,8 @@ std::optional<AnimationRecord> web_animation(const json::JsonValue& item, int64_
     return r;
 }
 
-void sync_web_item(Animations& state, const json::JsonValue& item, double clock_offset, TimingFunctionCache& cache) {
+void sync_web_item(Animations& state, const json::JsonValue& item, double clock_offset,
+                   TimingFunctionCache& cache) {
     const int64_t id = to_id(item.get("aid")->as_number());
     if (is_true(member(item, "remove"))) {
         state.script_animations.erase(id);
@@ -219,20 +239,26 @@ void sync_web_item(Animations& state, const json::JsonValue& item, double clock_
 
 }  // namespace
 
-std::optional<TimingFunction> parse_script_easing(const json::JsonValue* easing, TimingFunctionCache& cache) {
-    const std::string_view source = easing != nullptr && easing->is_string() ? easing->as_string() : "linear";
+std::optional<TimingFunction> parse_script_easing(const json::JsonValue* easing,
+                                                  TimingFunctionCache& cache) {
+    const std::string_view source =
+        easing != nullptr && easing->is_string() ? easing->as_string() : "linear";
     if (source.empty() || source.size() > kMaxEasingText) return std::nullopt;
     std::optional<TimingFunction> f = parse_timing_function(cache, source);
     if (!f) return std::nullopt;
-    if (f->kind == TimingKind::CubicBezier && !(f->x1 >= 0 && f->x1 <= 1 && f->x2 >= 0 && f->x2 <= 1)) {
+    if (f->kind == TimingKind::CubicBezier &&
+        !(f->x1 >= 0 && f->x1 <= 1 && f->x2 >= 0 && f->x2 <= 1)) {
         return std::nullopt;
     }
-    if (f->kind == TimingKind::Steps && f->step_position == StepPosition::None && f->steps < 2) return std::nullopt;
-    if (f->kind == TimingKind::PiecewiseLinear && f->points.size() > kMaxLinearPoints) return std::nullopt;
+    if (f->kind == TimingKind::Steps && f->step_position == StepPosition::None && f->steps < 2)
+        return std::nullopt;
+    if (f->kind == TimingKind::PiecewiseLinear && f->points.size() > kMaxLinearPoints)
+        return std::nullopt;
     return f;
 }
 
-void sync_script_animations(Animations& state, const json::JsonValue& message, double clock_offset) {
+void sync_script_animations(Animations& state, const json::JsonValue& message,
+                            double clock_offset) {
     const std::shared_ptr<SharedAnimationCaches> shared = state.caches;
     const std::lock_guard<std::mutex> hold(shared->lock);
     const json::JsonValue* anims = member(message, "anims");

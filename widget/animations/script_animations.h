@@ -21,6 +21,7 @@ void sync_script_animations(Animations& state, const json::JsonValue& message, d
 
 // An effect's or keyframe's easing ("linear" when the member is absent or
 // not a text), within the bounds scripts may use.
-std::optional<TimingFunction> parse_script_easing(const json::JsonValue* member, TimingFunctionCache& cache);
+std::optional<TimingFunction> parse_script_easing(const json::JsonValue* member,
+                                                  TimingFunctionCache& cache);
 
 }  // namespace animations

@@ -13,7 +13,8 @@ constexpr double kControlOriginSlack = 0.002;
 
 bool same_settings(const CssAnimationRecord& record, const AnimationLonghands& spec) {
     return record.duration == spec.duration && record.delay == spec.delay &&
-           record.iteration_count == spec.iteration_count && record.play_state_paused == spec.paused &&
+           record.iteration_count == spec.iteration_count &&
+           record.play_state_paused == spec.paused &&
            record.timing_function == spec.timing_function && record.direction == spec.direction &&
            record.fill_mode == spec.fill_mode;
 }
@@ -30,7 +31,8 @@ void copy_settings(CssAnimationRecord& record, const AnimationLonghands& spec) {
 }
 
 // An old record under changed declared settings: its timeline goes on.
-CssAnimationRecord retimed(const CssAnimationRecord& old, const AnimationLonghands& spec, double now) {
+CssAnimationRecord retimed(const CssAnimationRecord& old, const AnimationLonghands& spec,
+                           double now) {
     CssAnimationRecord record;
     copy_settings(record, spec);
     record.start_time = old.start_time;
@@ -44,9 +46,12 @@ CssAnimationRecord retimed(const CssAnimationRecord& old, const AnimationLonghan
     return record;
 }
 
-bool keeps_control(const Animations& state, const std::map<int64_t, std::vector<CssAnimationRecord>>& animations,
+bool keeps_control(const Animations& state,
+                   const std::map<int64_t, std::vector<CssAnimationRecord>>& animations,
                    int64_t element, std::string_view key, const AnimationControl& control) {
-    const auto near_origin = [&](double start) { return std::fabs(start - control.origin) < kControlOriginSlack; };
+    const auto near_origin = [&](double start) {
+        return std::fabs(start - control.origin) < kControlOriginSlack;
+    };
     if (key.size() >= kAnimationKey.size() && key.starts_with(kAnimationKey)) {
         const std::string_view name = key.substr(kAnimationKey.size());
         const auto it = animations.find(element);
@@ -55,8 +60,10 @@ bool keeps_control(const Animations& state, const std::map<int64_t, std::vector<
             return r.name == name && near_origin(r.start_time);
         });
     }
-    const std::string_view property = key.size() > kTransitionKey.size() ? key.substr(kTransitionKey.size()) : "";
-    if (const auto of_element = state.transitions.find(element); of_element != state.transitions.end()) {
+    const std::string_view property =
+        key.size() > kTransitionKey.size() ? key.substr(kTransitionKey.size()) : "";
+    if (const auto of_element = state.transitions.find(element);
+        of_element != state.transitions.end()) {
         if (const auto it = of_element->second.find(property); it != of_element->second.end()) {
             return near_origin(it->second.start_time);
         }
@@ -73,7 +80,8 @@ void Animations::apply_styles(const std::map<int64_t, ValueMap>& declarations, d
     std::map<int64_t, std::vector<CssAnimationRecord>> fresh;
 
     for (const auto& [element, declared] : declarations) {
-        const std::vector<AnimationLonghands> specs = collect_animation_specs(declared, c.timing_functions);
+        const std::vector<AnimationLonghands> specs =
+            collect_animation_specs(declared, c.timing_functions);
         if (!specs.empty()) {
             std::vector<CssAnimationRecord>& records = fresh[element];
             records.reserve(specs.size());
@@ -98,7 +106,8 @@ void Animations::apply_styles(const std::map<int64_t, ValueMap>& declarations, d
                     record.start_time = now;
                     if (spec.paused) record.paused_at = now;
                     records.push_back(std::move(record));
-                    if (has_keyframes(spec.name)) events.push_back({element, 0, spec.name, AnimationEventKind::Start});
+                    if (has_keyframes(spec.name))
+                        events.push_back({element, 0, spec.name, AnimationEventKind::Start});
                 }
             }
         }
@@ -119,7 +128,8 @@ void Animations::apply_styles(const std::map<int64_t, ValueMap>& declarations, d
     for (auto of_element = controls.begin(); of_element != controls.end();) {
         auto& map = of_element->second;
         std::erase_if(map, [&](const auto& entry) {
-            return !keeps_control(*this, css_animations, of_element->first, entry.first, entry.second);
+            return !keeps_control(*this, css_animations, of_element->first, entry.first,
+                                  entry.second);
         });
         of_element = map.empty() ? controls.erase(of_element) : std::next(of_element);
     }

@@ -11,7 +11,8 @@ constexpr double kIndexCap = 1e9;
 
 int32_t truncated_index(double value) {
     if (std::isnan(value) || value <= 0) return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(value);
 }
 
@@ -24,7 +25,8 @@ bool direction_reverses(std::string_view direction, int32_t iteration) {
     return false;
 }
 
-EffectProgress effect_progress(const AnimationRecord& effect, double local_time, bool resolved, bool forwards) {
+EffectProgress effect_progress(const AnimationRecord& effect, double local_time, bool resolved,
+                               bool forwards) {
     EffectProgress out;
     if (!resolved || !std::isfinite(local_time)) return out;
     const double duration = effect.duration;
@@ -39,7 +41,8 @@ EffectProgress effect_progress(const AnimationRecord& effect, double local_time,
     enum class Phase { Before, Active, After } phase = Phase::Active;
     if (local_time < before_active || (!forwards && local_time == before_active)) {
         phase = Phase::Before;
-    } else if ((forwards && local_time >= active_after) || (!forwards && local_time > active_after)) {
+    } else if ((forwards && local_time >= active_after) ||
+               (!forwards && local_time > active_after)) {
         phase = Phase::After;
     }
     if (phase == Phase::Before && !fill_backwards) {
@@ -66,7 +69,8 @@ EffectProgress effect_progress(const AnimationRecord& effect, double local_time,
     overall += effect.iteration_start;
 
     double simple = std::fmod(std::isinf(overall) ? effect.iteration_start : overall, 1.0);
-    if (simple == 0 && phase != Phase::Before && active_time == active_duration && count != 0) simple = 1;
+    if (simple == 0 && phase != Phase::Before && active_time == active_duration && count != 0)
+        simple = 1;
 
     double current = 0;
     if (phase == Phase::After && std::isinf(count)) {
@@ -95,19 +99,22 @@ EffectProgress effect_progress(const AnimationRecord& effect, double local_time,
     return out;
 }
 
-std::optional<double> css_animation_progress(const ControlMap* controls, double now, int64_t element,
-                                             const CssAnimationRecord& record, CssAnimationEventState& events,
+std::optional<double> css_animation_progress(const ControlMap* controls, double now,
+                                             int64_t element, const CssAnimationRecord& record,
+                                             CssAnimationEventState& events,
                                              std::vector<AnimationEvent>* queue) {
     const double t = record.paused_at ? *record.paused_at : now;
     double elapsed = 0;
     const AnimationControl* control =
-        controls == nullptr ? nullptr : find_control(*controls, element, kAnimationKey, record.name);
+        controls == nullptr ? nullptr
+                            : find_control(*controls, element, kAnimationKey, record.name);
     if (control != nullptr) {
         if (control->cancelled) return std::nullopt;
         if (control->hold_time) {
             elapsed = *control->hold_time - record.delay;
         } else {
-            elapsed = (now - control->start_time.value_or(now)) * control->playback_rate - record.delay;
+            elapsed =
+                (now - control->start_time.value_or(now)) * control->playback_rate - record.delay;
         }
     } else {
         elapsed = t - (record.start_time + record.total_paused_time) - record.delay;
@@ -115,7 +122,9 @@ std::optional<double> css_animation_progress(const ControlMap* controls, double 
 
     if (elapsed < 0) {
         if (record.fill_mode != "both" && record.fill_mode != "backwards") return std::nullopt;
-        return record.direction.starts_with("reverse") || record.direction == "alternate-reverse" ? 1.0 : 0.0;
+        return record.direction.starts_with("reverse") || record.direction == "alternate-reverse"
+                   ? 1.0
+                   : 0.0;
     }
     const double d = std::max(kMinCssDuration, record.duration);
     const double total = record.iteration_count * d;
@@ -129,7 +138,8 @@ std::optional<double> css_animation_progress(const ControlMap* controls, double 
         const bool reversed = direction_reverses(record.direction, last);
         if (!events.ended) {
             events.ended = 1;
-            if (queue != nullptr) queue->push_back({element, total, record.name, AnimationEventKind::End});
+            if (queue != nullptr)
+                queue->push_back({element, total, record.name, AnimationEventKind::End});
         }
         if (record.fill_mode != "both" && record.fill_mode != "forwards") return std::nullopt;
         const double f = std::fmod(record.iteration_count, 1.0);
@@ -140,7 +150,8 @@ std::optional<double> css_animation_progress(const ControlMap* controls, double 
     const bool reversed = direction_reverses(record.direction, index);
     if (static_cast<uint32_t>(index) != events.last_iteration) {
         events.last_iteration = static_cast<uint32_t>(index);
-        if (queue != nullptr) queue->push_back({element, elapsed, record.name, AnimationEventKind::Iteration});
+        if (queue != nullptr)
+            queue->push_back({element, elapsed, record.name, AnimationEventKind::Iteration});
     }
     const double value = (elapsed - index * d) / d;
     return reversed ? 1 - value : value;
@@ -171,7 +182,8 @@ std::optional<std::string_view> initial_value(std::string_view property) {
     return std::nullopt;
 }
 
-std::string_view property_value(const ValueMap* first, const ValueMap* second, std::string_view property) {
+std::string_view property_value(const ValueMap* first, const ValueMap* second,
+                                std::string_view property) {
     for (const ValueMap* map : {first, second}) {
         if (map == nullptr) continue;
         if (const auto it = map->find(property); it != map->end()) return it->second;

@@ -25,13 +25,15 @@ struct EffectProgress {
 
 // Callers pass local time = playback rate × (timeline time − start time)
 // and forwards = (playback rate ≥ 0).
-EffectProgress effect_progress(const AnimationRecord& effect, double local_time, bool resolved, bool forwards);
+EffectProgress effect_progress(const AnimationRecord& effect, double local_time, bool resolved,
+                               bool forwards);
 
 // The directed iteration progress of a CSS animation before easing, or
 // none when it has no effect at `now`. Updates `events` and appends
 // iteration and end events to `queue` when one is given.
-std::optional<double> css_animation_progress(const ControlMap* controls, double now, int64_t element,
-                                             const CssAnimationRecord& record, CssAnimationEventState& events,
+std::optional<double> css_animation_progress(const ControlMap* controls, double now,
+                                             int64_t element, const CssAnimationRecord& record,
+                                             CssAnimationEventState& events,
                                              std::vector<AnimationEvent>* queue);
 
 bool direction_reverses(std::string_view direction, int32_t iteration);
@@ -42,6 +44,7 @@ std::optional<std::string_view> initial_value(std::string_view property);
 
 // The first map's value, else the second's, else the initial text, else
 // the empty text.
-std::string_view property_value(const ValueMap* first, const ValueMap* second, std::string_view property);
+std::string_view property_value(const ValueMap* first, const ValueMap* second,
+                                std::string_view property);
 
 }  // namespace animations

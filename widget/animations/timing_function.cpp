@@ -46,7 +46,8 @@ std::optional<TimingFunction> parse_steps(std::string working) {
     const std::vector<std::string> pieces = css::split_top_level(inner_text(working, 6), ',');
     if (pieces.empty() || pieces.size() > 2) return std::nullopt;
     const std::optional<double> count = css::parse_number(pieces[0]);
-    if (!count || *count != std::trunc(*count) || *count < 1 || *count > kMaxSteps) return std::nullopt;
+    if (!count || *count != std::trunc(*count) || *count < 1 || *count > kMaxSteps)
+        return std::nullopt;
     StepPosition position = StepPosition::End;
     if (pieces.size() == 2) {
         const std::string_view word = css::trim_view(pieces[1]);
@@ -163,7 +164,9 @@ std::optional<TimingFunction> parse_uncached(std::string_view text) {
     return std::nullopt;
 }
 
-double bezier_value(double t, double a, double b, double c) { return ((a * t + b) * t + c) * t; }
+double bezier_value(double t, double a, double b, double c) {
+    return ((a * t + b) * t + c) * t;
+}
 
 double solve_bezier(const TimingFunction& f, double p) {
     const double cx = 3 * f.x1;
@@ -215,7 +218,9 @@ double evaluate_points(const std::vector<std::pair<double, double>>& points, dou
 
 }  // namespace
 
-TimingFunction TimingFunction::ease() { return bezier("ease", 0.25, 0.1, 0.25, 1.0); }
+TimingFunction TimingFunction::ease() {
+    return bezier("ease", 0.25, 0.1, 0.25, 1.0);
+}
 
 double TimingFunction::evaluate(double p) const {
     switch (kind) {
@@ -228,7 +233,8 @@ double TimingFunction::evaluate(double p) const {
         case TimingKind::Steps: {
             const double n = static_cast<double>(steps);
             const double s = p * n;
-            const double v = (step_position == StepPosition::Start ? std::ceil(s) : std::floor(s)) / n;
+            const double v =
+                (step_position == StepPosition::Start ? std::ceil(s) : std::floor(s)) / n;
             if (v > 1) return 1;
             if (v < 0) return 0;
             return v;
@@ -261,7 +267,8 @@ double TimingFunction::transform_progress(bool before_flag, double p) const {
     if (kind == TimingKind::Steps) {
         const double n = static_cast<double>(steps);
         double current = std::floor(p * n);
-        if (step_position == StepPosition::Start || step_position == StepPosition::Both) current += 1;
+        if (step_position == StepPosition::Start || step_position == StepPosition::Both)
+            current += 1;
         if (before_flag && std::fmod(p * n, 1.0) == 0) current -= 1;
         if (p >= 0 && current < 0) current = 0;
         double jumps = n;
@@ -273,7 +280,8 @@ double TimingFunction::transform_progress(bool before_flag, double p) const {
     return evaluate(p);
 }
 
-std::optional<TimingFunction> parse_timing_function(TimingFunctionCache& cache, std::string_view text) {
+std::optional<TimingFunction> parse_timing_function(TimingFunctionCache& cache,
+                                                    std::string_view text) {
     if (const auto hit = cache.entries.find(text); hit != cache.entries.end()) return hit->second;
     if (cache.entries.size() >= TimingFunctionCache::kMaxEntries) cache.entries.clear();
     std::optional<TimingFunction> parsed = parse_uncached(text);

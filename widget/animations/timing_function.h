@@ -40,11 +40,13 @@ struct TimingFunction {
 // is no timing function. Emptied as a whole when a miss finds it full.
 struct TimingFunctionCache {
     static constexpr size_t kMaxEntries = 256;
-    std::unordered_map<std::string, std::optional<TimingFunction>, SeededTextHash, std::equal_to<>> entries;
+    std::unordered_map<std::string, std::optional<TimingFunction>, SeededTextHash, std::equal_to<>>
+        entries;
 };
 
 // A copy of the cached or newly parsed timing function; none when the text
 // is not one.
-std::optional<TimingFunction> parse_timing_function(TimingFunctionCache& cache, std::string_view text);
+std::optional<TimingFunction> parse_timing_function(TimingFunctionCache& cache,
+                                                    std::string_view text);
 
 }  // namespace animations

@@ -17,12 +17,14 @@ std::string running_value(const TransitionRecord& t, double now, std::string_vie
     const double elapsed = now - t.start_time - t.delay;
     if (elapsed <= 0) return t.from;
     const double p = std::min(elapsed / t.duration, 1.0);
-    std::string value = interpolate_value(interpolation, t.timing_function.evaluate(p), t.from, t.to);
+    std::string value =
+        interpolate_value(interpolation, t.timing_function.evaluate(p), t.from, t.to);
     if (value.empty() || value.size() > kMaxStartValue) return std::string(fallback);
     return value;
 }
 
-PaintClass transition_paint_class(std::string_view property, std::string_view from, std::string_view to) {
+PaintClass transition_paint_class(std::string_view property, std::string_view from,
+                                  std::string_view to) {
     paint::HeavyAnimationFlags flags;
     flags.offset_known = 1;
     flags.offset = 0;
@@ -44,15 +46,18 @@ PaintClass paint_class_of(const paint::HeavyAnimationFlags& flags) {
 }
 
 void trigger_transitions(Animations& state, int64_t element, const ValueMap& declarations,
-                         TimingFunctionCache& timing_functions, InterpolationCache& interpolation, double now) {
-    const std::vector<TransitionSpec> specs = collect_transition_specs(declarations, timing_functions);
+                         TimingFunctionCache& timing_functions, InterpolationCache& interpolation,
+                         double now) {
+    const std::vector<TransitionSpec> specs =
+        collect_transition_specs(declarations, timing_functions);
     const auto known = state.base_values.find(element);
     const bool is_known = known != state.base_values.end();
     ValueMap base = is_known ? std::move(known->second) : ValueMap{};
     auto running = state.transitions.find(element);
     const auto cancel = [&](std::string_view property) {
         if (running == state.transitions.end()) return;
-        if (const auto it = running->second.find(property); it != running->second.end()) running->second.erase(it);
+        if (const auto it = running->second.find(property); it != running->second.end())
+            running->second.erase(it);
     };
 
     for (const std::string_view property : kAnimationProperties) {
@@ -111,13 +116,15 @@ void trigger_transitions(Animations& state, int64_t element, const ValueMap& dec
         record.backdrop = paint_class.backdrop;
         record.from = std::move(start);
         record.to = current;
-        if (running == state.transitions.end()) running = state.transitions.try_emplace(element).first;
+        if (running == state.transitions.end())
+            running = state.transitions.try_emplace(element).first;
         running->second.insert_or_assign(std::string(property), std::move(record));
         set_base();
     }
 
     state.base_values.insert_or_assign(element, std::move(base));
-    if (running != state.transitions.end() && running->second.empty()) state.transitions.erase(running);
+    if (running != state.transitions.end() && running->second.empty())
+        state.transitions.erase(running);
 }
 
 }  // namespace animations

@@ -26,12 +26,18 @@ std::vector<uint8_t> decode_base64_lenient(std::string_view text) {
     int count = 0;
     for (const char ch : text) {
         int v;
-        if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-        else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-        else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-        else if (ch == '+') v = 62;
-        else if (ch == '/') v = 63;
-        else continue;
+        if (ch >= 'A' && ch <= 'Z')
+            v = ch - 'A';
+        else if (ch >= 'a' && ch <= 'z')
+            v = ch - 'a' + 26;
+        else if (ch >= '0' && ch <= '9')
+            v = ch - '0' + 52;
+        else if (ch == '+')
+            v = 62;
+        else if (ch == '/')
+            v = 63;
+        else
+            continue;
         bits = bits << 6 | static_cast<uint32_t>(v);
         if (++count == 4) {
             out.push_back(static_cast<uint8_t>(bits >> 16));
@@ -53,7 +59,8 @@ std::vector<uint8_t> decode_base64_lenient(std::string_view text) {
 CanvasArg parse_arg(const JsonValue& value) {
     CanvasArg a;
     switch (value.kind()) {
-        case json::JsonKind::null: break;
+        case json::JsonKind::null:
+            break;
         case json::JsonKind::boolean:
             a.tag = CanvasArg::Number;
             a.number = value.as_bool() ? 1.0 : 0.0;
@@ -89,7 +96,8 @@ CanvasArg parse_arg(const JsonValue& value) {
                 a.tag = CanvasArg::Pixels;
                 a.id = to_id(value.get("w"));
                 a.height = to_id(value.get("h"));
-                a.pixels = std::make_shared<const std::vector<uint8_t>>(decode_base64_lenient(b->as_string()));
+                a.pixels = std::make_shared<const std::vector<uint8_t>>(
+                    decode_base64_lenient(b->as_string()));
             }
             break;
     }

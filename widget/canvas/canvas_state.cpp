@@ -49,7 +49,9 @@ CanvasState new_canvas(uint32_t id, int32_t width, int32_t height, const PixelBu
 
 void resize(CanvasState& state, const PixelBudget& budget, int32_t width, int32_t height,
             DrawRecords& out) {
-    const auto clamp = [](int32_t side) { return side <= 0 ? 0 : side >= kMaxSide ? kMaxSide : side; };
+    const auto clamp = [](int32_t side) {
+        return side <= 0 ? 0 : side >= kMaxSide ? kMaxSide : side;
+    };
     const int64_t w = clamp(width);
     const int64_t h = clamp(height);
     int64_t limit = budget.left != nullptr ? budget.left(budget.self, state.id) : kPixelBudget;
@@ -100,12 +102,14 @@ std::optional<ResolvedPaint> resolve_paint(const PaintStyle& style,
 }
 
 CachedColor cached_color(CanvasState& state, std::string_view text) {
-    if (const auto it = state.color_cache.find(text); it != state.color_cache.end()) return it->second;
+    if (const auto it = state.color_cache.find(text); it != state.color_cache.end())
+        return it->second;
     if (state.color_cache.size() > kMaxCachedColors - 1) state.color_cache.clear();
     CachedColor result;
     if (const std::optional<css::RgbaColor> c = css::parse_color(text)) {
         result.ok = 1;
-        result.color = uint32_t{c->r} | uint32_t{c->g} << 8 | uint32_t{c->b} << 16 | uint32_t{c->a} << 24;
+        result.color =
+            uint32_t{c->r} | uint32_t{c->g} << 8 | uint32_t{c->b} << 16 | uint32_t{c->a} << 24;
     }
     state.color_cache.emplace(std::string(text), result);
     return result;

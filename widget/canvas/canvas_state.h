@@ -44,8 +44,8 @@ inline constexpr Transform kIdentity = {1, 0, 0, 1, 0, 0};
 struct CanvasPath {
     std::vector<uint8_t> verbs;
     std::vector<float> coords;
-    Point start;    // first point of the current subpath
-    Point current;  // the current point
+    Point start;              // first point of the current subpath
+    Point current;            // the current point
     uint8_t open = 0;         // a subpath is open, so a close may follow
     uint8_t has_current = 0;  // the path has a current point
 };
@@ -103,12 +103,32 @@ struct DrawingState {
 };
 
 // The composite operation names in index order.
-inline constexpr std::array<std::string_view, 26> kCompositeOperations = {
-    "source-over", "source-in",   "source-out", "source-atop", "destination-over",
-    "destination-in", "destination-out", "destination-atop", "lighter", "copy",
-    "xor", "multiply", "screen", "overlay", "darken", "lighten", "color-dodge",
-    "color-burn", "hard-light", "soft-light", "difference", "exclusion", "hue",
-    "saturation", "color", "luminosity"};
+inline constexpr std::array<std::string_view, 26> kCompositeOperations = {"source-over",
+                                                                          "source-in",
+                                                                          "source-out",
+                                                                          "source-atop",
+                                                                          "destination-over",
+                                                                          "destination-in",
+                                                                          "destination-out",
+                                                                          "destination-atop",
+                                                                          "lighter",
+                                                                          "copy",
+                                                                          "xor",
+                                                                          "multiply",
+                                                                          "screen",
+                                                                          "overlay",
+                                                                          "darken",
+                                                                          "lighten",
+                                                                          "color-dodge",
+                                                                          "color-burn",
+                                                                          "hard-light",
+                                                                          "soft-light",
+                                                                          "difference",
+                                                                          "exclusion",
+                                                                          "hue",
+                                                                          "saturation",
+                                                                          "color",
+                                                                          "luminosity"};
 
 struct CachedColor {
     uint8_t ok = 0;
@@ -142,7 +162,15 @@ struct CanvasState {
     std::vector<DrawingState> saved;
 };
 
-enum class RecordKind : uint8_t { Reset = 0, Fill = 1, Stroke = 2, Clear = 3, Text = 4, Image = 5, Pixels = 6 };
+enum class RecordKind : uint8_t {
+    Reset = 0,
+    Fill = 1,
+    Stroke = 2,
+    Clear = 3,
+    Text = 4,
+    Image = 5,
+    Pixels = 6
+};
 
 struct CanvasDrawRecord {
     std::vector<uint8_t> verbs;

@@ -18,20 +18,50 @@ using json::JsonValue;
 namespace {
 
 constexpr std::array<std::string_view, 31> kMethodNames = {
-    "beginPath", "clearRect", "clip", "drawImage", "fill", "fillRect", "fillText", "putImageData",
-    "resetTransform", "restore", "rotate", "save", "scale", "setLineDash", "setTransform", "stroke",
-    "strokeRect", "strokeText", "transform", "translate", "addPath", "arc", "arcTo", "bezierCurveTo",
-    "closePath", "ellipse", "lineTo", "moveTo", "quadraticCurveTo", "rect", "roundRect"};
+    "beginPath", "clearRect",  "clip",         "drawImage",        "fill",
+    "fillRect",  "fillText",   "putImageData", "resetTransform",   "restore",
+    "rotate",    "save",       "scale",        "setLineDash",      "setTransform",
+    "stroke",    "strokeRect", "strokeText",   "transform",        "translate",
+    "addPath",   "arc",        "arcTo",        "bezierCurveTo",    "closePath",
+    "ellipse",   "lineTo",     "moveTo",       "quadraticCurveTo", "rect",
+    "roundRect"};
 
-constexpr std::array<std::string_view, 17> kPropertyNames = {
-    "fillStyle", "font", "globalAlpha", "globalCompositeOperation", "imageSmoothingEnabled", "lineCap",
-    "lineDashOffset", "lineJoin", "lineWidth", "miterLimit", "shadowBlur", "shadowColor", "shadowOffsetX",
-    "shadowOffsetY", "strokeStyle", "textAlign", "textBaseline"};
+constexpr std::array<std::string_view, 17> kPropertyNames = {"fillStyle",
+                                                             "font",
+                                                             "globalAlpha",
+                                                             "globalCompositeOperation",
+                                                             "imageSmoothingEnabled",
+                                                             "lineCap",
+                                                             "lineDashOffset",
+                                                             "lineJoin",
+                                                             "lineWidth",
+                                                             "miterLimit",
+                                                             "shadowBlur",
+                                                             "shadowColor",
+                                                             "shadowOffsetX",
+                                                             "shadowOffsetY",
+                                                             "strokeStyle",
+                                                             "textAlign",
+                                                             "textBaseline"};
 
 enum PropertyCode : uint8_t {
-    kFillStyle = 1, kFont, kGlobalAlpha, kComposite, kImageSmoothing, kLineCap, kLineDashOffset, kLineJoin,
-    kLineWidth, kMiterLimit, kShadowBlur, kShadowColor, kShadowOffsetX, kShadowOffsetY, kStrokeStyle,
-    kTextAlign, kTextBaseline,
+    kFillStyle = 1,
+    kFont,
+    kGlobalAlpha,
+    kComposite,
+    kImageSmoothing,
+    kLineCap,
+    kLineDashOffset,
+    kLineJoin,
+    kLineWidth,
+    kMiterLimit,
+    kShadowBlur,
+    kShadowColor,
+    kShadowOffsetX,
+    kShadowOffsetY,
+    kStrokeStyle,
+    kTextAlign,
+    kTextBaseline,
 };
 
 template <size_t N>
@@ -57,12 +87,15 @@ constexpr std::array<std::string_view, 5> kTextAligns = {"start", "end", "left",
 constexpr std::array<std::string_view, 6> kTextBaselines = {"alphabetic", "top",         "hanging",
                                                             "middle",     "ideographic", "bottom"};
 
-bool finite(double v) { return std::isfinite(v); }
+bool finite(double v) {
+    return std::isfinite(v);
+}
 
 // The transform T·M: M applies to points before T.
 Transform multiply(const Transform& t, const Transform& m) {
-    return {t[0] * m[0] + t[2] * m[1], t[1] * m[0] + t[3] * m[1], t[0] * m[2] + t[2] * m[3],
-            t[1] * m[2] + t[3] * m[3], t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]};
+    return {t[0] * m[0] + t[2] * m[1],        t[1] * m[0] + t[3] * m[1],
+            t[0] * m[2] + t[2] * m[3],        t[1] * m[2] + t[3] * m[3],
+            t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]};
 }
 
 Transform read_transform(const CanvasArgs& args) {
@@ -96,11 +129,13 @@ void set_property(CanvasState& state, uint8_t code, const CanvasArg& v) {
             if (text && !v.text.empty() && v.text.size() <= 512) d.font.assign(v.text);
             break;
         case kGlobalAlpha:
-            if (number && v.number >= 0 && v.number <= 1) d.global_alpha = static_cast<float>(v.number);
+            if (number && v.number >= 0 && v.number <= 1)
+                d.global_alpha = static_cast<float>(v.number);
             break;
         case kComposite:
             if (text) {
-                if (const int i = index_of(kCompositeOperations, v.text); i >= 0) d.composite = static_cast<uint8_t>(i);
+                if (const int i = index_of(kCompositeOperations, v.text); i >= 0)
+                    d.composite = static_cast<uint8_t>(i);
             }
             break;
         case kImageSmoothing:
@@ -126,14 +161,15 @@ void set_property(CanvasState& state, uint8_t code, const CanvasArg& v) {
         case kShadowOffsetX:
         case kShadowOffsetY:
             if (number && finite(v.number)) {
-                float& field = code == kLineDashOffset ? d.line_dash_offset
+                float& field = code == kLineDashOffset  ? d.line_dash_offset
                                : code == kShadowOffsetX ? d.shadow_offset_x
                                                         : d.shadow_offset_y;
                 field = static_cast<float>(v.number);
             }
             break;
         case kShadowBlur:
-            if (number && finite(v.number) && v.number >= 0) d.shadow_blur = static_cast<float>(std::min(v.number, 100.0));
+            if (number && finite(v.number) && v.number >= 0)
+                d.shadow_blur = static_cast<float>(std::min(v.number, 100.0));
             break;
         case kShadowColor:
             if (text) {
@@ -143,15 +179,18 @@ void set_property(CanvasState& state, uint8_t code, const CanvasArg& v) {
             break;
         case kTextAlign:
             if (text) {
-                if (const int i = index_of(kTextAligns, v.text); i >= 0) d.text_align = static_cast<uint8_t>(i);
+                if (const int i = index_of(kTextAligns, v.text); i >= 0)
+                    d.text_align = static_cast<uint8_t>(i);
             }
             break;
         case kTextBaseline:
             if (text) {
-                if (const int i = index_of(kTextBaselines, v.text); i >= 0) d.text_baseline = static_cast<uint8_t>(i);
+                if (const int i = index_of(kTextBaselines, v.text); i >= 0)
+                    d.text_baseline = static_cast<uint8_t>(i);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -171,7 +210,8 @@ void new_gradient(CanvasState& state, std::span<const JsonValue> op) {
     GradientDef g;
     g.kind.assign(op[2].as_string());
     g.params.reserve(op.size() - 3);
-    for (const JsonValue& v : op.subspan(3)) g.params.push_back(v.is_number() ? static_cast<float>(v.as_number()) : 0.0f);
+    for (const JsonValue& v : op.subspan(3))
+        g.params.push_back(v.is_number() ? static_cast<float>(v.as_number()) : 0.0f);
     const int32_t id = to_id(&op[1]);
     if (const auto it = state.gradients.find(id); it != state.gradients.end()) {
         it->second = std::move(g);
@@ -185,7 +225,8 @@ void add_color_stop(CanvasState& state, std::span<const JsonValue> op) {
     if (op.size() < 4) return;
     const auto it = state.gradients.find(to_id(&op[1]));
     if (it == state.gradients.end() || it->second.stops.size() >= kMaxGradientStops) return;
-    const CachedColor c = cached_color(state, op[3].is_string() ? op[3].as_string() : std::string_view());
+    const CachedColor c =
+        cached_color(state, op[3].is_string() ? op[3].as_string() : std::string_view());
     if (!c.ok) return;
     float offset = op[2].is_number() ? static_cast<float>(op[2].as_number()) : 0.0f;
     offset = std::isnan(offset) ? 0.0f : std::clamp(offset, 0.0f, 1.0f);
@@ -195,7 +236,8 @@ void add_color_stop(CanvasState& state, std::span<const JsonValue> op) {
     stops.insert(at, ColorStop{offset, c.color});
 }
 
-void new_path_object(CanvasState& state, const CanvasContext& context, std::span<const JsonValue> op) {
+void new_path_object(CanvasState& state, const CanvasContext& context,
+                     std::span<const JsonValue> op) {
     const int32_t id = to_id(&op[1]);
     const auto old = state.paths.find(id);
     if (old == state.paths.end() && state.paths.size() >= kMaxStoredPaths) return;
@@ -211,22 +253,27 @@ void new_path_object(CanvasState& state, const CanvasContext& context, std::span
     const uint64_t n = path.coords.size();
     const uint64_t o = old == state.paths.end() ? 0 : old->second.coords.size();
     if (n > kMaxPathCoords || uint64_t{path_budget_left(state, context)} + o < n) return;
-    state.stored_path_coords = checked_add(state.stored_path_coords - o, n, "canvas: stored path coordinates overflow");
-    if (old != state.paths.end()) old->second = std::move(path);
-    else state.paths.emplace(id, std::move(path));
+    state.stored_path_coords =
+        checked_add(state.stored_path_coords - o, n, "canvas: stored path coordinates overflow");
+    if (old != state.paths.end())
+        old->second = std::move(path);
+    else
+        state.paths.emplace(id, std::move(path));
 }
 
-void path_object_method(CanvasState& state, const CanvasContext& context, std::span<const JsonValue> op,
-                        CanvasArgs& args) {
+void path_object_method(CanvasState& state, const CanvasContext& context,
+                        std::span<const JsonValue> op, CanvasArgs& args) {
     const auto it = state.paths.find(to_id(&op[1]));
-    if (it == state.paths.end() || op.size() < 3 || !op[2].is_string() || path_budget_left(state, context) == 0) return;
+    if (it == state.paths.end() || op.size() < 3 || !op[2].is_string() ||
+        path_budget_left(state, context) == 0)
+        return;
     parse_args_into(op.subspan(3), args);
     auto node = state.paths.extract(it);
     CanvasPath& path = node.mapped();
     const size_t before = path.coords.size();
     apply_method(path, state.paths, kIdentity, method_code(op[2].as_string()), args);
-    state.stored_path_coords =
-        checked_add(state.stored_path_coords - before, path.coords.size(), "canvas: stored path coordinates overflow");
+    state.stored_path_coords = checked_add(state.stored_path_coords - before, path.coords.size(),
+                                           "canvas: stored path coordinates overflow");
     state.paths.insert(std::move(node));
 }
 
@@ -236,17 +283,23 @@ PixelBudget CanvasContext::budget() const {
     return {self, pixels_left};
 }
 
-uint8_t method_code(std::string_view name) { return code_of(kMethodNames, name); }
-uint8_t property_code(std::string_view name) { return code_of(kPropertyNames, name); }
+uint8_t method_code(std::string_view name) {
+    return code_of(kMethodNames, name);
+}
+uint8_t property_code(std::string_view name) {
+    return code_of(kPropertyNames, name);
+}
 
 uint32_t path_budget_left(const CanvasState& state, const CanvasContext& context) {
-    const uint64_t others = context.other_path_coords != nullptr ? context.other_path_coords(context.self, state.id) : 0;
+    const uint64_t others = context.other_path_coords != nullptr
+                                ? context.other_path_coords(context.self, state.id)
+                                : 0;
     const uint64_t total = others + state.path.coords.size() + state.stored_path_coords;
     return total >= kPathCoordBudget ? 0 : static_cast<uint32_t>(kPathCoordBudget - total);
 }
 
-void call_method(CanvasState& state, const CanvasContext& context, uint8_t code, const CanvasArgs& args,
-                 DrawRecords& out) {
+void call_method(CanvasState& state, const CanvasContext& context, uint8_t code,
+                 const CanvasArgs& args, DrawRecords& out) {
     DrawingState& d = state.drawing;
     switch (code) {
         case kSave:
@@ -259,17 +312,22 @@ void call_method(CanvasState& state, const CanvasContext& context, uint8_t code,
             }
             return;
         case kTranslate:
-            d.transform = multiply(d.transform, {1, 0, 0, 1, number_arg(args, 0), number_arg(args, 1)});
+            d.transform =
+                multiply(d.transform, {1, 0, 0, 1, number_arg(args, 0), number_arg(args, 1)});
             return;
         case kScale:
-            d.transform = multiply(d.transform, {number_arg(args, 0, 1), 0, 0, number_arg(args, 1, 1), 0, 0});
+            d.transform =
+                multiply(d.transform, {number_arg(args, 0, 1), 0, 0, number_arg(args, 1, 1), 0, 0});
             return;
         case kRotate: {
             const double a = number_arg(args, 0);
-            d.transform = multiply(d.transform, {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0});
+            d.transform =
+                multiply(d.transform, {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0});
             return;
         }
-        case kTransformM: d.transform = multiply(d.transform, read_transform(args)); return;
+        case kTransformM:
+            d.transform = multiply(d.transform, read_transform(args));
+            return;
         case kSetTransform:
             if (!args.empty() && args[0].tag == CanvasArg::Numbers && args[0].numbers.size() >= 6) {
                 for (size_t i = 0; i < 6; ++i) d.transform[i] = args[0].numbers[i];
@@ -277,25 +335,36 @@ void call_method(CanvasState& state, const CanvasContext& context, uint8_t code,
                 d.transform = read_transform(args);
             }
             return;
-        case kResetTransform: d.transform = kIdentity; return;
-        case kSetLineDash: set_line_dash(d, args); return;
-        case kBeginPath: state.path = CanvasPath{}; return;
+        case kResetTransform:
+            d.transform = kIdentity;
+            return;
+        case kSetLineDash:
+            set_line_dash(d, args);
+            return;
+        case kBeginPath:
+            state.path = CanvasPath{};
+            return;
         case kFill:
         case kStroke:
         case kClip: {
-            const bool stored = !args.empty() && args[0].tag == CanvasArg::PathRef && state.paths.contains(args[0].id);
-            CanvasPath path = stored ? transformed(state.paths.at(args[0].id), d.transform) : state.path;
+            const bool stored = !args.empty() && args[0].tag == CanvasArg::PathRef &&
+                                state.paths.contains(args[0].id);
+            CanvasPath path =
+                stored ? transformed(state.paths.at(args[0].id), d.transform) : state.path;
             const uint8_t rule = fill_rule_arg(args, stored ? 1 : 0);
-            if (code == kFill) fill_path(state, std::move(path), rule, out);
-            else if (code == kStroke) stroke_path(state, std::move(path), out);
-            else clip_path(state, std::move(path), rule);
+            if (code == kFill)
+                fill_path(state, std::move(path), rule, out);
+            else if (code == kStroke)
+                stroke_path(state, std::move(path), out);
+            else
+                clip_path(state, std::move(path), rule);
             return;
         }
         case kFillRect:
         case kStrokeRect:
         case kClearRect: {
-            CanvasPath path =
-                rect_path(d.transform, number_arg(args, 0), number_arg(args, 1), number_arg(args, 2), number_arg(args, 3));
+            CanvasPath path = rect_path(d.transform, number_arg(args, 0), number_arg(args, 1),
+                                        number_arg(args, 2), number_arg(args, 3));
             if (code == kFillRect) {
                 fill_path(state, std::move(path), 0, out);
             } else if (code == kStrokeRect) {
@@ -315,8 +384,12 @@ void call_method(CanvasState& state, const CanvasContext& context, uint8_t code,
                           args.size() > 3 ? &args[3] : nullptr, code == kStrokeText, out);
             }
             return;
-        case kDrawImage: draw_image(state, context, args, out); return;
-        case kPutImageData: put_image_data(args, out); return;
+        case kDrawImage:
+            draw_image(state, context, args, out);
+            return;
+        case kPutImageData:
+            put_image_data(args, out);
+            return;
         default:
             if (path_budget_left(state, context) == 0) return;
             apply_method(state.path, state.paths, d.transform, code, args);
@@ -324,7 +397,8 @@ void call_method(CanvasState& state, const CanvasContext& context, uint8_t code,
     }
 }
 
-void execute(CanvasState& state, const CanvasContext& context, const JsonValue& commands, DrawRecords& out) {
+void execute(CanvasState& state, const CanvasContext& context, const JsonValue& commands,
+             DrawRecords& out) {
     state.work_counter = 0;
     if (!commands.is_array()) return;
     CanvasArgs args;

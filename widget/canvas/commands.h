@@ -22,15 +22,15 @@ inline constexpr size_t kMaxGradients = 4096;
 inline constexpr size_t kMaxGradientStops = 256;
 inline constexpr size_t kMaxPathDataBytes = 1048576;
 inline constexpr uint32_t kPathCoordBudget = 4194304;  // per widget
-inline constexpr uint32_t kOutputBudget = 16777216;   // coordinates per run
+inline constexpr uint32_t kOutputBudget = 16777216;    // coordinates per run
 inline constexpr uint32_t kMaxClipSize = 16384;
 inline constexpr uint32_t kMaxSavedClipSize = 262144;
 inline constexpr size_t kMaxTextBytes = 4096;
 
 struct ImageSourceInfo {
     bool found = false;
-    uint32_t resource = 0;     // the image service's id; 0 for a canvas
-    int32_t canvas_id = 0;     // the id of a canvas source
+    uint32_t resource = 0;  // the image service's id; 0 for a canvas
+    int32_t canvas_id = 0;  // the id of a canvas source
     float width = 0;
     float height = 0;
 };
@@ -85,16 +85,17 @@ std::optional<CanvasDrawRecord> fill_record(CanvasState& state, bool path_empty,
 std::optional<CanvasDrawRecord> stroke_record(CanvasState& state, bool path_empty, size_t coords);
 void fill_path(CanvasState& state, CanvasPath path, uint8_t fill_rule, DrawRecords& out);
 void stroke_path(CanvasState& state, CanvasPath path, DrawRecords& out);
-void draw_text(CanvasState& state, const CanvasContext& context, std::string_view text, double x, double y,
-               const CanvasArg* max_width, bool stroke, DrawRecords& out);
-void draw_image(CanvasState& state, const CanvasContext& context, const CanvasArgs& args, DrawRecords& out);
+void draw_text(CanvasState& state, const CanvasContext& context, std::string_view text, double x,
+               double y, const CanvasArg* max_width, bool stroke, DrawRecords& out);
+void draw_image(CanvasState& state, const CanvasContext& context, const CanvasArgs& args,
+                DrawRecords& out);
 // Makes `path` the newest entry of the clip, or a clip that hides
 // everything when the clip budgets are passed.
 void clip_path(CanvasState& state, CanvasPath path, uint8_t fill_rule);
 void put_image_data(const CanvasArgs& args, DrawRecords& out);
 
 // Applies a "c" operation's method to the canvas.
-void call_method(CanvasState& state, const CanvasContext& context, uint8_t code, const CanvasArgs& args,
-                 DrawRecords& out);
+void call_method(CanvasState& state, const CanvasContext& context, uint8_t code,
+                 const CanvasArgs& args, DrawRecords& out);
 
 }  // namespace canvas

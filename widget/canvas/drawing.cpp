@@ -72,7 +72,8 @@ std::optional<CanvasDrawRecord> stroke_record(CanvasState& state, bool path_empt
 }
 
 void fill_path(CanvasState& state, CanvasPath path, uint8_t fill_rule, DrawRecords& out) {
-    std::optional<CanvasDrawRecord> r = fill_record(state, path.verbs.empty(), path.coords.size(), fill_rule);
+    std::optional<CanvasDrawRecord> r =
+        fill_record(state, path.verbs.empty(), path.coords.size(), fill_rule);
     if (!r) return;
     r->verbs = std::move(path.verbs);
     r->coords = std::move(path.coords);
@@ -80,7 +81,8 @@ void fill_path(CanvasState& state, CanvasPath path, uint8_t fill_rule, DrawRecor
 }
 
 void stroke_path(CanvasState& state, CanvasPath path, DrawRecords& out) {
-    std::optional<CanvasDrawRecord> r = stroke_record(state, path.verbs.empty(), path.coords.size());
+    std::optional<CanvasDrawRecord> r =
+        stroke_record(state, path.verbs.empty(), path.coords.size());
     if (!r) return;
     r->verbs = std::move(path.verbs);
     r->coords = std::move(path.coords);
@@ -90,7 +92,8 @@ void stroke_path(CanvasState& state, CanvasPath path, DrawRecords& out) {
 void clip_path(CanvasState& state, CanvasPath path, uint8_t fill_rule) {
     DrawingState& d = state.drawing;
     const uint64_t size = uint64_t{d.clip_size} + path.coords.size() + 16;
-    if (size > kMaxClipSize || saved_clip_sizes(state.saved) + size > kMaxSavedClipSize || !charge(state, size)) {
+    if (size > kMaxClipSize || saved_clip_sizes(state.saved) + size > kMaxSavedClipSize ||
+        !charge(state, size)) {
         d.clip = std::make_shared<const ClipList>(ClipList(1));
         d.clip_size = 16;
         return;
@@ -101,8 +104,8 @@ void clip_path(CanvasState& state, CanvasPath path, uint8_t fill_rule) {
     d.clip_size = static_cast<uint32_t>(size);
 }
 
-void draw_text(CanvasState& state, const CanvasContext& context, std::string_view text, double x, double y,
-               const CanvasArg* max_width, bool stroke, DrawRecords& out) {
+void draw_text(CanvasState& state, const CanvasContext& context, std::string_view text, double x,
+               double y, const CanvasArg* max_width, bool stroke, DrawRecords& out) {
     if (text.size() > kMaxTextBytes) {
         size_t n = kMaxTextBytes;
         while (n > 0 && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) --n;
@@ -112,8 +115,10 @@ void draw_text(CanvasState& state, const CanvasContext& context, std::string_vie
     const DrawingState& d = state.drawing;
     const FontInfo font = context.font(context.self, d.font);
     if (font.id == 0) return;
-    const double width = context.text_width != nullptr ? context.text_width(context.self, font.id, text) : 0;
-    std::optional<ResolvedPaint> paint = resolve_paint(stroke ? d.stroke_style : d.fill_style, state.gradients);
+    const double width =
+        context.text_width != nullptr ? context.text_width(context.self, font.id, text) : 0;
+    std::optional<ResolvedPaint> paint =
+        resolve_paint(stroke ? d.stroke_style : d.fill_style, state.gradients);
     if (!paint) return;
     double scale = 1;
     if (max_width != nullptr && max_width->tag == CanvasArg::Number) {
@@ -123,19 +128,36 @@ void draw_text(CanvasState& state, const CanvasContext& context, std::string_vie
     }
     double align = 0;
     switch (d.text_align) {
-        case 1: case 3: align = -width; break;   // end, right
-        case 4: align = -0.5 * width; break;     // center
-        default: break;                          // start, left
+        case 1:
+        case 3:
+            align = -width;
+            break;  // end, right
+        case 4:
+            align = -0.5 * width;
+            break;  // center
+        default:
+            break;  // start, left
     }
     const FontMetrics& m = font.metrics;
     double baseline = 0;
     switch (d.text_baseline) {
-        case 1: baseline = m.em_ascent; break;
-        case 2: baseline = 0.8 * m.ascent; break;
-        case 3: baseline = (m.em_ascent - m.em_descent) * 0.5; break;
-        case 4: baseline = -m.descent; break;
-        case 5: baseline = -m.em_descent; break;
-        default: break;
+        case 1:
+            baseline = m.em_ascent;
+            break;
+        case 2:
+            baseline = 0.8 * m.ascent;
+            break;
+        case 3:
+            baseline = (m.em_ascent - m.em_descent) * 0.5;
+            break;
+        case 4:
+            baseline = -m.descent;
+            break;
+        case 5:
+            baseline = -m.em_descent;
+            break;
+        default:
+            break;
     }
     CanvasDrawRecord r = CanvasDrawRecord::make(d, RecordKind::Text);
     set_paint(r, std::move(*paint));
@@ -152,20 +174,27 @@ void draw_text(CanvasState& state, const CanvasContext& context, std::string_vie
     out.push_back(std::move(r));
 }
 
-void draw_image(CanvasState& state, const CanvasContext& context, const CanvasArgs& args, DrawRecords& out) {
-    if (args.empty() || args[0].tag != CanvasArg::ImageRef || context.image_source == nullptr) return;
+void draw_image(CanvasState& state, const CanvasContext& context, const CanvasArgs& args,
+                DrawRecords& out) {
+    if (args.empty() || args[0].tag != CanvasArg::ImageRef || context.image_source == nullptr)
+        return;
     const ImageSourceInfo source = context.image_source(context.self, int64_t{args[0].id});
     if (!source.found || !(source.width > 0) || !(source.height > 0)) return;
     const auto n = [&](size_t i) { return number_arg(args, i); };
     double sx = 0, sy = 0, sw = source.width, sh = source.height, dx, dy, dw, dh;
     switch (args.size()) {
-        case 3: dx = n(1), dy = n(2), dw = source.width, dh = source.height; break;
-        case 5: dx = n(1), dy = n(2), dw = n(3), dh = n(4); break;
+        case 3:
+            dx = n(1), dy = n(2), dw = source.width, dh = source.height;
+            break;
+        case 5:
+            dx = n(1), dy = n(2), dw = n(3), dh = n(4);
+            break;
         case 9:
             sx = n(1), sy = n(2), sw = n(3), sh = n(4), dx = n(5), dy = n(6), dw = n(7), dh = n(8);
             if (sw == 0 || sh == 0) return;
             break;
-        default: return;
+        default:
+            return;
     }
     if (dw == 0 || dh == 0) return;
     const DrawingState& d = state.drawing;
@@ -190,16 +219,19 @@ void draw_image(CanvasState& state, const CanvasContext& context, const CanvasAr
     constexpr double kHills[5][2] = {{8, 36}, {18, 24}, {26, 33}, {32, 26}, {40, 36}};
     for (size_t i = 0; i < 5; ++i) {
         const FlatPoint p = icon_point(m, kHills[i][0], kHills[i][1]);
-        if (i == 0) move_to(hills, t, p.x, p.y);
-        else line_to(hills, t, p.x, p.y);
+        if (i == 0)
+            move_to(hills, t, p.x, p.y);
+        else
+            line_to(hills, t, p.x, p.y);
     }
     close(hills);
     CanvasPath sun;
     const FlatPoint centre = icon_point(m, 33, 15);
     const double hscale = source.width / 48 * dw / sw, vscale = source.height / 48 * dh / sh;
-    arc(sun, t, centre.x, centre.y, 4 * std::fabs(hscale), 4 * std::fabs(vscale), 0, 0, 2 * std::numbers::pi,
-        false);
-    if (!charge(state, uint64_t{frame.coords.size()} + hills.coords.size() + sun.coords.size())) return;
+    arc(sun, t, centre.x, centre.y, 4 * std::fabs(hscale), 4 * std::fabs(vscale), 0, 0,
+        2 * std::numbers::pi, false);
+    if (!charge(state, uint64_t{frame.coords.size()} + hills.coords.size() + sun.coords.size()))
+        return;
     ClipList clip = d.clip ? copy_clip_list(*d.clip) : ClipList{};
     clip.push_back(ClipEntry{frame.verbs, frame.coords, 0});
     const SharedClip shared = std::make_shared<const ClipList>(std::move(clip));
@@ -213,7 +245,9 @@ void put_image_data(const CanvasArgs& args, DrawRecords& out) {
     const CanvasArg& p = args[0];
     const int64_t w = p.id, h = p.height;
     if (w < 1 || w > kMaxSide || h < 1 || h > kMaxSide || w * h > kPixelBudget) return;
-    if (p.pixels == nullptr || static_cast<uint64_t>(p.pixels->size()) < static_cast<uint64_t>(w * h * 4)) return;
+    if (p.pixels == nullptr ||
+        static_cast<uint64_t>(p.pixels->size()) < static_cast<uint64_t>(w * h * 4))
+        return;
     CanvasDrawRecord r;
     r.kind = RecordKind::Pixels;
     r.pixels = p.pixels;

@@ -11,7 +11,8 @@ constexpr double kHalfPi = std::numbers::pi / 2;
 }  // namespace
 
 Point map_point(const Transform& t, double x, double y) {
-    return {static_cast<float>(t[0] * x + t[2] * y + t[4]), static_cast<float>(t[1] * x + t[3] * y + t[5])};
+    return {static_cast<float>(t[0] * x + t[2] * y + t[4]),
+            static_cast<float>(t[1] * x + t[3] * y + t[5])};
 }
 
 Point push_point(CanvasPath& path, const Transform& t, double x, double y) {
@@ -53,16 +54,16 @@ void quad_to(CanvasPath& path, const Transform& t, double cx, double cy, double 
     path.current = push_point(path, t, x, y);
 }
 
-void cubic_to(CanvasPath& path, const Transform& t, double c1x, double c1y, double c2x, double c2y, double x,
-              double y) {
+void cubic_to(CanvasPath& path, const Transform& t, double c1x, double c1y, double c2x, double c2y,
+              double x, double y) {
     path.verbs.push_back(kCubic);
     push_point(path, t, c1x, c1y);
     push_point(path, t, c2x, c2y);
     path.current = push_point(path, t, x, y);
 }
 
-void arc(CanvasPath& path, const Transform& t, double cx, double cy, double rx, double ry, double rotation,
-         double start_angle, double end_angle, bool anticlockwise) {
+void arc(CanvasPath& path, const Transform& t, double cx, double cy, double rx, double ry,
+         double rotation, double start_angle, double end_angle, bool anticlockwise) {
     const double g = end_angle - start_angle;
     double sweep;
     if (anticlockwise) {
@@ -86,8 +87,10 @@ void arc(CanvasPath& path, const Transform& t, double cx, double cy, double rx, 
     };
     double sx, sy;
     place(std::cos(start_angle), std::sin(start_angle), sx, sy);
-    if (path.has_current) line_to(path, t, sx, sy);
-    else move_to(path, t, sx, sy);
+    if (path.has_current)
+        line_to(path, t, sx, sy);
+    else
+        move_to(path, t, sx, sy);
     if (sweep == 0 || !std::isfinite(sweep)) return;
     int n = static_cast<int>(std::ceil(std::fabs(sweep) / kHalfPi - 1e-9));
     if (n < 1) n = 1;
@@ -96,7 +99,8 @@ void arc(CanvasPath& path, const Transform& t, double cx, double cy, double rx, 
     double theta = start_angle;
     for (int i = 0; i < n; ++i) {
         const double next = theta + delta;
-        const double c0 = std::cos(theta), s0 = std::sin(theta), c1 = std::cos(next), s1 = std::sin(next);
+        const double c0 = std::cos(theta), s0 = std::sin(theta), c1 = std::cos(next),
+                     s1 = std::sin(next);
         double ax, ay, bx, by, ex, ey;
         place(c0 - k * s0, s0 + k * c0, ax, ay);
         place(c1 + k * s1, s1 - k * c1, bx, by);
@@ -106,11 +110,14 @@ void arc(CanvasPath& path, const Transform& t, double cx, double cy, double rx, 
     }
 }
 
-void quarter_arc(CanvasPath& path, const Transform& t, double cx, double cy, double r, double angle) {
+void quarter_arc(CanvasPath& path, const Transform& t, double cx, double cy, double r,
+                 double angle) {
     const double a = angle, b = angle + kHalfPi;
-    cubic_to(path, t, cx + r * (std::cos(a) - kKappa * std::sin(a)), cy + r * (std::sin(a) + kKappa * std::cos(a)),
-             cx + r * (std::cos(b) + kKappa * std::sin(b)), cy + r * (std::sin(b) - kKappa * std::cos(b)),
-             cx + r * std::cos(b), cy + r * std::sin(b));
+    cubic_to(path, t, cx + r * (std::cos(a) - kKappa * std::sin(a)),
+             cy + r * (std::sin(a) + kKappa * std::cos(a)),
+             cx + r * (std::cos(b) + kKappa * std::sin(b)),
+             cy + r * (std::sin(b) - kKappa * std::cos(b)), cx + r * std::cos(b),
+             cy + r * std::sin(b));
 }
 
 void close(CanvasPath& path) {
@@ -124,7 +131,8 @@ CanvasPath transformed(const CanvasPath& path, const Transform& t) {
     CanvasPath out;
     out.verbs = path.verbs;
     out.coords.reserve(path.coords.size());
-    for (size_t i = 0; i + 1 < path.coords.size(); i += 2) push_point(out, t, path.coords[i], path.coords[i + 1]);
+    for (size_t i = 0; i + 1 < path.coords.size(); i += 2)
+        push_point(out, t, path.coords[i], path.coords[i + 1]);
     out.start = map_point(t, path.start.x, path.start.y);
     out.current = map_point(t, path.current.x, path.current.y);
     out.open = path.open;
@@ -162,10 +170,13 @@ bool stroke_contains_point(const CanvasPath& path, double x, double y, double to
     return sink.hit;
 }
 
-ClipList copy_clip_list(const ClipList& list) { return list; }
+ClipList copy_clip_list(const ClipList& list) {
+    return list;
+}
 
 FlatPoint icon_point(const IconMapping& m, double px, double py) {
-    return {m.x0 + m.w * (m.sx * px / 48 - m.ox) / m.ex, m.y0 + m.h * (m.sy * py / 48 - m.oy) / m.ey};
+    return {m.x0 + m.w * (m.sx * px / 48 - m.ox) / m.ex,
+            m.y0 + m.h * (m.sy * py / 48 - m.oy) / m.ey};
 }
 
 void push_solid_fill(const SharedClip& clip, DrawRecords& out, const DrawingState& state,

@@ -27,14 +27,15 @@ void ensure_subpath(CanvasPath& path, const Transform& t, double x, double y);
 void line_to(CanvasPath& path, const Transform& t, double x, double y);
 void quad_to(CanvasPath& path, const Transform& t, double cx, double cy, double x, double y);
 // Does not open a subpath; its callers do.
-void cubic_to(CanvasPath& path, const Transform& t, double c1x, double c1y, double c2x, double c2y, double x,
-              double y);
+void cubic_to(CanvasPath& path, const Transform& t, double c1x, double c1y, double c2x, double c2y,
+              double x, double y);
 // An elliptical arc in at most four cubics per full turn, joined to the
 // path by a line (or begun by a move on a path without a current point).
-void arc(CanvasPath& path, const Transform& t, double cx, double cy, double rx, double ry, double rotation,
-         double start_angle, double end_angle, bool anticlockwise);
+void arc(CanvasPath& path, const Transform& t, double cx, double cy, double rx, double ry,
+         double rotation, double start_angle, double end_angle, bool anticlockwise);
 // One cubic: the quarter circle of radius r around (cx, cy) from `angle`.
-void quarter_arc(CanvasPath& path, const Transform& t, double cx, double cy, double r, double angle);
+void quarter_arc(CanvasPath& path, const Transform& t, double cx, double cy, double r,
+                 double angle);
 void close(CanvasPath& path);
 
 // A copy of the path with every point mapped; the flags, and the last
@@ -70,11 +71,37 @@ void push_solid_fill(const SharedClip& clip, DrawRecords& out, const DrawingStat
 // Method codes of the 2D context (exact, case-sensitive names; 0 for any
 // other name).
 enum MethodCode : uint8_t {
-    kBeginPath = 1, kClearRect = 2, kClip = 3, kDrawImage = 4, kFill = 5, kFillRect = 6, kFillText = 7,
-    kPutImageData = 8, kResetTransform = 9, kRestore = 10, kRotate = 11, kSave = 12, kScale = 13,
-    kSetLineDash = 14, kSetTransform = 15, kStroke = 16, kStrokeRect = 17, kStrokeText = 18, kTransformM = 19,
-    kTranslate = 20, kAddPath = 21, kArc = 22, kArcTo = 23, kBezierCurveTo = 24, kClosePath = 25, kEllipse = 26,
-    kLineTo = 27, kMoveTo = 28, kQuadraticCurveTo = 29, kRect = 30, kRoundRect = 31,
+    kBeginPath = 1,
+    kClearRect = 2,
+    kClip = 3,
+    kDrawImage = 4,
+    kFill = 5,
+    kFillRect = 6,
+    kFillText = 7,
+    kPutImageData = 8,
+    kResetTransform = 9,
+    kRestore = 10,
+    kRotate = 11,
+    kSave = 12,
+    kScale = 13,
+    kSetLineDash = 14,
+    kSetTransform = 15,
+    kStroke = 16,
+    kStrokeRect = 17,
+    kStrokeText = 18,
+    kTransformM = 19,
+    kTranslate = 20,
+    kAddPath = 21,
+    kArc = 22,
+    kArcTo = 23,
+    kBezierCurveTo = 24,
+    kClosePath = 25,
+    kEllipse = 26,
+    kLineTo = 27,
+    kMoveTo = 28,
+    kQuadraticCurveTo = 29,
+    kRect = 30,
+    kRoundRect = 31,
 };
 
 // The path-building methods, codes 21 to 31; other codes do nothing.

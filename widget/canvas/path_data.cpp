@@ -19,7 +19,9 @@ struct Range {
     uint32_t begin, end;
 };
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 std::vector<Range> tokenize(std::string_view text) {
     std::vector<Range> tokens;
@@ -132,7 +134,8 @@ class Builder {
             double theta = theta1;
             for (int i = 0; i < n; ++i) {
                 const double next = theta + step;
-                const double c0 = std::cos(theta), s0 = std::sin(theta), c1 = std::cos(next), s1 = std::sin(next);
+                const double c0 = std::cos(theta), s0 = std::sin(theta), c1 = std::cos(next),
+                             s1 = std::sin(next);
                 verb(kCubic);
                 point(place(c0 - k * s0, s0 + k * c0));
                 point(place(c1 + k * s1, s1 - k * c1));
@@ -149,12 +152,22 @@ class Builder {
 
 int number_count(char upper) {
     switch (upper) {
-        case 'M': case 'L': case 'T': return 2;
-        case 'H': case 'V': return 1;
-        case 'C': return 6;
-        case 'S': case 'Q': return 4;
-        case 'A': return 7;
-        default: return -1;  // Z and letters that are not commands
+        case 'M':
+        case 'L':
+        case 'T':
+            return 2;
+        case 'H':
+        case 'V':
+            return 1;
+        case 'C':
+            return 6;
+        case 'S':
+        case 'Q':
+            return 4;
+        case 'A':
+            return 7;
+        default:
+            return -1;  // Z and letters that are not commands
     }
 }
 
@@ -162,7 +175,9 @@ int number_count(char upper) {
 
 void parse_path_data(std::string_view text, CanvasPath& out) {
     const std::vector<Range> tokens = tokenize(text);
-    const auto view = [&](size_t i) { return text.substr(tokens[i].begin, tokens[i].end - tokens[i].begin); };
+    const auto view = [&](size_t i) {
+        return text.substr(tokens[i].begin, tokens[i].end - tokens[i].begin);
+    };
     Builder b(out);
     char command = 'M';
     size_t i = 0;
@@ -203,18 +218,24 @@ void parse_path_data(std::string_view text, CanvasPath& out) {
                 b.point(b.current);
                 command = relative ? 'l' : 'L';
                 break;
-            case 'L': b.line(at(0)); break;
-            case 'H': b.line({base.x + v[0], b.current.y}); break;
-            case 'V': b.line({b.current.x, base.y + v[0]}); break;
+            case 'L':
+                b.line(at(0));
+                break;
+            case 'H':
+                b.line({base.x + v[0], b.current.y});
+                break;
+            case 'V':
+                b.line({b.current.x, base.y + v[0]});
+                break;
             case 'C':
                 b.last_control = at(2);
                 b.cubic(at(0), at(2), at(4));
                 curve = 1;
                 break;
             case 'S': {
-                const Vec first = b.after_curve == 1
-                                      ? Vec{2 * b.current.x - b.last_control.x, 2 * b.current.y - b.last_control.y}
-                                      : b.current;
+                const Vec first = b.after_curve == 1 ? Vec{2 * b.current.x - b.last_control.x,
+                                                           2 * b.current.y - b.last_control.y}
+                                                     : b.current;
                 b.last_control = at(0);
                 b.cubic(first, at(0), at(2));
                 curve = 1;
@@ -222,10 +243,10 @@ void parse_path_data(std::string_view text, CanvasPath& out) {
             }
             case 'Q':
             case 'T': {
-                const Vec control = upper == 'Q' ? at(0)
-                                    : b.after_curve == 2
-                                        ? Vec{2 * b.current.x - b.last_control.x, 2 * b.current.y - b.last_control.y}
-                                        : b.current;
+                const Vec control = upper == 'Q'         ? at(0)
+                                    : b.after_curve == 2 ? Vec{2 * b.current.x - b.last_control.x,
+                                                               2 * b.current.y - b.last_control.y}
+                                                         : b.current;
                 const Vec to = upper == 'Q' ? at(2) : at(0);
                 b.last_control = control;
                 b.verb(kQuad);
@@ -235,8 +256,11 @@ void parse_path_data(std::string_view text, CanvasPath& out) {
                 curve = 2;
                 break;
             }
-            case 'A': b.arc(v[0], v[1], v[2], v[3] != 0, v[4] != 0, at(5)); break;
-            default: return;
+            case 'A':
+                b.arc(v[0], v[1], v[2], v[3] != 0, v[4] != 0, at(5));
+                break;
+            default:
+                return;
         }
         b.after_curve = curve;
         b.open = true;

@@ -29,7 +29,9 @@ void flatten_each(std::span<const uint8_t> verbs, std::span<const float> coords,
     FlatPoint current, subpath;
     bool started = false;
     size_t at = 0;
-    const auto read = [&](size_t i) { return FlatPoint{coords[at + 2 * i], coords[at + 2 * i + 1]}; };
+    const auto read = [&](size_t i) {
+        return FlatPoint{coords[at + 2 * i], coords[at + 2 * i + 1]};
+    };
     const auto line_to = [&](FlatPoint p) {
         if (!started) {
             sink.start(current);
@@ -50,7 +52,9 @@ void flatten_each(std::span<const uint8_t> verbs, std::span<const float> coords,
                 sink.start(current);
                 started = true;
                 break;
-            case 1: line_to(read(0)); break;
+            case 1:
+                line_to(read(0));
+                break;
             case 2: {
                 const FlatPoint p0 = current, p1 = read(0), p2 = read(1);
                 for (int i = 1; i <= 16; ++i) {
@@ -65,11 +69,14 @@ void flatten_each(std::span<const uint8_t> verbs, std::span<const float> coords,
                 for (int i = 1; i <= 16; ++i) {
                     const double t = i / 16.0, u = 1 - t;
                     const double a = u * u * u, b = 3 * t * u * u, d = 3 * t * t * u, e = t * t * t;
-                    line_to({a * p0.x + b * p1.x + d * p2.x + e * p3.x, a * p0.y + b * p1.y + d * p2.y + e * p3.y});
+                    line_to({a * p0.x + b * p1.x + d * p2.x + e * p3.x,
+                             a * p0.y + b * p1.y + d * p2.y + e * p3.y});
                 }
                 break;
             }
-            default: line_to(subpath); break;
+            default:
+                line_to(subpath);
+                break;
         }
         at += need;
     }
@@ -118,8 +125,8 @@ class Crossings {
 // closed back to its first point: by the winding number with fill rule 0
 // (nonzero), by the parity of crossings with 1 (evenodd). The point is in
 // the path's own coordinates.
-inline bool path_contains_point(std::span<const uint8_t> verbs, std::span<const float> coords, uint8_t fill_rule,
-                                double x, double y) {
+inline bool path_contains_point(std::span<const uint8_t> verbs, std::span<const float> coords,
+                                uint8_t fill_rule, double x, double y) {
     detail::Crossings c(x, y);
     flatten_each(verbs, coords, c);
     c.finish();

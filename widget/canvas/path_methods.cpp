@@ -63,7 +63,8 @@ void arc_to(CanvasPath& path, const Transform& t, const CanvasArgs& args) {
     const double ul = std::hypot(ux, uy);
     const double cx = x1 + ux * (r / std::sin(half)) / ul, cy = y1 + uy * (r / std::sin(half)) / ul;
     line_to(path, t, t0x, t0y);
-    arc(path, t, cx, cy, r, r, 0, std::atan2(t0y - cy, t0x - cx), std::atan2(t2y - cy, t2x - cx), cross > 0);
+    arc(path, t, cx, cy, r, r, 0, std::atan2(t0y - cy, t0x - cx), std::atan2(t2y - cy, t2x - cx),
+        cross > 0);
 }
 
 void round_rect(CanvasPath& path, const Transform& t, const CanvasArgs& args) {
@@ -72,8 +73,10 @@ void round_rect(CanvasPath& path, const Transform& t, const CanvasArgs& args) {
     double radius = 0;
     if (args.size() > 4) {
         const CanvasArg& a = args[4];
-        if (a.tag == CanvasArg::Number && std::isfinite(a.number)) radius = a.number;
-        else if (a.tag == CanvasArg::Numbers && !a.numbers.empty() && std::isfinite(a.numbers[0])) radius = a.numbers[0];
+        if (a.tag == CanvasArg::Number && std::isfinite(a.number))
+            radius = a.number;
+        else if (a.tag == CanvasArg::Numbers && !a.numbers.empty() && std::isfinite(a.numbers[0]))
+            radius = a.numbers[0];
     }
     if (w < 0) x += w;
     if (h < 0) y += h;
@@ -126,8 +129,12 @@ void apply_method(CanvasPath& path, const std::map<int32_t, CanvasPath>& stored,
     if (path.coords.size() > kMaxPathCoords - 1) return;
     const auto n = [&](size_t i) { return number_arg(args, i); };
     switch (code) {
-        case kMoveTo: move_to(path, t, n(0), n(1)); break;
-        case kLineTo: line_to(path, t, n(0), n(1)); break;
+        case kMoveTo:
+            move_to(path, t, n(0), n(1));
+            break;
+        case kLineTo:
+            line_to(path, t, n(0), n(1));
+            break;
         case kQuadraticCurveTo:
             ensure_subpath(path, t, n(0), n(1));
             quad_to(path, t, n(0), n(1), n(2), n(3));
@@ -136,8 +143,12 @@ void apply_method(CanvasPath& path, const std::map<int32_t, CanvasPath>& stored,
             ensure_subpath(path, t, n(0), n(1));
             cubic_to(path, t, n(0), n(1), n(2), n(3), n(4), n(5));
             break;
-        case kClosePath: close(path); break;
-        case kRect: rect(path, t, n(0), n(1), n(2), n(3)); break;
+        case kClosePath:
+            close(path);
+            break;
+        case kRect:
+            rect(path, t, n(0), n(1), n(2), n(3));
+            break;
         case kArc: {
             const double r = std::max(n(2), 0.0);
             arc(path, t, n(0), n(1), r, r, 0, n(3), n(4), truthy(args, 5));
@@ -145,18 +156,25 @@ void apply_method(CanvasPath& path, const std::map<int32_t, CanvasPath>& stored,
         }
         case kEllipse: {
             for (size_t i : {size_t{2}, size_t{3}}) {
-                if (i < args.size() && args[i].tag == CanvasArg::Number && std::isfinite(args[i].number) &&
-                    args[i].number < 0) {
+                if (i < args.size() && args[i].tag == CanvasArg::Number &&
+                    std::isfinite(args[i].number) && args[i].number < 0) {
                     return;
                 }
             }
             arc(path, t, n(0), n(1), n(2), n(3), n(4), n(5), n(6), truthy(args, 7));
             break;
         }
-        case kArcTo: arc_to(path, t, args); break;
-        case kRoundRect: round_rect(path, t, args); break;
-        case kAddPath: add_path(path, stored, t, args); break;
-        default: break;
+        case kArcTo:
+            arc_to(path, t, args);
+            break;
+        case kRoundRect:
+            round_rect(path, t, args);
+            break;
+        case kAddPath:
+            add_path(path, stored, t, args);
+            break;
+        default:
+            break;
     }
 }
 

@@ -32,7 +32,8 @@ JsonValue point_test(const CanvasState& state, bool stroke, const CanvasArgs& ar
         at = 1;
     }
     const double x = number_arg(args, at), y = number_arg(args, at + 1);
-    if (!stroke) return JsonValue::make_bool(path_contains_point(*path, fill_rule_arg(args, at + 2), x, y));
+    if (!stroke)
+        return JsonValue::make_bool(path_contains_point(*path, fill_rule_arg(args, at + 2), x, y));
     const Transform& t = d.transform;
     const double tolerance = d.line_width * std::sqrt(std::fabs(t[0] * t[3] - t[1] * t[2])) * 0.5;
     return JsonValue::make_bool(stroke_contains_point(*path, x, y, tolerance));

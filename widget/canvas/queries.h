@@ -12,6 +12,7 @@ namespace canvas {
 // arguments): "getTransform", "getLineDash", "isPointInPath",
 // "isPointInStroke", or {"error": "unsupported"} for any other name. The
 // canvas is not changed.
-json::JsonValue answer_query(const CanvasState& state, std::string_view method, const json::JsonValue& args);
+json::JsonValue answer_query(const CanvasState& state, std::string_view method,
+                             const json::JsonValue& args);
 
 }  // namespace canvas

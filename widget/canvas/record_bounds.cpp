@@ -39,7 +39,9 @@ uint64_t feed_shape(uint64_t s, const document::PathShape& p) {
     return hash_pair_list<document::GradientStop>(s, p.stroke_stops);
 }
 
-RecordRect grow(const RecordRect& r, float g) { return {r.x - g, r.y - g, r.width + 2 * g, r.height + 2 * g}; }
+RecordRect grow(const RecordRect& r, float g) {
+    return {r.x - g, r.y - g, r.width + 2 * g, r.height + 2 * g};
+}
 
 }  // namespace
 
@@ -48,8 +50,8 @@ uint64_t hash_into(uint64_t s, const DisplayRecord& r) {
     s = feed_u64(s, r.tag);
     s = feed_rect(s, r.rect);
     const document::CornerRadii& c = r.radii;
-    for (const float v : {c.top_left_x, c.top_left_y, c.top_right_x, c.top_right_y, c.bottom_right_x,
-                          c.bottom_right_y, c.bottom_left_x, c.bottom_left_y}) {
+    for (const float v : {c.top_left_x, c.top_left_y, c.top_right_x, c.top_right_y,
+                          c.bottom_right_x, c.bottom_right_y, c.bottom_left_x, c.bottom_left_y}) {
         s = feed_f32(s, v);
     }
     s = feed_rect(s, r.clip);
@@ -105,11 +107,12 @@ RecordRect ink_bounds(const DisplayRecord& r) {
         }
         case DisplayRecordKind::BoxShadow: {
             // geometry: the offsets, the blur and the spread.
-            const float m = std::max(std::fabs(r.geometry[0]), std::fabs(r.geometry[1])) + std::fabs(r.geometry[3]) +
-                            1.5f * r.geometry[2] + 2;
+            const float m = std::max(std::fabs(r.geometry[0]), std::fabs(r.geometry[1])) +
+                            std::fabs(r.geometry[3]) + 1.5f * r.geometry[2] + 2;
             return grow(r.rect, m);
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 

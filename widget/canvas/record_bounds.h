@@ -19,7 +19,9 @@ using RecordRect = document::Rect;
 // a, b, c, d, e, f: (x, y) maps to (a·x + c·y + e, b·x + d·y + f).
 using RecordTransform = document::Matrix;
 
-inline uint64_t feed_byte(uint64_t state, uint8_t byte) { return (state ^ byte) * record_hash::kFnvPrime; }
+inline uint64_t feed_byte(uint64_t state, uint8_t byte) {
+    return (state ^ byte) * record_hash::kFnvPrime;
+}
 inline uint64_t feed_u32(uint64_t state, uint32_t v) {
     for (int i = 0; i < 4; ++i) state = feed_byte(state, static_cast<uint8_t>(v >> (8 * i)));
     return state;
@@ -28,7 +30,9 @@ inline uint64_t feed_u64(uint64_t state, uint64_t v) {
     for (int i = 0; i < 8; ++i) state = feed_byte(state, static_cast<uint8_t>(v >> (8 * i)));
     return state;
 }
-inline uint64_t feed_f32(uint64_t state, float v) { return feed_u32(state, std::bit_cast<uint32_t>(v)); }
+inline uint64_t feed_f32(uint64_t state, float v) {
+    return feed_u32(state, std::bit_cast<uint32_t>(v));
+}
 
 // The pair count as a u64, then the 8 bytes of each pair.
 template <class Pair>

@@ -36,21 +36,25 @@ struct Fixed {
 
 CanvasState& state_of(shadow::CanvasState& canvas) {
     auto* body = dynamic_cast<CanvasBodyState*>(canvas.body.get());
-    if (body == nullptr) platform::fatal_stop("canvas: a tree canvas without the canvas module's state");
+    if (body == nullptr)
+        platform::fatal_stop("canvas: a tree canvas without the canvas module's state");
     return body->state;
 }
 
 const CanvasState& state_of(const shadow::CanvasState& canvas) {
     const auto* body = dynamic_cast<const CanvasBodyState*>(canvas.body.get());
-    if (body == nullptr) platform::fatal_stop("canvas: a tree canvas without the canvas module's state");
+    if (body == nullptr)
+        platform::fatal_stop("canvas: a tree canvas without the canvas module's state");
     return body->state;
 }
 
-shadow::CanvasState create_tree_canvas(const shadow::ShadowTree& tree, int64_t node_id, int32_t width,
-                                       int32_t height, shadow::DrawingRecords& records) {
+shadow::CanvasState create_tree_canvas(const shadow::ShadowTree& tree, int64_t node_id,
+                                       int32_t width, int32_t height,
+                                       shadow::DrawingRecords& records) {
     const uint32_t id = static_cast<uint32_t>(node_id);
     Fixed left{shadow::ShadowTree::canvas_pixels_left(tree.canvases(), static_cast<int32_t>(id))};
-    const PixelBudget budget{&left, [](void* self, uint32_t) { return static_cast<Fixed*>(self)->pixels; }};
+    const PixelBudget budget{
+        &left, [](void* self, uint32_t) { return static_cast<Fixed*>(self)->pixels; }};
     auto body = std::make_unique<CanvasBodyState>();
     body->state.id = id;
     DrawRecords out;
@@ -64,20 +68,22 @@ shadow::CanvasState create_tree_canvas(const shadow::ShadowTree& tree, int64_t n
     return canvas;
 }
 
-void resize_tree_canvas(shadow::CanvasState& canvas, int32_t width, int32_t height, int64_t pixels_left,
-                        shadow::DrawingRecords& records) {
+void resize_tree_canvas(shadow::CanvasState& canvas, int32_t width, int32_t height,
+                        int64_t pixels_left, shadow::DrawingRecords& records) {
     CanvasState& s = state_of(canvas);
     Fixed left{pixels_left};
-    const PixelBudget budget{&left, [](void* self, uint32_t) { return static_cast<Fixed*>(self)->pixels; }};
+    const PixelBudget budget{
+        &left, [](void* self, uint32_t) { return static_cast<Fixed*>(self)->pixels; }};
     DrawRecords out;
     resize(s, budget, width, height, out);
     sync(canvas);
     hand_on(s, std::move(out), records);
 }
 
-void run_tree_canvas(const shadow::ShadowTree& tree, shadow::CanvasState& canvas, const shadow::CanvasInUse& in_use,
-                     const json::JsonValue& commands, shadow::DrawingRecords& records,
-                     const shadow::ImageService& images, const FontServices& fonts) {
+void run_tree_canvas(const shadow::ShadowTree& tree, shadow::CanvasState& canvas,
+                     const shadow::CanvasInUse& in_use, const json::JsonValue& commands,
+                     shadow::DrawingRecords& records, const shadow::ImageService& images,
+                     const FontServices& fonts) {
     CanvasState& s = state_of(canvas);
     struct Link {
         const shadow::ShadowTree& tree;
@@ -98,7 +104,8 @@ void run_tree_canvas(const shadow::ShadowTree& tree, shadow::CanvasState& canvas
     context.image_source = [](void* self, int64_t node_id) {
         const Link& l = *static_cast<Link*>(self);
         const shadow::ImageSource found = l.tree.image_source(l.self, node_id, l.images);
-        return ImageSourceInfo{found.found, found.handle, found.canvas_number, found.width, found.height};
+        return ImageSourceInfo{found.found, found.handle, found.canvas_number, found.width,
+                               found.height};
     };
     if (fonts.font != nullptr) {
         context.font = [](void* self, std::string_view text) {

@@ -38,18 +38,20 @@ struct FontServices {
 // The canvas of a canvas element: id = the low 32 bits of the node id,
 // sized within what the tree's other canvases leave; its reset record goes
 // to `records`.
-shadow::CanvasState create_tree_canvas(const shadow::ShadowTree& tree, int64_t node_id, int32_t width,
-                                       int32_t height, shadow::DrawingRecords& records);
+shadow::CanvasState create_tree_canvas(const shadow::ShadowTree& tree, int64_t node_id,
+                                       int32_t width, int32_t height,
+                                       shadow::DrawingRecords& records);
 
 // The tree's resize of a canvas whose "width" or "height" changed.
-void resize_tree_canvas(shadow::CanvasState& canvas, int32_t width, int32_t height, int64_t pixels_left,
-                        shadow::DrawingRecords& records);
+void resize_tree_canvas(shadow::CanvasState& canvas, int32_t width, int32_t height,
+                        int64_t pixels_left, shadow::DrawingRecords& records);
 
 // Runs a command list on a canvas that the tree has taken out of its
 // registry for the run.
-void run_tree_canvas(const shadow::ShadowTree& tree, shadow::CanvasState& canvas, const shadow::CanvasInUse& in_use,
-                     const json::JsonValue& commands, shadow::DrawingRecords& records,
-                     const shadow::ImageService& images, const FontServices& fonts);
+void run_tree_canvas(const shadow::ShadowTree& tree, shadow::CanvasState& canvas,
+                     const shadow::CanvasInUse& in_use, const json::JsonValue& commands,
+                     shadow::DrawingRecords& records, const shadow::ImageService& images,
+                     const FontServices& fonts);
 
 // The canvas module's state of a tree canvas; a canvas made elsewhere is a
 // broken invariant.

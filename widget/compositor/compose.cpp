@@ -9,12 +9,13 @@ bool has_cacheable_layer(const layers::PageState& page) {
     return false;
 }
 
-std::vector<DisplayRecord> compose_roads(CompositionState& state, layers::PageState& page, CompositionHost& host) {
+std::vector<DisplayRecord> compose_roads(CompositionState& state, layers::PageState& page,
+                                         CompositionHost& host) {
     host.settle_owed_step();
     const CompositionKey current = host.current_key();
     DamageState& damage = state.damage;
-    const FastRoadInputs inputs{state.cached_list_valid, damage.previous_items_valid, page.list.dirty_canvases,
-                                current, state.composition_key};
+    const FastRoadInputs inputs{state.cached_list_valid, damage.previous_items_valid,
+                                page.list.dirty_canvases, current, state.composition_key};
     if (takes_fast_road(page, page.list, inputs)) {
         page.needs_redraw = false;
         page.layer_fast_path = false;
@@ -29,7 +30,8 @@ std::vector<DisplayRecord> compose_roads(CompositionState& state, layers::PageSt
     drop_redundant_clips(list);
     host.apply_link_pass(list);
     std::vector<FrameItem> items = collect_frame_items(list);
-    compute_damage(damage, items, current.device_width, current.device_height, page.list.dirty_canvases);
+    compute_damage(damage, items, current.device_width, current.device_height,
+                   page.list.dirty_canvases);
     damage.previous_items = std::move(items);
     damage.previous_items_valid = true;
     damage.device_width = current.device_width;
@@ -48,7 +50,8 @@ std::vector<DisplayRecord> compose_roads(CompositionState& state, layers::PageSt
 
 }  // namespace
 
-std::vector<DisplayRecord> compose_frame(CompositionState& state, layers::PageState& page, CompositionHost& host) {
+std::vector<DisplayRecord> compose_frame(CompositionState& state, layers::PageState& page,
+                                         CompositionHost& host) {
     host.open_step();
     std::vector<DisplayRecord> list = compose_roads(state, page, host);
     host.close_step();

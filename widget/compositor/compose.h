@@ -25,7 +25,7 @@ struct CompositionState {
 
 // What composition reaches of the renderer.
 class CompositionHost {
-public:
+  public:
     virtual ~CompositionHost() = default;
     // The renderer step around the composition.
     virtual void open_step() = 0;

@@ -2,7 +2,8 @@
 
 namespace compositor {
 
-bool takes_fast_road(const layers::PageState& page, const layers::LayerListState& list, const FastRoadInputs& in) {
+bool takes_fast_road(const layers::PageState& page, const layers::LayerListState& list,
+                     const FastRoadInputs& in) {
     if (!page.layer_fast_path || !in.cached_list_valid || !in.previous_items_valid) return false;
     if (!list.changed_nodes.empty() || list.layer_list_stale) return false;
     const auto& tree = page.tree.layers;

@@ -26,6 +26,7 @@ struct FastRoadInputs {
     const CompositionKey& stored;
 };
 
-bool takes_fast_road(const layers::PageState& page, const layers::LayerListState& list, const FastRoadInputs& in);
+bool takes_fast_road(const layers::PageState& page, const layers::LayerListState& list,
+                     const FastRoadInputs& in);
 
 }  // namespace compositor

@@ -14,13 +14,14 @@ using document::Matrix;
 
 // The matrix that maps a point first by m, then by t.
 Matrix compose(const Matrix& t, const Matrix& m) {
-    return {t[0] * m[0] + t[2] * m[1], t[1] * m[0] + t[3] * m[1], t[0] * m[2] + t[2] * m[3],
-            t[1] * m[2] + t[3] * m[3], t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]};
+    return {t[0] * m[0] + t[2] * m[1],        t[1] * m[0] + t[3] * m[1],
+            t[0] * m[2] + t[2] * m[3],        t[1] * m[2] + t[3] * m[3],
+            t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]};
 }
 
 float largest_radius(const document::CornerRadii& r) {
-    return std::max({r.top_left_x, r.top_left_y, r.top_right_x, r.top_right_y, r.bottom_right_x, r.bottom_right_y,
-                     r.bottom_left_x, r.bottom_left_y});
+    return std::max({r.top_left_x, r.top_left_y, r.top_right_x, r.top_right_y, r.bottom_right_x,
+                     r.bottom_right_y, r.bottom_left_x, r.bottom_left_y});
 }
 
 bool contains(const Rect& outer, const Rect& b) {
@@ -29,13 +30,13 @@ bool contains(const Rect& outer, const Rect& b) {
 }
 
 bool overlaps(const Rect& d, const Rect& e) {
-    return d.x + d.width > e.x && e.x + e.width > d.x && d.y + d.height > e.y && e.y + e.height > d.y;
+    return d.x + d.width > e.x && e.x + e.width > d.x && d.y + d.height > e.y &&
+           e.y + e.height > d.y;
 }
 
 void push_damage(std::vector<Rect>& damage, const Rect& r) {
     if (r.width > 0 && r.height > 0) damage.push_back(r);
 }
-
 
 }  // namespace
 
@@ -60,9 +61,10 @@ void drop_redundant_clips(std::vector<DisplayRecord>& list) {
             case Kind::PushClip: {
                 if (!record.shape && t[1] == 0 && t[2] == 0 && t[0] > 0 && t[3] > 0) {
                     const float r = largest_radius(record.radii);
-                    const Rect inner{record.rect.x + r, record.rect.y + r, record.rect.width - 2 * r,
-                                     record.rect.height - 2 * r};
-                    clips.push_back({i, canvas::transform_bounds(inner, t), inner.width > 0 && inner.height > 0});
+                    const Rect inner{record.rect.x + r, record.rect.y + r,
+                                     record.rect.width - 2 * r, record.rect.height - 2 * r};
+                    clips.push_back({i, canvas::transform_bounds(inner, t),
+                                     inner.width > 0 && inner.height > 0});
                 } else {
                     clips.push_back({i, Rect{}, false});
                 }
@@ -127,7 +129,8 @@ std::vector<FrameItem> collect_frame_items(const std::vector<DisplayRecord>& lis
                 scopes.push_back({h, s.m, s.clip, s.hidden});
                 break;
             case Kind::PushFilter:
-                scopes.push_back({h, s.m, canvas::transform_bounds(canvas::ink_bounds(record), s.m), s.hidden});
+                scopes.push_back(
+                    {h, s.m, canvas::transform_bounds(canvas::ink_bounds(record), s.m), s.hidden});
                 break;
             case Kind::PushTransform:
                 scopes.push_back({h, compose(s.m, record.transform), s.clip,
@@ -139,8 +142,9 @@ std::vector<FrameItem> collect_frame_items(const std::vector<DisplayRecord>& lis
                     rect = s.clip.width > 0 && s.clip.height > 0
                                ? s.clip
                                : canvas::transform_bounds(canvas::ink_bounds(record), s.m);
-                items.push_back({h, rect, static_cast<int32_t>(record.canvas_id),
-                                 static_cast<uint8_t>(record.kind == Kind::BackdropFilter ? 1 : 0)});
+                items.push_back(
+                    {h, rect, static_cast<int32_t>(record.canvas_id),
+                     static_cast<uint8_t>(record.kind == Kind::BackdropFilter ? 1 : 0)});
                 break;
             }
         }
@@ -151,16 +155,21 @@ std::vector<FrameItem> collect_frame_items(const std::vector<DisplayRecord>& lis
 uint32_t device_size(double a, double b) {
     const double v = std::ceil(a * b);
     int64_t n = 0;
-    if (std::isnan(v)) n = 0;
-    else if (v >= 9223372036854775807.0) n = INT64_MAX;
-    else if (v <= -9223372036854775808.0) n = INT64_MIN;
-    else n = static_cast<int64_t>(v);
+    if (std::isnan(v))
+        n = 0;
+    else if (v >= 9223372036854775807.0)
+        n = INT64_MAX;
+    else if (v <= -9223372036854775808.0)
+        n = INT64_MIN;
+    else
+        n = static_cast<int64_t>(v);
     return static_cast<uint32_t>(static_cast<uint64_t>(n));
 }
 
 void compute_damage(DamageState& state, const std::vector<FrameItem>& n, uint32_t device_width,
                     uint32_t device_height, const std::set<int32_t>& dirty_canvases) {
-    if (!state.previous_items_valid || device_width != state.device_width || device_height != state.device_height) {
+    if (!state.previous_items_valid || device_width != state.device_width ||
+        device_height != state.device_height) {
         state.damage_valid = false;
         return;
     }
@@ -170,7 +179,9 @@ void compute_damage(DamageState& state, const std::vector<FrameItem>& n, uint32_
     size_t k = 0;
     while (k < n.size() && k < p.size() && n[k].hash == p[k].hash) ++k;
     size_t s = 0;
-    while (s < n.size() - k && s < p.size() - k && n[n.size() - 1 - s].hash == p[p.size() - 1 - s].hash) ++s;
+    while (s < n.size() - k && s < p.size() - k &&
+           n[n.size() - 1 - s].hash == p[p.size() - 1 - s].hash)
+        ++s;
     const size_t n_end = n.size() - s;
     const size_t p_end = p.size() - s;
 
@@ -201,17 +212,21 @@ void compute_damage(DamageState& state, const std::vector<FrameItem>& n, uint32_
                                  [&](size_t t) { return pairs[t].second < pairs[q].second; }) -
             tails.begin());
         if (pos > 0) before[q] = tails[pos - 1];
-        if (pos == tails.size()) tails.push_back(q);
-        else tails[pos] = q;
+        if (pos == tails.size())
+            tails.push_back(q);
+        else
+            tails[pos] = q;
     }
     std::vector<uint8_t> on_run(pairs.size(), 0);
-    for (size_t q = tails.empty() ? SIZE_MAX : tails.back(); q != SIZE_MAX; q = before[q]) on_run[q] = 1;
+    for (size_t q = tails.empty() ? SIZE_MAX : tails.back(); q != SIZE_MAX; q = before[q])
+        on_run[q] = 1;
     for (size_t q = 0; q < pairs.size(); ++q)
         if (!on_run[q]) push_damage(damage, n[pairs[q].first].rect);
 
     if (!dirty_canvases.empty())
         for (const FrameItem& item : n)
-            if (item.canvas != 0 && dirty_canvases.contains(item.canvas)) push_damage(damage, item.rect);
+            if (item.canvas != 0 && dirty_canvases.contains(item.canvas))
+                push_damage(damage, item.rect);
     for (const FrameItem& item : n) {
         if (!item.is_image || damage.empty()) continue;
         const size_t count = damage.size();

@@ -34,7 +34,7 @@ std::vector<FrameItem> collect_frame_items(const std::vector<DisplayRecord>& lis
 struct DamageState {
     std::vector<FrameItem> previous_items;
     bool previous_items_valid = false;
-    uint32_t device_width = 0;   // of the last full composition
+    uint32_t device_width = 0;  // of the last full composition
     uint32_t device_height = 0;
     std::vector<Rect> damage;
     bool damage_valid = false;

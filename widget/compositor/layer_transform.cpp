@@ -11,8 +11,14 @@ namespace {
 
 layers::LayerSample lerp(const layers::LayerSample& p, const layers::LayerSample& q, double u) {
     const auto mix = [u](float a, float b) { return static_cast<float>(a + (b - a) * u); };
-    return layers::LayerSample{mix(p.a, q.a), mix(p.b, q.b), mix(p.c, q.c),       mix(p.d, q.d),
-                               mix(p.e, q.e), mix(p.f, q.f), 0, mix(p.opacity, q.opacity)};
+    return layers::LayerSample{mix(p.a, q.a),
+                               mix(p.b, q.b),
+                               mix(p.c, q.c),
+                               mix(p.d, q.d),
+                               mix(p.e, q.e),
+                               mix(p.f, q.f),
+                               0,
+                               mix(p.opacity, q.opacity)};
 }
 
 // s applied after m.
@@ -52,7 +58,8 @@ std::optional<layers::LayerSample> sample_at(const layers::Layer& layer, double 
     return lerp(samples[j], samples[j + 1], u);
 }
 
-layers::NodeTransform layer_transform_at(const layers::PageState& page, double time, int64_t node_id) {
+layers::NodeTransform layer_transform_at(const layers::PageState& page, double time,
+                                         int64_t node_id) {
     const auto& tree = page.tree.layers;
     auto it = tree.find(node_id);
     if (it == tree.end()) return {};
@@ -77,15 +84,18 @@ uint64_t hash_layer_records(const std::vector<document::DisplayRecord>& records,
     hashing.context = &records;
     hashing.count = records.size();
     hashing.content_hash = [](const void* context, size_t index, uint64_t state) {
-        return canvas::hash_into(state, (*static_cast<const std::vector<document::DisplayRecord>*>(context))[index]);
+        return canvas::hash_into(
+            state, (*static_cast<const std::vector<document::DisplayRecord>*>(context))[index]);
     };
     hashing.handle_of = [](const void* context, size_t index) {
-        return (*static_cast<const std::vector<document::DisplayRecord>*>(context))[index].canvas_id;
+        return (*static_cast<const std::vector<document::DisplayRecord>*>(context))[index]
+            .canvas_id;
     };
     return record_hash::hash_display_records(hashing, canvas_draw_counts);
 }
 
-void canvas_drawn(layers::PageState& page, uint32_t id, int64_t node, const RecordHash& hash_records) {
+void canvas_drawn(layers::PageState& page, uint32_t id, int64_t node,
+                  const RecordHash& hash_records) {
     page.list.dirty_canvases.insert(static_cast<int32_t>(id));
     const uint64_t count = ++page.canvas_draw_counts[id];
     if (count >= kHotCanvasDraws && page.hot_canvases.size() < layers::kMaxHotIds &&
@@ -96,8 +106,9 @@ void canvas_drawn(layers::PageState& page, uint32_t id, int64_t node, const Reco
     const auto layer = page.tree.layers.find(node);
     const bool canvas_layer = layer != page.tree.layers.end() && layer->second.canvas;
     auto& entries = page.list.layer_list;
-    const auto entry = std::find_if(entries.begin(), entries.end(),
-                                    [node](const layers::LayerListEntry& e) { return e.node == node; });
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(),
+                     [node](const layers::LayerListEntry& e) { return e.node == node; });
     if (entry == entries.end() || !canvas_layer) {
         page.layer_fast_path = false;
         return;

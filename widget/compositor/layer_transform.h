@@ -21,7 +21,8 @@ std::optional<layers::LayerSample> sample_at(const layers::Layer& layer, double 
 
 // The node's motion first, then each layered ancestor's; tag 0 when the
 // node has no layer or a layer of the chain has no sample.
-layers::NodeTransform layer_transform_at(const layers::PageState& page, double time, int64_t node_id);
+layers::NodeTransform layer_transform_at(const layers::PageState& page, double time,
+                                         int64_t node_id);
 
 inline constexpr uint64_t kHotCanvasDraws = 3;
 
@@ -36,7 +37,8 @@ uint64_t hash_layer_records(const std::vector<document::DisplayRecord>& records,
 // A draw on the canvas was reported. `canvas_id` is the id its records
 // show; `node_id` the canvas node, under which its layer and its entry of
 // the layer list are found.
-void canvas_drawn(layers::PageState& page, uint32_t canvas_id, int64_t node_id, const RecordHash& hash_records);
+void canvas_drawn(layers::PageState& page, uint32_t canvas_id, int64_t node_id,
+                  const RecordHash& hash_records);
 
 // The canvas's node was removed: it is forgotten, and `send_removed` tells
 // the client (the one-way message with the id).

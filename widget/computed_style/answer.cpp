@@ -14,17 +14,36 @@ namespace {
 
 using Words = std::initializer_list<std::string_view>;
 
-const Words kDisplay = {"none", "block", "inline", "inline-block", "inline-table", "list-item", "table",
-                        "table-caption", "table-cell", "table-column", "table-column-group", "table-footer-group",
-                        "table-header-group", "table-row", "table-row-group", "inline-text", "flex", "inline-flex",
-                        "grid", "inline-grid", "flow-root", "contents"};
+const Words kDisplay = {"none",
+                        "block",
+                        "inline",
+                        "inline-block",
+                        "inline-table",
+                        "list-item",
+                        "table",
+                        "table-caption",
+                        "table-cell",
+                        "table-column",
+                        "table-column-group",
+                        "table-footer-group",
+                        "table-header-group",
+                        "table-row",
+                        "table-row-group",
+                        "inline-text",
+                        "flex",
+                        "inline-flex",
+                        "grid",
+                        "inline-grid",
+                        "flow-root",
+                        "contents"};
 const Words kPosition = {"static", "relative", "absolute", "fixed", "sticky"};
 const Words kFloat = {"none", "left", "right"};
 const Words kClear = {"none", "left", "right", "both"};
 const Words kBoxSizing = {"content-box", "border-box"};
 const Words kVisibility = {"visible", "hidden", "collapse"};
 const Words kDirection = {"ltr", "rtl"};
-const Words kBorderStyle = {"none", "hidden", "dotted", "dashed", "solid", "double", "groove", "ridge", "inset", "outset"};
+const Words kBorderStyle = {"none",   "hidden", "dotted", "dashed", "solid",
+                            "double", "groove", "ridge",  "inset",  "outset"};
 const Words kBorderCollapse = {"collapse", "separate"};
 const Words kCaptionSide = {"top", "bottom"};
 const Words kOverflow = {"visible", "hidden", "scroll", "auto", "no-display", "no-content", "clip"};
@@ -32,23 +51,44 @@ const Words kWhiteSpace = {"normal", "nowrap", "pre", "pre-line", "pre-wrap", "b
 const Words kOverflowWrap = {"normal", "break-word", "anywhere"};
 const Words kWordBreak = {"normal", "break-all", "keep-all", "break-word"};
 const Words kFontStyle = {"normal", "italic"};
-const Words kTextAlign = {"left", "right", "center", "justify", "start", "end", "-internal-th-center"};
+const Words kTextAlign = {
+    "left", "right", "center", "justify", "start", "end", "-internal-th-center"};
 const Words kTextTransform = {"none", "capitalize", "uppercase", "lowercase"};
-const Words kVerticalAlign = {"baseline", "sub", "super", "top", "text-top", "middle", "bottom", "text-bottom"};
+const Words kVerticalAlign = {"baseline", "sub",    "super",  "top",
+                              "text-top", "middle", "bottom", "text-bottom"};
 const Words kDecorationStyle = {"solid", "double", "dotted", "dashed", "wavy"};
-const Words kListStyleType = {"none", "circle", "disc", "square", "disclosure-open", "disclosure-closed", "armenian",
-                              "cjk-ideographic", "decimal", "decimal-leading-zero", "georgian", "hebrew",
-                              "hiragana", "hiragana-iroha", "katakana", "katakana-iroha", "lower-alpha",
-                              "lower-greek", "lower-latin", "lower-roman", "upper-alpha", "upper-latin",
+const Words kListStyleType = {"none",
+                              "circle",
+                              "disc",
+                              "square",
+                              "disclosure-open",
+                              "disclosure-closed",
+                              "armenian",
+                              "cjk-ideographic",
+                              "decimal",
+                              "decimal-leading-zero",
+                              "georgian",
+                              "hebrew",
+                              "hiragana",
+                              "hiragana-iroha",
+                              "katakana",
+                              "katakana-iroha",
+                              "lower-alpha",
+                              "lower-greek",
+                              "lower-latin",
+                              "lower-roman",
+                              "upper-alpha",
+                              "upper-latin",
                               "upper-roman"};
 const Words kListStylePosition = {"inside", "outside"};
 const Words kBackgroundRepeat = {"repeat", "repeat-x", "repeat-y", "no-repeat"};
 const Words kFlexDirection = {"row", "row-reverse", "column", "column-reverse"};
 const Words kFlexWrap = {"nowrap", "wrap", "wrap-reverse"};
-const Words kJustifyContent = {"normal", "flex-start", "flex-end", "center", "space-between", "space-around",
-                               "start", "end", "left", "right", "space-evenly", "stretch"};
-const Words kAlignContent = {"flex-start", "start", "flex-end", "end", "center", "space-between", "space-around",
-                             "stretch"};
+const Words kJustifyContent = {"normal",        "flex-start",   "flex-end",     "center",
+                               "space-between", "space-around", "start",        "end",
+                               "left",          "right",        "space-evenly", "stretch"};
+const Words kAlignContent = {"flex-start", "start",         "flex-end",     "end",
+                             "center",     "space-between", "space-around", "stretch"};
 const Words kFlexBasis = {"auto", "content", "fit-content", "min-content", "max-content"};
 
 // The entry of the list; an index past its end is the empty text.
@@ -56,12 +96,18 @@ std::string keyword(const Words& list, uint32_t index) {
     return index < list.size() ? std::string(*(list.begin() + index)) : std::string();
 }
 
-std::string colour(const Rgba& c) { return color_text(c.r, c.g, c.b, c.a); }
+std::string colour(const Rgba& c) {
+    return color_text(c.r, c.g, c.b, c.a);
+}
 
 // A colour whose alpha is 0 stands for the element's colour.
-std::string colour_or(const Rgba& c, const Rgba& fallback) { return colour(c.a != 0 ? c : fallback); }
+std::string colour_or(const Rgba& c, const Rgba& fallback) {
+    return colour(c.a != 0 ? c : fallback);
+}
 
-std::string number(double x, int32_t decimals) { return css::format_number(x, decimals); }
+std::string number(double x, int32_t decimals) {
+    return css::format_number(x, decimals);
+}
 
 // The bytes as UTF-8 with every malformed stretch replaced by U+FFFD.
 std::string well_formed(std::string_view bytes) {
@@ -78,7 +124,8 @@ std::string well_formed(std::string_view bytes) {
 // The leading run of a number's characters read as a decimal number (as
 // far as it reads as one: "1.5e" of "1.5ex" is 1.5); 0 when it does not.
 double leading_number(const std::string& text) {
-    const std::string_view run = std::string_view(text).substr(0, text.find_first_not_of("0123456789+-.eE"));
+    const std::string_view run =
+        std::string_view(text).substr(0, text.find_first_not_of("0123456789+-.eE"));
     const cstd::DoubleParse r = cstd::strtod_exact(run);
     return r.end != 0 && std::isfinite(r.value) ? r.value : 0;
 }
@@ -119,7 +166,8 @@ struct Writer {
     std::string inherited(bool quotes) const {
         for (const AncestryEntry& entry : r.ancestry) {
             if (!entry.is_element) continue;
-            const std::string text = css::trim_to_string(quotes ? entry.quotes : entry.pointer_events);
+            const std::string text =
+                css::trim_to_string(quotes ? entry.quotes : entry.pointer_events);
             if (text.empty() || text == "inherit" || text == "unset") continue;
             if (text == "initial") return "auto";
             return text;
@@ -128,11 +176,14 @@ struct Writer {
     }
 
     std::string paint(std::string_view name, const PaintColor& own) const {
-        const auto fallback = [&own] { return own.kind == 2 ? std::string("none") : colour(own.rgba); };
+        const auto fallback = [&own] {
+            return own.kind == 2 ? std::string("none") : colour(own.rgba);
+        };
         const std::string text = overridable(name, "");
         if (text.empty()) return fallback();
         if (text.find("url(") != std::string::npos) return text;
-        if (const std::optional<css::RgbaColor> c = css::parse_color(text)) return color_text(c->r, c->g, c->b, c->a);
+        if (const std::optional<css::RgbaColor> c = css::parse_color(text))
+            return color_text(c->r, c->g, c->b, c->a);
         return fallback();
     }
 
@@ -165,7 +216,8 @@ struct Writer {
             if (r.has_box) {
                 double margin = r.used_margin[i];
                 const ResolvedLength& specified = r.margin[i];
-                if (!specified.is_keyword && specified.units != 1) margin = leading_number(length(specified, "0px"));
+                if (!specified.is_keyword && specified.units != 1)
+                    margin = leading_number(length(specified, "0px"));
                 margins[i] = px_text(margin);
                 paddings[i] = px_text(r.used_padding[i]);
                 widths[i] = px_text(r.used_border[i]);
@@ -182,17 +234,23 @@ struct Writer {
             put("border-" + side + "-style", styles[i]);
             put("border-" + side + "-color", colours[i]);
         }
-        const auto shorthand = [](const std::array<std::string, 4>& t) { return four_sides(t[0], t[1], t[2], t[3]); };
-        const auto uniform = [](const std::array<std::string, 4>& t) { return t[0] == t[1] && t[1] == t[2] && t[2] == t[3]; };
+        const auto shorthand = [](const std::array<std::string, 4>& t) {
+            return four_sides(t[0], t[1], t[2], t[3]);
+        };
+        const auto uniform = [](const std::array<std::string, 4>& t) {
+            return t[0] == t[1] && t[1] == t[2] && t[2] == t[3];
+        };
         put("margin", shorthand(margins));
         put("padding", shorthand(paddings));
         put("border-width", shorthand(widths));
         put("border-style", shorthand(styles));
         put("border-color", shorthand(colours));
-        put("border", uniform(widths) && uniform(styles) && uniform(colours) ? widths[0] + " " + styles[0] + " " + colours[0]
-                                                                             : "");
-        static constexpr std::string_view kCorners[] = {"border-top-left-radius", "border-top-right-radius",
-                                                        "border-bottom-right-radius", "border-bottom-left-radius"};
+        put("border", uniform(widths) && uniform(styles) && uniform(colours)
+                          ? widths[0] + " " + styles[0] + " " + colours[0]
+                          : "");
+        static constexpr std::string_view kCorners[] = {
+            "border-top-left-radius", "border-top-right-radius", "border-bottom-right-radius",
+            "border-bottom-left-radius"};
         std::array<std::string, 4> corners;
         for (size_t i = 0; i < 4; ++i) {
             corners[i] = radius_text(r.radius[i].first, r.radius[i].second, r.font_size);
@@ -261,9 +319,10 @@ struct Writer {
         };
         for (size_t i = 0; i < r.background_layers.size(); ++i) {
             const BackgroundLayer& layer = r.background_layers[i];
-            add(images, i, layer.kind == 1   ? "url(\"" + layer.url + "\")"
-                           : layer.kind == 2 ? layer.gradient + "(...)"
-                                             : std::string("none"));
+            add(images, i,
+                layer.kind == 1   ? "url(\"" + layer.url + "\")"
+                : layer.kind == 2 ? layer.gradient + "(...)"
+                                  : std::string("none"));
             if (i < r.background_sizes.size()) {
                 const auto& [w, h] = r.background_sizes[i];
                 std::string piece;
@@ -277,9 +336,12 @@ struct Writer {
                 add(sizes, i, piece);
             }
             if (i < r.background_position_x.size() && i < r.background_position_y.size()) {
-                add(positions, i, length(r.background_position_x[i], "0%") + " " + length(r.background_position_y[i], "0%"));
+                add(positions, i,
+                    length(r.background_position_x[i], "0%") + " " +
+                        length(r.background_position_y[i], "0%"));
             }
-            if (i < r.background_repeat.size()) add(repeats, i, keyword(kBackgroundRepeat, r.background_repeat[i]));
+            if (i < r.background_repeat.size())
+                add(repeats, i, keyword(kBackgroundRepeat, r.background_repeat[i]));
         }
         put("background-image", images.empty() ? "none" : images);
         put("background-size", sizes.empty() ? "auto" : sizes);
@@ -297,23 +359,26 @@ struct Writer {
         const std::string text = overridable("transform", "none");
         if (text == "none") {
             put("transform", text);
-        } else if (const std::optional<css::Affine2D> m =
-                       css::parse_transform(text, static_cast<float>(width), static_cast<float>(height))) {
-            put("transform", "matrix(" + number(m->a, 6) + ", " + number(m->b, 6) + ", " + number(m->c, 6) + ", " +
-                                 number(m->d, 6) + ", " + number(m->e, 6) + ", " + number(m->f, 6) + ")");
+        } else if (const std::optional<css::Affine2D> m = css::parse_transform(
+                       text, static_cast<float>(width), static_cast<float>(height))) {
+            put("transform", "matrix(" + number(m->a, 6) + ", " + number(m->b, 6) + ", " +
+                                 number(m->c, 6) + ", " + number(m->d, 6) + ", " + number(m->e, 6) +
+                                 ", " + number(m->f, 6) + ")");
         } else {
             put("transform", css::trim_to_string(text));
         }
         const auto origin = [this](const ResolvedLength& l, double size) {
             return l.units == 1 && !l.is_keyword ? px_text(size * l.value / 100) : length(l, "0px");
         };
-        put("transform-origin", origin(r.transform_origin_x, width) + " " + origin(r.transform_origin_y, height));
+        put("transform-origin",
+            origin(r.transform_origin_x, width) + " " + origin(r.transform_origin_y, height));
     }
 
     std::string content() const {
         if (!pseudo) return "normal";
         std::string text = css::trim_to_string(r.content);
-        if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
+        if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+            text.back() == text.front()) {
             text = "\"" + text.substr(1, text.size() - 2) + "\"";
         }
         return text.empty() ? "none" : text;
@@ -333,7 +398,8 @@ struct Writer {
         sizes();
         sides();
         put("border-collapse", keyword(kBorderCollapse, r.border_collapse));
-        put("border-spacing", length(r.border_spacing_x, "0px") + " " + length(r.border_spacing_y, "0px"));
+        put("border-spacing",
+            length(r.border_spacing_x, "0px") + " " + length(r.border_spacing_y, "0px"));
         put("caption-side", keyword(kCaptionSide, r.caption_side));
         put("min-width", length(r.min_width, "auto"));
         put("min-height", length(r.min_height, "auto"));
@@ -360,10 +426,13 @@ struct Writer {
         put("text-transform", keyword(kTextTransform, r.text_transform));
         put("letter-spacing", r.letter_spacing == 0 ? "normal" : px_text(r.letter_spacing));
         put("word-spacing", px_text(r.word_spacing));
-        put("vertical-align", r.vertical_align == vireolay::kVerticalAlignLength ? px_text(r.vertical_align_px)
-                                                                                  : keyword(kVerticalAlign, r.vertical_align));
+        put("vertical-align", r.vertical_align == vireolay::kVerticalAlignLength
+                                  ? px_text(r.vertical_align_px)
+                                  : keyword(kVerticalAlign, r.vertical_align));
         decorations();
-        const std::string select = r.user_select == 1 ? "text" : r.user_select == 2 ? "none" : "auto";
+        const std::string select = r.user_select == 1   ? "text"
+                                   : r.user_select == 2 ? "none"
+                                                        : "auto";
         put("user-select", select);
         put("-webkit-user-select", select);
         put("list-style-type", keyword(kListStyleType, r.list_style_type));
@@ -376,7 +445,8 @@ struct Writer {
         put("cursor", r.cursor.empty() ? "auto" : r.cursor);
         put("pointer-events", inherited(false));
         put("touch-action", declared("touch-action", "auto"));
-        for (std::string_view name : {"filter", "backdrop-filter", "box-shadow", "translate", "rotate", "scale"}) {
+        for (std::string_view name :
+             {"filter", "backdrop-filter", "box-shadow", "translate", "rotate", "scale"}) {
             put(name, overridable(name, "none"));
         }
         transforms();
@@ -394,7 +464,8 @@ struct Writer {
         put("align-content", keyword(kAlignContent, r.align_content));
         put("flex-grow", number(r.flex_grow, 3));
         put("flex-shrink", number(r.flex_shrink, 3));
-        put("flex-basis", r.flex_basis.is_keyword ? keyword(kFlexBasis, r.flex_basis.keyword) : length(r.flex_basis, "auto"));
+        put("flex-basis", r.flex_basis.is_keyword ? keyword(kFlexBasis, r.flex_basis.keyword)
+                                                  : length(r.flex_basis, "auto"));
         put("order", integer_text(r.order));
         const std::string row_gap = length(r.row_gap, "normal");
         const std::string column_gap = length(r.column_gap, "normal");

@@ -56,19 +56,24 @@ struct PaintColor {
 
 // The raw declared texts the answer writes as declared.
 inline constexpr std::array<std::string_view, 11> kDeclaredNames = {
-    "touch-action", "font-variant-numeric", "filter", "backdrop-filter", "box-shadow", "translate",
-    "rotate",       "scale",                "transform", "fill",         "stroke"};
+    "touch-action", "font-variant-numeric",
+    "filter",       "backdrop-filter",
+    "box-shadow",   "translate",
+    "rotate",       "scale",
+    "transform",    "fill",
+    "stroke"};
 
 struct ComputedStyle {
     // Box geometry, filled by the caller from the render items.
     bool has_box = false;
-    std::array<float, 4> used_margin{};   // top, right, bottom, left
+    std::array<float, 4> used_margin{};  // top, right, bottom, left
     std::array<float, 4> used_padding{};
     std::array<float, 4> used_border{};
-    std::array<float, 2> box_size{};      // width, height
+    std::array<float, 2> box_size{};  // width, height
 
     std::array<BorderSide, 4> border;  // top, right, bottom, left
-    std::array<std::pair<ResolvedLength, ResolvedLength>, 4> radius;  // top-left, top-right, bottom-right, bottom-left
+    std::array<std::pair<ResolvedLength, ResolvedLength>, 4>
+        radius;  // top-left, top-right, bottom-right, bottom-left
     std::array<ResolvedLength, 4> margin;
     std::array<ResolvedLength, 4> padding;
     ResolvedLength width, height;
@@ -91,15 +96,17 @@ struct ComputedStyle {
     std::vector<ResolvedLength> background_position_x, background_position_y;
     std::vector<uint32_t> background_repeat;
     std::vector<std::pair<std::string, std::string>> declared;  // kDeclaredNames in order
-    std::vector<AncestryEntry> ancestry;                        // the element first, then its ancestors
+    std::vector<AncestryEntry> ancestry;  // the element first, then its ancestors
 
-    uint32_t display = 0, position = 0, float_mode = 0, clear = 0, box_sizing = 0, visibility = 0, direction = 0,
-             border_collapse = 0, caption_side = 0, overflow_x = 0, overflow_y = 0, white_space = 0,
-             overflow_wrap = 0, word_break = 0, font_style = 0, text_align = 0, text_transform = 0,
-             vertical_align = 0, text_decoration_style = 0, user_select = 0, list_style_type = 0,
-             list_style_position = 0, flex_direction = 0, flex_wrap = 0, justify_content = 0, align_content = 0;
+    uint32_t display = 0, position = 0, float_mode = 0, clear = 0, box_sizing = 0, visibility = 0,
+             direction = 0, border_collapse = 0, caption_side = 0, overflow_x = 0, overflow_y = 0,
+             white_space = 0, overflow_wrap = 0, word_break = 0, font_style = 0, text_align = 0,
+             text_transform = 0, vertical_align = 0, text_decoration_style = 0, user_select = 0,
+             list_style_type = 0, list_style_position = 0, flex_direction = 0, flex_wrap = 0,
+             justify_content = 0, align_content = 0;
     uint32_t text_decoration_line = 0;  // 1 underline, 2 overline, 4 line-through
-    uint32_t align_items = 0, align_self = 0;  // keyword in the low byte; 0x200 last, 0x400 unsafe, 0x800 safe
+    uint32_t align_items = 0,
+             align_self = 0;  // keyword in the low byte; 0x200 last, 0x400 unsafe, 0x800 safe
     int32_t z_index = 0;
     int32_t order = 0;
     float font_size = 0;  // px, the em base of the answer's lengths
@@ -128,9 +135,10 @@ struct QueryContext {
 
 // The record of `element`; depth 0 also builds its ::before and ::after
 // records. An element index outside the document stops the process.
-ComputedStyle build_record(const vireolay::Document& document, const QueryContext& context, vireolay::ElementId element,
-                           uint32_t depth);
-std::unique_ptr<ComputedStyle> build_pseudo(const vireolay::Document& document, const QueryContext& context,
+ComputedStyle build_record(const vireolay::Document& document, const QueryContext& context,
+                           vireolay::ElementId element, uint32_t depth);
+std::unique_ptr<ComputedStyle> build_pseudo(const vireolay::Document& document,
+                                            const QueryContext& context,
                                             vireolay::ElementId element, uint32_t depth);
 std::vector<ResolvedLength> resolve_lengths(const std::vector<vireolay::CssLength>& lengths);
 ResolvedLength resolve_length(const vireolay::CssLength& length);

@@ -24,9 +24,13 @@ using vireolay::ElementId;
 using vireolay::ElementStyle;
 using vireolay::WebColor;
 
-Rgba rgba_of(const WebColor& c) { return Rgba{c.red, c.green, c.blue, c.alpha}; }
+Rgba rgba_of(const WebColor& c) {
+    return Rgba{c.red, c.green, c.blue, c.alpha};
+}
 
-float number_of(const CssLength& length) { return resolve_length(length).value; }
+float number_of(const CssLength& length) {
+    return resolve_length(length).value;
+}
 
 int32_t z_index_of(const CssLength& z) {
     if (z.is_predefined) return 0;
@@ -41,14 +45,15 @@ int32_t z_index_of(const CssLength& z) {
 // The SVG paint of fill or stroke, by the lookup that painting uses (var()
 // references, presentational attributes, inheritance); without any value
 // the default paint is black for fill and none for stroke.
-PaintColor paint_of(const Document& document, const QueryContext& context, ElementId element, std::string_view name,
-                    bool black_by_default) {
+PaintColor paint_of(const Document& document, const QueryContext& context, ElementId element,
+                    std::string_view name, bool black_by_default) {
     vireolay::PatchOptions own;
     own.names = context.names;
     const vireolay::PatchOptions& options = context.options != nullptr ? *context.options : own;
     const vireolay::StringId property = vireolay::string_id::intern(*context.names, name);
     WebColor color;
-    if (!vireolay::svg_paint::resolve_color(document, options, {}, element, property, black_by_default, color))
+    if (!vireolay::svg_paint::resolve_color(document, options, {}, element, property,
+                                            black_by_default, color))
         return PaintColor{};
     return PaintColor{color.kind, rgba_of(color)};
 }
@@ -58,19 +63,22 @@ std::pair<ResolvedLength, ResolvedLength> pair_of(const CssLength& x, const CssL
 }
 
 void copy_values(ComputedStyle& r, const ElementStyle& s, const QueryContext& context) {
-    const CssLength* const widths[] = {&s.border_top_width, &s.border_right_width, &s.border_bottom_width,
-                                       &s.border_left_width};
-    const uint32_t styles[] = {s.border_top_style, s.border_right_style, s.border_bottom_style, s.border_left_style};
-    const WebColor colors[] = {s.border_top_color, s.border_right_color, s.border_bottom_color, s.border_left_color};
-    for (size_t i = 0; i < 4; ++i) r.border[i] = BorderSide{resolve_length(*widths[i]), styles[i], rgba_of(colors[i])};
+    const CssLength* const widths[] = {&s.border_top_width, &s.border_right_width,
+                                       &s.border_bottom_width, &s.border_left_width};
+    const uint32_t styles[] = {s.border_top_style, s.border_right_style, s.border_bottom_style,
+                               s.border_left_style};
+    const WebColor colors[] = {s.border_top_color, s.border_right_color, s.border_bottom_color,
+                               s.border_left_color};
+    for (size_t i = 0; i < 4; ++i)
+        r.border[i] = BorderSide{resolve_length(*widths[i]), styles[i], rgba_of(colors[i])};
     r.radius = {pair_of(s.border_top_left_radius_x, s.border_top_left_radius_y),
                 pair_of(s.border_top_right_radius_x, s.border_top_right_radius_y),
                 pair_of(s.border_bottom_right_radius_x, s.border_bottom_right_radius_y),
                 pair_of(s.border_bottom_left_radius_x, s.border_bottom_left_radius_y)};
-    r.margin = {resolve_length(s.margin_top), resolve_length(s.margin_right), resolve_length(s.margin_bottom),
-                resolve_length(s.margin_left)};
-    r.padding = {resolve_length(s.padding_top), resolve_length(s.padding_right), resolve_length(s.padding_bottom),
-                 resolve_length(s.padding_left)};
+    r.margin = {resolve_length(s.margin_top), resolve_length(s.margin_right),
+                resolve_length(s.margin_bottom), resolve_length(s.margin_left)};
+    r.padding = {resolve_length(s.padding_top), resolve_length(s.padding_right),
+                 resolve_length(s.padding_bottom), resolve_length(s.padding_left)};
     r.width = resolve_length(s.width);
     r.height = resolve_length(s.height);
     r.border_spacing_x = resolve_length(s.border_spacing_x);
@@ -101,12 +109,14 @@ void copy_values(ComputedStyle& r, const ElementStyle& s, const QueryContext& co
         layer.url = image.url;
         layer.kind = image.kind;
         if (image.kind == 2) {
-            const vireolay::SharedText name = vireolay::string_id::resolve(*context.names, image.gradient.function);
+            const vireolay::SharedText name =
+                vireolay::string_id::resolve(*context.names, image.gradient.function);
             if (name) layer.gradient = *name;
         }
         r.background_layers.push_back(std::move(layer));
     }
-    for (const vireolay::BackgroundSize& size : s.background_size) r.background_sizes.push_back(pair_of(size.width, size.height));
+    for (const vireolay::BackgroundSize& size : s.background_size)
+        r.background_sizes.push_back(pair_of(size.width, size.height));
     r.background_position_x = resolve_lengths(s.background_position_x);
     r.background_position_y = resolve_lengths(s.background_position_y);
     r.background_repeat = s.background_repeat;
@@ -171,7 +181,8 @@ ResolvedLength resolve_length(const CssLength& length) {
     }
     r.units = static_cast<uint32_t>(length.unit);
     if (length.unit == vireolay::css_unit::kCalc) {
-        const float v = length.calc ? vireolay::css_length::evaluate(*length.calc, nullptr, 0) : 0.0f;
+        const float v =
+            length.calc ? vireolay::css_length::evaluate(*length.calc, nullptr, 0) : 0.0f;
         r.value = std::isfinite(v) ? v : 0.0f;
     } else {
         r.value = length.value;
@@ -186,8 +197,10 @@ std::vector<ResolvedLength> resolve_lengths(const std::vector<CssLength>& length
     return out;
 }
 
-ComputedStyle build_record(const Document& document, const QueryContext& context, ElementId element, uint32_t depth) {
-    if (element >= document.elements.size()) vireolay::invariant_failed("computed_style::build_record: an element index");
+ComputedStyle build_record(const Document& document, const QueryContext& context, ElementId element,
+                           uint32_t depth) {
+    if (element >= document.elements.size())
+        vireolay::invariant_failed("computed_style::build_record: an element index");
     const Element& e = document.at(element);
     ComputedStyle r;
     r.is_element = vireolay::is_element_box(e.kind);
@@ -195,8 +208,10 @@ ComputedStyle build_record(const Document& document, const QueryContext& context
         AncestryEntry entry;
         if (vireolay::is_element_box(document.at(*at).kind)) {
             entry.is_element = true;
-            entry.pointer_events = vireolay::cascade::property_text(document, *context.names, *at, "pointer-events");
-            entry.quotes = vireolay::cascade::property_text(document, *context.names, *at, "quotes");
+            entry.pointer_events =
+                vireolay::cascade::property_text(document, *context.names, *at, "pointer-events");
+            entry.quotes =
+                vireolay::cascade::property_text(document, *context.names, *at, "quotes");
         }
         r.ancestry.push_back(std::move(entry));
     }
@@ -206,14 +221,17 @@ ComputedStyle build_record(const Document& document, const QueryContext& context
     }
     copy_values(r, e.style, context);
     for (std::string_view name : kDeclaredNames) {
-        std::string text = r.is_element ? vireolay::cascade::property_text(document, *context.names, element, name) : "";
+        std::string text =
+            r.is_element ? vireolay::cascade::property_text(document, *context.names, element, name)
+                         : "";
         r.declared.emplace_back(std::string(name), std::move(text));
     }
     if (depth == 0 && r.is_element) {
         for (const ElementId child : e.children) {
             const vireolay::ElementKind kind = document.at(child).kind;
             if (kind == vireolay::ElementKind::Before && !r.before) {
-                r.before = std::make_unique<ComputedStyle>(build_record(document, context, child, depth + 1));
+                r.before = std::make_unique<ComputedStyle>(
+                    build_record(document, context, child, depth + 1));
             } else if (kind == vireolay::ElementKind::After && !r.after) {
                 r.after = build_pseudo(document, context, child, depth + 1);
             }
@@ -222,8 +240,8 @@ ComputedStyle build_record(const Document& document, const QueryContext& context
     return r;
 }
 
-std::unique_ptr<ComputedStyle> build_pseudo(const Document& document, const QueryContext& context, ElementId element,
-                                            uint32_t depth) {
+std::unique_ptr<ComputedStyle> build_pseudo(const Document& document, const QueryContext& context,
+                                            ElementId element, uint32_t depth) {
     return std::make_unique<ComputedStyle>(build_record(document, context, element, depth));
 }
 

@@ -42,7 +42,8 @@ bool apply_keyword(const std::string& token, FontSpec& spec) {
     } else if (token.size() == 3 && is_ascii_digit(static_cast<unsigned char>(token[0])) &&
                is_ascii_digit(static_cast<unsigned char>(token[1])) &&
                is_ascii_digit(static_cast<unsigned char>(token[2]))) {
-        spec.weight = static_cast<uint32_t>((token[0] - '0') * 100 + (token[1] - '0') * 10 + (token[2] - '0'));
+        spec.weight = static_cast<uint32_t>((token[0] - '0') * 100 + (token[1] - '0') * 10 +
+                                            (token[2] - '0'));
     } else {
         return false;
     }
@@ -58,7 +59,9 @@ float unit_factor(std::string_view number_part) {
 
 }  // namespace
 
-FontSpec default_canvas_font() { return FontSpec{}; }
+FontSpec default_canvas_font() {
+    return FontSpec{};
+}
 
 FontSpec parse_font(std::string_view text) {
     FontSpec spec;
@@ -70,7 +73,8 @@ FontSpec parse_font(std::string_view text) {
     const std::string size = ascii_lowercase(tokens[i]);
     if (is_ascii_digit(static_cast<unsigned char>(size[0])) || size[0] == '.') {
         const std::string_view number_part = std::string_view(size).substr(0, size.find('/'));
-        const float value = static_cast<float>(cstd::strtod_exact(number_part).value) * unit_factor(number_part);
+        const float value =
+            static_cast<float>(cstd::strtod_exact(number_part).value) * unit_factor(number_part);
         if (value > 0 && value < 4096) spec.size = value;
         family = i + 1;
     }

@@ -20,7 +20,9 @@ std::string_view trim_view(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-std::string trim_to_string(std::string_view text) { return std::string(trim_view(text)); }
+std::string trim_to_string(std::string_view text) {
+    return std::string(trim_view(text));
+}
 
 namespace {
 
@@ -54,7 +56,8 @@ size_t skip_component(std::string_view text, size_t p) {
     if (c == 'u' || c == 'U') {
         if (p > 0 && is_word_byte(static_cast<unsigned char>(text[p - 1]))) return p;
         if (p + 4 > n) return p;
-        if (ascii_lower(text[p + 1]) != 'r' || ascii_lower(text[p + 2]) != 'l' || text[p + 3] != '(') {
+        if (ascii_lower(text[p + 1]) != 'r' || ascii_lower(text[p + 2]) != 'l' ||
+            text[p + 3] != '(') {
             return p;
         }
         size_t i = p + 4;
@@ -235,7 +238,8 @@ std::optional<NumberUnit> split_number_unit(std::string_view text) {
     size_t j = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
     while (j < t.size() && (is_ascii_digit(static_cast<unsigned char>(t[j])) || t[j] == '.')) ++j;
     if (j + 1 < t.size() && (t[j] == 'e' || t[j] == 'E') &&
-        (t[j + 1] == '+' || t[j + 1] == '-' || is_ascii_digit(static_cast<unsigned char>(t[j + 1])))) {
+        (t[j + 1] == '+' || t[j + 1] == '-' ||
+         is_ascii_digit(static_cast<unsigned char>(t[j + 1])))) {
         j += 2;
         while (j < t.size() && is_ascii_digit(static_cast<unsigned char>(t[j]))) ++j;
     }

@@ -75,7 +75,8 @@ struct Cursor {
             ++count;
         }
         if (count < least) return false;
-        if (at + count < text.size() && is_ascii_digit(static_cast<unsigned char>(text[at + count]))) {
+        if (at + count < text.size() &&
+            is_ascii_digit(static_cast<unsigned char>(text[at + count]))) {
             return false;
         }
         at += count;
@@ -152,7 +153,8 @@ bool is_theme_lengths(std::string_view text) {
     size_t start = 0;
     while (true) {
         const size_t space = text.find(' ', start);
-        const std::string_view piece = text.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
+        const std::string_view piece = text.substr(
+            start, space == std::string_view::npos ? std::string_view::npos : space - start);
         if (!is_theme_length(piece)) return false;
         if (++count > 4) return false;
         if (space == std::string_view::npos) return true;

@@ -15,11 +15,16 @@ Affine2D matrix_of(double a, double b, double c, double d, double e, double f) {
                     static_cast<float>(d), static_cast<float>(e), static_cast<float>(f)};
 }
 
-Affine2D rotation(double angle) { return matrix_of(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0); }
+Affine2D rotation(double angle) {
+    return matrix_of(std::cos(angle), std::sin(angle), -std::sin(angle), std::cos(angle), 0, 0);
+}
 
-bool is_none(std::string_view trimmed) { return trimmed.empty() || ascii_lowercase(trimmed) == "none"; }
+bool is_none(std::string_view trimmed) {
+    return trimmed.empty() || ascii_lowercase(trimmed) == "none";
+}
 
-std::optional<Affine2D> function_matrix(const std::string& name, const std::vector<std::string>& args, float width,
+std::optional<Affine2D> function_matrix(const std::string& name,
+                                        const std::vector<std::string>& args, float width,
                                         float height) {
     const size_t n = args.size();
     const auto length = [&](size_t i, double base) { return parse_length(args[i], base); };
@@ -42,7 +47,9 @@ std::optional<Affine2D> function_matrix(const std::string& name, const std::vect
     }
     if (name == "translatex" || name == "translatey" || name == "translatez") {
         if (n != 1) return std::nullopt;
-        const std::optional<double> v = length(0, name == "translatex" ? width : name == "translatey" ? height : 0);
+        const std::optional<double> v = length(0, name == "translatex"   ? width
+                                                  : name == "translatey" ? height
+                                                                         : 0);
         if (!v) return std::nullopt;
         if (name == "translatex") return matrix_of(1, 0, 0, 1, *v, 0);
         if (name == "translatey") return matrix_of(1, 0, 0, 1, 0, *v);
@@ -78,19 +85,25 @@ std::optional<Affine2D> function_matrix(const std::string& name, const std::vect
         if (n != 1) return std::nullopt;
         const std::optional<double> angle = parse_angle(args[0]);
         if (!angle) return std::nullopt;
-        return name == "skewx" ? matrix_of(1, 0, std::tan(*angle), 1, 0, 0) : matrix_of(1, std::tan(*angle), 0, 1, 0, 0);
+        return name == "skewx" ? matrix_of(1, 0, std::tan(*angle), 1, 0, 0)
+                               : matrix_of(1, std::tan(*angle), 0, 1, 0, 0);
     }
     return std::nullopt;
 }
 
-bool is_vertical_keyword(const std::string& text) { return text == "top" || text == "bottom"; }
-bool is_horizontal_keyword(const std::string& text) { return text == "left" || text == "right"; }
+bool is_vertical_keyword(const std::string& text) {
+    return text == "top" || text == "bottom";
+}
+bool is_horizontal_keyword(const std::string& text) {
+    return text == "left" || text == "right";
+}
 
 }  // namespace
 
 Affine2D multiply(const Affine2D& m, const Affine2D& n) {
-    return Affine2D{m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b, m.a * n.c + m.c * n.d,
-                    m.b * n.c + m.d * n.d, m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
+    return Affine2D{m.a * n.a + m.c * n.b,       m.b * n.a + m.d * n.b,
+                    m.a * n.c + m.c * n.d,       m.b * n.c + m.d * n.d,
+                    m.a * n.e + m.c * n.f + m.e, m.b * n.e + m.d * n.f + m.f};
 }
 
 std::optional<Affine2D> parse_transform(std::string_view text, float width, float height) {
@@ -111,8 +124,8 @@ std::optional<Affine2D> parse_transform(std::string_view text, float width, floa
             if (t[close] == ')' && --depth == 0) break;
         }
         if (close == t.size()) return std::nullopt;
-        const std::optional<Affine2D> n =
-            function_matrix(name, split_components(t.substr(open + 1, close - open - 1)), width, height);
+        const std::optional<Affine2D> n = function_matrix(
+            name, split_components(t.substr(open + 1, close - open - 1)), width, height);
         if (!n) return std::nullopt;
         m = multiply(m, *n);
         p = close + 1;
@@ -125,7 +138,8 @@ std::optional<Affine2D> parse_translate_property(std::string_view text, float wi
     const std::vector<std::string> parts = split_components(t);
     if (parts.empty() || parts.size() > 3) return std::nullopt;
     const std::optional<double> x = parse_length(parts[0], width);
-    const std::optional<double> y = parts.size() > 1 ? parse_length(parts[1], height) : std::optional<double>(0.0);
+    const std::optional<double> y =
+        parts.size() > 1 ? parse_length(parts[1], height) : std::optional<double>(0.0);
     if (!x || !y) return std::nullopt;
     if (parts.size() == 3) {
         const std::optional<double> z = parse_length(parts[2], 0);
@@ -176,18 +190,20 @@ std::optional<Point> parse_transform_origin(std::string_view text, float width, 
     std::vector<std::string> parts = split_components(trim_view(text));
     if (parts.empty()) return Point{width * 0.5f, height * 0.5f};
     if (parts.size() > 3) return std::nullopt;
-    if (parts.size() == 1 && is_vertical_keyword(ascii_lowercase(parts[0]))) parts.insert(parts.begin(), "center");
+    if (parts.size() == 1 && is_vertical_keyword(ascii_lowercase(parts[0])))
+        parts.insert(parts.begin(), "center");
     if (parts.size() == 3) {
         const std::optional<double> z = parse_length(parts[2], 0);
         if (!z || *z != 0) return std::nullopt;
     }
-    if (parts.size() >= 2 &&
-        (is_vertical_keyword(ascii_lowercase(parts[0])) || is_horizontal_keyword(ascii_lowercase(parts[1])))) {
+    if (parts.size() >= 2 && (is_vertical_keyword(ascii_lowercase(parts[0])) ||
+                              is_horizontal_keyword(ascii_lowercase(parts[1])))) {
         std::swap(parts[0], parts[1]);
     }
     const std::optional<float> x = parse_position_component(parts[0], width, true);
-    const std::optional<float> y =
-        parts.size() >= 2 ? parse_position_component(parts[1], height, false) : std::optional<float>(height * 0.5f);
+    const std::optional<float> y = parts.size() >= 2
+                                       ? parse_position_component(parts[1], height, false)
+                                       : std::optional<float>(height * 0.5f);
     if (!x || !y) return std::nullopt;
     return Point{*x, *y};
 }

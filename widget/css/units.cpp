@@ -10,7 +10,8 @@ namespace css {
 namespace {
 
 bool at_space(const CalcState& s) {
-    return s.position < s.text.size() && is_css_space(static_cast<unsigned char>(s.text[s.position]));
+    return s.position < s.text.size() &&
+           is_css_space(static_cast<unsigned char>(s.text[s.position]));
 }
 
 void skip_spaces(CalcState& s) {
@@ -21,7 +22,9 @@ bool next_is(const CalcState& s, std::string_view word) {
     return s.text.substr(s.position, word.size()) == word;
 }
 
-CalcResult fail() { return CalcResult{}; }
+CalcResult fail() {
+    return CalcResult{};
+}
 
 CalcResult factor(CalcState& s, int32_t depth) {
     skip_spaces(s);
@@ -38,7 +41,8 @@ CalcResult factor(CalcState& s, int32_t depth) {
     const size_t start = s.position;
     if (next_is(s, "+") || next_is(s, "-")) ++s.position;
     while (s.position < s.text.size() &&
-           (is_ascii_digit(static_cast<unsigned char>(s.text[s.position])) || s.text[s.position] == '.')) {
+           (is_ascii_digit(static_cast<unsigned char>(s.text[s.position])) ||
+            s.text[s.position] == '.')) {
         ++s.position;
     }
     if (s.position == start) return fail();
@@ -84,7 +88,8 @@ CalcResult product(CalcState& s, int32_t depth) {
 }
 
 // Whole-text calc() in either mode; `zero_number` admits a plain 0.
-std::optional<double> whole_calc(std::string_view lowered, double base, bool time_mode, bool zero_number) {
+std::optional<double> whole_calc(std::string_view lowered, double base, bool time_mode,
+                                 bool zero_number) {
     if (lowered.size() > kMaxCalcText) return std::nullopt;
     CalcState state{lowered, 0, base, time_mode};
     const CalcResult r = eval_calc(state, 0);

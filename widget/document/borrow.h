@@ -12,14 +12,14 @@ namespace document {
 
 template <typename T>
 class BorrowCell {
-public:
+  public:
     BorrowCell() = default;
     explicit BorrowCell(T value) : value_(std::move(value)) {}
     BorrowCell(const BorrowCell&) = delete;
     BorrowCell& operator=(const BorrowCell&) = delete;
 
     class Exclusive {
-    public:
+      public:
         explicit Exclusive(BorrowCell& cell) : cell_(&cell) {
             if (cell.borrows_ != 0) platform::fatal_stop("document::BorrowCell: ", cell.name_);
             cell.borrows_ = -1;
@@ -30,12 +30,12 @@ public:
         T& operator*() const { return cell_->value_; }
         T* operator->() const { return &cell_->value_; }
 
-    private:
+      private:
         BorrowCell* cell_;
     };
 
     class Shared {
-    public:
+      public:
         explicit Shared(const BorrowCell& cell) : cell_(&cell) {
             if (cell.borrows_ < 0) platform::fatal_stop("document::BorrowCell: ", cell.name_);
             ++cell.borrows_;
@@ -46,7 +46,7 @@ public:
         const T& operator*() const { return cell_->value_; }
         const T* operator->() const { return &cell_->value_; }
 
-    private:
+      private:
         const BorrowCell* cell_;
     };
 
@@ -55,7 +55,7 @@ public:
     // The name that a conflicting borrow reports.
     void set_name(std::string_view name) { name_ = name; }
 
-private:
+  private:
     T value_{};
     mutable int32_t borrows_ = 0;  // -1 while borrowed exclusively
     std::string_view name_ = "conflicting borrow";

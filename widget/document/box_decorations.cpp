@@ -25,7 +25,9 @@ Rect intersection(const Rect& a, const Rect& b) {
     return {x, y, std::max(w, 0.0f), std::max(h, 0.0f)};
 }
 
-ShapeHandle share(PathShape shape) { return std::make_shared<const PathShape>(std::move(shape)); }
+ShapeHandle share(PathShape shape) {
+    return std::make_shared<const PathShape>(std::move(shape));
+}
 
 DisplayRecord shape_record(PathShape shape) {
     DisplayRecord record(DisplayRecordKind::Shape);
@@ -66,7 +68,9 @@ CornerRadii reduced(const CornerRadii& r, float left, float top, float right, fl
                        less(r.bottom_left_x, left),   less(r.bottom_left_y, bottom)};
 }
 
-CornerRadii reduced(const CornerRadii& r, float by) { return reduced(r, by, by, by, by); }
+CornerRadii reduced(const CornerRadii& r, float by) {
+    return reduced(r, by, by, by, by);
+}
 
 Rect inset(const Rect& box, float left, float top, float right, float bottom) {
     return {box.x + left, box.y + top, box.width - left - right, box.height - top - bottom};
@@ -109,7 +113,8 @@ void DrawingContainer::fill_background_color(const BackgroundPaint& layer, WebCo
     DisplayRecord record(DisplayRecordKind::FillRect);
     record.color = rgba_of(color);
     if (layer.is_root != 0) {
-        record.rect = {0, 0, static_cast<float>(viewport.width), static_cast<float>(viewport.height)};
+        record.rect = {0, 0, static_cast<float>(viewport.width),
+                       static_cast<float>(viewport.height)};
     } else {
         record.rect = layer.border_box;
         record.radii = layer.radii;
@@ -183,7 +188,8 @@ void DrawingContainer::draw_background_image(const BackgroundPaint& layer, std::
     for (uint32_t j = 0; j < row_count; ++j) {
         for (uint32_t i = 0; i < cols; ++i) {
             DisplayRecord tile = base;
-            tile.rect = {start_x + static_cast<float>(i) * w, start_y + static_cast<float>(j) * h, w, h};
+            tile.rect = {start_x + static_cast<float>(i) * w, start_y + static_cast<float>(j) * h,
+                         w, h};
             state->list.push_back(std::move(tile));
         }
     }
@@ -252,9 +258,8 @@ void DrawingContainer::draw_borders(const BorderSet& borders, const Rect& box) {
             return;
         }
     }
-    const bool any_patterned = std::any_of(sides.begin(), sides.end(), [](const BorderSide& s) {
-        return visible(s) && patterned(s);
-    });
+    const bool any_patterned = std::any_of(
+        sides.begin(), sides.end(), [](const BorderSide& s) { return visible(s) && patterned(s); });
     if (all_visible_equal && (!square || !any_patterned)) {
         const float w = first.width;
         DisplayRecord record(DisplayRecordKind::StrokeRoundRect);

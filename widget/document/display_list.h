@@ -30,7 +30,9 @@ struct Rgba {
     friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
-inline Rgba rgba_of(vireolay::WebColor c) { return Rgba{c.red, c.green, c.blue, c.alpha}; }
+inline Rgba rgba_of(vireolay::WebColor c) {
+    return Rgba{c.red, c.green, c.blue, c.alpha};
+}
 
 // x' = a·x + c·y + e, y' = b·x + d·y + f.
 using Matrix = std::array<float, 6>;
@@ -183,7 +185,7 @@ struct DisplayState {
     std::vector<DisplayRecord> list;
     std::vector<DisplayRecord> clip_stack;  // a copy of every open PushClip, oldest first
     std::vector<std::vector<DisplayRecord>> kept_clip_stacks;  // newest last
-    std::vector<Matrix> transform_stack;  // composed matrices, outermost first
+    std::vector<Matrix> transform_stack;                       // composed matrices, outermost first
     std::unordered_map<uint64_t, ReplayEntry> replay_cache;
     uint64_t use_counter = 0;
     uint32_t cached_record_total = 0;

@@ -61,7 +61,9 @@ void apply_text_transform(std::string& text, uint32_t transform) {
 
 namespace {
 
-std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+std::string_view until_nul(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
 
 // The metrics of the one font of a container that measures nothing.
 vireolay::FontEntry fixed_font(const vireolay::FontDescription& description) {
@@ -79,7 +81,9 @@ vireolay::FontEntry fixed_font(const vireolay::FontDescription& description) {
     return entry;
 }
 
-std::string default_font_family(const void*) { return std::string(kDefaultFontFamily); }
+std::string default_font_family(const void*) {
+    return std::string(kDefaultFontFamily);
+}
 
 const PlainViewportContainer& plain(const void* self) {
     return *static_cast<const PlainViewportContainer*>(self);
@@ -112,7 +116,9 @@ DrawingContainer::DrawingContainer() {
     pending_texts.set_name("document::DrawingContainer: pending texts");
 }
 
-DrawingContainer::~DrawingContainer() { release_all_fonts(); }
+DrawingContainer::~DrawingContainer() {
+    release_all_fonts();
+}
 
 void DrawingContainer::reduce_paint() {
     paint_reduced = 1;
@@ -312,8 +318,7 @@ void DrawingContainer::push_transform(const vireolay::TransformGroup& group) {
         if (group.opacity <= 0) {
             record.hidden = 1;
         } else {
-            const bool kept =
-                group.has_id != 0 && kept_opacity.borrow()->contains(group.id);
+            const bool kept = group.has_id != 0 && kept_opacity.borrow()->contains(group.id);
             if (!kept) record.opacity = 1;
         }
     }
@@ -421,7 +426,8 @@ void DrawingContainer::draw_svg_shape(const vireolay::ShapePath& path) {
 }
 
 bool DrawingContainer::charge_document(uint64_t bytes) {
-    if (memory_refused == 0 && bytes <= kDocumentMemoryLimit && document_bytes <= kDocumentMemoryLimit - bytes) {
+    if (memory_refused == 0 && bytes <= kDocumentMemoryLimit &&
+        document_bytes <= kDocumentMemoryLimit - bytes) {
         document_bytes += bytes;
         return true;
     }
@@ -437,7 +443,9 @@ void DrawingContainer::set_hit_text(std::string_view text) {
 
 namespace {
 
-DrawingContainer& drawing(void* self) { return *static_cast<DrawingContainer*>(self); }
+DrawingContainer& drawing(void* self) {
+    return *static_cast<DrawingContainer*>(self);
+}
 const DrawingContainer& drawing(const void* self) {
     return *static_cast<const DrawingContainer*>(self);
 }
@@ -466,18 +474,20 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
     };
     // The layout engine's own split into runs of space and of other bytes,
     // each piece charged; past the limit the rest of the text is dropped.
-    ops.split_text = [](void* self, std::string_view text, void* sink_context, vireolay::TextPieceSink sink) {
+    ops.split_text = [](void* self, std::string_view text, void* sink_context,
+                        vireolay::TextPieceSink sink) {
         struct Charged {
             DrawingContainer* container;
             void* context;
             vireolay::TextPieceSink sink;
         } charged{&drawing(self), sink_context, sink};
-        vireolay::split_text_pieces(vireolay::PatchOptions{}, text, &charged,
-                                    [](void* context, std::string_view piece, bool space) {
-                                        auto& c = *static_cast<Charged*>(context);
-                                        if (c.container->charge_document(DrawingContainer::kElementBytes + piece.size()))
-                                            c.sink(c.context, piece, space);
-                                    });
+        vireolay::split_text_pieces(
+            vireolay::PatchOptions{}, text, &charged,
+            [](void* context, std::string_view piece, bool space) {
+                auto& c = *static_cast<Charged*>(context);
+                if (c.container->charge_document(DrawingContainer::kElementBytes + piece.size()))
+                    c.sink(c.context, piece, space);
+            });
     };
     ops.viewport = [](const void* self) { return drawing(self).viewport_rect(); };
     // Measuring fills the width caches: the container behind the table is
@@ -504,8 +514,8 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
     ops.load_image = [](void* self, std::string_view source, const std::string*, bool) {
         drawing(self).load_image(source);
     };
-    ops.paint_text = [](void* self, SurfaceHandle, std::string_view text, uint64_t font, WebColor color,
-                        float x, float y, float width, float height) {
+    ops.paint_text = [](void* self, SurfaceHandle, std::string_view text, uint64_t font,
+                        WebColor color, float x, float y, float width, float height) {
         drawing(self).paint_text(text, font, color, Rect{x, y, width, height});
     };
     ops.paint_list_marker = [](void* self, SurfaceHandle, const vireolay::ListMarker& marker) {
@@ -563,7 +573,9 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
     };
     ops.pop_transform = [](void* self) { drawing(self).pop_transform(); };
     ops.draw_cached = [](void* self, SurfaceHandle, uint64_t key, const Rect& rect,
-                         DrawCallback content) { return drawing(self).draw_cached(key, rect, content); };
+                         DrawCallback content) {
+        return drawing(self).draw_cached(key, rect, content);
+    };
     ops.set_hit_text = [](void* self, std::string_view text) { drawing(self).set_hit_text(text); };
     return ops;
 }();

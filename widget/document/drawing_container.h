@@ -92,7 +92,7 @@ struct ElementColor {
 inline constexpr uint8_t kNoElementColor = 2;
 
 class PlainViewportContainer {
-public:
+  public:
     Viewport viewport;
 
     vireolay::DocumentContainer handle() { return {this, &kOps}; }
@@ -100,7 +100,7 @@ public:
 };
 
 class DrawingContainer {
-public:
+  public:
     DrawingContainer();
     // Tells the client that every cached font is unused.
     ~DrawingContainer();
@@ -191,7 +191,8 @@ public:
 
     // Text and list markers; nothing for a handle that is not live (shape
     // markers need none).
-    void paint_text(std::string_view text, uint64_t font, vireolay::WebColor color, const Rect& box);
+    void paint_text(std::string_view text, uint64_t font, vireolay::WebColor color,
+                    const Rect& box);
     void paint_list_marker(const vireolay::ListMarker& marker);
 
     // Display records.
@@ -224,7 +225,7 @@ public:
     void draw_svg_shape(const vireolay::ShapePath& path);
     void set_hit_text(std::string_view text);
 
-private:
+  private:
     void evict_fonts(FontState& state);
     // The width of bytes a..b of the run (up to a NUL); with `prefetch`, a
     // miss first measures every character of the pending texts in one batch.

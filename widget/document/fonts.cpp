@@ -17,8 +17,9 @@ namespace {
 std::weak_ordering compare_sizes(float a, float b) {
     const bool na = std::isnan(a);
     const bool nb = std::isnan(b);
-    if (na || nb) return na == nb ? std::weak_ordering::equivalent
-                                  : (na ? std::weak_ordering::greater : std::weak_ordering::less);
+    if (na || nb)
+        return na == nb ? std::weak_ordering::equivalent
+                        : (na ? std::weak_ordering::greater : std::weak_ordering::less);
     if (a < b) return std::weak_ordering::less;
     if (b < a) return std::weak_ordering::greater;
     return std::weak_ordering::equivalent;
@@ -34,12 +35,15 @@ uint64_t next(uint64_t& counter, std::string_view what) {
 }  // namespace
 
 std::weak_ordering operator<=>(const FontKey& a, const FontKey& b) {
-    if (auto c = a.family.compare(b.family); c != 0) return c < 0 ? std::weak_ordering::less : std::weak_ordering::greater;
+    if (auto c = a.family.compare(b.family); c != 0)
+        return c < 0 ? std::weak_ordering::less : std::weak_ordering::greater;
     if (auto c = compare_sizes(a.size, b.size); c != 0) return c;
     if (auto c = a.weight <=> b.weight; c != 0) return c;
     if (auto c = a.italic <=> b.italic; c != 0) return c;
     const int c = a.features.compare(b.features);
-    return c < 0 ? std::weak_ordering::less : c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+    return c < 0   ? std::weak_ordering::less
+           : c > 0 ? std::weak_ordering::greater
+                   : std::weak_ordering::equivalent;
 }
 
 vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescription& d) {
@@ -52,8 +56,8 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
         if (state->index.size() >= kFontIndexBound) evict_fonts(*state);
         std::optional<remote::FontAnswer> answer;
         if (remote) {
-            answer = remote->request_font_for_text(d.family, d.size, static_cast<uint32_t>(d.weight),
-                                                   key.italic, d.features);
+            answer = remote->request_font_for_text(
+                d.family, d.size, static_cast<uint32_t>(d.weight), key.italic, d.features);
         }
         if (!answer || answer->handle == 0) {
             vireolay::FontEntry none;
@@ -117,12 +121,13 @@ void DrawingContainer::evict_fonts(FontState& state) {
     std::vector<Unused> unused;
     for (const auto& [key, font_key] : state.index) {
         const FontRecord* record = state.record(font_key);
-        if (record != nullptr && record->live_handles == 0) unused.push_back({record->use_stamp, &key, font_key});
+        if (record != nullptr && record->live_handles == 0)
+            unused.push_back({record->use_stamp, &key, font_key});
     }
     // The index walk is in key order already, so a stable sort by stamp
     // leaves equal stamps in key order.
     platform::stable_sort(unused.begin(), unused.end(),
-                     [](const Unused& a, const Unused& b) { return a.stamp < b.stamp; });
+                          [](const Unused& a, const Unused& b) { return a.stamp < b.stamp; });
     std::vector<FontKey> gone;
     for (const Unused& u : unused) {
         if (state.index.size() - gone.size() <= kFontIndexKeep) break;
@@ -169,6 +174,8 @@ void DrawingContainer::release_all_fonts() {
     state->cached_text_bytes = 0;
 }
 
-size_t DrawingContainer::live_font_handles() const { return fonts.borrow()->handles.size(); }
+size_t DrawingContainer::live_font_handles() const {
+    return fonts.borrow()->handles.size();
+}
 
 }  // namespace document

@@ -30,7 +30,9 @@ struct FontKey {
 // Sizes compare numerically; a NaN size sorts after every number, so the
 // order stays total whatever the layout engine hands in.
 std::weak_ordering operator<=>(const FontKey& a, const FontKey& b);
-inline bool operator==(const FontKey& a, const FontKey& b) { return (a <=> b) == 0; }
+inline bool operator==(const FontKey& a, const FontKey& b) {
+    return (a <=> b) == 0;
+}
 
 // The widths of texts measured in one remote font.
 struct StringHash {

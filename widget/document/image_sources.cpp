@@ -14,8 +14,12 @@ namespace {
 
 constexpr std::string_view kCanvasScheme = "mw-canvas:";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool white(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool white(char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 
 std::string clean_source(std::string_view source) {
     std::string out;
@@ -47,8 +51,8 @@ std::string data_media_type(std::string_view c) {
 }
 
 bool raster_type(std::string_view type) {
-    return type == "image/png" || type == "image/jpg" || type == "image/gif" || type == "image/jpeg" ||
-           type == "image/webp";
+    return type == "image/png" || type == "image/jpg" || type == "image/gif" ||
+           type == "image/jpeg" || type == "image/webp";
 }
 
 // Optional white space, one optional sign and at least one digit, wrapping
@@ -59,7 +63,8 @@ std::optional<uint32_t> read_integer(std::string_view text, size_t& at) {
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
     const size_t digits = at;
     uint32_t value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') value = value * 10u + uint32_t(text[at++] - '0');
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        value = value * 10u + uint32_t(text[at++] - '0');
     if (at == digits) return std::nullopt;
     return negative ? 0u - value : value;
 }
@@ -111,8 +116,8 @@ void DrawingContainer::load_image(std::string_view source) {
         }
         std::erase_if(*registry, [&](const auto& item) {
             const ImageEntry& e = item.second;
-            return e.canvas_id != 0 &&
-                   !listed(e.canvas_id, static_cast<int32_t>(e.width), static_cast<int32_t>(e.height));
+            return e.canvas_id != 0 && !listed(e.canvas_id, static_cast<int32_t>(e.width),
+                                               static_cast<int32_t>(e.height));
         });
         registry->emplace(std::string(source),
                           ImageEntry{0, wanted->canvas_id, static_cast<float>(wanted->width),

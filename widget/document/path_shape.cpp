@@ -33,8 +33,9 @@ void add_rounded_rect(PathShape& shape, float x, float y, float width, float hei
     verb(path_verb::kCubic, {b - r.top_right_x + r.top_right_x * k, c, b,
                              c + r.top_right_y - r.top_right_y * k, b, c + r.top_right_y});
     verb(path_verb::kLine, {b, d - r.bottom_right_y});
-    verb(path_verb::kCubic, {b, d - r.bottom_right_y + r.bottom_right_y * k,
-                             b - r.bottom_right_x + r.bottom_right_x * k, d, b - r.bottom_right_x, d});
+    verb(path_verb::kCubic,
+         {b, d - r.bottom_right_y + r.bottom_right_y * k,
+          b - r.bottom_right_x + r.bottom_right_x * k, d, b - r.bottom_right_x, d});
     verb(path_verb::kLine, {a + r.bottom_left_x, d});
     verb(path_verb::kCubic, {a + r.bottom_left_x - r.bottom_left_x * k, d, a,
                              d - r.bottom_left_y + r.bottom_left_y * k, a, d - r.bottom_left_y});
@@ -124,7 +125,9 @@ DashPattern border_dash_pattern(float length, float w, bool dotted, bool closed)
 
 std::optional<int32_t> parse_decimal_prefix(std::string_view text, size_t& position) {
     size_t at = position;
-    auto is_space = [](char c) { return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' '; };
+    auto is_space = [](char c) {
+        return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
+    };
     while (at < text.size() && is_space(text[at])) ++at;
     bool negative = false;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) {

@@ -30,7 +30,6 @@ Rect bounds_of(std::span<const float> points);
 // wide; `closed` for a full loop, which has as many gaps as dashes.
 DashPattern border_dash_pattern(float length, float line_width, bool dotted, bool closed);
 
-
 // A decimal integer after optional ASCII white space and one sign, read
 // from `position` and wrapping at 32 bits; `position` ends after its last
 // digit. Nothing without a digit.

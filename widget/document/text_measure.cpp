@@ -23,7 +23,8 @@ CodePoint loose_code_point(std::string_view t, size_t at) {
     uint32_t size = b0 >= 0xC0 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : 4;
     size = static_cast<uint32_t>(std::min<size_t>(size, t.size() - at));
     uint32_t value = size == 2 ? (b0 & 0x1Fu) : size == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
-    for (uint32_t i = 1; i < size; ++i) value = (value << 6) | (static_cast<uint8_t>(t[at + i]) & 0x3Fu);
+    for (uint32_t i = 1; i < size; ++i)
+        value = (value << 6) | (static_cast<uint8_t>(t[at + i]) & 0x3Fu);
     return {value, size};
 }
 
@@ -33,9 +34,12 @@ CodePoint strict_code_point(std::string_view t, size_t at) {
     const uint8_t b0 = static_cast<uint8_t>(t[at]);
     uint32_t size = 1;
     uint32_t value = b0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) size = 2, value = b0 & 0x1Fu;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) size = 3, value = b0 & 0x0Fu;
-    else if (b0 >= 0xF0 && b0 <= 0xF4) size = 4, value = b0 & 0x07u;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        size = 2, value = b0 & 0x1Fu;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+        size = 3, value = b0 & 0x0Fu;
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+        size = 4, value = b0 & 0x07u;
     if (size == 1) return {b0, 1};
     if (t.size() - at < size) return {0xFFFD, 1};
     for (uint32_t i = 1; i < size; ++i) {
@@ -61,19 +65,39 @@ bool in_ranges(uint32_t cp, std::initializer_list<Range> ranges) {
 constexpr uint32_t kJoiner = 0x200D;
 
 bool continues_for_spacing(uint32_t cp) {
-    return in_ranges(cp, {{0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x20D0, 0x20FF},
-                          {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F},
+    return in_ranges(cp, {{0x0300, 0x036F},
+                          {0x1AB0, 0x1AFF},
+                          {0x1DC0, 0x1DFF},
+                          {0x20D0, 0x20FF},
+                          {0xFE00, 0xFE0F},
+                          {0xFE20, 0xFE2F},
+                          {0x1F3FB, 0x1F3FF},
+                          {0xE0020, 0xE007F},
                           {kJoiner, kJoiner}});
 }
 
 bool continues_for_breaking(uint32_t cp) {
-    return in_ranges(cp, {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},
-                          {0x064B, 0x065F}, {0x0900, 0x0903}, {0x093A, 0x094F}, {0x1AB0, 0x1AFF},
-                          {0x1DC0, 0x1DFF}, {0x200C, 0x200D}, {0x20D0, 0x20FF}, {0xFE00, 0xFE0F},
-                          {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF}});
+    return in_ranges(cp, {{0x0300, 0x036F},
+                          {0x0483, 0x0489},
+                          {0x0591, 0x05BD},
+                          {0x0610, 0x061A},
+                          {0x064B, 0x065F},
+                          {0x0900, 0x0903},
+                          {0x093A, 0x094F},
+                          {0x1AB0, 0x1AFF},
+                          {0x1DC0, 0x1DFF},
+                          {0x200C, 0x200D},
+                          {0x20D0, 0x20FF},
+                          {0xFE00, 0xFE0F},
+                          {0xFE20, 0xFE2F},
+                          {0x1F3FB, 0x1F3FF},
+                          {0xE0020, 0xE007F},
+                          {0xE0100, 0xE01EF}});
 }
 
-bool regional_indicator(uint32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
+bool regional_indicator(uint32_t cp) {
+    return cp >= 0x1F1E6 && cp <= 0x1F1FF;
+}
 
 void clear_widths(FontState& state, FontRecord& record) {
     state.cached_text_bytes -= std::min(state.cached_text_bytes, record.cached_text_bytes);
@@ -140,8 +164,8 @@ std::vector<uint32_t> character_boundaries(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
         const CodePoint cp = strict_code_point(text, at);
         const bool indicator = regional_indicator(cp.value);
-        const bool continues = after_joiner || continues_for_breaking(cp.value) ||
-                               (indicator && indicators % 2 == 1);
+        const bool continues =
+            after_joiner || continues_for_breaking(cp.value) || (indicator && indicators % 2 == 1);
         if (at != 0 && !continues) out.push_back(static_cast<uint32_t>(at));
         indicators = indicator ? indicators + 1 : 0;
         after_joiner = cp.value == kJoiner;
@@ -182,12 +206,15 @@ float measure_entry(FontState& state, remote::Remote* remote, const FontHandleEn
             cache_width(state, entry.font_key, text, width);
         }
     }
-    if (entry.letter_spacing != 0) width += entry.letter_spacing * static_cast<float>(spacing_characters(text));
-    if (entry.word_spacing != 0) width += entry.word_spacing * static_cast<float>(word_spaces(text));
+    if (entry.letter_spacing != 0)
+        width += entry.letter_spacing * static_cast<float>(spacing_characters(text));
+    if (entry.word_spacing != 0)
+        width += entry.word_spacing * static_cast<float>(word_spaces(text));
     return width;
 }
 
-void WidthBatch::queue_width(const FontState& state, uint64_t font_key, std::string_view text, bool enabled) {
+void WidthBatch::queue_width(const FontState& state, uint64_t font_key, std::string_view text,
+                             bool enabled) {
     if (!enabled || text.size() > kLongestCachedText) return;
     const FontRecord* record = state.record(font_key);
     if (record != nullptr && record->widths.contains(text)) return;
@@ -254,14 +281,16 @@ float DrawingContainer::segment_width(const TextRun& run, size_t a, size_t b, bo
             for (const PendingText& item : pending) {
                 const FontHandleEntry* owner = state->handle(item.font);
                 if (owner == nullptr) continue;
-                if (std::all_of(item.text.begin(), item.text.end(), [](char c) { return c == ' '; })) {
+                if (std::all_of(item.text.begin(), item.text.end(),
+                                [](char c) { return c == ' '; })) {
                     batch.queue_width(*state, owner->font_key, " ");
                     continue;
                 }
                 const std::vector<uint32_t> cuts = character_boundaries(item.text);
                 for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-                    batch.queue_width(*state, owner->font_key,
-                                      std::string_view(item.text).substr(cuts[i], cuts[i + 1] - cuts[i]));
+                    batch.queue_width(
+                        *state, owner->font_key,
+                        std::string_view(item.text).substr(cuts[i], cuts[i + 1] - cuts[i]));
                 }
             }
             batch.flush_widths(*state, remote.get());
@@ -278,7 +307,8 @@ float DrawingContainer::text_run_width(uint64_t id) {
     if (run.width >= 0) return run.width;
     float widest = 0.0f;
     for (size_t i = 0; i + 1 < run.boundaries.size(); ++i) {
-        widest = std::max(widest, segment_width(run, run.boundaries[i], run.boundaries[i + 1], true));
+        widest =
+            std::max(widest, segment_width(run, run.boundaries[i], run.boundaries[i + 1], true));
     }
     run.width = widest;
     return widest;
@@ -291,7 +321,8 @@ size_t DrawingContainer::text_run_break(uint64_t id, size_t start, float availab
     const TextRun& run = it->second;
     const std::vector<uint32_t>& cuts = run.boundaries;
     const size_t n = cuts.size();
-    const size_t d = static_cast<size_t>(std::lower_bound(cuts.begin(), cuts.end(), start) - cuts.begin());
+    const size_t d =
+        static_cast<size_t>(std::lower_bound(cuts.begin(), cuts.end(), start) - cuts.begin());
     if (d + 1 >= n) return start;
     if (available <= 0 || segment_width(run, start, cuts[d + 1], start == cuts[d]) > available) {
         return cuts[d + 1];
@@ -311,12 +342,16 @@ size_t DrawingContainer::text_run_break(uint64_t id, size_t start, float availab
     }
     while (hi < lo) {
         const size_t mid = (lo + hi + 1) / 2;
-        if (prefix(mid) <= available) hi = mid;
-        else lo = mid - 1;
+        if (prefix(mid) <= available)
+            hi = mid;
+        else
+            lo = mid - 1;
     }
     return cuts[hi];
 }
 
-void DrawingContainer::delete_text_run(uint64_t id) { text_runs.borrow_mut()->runs.erase(id); }
+void DrawingContainer::delete_text_run(uint64_t id) {
+    text_runs.borrow_mut()->runs.erase(id);
+}
 
 }  // namespace document

@@ -67,13 +67,14 @@ struct PendingText {
 
 // One batch of widths to ask for in as few requests as the caps allow.
 class WidthBatch {
-public:
-    void queue_width(const FontState& state, uint64_t font_key, std::string_view text, bool enabled = true);
+  public:
+    void queue_width(const FontState& state, uint64_t font_key, std::string_view text,
+                     bool enabled = true);
     // Asks the client for every queued text and caches the answers.
     void flush_widths(FontState& state, remote::Remote* remote);
     size_t size() const { return texts_.size(); }
 
-private:
+  private:
     std::set<std::pair<uint64_t, std::string>, std::less<>> pending_;
     std::unordered_map<uint64_t, uint32_t> room_;
     std::vector<std::string> texts_;

@@ -13,20 +13,34 @@ namespace document {
 
 namespace {
 
-bool is_space_piece(std::string_view piece) { return piece == " " || piece == "\xC2\xA0"; }
+bool is_space_piece(std::string_view piece) {
+    return piece == " " || piece == "\xC2\xA0";
+}
 
 std::string marker_text(uint32_t style, int32_t n) {
     namespace nc = vireolay::num_cvt;
     std::string text;
     switch (style) {
         case 16:
-        case 18: text = nc::to_alpha(n, nc::lower_latin()); break;
+        case 18:
+            text = nc::to_alpha(n, nc::lower_latin());
+            break;
         case 20:
-        case 21: text = nc::to_alpha(n, nc::upper_latin()); break;
-        case 19: text = nc::to_roman(n, nc::lower_roman()); break;
-        case 22: text = nc::to_roman(n, nc::upper_roman()); break;
-        case 9: text = (n < 10 ? "0" : "") + std::to_string(n); break;
-        default: text = std::to_string(n); break;
+        case 21:
+            text = nc::to_alpha(n, nc::upper_latin());
+            break;
+        case 19:
+            text = nc::to_roman(n, nc::lower_roman());
+            break;
+        case 22:
+            text = nc::to_roman(n, nc::upper_roman());
+            break;
+        case 9:
+            text = (n < 10 ? "0" : "") + std::to_string(n);
+            break;
+        default:
+            text = std::to_string(n);
+            break;
     }
     text += '.';
     return text;
@@ -80,8 +94,10 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
     base.value1 = baseline;
 
     std::vector<uint32_t> cuts;
-    if (e.letter_spacing != 0) cuts = spacing_boundaries(text);
-    else if (e.word_spacing != 0 && word_spaces(text) != 0) cuts = word_boundaries(text);
+    if (e.letter_spacing != 0)
+        cuts = spacing_boundaries(text);
+    else if (e.word_spacing != 0 && word_spaces(text) != 0)
+        cuts = word_boundaries(text);
     if (cuts.empty()) {
         base.text = std::string(text);
         push_record(std::move(base));
@@ -130,10 +146,14 @@ void DrawingContainer::paint_list_marker(const vireolay::ListMarker& marker) {
         push_record(std::move(record));
     };
     switch (marker.list_style) {
-        case 0: return;
-        case 1: return shape_marker(DisplayRecordKind::StrokeEllipse);
-        case 2: return shape_marker(DisplayRecordKind::FillEllipse);
-        case 3: return shape_marker(DisplayRecordKind::FillRect);
+        case 0:
+            return;
+        case 1:
+            return shape_marker(DisplayRecordKind::StrokeEllipse);
+        case 2:
+            return shape_marker(DisplayRecordKind::FillEllipse);
+        case 3:
+            return shape_marker(DisplayRecordKind::FillRect);
         case 4:
         case 5: {
             static constexpr std::array<float, 6> kOpen{-0.25f, -0.2f, 0.25f, -0.2f, 0.0f, 0.25f};
@@ -159,7 +179,8 @@ void DrawingContainer::paint_list_marker(const vireolay::ListMarker& marker) {
             push_record(std::move(record));
             return;
         }
-        default: break;
+        default:
+            break;
     }
     FontHandleEntry e;
     {

@@ -14,12 +14,15 @@ namespace {
 constexpr int64_t kImpossible = 1073741823;
 constexpr uint32_t kNoMatch = std::numeric_limits<uint32_t>::max();
 
-size_t run_count(const FrameRuns& runs) { return runs.offsets.empty() ? 0 : runs.offsets.size() - 1; }
+size_t run_count(const FrameRuns& runs) {
+    return runs.offsets.empty() ? 0 : runs.offsets.size() - 1;
+}
 
 void check_runs(const FrameRuns& runs, std::string_view which) {
     uint32_t last = 0;
     for (const uint32_t o : runs.offsets) {
-        if (o < last || o > runs.bytes.size()) platform::fatal_stop("delta plan: bad run offsets of ", which);
+        if (o < last || o > runs.bytes.size())
+            platform::fatal_stop("delta plan: bad run offsets of ", which);
         last = o;
     }
 }
@@ -30,7 +33,8 @@ enum class RefStep : uint8_t { Extend, AfterInline, AfterReference };
 }  // namespace
 
 std::string_view run_bytes(const FrameRuns& runs, size_t i) {
-    if (i + 1 >= runs.offsets.size()) platform::fatal_stop("delta plan: run index past the offsets");
+    if (i + 1 >= runs.offsets.size())
+        platform::fatal_stop("delta plan: run index past the offsets");
     const uint32_t begin = runs.offsets[i];
     const uint32_t end = runs.offsets[i + 1];
     if (end < begin || end > runs.bytes.size()) platform::fatal_stop("delta plan: bad run offsets");
@@ -79,13 +83,16 @@ std::vector<DeltaChunk> plan_delta(const FrameRuns& previous, const FrameRuns& c
         if (length > budget) continue;
         if (i == 0) {
             if (runs_equal(previous, current, 0, 0)) match[0] = 0;
-        } else if (match[i - 1] != kNoMatch && runs_equal(previous, current, i, match[i - 1] + size_t(1))) {
+        } else if (match[i - 1] != kNoMatch &&
+                   runs_equal(previous, current, i, match[i - 1] + size_t(1))) {
             match[i] = match[i - 1] + 1;
         } else {
             const auto& index = previous.hash_index;
-            auto it = std::lower_bound(index.begin(), index.end(), hashes[i],
-                                       [](const remote::RunHash& e, uint64_t h) { return e.hash < h; });
-            for (int tries = 0; tries < 4 && it != index.end() && it->hash == hashes[i]; ++tries, ++it) {
+            auto it =
+                std::lower_bound(index.begin(), index.end(), hashes[i],
+                                 [](const remote::RunHash& e, uint64_t h) { return e.hash < h; });
+            for (int tries = 0; tries < 4 && it != index.end() && it->hash == hashes[i];
+                 ++tries, ++it) {
                 if (runs_equal(previous, current, i, it->run)) {
                     match[i] = it->run;
                     break;
@@ -169,7 +176,8 @@ bool send_frame(remote::RemoteChannel& channel, const remote::Frame& frame) {
         return !guard.failed();
     }
     remote::RecordLayout layout;
-    if (!remote::encode_frame_with_layout(frame, caps, message, caps.max_delta_base_bytes, layout)) {
+    if (!remote::encode_frame_with_layout(frame, caps, message, caps.max_delta_base_bytes,
+                                          layout)) {
         guard.fail_with(remote::kMessagePastCaps);
         return false;
     }
@@ -195,7 +203,8 @@ bool send_frame(remote::RemoteChannel& channel, const remote::Frame& frame) {
             delta.base_frame_id = base->frame_id;
             delta.rects = frame.rects;
             remote::Bytes shorter;
-            if (remote::encode_delta_frame(delta, caps, shorter) && shorter.size() < message.size()) {
+            if (remote::encode_delta_frame(delta, caps, shorter) &&
+                shorter.size() < message.size()) {
                 message = std::move(shorter);
             }
         }

@@ -13,9 +13,10 @@ constexpr std::string_view kAlways[] = {"click",          "error",        "load"
                                         "animationstart", "animationend", "transitionend"};
 
 constexpr std::string_view kWhenListened[] = {
-    "pointerdown", "pointerup",    "pointermove", "pointerover",  "pointerout",  "pointerenter",
-    "pointerleave", "pointercancel", "mousedown",  "mouseup",      "mousemove",   "mouseover",
-    "mouseout",    "mouseenter",   "mouseleave",  "dblclick",     "contextmenu", "animationiteration",
+    "pointerdown",  "pointerup",    "pointermove",        "pointerover", "pointerout",
+    "pointerenter", "pointerleave", "pointercancel",      "mousedown",   "mouseup",
+    "mousemove",    "mouseover",    "mouseout",           "mouseenter",  "mouseleave",
+    "dblclick",     "contextmenu",  "animationiteration",
 };
 
 bool listed(std::span<const std::string_view> table, std::string_view type) {
@@ -45,32 +46,39 @@ void append_envelope(OutgoingMessages& out, json::JsonValue event, bool trusted)
 
 }  // namespace
 
-bool is_always_delivered(std::string_view type) { return listed(kAlways, type); }
-bool is_delivered_when_listened(std::string_view type) { return listed(kWhenListened, type); }
+bool is_always_delivered(std::string_view type) {
+    return listed(kAlways, type);
+}
+bool is_delivered_when_listened(std::string_view type) {
+    return listed(kWhenListened, type);
+}
 
 bool wants_event(const EventState& state, std::string_view type) {
     if (is_always_delivered(type)) return true;
     return is_delivered_when_listened(type) && state.listened_types.contains(std::string(type));
 }
 
-void set_event_type(json::JsonValue& event, std::string_view type) { event.insert_str("type", type); }
+void set_event_type(json::JsonValue& event, std::string_view type) {
+    event.insert_str("type", type);
+}
 
 void queue_event(EventState& state, bool frozen, json::JsonValue event, OutgoingMessages& out,
                  bool trusted) {
     if (frozen) return;
     const json::JsonValue* type_value = event.get("type");
-    const std::string type(type_value != nullptr && type_value->is_string() ? type_value->as_string()
-                                                                             : std::string_view());
+    const std::string type(type_value != nullptr && type_value->is_string()
+                               ? type_value->as_string()
+                               : std::string_view());
     if (!wants_event(state, type)) return;
     if (type == "pointermove" || type == "mousemove") {
         std::string key = type + ":" + std::to_string(pointer_id_of(event));
         const auto pending = std::find_if(state.pending_moves.begin(), state.pending_moves.end(),
                                           [&](const PendingMove& m) { return m.key == key; });
         if (pending != state.pending_moves.end()) {
-            event.insert_f64("movementX",
-                             number_or_zero(pending->event, "movementX") + number_or_zero(event, "movementX"));
-            event.insert_f64("movementY",
-                             number_or_zero(pending->event, "movementY") + number_or_zero(event, "movementY"));
+            event.insert_f64("movementX", number_or_zero(pending->event, "movementX") +
+                                              number_or_zero(event, "movementX"));
+            event.insert_f64("movementY", number_or_zero(pending->event, "movementY") +
+                                              number_or_zero(event, "movementY"));
             pending->event = std::move(event);
         } else {
             state.pending_moves.push_back({std::move(key), std::move(event)});

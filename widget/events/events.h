@@ -123,7 +123,8 @@ struct LayoutView {
     void* context = nullptr;
     // The image-size lookup: loads the source when the container lacks it;
     // present with the handle and natural size (0 x 0 while unknown).
-    std::optional<shadow::DecodedImage> (*image_size)(void* context, std::string_view source) = nullptr;
+    std::optional<shadow::DecodedImage> (*image_size)(void* context,
+                                                      std::string_view source) = nullptr;
     // The union of the node's boxes, or nothing when the layout has no
     // element for it.
     std::optional<Size> (*box_size)(void* context, int64_t node_id) = nullptr;

@@ -23,12 +23,15 @@ const ShadowNode* node_of(const ShadowTree& tree, int64_t id) {
 }
 
 void add_control_members(const ShadowNode& node, JsonValue& event) {
-    if (node.tag != "textarea" && node.tag != "select" && node.tag != "button" && node.tag != "input") return;
+    if (node.tag != "textarea" && node.tag != "select" && node.tag != "button" &&
+        node.tag != "input")
+        return;
     std::string type;
     for (const auto& [name, value] : node.attributes) {
         if (name == "type") type = css::ascii_lowercase(value);
     }
-    if (type == "radio" || type == "checkbox") event.insert_bool("checked", node.attribute("checked") != nullptr);
+    if (type == "radio" || type == "checkbox")
+        event.insert_bool("checked", node.attribute("checked") != nullptr);
     if (node.tag == "textarea") {
         event.insert_str("value", node.text);
         return;
@@ -47,8 +50,8 @@ JsonValue target_event(std::string_view type, int64_t target) {
 
 }  // namespace
 
-JsonValue build_mouse_event(const ShadowTree& tree, float origin_x, float origin_y, std::string_view type,
-                            int64_t target, const EventInit& init) {
+JsonValue build_mouse_event(const ShadowTree& tree, float origin_x, float origin_y,
+                            std::string_view type, int64_t target, const EventInit& init) {
     JsonValue event = target_event(type, target);
     event.insert_f64("clientX", init.client_x);
     event.insert_f64("clientY", init.client_y);
@@ -64,7 +67,8 @@ JsonValue build_mouse_event(const ShadowTree& tree, float origin_x, float origin
     event.insert_f64("modifiers", init.modifiers);
     if (init.related != 0) event.insert_f64("relatedId", static_cast<double>(init.related));
     if (has_pointer_members(type)) {
-        event.insert_f64("pointerId", init.is_mouse ? 1.0 : static_cast<double>(int64_t{init.identifier} + 2));
+        event.insert_f64("pointerId",
+                         init.is_mouse ? 1.0 : static_cast<double>(int64_t{init.identifier} + 2));
         event.insert_str("pointerType", init.is_mouse ? "mouse" : "touch");
         event.insert_bool("isPrimary", init.is_primary);
         event.insert_f64("pressure", init.buttons != 0 ? 0.5 : 0.0);
@@ -81,8 +85,8 @@ std::string control_value(const ShadowTree& tree, uint32_t index) {
     return value != nullptr ? *value : std::string();
 }
 
-void fire_simple_event(EventState& state, const ShadowTree& tree, std::string_view type, int64_t target,
-                       OutgoingMessages& out) {
+void fire_simple_event(EventState& state, const ShadowTree& tree, std::string_view type,
+                       int64_t target, OutgoingMessages& out) {
     if (tree.frozen() || !wants_event(state, type)) return;
     JsonValue event = target_event(type, target);
     const ShadowTree::Found f = tree.find(target);
@@ -90,7 +94,8 @@ void fire_simple_event(EventState& state, const ShadowTree& tree, std::string_vi
     queue_event(state, tree.frozen(), std::move(event), out, true);
 }
 
-void report_image_loads(EventState& state, ShadowTree& tree, const LayoutView& layout, OutgoingMessages& out) {
+void report_image_loads(EventState& state, ShadowTree& tree, const LayoutView& layout,
+                        OutgoingMessages& out) {
     const std::vector<int64_t> changed = tree.take_images();
     // The list of changes has repeats (an img created and given its source
     // in one batch is listed twice); every repeat would find the same
@@ -109,9 +114,11 @@ void report_image_loads(EventState& state, ShadowTree& tree, const LayoutView& l
         }
         if (source.empty()) continue;
         std::optional<shadow::DecodedImage> image;
-        if (layout.image_size) image = layout.image_size(layout.context, source.substr(0, source.find('\0')));
+        if (layout.image_size)
+            image = layout.image_size(layout.context, source.substr(0, source.find('\0')));
         if (layout.take_violations) {
-            for (std::string& v : layout.take_violations(layout.context)) tree.violation_details().push_back(std::move(v));
+            for (std::string& v : layout.take_violations(layout.context))
+                tree.violation_details().push_back(std::move(v));
         }
         if (!image) {
             queue_event(state, tree.frozen(), target_event("error", id), out, true);
@@ -123,13 +130,14 @@ void report_image_loads(EventState& state, ShadowTree& tree, const LayoutView& l
         } else {
             // A node waits once per image.
             std::vector<int64_t>& waiting = state.image_waiters[image->handle];
-            if (std::find(waiting.begin(), waiting.end(), id) == waiting.end()) waiting.push_back(id);
+            if (std::find(waiting.begin(), waiting.end(), id) == waiting.end())
+                waiting.push_back(id);
         }
     }
 }
 
-void report_image_ready(EventState& state, const ShadowTree& tree, uint32_t handle, std::optional<Size> natural_size,
-                        OutgoingMessages& out) {
+void report_image_ready(EventState& state, const ShadowTree& tree, uint32_t handle,
+                        std::optional<Size> natural_size, OutgoingMessages& out) {
     const auto parked = state.image_waiters.find(handle);
     if (parked == state.image_waiters.end()) return;
     const std::vector<int64_t> ids = std::move(parked->second);
@@ -152,7 +160,8 @@ void report_resizes_and_violations(EventState& state, ShadowTree& tree, const La
     if (!state.observed_sizes.empty() && !tree.frozen() && !tree.relayout_pending()) {
         JsonValue entries = JsonValue::make_array();
         for (auto& [id, stored] : state.observed_sizes) {
-            std::optional<Size> box = layout.box_size ? layout.box_size(layout.context, id) : std::nullopt;
+            std::optional<Size> box =
+                layout.box_size ? layout.box_size(layout.context, id) : std::nullopt;
             const Size size = box.value_or(Size{});
             if (size.width == stored.width && size.height == stored.height) continue;
             stored = size;
@@ -170,9 +179,11 @@ void report_resizes_and_violations(EventState& state, ShadowTree& tree, const La
         }
     }
     if (layout.take_queued_messages) {
-        for (JsonValue& m : layout.take_queued_messages(layout.context)) out.push_back(std::move(m));
+        for (JsonValue& m : layout.take_queued_messages(layout.context))
+            out.push_back(std::move(m));
     }
-    for (std::string& detail : tree.take_violation_details()) ShadowTree::push_violation(out, std::move(detail));
+    for (std::string& detail : tree.take_violation_details())
+        ShadowTree::push_violation(out, std::move(detail));
 }
 
 }  // namespace events

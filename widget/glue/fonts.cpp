@@ -25,7 +25,9 @@ void refill_font_budgets(RendererLink& link) {
     link.request_budget = kFontBudget;
 }
 
-void CanvasFontResolver::refill() { refill_font_budgets(*link_); }
+void CanvasFontResolver::refill() {
+    refill_font_budgets(*link_);
+}
 
 void CanvasFontResolver::notify_exhausted() {
     RendererLink& link = *link_;

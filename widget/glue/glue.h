@@ -34,7 +34,7 @@ using BinaryEntry = std::function<void(std::string_view bytes)>;
 // The serve side's port of one runtime: everything the renderer sends
 // towards the client leaves through it.
 class RuntimePort {
-public:
+  public:
     virtual ~RuntimePort() = default;
     // One binary message to the client; nothing once the port is closed.
     virtual void send_binary(std::string bytes) = 0;
@@ -125,7 +125,7 @@ inline constexpr int32_t kFontBudget = 64;
 
 // The renderer's link to its runtime; also the remote channel's transport.
 class RendererLink final : public remote::RemoteTransport {
-public:
+  public:
     explicit RendererLink(std::shared_ptr<RuntimePort> port) : port(std::move(port)) {}
 
     const std::shared_ptr<RuntimePort> port;
@@ -197,7 +197,7 @@ void close_renderer(RendererShared& shared);
 
 // The serve side's runtime as the sink's forwarding layer reaches it.
 class ServedRuntime {
-public:
+  public:
     virtual ~ServedRuntime() = default;
     virtual void deliver_renderer_message(std::string_view text) = 0;
     virtual void report_diagnostic(std::string_view kind, std::string_view message) = 0;
@@ -205,7 +205,7 @@ public:
 
 // The renderer's message sink: six operations in slot order.
 class MessageSink {
-public:
+  public:
     virtual ~MessageSink() = default;
     virtual void set_host_handles(Deliver deliver, Diagnose diagnose) = 0;
     virtual void request_ready() = 0;
@@ -218,7 +218,7 @@ public:
 
 // The renderer's own sink. Dropping it closes the renderer.
 class RendererSink final : public MessageSink {
-public:
+  public:
     explicit RendererSink(std::shared_ptr<RendererShared> shared) : shared_(std::move(shared)) {}
     ~RendererSink() override;
     RendererSink(const RendererSink&) = delete;
@@ -233,7 +233,7 @@ public:
 
     const std::shared_ptr<RendererShared>& shared() const { return shared_; }
 
-private:
+  private:
     std::shared_ptr<RendererShared> shared_;
 };
 
@@ -243,7 +243,7 @@ class TapEngineTexts;
 // renderer's sink (or the tap's wrapper of it). Dropping it closes the
 // renderer.
 class HostMessageSink {
-public:
+  public:
     HostMessageSink(std::unique_ptr<MessageSink> sink, std::shared_ptr<RendererShared> shared,
                     std::shared_ptr<TapEngineTexts> engine_texts);
     HostMessageSink(const HostMessageSink&) = delete;
@@ -269,7 +269,7 @@ public:
     // register; none without a tap.
     const std::shared_ptr<TapEngineTexts>& engine_texts() const { return engine_texts_; }
 
-private:
+  private:
     std::shared_ptr<RendererShared> shared_;
     std::shared_ptr<TapEngineTexts> engine_texts_;
     std::unique_ptr<MessageSink> sink_;
@@ -286,16 +286,16 @@ struct Tap {
 
 // Built once per process by the serve entry; called once per runtime.
 class RendererFactory {
-public:
+  public:
     RendererFactory(std::shared_ptr<vireolay::StringTable> names, Clock clock,
                     RendererBuilder build, std::optional<Tap> tap = std::nullopt);
 
     // The runtime handle is released without use.
-    std::unique_ptr<HostMessageSink> create(std::shared_ptr<void> runtime,
-                                            std::string_view scheme, double initial_width,
+    std::unique_ptr<HostMessageSink> create(std::shared_ptr<void> runtime, std::string_view scheme,
+                                            double initial_width,
                                             std::shared_ptr<RuntimePort> port) const;
 
-private:
+  private:
     std::shared_ptr<vireolay::StringTable> names_;
     std::shared_ptr<const Clock> clock_;
     RendererBuilder build_;
@@ -333,8 +333,7 @@ void release_touch_press_once(RendererShared& shared, GlueState& glue, uint64_t 
 // Hands each message of the list to the widget engine in order (the latest
 // "size" report waits for the ready message; nothing once frozen).
 void deliver_outgoing(RendererShared& shared, GlueState& glue, std::vector<json::JsonValue> list);
-void deliver_event_message(RendererShared& shared, GlueState& glue,
-                           const json::JsonValue& message);
+void deliver_event_message(RendererShared& shared, GlueState& glue, const json::JsonValue& message);
 
 // Turns the remote channel's first error into a renderer error.
 void check_channel(RendererShared& shared, GlueState& glue);
@@ -358,7 +357,7 @@ void handle_renderer_message(RendererShared& shared, GlueState& glue,
 // --- the canvas font resolver
 
 class CanvasFontResolver {
-public:
+  public:
     explicit CanvasFontResolver(std::shared_ptr<RendererLink> link) : link_(std::move(link)) {}
 
     // The client's font handle for a canvas font descriptor, 0 for none;
@@ -368,7 +367,7 @@ public:
     void refill();
     void notify_exhausted();
 
-private:
+  private:
     std::shared_ptr<RendererLink> link_;
 };
 

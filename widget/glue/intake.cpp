@@ -126,7 +126,9 @@ void close_renderer(RendererShared& shared) {
     }
 }
 
-RendererSink::~RendererSink() { close(); }
+RendererSink::~RendererSink() {
+    close();
+}
 
 void RendererSink::set_host_handles(Deliver deliver, Diagnose diagnose) {
     auto d = std::make_shared<const Deliver>(std::move(deliver));
@@ -146,7 +148,9 @@ void RendererSink::request_ready() {
     });
 }
 
-void RendererSink::host_message(std::string_view text) { parse_host_message(shared_, text); }
+void RendererSink::host_message(std::string_view text) {
+    parse_host_message(shared_, text);
+}
 
 void RendererSink::set_scheme(std::string_view text) {
     bool dark = text == "dark";
@@ -160,7 +164,9 @@ void RendererSink::set_scheme(std::string_view text) {
 
 void RendererSink::take_number(double) {}
 
-void RendererSink::close() { close_renderer(*shared_); }
+void RendererSink::close() {
+    close_renderer(*shared_);
+}
 
 HostMessageSink::HostMessageSink(std::unique_ptr<MessageSink> sink,
                                  std::shared_ptr<RendererShared> shared,

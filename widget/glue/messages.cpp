@@ -48,7 +48,8 @@ void handle_renderer_message(RendererShared& shared, GlueState& glue,
         FrozenPage page;
         if (const json::JsonValue* reason = message.get("reason"); reason && reason->is_string())
             page.reason = reason->as_string();
-        if (const json::JsonValue* fatal = message.get("fatal"); fatal && fatal->is_bool()) page.fatal = fatal->as_bool();
+        if (const json::JsonValue* fatal = message.get("fatal"); fatal && fatal->is_bool())
+            page.fatal = fatal->as_bool();
         if (glue.renderer) {
             glue.renderer->freeze_page(page.reason, page.fatal);
             check_channel(shared, glue);

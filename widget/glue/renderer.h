@@ -52,7 +52,7 @@ struct RendererSetup {
 };
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
 
     // Settings the dispatcher sets and reads.

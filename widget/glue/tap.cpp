@@ -15,7 +15,7 @@ void put_le(std::string& out, uint64_t v, int bytes) {
 // The port as the renderer sees it: sends and requests are observed and
 // forwarded; the binary entry the renderer installs is kept here.
 class TapPort final : public RuntimePort {
-public:
+  public:
     TapPort(std::shared_ptr<RuntimePort> real, std::shared_ptr<TapState> state)
         : real_(std::move(real)), state_(std::move(state)) {}
 
@@ -54,7 +54,7 @@ public:
         state_->close_period();
     }
 
-private:
+  private:
     std::shared_ptr<RuntimePort> real_;
     std::shared_ptr<TapState> state_;
     platform::Lock lock_;
@@ -63,7 +63,7 @@ private:
 
 // Ends a span however the operation inside it ends.
 class Span {
-public:
+  public:
     Span(TapObserver& observer, uint32_t kind, uint64_t first, uint64_t second)
         : observer_(observer), kind_(kind) {
         observer_.span_begin(kind, first, second);
@@ -72,7 +72,7 @@ public:
     Span(const Span&) = delete;
     Span& operator=(const Span&) = delete;
 
-private:
+  private:
     TapObserver& observer_;
     uint32_t kind_;
 };
@@ -82,7 +82,7 @@ uint64_t location(std::string_view text) {
 }
 
 class TapMessageSink final : public MessageSink {
-public:
+  public:
     TapMessageSink(std::unique_ptr<MessageSink> real, std::shared_ptr<TapState> state)
         : real_(std::move(real)), state_(std::move(state)) {}
 
@@ -112,7 +112,7 @@ public:
         if (real_) real_->close();
     }
 
-private:
+  private:
     std::unique_ptr<MessageSink> real_;
     std::shared_ptr<TapState> state_;
 };
@@ -216,7 +216,9 @@ void TapEngineTexts::end(uint32_t kind) {
     if (kind == 1 || kind == 2) state_->close_period();
 }
 
-void TapEngineTexts::r_text(std::string_view bytes) { state_->write_if_started('r', bytes); }
+void TapEngineTexts::r_text(std::string_view bytes) {
+    state_->write_if_started('r', bytes);
+}
 
 TapPeriodOf tap_period_of(std::string_view message) {
     if (!message.empty() && static_cast<uint8_t>(message[0]) == 0xFF)
@@ -225,7 +227,7 @@ TapPeriodOf tap_period_of(std::string_view message) {
         remote::DecodedInput d = remote::decode_platform_input(message, remote::RemoteCaps{});
         if (d.input) {
             const auto& tick = std::get<remote::FrameTick>(*d.input);
-            TapPeriod type = tick.mode != 0   ? TapPeriod::composing_tick
+            TapPeriod type = tick.mode != 0  ? TapPeriod::composing_tick
                              : tick.run != 0 ? TapPeriod::running_header_tick
                                              : TapPeriod::other_input;
             return TapPeriodOf{type, static_cast<uint32_t>(tick.frame_id),
@@ -235,18 +237,14 @@ TapPeriodOf tap_period_of(std::string_view message) {
     return TapPeriodOf{TapPeriod::other_input, 0, 0};
 }
 
-std::unique_ptr<HostMessageSink> create_tapped_renderer(const Tap& tap,
-                                                        std::shared_ptr<RuntimePort> port,
-                                                        std::string_view scheme,
-                                                        double initial_width,
-                                                        std::shared_ptr<vireolay::StringTable> names,
-                                                        std::shared_ptr<const Clock> clock,
-                                                        RendererBuilder build) {
+std::unique_ptr<HostMessageSink> create_tapped_renderer(
+    const Tap& tap, std::shared_ptr<RuntimePort> port, std::string_view scheme,
+    double initial_width, std::shared_ptr<vireolay::StringTable> names,
+    std::shared_ptr<const Clock> clock, RendererBuilder build) {
     auto state = std::make_shared<TapState>(tap.observer, tap.label, port);
     auto tap_port = std::make_shared<TapPort>(port, state);
-    std::unique_ptr<RendererSink> sink = create_renderer(tap_port, scheme, initial_width,
-                                                         std::move(names), std::move(clock),
-                                                         std::move(build));
+    std::unique_ptr<RendererSink> sink = create_renderer(
+        tap_port, scheme, initial_width, std::move(names), std::move(clock), std::move(build));
     std::shared_ptr<RendererShared> shared = sink->shared();
     // The real port reaches the tap's port only weakly: the renderer's
     // link owns it.

@@ -17,7 +17,7 @@
 namespace glue {
 
 class TapObserver {
-public:
+  public:
     virtual ~TapObserver() = default;
     // A time value in the observer's own unit.
     virtual uint64_t clock() = 0;
@@ -42,7 +42,7 @@ inline constexpr size_t kTapPayloadBound = 33554426;
 
 // Shared by the sinks of one renderer; every field under one lock.
 class TapState {
-public:
+  public:
     TapState(std::shared_ptr<TapObserver> observer, std::string label,
              std::shared_ptr<RuntimePort> out);
 
@@ -58,7 +58,7 @@ public:
     // Writes a record of the tag when the tap has started.
     void write_if_started(char tag, std::string_view payload);
 
-private:
+  private:
     void write_locked(char tag, std::string_view payload);
 
     std::shared_ptr<TapObserver> observer_;
@@ -80,7 +80,7 @@ private:
 
 // The observer of the engine side's texts, which the serve side registers.
 class TapEngineTexts {
-public:
+  public:
     explicit TapEngineTexts(std::shared_ptr<TapState> state) : state_(std::move(state)) {}
     // Kind 1: an "h" record unless the text is an operation batch, then a
     // period of type 1. Kind 2: the latest text and a "t" record, then a
@@ -91,7 +91,7 @@ public:
     // An "r" record.
     void r_text(std::string_view bytes);
 
-private:
+  private:
     std::shared_ptr<TapState> state_;
 };
 
@@ -104,12 +104,9 @@ struct TapPeriodOf {
 TapPeriodOf tap_period_of(std::string_view message);
 
 // The factory's set-up with a tap.
-std::unique_ptr<HostMessageSink> create_tapped_renderer(const Tap& tap,
-                                                        std::shared_ptr<RuntimePort> port,
-                                                        std::string_view scheme,
-                                                        double initial_width,
-                                                        std::shared_ptr<vireolay::StringTable> names,
-                                                        std::shared_ptr<const Clock> clock,
-                                                        RendererBuilder build);
+std::unique_ptr<HostMessageSink> create_tapped_renderer(
+    const Tap& tap, std::shared_ptr<RuntimePort> port, std::string_view scheme,
+    double initial_width, std::shared_ptr<vireolay::StringTable> names,
+    std::shared_ptr<const Clock> clock, RendererBuilder build);
 
 }  // namespace glue

@@ -7,10 +7,18 @@
 namespace paint {
 namespace {
 
-bool is_space(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+bool is_space(char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -107,7 +115,8 @@ bool box_shadow_has_blur(std::string_view value) {
     return false;
 }
 
-void classify_animated_property(HeavyAnimationFlags& flags, std::string_view name, std::string_view value) {
+void classify_animated_property(HeavyAnimationFlags& flags, std::string_view name,
+                                std::string_view value) {
     if (equal_ignoring_case(name, "offset") || equal_ignoring_case(name, "easing") ||
         equal_ignoring_case(name, "composite") || equal_ignoring_case(name, "computedoffset")) {
         return;

@@ -23,7 +23,8 @@ struct HeavyAnimationFlags {
 
 // One declaration (a CSS property or a script keyframe member, possibly in
 // camel case or with a vendor prefix).
-void classify_animated_property(HeavyAnimationFlags& flags, std::string_view name, std::string_view value);
+void classify_animated_property(HeavyAnimationFlags& flags, std::string_view name,
+                                std::string_view value);
 
 // Whether a box-shadow value has at least one shadow with a blur above 0.
 bool box_shadow_has_blur(std::string_view value);

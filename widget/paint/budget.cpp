@@ -16,14 +16,16 @@ struct Contribution {
 
 Contribution contribution(const BudgetEntry& e) {
     if (e.own_heavy == kUnexamined) return {};
-    const bool mark_backdrop =
-        std::any_of(e.marks.begin(), e.marks.end(), [](const AnimationMark& m) { return m.backdrop == 1; });
-    return Contribution{e.marks.empty() ? e.own_heavy : 1, (e.own_backdrop == 1 || mark_backdrop) ? 1 : 0};
+    const bool mark_backdrop = std::any_of(e.marks.begin(), e.marks.end(),
+                                           [](const AnimationMark& m) { return m.backdrop == 1; });
+    return Contribution{e.marks.empty() ? e.own_heavy : 1,
+                        (e.own_backdrop == 1 || mark_backdrop) ? 1 : 0};
 }
 
 int32_t checked_add(int32_t a, int32_t b) {
     int32_t out = 0;
-    if (__builtin_add_overflow(a, b, &out)) platform::fatal_stop("paint budget: a count overflowed");
+    if (__builtin_add_overflow(a, b, &out))
+        platform::fatal_stop("paint budget: a count overflowed");
     return out;
 }
 
@@ -57,7 +59,9 @@ BudgetEntry* find_with_mark(PaintBudget& budget, BoxKey key, std::string_view te
     return &it->second;
 }
 
-BoxKey key_of(int64_t node, uint64_t part) { return static_cast<uint64_t>(node) * 4 + part; }
+BoxKey key_of(int64_t node, uint64_t part) {
+    return static_cast<uint64_t>(node) * 4 + part;
+}
 
 struct Recorded {
     BoxKey key = 0;
@@ -91,12 +95,14 @@ std::vector<Recorded> walk(BudgetHost& host) {
         if (kind <= 22) {
             const int64_t n = host.node_id(element);
             if (n != 0) {
-                boxes.push_back(Recorded{key_of(n, 0), element_paint_facts(host.paint_inputs(element)), true, n});
+                boxes.push_back(Recorded{key_of(n, 0),
+                                         element_paint_facts(host.paint_inputs(element)), true, n});
                 passed = n;
             }
         }
         const std::vector<uint32_t> children = host.children(element);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, passed);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.emplace_back(*it, passed);
     }
     return boxes;
 }
@@ -139,17 +145,21 @@ PaintFacts element_paint_facts(const ElementPaintInputs& in) {
             break;
         }
     }
-    if (in.kind <= 22 && in.button) facts.exempt_button = (in.disabled_attribute || in.active) ? 1 : 0;
+    if (in.kind <= 22 && in.button)
+        facts.exempt_button = (in.disabled_attribute || in.active) ? 1 : 0;
     return facts;
 }
 
-std::pair<bool, bool> element_box_flags(const PaintFacts& facts, std::optional<float> layer_opacity) {
+std::pair<bool, bool> element_box_flags(const PaintFacts& facts,
+                                        std::optional<float> layer_opacity) {
     if (facts.filter || facts.backdrop || facts.blurred_shadow) return {true, facts.backdrop != 0};
     if (facts.exempt_button) return {false, false};
     return {layer_opacity.value_or(facts.opacity) < 1.0f, false};
 }
 
-uint32_t next_paint_epoch(uint32_t epoch) { return epoch + 1 == 0 ? 1 : epoch + 1; }
+uint32_t next_paint_epoch(uint32_t epoch) {
+    return epoch + 1 == 0 ? 1 : epoch + 1;
+}
 
 void set_box_flags(PaintBudget& budget, BoxKey key, bool heavy, bool backdrop) {
     BudgetEntry& e = entry_of(budget, key);
@@ -169,7 +179,8 @@ bool sync_animated_boxes(BudgetState& state, BudgetHost& host, double now) {
     host.heavy_animations(now, &running);
     std::vector<AnimatedBox> fresh;
     fresh.reserve(running.size());
-    for (const HeavyAnimation& a : running) fresh.push_back(AnimatedBox{key_of(a.node, 0), mark_text(a), a.backdrop});
+    for (const HeavyAnimation& a : running)
+        fresh.push_back(AnimatedBox{key_of(a.node, 0), mark_text(a), a.backdrop});
 
     PaintBudget& budget = state.budget;
     bool gone = false;
@@ -183,7 +194,8 @@ bool sync_animated_boxes(BudgetState& state, BudgetHost& host, double now) {
         if (e == nullptr) continue;
         take_off(budget, *e);
         AnimationMark* m = mark_of(*e, old.text);
-        if (--m->count <= 0) std::erase_if(e->marks, [&](const AnimationMark& x) { return x.text == old.text; });
+        if (--m->count <= 0)
+            std::erase_if(e->marks, [&](const AnimationMark& x) { return x.text == old.text; });
         add_on(budget, *e);
         if (e->own_heavy == kUnexamined && e->marks.empty()) budget.entries.erase(old.key);
     }
@@ -213,8 +225,8 @@ void check_budgets(BudgetState& state, BudgetHost& host) {
         state.recount_requested = false;
         ++budget.generation;
         for (const Recorded& box : walk(host)) {
-            const auto [heavy, backdrop] =
-                element_box_flags(box.facts, box.element_box ? host.hot_layer_opacity(box.node) : std::nullopt);
+            const auto [heavy, backdrop] = element_box_flags(
+                box.facts, box.element_box ? host.hot_layer_opacity(box.node) : std::nullopt);
             set_box_flags(budget, box.key, heavy, backdrop);
         }
         for (auto it = budget.entries.begin(); it != budget.entries.end();) {
@@ -228,8 +240,8 @@ void check_budgets(BudgetState& state, BudgetHost& host) {
         }
         sync_animated_boxes(state, host, now);
     }
-    if (state.budget_reports &&
-        (budget.heavy_count != state.reported_heavy || budget.backdrop_count != state.reported_backdrop)) {
+    if (state.budget_reports && (budget.heavy_count != state.reported_heavy ||
+                                 budget.backdrop_count != state.reported_backdrop)) {
         state.reported_heavy = budget.heavy_count;
         state.reported_backdrop = budget.backdrop_count;
         host.queue_event(paint_event(budget.heavy_count, budget.backdrop_count));

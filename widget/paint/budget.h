@@ -114,7 +114,7 @@ struct HeavyAnimation {
 enum class PseudoBox : uint8_t { None, Before, After };
 
 class BudgetHost {
-public:
+  public:
     virtual ~BudgetHost() = default;
     // The shadow document is stopped, has a stop recorded or is paint-limited.
     virtual bool halted() const = 0;
@@ -159,7 +159,8 @@ void set_budget_policy(BudgetState& state, BudgetHost& host, bool enforce, bool 
 
 // The heavy and backdrop flags of an element's own box with these facts;
 // `layer_opacity` stands in for the element's opacity when given.
-std::pair<bool, bool> element_box_flags(const PaintFacts& facts, std::optional<float> layer_opacity);
+std::pair<bool, bool> element_box_flags(const PaintFacts& facts,
+                                        std::optional<float> layer_opacity);
 
 // The epoch after `epoch`, skipping 0.
 uint32_t next_paint_epoch(uint32_t epoch);

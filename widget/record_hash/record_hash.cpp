@@ -4,13 +4,17 @@
 
 namespace record_hash {
 
-uint64_t mix_text_field(uint64_t state, std::string_view text) { return mix_bytes(mix_bytes(state, text), "|"); }
+uint64_t mix_text_field(uint64_t state, std::string_view text) {
+    return mix_bytes(mix_bytes(state, text), "|");
+}
 
 uint64_t mix_number_field(uint64_t state, double number) {
     return mix_text_field(state, css::format_number(number, 6));
 }
 
-uint64_t mix_flag_field(uint64_t state, bool flag) { return mix_text_field(state, flag ? "1" : "0"); }
+uint64_t mix_flag_field(uint64_t state, bool flag) {
+    return mix_text_field(state, flag ? "1" : "0");
+}
 
 uint64_t hash_animation_record(const AnimationRecord& r, uint64_t state) {
     state = mix_text_field(state, r.name);
@@ -47,25 +51,29 @@ uint64_t hash_animation_state(const AnimationStateMap& map, uint64_t state, std:
 uint64_t hash_display_records(const DisplayRecordHashing& records,
                               const std::unordered_map<uint32_t, uint64_t>& handle_values) {
     uint64_t state = kDisplayRecordsSeed;
-    for (size_t i = 0; i < records.count; ++i) state = records.content_hash(records.context, i, state);
+    for (size_t i = 0; i < records.count; ++i)
+        state = records.content_hash(records.context, i, state);
     for (size_t i = 0; i < records.count; ++i) {
         const uint32_t handle = records.handle_of(records.context, i);
         if (handle == 0) continue;
         const auto it = handle_values.find(handle);
         const uint64_t value = it != handle_values.end() ? it->second : 0;
-        const auto extended = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(handle)));
+        const auto extended =
+            static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(handle)));
         state = (state ^ (extended ^ (value << 20))) * kFnvPrime;
     }
     return state;
 }
 
 std::string encode_base64(std::span<const uint8_t> bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        const uint32_t v =
+            (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
         out += kAlphabet[v >> 18];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];

@@ -17,7 +17,8 @@ using wire::put_u64;
 using wire::put_u8;
 
 uint32_t to_u32(size_t v, std::string_view where) {
-    if (v > std::numeric_limits<uint32_t>::max()) platform::fatal_stop("frame offset past 32 bits: ", where);
+    if (v > std::numeric_limits<uint32_t>::max())
+        platform::fatal_stop("frame offset past 32 bits: ", where);
     return static_cast<uint32_t>(v);
 }
 
@@ -175,7 +176,7 @@ bool encode_delta_frame(const DeltaFrame& delta, const RemoteCaps& caps, Bytes& 
 namespace {
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view b) : b_(b) {}
     bool has(size_t n) const { return b_.size() - at_ >= n; }
     size_t left() const { return b_.size() - at_; }
@@ -198,7 +199,7 @@ public:
         return v;
     }
 
-private:
+  private:
     std::string_view b_;
     size_t at_ = 0;
 };
@@ -328,7 +329,8 @@ std::expected<Bytes, std::string_view> rebuild_delta_block(const DecodedFrame& d
         if (!c.bytes.empty()) {
             block.append(c.bytes);
         } else {
-            if (uint64_t(c.offset) + c.length > base_block.size()) return std::unexpected(kBadChunk);
+            if (uint64_t(c.offset) + c.length > base_block.size())
+                return std::unexpected(kBadChunk);
             block.append(base_block.substr(c.offset, c.length));
         }
     }

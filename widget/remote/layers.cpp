@@ -85,7 +85,8 @@ bool encode_layers_message(const LayersMessage& message, const RemoteCaps& caps,
     return true;
 }
 
-std::expected<LayersMessage, std::string_view> decode_layers_message(std::string_view bytes, const RemoteCaps& caps) {
+std::expected<LayersMessage, std::string_view> decode_layers_message(std::string_view bytes,
+                                                                     const RemoteCaps& caps) {
     if (bytes.size() < 2 || static_cast<uint8_t>(bytes[0]) != kLayersKind || bytes[1] != 1)
         return std::unexpected(kNotALayersMessage);
     if (bytes.size() > caps.max_message_bytes) return std::unexpected(kNotALayersMessage);
@@ -112,7 +113,8 @@ std::expected<LayersMessage, std::string_view> decode_layers_message(std::string
         r.floats(e.clip_rect.data(), 4);
         r.floats(e.clip_radii.data(), 8);
         const uint32_t samples = r.get<uint32_t>();
-        if (!r.ok || samples > (bytes.size() - r.at) / kSampleBytes) return std::unexpected(kLayersTruncated);
+        if (!r.ok || samples > (bytes.size() - r.at) / kSampleBytes)
+            return std::unexpected(kLayersTruncated);
         e.samples.resize(samples);
         for (LayerTrackSample& s : e.samples) {
             float v[8];

@@ -57,6 +57,7 @@ inline constexpr std::string_view kLayersTruncated = "the layers message ends ea
 
 // The client's reading of message 74; a message with bytes after its
 // last entry gives kTrailingBytes.
-std::expected<LayersMessage, std::string_view> decode_layers_message(std::string_view bytes, const RemoteCaps& caps);
+std::expected<LayersMessage, std::string_view> decode_layers_message(std::string_view bytes,
+                                                                     const RemoteCaps& caps);
 
 }  // namespace remote

@@ -7,12 +7,18 @@ namespace remote {
 
 namespace {
 
-void put_u8(Bytes& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
+void put_u8(Bytes& out, uint8_t v) {
+    out.push_back(static_cast<char>(v));
+}
 void put_u32(Bytes& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
-void put_i32(Bytes& out, int32_t v) { put_u32(out, static_cast<uint32_t>(v)); }
-void put_f32(Bytes& out, float v) { put_u32(out, std::bit_cast<uint32_t>(v)); }
+void put_i32(Bytes& out, int32_t v) {
+    put_u32(out, static_cast<uint32_t>(v));
+}
+void put_f32(Bytes& out, float v) {
+    put_u32(out, std::bit_cast<uint32_t>(v));
+}
 // The caller has checked that the text fits in a u32 count.
 void put_text(Bytes& out, std::string_view text) {
     put_u32(out, static_cast<uint32_t>(text.size()));
@@ -26,7 +32,9 @@ Bytes head(uint8_t kind, size_t length) {
     return out;
 }
 
-uint8_t byte_at(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
+uint8_t byte_at(std::string_view b, size_t at) {
+    return static_cast<uint8_t>(b[at]);
+}
 uint32_t u32_at(std::string_view b, size_t at) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | byte_at(b, at + static_cast<size_t>(i));
@@ -35,8 +43,12 @@ uint32_t u32_at(std::string_view b, size_t at) {
 uint64_t u64_at(std::string_view b, size_t at) {
     return static_cast<uint64_t>(u32_at(b, at)) | (static_cast<uint64_t>(u32_at(b, at + 4)) << 32);
 }
-float f32_at(std::string_view b, size_t at) { return std::bit_cast<float>(u32_at(b, at)); }
-double f64_at(std::string_view b, size_t at) { return std::bit_cast<double>(u64_at(b, at)); }
+float f32_at(std::string_view b, size_t at) {
+    return std::bit_cast<float>(u32_at(b, at));
+}
+double f64_at(std::string_view b, size_t at) {
+    return std::bit_cast<double>(u64_at(b, at));
+}
 
 bool known_kind(uint8_t k) {
     return (k >= 1 && k <= 8) || (k >= 32 && k <= 36) || (k >= 64 && k <= 74) ||
@@ -89,7 +101,7 @@ DecodedInput decode_platform_input(std::string_view b, const RemoteCaps& caps) {
             return out;
         case 5:
             if (!flag(26) || !flag(27)) break;
-            out.input = PointerInput{u32_at(b, 2),  f64_at(b, 6),   f64_at(b, 14), u32_at(b, 22),
+            out.input = PointerInput{u32_at(b, 2),   f64_at(b, 6),   f64_at(b, 14), u32_at(b, 22),
                                      byte_at(b, 26), byte_at(b, 27), u32_at(b, 28), u32_at(b, 32)};
             return out;
         case 6:
@@ -185,9 +197,8 @@ std::optional<FontAnswer> RemoteChannel::font_request(std::string_view family, f
     return font;
 }
 
-std::optional<FontAnswer> RemoteChannel::request_font_for_text(std::string_view family,
-                                                               float size, uint32_t weight,
-                                                               bool italic,
+std::optional<FontAnswer> RemoteChannel::request_font_for_text(std::string_view family, float size,
+                                                               uint32_t weight, bool italic,
                                                                std::string_view features) {
     return font_request(family, size, weight, italic, false, features);
 }

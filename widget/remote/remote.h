@@ -63,7 +63,7 @@ struct FrameRuns {
 
 // What carries the bytes to the client.
 class RemoteTransport {
-public:
+  public:
     virtual ~RemoteTransport() = default;
     virtual void send(Bytes bytes) = 0;
     // Blocks until the client answers; nothing when no answer comes.
@@ -160,7 +160,7 @@ DecodedInput decode_platform_input(std::string_view bytes, const RemoteCaps& cap
 // The document container's and layout code's way to the channel, in slot
 // order.
 class Remote {
-public:
+  public:
     virtual ~Remote() = default;
     virtual std::optional<FontAnswer> request_font_for_text(std::string_view family, float size,
                                                             uint32_t weight, bool italic,
@@ -190,13 +190,13 @@ struct GestureAnswer {
 };
 
 class RemoteChannel final : public Remote {
-public:
+  public:
     RemoteChannel(const RemoteCaps& caps, std::shared_ptr<RemoteTransport> transport);
 
     // The channel's state under its lock, for the dispatcher's decoding
     // and the frame encoders.
     class Guard {
-    public:
+      public:
         explicit Guard(RemoteChannel& channel) : channel_(channel), hold_(channel.lock_) {}
         bool failed() const { return !channel_.error_.empty(); }
         const RemoteCaps& caps() const { return channel_.caps_; }
@@ -207,7 +207,7 @@ public:
         void fail_with(std::string_view text) { channel_.fail_locked(text); }
         const std::string& error() const { return channel_.error_; }
 
-    private:
+      private:
         RemoteChannel& channel_;
         platform::LockGuard hold_;
     };
@@ -240,7 +240,7 @@ public:
     void send_claim_answer(uint32_t first, uint32_t second, uint8_t horizontal, uint8_t vertical,
                            uint8_t hold);  // 69
 
-private:
+  private:
     void fail_locked(std::string_view text);
     // Sends a built one-way message under the lock, or fails the channel
     // when it is past max_message_bytes.

@@ -37,8 +37,10 @@ const std::vector<std::string>& watched_properties() {
     return names;
 }
 
-ElementDeclarations walk_document(Renderer& r, vireolay::Document& doc, const std::vector<std::string>& names,
-                                  const std::vector<std::string>& triggers, const std::vector<int64_t>& ids) {
+ElementDeclarations walk_document(Renderer& r, vireolay::Document& doc,
+                                  const std::vector<std::string>& names,
+                                  const std::vector<std::string>& triggers,
+                                  const std::vector<int64_t>& ids) {
     ElementDeclarations answer;
     if (!doc.root) return answer;
     vireolay::StringTable& table = *r.layout.names;
@@ -47,7 +49,8 @@ ElementDeclarations walk_document(Renderer& r, vireolay::Document& doc, const st
         const vireolay::ElementId index = stack.back();
         stack.pop_back();
         if (index >= doc.elements.size())
-            platform::fatal_stop("renderer::query_animated_elements: element index past the document");
+            platform::fatal_stop(
+                "renderer::query_animated_elements: element index past the document");
         const vireolay::Element& e = doc.elements[index];
         if (e.style.display == kDisplayNone) continue;
         const auto attribute = e.attributes.find(std::string(kNodeIdAttribute));
@@ -58,7 +61,8 @@ ElementDeclarations walk_document(Renderer& r, vireolay::Document& doc, const st
             const bool listed = std::find(ids.begin(), ids.end(), id) != ids.end();
             bool triggered = false;
             for (size_t t = 0; !listed && !triggered && t < triggers.size(); ++t)
-                triggered = !vireolay::cascade::property_text(doc, table, index, triggers[t]).empty();
+                triggered =
+                    !vireolay::cascade::property_text(doc, table, index, triggers[t]).empty();
             if (listed || triggered) {
                 animations::ValueMap texts;
                 for (const std::string& name : names) {
@@ -68,7 +72,8 @@ ElementDeclarations walk_document(Renderer& r, vireolay::Document& doc, const st
                 if (listed || !texts.empty()) answer[id] = std::move(texts);
             }
         }
-        for (auto child = e.children.rbegin(); child != e.children.rend(); ++child) stack.push_back(*child);
+        for (auto child = e.children.rbegin(); child != e.children.rend(); ++child)
+            stack.push_back(*child);
     }
     return answer;
 }
@@ -85,7 +90,8 @@ std::optional<uint8_t> layer_animation(const layers::Layer& layer) {
 animations::LayerLookup layer_lookup(const layers::PageState& page) {
     animations::LayerLookup lookup;
     lookup.context = &page;
-    lookup.compositor_animation = [](const void* context, int64_t element) -> std::optional<uint8_t> {
+    lookup.compositor_animation = [](const void* context,
+                                     int64_t element) -> std::optional<uint8_t> {
         const auto& layers = static_cast<const layers::PageState*>(context)->tree.layers;
         const auto it = layers.find(element);
         if (it == layers.end()) return std::nullopt;
@@ -105,8 +111,8 @@ void rebuild_keyframes(Renderer& r, const std::vector<uint32_t>& style_elements)
     std::vector<std::string> texts;
     texts.reserve(style_elements.size());
     for (const uint32_t index : style_elements)
-        texts.push_back(css::resolve_light_dark(shadow::rewrite_color_scheme_media(r.shadow.live_node(index).text, dark),
-                                                dark));
+        texts.push_back(css::resolve_light_dark(
+            shadow::rewrite_color_scheme_media(r.shadow.live_node(index).text, dark), dark));
     const std::vector<std::string_view> views(texts.begin(), texts.end());
     r.animations.rebuild_keyframes_rules(views);
 }
@@ -118,9 +124,9 @@ bool is_animation_family(std::string_view name) {
 }  // namespace
 
 const std::vector<std::string>& animation_trigger_properties() {
-    static const std::vector<std::string> names{"animation",       "animation-name", "transition",
-                                                "transition-property", "backdrop-filter", "filter",
-                                                "box-shadow"};
+    static const std::vector<std::string> names{
+        "animation",       "animation-name", "transition", "transition-property",
+        "backdrop-filter", "filter",         "box-shadow"};
     return names;
 }
 
@@ -145,7 +151,8 @@ ElementQueryAnswer query_animated_elements(Renderer& r, const std::vector<std::s
     const uint64_t stamp = document_stamp(r);
     for (size_t i = 0; i < entries.size(); ++i) {
         const AnimatedElementCacheEntry& e = entries[i];
-        if (e.document_stamp != stamp || e.names != names || e.triggers != triggers || e.ids != ids) continue;
+        if (e.document_stamp != stamp || e.names != names || e.triggers != triggers || e.ids != ids)
+            continue;
         std::rotate(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(i),
                     entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         return {entries.front().answer, entries.front().generation};
@@ -155,7 +162,8 @@ ElementQueryAnswer query_animated_elements(Renderer& r, const std::vector<std::s
         platform::fatal_stop("renderer::query_animated_elements: query generation overflow");
     const uint64_t generation = ++st.query_generation;
     if (entries.size() >= kAnimatedElementCacheSize) entries.resize(kAnimatedElementCacheSize - 1);
-    entries.insert(entries.begin(), AnimatedElementCacheEntry{stamp, answer, generation, names, triggers, ids});
+    entries.insert(entries.begin(),
+                   AnimatedElementCacheEntry{stamp, answer, generation, names, triggers, ids});
     return {std::move(answer), generation};
 }
 
@@ -170,15 +178,16 @@ bool wants_frame(Renderer& r, double now_seconds) {
     return r.animations.needs_frame(compositor_animated_elements(r.layer_page), now_seconds);
 }
 
-uint64_t running_heavy_animations(Renderer& r, double now_seconds, std::vector<paint::HeavyAnimation>* list) {
+uint64_t running_heavy_animations(Renderer& r, double now_seconds,
+                                  std::vector<paint::HeavyAnimation>* list) {
     if (list == nullptr) return r.animations.running_signature(nullptr, now_seconds);
     std::vector<animations::RunningAnimation> running;
     const uint64_t signature = r.animations.running_signature(&running, now_seconds);
     list->clear();
     list->reserve(running.size());
     for (animations::RunningAnimation& a : running)
-        list->push_back(paint::HeavyAnimation{a.element, a.animation_id, std::move(a.name), a.backdrop,
-                                              static_cast<char>(a.kind)});
+        list->push_back(paint::HeavyAnimation{a.element, a.animation_id, std::move(a.name),
+                                              a.backdrop, static_cast<char>(a.kind)});
     return signature;
 }
 
@@ -188,10 +197,13 @@ void finish_input_events(Renderer& r) {
 
 void flush_animation_events(Renderer& r) {
     animations::flush_animation_events(r.animations, r.shadow.fatal() ? 1 : 0,
-                                       r.events.listened_types.contains("animationiteration"), r.pending_reports);
+                                       r.events.listened_types.contains("animationiteration"),
+                                       r.pending_reports);
 }
 
-void forget_document_answers(Renderer& r) { r.anim_step.cache.entries.clear(); }
+void forget_document_answers(Renderer& r) {
+    r.anim_step.cache.entries.clear();
+}
 
 void run_animation_step(Renderer& r) {
     AnimationStepState& st = r.anim_step;
@@ -211,15 +223,18 @@ void run_animation_step(Renderer& r) {
                   [&](const auto& entry) { return !r.shadow.contains(entry.second.target); });
 
     const double now = now_ms / 1000.0;
-    ElementQueryAnswer first = query_animated_elements(r, watched_properties(), animation_trigger_properties(), {});
+    ElementQueryAnswer first =
+        query_animated_elements(r, watched_properties(), animation_trigger_properties(), {});
     ElementDeclarations& declarations = first.declarations;
 
     std::vector<int64_t> targets;
     std::vector<std::string> animated_names;
     for (const auto& [id, record] : r.animations.script_animations) {
-        if (std::find(targets.begin(), targets.end(), record.target) == targets.end()) targets.push_back(record.target);
+        if (std::find(targets.begin(), targets.end(), record.target) == targets.end())
+            targets.push_back(record.target);
         for (const std::string& name : record.property_names)
-            if (std::find(animated_names.begin(), animated_names.end(), name) == animated_names.end())
+            if (std::find(animated_names.begin(), animated_names.end(), name) ==
+                animated_names.end())
                 animated_names.push_back(name);
     }
 
@@ -253,26 +268,32 @@ void run_animation_step(Renderer& r) {
 }
 
 void install_animation_services(Services& s) {
-    if (!s.animations_active) s.animations_active = [](Renderer& r, double now) { return wants_frame(r, now); };
+    if (!s.animations_active)
+        s.animations_active = [](Renderer& r, double now) { return wants_frame(r, now); };
     if (!s.apply_anim_commands)
         s.apply_anim_commands = [](Renderer& r, const json::JsonValue& message, double offset_ms) {
             animations::sync_script_animations(r.animations, message, offset_ms);
         };
-    if (!s.parse_animation_properties) s.parse_animation_properties = [](Renderer& r) { run_animation_step(r); };
+    if (!s.parse_animation_properties)
+        s.parse_animation_properties = [](Renderer& r) { run_animation_step(r); };
     // The frame's animation stages: whether anything still animates, the
     // values of every animated element at the frame time, their events and
     // the patch of the layout document.
     if (!s.sample_animations)
-        s.sample_animations = [](Renderer& r, double now, AnimatedStyles&) { return wants_frame(r, now); };
+        s.sample_animations = [](Renderer& r, double now, AnimatedStyles&) {
+            return wants_frame(r, now);
+        };
     if (!s.interpolate_frame)
         s.interpolate_frame = [](Renderer& r, double now, AnimatedStyles& values) {
-            for (auto& [element, pairs] : to_patch(r.animations.sample_styles(now, layer_lookup(r.layer_page))))
+            for (auto& [element, pairs] :
+                 to_patch(r.animations.sample_styles(now, layer_lookup(r.layer_page))))
                 values[element] = std::move(pairs);
         };
     if (!s.raise_animation_events)
         s.raise_animation_events = [](Renderer& r, glue::Outgoing& out) {
-            animations::flush_animation_events(r.animations, r.shadow.fatal() ? 1 : 0,
-                                               r.events.listened_types.contains("animationiteration"), out.messages);
+            animations::flush_animation_events(
+                r.animations, r.shadow.fatal() ? 1 : 0,
+                r.events.listened_types.contains("animationiteration"), out.messages);
         };
 }
 

@@ -88,7 +88,8 @@ bool wants_frame(Renderer& r, double now_seconds);
 
 // The signature of the heavy animations running at `now_seconds`; with a
 // list, the list is refilled with them (what the paint budget reads).
-uint64_t running_heavy_animations(Renderer& r, double now_seconds, std::vector<paint::HeavyAnimation>* list);
+uint64_t running_heavy_animations(Renderer& r, double now_seconds,
+                                  std::vector<paint::HeavyAnimation>* list);
 
 // After platform input has become DOM events: the animation step, through
 // its services entry.

@@ -34,7 +34,9 @@ void put_le(remote::Bytes& out, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-bool channel_open(const Renderer& r) { return r.channel && !r.channel->failed(); }
+bool channel_open(const Renderer& r) {
+    return r.channel && !r.channel->failed();
+}
 
 }  // namespace
 
@@ -46,14 +48,15 @@ std::optional<bool> pointer_cursor_at(Renderer& r, double x, double y) {
     const auto it = r.layout.state.node_map.find(static_cast<int64_t>(node));
     if (it == r.layout.state.node_map.end() || it->second >= d->elements.size()) return false;
     const std::string& cursor = d->at(it->second).style.cursor;
-    return css::ascii_lowercase(css::trim_to_string(std::string_view(cursor).substr(0, cursor.find('\0')))) ==
-           "pointer";
+    return css::ascii_lowercase(css::trim_to_string(
+               std::string_view(cursor).substr(0, cursor.find('\0')))) == "pointer";
 }
 
 void update_cursor(Renderer& r, glue::GlueState& glue, glue::Outgoing& out) {
     if (!glue.pointer_position || !channel_open(r)) return;
     r.flush_owed_step(out);
-    const std::optional<bool> pointer = pointer_cursor_at(r, glue.pointer_position->x, glue.pointer_position->y);
+    const std::optional<bool> pointer =
+        pointer_cursor_at(r, glue.pointer_position->x, glue.pointer_position->y);
     if (!channel_open(r)) return;
     memory_of(glue).generation = r.generation;
     if (!pointer || *pointer == glue.cursor_is_pointer) return;
@@ -78,7 +81,9 @@ void refresh_cursor(Renderer& r, glue::GlueState& glue) {
 
 void install_cursor_services(Services& s) {
     if (!s.update_cursor)
-        s.update_cursor = [](Renderer& r, glue::GlueState& glue, glue::Outgoing& out) { update_cursor(r, glue, out); };
+        s.update_cursor = [](Renderer& r, glue::GlueState& glue, glue::Outgoing& out) {
+            update_cursor(r, glue, out);
+        };
     if (!s.refresh_cursor)
         s.refresh_cursor = [](Renderer& r, glue::GlueState& glue) { refresh_cursor(r, glue); };
 }

@@ -18,13 +18,19 @@
 namespace renderer {
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The length of a viewport unit at `at` (after its number), 0 when none.
 size_t viewport_unit_at(std::string_view text, size_t at) {
     size_t i = at;
-    if (i < text.size() && (lower(text[i]) == 'd' || lower(text[i]) == 'l' || lower(text[i]) == 's')) ++i;
+    if (i < text.size() &&
+        (lower(text[i]) == 'd' || lower(text[i]) == 'l' || lower(text[i]) == 's'))
+        ++i;
     if (i >= text.size() || lower(text[i]) != 'v') return 0;
     ++i;
     size_t end = 0;
@@ -57,7 +63,8 @@ bool uses_viewport_units(std::string_view text) {
 namespace {
 
 bool media_depends_on_height(std::string_view html) {
-    for (size_t at = html.find("@media"); at != std::string_view::npos; at = html.find("@media", at + 1)) {
+    for (size_t at = html.find("@media"); at != std::string_view::npos;
+         at = html.find("@media", at + 1)) {
         const size_t brace = html.find('{', at);
         const std::string_view prelude =
             html.substr(at, brace == std::string_view::npos ? std::string_view::npos : brace - at);
@@ -69,12 +76,14 @@ bool media_depends_on_height(std::string_view html) {
 }
 
 bool percentage_height(const vireolay::ElementStyle& s) {
-    return s.height.unit == vireolay::css_unit::kPercent || s.min_height.unit == vireolay::css_unit::kPercent;
+    return s.height.unit == vireolay::css_unit::kPercent ||
+           s.min_height.unit == vireolay::css_unit::kPercent;
 }
 
 }  // namespace
 
-bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentState& state, std::string_view html) {
+bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentState& state,
+                              std::string_view html) {
     if (!loaded || state.document == nullptr || state.document->parse_tree == nullptr) return false;
     if (viewport_units) return true;
     if (media_depends_on_height(html)) return true;
@@ -89,10 +98,12 @@ bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentSt
         }
     }
     for (const auto& [node, id] : state.node_map) {
-        if (id >= d.elements.size()) vireolay::invariant_failed("renderer::layout_depends_on_height: stale node index");
+        if (id >= d.elements.size())
+            vireolay::invariant_failed("renderer::layout_depends_on_height: stale node index");
         if (d.at(id).style.position != vireolay::position_value::kAbsolute) continue;
         bool static_ancestors = true;
-        for (std::optional<vireolay::ElementId> at = d.at(id).parent; at && static_ancestors; at = d.at(*at).parent) {
+        for (std::optional<vireolay::ElementId> at = d.at(id).parent; at && static_ancestors;
+             at = d.at(*at).parent) {
             static_ancestors = d.at(*at).style.position == vireolay::position_value::kStatic;
         }
         if (static_ancestors) return true;
@@ -111,10 +122,12 @@ void laid_out(DocumentState& state, const LoadContext& context, float width) {
 
 // Takes the first `state` off each element of `chain` that the document
 // still holds as an element box; true when any had it.
-bool take_state(vireolay::Document& document, const std::vector<vireolay::ElementId>& chain, vireolay::StringId state) {
+bool take_state(vireolay::Document& document, const std::vector<vireolay::ElementId>& chain,
+                vireolay::StringId state) {
     bool removed = false;
     for (const vireolay::ElementId id : chain) {
-        if (id >= document.elements.size() || !vireolay::is_element_box(document.elements[id].kind)) continue;
+        if (id >= document.elements.size() || !vireolay::is_element_box(document.elements[id].kind))
+            continue;
         std::vector<vireolay::StringId>& states = document.elements[id].states;
         const auto it = std::find(states.begin(), states.end(), state);
         if (it == states.end()) continue;
@@ -133,7 +146,8 @@ struct StateHolder {
     int64_t node = 0;
 };
 
-StateHolder state_holder(const vireolay::Document& document, std::optional<vireolay::ElementId> element) {
+StateHolder state_holder(const vireolay::Document& document,
+                         std::optional<vireolay::ElementId> element) {
     StateHolder holder;
     std::vector<vireolay::ElementId> path = vireolay::patch::ancestor_path(document, element);
     for (size_t i = 0; i < path.size(); ++i) {
@@ -147,7 +161,8 @@ StateHolder state_holder(const vireolay::Document& document, std::optional<vireo
     return holder;
 }
 
-bool build_new_document(DocumentState& state, const LoadContext& context, float width, std::string_view html) {
+bool build_new_document(DocumentState& state, const LoadContext& context, float width,
+                        std::string_view html) {
     state.node_map.clear();
     // A new document starts without hover or pressed states.
     state.hover_node = 0;
@@ -159,8 +174,8 @@ bool build_new_document(DocumentState& state, const LoadContext& context, float 
         state.document.reset();
     }
     if (context.document_dropped) context.document_dropped();
-    state.document = std::make_unique<vireolay::Document>(
-        vireolay::Document::create_from_html(html, state.load.ua_sheet, *context.options, *context.stages));
+    state.document = std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
+        html, state.load.ua_sheet, *context.options, *context.stages));
     if (!state.spare_document_ids.empty()) {
         state.document_id = state.spare_document_ids.front();
         state.spare_document_ids.pop_front();
@@ -175,14 +190,16 @@ bool build_new_document(DocumentState& state, const LoadContext& context, float 
     ++state.load.load_count;
     rebuild_node_map(state, *context.names);
     if (context.container != nullptr) {
-        state.load.font_handle_baseline = static_cast<uint32_t>(context.container->live_font_handles());
+        state.load.font_handle_baseline =
+            static_cast<uint32_t>(context.container->live_font_handles());
     }
     return true;
 }
 
 }  // namespace
 
-bool load_html(DocumentState& state, const LoadContext& context, double width, std::string_view html, int32_t height) {
+bool load_html(DocumentState& state, const LoadContext& context, double width,
+               std::string_view html, int32_t height) {
     if (context.container != nullptr) context.container->viewport.height = height;
     const int32_t previous_height = state.load.height;
     state.load.height = height;
@@ -205,7 +222,8 @@ bool load_html(DocumentState& state, const LoadContext& context, double width, s
     if (!try_update) return build_new_document(state, context, new_width, html);
 
     if (context.container != nullptr &&
-        context.container->live_font_handles() > static_cast<size_t>(state.load.font_handle_baseline) + kFontHandleMargin) {
+        context.container->live_font_handles() >
+            static_cast<size_t>(state.load.font_handle_baseline) + kFontHandleMargin) {
         return build_new_document(state, context, new_width, html);
     }
     // The chains that carry the hover and the pressed state are checked
@@ -226,16 +244,19 @@ bool load_html(DocumentState& state, const LoadContext& context, double width, s
         rebuild_node_map(state, *context.names);
         map_rebuilt = true;
         bool lost = false;
-        for (auto [holder, node, name] : {std::tuple{&hover, &state.hover_node, vireolay::names::kHover},
-                                          std::tuple{&active, &state.active_node, vireolay::names::kActive}}) {
+        for (auto [holder, node, name] :
+             {std::tuple{&hover, &state.hover_node, vireolay::names::kHover},
+              std::tuple{&active, &state.active_node, vireolay::names::kActive}}) {
             if (holder->chain.empty()) continue;
             lost = revalidate_state(document, state.node_map, holder->chain, *node, name) || lost;
             if (*node != 0) continue;
             // The state is gone: also from the elements before the holder,
             // and from the document's slot, so the next hit puts it back.
             lost = take_state(document, holder->before, name) || lost;
-            if (name == vireolay::names::kHover) vireolay::Document::set_hover_element(document, std::nullopt);
-            else vireolay::Document::set_active_element(document, std::nullopt);
+            if (name == vireolay::names::kHover)
+                vireolay::Document::set_hover_element(document, std::nullopt);
+            else
+                vireolay::Document::set_active_element(document, std::nullopt);
         }
         if (lost && document.root) {
             vireolay::restyle::restyle_element(document, *context.options, *document.root, nullptr,
@@ -259,8 +280,9 @@ bool load_html(DocumentState& state, const LoadContext& context, double width, s
     return true;
 }
 
-bool revalidate_state(vireolay::Document& document, const NodeMap& map, const std::vector<vireolay::ElementId>& old_chain,
-                      int64_t& node, vireolay::StringId state) {
+bool revalidate_state(vireolay::Document& document, const NodeMap& map,
+                      const std::vector<vireolay::ElementId>& old_chain, int64_t& node,
+                      vireolay::StringId state) {
     const auto found = map.find(node);
     const std::optional<vireolay::ElementId> element =
         found == map.end() ? std::nullopt : std::optional<vireolay::ElementId>(found->second);
@@ -275,7 +297,8 @@ void rebuild_node_map(DocumentState& state, vireolay::StringTable& names) {
     state.node_map = build_node_map(*state.document, names);
 }
 
-bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, std::span<const AttributeEdit> edits,
+bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options,
+                 std::span<const AttributeEdit> edits,
                  const std::function<void(vireolay::Document&, float width)>& run_layout) {
     if (state.document == nullptr) return false;
     vireolay::Document& document = *state.document;
@@ -289,7 +312,8 @@ bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, st
         const vireolay::Hole& hole = document.holes[i];
         if (hole.is_text != 0) {
             if (hole.text_elements.empty()) continue;
-            const std::optional<vireolay::ElementId> parent = document.at(hole.text_elements.front()).parent;
+            const std::optional<vireolay::ElementId> parent =
+                document.at(hole.text_elements.front()).parent;
             if (parent) by_element[*parent].push_back(i);
         } else if (hole.element) {
             by_element[*hole.element].push_back(i);
@@ -306,7 +330,8 @@ bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, st
         std::optional<uint32_t> chosen;
         for (const uint32_t index : holes->second) {
             const vireolay::Hole& hole = document.holes[index];
-            const bool fits = edit.kind == 1 ? hole.is_text != 0 : hole.is_text == 0 && hole.attribute == edit.name;
+            const bool fits = edit.kind == 1 ? hole.is_text != 0
+                                             : hole.is_text == 0 && hole.attribute == edit.name;
             if (fits) {
                 chosen = index;
                 break;
@@ -315,7 +340,8 @@ bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, st
         if (!chosen) return false;
         const vireolay::Hole& hole = document.holes[*chosen];
         if (edit.value.find('<') != std::string::npos) return false;
-        if (hole.is_text == 0 && hole.quote != 0 && edit.value.find(static_cast<char>(hole.quote)) != std::string::npos) {
+        if (hole.is_text == 0 && hole.quote != 0 &&
+            edit.value.find(static_cast<char>(hole.quote)) != std::string::npos) {
             return false;
         }
         if (taken[*chosen] != 0) return false;
@@ -324,7 +350,7 @@ bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, st
         hole_edits.push_back({*chosen, edit.value});
     }
     platform::stable_sort(hole_edits.begin(), hole_edits.end(),
-                     [](const auto& a, const auto& b) { return a.hole < b.hole; });
+                          [](const auto& a, const auto& b) { return a.hole < b.hole; });
 
     uint8_t applied = 0;
     const int32_t result = vireolay::patch::apply_patch(document, options, hole_edits, applied);
@@ -339,10 +365,12 @@ bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, st
 }
 
 std::string layout_limit_text(uint64_t boxes) {
-    return "layout limit: more than " + std::to_string(boxes == 0 ? 0 : boxes - 1) + " boxes in one layout";
+    return "layout limit: more than " + std::to_string(boxes == 0 ? 0 : boxes - 1) +
+           " boxes in one layout";
 }
 
-void report_layout_limit(shadow::ShadowTree& tree, shadow::RendererServices& services, uint64_t boxes) {
+void report_layout_limit(shadow::ShadowTree& tree, shadow::RendererServices& services,
+                         uint64_t boxes) {
     tree.stop_fatal(layout_limit_text(boxes), "Layout limit exceeded", services);
 }
 

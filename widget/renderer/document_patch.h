@@ -50,12 +50,14 @@ inline constexpr uint32_t kFontHandleMargin = 4096;
 // Loads `html` at the viewport width and height: updates the document in
 // place when it can, else builds a new one with the load state's sheet,
 // and lays it out. False when nothing had to be done.
-bool load_html(DocumentState& state, const LoadContext& context, double width, std::string_view html, int32_t height);
+bool load_html(DocumentState& state, const LoadContext& context, double width,
+               std::string_view html, int32_t height);
 
 // Whether a change of the viewport height can change the layout of the
 // document loaded from `html` (`loaded` and `viewport_units` are the load
 // state's flags for that text).
-bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentState& state, std::string_view html);
+bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentState& state,
+                              std::string_view html);
 
 // Empties the node map and fills it again from the current document.
 void rebuild_node_map(DocumentState& state, vireolay::StringTable& names);
@@ -64,8 +66,9 @@ void rebuild_node_map(DocumentState& state, vireolay::StringTable& names);
 // must stand on the same ancestor chain (element first) that carried
 // `state` before the update. Otherwise `node` becomes 0 and the state is
 // taken off every element of the old chain; true when any element lost it.
-bool revalidate_state(vireolay::Document& document, const NodeMap& map, const std::vector<vireolay::ElementId>& old_chain,
-                      int64_t& node, vireolay::StringId state);
+bool revalidate_state(vireolay::Document& document, const NodeMap& map,
+                      const std::vector<vireolay::ElementId>& old_chain, int64_t& node,
+                      vireolay::StringId state);
 
 // Applies the edits to the document's holes in place. False when the caller
 // must fall back to a full load: no document, a document without usable
@@ -73,13 +76,15 @@ bool revalidate_state(vireolay::Document& document, const NodeMap& map, const st
 // an attribute hole's quote), two edits of one hole, or a refused patch.
 // When the patch leaves the layout invalid, `run_layout` lays the document
 // out again with the stored width and the load count advances.
-bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options, std::span<const AttributeEdit> edits,
+bool patch_holes(DocumentState& state, const vireolay::PatchOptions& options,
+                 std::span<const AttributeEdit> edits,
                  const std::function<void(vireolay::Document&, float width)>& run_layout);
 
 // "layout limit: more than N boxes in one layout" with N one less than the
 // box count.
 std::string layout_limit_text(uint64_t boxes);
 // Stops the widget with "Layout limit exceeded" (the first fatal stop wins).
-void report_layout_limit(shadow::ShadowTree& tree, shadow::RendererServices& services, uint64_t boxes);
+void report_layout_limit(shadow::ShadowTree& tree, shadow::RendererServices& services,
+                         uint64_t boxes);
 
 }  // namespace renderer

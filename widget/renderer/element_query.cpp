@@ -19,16 +19,19 @@ QueryContext query_context(Document& document, const vireolay::StringTable& name
     return context;
 }
 
-void select_all(const QueryContext& context, ElementId start, const Selector& selector, std::vector<uint32_t>& out) {
+void select_all(const QueryContext& context, ElementId start, const Selector& selector,
+                std::vector<uint32_t>& out) {
     const Document& document = *context.document;
-    if (start >= document.elements.size()) vireolay::invariant_failed("renderer::select_all: element index out of range");
+    if (start >= document.elements.size())
+        vireolay::invariant_failed("renderer::select_all: element index out of range");
     // Depth first in document order without recursion: deep trees must not
     // exhaust the stack.
     std::vector<ElementId> pending{start};
     while (!pending.empty()) {
         const ElementId id = pending.back();
         pending.pop_back();
-        if (id >= document.elements.size()) vireolay::invariant_failed("renderer::select_all: child index out of range");
+        if (id >= document.elements.size())
+            vireolay::invariant_failed("renderer::select_all: child index out of range");
         const vireolay::Element& e = document.elements[id];
         if (!vireolay::is_element_box(e.kind)) continue;
         if (vireolay::cascade::matches(context, id, selector, true) != 0) out.push_back(id);
@@ -52,16 +55,19 @@ int64_t parse_html_integer(std::string_view text) {
         magnitude = magnitude > (kHeld - digit) / 10 ? kHeld : magnitude * 10 + digit;
     }
     if (negative) {
-        return magnitude >= kHeld ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+        return magnitude >= kHeld ? std::numeric_limits<int64_t>::min()
+                                  : -static_cast<int64_t>(magnitude);
     }
-    return magnitude >= kHeld ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(magnitude);
+    return magnitude >= kHeld ? std::numeric_limits<int64_t>::max()
+                              : static_cast<int64_t>(magnitude);
 }
 
 NodeMap build_node_map(Document& document, vireolay::StringTable& names) {
     NodeMap map;
     if (!document.root) return map;
     const vireolay::SelectorList list = vireolay::css_selector::parse(names, "[data-mwid]", 0);
-    if (list.empty()) vireolay::invariant_failed("renderer::build_node_map: the node-id selector does not parse");
+    if (list.empty())
+        vireolay::invariant_failed("renderer::build_node_map: the node-id selector does not parse");
     std::vector<uint32_t> found;
     select_all(query_context(document, names, false), *document.root, *list.front(), found);
     for (const uint32_t id : found)

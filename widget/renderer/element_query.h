@@ -22,15 +22,16 @@ using QueryContext = vireolay::cascade::MatchContext;
 
 // A context over `document`; with `budgeted` the query charges the
 // document's step counter, which it never resets.
-QueryContext query_context(vireolay::Document& document, const vireolay::StringTable& names, bool budgeted);
+QueryContext query_context(vireolay::Document& document, const vireolay::StringTable& names,
+                           bool budgeted);
 
 // Appends every element of the subtree of `start`, `start` included, that
 // matches `selector`, in document order. Entries that are not element boxes
 // never match and their subtrees are not entered. Once the step counter has
 // passed the budget nothing more matches, so the answer is a prefix of the
 // true one.
-void select_all(const QueryContext& context, vireolay::ElementId start, const vireolay::Selector& selector,
-                std::vector<uint32_t>& out);
+void select_all(const QueryContext& context, vireolay::ElementId start,
+                const vireolay::Selector& selector, std::vector<uint32_t>& out);
 
 // The lenient integer reading of an attribute text: leading white space, an
 // optional sign, decimal digits; clamped to 64 bits; 0 without digits;

@@ -19,7 +19,8 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 bool is_client_report(std::string_view type) {
-    return type == "size" || type == "limit" || type == "bubble" || type == "gesture" || type == "violation";
+    return type == "size" || type == "limit" || type == "bubble" || type == "gesture" ||
+           type == "violation";
 }
 
 // The report texts of the outgoing list, in order.
@@ -36,18 +37,25 @@ std::vector<std::string> client_reports(const glue::Outgoing& out) {
     return texts;
 }
 
-uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
+uint64_t bits(double v) {
+    return std::bit_cast<uint64_t>(v);
+}
 
 // Field by field, floating-point fields by their bits.
 bool same_header(const remote::FrameHeader& a, const remote::FrameHeader& b) {
-    return bits(a.width) == bits(b.width) && a.content_height == b.content_height && a.needs_paint == b.needs_paint &&
-           a.more_frames == b.more_frames && bits(a.next_frame_delay) == bits(b.next_frame_delay) &&
+    return bits(a.width) == bits(b.width) && a.content_height == b.content_height &&
+           a.needs_paint == b.needs_paint && a.more_frames == b.more_frames &&
+           bits(a.next_frame_delay) == bits(b.next_frame_delay) &&
            a.frame_requested == b.frame_requested;
 }
 
-bool halted(const Renderer& r) { return r.shadow.frozen() || r.paint_limited || r.shadow.stopped(); }
+bool halted(const Renderer& r) {
+    return r.shadow.frozen() || r.paint_limited || r.shadow.stopped();
+}
 
-bool reports_waiting(Renderer& r) { return !r.pending_reports.empty() || !r.shadow.violation_details().empty(); }
+bool reports_waiting(Renderer& r) {
+    return !r.pending_reports.empty() || !r.shadow.violation_details().empty();
+}
 
 uint32_t whole_height(double h) {
     if (!(h > 0)) return 0;
@@ -58,7 +66,8 @@ uint32_t whole_height(double h) {
 // When a followed touch press that nobody has decided yet becomes a hold.
 std::optional<double> hold_deadline(const Renderer& r) {
     const GestureState& g = r.input.gesture;
-    if (r.input.gesture_pointer < 0 || g.motion == Motion::Over || g.state != GestureOwner::Undecided || g.mouse_mode)
+    if (r.input.gesture_pointer < 0 || g.motion == Motion::Over ||
+        g.state != GestureOwner::Undecided || g.mouse_mode)
         return std::nullopt;
     return g.down_time + kHoldMs;
 }
@@ -90,10 +99,14 @@ remote::FrameHeader frame_header(Renderer& r) {
     const std::optional<double> hold = hold_deadline(r);
     const bool waiting = reports_waiting(r);
     bool more = false;
-    if (waiting) more = true;
-    else if (halted(r)) more = false;
-    else if (r.step_owed() || !r.queued_events.empty()) more = true;
-    else more = r.services().animations_active && r.services().animations_active(r, r.now_seconds());
+    if (waiting)
+        more = true;
+    else if (halted(r))
+        more = false;
+    else if (r.step_owed() || !r.queued_events.empty())
+        more = true;
+    else
+        more = r.services().animations_active && r.services().animations_active(r, r.now_seconds());
     if (!more && hold) more = *hold <= r.now_ms();
     h.more_frames = more ? 1 : 0;
     if (waiting) {
@@ -109,8 +122,8 @@ remote::FrameHeader frame_header(Renderer& r) {
     return h;
 }
 
-void send_updates(Renderer& r, glue::Outgoing& out, const GestureAnswer* gesture, remote::Frame* frame,
-                  const std::optional<glue::ClaimAnswer>& claim) {
+void send_updates(Renderer& r, glue::Outgoing& out, const GestureAnswer* gesture,
+                  remote::Frame* frame, const std::optional<glue::ClaimAnswer>& claim) {
     if (!r.channel) return;
     remote::RemoteChannel& channel = *r.channel;
     if (channel.failed()) return;
@@ -136,8 +149,8 @@ void send_updates(Renderer& r, glue::Outgoing& out, const GestureAnswer* gesture
     if (!send_selection(r, channel)) return;
     const remote::FrameHeader header = frame_header(r);
     if (claim) {
-        channel.send_claim_answer(claim->first, claim->second, claim->flags.horizontal, claim->flags.vertical,
-                                  claim->flags.hold);
+        channel.send_claim_answer(claim->first, claim->second, claim->flags.horizontal,
+                                  claim->flags.vertical, claim->flags.hold);
         if (channel.failed()) return;
     }
     if (!frame) {
@@ -209,20 +222,24 @@ std::string selection_text(const std::vector<TextFragment>& fragments, const Fra
 void send_canvas_commands(Renderer& r, shadow::DrawingRecords records) {
     for (const std::unique_ptr<shadow::DrawingRecord>& record : records) {
         const auto* canvas = dynamic_cast<const canvas::CanvasRecords*>(record.get());
-        if (!canvas) platform::fatal_stop("renderer::send_canvas_commands: a drawing record of no canvas");
+        if (!canvas)
+            platform::fatal_stop("renderer::send_canvas_commands: a drawing record of no canvas");
         if (!r.channel) continue;
-        wire::send_canvas_commands(*r.channel, canvas->canvas_id, static_cast<uint32_t>(canvas->width),
+        wire::send_canvas_commands(*r.channel, canvas->canvas_id,
+                                   static_cast<uint32_t>(canvas->width),
                                    static_cast<uint32_t>(canvas->height), canvas->records);
     }
 }
 
 void install_endpoint(Services& services) {
     if (!services.send_updates)
-        services.send_updates = [](Renderer& r, glue::Outgoing& out, const std::optional<glue::ClaimAnswer>& claim) {
+        services.send_updates = [](Renderer& r, glue::Outgoing& out,
+                                   const std::optional<glue::ClaimAnswer>& claim) {
             send_updates(r, out, nullptr, nullptr, claim);
         };
     if (!services.send_gesture_updates)
-        services.send_gesture_updates = [](Renderer& r, glue::Outgoing& out, const GestureAnswer& answer) {
+        services.send_gesture_updates = [](Renderer& r, glue::Outgoing& out,
+                                           const GestureAnswer& answer) {
             send_updates(r, out, &answer, nullptr, std::nullopt);
         };
     if (!services.send_canvas_records)

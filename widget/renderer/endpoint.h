@@ -16,8 +16,8 @@ namespace renderer {
 
 // Sends what changed. Nothing when the channel has failed; a report
 // message that fails suppresses the rest of the call, frame included.
-void send_updates(Renderer& r, glue::Outgoing& out, const GestureAnswer* gesture, remote::Frame* frame,
-                  const std::optional<glue::ClaimAnswer>& claim);
+void send_updates(Renderer& r, glue::Outgoing& out, const GestureAnswer* gesture,
+                  remote::Frame* frame, const std::optional<glue::ClaimAnswer>& claim);
 
 // The header of the renderer's next frame as things stand.
 remote::FrameHeader frame_header(Renderer& r);

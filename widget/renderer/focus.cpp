@@ -54,13 +54,14 @@ std::optional<ElementId> element_of(Renderer& r, uint64_t node) {
     Document* d = r.layout.loaded() ? r.layout.document() : nullptr;
     if (d == nullptr) return std::nullopt;
     const auto it = r.layout.state.node_map.find(static_cast<int64_t>(node));
-    if (it == r.layout.state.node_map.end() || it->second >= d->elements.size()) return std::nullopt;
+    if (it == r.layout.state.node_map.end() || it->second >= d->elements.size())
+        return std::nullopt;
     return it->second;
 }
 
 uint32_t packed(const vireolay::WebColor& c) {
-    return static_cast<uint32_t>(c.red) | static_cast<uint32_t>(c.green) << 8 | static_cast<uint32_t>(c.blue) << 16 |
-           static_cast<uint32_t>(c.alpha) << 24;
+    return static_cast<uint32_t>(c.red) | static_cast<uint32_t>(c.green) << 8 |
+           static_cast<uint32_t>(c.blue) << 16 | static_cast<uint32_t>(c.alpha) << 24;
 }
 
 float length_value(const vireolay::CssLength& length) {
@@ -85,7 +86,9 @@ int32_t int_argument(const JsonValue& args, size_t at) {
     return static_cast<int32_t>(t);
 }
 
-int32_t dom_pointer_id(const events::PointerState& p) { return p.is_mouse ? 1 : p.id + 2; }
+int32_t dom_pointer_id(const events::PointerState& p) {
+    return p.is_mouse ? 1 : p.id + 2;
+}
 
 void move_into(glue::Outgoing& from, shadow::OutgoingMessages& out) {
     for (JsonValue& m : from.messages) out.push_back(std::move(m));
@@ -99,7 +102,7 @@ JsonValue field_report(const FocusedField& f) {
     m.insert_f64("node", static_cast<double>(f.node));
     m.insert_f64("version", static_cast<double>(f.version));
     if (f.node == 0) return m;
-    const auto rect = [&m](std::string_view key, const float (&v)[4]) {
+    const auto rect = [&m](std::string_view key, const float(&v)[4]) {
         JsonValue a = JsonValue::make_array();
         for (const float x : v) a.as_array().push_back(JsonValue::make_number(x));
         m.insert(key, std::move(a));
@@ -142,7 +145,8 @@ uint64_t editable_target_at(const shadow::ShadowTree& tree, uint64_t node) {
     std::optional<uint32_t> candidate;
     for (int examined = 0; at && examined < kEditableWalk; ++examined) {
         const shadow::ShadowNode& n = tree.live_node(*at);
-        if (n.kind == shadow::NodeKind::Element && !n.svg && (n.tag == "textarea" || n.tag == "input")) {
+        if (n.kind == shadow::NodeKind::Element && !n.svg &&
+            (n.tag == "textarea" || n.tag == "input")) {
             candidate = *at;
             break;
         }
@@ -186,7 +190,8 @@ std::optional<TextFieldMetrics> text_field_metrics(Renderer& r, uint64_t node) {
     for (std::optional<ElementId> at = d.at(*e).parent; at; at = d.at(*at).parent) {
         const vireolay::ElementStyle& s = d.at(*at).style;
         if (!vireolay::is_element_box(d.at(*at).kind) || !d.at(*at).parent) continue;
-        if (s.overflow_x == vireolay::overflow_value::kVisible && s.overflow_y == vireolay::overflow_value::kVisible)
+        if (s.overflow_x == vireolay::overflow_value::kVisible &&
+            s.overflow_y == vireolay::overflow_value::kVisible)
             continue;
         const geometry::ElementRect clip = geometry::element_rect(d, context, *at);
         m.view[0] = clip.x;
@@ -325,7 +330,8 @@ void call_method(Renderer& r, int64_t node, std::string_view method, const JsonV
         if (focused) blur_focused(r, out);
     } else if (method == "focus") {
         if (r.now_seconds() - r.last_input_time < 1.0 &&
-            editable_target_at(r.shadow, static_cast<uint64_t>(node)) == static_cast<uint64_t>(node))
+            editable_target_at(r.shadow, static_cast<uint64_t>(node)) ==
+                static_cast<uint64_t>(node))
             focus_element(r, static_cast<uint64_t>(node), out);
     } else if (method == "select") {
         if (!focused) return;
@@ -345,7 +351,8 @@ void call_method(Renderer& r, int64_t node, std::string_view method, const JsonV
         r.events.forget_node(node);
     } else if (method == "setPointerCapture" || method == "releasePointerCapture") {
         const int32_t pointer = int_argument(args, 0);
-        const bool set = method == "setPointerCapture" && element_of(r, static_cast<uint64_t>(node)).has_value();
+        const bool set =
+            method == "setPointerCapture" && element_of(r, static_cast<uint64_t>(node)).has_value();
         glue::Outgoing events_out;
         for (auto& [id, record] : r.events.pointers) {
             if (dom_pointer_id(record) != pointer) continue;

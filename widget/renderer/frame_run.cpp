@@ -24,12 +24,15 @@ void animation_frame(Renderer& r, glue::Outgoing& out, double now_ms) {
     const double now = now_ms / 1000.0;
     AnimatedStyles values;
     bool active = false;
-    if (s.sample_animations) active = s.sample_animations(r, now, values);
-    else if (s.animations_active) active = s.animations_active(r, now);
+    if (s.sample_animations)
+        active = s.sample_animations(r, now, values);
+    else if (s.animations_active)
+        active = s.animations_active(r, now);
     if (!active && !(r.layers.next_update_time <= now)) {
         // A plan reset since the last build (a canvas or svg root that
         // became hot) is built in the next frame.
-        if (r.layers.layers_enabled && r.layer_page.plan_hash == 0 && s.build_layer_tree) s.build_layer_tree(r, now);
+        if (r.layers.layers_enabled && r.layer_page.plan_hash == 0 && s.build_layer_tree)
+            s.build_layer_tree(r, now);
         return;
     }
     r.layers.layer_marker_node_id = r.marker_node_id;
@@ -63,7 +66,7 @@ LayoutKey layout_key(Renderer& r) {
 
 // Composition's way to the renderer.
 class RendererComposition final : public compositor::CompositionHost {
-public:
+  public:
     RendererComposition(Renderer& r, glue::Outgoing& out) : r_(r), out_(out) {}
 
     void open_step() override {
@@ -85,13 +88,14 @@ public:
         key.paint_epoch = layout.loaded ? layout.paint_epoch : 0;
         key.layout_generation = r_.generation;
         key.device_width = compositor::device_size(r_.widget_width, r_.device_pixel_ratio);
-        key.device_height =
-            compositor::device_size(r_.device_pixel_ratio, static_cast<double>(r_.layout_viewport_height));
+        key.device_height = compositor::device_size(r_.device_pixel_ratio,
+                                                    static_cast<double>(r_.layout_viewport_height));
         return key;
     }
     void refresh_link_targets() override {
         const LayoutKey layout = layout_key(r_);
-        const uint64_t key[2] = {layout.loaded ? layout.layout_state : 0, layout.loaded ? layout.document_value : 0};
+        const uint64_t key[2] = {layout.loaded ? layout.layout_state : 0,
+                                 layout.loaded ? layout.document_value : 0};
         FrameState& f = r_.frame;
         if (key[0] != f.link_key[0] || key[1] != f.link_key[1]) {
             f.link_key[0] = key[0];
@@ -112,7 +116,7 @@ public:
         if (r_.services().apply_link_pass) r_.services().apply_link_pass(r_, list, 0);
     }
 
-private:
+  private:
     Renderer& r_;
     glue::Outgoing& out_;
     double start_ = 0;
@@ -127,7 +131,8 @@ void deliver_queued_events(Renderer& r, glue::Outgoing& out) {
     // Moves held back for coalescing leave once the pointer has been quiet
     // for the input window; otherwise a pointer moving inside one element
     // would deliver nothing until it crossed a boundary.
-    if (!r.events.pending_moves.empty() && r.now_seconds() - r.last_input_time > kThrottleInputWindow)
+    if (!r.events.pending_moves.empty() &&
+        r.now_seconds() - r.last_input_time > kThrottleInputWindow)
         events::flush_pending_moves(r.events, out.messages);
     std::vector<json::JsonValue> queued = std::exchange(r.queued_events, {});
     for (json::JsonValue& event : queued) {
@@ -148,7 +153,8 @@ std::vector<json::JsonValue> run_frame(Renderer& r) {
 
     if (s.complete_hold) s.complete_hold(r, out);
 
-    if (r.now_seconds() < r.throttle_deadline && r.now_seconds() - r.last_input_time > kThrottleInputWindow) {
+    if (r.now_seconds() < r.throttle_deadline &&
+        r.now_seconds() - r.last_input_time > kThrottleInputWindow) {
         deliver_queued_events(r, out);
         r.report_resizes(out);
         r.check_name_limit(names.first, names.second);
@@ -160,7 +166,8 @@ std::vector<json::JsonValue> run_frame(Renderer& r) {
     r.flush_owed_step(out);
     deliver_queued_events(r, out);
     const double now_ms = r.now_ms();
-    if (!r.shadow.frozen() && !r.paint_limited && !r.shadow.stopped()) animation_frame(r, out, now_ms);
+    if (!r.shadow.frozen() && !r.paint_limited && !r.shadow.stopped())
+        animation_frame(r, out, now_ms);
     r.report_resizes(out);
     r.charge_main_thread_time(start);
     r.check_name_limit(names.first, names.second);
@@ -170,7 +177,8 @@ std::vector<json::JsonValue> run_frame(Renderer& r) {
 
 std::vector<document::DisplayRecord> compose_frame(Renderer& r, glue::Outgoing& out) {
     RendererComposition host(r, out);
-    std::vector<document::DisplayRecord> list = compositor::compose_frame(r.frame.composition, r.layer_page, host);
+    std::vector<document::DisplayRecord> list =
+        compositor::compose_frame(r.frame.composition, r.layer_page, host);
     r.needs_paint = false;
     return list;
 }
@@ -178,7 +186,8 @@ std::vector<document::DisplayRecord> compose_frame(Renderer& r, glue::Outgoing& 
 void send_frame(Renderer& r, uint64_t frame_id, uint8_t mode, glue::Outgoing& out) {
     remote::Frame frame;
     frame.frame_id = frame_id;
-    if (r.channel && !r.channel->failed() && (mode == 2 || (mode == 1 && (r.needs_paint || r.layer_page.needs_redraw)))) {
+    if (r.channel && !r.channel->failed() &&
+        (mode == 2 || (mode == 1 && (r.needs_paint || r.layer_page.needs_redraw)))) {
         frame.records = compose_frame(r, out);
         send_layer_list(r);
         frame.has_content = 1;
@@ -186,7 +195,8 @@ void send_frame(Renderer& r, uint64_t frame_id, uint8_t mode, glue::Outgoing& ou
         if (damage.damage_valid) {
             std::vector<remote::FrameRect> rects;
             rects.reserve(damage.damage.size());
-            for (const document::Rect& d : damage.damage) rects.push_back({d.x, d.y, d.width, d.height});
+            for (const document::Rect& d : damage.damage)
+                rects.push_back({d.x, d.y, d.width, d.height});
             frame.rects = std::move(rects);
         }
     }
@@ -198,9 +208,8 @@ void install_frame_services(Services& services) {
     if (!services.run_frame)
         services.run_frame = [](Renderer& r, uint64_t) { return run_frame(r); };
     if (!services.send_frame)
-        services.send_frame = [](Renderer& r, uint64_t frame_id, uint8_t mode, glue::Outgoing& out) {
-            send_frame(r, frame_id, mode, out);
-        };
+        services.send_frame = [](Renderer& r, uint64_t frame_id, uint8_t mode,
+                                 glue::Outgoing& out) { send_frame(r, frame_id, mode, out); };
 }
 
 }  // namespace renderer

@@ -17,8 +17,8 @@ struct HoverEvent {
     uint32_t modifiers = 0;
 };
 
-void raise_hover(Renderer& r, const HoverEvent& h, std::string_view type, uint64_t target, uint64_t related,
-                 glue::Outgoing& out) {
+void raise_hover(Renderer& r, const HoverEvent& h, std::string_view type, uint64_t target,
+                 uint64_t related, glue::Outgoing& out) {
     if (target == 0 || !events::wants_event(r.events, type)) return;
     float rect[4];
     node_rect(r, target, rect);
@@ -31,8 +31,8 @@ void raise_hover(Renderer& r, const HoverEvent& h, std::string_view type, uint64
     init.modifiers = h.modifiers;
     init.is_primary = true;
     init.is_mouse = true;
-    json::JsonValue event =
-        events::build_mouse_event(r.shadow, rect[0], rect[1], type, static_cast<int64_t>(target), init);
+    json::JsonValue event = events::build_mouse_event(r.shadow, rect[0], rect[1], type,
+                                                      static_cast<int64_t>(target), init);
     events::queue_event(r.events, r.shadow.frozen(), std::move(event), out.messages, true);
 }
 
@@ -42,7 +42,8 @@ bool contains(const std::vector<uint64_t>& chain, uint64_t node) {
 
 }  // namespace
 
-void update_hover(Renderer& r, double x, double y, uint32_t modifiers, uint32_t left, glue::Outgoing& out) {
+void update_hover(Renderer& r, double x, double y, uint32_t modifiers, uint32_t left,
+                  glue::Outgoing& out) {
     const auto [names, bytes] = r.open_name_step();
     const bool was_frozen = r.shadow.frozen();
     const bool was_limited = r.paint_limited;

@@ -27,7 +27,9 @@ using json::JsonValue;
 using vireolay::Document;
 using vireolay::ElementId;
 
-bool is_element(const Document& d, ElementId e) { return vireolay::is_element_box(d.at(e).kind); }
+bool is_element(const Document& d, ElementId e) {
+    return vireolay::is_element_box(d.at(e).kind);
+}
 
 std::string key_of(uint64_t node, std::string_view type) {
     std::string key = std::to_string(static_cast<int64_t>(node));
@@ -40,7 +42,9 @@ bool has_prevent_key(const Renderer& r, uint64_t node, std::string_view type) {
     return r.input.prevent_keys.contains(key_of(node, type));
 }
 
-double mirrored_x(const Renderer& r, double x) { return r.input.arbitration.rtl ? r.widget_width - x : x; }
+double mirrored_x(const Renderer& r, double x) {
+    return r.input.arbitration.rtl ? r.widget_width - x : x;
+}
 
 GestureDecision repeat_state(const GestureState& g) {
     return {HandOver::Keep, g.edge, g.state, 2, g.action, g.gesture};
@@ -76,7 +80,8 @@ GestureDecision classify(GestureState& g, double dx, double dy) {
     if (g.state == GestureOwner::Undecided) {
         if (horizontal) {
             if (g.mouse_mode || g.claims.horizontal) return keep(g, Gesture::DragX);
-            return to_bubble(g, Gesture::DragX, g.edge ? GestureAction::Back : GestureAction::Swipe);
+            return to_bubble(g, Gesture::DragX,
+                             g.edge ? GestureAction::Back : GestureAction::Swipe);
         }
         if (g.mouse_mode) return keep(g, Gesture::DragY);
         return to_bubble(g, Gesture::DragY, GestureAction::Scroll);
@@ -86,7 +91,8 @@ GestureDecision classify(GestureState& g, double dx, double dy) {
     return repeat_state(g);
 }
 
-GestureDecision recogniser_start(Renderer& r, const events::PointerState& record, TouchClaims claims, double now) {
+GestureDecision recogniser_start(Renderer& r, const events::PointerState& record,
+                                 TouchClaims claims, double now) {
     GestureState& g = r.input.gesture;
     const double x = mirrored_x(r, record.x);
     const double y = record.y;
@@ -107,7 +113,8 @@ GestureDecision recogniser_start(Renderer& r, const events::PointerState& record
         if (g.claims.hold) return keep(g, Gesture::MenuClick, 1);
         return to_bubble(g, Gesture::MenuClick, GestureAction::Menu);
     }
-    return {HandOver::Keep, g.edge, GestureOwner::Undecided, 2, GestureAction::KeptMenu, Gesture::Press};
+    return {HandOver::Keep,          g.edge,        GestureOwner::Undecided, 2,
+            GestureAction::KeptMenu, Gesture::Press};
 }
 
 std::optional<GestureDecision> recogniser_move(Renderer& r, double x, double y, double now) {
@@ -182,8 +189,9 @@ void restyle_state(Renderer& r, const Layout& l) {
     const bool was_frozen = r.shadow.frozen();
     bool changed = false;
     if (l.document != nullptr && l.document->root)
-        changed = vireolay::restyle::restyle_element(*l.document, *l.context.options, *l.document->root, nullptr,
-                                                     [](void*, float, float, float, float) {});
+        changed =
+            vireolay::restyle::restyle_element(*l.document, *l.context.options, *l.document->root,
+                                               nullptr, [](void*, float, float, float, float) {});
     r.needs_paint = true;
     if (changed && relayout_in_place(r)) r.report_viewport_pending();
     if (!was_frozen && r.shadow.frozen()) r.clear_pending_events();
@@ -212,14 +220,16 @@ bool set_press_state(Renderer& r, const Layout& l, bool press, double x, double 
     hc.container = l.context.container();
     const auto fx = static_cast<float>(x);
     const auto fy = static_cast<float>(y);
-    const std::optional<ElementId> hit = vireolay::render_tree::hit_test_item(hc, *d.render.root_item, {fx, fy, fx, fy});
+    const std::optional<ElementId> hit =
+        vireolay::render_tree::hit_test_item(hc, *d.render.root_item, {fx, fy, fx, fy});
     // The pressed element, whose chain an update of the document checks.
     Document::set_active_element(d, hit);
     (void)r;
     for (std::optional<ElementId> at = hit; at; at = d.at(*at).parent) {
         vireolay::Element& e = d.at(*at);
         if (!is_element(d, *at)) continue;
-        if (std::find(e.states.begin(), e.states.end(), vireolay::names::kActive) != e.states.end()) continue;
+        if (std::find(e.states.begin(), e.states.end(), vireolay::names::kActive) != e.states.end())
+            continue;
         e.states.push_back(vireolay::names::kActive);
         changed = true;
     }
@@ -269,10 +279,12 @@ std::optional<events::PointerState> take_pointer(Renderer& r, int32_t id) {
     return record;
 }
 
-bool in_node_map(Renderer& r, uint64_t node) { return element_of(layout_of(r), node).has_value(); }
+bool in_node_map(Renderer& r, uint64_t node) {
+    return element_of(layout_of(r), node).has_value();
+}
 
-void raise_at(Renderer& r, const events::PointerState& record, std::string_view type, uint64_t target,
-              PointerPhase phase, glue::Outgoing& out) {
+void raise_at(Renderer& r, const events::PointerState& record, std::string_view type,
+              uint64_t target, PointerPhase phase, glue::Outgoing& out) {
     if (target == 0) return;
     float rect[4] = {0, 0, 0, 0};
     if (target == static_cast<uint64_t>(record.target)) {
@@ -289,7 +301,8 @@ void drop_stale_capture(Renderer& r, events::PointerState& record, glue::Outgoin
         set_pointer_capture(r, record, 0, out);
 }
 
-void hand_gesture_to_bubble(Renderer& r, int32_t pointer, const GestureDecision& decision, glue::Outgoing& out) {
+void hand_gesture_to_bubble(Renderer& r, int32_t pointer, const GestureDecision& decision,
+                            glue::Outgoing& out) {
     std::optional<events::PointerState> taken = take_pointer(r, pointer);
     if (!taken) return;
     events::PointerState& record = *taken;
@@ -297,7 +310,8 @@ void hand_gesture_to_bubble(Renderer& r, int32_t pointer, const GestureDecision&
     if (r.input.selection.pointer == pointer) r.input.selection.pointer = -1;
     if (record.button == 0) release_press(r);
     const auto down = static_cast<uint64_t>(record.target);
-    raise_at(r, record, "pointercancel", record.capture != 0 ? static_cast<uint64_t>(record.capture) : down,
+    raise_at(r, record, "pointercancel",
+             record.capture != 0 ? static_cast<uint64_t>(record.capture) : down,
              PointerPhase::Cancel, out);
     raise_at(r, record, "touchcancel", down, PointerPhase::Cancel, out);
     set_pointer_capture(r, record, 0, out);
@@ -315,9 +329,11 @@ void hand_gesture_to_bubble(Renderer& r, int32_t pointer, const GestureDecision&
 // target up may cancel the press; else at the caret under the point when
 // the first user-select other than auto, from the target's element up, is
 // "text".
-std::optional<CaretPosition> selection_start(Renderer& r, uint64_t target, const events::PointerState& record) {
+std::optional<CaretPosition> selection_start(Renderer& r, uint64_t target,
+                                             const events::PointerState& record) {
     for (const uint64_t node : ancestor_chain(r.shadow, target))
-        if (has_prevent_key(r, node, "pointerdown") || has_prevent_key(r, node, "mousedown")) return std::nullopt;
+        if (has_prevent_key(r, node, "pointerdown") || has_prevent_key(r, node, "mousedown"))
+            return std::nullopt;
     const Layout l = layout_of(r);
     const std::optional<ElementId> element = element_of(l, target);
     if (!element) return std::nullopt;
@@ -363,12 +379,15 @@ void down(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
         sel.anchor = sel.focus = CaretPosition{};
         sel.pointer = -1;
         const std::optional<CaretPosition> caret =
-            record.button == 0 && record.is_mouse && target != 0 ? selection_start(r, target, record) : std::nullopt;
+            record.button == 0 && record.is_mouse && target != 0
+                ? selection_start(r, target, record)
+                : std::nullopt;
         if (caret) {
             sel.anchor = sel.focus = *caret;
             sel.pointer = record.id;
         }
-        const TouchClaims claims = caret ? TouchClaims{true, false, false} : touch_claims(r, target);
+        const TouchClaims claims =
+            caret ? TouchClaims{true, false, false} : touch_claims(r, target);
         if (was_selected) {
             r.needs_paint = true;
             r.selection_changed = true;
@@ -391,10 +410,13 @@ void down(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
     }
     if (target != 0) {
         // The restyle may have cleared the table; the events use the record.
-        dispatch_pointer_event(r, record, record.target_rect, "pointerdown", target, PointerPhase::Down, out);
-        dispatch_pointer_event(r, record, record.target_rect, "mousedown", target, PointerPhase::Down, out);
+        dispatch_pointer_event(r, record, record.target_rect, "pointerdown", target,
+                               PointerPhase::Down, out);
+        dispatch_pointer_event(r, record, record.target_rect, "mousedown", target,
+                               PointerPhase::Down, out);
         if (!record.is_mouse && events::wants_event(r.events, "touchstart"))
-            dispatch_pointer_event(r, record, record.target_rect, "touchstart", target, PointerPhase::Down, out);
+            dispatch_pointer_event(r, record, record.target_rect, "touchstart", target,
+                                   PointerPhase::Down, out);
     }
     (void)slot;
     if (decision) dispatch_gesture(r, record.id, *decision, out);
@@ -434,7 +456,8 @@ void move(Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
         }
     }
     const auto down_target = static_cast<uint64_t>(record->target);
-    const uint64_t current = record->is_mouse ? element_at_point(r, nullptr, in.x, in.y) : down_target;
+    const uint64_t current =
+        record->is_mouse ? element_at_point(r, nullptr, in.x, in.y) : down_target;
     drop_stale_capture(r, *record, out);
     const auto capture = static_cast<uint64_t>(record->capture);
     raise_at(r, *record, "pointermove", capture != 0 ? capture : current, PointerPhase::Move, out);
@@ -475,7 +498,8 @@ void click_default_action(Renderer& r, uint64_t node, glue::Outgoing& out) {
                     events::set_event_type(toggle, "toggle");
                     toggle.insert_f64("targetId", static_cast<double>(details.id));
                     toggle.insert_bool("open", open);
-                    events::queue_event(r.events, tree.frozen(), std::move(toggle), out.messages, true);
+                    events::queue_event(r.events, tree.frozen(), std::move(toggle), out.messages,
+                                        true);
                 }
                 return;
             }
@@ -535,7 +559,8 @@ void up_or_cancel(Renderer& r, const remote::PointerInput& in, bool is_up, glue:
             if (click && record.is_primary && record.button == 0 && !record.held) {
                 r.input.click_count = r.input.double_tap_release ? 2 : 1;
                 raise_at(r, record, "click", *click, PointerPhase::Up, out);
-                if (r.input.click_count == 2) raise_at(r, record, "dblclick", *click, PointerPhase::Up, out);
+                if (r.input.click_count == 2)
+                    raise_at(r, record, "dblclick", *click, PointerPhase::Up, out);
                 click_default_action(r, *click, out);
                 focus_after_click(r, *click, out.messages);
                 r.flush_owed_step(out);
@@ -543,7 +568,8 @@ void up_or_cancel(Renderer& r, const remote::PointerInput& in, bool is_up, glue:
         }
     } else if (!is_up && down_target != 0) {
         const auto capture = static_cast<uint64_t>(record.capture);
-        raise_at(r, record, "pointercancel", capture != 0 ? capture : down_target, PointerPhase::Cancel, out);
+        raise_at(r, record, "pointercancel", capture != 0 ? capture : down_target,
+                 PointerPhase::Cancel, out);
         raise_at(r, record, "touchcancel", down_target, PointerPhase::Cancel, out);
     }
     set_pointer_capture(r, record, 0, out);
@@ -575,29 +601,42 @@ TouchClaims claims_from_values(bool horizontal, const std::vector<std::string>& 
 
 std::string_view gesture_text(Gesture gesture) {
     switch (gesture) {
-    case Gesture::Press: return "press";
-    case Gesture::Tap: return "tap";
-    case Gesture::DoubleTap: return "double-tap";
-    case Gesture::Hold: return "hold";
-    case Gesture::DragX: return "drag-x";
-    case Gesture::DragY: return "drag-y";
-    case Gesture::MenuClick: return "menu-click";
+        case Gesture::Press:
+            return "press";
+        case Gesture::Tap:
+            return "tap";
+        case Gesture::DoubleTap:
+            return "double-tap";
+        case Gesture::Hold:
+            return "hold";
+        case Gesture::DragX:
+            return "drag-x";
+        case Gesture::DragY:
+            return "drag-y";
+        case Gesture::MenuClick:
+            return "menu-click";
     }
     return "press";
 }
 
 std::string_view action_text(GestureAction action) {
     switch (action) {
-    case GestureAction::Menu:
-    case GestureAction::KeptMenu: return "menu";
-    case GestureAction::Swipe: return "swipe";
-    case GestureAction::Scroll: return "scroll";
-    case GestureAction::Back: return "back";
+        case GestureAction::Menu:
+        case GestureAction::KeptMenu:
+            return "menu";
+        case GestureAction::Swipe:
+            return "swipe";
+        case GestureAction::Scroll:
+            return "scroll";
+        case GestureAction::Back:
+            return "back";
     }
     return "menu";
 }
 
-void restyle_after_state_change(Renderer& r) { restyle_state(r, layout_of(r)); }
+void restyle_after_state_change(Renderer& r) {
+    restyle_state(r, layout_of(r));
+}
 
 uint64_t element_at(Renderer& r, double x, double y) {
     return static_cast<uint64_t>(element_at_point(r, nullptr, x, y));
@@ -617,9 +656,11 @@ void node_rect(Renderer& r, uint64_t node, float rect[4]) {
 
 bool has_horizontal_pan(std::string_view value) {
     const auto ident = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
     };
-    for (size_t at = value.find("pan-"); at != std::string_view::npos; at = value.find("pan-", at + 1)) {
+    for (size_t at = value.find("pan-"); at != std::string_view::npos;
+         at = value.find("pan-", at + 1)) {
         if (at > 0 && ident(value[at - 1])) continue;
         const std::string_view rest = value.substr(at + 4);
         for (const std::string_view direction : {"x", "left", "right"}) {
@@ -631,19 +672,22 @@ bool has_horizontal_pan(std::string_view value) {
 }
 
 TouchClaims touch_claims(Renderer& r, uint64_t node) {
-    const bool listener = has_prevent_key(r, node, "pointerdown") || has_prevent_key(r, node, "touchstart");
+    const bool listener =
+        has_prevent_key(r, node, "pointerdown") || has_prevent_key(r, node, "touchstart");
     std::vector<std::string> values;
     const Layout l = layout_of(r);
     std::optional<uint32_t> slot;
     if (node == 0) {
         if (r.shadow.slot_count() > 0) slot = 0;
-    } else if (const shadow::ShadowTree::Found f = r.shadow.find(static_cast<int64_t>(node)); f.found) {
+    } else if (const shadow::ShadowTree::Found f = r.shadow.find(static_cast<int64_t>(node));
+               f.found) {
         slot = f.index;
     }
     while (slot) {
         const shadow::ShadowNode& n = r.shadow.live_node(*slot);
         if (const std::optional<ElementId> e = element_of(l, static_cast<uint64_t>(n.id)))
-            values.push_back(vireolay::cascade::property_text(*l.document, *l.context.options->names, *e, "touch-action"));
+            values.push_back(vireolay::cascade::property_text(
+                *l.document, *l.context.options->names, *e, "touch-action"));
         slot = n.parent;
     }
     return claims_from_values(listener, values);
@@ -683,7 +727,8 @@ std::vector<uint64_t> ancestor_chain(const shadow::ShadowTree& tree, uint64_t no
 }
 
 void dispatch_pointer_event(Renderer& r, const events::PointerState& record, const float rect[4],
-                            std::string_view type, uint64_t target, PointerPhase phase, glue::Outgoing& out) {
+                            std::string_view type, uint64_t target, PointerPhase phase,
+                            glue::Outgoing& out) {
     if (target == 0 || !events::wants_event(r.events, type)) return;
     if (record.is_mouse && type.starts_with("touch")) return;
     events::EventInit init;
@@ -695,17 +740,22 @@ void dispatch_pointer_event(Renderer& r, const events::PointerState& record, con
     }
     init.identifier = record.id;
     init.button = phase == PointerPhase::Move ? 0 : record.button;
-    init.buttons = (phase == PointerPhase::Up || phase == PointerPhase::Cancel) ? 0 : (record.button == 2 ? 2 : 1);
+    init.buttons = (phase == PointerPhase::Up || phase == PointerPhase::Cancel)
+                       ? 0
+                       : (record.button == 2 ? 2 : 1);
     init.modifiers = record.modifiers;
-    init.detail = (type == "click" || type == "dblclick") ? static_cast<int32_t>(r.input.click_count) : 0;
+    init.detail =
+        (type == "click" || type == "dblclick") ? static_cast<int32_t>(r.input.click_count) : 0;
     init.is_primary = record.is_primary;
     init.is_mouse = record.is_mouse;
-    JsonValue event = events::build_mouse_event(r.shadow, rect[0], rect[1], type, static_cast<int64_t>(target), init);
+    JsonValue event = events::build_mouse_event(r.shadow, rect[0], rect[1], type,
+                                                static_cast<int64_t>(target), init);
     const bool untrusted = (type == "pointerdown" || type == "mousedown") && record.press_untrusted;
     events::queue_event(r.events, r.shadow.frozen(), std::move(event), out.messages, !untrusted);
 }
 
-void set_pointer_capture(Renderer& r, events::PointerState& record, uint64_t capture, glue::Outgoing& out) {
+void set_pointer_capture(Renderer& r, events::PointerState& record, uint64_t capture,
+                         glue::Outgoing& out) {
     const auto old = static_cast<uint64_t>(record.capture);
     if (old == capture) return;
     record.capture = static_cast<int64_t>(capture);
@@ -713,7 +763,8 @@ void set_pointer_capture(Renderer& r, events::PointerState& record, uint64_t cap
     raise_at(r, record, "gotpointercapture", capture, PointerPhase::Down, out);
 }
 
-void dispatch_gesture(Renderer& r, int32_t pointer, const GestureDecision& decision, glue::Outgoing& out) {
+void dispatch_gesture(Renderer& r, int32_t pointer, const GestureDecision& decision,
+                      glue::Outgoing& out) {
     const auto it = r.events.pointers.find(pointer);
     if (it == r.events.pointers.end()) return;
     events::PointerState& record = it->second;
@@ -752,10 +803,18 @@ void dispatch_input(Renderer& r, const remote::PointerInput& input, glue::Outgoi
     r.flush_owed_step(out);
     if (!r.shadow.frozen()) {
         switch (input.phase) {
-        case 0: down(r, input, out); break;
-        case 1: move(r, input, out); break;
-        case 2: up_or_cancel(r, input, true, out); break;
-        default: up_or_cancel(r, input, false, out); break;
+            case 0:
+                down(r, input, out);
+                break;
+            case 1:
+                move(r, input, out);
+                break;
+            case 2:
+                up_or_cancel(r, input, true, out);
+                break;
+            default:
+                up_or_cancel(r, input, false, out);
+                break;
         }
         finish_input_events(r);
     }
@@ -784,7 +843,8 @@ glue::ClaimFlags claims_at(Renderer& r, double x, double y) {
     glue::ClaimFlags flags;
     if (!r.shadow.frozen()) {
         const TouchClaims c = touch_claims(r, element_at_point(r, nullptr, x, y));
-        flags = {static_cast<uint8_t>(c.horizontal), static_cast<uint8_t>(c.vertical), static_cast<uint8_t>(c.hold)};
+        flags = {static_cast<uint8_t>(c.horizontal), static_cast<uint8_t>(c.vertical),
+                 static_cast<uint8_t>(c.hold)};
     }
     r.check_name_limit(names, bytes);
     if (!was_frozen && r.shadow.frozen()) r.clear_pending_events();
@@ -830,9 +890,8 @@ void install_input_services(Services& s) {
     s.dispatch_input = [](Renderer& r, const remote::PointerInput& in, glue::Outgoing& out) {
         dispatch_input(r, in, out);
     };
-    s.update_hover = [](Renderer& r, double x, double y, uint32_t modifiers, uint32_t left, glue::Outgoing& out) {
-        update_hover(r, x, y, modifiers, left, out);
-    };
+    s.update_hover = [](Renderer& r, double x, double y, uint32_t modifiers, uint32_t left,
+                        glue::Outgoing& out) { update_hover(r, x, y, modifiers, left, out); };
     s.send_gesture_claims = [](Renderer& r, glue::Outgoing& out) { send_gesture_claims(r, out); };
     s.complete_hold = [](Renderer& r, glue::Outgoing& out) { complete_hold(r, out); };
     s.clear_selection = [](Renderer& r) { return clear_selection(r); };
@@ -840,7 +899,9 @@ void install_input_services(Services& s) {
     s.element_at = [](Renderer& r, double x, double y) { return element_at(r, x, y); };
     s.cursor_at = [](Renderer& r) { return cursor_at(r); };
     s.text_fragments = [](Renderer& r) { return text_fragments(r); };
-    s.apply_gesture_settings = [](Renderer& r, const JsonValue& m) { apply_gesture_settings(r, m); };
+    s.apply_gesture_settings = [](Renderer& r, const JsonValue& m) {
+        apply_gesture_settings(r, m);
+    };
     // The events pass after each layout step: the focused field follows.
     if (!s.after_layout) s.after_layout = [](Renderer& r) { sync_focused_field(r); };
 }

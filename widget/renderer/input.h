@@ -40,7 +40,8 @@ std::string_view action_text(GestureAction action);
 // One pointer message; its messages for the widget engine join `out`.
 void dispatch_input(Renderer& r, const remote::PointerInput& input, glue::Outgoing& out);
 // One hover message (`left` non-zero: the mouse has left the widget).
-void update_hover(Renderer& r, double x, double y, uint32_t modifiers, uint32_t left, glue::Outgoing& out);
+void update_hover(Renderer& r, double x, double y, uint32_t modifiers, uint32_t left,
+                  glue::Outgoing& out);
 // Hands the messages of pointer or hover input to the client side with
 // the cursor style and the claims of the first "gesture" message.
 void send_gesture_claims(Renderer& r, glue::Outgoing& out);
@@ -80,13 +81,16 @@ std::vector<uint64_t> ancestor_chain(const shadow::ShadowTree& tree, uint64_t no
 
 // Raises one pointer-family event at the target (see input.cpp).
 void dispatch_pointer_event(Renderer& r, const events::PointerState& record, const float rect[4],
-                            std::string_view type, uint64_t target, PointerPhase phase, glue::Outgoing& out);
+                            std::string_view type, uint64_t target, PointerPhase phase,
+                            glue::Outgoing& out);
 // Changes the record's capture target, raising "lostpointercapture" at the
 // old one and "gotpointercapture" at the new one.
-void set_pointer_capture(Renderer& r, events::PointerState& record, uint64_t capture, glue::Outgoing& out);
+void set_pointer_capture(Renderer& r, events::PointerState& record, uint64_t capture,
+                         glue::Outgoing& out);
 // Carries a decision out for the pointer: "contextmenu" now, or the press
 // handed to the bubble while the client takes handed-over gestures.
-void dispatch_gesture(Renderer& r, int32_t pointer, const GestureDecision& decision, glue::Outgoing& out);
+void dispatch_gesture(Renderer& r, int32_t pointer, const GestureDecision& decision,
+                      glue::Outgoing& out);
 
 // The default action of a click on the node: a click in the first summary
 // of a details element opens or closes it and raises "toggle", unless a
@@ -118,7 +122,8 @@ bool any_user_select_text(Renderer& r);
 // Inserts the selection highlight before each selected text record of the
 // list: a fill in the theme's link colour at 30 % (rgb(51, 144, 236)
 // without one) over the selected bytes of the run the record draws.
-void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show, int64_t layer);
+void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show,
+                              int64_t layer);
 
 // Takes hover and active off the layout document and empties the hit
 // text; whether anything changed.

@@ -24,13 +24,17 @@ namespace {
 
 using vireolay::RenderItemId;
 
-RenderItemId item_of(layers::BoxRef b) { return RenderItemId{b.index, b.generation}; }
-layers::BoxRef box_of(RenderItemId id) { return layers::BoxRef{id.index, id.generation}; }
+RenderItemId item_of(layers::BoxRef b) {
+    return RenderItemId{b.index, b.generation};
+}
+layers::BoxRef box_of(RenderItemId id) {
+    return layers::BoxRef{id.index, id.generation};
+}
 
 // Background-position layers: the element's one gradient background drawn
 // apart through the renderer's container.
 class PageBackgrounds final : public layers::BackgroundHost {
-public:
+  public:
     explicit PageBackgrounds(Renderer& r) : r_(r) {}
     std::optional<layers::BackgroundCapture> capture_background(uint32_t element) override {
         return renderer::capture_background(r_, element);
@@ -39,7 +43,7 @@ public:
         return compositor::hash_layer_records(records, r_.layer_page.canvas_draw_counts);
     }
 
-private:
+  private:
     Renderer& r_;
 };
 
@@ -58,8 +62,8 @@ void sync_records(Renderer& r) {
         record.own_layer = layer.samples.size() == 1 && layer.background == 0;
         record.production_scale = layer.raster_scale;
         record.content = Rect{layer.rect.x, layer.rect.y, layer.rect.width, layer.rect.height};
-        record.clip = layer.has_clip ? Rect{layer.clip_rect.x, layer.clip_rect.y, layer.clip_rect.width,
-                                            layer.clip_rect.height}
+        record.clip = layer.has_clip ? Rect{layer.clip_rect.x, layer.clip_rect.y,
+                                            layer.clip_rect.width, layer.clip_rect.height}
                                      : page_area(r);
         if (!layer.samples.empty()) {
             const layers::LayerSample& s = layer.samples.front();
@@ -103,17 +107,21 @@ remote::LayerMessageEntry message_entry(const layers::LayerListEntry& e, bool wi
 
 const vireolay::Document& DocumentLayoutView::document() const {
     const vireolay::Document* d = r_.layout.state.document.get();
-    if (d == nullptr || !r_.layout.loaded()) platform::fatal_stop("renderer::DocumentLayoutView: no layout document");
+    if (d == nullptr || !r_.layout.loaded())
+        platform::fatal_stop("renderer::DocumentLayoutView: no layout document");
     return *d;
 }
 
 const vireolay::Element& DocumentLayoutView::element(uint32_t index) const {
     const vireolay::Document& d = document();
-    if (index >= d.elements.size()) platform::fatal_stop("renderer::DocumentLayoutView: an element index past the document");
+    if (index >= d.elements.size())
+        platform::fatal_stop("renderer::DocumentLayoutView: an element index past the document");
     return d.elements[index];
 }
 
-bool DocumentLayoutView::has_document() const { return r_.layout.loaded(); }
+bool DocumentLayoutView::has_document() const {
+    return r_.layout.loaded();
+}
 
 uint32_t DocumentLayoutView::element_count() const {
     return has_document() ? static_cast<uint32_t>(document().elements.size()) : 0;
@@ -176,9 +184,11 @@ layers::ElementFacts DocumentLayoutView::facts(uint32_t e) const {
         f.border_bottom = b.bottom;
     }
     const layers::Rect box = element_rect(e);
-    const vireolay::BorderRadii radii = vireolay::paint::resolve_border_radii(s, box.width, box.height);
-    f.radii = {radii.top_left_x,     radii.top_left_y,     radii.top_right_x,   radii.top_right_y,
-               radii.bottom_right_x, radii.bottom_right_y, radii.bottom_left_x, radii.bottom_left_y};
+    const vireolay::BorderRadii radii =
+        vireolay::paint::resolve_border_radii(s, box.width, box.height);
+    f.radii = {radii.top_left_x,    radii.top_left_y,     radii.top_right_x,
+               radii.top_right_y,   radii.bottom_right_x, radii.bottom_right_y,
+               radii.bottom_left_x, radii.bottom_left_y};
     return f;
 }
 
@@ -189,7 +199,9 @@ layers::Rect DocumentLayoutView::element_rect(uint32_t e) const {
     return layers::Rect{rect.x, rect.y, rect.width, rect.height};
 }
 
-bool DocumentLayoutView::no_child_declares(uint32_t e) const { return vireolay::no_child_declares(document(), e); }
+bool DocumentLayoutView::no_child_declares(uint32_t e) const {
+    return vireolay::no_child_declares(document(), e);
+}
 
 std::vector<uint32_t> DocumentLayoutView::child_elements(uint32_t e) const {
     const auto& children = element(e).children;
@@ -198,20 +210,25 @@ std::vector<uint32_t> DocumentLayoutView::child_elements(uint32_t e) const {
 
 int64_t DocumentLayoutView::nearest_node_id(uint32_t e) const {
     const vireolay::Document& d = document();
-    for (std::optional<uint32_t> at = e; at && *at < d.elements.size(); at = d.elements[*at].parent) {
+    for (std::optional<uint32_t> at = e; at && *at < d.elements.size();
+         at = d.elements[*at].parent) {
         const auto it = d.elements[*at].attributes.find("data-mwid");
         if (it == d.elements[*at].attributes.end()) continue;
         const std::string_view text(it->second);
-        if (const int64_t id = parse_html_integer(text.substr(0, text.find('\0'))); id != 0) return id;
+        if (const int64_t id = parse_html_integer(text.substr(0, text.find('\0'))); id != 0)
+            return id;
     }
     return 0;
 }
 
 // --- values
 
-std::optional<std::string> RendererValues::property_text(uint32_t element, std::string_view property) const {
-    if (!r_.layout.loaded() || element >= r_.layout.state.document->elements.size()) return std::nullopt;
-    std::string text = vireolay::cascade::property_text(*r_.layout.state.document, *r_.layout.names, element, property);
+std::optional<std::string> RendererValues::property_text(uint32_t element,
+                                                         std::string_view property) const {
+    if (!r_.layout.loaded() || element >= r_.layout.state.document->elements.size())
+        return std::nullopt;
+    std::string text = vireolay::cascade::property_text(*r_.layout.state.document, *r_.layout.names,
+                                                        element, property);
     if (text.empty()) return std::nullopt;
     return text;
 }
@@ -223,7 +240,9 @@ std::string RendererValues::node_property_value(int64_t node_id, std::string_vie
 
 // --- the page side
 
-bool RendererPageSide::halted() const { return r_.shadow.stopped() || r_.shadow.frozen() || r_.paint_limited; }
+bool RendererPageSide::halted() const {
+    return r_.shadow.stopped() || r_.shadow.frozen() || r_.paint_limited;
+}
 
 bool RendererPageSide::listens(std::string_view event_type) const {
     return r_.events.listened_types.contains(std::string(event_type));
@@ -259,8 +278,8 @@ void build_page_layers(Renderer& r, double now) {
     RendererPageSide side(r);
     PageBackgrounds backgrounds(r);
     const layers::AnimationMotion motion(r.animations, r.anim_step.declarations);
-    const layers::LayerBuildInputs inputs{r.shadow, view, r.animations, motion, values, backgrounds,
-                                          r.anim_step.declarations, side};
+    const layers::LayerBuildInputs inputs{
+        r.shadow, view, r.animations, motion, values, backgrounds, r.anim_step.declarations, side};
     layers::LayerSources sources(page, inputs);
     layers::build_layer_tree(page, r.shadow, sources, now);
     // A signature of 0 would rebuild after every batch; an empty plan keeps 1.
@@ -275,10 +294,12 @@ void update_layer_motion(Renderer& r, const std::vector<int64_t>& ids) {
     for (const int64_t id : ids) {
         const auto record = r.layers.records.find(id);
         const auto layer = page.tree.layers.find(id);
-        if (record == r.layers.records.end() || layer == page.tree.layers.end() || layer->second.samples.size() != 1)
+        if (record == r.layers.records.end() || layer == page.tree.layers.end() ||
+            layer->second.samples.size() != 1)
             continue;
         const float* m = record->second.transform.m;
-        const layers::LayerSample sample{m[0], m[1], m[2], m[3], m[4], m[5], 0, record->second.opacity};
+        const layers::LayerSample sample{m[0], m[1], m[2], m[3],
+                                         m[4], m[5], 0,    record->second.opacity};
         layer->second.samples.front() = sample;
         layer->second.bounds = layers::transform_bounds(layer->second.rect, sample);
         for (layers::LayerListEntry& e : page.list.layer_list)
@@ -297,7 +318,8 @@ void send_layer_list(Renderer& r) {
     FrameState& f = r.frame;
     // The client starts without layers: an empty list is news only once
     // a non-empty one was sent.
-    if (f.layers_sent ? f.sent_layer_version == list.layer_list_version && f.sent_layer_count == list.layer_list.size()
+    if (f.layers_sent ? f.sent_layer_version == list.layer_list_version &&
+                            f.sent_layer_count == list.layer_list.size()
                       : list.layer_list.empty())
         return;
     remote::LayersMessage message;

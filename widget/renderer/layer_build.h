@@ -16,7 +16,7 @@
 namespace renderer {
 
 class DocumentLayoutView final : public layers::LayoutView {
-public:
+  public:
     explicit DocumentLayoutView(Renderer& r) : r_(r) {}
 
     bool has_document() const override;
@@ -33,7 +33,7 @@ public:
     std::vector<uint32_t> child_elements(uint32_t element) const override;
     int64_t nearest_node_id(uint32_t element) const override;
 
-private:
+  private:
     const vireolay::Document& document() const;
     const vireolay::Element& element(uint32_t index) const;
     Renderer& r_;
@@ -42,17 +42,18 @@ private:
 // A node's values: the layout document's declared text of an element, and
 // a node's declared, else script-animated, else initial value.
 class RendererValues final : public layers::ValueHost {
-public:
+  public:
     explicit RendererValues(Renderer& r) : r_(r) {}
-    std::optional<std::string> property_text(uint32_t element, std::string_view property) const override;
+    std::optional<std::string> property_text(uint32_t element,
+                                             std::string_view property) const override;
     std::string node_property_value(int64_t node_id, std::string_view property) const override;
 
-private:
+  private:
     Renderer& r_;
 };
 
 class RendererPageSide final : public layers::PageSide {
-public:
+  public:
     explicit RendererPageSide(Renderer& r) : r_(r) {}
     bool halted() const override;
     bool listens(std::string_view event_type) const override;
@@ -62,7 +63,7 @@ public:
     double viewport_width() const override { return r_.widget_width; }
     uint64_t layout_generation() const override { return r_.generation; }
 
-private:
+  private:
     Renderer& r_;
 };
 

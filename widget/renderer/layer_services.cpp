@@ -34,16 +34,19 @@ void sync_hot_nodes(Renderer& r) {
 
 std::optional<Composited> composited_transform(Renderer& r, int64_t node_id) {
     layers::Layer layer;
-    if (const auto it = r.layer_page.tree.layers.find(node_id); it != r.layer_page.tree.layers.end()) {
+    if (const auto it = r.layer_page.tree.layers.find(node_id);
+        it != r.layer_page.tree.layers.end()) {
         layer.rect = it->second.rect;
         layer.motion_snapshot = it->second.motion_snapshot;
-    } else if (const auto record = r.layers.records.find(node_id); record != r.layers.records.end()) {
+    } else if (const auto record = r.layers.records.find(node_id);
+               record != r.layers.records.end()) {
         const Rect& c = record->second.content;
         layer.rect = layers::Rect{c.x, c.y, c.width, c.height};
     } else {
         return std::nullopt;
     }
-    const layers::NodeTransform t = layers::node_transform(r.shadow, RendererValues(r), node_id, layer);
+    const layers::NodeTransform t =
+        layers::node_transform(r.shadow, RendererValues(r), node_id, layer);
     if (t.tag == 0) return std::nullopt;
     Composited out;
     out.transform = Transform{{t.a, t.b, t.c, t.d, t.e, t.f}};
@@ -72,9 +75,12 @@ int64_t node_of_canvas(const shadow::ShadowTree& tree, uint32_t handle) {
 
 }  // namespace
 
-bool RendererBudgetHost::halted() const { return r_.shadow.stopped() || r_.shadow.frozen() || r_.paint_limited; }
+bool RendererBudgetHost::halted() const {
+    return r_.shadow.stopped() || r_.shadow.frozen() || r_.paint_limited;
+}
 
-uint64_t RendererBudgetHost::heavy_animations(double now, std::vector<paint::HeavyAnimation>* list) {
+uint64_t RendererBudgetHost::heavy_animations(double now,
+                                              std::vector<paint::HeavyAnimation>* list) {
     return running_heavy_animations(r_, now, list);
 }
 
@@ -90,7 +96,9 @@ std::optional<uint32_t> RendererBudgetHost::root_element() const {
     return r_.layout.state.document->root;
 }
 
-uint8_t RendererBudgetHost::kind(uint32_t e) const { return static_cast<uint8_t>(element(e).kind); }
+uint8_t RendererBudgetHost::kind(uint32_t e) const {
+    return static_cast<uint8_t>(element(e).kind);
+}
 
 paint::PseudoBox RendererBudgetHost::pseudo(uint32_t e) const {
     switch (element(e).kind) {
@@ -103,7 +111,9 @@ paint::PseudoBox RendererBudgetHost::pseudo(uint32_t e) const {
     }
 }
 
-bool RendererBudgetHost::display_none(uint32_t e) const { return element(e).style.display == 0; }
+bool RendererBudgetHost::display_none(uint32_t e) const {
+    return element(e).style.display == 0;
+}
 
 int64_t RendererBudgetHost::node_id(uint32_t e) const {
     const vireolay::Element& el = element(e);
@@ -124,7 +134,8 @@ paint::ElementPaintInputs RendererBudgetHost::paint_inputs(uint32_t e) const {
     in.kind = static_cast<uint8_t>(el.kind);
     in.button = el.kind == vireolay::ElementKind::Button;
     in.disabled_attribute = el.attributes.contains("disabled");
-    in.active = std::find(el.states.begin(), el.states.end(), vireolay::names::kActive) != el.states.end();
+    in.active =
+        std::find(el.states.begin(), el.states.end(), vireolay::names::kActive) != el.states.end();
     in.opacity = el.style.opacity;
     in.has_filter = !el.style.filters.empty();
     in.has_backdrop_filter = !el.style.backdrop_filters.empty();
@@ -145,7 +156,8 @@ paint::ElementPaintInputs RendererBudgetHost::paint_inputs(uint32_t e) const {
 
 std::optional<float> RendererBudgetHost::hot_layer_opacity(int64_t node) const {
     const auto it = r_.layer_page.tree.layers.find(node);
-    if (it == r_.layer_page.tree.layers.end() || !it->second.hot_node || it->second.samples.size() != 1)
+    if (it == r_.layer_page.tree.layers.end() || !it->second.hot_node ||
+        it->second.samples.size() != 1)
         return std::nullopt;
     return it->second.samples.front().opacity;
 }
@@ -171,20 +183,23 @@ void install_canvas_hooks(shadow::RendererServices& s) {
         Renderer& r = *static_cast<Renderer*>(context);
         compositor::canvas_drawn(r.layer_page, handle, node_of_canvas(r.shadow, handle),
                                  [&r](const std::vector<document::DisplayRecord>& records) {
-                                     return compositor::hash_layer_records(records, r.layer_page.canvas_draw_counts);
+                                     return compositor::hash_layer_records(
+                                         records, r.layer_page.canvas_draw_counts);
                                  });
         // The draw is shown in the next frame the client asks for.
         r.needs_paint = true;
     };
     s.flush_cache = [](void* context) {
         Renderer& r = *static_cast<Renderer*>(context);
-        compositor::flush_if_backlogged(r.queries.font_cache.size(), [&r] { release_canvas_fonts(r); });
+        compositor::flush_if_backlogged(r.queries.font_cache.size(),
+                                        [&r] { release_canvas_fonts(r); });
     };
     s.release_canvas = [](void* context, uint32_t handle) {
         Renderer& r = *static_cast<Renderer*>(context);
-        compositor::canvas_removed(r.layer_page, handle, node_of_canvas(r.shadow, handle), [&r](uint32_t id) {
-            if (r.channel) r.channel->send_value_72(id);
-        });
+        compositor::canvas_removed(r.layer_page, handle, node_of_canvas(r.shadow, handle),
+                                   [&r](uint32_t id) {
+                                       if (r.channel) r.channel->send_value_72(id);
+                                   });
     };
 }
 

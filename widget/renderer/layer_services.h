@@ -11,7 +11,7 @@ namespace renderer {
 // The paint budget over a renderer: its layout document, its layer tree,
 // its animation state and its queue of events for the sandbox.
 class RendererBudgetHost final : public paint::BudgetHost {
-public:
+  public:
     explicit RendererBudgetHost(Renderer& renderer) : r_(renderer) {}
 
     bool halted() const override;
@@ -28,12 +28,14 @@ public:
     // The budget's "paint" and "limit" messages wait with the step's other
     // reports for the widget host; they are no DOM events, and the queued
     // events are dropped when the page becomes paint-limited.
-    void queue_event(json::JsonValue event) override { r_.pending_reports.push_back(std::move(event)); }
+    void queue_event(json::JsonValue event) override {
+        r_.pending_reports.push_back(std::move(event));
+    }
     void set_paint_limited() override { r_.paint_limited = true; }
     void clean_up_after_violation() override;
     void rebuild_after_violation(double now) override;
 
-private:
+  private:
     const vireolay::Element& element(uint32_t index) const;
     Renderer& r_;
 };

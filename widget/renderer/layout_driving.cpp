@@ -64,7 +64,7 @@ using vireolay::ElementKind;
 // The animated values and the marker node lent to the serialiser for one
 // call; they go back to the layout record afterwards.
 class SerializeLease {
-public:
+  public:
     SerializeLease(LayoutDriving& layout, int64_t marker) : layout_(layout) {
         context_.animated_styles = std::move(layout.animated_styles);
         context_.focused_field_id = marker;
@@ -74,12 +74,14 @@ public:
     SerializeLease& operator=(const SerializeLease&) = delete;
     const shadow::SerializeContext& context() const { return context_; }
 
-private:
+  private:
     LayoutDriving& layout_;
     shadow::SerializeContext context_;
 };
 
-bool is_text_kind(ElementKind kind) { return kind == ElementKind::Text || kind == ElementKind::Space; }
+bool is_text_kind(ElementKind kind) {
+    return kind == ElementKind::Text || kind == ElementKind::Space;
+}
 
 // The widget's viewport as the container reports it to layout.
 void refresh_container_viewport(Renderer& r) {
@@ -103,8 +105,12 @@ LoadContext load_context(Renderer& r) {
     context.options = &r.layout.options;
     context.stages = &r.layout.stages;
     context.names = r.layout.names.get();
-    context.run_layout = [&r](Document&, float width) -> uint64_t { return run_layout(r, width).value_or(0); };
-    context.layout_limit = [&r](uint64_t boxes) { report_layout_limit(r.shadow, r.tree_services(), boxes); };
+    context.run_layout = [&r](Document&, float width) -> uint64_t {
+        return run_layout(r, width).value_or(0);
+    };
+    context.layout_limit = [&r](uint64_t boxes) {
+        report_layout_limit(r.shadow, r.tree_services(), boxes);
+    };
     context.document_dropped = [&r] { forget_document_answers(r); };
     return context;
 }
@@ -122,8 +128,8 @@ void start_document_charge(Renderer& r) {
 bool load(Renderer& r) {
     r.layout.container.memory_refused = 0;
     r.layout.container.document_bytes = 0;
-    const bool laid_out = load_html(r.layout.state, load_context(r), r.widget_width, r.layout.html_text,
-                                    r.layout_viewport_height);
+    const bool laid_out = load_html(r.layout.state, load_context(r), r.widget_width,
+                                    r.layout.html_text, r.layout_viewport_height);
     hand_over_image_diagnostics(r);
     return laid_out;
 }
@@ -136,7 +142,8 @@ void set_viewport_height(Renderer& r, int32_t height) {
 
 bool depends_on_height(Renderer& r) {
     const LoadState& load = r.layout.state.load;
-    return layout_depends_on_height(load.loaded != 0, load.viewport_units != 0, r.layout.state, r.layout.html_text);
+    return layout_depends_on_height(load.loaded != 0, load.viewport_units != 0, r.layout.state,
+                                    r.layout.html_text);
 }
 
 // Whether the serialiser writes a style attribute for the node.
@@ -158,7 +165,8 @@ bool try_hole_patch(Renderer& r, const shadow::TreeChanges& changes) {
     LayoutDriving& l = r.layout;
     if (changes.changed_elements.empty() && changes.changed_texts.empty()) return false;
     if (!l.loaded() || static_cast<float>(r.widget_width) != l.state.load.width) return false;
-    if (l.container.live_font_handles() > static_cast<size_t>(l.state.load.font_handle_baseline) + kFontHandleMargin)
+    if (l.container.live_font_handles() >
+        static_cast<size_t>(l.state.load.font_handle_baseline) + kFontHandleMargin)
         return false;
     std::optional<std::vector<AttributeEdit>> edits = hole_edits(r, changes);
     if (!edits) return false;
@@ -200,7 +208,8 @@ void full_load(Renderer& r) {
         }
     }
     bool frozen_page = false;
-    if (l.loaded() && (l.state.document->render.layout_stopped || l.container.memory_refused != 0)) {
+    if (l.loaded() &&
+        (l.state.document->render.layout_stopped || l.container.memory_refused != 0)) {
         // The layout-limit or memory report has stopped the widget: the
         // frozen page replaces the document.
         l.state.node_map.clear();
@@ -223,7 +232,8 @@ void full_load(Renderer& r) {
 
 }  // namespace
 
-std::optional<std::vector<AttributeEdit>> hole_edits(Renderer& r, const shadow::TreeChanges& changes) {
+std::optional<std::vector<AttributeEdit>> hole_edits(Renderer& r,
+                                                     const shadow::TreeChanges& changes) {
     const NodeMap& map = r.layout.state.node_map;
     std::vector<AttributeEdit> edits;
     for (const auto& [id, entry] : changes.changed_elements) {
@@ -237,7 +247,8 @@ std::optional<std::vector<AttributeEdit>> hole_edits(Renderer& r, const shadow::
                 const auto canvas = r.shadow.canvases().find(id);
                 if (canvas == r.shadow.canvases().end()) return std::nullopt;
                 edit.value = "mw-canvas:" + std::to_string(canvas->second.number) + "/" +
-                             std::to_string(canvas->second.width) + "x" + std::to_string(canvas->second.height);
+                             std::to_string(canvas->second.width) + "x" +
+                             std::to_string(canvas->second.height);
             } else if (name == "style") {
                 if (!writes_style(r, index, node)) return std::nullopt;
                 SerializeLease lease(r.layout, r.layers.layer_marker_node_id);
@@ -276,7 +287,8 @@ double laid_out_height(const Renderer& r) {
 }
 
 int32_t clamp_viewport_height(double height, double min_height, double max_height) {
-    const double h = height < min_height ? min_height : std::min(height, std::max(max_height, min_height));
+    const double h =
+        height < min_height ? min_height : std::min(height, std::max(max_height, min_height));
     const double up = std::ceil(h);
     if (!(up < 2147483648.0) || !(up > -2147483649.0)) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(up);
@@ -288,11 +300,13 @@ int32_t viewport_height_candidate(const Renderer& r) {
 
 std::string renderer_memory_text() {
     return "renderer memory: the page needs more than " +
-           std::to_string(document::DrawingContainer::kDocumentMemoryLimit >> 20) + " MB for its elements and text";
+           std::to_string(document::DrawingContainer::kDocumentMemoryLimit >> 20) +
+           " MB for its elements and text";
 }
 
 void hand_over_image_diagnostics(Renderer& r) {
-    for (std::string& text : r.layout.container.take_image_diagnostics()) r.shadow.violation_details().push_back(std::move(text));
+    for (std::string& text : r.layout.container.take_image_diagnostics())
+        r.shadow.violation_details().push_back(std::move(text));
     if (r.layout.container.memory_refused != 0)
         r.shadow.stop_fatal(renderer_memory_text(), "Renderer memory exceeded", r.tree_services());
 }
@@ -302,7 +316,8 @@ void full_build(Renderer& r, bool incremental) {
     refresh_container_viewport(r);
     const shadow::TreeChanges changes = r.shadow.take_changes();
     r.fast_path_used = false;
-    if (incremental && !r.shadow.frozen() && changes.patchable && try_hole_patch(r, changes)) return;
+    if (incremental && !r.shadow.frozen() && changes.patchable && try_hole_patch(r, changes))
+        return;
     full_load(r);
 }
 
@@ -312,17 +327,20 @@ namespace {
 bool breakable(const Element& e) {
     const vireolay::ElementStyle& s = e.style;
     const bool breaks_words = s.word_break == 1 || s.word_break == 3;
-    if (e.kind == ElementKind::Space) return (s.white_space == 4 || s.white_space == 5) && (breaks_words || s.overflow_wrap == 2);
+    if (e.kind == ElementKind::Space)
+        return (s.white_space == 4 || s.white_space == 5) && (breaks_words || s.overflow_wrap == 2);
     return s.white_space != 1 && s.white_space != 2 && (breaks_words || s.overflow_wrap != 0);
 }
 
 bool has_space(std::string_view text) {
-    return text.find(' ') != std::string_view::npos || text.find("\xC2\xA0") != std::string_view::npos;
+    return text.find(' ') != std::string_view::npos ||
+           text.find("\xC2\xA0") != std::string_view::npos;
 }
 
 // The texts of the document: those due for measuring (A) and the shown
 // ones (B), in document order; answers the number of elements visited.
-uint64_t collect_texts(const Document& d, std::vector<ElementId>& due, std::vector<ElementId>& shown) {
+uint64_t collect_texts(const Document& d, std::vector<ElementId>& due,
+                       std::vector<ElementId>& shown) {
     uint64_t visited = 0;
     if (!d.root) return visited;
     struct Entry {
@@ -333,7 +351,8 @@ uint64_t collect_texts(const Document& d, std::vector<ElementId>& due, std::vect
     while (!stack.empty()) {
         const Entry at = stack.back();
         stack.pop_back();
-        if (at.element >= d.elements.size()) vireolay::invariant_failed("renderer::run_layout: stale element index");
+        if (at.element >= d.elements.size())
+            vireolay::invariant_failed("renderer::run_layout: stale element index");
         ++visited;
         const Element& e = d.at(at.element);
         const bool hidden = at.hidden || e.style.display == vireolay::display_value::kNone;
@@ -341,7 +360,8 @@ uint64_t collect_texts(const Document& d, std::vector<ElementId>& due, std::vect
             if (e.text_measure.dirty != 0) due.push_back(at.element);
             if (!hidden) shown.push_back(at.element);
         }
-        for (auto child = e.children.rbegin(); child != e.children.rend(); ++child) stack.push_back({*child, hidden});
+        for (auto child = e.children.rbegin(); child != e.children.rend(); ++child)
+            stack.push_back({*child, hidden});
     }
     return visited;
 }
@@ -360,7 +380,8 @@ void measure_ahead(LayoutDriving& l, Document& d, const std::vector<ElementId>& 
                 const Element& e = d.at(id);
                 const document::FontHandleEntry* entry = fonts->handle(e.text_measure.font);
                 if (entry != nullptr)
-                    batch.queue_width(*fonts, entry->font_key, vireolay::text_element::measured_text(e));
+                    batch.queue_width(*fonts, entry->font_key,
+                                      vireolay::text_element::measured_text(e));
             }
             for (const ElementId id : shown) {
                 const Element& e = d.at(id);
@@ -368,10 +389,13 @@ void measure_ahead(LayoutDriving& l, Document& d, const std::vector<ElementId>& 
                 if (entry == nullptr) continue;
                 const std::string_view text = vireolay::text_element::measured_text(e);
                 std::vector<uint32_t> cuts;
-                if (entry->letter_spacing != 0) cuts = document::spacing_boundaries(text);
-                else if (entry->word_spacing != 0 && has_space(text)) cuts = document::word_boundaries(text);
+                if (entry->letter_spacing != 0)
+                    cuts = document::spacing_boundaries(text);
+                else if (entry->word_spacing != 0 && has_space(text))
+                    cuts = document::word_boundaries(text);
                 for (size_t i = 0; i + 1 < cuts.size(); ++i)
-                    batch.queue_width(*fonts, entry->font_key, text.substr(cuts[i], cuts[i + 1] - cuts[i]));
+                    batch.queue_width(*fonts, entry->font_key,
+                                      text.substr(cuts[i], cuts[i + 1] - cuts[i]));
                 if (breakable(e)) pending->push_back({e.style.font, std::string(text)});
             }
         }
@@ -385,11 +409,15 @@ void measure_ahead(LayoutDriving& l, Document& d, const std::vector<ElementId>& 
         {
             auto fonts = c.fonts.borrow();
             const document::FontHandleEntry* entry = fonts->handle(e.text_measure.font);
-            const document::FontRecord* record = entry != nullptr ? fonts->record(entry->font_key) : nullptr;
-            cached = record != nullptr && record->widths.contains(vireolay::text_element::measured_text(e));
+            const document::FontRecord* record =
+                entry != nullptr ? fonts->record(entry->font_key) : nullptr;
+            cached = record != nullptr &&
+                     record->widths.contains(vireolay::text_element::measured_text(e));
         }
-        if (cached) vireolay::text_element::measure(d, &l.container_handle, id);
-        else rest.push_back(id);
+        if (cached)
+            vireolay::text_element::measure(d, &l.container_handle, id);
+        else
+            rest.push_back(id);
     }
     for (const ElementId id : rest) vireolay::text_element::measure(d, &l.container_handle, id);
 }
@@ -428,13 +456,15 @@ bool relayout_in_place(Renderer& r) {
     if (!l.loaded()) return false;
     const vireolay::RenderTree& tree = l.state.document->render;
     const bool due = tree.root_item && vireolay::render_arena::is_live(tree, *tree.root_item) &&
-                     (vireolay::render_arena::get(tree, *tree.root_item).needs_layout || !tree.relayout_queue.empty());
+                     (vireolay::render_arena::get(tree, *tree.root_item).needs_layout ||
+                      !tree.relayout_queue.empty());
     if (!due) return false;
     if (std::optional<uint64_t> boxes = run_layout(r, l.state.load.width))
         report_layout_limit(r.shadow, r.tree_services(), *boxes);
     hand_over_image_diagnostics(r);
     // A height that moves the layout viewport needs the full step.
-    if (r.shadow.frozen() || viewport_height_candidate(r) != r.layout_viewport_height) r.set_step_owed(true);
+    if (r.shadow.frozen() || viewport_height_candidate(r) != r.layout_viewport_height)
+        r.set_step_owed(true);
     r.content_height = std::ceil(laid_out_height(r));
     r.needs_paint = true;
     l.layer_rebuild = true;
@@ -469,8 +499,9 @@ void apply_document_patch(Renderer& r, AnimatedStyles styles) {
     }
     refresh_container_canvases(r);
     bool patched = false;
-    if (l.loaded() && l.container.live_font_handles() <=
-                          static_cast<size_t>(l.state.load.font_handle_baseline) + kFontHandleMargin) {
+    if (l.loaded() &&
+        l.container.live_font_handles() <=
+            static_cast<size_t>(l.state.load.font_handle_baseline) + kFontHandleMargin) {
         start_document_charge(r);
         patched = patch_holes(l.state, l.options, edits, [&r](Document&, float) {
             r.layout.state.load.width = static_cast<float>(r.widget_width);
@@ -494,7 +525,8 @@ void install_layout_services(Services& services) {
             apply_document_patch(r, std::move(styles));
         };
     }
-    if (!services.full_build) services.full_build = [](Renderer& r, bool incremental) { full_build(r, incremental); };
+    if (!services.full_build)
+        services.full_build = [](Renderer& r, bool incremental) { full_build(r, incremental); };
     if (!services.rebuild_ua_sheet) {
         services.rebuild_ua_sheet = [](Renderer& r) {
             std::vector<ThemeVariable> variables = r.shadow.theme_variables();

@@ -37,7 +37,8 @@ std::string renderer_memory_text();
 
 // The layout half of the renderer: one member of `Renderer`.
 struct LayoutDriving {
-    LayoutDriving(std::shared_ptr<vireolay::StringTable> names, std::shared_ptr<remote::RemoteChannel> channel);
+    LayoutDriving(std::shared_ptr<vireolay::StringTable> names,
+                  std::shared_ptr<remote::RemoteChannel> channel);
     // Drops the document with its font handles.
     ~LayoutDriving();
     LayoutDriving(const LayoutDriving&) = delete;
@@ -80,7 +81,8 @@ void full_build(Renderer& r, bool incremental);
 // attribute, canvas sources, style texts with the animated values, and the
 // single text child (or a textarea's text) escaped as text content; none
 // when one change cannot be expressed as an edit.
-std::optional<std::vector<AttributeEdit>> hole_edits(Renderer& r, const shadow::TreeChanges& changes);
+std::optional<std::vector<AttributeEdit>> hole_edits(Renderer& r,
+                                                     const shadow::TreeChanges& changes);
 
 // One layout run of the current document at `width`: texts measured ahead
 // through the client, the box budget of 100000 + 50 per element, the root

@@ -26,7 +26,8 @@ const JsonValue& member_or_null(const JsonValue& v, std::string_view key) {
 }
 
 bool is_compositor_property(std::string_view name) {
-    static constexpr std::string_view kNames[] = {"opacity", "transform", "translate", "rotate", "scale"};
+    static constexpr std::string_view kNames[] = {"opacity", "transform", "translate", "rotate",
+                                                  "scale"};
     if (name.size() < 5 || name.size() > 9) return false;
     char lower[9];
     for (size_t i = 0; i < name.size(); ++i) {
@@ -45,14 +46,17 @@ std::optional<int64_t> compositor_op_id(const JsonValue& op) {
     const JsonValue* important = member(op, "important");
     if (important && !(important->is_bool() && !important->as_bool())) return std::nullopt;
     const JsonValue* value = member(op, "value");
-    if (!value || !value->is_string() || value->as_string().empty() || value->as_string().size() > 256)
+    if (!value || !value->is_string() || value->as_string().empty() ||
+        value->as_string().size() > 256)
         return std::nullopt;
     const JsonValue* name = member(op, "name");
-    if (!name || !name->is_string() || !is_compositor_property(name->as_string())) return std::nullopt;
+    if (!name || !name->is_string() || !is_compositor_property(name->as_string()))
+        return std::nullopt;
     const JsonValue* id = member(op, "id");
     if (!id || !id->is_number()) return std::nullopt;
     double d = std::trunc(id->as_number());
-    if (std::isnan(d) || d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max())
+    if (std::isnan(d) || d < std::numeric_limits<int32_t>::min() ||
+        d > std::numeric_limits<int32_t>::max())
         return 0;
     return static_cast<int64_t>(d);
 }
@@ -100,7 +104,8 @@ bool is_size_report(const JsonValue& v) {
 
 }  // namespace
 
-std::optional<std::vector<int64_t>> compositor_batch_ids(const JsonValue::Array& ops, const LayerState& layers) {
+std::optional<std::vector<int64_t>> compositor_batch_ids(const JsonValue::Array& ops,
+                                                         const LayerState& layers) {
     if (ops.empty() || layers.records.empty()) return std::nullopt;
     std::vector<int64_t> ids;
     for (const JsonValue& op : ops) {
@@ -113,12 +118,15 @@ std::optional<std::vector<int64_t>> compositor_batch_ids(const JsonValue::Array&
     return ids;
 }
 
-bool Renderer::channel_failed() const { return channel && channel->failed(); }
+bool Renderer::channel_failed() const {
+    return channel && channel->failed();
+}
 
 events::LayoutView Renderer::layout_view() {
     events::LayoutView view;
     view.context = this;
-    view.image_size = [](void* context, std::string_view source) -> std::optional<shadow::DecodedImage> {
+    view.image_size = [](void* context,
+                         std::string_view source) -> std::optional<shadow::DecodedImage> {
         Renderer& r = *static_cast<Renderer*>(context);
         if (!r.services_->image_size) return std::nullopt;
         return r.services_->image_size(r, source);
@@ -177,7 +185,8 @@ bool Renderer::try_fast_update(const std::vector<int64_t>& ids) {
     for (const Write& w : writes) {
         LayerRecord& layer = layers.records.at(w.id);
         if (layers.revision == std::numeric_limits<uint64_t>::max())
-            platform::fatal_stop("renderer::Renderer::try_fast_update: the revision counter overflowed");
+            platform::fatal_stop(
+                "renderer::Renderer::try_fast_update: the revision counter overflowed");
         uint64_t revision = ++layers.revision;
         layer.transform = w.value.transform;
         layer.opacity = w.value.opacity;
@@ -203,7 +212,8 @@ void Renderer::after_fast_update(const std::vector<int64_t>& ids) {
     if (services_->update_heavy_box)
         for (int64_t id : ids) {
             auto record = layers.records.find(id);
-            if (record != layers.records.end()) services_->update_heavy_box(*this, id, record->second.opacity);
+            if (record != layers.records.end())
+                services_->update_heavy_box(*this, id, record->second.opacity);
         }
     if (services_->check_budgets) services_->check_budgets(*this);
 }
@@ -221,7 +231,8 @@ void Renderer::track_promotions(const JsonValue::Array& ops, double now) {
         if (removed) layers.layer_signature = 0;
     } else {
         for (int64_t id : ids) {
-            auto [it, fresh] = layers.promotion_table.try_emplace(id, PromotionEntry{batch, now, 1});
+            auto [it, fresh] =
+                layers.promotion_table.try_emplace(id, PromotionEntry{batch, now, 1});
             if (fresh) continue;
             PromotionEntry& e = it->second;
             if (e.batch == batch) continue;
@@ -271,7 +282,8 @@ void Renderer::settle_decoded_images(glue::Outgoing& out) {
             }
         }
     }
-    for (const auto& [handle, size] : done) events::report_image_ready(events, shadow, handle, size, out.messages);
+    for (const auto& [handle, size] : done)
+        events::report_image_ready(events, shadow, handle, size, out.messages);
 }
 
 void Renderer::settle_size_change(glue::Outgoing& out) {
@@ -301,12 +313,13 @@ bool Renderer::handle_ops(const JsonValue& message, glue::Outgoing& out, bool wa
     const JsonValue::Array& batch = ops && ops->is_array() ? ops->as_array() : kNone;
     const size_t n = batch.size();
     if (n > kMaxOps) {
-        shadow::ShadowTree::push_violation(out.messages,
-                                           "ops limit: " + std::to_string(n) + " operations in one batch");
+        shadow::ShadowTree::push_violation(
+            out.messages, "ops limit: " + std::to_string(n) + " operations in one batch");
         return false;
     }
     std::optional<std::vector<int64_t>> fast;
-    if (!shadow.frozen() && !paint_limited && !shadow.stopped()) fast = compositor_batch_ids(batch, layers);
+    if (!shadow.frozen() && !paint_limited && !shadow.stopped())
+        fast = compositor_batch_ids(batch, layers);
     bool defer = n > kSyncOpsLimit;
     if (!defer && (has_pending_work() || is_throttled(last_input_time)))
         defer = now_seconds() - last_input_time > 0.25;
@@ -323,7 +336,8 @@ bool Renderer::handle_ops(const JsonValue& message, glue::Outgoing& out, bool wa
         shadow.clear_layout_dirty();
         fast_path_used = true;
         if (fast_update_count == std::numeric_limits<int32_t>::max())
-            platform::fatal_stop("renderer::Renderer::handle_ops: the fast-update counter overflowed");
+            platform::fatal_stop(
+                "renderer::Renderer::handle_ops: the fast-update counter overflowed");
         ++fast_update_count;
         after_fast_update(*fast);
         decided = true;
@@ -339,7 +353,8 @@ bool Renderer::handle_ops(const JsonValue& message, glue::Outgoing& out, bool wa
             report_viewport(out);
         }
     }
-    if (layers.layer_signature == 0 && layers.layers_enabled && !step_owed() && services_->build_layer_tree)
+    if (layers.layer_signature == 0 && layers.layers_enabled && !step_owed() &&
+        services_->build_layer_tree)
         services_->build_layer_tree(*this, now_seconds());
     return true;
 }
@@ -350,7 +365,8 @@ void Renderer::handle_anim(const JsonValue& message, glue::Outgoing& out) {
     const double clock_ms = now_ms();
     const JsonValue* now = member(message, "now");
     const double given = now && now->is_number() ? now->as_number() : clock_ms;
-    if (services_->apply_anim_commands) services_->apply_anim_commands(*this, message, clock_ms - given);
+    if (services_->apply_anim_commands)
+        services_->apply_anim_commands(*this, message, clock_ms - given);
     layers.layer_marker_node_id = marker_node_id;
     if (services_->parse_animation_properties) services_->parse_animation_properties(*this);
     report_viewport(out);
@@ -375,7 +391,8 @@ void Renderer::handle_query(const JsonValue& message, glue::Outgoing& out) {
         answer.insert_str("error", "queries are not available");
     }
     result.insert("result", std::move(answer));
-    if (!pending_binary.empty()) result.insert_owned_str("binaryBase64", std::exchange(pending_binary, {}));
+    if (!pending_binary.empty())
+        result.insert_owned_str("binaryBase64", std::exchange(pending_binary, {}));
     out.messages.push_back(std::move(result));
 }
 
@@ -445,7 +462,8 @@ glue::Outgoing Renderer::handle_message(const JsonValue& message) {
         handle_surface(message, out);
     } else if (type == "safeArea" || type == "deviceSafeArea") {
         const JsonValue& inset = member_or_null(message, "inset");
-        bool changed = type == "safeArea" ? shadow.set_content_safe_area(inset) : shadow.set_device_safe_area(inset);
+        bool changed = type == "safeArea" ? shadow.set_content_safe_area(inset)
+                                          : shadow.set_device_safe_area(inset);
         if (changed) {
             rebuild_ua_sheet();
             settle_size_change(out);

@@ -26,7 +26,8 @@ using vireolay::Document;
 using vireolay::ElementId;
 using vireolay::RenderItemId;
 
-vireolay::paint::PaintContext paint_context(Renderer& r, const std::set<ElementId>* layered_backgrounds) {
+vireolay::paint::PaintContext paint_context(Renderer& r,
+                                            const std::set<ElementId>* layered_backgrounds) {
     vireolay::paint::PaintContext context;
     context.container = &r.layout.container_handle;
     context.names = r.layout.options.names;
@@ -45,16 +46,20 @@ vireolay::paint::PaintContext paint_context(Renderer& r, const std::set<ElementI
 
 // Paints the item's own box and then its descendants in stacking order,
 // the item's parent content box at `origin`.
-void paint_box_and_descendants(Document& d, const vireolay::paint::PaintContext& context, vireolay::Point origin,
-                               RenderItemId item, const std::optional<vireolay::Rect>& clip) {
+void paint_box_and_descendants(Document& d, const vireolay::paint::PaintContext& context,
+                               vireolay::Point origin, RenderItemId item,
+                               const std::optional<vireolay::Rect>& clip) {
     const vireolay::RenderItem& box = vireolay::render_arena::get(d.render, item);
     vireolay::paint::record_painted(d, item);
-    vireolay::element::draw(d, context, origin.x, origin.y, box.element, vireolay::SurfaceHandle{}, clip, item);
+    vireolay::element::draw(d, context, origin.x, origin.y, box.element, vireolay::SurfaceHandle{},
+                            clip, item);
     std::set<int32_t> zs;
     for (const RenderItemId p : vireolay::render_arena::get(d.render, item).positioned)
-        zs.insert(vireolay::paint::z_order(d.at(vireolay::render_arena::get(d.render, p).element).style));
+        zs.insert(
+            vireolay::paint::z_order(d.at(vireolay::render_arena::get(d.render, p).element).style));
     if (d.render.contained_positioned) vireolay::paint::collect_z_orders(d, item, zs);
-    vireolay::paint::paint_in_stacking_order(d, context, origin, item, vireolay::SurfaceHandle{}, clip, zs);
+    vireolay::paint::paint_in_stacking_order(d, context, origin, item, vireolay::SurfaceHandle{},
+                                             clip, zs);
 }
 
 std::set<ElementId> element_set(const std::vector<uint32_t>& elements) {
@@ -63,7 +68,7 @@ std::set<ElementId> element_set(const std::vector<uint32_t>& elements) {
 
 // The layer list's way to the renderer's layout document and container.
 class RendererListHost final : public layers::LayerListHost {
-public:
+  public:
     explicit RendererListHost(Renderer& r) : r_(r) {}
 
     bool has_document() const override { return r_.layout.loaded(); }
@@ -73,21 +78,24 @@ public:
         return it->second;
     }
     uint64_t layout_generation() const override { return r_.generation; }
-    std::vector<document::DisplayRecord> paint_document(const std::vector<uint32_t>& children,
-                                                        const std::vector<uint32_t>& backgrounds) override {
+    std::vector<document::DisplayRecord> paint_document(
+        const std::vector<uint32_t>& children, const std::vector<uint32_t>& backgrounds) override {
         return paint_page(r_, children, backgrounds);
     }
-    layers::FreshPaint paint_layer(uint32_t element, const std::vector<uint32_t>& children) override {
+    layers::FreshPaint paint_layer(uint32_t element,
+                                   const std::vector<uint32_t>& children) override {
         layers::FreshPaint out;
         document::DrawingContainer& container = r_.layout.container;
         layers::reset_recording(container);
         Document* d = r_.layout.loaded() ? r_.layout.document() : nullptr;
         if (d == nullptr || element >= d->elements.size()) return out;
-        const std::optional<RenderItemId> item = vireolay::render_item::first_render_item(*d, element);
+        const std::optional<RenderItemId> item =
+            vireolay::render_item::first_render_item(*d, element);
         if (!item) return out;
         d->paint_state.layered_children = element_set(children);
         layers::prepare_paint(container, *d);
-        const vireolay::Rect content = vireolay::render_item::document_rect(*d, *item, &r_.layout.container_handle);
+        const vireolay::Rect content =
+            vireolay::render_item::document_rect(*d, *item, &r_.layout.container_handle);
         const vireolay::RenderItem& box = vireolay::render_arena::get(d->render, *item);
         const vireolay::Point origin{content.x - box.pos.x, content.y - box.pos.y};
         const vireolay::paint::PaintContext context = paint_context(r_, nullptr);
@@ -99,19 +107,21 @@ public:
         vireolay::Rect boxes = element_rect;
         vireolay::render_item::gather_boxes(*d, *item, origin, boxes);
         out.painted = true;
-        out.element_rect = layers::Rect{element_rect.x, element_rect.y, element_rect.width, element_rect.height};
+        out.element_rect =
+            layers::Rect{element_rect.x, element_rect.y, element_rect.width, element_rect.height};
         out.boxes = layers::Rect{boxes.x, boxes.y, boxes.width, boxes.height};
         out.records = container.take_list();
         return out;
     }
-    void link_pass(std::vector<document::DisplayRecord>& records, int64_t node_id, uint8_t) override {
+    void link_pass(std::vector<document::DisplayRecord>& records, int64_t node_id,
+                   uint8_t) override {
         if (r_.services().apply_link_pass) r_.services().apply_link_pass(r_, records, node_id);
     }
     uint64_t hash_records(const std::vector<document::DisplayRecord>& records) const override {
         return compositor::hash_layer_records(records, r_.layer_page.canvas_draw_counts);
     }
 
-private:
+  private:
     Renderer& r_;
 };
 
@@ -128,7 +138,8 @@ canvas::FontInfo canvas_font(Renderer& r, std::string_view font_text) {
 
 }  // namespace
 
-void charge_main_thread(MainThreadAccount& account, double& throttle_deadline, double elapsed, double now) {
+void charge_main_thread(MainThreadAccount& account, double& throttle_deadline, double elapsed,
+                        double now) {
     if (account.life_start < 0) account.life_start = now;
     if (!(elapsed > 0) || now - account.life_start < 1) return;
     account.recent_steps.emplace_back(now, elapsed);
@@ -150,14 +161,16 @@ double page_paint_height(const Renderer& r) {
     return std::max<double>(r.content_height, r.layout_viewport_height);
 }
 
-std::vector<document::DisplayRecord> paint_page(Renderer& r, const std::vector<uint32_t>& layered_children,
+std::vector<document::DisplayRecord> paint_page(Renderer& r,
+                                                const std::vector<uint32_t>& layered_children,
                                                 const std::vector<uint32_t>& layered_backgrounds) {
     document::DrawingContainer& container = r.layout.container;
     layers::reset_recording(container);
     Document* d = r.layout.loaded() ? r.layout.document() : nullptr;
     if (d != nullptr) {
         layers::prepare_paint(container, *d);
-        if (d->render.root_item && vireolay::render_arena::is_live(d->render, *d->render.root_item)) {
+        if (d->render.root_item &&
+            vireolay::render_arena::is_live(d->render, *d->render.root_item)) {
             const RenderItemId root = *d->render.root_item;
             d->paint_state.layered_children = element_set(layered_children);
             const std::set<ElementId> backgrounds = element_set(layered_backgrounds);
@@ -168,7 +181,8 @@ std::vector<document::DisplayRecord> paint_page(Renderer& r, const std::vector<u
                 0, 0, static_cast<float>(r.widget_width), static_cast<float>(page_paint_height(r))};
             const ElementId root_element = vireolay::render_arena::get(d->render, root).element;
             if (d->at(root_element).style.clip_shape != 0)
-                vireolay::paint::paint_effect_group(*d, context, {0, 0}, root, vireolay::SurfaceHandle{}, clip);
+                vireolay::paint::paint_effect_group(*d, context, {0, 0}, root,
+                                                    vireolay::SurfaceHandle{}, clip);
             else
                 paint_box_and_descendants(*d, context, {0, 0}, root, clip);
             d->paint_state.cull_to_clip = culling;
@@ -185,7 +199,8 @@ std::optional<layers::BackgroundCapture> capture_background(Renderer& r, uint32_
     const std::optional<RenderItemId> item = vireolay::render_item::first_render_item(*d, element);
     if (!item || !vireolay::render_arena::is_live(d->render, *item)) return std::nullopt;
     const vireolay::ElementStyle& own = d->at(element).style;
-    if (vireolay::is_inline_level(own.display) || paint::has_visible_border(own)) return std::nullopt;
+    if (vireolay::is_inline_level(own.display) || paint::has_visible_border(own))
+        return std::nullopt;
     const vireolay::ElementStyle* source = paint::background_source(*d, element);
     if (source == nullptr || source->background_image.size() != 1) return std::nullopt;
     const vireolay::CssImage& image = source->background_image.front();
@@ -197,19 +212,21 @@ std::optional<layers::BackgroundCapture> capture_background(Renderer& r, uint32_
         source->background_repeat.front() != vireolay::background_repeat::kNoRepeat)
         return std::nullopt;
     constexpr uint32_t kPaddingBox = 1, kScroll = 0;
-    if (!source->background_origin.empty() && source->background_origin.front() != kPaddingBox) return std::nullopt;
+    if (!source->background_origin.empty() && source->background_origin.front() != kPaddingBox)
+        return std::nullopt;
     if (!source->background_attachment.empty() && source->background_attachment.front() != kScroll)
         return std::nullopt;
 
-    const vireolay::Rect content = vireolay::render_item::document_rect(*d, *item, &r.layout.container_handle);
+    const vireolay::Rect content =
+        vireolay::render_item::document_rect(*d, *item, &r.layout.container_handle);
     const paint::PaintContext context = paint_context(r, nullptr);
     const std::optional<paint::BackgroundLayerGeometry> g =
         paint::background_layer_geometry(*source, *d, context, 0, content, element, *item);
     if (!g) return std::nullopt;
     const vireolay::Rect& area = g->positioning_area;
     const vireolay::Rect& tile = g->paint.image_rect;
-    if (!(std::fabs(tile.width - area.width) <= 0.01f && std::fabs(tile.height - area.height) <= 0.01f &&
-          std::fabs(tile.y - area.y) <= 0.01f))
+    if (!(std::fabs(tile.width - area.width) <= 0.01f &&
+          std::fabs(tile.height - area.height) <= 0.01f && std::fabs(tile.y - area.y) <= 0.01f))
         return std::nullopt;
 
     document::DrawingContainer& container = r.layout.container;

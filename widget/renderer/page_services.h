@@ -28,7 +28,8 @@ struct MainThreadAccount {
 // the first second of the renderer's life, a step over 16 ms moves the
 // throttle deadline by three times its length, nineteen times when the last
 // 2 s hold more than 0.2 s of work with at least two steps over 50 ms.
-void charge_main_thread(MainThreadAccount& account, double& throttle_deadline, double elapsed, double now);
+void charge_main_thread(MainThreadAccount& account, double& throttle_deadline, double elapsed,
+                        double now);
 
 // The height the page is painted to: the laid-out content height that the
 // frame header tells the client, and at least the layout viewport's height.
@@ -37,7 +38,8 @@ double page_paint_height(const Renderer& r);
 // The whole laid-out document painted through the renderer's container with
 // the given elements' boxes and backgrounds left out; empty without a
 // document.
-std::vector<document::DisplayRecord> paint_page(Renderer& r, const std::vector<uint32_t>& layered_children,
+std::vector<document::DisplayRecord> paint_page(Renderer& r,
+                                                const std::vector<uint32_t>& layered_children,
                                                 const std::vector<uint32_t>& layered_backgrounds);
 
 // The content of a background-position layer: the element's one gradient

@@ -39,7 +39,8 @@ JsonValue error(std::string_view text) {
     return out;
 }
 
-std::string_view string_or(const JsonValue& query, std::string_view key, std::string_view fallback) {
+std::string_view string_or(const JsonValue& query, std::string_view key,
+                           std::string_view fallback) {
     const JsonValue* v = query.get(key);
     return v && v->is_string() ? v->as_string() : fallback;
 }
@@ -83,7 +84,9 @@ struct Query {
     std::optional<ElementId> element{};  // the target in the layout
 };
 
-Rect to_rect(const geometry::ElementRect& r) { return Rect{r.x, r.y, r.width, r.height}; }
+Rect to_rect(const geometry::ElementRect& r) {
+    return Rect{r.x, r.y, r.width, r.height};
+}
 
 // --- "cs"
 
@@ -103,7 +106,8 @@ JsonValue computed_style(Query& q) {
 // --- "box"
 
 JsonValue box_metrics(Query& q) {
-    const bool held = q.element && q.layout.document != nullptr && q.layout.context.options != nullptr;
+    const bool held =
+        q.element && q.layout.document != nullptr && q.layout.context.options != nullptr;
     geometry::ElementRect rect{};
     std::optional<RenderItemId> item;
     if (held) {
@@ -121,7 +125,8 @@ JsonValue box_metrics(Query& q) {
         right = ri->border.right;
         top = ri->border.top;
         bottom = ri->border.bottom;
-        const geometry::OffsetMetrics m = geometry::offset_metrics(document, q.layout.context, *item);
+        const geometry::OffsetMetrics m =
+            geometry::offset_metrics(document, q.layout.context, *item);
         offset_top = m.top;
         offset_left = m.left;
         offset_parent = node_id_of(document, m.parent);
@@ -131,20 +136,23 @@ JsonValue box_metrics(Query& q) {
     float scroll_width = client_width, scroll_height = client_height;
     if (item) {
         const Document& document = *q.layout.document;
-        const bool hidden = document.at(*q.element).style.overflow != vireolay::overflow_value::kVisible;
+        const bool hidden =
+            document.at(*q.element).style.overflow != vireolay::overflow_value::kVisible;
         float far_right = -std::numeric_limits<float>::infinity();
         float far_bottom = far_right;
         geometry::scroll_extent(document, q.layout.context, *item, far_right, far_bottom, hidden);
-        scroll_width = std::max(far_right + (hidden ? ri->padding.right : 0.0f) - (rect.x + left), client_width);
+        scroll_width = std::max(far_right + (hidden ? ri->padding.right : 0.0f) - (rect.x + left),
+                                client_width);
         if (far_bottom != -std::numeric_limits<float>::infinity())
-            scroll_height =
-                std::max(far_bottom + (hidden ? ri->padding.bottom : 0.0f) - (rect.y + top), client_height);
+            scroll_height = std::max(
+                far_bottom + (hidden ? ri->padding.bottom : 0.0f) - (rect.y + top), client_height);
     }
     if (q.has_id && q.r.shadow.live_node(q.index).tag == "textarea") {
         if (const std::optional<TextareaBox> inner = textarea_inner_box(q.r, q.id)) {
-            scroll_width = std::max(inner->padding_left + inner->padding_right + inner->content_width, client_width);
-            scroll_height =
-                std::max(inner->padding_top + inner->padding_bottom + inner->content_height, client_height);
+            scroll_width = std::max(
+                inner->padding_left + inner->padding_right + inner->content_width, client_width);
+            scroll_height = std::max(
+                inner->padding_top + inner->padding_bottom + inner->content_height, client_height);
         }
     }
     JsonValue out = JsonValue::make_object();
@@ -168,7 +176,8 @@ JsonValue box_metrics(Query& q) {
 
 JsonValue element_rect(Query& q) {
     if (!q.element || q.layout.document == nullptr) return rect_to_json(Rect{});
-    return rect_to_json(to_rect(geometry::transformed_rect(*q.layout.document, q.layout.context, *q.element)));
+    return rect_to_json(
+        to_rect(geometry::transformed_rect(*q.layout.document, q.layout.context, *q.element)));
 }
 
 JsonValue element_rects(Query& q) {
@@ -179,11 +188,13 @@ JsonValue element_rects(Query& q) {
         return list;
     }
     const Document& document = *q.layout.document;
-    for (const geometry::ElementRect& f : geometry::fragment_rects(document, q.layout.context, *q.element))
-        push(list, rect_to_json(
-                       to_rect(geometry::apply_box_transforms(document, q.layout.context, *q.element, f))));
+    for (const geometry::ElementRect& f :
+         geometry::fragment_rects(document, q.layout.context, *q.element))
+        push(list, rect_to_json(to_rect(
+                       geometry::apply_box_transforms(document, q.layout.context, *q.element, f))));
     if (list.as_array().empty())
-        push(list, rect_to_json(to_rect(geometry::transformed_rect(document, q.layout.context, *q.element))));
+        push(list, rect_to_json(to_rect(
+                       geometry::transformed_rect(document, q.layout.context, *q.element))));
     return list;
 }
 
@@ -214,7 +225,8 @@ JsonValue svg_geometry(Query& q) {
     if (method == "getPointAtLength") {
         double d = 0;
         const JsonValue* args = q.query.get("args");
-        if (args && args->is_array() && !args->as_array().empty() && args->as_array()[0].is_number())
+        if (args && args->is_array() && !args->as_array().empty() &&
+            args->as_array()[0].is_number())
             d = args->as_array()[0].as_number();
         if (!std::isfinite(d) || d < 0) d = 0;
         const PathMeasure p = svg_path_measure(q.r, q.id, static_cast<float>(d));
@@ -223,18 +235,20 @@ JsonValue svg_geometry(Query& q) {
         out.insert_f64("y", p.y);
         return out;
     }
-    if (method == "getTotalLength") return JsonValue::make_number(svg_path_measure(q.r, q.id, -1).length);
+    if (method == "getTotalLength")
+        return JsonValue::make_number(svg_path_measure(q.r, q.id, -1).length);
     return error("unsupported");
 }
 
 // --- "anims"
 
-JsonValue playback_fields(JsonValue out, const animations::AnimationControl* control, double now, double start,
-                          double uncontrolled_current, bool uncontrolled_paused) {
+JsonValue playback_fields(JsonValue out, const animations::AnimationControl* control, double now,
+                          double start, double uncontrolled_current, bool uncontrolled_paused) {
     double current = uncontrolled_current;
     if (control) {
-        current = control->hold_time ? *control->hold_time
-                                     : (now - control->start_time.value_or(now)) * control->playback_rate;
+        current = control->hold_time
+                      ? *control->hold_time
+                      : (now - control->start_time.value_or(now)) * control->playback_rate;
     }
     out.insert_f64("origin", start * 1000.0);
     out.insert_f64("currentTime", current * 1000.0);
@@ -257,16 +271,18 @@ JsonValue element_animations(Query& q) {
     std::vector<int64_t> ids;
     if (q.has_id) {
         const JsonValue* subtree = q.query.get("subtree");
-        collect_subtree_ids(q.r.shadow, q.index, subtree && subtree->is_bool() && subtree->as_bool(), ids);
+        collect_subtree_ids(q.r.shadow, q.index,
+                            subtree && subtree->is_bool() && subtree->as_bool(), ids);
     }
     const animations::Animations& state = q.r.animations;
     const double now = q.r.now_seconds();
     for (const int64_t id : ids) {
         if (const auto t = state.transitions.find(id); t != state.transitions.end()) {
             for (const auto& [name, tr] : t->second) {
-                const animations::AnimationControl* control = state.control(id, animations::kTransitionKey, name);
-                JsonValue o = playback_fields(animation_head("transition", id, name, 0), control, now, tr.start_time,
-                                              now - tr.start_time, false);
+                const animations::AnimationControl* control =
+                    state.control(id, animations::kTransitionKey, name);
+                JsonValue o = playback_fields(animation_head("transition", id, name, 0), control,
+                                              now, tr.start_time, now - tr.start_time, false);
                 o.insert_f64("duration", tr.duration * 1000.0);
                 o.insert_f64("delay", tr.delay * 1000.0);
                 o.insert_int("iterations", 1);
@@ -282,10 +298,10 @@ JsonValue element_animations(Query& q) {
                 const animations::AnimationControl* control =
                     state.control(id, animations::kAnimationKey, anim.name);
                 const double until = anim.paused_at.value_or(now);
-                JsonValue o = playback_fields(animation_head("animation", id, anim.name, static_cast<uint32_t>(i)),
-                                              control, now, anim.start_time,
-                                              until - (anim.start_time + anim.total_paused_time),
-                                              anim.play_state_paused != 0);
+                JsonValue o = playback_fields(
+                    animation_head("animation", id, anim.name, static_cast<uint32_t>(i)), control,
+                    now, anim.start_time, until - (anim.start_time + anim.total_paused_time),
+                    anim.play_state_paused != 0);
                 o.insert_f64("duration", anim.duration * 1000.0);
                 o.insert_f64("delay", anim.delay * 1000.0);
                 o.insert_str("direction", anim.direction);
@@ -343,7 +359,9 @@ JsonValue match_media(Query& q) {
     std::string text(string_or(q.query, "query", ""));
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const auto has = [&text](std::string_view part) { return find_from(text, part, 0).has_value(); };
+    const auto has = [&text](std::string_view part) {
+        return find_from(text, part, 0).has_value();
+    };
     const double width = q.r.widget_width;
     bool matches = false;
     if (has("prefers-color-scheme")) {
@@ -376,7 +394,8 @@ JsonValue canvas_call(Query& q) {
             for (const int32_t v : {1, 0, 0, 1, 0, 0}) push_int(identity, v);
             return identity;
         }
-        if (is_text && (method == "isPointInPath" || method == "isPointInStroke")) return JsonValue::make_bool(false);
+        if (is_text && (method == "isPointInPath" || method == "isPointInStroke"))
+            return JsonValue::make_bool(false);
         return error("no canvas");
     }
     if (method == "toDataURL") return error("toDataURL unsupported by the vireolay renderer");

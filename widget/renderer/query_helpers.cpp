@@ -34,7 +34,8 @@ using vireolay::RenderItemId;
 
 // A layout with a document and a context that has its options.
 bool usable(const LayoutAccess& layout) {
-    return layout.document != nullptr && layout.context.options != nullptr && layout.names != nullptr;
+    return layout.document != nullptr && layout.context.options != nullptr &&
+           layout.names != nullptr;
 }
 
 std::optional<RenderItemId> live_item(const Document& document, ElementId element) {
@@ -58,8 +59,8 @@ bool accepts_pointer(const Document& document, RenderItemId item, void* context)
 int64_t nearest_node_id(const LayoutAccess& layout, std::optional<ElementId> element, Rect* out) {
     if (!element || !usable(layout)) return 0;
     geometry::ElementRect rect;
-    const std::optional<ElementId> carrier =
-        geometry::nearest_node_element(*layout.document, layout.context, element, out ? &rect : nullptr);
+    const std::optional<ElementId> carrier = geometry::nearest_node_element(
+        *layout.document, layout.context, element, out ? &rect : nullptr);
     if (!carrier) return 0;
     if (out) *out = Rect{rect.x, rect.y, rect.width, rect.height};
     return node_id_of(*layout.document, carrier);
@@ -78,8 +79,8 @@ std::optional<ElementId> hit_in(const LayoutAccess& layout, RenderItemId item, f
 // One layer's answer, 0 when it is not hit: the point must lie in its
 // clip, and, mapped back through the layer's current transform, in its box;
 // the hit test then runs in its element's principal box.
-int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id, const layers::Layer& layer, double now,
-                  Rect* out, double x, double y) {
+int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id,
+                  const layers::Layer& layer, double now, Rect* out, double x, double y) {
     if (layer.has_clip) {
         const layers::Rect& c = layer.clip_rect;
         if (!(c.x <= x && c.y <= y && x < c.x + c.width && y < c.y + c.height)) return 0;
@@ -94,7 +95,8 @@ int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id, cons
     const float lx = static_cast<float>((m[3] * dx - m[2] * dy) / det);
     const float ly = static_cast<float>((m[0] * dy - m[1] * dx) / det);
     const layers::Rect& box = layer.rect;
-    if (!(box.x <= lx && lx < box.x + box.width && box.y <= ly && ly < box.y + box.height)) return 0;
+    if (!(box.x <= lx && lx < box.x + box.width && box.y <= ly && ly < box.y + box.height))
+        return 0;
     if (!usable(layout)) return 0;
     const std::optional<ElementId> element = layout_element(layout, node_id);
     if (!element) return 0;
@@ -102,7 +104,8 @@ int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id, cons
     if (!item) return 0;
     const Document& document = *layout.document;
     const vireolay::RenderItem& ri = vireolay::render_arena::get(document.render, *item);
-    const vireolay::Rect placed_rect = vireolay::render_item::document_rect(document, *item, layout.context.container());
+    const vireolay::Rect placed_rect =
+        vireolay::render_item::document_rect(document, *item, layout.context.container());
     const vireolay::Point own = vireolay::render_item::sticky_offset(document, *item);
     const float px = lx - (placed_rect.x - ri.pos.x - own.x);
     const float py = ly - (placed_rect.y - ri.pos.y - own.y);
@@ -132,7 +135,8 @@ int64_t node_id_of(const Document& document, std::optional<ElementId> element) {
 std::optional<ElementId> layout_element(const LayoutAccess& layout, int64_t node_id) {
     if (layout.document == nullptr || layout.node_map == nullptr) return std::nullopt;
     const auto it = layout.node_map->find(node_id);
-    if (it == layout.node_map->end() || it->second >= layout.document->elements.size()) return std::nullopt;
+    if (it == layout.node_map->end() || it->second >= layout.document->elements.size())
+        return std::nullopt;
     return it->second;
 }
 
@@ -149,19 +153,22 @@ int64_t element_at_point(Renderer& r, Rect* out, double x, double y) {
         const double now = r.now_seconds();
         for (const auto& [key, id] : order) {
             const auto it = records.find(id);
-            if (it == records.end()) platform::fatal_stop("renderer::element_at_point: the layer lookup");
-            if (const int64_t hit = hit_layer(r, layout, id, it->second, now, out, x, y); hit != 0) return hit;
+            if (it == records.end())
+                platform::fatal_stop("renderer::element_at_point: the layer lookup");
+            if (const int64_t hit = hit_layer(r, layout, id, it->second, now, out, x, y); hit != 0)
+                return hit;
         }
     }
     if (!usable(layout) || !layout.document->render.root_item) return 0;
-    const std::optional<ElementId> hit =
-        hit_in(layout, *layout.document->render.root_item, static_cast<float>(x), static_cast<float>(y));
+    const std::optional<ElementId> hit = hit_in(layout, *layout.document->render.root_item,
+                                                static_cast<float>(x), static_cast<float>(y));
     return nearest_node_id(layout, hit, out);
 }
 
 // --- canvas fonts
 
-std::pair<uint32_t, CanvasFontMetrics> resolve_canvas_font(Renderer& r, std::string_view font_text) {
+std::pair<uint32_t, CanvasFontMetrics> resolve_canvas_font(Renderer& r,
+                                                           std::string_view font_text) {
     CanvasFontMetrics metrics;
     if (r.font_resolver) {
         if (!r.channel) return {0, metrics};
@@ -207,7 +214,8 @@ std::string custom_property_value(Renderer& r, int64_t node_id, std::string_view
     resolver.parent = e.parent;
     resolver.options = layout.context.options;
     std::vector<vireolay::ComponentValue> values;
-    if (resolver.lookup(*id, values) != vireolay::computed::CustomPropertyResolver::Found::Value) return {};
+    if (resolver.lookup(*id, values) != vireolay::computed::CustomPropertyResolver::Found::Value)
+        return {};
     // A delimiter is a token that stands for one code point.
     const auto is_delimiter = [](const vireolay::ComponentValue& v) { return v.kind > 0; };
     std::string text;
@@ -237,7 +245,8 @@ JsonValue computed_style_object(Renderer& r, int64_t node_id, std::string_view p
     if (!element || !usable(layout)) return JsonValue::make_object();
     const Document& document = *layout.document;
     computed_style::QueryContext context{layout.names, layout.context.options};
-    computed_style::ComputedStyle record = computed_style::build_record(document, context, *element, 0);
+    computed_style::ComputedStyle record =
+        computed_style::build_record(document, context, *element, 0);
     fill_box(record, geometry::box_model(document, layout.context, *element));
     const vireolay::Element& e = document.at(*element);
     if (vireolay::is_element_box(e.kind)) {
@@ -246,10 +255,12 @@ JsonValue computed_style_object(Renderer& r, int64_t node_id, std::string_view p
             const vireolay::ElementKind kind = document.at(child).kind;
             if (kind == vireolay::ElementKind::Before && !before_done) {
                 before_done = true;
-                if (record.before) fill_box(*record.before, geometry::box_model(document, layout.context, child));
+                if (record.before)
+                    fill_box(*record.before, geometry::box_model(document, layout.context, child));
             } else if (kind == vireolay::ElementKind::After && !after_done) {
                 after_done = true;
-                if (record.after) fill_box(*record.after, geometry::box_model(document, layout.context, child));
+                if (record.after)
+                    fill_box(*record.after, geometry::box_model(document, layout.context, child));
             }
         }
     }
@@ -266,8 +277,8 @@ std::optional<TextareaBox> textarea_inner_box(Renderer& r, int64_t node_id) {
     const vireolay::RenderItem& ri = vireolay::render_arena::get(document.render, *item);
     if (ri.box_kind != vireolay::BoxKind::InlineContent) return std::nullopt;
     const vireolay::Size extent = vireolay::render_item::content_extent(document, *item);
-    return TextareaBox{ri.padding.left, ri.padding.top, ri.padding.right, ri.padding.bottom, extent.width,
-                       extent.height};
+    return TextareaBox{ri.padding.left,   ri.padding.top, ri.padding.right,
+                       ri.padding.bottom, extent.width,   extent.height};
 }
 
 // --- SVG geometry
@@ -292,12 +303,15 @@ std::optional<Rect> svg_text_box(Renderer& r, int64_t node_id) {
     return Rect{box->x, box->y, box->width, box->height};
 }
 
-bool has_svg_shape(Renderer& r, int64_t node_id) { return shape_of(layout_access(r), node_id).has_value(); }
+bool has_svg_shape(Renderer& r, int64_t node_id) {
+    return shape_of(layout_access(r), node_id).has_value();
+}
 
 PathMeasure svg_path_measure(Renderer& r, int64_t node_id, float distance) {
     const std::optional<vireolay::PathBuilder> path = shape_of(layout_access(r), node_id);
     if (!path) return {};
-    if (distance < 0) return PathMeasure{vireolay::svg_path::point_at_length(*path, -1).length, 0, 0};
+    if (distance < 0)
+        return PathMeasure{vireolay::svg_path::point_at_length(*path, -1).length, 0, 0};
     const vireolay::PathPoint p = vireolay::svg_path::point_at_length(*path, distance);
     if (!p.valid) return {};
     return PathMeasure{0, p.x, p.y};
@@ -313,7 +327,9 @@ std::optional<Bounds> svg_shape_bbox(Renderer& r, int64_t node_id) {
 
 // --- media texts
 
-double media_min_width(std::string_view text) { return number_after_keyword(text, "min-width"); }
+double media_min_width(std::string_view text) {
+    return number_after_keyword(text, "min-width");
+}
 
 double number_after_keyword(std::string_view text, std::string_view keyword) {
     const std::optional<size_t> at = find_from(text, keyword, 0);
@@ -350,7 +366,9 @@ void push(JsonValue& array, JsonValue element) {
     array.as_array().push_back(std::move(element));
 }
 
-void push_int(JsonValue& array, int32_t value) { push(array, JsonValue::make_number(value)); }
+void push_int(JsonValue& array, int32_t value) {
+    push(array, JsonValue::make_number(value));
+}
 
 // --- the default clock
 
@@ -360,7 +378,8 @@ double monotonic_ms() {
     if (elapsed.count() < 0) return 0;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - seconds);
-    return static_cast<double>(seconds.count()) * 1000.0 + static_cast<double>(nanos.count()) / 1000000.0;
+    return static_cast<double>(seconds.count()) * 1000.0 +
+           static_cast<double>(nanos.count()) / 1000000.0;
 }
 
 }  // namespace renderer

@@ -84,8 +84,9 @@ std::string custom_property_value(Renderer& r, int64_t node_id, std::string_view
 
 // The element's computed values (with its ::before and ::after boxes) as
 // CSS text; an empty object without a layout element.
-json::JsonValue computed_style_object(Renderer& r, int64_t node_id, std::string_view pseudo,
-                                      const std::vector<std::pair<std::string, std::string>>& animated);
+json::JsonValue computed_style_object(
+    Renderer& r, int64_t node_id, std::string_view pseudo,
+    const std::vector<std::pair<std::string, std::string>>& animated);
 
 struct TextareaBox {
     float padding_left = 0;

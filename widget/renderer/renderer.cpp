@@ -16,7 +16,9 @@ namespace renderer {
 
 namespace {
 
-void clear_pending_of(void* context) { static_cast<Renderer*>(context)->clear_pending_events(); }
+void clear_pending_of(void* context) {
+    static_cast<Renderer*>(context)->clear_pending_events();
+}
 
 std::string name_limit_detail() {
     return "name limit: more than " + std::to_string(kNameLimit) + " names or " +
@@ -39,17 +41,19 @@ Renderer::Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> se
     tree_services_.clear_pending_events = &clear_pending_of;
     tree_services_.canvas_create = [](void* context, int64_t node_id, int32_t width, int32_t height,
                                       shadow::DrawingRecords& records) {
-        return canvas::create_tree_canvas(static_cast<Renderer*>(context)->shadow, node_id, width, height,
-                                          records);
+        return canvas::create_tree_canvas(static_cast<Renderer*>(context)->shadow, node_id, width,
+                                          height, records);
     };
-    tree_services_.canvas_resize = [](void*, shadow::CanvasState& canvas, int32_t width, int32_t height,
-                                      int64_t pixels_left, shadow::DrawingRecords& records) {
+    tree_services_.canvas_resize = [](void*, shadow::CanvasState& canvas, int32_t width,
+                                      int32_t height, int64_t pixels_left,
+                                      shadow::DrawingRecords& records) {
         canvas::resize_tree_canvas(canvas, width, height, pixels_left, records);
     };
     tree_services_.canvas_run = &Renderer::run_canvas;
     tree_services_.send_records = [](void* context, shadow::DrawingRecords records) {
         Renderer& r = *static_cast<Renderer*>(context);
-        if (r.services_->send_canvas_records) r.services_->send_canvas_records(r, std::move(records));
+        if (r.services_->send_canvas_records)
+            r.services_->send_canvas_records(r, std::move(records));
     };
     tree_services_.forget_node = [](void* context, int64_t node_id) {
         static_cast<Renderer*>(context)->events.forget_node(node_id);
@@ -57,8 +61,9 @@ Renderer::Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> se
     tree_services_.sync_focused_value = [](void* context, int64_t node_id, std::string_view value) {
         sync_focused_value(*static_cast<Renderer*>(context), node_id, value);
     };
-    tree_services_.call_method = [](void* context, shadow::ShadowTree&, int64_t node_id, std::string_view method,
-                                    const json::JsonValue& args, shadow::OutgoingMessages& out) {
+    tree_services_.call_method = [](void* context, shadow::ShadowTree&, int64_t node_id,
+                                    std::string_view method, const json::JsonValue& args,
+                                    shadow::OutgoingMessages& out) {
         call_method(*static_cast<Renderer*>(context), node_id, method, args, out);
     };
     install_canvas_hooks(tree_services_);
@@ -90,7 +95,9 @@ void Renderer::run_canvas(void* context, shadow::ShadowTree& tree, shadow::Canva
     canvas::run_tree_canvas(tree, canvas, in_use, commands, records, images, fonts);
 }
 
-double Renderer::now_ms() const { return clock ? clock() : monotonic_ms(); }
+double Renderer::now_ms() const {
+    return clock ? clock() : monotonic_ms();
+}
 
 // --- steps
 
@@ -131,13 +138,16 @@ void Renderer::end_step(bool incremental) {
 }
 
 void Renderer::check_name_limit(uint64_t names_at_start, uint64_t bytes_at_start) {
-    if (step_depth <= 0) platform::fatal_stop("renderer::Renderer::check_name_limit: step depth underflow");
+    if (step_depth <= 0)
+        platform::fatal_stop("renderer::Renderer::check_name_limit: step depth underflow");
     if (--step_depth != 0) return;
     vireolay::string_id::ThreadGrowth g = vireolay::string_id::thread_growth();
     // The thread's counters are 32 bits wide: their difference is taken at
     // that width so that a counter passing its end adds its true growth.
-    name_growth_names += static_cast<uint32_t>(g.names_added - static_cast<uint32_t>(names_at_start));
-    name_growth_bytes += static_cast<uint32_t>(g.bytes_added - static_cast<uint32_t>(bytes_at_start));
+    name_growth_names +=
+        static_cast<uint32_t>(g.names_added - static_cast<uint32_t>(names_at_start));
+    name_growth_bytes +=
+        static_cast<uint32_t>(g.bytes_added - static_cast<uint32_t>(bytes_at_start));
     if (name_growth_names > kNameLimit || name_growth_bytes > kNameBytesLimit)
         shadow.stop_fatal(name_limit_detail(), "Name limit exceeded", tree_services_);
 }
@@ -154,7 +164,9 @@ void Renderer::clear_pending_events() {
     queued_events.clear();
 }
 
-void Renderer::drop_queued_events() { queued_events.clear(); }
+void Renderer::drop_queued_events() {
+    queued_events.clear();
+}
 
 void Renderer::apply_flag_rule(bool was_frozen, bool was_limited) {
     if (!was_frozen && shadow.frozen()) clear_pending_events();
@@ -181,8 +193,8 @@ void Renderer::run_viewport_query(glue::Outgoing& out) {
 }
 
 std::optional<json::JsonValue> Renderer::viewport_change() {
-    const double now[4] = {widget_width, content_height, static_cast<double>(layout_viewport_height),
-                           device_pixel_ratio};
+    const double now[4] = {widget_width, content_height,
+                           static_cast<double>(layout_viewport_height), device_pixel_ratio};
     bool same = true;
     for (int i = 0; i < 4; ++i) same = same && now[i] == last_reported[i];
     if (same) return std::nullopt;
@@ -198,11 +210,13 @@ std::optional<json::JsonValue> Renderer::viewport_change() {
 }
 
 void Renderer::report_viewport(glue::Outgoing& out) {
-    if (std::optional<json::JsonValue> size = viewport_change()) out.messages.push_back(std::move(*size));
+    if (std::optional<json::JsonValue> size = viewport_change())
+        out.messages.push_back(std::move(*size));
 }
 
 void Renderer::report_viewport_pending() {
-    if (std::optional<json::JsonValue> size = viewport_change()) pending_reports.push_back(std::move(*size));
+    if (std::optional<json::JsonValue> size = viewport_change())
+        pending_reports.push_back(std::move(*size));
 }
 
 std::vector<json::JsonValue> Renderer::run_frame(uint64_t frame_id) {
@@ -218,7 +232,8 @@ void Renderer::dispatch_input(const remote::PointerInput& input, glue::Outgoing&
     if (services_->dispatch_input) services_->dispatch_input(*this, input, out);
 }
 
-void Renderer::update_hover(double x, double y, uint32_t modifiers, uint32_t left, glue::Outgoing& out) {
+void Renderer::update_hover(double x, double y, uint32_t modifiers, uint32_t left,
+                            glue::Outgoing& out) {
     if (services_->update_hover) services_->update_hover(*this, x, y, modifiers, left, out);
 }
 
@@ -226,7 +241,9 @@ void Renderer::send_gesture_claims(glue::Outgoing& out) {
     if (services_->send_gesture_claims) services_->send_gesture_claims(*this, out);
 }
 
-bool Renderer::clear_selection() { return services_->clear_selection && services_->clear_selection(*this); }
+bool Renderer::clear_selection() {
+    return services_->clear_selection && services_->clear_selection(*this);
+}
 
 glue::ClaimFlags Renderer::claims_at(double x, double y) {
     return services_->claims_at ? services_->claims_at(*this, x, y) : glue::ClaimFlags{};
@@ -236,7 +253,9 @@ uint64_t Renderer::query_element_at(double x, double y) {
     return services_->element_at ? services_->element_at(*this, x, y) : 0;
 }
 
-std::string Renderer::cursor_at() { return services_->cursor_at ? services_->cursor_at(*this) : "auto"; }
+std::string Renderer::cursor_at() {
+    return services_->cursor_at ? services_->cursor_at(*this) : "auto";
+}
 
 void Renderer::update_cursor(glue::GlueState& glue, glue::Outgoing& out) {
     if (services_->update_cursor) services_->update_cursor(*this, glue, out);

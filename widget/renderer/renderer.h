@@ -125,8 +125,8 @@ void collect_subtree_ids(const shadow::ShadowTree& tree, uint32_t node, bool rec
 // The style elements under the node, not descending into them: their slot
 // indexes, and their texts each followed by 0x01. `excluded` may be empty.
 void collect_style_texts(const shadow::ShadowTree& tree, uint32_t node,
-                         const std::function<bool(uint32_t)>& excluded, std::vector<uint32_t>& indexes,
-                         std::string& text);
+                         const std::function<bool(uint32_t)>& excluded,
+                         std::vector<uint32_t>& indexes, std::string& text);
 
 // The message type's node ids when the whole batch only changes the
 // compositor properties of nodes with their own layer.
@@ -160,24 +160,28 @@ struct Services {
     std::function<void(Renderer&, double now_seconds)> build_layer_tree;
     std::function<std::optional<Composited>(Renderer&, int64_t node_id)> composited_transform;
     // The compositor's transform and opacity of a node's layer at a time.
-    std::function<std::optional<Composited>(Renderer&, double now_seconds, int64_t node_id)> find_node;
+    std::function<std::optional<Composited>(Renderer&, double now_seconds, int64_t node_id)>
+        find_node;
     std::function<void(Renderer&, bool strict, bool paint_reports)> set_policy;
     std::function<void(Renderer&)> check_budgets;
     // Recomputes a node's heavy-box flags with the opacity just written.
     std::function<void(Renderer&, int64_t node_id, float opacity)> update_heavy_box;
     // Animations.
     std::function<bool(Renderer&, double now_seconds)> animations_active;
-    std::function<void(Renderer&, const json::JsonValue& message, double offset_ms)> apply_anim_commands;
+    std::function<void(Renderer&, const json::JsonValue& message, double offset_ms)>
+        apply_anim_commands;
     std::function<void(Renderer&)> parse_animation_properties;
     // Events and reports.
     // The union of the node's boxes in the layout, none when it has none.
     std::function<std::optional<events::Size>(Renderer&, int64_t node_id)> box_size;
     // The image registry's entry for a source, loading it when it is new.
-    std::function<std::optional<shadow::DecodedImage>(Renderer&, std::string_view source)> image_size;
+    std::function<std::optional<shadow::DecodedImage>(Renderer&, std::string_view source)>
+        image_size;
     std::function<void(Renderer&, const json::JsonValue& message)> apply_gesture_settings;
     std::function<void(Renderer&, glue::Outgoing&)> run_viewport_query;
     std::function<json::JsonValue(Renderer&, const json::JsonValue& query)> answer_query;
-    std::function<void(Renderer&, glue::Outgoing&, const std::optional<glue::ClaimAnswer>&)> send_updates;
+    std::function<void(Renderer&, glue::Outgoing&, const std::optional<glue::ClaimAnswer>&)>
+        send_updates;
     std::function<void(Renderer&, glue::Outgoing&, const GestureAnswer&)> send_gesture_updates;
     // Frames and input.
     std::function<std::vector<json::JsonValue>(Renderer&, uint64_t frame_id)> run_frame;
@@ -194,11 +198,13 @@ struct Services {
     std::function<std::vector<document::DisplayRecord>(Renderer&)> build_layer_list;
     std::function<bool(Renderer&)> has_link_targets;
     std::function<void(Renderer&)> clear_link_found;
-    std::function<void(Renderer&, std::vector<document::DisplayRecord>&, int64_t layer)> apply_link_pass;
+    std::function<void(Renderer&, std::vector<document::DisplayRecord>&, int64_t layer)>
+        apply_link_pass;
     // The laid-out text fragments, in document order.
     std::function<std::vector<TextFragment>(Renderer&)> text_fragments;
     std::function<void(Renderer&, const remote::PointerInput&, glue::Outgoing&)> dispatch_input;
-    std::function<void(Renderer&, double x, double y, uint32_t modifiers, uint32_t left, glue::Outgoing&)>
+    std::function<void(Renderer&, double x, double y, uint32_t modifiers, uint32_t left,
+                       glue::Outgoing&)>
         update_hover;
     std::function<void(Renderer&, glue::Outgoing&)> send_gesture_claims;
     // The frame run's hold completion for a pointer that stays still.
@@ -232,7 +238,7 @@ inline constexpr size_t kMaxOps = 200000;
 inline constexpr size_t kSyncOpsLimit = 999;
 
 class Renderer final : public glue::Renderer {
-public:
+  public:
     Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> services);
 
     // --- state
@@ -241,8 +247,8 @@ public:
     bool paint_limited = false;
     glue::Clock clock;
     std::shared_ptr<vireolay::StringTable> names;
-    double last_input_time = 0;   // seconds
-    double throttle_deadline = 0; // seconds
+    double last_input_time = 0;    // seconds
+    double throttle_deadline = 0;  // seconds
     int64_t marker_node_id = 0;
     std::vector<json::JsonValue> queued_events;
     std::vector<json::JsonValue> pending_reports;
@@ -336,7 +342,8 @@ public:
     std::vector<json::JsonValue> run_frame(uint64_t frame_id) override;
     void send_frame(uint64_t frame_id, uint8_t mode, glue::Outgoing& out) override;
     void dispatch_input(const remote::PointerInput& input, glue::Outgoing& out) override;
-    void update_hover(double x, double y, uint32_t modifiers, uint32_t left, glue::Outgoing& out) override;
+    void update_hover(double x, double y, uint32_t modifiers, uint32_t left,
+                      glue::Outgoing& out) override;
     void send_gesture_claims(glue::Outgoing& out) override;
     bool clear_selection() override;
     glue::ClaimFlags claims_at(double x, double y) override;
@@ -347,7 +354,7 @@ public:
     glue::Outgoing handle_message(const json::JsonValue& message) override;
     void freeze_page(std::string_view reason, bool fatal) override;
 
-private:
+  private:
     bool channel_failed() const;
     events::LayoutView layout_view();
     std::optional<json::JsonValue> viewport_change();

@@ -28,9 +28,12 @@ std::optional<shadow::DecodedImage> registered_image(Renderer& r, std::string_vi
 }
 
 void install_report_services(Services& s) {
-    if (!s.box_size) s.box_size = [](Renderer& r, int64_t node_id) { return node_box_size(r, node_id); };
+    if (!s.box_size)
+        s.box_size = [](Renderer& r, int64_t node_id) { return node_box_size(r, node_id); };
     if (!s.image_size)
-        s.image_size = [](Renderer& r, std::string_view source) { return registered_image(r, source); };
+        s.image_size = [](Renderer& r, std::string_view source) {
+            return registered_image(r, source);
+        };
 }
 
 }  // namespace renderer

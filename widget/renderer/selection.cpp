@@ -25,17 +25,19 @@ using vireolay::ElementKind;
 
 constexpr size_t kMeasuredTextLimit = 4096;
 
-bool is_text(ElementKind kind) { return kind == ElementKind::Text || kind == ElementKind::Space; }
+bool is_text(ElementKind kind) {
+    return kind == ElementKind::Text || kind == ElementKind::Space;
+}
 
 bool never_rendered(ElementKind kind) {
-    return kind == ElementKind::Script || kind == ElementKind::Style || kind == ElementKind::Comment ||
-           kind == ElementKind::CData;
+    return kind == ElementKind::Script || kind == ElementKind::Style ||
+           kind == ElementKind::Comment || kind == ElementKind::CData;
 }
 
 bool inline_level(uint32_t display) {
     using namespace vireolay::display_value;
-    return display == kInline || display == kInlineBlock || display == kInlineTable || display == kInlineText ||
-           display == kInlineFlex || display == kInlineGrid;
+    return display == kInline || display == kInlineBlock || display == kInlineTable ||
+           display == kInlineText || display == kInlineFlex || display == kInlineGrid;
 }
 
 // user-select from the element up: "text" only where a value of 1 is found
@@ -80,13 +82,15 @@ struct Collector {
                 const float oy = rect.y - item.pos.y;
                 for (const vireolay::RenderItemId piece_id : item.fragments->fragments) {
                     if (!vireolay::render_arena::is_live(d.render, piece_id)) continue;
-                    const vireolay::RenderItem& piece = vireolay::render_arena::get(d.render, piece_id);
+                    const vireolay::RenderItem& piece =
+                        vireolay::render_arena::get(d.render, piece_id);
                     SelectionRun run = base;
                     run.x = ox + piece.pos.x;
                     run.y = oy + piece.pos.y;
                     run.width = piece.size.width;
                     run.height = piece.size.height;
-                    if (piece.fragments && piece.fragments->use_override_text) run.text = piece.fragments->override_text;
+                    if (piece.fragments && piece.fragments->use_override_text)
+                        run.text = piece.fragments->override_text;
                     add(std::move(run));
                 }
                 continue;
@@ -124,8 +128,10 @@ struct Collector {
             if (never_rendered(e.kind)) continue;
             if (e.style.display == vireolay::display_value::kNone) continue;
             uint64_t node = entry.node;
-            if (const auto it = e.attributes.find(std::string(kNodeIdAttribute)); it != e.attributes.end())
-                node = static_cast<uint64_t>(parse_html_integer(std::string_view(it->second).substr(0, it->second.find('\0'))));
+            if (const auto it = e.attributes.find(std::string(kNodeIdAttribute));
+                it != e.attributes.end())
+                node = static_cast<uint64_t>(parse_html_integer(
+                    std::string_view(it->second).substr(0, it->second.find('\0'))));
             int32_t block = entry.block;
             if (!inline_level(e.style.display)) block = ++blocks;
             if (e.kind == ElementKind::Break) {
@@ -137,15 +143,17 @@ struct Collector {
                 run.selectable = selectable_from(d, entry.element);
                 add(std::move(run));
             }
-            for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) stack.push_back({node, *it, block});
+            for (auto it = e.children.rbegin(); it != e.children.rend(); ++it)
+                stack.push_back({node, *it, block});
         }
     }
 };
 
 // The matrix that maps a point first by m, then by t.
 document::Matrix compose_matrix(const document::Matrix& t, const document::Matrix& m) {
-    return {t[0] * m[0] + t[2] * m[1], t[1] * m[0] + t[3] * m[1], t[0] * m[2] + t[2] * m[3],
-            t[1] * m[2] + t[3] * m[3], t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]};
+    return {t[0] * m[0] + t[2] * m[1],        t[1] * m[0] + t[3] * m[1],
+            t[0] * m[2] + t[2] * m[3],        t[1] * m[2] + t[3] * m[3],
+            t[0] * m[4] + t[2] * m[5] + t[4], t[1] * m[4] + t[3] * m[5] + t[5]};
 }
 
 // The point in a run's own coordinates: through the inverse of the
@@ -191,7 +199,8 @@ const std::vector<SelectionRun>& selection_runs(Renderer& r) {
     InputState& in = r.input;
     const uint64_t key[3] = {r.layout.layout_count, r.layout.state.documents_built,
                              r.layout.document_layout_generation};
-    if (in.runs_valid && std::equal(std::begin(key), std::end(key), std::begin(in.runs_key))) return in.runs;
+    if (in.runs_valid && std::equal(std::begin(key), std::end(key), std::begin(in.runs_key)))
+        return in.runs;
     std::copy(std::begin(key), std::end(key), std::begin(in.runs_key));
     in.runs_valid = true;
     std::vector<SelectionRun> old = std::move(in.runs);
@@ -206,8 +215,9 @@ const std::vector<SelectionRun>& selection_runs(Renderer& r) {
         for (size_t i = 0; i < old.size(); ++i) {
             SelectionRun& now = c.runs[i];
             SelectionRun& was = old[i];
-            if (now.node != was.node || now.start != was.start || now.font != was.font || now.text != was.text ||
-                now.x != was.x || now.y != was.y || now.width != was.width || now.height != was.height)
+            if (now.node != was.node || now.start != was.start || now.font != was.font ||
+                now.text != was.text || now.x != was.x || now.y != was.y ||
+                now.width != was.width || now.height != was.height)
                 continue;
             now.drawn = was.drawn;
             now.transform = was.transform;
@@ -341,7 +351,8 @@ struct RunRange {
     uint32_t end = 0;
 };
 
-std::optional<std::pair<size_t, uint32_t>> locate(const std::vector<SelectionRun>& runs, const CaretPosition& at) {
+std::optional<std::pair<size_t, uint32_t>> locate(const std::vector<SelectionRun>& runs,
+                                                  const CaretPosition& at) {
     std::optional<std::pair<size_t, uint32_t>> ending;
     for (size_t i = 0; i < runs.size(); ++i) {
         const SelectionRun& run = runs[i];
@@ -353,7 +364,8 @@ std::optional<std::pair<size_t, uint32_t>> locate(const std::vector<SelectionRun
     return ending;
 }
 
-std::optional<RunRange> run_range(const std::vector<SelectionRun>& runs, const TextSelection& selection) {
+std::optional<RunRange> run_range(const std::vector<SelectionRun>& runs,
+                                  const TextSelection& selection) {
     if (selection.anchor == selection.focus || runs.empty()) return std::nullopt;
     std::optional<std::pair<size_t, uint32_t>> a = locate(runs, selection.anchor);
     std::optional<std::pair<size_t, uint32_t>> b = locate(runs, selection.focus);
@@ -379,7 +391,8 @@ bool any_user_select_text(Renderer& r) {
     return false;
 }
 
-void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show, int64_t layer) {
+void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>& list, bool show,
+                              int64_t layer) {
     if (!r.frame.links_present) return;
     selection_runs(r);
     std::vector<SelectionRun>& runs = r.input.runs;
@@ -409,11 +422,13 @@ void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>&
             const float x = record.rect.x;
             const float y = record.rect.y;
             std::optional<size_t> hit;
-            for (int32_t key = line_key(y - kMatchSlack); key <= line_key(y + kMatchSlack) && !hit; ++key) {
+            for (int32_t key = line_key(y - kMatchSlack); key <= line_key(y + kMatchSlack) && !hit;
+                 ++key) {
                 const auto line = lines.find(key);
                 if (line == lines.end()) continue;
                 for (const size_t i : line->second) {
-                    if (matched[i] || std::fabs(runs[i].x - x) >= kMatchSlack || std::fabs(runs[i].y - y) >= kMatchSlack)
+                    if (matched[i] || std::fabs(runs[i].x - x) >= kMatchSlack ||
+                        std::fabs(runs[i].y - y) >= kMatchSlack)
                         continue;
                     hit = i;
                     break;
@@ -448,7 +463,8 @@ void draw_selection_highlight(Renderer& r, std::vector<document::DisplayRecord>&
 }
 
 void install_selection_services(Services& s) {
-    if (!s.has_link_targets) s.has_link_targets = [](Renderer& r) { return any_user_select_text(r); };
+    if (!s.has_link_targets)
+        s.has_link_targets = [](Renderer& r) { return any_user_select_text(r); };
     // Every composition finds the drawn runs afresh: a run that left the
     // frame no longer maps the caret through the transform it had.
     if (!s.clear_link_found)
@@ -456,9 +472,8 @@ void install_selection_services(Services& s) {
             for (SelectionRun& run : r.input.runs) run.drawn = false;
         };
     if (!s.apply_link_pass)
-        s.apply_link_pass = [](Renderer& r, std::vector<document::DisplayRecord>& list, int64_t layer) {
-            draw_selection_highlight(r, list, true, layer);
-        };
+        s.apply_link_pass = [](Renderer& r, std::vector<document::DisplayRecord>& list,
+                               int64_t layer) { draw_selection_highlight(r, list, true, layer); };
 }
 
 }  // namespace renderer

@@ -417,25 +417,69 @@ constexpr std::string_view kMasterHeader =
 // The widget profile: only its user-agent sheet is read here.
 constexpr std::string_view kProfile =
     R"json({"profile":1,"tables":{"uaStylesheet":")json"
-    "@layer mw-ua{:where(html){color:var(--mv-theme-text-color);font:var(--mv-text-font-size,15px)/var(--mv-text-line-height,1.35) system-ui,sans-serif;-webkit-text-size-adjust:none;text-size-adjust:none;overflow-wrap:break-word;-webkit-user-select:none;user-select:none;-webkit-touch-callout:none}:where(body){margin:var(--mv-text-padding,8px 12px);padding:calc(var(--mv-safe-area-inset-top,0px) + var(--mv-content-safe-area-inset-top,0px)) calc(var(--mv-safe-area-inset-right,0px) + var(--mv-content-safe-area-inset-right,0px)) calc(var(--mv-safe-area-inset-bottom,0px) + var(--mv-content-safe-area-inset-bottom,0px)) calc(var(--mv-safe-area-inset-left,0px) + var(--mv-content-safe-area-inset-left,0px))}:where(h1,h2,h3,h4,h5,h6){margin:.75em 0 .35em;font-weight:600;line-height:1.25}:where(h1){font-size:1.6em}:where(h2){font-size:1.35em}:where(h3){font-size:1.2em}:where(h4){font-size:1.07em}:where(h5){font-size:1em}:where(h6){font-size:.87em}:where(p,ul,ol,menu,dl,pre,blockquote,figure,table){margin:.6em 0}:where(ul,ol,menu){padding-left:1.4em}:where(ul,menu){list-style-type:disc}:where(ol){list-style-type:decimal}:where(li ul,li menu){list-style-type:circle}:where(li ul,li ol,li menu,li dl){margin:.2em 0}:where(dt){font-weight:600}:where(dd){margin:0 0 .4em 1.2em}:where(table){border-collapse:collapse;border-spacing:0}:where(caption){padding:.3em 0;color:var(--mv-theme-hint-color)}:where(th,td){padding:.3em .6em;border-bottom:1px solid var(--mv-theme-section-separator-color);text-align:left;text-align:start;vertical-align:top}:where(th){font-weight:600;color:var(--mv-theme-accent-text-color)}:where(th:last-child,td:last-child){padding-right:0}:where(th:first-child,td:first-child){padding-left:0}:where(hr){height:0;margin:.8em 0;border:0;border-top:1px solid var(--mv-theme-section-separator-color)}:where(pre,code,kbd,samp){font-family:ui-monospace,monospace;font-size:.92em}:where(pre code,pre kbd,pre samp){font-size:inherit}:where(pre){padding:.5em .7em;border-radius:6px;background:rgba(128,128,128,.12);white-space:pre-wrap}:where(blockquote){margin-left:0;margin-right:0;padding-left:.8em;border-left:3px solid var(--mv-theme-accent-text-color);color:var(--mv-theme-hint-color)}:where(figcaption){font-size:.87em;color:var(--mv-theme-hint-color)}:where(img){max-width:100%}:where(a[href]){color:var(--mv-theme-link-color);text-decoration:none}:where(b,strong){font-weight:600}:where(i,em,cite,dfn,var){font-style:italic}:where(small){font-size:.87em}:where(sub,sup){font-size:.75em;line-height:0;position:relative}:where(sup){top:-.5em}:where(sub){bottom:-.25em}:where(mark){background:rgba(255,204,0,.4);color:inherit}:where(body>:first-child){margin-top:0}:where(body>:last-child){margin-bottom:0}:where(button){-webkit-appearance:none;appearance:none;margin:0;border:0;border-radius:var(--mv-button-radius,8px);padding:var(--mv-button-padding,8px 14px);min-height:var(--mv-button-height,auto);font:var(--mv-button-font,500 14px/1.2 system-ui,sans-serif);background:var(--mv-button-bg,rgba(51,144,236,.12));color:var(--mv-button-text,inherit);cursor:pointer;-webkit-tap-highlight-color:transparent}:where(button:not([disabled])):active{opacity:var(--mv-button-pressed-opacity,.7)}:where(button[disabled]){opacity:var(--mv-button-disabled-opacity,.5);cursor:default}}"
+    "@layer "
+    "mw-ua{:where(html){color:var(--mv-theme-text-color);font:var(--mv-text-font-size,15px)/"
+    "var(--mv-text-line-height,1.35) "
+    "system-ui,sans-serif;-webkit-text-size-adjust:none;text-size-adjust:none;overflow-wrap:break-"
+    "word;-webkit-user-select:none;user-select:none;-webkit-touch-callout:none}:where(body){margin:"
+    "var(--mv-text-padding,8px 12px);padding:calc(var(--mv-safe-area-inset-top,0px) + "
+    "var(--mv-content-safe-area-inset-top,0px)) calc(var(--mv-safe-area-inset-right,0px) + "
+    "var(--mv-content-safe-area-inset-right,0px)) calc(var(--mv-safe-area-inset-bottom,0px) + "
+    "var(--mv-content-safe-area-inset-bottom,0px)) calc(var(--mv-safe-area-inset-left,0px) + "
+    "var(--mv-content-safe-area-inset-left,0px))}:where(h1,h2,h3,h4,h5,h6){margin:.75em 0 "
+    ".35em;font-weight:600;line-height:1.25}:where(h1){font-size:1.6em}:where(h2){font-size:1.35em}"
+    ":where(h3){font-size:1.2em}:where(h4){font-size:1.07em}:where(h5){font-size:1em}:where(h6){"
+    "font-size:.87em}:where(p,ul,ol,menu,dl,pre,blockquote,figure,table){margin:.6em "
+    "0}:where(ul,ol,menu){padding-left:1.4em}:where(ul,menu){list-style-type:disc}:where(ol){list-"
+    "style-type:decimal}:where(li ul,li menu){list-style-type:circle}:where(li ul,li ol,li menu,li "
+    "dl){margin:.2em 0}:where(dt){font-weight:600}:where(dd){margin:0 0 .4em "
+    "1.2em}:where(table){border-collapse:collapse;border-spacing:0}:where(caption){padding:.3em "
+    "0;color:var(--mv-theme-hint-color)}:where(th,td){padding:.3em .6em;border-bottom:1px solid "
+    "var(--mv-theme-section-separator-color);text-align:left;text-align:start;vertical-align:top}:"
+    "where(th){font-weight:600;color:var(--mv-theme-accent-text-color)}:where(th:last-child,td:"
+    "last-child){padding-right:0}:where(th:first-child,td:first-child){padding-left:0}:where(hr){"
+    "height:0;margin:.8em 0;border:0;border-top:1px solid "
+    "var(--mv-theme-section-separator-color)}:where(pre,code,kbd,samp){font-family:ui-monospace,"
+    "monospace;font-size:.92em}:where(pre code,pre kbd,pre "
+    "samp){font-size:inherit}:where(pre){padding:.5em "
+    ".7em;border-radius:6px;background:rgba(128,128,128,.12);white-space:pre-wrap}:where("
+    "blockquote){margin-left:0;margin-right:0;padding-left:.8em;border-left:3px solid "
+    "var(--mv-theme-accent-text-color);color:var(--mv-theme-hint-color)}:where(figcaption){font-"
+    "size:.87em;color:var(--mv-theme-hint-color)}:where(img){max-width:100%}:where(a[href]){color:"
+    "var(--mv-theme-link-color);text-decoration:none}:where(b,strong){font-weight:600}:where(i,em,"
+    "cite,dfn,var){font-style:italic}:where(small){font-size:.87em}:where(sub,sup){font-size:.75em;"
+    "line-height:0;position:relative}:where(sup){top:-.5em}:where(sub){bottom:-.25em}:where(mark){"
+    "background:rgba(255,204,0,.4);color:inherit}:where(body>:first-child){margin-top:0}:where("
+    "body>:last-child){margin-bottom:0}:where(button){-webkit-appearance:none;appearance:none;"
+    "margin:0;border:0;border-radius:var(--mv-button-radius,8px);padding:var(--mv-button-padding,"
+    "8px 14px);min-height:var(--mv-button-height,auto);font:var(--mv-button-font,500 14px/1.2 "
+    "system-ui,sans-serif);background:var(--mv-button-bg,rgba(51,144,236,.12));color:var(--mv-"
+    "button-text,inherit);cursor:pointer;-webkit-tap-highlight-color:transparent}:where(button:not("
+    "[disabled])):active{opacity:var(--mv-button-pressed-opacity,.7)}:where(button[disabled]){"
+    "opacity:var(--mv-button-disabled-opacity,.5);cursor:default}}"
     R"json("}})json";
 
 constexpr std::string_view kFormControlCss =
     "\n"
     "button,input,select,textarea,meter,progress{box-sizing:border-box}\n"
-    "input,select,textarea{display:inline-block;border:1px solid #8f8f8f;border-radius:3px;background:#fff;color:#000;padding:2px 6px;font:13.333px -apple-system,system-ui,sans-serif;min-height:1.8em;min-width:2em;vertical-align:middle}\n"
+    "input,select,textarea{display:inline-block;border:1px solid "
+    "#8f8f8f;border-radius:3px;background:#fff;color:#000;padding:2px 6px;font:13.333px "
+    "-apple-system,system-ui,sans-serif;min-height:1.8em;min-width:2em;vertical-align:middle}\n"
     ":where(button){display:inline-block;text-align:center}\n"
-    "input[type=checkbox],input[type=radio]{min-width:13px;width:13px;height:13px;min-height:13px;padding:0;margin:3px 3px 3px 4px;vertical-align:middle}\n"
+    "input[type=checkbox],input[type=radio]{min-width:13px;width:13px;height:13px;min-height:13px;"
+    "padding:0;margin:3px 3px 3px 4px;vertical-align:middle}\n"
     "input[type=radio]{border-radius:50%}\n"
     "input[type=range]{border:none;background:transparent;padding:0}\n"
     "input[type=color]{width:50px;height:27px;padding:2px}\n"
     "input[type=hidden]{display:none}\n"
     "textarea{display:block;min-height:3em;white-space:pre-wrap;overflow-wrap:break-word}\n"
-    "progress,meter{display:inline-block;width:10em;height:1em;background:#e6e6e6;border-radius:2px}\n"
+    "progress,meter{display:inline-block;width:10em;height:1em;background:#e6e6e6;border-radius:"
+    "2px}\n"
     "canvas{display:inline-block;background:transparent}\n"
     "svg{display:inline-block}\n"
     "details{display:block}\n"
-    "details>summary:first-of-type{display:list-item;list-style:disclosure-closed inside;cursor:pointer}\n"
+    "details>summary:first-of-type{display:list-item;list-style:disclosure-closed "
+    "inside;cursor:pointer}\n"
     "details[open]>summary:first-of-type{list-style-type:disclosure-open}\n"
     "details:not([open])>*:not(summary){display:none}\n"
     "dialog:not([open]){display:none}\n"
@@ -456,7 +500,8 @@ std::string extract_master_css(std::string_view header) {
     if (literal == std::string_view::npos) return {};
     const size_t open = header.find('(', literal + 2);
     if (open == std::string_view::npos) return {};
-    const std::string end_mark = ")" + std::string(header.substr(literal + 2, open - literal - 2)) + "\"";
+    const std::string end_mark =
+        ")" + std::string(header.substr(literal + 2, open - literal - 2)) + "\"";
     const size_t end = header.find(end_mark, open + 1);
     if (end == std::string_view::npos) return {};
     const std::string_view body = header.substr(open + 1, end - open - 1);
@@ -491,9 +536,12 @@ const std::string& profile_ua_stylesheet() {
     return text;
 }
 
-std::string_view form_control_css() { return kFormControlCss; }
+std::string_view form_control_css() {
+    return kFormControlCss;
+}
 
-std::string substitute_theme_variables(std::string_view text, std::span<const ThemeVariable> variables) {
+std::string substitute_theme_variables(std::string_view text,
+                                       std::span<const ThemeVariable> variables) {
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;

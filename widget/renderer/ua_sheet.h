@@ -62,7 +62,8 @@ std::string_view form_control_css();
 // value, else by its fallback; references to neither stay as written, and
 // inserted texts are not scanned again. An unterminated reference leaves
 // the rest unchanged.
-std::string substitute_theme_variables(std::string_view text, std::span<const ThemeVariable> variables);
+std::string substitute_theme_variables(std::string_view text,
+                                       std::span<const ThemeVariable> variables);
 
 std::string join_texts(std::string_view a, std::string_view b, std::string_view c);
 

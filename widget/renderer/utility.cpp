@@ -23,9 +23,12 @@ std::optional<size_t> find_from(std::string_view haystack, std::string_view need
     return p;
 }
 
-bool same_key(const uint8_t (&a)[16], const uint8_t (&b)[16]) { return std::memcmp(a, b, 16) == 0; }
+bool same_key(const uint8_t (&a)[16], const uint8_t (&b)[16]) {
+    return std::memcmp(a, b, 16) == 0;
+}
 
-void collect_subtree_ids(const shadow::ShadowTree& tree, uint32_t node, bool recursive, std::vector<int64_t>& out) {
+void collect_subtree_ids(const shadow::ShadowTree& tree, uint32_t node, bool recursive,
+                         std::vector<int64_t>& out) {
     // An explicit stack keeps a deep subtree from exhausting the call stack.
     std::vector<std::pair<uint32_t, size_t>> stack;
     auto visit = [&](uint32_t index) -> const shadow::ShadowNode& {
@@ -50,8 +53,8 @@ void collect_subtree_ids(const shadow::ShadowTree& tree, uint32_t node, bool rec
 }
 
 void collect_style_texts(const shadow::ShadowTree& tree, uint32_t node,
-                         const std::function<bool(uint32_t)>& excluded, std::vector<uint32_t>& indexes,
-                         std::string& text) {
+                         const std::function<bool(uint32_t)>& excluded,
+                         std::vector<uint32_t>& indexes, std::string& text) {
     std::vector<std::pair<uint32_t, size_t>> stack;
     auto enter = [&](uint32_t index) {
         const shadow::ShadowNode& n = tree.live_node(index);

@@ -153,7 +153,8 @@ void ShadowTree::apply_op(const JsonValue& op, RendererServices& services, Outgo
     if (stopped_) return;
 
     const uint64_t incoming = incoming_text(op);
-    const uint64_t room = text_total_ < kDocumentEstimateCap ? kDocumentEstimateCap - text_total_ : 0;
+    const uint64_t room =
+        text_total_ < kDocumentEstimateCap ? kDocumentEstimateCap - text_total_ : 0;
     if (incoming > room) {
         text_total_ = recount_text();
         if (incoming > kMaxOperationText || text_total_ > kMaxDocumentText) {
@@ -173,7 +174,8 @@ void ShadowTree::apply_op(const JsonValue& op, RendererServices& services, Outgo
 
     if (kind == "el" || kind == "text" || kind == "comment") {
         if (id == 0) return;
-        const std::string_view adopt_name = kind == "el" ? read_text(op, "adopt") : std::string_view();
+        const std::string_view adopt_name =
+            kind == "el" ? read_text(op, "adopt") : std::string_view();
         if (!adopt_name.empty()) {
             adopt(id, adopt_name, op, services);
         } else {
@@ -344,7 +346,8 @@ void ShadowTree::set_attribute_op(uint32_t index, const JsonValue& op, RendererS
         return;
     }
     ShadowNode& node = live_node_mut(index);
-    if (name != "style" && node.attributes.size() >= kMaxAttributes && node.attribute(name) == nullptr) {
+    if (name != "style" && node.attributes.size() >= kMaxAttributes &&
+        node.attribute(name) == nullptr) {
         push_violation(out, "attribute count");
         return;
     }
@@ -400,8 +403,8 @@ void ShadowTree::set_style_op(uint32_t index, const JsonValue& op, OutgoingMessa
         text_total_ += 11;  // the suffix is stored text the estimate has not seen
     }
     std::vector<NameValue>& styles = live_node_mut(index).styles;
-    const auto existing =
-        std::find_if(styles.begin(), styles.end(), [&](const NameValue& s) { return s.first == name; });
+    const auto existing = std::find_if(styles.begin(), styles.end(),
+                                       [&](const NameValue& s) { return s.first == name; });
     if (value.empty()) {
         if (existing != styles.end()) styles.erase(existing);
         return;
@@ -463,7 +466,8 @@ void ShadowTree::apply_prop(uint32_t index, const JsonValue& op, RendererService
     }
     if (name == "selectedIndex") {
         if (attached) patchable_ = false;
-        const int32_t wanted = raw != nullptr && raw->is_number() ? saturate_i32(raw->as_number()) : -1;
+        const int32_t wanted =
+            raw != nullptr && raw->is_number() ? saturate_i32(raw->as_number()) : -1;
         int32_t count = 0;
         for (const uint32_t child : live_node(index).children) {
             ShadowNode& option = live_node_mut(child);
@@ -509,8 +513,9 @@ bool ShadowTree::ensure_canvas(uint32_t index, RendererServices& services) {
     if (canvases_.contains(id)) return true;
     if (canvases_.size() >= kMaxCanvases || services.canvas_create == nullptr) return false;
     DrawingRecords records;
-    CanvasState state = services.canvas_create(services.context, id, attribute_int(index, "width", 300),
-                                               attribute_int(index, "height", 150), records);
+    CanvasState state =
+        services.canvas_create(services.context, id, attribute_int(index, "width", 300),
+                               attribute_int(index, "height", 150), records);
     canvases_.emplace(id, std::move(state));
     if (!records.empty() && services.send_records) {
         services.send_records(services.context, std::move(records));

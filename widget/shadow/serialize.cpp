@@ -10,8 +10,8 @@ namespace shadow {
 namespace {
 
 constexpr std::array<std::string_view, 14> kVoidElements = {
-    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
-    "track", "wbr",
+    "area",  "base", "br",   "col",   "embed",  "hr",    "img",
+    "input", "link", "meta", "param", "source", "track", "wbr",
 };
 
 constexpr uint32_t kMaxSerializedDepth = 128;
@@ -56,9 +56,11 @@ void ShadowTree::write_attributes(const ShadowNode& node, bool is_root, bool syn
             continue;
         }
         if (equals_ignoring_case(name, "style")) continue;
-        if (equals_ignoring_case(name, "data-mwid") || equals_ignoring_case(name, "data-vl-id")) continue;
+        if (equals_ignoring_case(name, "data-mwid") || equals_ignoring_case(name, "data-vl-id"))
+            continue;
         if (!is_root) {
-            if (synthesized_canvas && (name == "width" || name == "height" || name == "src")) continue;
+            if (synthesized_canvas && (name == "width" || name == "height" || name == "src"))
+                continue;
             if (focused && name == "placeholder") continue;
         }
         if (!css::is_valid_attribute_name(name)) continue;
@@ -71,7 +73,8 @@ void ShadowTree::write_attributes(const ShadowNode& node, bool is_root, bool syn
 }
 
 void ShadowTree::write_style_text(std::string_view text, std::string& out) const {
-    const std::string rewritten = css::resolve_light_dark(rewrite_color_scheme_media(text, dark_), dark_);
+    const std::string rewritten =
+        css::resolve_light_dark(rewrite_color_scheme_media(text, dark_), dark_);
     const std::string_view s = rewritten;
     size_t i = 0;
     while (i < s.size()) {
@@ -127,8 +130,8 @@ void ShadowTree::serialize_node(uint32_t index, const SerializeContext& context,
         out += '"';
     }
     const bool focused = node.id != 0 && node.id == context.focused_field_id;
-    bool style_on = !node.styles.empty() || (node.id != 0 && context.animated_styles.contains(node.id)) ||
-                    focused;
+    bool style_on = !node.styles.empty() ||
+                    (node.id != 0 && context.animated_styles.contains(node.id)) || focused;
     write_attributes(node, false, synthesized, focused, out, style_on);
     if (style_on) {
         out += " style=\"";
@@ -194,7 +197,8 @@ std::string ShadowTree::serialize_html(const SerializeContext& context) const {
                 sheet += "</style>";
                 insert_before_last(scratch, "</head>", sheet);
             } else {
-                std::string badge = fatal_ ? "<div data-mw-badge=\"fatal\">" : "<div data-mw-badge=\"paused\">";
+                std::string badge =
+                    fatal_ ? "<div data-mw-badge=\"fatal\">" : "<div data-mw-badge=\"paused\">";
                 escape_text(reason_, badge);
                 badge += "</div>";
                 insert_before_last(scratch, "</body>", badge);

@@ -37,7 +37,7 @@ using NameValue = std::pair<std::string, std::string>;
 // children is filled and emptied in linear time; a removal from the middle
 // moves the children after it.
 class ChildList {
-public:
+  public:
     using iterator = std::vector<uint32_t>::iterator;
     using const_iterator = std::vector<uint32_t>::const_iterator;
     using const_reverse_iterator = std::vector<uint32_t>::const_reverse_iterator;
@@ -60,7 +60,9 @@ public:
     const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(start_); }
     const_iterator end() const { return items_.end(); }
     const_reverse_iterator rbegin() const { return items_.rbegin(); }
-    const_reverse_iterator rend() const { return items_.rend() - static_cast<std::ptrdiff_t>(start_); }
+    const_reverse_iterator rend() const {
+        return items_.rend() - static_cast<std::ptrdiff_t>(start_);
+    }
     size_t size() const { return items_.size() - start_; }
     bool empty() const { return size() == 0; }
     uint32_t operator[](size_t i) const { return items_[start_ + i]; }
@@ -81,7 +83,7 @@ public:
         return std::equal(list.begin(), list.end(), children.begin(), children.end());
     }
 
-private:
+  private:
     std::vector<uint32_t> items_;
     size_t start_ = 0;  // the slots before it are removed children
 };
@@ -90,10 +92,10 @@ struct ShadowNode {
     bool live = false;
     std::optional<uint32_t> parent;  // slot of the parent element
     int64_t id = 0;
-    std::string tag;                     // lower case; empty for text and comments
-    std::vector<NameValue> attributes;   // insertion order
-    std::vector<NameValue> styles;       // inline declarations; " !important" appended
-    std::string text;  // text or comment data, style sheet, textarea value
+    std::string tag;                    // lower case; empty for text and comments
+    std::vector<NameValue> attributes;  // insertion order
+    std::vector<NameValue> styles;      // inline declarations; " !important" appended
+    std::string text;                   // text or comment data, style sheet, textarea value
     ChildList children;
     bool svg = false;
     NodeKind kind = NodeKind::Element;
@@ -245,7 +247,8 @@ std::string rewrite_color_scheme_media(std::string_view text, bool dark);
 
 // Appends "name:value" to a style text, with ';' before it when needed and
 // light-dark() resolved.
-void append_declaration(std::string& text, bool dark, std::string_view name, std::string_view value);
+void append_declaration(std::string& text, bool dark, std::string_view name,
+                        std::string_view value);
 
 // The badge style sheet of a frozen widget.
 inline constexpr std::string_view kBadgeStyle =

@@ -69,7 +69,8 @@ bool is_hex_colour(const JsonValue* v) {
     if (s.size() != 7 || s[0] != '#') return false;
     for (size_t i = 1; i < 7; ++i) {
         const char c = css::ascii_lower(s[i]);
-        if (!css::is_ascii_digit(static_cast<unsigned char>(c)) && (c < 'a' || c > 'f')) return false;
+        if (!css::is_ascii_digit(static_cast<unsigned char>(c)) && (c < 'a' || c > 'f'))
+            return false;
     }
     return true;
 }
@@ -98,7 +99,8 @@ bool passes_name_check(std::string_view name) {
     if (name.empty() || name.size() > 128) return false;
     for (const char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
-        if (!css::is_ascii_letter(c) && !css::is_ascii_digit(c) && c != '_' && c != '-') return false;
+        if (!css::is_ascii_letter(c) && !css::is_ascii_digit(c) && c != '_' && c != '-')
+            return false;
     }
     return true;
 }
@@ -231,7 +233,9 @@ std::string rewrite_color_scheme_media(std::string_view text, bool dark) {
             continue;
         }
         size_t j = after;
-        while (j < text.size() && (text[j] == '\t' || text[j] == '\n' || text[j] == ' ' || text[j] == ':')) ++j;
+        while (j < text.size() &&
+               (text[j] == '\t' || text[j] == '\n' || text[j] == ' ' || text[j] == ':'))
+            ++j;
         std::string value;
         while (j < text.size() && css::is_ascii_letter(static_cast<unsigned char>(text[j]))) {
             value += css::ascii_lower(text[j++]);
@@ -270,11 +274,16 @@ void escape_markup(std::string_view text, std::string& out, char extra, std::str
 
 }  // namespace
 
-void escape_attribute(std::string_view text, std::string& out) { escape_markup(text, out, '"', "&quot;"); }
+void escape_attribute(std::string_view text, std::string& out) {
+    escape_markup(text, out, '"', "&quot;");
+}
 
-void escape_text(std::string_view text, std::string& out) { escape_markup(text, out, '>', "&gt;"); }
+void escape_text(std::string_view text, std::string& out) {
+    escape_markup(text, out, '>', "&gt;");
+}
 
-void append_declaration(std::string& text, bool dark, std::string_view name, std::string_view value) {
+void append_declaration(std::string& text, bool dark, std::string_view name,
+                        std::string_view value) {
     if (!text.empty() && text.back() != ';') text += ';';
     text += name;
     text += ':';
@@ -287,7 +296,8 @@ void ShadowTree::write_style_attribute(uint32_t index, const SerializeContext& c
     std::string style;
     for (const auto& [name, value] : node.styles) {
         if (!passes_name_check(name)) continue;
-        if (index == 0 && name.size() >= 5 && name.starts_with("--mv-") && css::is_theme_variable(name)) {
+        if (index == 0 && name.size() >= 5 && name.starts_with("--mv-") &&
+            css::is_theme_variable(name)) {
             bool held = false;
             for (const NameValue& v : root_variables_) held = held || v.first == name;
             if (!held) continue;

@@ -208,7 +208,8 @@ void ShadowTree::propagate_height(std::optional<uint32_t> at, uint32_t removed, 
             if (--it->second == 0) node.child_heights.erase(it);
         }
         if (added != 0) ++node.child_heights[added];
-        const uint32_t height = node.child_heights.empty() ? 1 : node.child_heights.rbegin()->first + 1;
+        const uint32_t height =
+            node.child_heights.empty() ? 1 : node.child_heights.rbegin()->first + 1;
         if (height == node.height) return;
         removed = node.height;
         added = height;
@@ -284,7 +285,8 @@ void ShadowTree::free_subtree(uint32_t index, RendererServices& services) {
         pending.pop_back();
         ShadowNode& node = live_node_mut(at);
         if (auto canvas = canvases_.find(node.id); canvas != canvases_.end()) {
-            if (services.release_canvas) services.release_canvas(services.context, canvas->second.handle);
+            if (services.release_canvas)
+                services.release_canvas(services.context, canvas->second.handle);
             canvases_.erase(canvas);
         }
         if (services.forget_node) services.forget_node(services.context, node.id);
@@ -294,7 +296,8 @@ void ShadowTree::free_subtree(uint32_t index, RendererServices& services) {
             }
         }
         if (node.tag == "style") {
-            const auto rules = static_cast<uint32_t>(std::count(node.text.begin(), node.text.end(), '{'));
+            const auto rules =
+                static_cast<uint32_t>(std::count(node.text.begin(), node.text.end(), '{'));
             style_rule_count_ = rules <= style_rule_count_ ? style_rule_count_ - rules : 0;
         }
         ChildList children = std::move(node.children);
@@ -362,7 +365,8 @@ void ShadowTree::note_attribute_change(uint32_t index, std::string_view lower_na
         patchable_ = false;
         return;
     }
-    auto& entry = changed_elements_.try_emplace(node.id, index, std::set<std::string>{}).first->second;
+    auto& entry =
+        changed_elements_.try_emplace(node.id, index, std::set<std::string>{}).first->second;
     entry.second.emplace(lower_name);
 }
 
@@ -463,7 +467,8 @@ std::optional<std::string> ShadowTree::check_consistency() const {
     std::vector<uint8_t> mapped(nodes_.size(), 0);
     for (const IdMap* map : {&ids_, &root_ids_}) {
         for (const auto& [id, index] : *map) {
-            if (index >= nodes_.size() || !nodes_[index].live) return fail("id names no live slot", index);
+            if (index >= nodes_.size() || !nodes_[index].live)
+                return fail("id names no live slot", index);
             if (nodes_[index].id != id) return fail("id map disagrees with the node", index);
             if (mapped[index]) return fail("two ids name one slot", index);
             mapped[index] = 1;
@@ -475,7 +480,8 @@ std::optional<std::string> ShadowTree::check_consistency() const {
     }
     std::vector<uint8_t> is_free(nodes_.size(), 0);
     for (const uint32_t f : free_slots_) {
-        if (f < 3 || f >= nodes_.size() || nodes_[f].live || is_free[f]) return fail("bad free slot", f);
+        if (f < 3 || f >= nodes_.size() || nodes_[f].live || is_free[f])
+            return fail("bad free slot", f);
         is_free[f] = 1;
     }
     uint64_t bytes = 0;
@@ -500,16 +506,19 @@ std::optional<std::string> ShadowTree::check_consistency() const {
         }
         std::map<uint32_t, uint32_t> heights;
         for (const uint32_t c : node.children) {
-            if (!slot_is_live(c) || nodes_[c].parent != i) return fail("child does not point back", i);
+            if (!slot_is_live(c) || nodes_[c].parent != i)
+                return fail("child does not point back", i);
             ++heights[nodes_[c].height];
         }
         if (heights != node.child_heights) return fail("child heights off", i);
-        if (node.height != (heights.empty() ? 1 : heights.rbegin()->first + 1)) return fail("height off", i);
+        if (node.height != (heights.empty() ? 1 : heights.rbegin()->first + 1))
+            return fail("height off", i);
         if (node.kind == NodeKind::Text || node.tag == "textarea") {
             bytes += node.text.size();
             runs += text_run_weight(node.text);
         }
-        if (node.tag == "style") rules += static_cast<uint64_t>(std::count(node.text.begin(), node.text.end(), '{'));
+        if (node.tag == "style")
+            rules += static_cast<uint64_t>(std::count(node.text.begin(), node.text.end(), '{'));
         // Depth: the chain from the node to its top, with no cycle.
         uint32_t depth = 1;
         std::optional<uint32_t> at = node.parent;
@@ -524,7 +533,8 @@ std::optional<std::string> ShadowTree::check_consistency() const {
     if (recount_text() > text_total_) return fail("text estimate below the true total", 0);
     for (const auto& [id, canvas] : canvases_) {
         const Found f = find(id);
-        if (!f.found || live_node(f.index).tag != "canvas") return fail("a canvas without its element", 0);
+        if (!f.found || live_node(f.index).tag != "canvas")
+            return fail("a canvas without its element", 0);
     }
     if (canvases_.size() > kMaxCanvases) return fail("too many canvases", 0);
     return std::nullopt;

@@ -128,7 +128,8 @@ bool put_command(std::string& out, const remote::RemoteCaps& caps, Payloads& pay
     }
     constexpr std::array<float, 6> kIdentity{1, 0, 0, 1, 0, 0};
     bool transformed = false;
-    for (size_t i = 0; i < 6; ++i) transformed = transformed || differs(c.transform[i], kIdentity[i]);
+    for (size_t i = 0; i < 6; ++i)
+        transformed = transformed || differs(c.transform[i], kIdentity[i]);
     if (transformed) {
         for (const float v : c.transform) put_f32(out, v);
         a |= 1u << 3;

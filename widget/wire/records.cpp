@@ -21,7 +21,9 @@ void put_color(std::string& out, Rgba c) {
     out.append(bytes, 4);
 }
 
-bool set(float v) { return std::bit_cast<uint32_t>(v) != 0; }
+bool set(float v) {
+    return std::bit_cast<uint32_t>(v) != 0;
+}
 bool differs(float v, float default_value) {
     return std::bit_cast<uint32_t>(v) != std::bit_cast<uint32_t>(default_value);
 }
@@ -31,10 +33,16 @@ bool any_set(std::span<const float> values) {
     }
     return false;
 }
-bool default_color(Rgba c) { return c == Rgba{}; }
+bool default_color(Rgba c) {
+    return c == Rgba{};
+}
 
-std::span<const float> floats(const vireolay::Rect& r) { return {&r.x, 4}; }
-std::span<const float> floats(const vireolay::CornerRadii& r) { return {&r.top_left_x, 8}; }
+std::span<const float> floats(const vireolay::Rect& r) {
+    return {&r.x, 4};
+}
+std::span<const float> floats(const vireolay::CornerRadii& r) {
+    return {&r.top_left_x, 8};
+}
 static_assert(sizeof(vireolay::Rect) == 4 * sizeof(float));
 static_assert(sizeof(vireolay::CornerRadii) == 8 * sizeof(float));
 
@@ -233,7 +241,8 @@ bool put_record(std::string& out, const remote::RemoteCaps& caps, Indexes& index
         mask |= kOpacity;
     }
     bool identity = true;
-    for (size_t i = 0; i < 6; ++i) identity = identity && !differs(r.transform[i], document::kIdentity[i]);
+    for (size_t i = 0; i < 6; ++i)
+        identity = identity && !differs(r.transform[i], document::kIdentity[i]);
     if (!identity) {
         put_floats(out, r.transform);
         mask |= kTransform;
@@ -306,7 +315,7 @@ bool encode_display_records(std::string& out, const remote::RemoteCaps& caps,
 namespace {
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view bytes) : bytes_(bytes) {}
 
     size_t position() const { return at_; }
@@ -358,7 +367,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string_view bytes_;
     size_t at_ = 0;
 };
@@ -366,7 +375,8 @@ private:
 using Failure = std::unexpected<std::string_view>;
 
 // A u32 count within `limit` whose items of `item_bytes` each are all there.
-std::expected<uint32_t, std::string_view> read_count(Reader& in, uint32_t limit, size_t item_bytes) {
+std::expected<uint32_t, std::string_view> read_count(Reader& in, uint32_t limit,
+                                                     size_t item_bytes) {
     uint32_t n = 0;
     if (!in.u32(n)) return Failure(kTruncated);
     if (n > limit) return Failure(kPastCaps);
@@ -374,7 +384,8 @@ std::expected<uint32_t, std::string_view> read_count(Reader& in, uint32_t limit,
     return n;
 }
 
-std::expected<void, std::string_view> read_floats(Reader& in, uint32_t limit, std::vector<float>& out) {
+std::expected<void, std::string_view> read_floats(Reader& in, uint32_t limit,
+                                                  std::vector<float>& out) {
     const auto n = read_count(in, limit, 4);
     if (!n) return Failure(n.error());
     out.resize(*n);
@@ -421,7 +432,8 @@ std::expected<PathShape, std::string_view> read_shape(Reader& in, const remote::
         if ((mask & (kFillGeometry0 << i)) && !in.f32(s.fill_geometry[i])) return fail(kTruncated);
     }
     if (mask & kFillStops) {
-        if (auto r = read_pairs(in, caps.max_record_pairs, s.fill_stops); !r) return fail(r.error());
+        if (auto r = read_pairs(in, caps.max_record_pairs, s.fill_stops); !r)
+            return fail(r.error());
     }
     s.stroke = (mask & kStroke) ? 1 : 0;
     if ((mask & kStrokeColor) && !in.color(s.stroke_color)) return fail(kTruncated);
@@ -436,12 +448,14 @@ std::expected<PathShape, std::string_view> read_shape(Reader& in, const remote::
     if ((mask & kStrokePaint) && !in.u32(s.stroke_paint)) return fail(kTruncated);
     if ((mask & kStrokeGeometry) && !in.floats(s.stroke_geometry)) return fail(kTruncated);
     if (mask & kStrokeStops) {
-        if (auto r = read_pairs(in, caps.max_record_pairs, s.stroke_stops); !r) return fail(r.error());
+        if (auto r = read_pairs(in, caps.max_record_pairs, s.stroke_stops); !r)
+            return fail(r.error());
     }
     return s;
 }
 
-std::expected<FilterChain, std::string_view> read_filters(Reader& in, const remote::RemoteCaps& caps) {
+std::expected<FilterChain, std::string_view> read_filters(Reader& in,
+                                                          const remote::RemoteCaps& caps) {
     const auto n = read_count(in, caps.max_filter_steps, kFilterStepBytes);
     if (!n) return Failure(n.error());
     FilterChain chain(*n);
@@ -479,7 +493,8 @@ std::expected<DecodedBlock, std::string_view> decode_display_records(
     Reader in(bytes);
     uint8_t kind = 0, version = 0;
     if (!in.u8(kind) || !in.u8(version)) return Failure(kTruncated);
-    if (kind != kRecordBlockKind || version != kRecordBlockVersion) return Failure(kNotARecordBlock);
+    if (kind != kRecordBlockKind || version != kRecordBlockVersion)
+        return Failure(kNotARecordBlock);
     // Every record takes at least its kind and mask.
     const auto count = read_count(in, caps.max_display_records, 5);
     if (!count) return Failure(count.error());
@@ -519,7 +534,8 @@ std::expected<DecodedBlock, std::string_view> decode_display_records(
         }
         if (!ok) return Failure(kTruncated);
         if (mask & kStops) {
-            if (auto s = read_pairs(in, caps.max_record_pairs, r.stops); !s) return Failure(s.error());
+            if (auto s = read_pairs(in, caps.max_record_pairs, r.stops); !s)
+                return Failure(s.error());
         }
         if (mask & kShape) {
             auto shape = read_reference(in, shapes, [&] { return read_shape(in, caps); });

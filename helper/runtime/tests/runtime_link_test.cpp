@@ -39,13 +39,32 @@ struct LinkFixture {
 TEST(RuntimeLink, EveryOperationSendsItsKind) {
     LinkFixture f;
     RuntimeLink& l = *f.link;
-    l.task_started(); l.task_finished(); l.send_ops("o"); l.listen("l"); l.prevent_default("p");
-    l.anim("a"); l.request_frame(); l.log("info", "m"); l.diagnostic("k", "m");
-    l.bridge_call("m", "[]"); l.copy_text("t"); l.send_request(1, "r", false);
-    l.send_wallet_call(2, "w"); l.storage_snapshot("{}"); l.set_resize_anchor("top");
-    l.watch_public_data(true); l.loaded(); l.usage({}); l.end("why"); l.hosted_send("h");
-    l.validated_ops("v"); l.hosted_99(); l.hosted_100(); l.hosted_101(3); l.query_answer(1, "a");
-    EXPECT_EQ(f.kinds(), (std::vector<uint8_t>{66, 67, 68, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80,
+    l.task_started();
+    l.task_finished();
+    l.send_ops("o");
+    l.listen("l");
+    l.prevent_default("p");
+    l.anim("a");
+    l.request_frame();
+    l.log("info", "m");
+    l.diagnostic("k", "m");
+    l.bridge_call("m", "[]");
+    l.copy_text("t");
+    l.send_request(1, "r", false);
+    l.send_wallet_call(2, "w");
+    l.storage_snapshot("{}");
+    l.set_resize_anchor("top");
+    l.watch_public_data(true);
+    l.loaded();
+    l.usage({});
+    l.end("why");
+    l.hosted_send("h");
+    l.validated_ops("v");
+    l.hosted_99();
+    l.hosted_100();
+    l.hosted_101(3);
+    l.query_answer(1, "a");
+    EXPECT_EQ(f.kinds(), (std::vector<uint8_t>{66, 67, 68, 71, 72, 73, 74, 75, 76, 77,  78,  79, 80,
                                                81, 82, 83, 84, 85, 86, 96, 98, 99, 100, 101, 87}));
 }
 

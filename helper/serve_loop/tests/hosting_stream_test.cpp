@@ -32,11 +32,14 @@ struct Record {
     }
 };
 
-std::string num(double v) { return json::write_number(v); }
+std::string num(double v) {
+    return json::write_number(v);
+}
 
 class RecordingBackend final : public HostedBackend {
-public:
-    RecordingBackend(std::shared_ptr<Record> record, uint32_t id) : record_(std::move(record)), id_(id) {}
+  public:
+    RecordingBackend(std::shared_ptr<Record> record, uint32_t id)
+        : record_(std::move(record)), id_(id) {}
     void open(std::string name, SessionConfig config, OpenOptions options) override {
         {
             std::lock_guard<std::mutex> g(record_->lock);
@@ -68,7 +71,7 @@ public:
     void renderer_message(std::string text) override { add("renderer " + text); }
     void close() override { add("close"); }
 
-private:
+  private:
     void add(std::string call) { record_->add(std::to_string(id_) + " " + call); }
     std::shared_ptr<Record> record_;
     uint32_t id_;
@@ -76,7 +79,7 @@ private:
 
 // A serve loop on a thread of its own with a recording hosting factory.
 class HostingStream : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TestClient::Options options;
         options.serve_in_process = false;
@@ -133,15 +136,18 @@ protected:
     std::string result;
 };
 
-constexpr std::string_view kConfig = R"({"innerWidth":320,"innerHeight":480,"devicePixelRatio":2,"theme":"dark"})";
+constexpr std::string_view kConfig =
+    R"({"innerWidth":320,"innerHeight":480,"devicePixelRatio":2,"theme":"dark"})";
 
 TEST_F(HostingStream, EachFrameReachesItsOperationInOrder) {
     hello();
     client->create(4);
     client->send(FrameBytes(4, 34).text(R"({"colorScheme":"light"})"));
     client->send(FrameBytes(4, 37).number(812.5));
-    client->send(FrameBytes(4, 33).text("w").text(kConfig).text(R"({"theme":{"colorScheme":"dark"}})"));
-    client->send(FrameBytes(4, 10).text(R"({"top":1,"right":2,"bottom":3,"left":4,"cornerLeft":5,"cornerRight":6})"));
+    client->send(
+        FrameBytes(4, 33).text("w").text(kConfig).text(R"({"theme":{"colorScheme":"dark"}})"));
+    client->send(FrameBytes(4, 10).text(
+        R"({"top":1,"right":2,"bottom":3,"left":4,"cornerLeft":5,"cornerRight":6})"));
     client->send(FrameBytes(4, 22).text(R"({"top":7,"right":8,"bottom":9,"left":"x"})"));
     client->send(FrameBytes(4, 11).text(R"({"chatData":"c"})"));
     client->send(FrameBytes(4, 12).flag(0));
@@ -155,9 +161,12 @@ TEST_F(HostingStream, EachFrameReachesItsOperationInOrder) {
     EXPECT_EQ(answer->texts.at(0), "answer to q?");
     client->close(4);
     std::vector<std::string> want = {
-        "4 theme light", "4 height 812.5", "4 open w 320 dark", "4 content 1 2 3 4 5 6",
-        "4 safe 7 8 9 0", "4 data c -", "4 hidden", "4 message hi", "4 answer 9 yes",
-        R"(4 renderer {"type":"ready"})", "4 query q?", "4 close",
+        "4 theme light",     "4 height 812.5",
+        "4 open w 320 dark", "4 content 1 2 3 4 5 6",
+        "4 safe 7 8 9 0",    "4 data c -",
+        "4 hidden",          "4 message hi",
+        "4 answer 9 yes",    R"(4 renderer {"type":"ready"})",
+        "4 query q?",        "4 close",
     };
     EXPECT_EQ(calls_after(want.size()), want);
     EXPECT_EQ(ending(), "");
@@ -173,7 +182,8 @@ TEST_F(HostingStream, OpenOptionsTakeTheirDefaults) {
         R"({"theme":{"colorScheme":"x"},"stoppedLabel":7,"validatedOps":"yes","viewportHeight":"1"})",
         R"({"theme":{"colorScheme":"x"},"stoppedLabel":")" + long_label + R"("})",
     };
-    for (const std::string& t : texts) client->send(FrameBytes(1, 33).text("w").text(kConfig).text(t));
+    for (const std::string& t : texts)
+        client->send(FrameBytes(1, 33).text("w").text(kConfig).text(t));
     calls_after(4);
     std::lock_guard<std::mutex> g(calls->lock);
     ASSERT_EQ(calls->opens.size(), 4u);
@@ -201,23 +211,31 @@ const std::vector<Refusal>& refusals() {
     static const std::vector<Refusal> cases = {
         {"ordinary open", FrameBytes(1, 3).text("w").text(std::string(kConfig)).bytes(),
          "kind 3 on runtime 1, which a hosting stream does not take"},
-        {"event", FrameBytes(1, 4).text("e").bytes(), "kind 4 on runtime 1, which a hosting stream does not take"},
+        {"event", FrameBytes(1, 4).text("e").bytes(),
+         "kind 4 on runtime 1, which a hosting stream does not take"},
         {"query answer", FrameBytes(1, 19).text("a").flag(0).text("").bytes(),
          "kind 19 on runtime 1, which a hosting stream does not take"},
-        {"open without theme", FrameBytes(1, 33).text("w").text(std::string(kConfig)).text("{}").bytes(),
+        {"open without theme",
+         FrameBytes(1, 33).text("w").text(std::string(kConfig)).text("{}").bytes(),
          "kind 33 on runtime 1 with a form that does not decode"},
-        {"open with a bad configuration", FrameBytes(1, 33).text("w").text("{}").text(R"({"theme":{"colorScheme":"d"}})").bytes(),
+        {"open with a bad configuration",
+         FrameBytes(1, 33).text("w").text("{}").text(R"({"theme":{"colorScheme":"d"}})").bytes(),
          "kind 33 on runtime 1 with a form that does not decode"},
-        {"options not json", FrameBytes(1, 33).text("w").text(std::string(kConfig)).text("{").bytes(),
+        {"options not json",
+         FrameBytes(1, 33).text("w").text(std::string(kConfig)).text("{").bytes(),
          "kind 33 on runtime 1 with a form that does not decode"},
-        {"theme not json", FrameBytes(1, 34).text("x").bytes(), "kind 34 on runtime 1 with a form that does not decode"},
+        {"theme not json", FrameBytes(1, 34).text("x").bytes(),
+         "kind 34 on runtime 1 with a form that does not decode"},
         {"theme without scheme", FrameBytes(1, 34).text("{}").bytes(),
          "kind 34 on runtime 1 with a form that does not decode"},
-        {"data not an object", FrameBytes(1, 11).text("1").bytes(), "kind 11 on runtime 1 with a form that does not decode"},
-        {"insets not json", FrameBytes(1, 10).text("").bytes(), "kind 10 on runtime 1 with a form that does not decode"},
+        {"data not an object", FrameBytes(1, 11).text("1").bytes(),
+         "kind 11 on runtime 1 with a form that does not decode"},
+        {"insets not json", FrameBytes(1, 10).text("").bytes(),
+         "kind 10 on runtime 1 with a form that does not decode"},
         {"outcome empty", FrameBytes(1, 17).integer(1).text("{}").bytes(),
          "kind 17 on runtime 1 with a form that does not decode"},
-        {"second hello", FrameBytes(0, 32).integer(1).text("").text("").text("").text("").bytes(), "kind 32 after the opening"},
+        {"second hello", FrameBytes(0, 32).integer(1).text("").text("").text("").text("").bytes(),
+         "kind 32 after the opening"},
     };
     return cases;
 }
@@ -293,7 +311,8 @@ TEST(HostedRenderers, ARendererStampOfAnotherGenerationGetsNoRenderer) {
     HostStreamOps stream{nullptr, [](void*, uint8_t*, uint32_t) -> uint32_t { return 0; },
                          [](void*, const uint8_t*, uint32_t) { return true; }, [](void*) {}};
     auto record = helper_ffi::HostCallbackRecord::create(stream, testing::test_platform_ops());
-    auto writer = std::make_shared<stream::FrameWriter>(std::make_shared<helper_ffi::HostStream>(record));
+    auto writer =
+        std::make_shared<stream::FrameWriter>(std::make_shared<helper_ffi::HostStream>(record));
     for (const Case& c : cases) {
         auto transport = std::make_shared<TimedTransport>(std::make_shared<RuntimeLink>(1, writer),
                                                           [] { return 0.0; });

@@ -110,7 +110,8 @@ TEST_F(PortFixture, ARendererOverThePortReportsItsErrorsAsFrames) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(kind(sent[0]), 96);
     std::string text = "a control the widget helper does not take";
-    std::string control = std::string("\xFF\x42", 2) + char(text.size()) + std::string(3, '\0') + text;
+    std::string control =
+        std::string("\xFF\x42", 2) + char(text.size()) + std::string(3, '\0') + text;
     EXPECT_TRUE(carries(sent[0], control));
     sink.reset();
     port->deliver_binary(std::string("\xFF\x08", 2));  // the renderer is gone
@@ -118,7 +119,7 @@ TEST_F(PortFixture, ARendererOverThePortReportsItsErrorsAsFrames) {
 }
 
 class CountingObserver final : public glue::TapObserver {
-public:
+  public:
     uint64_t clock() override { return ++now; }
     void span_begin(uint32_t, uint64_t, uint64_t) override {}
     void span_end(uint32_t) override {}
@@ -150,11 +151,11 @@ TEST_F(PortFixture, TheServeEntrysRenderersAreTappedWhenAnObserverIsSet) {
     };
     for (Case c : {Case{false, false}, Case{true, true}}) {
         SCOPED_TRACE(c.observer);
-        wire::set_tap_observer(c.observer ? wire::TapObserverFactory(
-                                                [](std::shared_ptr<helper_ffi::HostPlatform>) {
-                                                    return std::make_shared<CountingObserver>();
-                                                })
-                                          : nullptr);
+        wire::set_tap_observer(
+            c.observer ? wire::TapObserverFactory([](std::shared_ptr<helper_ffi::HostPlatform>) {
+                return std::make_shared<CountingObserver>();
+            })
+                       : nullptr);
         std::shared_ptr<const glue::RendererFactory> factory = wire::make_renderer_factory(
             vireolay::string_id::new_table(), nullptr, std::nullopt, "build 7");
         ASSERT_TRUE(factory);
@@ -168,7 +169,8 @@ TEST_F(PortFixture, TheServeEntrysRenderersAreTappedWhenAnObserverIsSet) {
         sent.erase(sent.begin(), sent.begin() + std::ptrdiff_t(before));
         if (!c.tapped) {
             ASSERT_FALSE(sent.empty());
-            EXPECT_TRUE(sent[0].find("a control the widget helper does not take") != std::string::npos);
+            EXPECT_TRUE(sent[0].find("a control the widget helper does not take") !=
+                        std::string::npos);
             continue;
         }
         ASSERT_EQ(sent.size(), 3u);

@@ -37,12 +37,13 @@ auto with_thread_refused(const char* name, Step step) {
 }
 
 class ServeLoopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { wire::set_engine_factory(engines.factory()); }
     void TearDown() override { wire::set_engine_factory(nullptr); }
 
     // Hello and its answer, then a started widget on each of `runtimes`.
-    ::testing::AssertionResult serving(TestClient& client, std::initializer_list<uint32_t> runtimes = {}) {
+    ::testing::AssertionResult serving(TestClient& client,
+                                       std::initializer_list<uint32_t> runtimes = {}) {
         client.hello();
         auto ok = client.next();
         if (!ok) return ::testing::AssertionFailure() << "no answer to the hello";
@@ -50,7 +51,8 @@ protected:
             return ::testing::AssertionFailure() << "the hello answered by kind " << int(ok->kind);
         for (uint32_t runtime : runtimes) {
             if (!client.start_widget(runtime))
-                return ::testing::AssertionFailure() << "the widget of runtime " << runtime << " did not start";
+                return ::testing::AssertionFailure()
+                       << "the widget of runtime " << runtime << " did not start";
         }
         return ::testing::AssertionSuccess();
     }
@@ -93,26 +95,44 @@ TEST_F(ServeLoopTest, RefusedHellos) {
     };
     auto hello = [](int64_t version, std::string_view build, std::string_view validator,
                     std::string_view renderer) {
-        return FrameBytes(0, 1).integer(version).text(build).text("b").text(validator).text(renderer).bytes();
+        return FrameBytes(0, 1)
+            .integer(version)
+            .text(build)
+            .text("b")
+            .text(validator)
+            .text(renderer)
+            .bytes();
     };
     std::string build70(70, 'x');
     const Case cases[] = {
         {"version 2", hello(2, "7005003", "v", ""), "stream version 2, this end's is 1"},
-        {"other build", hello(1, "7005004", "v", ""), R"(build "7005004", this end's is "7005003")"},
+        {"other build", hello(1, "7005004", "v", ""),
+         R"(build "7005004", this end's is "7005003")"},
         {"long build", hello(1, build70, "v", ""),
          "build \"" + std::string(64, 'x') + "...\", this end's is \"7005003\""},
         {"validator 4097", hello(1, "7005003", std::string(4097, 'v'), ""),
          "a validator stamp of 4097 bytes, past the bound of 4096"},
-        {"validator lines", hello(1, "7005003", "v\nw", ""), "a validator stamp of more than one line"},
-        {"renderer lines", hello(1, "7005003", "v", "r\n"), "a renderer stamp of more than one line"},
+        {"validator lines", hello(1, "7005003", "v\nw", ""),
+         "a validator stamp of more than one line"},
+        {"renderer lines", hello(1, "7005003", "v", "r\n"),
+         "a renderer stamp of more than one line"},
         {"renderer 5000", hello(1, "7005003", std::string(5000, '\n'), std::string(5000, 'r')),
          "a validator stamp of 5000 bytes, past the bound of 4096"},
         {"not the opening", FrameBytes(1, 4).text("e").bytes(), "kind 4 first, not the opening"},
-        {"hosting, renderer 4097", FrameBytes(0, 32).integer(1).text("7005003").text("b").text("v").text(std::string(4097, 'r')).bytes(),
+        {"hosting, renderer 4097",
+         FrameBytes(0, 32)
+             .integer(1)
+             .text("7005003")
+             .text("b")
+             .text("v")
+             .text(std::string(4097, 'r'))
+             .bytes(),
          "a renderer stamp of 4097 bytes, past the bound of 4096"},
-        {"hosting, other version", FrameBytes(0, 32).integer(3).text("7005003").text("b").text("v").text("").bytes(),
+        {"hosting, other version",
+         FrameBytes(0, 32).integer(3).text("7005003").text("b").text("v").text("").bytes(),
          "stream version 3, this end's is 1"},
-        {"past the first bound", FrameBytes(0, 1).raw("").bytes().substr(0, 0) + std::string("\x01\x00\x00\x01", 4),
+        {"past the first bound",
+         FrameBytes(0, 1).raw("").bytes().substr(0, 0) + std::string("\x01\x00\x00\x01", 4),
          "a frame of 16777217 bytes, past the bound of 16777216"},
         {"bad frame", FrameBytes(0, 64).integer(1).bytes(), "kind 64 from the other side"},
     };
@@ -178,31 +198,45 @@ TEST_F(ServeLoopTest, ErrorsAfterTheHelloEndTheConnectionWithoutKind65) {
     };
     auto create = [](uint32_t id) { return FrameBytes(id, 2).bytes(); };
     const Case cases[] = {
-        {"ids 1 5 6 then 5", {create(1), create(5), create(6), create(5)},
+        {"ids 1 5 6 then 5",
+         {create(1), create(5), create(6), create(5)},
          "kind 2 on runtime 5, not above the last opened runtime 6"},
-        {"ids 1 5 6 then 3", {create(1), create(5), create(6), create(3)},
+        {"ids 1 5 6 then 3",
+         {create(1), create(5), create(6), create(3)},
          "kind 2 on runtime 3, not above the last opened runtime 6"},
-        {"never opened", {create(1), FrameBytes(9, 4).text("e").bytes()},
+        {"never opened",
+         {create(1), FrameBytes(9, 4).text("e").bytes()},
          "kind 4 on runtime 9, which was never opened"},
-        {"second hello", {FrameBytes(0, 1).integer(1).text("").text("").text("").text("").bytes()},
+        {"second hello",
+         {FrameBytes(0, 1).integer(1).text("").text("").text("").text("").bytes()},
          "kind 1 after the opening"},
-        {"hosting kind", {create(1), FrameBytes(1, 33).text("").text("").text("").bytes()},
+        {"hosting kind",
+         {create(1), FrameBytes(1, 33).text("").text("").text("").bytes()},
          "kind 33 on runtime 1, which only a hosting stream takes"},
         {"bool of 2", {create(1), FrameBytes(1, 12).flag(2).bytes()}, "kind 12 with a bool of 2"},
         {"open without theme",
-         {create(1), FrameBytes(1, 3).text("w").text(R"({"innerWidth":1,"innerHeight":1,"devicePixelRatio":1})").bytes()},
+         {create(1), FrameBytes(1, 3)
+                         .text("w")
+                         .text(R"({"innerWidth":1,"innerHeight":1,"devicePixelRatio":1})")
+                         .bytes()},
          "kind 3 on runtime 1 with a form that does not decode"},
-        {"theme params not a map", {create(1), FrameBytes(1, 9).text("dark").text(R"({"a":1})").bytes()},
+        {"theme params not a map",
+         {create(1), FrameBytes(1, 9).text("dark").text(R"({"a":1})").bytes()},
          "kind 9 on runtime 1 with a form that does not decode"},
-        {"content safe area not json", {create(1), FrameBytes(1, 10).text("{").bytes()},
+        {"content safe area not json",
+         {create(1), FrameBytes(1, 10).text("{").bytes()},
          "kind 10 on runtime 1 with a form that does not decode"},
-        {"data not an object", {create(1), FrameBytes(1, 11).text("[]").bytes()},
+        {"data not an object",
+         {create(1), FrameBytes(1, 11).text("[]").bytes()},
          "kind 11 on runtime 1 with a form that does not decode"},
-        {"outcome not json", {create(1), FrameBytes(1, 17).integer(1).text("x").bytes()},
+        {"outcome not json",
+         {create(1), FrameBytes(1, 17).integer(1).text("x").bytes()},
          "kind 17 on runtime 1 with a form that does not decode"},
-        {"outcome empty", {create(1), FrameBytes(1, 17).integer(1).text("{}").bytes()},
+        {"outcome empty",
+         {create(1), FrameBytes(1, 17).integer(1).text("{}").bytes()},
          "kind 17 on runtime 1 with a form that does not decode"},
-        {"safe area not json", {create(1), FrameBytes(1, 22).text("").bytes()},
+        {"safe area not json",
+         {create(1), FrameBytes(1, 22).text("").bytes()},
          "kind 22 on runtime 1 with a form that does not decode"},
     };
     for (const Case& c : cases) {
@@ -254,10 +288,19 @@ TEST_F(ServeLoopTest, FramesBeforeTheOpenReachTheEngineInOrderBeforeBoot) {
     client.send(FrameBytes(1, 16).text("last"));
     auto l = log(0);
     ASSERT_TRUE(l->wait_line("message:last"));
-    std::vector<std::string> expected = {
-        "event:a", "frame:1.5", "visible:1", "main-thread:12.5", "boot",
-        "gesture:tap:-7", "viewport:360,640,2.5", "resize:[1]", "theme:dark:a=1:b=2",
-        "content-safe-area:1,0,0,0,0,6", "data:c|<none>", "safe-area:0,0,0,4", "message:last"};
+    std::vector<std::string> expected = {"event:a",
+                                         "frame:1.5",
+                                         "visible:1",
+                                         "main-thread:12.5",
+                                         "boot",
+                                         "gesture:tap:-7",
+                                         "viewport:360,640,2.5",
+                                         "resize:[1]",
+                                         "theme:dark:a=1:b=2",
+                                         "content-safe-area:1,0,0,0,0,6",
+                                         "data:c|<none>",
+                                         "safe-area:0,0,0,4",
+                                         "message:last"};
     EXPECT_EQ(l->lines(), expected);
     finish(client);
 }
@@ -400,7 +443,8 @@ TEST_F(ServeLoopTest, OutgoingFramesCutTheirTexts) {
     client.message(1, "usage");
     auto usage = client.next_of(85);
     ASSERT_TRUE(usage);
-    EXPECT_EQ(usage->numbers, (std::vector<double>{1.5, -1, 4294967295.0, 2, 3, 2.5, 4, 5, 6, 3.5, 4.5}));
+    EXPECT_EQ(usage->numbers,
+              (std::vector<double>{1.5, -1, 4294967295.0, 2, 3, 2.5, 4, 5, 6, 3.5, 4.5}));
     client.message(1, "storage");
     auto storage = client.next_of(81);
     ASSERT_TRUE(storage);
@@ -409,7 +453,8 @@ TEST_F(ServeLoopTest, OutgoingFramesCutTheirTexts) {
     std::vector<std::string> areas;
     for (int i = 0; i < 2; ++i)
         if (auto m = client.next_of(81)) areas.push_back(m->texts.at(0));
-    EXPECT_EQ(areas, (std::vector<std::string>{R"({"local":{"a":"1","b":"2"}})", R"({"session":{"c":"3"}})"}));
+    EXPECT_EQ(areas, (std::vector<std::string>{R"({"local":{"a":"1","b":"2"}})",
+                                               R"({"session":{"c":"3"}})"}));
     finish(client);
 }
 
@@ -474,8 +519,10 @@ TEST_F(ServeLoopTest, ProbeThatCannotStartAnswersNoRuntimeAndTellsTheWidget) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->integer, 5);
     EXPECT_EQ(answer->texts.at(0), "ERROR no runtime");
-    std::string message = "message:the engine process could not start the widget's probe thread: "
-                          "JSThread widget.probe: " + platform::error_text(11);
+    std::string message =
+        "message:the engine process could not start the widget's probe thread: "
+        "JSThread widget.probe: " +
+        platform::error_text(11);
     EXPECT_TRUE(log(0)->wait_line(message));
     // The next query starts the probe after all.
     client.send(FrameBytes(1, 18).integer(6).text("q2"));
@@ -492,8 +539,10 @@ TEST_F(ServeLoopTest, ReaperThatCannotStartEndsTheConnection) {
         client.close(1);
         return client.result();
     });
-    EXPECT_EQ(text, "the engine process could not start the thread that destroys closed runtimes: "
-                    "JSThread widget.reaper: " + platform::error_text(11));
+    EXPECT_EQ(text,
+              "the engine process could not start the thread that destroys closed runtimes: "
+              "JSThread widget.reaper: " +
+                  platform::error_text(11));
     EXPECT_TRUE(log(0)->wait_line("terminate"));
 }
 

@@ -24,8 +24,12 @@ bool running_on_wine() {
 
 namespace {
 
-HANDLE as_handle(intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-intptr_t as_value(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
+HANDLE as_handle(intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+intptr_t as_value(HANDLE handle) {
+    return reinterpret_cast<intptr_t>(handle);
+}
 
 void close_value(intptr_t& value) {
     if (value != -1 && value != 0) CloseHandle(as_handle(value));
@@ -85,7 +89,8 @@ std::vector<uint64_t> token_information(HANDLE token, TOKEN_INFORMATION_CLASS c)
     DWORD need = 0;
     GetTokenInformation(token, c, nullptr, 0, &need);
     std::vector<uint64_t> buffer(need / 8 + 2, 0);
-    if (!GetTokenInformation(token, c, buffer.data(), DWORD(buffer.size() * 8), &need)) buffer.clear();
+    if (!GetTokenInformation(token, c, buffer.data(), DWORD(buffer.size() * 8), &need))
+        buffer.clear();
     return buffer;
 }
 
@@ -108,16 +113,18 @@ HANDLE restricted_token() {
         for (DWORD i = 0; i < p->PrivilegeCount; ++i)
             if (p->Privileges[i].Luid.LowPart != 23 || p->Privileges[i].Luid.HighPart != 0)
                 drop.push_back({p->Privileges[i].Luid, 0});
-        std::vector<SID_AND_ATTRIBUTES> deny{{reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, 0}};
+        std::vector<SID_AND_ATTRIBUTES> deny{
+            {reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, 0}};
         const auto* g = reinterpret_cast<TOKEN_GROUPS*>(groups.data());
         for (DWORD i = 0; i < g->GroupCount; ++i)
-            if ((g->Groups[i].Attributes & SE_GROUP_INTEGRITY) == 0) deny.push_back({g->Groups[i].Sid, 0});
+            if ((g->Groups[i].Attributes & SE_GROUP_INTEGRITY) == 0)
+                deny.push_back({g->Groups[i].Sid, 0});
         BYTE null_sid[SECURITY_MAX_SID_SIZE];
         DWORD size = sizeof null_sid;
         CreateWellKnownSid(WinNullSid, nullptr, null_sid, &size);
         SID_AND_ATTRIBUTES restricting{null_sid, 0};
-        if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, DWORD(deny.size()), deny.data(), DWORD(drop.size()),
-                                   drop.data(), 1, &restricting, &out))
+        if (!CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, DWORD(deny.size()), deny.data(),
+                                   DWORD(drop.size()), drop.data(), 1, &restricting, &out))
             out = nullptr;
     }
     CloseHandle(own);
@@ -126,7 +133,8 @@ HANDLE restricted_token() {
     DWORD size = sizeof low;
     TOKEN_MANDATORY_LABEL label{{low, SE_GROUP_INTEGRITY}};
     if (!CreateWellKnownSid(WinLowLabelSid, nullptr, low, &size) ||
-        !SetTokenInformation(out, TokenIntegrityLevel, &label, DWORD(sizeof label + GetLengthSid(low)))) {
+        !SetTokenInformation(out, TokenIntegrityLevel, &label,
+                             DWORD(sizeof label + GetLengthSid(low)))) {
         CloseHandle(out);
         return nullptr;
     }
@@ -140,11 +148,13 @@ HANDLE restricted_token() {
 std::vector<uint8_t> app_container_sid() {
     using DeriveFn = HRESULT(WINAPI*)(PCWSTR, PSID*);
     HMODULE userenv = LoadLibraryExW(L"userenv.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    auto derive = userenv == nullptr ? nullptr
-                                     : reinterpret_cast<DeriveFn>(reinterpret_cast<void*>(
-                                           GetProcAddress(userenv, "DeriveAppContainerSidFromAppContainerName")));
+    auto derive = userenv == nullptr
+                      ? nullptr
+                      : reinterpret_cast<DeriveFn>(reinterpret_cast<void*>(
+                            GetProcAddress(userenv, "DeriveAppContainerSidFromAppContainerName")));
     PSID derived = nullptr;
-    if (derive != nullptr && derive(L"MarvolenWidgetHelper", &derived) == S_OK && derived != nullptr) {
+    if (derive != nullptr && derive(L"MarvolenWidgetHelper", &derived) == S_OK &&
+        derived != nullptr) {
         const auto* bytes = static_cast<const uint8_t*>(derived);
         std::vector<uint8_t> out(bytes, bytes + GetLengthSid(derived));
         FreeSid(derived);
@@ -157,7 +167,8 @@ std::vector<uint8_t> app_container_sid() {
     bool hashed = BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) >= 0;
     hashed = hashed && BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) >= 0;
     hashed = hashed &&
-             BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(name.data())), ULONG(name.size() * 2), 0) >= 0 &&
+             BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(name.data())),
+                            ULONG(name.size() * 2), 0) >= 0 &&
              BCryptFinishHash(hash, digest, sizeof digest, 0) >= 0;
     if (hash != nullptr) BCryptDestroyHash(hash);
     if (algorithm != nullptr) BCryptCloseAlgorithmProvider(algorithm, 0);
@@ -166,8 +177,8 @@ std::vector<uint8_t> app_container_sid() {
     DWORD words[7];
     std::memcpy(words, digest, sizeof words);
     PSID sid = nullptr;
-    if (!AllocateAndInitializeSid(&package, 8, SECURITY_APP_PACKAGE_BASE_RID, words[0], words[1], words[2],
-                                  words[3], words[4], words[5], words[6], &sid))
+    if (!AllocateAndInitializeSid(&package, 8, SECURITY_APP_PACKAGE_BASE_RID, words[0], words[1],
+                                  words[2], words[3], words[4], words[5], words[6], &sid))
         return {};
     const auto* bytes = static_cast<const uint8_t*>(sid);
     std::vector<uint8_t> out(bytes, bytes + GetLengthSid(sid));
@@ -205,7 +216,9 @@ constexpr const wchar_t* kMitigationWords =
 std::wstring station_name() {
     wchar_t name[256] = {};
     DWORD need = 0;
-    if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_NAME, name, sizeof name - 2, &need)) return L"";
+    if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_NAME, name, sizeof name - 2,
+                                   &need))
+        return L"";
     return name;
 }
 
@@ -216,8 +229,10 @@ HDESK own_desktop(std::wstring& full_name) {
     QueryPerformanceCounter(&now);
     wchar_t name[96];
     std::swprintf(name, 96, L"MarvolenWidgetHelper-%lu-%016llx%08lx%08lx",
-                  static_cast<unsigned long>(GetCurrentProcessId()), static_cast<unsigned long long>(now.QuadPart),
-                  static_cast<unsigned long>(GetTickCount()), static_cast<unsigned long>(serial.fetch_add(1)));
+                  static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long long>(now.QuadPart),
+                  static_cast<unsigned long>(GetTickCount()),
+                  static_cast<unsigned long>(serial.fetch_add(1)));
     HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
     if (desktop != nullptr) full_name = station_name() + L"\\" + name;
     return desktop;
@@ -255,10 +270,10 @@ HelperProcess::HelperProcess(std::string program, std::vector<std::string> argum
     InitializeProcThreadAttributeList(nullptr, kAttributes, 0, &size);
     std::vector<uint8_t> storage(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-    bool ready = InitializeProcThreadAttributeList(attributes, kAttributes, 0, &size) &&
-                 UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                           inherited, inherited_count * sizeof(HANDLE), nullptr,
-                                           nullptr);
+    bool ready =
+        InitializeProcThreadAttributeList(attributes, kAttributes, 0, &size) &&
+        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                  inherited_count * sizeof(HANDLE), nullptr, nullptr);
     DWORD child_policy = PROCESS_CREATION_CHILD_PROCESS_RESTRICTED;
     if (ready && confinement.no_new_privileges) {
         ready = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_CHILD_PROCESS_POLICY,
@@ -271,19 +286,23 @@ HelperProcess::HelperProcess(std::string program, std::vector<std::string> argum
     }
     // The widget helper's AppContainer with no capabilities, outside "all
     // application packages".
-    const std::vector<uint8_t> container = confinement.app_container ? app_container_sid() : std::vector<uint8_t>{};
+    const std::vector<uint8_t> container =
+        confinement.app_container ? app_container_sid() : std::vector<uint8_t>{};
     SECURITY_CAPABILITIES capabilities{};
-    capabilities.AppContainerSid = container.empty() ? nullptr : const_cast<uint8_t*>(container.data());
+    capabilities.AppContainerSid =
+        container.empty() ? nullptr : const_cast<uint8_t*>(container.data());
     DWORD all_packages = PROCESS_CREATION_ALL_APPLICATION_PACKAGES_OPT_OUT;
     if (ready && confinement.app_container) {
         // Wine refuses both attributes: it cannot start a process in an
         // AppContainer.
-        ready = !container.empty() &&
-                ((UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_SECURITY_CAPABILITIES,
-                                            &capabilities, sizeof capabilities, nullptr, nullptr) &&
-                  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_ALL_APPLICATION_PACKAGES_POLICY,
-                                            &all_packages, sizeof all_packages, nullptr, nullptr)) ||
-                 running_on_wine());
+        ready =
+            !container.empty() &&
+            ((UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_SECURITY_CAPABILITIES,
+                                        &capabilities, sizeof capabilities, nullptr, nullptr) &&
+              UpdateProcThreadAttribute(attributes, 0,
+                                        PROC_THREAD_ATTRIBUTE_ALL_APPLICATION_PACKAGES_POLICY,
+                                        &all_packages, sizeof all_packages, nullptr, nullptr)) ||
+             running_on_wine());
     }
     if (ready && confinement.dies_with_launcher) {
         // The client's job: one process, no breakaway, ended with the job
@@ -318,19 +337,23 @@ HelperProcess::HelperProcess(std::string program, std::vector<std::string> argum
     // named to it.
     std::wstring supplied;
     if (running_on_wine()) {
-        auto add = [&](const std::wstring& fact) { supplied += (supplied.empty() ? L"" : L",") + fact; };
+        auto add = [&](const std::wstring& fact) {
+            supplied += (supplied.empty() ? L"" : L",") + fact;
+        };
         if (confinement.no_new_privileges) add(L"policy-13=0x1");
         if (confinement.mitigations) add(kMitigationWords);
         if (confinement.dies_with_launcher) add(L"job-limits=0x2408/1,job-ui=0xff");
         if (confinement.restricted_token)
             add(L"token-integrity=0x1000,token-user=0x10,token-restricting=S-1-0-0");
         if (confinement.app_container)
-            add(L"app-container=" + sid_text(container) + L",app-container-capabilities=0,app-container-noallapppkg=1");
+            add(L"app-container=" + sid_text(container) +
+                L",app-container-capabilities=0,app-container-noallapppkg=1");
         if (!supplied.empty())
-            say_once("Wine cannot report the mitigation policies, the job's limits and UI restrictions, "
-                     "the token's integrity label, its user's deny-only attribute and its restricting "
-                     "SIDs, or an AppContainer, to the helper; the launcher names what it set up in "
-                     "MW_WINE_SUPPLIED_FACTS");
+            say_once(
+                "Wine cannot report the mitigation policies, the job's limits and UI restrictions, "
+                "the token's integrity label, its user's deny-only attribute and its restricting "
+                "SIDs, or an AppContainer, to the helper; the launcher names what it set up in "
+                "MW_WINE_SUPPLIED_FACTS");
     }
     std::vector<wchar_t> environment = environment_with(supplied);
 
@@ -345,11 +368,12 @@ HelperProcess::HelperProcess(std::string program, std::vector<std::string> argum
     const DWORD flags = CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW |
                         CREATE_UNICODE_ENVIRONMENT;
     const bool started =
-        ready && (token != nullptr
-                      ? CreateProcessAsUserW(token, nullptr, command.data(), nullptr, nullptr, TRUE, flags,
-                                             environment.data(), nullptr, &start.StartupInfo, &info)
-                      : CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags,
-                                       environment.data(), nullptr, &start.StartupInfo, &info));
+        ready &&
+        (token != nullptr
+             ? CreateProcessAsUserW(token, nullptr, command.data(), nullptr, nullptr, TRUE, flags,
+                                    environment.data(), nullptr, &start.StartupInfo, &info)
+             : CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags,
+                              environment.data(), nullptr, &start.StartupInfo, &info));
     if (started) {
         if (job_ != -1 && !AssignProcessToJobObject(as_handle(job_), info.hProcess)) {
             TerminateProcess(info.hProcess, 127);

@@ -13,7 +13,9 @@ namespace helper::testing {
 
 namespace {
 
-HANDLE as_handle(PipeEnd end) { return reinterpret_cast<HANDLE>(end); }
+HANDLE as_handle(PipeEnd end) {
+    return reinterpret_cast<HANDLE>(end);
+}
 
 std::atomic<uint32_t> g_pipe_serial{0};
 

@@ -8,7 +8,7 @@ namespace {
 using rig::HostRig;
 
 class Backlog : public HostRig {
-protected:
+  protected:
     struct Held {
         size_t counted = 0;
         size_t own = 0;
@@ -21,7 +21,8 @@ protected:
         Held h;
         on_host([&](ServedContext& c, ServedState&) {
             for (const HeldMessage& m : c.held) {
-                if (m.counted) ++h.counted;
+                if (m.counted)
+                    ++h.counted;
                 else {
                     ++h.own;
                     h.own_texts.push_back(m.text);
@@ -35,7 +36,9 @@ protected:
     }
     bool offer(std::string line) {
         bool taken = false;
-        on_host([&](ServedContext& c, ServedState& s) { taken = served::host_backlog(s, c, std::move(line)); });
+        on_host([&](ServedContext& c, ServedState& s) {
+            taken = served::host_backlog(s, c, std::move(line));
+        });
         return taken;
     }
     uint32_t diagnostics_of(std::string_view kind) {
@@ -44,7 +47,9 @@ protected:
         return it == st.diagnostics.kinds.end() ? 0 : it->second.count;
     }
     void own(std::string text) {
-        on_host([&](ServedContext& c, ServedState& s) { served::send_to_renderer(c, s, std::move(text)); });
+        on_host([&](ServedContext& c, ServedState& s) {
+            served::send_to_renderer(c, s, std::move(text));
+        });
     }
     // A query waiting in the table, as ServedLink::query leaves it.
     uint64_t pending_query() {
@@ -132,9 +137,12 @@ TEST_F(Backlog, AfterAnOverflowReadyDeliversOnlyTheHostsOwnLinesInOrder) {
     EXPECT_TRUE(offer("engine"));
     own("b");
     on_host([](ServedContext& c, ServedState& s) {
-        while (served::host_backlog(s, c, "more")) {}
+        while (served::host_backlog(s, c, "more")) {
+        }
     });
-    on_host([](ServedContext& c, ServedState& s) { served::handle_renderer_message(c, s, R"({"type":"ready"})"); });
+    on_host([](ServedContext& c, ServedState& s) {
+        served::handle_renderer_message(c, s, R"({"type":"ready"})");
+    });
     EXPECT_EQ(sink_lines->all(), (std::vector<std::string>{"a", "b"}));
     // The overflow keeps the widget's scripts from starting.
     for (const std::string& line : engine_lines->all()) EXPECT_NE(line, "boot");
@@ -168,9 +176,11 @@ TEST_F(Backlog, AClosedOrDeadStateTakesNothing) {
 }
 
 class SessionEnd : public Backlog {
-protected:
+  protected:
     void end(std::string reason) {
-        on_host([&](ServedContext& c, ServedState& s) { served::end_session(s, c, std::move(reason)); });
+        on_host([&](ServedContext& c, ServedState& s) {
+            served::end_session(s, c, std::move(reason));
+        });
     }
     std::optional<std::string> reason() { return state->status.snapshot().end_reason; }
 };
@@ -180,7 +190,8 @@ TEST_F(SessionEnd, TheFrozenPageFollowsEveryReasonButTerminated) {
         std::string reason;
         bool frozen;
     };
-    const Case cases[] = {{"terminated", false}, {"Terminated", true}, {"out of time", true}, {"", true}};
+    const Case cases[] = {
+        {"terminated", false}, {"Terminated", true}, {"out of time", true}, {"", true}};
     for (const Case& c : cases) {
         build(SessionConfig{});
         sink_lines->clear();
@@ -204,7 +215,8 @@ TEST_F(SessionEnd, TheFirstReasonWinsAndTheLabelIsTheOpensOwn) {
     end("second");
     EXPECT_EQ(reason(), "first");
     EXPECT_EQ(sink_lines->all(),
-              (std::vector<std::string>{R"({"type":"frozen","reason":"Stopped \"here\"","fatal":true})"}));
+              (std::vector<std::string>{
+                  R"({"type":"frozen","reason":"Stopped \"here\"","fatal":true})"}));
 }
 
 TEST_F(SessionEnd, AfterAnOverflowTheReasonIsTheBacklogSentenceAndTheFrozenPageWaitsForReady) {

@@ -9,21 +9,25 @@
 namespace helper {
 namespace {
 
-std::string kind_name(int i) { return "kind-" + std::to_string(100 + i); }
+std::string kind_name(int i) {
+    return "kind-" + std::to_string(100 + i);
+}
 
 struct Recorded {
     std::vector<std::pair<std::string, std::string>> calls;
 };
 
 class DiagTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         status.listener = [this](std::string_view k, std::string_view t) {
             seen.calls.emplace_back(std::string(k), std::string(t));
         };
     }
     void report(std::string_view k, std::string_view t) { DiagRecorder::report(status, k, t); }
-    const std::map<std::string, DiagEntry, std::less<>>& kinds() { return status.fields.diagnostics.kinds; }
+    const std::map<std::string, DiagEntry, std::less<>>& kinds() {
+        return status.fields.diagnostics.kinds;
+    }
 
     StatusRecord status;
     Recorded seen;
@@ -54,7 +58,8 @@ TEST_F(DiagTest, SixtyThirdKindIsAdmittedAndTheNextFolds) {
     EXPECT_EQ(dropped.texts[0], "late-kind: late text");
     EXPECT_EQ(kinds().size(), 64u);
     // The listener sees the kind as it was reported.
-    EXPECT_EQ(seen.calls.back(), std::make_pair(std::string("late-kind"), std::string("late text")));
+    EXPECT_EQ(seen.calls.back(),
+              std::make_pair(std::string("late-kind"), std::string("late text")));
 
     // A kind already present is counted under itself, whatever the size.
     report(kind_name(5), "again");
@@ -79,8 +84,7 @@ TEST_F(DiagTest, WithTheReservedKindPresentANewKindNeedsRoomForItself) {
 TEST_F(DiagTest, TheReservedKindIsStoredWithoutAPrefixEvenInAFullMap) {
     for (int i = 0; i < 63; ++i) report(kind_name(i), "t");
     report(kDiagKindDropped, "plain");
-    EXPECT_EQ(kinds().at(std::string(kDiagKindDropped)).texts,
-              (std::vector<std::string>{"plain"}));
+    EXPECT_EQ(kinds().at(std::string(kDiagKindDropped)).texts, (std::vector<std::string>{"plain"}));
     EXPECT_EQ(kinds().size(), 64u);
 }
 

@@ -31,7 +31,7 @@ inline std::string num(double v) {
 
 // Records every posting operation at once, on the caller's thread.
 class RecordingEngine final : public EngineHandle {
-public:
+  public:
     explicit RecordingEngine(std::shared_ptr<Lines> lines) : lines_(std::move(lines)) {}
     void set_host(std::shared_ptr<EngineHost> host) override {
         host_ = std::move(host);
@@ -66,7 +66,7 @@ public:
         return "answer:" + std::string(q);
     }
 
-private:
+  private:
     std::shared_ptr<Lines> lines_;
     std::shared_ptr<EngineHost> host_;
 };
@@ -88,7 +88,7 @@ struct AttachedHandles {
 
 // The renderer's sink: records each operation.
 class RecordingSink final : public glue::MessageSink {
-public:
+  public:
     explicit RecordingSink(std::shared_ptr<Lines> lines,
                            std::shared_ptr<AttachedHandles> handles = nullptr)
         : lines_(std::move(lines)), handles_(std::move(handles)) {}
@@ -105,7 +105,7 @@ public:
     void take_number(double) override {}
     void close() override { lines_->add("close"); }
 
-private:
+  private:
     std::shared_ptr<Lines> lines_;
     std::shared_ptr<AttachedHandles> handles_;
 };

@@ -26,7 +26,7 @@ namespace helper::rig {
 
 // Lines recorded by a double, with a wait.
 class Lines {
-public:
+  public:
     void add(std::string line) {
         {
             std::lock_guard<std::mutex> g(lock_);
@@ -47,14 +47,14 @@ public:
         lines_.clear();
     }
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable cond_;
     std::vector<std::string> lines_;
 };
 
 class RecordingSink final : public glue::MessageSink {
-public:
+  public:
     explicit RecordingSink(std::shared_ptr<Lines> lines) : lines_(std::move(lines)) {}
     void set_host_handles(glue::Deliver, glue::Diagnose) override {}
     void request_ready() override { lines_->add("start"); }
@@ -63,21 +63,24 @@ public:
     void take_number(double) override {}
     void close() override { lines_->add("close"); }
 
-private:
+  private:
     std::shared_ptr<Lines> lines_;
 };
 
 class RecordingEngine final : public EngineHandle {
-public:
+  public:
     explicit RecordingEngine(std::shared_ptr<Lines> lines) : lines_(std::move(lines)) {}
     void set_host(std::shared_ptr<EngineHost>) override { add("set_host"); }
     void boot() override { add("boot"); }
     void terminate() override { add("terminate"); }
     void post_event(std::string t) override { add("event " + t); }
-    void post_gesture(std::string t, int32_t g) override { add("gesture " + std::to_string(g) + " " + t); }
+    void post_gesture(std::string t, int32_t g) override {
+        add("gesture " + std::to_string(g) + " " + t);
+    }
     void post_frame(double t) override { add("frame " + json::write_number(t)); }
     void post_viewport(double w, double h, double r) override {
-        add("viewport " + json::write_number(w) + " " + json::write_number(h) + " " + json::write_number(r));
+        add("viewport " + json::write_number(w) + " " + json::write_number(h) + " " +
+            json::write_number(r));
     }
     void post_resize(std::string e) override { add("resize " + e); }
     void post_message(std::string t) override { add("message " + t); }
@@ -104,7 +107,7 @@ public:
         return "answer " + std::string(q);
     }
 
-private:
+  private:
     void add(std::string line) { lines_->add(std::move(line)); }
     std::shared_ptr<Lines> lines_;
 };
@@ -127,7 +130,7 @@ struct Script {
 };
 
 class ScriptedContext final : public sandbox::engine::JsContext {
-public:
+  public:
     explicit ScriptedContext(std::shared_ptr<Script> script) : script_(std::move(script)) {}
     std::shared_ptr<sandbox::engine::Watchdog> watchdog() override { return watchdog_; }
     std::optional<std::string> register_host_function(std::string_view name,
@@ -145,7 +148,8 @@ public:
         return sandbox::engine::RunResult::of_text(std::nullopt);
     }
     std::optional<std::string> capture_function(std::string_view) override { return std::nullopt; }
-    sandbox::engine::RunResult call(std::string_view name, std::span<const std::string> args) override {
+    sandbox::engine::RunResult call(std::string_view name,
+                                    std::span<const std::string> args) override {
         Entry entry;
         std::vector<std::string> list(args.begin(), args.end());
         {
@@ -163,9 +167,10 @@ public:
     bool has_jobs() override { return false; }
     uint32_t memory_usage() override { return 0; }
 
-private:
+  private:
     std::shared_ptr<Script> script_;
-    std::shared_ptr<sandbox::engine::Watchdog> watchdog_ = std::make_shared<sandbox::engine::Watchdog>();
+    std::shared_ptr<sandbox::engine::Watchdog> watchdog_ =
+        std::make_shared<sandbox::engine::Watchdog>();
 };
 
 inline sandbox::engine::RunResult text(std::string t) {
@@ -199,7 +204,7 @@ inline std::shared_ptr<RuntimeLink> recording_link(FrameLog& log, uint32_t id = 
 }
 
 class HostRig : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { build(SessionConfig{}); }
 
     // A fresh session on a context made from `config` and the theme.
@@ -247,13 +252,14 @@ protected:
         ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(5), [&] { return done; }));
     }
     void with_sink() {
-        auto sink = std::make_shared<glue::HostMessageSink>(std::make_unique<RecordingSink>(sink_lines),
-                                                            nullptr, nullptr);
+        auto sink = std::make_shared<glue::HostMessageSink>(
+            std::make_unique<RecordingSink>(sink_lines), nullptr, nullptr);
         on_host([sink](ServedContext& c, ServedState&) { served::install_renderer_sink(c, sink); });
     }
     void with_engine() { state->set_engine(std::make_shared<RecordingEngine>(engine_lines)); }
     void with_validator() {
-        platform_record = helper_ffi::HostCallbackRecord::create(HostStreamOps{}, testing::test_platform_ops());
+        platform_record =
+            helper_ffi::HostCallbackRecord::create(HostStreamOps{}, testing::test_platform_ops());
         auto platform = std::make_shared<helper_ffi::HostPlatform>(platform_record);
         std::string stamp = "/* widget-sandbox version=0.6.5 protocol=1 profile=1 sdk=1 */\n";
         sandbox::engine::ValidatorBundles bundles{stamp + "s", stamp + "v", ""};

@@ -22,10 +22,18 @@ SessionConfig profile_config() {
 
 TEST(HostedMessages, BinaryRendererMessagesAreTellableFromJson) {
     const std::pair<std::string, bool> cases[] = {
-        {"\xFF\x01", true}, {std::string("\x01\x01", 2), true}, {"\x08", true},
-        {"\x09[]", false}, {"{}", false}, {"[1]", false}, {"\"s\"", false}, {"", false}, {std::string("\x00", 1), false},
+        {"\xFF\x01", true},
+        {std::string("\x01\x01", 2), true},
+        {"\x08", true},
+        {"\x09[]", false},
+        {"{}", false},
+        {"[1]", false},
+        {"\"s\"", false},
+        {"", false},
+        {std::string("\x00", 1), false},
     };
-    for (const auto& [text, binary] : cases) EXPECT_EQ(served::is_binary_for_renderer(text), binary) << text;
+    for (const auto& [text, binary] : cases)
+        EXPECT_EQ(served::is_binary_for_renderer(text), binary) << text;
 }
 
 TEST(HostedMessages, ViewportHeightRule) {
@@ -37,9 +45,9 @@ TEST(HostedMessages, ViewportHeightRule) {
         double want;
     };
     const Case cases[] = {
-        {0, 0},          {-5, 0},          {std::nan(""), 0}, {kInf, 0},
-        {4000.5, 0},     {4000.004, 0},    {4000, 4000},      {123.456, 123.46},
-        {812.345, 812.35}, {0.004, 0},     {0.005, 0.01},
+        {0, 0},        {-5, 0},      {std::nan(""), 0}, {kInf, 0},         {4000.5, 0},
+        {4000.004, 0}, {4000, 4000}, {123.456, 123.46}, {812.345, 812.35}, {0.004, 0},
+        {0.005, 0.01},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(served::accepted_viewport_height(profile, c.in), c.want) << c.in;
@@ -53,12 +61,14 @@ TEST(HostedMessages, ThemeMessageKeepsOnlyWhatIsSet) {
     c.theme.params = {{"bg_color", "#000"}, {"accent", "#f00"}};
     c.theme.button.bg = "#123";
     c.theme.button.pressed_opacity = kInf;
-    EXPECT_EQ(served::theme_message(c),
-              R"({"colorScheme":"dark","params":{"accent":"#f00","bg_color":"#000"},"button":{"bg":"#123"},"text":{},"type":"theme"})");
+    EXPECT_EQ(
+        served::theme_message(c),
+        R"({"colorScheme":"dark","params":{"accent":"#f00","bg_color":"#000"},"button":{"bg":"#123"},"text":{},"type":"theme"})");
     c.theme.button = ButtonStyle{"a", "b", "c", "d", "e", "f", 0.5, 0.25};
     c.theme.text = TextStyle{14, std::nan(""), "2px"};
-    EXPECT_EQ(served::theme_message(c),
-              R"({"colorScheme":"dark","params":{"accent":"#f00","bg_color":"#000"},"button":{"bg":"a","text":"b","radius":"c","font":"d","padding":"e","height":"f","pressedOpacity":0.5,"disabledOpacity":0.25},"text":{"fontSize":14,"padding":"2px"},"type":"theme"})");
+    EXPECT_EQ(
+        served::theme_message(c),
+        R"({"colorScheme":"dark","params":{"accent":"#f00","bg_color":"#000"},"button":{"bg":"a","text":"b","radius":"c","font":"d","padding":"e","height":"f","pressedOpacity":0.5,"disabledOpacity":0.25},"text":{"fontSize":14,"padding":"2px"},"type":"theme"})");
 }
 
 TEST(HostedMessages, InsetSurfaceAndPolicyMessages) {
@@ -66,23 +76,27 @@ TEST(HostedMessages, InsetSurfaceAndPolicyMessages) {
     c.content_safe_area = ContentSafeArea{1, 2, 3, 4, 5.5, 6};
     c.safe_area = SafeArea{7, 8, 9, 10};
     c.viewport_height = 812.35;
-    EXPECT_EQ(served::safe_area_message(c),
-              R"({"type":"safeArea","inset":{"top":1,"right":2,"bottom":3,"left":4,"cornerLeft":5.5,"cornerRight":6}})");
+    EXPECT_EQ(
+        served::safe_area_message(c),
+        R"({"type":"safeArea","inset":{"top":1,"right":2,"bottom":3,"left":4,"cornerLeft":5.5,"cornerRight":6}})");
     EXPECT_EQ(served::device_safe_area_message(c),
               R"({"type":"deviceSafeArea","inset":{"top":7,"right":8,"bottom":9,"left":10}})");
-    EXPECT_EQ(served::surface_message(c), R"({"type":"surface","surface":"message","viewportHeight":812.35})");
+    EXPECT_EQ(served::surface_message(c),
+              R"({"type":"surface","surface":"message","viewportHeight":812.35})");
     c.profile_surface = true;
-    EXPECT_EQ(served::surface_message(c), R"({"type":"surface","surface":"profile","viewportHeight":812.35})");
+    EXPECT_EQ(served::surface_message(c),
+              R"({"type":"surface","surface":"profile","viewportHeight":812.35})");
     const std::pair<std::string, std::string_view> policies[] = {
         {"compat", "compat"}, {"Compat", "strict"}, {"strict", "strict"}, {"", "strict"}};
     for (const auto& [policy, want] : policies) {
         c.policy = policy;
-        EXPECT_EQ(served::policy_message(c), R"({"type":"policy","policy":")" + std::string(want) + R"("})");
+        EXPECT_EQ(served::policy_message(c),
+                  R"({"type":"policy","policy":")" + std::string(want) + R"("})");
     }
 }
 
 class HostedOps : public HostRig {
-protected:
+  protected:
     void announce() {
         on_host([](ServedContext& c, ServedState& s) { served::announce(c, s); });
     }
@@ -107,7 +121,9 @@ TEST_F(HostedOps, ChangesBeforeTheAnnounceGoOutOnlyWithTheFirstMessages) {
     with_sink();
     with_engine();
     with_validator();
-    script->set("__v_setTheme", [](const std::vector<std::string>& a) { return text(R"([{"theme":")" + a[0] + R"("}])"); });
+    script->set("__v_setTheme", [](const std::vector<std::string>& a) {
+        return text(R"([{"theme":")" + a[0] + R"("}])");
+    });
     std::vector<std::string> observed;
     state->operation_observer = [&](std::string_view b) { observed.emplace_back(b); };
     theme("dark");
@@ -137,8 +153,11 @@ TEST_F(HostedOps, ChangesBeforeTheAnnounceGoOutOnlyWithTheFirstMessages) {
         ASSERT_EQ(texts.size(), 5u);
         EXPECT_NE(texts[0].find(R"("colorScheme":"dark")"), std::string::npos);
         EXPECT_EQ(texts[1], R"({"type":"surface","surface":"profile","viewportHeight":300.33})");
-        EXPECT_EQ(texts[2], R"({"type":"safeArea","inset":{"top":1,"right":0,"bottom":0,"left":0,"cornerLeft":0,"cornerRight":2}})");
-        EXPECT_EQ(texts[3], R"({"type":"deviceSafeArea","inset":{"top":3,"right":0,"bottom":0,"left":4}})");
+        EXPECT_EQ(
+            texts[2],
+            R"({"type":"safeArea","inset":{"top":1,"right":0,"bottom":0,"left":0,"cornerLeft":0,"cornerRight":2}})");
+        EXPECT_EQ(texts[3],
+                  R"({"type":"deviceSafeArea","inset":{"top":3,"right":0,"bottom":0,"left":4}})");
         EXPECT_EQ(texts[4], R"({"type":"policy","policy":"strict"})");
     });
 }
@@ -156,8 +175,8 @@ TEST_F(HostedOps, ChangesAfterTheAnnounceAreSentAsTheyHappen) {
     script->set("__v_setTheme", [](const std::vector<std::string>&) { return text("[1]"); });
     theme("dark");
     on_host([](ServedContext& c, ServedState& s) { served::apply_viewport_height(c, s, 5000); });
-    EXPECT_EQ(types_sent(), (std::vector<std::string>{"scheme light", "theme", "ops", "scheme dark", "theme",
-                                                      "ops", "surface"}));
+    EXPECT_EQ(types_sent(), (std::vector<std::string>{"scheme light", "theme", "ops", "scheme dark",
+                                                      "theme", "ops", "surface"}));
     EXPECT_EQ(sink_lines->all()[2], R"({"type":"ops","ops":[]})");
     EXPECT_EQ(sink_lines->all()[5], R"({"type":"ops","ops":[1]})");
     EXPECT_EQ(sink_lines->all()[6], R"({"type":"surface","surface":"profile","viewportHeight":0})");
@@ -216,7 +235,8 @@ TEST_F(HostedOps, RendererMessagesGoStraightToTheTransportsSink) {
     served::renderer_message(*session, *transport, "\xFF\x07");
     served::renderer_message(*session, *transport, std::string("\x05\x01", 2));
     served::renderer_message(*session, *transport, " []");
-    EXPECT_EQ(sink_lines->all(), (std::vector<std::string>{R"({"k":1})", "binary 255", "binary 5", " []"}));
+    EXPECT_EQ(sink_lines->all(),
+              (std::vector<std::string>{R"({"k":1})", "binary 255", "binary 5", " []"}));
     session.reset();
 }
 

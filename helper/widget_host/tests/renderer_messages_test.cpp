@@ -14,12 +14,12 @@ namespace {
 
 using widget_host_testing::Lines;
 using widget_host_testing::ManualClock;
-using widget_host_testing::RecordingEngine;
 using widget_host_testing::recording_sink;
+using widget_host_testing::RecordingEngine;
 using Strings = std::vector<std::string>;
 
 class RendererMessagesTest : public ::testing::Test {
-protected:
+  protected:
     RendererMessagesTest() {
         theme.color_scheme = "dark";
         theme.params = {{"bg", "#000"}};
@@ -27,8 +27,8 @@ protected:
         config.inner_height = 200;
         config.device_pixel_ratio = 2;
         context = ServedContext::create(theme, config);
-        state = std::make_shared<ServedState>(clock.clock(), platform::current_thread_id(),
-                                              nullptr, 100.0);
+        state = std::make_shared<ServedState>(clock.clock(), platform::current_thread_id(), nullptr,
+                                              100.0);
         state->set_engine(std::make_shared<RecordingEngine>(engine));
         state->status.listener = [this](std::string_view k, std::string_view t) {
             diags.add(std::string(k) + "|" + std::string(t));
@@ -141,7 +141,7 @@ TEST_F(RendererMessagesTest, SizeUpdatesStatusAndViewportOnce) {
     handle(R"({"type":"size","height":120,"innerWidth":320,"innerHeight":200,"dpr":2})");
     ServedStatus st = state->status.snapshot();
     EXPECT_EQ(st.height, 120);
-    EXPECT_FALSE(st.first_size_time);  // no batch delivered yet
+    EXPECT_FALSE(st.first_size_time);     // no batch delivered yet
     EXPECT_TRUE(engine_lines().empty());  // the viewport did not change
 
     context->delivered_batches = 1;
@@ -219,9 +219,9 @@ TEST_F(RendererMessagesTest, UntrustedEventsAreNotGesturesButPointerdownResets) 
     trusted("pointerdown");
     handle(R"({"type":"event","ev":{"type":"pointerdown"}})");
     handle(R"({"type":"event","trusted":"true","ev":{"type":"mouseup"}})");
-    EXPECT_EQ(engine_lines(), (Strings{R"(gesture:1:{"type":"pointerdown","detail":1})",
-                                       R"(event:{"type":"pointerdown"})",
-                                       R"(event:{"type":"mouseup"})"}));
+    EXPECT_EQ(engine_lines(),
+              (Strings{R"(gesture:1:{"type":"pointerdown","detail":1})",
+                       R"(event:{"type":"pointerdown"})", R"(event:{"type":"mouseup"})"}));
     // The untrusted pointerdown cleared the last type: a mousedown is a new
     // activation rather than the compatibility event of the first press.
     trusted("mousedown");
@@ -269,19 +269,28 @@ TEST_F(RendererMessagesTest, LimitReports) {
         Strings diags;
         Strings engine;
     } cases[] = {
-        {R"({"type":"limit","code":"paint-limit","count":20})", "strict",
-         {"paint-limit|Paint limit exceeded: 20 boxes with shadows, filters or transparency (max 16)"},
+        {R"({"type":"limit","code":"paint-limit","count":20})",
+         "strict",
+         {"paint-limit|Paint limit exceeded: 20 boxes with shadows, filters or transparency (max "
+          "16)"},
          {"message:Paint limit exceeded: 20 boxes with shadows, filters or transparency (max 16)"}},
-        {R"({"type":"limit","code":"backdrop-limit","count":3.9})", "strict",
+        {R"({"type":"limit","code":"backdrop-limit","count":3.9})",
+         "strict",
          {"backdrop-limit|Paint limit exceeded: 3 boxes with backdrop-filter (max 2)"},
          {"message:Paint limit exceeded: 3 boxes with backdrop-filter (max 2)"}},
         {R"({"type":"limit","code":"paint-limit","count":20})", "compat", {}, {}},
-        {R"({"type":"limit","code":"paint-limit","count":-1})", "compat",
-         {"renderer-violation|a limit report with an unknown code or no count"}, {}},
-        {R"({"type":"limit","code":"paint-limit"})", "strict",
-         {"renderer-violation|a limit report with an unknown code or no count"}, {}},
-        {R"({"type":"limit","code":"other","count":1})", "strict",
-         {"renderer-violation|a limit report with an unknown code or no count"}, {}},
+        {R"({"type":"limit","code":"paint-limit","count":-1})",
+         "compat",
+         {"renderer-violation|a limit report with an unknown code or no count"},
+         {}},
+        {R"({"type":"limit","code":"paint-limit"})",
+         "strict",
+         {"renderer-violation|a limit report with an unknown code or no count"},
+         {}},
+        {R"({"type":"limit","code":"other","count":1})",
+         "strict",
+         {"renderer-violation|a limit report with an unknown code or no count"},
+         {}},
     };
     for (const Case& c : cases) {
         context->policy = c.policy;
@@ -336,7 +345,7 @@ TEST_F(RendererMessagesTest, ReadyAfterAnOverflowDoesNotBoot) {
 }
 
 class ResultTest : public RendererMessagesTest {
-protected:
+  protected:
     void pend(uint64_t id, int32_t qid) {
         platform::LockGuard g(state->queries.lock);
         state->queries.entries[id].qid = qid;
@@ -364,7 +373,7 @@ TEST_F(ResultTest, ViewportAnswerIsRecordedOnce) {
 TEST_F(ResultTest, AnswersTheMatchingPendingQuery) {
     state->renderer_time = [] { return RendererTime{0, 0.25, false}; };
     pend(7, 3);
-    handle(R"({"type":"result","qid":4,"result":1})");  // another qid
+    handle(R"({"type":"result","qid":4,"result":1})");    // another qid
     handle(R"({"type":"result","qid":"3","result":1})");  // not a number
     EXPECT_FALSE(entry(7).answered);
 
@@ -401,16 +410,11 @@ TEST(DecodeBase64, Table) {
         const char* in;
         std::optional<std::string> out;
     } cases[] = {
-        {"", std::string()},
-        {"QQ==", std::string("A")},
-        {"QUJD", std::string("ABC")},
-        {"QU\r\nJD", std::string("ABC")},
-        {"Q=Q", std::string("A")},
-        {"QUI", std::string("AB")},
-        {"Q", std::string()},
-        {"+/8=", std::string("\xfb\xff")},
-        {"QQ*=", std::nullopt},
-        {"QQ ==", std::nullopt},
+        {"", std::string()},          {"QQ==", std::string("A")},
+        {"QUJD", std::string("ABC")}, {"QU\r\nJD", std::string("ABC")},
+        {"Q=Q", std::string("A")},    {"QUI", std::string("AB")},
+        {"Q", std::string()},         {"+/8=", std::string("\xfb\xff")},
+        {"QQ*=", std::nullopt},       {"QQ ==", std::nullopt},
         {"QQ-_", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(served::decode_base64(c.in), c.out) << c.in;
@@ -430,9 +434,10 @@ TEST(DeliverAnswer, WithoutAPendingQueryOnlyWakes) {
 
 // Delivery through the host thread.
 class DeliveryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        auto spawned = served::spawn_host_thread(ServedContext::create(HostTheme{}, SessionConfig{}));
+        auto spawned =
+            served::spawn_host_thread(ServedContext::create(HostTheme{}, SessionConfig{}));
         ASSERT_TRUE(spawned) << spawned.error();
         thread.emplace(std::move(*spawned));
         state = std::make_shared<ServedState>(clock.clock(), thread->id(), thread->shared(), 0);
@@ -457,8 +462,8 @@ protected:
 TEST_F(DeliveryTest, TextsFromOtherThreadsAreHandledOnTheHostThreadInOrder) {
     std::thread other([&] {
         for (int i = 0; i < 50; ++i)
-            served::deliver_renderer_message(state, R"({"type":"frame","time":)" +
-                                                        std::to_string(i) + "}");
+            served::deliver_renderer_message(
+                state, R"({"type":"frame","time":)" + std::to_string(i) + "}");
     });
     other.join();
     flush();
@@ -474,7 +479,7 @@ TEST_F(DeliveryTest, TheRendererSideHandlesReachTheState) {
     glue::Diagnose diagnose;
     // The glue's forwarding over a weak handle of the state.
     class Capture final : public glue::MessageSink {
-    public:
+      public:
         Capture(glue::Deliver& d, glue::Diagnose& g) : d_(d), g_(g) {}
         void set_host_handles(glue::Deliver d, glue::Diagnose g) override {
             d_ = std::move(d);
@@ -486,7 +491,7 @@ TEST_F(DeliveryTest, TheRendererSideHandlesReachTheState) {
         void take_number(double) override {}
         void close() override {}
 
-    private:
+      private:
         glue::Deliver& d_;
         glue::Diagnose& g_;
     };
@@ -497,8 +502,7 @@ TEST_F(DeliveryTest, TheRendererSideHandlesReachTheState) {
     flush();
     EXPECT_EQ(engine->take(), Strings{"frame:5"});
     ServedStatus st = state->status.snapshot();
-    EXPECT_EQ(st.diagnostics.kinds.at("renderer-message").texts,
-              Strings{"unparsed host message"});
+    EXPECT_EQ(st.diagnostics.kinds.at("renderer-message").texts, Strings{"unparsed host message"});
 
     // Once the state is gone the handles drop what they are given.
     std::weak_ptr<ServedState> weak = state;

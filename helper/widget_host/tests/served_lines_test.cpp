@@ -24,7 +24,8 @@ TEST(ServedLines, ResultsAreInsertedAsTheyStand) {
         {query_line(1, R"j({"q":"rect"})j"), R"({"type":"query","qid":1,"query":{"q":"rect"}})"},
         {query_line(-2147483647 - 1, "{}"), R"({"type":"query","qid":-2147483648,"query":{}})"},
         {anim_line(1500.25, "[1]"), R"({"type":"anim","now":1500.2500000000000,"anims":[1]})"},
-        {frozen_line("Widget stopped"), R"({"type":"frozen","reason":"Widget stopped","fatal":true})"},
+        {frozen_line("Widget stopped"),
+         R"({"type":"frozen","reason":"Widget stopped","fatal":true})"},
         {frozen_line("say \"no\"\n"), R"({"type":"frozen","reason":"say \"no\"\n","fatal":true})"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);

@@ -12,28 +12,40 @@ using rig::text;
 
 // Records the forwarded operations.
 class ForwardLog final : public EngineHost {
-public:
+  public:
     explicit ForwardLog(std::shared_ptr<rig::Lines> lines) : lines_(std::move(lines)) {}
     void send_ops(RunningEngine&, std::string_view) override { add("ops"); }
-    QueryResult query(std::string_view) override { add("query"); return {}; }
+    QueryResult query(std::string_view) override {
+        add("query");
+        return {};
+    }
     void listen(std::string_view) override { add("listen"); }
     void prevent_default(std::string_view) override { add("preventDefault"); }
     void request_frame() override { add("requestFrame"); }
-    void log(std::string_view l, std::string_view m) override { add("log " + std::string(l) + " " + std::string(m)); }
-    void diagnostic(std::string_view k, std::string_view m) override { add("diagnostic " + std::string(k) + " " + std::string(m)); }
+    void log(std::string_view l, std::string_view m) override {
+        add("log " + std::string(l) + " " + std::string(m));
+    }
+    void diagnostic(std::string_view k, std::string_view m) override {
+        add("diagnostic " + std::string(k) + " " + std::string(m));
+    }
     void bridge_action(std::string_view a) override { add("bridge_action " + std::string(a)); }
     void set_resize_anchor(std::string_view a) override { add("anchor " + std::string(a)); }
     void watch_public_data(bool w) override { add(w ? "watch on" : "watch off"); }
-    void storage_snapshot(const std::optional<StringMap>& l, const std::optional<StringMap>&) override {
+    void storage_snapshot(const std::optional<StringMap>& l,
+                          const std::optional<StringMap>&) override {
         add("storage " + std::to_string(l ? l->size() : 0));
     }
     void send_request(std::string_view label, bool wallet, RequestCompletion done) override {
         add("request " + std::string(label) + (wallet ? " wallet" : ""));
         done(RequestResult{true, {}});
     }
-    void send_wallet_call(std::string_view call, RequestCompletion) override { add("wallet " + std::string(call)); }
+    void send_wallet_call(std::string_view call, RequestCompletion) override {
+        add("wallet " + std::string(call));
+    }
     void copy_text(std::string_view t) override { add("copy " + std::string(t)); }
-    void bridge_call(std::string_view m, std::string_view a) override { add("bridge " + std::string(m) + " " + std::string(a)); }
+    void bridge_call(std::string_view m, std::string_view a) override {
+        add("bridge " + std::string(m) + " " + std::string(a));
+    }
     void loaded() override { add("loaded"); }
     void usage(const UsageRecord& r) override { add("usage " + std::to_string(r.e)); }
     void end(std::string_view r) override { add("end " + std::string(r)); }
@@ -41,7 +53,7 @@ public:
     void task_started() override { add("task started"); }
     void task_finished() override { add("task finished"); }
 
-private:
+  private:
     void add(std::string l) { lines_->add(std::move(l)); }
     std::shared_ptr<rig::Lines> lines_;
 };
@@ -53,10 +65,11 @@ struct StopLog final : RunningEngine {
 };
 
 class ServedLinkTest : public HostRig {
-protected:
+  protected:
     void SetUp() override {
         HostRig::SetUp();
-        served_link = make_served_link(state, pending, std::make_shared<ForwardLog>(forwarded), link);
+        served_link =
+            make_served_link(state, pending, std::make_shared<ForwardLog>(forwarded), link);
     }
     // Waits until everything posted to the host thread so far has run.
     void settle() {
@@ -88,7 +101,8 @@ TEST_F(ServedLinkTest, ValidatedLinesCarryTheValidatorsResult) {
     ready();
     clock->store(2.5);
     script->set("__v_validateListen", [](const std::vector<std::string>&) { return text(""); });
-    script->set("__v_validatePreventDefault", [](const std::vector<std::string>& a) { return text("[" + a[0] + "]"); });
+    script->set("__v_validatePreventDefault",
+                [](const std::vector<std::string>& a) { return text("[" + a[0] + "]"); });
     script->set("__v_validateAnim", [](const std::vector<std::string>& a) {
         return text(a[0] == "drop" ? "[]" : R"([{"id":1}])");
     });
@@ -103,9 +117,10 @@ TEST_F(ServedLinkTest, ValidatedLinesCarryTheValidatorsResult) {
                           R"({"type":"anim","now":2500.0000000000000,"anims":[{"id":1}]})",
                           R"({"type":"requestFrame"})",
                       }));
-    EXPECT_EQ(script->taken(), (std::vector<std::string>{
-                                   R"(__v_validateListen ["click"])", R"(__v_validatePreventDefault "wheel")",
-                                   "__v_validateAnim drop", "__v_validateAnim keep"}));
+    EXPECT_EQ(script->taken(),
+              (std::vector<std::string>{R"(__v_validateListen ["click"])",
+                                        R"(__v_validatePreventDefault "wheel")",
+                                        "__v_validateAnim drop", "__v_validateAnim keep"}));
 }
 
 TEST_F(ServedLinkTest, BatchesAreCountedObservedAndUpdateTheNodeCount) {
@@ -124,7 +139,8 @@ TEST_F(ServedLinkTest, BatchesAreCountedObservedAndUpdateTheNodeCount) {
         return sandbox::engine::RunResult::of_number(nodes);
     });
     served_link->send_ops(running, R"([{"op":1}])");
-    served_link->send_ops(running, "refused");  // an empty result is "[]": no line, but the count is taken
+    served_link->send_ops(running,
+                          "refused");  // an empty result is "[]": no line, but the count is taken
     nodes = 5;
     served_link->send_ops(running, "refused");
     served_link->send_ops(running, "[]");
@@ -138,7 +154,9 @@ TEST_F(ServedLinkTest, BatchesAreCountedObservedAndUpdateTheNodeCount) {
 TEST_F(ServedLinkTest, ARefusedOpsLineLeavesTheNodeCountAlone) {
     with_validator();  // no sink: every line is refused
     script->set("__v_processOps", [](const std::vector<std::string>& a) { return text(a[0]); });
-    script->set("__v_nodeCount", [](const std::vector<std::string>&) { return sandbox::engine::RunResult::of_number(9); });
+    script->set("__v_nodeCount", [](const std::vector<std::string>&) {
+        return sandbox::engine::RunResult::of_number(9);
+    });
     served_link->send_ops(running, "[1]");
     settle();
     EXPECT_EQ(state->status.snapshot().node_count, 0);
@@ -169,7 +187,8 @@ TEST_F(ServedLinkTest, LoadedSendsKind84MarksTheValidatorAndAsksTheViewportEachT
     served_link->loaded();
     clock->store(101.5);
     served_link->loaded();
-    EXPECT_EQ(sent(), (std::vector<std::string>(2, R"({"type":"query","qid":-1,"query":{"q":"viewport"}})")));
+    EXPECT_EQ(sent(), (std::vector<std::string>(
+                          2, R"({"type":"query","qid":-1,"query":{"q":"viewport"}})")));
     EXPECT_EQ(frame_log.kinds(), (std::vector<uint8_t>{84, 84}));
     EXPECT_EQ(script->taken(), (std::vector<std::string>{"__v_markLoaded", "__v_markLoaded"}));
     ServedStatus st = state->status.snapshot();
@@ -193,8 +212,9 @@ TEST_F(ServedLinkTest, TheEndGoesToTheClientStopsTheRuntimeAndClosesTheState) {
         platform::LockGuard g(pending->lock);
         EXPECT_TRUE(pending->stopped);
     }
-    EXPECT_EQ(sink_lines->all(),
-              (std::vector<std::string>{R"({"type":"frozen","reason":"Widget stopped","fatal":true})"}));
+    EXPECT_EQ(
+        sink_lines->all(),
+        (std::vector<std::string>{R"({"type":"frozen","reason":"Widget stopped","fatal":true})"}));
     // Closed: lines are dropped, notifications still reach the client's side.
     served_link->request_frame();
     served_link->copy_text("c");
@@ -222,16 +242,17 @@ TEST_F(ServedLinkTest, NotificationsAreForwardedAndTaskMarkersIgnored) {
     // Also once the state is gone.
     state.reset();
     served_link->copy_text("late");
-    EXPECT_EQ(forwarded->all(),
-              (std::vector<std::string>{"log info m", "diagnostic k t", "bridge_action a", "anchor bottom",
-                                        "watch on", "storage 1", "request label wallet", "wallet w", "copy c",
-                                        "bridge open []", "usage 4", "copy late"}));
+    EXPECT_EQ(
+        forwarded->all(),
+        (std::vector<std::string>{"log info m", "diagnostic k t", "bridge_action a",
+                                  "anchor bottom", "watch on", "storage 1", "request label wallet",
+                                  "wallet w", "copy c", "bridge open []", "usage 4", "copy late"}));
     EXPECT_TRUE(closed);
     EXPECT_TRUE(frame_log.kinds().empty());
 }
 
 class QueryTest : public ServedLinkTest {
-protected:
+  protected:
     void SetUp() override {
         ServedLinkTest::SetUp();
         with_sink();
@@ -319,10 +340,12 @@ TEST_F(QueryTest, ARejectedQueryIsAnsweredInvalidWithoutALine) {
 }
 
 TEST_F(QueryTest, MediaQueriesAreRewrittenBeforeTheyGo) {
-    script->set("__v_rewriteMediaQuery", [](const std::vector<std::string>& a) { return text("(x) " + a[0]); });
+    script->set("__v_rewriteMediaQuery",
+                [](const std::vector<std::string>& a) { return text("(x) " + a[0]); });
     ask(R"j({"q":"matchMedia","query":"(dark)"})j");
     ASSERT_TRUE(sink_lines->wait_for(1));
-    EXPECT_EQ(sink_lines->all()[0], R"j({"type":"query","qid":1,"query":{"q":"matchMedia","query":"(x) (dark)"}})j");
+    EXPECT_EQ(sink_lines->all()[0],
+              R"j({"type":"query","qid":1,"query":{"q":"matchMedia","query":"(x) (dark)"}})j");
     state->deliver_answer("true", std::nullopt);
     EXPECT_EQ(answered().text, "true");
 }

@@ -13,7 +13,7 @@ using namespace widget_host_testing;
 using Strings = std::vector<std::string>;
 
 class SessionTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<ServedSession> make_session(bool with_engine = true) {
         auto context = ServedContext::create(HostTheme{}, SessionConfig{});
         context->renderer_sink = recording_sink(sink);
@@ -110,7 +110,7 @@ TEST_F(SessionTest, TheLastReferenceDroppedOnTheHostThreadEndsWithoutWaitingForI
 // ----- TimedTransport
 
 class TransportTest : public ::testing::Test {
-protected:
+  protected:
     // Answers the next kind 97 request after moving the clock on.
     void answer_next(size_t frames_before, double advance, std::string text) {
         while (links.log->size() <= frames_before) std::this_thread::yield();

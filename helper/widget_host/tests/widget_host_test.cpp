@@ -22,7 +22,7 @@ const std::string kStamp = "/* widget-sandbox version=0.6.5 protocol=1 profile=1
 
 // A validator context that records the entries it is called with.
 class FakeValidatorContext final : public sandbox::engine::JsContext {
-public:
+  public:
     explicit FakeValidatorContext(std::shared_ptr<Lines> calls) : calls_(std::move(calls)) {}
     std::shared_ptr<sandbox::engine::Watchdog> watchdog() override { return watchdog_; }
     std::optional<std::string> register_host_function(std::string_view,
@@ -51,7 +51,7 @@ public:
     bool has_jobs() override { return false; }
     uint32_t memory_usage() override { return 0; }
 
-private:
+  private:
     std::shared_ptr<Lines> calls_;
     std::shared_ptr<sandbox::engine::Watchdog> watchdog_ =
         std::make_shared<sandbox::engine::Watchdog>();
@@ -95,9 +95,8 @@ struct Rig {
         HostingSetup s;
         s.platform = manual_platform();
         if (!no_renderer_factory)
-            s.renderer_factory =
-                [this](const BundleStamps&, std::string_view scheme, double,
-                       std::shared_ptr<TimedTransport>)
+            s.renderer_factory = [this](const BundleStamps&, std::string_view scheme, double,
+                                        std::shared_ptr<TimedTransport>)
                 -> std::expected<std::shared_ptr<glue::HostMessageSink>, std::string> {
                 ++renderers_made;
                 renderer_scheme = scheme;
@@ -107,12 +106,13 @@ struct Rig {
             };
         if (engines) {
             s.engine_factory = engines->factory();
-        } else s.engine_factory = [this](EngineStart)
-            -> std::expected<std::shared_ptr<EngineHandle>, std::string> {
-            ++engines_started;
-            if (engine_error) return std::unexpected(*engine_error);
-            return std::make_shared<RecordingEngine>(engine);
-        };
+        } else
+            s.engine_factory =
+                [this](EngineStart) -> std::expected<std::shared_ptr<EngineHandle>, std::string> {
+                ++engines_started;
+                if (engine_error) return std::unexpected(*engine_error);
+                return std::make_shared<RecordingEngine>(engine);
+            };
         sandbox::engine::JsContextFactory contexts =
             [this](uint32_t, std::shared_ptr<helper_ffi::HostPlatform>)
             -> std::expected<std::unique_ptr<sandbox::engine::JsContext>, std::string> {
@@ -124,8 +124,8 @@ struct Rig {
     }
 
     std::shared_ptr<HostedRuntime> runtime() {
-        auto stamps = std::make_shared<const BundleStamps>(
-            BundleStamps{kStamp + "\nbundle();", kStamp, ""});
+        auto stamps =
+            std::make_shared<const BundleStamps>(BundleStamps{kStamp + "\nbundle();", kStamp, ""});
         return make_hosting_factory(setup())(links.link, stamps);
     }
 
@@ -170,7 +170,8 @@ TEST(WidgetHostBuild, FailuresEndTheRuntimeWithTheirText) {
          "WidgetHost: the renderer factory returned nothing", 1},
         {"nothing made", [](Rig& r) { r.renderer_returns_nothing = true; },
          "WidgetHost: the renderer factory returned nothing", 1},
-        {"renderer fails", [](Rig& r) { r.renderer_error = "renderer broke"; }, "renderer broke", 0},
+        {"renderer fails", [](Rig& r) { r.renderer_error = "renderer broke"; }, "renderer broke",
+         0},
         {"engine fails", [](Rig& r) { r.engine_error = "JSThread widget.sandbox: no threads"; },
          "JSThread widget.sandbox: no threads", 1},
         {"validator fails", [](Rig& r) { r.validator_error = "validator broke"; },
@@ -181,7 +182,8 @@ TEST(WidgetHostBuild, FailuresEndTheRuntimeWithTheirText) {
         c.arrange(rig);
         auto runtime = rig.runtime();
         runtime->open("w", Rig::config(), Rig::options());
-        EXPECT_TRUE(rig.ended_with("the widget could not be built in the engine process: " + c.text))
+        EXPECT_TRUE(
+            rig.ended_with("the widget could not be built in the engine process: " + c.text))
             << c.what;
         EXPECT_EQ(rig.engines_started.load(), c.engines) << c.what;
         // Nothing was sent to the renderer or the engine.
@@ -283,7 +285,8 @@ TEST(WidgetHostBuild, CallsBeforeTheOpenRunAfterTheBuildBeforeTheFirstMessages) 
     // The first messages wait for the renderer's ready and carry the held
     // theme and viewport height, once each.
     rig.handles->send(R"({"type":"ready"})");
-    ASSERT_TRUE(rig.sink_saw(R"(text:{"type":"surface","surface":"profile","viewportHeight":300})"));
+    ASSERT_TRUE(
+        rig.sink_saw(R"(text:{"type":"surface","surface":"profile","viewportHeight":300})"));
     Strings sink = rig.sink->all();
     size_t themes = 0;
     for (const std::string& l : sink)

@@ -24,8 +24,14 @@ std::atomic<int> g_calls{0};
 HostStreamOps counting_stream() {
     return HostStreamOps{
         nullptr,
-        [](void*, uint8_t*, uint32_t) -> uint32_t { g_calls++; return 0; },
-        [](void*, const uint8_t*, uint32_t) -> bool { g_calls++; return true; },
+        [](void*, uint8_t*, uint32_t) -> uint32_t {
+            g_calls++;
+            return 0;
+        },
+        [](void*, const uint8_t*, uint32_t) -> bool {
+            g_calls++;
+            return true;
+        },
         [](void*) { g_calls++; },
     };
 }
@@ -67,13 +73,25 @@ TEST(MwHelperServe, IncompleteTablesNameTheFirstMissingFunction) {
         std::string text;
     };
     const Case cases[] = {
-        {[](HostStreamOps& s, HostPlatformOps&, LockdownHook&) { s.read = nullptr; s.write = nullptr; },
+        {[](HostStreamOps& s, HostPlatformOps&, LockdownHook&) {
+             s.read = nullptr;
+             s.write = nullptr;
+         },
          "mw_helper_serve: the stream has no read"},
-        {[](HostStreamOps& s, HostPlatformOps& p, LockdownHook&) { s.write = nullptr; p.random = nullptr; },
+        {[](HostStreamOps& s, HostPlatformOps& p, LockdownHook&) {
+             s.write = nullptr;
+             p.random = nullptr;
+         },
          "mw_helper_serve: the stream has no write"},
-        {[](HostStreamOps& s, HostPlatformOps&, LockdownHook& l) { s.shutdown = nullptr; l.callback = nullptr; },
+        {[](HostStreamOps& s, HostPlatformOps&, LockdownHook& l) {
+             s.shutdown = nullptr;
+             l.callback = nullptr;
+         },
          "mw_helper_serve: the stream has no shutdown"},
-        {[](HostStreamOps&, HostPlatformOps& p, LockdownHook&) { p.thread_cpu_seconds = nullptr; p.random = nullptr; },
+        {[](HostStreamOps&, HostPlatformOps& p, LockdownHook&) {
+             p.thread_cpu_seconds = nullptr;
+             p.random = nullptr;
+         },
          "mw_helper_serve: the platform has no thread_cpu_seconds"},
         {[](HostStreamOps&, HostPlatformOps& p, LockdownHook&) { p.steady_seconds = nullptr; },
          "mw_helper_serve: the platform has no steady_seconds"},
@@ -81,7 +99,10 @@ TEST(MwHelperServe, IncompleteTablesNameTheFirstMissingFunction) {
          "mw_helper_serve: the platform has no steady_micros"},
         {[](HostStreamOps&, HostPlatformOps& p, LockdownHook&) { p.time_zone_offset = nullptr; },
          "mw_helper_serve: the platform has no time_zone_offset"},
-        {[](HostStreamOps&, HostPlatformOps& p, LockdownHook& l) { p.random = nullptr; l.callback = nullptr; },
+        {[](HostStreamOps&, HostPlatformOps& p, LockdownHook& l) {
+             p.random = nullptr;
+             l.callback = nullptr;
+         },
          "mw_helper_serve: the platform has no random"},
         {[](HostStreamOps&, HostPlatformOps&, LockdownHook& l) { l.callback = nullptr; },
          "mw_helper_serve: the lockdown has no callback"},
@@ -186,17 +207,19 @@ TEST(MwHelperServe, DoesNotReturnWhileAHostCallIsRunning) {
     std::atomic<bool> returned{false};
     std::thread server([&] {
         uint32_t length = 0;
-        const uint8_t* text = mw_helper_serve(&ops, &platform, reinterpret_cast<const uint8_t*>("7005003"),
-                                              7, nullptr, 0, &length);
+        const uint8_t* text = mw_helper_serve(
+            &ops, &platform, reinterpret_cast<const uint8_t*>("7005003"), 7, nullptr, 0, &length);
         mw_helper_free_text(text, length);
         returned = true;
     });
-    std::string frames = FrameBytes(0, 1).integer(1).text("7005003").text("b").text("v").text("").bytes() +
-                         FrameBytes(1, 2).bytes() +
-                         FrameBytes(1, 3).text("w").text(TestClient::default_config()).bytes();
+    std::string frames =
+        FrameBytes(0, 1).integer(1).text("7005003").text("b").text("v").text("").bytes() +
+        FrameBytes(1, 2).bytes() +
+        FrameBytes(1, 3).text("w").text(TestClient::default_config()).bytes();
     ASSERT_TRUE(helper::testing::pipe_write(
         pair.client, reinterpret_cast<const uint8_t*>(frames.data()), frames.size()));
-    for (int i = 0; i < 5000 && !gated.blocked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !gated.blocked; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(gated.blocked.load());
     helper::testing::pipe_finish_sending(pair.client);  // the client leaves; the serve loop ends
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

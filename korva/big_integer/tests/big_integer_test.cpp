@@ -10,8 +10,12 @@
 
 namespace big_integer {
 // Failure messages show values as signed hexadecimal.
-void PrintTo(const BigInteger& v, std::ostream* os) { *os << v.to_string(16); }
-void PrintTo(const BigUint& v, std::ostream* os) { *os << to_str_radix(v, 16); }
+void PrintTo(const BigInteger& v, std::ostream* os) {
+    *os << v.to_string(16);
+}
+void PrintTo(const BigUint& v, std::ostream* os) {
+    *os << to_str_radix(v, 16);
+}
 }  // namespace big_integer
 
 namespace {
@@ -27,9 +31,13 @@ BigInteger parse(std::string_view text, uint32_t radix = 16) {
     return negative ? neg(v) : v;
 }
 
-BigInteger I(int64_t v) { return BigInteger::from_i64(v); }
+BigInteger I(int64_t v) {
+    return BigInteger::from_i64(v);
+}
 
-std::vector<Digit> D(const BigUint& x) { return {x.digits.begin(), x.digits.end()}; }
+std::vector<Digit> D(const BigUint& x) {
+    return {x.digits.begin(), x.digits.end()};
+}
 
 // Multiplication by the plain quadratic method, for comparing the faster paths.
 BigUint naive_mul(const BigUint& a, const BigUint& b) {
@@ -72,7 +80,8 @@ TEST(BigIntegerReference, AgreesWithExactArithmetic) {
         ASSERT_EQ(f.size(), 14u) << line.substr(0, 40);
         BigInteger a = parse(f[0]), b = parse(f[1]);
         uint64_t k = std::stoull(f[2], nullptr, 16);
-        SCOPED_TRACE("row " + std::to_string(rows) + " bits " + std::to_string(a.magnitude.bit_length()) + "/" +
+        SCOPED_TRACE("row " + std::to_string(rows) + " bits " +
+                     std::to_string(a.magnitude.bit_length()) + "/" +
                      std::to_string(b.magnitude.bit_length()));
         const BigInteger sum = parse(f[3]), difference = parse(f[4]);
         EXPECT_EQ(add(a, b), sum);
@@ -108,7 +117,8 @@ TEST(BigIntegerReference, AgreesWithExactArithmetic) {
 TEST(BigUintMul, FastPathsMatchTheQuadraticProduct) {
     std::mt19937_64 rng(7);
     // schoolbook, unbalanced split, Karatsuba, large balanced operands
-    const std::pair<size_t, size_t> shapes[] = {{32, 1000}, {40, 100}, {33, 40}, {257, 300}, {600, 610}, {300, 550}, {1100, 1200}};
+    const std::pair<size_t, size_t> shapes[] = {{32, 1000}, {40, 100},  {33, 40},    {257, 300},
+                                                {600, 610}, {300, 550}, {1100, 1200}};
     for (auto [la, lb] : shapes) {
         BigUint a = random_magnitude(rng, la), b = random_magnitude(rng, lb);
         EXPECT_EQ(mul(a, b), naive_mul(a, b)) << la << "x" << lb;
@@ -180,7 +190,9 @@ TEST(BigUintDivRem, DigitPathsAgreeWithLongDivision) {
 
 TEST(BigUintDivRem, RandomDividendsReassemble) {
     std::mt19937_64 rng(5);
-    const std::pair<size_t, size_t> shapes[] = {{3, 2}, {10, 9}, {129, 65}, {128, 65}, {300, 200}, {200, 70}, {1000, 400}, {2048, 1024}, {600, 65}, {513, 257}};
+    const std::pair<size_t, size_t> shapes[] = {{3, 2},     {10, 9},   {129, 65},   {128, 65},
+                                                {300, 200}, {200, 70}, {1000, 400}, {2048, 1024},
+                                                {600, 65},  {513, 257}};
     for (auto [lu, ld] : shapes) {
         BigUint u = random_magnitude(rng, lu), d = random_magnitude(rng, ld);
         // A top digit of 1 needs the largest normalisation shift.
@@ -212,8 +224,15 @@ TEST(BigIntegerShift, RightShiftRoundsTowardMinusInfinity) {
         int64_t x;
         uint64_t n;
         int64_t want;
-    } cases[] = {{-3, 1, -2}, {-4, 1, -2}, {3, 1, 1}, {-1, 1, -1}, {-5, 1, -3}, {-1, 200, -1}, {-(int64_t(1) << 40), 40, -1},
-                 {-(int64_t(1) << 40) - 1, 40, -2}, {5, 100, 0}};
+    } cases[] = {{-3, 1, -2},
+                 {-4, 1, -2},
+                 {3, 1, 1},
+                 {-1, 1, -1},
+                 {-5, 1, -3},
+                 {-1, 200, -1},
+                 {-(int64_t(1) << 40), 40, -1},
+                 {-(int64_t(1) << 40) - 1, 40, -2},
+                 {5, 100, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(shr(I(c.x), c.n), I(c.want)) << c.x << ">>" << c.n;
     }
@@ -223,7 +242,10 @@ TEST(BigIntegerShift, RightShiftRoundsTowardMinusInfinity) {
 TEST(BigIntegerBits, TwosComplementResults) {
     struct Case {
         int64_t x, y, a, o, e;
-    } cases[] = {{12, -5, 8, -1, -9}, {-12, 5, 4, -11, -15}, {-12, -5, -16, -1, 15}, {0, -5, 0, -5, -5},
+    } cases[] = {{12, -5, 8, -1, -9},
+                 {-12, 5, 4, -11, -15},
+                 {-12, -5, -16, -1, 15},
+                 {0, -5, 0, -5, -5},
                  {-1, 0x7FFFFFFFFFFF, 0x7FFFFFFFFFFF, -1, -0x800000000000}};
     for (const Case& c : cases) {
         EXPECT_EQ(bitand_(I(c.x), I(c.y)), I(c.a)) << c.x << "&" << c.y;
@@ -244,15 +266,18 @@ TEST(BigIntegerBits, MultiDigitCarryChains) {
         const char* e;  // x ^ y
     } cases[] = {
         {"-1", "ffffffff", "ffffffff", "-1", "-100000000"},
-        {"-10000000000000000", "10000000000000005", "10000000000000000", "-fffffffffffffffb", "-1fffffffffffffffb"},
+        {"-10000000000000000", "10000000000000005", "10000000000000000", "-fffffffffffffffb",
+         "-1fffffffffffffffb"},
         {"-10000000000000000", "-1", "-10000000000000000", "-1", "ffffffffffffffff"},
-        {"-5", "1000000010000000000000007", "1000000010000000000000003", "-1", "-1000000010000000000000004"},
+        {"-5", "1000000010000000000000007", "1000000010000000000000003", "-1",
+         "-1000000010000000000000004"},
         {"-1000000000000000000000001", "100000000", "100000000", "-1000000000000000000000001",
          "-1000000000000000100000001"},
         {"-10000000000000001", "-3", "-10000000000000003", "-1", "10000000000000002"},
         {"10000000000000000", "100000000", "0", "10000000100000000", "10000000100000000"},
         {"-10000000000000000", "ffffffffffffffff", "0", "-1", "-1"},
-        {"ffffffffffffffffffffffff", "-100000000", "ffffffffffffffff00000000", "-1", "-ffffffffffffffff00000001"},
+        {"ffffffffffffffffffffffff", "-100000000", "ffffffffffffffff00000000", "-1",
+         "-ffffffffffffffff00000001"},
     };
     for (const Case& c : cases) {
         BigInteger x = parse(c.x), y = parse(c.y);
@@ -308,7 +333,8 @@ TEST(DigitStorage, InlineAndHeapForms) {
         size_t added;
         size_t capacity;
         bool is_inline;
-    } appends[] = {{0, 1, 1, true}, {0, 3, 3, false}, {1, 1, 2, false}, {1, 4, 5, false}, {0, 0, 1, true}};
+    } appends[] = {
+        {0, 1, 1, true}, {0, 3, 3, false}, {1, 1, 2, false}, {1, 4, 5, false}, {0, 0, 1, true}};
     for (const AppendCase& c : appends) {
         DigitVector a;
         if (c.start) a.push_back(9);
@@ -530,10 +556,12 @@ TEST(BigInteger, ConversionsAndOrder) {
     EXPECT_EQ(BigInteger::from_f64(0x1p70)->to_string(16), "400000000000000000");
     EXPECT_EQ(I(INT64_MIN).to_i64(), INT64_MIN);
     EXPECT_FALSE(add(I(INT64_MAX), I(1)).to_i64());
-    EXPECT_EQ(BigInteger::from_i128(-(int64_t(1) << 36), 0).to_string(16), "-1" + std::string(25, '0'));
+    EXPECT_EQ(BigInteger::from_i128(-(int64_t(1) << 36), 0).to_string(16),
+              "-1" + std::string(25, '0'));
     EXPECT_EQ(BigInteger::from_i128(-1, ~uint64_t(0)).to_string(), "-1");
     EXPECT_EQ(BigInteger::from_i128(-1, 0).to_string(16), "-10000000000000000");
-    EXPECT_EQ(BigInteger::from_u128(~uint64_t(0), ~uint64_t(0)).to_string(16), std::string(32, 'f'));
+    EXPECT_EQ(BigInteger::from_u128(~uint64_t(0), ~uint64_t(0)).to_string(16),
+              std::string(32, 'f'));
     EXPECT_EQ(BigInteger::from_u128(0, 0).sign, Sign::Zero);
     EXPECT_TRUE(cmp(I(-5), I(3)) < 0);
     EXPECT_TRUE(cmp(I(-5), I(-6)) > 0);
@@ -559,7 +587,8 @@ TEST(BigInteger, RemaindersBySmallAndLargeDivisors) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rem(c.a, c.b), c.want) << c.a.to_string() << " rem " << c.b.to_string();
-        EXPECT_EQ(rem(BigInteger(c.a), c.b), c.want) << c.a.to_string() << " rem " << c.b.to_string();
+        EXPECT_EQ(rem(BigInteger(c.a), c.b), c.want)
+            << c.a.to_string() << " rem " << c.b.to_string();
     }
     EXPECT_EQ(rem(I(-6), I(3)).sign, Sign::Zero);
     // A 64-bit dividend: divisors of one or two digits use the 64-bit
@@ -582,7 +611,8 @@ TEST(BigUintBits, OrInPlaceTakesTheLongerOperandsDigits) {
 }
 
 TEST(BigUintDeath, BrokenInvariantsStop) {
-    EXPECT_DEATH(sub(BigUint(1), BigUint(2)), "Cannot subtract b from a because b is larger than a.");
+    EXPECT_DEATH(sub(BigUint(1), BigUint(2)),
+                 "Cannot subtract b from a because b is larger than a.");
     EXPECT_DEATH(div_rem(BigUint(1), BigUint()), "attempt to divide by zero");
     EXPECT_EQ(pow2_i64(62), int64_t(1) << 62);
     EXPECT_DEATH(pow2_i64(63), "attempt to multiply with overflow");

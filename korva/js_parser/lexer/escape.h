@@ -7,9 +7,9 @@
 namespace korva::js_parser {
 
 struct UnicodeEscape {
-  enum Result : uint8_t { Valid, SurrogatePair, LoneSurrogate, Invalid };
-  Result result = Invalid;
-  char32_t value = 0;
+    enum Result : uint8_t { Valid, SurrogatePair, LoneSurrogate, Invalid };
+    Result result = Invalid;
+    char32_t value = 0;
 };
 
 // Reads the rest of a `\u` escape, the cursor just past the `u`: four hex
@@ -19,10 +19,10 @@ struct UnicodeEscape {
 UnicodeEscape read_unicode_escape(Source& source);
 
 constexpr int hex_value(uint32_t b) {
-  if (b >= '0' && b <= '9') return static_cast<int>(b - '0');
-  if (b >= 'a' && b <= 'f') return static_cast<int>(b - 'a' + 10);
-  if (b >= 'A' && b <= 'F') return static_cast<int>(b - 'A' + 10);
-  return -1;
+    if (b >= '0' && b <= '9') return static_cast<int>(b - '0');
+    if (b >= 'a' && b <= 'f') return static_cast<int>(b - 'a' + 10);
+    if (b >= 'A' && b <= 'F') return static_cast<int>(b - 'A' + 10);
+    return -1;
 }
 
 }  // namespace korva::js_parser

@@ -7,6 +7,7 @@
 
 namespace korva::js_parser {
 
+// clang-format off
 #define KORVA_JS_TOKEN_KINDS(X)                                                                        \
   X(Eof, "EOF") X(Undetermined, "Unknown") X(Skip, "Skipped") X(HashbangComment, "#!")                  \
   X(Ident, "Identifier") X(Await, "await") X(Break, "break") X(Case, "case") X(Catch, "catch")          \
@@ -44,10 +45,11 @@ namespace korva::js_parser {
   X(HexBigInt, "hex bigint") X(Str, "string") X(RegExp, "/regexp/") X(NoSubstitutionTemplate, "${}")    \
   X(TemplateHead, "${") X(TemplateMiddle, "${expr}") X(TemplateTail, "}")                               \
   X(PrivateIdentifier, "#identifier") X(JSXText, "jsx") X(At, "@")
+// clang-format on
 
 enum class Kind : uint8_t {
 #define KORVA_JS_KIND_ENUM(name, text) name,
-  KORVA_JS_TOKEN_KINDS(KORVA_JS_KIND_ENUM)
+    KORVA_JS_TOKEN_KINDS(KORVA_JS_KIND_ENUM)
 #undef KORVA_JS_KIND_ENUM
 };
 
@@ -60,8 +62,14 @@ std::string_view kind_name(Kind kind);
 // The keyword kind of a whole name, or Ident.
 Kind match_keyword(std::string_view name);
 
-constexpr bool is_keyword_kind(Kind k) { return k >= Kind::Await && k <= Kind::Null; }
-constexpr bool is_numeric_kind(Kind k) { return k >= Kind::Decimal && k <= Kind::HexBigInt; }
-constexpr bool is_bigint_kind(Kind k) { return k >= Kind::DecimalBigInt && k <= Kind::HexBigInt; }
+constexpr bool is_keyword_kind(Kind k) {
+    return k >= Kind::Await && k <= Kind::Null;
+}
+constexpr bool is_numeric_kind(Kind k) {
+    return k >= Kind::Decimal && k <= Kind::HexBigInt;
+}
+constexpr bool is_bigint_kind(Kind k) {
+    return k >= Kind::DecimalBigInt && k <= Kind::HexBigInt;
+}
 
 }  // namespace korva::js_parser

@@ -33,7 +33,7 @@ struct Derived : Base {
 };
 
 class OnSlot : public ::testing::Test {
-protected:
+  protected:
     static constexpr uint32_t kSlot = 20;
     void SetUp() override {
         old_ = MeterSlot::current_cell()->value;
@@ -90,10 +90,10 @@ TEST_F(OnSlot, EveryFormOfNewIsChargedAndEveryDeleteCreditsIt) {
         void* p = escape(::operator new(300));
         ::operator delete(p);  // unsized: the block knows its size
         EXPECT_EQ(charged(), 0);
-        p = ::operator new(300, std::align_val_t{128});
+        p = ::operator new (300, std::align_val_t{128});
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 128, 0u);
         EXPECT_EQ(charged(), 428);
-        ::operator delete(p, std::align_val_t{128});
+        ::operator delete (p, std::align_val_t{128});
         EXPECT_EQ(charged(), 0);
     }
     {
@@ -110,18 +110,17 @@ TEST_F(OnSlot, NothrowNewAnswersNullForImpossibleSizes) {
     volatile size_t past_largest = 0x8000'0000u;
     EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
     EXPECT_EQ(::operator new[](past_largest, std::nothrow), nullptr);
-    void* p = ::operator new(16, std::align_val_t{64}, std::nothrow);
+    void* p = ::operator new (16, std::align_val_t{64}, std::nothrow);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(charged(), 80);
-    ::operator delete(p, std::align_val_t{64}, std::nothrow);
+    ::operator delete (p, std::align_val_t{64}, std::nothrow);
     EXPECT_EQ(charged(), 0);
 }
 
 TEST(GlobalNewDeath, UnhandledFailureReportsTheRequestedSize) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     volatile size_t size = 0x9000'0000u;
-    EXPECT_DEATH((void)::operator new(size),
-                 "memory allocation of 2415919104 bytes failed");
+    EXPECT_DEATH((void)::operator new(size), "memory allocation of 2415919104 bytes failed");
 }
 
 }  // namespace

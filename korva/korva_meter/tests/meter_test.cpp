@@ -25,13 +25,13 @@ uint32_t slot_word(const void* p) {
 
 // Makes `slot` current for the scope and restores the old one afterwards.
 class CurrentSlot {
-public:
+  public:
     explicit CurrentSlot(uint32_t slot) : old_(MeterSlot::current_cell()->value) {
         MeterSlot::set_current(MeterSlot{slot});
     }
     ~CurrentSlot() { MeterSlot::set_current(MeterSlot{old_}); }
 
-private:
+  private:
     uint32_t old_;
 };
 
@@ -40,9 +40,8 @@ TEST(MeteredAllocator, ChargesSizePlusHeaderAndAlignsThePointer) {
         uint32_t size, align, charge, pointer_align;
     };
     const Case cases[] = {
-        {24, 4, 40, 16},     {100, 64, 164, 64},    {0, 1, 16, 16},
-        {1, 16, 17, 16},     {10, 128, 138, 128},   {5000, 4096, 9096, 4096},
-        {33, 32, 65, 32},    {7, 8, 23, 16},
+        {24, 4, 40, 16},     {100, 64, 164, 64},       {0, 1, 16, 16},   {1, 16, 17, 16},
+        {10, 128, 138, 128}, {5000, 4096, 9096, 4096}, {33, 32, 65, 32}, {7, 8, 23, 16},
     };
     CurrentSlot current(3);
     for (const Case& c : cases) {
@@ -164,7 +163,8 @@ TEST(MeteredAllocator, ResizeKeepsTheFirstSlotAndAdjustsItsCounter) {
 // keeps its bytes, its header and its charge at every step, and stays
 // aligned wherever the heap put it.
 TEST(MeteredAllocator, ResizingKeepsTheBytesAndTheHeaderAtEverySize) {
-    const uint32_t sizes[] = {24, 3000, 70000, 400000, 3000000, 5000000, 600000, 100, 2000000, 8, 16};
+    const uint32_t sizes[] = {24,     3000, 70000,   400000, 3000000, 5000000,
+                              600000, 100,  2000000, 8,      16};
     CurrentSlot current(9);
     int32_t before = detail::counter_value(9);
     uint32_t size = 5;
@@ -183,7 +183,8 @@ TEST(MeteredAllocator, ResizingKeepsTheBytesAndTheHeaderAtEverySize) {
         EXPECT_EQ(MeteredAllocator::block_size(p), next);
         EXPECT_EQ(detail::counter_value(9) - before, int32_t(next + 16)) << next;
         const uint32_t kept = size < next ? size : next;
-        for (uint32_t i = 0; i < kept; ++i) ASSERT_EQ(p[i], byte(i)) << "size " << next << ", byte " << i;
+        for (uint32_t i = 0; i < kept; ++i)
+            ASSERT_EQ(p[i], byte(i)) << "size " << next << ", byte " << i;
         for (uint32_t i = kept; i < next; ++i) p[i] = byte(i);
         size = next;
     }

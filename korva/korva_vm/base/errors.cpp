@@ -23,15 +23,18 @@ JsError terminate(Agent& agent, bool heap_cause) {
     if (heap_cause && agent.termination_state == kTerminationRunning)
         agent.termination_state = kTerminationOutOfMemory;
     agent.poll_countdown = 1;
-    std::string_view message = agent.termination_state == kTerminationInterrupted ? kInterrupted : kOutOfMemory;
+    std::string_view message =
+        agent.termination_state == kTerminationInterrupted ? kInterrupted : kOutOfMemory;
     return throw_exception_with_static_message(agent, ExceptionType::Error, message);
 }
 
 // Counted bytes made since the last collection: records, payloads and
 // shared text.
 uint32_t counted_since_collection(const Agent& agent) {
-    uint32_t sum = saturating_add(agent.allocated_since_collection, agent.payload_bytes_since_collection);
-    return saturating_add(sum, agent.string_store_accounting->bytes_since_collection.load(std::memory_order_relaxed));
+    uint32_t sum =
+        saturating_add(agent.allocated_since_collection, agent.payload_bytes_since_collection);
+    return saturating_add(
+        sum, agent.string_store_accounting->bytes_since_collection.load(std::memory_order_relaxed));
 }
 
 // Whether another collection for the limit would be in vain: the last one was
@@ -40,7 +43,8 @@ uint32_t counted_since_collection(const Agent& agent) {
 // at once (a structure rebuilt on use), so collecting again would only
 // repeat it.
 bool limit_collection_futile(const Agent& agent) {
-    return agent.limit_collection_ran && counted_since_collection(agent) < minimum_allowance(agent.size_ratio);
+    return agent.limit_collection_ran &&
+           counted_since_collection(agent) < minimum_allowance(agent.size_ratio);
 }
 
 // A collection at the next safepoint, asked for by the limit.
@@ -59,7 +63,8 @@ Value create_error(Agent& agent, ErrorHeapData record) {
     return Value::heap(Tag::Error, index.one_based);
 }
 
-Value create_exception_with_static_message(Agent& agent, ExceptionType type, std::string_view static_text) {
+Value create_exception_with_static_message(Agent& agent, ExceptionType type,
+                                           std::string_view static_text) {
     Value message = static_string(agent, static_text);
     return create_error(agent, ErrorHeapData{message, Value::empty(), 0, type});
 }
@@ -68,11 +73,13 @@ JsError throw_allocation_error(Agent& agent, const AllocError& failure) {
     return throw_exception_with_static_message(
         agent, ExceptionType::RangeError,
         failure.capacity_overflow
-            ? "memory allocation failed because the computed capacity exceeded the collection's maximum"
+            ? "memory allocation failed because the computed capacity exceeded the collection's "
+              "maximum"
             : "memory allocation failed because the memory allocator returned an error");
 }
 
-JsError throw_exception_with_static_message(Agent& agent, ExceptionType type, std::string_view static_text) {
+JsError throw_exception_with_static_message(Agent& agent, ExceptionType type,
+                                            std::string_view static_text) {
     return JsError{create_exception_with_static_message(agent, type, static_text)};
 }
 
@@ -89,7 +96,8 @@ JsError throw_or_terminate(Agent& agent, std::string_view static_text) {
 uint32_t root_stack_bytes(const Agent& agent) {
     uint64_t roots = 0, collections = 0;
     if (!agent.scoped_roots.is_borrowed_mut()) roots = agent.scoped_roots.borrow()->capacity();
-    if (!agent.scoped_collections.is_borrowed_mut()) collections = agent.scoped_collections.borrow()->capacity();
+    if (!agent.scoped_collections.is_borrowed_mut())
+        collections = agent.scoped_collections.borrow()->capacity();
     uint64_t total = roots * 8 + collections * 24;
     if (total > UINT32_MAX) panic("attempt to multiply with overflow: root stack bytes");
     return uint32_t(total);
@@ -106,7 +114,8 @@ uint32_t heap_estimate(const Agent& agent, bool* measured) {
     uint32_t sum = agent.heap_size_at_collection;
     sum = saturating_add(sum, agent.allocated_since_collection);
     sum = saturating_add(sum, agent.payload_bytes_since_collection);
-    sum = saturating_add(sum, agent.string_store_accounting->bytes_since_collection.load(std::memory_order_relaxed));
+    sum = saturating_add(
+        sum, agent.string_store_accounting->bytes_since_collection.load(std::memory_order_relaxed));
     // The key-position indexes are dropped at every collection and built
     // again on use; they are not records, so only the estimate sees them.
     const uint64_t key_indexes = agent.heap.elements.key_index_bytes();
@@ -116,7 +125,8 @@ uint32_t heap_estimate(const Agent& agent, bool* measured) {
 
 JsResult<> reserve_heap_bytes(Agent& agent, uint32_t n) {
     if (n > kTwoPow31)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Allocation too large"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Allocation too large"));
     return check_heap_limit(agent, n);
 }
 
@@ -139,14 +149,16 @@ JsResult<> check_heap_limit(Agent& agent, uint32_t n) {
         }
     }
     if (agent.terminate_on_heap_limit) return fail(terminate(agent, true));
-    return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kOverHeapLimit));
+    return fail(
+        throw_exception_with_static_message(agent, ExceptionType::RangeError, kOverHeapLimit));
 }
 
 JsResult<> check_termination(Agent& agent) {
     agent.poll_countdown = kPollInterval;
     agent.interpreter_poll_countdown = kPollInterval;
     if (agent.termination_state != kTerminationRunning) return fail(terminate(agent, false));
-    if (agent.host_hooks.interrupt_requested && agent.host_hooks.interrupt_requested(agent.host_hooks.data)) {
+    if (agent.host_hooks.interrupt_requested &&
+        agent.host_hooks.interrupt_requested(agent.host_hooks.data)) {
         agent.termination_state = kTerminationInterrupted;
         return fail(terminate(agent, false));
     }
@@ -157,12 +169,14 @@ JsResult<> check_termination(Agent& agent) {
     if (current <= limit) return {};
     uint32_t baseline = agent.heap_size_at_collection;
     if (!measured) baseline = saturating_add(baseline, root_stack_bytes(agent));
-    uint32_t store_bytes = agent.string_store_accounting->bytes_since_collection.load(std::memory_order_relaxed);
+    uint32_t store_bytes =
+        agent.string_store_accounting->bytes_since_collection.load(std::memory_order_relaxed);
     bool may_help = agent.collection_may_free ||
                     (agent.allocated_since_collection > 0 && baseline <= limit) ||
                     (agent.allocated_since_collection == 0 && baseline <= limit &&
                      (store_bytes != 0 || agent.payload_bytes_since_collection != 0));
-    if (may_help && !limit_collection_futile(agent) && within_double_limit(limit, heap_estimate(agent))) {
+    if (may_help && !limit_collection_futile(agent) &&
+        within_double_limit(limit, heap_estimate(agent))) {
         request_limit_collection(agent);
         return {};
     }

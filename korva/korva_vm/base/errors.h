@@ -12,7 +12,6 @@
 
 namespace korva {
 
-
 // `Error::create`: pushes an Error record (24 bytes counted) and answers its
 // object value.
 Value create_error(Agent& agent, ErrorHeapData record);
@@ -20,8 +19,10 @@ Value create_error(Agent& agent, ErrorHeapData record);
 // A new Error object of `type` with a fixed message. `static_text` must live
 // as long as the program (a literal): a heap message refers to it without
 // copying.
-Value create_exception_with_static_message(Agent& agent, ExceptionType type, std::string_view static_text);
-JsError throw_exception_with_static_message(Agent& agent, ExceptionType type, std::string_view static_text);
+Value create_exception_with_static_message(Agent& agent, ExceptionType type,
+                                           std::string_view static_text);
+JsError throw_exception_with_static_message(Agent& agent, ExceptionType type,
+                                            std::string_view static_text);
 // The same for a composed message, which is copied.
 JsError throw_exception_with_message(Agent& agent, ExceptionType type, std::string_view text);
 

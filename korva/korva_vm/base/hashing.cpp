@@ -13,9 +13,11 @@ StringHasher::StringHasher(uint64_t multiplier) {
     k_ = multiplier % kHashPrime;
     if (k_ < 2) k_ += 2;
     small_powers_[0] = 1;
-    for (uint32_t i = 1; i < kTablePowers; ++i) small_powers_[i] = mul_mod_prime(small_powers_[i - 1], k_);
+    for (uint32_t i = 1; i < kTablePowers; ++i)
+        small_powers_[i] = mul_mod_prime(small_powers_[i - 1], k_);
     square_powers_[0] = k_;
-    for (int i = 1; i < 64; ++i) square_powers_[i] = mul_mod_prime(square_powers_[i - 1], square_powers_[i - 1]);
+    for (int i = 1; i < 64; ++i)
+        square_powers_[i] = mul_mod_prime(square_powers_[i - 1], square_powers_[i - 1]);
 }
 
 uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length) const {

@@ -41,7 +41,7 @@ inline uint64_t add_mod_prime(uint64_t a, uint64_t b) {
 // The polynomial content hash of WTF-8 text with a per-Heap multiplier K:
 // hash(empty) = 0 and hash(x followed by y) = hash(x) * K^len(y) + hash(y).
 class StringHasher {
-public:
+  public:
     explicit StringHasher(uint64_t multiplier);
     uint64_t multiplier() const { return k_; }
     // Continues the hash `state` over `length` bytes.
@@ -50,7 +50,7 @@ public:
     // short strings), else square and multiply over K^(2^i).
     uint64_t power(uint64_t n) const;
 
-private:
+  private:
     static constexpr uint32_t kTablePowers = 257;
     uint64_t k_;
     uint64_t small_powers_[kTablePowers];
@@ -68,7 +68,7 @@ inline uint64_t splitmix64_finish(uint64_t z) {
 // bytes fed in chunks; the engine uses SipHash-1-3.
 template <int C, int D>
 class SipHasher {
-public:
+  public:
     SipHasher(uint64_t k0, uint64_t k1)
         : v0_(k0 ^ 0x736f6d6570736575ull),
           v1_(k1 ^ 0x646f72616e646f6dull),
@@ -114,7 +114,8 @@ public:
     // The hash of `length` bytes followed by the byte `last`, in one pass over
     // whole words (the streaming form buffers byte by byte); the same value
     // as writing both and finishing.
-    static uint64_t of_bytes_then(uint64_t k0, uint64_t k1, const void* data, size_t length, uint8_t last) {
+    static uint64_t of_bytes_then(uint64_t k0, uint64_t k1, const void* data, size_t length,
+                                  uint8_t last) {
         SipHasher h(k0, k1);
         auto* p = static_cast<const uint8_t*>(data);
         size_t left = length;
@@ -149,15 +150,25 @@ public:
         return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
     }
 
-private:
+  private:
     struct State {
         uint64_t v0, v1, v2, v3;
         static uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
         void round() {
-            v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-            v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-            v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-            v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+            v0 += v1;
+            v1 = rotl(v1, 13);
+            v1 ^= v0;
+            v0 = rotl(v0, 32);
+            v2 += v3;
+            v3 = rotl(v3, 16);
+            v3 ^= v2;
+            v0 += v3;
+            v3 = rotl(v3, 21);
+            v3 ^= v0;
+            v2 += v1;
+            v1 = rotl(v1, 17);
+            v1 ^= v2;
+            v2 = rotl(v2, 32);
         }
     };
     void compress(uint64_t m) {

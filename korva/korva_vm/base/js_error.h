@@ -15,6 +15,8 @@ struct JsError {
 template <class T = void>
 using JsResult = std::expected<T, JsError>;
 
-inline std::unexpected<JsError> fail(JsError e) { return std::unexpected<JsError>(e); }
+inline std::unexpected<JsError> fail(JsError e) {
+    return std::unexpected<JsError>(e);
+}
 
 }  // namespace korva

@@ -10,8 +10,12 @@ namespace {
 thread_local unsigned catch_depth = 0;
 }
 
-PanicCatch::PanicCatch() { ++catch_depth; }
-PanicCatch::~PanicCatch() { --catch_depth; }
+PanicCatch::PanicCatch() {
+    ++catch_depth;
+}
+PanicCatch::~PanicCatch() {
+    --catch_depth;
+}
 
 void panic(std::string_view message, std::source_location where) {
     if (catch_depth != 0) throw EnginePanic{std::string(message)};

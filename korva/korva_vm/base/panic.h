@@ -20,7 +20,7 @@ struct EnginePanic {
 };
 
 class PanicCatch {
-public:
+  public:
     PanicCatch();
     ~PanicCatch();
     PanicCatch(const PanicCatch&) = delete;

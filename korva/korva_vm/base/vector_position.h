@@ -20,7 +20,8 @@ template <class T>
 // without a division.
 template <class T>
 [[gnu::always_inline]] inline size_t byte_length(const std::vector<T>& v) {
-    return size_t(reinterpret_cast<const char*>(v.data() + v.size()) - reinterpret_cast<const char*>(v.data()));
+    return size_t(reinterpret_cast<const char*>(v.data() + v.size()) -
+                  reinterpret_cast<const char*>(v.data()));
 }
 
 }  // namespace korva

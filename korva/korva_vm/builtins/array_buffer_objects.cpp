@@ -29,20 +29,29 @@ ArrayBufferRecord& record_of(Agent& agent, Value buffer) {
     return agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer.heap_index()}];
 }
 
-bool detached(const ArrayBufferRecord& r) { return !r.data; }
-bool fixed_length(const ArrayBufferRecord& r) { return r.max_byte_length == kNoMaxByteLength; }
-uint32_t current_length(const ArrayBufferRecord& r) { return r.data ? r.byte_length : 0; }
+bool detached(const ArrayBufferRecord& r) {
+    return !r.data;
+}
+bool fixed_length(const ArrayBufferRecord& r) {
+    return r.max_byte_length == kNoMaxByteLength;
+}
+uint32_t current_length(const ArrayBufferRecord& r) {
+    return r.data ? r.byte_length : 0;
+}
 
 JsError range_error(Agent& agent, std::string_view text) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError, text);
 }
 
 JsResult<Value> this_buffer(Agent& agent, Value this_value) {
-    if (this_value.tag() != Tag::ArrayBuffer) return fail(type_error(agent, "Expected this to be ArrayBuffer"));
+    if (this_value.tag() != Tag::ArrayBuffer)
+        return fail(type_error(agent, "Expected this to be ArrayBuffer"));
     return this_value;
 }
 
-JsError over_maximum(Agent& agent) { return range_error(agent, "Byte length is over maximumm byte length"); }
+JsError over_maximum(Agent& agent) {
+    return range_error(agent, "Byte length is over maximumm byte length");
+}
 
 // A new record without data yet (16 bytes charged); it reads as an empty
 // fixed-length buffer until `fill_buffer` gives it its block.
@@ -53,9 +62,11 @@ Value push_buffer(Agent& agent) {
 }
 
 // The block of a new buffer, stored in its record.
-JsResult<Value> fill_buffer(Agent& agent, Value buffer, uint64_t byte_length, std::optional<uint64_t> max) {
+JsResult<Value> fill_buffer(Agent& agent, Value buffer, uint64_t byte_length,
+                            std::optional<uint64_t> max) {
     JsResult<std::vector<uint8_t>> block =
-        max ? create_resizable_data_block(agent, byte_length, *max) : create_byte_data_block(agent, byte_length);
+        max ? create_resizable_data_block(agent, byte_length, *max)
+            : create_byte_data_block(agent, byte_length);
     if (!block) return fail(block.error());
     ArrayBufferRecord& r = record_of(agent, buffer);
     r.data = std::move(*block);
@@ -65,7 +76,9 @@ JsResult<Value> fill_buffer(Agent& agent, Value buffer, uint64_t byte_length, st
 }
 
 // ToIndex of an argument as the buffer builtins take it.
-JsResult<uint64_t> to_buffer_index(Agent& agent, Value value) { return to_index_for_buffers(agent, value); }
+JsResult<uint64_t> to_buffer_index(Agent& agent, Value value) {
+    return to_index_for_buffers(agent, value);
+}
 
 // ToIntegerOrInfinity of a slice bound clamped to 0 .. length.
 JsResult<uint32_t> relative_bound(Agent& agent, Value value, uint32_t length) {
@@ -97,8 +110,8 @@ bool is_detached_array_buffer(const Agent& agent, Value buffer) {
 JsResult<Value> allocate_array_buffer(Agent& agent, Value constructor, uint64_t byte_length,
                                       std::optional<uint64_t> max_byte_length) {
     if (max_byte_length && byte_length > *max_byte_length) return fail(over_maximum(agent));
-    JsResult<Value> made =
-        set_prototype_from_constructor(agent, push_buffer(agent), constructor, ProtoIntrinsic::ArrayBuffer);
+    JsResult<Value> made = set_prototype_from_constructor(agent, push_buffer(agent), constructor,
+                                                          ProtoIntrinsic::ArrayBuffer);
     if (!made) return fail(made.error());
     if (made->tag() != Tag::ArrayBuffer) panic("ArrayBuffer constructor: not an ArrayBuffer");
     return fill_buffer(agent, *made, byte_length, max_byte_length);
@@ -110,14 +123,17 @@ JsResult<Value> allocate_intrinsic_array_buffer(Agent& agent, uint64_t byte_leng
     return fill_buffer(agent, push_buffer(agent), byte_length, max_byte_length);
 }
 
-JsResult<Value> array_buffer_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> array_buffer_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                         Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
         return fail(type_error(agent, "Constructor ArrayBuffer requires 'new'"));
-    if (!new_target.is_function()) return fail(type_error(agent, "Function Proxies not yet supported"));
+    if (!new_target.is_function())
+        return fail(type_error(agent, "Function Proxies not yet supported"));
     const Value length = argument(arguments, 0);
     if (arguments.size() <= 1 && length.tag() == Tag::Integer) {
         const int64_t n = length.signed_payload();
-        if (n < 0 || uint64_t(n) >= kIndexLimit) return fail(range_error(agent, "Index is out of range"));
+        if (n < 0 || uint64_t(n) >= kIndexLimit)
+            return fail(range_error(agent, "Index is out of range"));
         return allocate_array_buffer(agent, new_target, uint64_t(n));
     }
     RootScope scope(agent);
@@ -144,19 +160,22 @@ JsResult<Value> array_buffer_is_view(Agent&, Value, std::span<Value> arguments, 
     return Value::boolean(v.tag() == Tag::DataView || v.is_typed_array());
 }
 
-JsResult<Value> array_buffer_prototype_byte_length(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> array_buffer_prototype_byte_length(Agent& agent, Value this_value, std::span<Value>,
+                                                   Value) {
     JsResult<Value> buffer = this_buffer(agent, this_value);
     if (!buffer) return fail(buffer.error());
     return Value::integer(current_length(record_of(agent, *buffer)));
 }
 
-JsResult<Value> array_buffer_prototype_detached(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> array_buffer_prototype_detached(Agent& agent, Value this_value, std::span<Value>,
+                                                Value) {
     JsResult<Value> buffer = this_buffer(agent, this_value);
     if (!buffer) return fail(buffer.error());
     return Value::boolean(detached(record_of(agent, *buffer)));
 }
 
-JsResult<Value> array_buffer_prototype_max_byte_length(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> array_buffer_prototype_max_byte_length(Agent& agent, Value this_value,
+                                                       std::span<Value>, Value) {
     JsResult<Value> buffer = this_buffer(agent, this_value);
     if (!buffer) return fail(buffer.error());
     const ArrayBufferRecord& r = record_of(agent, *buffer);
@@ -164,13 +183,15 @@ JsResult<Value> array_buffer_prototype_max_byte_length(Agent& agent, Value this_
     return Value::integer(fixed_length(r) ? r.byte_length : r.max_byte_length);
 }
 
-JsResult<Value> array_buffer_prototype_resizable(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> array_buffer_prototype_resizable(Agent& agent, Value this_value, std::span<Value>,
+                                                 Value) {
     JsResult<Value> buffer = this_buffer(agent, this_value);
     if (!buffer) return fail(buffer.error());
     return Value::boolean(!fixed_length(record_of(agent, *buffer)));
 }
 
-JsResult<Value> array_buffer_prototype_resize(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_buffer_prototype_resize(Agent& agent, Value this_value,
+                                              std::span<Value> arguments, Value) {
     JsResult<Value> receiver = this_buffer(agent, this_value);
     if (!receiver) return fail(receiver.error());
     Value buffer = *receiver;
@@ -190,12 +211,14 @@ JsResult<Value> array_buffer_prototype_resize(Agent& agent, Value this_value, st
     if (detached(r)) return fail(type_error(agent, "Cannot resize a detached ArrayBuffer"));
     if (new_length > r.max_byte_length)
         return fail(range_error(agent, "Attempted to resize beyond ArrayBuffer maxByteLength"));
-    if (auto resized = resize_data_block(agent, *r.data, new_length); !resized) return fail(resized.error());
+    if (auto resized = resize_data_block(agent, *r.data, new_length); !resized)
+        return fail(resized.error());
     record_of(agent, buffer).byte_length = new_length;
     return Value::undefined();
 }
 
-JsResult<Value> array_buffer_prototype_slice(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_buffer_prototype_slice(Agent& agent, Value this_value,
+                                             std::span<Value> arguments, Value) {
     RootScope scope(agent);
     const ScopedValue end = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<Value> receiver = this_buffer(agent, this_value);
@@ -213,35 +236,45 @@ JsResult<Value> array_buffer_prototype_slice(Agent& agent, Value this_value, std
         last = *bound;
     }
     const uint32_t new_length = last > *first ? last - *first : 0;
-    JsResult<Value> constructor = species_constructor(agent, buffer.get(agent), ProtoIntrinsic::ArrayBuffer);
+    JsResult<Value> constructor =
+        species_constructor(agent, buffer.get(agent), ProtoIntrinsic::ArrayBuffer);
     if (!constructor) return fail(constructor.error());
     Value construct_arguments[1] = {Value::integer(new_length)};
     JsResult<Value> made = construct(agent, *constructor, construct_arguments, *constructor);
     if (!made) return fail(made.error());
-    if (made->tag() != Tag::ArrayBuffer) return fail(type_error(agent, "Expected this to be ArrayBuffer"));
+    if (made->tag() != Tag::ArrayBuffer)
+        return fail(type_error(agent, "Expected this to be ArrayBuffer"));
     const ArrayBufferRecord& fresh = record_of(agent, *made);
-    if (detached(fresh)) return fail(type_error(agent, "Construction produced a detached ArrayBuffer"));
+    if (detached(fresh))
+        return fail(type_error(agent, "Construction produced a detached ArrayBuffer"));
     const Value original = buffer.get(agent);
-    if (made->same_handle(original)) return fail(type_error(agent, "Construction returned the original ArrayBuffer"));
+    if (made->same_handle(original))
+        return fail(type_error(agent, "Construction returned the original ArrayBuffer"));
     if (fresh.byte_length < new_length)
-        return fail(type_error(agent, "Construction returned a smaller ArrayBuffer than requested"));
+        return fail(
+            type_error(agent, "Construction returned a smaller ArrayBuffer than requested"));
     const ArrayBufferRecord& source = record_of(agent, original);
-    if (detached(source)) return fail(type_error(agent, "Construction detached ArrayBuffer being sliced"));
+    if (detached(source))
+        return fail(type_error(agent, "Construction detached ArrayBuffer being sliced"));
     if (*first < source.byte_length)
-        copy_bytes(agent, original, *first, *made, std::min(new_length, source.byte_length - *first));
+        copy_bytes(agent, original, *first, *made,
+                   std::min(new_length, source.byte_length - *first));
     return *made;
 }
 
 // Not offered: a buffer is never detached by script. Whatever the receiver
 // and the arguments, an Error naming the method.
 JsResult<Value> array_buffer_prototype_transfer(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(throw_exception_with_message(agent, ExceptionType::Error,
-                                             std::string("ArrayBuffer.prototype.transfer") + " not implemented"));
+    return fail(throw_exception_with_message(
+        agent, ExceptionType::Error,
+        std::string("ArrayBuffer.prototype.transfer") + " not implemented"));
 }
 
-JsResult<Value> array_buffer_prototype_transfer_to_fixed_length(Agent& agent, Value, std::span<Value>, Value) {
+JsResult<Value> array_buffer_prototype_transfer_to_fixed_length(Agent& agent, Value,
+                                                                std::span<Value>, Value) {
     return fail(throw_exception_with_message(
-        agent, ExceptionType::Error, std::string("ArrayBuffer.prototype.transferToFixedLength") + " not implemented"));
+        agent, ExceptionType::Error,
+        std::string("ArrayBuffer.prototype.transferToFixedLength") + " not implemented"));
 }
 
 }  // namespace korva

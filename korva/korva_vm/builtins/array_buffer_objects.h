@@ -23,14 +23,15 @@ struct Agent;
 JsResult<Value> allocate_array_buffer(Agent& agent, Value constructor, uint64_t byte_length,
                                       std::optional<uint64_t> max_byte_length = std::nullopt);
 // The same with the running realm's %ArrayBuffer.prototype%; runs no script.
-JsResult<Value> allocate_intrinsic_array_buffer(Agent& agent, uint64_t byte_length,
-                                                std::optional<uint64_t> max_byte_length = std::nullopt);
+JsResult<Value> allocate_intrinsic_array_buffer(
+    Agent& agent, uint64_t byte_length, std::optional<uint64_t> max_byte_length = std::nullopt);
 
 // Whether the value is an ArrayBuffer that holds no data block.
 bool is_detached_array_buffer(const Agent& agent, Value buffer);
 
-#define KORVA_ARRAY_BUFFER_BUILTIN(name) \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_ARRAY_BUFFER_BUILTIN(name)                                             \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 KORVA_ARRAY_BUFFER_BUILTIN(array_buffer_constructor);
 KORVA_ARRAY_BUFFER_BUILTIN(array_buffer_is_view);

@@ -27,11 +27,16 @@ struct LoopRow {
 };
 constexpr LoopRow loop_row(LoopKind kind) {
     switch (kind) {
-        case LoopKind::Every: return {"Callback is not a function"};
-        case LoopKind::ForEach: return {"Callback function is not a function"};
-        case LoopKind::Filter: return {"Callback function is not callable"};
-        case LoopKind::Map: return {"Callback function is not a function"};
-        case LoopKind::Some: return {"Callback function is not callable"};
+        case LoopKind::Every:
+            return {"Callback is not a function"};
+        case LoopKind::ForEach:
+            return {"Callback function is not a function"};
+        case LoopKind::Filter:
+            return {"Callback function is not callable"};
+        case LoopKind::Map:
+            return {"Callback function is not a function"};
+        case LoopKind::Some:
+            return {"Callback function is not callable"};
     }
     return {""};
 }
@@ -39,7 +44,7 @@ constexpr LoopRow loop_row(LoopKind kind) {
 // Values held in scoped roots, read once and read again only after a
 // collection renumbered the heap.
 class RootedReads {
-public:
+  public:
     RootedReads(Agent& agent, std::initializer_list<const ScopedValue*> roots) : agent_(agent) {
         if (roots.size() > std::size(roots_)) panic("RootedReads: more roots than it holds");
         for (const ScopedValue* root : roots) roots_[count_++] = root;
@@ -50,7 +55,7 @@ public:
         return values_[i];
     }
 
-private:
+  private:
     void refresh() {
         for (size_t i = 0; i < count_; ++i) values_[i] = roots_[i]->get(agent_);
         seen_collections_ = agent_.collection_counter;
@@ -68,8 +73,9 @@ private:
 // first heap value replaces it there; a value that needs no root is kept
 // as it is.
 class HeldValue {
-public:
-    HeldValue(Agent& agent, Value placeholder, Value initial) : slot_(ScopedValue::scope(agent, placeholder)) {
+  public:
+    HeldValue(Agent& agent, Value placeholder, Value initial)
+        : slot_(ScopedValue::scope(agent, placeholder)) {
         if (!slot_.is_rooted()) panic("HeldValue: the placeholder needs no root");
         set(agent, initial);
     }
@@ -83,7 +89,7 @@ public:
     }
     Value get(const Agent& agent) const { return plain_.is_empty() ? slot_.get(agent) : plain_; }
 
-private:
+  private:
     ScopedValue slot_;
     Value plain_ = Value::empty();
 };
@@ -92,7 +98,7 @@ private:
 // one poll unit and a fresh presence test per index, no call for a hole.
 // Each callback answer is taken before the next index is read.
 class ElementCalls final : public CallSequence {
-public:
+  public:
     ElementCalls(LoopKind kind, uint64_t len, RootedReads& held, HeldValue& element)
         : kind_(kind), len_(len), held_(held), element_(element) {}
 
@@ -103,17 +109,22 @@ public:
                 case LoopKind::Every:
                     if (!to_boolean(agent, *previous)) return stop();
                     break;
-                case LoopKind::ForEach: break;
+                case LoopKind::ForEach:
+                    break;
                 case LoopKind::Some:
-                    if (previous->same_handle(Value::boolean(true)) || to_boolean(agent, *previous)) return stop();
+                    if (previous->same_handle(Value::boolean(true)) || to_boolean(agent, *previous))
+                        return stop();
                     break;
                 case LoopKind::Map:
-                    if (auto stored = array_store_element(agent, held_.get(2), k_ - 1, *previous); !stored)
+                    if (auto stored = array_store_element(agent, held_.get(2), k_ - 1, *previous);
+                        !stored)
                         return fail(stored.error());
                     break;
                 case LoopKind::Filter:
                     if (!to_boolean(agent, *previous)) break;
-                    if (auto stored = array_store_element(agent, held_.get(2), to_, element_.get(agent)); !stored)
+                    if (auto stored =
+                            array_store_element(agent, held_.get(2), to_, element_.get(agent));
+                        !stored)
                         return fail(stored.error());
                     ++to_;
                     break;
@@ -139,7 +150,7 @@ public:
     // Whether an answer ended the calls early (every's false, some's true).
     bool stopped() const { return stopped_; }
 
-private:
+  private:
     JsResult<bool> stop() {
         stopped_ = true;
         return false;
@@ -157,7 +168,8 @@ private:
 // The shared loop of every, forEach, filter, map and some: the callback
 // and thisArg rooted before ToObject, O after it, the callable test after
 // "length".
-JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> arguments, LoopKind kind) {
+JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> arguments,
+                             LoopKind kind) {
     RootScope scope(agent);
     const ScopedValue callback = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
@@ -165,10 +177,12 @@ JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> ar
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
     if (!length) return fail(length.error());
     const uint64_t len = uint64_t(*length);
-    if (!is_callback_function(agent, callback.get(agent))) return fail(type_error(agent, loop_row(kind).not_callable));
+    if (!is_callback_function(agent, callback.get(agent)))
+        return fail(type_error(agent, loop_row(kind).not_callable));
     ScopedValue result = ScopedValue::scope(agent, Value::undefined());
     if (kind == LoopKind::Filter || kind == LoopKind::Map) {
-        JsResult<Value> created = array_species_create(agent, object.get(agent), kind == LoopKind::Map ? len : 0);
+        JsResult<Value> created =
+            array_species_create(agent, object.get(agent), kind == LoopKind::Map ? len : 0);
         if (!created) return created;
         result.replace(agent, *created);
     }
@@ -180,17 +194,21 @@ JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> ar
     ElementCalls calls(kind, len, held, element);
     if (auto made = prepared.call_each(agent, calls); !made) return fail(made.error());
     switch (kind) {
-        case LoopKind::Every: return Value::boolean(!calls.stopped());
-        case LoopKind::Some: return Value::boolean(calls.stopped());
-        case LoopKind::ForEach: return Value::undefined();
-        default: return result.get(agent);
+        case LoopKind::Every:
+            return Value::boolean(!calls.stopped());
+        case LoopKind::Some:
+            return Value::boolean(calls.stopped());
+        case LoopKind::ForEach:
+            return Value::undefined();
+        default:
+            return result.get(agent);
     }
 }
 
 // The calls of reduce and reduceRight: the accumulator is the answer of
 // the call before, kept in one root.
 class FoldCalls final : public CallSequence {
-public:
+  public:
     FoldCalls(int64_t k, int64_t len, int64_t step, RootedReads& object, HeldValue& accumulator)
         : k_(k), len_(len), step_(step), object_(object), accumulator_(accumulator) {}
 
@@ -199,7 +217,8 @@ public:
         if (previous) accumulator_.set(agent, *previous);
         for (; k_ >= 0 && k_ < len_; k_ += step_) {
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-            JsResult<std::optional<Value>> read = array_get_if_present(agent, object_.get(0), uint64_t(k_));
+            JsResult<std::optional<Value>> read =
+                array_get_if_present(agent, object_.get(0), uint64_t(k_));
             if (!read) return fail(read.error());
             if (!*read) continue;
             arguments_[0] = accumulator_.get(agent);
@@ -214,13 +233,14 @@ public:
         return false;
     }
 
-private:
+  private:
     int64_t k_;
     int64_t len_;
     int64_t step_;
     RootedReads& object_;
     HeldValue& accumulator_;
-    Value arguments_[4] = {Value::undefined(), Value::undefined(), Value::undefined(), Value::undefined()};
+    Value arguments_[4] = {Value::undefined(), Value::undefined(), Value::undefined(),
+                           Value::undefined()};
 };
 
 // reduce and reduceRight.
@@ -233,7 +253,8 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
     if (!length) return fail(length.error());
     const int64_t len = *length;
-    if (!is_callback_function(agent, callback.get(agent))) return fail(type_error(agent, "Callback function is not a function"));
+    if (!is_callback_function(agent, callback.get(agent)))
+        return fail(type_error(agent, "Callback function is not a function"));
     constexpr std::string_view kEmpty = "Array length is 0 and no initial value provided";
     if (len == 0 && !has_initial) return fail(type_error(agent, kEmpty));
     HeldValue accumulator(agent, callback.get(agent), initial.get(agent));
@@ -244,7 +265,8 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
         bool found = false;
         for (; inside(k) && !found; k += step) {
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-            JsResult<bool> present = Object::internal_has_property(agent, object.get(agent), index_key(uint64_t(k)));
+            JsResult<bool> present =
+                Object::internal_has_property(agent, object.get(agent), index_key(uint64_t(k)));
             if (!present) return fail(present.error());
             if (!*present) continue;
             JsResult<Value> read = get(agent, object.get(agent), index_key(uint64_t(k)));
@@ -270,7 +292,7 @@ struct Found {
 // The calls of the find family, one index at a time through Get (holes
 // read as undefined), until an answer is true.
 class PredicateCalls final : public CallSequence {
-public:
+  public:
     PredicateCalls(uint64_t len, bool ascending, RootedReads& held, HeldValue& element)
         : len_(len), ascending_(ascending), held_(held), element_(element) {}
 
@@ -298,7 +320,7 @@ public:
     bool found() const { return found_; }
     uint64_t last() const { return last_; }
 
-private:
+  private:
     uint64_t len_;
     bool ascending_;
     RootedReads& held_;
@@ -309,9 +331,10 @@ private:
     Value arguments_[3] = {Value::undefined(), Value::undefined(), Value::undefined()};
 };
 
-JsResult<Found> find_via_predicate(Agent& agent, const ScopedValue& object, uint64_t len, bool ascending,
-                                   Value predicate, Value this_argument) {
-    if (!is_callback_function(agent, predicate)) return fail(type_error(agent, "Predicate is not a function"));
+JsResult<Found> find_via_predicate(Agent& agent, const ScopedValue& object, uint64_t len,
+                                   bool ascending, Value predicate, Value this_argument) {
+    if (!is_callback_function(agent, predicate))
+        return fail(type_error(agent, "Predicate is not a function"));
     RootScope scope(agent);
     const ScopedValue this_arg = ScopedValue::scope(agent, this_argument);
     HeldValue element(agent, predicate, Value::undefined());
@@ -324,23 +347,24 @@ JsResult<Found> find_via_predicate(Agent& agent, const ScopedValue& object, uint
 }
 
 enum class FindAnswer : uint8_t { Value, Index };
-JsResult<Value> find_front(Agent& agent, Value this_value, std::span<Value> arguments, bool ascending,
-                           FindAnswer answer) {
+JsResult<Value> find_front(Agent& agent, Value this_value, std::span<Value> arguments,
+                           bool ascending, FindAnswer answer) {
     RootScope scope(agent);
     const ScopedValue predicate = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
     if (!length) return fail(length.error());
-    JsResult<Found> found =
-        find_via_predicate(agent, object, uint64_t(*length), ascending, predicate.get(agent), this_arg.get(agent));
+    JsResult<Found> found = find_via_predicate(agent, object, uint64_t(*length), ascending,
+                                               predicate.get(agent), this_arg.get(agent));
     if (!found) return fail(found.error());
     return answer == FindAnswer::Value ? found->value : index_value(found->index);
 }
 
 // FlattenIntoArray: answers the next target index.
-JsResult<uint32_t> flatten_into_array(Agent& agent, const ScopedValue& target, Value source_value, uint32_t source_len,
-                                      uint32_t start, uint32_t depth, PreparedCall* mapper, Value this_argument) {
+JsResult<uint32_t> flatten_into_array(Agent& agent, const ScopedValue& target, Value source_value,
+                                      uint32_t source_len, uint32_t start, uint32_t depth,
+                                      PreparedCall* mapper, Value this_argument) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     RootScope scope(agent);
     const ScopedValue source = ScopedValue::scope(agent, source_value);
@@ -348,7 +372,8 @@ JsResult<uint32_t> flatten_into_array(Agent& agent, const ScopedValue& target, V
     uint32_t target_index = start;
     for (uint32_t s = 0; s < source_len; ++s) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        JsResult<bool> present = Object::internal_has_property(agent, source.get(agent), index_key(s));
+        JsResult<bool> present =
+            Object::internal_has_property(agent, source.get(agent), index_key(s));
         if (!present) return fail(present.error());
         if (!*present) continue;
         JsResult<Value> read = get(agent, source.get(agent), index_key(s));
@@ -367,10 +392,11 @@ JsResult<uint32_t> flatten_into_array(Agent& agent, const ScopedValue& target, V
             if (*nested) {
                 JsResult<int64_t> length = length_of_array_like(agent, held.get(agent));
                 if (!length) return fail(length.error());
-                const uint32_t element_len = *length > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(*length);
+                const uint32_t element_len =
+                    *length > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(*length);
                 JsResult<uint32_t> next =
-                    flatten_into_array(agent, target, held.get(agent), element_len, target_index, depth - 1, nullptr,
-                                       Value::undefined());
+                    flatten_into_array(agent, target, held.get(agent), element_len, target_index,
+                                       depth - 1, nullptr, Value::undefined());
                 if (!next) return next;
                 target_index = *next;
                 continue;
@@ -378,7 +404,8 @@ JsResult<uint32_t> flatten_into_array(Agent& agent, const ScopedValue& target, V
             element = held.get(agent);
         }
         if (target_index == UINT32_MAX) return fail(type_error(agent, "Target index overflowed"));
-        if (auto defined = create_data_property_or_throw(agent, target.get(agent), index_key(target_index), element);
+        if (auto defined = create_data_property_or_throw(agent, target.get(agent),
+                                                         index_key(target_index), element);
             !defined)
             return fail(defined.error());
         ++target_index;
@@ -388,41 +415,53 @@ JsResult<uint32_t> flatten_into_array(Agent& agent, const ScopedValue& target, V
 
 }  // namespace
 
-JsResult<Value> array_prototype_every(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_every(Agent& agent, Value this_value, std::span<Value> arguments,
+                                      Value) {
     return element_loop(agent, this_value, arguments, LoopKind::Every);
 }
-JsResult<Value> array_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     return element_loop(agent, this_value, arguments, LoopKind::ForEach);
 }
-JsResult<Value> array_prototype_filter(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_filter(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     return element_loop(agent, this_value, arguments, LoopKind::Filter);
 }
-JsResult<Value> array_prototype_map(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_map(Agent& agent, Value this_value, std::span<Value> arguments,
+                                    Value) {
     return element_loop(agent, this_value, arguments, LoopKind::Map);
 }
-JsResult<Value> array_prototype_some(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_some(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     Value) {
     return element_loop(agent, this_value, arguments, LoopKind::Some);
 }
-JsResult<Value> array_prototype_reduce(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_reduce(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     return fold(agent, this_value, arguments, true);
 }
-JsResult<Value> array_prototype_reduce_right(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_reduce_right(Agent& agent, Value this_value,
+                                             std::span<Value> arguments, Value) {
     return fold(agent, this_value, arguments, false);
 }
-JsResult<Value> array_prototype_find(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_find(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     Value) {
     return find_front(agent, this_value, arguments, true, FindAnswer::Value);
 }
-JsResult<Value> array_prototype_find_index(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_find_index(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     return find_front(agent, this_value, arguments, true, FindAnswer::Index);
 }
-JsResult<Value> array_prototype_find_last(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_find_last(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
     return find_front(agent, this_value, arguments, false, FindAnswer::Value);
 }
-JsResult<Value> array_prototype_find_last_index(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_find_last_index(Agent& agent, Value this_value,
+                                                std::span<Value> arguments, Value) {
     return find_front(agent, this_value, arguments, false, FindAnswer::Index);
 }
 
-JsResult<Value> array_prototype_flat(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_flat(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     Value) {
     RootScope scope(agent);
     const ScopedValue depth_arg = ScopedValue::scope(agent, argument(arguments, 0));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
@@ -438,13 +477,14 @@ JsResult<Value> array_prototype_flat(Agent& agent, Value this_value, std::span<V
     JsResult<Value> created = array_species_create(agent, object.get(agent), 0);
     if (!created) return created;
     const ScopedValue a = ScopedValue::scope(agent, *created);
-    JsResult<uint32_t> flattened =
-        flatten_into_array(agent, a, object.get(agent), source_len, 0, depth, nullptr, Value::undefined());
+    JsResult<uint32_t> flattened = flatten_into_array(agent, a, object.get(agent), source_len, 0,
+                                                      depth, nullptr, Value::undefined());
     if (!flattened) return fail(flattened.error());
     return a.get(agent);
 }
 
-JsResult<Value> array_prototype_flat_map(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_flat_map(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     RootScope scope(agent);
     const ScopedValue mapper_fn = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
@@ -452,13 +492,14 @@ JsResult<Value> array_prototype_flat_map(Agent& agent, Value this_value, std::sp
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
     if (!length) return fail(length.error());
     const uint32_t source_len = *length > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(*length);
-    if (!is_callback_function(agent, mapper_fn.get(agent))) return fail(type_error(agent, "Mapper function is not callable"));
+    if (!is_callback_function(agent, mapper_fn.get(agent)))
+        return fail(type_error(agent, "Mapper function is not callable"));
     JsResult<Value> created = array_species_create(agent, object.get(agent), 0);
     if (!created) return created;
     const ScopedValue a = ScopedValue::scope(agent, *created);
     PreparedCall mapper(agent, mapper_fn.get(agent));
-    JsResult<uint32_t> flattened =
-        flatten_into_array(agent, a, object.get(agent), source_len, 0, 1, &mapper, this_arg.get(agent));
+    JsResult<uint32_t> flattened = flatten_into_array(agent, a, object.get(agent), source_len, 0, 1,
+                                                      &mapper, this_arg.get(agent));
     if (!flattened) return fail(flattened.error());
     return a.get(agent);
 }

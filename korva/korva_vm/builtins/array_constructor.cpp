@@ -23,7 +23,8 @@ namespace korva {
 namespace {
 
 JsError invalid_array_length(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid array length");
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                               "Invalid array length");
 }
 
 // Writes `values` into the slots of a fresh array made with room for them.
@@ -36,15 +37,21 @@ void fill_fresh_array(Agent& agent, Value array, std::span<const Value> values) 
 
 // C counts as a constructor for Array.from and Array.of only when it is a
 // function object whose IsConstructor is true (a Proxy never is).
-bool counts_as_constructor(Agent& agent, Value c) { return c.is_function() && is_constructor(agent, c); }
+bool counts_as_constructor(Agent& agent, Value c) {
+    return c.is_function() && is_constructor(agent, c);
+}
 
 }  // namespace
 
-JsResult<Value> array_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    const Value target = new_target.is_empty() || new_target.is_undefined() ? active_function(agent) : new_target;
+JsResult<Value> array_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                  Value new_target) {
+    const Value target =
+        new_target.is_empty() || new_target.is_undefined() ? active_function(agent) : new_target;
     std::optional<Value> proto;
     JsResult<std::optional<Value>> read = std::optional<Value>();
-    with_rooted_arguments(agent, arguments, [&] { read = get_prototype_from_constructor(agent, target, ProtoIntrinsic::Array); });
+    with_rooted_arguments(agent, arguments, [&] {
+        read = get_prototype_from_constructor(agent, target, ProtoIntrinsic::Array);
+    });
     if (!read) return fail(read.error());
     proto = *read;
     // No prototype of its own: the default is the new target's realm's.
@@ -62,7 +69,8 @@ JsResult<Value> array_constructor(Agent& agent, Value, std::span<Value> argument
             return a;
         }
         const double d = Number::to_f64(agent, len);
-        if (!(d >= 0 && d <= double(UINT32_MAX)) || std::trunc(d) != d) return fail(invalid_array_length(agent));
+        if (!(d >= 0 && d <= double(UINT32_MAX)) || std::trunc(d) != d)
+            return fail(invalid_array_length(agent));
         const uint32_t n = uint32_t(d);
         // The holes are reserved at once up to the largest class but one;
         // a longer array starts with no storage, as after a length
@@ -86,7 +94,8 @@ JsResult<Value> array_is_array(Agent& agent, Value, std::span<Value> arguments, 
 
 JsResult<Value> array_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     const uint64_t len = arguments.size();
-    const Value realm_array = realm_record(agent, current_realm(agent)).constructors[uint8_t(ProtoIntrinsic::Array)];
+    const Value realm_array =
+        realm_record(agent, current_realm(agent)).constructors[uint8_t(ProtoIntrinsic::Array)];
     if (!counts_as_constructor(agent, this_value) || this_value.same_handle(realm_array)) {
         if (len > UINT32_MAX - 1) return fail(invalid_array_length(agent));
         JsResult<Value> a = array_create(agent, uint32_t(len), uint32_t(len));
@@ -101,11 +110,13 @@ JsResult<Value> array_of(Agent& agent, Value this_value, std::span<Value> argume
     if (!made) return items.finish(made);
     const ScopedValue a = ScopedValue::scope(agent, *made);
     for (uint64_t k = 0; k < len; ++k) {
-        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), items.get(agent, size_t(k)));
+        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k),
+                                                         items.get(agent, size_t(k)));
             !defined)
             return items.finish(fail(defined.error()));
     }
-    if (auto set = set_length(agent, a.get(agent), len); !set) return items.finish(fail(set.error()));
+    if (auto set = set_length(agent, a.get(agent), len); !set)
+        return items.finish(fail(set.error()));
     return items.finish(a.get(agent));
 }
 
@@ -131,15 +142,18 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
                                    : array_create(agent, 0, 0);
         if (!made) return made;
         const ScopedValue a = ScopedValue::scope(agent, *made);
-        JsResult<IteratorAndNext> record = get_iterator_from_method(agent, items.get(agent), method.get(agent));
+        JsResult<IteratorAndNext> record =
+            get_iterator_from_method(agent, items.get(agent), method.get(agent));
         if (!record) return fail(record.error());
         const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
-        const ScopedValue next = ScopedValue::scope(agent, record->next_method.value_or(Value::undefined()));
+        const ScopedValue next =
+            ScopedValue::scope(agent, record->next_method.value_or(Value::undefined()));
         for (uint64_t k = 0;; ++k) {
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
             if (k >= uint64_t(kMaxSafeInteger)) {
-                return fail(iterator_close_with_error(agent, iterator.get(agent),
-                                                      type_error(agent, "Maximum array size of 2**53-1 exceeded")));
+                return fail(iterator_close_with_error(
+                    agent, iterator.get(agent),
+                    type_error(agent, "Maximum array size of 2**53-1 exceeded")));
             }
             if (!record->next_method && next.get(agent).is_undefined())
                 return fail(type_error(agent, "not a function"));
@@ -154,10 +168,14 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
             if (mapper) {
                 Value call_arguments[2] = {mapped, index_value(k)};
                 JsResult<Value> called = mapper->call(agent, this_arg.get(agent), call_arguments);
-                if (!called) return fail(iterator_close_with_error(agent, iterator.get(agent), called.error()));
+                if (!called)
+                    return fail(
+                        iterator_close_with_error(agent, iterator.get(agent), called.error()));
                 mapped = *called;
             }
-            if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), mapped); !defined)
+            if (auto defined =
+                    create_data_property_or_throw(agent, a.get(agent), index_key(k), mapped);
+                !defined)
                 return fail(iterator_close_with_error(agent, iterator.get(agent), defined.error()));
         }
     }
@@ -173,7 +191,8 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
         Value count = index_value(len);
         made = construct(agent, c.get(agent), std::span<Value>(&count, 1), c.get(agent));
     } else if (len > UINT32_MAX) {
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "invalid array length"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "invalid array length"));
     } else {
         made = array_create(agent, uint32_t(len), uint32_t(len));
     }
@@ -190,7 +209,8 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
             if (!called) return called;
             mapped = *called;
         }
-        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), mapped); !defined)
+        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), mapped);
+            !defined)
             return fail(defined.error());
     }
     if (auto set = set_length(agent, a.get(agent), len); !set) return fail(set.error());

@@ -20,9 +20,9 @@ namespace korva {
 
 namespace {
 
-
 JsError invalid_array_length(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::RangeError, "invalid array length");
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                               "invalid array length");
 }
 
 // A new Array of the intrinsic prototype holding copies of `values`.
@@ -40,7 +40,8 @@ JsResult<bool> is_concat_spreadable(Agent& agent, Value item) {
     if (!item.is_object()) return false;
     RootScope scope(agent);
     const ScopedValue held = ScopedValue::scope(agent, item);
-    JsResult<Value> spreadable = get(agent, item, well_known_key(WellKnownSymbol::IsConcatSpreadable));
+    JsResult<Value> spreadable =
+        get(agent, item, well_known_key(WellKnownSymbol::IsConcatSpreadable));
     if (!spreadable) return fail(spreadable.error());
     if (!spreadable->is_undefined()) return to_boolean(agent, *spreadable);
     return is_array(agent, held.get(agent));
@@ -55,8 +56,8 @@ struct SpliceBounds {
     uint64_t count = 0;
     uint64_t new_len = 0;
 };
-JsResult<SpliceBounds> splice_bounds(Agent& agent, Value this_value, std::span<Value> arguments, uint64_t item_count,
-                                     ScopedValue& object) {
+JsResult<SpliceBounds> splice_bounds(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     uint64_t item_count, ScopedValue& object) {
     const ScopedValue start_arg = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue count_arg = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
@@ -74,16 +75,17 @@ JsResult<SpliceBounds> splice_bounds(Agent& agent, Value this_value, std::span<V
         b.count = *count < 0 ? 0 : std::min<uint64_t>(uint64_t(*count), b.len - b.start);
     }
     b.new_len = b.len + item_count - b.count;
-    if (b.new_len > uint64_t(kMaxSafeInteger)) return fail(type_error(agent, "Target index overflowed"));
+    if (b.new_len > uint64_t(kMaxSafeInteger))
+        return fail(type_error(agent, "Target index overflowed"));
     return b;
 }
-
 
 }  // namespace
 
 // --- concat ------------------------------------------------------------------
 
-JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     RootScope scope(agent);
     const RootedArguments items(agent, arguments);
     JsResult<Value> converted = to_object(agent, this_value);
@@ -96,12 +98,15 @@ JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span
     const size_t count = items.len(agent);
     for (size_t i = 0; i <= count; ++i) {
         const RootScope iteration(agent);
-        const ScopedValue element = ScopedValue::scope(agent, i == 0 ? object.get(agent) : items.get(agent, i - 1));
+        const ScopedValue element =
+            ScopedValue::scope(agent, i == 0 ? object.get(agent) : items.get(agent, i - 1));
         JsResult<bool> spreadable = is_concat_spreadable(agent, element.get(agent));
         if (!spreadable) return items.finish(fail(spreadable.error()));
         if (!*spreadable) {
-            if (n >= uint64_t(kMaxSafeInteger)) return items.finish(fail(type_error(agent, "Array overflow")));
-            if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(n), element.get(agent));
+            if (n >= uint64_t(kMaxSafeInteger))
+                return items.finish(fail(type_error(agent, "Array overflow")));
+            if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(n),
+                                                             element.get(agent));
                 !defined)
                 return items.finish(fail(defined.error()));
             ++n;
@@ -110,15 +115,19 @@ JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span
         JsResult<int64_t> length = length_of_array_like(agent, element.get(agent));
         if (!length) return items.finish(fail(length.error()));
         const uint64_t len = uint64_t(*length);
-        if (n + len > uint64_t(kMaxSafeInteger)) return items.finish(fail(type_error(agent, "Array overflow")));
+        if (n + len > uint64_t(kMaxSafeInteger))
+            return items.finish(fail(type_error(agent, "Array overflow")));
         const uint32_t e = as_array(element.get(agent));
         const uint32_t target = as_array(a.get(agent));
-        if (e != 0 && target != 0 && e != target && Array::length(agent, e) == len && Array::length(agent, target) == n &&
-            n + len <= UINT32_MAX - 1 && array_is_dense(agent, e) && array_can_append_directly(agent, target) &&
+        if (e != 0 && target != 0 && e != target && Array::length(agent, e) == len &&
+            Array::length(agent, target) == n && n + len <= UINT32_MAX - 1 &&
+            array_is_dense(agent, e) && array_can_append_directly(agent, target) &&
             Array::stored_elements(agent, target).size() == n) {
-            if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
+            if (auto polled = charge_poll(agent); !polled)
+                return items.finish(fail(polled.error()));
             ElementsVector v = agent.heap.arrays.elements(ArrayIndex{target});
-            if (!agent.heap.elements.grow(v, uint32_t(n + len))) return items.finish(fail(array_allocation_error(agent)));
+            if (!agent.heap.elements.grow(v, uint32_t(n + len)))
+                return items.finish(fail(array_allocation_error(agent)));
             v.len = uint32_t(n + len);
             agent.heap.arrays.elements(ArrayIndex{target}) = v;
             std::span<Value> from = Array::stored_elements(agent, e);
@@ -129,11 +138,15 @@ JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span
             continue;
         }
         for (uint64_t k = 0; k < len; ++k) {
-            if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
-            JsResult<std::optional<Value>> read = array_get_if_present(agent, element.get(agent), k);
+            if (auto polled = charge_poll(agent); !polled)
+                return items.finish(fail(polled.error()));
+            JsResult<std::optional<Value>> read =
+                array_get_if_present(agent, element.get(agent), k);
             if (!read) return items.finish(fail(read.error()));
             if (!*read) continue;
-            if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(n + k), **read); !defined)
+            if (auto defined =
+                    create_data_property_or_throw(agent, a.get(agent), index_key(n + k), **read);
+                !defined)
                 return items.finish(fail(defined.error()));
         }
         n += len;
@@ -144,7 +157,8 @@ JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span
 
 // --- slice ---------------------------------------------------------------------
 
-JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<Value> arguments,
+                                      Value) {
     RootScope scope(agent);
     const ScopedValue start_arg = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue end_arg = ScopedValue::scope(agent, argument(arguments, 1));
@@ -168,13 +182,16 @@ JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<
         array_can_append_directly(agent, target) && Array::length(agent, target) == count) {
         std::span<Value> from = Array::stored_elements(agent, source);
         std::span<Value> to = Array::stored_elements(agent, target);
-        const bool source_full = final_index <= from.size() &&
-                                 std::none_of(from.begin() + ptrdiff_t(k), from.begin() + ptrdiff_t(final_index),
-                                              [](const Value& v) { return v.is_empty(); });
+        const bool source_full =
+            final_index <= from.size() &&
+            std::none_of(from.begin() + ptrdiff_t(k), from.begin() + ptrdiff_t(final_index),
+                         [](const Value& v) { return v.is_empty(); });
         const bool target_empty =
-            to.size() == count && std::all_of(to.begin(), to.end(), [](const Value& v) { return v.is_empty(); });
+            to.size() == count &&
+            std::all_of(to.begin(), to.end(), [](const Value& v) { return v.is_empty(); });
         if (source_full && target_empty) {
-            std::copy(from.begin() + ptrdiff_t(k), from.begin() + ptrdiff_t(final_index), to.begin());
+            std::copy(from.begin() + ptrdiff_t(k), from.begin() + ptrdiff_t(final_index),
+                      to.begin());
             charge_element_slots(agent, count);
             k = final_index;
         }
@@ -185,7 +202,8 @@ JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<
         JsResult<std::optional<Value>> read = array_get_if_present(agent, object.get(agent), k);
         if (!read) return fail(read.error());
         if (!*read) continue;
-        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(n), **read); !defined)
+        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(n), **read);
+            !defined)
             return fail(defined.error());
     }
     if (auto set = set_length(agent, a.get(agent), count); !set) return fail(set.error());
@@ -194,9 +212,11 @@ JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<
 
 // --- splice and toSpliced --------------------------------------------------------
 
-JsResult<Value> array_prototype_splice(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_splice(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     RootScope scope(agent);
-    const RootedArguments items(agent, arguments.size() > 2 ? arguments.subspan(2) : std::span<Value>());
+    const RootedArguments items(agent,
+                                arguments.size() > 2 ? arguments.subspan(2) : std::span<Value>());
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     const uint64_t item_count = items.len(agent);
     JsResult<SpliceBounds> bounds = splice_bounds(agent, this_value, arguments, item_count, object);
@@ -207,16 +227,20 @@ JsResult<Value> array_prototype_splice(Agent& agent, Value this_value, std::span
     const ScopedValue a = ScopedValue::scope(agent, *created);
     for (uint64_t k = 0; k < delete_count; ++k) {
         if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
-        JsResult<std::optional<Value>> read = array_get_if_present(agent, object.get(agent), start + k);
+        JsResult<std::optional<Value>> read =
+            array_get_if_present(agent, object.get(agent), start + k);
         if (!read) return items.finish(fail(read.error()));
         if (!*read) continue;
-        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), **read); !defined)
+        if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(k), **read);
+            !defined)
             return items.finish(fail(defined.error()));
     }
-    if (auto set = set_length(agent, a.get(agent), delete_count); !set) return items.finish(fail(set.error()));
+    if (auto set = set_length(agent, a.get(agent), delete_count); !set)
+        return items.finish(fail(set.error()));
     auto move = [&](uint64_t from, uint64_t to) -> JsResult<> {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        JsResult<bool> present = Object::internal_has_property(agent, object.get(agent), index_key(from));
+        JsResult<bool> present =
+            Object::internal_has_property(agent, object.get(agent), index_key(from));
         if (!present) return fail(present.error());
         if (!*present) return delete_index_or_throw(agent, object.get(agent), to);
         JsResult<Value> value = get(agent, object.get(agent), index_key(from));
@@ -225,27 +249,34 @@ JsResult<Value> array_prototype_splice(Agent& agent, Value this_value, std::span
     };
     if (item_count < delete_count) {
         for (uint64_t k = start; k < len - delete_count; ++k)
-            if (auto moved = move(k + delete_count, k + item_count); !moved) return items.finish(fail(moved.error()));
+            if (auto moved = move(k + delete_count, k + item_count); !moved)
+                return items.finish(fail(moved.error()));
         for (uint64_t k = len; k > len - delete_count + item_count; --k) {
-            if (auto polled = charge_poll(agent); !polled) return items.finish(fail(polled.error()));
+            if (auto polled = charge_poll(agent); !polled)
+                return items.finish(fail(polled.error()));
             if (auto deleted = delete_index_or_throw(agent, object.get(agent), k - 1); !deleted)
                 return items.finish(fail(deleted.error()));
         }
     } else if (item_count > delete_count) {
         for (uint64_t k = len - delete_count; k > start; --k)
-            if (auto moved = move(k + delete_count - 1, k + item_count - 1); !moved) return items.finish(fail(moved.error()));
+            if (auto moved = move(k + delete_count - 1, k + item_count - 1); !moved)
+                return items.finish(fail(moved.error()));
     }
     for (uint64_t i = 0; i < item_count; ++i)
-        if (auto set = set_or_throw(agent, object.get(agent), index_key(start + i), items.get(agent, size_t(i))); !set)
+        if (auto set = set_or_throw(agent, object.get(agent), index_key(start + i),
+                                    items.get(agent, size_t(i)));
+            !set)
             return items.finish(fail(set.error()));
     if (auto set = set_length(agent, object.get(agent), len - delete_count + item_count); !set)
         return items.finish(fail(set.error()));
     return items.finish(a.get(agent));
 }
 
-JsResult<Value> array_prototype_to_spliced(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_to_spliced(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     RootScope scope(agent);
-    const RootedArguments items(agent, arguments.size() > 2 ? arguments.subspan(2) : std::span<Value>());
+    const RootedArguments items(agent,
+                                arguments.size() > 2 ? arguments.subspan(2) : std::span<Value>());
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     const uint64_t item_count = items.len(agent);
     JsResult<SpliceBounds> bounds = splice_bounds(agent, this_value, arguments, item_count, object);
@@ -278,9 +309,11 @@ JsResult<Value> array_prototype_to_spliced(Agent& agent, Value this_value, std::
 
 // --- with and toReversed -----------------------------------------------------------
 
-JsResult<Value> array_prototype_with(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_with(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     Value) {
     const Value index = argument(arguments, 0);
-    if (const uint32_t s = as_array(this_value); s != 0 && index.tag() == Tag::Integer && array_is_dense(agent, s)) {
+    if (const uint32_t s = as_array(this_value);
+        s != 0 && index.tag() == Tag::Integer && array_is_dense(agent, s)) {
         const uint32_t len = Array::length(agent, s);
         const int64_t relative = index.signed_payload();
         const int64_t actual = relative >= 0 ? relative : int64_t(len) + relative;
@@ -288,7 +321,8 @@ JsResult<Value> array_prototype_with(Agent& agent, Value this_value, std::span<V
             return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
                                                             "invalid or out-of-range index"));
         const Value value = argument(arguments, 1);
-        std::vector<Value> copy(Array::stored_elements(agent, s).begin(), Array::stored_elements(agent, s).end());
+        std::vector<Value> copy(Array::stored_elements(agent, s).begin(),
+                                Array::stored_elements(agent, s).end());
         copy[size_t(actual)] = value;
         return array_of_slots(agent, copy);
     }
@@ -301,9 +335,11 @@ JsResult<Value> array_prototype_with(Agent& agent, Value this_value, std::span<V
     const int64_t len = *length;
     JsResult<int64_t> relative = relative_integer(agent, index_arg.get(agent));
     if (!relative) return fail(relative.error());
-    const int64_t actual = *relative >= 0 ? *relative : (*relative == INT64_MIN ? -1 : len + *relative);
+    const int64_t actual =
+        *relative >= 0 ? *relative : (*relative == INT64_MIN ? -1 : len + *relative);
     if (actual < 0 || actual >= len)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "invalid or out-of-range index"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "invalid or out-of-range index"));
     JsResult<Value> created = array_create_checked(agent, uint64_t(len));
     if (!created) return created;
     charge_element_slots(agent, uint64_t(len));
@@ -321,9 +357,11 @@ JsResult<Value> array_prototype_with(Agent& agent, Value this_value, std::span<V
     return a.get(agent);
 }
 
-JsResult<Value> array_prototype_to_reversed(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> array_prototype_to_reversed(Agent& agent, Value this_value, std::span<Value>,
+                                            Value) {
     if (const uint32_t s = as_array(this_value); s != 0 && array_is_dense(agent, s)) {
-        std::vector<Value> copy(Array::stored_elements(agent, s).rbegin(), Array::stored_elements(agent, s).rend());
+        std::vector<Value> copy(Array::stored_elements(agent, s).rbegin(),
+                                Array::stored_elements(agent, s).rend());
         return array_of_slots(agent, copy);
     }
     RootScope scope(agent);

@@ -31,8 +31,10 @@ JsResult<Value> array_prototype_values(Agent& agent, Value this_value, std::span
     return create_array_iterator(agent, this_value, ArrayIterationKind::Values);
 }
 
-JsResult<Value> array_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (this_value.tag() != Tag::ArrayIterator) return fail(type_error(agent, "ArrayIterator expected"));
+JsResult<Value> array_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>,
+                                              Value) {
+    if (this_value.tag() != Tag::ArrayIterator)
+        return fail(type_error(agent, "ArrayIterator expected"));
     JsResult<std::optional<Value>> step = ArrayIterator::step(agent, this_value.heap_index());
     if (!step) return fail(step.error());
     const uint32_t realm = current_realm(agent);

@@ -29,7 +29,8 @@ struct JoinText {
         const uint32_t new_len = sum > UINT32_MAX ? UINT32_MAX : uint32_t(sum);
         if ((old_len >> 12) != (new_len >> 12)) {
             if (new_len > kMaxStringLength)
-                return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length"));
+                return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                                "Invalid string length"));
             if (auto reserved = reserve_heap_bytes(agent, new_len); !reserved) return reserved;
         }
         push_string(agent, buffer, string);
@@ -49,7 +50,8 @@ std::optional<Value> primitive_element_text(Agent& agent, Value v) {
 
 }  // namespace
 
-JsResult<Value> array_prototype_join(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_join(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     Value) {
     RootScope scope(agent);
     const ScopedValue separator_arg = ScopedValue::scope(agent, argument(arguments, 0));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
@@ -64,16 +66,20 @@ JsResult<Value> array_prototype_join(Agent& agent, Value this_value, std::span<V
         separator_value = *text;
     }
     const ScopedValue separator = ScopedValue::scope(agent, separator_value);
-    JoinText text{wtf8::TextBuffer::with_capacity(uint32_t(std::min<uint64_t>(len * 10, uint64_t(1) << 20)))};
+    JoinText text{
+        wtf8::TextBuffer::with_capacity(uint32_t(std::min<uint64_t>(len * 10, uint64_t(1) << 20)))};
     uint64_t k = 0;
-    if (const Value o = object.get(agent); o.tag() == Tag::Array && array_has_plain_elements(agent, o.heap_index())) {
+    if (const Value o = object.get(agent);
+        o.tag() == Tag::Array && array_has_plain_elements(agent, o.heap_index())) {
         for (; k < len; ++k) {
-            const Value element = Array::element(agent, object.get(agent).heap_index(), uint32_t(k));
+            const Value element =
+                Array::element(agent, object.get(agent).heap_index(), uint32_t(k));
             std::optional<Value> piece = primitive_element_text(agent, element);
             if (!piece) break;
             if (k > 0) {
                 if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-                if (auto pushed = text.push(agent, separator.get(agent)); !pushed) return fail(pushed.error());
+                if (auto pushed = text.push(agent, separator.get(agent)); !pushed)
+                    return fail(pushed.error());
             }
             if (auto pushed = text.push(agent, *piece); !pushed) return fail(pushed.error());
         }
@@ -81,7 +87,8 @@ JsResult<Value> array_prototype_join(Agent& agent, Value this_value, std::span<V
     for (; k < len; ++k) {
         if (k > 0) {
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-            if (auto pushed = text.push(agent, separator.get(agent)); !pushed) return fail(pushed.error());
+            if (auto pushed = text.push(agent, separator.get(agent)); !pushed)
+                return fail(pushed.error());
         }
         JsResult<Value> element = get(agent, object.get(agent), index_key(k));
         if (!element) return element;
@@ -101,12 +108,13 @@ JsResult<Value> array_prototype_to_string(Agent& agent, Value this_value, std::s
     JsResult<Value> join = get(agent, *converted, intrinsic_key(agent, "join"));
     if (!join) return join;
     if (is_callback_function(agent, *join)) return call_value(agent, *join, array.get(agent), {});
-    const Value to_string_function =
-        realm_intrinsic(realm_record(agent, current_realm(agent)), RealmIntrinsic::ObjectPrototypeToString);
+    const Value to_string_function = realm_intrinsic(realm_record(agent, current_realm(agent)),
+                                                     RealmIntrinsic::ObjectPrototypeToString);
     return call(agent, to_string_function, array.get(agent), {});
 }
 
-JsResult<Value> array_prototype_to_locale_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> array_prototype_to_locale_string(Agent& agent, Value this_value, std::span<Value>,
+                                                 Value) {
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);

@@ -74,14 +74,17 @@ bool array_can_append_directly(Agent& agent, uint32_t array) {
 bool array_reserve(Agent& agent, uint32_t array, uint32_t new_len) {
     ElementsVector& slot = agent.heap.arrays.elements(ArrayIndex{array});
     ElementsVector v = slot;
-    if (Array::stored_elements(agent, array).size() != v.len) return true;  // nothing to size up front
+    if (Array::stored_elements(agent, array).size() != v.len)
+        return true;  // nothing to size up front
     if (new_len <= v.len) return true;
     if (!agent.heap.elements.grow(v, new_len)) return false;
     agent.heap.arrays.elements(ArrayIndex{array}) = v;
     return true;
 }
 
-JsError array_allocation_error(Agent& agent) { return throw_allocation_error(agent, AllocError{}); }
+JsError array_allocation_error(Agent& agent) {
+    return throw_allocation_error(agent, AllocError{});
+}
 
 // --- shared element operations -------------------------------------------
 
@@ -125,7 +128,9 @@ JsResult<> array_store_element(Agent& agent, Value target, uint64_t k, Value val
 }
 
 JsResult<Value> array_create_checked(Agent& agent, uint64_t length) {
-    if (length > UINT32_MAX) return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "invalid array length"));
+    if (length > UINT32_MAX)
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "invalid array length"));
     return array_create(agent, uint32_t(length), uint32_t(length));
 }
 
@@ -138,7 +143,8 @@ JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length
     Value c = *read;
     if (is_constructor(agent, c)) {
         const uint32_t realm = get_function_realm(agent, c);
-        if (realm != current_realm(agent) && c.same_handle(realm_record(agent, realm).constructors[uint8_t(ProtoIntrinsic::Array)]))
+        if (realm != current_realm(agent) &&
+            c.same_handle(realm_record(agent, realm).constructors[uint8_t(ProtoIntrinsic::Array)]))
             c = Value::undefined();
     }
     if (c.is_object()) {
@@ -153,6 +159,8 @@ JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length
 }
 
 RootedArguments::RootedArguments(Agent& agent, std::span<const Value> arguments)
-    : agent_(agent), list_(ScopedValueVec::from_vec(agent, std::vector<Value>(arguments.begin(), arguments.end()))) {}
+    : agent_(agent),
+      list_(ScopedValueVec::from_vec(agent,
+                                     std::vector<Value>(arguments.begin(), arguments.end()))) {}
 
 }  // namespace korva

@@ -21,7 +21,9 @@ namespace korva {
 struct Agent;
 
 // --- behaviours -------------------------------------------------------------
-#define KORVA_BUILTIN(name) JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_BUILTIN(name)                                                          \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 KORVA_BUILTIN(array_constructor);
 KORVA_BUILTIN(array_from);
 KORVA_BUILTIN(array_is_array);
@@ -70,16 +72,23 @@ KORVA_BUILTIN(array_iterator_prototype_next);
 
 // --- keys, numbers and indexes -----------------------------------------------
 
-inline PropertyKey index_key(uint64_t k) { return PropertyKey{Value::integer(int64_t(k))}; }
-inline Value index_value(uint64_t k) { return Value::integer(int64_t(k)); }
-inline Value index_value(int64_t k) { return Value::integer(k); }
+inline PropertyKey index_key(uint64_t k) {
+    return PropertyKey{Value::integer(int64_t(k))};
+}
+inline Value index_value(uint64_t k) {
+    return Value::integer(int64_t(k));
+}
+inline Value index_value(int64_t k) {
+    return Value::integer(k);
+}
 
 // The callback kinds the Array builtins accept: bound, builtin, script,
 // builtin constructor, promise resolving and proxy revoker functions, and
 // a Proxy whose target is callable. A promise finally function is refused.
 inline bool is_callback_function(Agent& agent, Value v) {
     const uint8_t t = v.byte(0);
-    return (t >= 13 && t <= 17) || t == 19 || (v.tag() == Tag::Proxy && proxy_is_callable(agent, v));
+    return (t >= 13 && t <= 17) || t == 19 ||
+           (v.tag() == Tag::Proxy && proxy_is_callable(agent, v));
 }
 
 // ToIntegerOrInfinity saturated to 64 bits: an Integer directly, anything
@@ -96,7 +105,9 @@ inline uint64_t clamp_relative(int64_t relative, uint64_t len) {
 }
 
 // The Array `v` names, or 0.
-inline uint32_t as_array(Value v) { return v.tag() == Tag::Array ? v.heap_index() : 0; }
+inline uint32_t as_array(Value v) {
+    return v.tag() == Tag::Array ? v.heap_index() : 0;
+}
 
 // The prologue most of the builtins share: ToObject of the this value,
 // stored into `object` (a root of the caller's scope), then
@@ -126,7 +137,8 @@ bool array_can_append_directly(Agent& agent, uint32_t array);
 // Appends and inserts that read holes through the prototype chain cannot
 // be told apart from the full algorithm.
 inline bool array_can_push_directly(Agent& agent, uint32_t array) {
-    return array_can_append_directly(agent, array) && array_prototypes_hold_no_elements(agent, array);
+    return array_can_append_directly(agent, array) &&
+           array_prototypes_hold_no_elements(agent, array);
 }
 // Makes room for `new_len` slots; false when the storage cannot be had.
 bool array_reserve(Agent& agent, uint32_t array, uint32_t new_len);
@@ -174,7 +186,7 @@ DirectAnswer array_pop_directly(Agent& agent, Value this_value);
 // argument span itself is not updated by a collection); `finish` ends the
 // rooting on every way out and passes the answer through.
 class RootedArguments {
-public:
+  public:
     RootedArguments(Agent& agent, std::span<const Value> arguments);
     size_t len(Agent& agent) const { return list_.len(agent); }
     Value get(Agent& agent, size_t i) const { return list_.get(agent, i); }
@@ -183,7 +195,7 @@ public:
         return answer;
     }
 
-private:
+  private:
     Agent& agent_;
     ScopedValueVec list_;
 };

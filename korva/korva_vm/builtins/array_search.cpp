@@ -17,7 +17,6 @@ namespace korva {
 
 namespace {
 
-
 bool same_value_zero(const Agent& agent, Value x, Value y) {
     if (x.is_number() && y.is_number()) return number_same_value_zero(agent, x, y);
     return same_value(agent, x, y);
@@ -25,18 +24,24 @@ bool same_value_zero(const Agent& agent, Value x, Value y) {
 
 enum class Search : uint8_t { Includes, IndexOf };
 
-Value not_found(Search kind) { return kind == Search::Includes ? Value::boolean(false) : index_value(int64_t(-1)); }
-Value found_at(Search kind, uint64_t k) { return kind == Search::Includes ? Value::boolean(true) : index_value(k); }
+Value not_found(Search kind) {
+    return kind == Search::Includes ? Value::boolean(false) : index_value(int64_t(-1));
+}
+Value found_at(Search kind, uint64_t k) {
+    return kind == Search::Includes ? Value::boolean(true) : index_value(k);
+}
 bool matches(const Agent& agent, Search kind, Value x, Value y) {
     return kind == Search::Includes ? same_value_zero(agent, x, y) : strictly_equal(agent, x, y);
 }
 
-JsResult<Value> search_forward(Agent& agent, Value this_value, std::span<Value> arguments, Search kind) {
+JsResult<Value> search_forward(Agent& agent, Value this_value, std::span<Value> arguments,
+                               Search kind) {
     const Value search = argument(arguments, 0);
     const Value from = argument(arguments, 1);
     // The slot scan: nothing observable happens before it, so a hole sends
     // the whole search to the full algorithm.
-    if (const uint32_t a = as_array(this_value); a != 0 && (from.is_undefined() || from.tag() == Tag::Integer)) {
+    if (const uint32_t a = as_array(this_value);
+        a != 0 && (from.is_undefined() || from.tag() == Tag::Integer)) {
         const uint32_t len = Array::length(agent, a);
         if (len == 0) return not_found(kind);
         const int64_t n = from.is_undefined() ? 0 : from.signed_payload();
@@ -66,7 +71,8 @@ JsResult<Value> search_forward(Agent& agent, Value this_value, std::span<Value> 
     for (uint64_t k = clamp_relative(*n, len); k < len; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         if (kind == Search::IndexOf) {
-            JsResult<bool> present = Object::internal_has_property(agent, object.get(agent), index_key(k));
+            JsResult<bool> present =
+                Object::internal_has_property(agent, object.get(agent), index_key(k));
             if (!present) return fail(present.error());
             if (!*present) continue;
         }
@@ -79,15 +85,18 @@ JsResult<Value> search_forward(Agent& agent, Value this_value, std::span<Value> 
 
 }  // namespace
 
-JsResult<Value> array_prototype_includes(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_includes(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     return search_forward(agent, this_value, arguments, Search::Includes);
 }
 
-JsResult<Value> array_prototype_index_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_index_of(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     return search_forward(agent, this_value, arguments, Search::IndexOf);
 }
 
-JsResult<Value> array_prototype_last_index_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_last_index_of(Agent& agent, Value this_value,
+                                              std::span<Value> arguments, Value) {
     const Value search = argument(arguments, 0);
     const bool has_from = arguments.size() >= 2;
     const Value from = argument(arguments, 1);
@@ -129,7 +138,8 @@ JsResult<Value> array_prototype_last_index_of(Agent& agent, Value this_value, st
     }
     for (; k >= 0; --k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        JsResult<bool> present = Object::internal_has_property(agent, object.get(agent), index_key(uint64_t(k)));
+        JsResult<bool> present =
+            Object::internal_has_property(agent, object.get(agent), index_key(uint64_t(k)));
         if (!present) return fail(present.error());
         if (!*present) continue;
         JsResult<Value> element = get(agent, object.get(agent), index_key(uint64_t(k)));
@@ -139,7 +149,8 @@ JsResult<Value> array_prototype_last_index_of(Agent& agent, Value this_value, st
     return index_value(int64_t(-1));
 }
 
-JsResult<Value> array_prototype_at(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_at(Agent& agent, Value this_value, std::span<Value> arguments,
+                                   Value) {
     RootScope scope(agent);
     const ScopedValue index_arg = ScopedValue::scope(agent, argument(arguments, 0));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
@@ -156,7 +167,8 @@ JsResult<Value> array_prototype_at(Agent& agent, Value this_value, std::span<Val
 
 // --- fill and copyWithin ---------------------------------------------------------
 
-JsResult<Value> array_prototype_fill(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_fill(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     Value) {
     const Value value = argument(arguments, 0);
     const Value start = argument(arguments, 1);
     const Value end = argument(arguments, 2);
@@ -167,14 +179,17 @@ JsResult<Value> array_prototype_fill(Agent& agent, Value this_value, std::span<V
         const uint32_t len = Array::length(agent, a);
         std::span<Value> slots = Array::stored_elements(agent, a);
         if (slots.size() == len) {
-            const uint64_t k = start.is_undefined() ? 0 : clamp_relative(start.signed_payload(), len);
-            const uint64_t final_index = end.is_undefined() ? len : clamp_relative(end.signed_payload(), len);
+            const uint64_t k =
+                start.is_undefined() ? 0 : clamp_relative(start.signed_payload(), len);
+            const uint64_t final_index =
+                end.is_undefined() ? len : clamp_relative(end.signed_payload(), len);
             uint32_t filled_holes = 0;
             for (uint64_t i = k; i < final_index; ++i) {
                 if (slots[size_t(i)].is_empty()) ++filled_holes;
                 slots[size_t(i)] = value;
             }
-            agent.add_allocated(uint64_t(filled_holes) * 8 > UINT32_MAX ? UINT32_MAX : filled_holes * 8);
+            agent.add_allocated(uint64_t(filled_holes) * 8 > UINT32_MAX ? UINT32_MAX
+                                                                        : filled_holes * 8);
             return this_value;
         }
     }
@@ -194,13 +209,15 @@ JsResult<Value> array_prototype_fill(Agent& agent, Value this_value, std::span<V
     uint64_t final_index = *end_position;
     for (; k < final_index; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        if (auto set = set_or_throw(agent, object.get(agent), index_key(k), value_root.get(agent)); !set)
+        if (auto set = set_or_throw(agent, object.get(agent), index_key(k), value_root.get(agent));
+            !set)
             return fail(set.error());
     }
     return object.get(agent);
 }
 
-JsResult<Value> array_prototype_copy_within(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_copy_within(Agent& agent, Value this_value,
+                                            std::span<Value> arguments, Value) {
     const Value target = argument(arguments, 0);
     const Value start = argument(arguments, 1);
     const Value end = argument(arguments, 2);
@@ -217,9 +234,12 @@ JsResult<Value> array_prototype_copy_within(Agent& agent, Value this_value, std:
         if (slots.size() == len) {
             const uint64_t to = clamp_relative(target.signed_payload(), len);
             const uint64_t from = clamp_relative(start.signed_payload(), len);
-            const uint64_t final_index = end.is_undefined() ? len : clamp_relative(end.signed_payload(), len);
-            const int64_t count = std::min<int64_t>(int64_t(final_index) - int64_t(from), int64_t(len) - int64_t(to));
-            if (count > 0) std::memmove(slots.data() + to, slots.data() + from, size_t(count) * sizeof(Value));
+            const uint64_t final_index =
+                end.is_undefined() ? len : clamp_relative(end.signed_payload(), len);
+            const int64_t count =
+                std::min<int64_t>(int64_t(final_index) - int64_t(from), int64_t(len) - int64_t(to));
+            if (count > 0)
+                std::memmove(slots.data() + to, slots.data() + from, size_t(count) * sizeof(Value));
             return this_value;
         }
     }
@@ -249,14 +269,17 @@ JsResult<Value> array_prototype_copy_within(Agent& agent, Value this_value, std:
     }
     for (; count > 0; --count, from += direction, to += direction) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        JsResult<bool> present = Object::internal_has_property(agent, object.get(agent), index_key(uint64_t(from)));
+        JsResult<bool> present =
+            Object::internal_has_property(agent, object.get(agent), index_key(uint64_t(from)));
         if (!present) return fail(present.error());
         if (*present) {
             JsResult<Value> read = get(agent, object.get(agent), index_key(uint64_t(from)));
             if (!read) return read;
-            if (auto set = set_or_throw(agent, object.get(agent), index_key(uint64_t(to)), *read); !set)
+            if (auto set = set_or_throw(agent, object.get(agent), index_key(uint64_t(to)), *read);
+                !set)
                 return fail(set.error());
-        } else if (auto deleted = delete_index_or_throw(agent, object.get(agent), uint64_t(to)); !deleted) {
+        } else if (auto deleted = delete_index_or_throw(agent, object.get(agent), uint64_t(to));
+                   !deleted) {
             return fail(deleted.error());
         }
     }

@@ -33,11 +33,13 @@ constexpr size_t kGatherReserve = 65536;
 // as text copied into one buffer (numbers are written there directly, so
 // no string values are made); false when an element is a Symbol or an
 // object (the general path then converts on every comparison).
-bool sort_default_order(Agent& agent, const ScopedValueVec& list, std::vector<uint32_t>& positions) {
+bool sort_default_order(Agent& agent, const ScopedValueVec& list,
+                        std::vector<uint32_t>& positions) {
     constexpr size_t kUndefined = SIZE_MAX;
     const size_t n = positions.size();
     std::string texts;
-    std::vector<std::pair<size_t, size_t>> spans(n);  // offset and length; length kUndefined for undefined
+    std::vector<std::pair<size_t, size_t>> spans(
+        n);  // offset and length; length kUndefined for undefined
     for (size_t i = 0; i < n; ++i) {
         const Value v = list.get(agent, positions[i]);
         if (v.is_undefined()) {
@@ -49,7 +51,8 @@ bool sort_default_order(Agent& agent, const ScopedValueVec& list, std::vector<ui
         if (v.is_number()) {
             texts += number_to_js_string(Number::to_f64(agent, v)).view();
         } else {
-            JsResult<Value> text = v.is_string() ? JsResult<Value>(v) : primitive_to_string(agent, v);
+            JsResult<Value> text =
+                v.is_string() ? JsResult<Value>(v) : primitive_to_string(agent, v);
             if (!text) return false;
             const NoGc nogc(agent);
             texts += StringText(nogc, *text).view();
@@ -76,14 +79,16 @@ bool sort_default_order(Agent& agent, const ScopedValueVec& list, std::vector<ui
 // list, copied again after a collection renumbered the heap (the collector
 // rewrites the rooted list, not the copy).
 class GatheredValues {
-public:
-    GatheredValues(Agent& agent, const ScopedValueVec& list) : agent_(agent), list_(list) { refresh(); }
+  public:
+    GatheredValues(Agent& agent, const ScopedValueVec& list) : agent_(agent), list_(list) {
+        refresh();
+    }
     Value at(uint32_t i) {
         if (agent_.collection_counter != seen_collections_) refresh();
         return values_[i];
     }
 
-private:
+  private:
     void refresh() {
         values_.resize(list_.len(agent_));
         for (size_t i = 0; i < values_.size(); ++i) values_[i] = list_.get(agent_, i);
@@ -108,8 +113,9 @@ JsResult<bool> comparator_says_greater(Agent& agent, Value answer) {
 // it: undefined goes last without a call; otherwise the comparator's answer
 // to the pair the sort compares orders it.
 class ComparatorCalls final : public CallSequence {
-public:
-    ComparatorCalls(GatheredValues& values, MergeSortMachine<uint32_t>& machine) : values_(values), machine_(machine) {}
+  public:
+    ComparatorCalls(GatheredValues& values, MergeSortMachine<uint32_t>& machine)
+        : values_(values), machine_(machine) {}
 
     JsResult<bool> next(Agent& agent, std::optional<Value> previous, Value& this_value,
                         std::span<Value>& arguments) override {
@@ -135,7 +141,7 @@ public:
         return false;
     }
 
-private:
+  private:
     GatheredValues& values_;
     MergeSortMachine<uint32_t>& machine_;
     Value pair_[2] = {Value::undefined(), Value::undefined()};
@@ -159,7 +165,8 @@ JsResult<bool> element_greater(Agent& agent, GatheredValues& values, uint32_t a,
 }
 
 // Orders the gathered list (sort step 4, shared with toSorted).
-JsResult<std::vector<uint32_t>> order_list(Agent& agent, const ScopedValueVec& list, Value comparefn) {
+JsResult<std::vector<uint32_t>> order_list(Agent& agent, const ScopedValueVec& list,
+                                           Value comparefn) {
     std::vector<uint32_t> positions(list.len(agent));
     for (size_t i = 0; i < positions.size(); ++i) positions[i] = uint32_t(i);
     if (comparefn.is_undefined() && sort_default_order(agent, list, positions)) return positions;
@@ -172,7 +179,8 @@ JsResult<std::vector<uint32_t>> order_list(Agent& agent, const ScopedValueVec& l
         return positions;
     }
     auto greater = [&](uint32_t a, uint32_t b) { return element_greater(agent, values, a, b); };
-    if (auto sorted = comparator_merge_sort(positions, greater); !sorted) return fail(sorted.error());
+    if (auto sorted = comparator_merge_sort(positions, greater); !sorted)
+        return fail(sorted.error());
     return positions;
 }
 
@@ -215,7 +223,8 @@ JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value,
     const size_t count = order->size();
     if (copy) {
         std::span<Value> slots = Array::stored_elements(agent, result.get(agent).heap_index());
-        if (slots.size() != count) panic("toSorted: the new array's storage differs from the sorted list");
+        if (slots.size() != count)
+            panic("toSorted: the new array's storage differs from the sorted list");
         for (size_t j = 0; j < count; ++j) slots[j] = list.get(agent, (*order)[j]);
         return finish(result.get(agent));
     }
@@ -223,7 +232,8 @@ JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value,
     // is a store into its slot. Only a Set that ran script (a setter, a
     // proxy trap) can change what the array holds, so the test is made
     // again after one.
-    bool plain = as_array(object.get(agent)) != 0 && array_has_plain_elements(agent, as_array(object.get(agent)));
+    bool plain = as_array(object.get(agent)) != 0 &&
+                 array_has_plain_elements(agent, as_array(object.get(agent)));
     for (size_t j = 0; j < count; ++j) {
         const Value v = list.get(agent, (*order)[j]);
         if (plain) {
@@ -233,8 +243,10 @@ JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value,
                 continue;
             }
         }
-        if (auto set = set_or_throw(agent, object.get(agent), index_key(j), v); !set) return finish(fail(set.error()));
-        plain = as_array(object.get(agent)) != 0 && array_has_plain_elements(agent, as_array(object.get(agent)));
+        if (auto set = set_or_throw(agent, object.get(agent), index_key(j), v); !set)
+            return finish(fail(set.error()));
+        plain = as_array(object.get(agent)) != 0 &&
+                array_has_plain_elements(agent, as_array(object.get(agent)));
     }
     for (uint64_t j = count; j < len; ++j) {
         if (auto polled = charge_poll(agent); !polled) return finish(fail(polled.error()));
@@ -246,16 +258,20 @@ JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value,
 
 }  // namespace
 
-JsResult<Value> array_prototype_sort(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_sort(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     Value) {
     const Value comparefn = argument(arguments, 0);
-    if (!comparefn.is_undefined() && !is_callback_function(agent, comparefn)) return fail(type_error(agent, ""));
+    if (!comparefn.is_undefined() && !is_callback_function(agent, comparefn))
+        return fail(type_error(agent, ""));
     return sort_into(agent, this_value, comparefn, false);
 }
 
-JsResult<Value> array_prototype_to_sorted(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> array_prototype_to_sorted(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
     if (!comparefn.is_undefined() && !is_callback_function(agent, comparefn))
-        return fail(type_error(agent, "The comparison function must be either a function or undefined"));
+        return fail(
+            type_error(agent, "The comparison function must be either a function or undefined"));
     return sort_into(agent, this_value, comparefn, true);
 }
 

@@ -38,7 +38,8 @@ bool any_bit_below(std::span<const Digit> digits, uint64_t below) {
     const uint64_t whole = below / 32;
     for (uint64_t i = 0; i < whole && i < digits.size(); ++i)
         if (digits[i] != 0) return true;
-    if (whole < digits.size() && below % 32 != 0) return (digits[whole] & ((Digit(1) << (below % 32)) - 1)) != 0;
+    if (whole < digits.size() && below % 32 != 0)
+        return (digits[whole] & ((Digit(1) << (below % 32)) - 1)) != 0;
     return false;
 }
 
@@ -51,8 +52,9 @@ JsResult<uint32_t> radix_of(Agent& agent, Value radix) {
     JsResult<double> r = to_integer_or_infinity(agent, radix);
     if (!r) return fail(r.error());
     if (!(*r >= 2 && *r <= 36))
-        return fail(throw_exception_with_message(agent, ExceptionType::RangeError,
-                                                 "radix must be an integer at least 2 and no greater than 36"));
+        return fail(throw_exception_with_message(
+            agent, ExceptionType::RangeError,
+            "radix must be an integer at least 2 and no greater than 36"));
     return uint32_t(*r);
 }
 
@@ -69,7 +71,8 @@ struct WrapArguments {
     uint64_t bits;
     Value x;
 };
-JsResult<WrapArguments> wrap_arguments(Agent& agent, std::span<Value> arguments, std::string_view too_wide) {
+JsResult<WrapArguments> wrap_arguments(Agent& agent, std::span<Value> arguments,
+                                       std::string_view too_wide) {
     RootScope scope(agent);
     const ScopedValue operand = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<uint64_t> bits = to_index_for_buffers(agent, argument(arguments, 0));
@@ -92,7 +95,8 @@ BigInteger wrap_unsigned(const BigInteger& x, uint64_t bits) {
 
 double scaled_magnitude_to_f64(std::span<const Digit> digits, int scale) {
     if (digits.empty()) return 0;
-    const uint64_t bits = 32 * uint64_t(digits.size() - 1) + uint64_t(32 - std::countl_zero(digits.back()));
+    const uint64_t bits =
+        32 * uint64_t(digits.size() - 1) + uint64_t(32 - std::countl_zero(digits.back()));
     if (bits <= 53) return std::ldexp(double(magnitude_bits(digits, 0, uint32_t(bits))), scale);
     if (int64_t(bits) + scale > 1025) return HUGE_VAL;
     // 53 bits, the rounding bit below them and whether anything is below it.
@@ -110,7 +114,10 @@ double bigint_to_f64(const Agent& agent, Value bigint) {
         const uint64_t magnitude = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
         const Digit digits[2] = {Digit(magnitude), Digit(magnitude >> 32)};
         const double d =
-            scaled_magnitude_to_f64(std::span<const Digit>(digits, digits[1] != 0 ? 2 : digits[0] != 0 ? 1 : 0), 0);
+            scaled_magnitude_to_f64(std::span<const Digit>(digits, digits[1] != 0   ? 2
+                                                                   : digits[0] != 0 ? 1
+                                                                                    : 0),
+                                    0);
         return v < 0 ? -d : d;
     }
     const BigInteger& record = agent.heap.bigints[BigIntIndex{bigint.heap_index()}];
@@ -122,14 +129,16 @@ JsResult<Value> number_to_big_int(Agent& agent, Value number) {
     if (number.tag() == Tag::Integer) return Value::small_bigint(number.signed_payload());
     const double d = Number::to_f64(agent, number);
     if (!std::isfinite(d) || d != std::trunc(d))
-        return fail(throw_exception_with_message(agent, ExceptionType::RangeError,
-                                                 "Can't convert number to BigInt because it isn't an integer"));
+        return fail(throw_exception_with_message(
+            agent, ExceptionType::RangeError,
+            "Can't convert number to BigInt because it isn't an integer"));
     std::optional<BigInteger> exact = BigInteger::from_f64(d);
     if (!exact) panic("an integral double without an exact big integer");
     return BigInt::from_bigint(agent, std::move(*exact));
 }
 
-JsResult<Value> bigint_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> bigint_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                   Value new_target) {
     if (!new_target.is_empty()) return fail(type_error(agent, "BigInt is not a constructor"));
     Value prim = argument(arguments, 0);
     if (prim.is_object()) {
@@ -142,7 +151,8 @@ JsResult<Value> bigint_constructor(Agent& agent, Value, std::span<Value> argumen
 }
 
 JsResult<Value> bigint_as_int_n(Agent& agent, Value, std::span<Value> arguments, Value) {
-    JsResult<WrapArguments> a = wrap_arguments(agent, arguments, "Ridiculous bits value for BigInt.asIntN");
+    JsResult<WrapArguments> a =
+        wrap_arguments(agent, arguments, "Ridiculous bits value for BigInt.asIntN");
     if (!a) return fail(a.error());
     const uint64_t bits = a->bits;
     if (bits == 0) return Value::small_bigint(0);
@@ -158,20 +168,24 @@ JsResult<Value> bigint_as_int_n(Agent& agent, Value, std::span<Value> arguments,
     const BigInteger x = BigInt::to_bigint(agent, a->x);
     if (x.magnitude.bit_length() < bits) return a->x;
     BigInteger r = wrap_unsigned(x, bits);
-    if (r.magnitude.bit_length() == bits) r = big_integer::sub(std::move(r), big_integer::shl(BigInteger::from_i64(1), bits));
+    if (r.magnitude.bit_length() == bits)
+        r = big_integer::sub(std::move(r), big_integer::shl(BigInteger::from_i64(1), bits));
     return BigInt::from_bigint(agent, std::move(r));
 }
 
 JsResult<Value> bigint_as_uint_n(Agent& agent, Value, std::span<Value> arguments, Value) {
-    JsResult<WrapArguments> a = wrap_arguments(agent, arguments, "Ridiculous bits value for BigInt.asUintN");
+    JsResult<WrapArguments> a =
+        wrap_arguments(agent, arguments, "Ridiculous bits value for BigInt.asUintN");
     if (!a) return fail(a.error());
     const uint64_t bits = a->bits;
     if (bits == 0) return Value::small_bigint(0);
-    const bool negative = a->x.tag() == Tag::SmallBigInt ? a->x.signed_payload() < 0
-                                                          : agent.heap.bigints[BigIntIndex{a->x.heap_index()}].is_negative();
+    const bool negative = a->x.tag() == Tag::SmallBigInt
+                              ? a->x.signed_payload() < 0
+                              : agent.heap.bigints[BigIntIndex{a->x.heap_index()}].is_negative();
     if (bits > kMaxBigIntBits) {
         if (!negative) return a->x;
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
     }
     if (a->x.tag() == Tag::SmallBigInt && bits <= 62) {
         const int64_t m = int64_t(1) << bits;
@@ -188,7 +202,8 @@ JsResult<Value> bigint_prototype_value_of(Agent& agent, Value this_value, std::s
     return this_bigint_value(agent, this_value);
 }
 
-JsResult<Value> bigint_prototype_to_string(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> bigint_prototype_to_string(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     JsResult<Value> x = this_bigint_value(agent, this_value);
     if (!x) return fail(x.error());
     RootScope scope(agent);
@@ -197,13 +212,16 @@ JsResult<Value> bigint_prototype_to_string(Agent& agent, Value this_value, std::
     if (!radix) return fail(radix.error());
     const Value v = held.get(agent);
     if (*radix == 10) return BigInt::to_string_radix_10(agent, v);
-    if (v.tag() == Tag::SmallBigInt) return String::from_str(agent, integer_to_radix_string(v.signed_payload(), *radix));
-    if (auto charged = charge_bigint_work(agent, bigint_bit_length(agent, v)); !charged) return fail(charged.error());
+    if (v.tag() == Tag::SmallBigInt)
+        return String::from_str(agent, integer_to_radix_string(v.signed_payload(), *radix));
+    if (auto charged = charge_bigint_work(agent, bigint_bit_length(agent, v)); !charged)
+        return fail(charged.error());
     const std::string text = agent.heap.bigints[BigIntIndex{v.heap_index()}].to_string(*radix);
     return String::from_str(agent, text);
 }
 
-JsResult<Value> bigint_prototype_to_locale_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> bigint_prototype_to_locale_string(Agent& agent, Value this_value, std::span<Value>,
+                                                  Value) {
     return bigint_prototype_to_string(agent, this_value, {}, Value::empty());
 }
 

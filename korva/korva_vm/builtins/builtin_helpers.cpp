@@ -56,7 +56,8 @@ JsResult<std::vector<Value>> create_list_from_array_like(Agent& agent, Value val
     }
     if (length > int64_t(kMaxCallArguments))
         return fail(throw_exception_with_static_message(
-            agent, ExceptionType::RangeError, "Too many arguments in function call (only 65535 allowed)"));
+            agent, ExceptionType::RangeError,
+            "Too many arguments in function call (only 65535 allowed)"));
     // Elements read without script (data properties and absent keys) need
     // no roots: nothing collects until the first read that may run script,
     // which then takes the list into a rooted one.
@@ -66,7 +67,8 @@ JsResult<std::vector<Value>> create_list_from_array_like(Agent& agent, Value val
     int64_t i = 0;
     for (; i < length; ++i) {
         if (auto poll = charge_poll(agent, 1); !poll) return fail(poll.error());
-        const TryGetResult read = Object::try_get(agent, from, PropertyKey{Value::integer(i)}, from);
+        const TryGetResult read =
+            Object::try_get(agent, from, PropertyKey{Value::integer(i)}, from);
         if (read.kind == TryGetResult::Kind::Value) {
             quick.push_back(read.value);
         } else if (read.kind == TryGetResult::Kind::Unset) {
@@ -102,9 +104,10 @@ JsResult<std::vector<Value>> create_list_from_array_like(Agent& agent, Value val
     return list.take(agent);
 }
 
-JsResult<Value> ordinary_create_from_constructor(Agent& agent, Value new_target, ProtoIntrinsic fallback) {
-    const Value object =
-        OrdinaryObject::value_of(create_empty_object(agent, default_prototype(realm_record(agent, current_realm(agent)), fallback)));
+JsResult<Value> ordinary_create_from_constructor(Agent& agent, Value new_target,
+                                                 ProtoIntrinsic fallback) {
+    const Value object = OrdinaryObject::value_of(create_empty_object(
+        agent, default_prototype(realm_record(agent, current_realm(agent)), fallback)));
     return set_prototype_from_constructor(agent, object, new_target, fallback);
 }
 
@@ -116,16 +119,18 @@ Value active_function(Agent& agent) {
 
 Value wrapped_primitive(const Agent& agent, Value value) {
     if (value.tag() != Tag::PrimitiveObject) return Value::empty();
-    return agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{value.heap_index()}].primitive;
+    return agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{value.heap_index()}]
+        .primitive;
 }
 
-JsResult<Value> create_primitive_wrapper(Agent& agent, Value primitive, Value new_target, ProtoIntrinsic fallback) {
+JsResult<Value> create_primitive_wrapper(Agent& agent, Value primitive, Value new_target,
+                                         ProtoIntrinsic fallback) {
     PrimitiveObjectRecord record;
     record.primitive = primitive;
     record.realm = current_realm(agent);
     agent.add_allocated(kPrimitiveObjectRecordBytes);
-    const Value object =
-        Value::heap(Tag::PrimitiveObject, agent.heap.exotics.primitive_objects.push(record).one_based);
+    const Value object = Value::heap(Tag::PrimitiveObject,
+                                     agent.heap.exotics.primitive_objects.push(record).one_based);
     return set_prototype_from_constructor(agent, object, new_target, fallback);
 }
 
@@ -202,8 +207,9 @@ JsResult<> set_or_throw(Agent& agent, Value object, PropertyKey key, Value value
     JsResult<bool> done = Object::internal_set(agent, object, key, value, object);
     if (!done) return fail(done.error());
     if (!*done)
-        return fail(throw_exception_with_message(agent, ExceptionType::TypeError,
-                                                 "Could not set property '" + display_key(agent, key) + "'."));
+        return fail(throw_exception_with_message(
+            agent, ExceptionType::TypeError,
+            "Could not set property '" + display_key(agent, key) + "'."));
     return {};
 }
 
@@ -212,7 +218,8 @@ JsResult<PropertyKey> property_key(Agent& agent, Value value) {
     return to_property_key(agent, value);
 }
 
-JsResult<PropertyDescriptor> definition_descriptor(Agent& agent, Value attributes, PropertyKey& key) {
+JsResult<PropertyDescriptor> definition_descriptor(Agent& agent, Value attributes,
+                                                   PropertyKey& key) {
     // Plain attribute objects are read without rooting anything; the full
     // form runs only where a getter or a Proxy must be asked.
     if (auto quick = try_to_property_descriptor(agent, attributes)) return *quick;
@@ -223,18 +230,22 @@ JsResult<PropertyDescriptor> definition_descriptor(Agent& agent, Value attribute
     return descriptor;
 }
 
-Value key_value(Agent& agent, PropertyKey key) { return key.to_value(agent); }
+Value key_value(Agent& agent, PropertyKey key) {
+    return key.to_value(agent);
+}
 
 JsResult<BuiltinIterator> get_iterator_for_builtin(Agent& agent, Value value) {
     RootScope scope(agent);
     const ScopedValue subject = ScopedValue::scope(agent, value);
-    JsResult<std::optional<Value>> method = get_method_of_value(agent, value, well_known_key(WellKnownSymbol::Iterator));
+    JsResult<std::optional<Value>> method =
+        get_method_of_value(agent, value, well_known_key(WellKnownSymbol::Iterator));
     if (!method) return fail(method.error());
     if (!*method) return fail(type_error(agent, "Iterator method cannot be undefined"));
     return get_iterator_from_method_for_builtin(agent, subject.get(agent), **method);
 }
 
-JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Value value, Value method) {
+JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Value value,
+                                                               Value method) {
     RootScope scope(agent);
     JsResult<Value> iterator = call_value(agent, method, value, {});
     if (!iterator) return fail(iterator.error());
@@ -261,17 +272,22 @@ JsResult<std::optional<Value>> iterator_step_value(Agent& agent, BuiltinIterator
     if (record.iterator.tag() == Tag::Generator && record.next.tag() == Tag::BuiltinFunction) {
         const BuiltinFunctionRecord& f =
             agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{record.next.heap_index()}];
-        if (f.behaviour == generator_prototype_next && !f.constructor && f.realm == current_realm(agent)) {
+        if (f.behaviour == generator_prototype_next && !f.constructor &&
+            f.realm == current_realm(agent)) {
             if (auto poll = charge_poll(agent); !poll) return fail(poll.error());
             if (auto guard = call_guard(agent); !guard) return fail(guard.error());
             const GeneratorResumeResult r =
                 generator_resume(agent, record.iterator.heap_index(), Value::undefined(), false);
             switch (r.kind) {
-                case GeneratorResumeKind::Yielded: return std::optional<Value>{r.value};
-                case GeneratorResumeKind::Done: return std::optional<Value>{};
-                case GeneratorResumeKind::Throw: return fail(JsError{r.value});
+                case GeneratorResumeKind::Yielded:
+                    return std::optional<Value>{r.value};
+                case GeneratorResumeKind::Done:
+                    return std::optional<Value>{};
+                case GeneratorResumeKind::Throw:
+                    return fail(JsError{r.value});
                 case GeneratorResumeKind::ResultValue:
-                    if (!r.value.is_object()) return fail(type_error(agent, "The iterator result was not an object"));
+                    if (!r.value.is_object())
+                        return fail(type_error(agent, "The iterator result was not an object"));
                     return iterator_result_done_and_value(agent, r.value);
             }
         }
@@ -298,7 +314,8 @@ JsResult<uint64_t> to_index_for_buffers(Agent& agent, Value value) {
         n = *converted;
     }
     if (n < 0 || n >= 9007199254740992.0)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Index is out of range"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Index is out of range"));
     return uint64_t(n);
 }
 
@@ -306,9 +323,11 @@ JsResult<bool> is_array(Agent& agent, Value value) {
     for (;;) {
         if (value.tag() == Tag::Array) return true;
         if (value.tag() != Tag::Proxy) return false;
-        const ProxyRecord& proxy = agent.heap.exotics.proxies[HeapIndex<ProxyKind>{value.heap_index()}];
+        const ProxyRecord& proxy =
+            agent.heap.exotics.proxies[HeapIndex<ProxyKind>{value.heap_index()}];
         if (proxy.state != ProxyState::Live)
-            return fail(type_error(agent, "Cannot perform 'IsArray' on a proxy that has been revoked"));
+            return fail(
+                type_error(agent, "Cannot perform 'IsArray' on a proxy that has been revoked"));
         value = proxy.target;
     }
 }
@@ -316,9 +335,12 @@ JsResult<bool> is_array(Agent& agent, Value value) {
 JsResult<Value> species_constructor(Agent& agent, Value object, ProtoIntrinsic fallback) {
     JsResult<Value> c = get(agent, object, intrinsic_key(agent, "constructor"));
     if (!c) return c;
-    auto default_constructor = [&] { return realm_record(agent, current_realm(agent)).constructors[uint8_t(fallback)]; };
+    auto default_constructor = [&] {
+        return realm_record(agent, current_realm(agent)).constructors[uint8_t(fallback)];
+    };
     if (c->is_undefined()) return default_constructor();
-    if (!c->is_object()) return fail(type_error(agent, "constructor property value is not an object"));
+    if (!c->is_object())
+        return fail(type_error(agent, "constructor property value is not an object"));
     JsResult<Value> s = get(agent, *c, well_known_key(WellKnownSymbol::Species));
     if (!s) return s;
     if (s->is_undefined_or_null()) return default_constructor();

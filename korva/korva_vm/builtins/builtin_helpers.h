@@ -46,7 +46,8 @@ JsResult<std::vector<Value>> create_list_from_array_like(Agent& agent, Value val
 // OrdinaryCreateFromConstructor for an ordinary object: a new object in
 // `new_target`'s "prototype" (the constructor realm's default for
 // `fallback` when that is not an object).
-JsResult<Value> ordinary_create_from_constructor(Agent& agent, Value new_target, ProtoIntrinsic fallback);
+JsResult<Value> ordinary_create_from_constructor(Agent& agent, Value new_target,
+                                                 ProtoIntrinsic fallback);
 
 // The new target of a builtin constructor called without `new`: the
 // running function.
@@ -58,7 +59,8 @@ Value wrapped_primitive(const Agent& agent, Value value);
 
 // A new wrapper object of `primitive` whose [[Prototype]] comes from
 // `new_target` (the new target realm's `fallback` when it names no object).
-JsResult<Value> create_primitive_wrapper(Agent& agent, Value primitive, Value new_target, ProtoIntrinsic fallback);
+JsResult<Value> create_primitive_wrapper(Agent& agent, Value primitive, Value new_target,
+                                         ProtoIntrinsic fallback);
 
 // The id of the builtins the engine recognises by identity (44: none);
 // `constructor` selects the constructor kind.
@@ -68,8 +70,6 @@ uint8_t known_builtin_id(bool constructor, BuiltinBehaviour behaviour);
 }  // namespace korva
 
 namespace korva {
-
-
 
 // Set(O, P, V, true): a refused [[Set]] is TypeError "Could not set
 // property '<key>'.".
@@ -82,7 +82,8 @@ JsResult<PropertyKey> property_key(Agent& agent, Value value);
 // The descriptor of a definition: TypeError "Property descriptor must be
 // an object" for a primitive, else ToPropertyDescriptor, which may run
 // script; `key` is kept rooted across it and read back.
-JsResult<PropertyDescriptor> definition_descriptor(Agent& agent, Value attributes, PropertyKey& key);
+JsResult<PropertyDescriptor> definition_descriptor(Agent& agent, Value attributes,
+                                                   PropertyKey& key);
 
 // The key as a script value (integer keys as decimal strings).
 Value key_value(Agent& agent, PropertyKey key);
@@ -98,7 +99,8 @@ struct BuiltinIterator {
 JsResult<BuiltinIterator> get_iterator_for_builtin(Agent& agent, Value value);
 // GetIteratorFromMethod: the same after the method was found (a set-like
 // object's "keys", for one).
-JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Value value, Value method);
+JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Value value,
+                                                               Value method);
 
 // IteratorStepValue: calls next (TypeError "The iterator result was not an
 // object" for a primitive result), then reads "done" and, when it is false,

@@ -9,6 +9,7 @@ namespace korva {
 
 struct Agent;
 
-JsResult<Value> data_view_constructor(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
+JsResult<Value> data_view_constructor(Agent& agent, Value this_value, std::span<Value> arguments,
+                                      Value new_target);
 
 }  // namespace korva

@@ -28,11 +28,14 @@ const DataViewRecord& record_of(const Agent& agent, Value view) {
 }
 
 JsResult<Value> this_view(Agent& agent, Value this_value) {
-    if (this_value.tag() != Tag::DataView) return fail(type_error(agent, "Expected this to be DataView"));
+    if (this_value.tag() != Tag::DataView)
+        return fail(type_error(agent, "Expected this to be DataView"));
     return this_value;
 }
 
-JsError out_of_bounds(Agent& agent) { return type_error(agent, "DataView is out of bounds"); }
+JsError out_of_bounds(Agent& agent) {
+    return type_error(agent, "DataView is out of bounds");
+}
 
 // The receiver's view record, or TypeError "DataView is out of bounds".
 JsResult<DataViewWithBufferWitness> view_in_bounds(Agent& agent, Value view) {
@@ -79,20 +82,25 @@ JsResult<uint8_t*> element_address(Agent& agent, Value view, uint32_t index, uin
     if (!record) return fail(record.error());
     const uint32_t view_size = get_view_byte_length(agent, *record);
     if (std::min<uint64_t>(uint64_t(index) + size, UINT32_MAX) > view_size)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Index out of bounds"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Index out of bounds"));
     const uint64_t at = uint64_t(index) + offset;
-    ArrayBufferRecord& buffer = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{record_of(agent, view).buffer}];
-    if (!buffer.data || at + size > buffer.data->size()) panic("a DataView element outside its data block");
+    ArrayBufferRecord& buffer =
+        agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{record_of(agent, view).buffer}];
+    if (!buffer.data || at + size > buffer.data->size())
+        panic("a DataView element outside its data block");
     return buffer.data->data() + at;
 }
 
 // GetViewValue of the element kind `kind` (a typed-array tag).
-JsResult<Value> get_view_value(Agent& agent, Value this_value, std::span<Value> arguments, Tag kind) {
+JsResult<Value> get_view_value(Agent& agent, Value this_value, std::span<Value> arguments,
+                               Tag kind) {
     const uint32_t size = typed_array_element_width(kind);
     const bool little_endian = size > 1 && to_boolean(agent, argument(arguments, 1));
     JsResult<Value> receiver = this_view(agent, this_value);
     if (!receiver) return fail(receiver.error());
-    JsResult<ViewIndex> index = request_index(agent, *receiver, argument(arguments, 0), Value::undefined());
+    JsResult<ViewIndex> index =
+        request_index(agent, *receiver, argument(arguments, 0), Value::undefined());
     if (!index) return fail(index.error());
     JsResult<uint8_t*> address = element_address(agent, index->view, index->index, size);
     if (!address) return fail(address.error());
@@ -103,12 +111,14 @@ JsResult<Value> get_view_value(Agent& agent, Value this_value, std::span<Value> 
 }
 
 // SetViewValue of the element kind `kind`.
-JsResult<Value> set_view_value(Agent& agent, Value this_value, std::span<Value> arguments, Tag kind) {
+JsResult<Value> set_view_value(Agent& agent, Value this_value, std::span<Value> arguments,
+                               Tag kind) {
     const uint32_t size = typed_array_element_width(kind);
     const bool little_endian = size > 1 && to_boolean(agent, argument(arguments, 2));
     JsResult<Value> receiver = this_view(agent, this_value);
     if (!receiver) return fail(receiver.error());
-    JsResult<ViewIndex> index = request_index(agent, *receiver, argument(arguments, 0), argument(arguments, 1));
+    JsResult<ViewIndex> index =
+        request_index(agent, *receiver, argument(arguments, 0), argument(arguments, 1));
     if (!index) return fail(index.error());
     Value view = index->view;
     Value content = index->kept;
@@ -122,7 +132,8 @@ JsResult<Value> set_view_value(Agent& agent, Value this_value, std::span<Value> 
     }
     const uint64_t bits = typed_array_element_bits(agent, kind, content);
     uint8_t bytes[8];
-    for (uint32_t i = 0; i < size; ++i) bytes[little_endian ? i : size - 1 - i] = uint8_t(bits >> (8 * i));
+    for (uint32_t i = 0; i < size; ++i)
+        bytes[little_endian ? i : size - 1 - i] = uint8_t(bits >> (8 * i));
     JsResult<uint8_t*> address = element_address(agent, view, index->index, size);
     if (!address) return fail(address.error());
     std::memcpy(*address, bytes, size);
@@ -131,7 +142,8 @@ JsResult<Value> set_view_value(Agent& agent, Value this_value, std::span<Value> 
 
 }  // namespace
 
-DataViewWithBufferWitness make_data_view_with_buffer_witness_record(const Agent& agent, Value view) {
+DataViewWithBufferWitness make_data_view_with_buffer_witness_record(const Agent& agent,
+                                                                    Value view) {
     const ArrayBufferRecord& buffer =
         agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{record_of(agent, view).buffer}];
     return DataViewWithBufferWitness{view, buffer.data ? buffer.byte_length : kDetachedByteLength};
@@ -147,19 +159,22 @@ bool is_view_out_of_bounds(const Agent& agent, const DataViewWithBufferWitness& 
 }
 
 uint32_t get_view_byte_length(const Agent& agent, const DataViewWithBufferWitness& record) {
-    if (is_view_out_of_bounds(agent, record)) panic("assertion failed: !is_view_out_of_bounds(agent, view_record)");
+    if (is_view_out_of_bounds(agent, record))
+        panic("assertion failed: !is_view_out_of_bounds(agent, view_record)");
     const DataViewRecord& view = record_of(agent, record.view);
     if (view.byte_length != kAutoLength) return view.byte_length;
     return record.buffer_byte_length - view.byte_offset;
 }
 
-JsResult<Value> data_view_prototype_buffer(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> data_view_prototype_buffer(Agent& agent, Value this_value, std::span<Value>,
+                                           Value) {
     JsResult<Value> view = this_view(agent, this_value);
     if (!view) return fail(view.error());
     return Value::heap(Tag::ArrayBuffer, record_of(agent, *view).buffer);
 }
 
-JsResult<Value> data_view_prototype_byte_length(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> data_view_prototype_byte_length(Agent& agent, Value this_value, std::span<Value>,
+                                                Value) {
     JsResult<Value> view = this_view(agent, this_value);
     if (!view) return fail(view.error());
     JsResult<DataViewWithBufferWitness> record = view_in_bounds(agent, *view);
@@ -167,7 +182,8 @@ JsResult<Value> data_view_prototype_byte_length(Agent& agent, Value this_value, 
     return Value::integer(get_view_byte_length(agent, *record));
 }
 
-JsResult<Value> data_view_prototype_byte_offset(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> data_view_prototype_byte_offset(Agent& agent, Value this_value, std::span<Value>,
+                                                Value) {
     JsResult<Value> view = this_view(agent, this_value);
     if (!view) return fail(view.error());
     if (JsResult<DataViewWithBufferWitness> record = view_in_bounds(agent, *view); !record)
@@ -175,13 +191,13 @@ JsResult<Value> data_view_prototype_byte_offset(Agent& agent, Value this_value, 
     return Value::integer(record_of(agent, *view).byte_offset);
 }
 
-#define KORVA_VIEW_GETTER(name, kind)                                                               \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value) {        \
-        return get_view_value(agent, this_value, arguments, kind);                                  \
+#define KORVA_VIEW_GETTER(name, kind)                                                         \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value) { \
+        return get_view_value(agent, this_value, arguments, kind);                            \
     }
-#define KORVA_VIEW_SETTER(name, kind)                                                               \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value) {        \
-        return set_view_value(agent, this_value, arguments, kind);                                  \
+#define KORVA_VIEW_SETTER(name, kind)                                                         \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value) { \
+        return set_view_value(agent, this_value, arguments, kind);                            \
     }
 
 KORVA_VIEW_GETTER(data_view_prototype_get_int8, Tag::Int8Array)

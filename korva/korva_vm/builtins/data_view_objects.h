@@ -25,8 +25,9 @@ bool is_view_out_of_bounds(const Agent& agent, const DataViewWithBufferWitness& 
 // GetViewByteLength of a view record that is in bounds.
 uint32_t get_view_byte_length(const Agent& agent, const DataViewWithBufferWitness& record);
 
-#define KORVA_DATA_VIEW_BUILTIN(name) \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_DATA_VIEW_BUILTIN(name)                                                \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 KORVA_DATA_VIEW_BUILTIN(data_view_prototype_buffer);
 KORVA_DATA_VIEW_BUILTIN(data_view_prototype_byte_length);

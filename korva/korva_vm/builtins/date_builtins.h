@@ -86,7 +86,9 @@ std::string iso_string(double t);
 // A time value read from a date string, or NaN. Never throws.
 double parse_date_string(Agent& agent, std::string_view text);
 
-#define KORVA_BUILTIN(name) JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_BUILTIN(name)                                                          \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 // Date and its statics (date_constructor.cpp)
 KORVA_BUILTIN(date_constructor);

@@ -56,7 +56,8 @@ double date_from_fields(const std::array<double, kDateFields>& f) {
 
 }  // namespace
 
-JsResult<Value> date_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> date_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                 Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
         return String::from_str(agent, to_date_string(agent, date_now()));
     RootScope scope(agent);

@@ -114,8 +114,9 @@ std::optional<double> parse_iso_strict(Agent& agent, std::string_view text) {
         if (hour == 24 && (minute != 0 || second != 0 || ms != 0)) return std::nullopt;
     }
     if (!r.done()) return std::nullopt;
-    double t = make_date(make_day(year, double(month) - 1, day),
-                         (second * kMsPerSecond + (minute * kMsPerMinute + hour * kMsPerHour)) + ms);
+    double t =
+        make_date(make_day(year, double(month) - 1, day),
+                  (second * kMsPerSecond + (minute * kMsPerMinute + hour * kMsPerHour)) + ms);
     t = local ? utc_time(agent, t) : t + double(offset_minutes) * kMsPerMinute;
     t = time_clip(t);
     if (std::isnan(t)) return std::nullopt;
@@ -138,8 +139,8 @@ struct Normalised {
         if (size >= kNormalisedUnits) return;
         char c = 'x';
         if ((unit >= 0x09 && unit <= 0x0D) || unit == 0x20 || unit == 0xA0 || unit == 0x1680 ||
-            (unit >= 0x2000 && unit <= 0x200A) || unit == 0x202F || unit == 0x205F || unit == 0x3000 ||
-            unit == 0xFEFF)
+            (unit >= 0x2000 && unit <= 0x200A) || unit == 0x202F || unit == 0x205F ||
+            unit == 0x3000 || unit == 0xFEFF)
             c = ' ';
         else if (unit == 0x2212)
             c = '-';
@@ -179,8 +180,12 @@ Normalised normalise(std::string_view text) {
     return out;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
 
 constexpr uint64_t kDigitLimit = 99'999'999;
 
@@ -485,7 +490,9 @@ bool read_free_form(const Normalised& b, Fields& f) {
                 return false;
             } else {
                 if (year_seen || month_seen || time_seen || pending_count > 0) return false;
-                while (b.at(p) != '\0' && b.at(p) != ' ' && b.at(p) != '(' && b.at(p) != '-' && b.at(p) != '/') ++p;
+                while (b.at(p) != '\0' && b.at(p) != ' ' && b.at(p) != '(' && b.at(p) != '-' &&
+                       b.at(p) != '/')
+                    ++p;
             }
         }
         if (separators)
@@ -546,9 +553,12 @@ double parse_date_string(Agent& agent, std::string_view text) {
     const Normalised normalised = normalise(text);
     Fields fields;
     switch (read_lenient_iso(normalised, fields)) {
-        case Lenient::Accepted: return time_value_of(agent, fields);
-        case Lenient::Invalid: return std::nan("");
-        case Lenient::FreeForm: break;
+        case Lenient::Accepted:
+            return time_value_of(agent, fields);
+        case Lenient::Invalid:
+            return std::nan("");
+        case Lenient::FreeForm:
+            break;
     }
     if (!read_free_form(normalised, fields)) return std::nan("");
     return time_value_of(agent, fields);

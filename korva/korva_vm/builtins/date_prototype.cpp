@@ -32,14 +32,22 @@ enum class Field : uint8_t { Date, Day, FullYear, Hours, Milliseconds, Minutes, 
 
 double field_of(Field field, double t) {
     switch (field) {
-        case Field::Date: return date_from_time(t);
-        case Field::Day: return week_day(t);
-        case Field::FullYear: return year_from_time(t);
-        case Field::Hours: return hour_from_time(t);
-        case Field::Milliseconds: return ms_from_time(t);
-        case Field::Minutes: return min_from_time(t);
-        case Field::Month: return month_from_time(t);
-        case Field::Seconds: return sec_from_time(t);
+        case Field::Date:
+            return date_from_time(t);
+        case Field::Day:
+            return week_day(t);
+        case Field::FullYear:
+            return year_from_time(t);
+        case Field::Hours:
+            return hour_from_time(t);
+        case Field::Milliseconds:
+            return ms_from_time(t);
+        case Field::Minutes:
+            return min_from_time(t);
+        case Field::Month:
+            return month_from_time(t);
+        case Field::Seconds:
+            return sec_from_time(t);
     }
     panic("date field_of: unknown field");
 }
@@ -70,13 +78,14 @@ JsError not_implemented(Agent& agent, std::string_view text) {
 }  // namespace
 
 JsError not_a_date_error(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::TypeError, "this is not a Date object.");
+    return throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                               "this is not a Date object.");
 }
 
-#define KORVA_DATE_GETTER(name, field, base) \
-    KORVA_BUILTIN(name) {                    \
-        (void)arguments;                     \
-        (void)new_target;                    \
+#define KORVA_DATE_GETTER(name, field, base)                           \
+    KORVA_BUILTIN(name) {                                              \
+        (void)arguments;                                               \
+        (void)new_target;                                              \
         return get_field(agent, this_value, Field::field, Base::base); \
     }
 
@@ -104,7 +113,8 @@ JsResult<Value> date_prototype_get_time(Agent& agent, Value this_value, std::spa
     return Number::from_f64(agent, *tv);
 }
 
-JsResult<Value> date_prototype_get_timezone_offset(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> date_prototype_get_timezone_offset(Agent& agent, Value this_value, std::span<Value>,
+                                                   Value) {
     JsResult<double> tv = this_time_value(agent, this_value);
     if (!tv) return fail(tv.error());
     if (std::isnan(*tv)) return Number::from_f64(agent, *tv);
@@ -115,24 +125,31 @@ JsResult<Value> date_prototype_to_string(Agent& agent, Value this_value, std::sp
     return text_form(agent, this_value, [&](double t) { return to_date_string(agent, t); });
 }
 
-JsResult<Value> date_prototype_to_date_string(Agent& agent, Value this_value, std::span<Value>, Value) {
-    return text_form(agent, this_value, [&](double t) { return date_string(local_time(agent, t)); });
-}
-
-JsResult<Value> date_prototype_to_time_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> date_prototype_to_date_string(Agent& agent, Value this_value, std::span<Value>,
+                                              Value) {
     return text_form(agent, this_value,
-                     [&](double t) { return time_string(local_time(agent, t)) + time_zone_string(agent, t); });
+                     [&](double t) { return date_string(local_time(agent, t)); });
 }
 
-JsResult<Value> date_prototype_to_utc_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> date_prototype_to_time_string(Agent& agent, Value this_value, std::span<Value>,
+                                              Value) {
+    return text_form(agent, this_value, [&](double t) {
+        return time_string(local_time(agent, t)) + time_zone_string(agent, t);
+    });
+}
+
+JsResult<Value> date_prototype_to_utc_string(Agent& agent, Value this_value, std::span<Value>,
+                                             Value) {
     return text_form(agent, this_value, [](double t) { return utc_string(t); });
 }
 
-JsResult<Value> date_prototype_to_iso_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> date_prototype_to_iso_string(Agent& agent, Value this_value, std::span<Value>,
+                                             Value) {
     JsResult<double> tv = this_time_value(agent, this_value);
     if (!tv) return fail(tv.error());
     if (std::isnan(*tv))
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid Date"));
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid Date"));
     return String::from_str(agent, iso_string(*tv));
 }
 
@@ -160,14 +177,17 @@ JsResult<Value> date_prototype_to_locale_time_string(Agent& agent, Value, std::s
     return fail(not_implemented(agent, "Date.prototype.toLocaleTimeString not implemented"));
 }
 
-JsResult<Value> date_prototype_to_primitive(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> date_prototype_to_primitive(Agent& agent, Value this_value,
+                                            std::span<Value> arguments, Value) {
     const Value hint = argument(arguments, 0);
     if (!this_value.is_object()) {
         const std::string text = text_for_message(agent, value_text_for_message(agent, this_value));
-        return fail(throw_exception_with_message(agent, ExceptionType::TypeError, text + " is not an object"));
+        return fail(throw_exception_with_message(agent, ExceptionType::TypeError,
+                                                 text + " is not an object"));
     }
     std::optional<PreferredType> order;
-    if (hint.bits_equal(String::from_str(agent, "string")) || hint.bits_equal(String::from_str(agent, "default")))
+    if (hint.bits_equal(String::from_str(agent, "string")) ||
+        hint.bits_equal(String::from_str(agent, "default")))
         order = PreferredType::String;
     else if (hint.bits_equal(String::from_str(agent, "number")))
         order = PreferredType::Number;

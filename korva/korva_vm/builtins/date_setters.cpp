@@ -22,7 +22,9 @@ enum class Base : uint8_t { Local, Utc };
 
 // The number of fields a setter takes, from its first: up to the date for
 // the date fields, up to the milliseconds for the time fields.
-constexpr size_t setter_length(Field first) { return first <= Date ? size_t(Date + 1 - first) : size_t(kFieldCount - first); }
+constexpr size_t setter_length(Field first) {
+    return first <= Date ? size_t(Date + 1 - first) : size_t(kFieldCount - first);
+}
 
 JsResult<double> number_of(Agent& agent, Value v) {
     JsResult<Value> n = to_number(agent, v);
@@ -31,10 +33,12 @@ JsResult<double> number_of(Agent& agent, Value v) {
 }
 
 void store(Agent& agent, const ScopedValue& date, double time_value) {
-    agent.heap.exotics.dates[HeapIndex<DateKind>{date.get(agent).heap_index()}].time_value = time_value;
+    agent.heap.exotics.dates[HeapIndex<DateKind>{date.get(agent).heap_index()}].time_value =
+        time_value;
 }
 
-JsResult<Value> set_fields(Agent& agent, Value this_value, std::span<Value> arguments, Field first, Base base) {
+JsResult<Value> set_fields(Agent& agent, Value this_value, std::span<Value> arguments, Field first,
+                           Base base) {
     const size_t length = setter_length(first);
     const size_t passed = std::max<size_t>(1, std::min(arguments.size(), length));
     RootScope scope(agent);
@@ -48,7 +52,8 @@ JsResult<Value> set_fields(Agent& agent, Value this_value, std::span<Value> argu
     std::array<double, 4> given{};
     const size_t early = first == Year ? 1 : passed;
     for (size_t i = 0; i < early; ++i) {
-        JsResult<double> n = number_of(agent, i == 0 ? argument(arguments, 0) : rooted[i].get(agent));
+        JsResult<double> n =
+            number_of(agent, i == 0 ? argument(arguments, 0) : rooted[i].get(agent));
         if (!n) return fail(n.error());
         given[i] = *n;
     }
@@ -65,8 +70,8 @@ JsResult<Value> set_fields(Agent& agent, Value this_value, std::span<Value> argu
     }
 
     std::array<double, kFieldCount> f = {double(year_from_time(t)), double(month_from_time(t)),
-                                         double(date_from_time(t)),  double(hour_from_time(t)),
-                                         double(min_from_time(t)),   double(sec_from_time(t)),
+                                         double(date_from_time(t)), double(hour_from_time(t)),
+                                         double(min_from_time(t)),  double(sec_from_time(t)),
                                          double(ms_from_time(t))};
     for (size_t i = 0; i < passed; ++i) f[first + i] = given[i];
     double next = make_date(make_day(f[Year], f[Month], f[Date]),
@@ -79,10 +84,10 @@ JsResult<Value> set_fields(Agent& agent, Value this_value, std::span<Value> argu
 
 }  // namespace
 
-#define KORVA_DATE_SETTER(name, first, base)                                  \
-    KORVA_BUILTIN(name) {                                                     \
-        (void)new_target;                                                     \
-        return set_fields(agent, this_value, arguments, first, Base::base);   \
+#define KORVA_DATE_SETTER(name, first, base)                                \
+    KORVA_BUILTIN(name) {                                                   \
+        (void)new_target;                                                   \
+        return set_fields(agent, this_value, arguments, first, Base::base); \
     }
 
 KORVA_DATE_SETTER(date_prototype_set_date, Date, Local)
@@ -101,7 +106,8 @@ KORVA_DATE_SETTER(date_prototype_set_utc_month, Month, Utc)
 KORVA_DATE_SETTER(date_prototype_set_utc_seconds, Seconds, Utc)
 #undef KORVA_DATE_SETTER
 
-JsResult<Value> date_prototype_set_time(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> date_prototype_set_time(Agent& agent, Value this_value, std::span<Value> arguments,
+                                        Value) {
     if (this_value.tag() != Tag::Date) return fail(not_a_date_error(agent));
     RootScope scope(agent);
     const ScopedValue date = ScopedValue::scope(agent, this_value);

@@ -23,7 +23,8 @@ void two_digits(std::string& out, unsigned v) {
 void year_text(std::string& out, int32_t year) {
     char digits[16];
     const int64_t y = year;
-    std::snprintf(digits, sizeof digits, "%s%04lld", y < 0 ? "-" : "", static_cast<long long>(y < 0 ? -y : y));
+    std::snprintf(digits, sizeof digits, "%s%04lld", y < 0 ? "-" : "",
+                  static_cast<long long>(y < 0 ? -y : y));
     out += digits;
 }
 
@@ -92,7 +93,8 @@ std::string iso_string(double t) {
     if (y >= 0 && y <= 9999)
         std::snprintf(year, sizeof year, "%04lld", static_cast<long long>(y));
     else
-        std::snprintf(year, sizeof year, "%c%06lld", y < 0 ? '-' : '+', static_cast<long long>(y < 0 ? -y : y));
+        std::snprintf(year, sizeof year, "%c%06lld", y < 0 ? '-' : '+',
+                      static_cast<long long>(y < 0 ? -y : y));
     std::string out(year);
     out += '-';
     two_digits(out, month_from_time(t) + 1u);

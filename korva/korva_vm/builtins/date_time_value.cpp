@@ -48,15 +48,18 @@ double make_day(double year, double month, double date) {
     if (index > 12) panic("make_day: month index out of range");
     const double adj = index >= 2 ? 1 : 0;
     const double g = ym + adj;
-    const double days = (g - 1970) * 365 + std::floor((g - 1969) * 0.25) - std::floor((g - 1901) / 100) +
-                        std::floor((g - 1601) / 400) - adj * 365 + kCumulativeDays[index];
+    const double days = (g - 1970) * 365 + std::floor((g - 1969) * 0.25) -
+                        std::floor((g - 1901) / 100) + std::floor((g - 1601) / 400) - adj * 365 +
+                        kCumulativeDays[index];
     return (dt + std::floor(days * kMsPerDay / kMsPerDay)) - 1;
 }
 
 double make_time(double hour, double minute, double second, double ms) {
-    if (!std::isfinite(hour) || !std::isfinite(minute) || !std::isfinite(second) || !std::isfinite(ms))
+    if (!std::isfinite(hour) || !std::isfinite(minute) || !std::isfinite(second) ||
+        !std::isfinite(ms))
         return std::nan("");
-    return ((std::trunc(hour) * kMsPerHour + std::trunc(minute) * kMsPerMinute) + std::trunc(second) * kMsPerSecond) +
+    return ((std::trunc(hour) * kMsPerHour + std::trunc(minute) * kMsPerMinute) +
+            std::trunc(second) * kMsPerSecond) +
            std::trunc(ms);
 }
 
@@ -83,11 +86,14 @@ double day_from_year(double y) {
            std::floor((y - 1601) / 400);
 }
 
-bool in_leap_year(int32_t y) { return y % 400 == 0 || (y % 4 == 0 && y % 100 != 0); }
+bool in_leap_year(int32_t y) {
+    return y % 400 == 0 || (y % 4 == 0 && y % 100 != 0);
+}
 
 int32_t year_from_time(double t) {
     const double e = std::floor((t + kHalfMeanYearMs) / kMeanYearMs);
-    const int32_t estimate = std::isnan(e) ? 0 : int32_t(std::clamp(e, -2147483648.0, 2147483647.0));
+    const int32_t estimate =
+        std::isnan(e) ? 0 : int32_t(std::clamp(e, -2147483648.0, 2147483647.0));
     int32_t y = 0;
     if (__builtin_add_overflow(estimate, 1970, &y)) panic("year_from_time: year overflow");
     if (t < day_from_year(y) * kMsPerDay) --y;
@@ -118,22 +124,37 @@ uint8_t date_from_time(double t) {
     return uint8_t(day);
 }
 
-uint8_t week_day(double t) { return clamp_to<uint8_t>(positive_mod(std::floor(t / kMsPerDay) + 4, 7)); }
-uint8_t hour_from_time(double t) { return clamp_to<uint8_t>(positive_mod(std::floor(t / kMsPerHour), 24)); }
-uint8_t min_from_time(double t) { return clamp_to<uint8_t>(positive_mod(std::floor(t / kMsPerMinute), 60)); }
-uint8_t sec_from_time(double t) { return clamp_to<uint8_t>(positive_mod(std::floor(t / kMsPerSecond), 60)); }
-uint16_t ms_from_time(double t) { return clamp_to<uint16_t>(positive_mod(t, kMsPerSecond)); }
+uint8_t week_day(double t) {
+    return clamp_to<uint8_t>(positive_mod(std::floor(t / kMsPerDay) + 4, 7));
+}
+uint8_t hour_from_time(double t) {
+    return clamp_to<uint8_t>(positive_mod(std::floor(t / kMsPerHour), 24));
+}
+uint8_t min_from_time(double t) {
+    return clamp_to<uint8_t>(positive_mod(std::floor(t / kMsPerMinute), 60));
+}
+uint8_t sec_from_time(double t) {
+    return clamp_to<uint8_t>(positive_mod(std::floor(t / kMsPerSecond), 60));
+}
+uint16_t ms_from_time(double t) {
+    return clamp_to<uint16_t>(positive_mod(t, kMsPerSecond));
+}
 
 double local_offset_ms(Agent& agent, double t) {
     const double s = std::trunc(t / 1000);
     if (!std::isfinite(s)) return 0;
     const HostHooks& hooks = agent.host_hooks;
-    const int32_t offset = hooks.time_zone_offset ? hooks.time_zone_offset(hooks.data, saturate_i64(s)) : 0;
+    const int32_t offset =
+        hooks.time_zone_offset ? hooks.time_zone_offset(hooks.data, saturate_i64(s)) : 0;
     return double(offset / 60) * kMsPerMinute;
 }
 
-double local_time(Agent& agent, double t) { return std::isfinite(t) ? t + local_offset_ms(agent, t) : t; }
-double utc_time(Agent& agent, double t) { return std::isfinite(t) ? t - local_offset_ms(agent, t) : t; }
+double local_time(Agent& agent, double t) {
+    return std::isfinite(t) ? t + local_offset_ms(agent, t) : t;
+}
+double utc_time(Agent& agent, double t) {
+    return std::isfinite(t) ? t - local_offset_ms(agent, t) : t;
+}
 
 double date_now() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();

@@ -26,20 +26,22 @@ namespace {
 // Defines one of an error's own data properties (writable, not
 // enumerable, configurable); a new error never refuses.
 void define_error_property(Agent& agent, Value error, PropertyKey key, Value value) {
-    auto defined = Object::internal_define_own_property(agent, error, key, PropertyDescriptor::data(value, true, false, true));
+    auto defined = Object::internal_define_own_property(
+        agent, error, key, PropertyDescriptor::data(value, true, false, true));
     if (!defined || !*defined) panic("an error refused its own property");
 }
 
 // Error(message, options) and the native errors of `kind`.
-JsResult<Value> construct_error(Agent& agent, ExceptionType kind, ProtoIntrinsic member, Value message, Value options,
-                                Value new_target) {
+JsResult<Value> construct_error(Agent& agent, ExceptionType kind, ProtoIntrinsic member,
+                                Value message, Value options, Value new_target) {
     RootScope scope(agent);
     const ScopedValue message_root = ScopedValue::scope(agent, message);
     const ScopedValue options_root = ScopedValue::scope(agent, options);
     const Value target = new_target.is_empty() ? active_function(agent) : new_target;
     ErrorHeapData record;
     record.kind = kind;
-    JsResult<Value> made = set_prototype_from_constructor(agent, create_error(agent, record), target, member);
+    JsResult<Value> made =
+        set_prototype_from_constructor(agent, create_error(agent, record), target, member);
     if (!made) return fail(made.error());
     const ScopedValue error = ScopedValue::scope(agent, *made);
     if (!message_root.get(agent).is_undefined()) {
@@ -81,15 +83,18 @@ JsResult<std::vector<Value>> iterable_to_list(Agent& agent, const BuiltinIterato
 
 }  // namespace
 
-JsResult<Value> error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    return construct_error(agent, ExceptionType::Error, ProtoIntrinsic::Error, argument(arguments, 0),
-                           argument(arguments, 1), new_target);
+JsResult<Value> error_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                  Value new_target) {
+    return construct_error(agent, ExceptionType::Error, ProtoIntrinsic::Error,
+                           argument(arguments, 0), argument(arguments, 1), new_target);
 }
 // The six native errors: one behaviour per kind and prototype (each a
 // function of its own, so that every constructor keeps its own pointer).
 template <ExceptionType kKind, ProtoIntrinsic kMember>
-JsResult<Value> native_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    return construct_error(agent, kKind, kMember, argument(arguments, 0), argument(arguments, 1), new_target);
+JsResult<Value> native_error_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                         Value new_target) {
+    return construct_error(agent, kKind, kMember, argument(arguments, 0), argument(arguments, 1),
+                           new_target);
 }
 
 const BuiltinBehaviour eval_error_constructor =
@@ -102,20 +107,24 @@ const BuiltinBehaviour syntax_error_constructor =
     native_error_constructor<ExceptionType::SyntaxError, ProtoIntrinsic::SyntaxError>;
 const BuiltinBehaviour type_error_constructor =
     native_error_constructor<ExceptionType::TypeError, ProtoIntrinsic::TypeError>;
-const BuiltinBehaviour uri_error_constructor = native_error_constructor<ExceptionType::URIError, ProtoIntrinsic::URIError>;
+const BuiltinBehaviour uri_error_constructor =
+    native_error_constructor<ExceptionType::URIError, ProtoIntrinsic::URIError>;
 
-JsResult<Value> aggregate_error_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> aggregate_error_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                            Value new_target) {
     RootScope scope(agent);
     const ScopedValue errors = ScopedValue::scope(agent, argument(arguments, 0));
-    JsResult<Value> made = construct_error(agent, ExceptionType::AggregateError, ProtoIntrinsic::AggregateError,
-                                           argument(arguments, 1), argument(arguments, 2), new_target);
+    JsResult<Value> made =
+        construct_error(agent, ExceptionType::AggregateError, ProtoIntrinsic::AggregateError,
+                        argument(arguments, 1), argument(arguments, 2), new_target);
     if (!made) return fail(made.error());
     const ScopedValue error = ScopedValue::scope(agent, *made);
     JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, errors.get(agent));
     if (!record) return fail(record.error());
     JsResult<std::vector<Value>> list = iterable_to_list(agent, *record);
     if (!list) return fail(list.error());
-    const Value array = create_array_from_list(agent, std::span<const Value>(list->data(), list->size()));
+    const Value array =
+        create_array_from_list(agent, std::span<const Value>(list->data(), list->size()));
     define_error_property(agent, error.get(agent), intrinsic_key(agent, "errors"), array);
     return error.get(agent);
 }

@@ -21,12 +21,18 @@ constexpr std::array<bool, 256> kUriUnescapedOrReserved = byte_class("!#$&'()*+,
 
 }  // namespace
 
-bool is_escape_unescaped(uint8_t byte) { return kEscapeUnescaped[byte]; }
+bool is_escape_unescaped(uint8_t byte) {
+    return kEscapeUnescaped[byte];
+}
 
-bool is_uri_unescaped_or_reserved(uint8_t byte) { return kUriUnescapedOrReserved[byte]; }
+bool is_uri_unescaped_or_reserved(uint8_t byte) {
+    return kUriUnescapedOrReserved[byte];
+}
 
 void push_hex_digit(std::string& buffer, uint8_t nibble) {
-    buffer.push_back(nibble <= 9 ? char('0' + nibble) : nibble <= 15 ? char('A' + nibble - 10) : '0');
+    buffer.push_back(nibble <= 9    ? char('0' + nibble)
+                     : nibble <= 15 ? char('A' + nibble - 10)
+                                    : '0');
 }
 
 }  // namespace korva

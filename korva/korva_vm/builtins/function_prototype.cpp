@@ -28,7 +28,8 @@ namespace {
 constexpr size_t kMaxPrefixedNameBytes = 4096;
 
 // Calls `function` with the rooted argument list.
-JsResult<Value> call_with_list(Agent& agent, Value function, Value this_argument, std::vector<Value> list) {
+JsResult<Value> call_with_list(Agent& agent, Value function, Value this_argument,
+                               std::vector<Value> list) {
     return call(agent, function, this_argument, std::span<Value>(list.data(), list.size()));
 }
 
@@ -47,7 +48,8 @@ double bound_length(Agent& agent, Value target_length, size_t bound_count) {
 
 }  // namespace
 
-JsResult<Value> function_prototype_apply(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> function_prototype_apply(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     if (!this_value.is_function()) return fail(type_error(agent, "Not a callable value"));
     const Value this_argument = argument(arguments, 0);
     const Value array_like = argument(arguments, 1);
@@ -60,23 +62,29 @@ JsResult<Value> function_prototype_apply(Agent& agent, Value this_value, std::sp
     return call_with_list(agent, function.get(agent), bound_this.get(agent), std::move(*list));
 }
 
-JsResult<Value> function_prototype_call(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> function_prototype_call(Agent& agent, Value this_value, std::span<Value> arguments,
+                                        Value) {
     if (!this_value.is_function()) return fail(type_error(agent, "Not a callable value"));
     const Value this_argument = argument(arguments, 0);
-    return call(agent, this_value, this_argument, arguments.empty() ? arguments : arguments.subspan(1));
+    return call(agent, this_value, this_argument,
+                arguments.empty() ? arguments : arguments.subspan(1));
 }
 
-JsResult<Value> function_prototype_bind(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (!this_value.is_function()) return fail(type_error(agent, "Cannot bind a non-callable object"));
+JsResult<Value> function_prototype_bind(Agent& agent, Value this_value, std::span<Value> arguments,
+                                        Value) {
+    if (!this_value.is_function())
+        return fail(type_error(agent, "Cannot bind a non-callable object"));
     RootScope scope(agent);
     const ScopedValue target = ScopedValue::scope(agent, this_value);
     const std::span<Value> bound_arguments = arguments.empty() ? arguments : arguments.subspan(1);
     JsResult<std::optional<Value>> prototype = internal_get_prototype_of(agent, this_value);
     if (!prototype) return fail(prototype.error());
-    const Value made = create_bound_function(agent, target.get(agent), argument(arguments, 0),
-                                             std::span<const Value>(bound_arguments.data(), bound_arguments.size()));
+    const Value made = create_bound_function(
+        agent, target.get(agent), argument(arguments, 0),
+        std::span<const Value>(bound_arguments.data(), bound_arguments.size()));
     const Value default_prototype = realm_record(agent, current_realm(agent)).function_prototype;
-    if (!*prototype || !(*prototype)->same_handle(default_prototype)) Object::internal_set_prototype(agent, made, *prototype);
+    if (!*prototype || !(*prototype)->same_handle(default_prototype))
+        Object::internal_set_prototype(agent, made, *prototype);
     const ScopedValue bound = ScopedValue::scope(agent, made);
 
     double length = 0;
@@ -93,23 +101,26 @@ JsResult<Value> function_prototype_bind(Agent& agent, Value this_value, std::spa
     Value name = Value::small_string("bound ");
     if (target_name->is_string()) {
         std::string text = text_for_message(agent, *target_name);
-        name = text.size() > kMaxPrefixedNameBytes ? *target_name : String::from_str(agent, "bound " + text);
+        name = text.size() > kMaxPrefixedNameBytes ? *target_name
+                                                   : String::from_str(agent, "bound " + text);
     }
 
     const Value function = bound.get(agent);
-    BoundFunctionRecord& record = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}];
+    BoundFunctionRecord& record =
+        agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}];
     record.length = uint8_t(length > 255 ? 255 : length);
     record.name = name;
     const bool has_backing = record.backing_object != 0;
     if (has_backing || length > 255) {
         const Value length_value = Number::from_f64(agent, length);
-        auto defined = Object::internal_define_own_property(agent, function, length_key(),
-                                                            PropertyDescriptor::data(length_value, false, false, true));
+        auto defined = Object::internal_define_own_property(
+            agent, function, length_key(),
+            PropertyDescriptor::data(length_value, false, false, true));
         if (!defined || !*defined) panic("Failed to allocate memory for the function length");
     }
     if (has_backing) {
-        auto defined = Object::internal_define_own_property(agent, function, name_key(),
-                                                            PropertyDescriptor::data(name, false, false, true));
+        auto defined = Object::internal_define_own_property(
+            agent, function, name_key(), PropertyDescriptor::data(name, false, false, true));
         if (!defined || !*defined) panic("Failed to allocate memory for the function name");
     }
     return function;
@@ -119,7 +130,9 @@ namespace {
 
 constexpr std::string_view kNativeFunctionText = "function () { [ native code ] }";
 
-bool is_continuation_byte(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation_byte(uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // The exact text a script function was written with: its slice of the
 // source it was compiled from.
@@ -136,7 +149,8 @@ Value script_function_text(Agent& agent, Value function) {
     const std::string& text = *records->source_codes[f.source_code - 1].text;
     const uint32_t start = f.source_start;
     const uint32_t end = f.source_end;
-    if (start > end || end > text.size()) panic("Function.prototype.toString: a source slice outside its source");
+    if (start > end || end > text.size())
+        panic("Function.prototype.toString: a source slice outside its source");
     if ((start < text.size() && is_continuation_byte(uint8_t(text[start]))) ||
         (end < text.size() && is_continuation_byte(uint8_t(text[end]))))
         panic("Function.prototype.toString: a source slice off a character boundary");
@@ -145,24 +159,32 @@ Value script_function_text(Agent& agent, Value function) {
 
 }  // namespace
 
-JsResult<Value> function_prototype_to_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> function_prototype_to_string(Agent& agent, Value this_value, std::span<Value>,
+                                             Value) {
     switch (this_value.tag()) {
-        case Tag::ECMAScriptFunction: return script_function_text(agent, this_value);
+        case Tag::ECMAScriptFunction:
+            return script_function_text(agent, this_value);
         case Tag::BuiltinFunction: {
             const BuiltinFunctionRecord& f =
-                agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{this_value.heap_index()}];
+                agent.heap.functions
+                    .builtin[HeapIndex<BuiltinFunctionKind>{this_value.heap_index()}];
             if (f.name.is_empty()) return String::from_str(agent, kNativeFunctionText);
-            return String::from_str(agent, "function " + text_for_message(agent, f.name) + "() { [ native code ] }");
+            return String::from_str(
+                agent, "function " + text_for_message(agent, f.name) + "() { [ native code ] }");
         }
-        case Tag::BuiltinConstructorFunction: return String::from_str(agent, "class { [ native code ] }");
+        case Tag::BuiltinConstructorFunction:
+            return String::from_str(agent, "class { [ native code ] }");
         case Tag::BoundFunction:
         case Tag::BuiltinPromiseResolvingFunction:
-        case Tag::BuiltinPromiseFinallyFunction: return String::from_str(agent, kNativeFunctionText);
-        default: return fail(type_error(agent, "Not a callable value"));
+        case Tag::BuiltinPromiseFinallyFunction:
+            return String::from_str(agent, kNativeFunctionText);
+        default:
+            return fail(type_error(agent, "Not a callable value"));
     }
 }
 
-JsResult<Value> function_prototype_has_instance(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> function_prototype_has_instance(Agent& agent, Value this_value,
+                                                std::span<Value> arguments, Value) {
     JsResult<bool> answer = ordinary_has_instance(agent, this_value, argument(arguments, 0));
     if (!answer) return fail(answer.error());
     return Value::boolean(*answer);

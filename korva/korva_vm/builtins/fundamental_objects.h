@@ -11,7 +11,9 @@ namespace korva {
 
 struct Agent;
 
-#define KORVA_BUILTIN(name) JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_BUILTIN(name)                                                          \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 // The Object constructor and its statics (object_constructor.cpp, object_statics.cpp)
 KORVA_BUILTIN(object_constructor);

@@ -13,7 +13,12 @@
 namespace korva {
 
 // The states of a generator (the record's `state`).
-enum class GeneratorState : uint32_t { SuspendedStart = 0, SuspendedYield = 1, Executing = 2, Completed = 3 };
+enum class GeneratorState : uint32_t {
+    SuspendedStart = 0,
+    SuspendedYield = 1,
+    Executing = 2,
+    Completed = 3
+};
 
 // A generator: while suspended (at its start or at a yield) it holds the
 // context to push and the frame to resume; while it runs both are taken out,
@@ -64,8 +69,12 @@ struct AsyncGeneratorRecord {
 };
 inline constexpr uint32_t kGeneratorRecordBytes = 132;
 inline constexpr uint32_t kAsyncGeneratorRecordBytes = 144;
-struct GeneratorKind { static constexpr std::string_view name = "Generator"; };
-struct AsyncGeneratorKind { static constexpr std::string_view name = "AsyncGenerator"; };
+struct GeneratorKind {
+    static constexpr std::string_view name = "Generator";
+};
+struct AsyncGeneratorKind {
+    static constexpr std::string_view name = "AsyncGenerator";
+};
 
 struct GeneratorVectors {
     HeapVector<GeneratorKind, GeneratorRecord> generators;

@@ -4,7 +4,8 @@
 
 namespace korva {
 
-JsResult<Value> global_eval(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> global_eval(Agent& agent, Value this_value, std::span<Value> arguments,
+                            Value new_target) {
     // Without the script drivers there is no compiler to run the text.
     if (!agent.perform_eval) return unsupported_builtin(agent, this_value, arguments, new_target);
     const Value x = arguments.empty() ? Value::undefined() : arguments[0];

@@ -8,6 +8,7 @@
 
 namespace korva {
 
-JsResult<Value> global_eval(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
+JsResult<Value> global_eval(Agent& agent, Value this_value, std::span<Value> arguments,
+                            Value new_target);
 
 }  // namespace korva

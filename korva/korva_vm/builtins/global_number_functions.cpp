@@ -40,7 +40,9 @@ size_t white_space_length(std::string_view s) {
     return 0;
 }
 
-bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_decimal_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The value of an ASCII digit or letter (0..35), else 36.
 uint32_t digit_value(char c) {
@@ -78,7 +80,8 @@ bool multiply_add(U128& v, uint32_t m, uint32_t a) {
 // lies below v's lowest bit, which only matters for an exact tie.
 double to_double(U128 v, bool sticky) {
     if (v.high == 0 && !sticky) return double(v.low);  // one rounding, exact below 2^53
-    uint32_t bits = v.high != 0 ? 128 - uint32_t(__builtin_clzll(v.high)) : 64 - uint32_t(__builtin_clzll(v.low | 1));
+    uint32_t bits = v.high != 0 ? 128 - uint32_t(__builtin_clzll(v.high))
+                                : 64 - uint32_t(__builtin_clzll(v.low | 1));
     if (bits <= 53) return double(v.low);
     // The top 64 bits in `top`, what lies below them folded into `rest`.
     uint64_t top;
@@ -105,11 +108,17 @@ double to_double(U128 v, bool sticky) {
 // The digit-count bounds below which a run surely stays under 2^53.
 uint32_t exact_digit_bound(uint32_t radix) {
     switch (radix) {
-        case 2: return 53;
-        case 8: return 18;
-        case 10: case 11: return 16;
-        case 16: return 14;
-        default: return 11;
+        case 2:
+            return 53;
+        case 8:
+            return 18;
+        case 10:
+        case 11:
+            return 16;
+        case 16:
+            return 14;
+        default:
+            return 11;
     }
 }
 
@@ -242,7 +251,8 @@ JsResult<Value> global_parse_float(Agent& agent, Value, std::span<Value> argumen
 JsResult<Value> global_parse_int(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value input = argument(arguments, 0);
     const Value radix_value = argument(arguments, 1);
-    if (input.tag() == Tag::Integer && radix_value.tag() == Tag::Integer && radix_value.signed_payload() == 10)
+    if (input.tag() == Tag::Integer && radix_value.tag() == Tag::Integer &&
+        radix_value.signed_payload() == 10)
         return input;
     RootScope roots(agent);
     const ScopedValue radix = ScopedValue::scope(agent, radix_value);
@@ -252,7 +262,8 @@ JsResult<Value> global_parse_int(Agent& agent, Value, std::span<Value> arguments
     auto r = to_int32(agent, radix.get(agent));
     if (!r) return fail(r.error());
     const Value text_value = string.get(agent);
-    if (String::len(agent, text_value) == 0) return Number::from_f64(agent, std::numeric_limits<double>::quiet_NaN());
+    if (String::len(agent, text_value) == 0)
+        return Number::from_f64(agent, std::numeric_limits<double>::quiet_NaN());
     double d;
     {
         NoGc scope(agent);

@@ -54,17 +54,25 @@ CodedText unescape_text(std::string_view text);
 
 // --- the behaviours -------------------------------------------------------------
 
-JsResult<Value> global_is_finite(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
-JsResult<Value> global_is_nan(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
-JsResult<Value> global_parse_float(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
-JsResult<Value> global_parse_int(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
-JsResult<Value> global_decode_uri(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
-JsResult<Value> global_decode_uri_component(Agent& agent, Value this_value, std::span<Value> arguments,
-                                            Value new_target);
-JsResult<Value> global_encode_uri(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
-JsResult<Value> global_encode_uri_component(Agent& agent, Value this_value, std::span<Value> arguments,
-                                            Value new_target);
-JsResult<Value> global_escape(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
-JsResult<Value> global_unescape(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
+JsResult<Value> global_is_finite(Agent& agent, Value this_value, std::span<Value> arguments,
+                                 Value new_target);
+JsResult<Value> global_is_nan(Agent& agent, Value this_value, std::span<Value> arguments,
+                              Value new_target);
+JsResult<Value> global_parse_float(Agent& agent, Value this_value, std::span<Value> arguments,
+                                   Value new_target);
+JsResult<Value> global_parse_int(Agent& agent, Value this_value, std::span<Value> arguments,
+                                 Value new_target);
+JsResult<Value> global_decode_uri(Agent& agent, Value this_value, std::span<Value> arguments,
+                                  Value new_target);
+JsResult<Value> global_decode_uri_component(Agent& agent, Value this_value,
+                                            std::span<Value> arguments, Value new_target);
+JsResult<Value> global_encode_uri(Agent& agent, Value this_value, std::span<Value> arguments,
+                                  Value new_target);
+JsResult<Value> global_encode_uri_component(Agent& agent, Value this_value,
+                                            std::span<Value> arguments, Value new_target);
+JsResult<Value> global_escape(Agent& agent, Value this_value, std::span<Value> arguments,
+                              Value new_target);
+JsResult<Value> global_unescape(Agent& agent, Value this_value, std::span<Value> arguments,
+                                Value new_target);
 
 }  // namespace korva

@@ -25,14 +25,18 @@ Value argument(std::span<Value> arguments, size_t i) {
 bool is_uri_component_unescaped(uint8_t byte) {
     static constexpr std::array<bool, 256> kTable = [] {
         std::array<bool, 256> t{};
-        for (uint32_t b = 0; b < 128; ++b) t[b] = uint8_t(b - '0') <= 9 || uint8_t((b & 0xDF) - 'A') <= 25;
+        for (uint32_t b = 0; b < 128; ++b)
+            t[b] = uint8_t(b - '0') <= 9 || uint8_t((b & 0xDF) - 'A') <= 25;
         for (char c : std::string_view("!'()*-._~")) t[uint8_t(c)] = true;
         return t;
     }();
     return kTable[byte];
 }
 
-bool is_uri_reserved(uint8_t byte) { return byte < 0x80 && std::string_view("#$&+,/:;=?@").find(char(byte)) != std::string_view::npos; }
+bool is_uri_reserved(uint8_t byte) {
+    return byte < 0x80 &&
+           std::string_view("#$&+,/:;=?@").find(char(byte)) != std::string_view::npos;
+}
 
 // The value of an ASCII hexadecimal digit, or -1.
 int hex_value(uint8_t c) {
@@ -43,7 +47,9 @@ int hex_value(uint8_t c) {
 }
 
 // The byte length of the WTF-8 sequence that starts with `lead`.
-uint32_t sequence_length(uint8_t lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+uint32_t sequence_length(uint8_t lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 
 // Whether the text from byte `at` holds at least `units` UTF-16 code units.
 bool has_code_units(std::string_view text, size_t at, uint32_t units) {
@@ -98,7 +104,9 @@ JsResult<Value> encode(Agent& agent, std::span<Value> arguments, UriSet set) {
         StringText text(scope, *s);
         coded = encode_uri_text(text.view(), set);
     }
-    if (!coded) return fail(throw_exception_with_static_message(agent, ExceptionType::URIError, coded.error()));
+    if (!coded)
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::URIError, coded.error()));
     return coded_result(agent, *s, std::move(*coded));
 }
 
@@ -111,12 +119,15 @@ JsResult<Value> decode(Agent& agent, std::span<Value> arguments, UriSet set) {
         StringText text(scope, *s);
         decoded = decode_uri_text(text.view(), set);
     }
-    if (!decoded) return fail(throw_exception_with_static_message(agent, ExceptionType::URIError, decoded.error()));
+    if (!decoded)
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::URIError, decoded.error()));
     return String::from_str(agent, *decoded);
 }
 
 // escape and unescape: ToString, then the text form.
-JsResult<Value> recode(Agent& agent, std::span<Value> arguments, CodedText (*code)(std::string_view)) {
+JsResult<Value> recode(Agent& agent, std::span<Value> arguments,
+                       CodedText (*code)(std::string_view)) {
     auto s = to_string(agent, argument(arguments, 0));
     if (!s) return fail(s.error());
     CodedText coded;
@@ -137,14 +148,17 @@ std::expected<CodedText, std::string_view> encode_uri_text(std::string_view text
     size_t first = 0;
     while (first < text.size() && passes(uint8_t(text[first]))) ++first;
     if (first == text.size()) return CodedText{{}, true};
-    if (has_lone_surrogate(text.substr(first))) return std::unexpected(std::string_view("ill-formed Unicode string"));
+    if (has_lone_surrogate(text.substr(first)))
+        return std::unexpected(std::string_view("ill-formed Unicode string"));
     CodedText out;
     out.text.reserve(text.size() + text.size() / 4);
     out.text.append(text.substr(0, first));
     for (size_t i = first; i < text.size(); ++i) {
         const uint8_t b = uint8_t(text[i]);
-        if (passes(b)) out.text.push_back(char(b));
-        else push_escaped_byte(out.text, b);
+        if (passes(b))
+            out.text.push_back(char(b));
+        else
+            push_escaped_byte(out.text, b);
     }
     return out;
 }
@@ -177,13 +191,16 @@ std::expected<std::string, std::string_view> decode_uri_text(std::string_view te
         const uint8_t b = uint8_t(first);
         const uint32_t n = uint32_t(__builtin_clz(uint32_t(uint8_t(~b)) << 24 | 0xFFFFFFu));
         if (n == 0) {
-            if (set == UriSet::Uri && is_uri_reserved(b)) out.append(text.substr(k, 3));
-            else out.push_back(char(b));
+            if (set == UriSet::Uri && is_uri_reserved(b))
+                out.append(text.substr(k, 3));
+            else
+                out.push_back(char(b));
             k += 3;
             continue;
         }
         if (n == 1 || b > 0xF7) return Failure("invalid escaped character found");
-        if (!has_code_units(text, k, 3 * n)) return Failure("non-terminated escape character found");
+        if (!has_code_units(text, k, 3 * n))
+            return Failure("non-terminated escape character found");
         uint8_t octets[4] = {b, 0, 0, 0};
         size_t at = k + 3;
         for (uint32_t j = 1; j < n; ++j) {
@@ -215,7 +232,8 @@ CodedText escape_text(std::string_view text) {
             push_escaped_byte(out.text, uint8_t(unit));
         } else {
             out.text.append("%u");
-            for (int shift = 12; shift >= 0; shift -= 4) push_hex_digit(out.text, uint8_t((unit >> shift) & 0xF));
+            for (int shift = 12; shift >= 0; shift -= 4)
+                push_hex_digit(out.text, uint8_t((unit >> shift) & 0xF));
         }
     };
     size_t i = first;
@@ -281,13 +299,15 @@ CodedText unescape_text(std::string_view text) {
 JsResult<Value> global_encode_uri(Agent& agent, Value, std::span<Value> arguments, Value) {
     return encode(agent, arguments, UriSet::Uri);
 }
-JsResult<Value> global_encode_uri_component(Agent& agent, Value, std::span<Value> arguments, Value) {
+JsResult<Value> global_encode_uri_component(Agent& agent, Value, std::span<Value> arguments,
+                                            Value) {
     return encode(agent, arguments, UriSet::Component);
 }
 JsResult<Value> global_decode_uri(Agent& agent, Value, std::span<Value> arguments, Value) {
     return decode(agent, arguments, UriSet::Uri);
 }
-JsResult<Value> global_decode_uri_component(Agent& agent, Value, std::span<Value> arguments, Value) {
+JsResult<Value> global_decode_uri_component(Agent& agent, Value, std::span<Value> arguments,
+                                            Value) {
     return decode(agent, arguments, UriSet::Component);
 }
 

@@ -9,7 +9,9 @@ namespace korva {
 
 struct Agent;
 
-#define KORVA_BUILTIN(name) JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_BUILTIN(name)                                                          \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 // iterator_constructor.cpp
 KORVA_BUILTIN(iterator_constructor);

@@ -24,14 +24,18 @@ namespace {
 
 enum class Predicate : uint8_t { Every, Find, ForEach, Some };
 
-JsError not_an_object(Agent& agent) { return type_error(agent, "'this' is not an object"); }
+JsError not_an_object(Agent& agent) {
+    return type_error(agent, "'this' is not an object");
+}
 
 // The iterator and next method of the this object, rooted in the caller's
 // scope.
 struct DirectIterator {
     ScopedValue iterator;
     ScopedValue next;
-    BuiltinIterator record(const Agent& agent) const { return {iterator.get(agent), next.get(agent)}; }
+    BuiltinIterator record(const Agent& agent) const {
+        return {iterator.get(agent), next.get(agent)};
+    }
 };
 
 JsResult<DirectIterator> direct_iterator(Agent& agent, Value object) {
@@ -48,7 +52,8 @@ JsResult<Value> predicate_method(Agent& agent, Value this_value, Value callback,
     if (!this_value.is_object()) return fail(not_an_object(agent));
     if (!callback.is_function()) {
         const JsError error =
-            type_error(agent, which == Predicate::ForEach ? "'procedure' is not callable" : "'predicate' is not callable");
+            type_error(agent, which == Predicate::ForEach ? "'procedure' is not callable"
+                                                          : "'predicate' is not callable");
         return fail(iterator_close_with_error(agent, this_value, error));
     }
     RootScope scope(agent);
@@ -66,8 +71,10 @@ JsResult<Value> predicate_method(Agent& agent, Value this_value, Value callback,
         }
         const ScopedValue value = ScopedValue::scope(agent, **next);
         Value call_arguments[2] = {**next, Value::integer(counter)};
-        JsResult<Value> result = call(agent, callback_root.get(agent), Value::undefined(), call_arguments);
-        if (!result) return fail(iterator_close_with_error(agent, it->iterator.get(agent), result.error()));
+        JsResult<Value> result =
+            call(agent, callback_root.get(agent), Value::undefined(), call_arguments);
+        if (!result)
+            return fail(iterator_close_with_error(agent, it->iterator.get(agent), result.error()));
         if (which == Predicate::ForEach) continue;
         const bool truthy = to_boolean(agent, *result);
         if (which == Predicate::Every && !truthy)
@@ -81,29 +88,35 @@ JsResult<Value> predicate_method(Agent& agent, Value this_value, Value callback,
 
 }  // namespace
 
-JsResult<Value> iterator_prototype_every(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> iterator_prototype_every(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     return predicate_method(agent, this_value, argument(arguments, 0), Predicate::Every);
 }
 
-JsResult<Value> iterator_prototype_find(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> iterator_prototype_find(Agent& agent, Value this_value, std::span<Value> arguments,
+                                        Value) {
     return predicate_method(agent, this_value, argument(arguments, 0), Predicate::Find);
 }
 
-JsResult<Value> iterator_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> iterator_prototype_for_each(Agent& agent, Value this_value,
+                                            std::span<Value> arguments, Value) {
     return predicate_method(agent, this_value, argument(arguments, 0), Predicate::ForEach);
 }
 
-JsResult<Value> iterator_prototype_some(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> iterator_prototype_some(Agent& agent, Value this_value, std::span<Value> arguments,
+                                        Value) {
     return predicate_method(agent, this_value, argument(arguments, 0), Predicate::Some);
 }
 
-JsResult<Value> iterator_prototype_reduce(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> iterator_prototype_reduce(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
     RootScope scope(agent);
     ScopedValue accumulator = ScopedValue::scope(agent, argument(arguments, 1));
     const Value reducer = argument(arguments, 0);
     if (!this_value.is_object()) return fail(not_an_object(agent));
     if (!reducer.is_function())
-        return fail(iterator_close_with_error(agent, this_value, type_error(agent, "'reducer' is not callable")));
+        return fail(iterator_close_with_error(agent, this_value,
+                                              type_error(agent, "'reducer' is not callable")));
     const ScopedValue reducer_root = ScopedValue::scope(agent, reducer);
     JsResult<DirectIterator> it = direct_iterator(agent, this_value);
     if (!it) return fail(it.error());
@@ -123,8 +136,11 @@ JsResult<Value> iterator_prototype_reduce(Agent& agent, Value this_value, std::s
             if (!next) return fail(next.error());
             if (!*next) return accumulator.get(agent);
             Value call_arguments[3] = {accumulator.get(agent), **next, Value::integer(counter)};
-            JsResult<Value> result = call(agent, reducer_root.get(agent), Value::undefined(), call_arguments);
-            if (!result) return fail(iterator_close_with_error(agent, it->iterator.get(agent), result.error()));
+            JsResult<Value> result =
+                call(agent, reducer_root.get(agent), Value::undefined(), call_arguments);
+            if (!result)
+                return fail(
+                    iterator_close_with_error(agent, it->iterator.get(agent), result.error()));
             result_value = *result;
         }
         // Outside the step's scope: a replace that has to root the value
@@ -133,7 +149,8 @@ JsResult<Value> iterator_prototype_reduce(Agent& agent, Value this_value, std::s
     }
 }
 
-JsResult<Value> iterator_prototype_to_array(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> iterator_prototype_to_array(Agent& agent, Value this_value, std::span<Value>,
+                                            Value) {
     if (!this_value.is_object()) return fail(not_an_object(agent));
     RootScope scope(agent);
     JsResult<DirectIterator> it = direct_iterator(agent, this_value);
@@ -157,18 +174,22 @@ JsResult<Value> iterator_prototype_get_to_string_tag(Agent& agent, Value, std::s
 }
 
 // SetterThatIgnoresPrototypeProperties with %Iterator.prototype% as home.
-JsResult<Value> iterator_prototype_set_to_string_tag(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    const Value home = default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::Iterator);
+JsResult<Value> iterator_prototype_set_to_string_tag(Agent& agent, Value this_value,
+                                                     std::span<Value> arguments, Value) {
+    const Value home =
+        default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::Iterator);
     if (!this_value.is_object()) return fail(type_error(agent, "this value is not an object"));
     if (this_value.same_handle(home)) return fail(type_error(agent, "Could not create property"));
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, this_value);
     const ScopedValue value = ScopedValue::scope(agent, argument(arguments, 0));
     const PropertyKey key = well_known_key(WellKnownSymbol::ToStringTag);
-    JsResult<std::optional<PropertyDescriptor>> own = Object::internal_get_own_property(agent, this_value, key);
+    JsResult<std::optional<PropertyDescriptor>> own =
+        Object::internal_get_own_property(agent, this_value, key);
     if (!own) return fail(own.error());
     if (!*own) {
-        JsResult<> created = create_data_property_or_throw(agent, object.get(agent), key, value.get(agent));
+        JsResult<> created =
+            create_data_property_or_throw(agent, object.get(agent), key, value.get(agent));
         if (!created) return fail(created.error());
     } else {
         JsResult<> stored = set_or_throw(agent, object.get(agent), key, value.get(agent));

@@ -33,23 +33,30 @@ namespace {
 constexpr uint32_t kMaxOutput = (uint32_t(1) << 30) - 1;
 
 JsError invalid_string_length(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length");
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                               "Invalid string length");
 }
 
 // A reviver, replacer or toJSON counts when it is a function object of any
 // kind but the promise-finally one.
-bool is_json_callable(Value v) { return v.is_function() && v.tag() != Tag::BuiltinPromiseFinallyFunction; }
+bool is_json_callable(Value v) {
+    return v.is_function() && v.tag() != Tag::BuiltinPromiseFinallyFunction;
+}
 
 Value primitive_of(Agent& agent, Value wrapper) {
-    return agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{wrapper.heap_index()}].primitive;
+    return agent.heap.exotics
+        .primitive_objects[HeapIndex<PrimitiveObjectKind>{wrapper.heap_index()}]
+        .primitive;
 }
 
 // --- JSON.parse ---------------------------------------------------------------
 
-JsResult<Value> internalize(Agent& agent, const ScopedValue& holder, PropertyKey name, const ScopedValue& reviver);
+JsResult<Value> internalize(Agent& agent, const ScopedValue& holder, PropertyKey name,
+                            const ScopedValue& reviver);
 
 // Calls the walk for one child of `object` and stores or deletes its answer.
-JsResult<> revive_child(Agent& agent, const ScopedValue& object, PropertyKey key, const ScopedValue& reviver) {
+JsResult<> revive_child(Agent& agent, const ScopedValue& object, PropertyKey key,
+                        const ScopedValue& reviver) {
     JsResult<Value> revived = internalize(agent, object, key, reviver);
     if (!revived) return fail(revived.error());
     if (revived->is_undefined()) {
@@ -57,14 +64,15 @@ JsResult<> revive_child(Agent& agent, const ScopedValue& object, PropertyKey key
         if (!deleted) return fail(deleted.error());
         return {};
     }
-    JsResult<bool> defined = Object::internal_define_own_property(agent, object.get(agent), key,
-                                                                  PropertyDescriptor::data(*revived, true, true, true));
+    JsResult<bool> defined = Object::internal_define_own_property(
+        agent, object.get(agent), key, PropertyDescriptor::data(*revived, true, true, true));
     if (!defined) return fail(defined.error());
     return {};
 }
 
 // InternalizeJSONProperty: children first, then the reviver for `name`.
-JsResult<Value> internalize(Agent& agent, const ScopedValue& holder, PropertyKey name, const ScopedValue& reviver) {
+JsResult<Value> internalize(Agent& agent, const ScopedValue& holder, PropertyKey name,
+                            const ScopedValue& reviver) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     RootScope scope(agent);
     const ScopedValue name_root = ScopedValue::scope(agent, name.value);
@@ -78,7 +86,8 @@ JsResult<Value> internalize(Agent& agent, const ScopedValue& holder, PropertyKey
             JsResult<int64_t> length = length_of_array_like(agent, value.get(agent));
             if (!length) return fail(length.error());
             for (int64_t i = 0; i < *length; ++i)
-                if (auto done = revive_child(agent, value, PropertyKey{Value::integer(i)}, reviver); !done)
+                if (auto done = revive_child(agent, value, PropertyKey{Value::integer(i)}, reviver);
+                    !done)
                     return fail(done.error());
         } else {
             JsResult<std::vector<PropertyKey>> keys = enumerable_own_keys(agent, value.get(agent));
@@ -86,7 +95,8 @@ JsResult<Value> internalize(Agent& agent, const ScopedValue& holder, PropertyKey
             const ScopedPropertyKeyVec list = ScopedPropertyKeyVec::from_vec(agent, *keys);
             const size_t count = keys->size();
             for (size_t i = 0; i < count; ++i)
-                if (auto done = revive_child(agent, value, list.get(agent, i), reviver); !done) return fail(done.error());
+                if (auto done = revive_child(agent, value, list.get(agent, i), reviver); !done)
+                    return fail(done.error());
             list.take(agent);
         }
     }
@@ -167,7 +177,8 @@ struct Serializer {
     JsResult<> write_number(Value number) {
         if (number.tag() == Tag::Integer) {
             char text[24];
-            const int n = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(number.signed_payload()));
+            const int n = std::snprintf(text, sizeof text, "%lld",
+                                        static_cast<long long>(number.signed_payload()));
             write(std::string_view(text, size_t(n)));
             return {};
         }
@@ -188,9 +199,14 @@ struct Serializer {
 
     JsResult<> write_value(Value value) {
         switch (value.tag()) {
-            case Tag::Null: write("null"); return {};
-            case Tag::Boolean: write(value.as_boolean() ? "true" : "false"); return {};
-            default: break;
+            case Tag::Null:
+                write("null");
+                return {};
+            case Tag::Boolean:
+                write(value.as_boolean() ? "true" : "false");
+                return {};
+            default:
+                break;
         }
         if (value.is_number()) return write_number(value);
         if (value.is_string()) return quote_json_string(agent, out, value);
@@ -238,8 +254,10 @@ struct Serializer {
             }
             JsResult<Value> element = property_value(PropertyKey{Value::integer(i)}, top());
             if (!element) return fail(element.error());
-            if (element->is_empty()) write("null");
-            else if (auto w = write_value(*element); !w) return w;
+            if (element->is_empty())
+                write("null");
+            else if (auto w = write_value(*element); !w)
+                return w;
         }
         indent = stepback;
         if (!gap.empty()) new_line();
@@ -251,7 +269,8 @@ struct Serializer {
         if (key.tag() == Tag::Integer) {
             write_char('"');
             char text[24];
-            const int n = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(key.value.signed_payload()));
+            const int n = std::snprintf(text, sizeof text, "%lld",
+                                        static_cast<long long>(key.value.signed_payload()));
             write(std::string_view(text, size_t(n)));
             write_char('"');
             return {};
@@ -323,7 +342,8 @@ JsResult<> build_property_list(Agent& agent, Serializer& s, Value replacer) {
         if (!item) continue;
         const size_t count = s.property_list.len(agent);
         bool present = false;
-        for (size_t i = 0; i < count && !present; ++i) present = s.property_list.get(agent, i) == *item;
+        for (size_t i = 0; i < count && !present; ++i)
+            present = s.property_list.get(agent, i) == *item;
         if (!present) s.property_list.push(agent, *item);
     }
     return {};
@@ -349,21 +369,23 @@ JsResult<std::vector<PropertyKey>> enumerable_own_keys(Agent& agent, Value objec
     size_t i = 0;
     for (; i < keys.size(); ++i) {
         if (keys[i].tag() == Tag::Symbol) continue;
-        TryResult<std::optional<PropertyDescriptor>> d = Object::try_get_own_property(agent, held.get(agent), keys[i]);
+        TryResult<std::optional<PropertyDescriptor>> d =
+            Object::try_get_own_property(agent, held.get(agent), keys[i]);
         if (!d) break;
         if (!*d) return fail(d->error());
         if (**d && (**d)->enumerable) out.push_back(keys[i]);
     }
     if (i == keys.size()) return out;
     // The rest through the full method, which may run script.
-    const ScopedPropertyKeyVec rest =
-        ScopedPropertyKeyVec::from_vec(agent, std::vector<PropertyKey>(keys.begin() + std::ptrdiff_t(i), keys.end()));
+    const ScopedPropertyKeyVec rest = ScopedPropertyKeyVec::from_vec(
+        agent, std::vector<PropertyKey>(keys.begin() + std::ptrdiff_t(i), keys.end()));
     const ScopedPropertyKeyVec accepted = ScopedPropertyKeyVec::from_vec(agent, out);
     const size_t count = keys.size() - i;
     for (size_t j = 0; j < count; ++j) {
         const PropertyKey key = rest.get(agent, j);
         if (key.tag() == Tag::Symbol) continue;
-        JsResult<std::optional<PropertyDescriptor>> d = Object::internal_get_own_property(agent, held.get(agent), key);
+        JsResult<std::optional<PropertyDescriptor>> d =
+            Object::internal_get_own_property(agent, held.get(agent), key);
         if (!d) {
             accepted.take(agent);
             rest.take(agent);
@@ -390,7 +412,8 @@ JsResult<> quote_json_string(Agent& agent, wtf8::TextBuffer& out, Value string) 
             const std::string_view bytes = text.view();
             for (size_t i = 0; i < bytes.size(); ++i) {
                 const uint8_t c = uint8_t(bytes[i]);
-                if (c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '"' || c == '\\') {
+                if (c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '"' ||
+                    c == '\\') {
                     exact += 2;
                 } else if (c < 0x20) {
                     exact += 6;
@@ -413,7 +436,11 @@ JsResult<> quote_json_string(Agent& agent, wtf8::TextBuffer& out, Value string) 
     const std::string_view bytes = text.view();
     static constexpr char kHex[] = "0123456789abcdef";
     auto escape_unit = [&](uint32_t unit) {
-        const char e[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+        const char e[6] = {'\\',
+                           'u',
+                           kHex[(unit >> 12) & 0xF],
+                           kHex[(unit >> 8) & 0xF],
+                           kHex[(unit >> 4) & 0xF],
                            kHex[unit & 0xF]};
         out.push_text(std::string_view(e, 6));
     };
@@ -425,19 +452,35 @@ JsResult<> quote_json_string(Agent& agent, wtf8::TextBuffer& out, Value string) 
         if (c == 0xED && uint8_t(bytes[i + 1]) < 0xA0) continue;  // U+D000..U+D7FF
         out.push_text(bytes.substr(run, i - run));
         switch (c) {
-            case '\b': out.push_text("\\b"); break;
-            case '\t': out.push_text("\\t"); break;
-            case '\n': out.push_text("\\n"); break;
-            case '\f': out.push_text("\\f"); break;
-            case '\r': out.push_text("\\r"); break;
-            case '"': out.push_text("\\\""); break;
-            case '\\': out.push_text("\\\\"); break;
+            case '\b':
+                out.push_text("\\b");
+                break;
+            case '\t':
+                out.push_text("\\t");
+                break;
+            case '\n':
+                out.push_text("\\n");
+                break;
+            case '\f':
+                out.push_text("\\f");
+                break;
+            case '\r':
+                out.push_text("\\r");
+                break;
+            case '"':
+                out.push_text("\\\"");
+                break;
+            case '\\':
+                out.push_text("\\\\");
+                break;
             case 0xED:
                 escape_unit(0xD000 | ((uint32_t(uint8_t(bytes[i + 1])) & 0x3F) << 6) |
                             (uint32_t(uint8_t(bytes[i + 2])) & 0x3F));
                 i += 2;
                 break;
-            default: escape_unit(c); break;
+            default:
+                escape_unit(c);
+                break;
         }
         run = i + 1;
     }
@@ -460,12 +503,15 @@ JsResult<Value> json_parse(Agent& agent, Value, std::span<Value> arguments, Valu
         bytes.assign(view.view());
     }
     std::expected<Value, JsonParseError> parsed = parse_json_text(agent, bytes);
-    if (!parsed) return fail(throw_exception_with_message(agent, parsed.error().type, parsed.error().message));
+    if (!parsed)
+        return fail(
+            throw_exception_with_message(agent, parsed.error().type, parsed.error().message));
     if (!is_json_callable(reviver.get(agent))) return *parsed;
     const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
     const Value root = OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype));
     const PropertyKey empty_key{Value::empty_string()};
-    if (auto made = create_data_property_or_throw(agent, root, empty_key, *parsed); !made) return fail(made.error());
+    if (auto made = create_data_property_or_throw(agent, root, empty_key, *parsed); !made)
+        return fail(made.error());
     const ScopedValue holder = ScopedValue::scope(agent, root);
     return internalize(agent, holder, empty_key, reviver);
 }
@@ -474,8 +520,14 @@ JsResult<Value> json_stringify(Agent& agent, Value, std::span<Value> arguments, 
     RootScope scope(agent);
     const ScopedValue value = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue space_root = ScopedValue::scope(agent, argument(arguments, 2));
-    Serializer s{agent, ScopedValue::scope(agent, Value::undefined()), false, ScopedPropertyKeyVec{},
-                 ScopedValueVec::from_vec(agent, {}), {}, {}, {}};
+    Serializer s{agent,
+                 ScopedValue::scope(agent, Value::undefined()),
+                 false,
+                 ScopedPropertyKeyVec{},
+                 ScopedValueVec::from_vec(agent, {}),
+                 {},
+                 {},
+                 {}};
     const Value replacer = argument(arguments, 1);
     if (is_json_callable(replacer)) {
         s.replacer = ScopedValue::scope(agent, replacer);
@@ -483,7 +535,8 @@ JsResult<Value> json_stringify(Agent& agent, Value, std::span<Value> arguments, 
         JsResult<bool> array = is_array(agent, replacer);
         if (!array) return fail(array.error());
         if (*array)
-            if (auto built = build_property_list(agent, s, replacer); !built) return fail(built.error());
+            if (auto built = build_property_list(agent, s, replacer); !built)
+                return fail(built.error());
     }
     Value space = space_root.get(agent);
     if (space.tag() == Tag::PrimitiveObject) {
@@ -521,9 +574,11 @@ JsResult<Value> json_stringify(Agent& agent, Value, std::span<Value> arguments, 
         if (s.gap.empty()) s.gap = text.substr(0, at);
     }
     const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
-    const Value wrapper = OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype));
+    const Value wrapper =
+        OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype));
     const PropertyKey empty_key{Value::empty_string()};
-    if (auto made = create_data_property_or_throw(agent, wrapper, empty_key, value.get(agent)); !made)
+    if (auto made = create_data_property_or_throw(agent, wrapper, empty_key, value.get(agent));
+        !made)
         return fail(made.error());
     JsResult<Value> first = s.property_value(empty_key, wrapper);
     if (!first) return fail(first.error());

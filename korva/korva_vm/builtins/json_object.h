@@ -20,8 +20,10 @@ namespace korva {
 
 struct Agent;
 
-JsResult<Value> json_parse(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
-JsResult<Value> json_stringify(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
+JsResult<Value> json_parse(Agent& agent, Value this_value, std::span<Value> arguments,
+                           Value new_target);
+JsResult<Value> json_stringify(Agent& agent, Value this_value, std::span<Value> arguments,
+                               Value new_target);
 
 // The deepest nesting of non-empty containers a JSON text may have.
 inline constexpr uint32_t kJsonMaxDepth = 5000;

@@ -31,7 +31,9 @@ inline bool is_json_space(uint8_t c) {
     return d < 32 && ((0x00800013u >> d) & 1);
 }
 
-inline bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+inline bool is_digit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 
 int hex_value(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -56,9 +58,11 @@ struct StringPiece {
 };
 
 class Parser {
-public:
+  public:
     Parser(Agent& agent, std::string_view text)
-        : agent_(agent), text_(reinterpret_cast<const uint8_t*>(text.data())), length_(uint32_t(text.size())) {
+        : agent_(agent),
+          text_(reinterpret_cast<const uint8_t*>(text.data())),
+          length_(uint32_t(text.size())) {
         object_prototype_ = agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
     }
 
@@ -120,8 +124,9 @@ public:
                 if (frames_.empty()) {
                     skip_space();
                     if (!at_end())
-                        return fail_with("Unexpected non-whitespace character after JSON at position " +
-                                         std::to_string(utf16_position(p_)));
+                        return fail_with(
+                            "Unexpected non-whitespace character after JSON at position " +
+                            std::to_string(utf16_position(p_)));
                     return value;
                 }
                 Frame& top = frames_.back();
@@ -137,7 +142,8 @@ public:
                     ++p_;
                     const uint32_t first = top.first_element;
                     value = create_array_from_list(
-                        agent_, std::span<const Value>(values_.data() + first, values_.size() - first));
+                        agent_,
+                        std::span<const Value>(values_.data() + first, values_.size() - first));
                     values_.resize(first);
                     frames_.pop_back();
                     continue;
@@ -161,20 +167,21 @@ public:
         }
     }
 
-private:
+  private:
     bool at_end() const { return p_ >= length_; }
     void skip_space() {
         while (p_ < length_ && is_json_space(text_[p_])) ++p_;
     }
 
-    std::unexpected<JsonParseError> fail_with(std::string message,
-                                              ExceptionType type = ExceptionType::SyntaxError) const {
+    std::unexpected<JsonParseError> fail_with(
+        std::string message, ExceptionType type = ExceptionType::SyntaxError) const {
         return std::unexpected(JsonParseError{type, std::move(message)});
     }
 
     std::unexpected<JsonParseError> too_deep() const {
-        return fail_with("JSON text is nested deeper than " + std::to_string(kJsonMaxDepth) + " levels",
-                         ExceptionType::RangeError);
+        return fail_with(
+            "JSON text is nested deeper than " + std::to_string(kJsonMaxDepth) + " levels",
+            ExceptionType::RangeError);
     }
 
     // The UTF-16 length of the text before byte `at`.
@@ -203,7 +210,8 @@ private:
 
     std::unexpected<JsonParseError> bad_escape() const {
         if (at_end()) return fail_with("Unexpected end of JSON input");
-        return fail_with("Bad escaped character in JSON at position " + std::to_string(utf16_position(p_)));
+        return fail_with("Bad escaped character in JSON at position " +
+                         std::to_string(utf16_position(p_)));
     }
 
     // true, false or null, byte by byte.
@@ -249,8 +257,8 @@ private:
             for (uint32_t i = integer_start; i < p_; ++i) n = n * 10 + (text_[i] - '0');
             number = double(n);
         } else {
-            number = parse_decimal_double(
-                std::string_view(reinterpret_cast<const char*>(text_ + integer_start), p_ - integer_start));
+            number = parse_decimal_double(std::string_view(
+                reinterpret_cast<const char*>(text_ + integer_start), p_ - integer_start));
         }
         return Number::from_f64(agent_, negative ? -number : number);
     }
@@ -262,7 +270,8 @@ private:
             const size_t n = scratch_.size();
             const uint8_t* tail = reinterpret_cast<const uint8_t*>(scratch_.data()) + n - 3;
             if (tail[0] == 0xED && tail[1] >= 0xA0 && tail[1] <= 0xAF) {
-                const uint32_t lead = 0xD000 | ((uint32_t(tail[1]) & 0x3F) << 6) | (uint32_t(tail[2]) & 0x3F);
+                const uint32_t lead =
+                    0xD000 | ((uint32_t(tail[1]) & 0x3F) << 6) | (uint32_t(tail[2]) & 0x3F);
                 const uint32_t cp = 0x10000 + ((lead - 0xD800) << 10) + (unit - 0xDC00);
                 scratch_.resize(n - 3);
                 append_code_point(cp);
@@ -293,7 +302,8 @@ private:
     void append_run(uint32_t from, uint32_t to) {
         if (from == to) return;
         if (to - from >= 3 && text_[from] == 0xED && text_[from + 1] >= 0xB0) {
-            const uint32_t unit = 0xD000 | ((uint32_t(text_[from + 1]) & 0x3F) << 6) | (uint32_t(text_[from + 2]) & 0x3F);
+            const uint32_t unit = 0xD000 | ((uint32_t(text_[from + 1]) & 0x3F) << 6) |
+                                  (uint32_t(text_[from + 2]) & 0x3F);
             append_unit(unit);
             from += 3;
         }
@@ -324,14 +334,30 @@ private:
             if (at_end()) return unexpected_token();
             const uint8_t e = text_[p_];
             switch (e) {
-                case '"': scratch_.push_back('"'); break;
-                case '\\': scratch_.push_back('\\'); break;
-                case '/': scratch_.push_back('/'); break;
-                case 'b': scratch_.push_back('\b'); break;
-                case 'f': scratch_.push_back('\f'); break;
-                case 'n': scratch_.push_back('\n'); break;
-                case 'r': scratch_.push_back('\r'); break;
-                case 't': scratch_.push_back('\t'); break;
+                case '"':
+                    scratch_.push_back('"');
+                    break;
+                case '\\':
+                    scratch_.push_back('\\');
+                    break;
+                case '/':
+                    scratch_.push_back('/');
+                    break;
+                case 'b':
+                    scratch_.push_back('\b');
+                    break;
+                case 'f':
+                    scratch_.push_back('\f');
+                    break;
+                case 'n':
+                    scratch_.push_back('\n');
+                    break;
+                case 'r':
+                    scratch_.push_back('\r');
+                    break;
+                case 't':
+                    scratch_.push_back('\t');
+                    break;
                 case 'u': {
                     uint32_t unit = 0;
                     for (int i = 0; i < 4; ++i) {
@@ -344,7 +370,8 @@ private:
                     append_unit(unit);
                     break;
                 }
-                default: return bad_escape();
+                default:
+                    return bad_escape();
             }
             ++p_;
             const uint32_t run = p_;
@@ -382,8 +409,10 @@ private:
         if (!s) return std::unexpected(std::move(s.error()));
         const std::string_view text = piece_text(*s);
         PropertyKey key;
-        if (std::optional<PropertyKey> integer = parse_integer_key(text)) key = *integer;
-        else key = PropertyKey{String::from_str(agent_, text)};
+        if (std::optional<PropertyKey> integer = parse_integer_key(text))
+            key = *integer;
+        else
+            key = PropertyKey{String::from_str(agent_, text)};
         skip_space();
         if (at_end() || text_[p_] != ':') return unexpected_token();
         ++p_;
@@ -401,7 +430,8 @@ private:
             return;
         }
         if (PropertyStorage::push(agent_, object, owner, key, value, ElementDescriptor{})) return;
-        if (!ordinary_create_data_property(agent_, owner, key, value)) panic("a JSON member could not be defined");
+        if (!ordinary_create_data_property(agent_, owner, key, value))
+            panic("a JSON member could not be defined");
     }
 
     Agent& agent_;

@@ -47,13 +47,19 @@ std::optional<Value> collection_fast(Agent& agent, uint8_t id, std::optional<Val
     if (!receiver || receiver->tag() != (on_map ? Tag::Map : Tag::Set)) return std::nullopt;
     const uint32_t index = receiver->heap_index();
     switch (id) {
-        case kMapGet: return map_get(agent, MapIndex{index}, key);
-        case kMapHas: return Value::boolean(map_has(agent, MapIndex{index}, key));
+        case kMapGet:
+            return map_get(agent, MapIndex{index}, key);
+        case kMapHas:
+            return Value::boolean(map_has(agent, MapIndex{index}, key));
         case kMapSet:
-            map_set_entry(agent, MapIndex{index}, key, arguments.size() > 1 ? arguments[1] : Value::undefined());
+            map_set_entry(agent, MapIndex{index}, key,
+                          arguments.size() > 1 ? arguments[1] : Value::undefined());
             return *receiver;
-        case kSetHas: return Value::boolean(set_has(agent, SetIndex{index}, key));
-        default: set_add(agent, SetIndex{index}, key); return *receiver;
+        case kSetHas:
+            return Value::boolean(set_has(agent, SetIndex{index}, key));
+        default:
+            set_add(agent, SetIndex{index}, key);
+            return *receiver;
     }
 }
 
@@ -62,12 +68,14 @@ std::optional<Value> has_own_property_fast(Agent& agent, std::optional<Value> re
     if (!receiver || !receiver->is_object() || arguments.empty()) return std::nullopt;
     const std::optional<PropertyKey> key = to_property_key_fast(agent, arguments[0]);
     if (!key) return std::nullopt;
-    TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, *receiver, *key);
+    TryResult<std::optional<PropertyDescriptor>> own =
+        Object::try_get_own_property(agent, *receiver, *key);
     if (!own || !*own) return std::nullopt;
     return Value::boolean((*own)->has_value());
 }
 
-std::optional<Value> to_fixed_fast(Agent& agent, std::optional<Value> receiver, std::span<const Value> arguments) {
+std::optional<Value> to_fixed_fast(Agent& agent, std::optional<Value> receiver,
+                                   std::span<const Value> arguments) {
     if (!receiver || !receiver->is_number()) return std::nullopt;
     uint32_t digits = 0;
     if (!arguments.empty() && !arguments[0].is_undefined()) {
@@ -79,8 +87,10 @@ std::optional<Value> to_fixed_fast(Agent& agent, std::optional<Value> receiver, 
     return number_to_fixed_text(agent, *receiver, digits);
 }
 
-std::optional<Value> repeat_fast(Agent& agent, std::optional<Value> receiver, std::span<const Value> arguments) {
-    if (!receiver || !receiver->is_string() || arguments.empty() || arguments[0].tag() != Tag::Integer)
+std::optional<Value> repeat_fast(Agent& agent, std::optional<Value> receiver,
+                                 std::span<const Value> arguments) {
+    if (!receiver || !receiver->is_string() || arguments.empty() ||
+        arguments[0].tag() != Tag::Integer)
         return std::nullopt;
     const int64_t n = arguments[0].signed_payload();
     if (n < 0 || n >= (int64_t(1) << 32)) return std::nullopt;
@@ -124,12 +134,16 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
             if (!first_number()) return std::nullopt;
             return math_unary(agent, id, arguments[0]);
         case kMathMax:
-        case kMathMin: return math_min_max(agent, id == kMathMax, arguments);
+        case kMathMin:
+            return math_min_max(agent, id == kMathMax, arguments);
         case kMathPow:
-            if (arguments.size() < 2 || !arguments[0].is_number() || !arguments[1].is_number()) return std::nullopt;
+            if (arguments.size() < 2 || !arguments[0].is_number() || !arguments[1].is_number())
+                return std::nullopt;
             return math_pow(agent, arguments[0], arguments[1]);
-        case kMathRandom: return math_random(agent);
-        case kDateNow: return Number::from_f64(agent, date_now());
+        case kMathRandom:
+            return math_random(agent);
+        case kDateNow:
+            return Number::from_f64(agent, date_now());
         case kGlobalIsNaN:
         case kGlobalIsFinite: {
             if (!first_number()) return std::nullopt;
@@ -140,29 +154,40 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
         case 17:
         case 18:
         case 19:
-            return Value::boolean(
-                number_static_predicate(agent, id, arguments.empty() ? Value::undefined() : arguments[0]));
+            return Value::boolean(number_static_predicate(
+                agent, id, arguments.empty() ? Value::undefined() : arguments[0]));
         case kFunctionCall: {
             if (!receiver || receiver->tag() != Tag::BuiltinFunction) return std::nullopt;
             const uint8_t target =
-                agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{receiver->heap_index()}].known_builtin_id;
+                agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{receiver->heap_index()}]
+                    .known_builtin_id;
             if (target == kFunctionCall || target == kNotAKnownBuiltin) return std::nullopt;
             const Value this_argument = arguments.empty() ? Value::undefined() : arguments[0];
             return try_call_known_builtin(agent, target, this_argument,
                                           arguments.empty() ? arguments : arguments.subspan(1));
         }
-        case kHasOwnProperty: return has_own_property_fast(agent, receiver, arguments);
-        case kToFixed: return to_fixed_fast(agent, receiver, arguments);
-        case kRepeat: return repeat_fast(agent, receiver, arguments);
-        case kArrayPush: return array_fast_answer(receiver ? array_push_directly(agent, *receiver, arguments) : DirectAnswer{});
-        case kArrayPop: return array_fast_answer(receiver ? array_pop_directly(agent, *receiver) : DirectAnswer{});
-        case kArrayIsArray: return array_is_array_fast(arguments);
+        case kHasOwnProperty:
+            return has_own_property_fast(agent, receiver, arguments);
+        case kToFixed:
+            return to_fixed_fast(agent, receiver, arguments);
+        case kRepeat:
+            return repeat_fast(agent, receiver, arguments);
+        case kArrayPush:
+            return array_fast_answer(receiver ? array_push_directly(agent, *receiver, arguments)
+                                              : DirectAnswer{});
+        case kArrayPop:
+            return array_fast_answer(receiver ? array_pop_directly(agent, *receiver)
+                                              : DirectAnswer{});
+        case kArrayIsArray:
+            return array_is_array_fast(arguments);
         case kMapGet:
         case kMapHas:
         case kMapSet:
         case kSetHas:
-        case kSetAdd: return collection_fast(agent, id, receiver, arguments);
-        default: return std::nullopt;
+        case kSetAdd:
+            return collection_fast(agent, id, receiver, arguments);
+        default:
+            return std::nullopt;
     }
 }
 

@@ -17,11 +17,15 @@ struct Agent;
 // interpreter runs in place when they call a script function.
 inline constexpr uint8_t kKnownFunctionCall = 20;
 inline constexpr uint8_t kKnownFunctionApply = 26;
-constexpr bool known_builtin_forwards_call(uint8_t id) { return id == kKnownFunctionCall || id == kKnownFunctionApply; }
+constexpr bool known_builtin_forwards_call(uint8_t id) {
+    return id == kKnownFunctionCall || id == kKnownFunctionApply;
+}
 
 // Whether the fast path of `id` reads the call's this value (the ids below
 // 20 and the constructors and Array.isArray do not).
-constexpr bool known_builtin_uses_receiver(uint8_t id) { return id >= 20 && id != 22 && id != 23 && id != 38; }
+constexpr bool known_builtin_uses_receiver(uint8_t id) {
+    return id >= 20 && id != 22 && id != 23 && id != 38;
+}
 
 // The call of the known builtin `id` with `receiver` (none when the call
 // form carries no this value) and `arguments`; none declines. A call of

@@ -32,13 +32,16 @@ JsResult<MapIndex> this_map(Agent& agent, Value this_value) {
     return MapIndex{this_value.heap_index()};
 }
 
-Value map_value(MapIndex map) { return Value::heap(Tag::Map, map.one_based); }
+Value map_value(MapIndex map) {
+    return Value::heap(Tag::Map, map.one_based);
+}
 
 JsResult<Value> make_map_iterator(Agent& agent, Value this_value, uint8_t kind) {
     JsResult<MapIndex> map = this_map(agent, this_value);
     if (!map) return fail(map.error());
     agent.add_allocated(kCollectionIteratorRecordBytes);
-    const auto index = agent.heap.exotics.map_iterators.push(MapIteratorRecord{0, map->one_based, 0, kind});
+    const auto index =
+        agent.heap.exotics.map_iterators.push(MapIteratorRecord{0, map->one_based, 0, kind});
     return Value::heap(Tag::MapIterator, index.one_based);
 }
 
@@ -54,7 +57,8 @@ JsResult<Value> map_from_constructor(Agent& agent, Value new_target) {
 // written then).
 bool add_entries_from_pairs(Agent& agent, MapIndex map, Value iterable, Value adder) {
     if (adder.tag() != Tag::BuiltinFunction ||
-        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{adder.heap_index()}].behaviour != map_prototype_set)
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{adder.heap_index()}]
+                .behaviour != map_prototype_set)
         return false;
     if (iterable.tag() != Tag::Array || !is_array_iteration_intact(agent, iterable)) return false;
     std::optional<std::span<Value>> outer = plain_array_elements(agent, iterable);
@@ -81,7 +85,8 @@ enum class GroupKeys : uint8_t { Zero, Property };
 // the callback runs; the values wait in a rooted list as (group number,
 // value) pairs and become the Arrays at the end.
 JsResult<Value> group_by(Agent& agent, Value items, Value callback, GroupKeys keys) {
-    if (items.is_undefined_or_null()) return fail(type_error(agent, "Argument cannot be converted into an object"));
+    if (items.is_undefined_or_null())
+        return fail(type_error(agent, "Argument cannot be converted into an object"));
     if (!callback.is_function()) return fail(type_error(agent, "Callback is not callable"));
     RootScope scope(agent);
     const ScopedValue function = ScopedValue::scope(agent, callback);
@@ -107,11 +112,14 @@ JsResult<Value> group_by(Agent& agent, Value items, Value callback, GroupKeys ke
         const ScopedValue value = ScopedValue::scope(agent, **item);
         Value args[2] = {**item, Value::integer(k)};
         JsResult<Value> key = call(agent, function.get(agent), Value::undefined(), args);
-        if (!key) return abandon(iterator_close_with_error(agent, iterator.get(agent), key.error()));
+        if (!key)
+            return abandon(iterator_close_with_error(agent, iterator.get(agent), key.error()));
         Value group_key = *key;
         if (keys == GroupKeys::Property) {
             JsResult<PropertyKey> converted = property_key(agent, *key);
-            if (!converted) return abandon(iterator_close_with_error(agent, iterator.get(agent), converted.error()));
+            if (!converted)
+                return abandon(
+                    iterator_close_with_error(agent, iterator.get(agent), converted.error()));
             group_key = converted->value;
         }
         const MapIndex map{groups.get(agent).heap_index()};
@@ -124,17 +132,20 @@ JsResult<Value> group_by(Agent& agent, Value items, Value callback, GroupKeys ke
         arrivals.push(agent, number);
         arrivals.push(agent, value.get(agent));
         if (k + 1 == UINT32_MAX)
-            return abandon(iterator_close_with_error(agent, iterator.get(agent),
-                                                     type_error(agent, "Maximum array size of 2**53-1 exceeded")));
+            return abandon(iterator_close_with_error(
+                agent, iterator.get(agent),
+                type_error(agent, "Maximum array size of 2**53-1 exceeded")));
     }
     // No script runs from here on: the values can be held unrooted.
     const std::vector<Value> pairs = arrivals.take(agent);
     const MapIndex map{groups.get(agent).heap_index()};
     std::vector<std::vector<Value>> lists(map_size(agent, map));
-    for (size_t i = 0; i < pairs.size(); i += 2) lists[size_t(pairs[i].signed_payload())].push_back(pairs[i + 1]);
+    for (size_t i = 0; i < pairs.size(); i += 2)
+        lists[size_t(pairs[i].signed_payload())].push_back(pairs[i + 1]);
     std::vector<Value> arrays;
     arrays.reserve(lists.size());
-    for (const std::vector<Value>& list : lists) arrays.push_back(create_array_from_list(agent, list));
+    for (const std::vector<Value>& list : lists)
+        arrays.push_back(create_array_from_list(agent, list));
     std::vector<Value>& values = agent.heap.maps[map].values;
     for (Value& slot : values) slot = arrays[size_t(slot.signed_payload())];
     return groups.get(agent);
@@ -145,7 +156,8 @@ JsResult<Value> group_by(Agent& agent, Value items, Value callback, GroupKeys ke
 std::optional<std::span<Value>> plain_array_elements(Agent& agent, Value array) {
     const ElementsVector v = agent.heap.arrays.elements(ArrayIndex{array.heap_index()});
     if (v.len == 0) return std::span<Value>{};
-    if (is_empty_class(v.cls) || agent.heap.elements.values(v.cls).has_descriptors_bit(v.index)) return std::nullopt;
+    if (is_empty_class(v.cls) || agent.heap.elements.values(v.cls).has_descriptors_bit(v.index))
+        return std::nullopt;
     std::span<Value> slots = Array::stored_elements(agent, array.heap_index());
     if (slots.size() != v.len) return std::nullopt;
     for (Value slot : slots)
@@ -159,7 +171,8 @@ namespace {
 // goes to `add_one` (with the rooted collection and adder), whose error
 // closes the iterator.
 template <class AddOne>
-JsResult<Value> fill_from_iterable(Agent& agent, Value collection, Value iterable, Value adder, AddOne&& add_one) {
+JsResult<Value> fill_from_iterable(Agent& agent, Value collection, Value iterable, Value adder,
+                                   AddOne&& add_one) {
     RootScope scope(agent);
     const ScopedValue target = ScopedValue::scope(agent, collection);
     const ScopedValue add = ScopedValue::scope(agent, adder);
@@ -180,31 +193,36 @@ JsResult<Value> fill_from_iterable(Agent& agent, Value collection, Value iterabl
 
 }  // namespace
 
-JsResult<Value> add_entries_from_iterable(Agent& agent, Value collection, Value iterable, Value adder) {
-    return fill_from_iterable(agent, collection, iterable, adder,
-                              [&](Value item, const ScopedValue& target, const ScopedValue& add) -> JsResult<> {
-                                  if (!item.is_object()) return fail(type_error(agent, "Invalid iterator next return value"));
-                                  const ScopedValue entry = ScopedValue::scope(agent, item);
-                                  JsResult<Value> k = get(agent, item, PropertyKey{Value::integer(0)});
-                                  if (!k) return fail(k.error());
-                                  const ScopedValue key = ScopedValue::scope(agent, *k);
-                                  JsResult<Value> v = get(agent, entry.get(agent), PropertyKey{Value::integer(1)});
-                                  if (!v) return fail(v.error());
-                                  Value args[2] = {key.get(agent), *v};
-                                  JsResult<Value> added = call(agent, add.get(agent), target.get(agent), args);
-                                  if (!added) return fail(added.error());
-                                  return {};
-                              });
+JsResult<Value> add_entries_from_iterable(Agent& agent, Value collection, Value iterable,
+                                          Value adder) {
+    return fill_from_iterable(
+        agent, collection, iterable, adder,
+        [&](Value item, const ScopedValue& target, const ScopedValue& add) -> JsResult<> {
+            if (!item.is_object())
+                return fail(type_error(agent, "Invalid iterator next return value"));
+            const ScopedValue entry = ScopedValue::scope(agent, item);
+            JsResult<Value> k = get(agent, item, PropertyKey{Value::integer(0)});
+            if (!k) return fail(k.error());
+            const ScopedValue key = ScopedValue::scope(agent, *k);
+            JsResult<Value> v = get(agent, entry.get(agent), PropertyKey{Value::integer(1)});
+            if (!v) return fail(v.error());
+            Value args[2] = {key.get(agent), *v};
+            JsResult<Value> added = call(agent, add.get(agent), target.get(agent), args);
+            if (!added) return fail(added.error());
+            return {};
+        });
 }
 
-JsResult<Value> add_values_from_iterable(Agent& agent, Value collection, Value iterable, Value adder) {
-    return fill_from_iterable(agent, collection, iterable, adder,
-                              [&](Value item, const ScopedValue& target, const ScopedValue& add) -> JsResult<> {
-                                  Value args[1] = {item};
-                                  JsResult<Value> added = call(agent, add.get(agent), target.get(agent), args);
-                                  if (!added) return fail(added.error());
-                                  return {};
-                              });
+JsResult<Value> add_values_from_iterable(Agent& agent, Value collection, Value iterable,
+                                         Value adder) {
+    return fill_from_iterable(
+        agent, collection, iterable, adder,
+        [&](Value item, const ScopedValue& target, const ScopedValue& add) -> JsResult<> {
+            Value args[1] = {item};
+            JsResult<Value> added = call(agent, add.get(agent), target.get(agent), args);
+            if (!added) return fail(added.error());
+            return {};
+        });
 }
 
 // --- the constructor and the statics ------------------------------------------
@@ -212,7 +230,8 @@ JsResult<Value> add_values_from_iterable(Agent& agent, Value collection, Value i
 JsResult<Value> map_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
         return fail(type_error(agent, "Constructor Map requires 'new'"));
-    if (!new_target.is_function()) return fail(type_error(agent, "Function Proxies not yet supported"));
+    if (!new_target.is_function())
+        return fail(type_error(agent, "Function Proxies not yet supported"));
     const Value iterable = argument(arguments, 0);
     if (iterable.is_undefined_or_null()) return map_from_constructor(agent, new_target);
     RootScope scope(agent);
@@ -225,7 +244,8 @@ JsResult<Value> map_constructor(Agent& agent, Value, std::span<Value> arguments,
     if (!adder->is_function()) return fail(type_error(agent, "Map.prototype.set is not callable"));
     const Value target = map.get(agent);
     if (target.tag() != Tag::Map) panic("target is still of the type that was passed in");
-    if (add_entries_from_pairs(agent, MapIndex{target.heap_index()}, source.get(agent), *adder)) return target;
+    if (add_entries_from_pairs(agent, MapIndex{target.heap_index()}, source.get(agent), *adder))
+        return target;
     return add_entries_from_iterable(agent, target, source.get(agent), *adder);
 }
 
@@ -234,7 +254,8 @@ JsResult<Value> map_group_by(Agent& agent, Value, std::span<Value> arguments, Va
 }
 
 JsResult<Value> object_group_by(Agent& agent, Value, std::span<Value> arguments, Value) {
-    JsResult<Value> grouped = group_by(agent, argument(arguments, 0), argument(arguments, 1), GroupKeys::Property);
+    JsResult<Value> grouped =
+        group_by(agent, argument(arguments, 0), argument(arguments, 1), GroupKeys::Property);
     if (!grouped) return fail(grouped.error());
     // Defining data properties on a fresh ordinary object runs no script,
     // so nothing here can collect.
@@ -260,7 +281,8 @@ JsResult<Value> map_prototype_clear(Agent& agent, Value this_value, std::span<Va
     return Value::undefined();
 }
 
-JsResult<Value> map_prototype_delete(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> map_prototype_delete(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
     if (!map) return fail(map.error());
     return Value::boolean(map_delete(agent, *map, argument(arguments, 0)));
@@ -278,11 +300,13 @@ JsResult<Value> map_prototype_values(Agent& agent, Value this_value, std::span<V
     return make_map_iterator(agent, this_value, 1);
 }
 
-JsResult<Value> map_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> map_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     JsResult<MapIndex> checked = this_map(agent, this_value);
     if (!checked) return fail(checked.error());
     const Value callback = argument(arguments, 0);
-    if (!callback.is_function()) return fail(type_error(agent, "Callback function parameter is not callable"));
+    if (!callback.is_function())
+        return fail(type_error(agent, "Callback function parameter is not callable"));
     RootScope scope(agent);
     const ScopedValue function = ScopedValue::scope(agent, callback);
     const ScopedValue map = ScopedValue::scope(agent, this_value);
@@ -302,19 +326,22 @@ JsResult<Value> map_prototype_for_each(Agent& agent, Value this_value, std::span
     }
 }
 
-JsResult<Value> map_prototype_get(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> map_prototype_get(Agent& agent, Value this_value, std::span<Value> arguments,
+                                  Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
     if (!map) return fail(map.error());
     return map_get(agent, *map, argument(arguments, 0));
 }
 
-JsResult<Value> map_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> map_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments,
+                                  Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
     if (!map) return fail(map.error());
     return Value::boolean(map_has(agent, *map, argument(arguments, 0)));
 }
 
-JsResult<Value> map_prototype_set(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> map_prototype_set(Agent& agent, Value this_value, std::span<Value> arguments,
+                                  Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
     if (!map) return fail(map.error());
     map_set_entry(agent, *map, argument(arguments, 0), argument(arguments, 1));
@@ -330,7 +357,8 @@ JsResult<Value> map_prototype_size(Agent& agent, Value this_value, std::span<Val
 // --- %MapIteratorPrototype% ---------------------------------------------------
 
 std::optional<Value> map_iterator_step(Agent& agent, Value iterator) {
-    MapIteratorRecord& it = agent.heap.exotics.map_iterators[HeapIndex<MapIteratorKind>{iterator.heap_index()}];
+    MapIteratorRecord& it =
+        agent.heap.exotics.map_iterators[HeapIndex<MapIteratorKind>{iterator.heap_index()}];
     if (it.map == 0) return std::nullopt;
     const MapIndex map{it.map};
     std::optional<uint32_t> position = map_next_position(agent, map, it.next_index);
@@ -350,10 +378,13 @@ std::optional<Value> map_iterator_step(Agent& agent, Value iterator) {
     return create_array_from_list(agent, pair);
 }
 
-JsResult<Value> map_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (this_value.tag() != Tag::MapIterator) return fail(type_error(agent, "MapIterator expected"));
+JsResult<Value> map_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>,
+                                            Value) {
+    if (this_value.tag() != Tag::MapIterator)
+        return fail(type_error(agent, "MapIterator expected"));
     const std::optional<Value> step = map_iterator_step(agent, this_value);
-    return create_iter_result_object(agent, current_realm(agent), step.value_or(Value::undefined()), !step);
+    return create_iter_result_object(agent, current_realm(agent), step.value_or(Value::undefined()),
+                                     !step);
 }
 
 }  // namespace korva

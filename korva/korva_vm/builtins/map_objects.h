@@ -12,8 +12,9 @@ namespace korva {
 
 struct Agent;
 
-#define KORVA_COLLECTION_BUILTIN(name) \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_COLLECTION_BUILTIN(name)                                               \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 // Map (map_objects.cpp)
 KORVA_COLLECTION_BUILTIN(map_constructor);
@@ -69,8 +70,10 @@ std::optional<std::span<Value>> plain_array_elements(Agent& agent, Value array);
 // 0) and Get(entry, 1) of every value, then the adder; the iterator is
 // closed on an error of those steps. Answers the collection, read back
 // from its root.
-JsResult<Value> add_entries_from_iterable(Agent& agent, Value collection, Value iterable, Value adder);
+JsResult<Value> add_entries_from_iterable(Agent& agent, Value collection, Value iterable,
+                                          Value adder);
 // The loop of the Set and WeakSet constructors: the adder with every value.
-JsResult<Value> add_values_from_iterable(Agent& agent, Value collection, Value iterable, Value adder);
+JsResult<Value> add_values_from_iterable(Agent& agent, Value collection, Value iterable,
+                                         Value adder);
 
 }  // namespace korva

@@ -37,7 +37,9 @@ Value math_pow(Agent& agent, Value base, Value exponent);
 // One step of the agent's generator: a Number in [0, 1).
 Value math_random(Agent& agent);
 
-#define KORVA_BUILTIN(name) JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_BUILTIN(name)                                                          \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 KORVA_BUILTIN(math_abs_behaviour);
 KORVA_BUILTIN(math_acos_behaviour);
 KORVA_BUILTIN(math_acosh_behaviour);

@@ -26,10 +26,16 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int64_t kMaxSafe = 9007199254740991;
 
-Value nan_value() { return Value::small_f64_bits(0x7FF8000000000000ull); }
-Value minus_zero() { return Value::small_f64_bits(0x8000000000000000ull); }
+Value nan_value() {
+    return Value::small_f64_bits(0x7FF8000000000000ull);
+}
+Value minus_zero() {
+    return Value::small_f64_bits(0x8000000000000000ull);
+}
 
-bool is_minus_zero(double d) { return d == 0 && std::signbit(d); }
+bool is_minus_zero(double d) {
+    return d == 0 && std::signbit(d);
+}
 
 // ToNumber of the first argument (a Number as it is).
 JsResult<Value> number_argument(Agent& agent, std::span<Value> arguments, size_t i = 0) {
@@ -56,7 +62,8 @@ struct Extremes {
 
     explicit Extremes(bool is_max)
         : max(is_max),
-          integer(is_max ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max()),
+          integer(is_max ? std::numeric_limits<int64_t>::min()
+                         : std::numeric_limits<int64_t>::max()),
           floating(is_max ? -kInf : kInf) {}
 
     void fold(const Agent& agent, Value n) {
@@ -77,7 +84,8 @@ struct Extremes {
     Value finish(Agent& agent) const {
         if (nan_seen) return nan_value();
         if (all_integers) return Value::integer(integer);
-        const int64_t start = max ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+        const int64_t start =
+            max ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
         if (integer == start) return Number::from_f64(agent, floating);
         const double i = double(integer);
         if (max) return Number::from_f64(agent, i >= floating ? i : floating);
@@ -106,7 +114,8 @@ JsResult<Value> min_max(Agent& agent, bool max, std::span<Value> arguments) {
         RootScope scope(agent);
         std::vector<ScopedValue> rest;
         rest.reserve(arguments.size() - i);
-        for (size_t k = i; k < arguments.size(); ++k) rest.push_back(ScopedValue::scope(agent, arguments[k]));
+        for (size_t k = i; k < arguments.size(); ++k)
+            rest.push_back(ScopedValue::scope(agent, arguments[k]));
         for (const ScopedValue& held : rest) {
             JsResult<Value> n = to_number(agent, held.get(agent));
             if (!n) return fail(n.error());
@@ -172,7 +181,8 @@ JsResult<Value> library_unary(Agent& agent, std::span<Value> arguments, UnaryFun
 JsResult<Value> number_unary(Agent& agent, std::span<Value> arguments, uint8_t id) {
     const Value v = argument(arguments, 0);
     // ceil, floor and round answer an Integer before converting anything.
-    if (v.tag() == Tag::Integer && (id == kMathCeil || id == kMathFloor || id == kMathRound)) return v;
+    if (v.tag() == Tag::Integer && (id == kMathCeil || id == kMathFloor || id == kMathRound))
+        return v;
     JsResult<Value> n = number_argument(agent, arguments);
     if (!n) return fail(n.error());
     return math_unary(agent, id, *n);
@@ -184,7 +194,8 @@ Value math_unary(Agent& agent, uint8_t id, Value n) {
     const bool integer = n.tag() == Tag::Integer;
     const double d = Number::to_f64(agent, n);
     switch (id) {
-        case kMathAbs: return Number::abs(agent, n);
+        case kMathAbs:
+            return Number::abs(agent, n);
         case kMathCeil:
         case kMathFloor: {
             if (integer || !std::isfinite(d)) return n;
@@ -219,13 +230,15 @@ Value math_unary(Agent& agent, uint8_t id, Value n) {
             if (!std::isfinite(d)) return nan_value();
             if (d == 0) return Value::integer(1);
             return Number::from_f64(agent, std::cos(d));
-        default: panic("math_unary of an id without a one-argument operation");
+        default:
+            panic("math_unary of an id without a one-argument operation");
     }
 }
 
 std::optional<Value> math_min_max(Agent& agent, bool max, std::span<const Value> arguments) {
     if (arguments.empty()) return std::nullopt;
-    if (arguments.size() == 2 && arguments[0].tag() == Tag::Integer && arguments[1].tag() == Tag::Integer) {
+    if (arguments.size() == 2 && arguments[0].tag() == Tag::Integer &&
+        arguments[1].tag() == Tag::Integer) {
         const int64_t a = arguments[0].signed_payload();
         const int64_t b = arguments[1].signed_payload();
         return (max ? a >= b : a <= b) ? arguments[0] : arguments[1];
@@ -239,8 +252,8 @@ std::optional<Value> math_min_max(Agent& agent, bool max, std::span<const Value>
 }
 
 Value math_pow(Agent& agent, Value base, Value exponent) {
-    if (base.tag() == Tag::Integer && exponent.tag() == Tag::Integer && exponent.signed_payload() >= 0 &&
-        exponent.signed_payload() < (int64_t(1) << 32)) {
+    if (base.tag() == Tag::Integer && exponent.tag() == Tag::Integer &&
+        exponent.signed_payload() >= 0 && exponent.signed_payload() < (int64_t(1) << 32)) {
         uint64_t e = uint64_t(exponent.signed_payload());
         if (e == 0) return Value::integer(1);
         int64_t r = 1;
@@ -268,19 +281,30 @@ Value math_pow(Agent& agent, Value base, Value exponent) {
         return m == 1;
     };
     double r;
-    if (std::isnan(e)) r = kNaN;
-    else if (e == 0) return Value::integer(1);
-    else if (std::isnan(b)) r = kNaN;
-    else if (b == kInf) r = e > 0 ? kInf : 0;
-    else if (b == -kInf) r = e > 0 ? (odd_integer(e) ? -kInf : kInf) : (odd_integer(e) ? -0.0 : 0.0);
-    else if (b == 0 && !std::signbit(b)) r = e > 0 ? 0 : kInf;
-    else if (b == 0) r = e > 0 ? (odd_integer(e) ? -0.0 : 0.0) : (odd_integer(e) ? -kInf : kInf);
+    if (std::isnan(e))
+        r = kNaN;
+    else if (e == 0)
+        return Value::integer(1);
+    else if (std::isnan(b))
+        r = kNaN;
+    else if (b == kInf)
+        r = e > 0 ? kInf : 0;
+    else if (b == -kInf)
+        r = e > 0 ? (odd_integer(e) ? -kInf : kInf) : (odd_integer(e) ? -0.0 : 0.0);
+    else if (b == 0 && !std::signbit(b))
+        r = e > 0 ? 0 : kInf;
+    else if (b == 0)
+        r = e > 0 ? (odd_integer(e) ? -0.0 : 0.0) : (odd_integer(e) ? -kInf : kInf);
     else if (std::isinf(e)) {
         const double m = std::fabs(b);
-        if (m == 1) r = kNaN;
-        else r = (m > 1) != (e < 0) ? kInf : 0;
-    } else if (b < 0 && std::trunc(e) != e) r = kNaN;
-    else r = std::pow(b, e);
+        if (m == 1)
+            r = kNaN;
+        else
+            r = (m > 1) != (e < 0) ? kInf : 0;
+    } else if (b < 0 && std::trunc(e) != e)
+        r = kNaN;
+    else
+        r = std::pow(b, e);
     return Number::from_f64(agent, r);
 }
 
@@ -296,8 +320,10 @@ Value math_random(Agent& agent) {
     return Number::from_f64(agent, std::ldexp(double(r >> 11), -53));
 }
 
-#define KORVA_NUMBER_UNARY(name, id) \
-    JsResult<Value> name(Agent& agent, Value, std::span<Value> arguments, Value) { return number_unary(agent, arguments, id); }
+#define KORVA_NUMBER_UNARY(name, id)                                               \
+    JsResult<Value> name(Agent& agent, Value, std::span<Value> arguments, Value) { \
+        return number_unary(agent, arguments, id);                                 \
+    }
 KORVA_NUMBER_UNARY(math_abs_behaviour, kMathAbs)
 KORVA_NUMBER_UNARY(math_ceil_behaviour, kMathCeil)
 KORVA_NUMBER_UNARY(math_floor_behaviour, kMathFloor)
@@ -330,7 +356,9 @@ JsResult<Value> math_pow_behaviour(Agent& agent, Value, std::span<Value> argumen
     return math_pow(agent, base_root.get(agent), *e);
 }
 
-JsResult<Value> math_random_behaviour(Agent& agent, Value, std::span<Value>, Value) { return math_random(agent); }
+JsResult<Value> math_random_behaviour(Agent& agent, Value, std::span<Value>, Value) {
+    return math_random(agent);
+}
 
 // --- the library functions and their special values ---------------------------
 
@@ -338,7 +366,9 @@ JsResult<Value> math_acos_behaviour(Agent& agent, Value, std::span<Value> argume
     return library_unary(agent, arguments, [](double x) { return x == 1 ? 0.0 : std::acos(x); });
 }
 JsResult<Value> math_acosh_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
-    return library_unary(agent, arguments, [](double x) { return x == kInf ? kInf : x == 1 ? 0.0 : std::acosh(x); });
+    return library_unary(agent, arguments, [](double x) {
+        return x == kInf ? kInf : x == 1 ? 0.0 : std::acosh(x);
+    });
 }
 JsResult<Value> math_asin_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
     return library_unary(agent, arguments, [](double x) {
@@ -347,7 +377,8 @@ JsResult<Value> math_asin_behaviour(Agent& agent, Value, std::span<Value> argume
     });
 }
 JsResult<Value> math_asinh_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
-    return library_unary(agent, arguments, [](double x) { return x == 0 || std::isinf(x) ? x : std::asinh(x); });
+    return library_unary(agent, arguments,
+                         [](double x) { return x == 0 || std::isinf(x) ? x : std::asinh(x); });
 }
 JsResult<Value> math_atan_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
     return library_unary(agent, arguments, [](double x) {
@@ -394,7 +425,8 @@ JsResult<Value> math_exp_behaviour(Agent& agent, Value, std::span<Value> argumen
     });
 }
 JsResult<Value> math_expm1_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
-    return library_unary(agent, arguments, [](double x) { return x == kInf || x == 0 ? x : std::expm1(x); });
+    return library_unary(agent, arguments,
+                         [](double x) { return x == kInf || x == 0 ? x : std::expm1(x); });
 }
 JsResult<Value> math_fround_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> n = number_argument(agent, arguments);
@@ -428,9 +460,12 @@ JsResult<Value> math_hypot_behaviour(Agent& agent, Value, std::span<Value> argum
     bool nan = false;
     std::vector<double> finite;
     for (double d : values) {
-        if (std::isinf(d)) infinity = true;
-        else if (std::isnan(d)) nan = true;
-        else if (d != 0) finite.push_back(d);
+        if (std::isinf(d))
+            infinity = true;
+        else if (std::isnan(d))
+            nan = true;
+        else if (d != 0)
+            finite.push_back(d);
     }
     if (infinity) return Number::from_f64(agent, kInf);
     if (nan) return nan_value();
@@ -456,16 +491,22 @@ JsResult<Value> math_log_behaviour(Agent& agent, Value, std::span<Value> argumen
     });
 }
 JsResult<Value> math_log1p_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
-    return library_unary(agent, arguments, [](double x) { return x == -1 ? -kInf : std::log1p(x); });
+    return library_unary(agent, arguments,
+                         [](double x) { return x == -1 ? -kInf : std::log1p(x); });
 }
 JsResult<Value> math_log10_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
-    return library_unary(agent, arguments, [](double x) { return x == kInf ? kInf : x == 1 ? 0.0 : std::log10(x); });
+    return library_unary(agent, arguments, [](double x) {
+        return x == kInf ? kInf : x == 1 ? 0.0 : std::log10(x);
+    });
 }
 JsResult<Value> math_log2_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
-    return library_unary(agent, arguments, [](double x) { return x == kInf ? kInf : x == 1 ? 0.0 : std::log2(x); });
+    return library_unary(agent, arguments, [](double x) {
+        return x == kInf ? kInf : x == 1 ? 0.0 : std::log2(x);
+    });
 }
 JsResult<Value> math_sinh_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
-    return library_unary(agent, arguments, [](double x) { return x == 0 || std::isinf(x) ? x : std::sinh(x); });
+    return library_unary(agent, arguments,
+                         [](double x) { return x == 0 || std::isinf(x) ? x : std::sinh(x); });
 }
 JsResult<Value> math_tan_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
     return library_unary(agent, arguments, [](double x) { return x == 0 ? x : std::tan(x); });

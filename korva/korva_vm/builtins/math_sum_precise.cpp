@@ -21,7 +21,7 @@ namespace korva {
 namespace {
 
 class ExactSum {
-public:
+  public:
     void add(double d) {
         if (std::isnan(d)) {
             nan_ = true;
@@ -67,7 +67,8 @@ public:
     }
 
     double round() const {
-        if (nan_ || (positive_infinity_ && negative_infinity_)) return std::numeric_limits<double>::quiet_NaN();
+        if (nan_ || (positive_infinity_ && negative_infinity_))
+            return std::numeric_limits<double>::quiet_NaN();
         if (positive_infinity_) return std::numeric_limits<double>::infinity();
         if (negative_infinity_) return -std::numeric_limits<double>::infinity();
         uint32_t magnitude[kWords];
@@ -85,11 +86,12 @@ public:
         size_t length = kWords;
         while (length > 0 && magnitude[length - 1] == 0) --length;
         if (length == 0) return any_positive_sign_ ? 0.0 : -0.0;
-        const double d = scaled_magnitude_to_f64(std::span<const uint32_t>(magnitude, length), -1074);
+        const double d =
+            scaled_magnitude_to_f64(std::span<const uint32_t>(magnitude, length), -1074);
         return negative ? -d : d;
     }
 
-private:
+  private:
     static constexpr size_t kWords = 72;
     uint32_t words_[kWords] = {};
     bool nan_ = false;
@@ -102,7 +104,8 @@ private:
 
 JsResult<Value> math_sum_precise_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value items = argument(arguments, 0);
-    if (items.is_undefined_or_null()) return fail(type_error(agent, "Argument cannot be converted into an object"));
+    if (items.is_undefined_or_null())
+        return fail(type_error(agent, "Argument cannot be converted into an object"));
     JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, items);
     if (!record) return fail(record.error());
     RootScope scope(agent);

@@ -24,7 +24,7 @@ inline constexpr size_t kMergeSortRun = 16;
 // comparisons come in the same order as `comparator_merge_sort` makes them.
 template <class T>
 class MergeSortMachine {
-public:
+  public:
     explicit MergeSortMachine(std::vector<T>& v) : v_(v), n_(v.size()), from_(&v) {
         if (n_ < 2) {
             phase_ = Phase::Done;
@@ -52,7 +52,7 @@ public:
         settle();
     }
 
-private:
+  private:
     enum class Phase : uint8_t { Insert, Merge, Done };
 
     // Moves on until a comparison is due or the sort is done.

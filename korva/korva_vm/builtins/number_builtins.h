@@ -14,7 +14,9 @@ namespace korva {
 
 struct Agent;
 
-#define KORVA_BUILTIN(name) JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_BUILTIN(name)                                                          \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 // Symbol, the global symbol registry and %Symbol.prototype% (symbol_constructor.cpp)
 KORVA_BUILTIN(symbol_constructor);

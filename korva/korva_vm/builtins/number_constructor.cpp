@@ -42,19 +42,26 @@ bool number_static_predicate(const Agent& agent, uint8_t id, Value v) {
     if (!v.is_number()) return false;
     const double d = Number::to_f64(agent, v);
     switch (id) {
-        case kIsFinite: return std::isfinite(d);
-        case kIsInteger: return std::isfinite(d) && d - std::trunc(d) == 0;
-        case kIsNaN: return std::isnan(d);
-        case kIsSafeInteger: return std::bit_cast<uint64_t>(d) == kMinusZeroBits;
-        default: return false;
+        case kIsFinite:
+            return std::isfinite(d);
+        case kIsInteger:
+            return std::isfinite(d) && d - std::trunc(d) == 0;
+        case kIsNaN:
+            return std::isnan(d);
+        case kIsSafeInteger:
+            return std::bit_cast<uint64_t>(d) == kMinusZeroBits;
+        default:
+            return false;
     }
 }
 
-JsResult<Value> number_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> number_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                   Value new_target) {
     Value n = Value::integer(0);
     if (!arguments.empty()) {
         RootScope scope(agent);
-        const ScopedValue target = ScopedValue::scope(agent, new_target.is_empty() ? Value::undefined() : new_target);
+        const ScopedValue target =
+            ScopedValue::scope(agent, new_target.is_empty() ? Value::undefined() : new_target);
         JsResult<Value> converted = number_of(agent, arguments[0]);
         if (!converted) return fail(converted.error());
         n = *converted;

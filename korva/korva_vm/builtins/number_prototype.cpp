@@ -147,7 +147,8 @@ RadixFraction subnormal_radix_fraction(double value, uint32_t radix) {
         big_integer::mul_by_digit(delta, radix);
         const big_integer::BigUint whole = big_integer::shr(fraction, kUnitBits);
         const uint32_t digit = whole.is_zero() ? 0 : whole.digits.data()[0];
-        if (digit != 0) fraction = big_integer::sub(std::move(fraction), big_integer::shl(whole, kUnitBits));
+        if (digit != 0)
+            fraction = big_integer::sub(std::move(fraction), big_integer::shl(whole, kUnitBits));
         out.digits.push_back(char(digit));
         const auto against_half = big_integer::cmp(fraction, half);
         if ((against_half > 0 || (against_half == 0 && (digit & 1))) &&
@@ -176,7 +177,8 @@ JsResult<Value> number_prototype_value_of(Agent& agent, Value this_value, std::s
     return this_number_value(agent, this_value);
 }
 
-JsResult<Value> number_prototype_to_string(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> number_prototype_to_string(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     const Value radix = argument(arguments, 0);
     if (radix.is_undefined()) {
         JsResult<Value> x = this_number_value(agent, this_value);
@@ -185,36 +187,47 @@ JsResult<Value> number_prototype_to_string(Agent& agent, Value this_value, std::
     }
     JsResult<NumberAndInteger> a = number_and_integer(agent, this_value, radix);
     if (!a) return fail(a.error());
-    if (a->n < 2 || a->n > 36) return fail(range_error(agent, "radix must be an integer at least 2 and no greater than 36"));
+    if (a->n < 2 || a->n > 36)
+        return fail(
+            range_error(agent, "radix must be an integer at least 2 and no greater than 36"));
     if (a->n == 10) return number_to_string_radix_10(agent, a->x);
     const uint32_t r = uint32_t(a->n);
-    if (a->x.tag() == Tag::Integer) return String::from_str(agent, integer_to_radix_string(a->x.signed_payload(), r));
+    if (a->x.tag() == Tag::Integer)
+        return String::from_str(agent, integer_to_radix_string(a->x.signed_payload(), r));
     return String::from_str(agent, double_to_radix_string(Number::to_f64(agent, a->x), r));
 }
 
-JsResult<Value> number_prototype_to_locale_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> number_prototype_to_locale_string(Agent& agent, Value this_value, std::span<Value>,
+                                                  Value) {
     return number_prototype_to_string(agent, this_value, {}, Value::empty());
 }
 
-JsResult<Value> number_prototype_to_fixed(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> number_prototype_to_fixed(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
     JsResult<NumberAndInteger> a = number_and_integer(agent, this_value, argument(arguments, 0));
     if (!a) return fail(a.error());
-    if (a->n < 0 || a->n > 100) return fail(range_error(agent, "Fraction digits count out of range"));
+    if (a->n < 0 || a->n > 100)
+        return fail(range_error(agent, "Fraction digits count out of range"));
     return number_to_fixed_text(agent, a->x, uint32_t(a->n));
 }
 
-JsResult<Value> number_prototype_to_exponential(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> number_prototype_to_exponential(Agent& agent, Value this_value,
+                                                std::span<Value> arguments, Value) {
     const Value fraction_digits = argument(arguments, 0);
     JsResult<NumberAndInteger> a = number_and_integer(agent, this_value, fraction_digits);
     if (!a) return fail(a.error());
     const double x = Number::to_f64(agent, a->x);
     if (!std::isfinite(x)) return number_to_string_radix_10(agent, a->x);
-    if (a->n < 0 || a->n > 100) return fail(range_error(agent, "Fraction digits count out of range"));
+    if (a->n < 0 || a->n > 100)
+        return fail(range_error(agent, "Fraction digits count out of range"));
     const uint32_t f = uint32_t(a->n);
     ExactDecimal d;
-    if (x == 0) d = {std::string(f + 1, '0'), 0};
-    else if (fraction_digits.is_undefined()) d = shortest_digits(std::fabs(x));
-    else d = rounded_digits(std::fabs(x), f + 1);
+    if (x == 0)
+        d = {std::string(f + 1, '0'), 0};
+    else if (fraction_digits.is_undefined())
+        d = shortest_digits(std::fabs(x));
+    else
+        d = rounded_digits(std::fabs(x), f + 1);
     std::string text;
     if (x < 0) text.push_back('-');
     text.push_back(d.digits[0]);
@@ -226,7 +239,8 @@ JsResult<Value> number_prototype_to_exponential(Agent& agent, Value this_value, 
     return String::from_str(agent, text);
 }
 
-JsResult<Value> number_prototype_to_precision(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> number_prototype_to_precision(Agent& agent, Value this_value,
+                                              std::span<Value> arguments, Value) {
     const Value precision = argument(arguments, 0);
     if (precision.is_undefined()) {
         JsResult<Value> x = this_number_value(agent, this_value);
@@ -239,7 +253,8 @@ JsResult<Value> number_prototype_to_precision(Agent& agent, Value this_value, st
     if (!std::isfinite(x)) return number_to_string_radix_10(agent, a->x);
     if (a->n < 1 || a->n > 100) return fail(range_error(agent, "Precision out of range"));
     const int p = int(a->n);
-    const ExactDecimal d = x == 0 ? ExactDecimal{std::string(size_t(p), '0'), 0} : rounded_digits(std::fabs(x), uint32_t(p));
+    const ExactDecimal d = x == 0 ? ExactDecimal{std::string(size_t(p), '0'), 0}
+                                  : rounded_digits(std::fabs(x), uint32_t(p));
     const int e = d.exponent;
     std::string text;
     if (x < 0) text.push_back('-');

@@ -31,12 +31,17 @@ namespace korva {
 
 namespace {
 
-Value object_prototype(Agent& agent) { return realm_record(agent, current_realm(agent)).object_prototype; }
+Value object_prototype(Agent& agent) {
+    return realm_record(agent, current_realm(agent)).object_prototype;
+}
 
-Value new_plain_object(Agent& agent) { return OrdinaryObject::value_of(create_empty_object(agent, object_prototype(agent))); }
+Value new_plain_object(Agent& agent) {
+    return OrdinaryObject::value_of(create_empty_object(agent, object_prototype(agent)));
+}
 
 JsError not_an_object(Agent& agent, Value value) {
-    return throw_exception_with_message(agent, ExceptionType::TypeError, display_text(agent, value) + " is not an object");
+    return throw_exception_with_message(agent, ExceptionType::TypeError,
+                                        display_text(agent, value) + " is not an object");
 }
 
 JsError not_an_object_or_null(Agent& agent, Value value) {
@@ -77,7 +82,9 @@ JsResult<bool> set_integrity_level(Agent& agent, Value value, IntegrityLevel lev
             if (!*current) continue;
             if (!(*current)->is_accessor()) change.writable = 0;
         }
-        if (auto defined = define_property_or_throw(agent, object.get(agent), keys.get(agent, i), change); !defined) {
+        if (auto defined =
+                define_property_or_throw(agent, object.get(agent), keys.get(agent, i), change);
+            !defined) {
             keys.take(agent);
             return fail(defined.error());
         }
@@ -107,7 +114,8 @@ JsResult<bool> test_integrity_level(Agent& agent, Value value, IntegrityLevel le
         }
         if (!*current) continue;
         if ((*current)->configurable) answer = false;
-        if (level == IntegrityLevel::Frozen && (*current)->is_data() && (*current)->writable == 1) answer = false;
+        if (level == IntegrityLevel::Frozen && (*current)->is_data() && (*current)->writable == 1)
+            answer = false;
     }
     keys.take(agent);
     return answer;
@@ -133,7 +141,8 @@ JsResult<std::vector<Value>> enumerable_own(Agent& agent, Value value, Enumerabl
     for (size_t i = 0; i < count; ++i) {
         const PropertyKey key = keys.get(agent, i);
         if (key.tag() == Tag::Symbol) continue;
-        JsResult<std::optional<PropertyDescriptor>> current = Object::internal_get_own_property(agent, object.get(agent), key);
+        JsResult<std::optional<PropertyDescriptor>> current =
+            Object::internal_get_own_property(agent, object.get(agent), key);
         if (!current) return finish(current.error());
         if (!*current || !(*current)->enumerable) continue;
         if (kind == EnumerableKind::Keys) {
@@ -150,7 +159,8 @@ JsResult<std::vector<Value>> enumerable_own(Agent& agent, Value value, Enumerabl
 }
 
 // ToObject(value), then ToPropertyKey(key) and the object's own property.
-JsResult<std::optional<PropertyDescriptor>> own_property_of(Agent& agent, Value value, Value key_value) {
+JsResult<std::optional<PropertyDescriptor>> own_property_of(Agent& agent, Value value,
+                                                            Value key_value) {
     JsResult<Value> converted = to_object(agent, value);
     if (!converted) return fail(converted.error());
     RootScope scope(agent);
@@ -164,7 +174,8 @@ JsResult<std::optional<PropertyDescriptor>> own_property_of(Agent& agent, Value 
 
 // --- the constructor --------------------------------------------------------------
 
-JsResult<Value> object_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> object_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                   Value new_target) {
     const Value value = argument(arguments, 0);
     if (!new_target.is_empty() && !new_target.same_handle(running_context(agent).function))
         return ordinary_create_from_constructor(agent, new_target, ProtoIntrinsic::Object);
@@ -252,7 +263,8 @@ JsResult<Value> object_assign(Agent& agent, Value, std::span<Value> arguments, V
 
 JsResult<Value> object_create(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value prototype = argument(arguments, 0);
-    if (!prototype.is_object() && !prototype.is_null()) return fail(not_an_object_or_null(agent, prototype));
+    if (!prototype.is_object() && !prototype.is_null())
+        return fail(not_an_object_or_null(agent, prototype));
     const Value object = OrdinaryObject::value_of(create_empty_object(agent, prototype));
     const Value properties = argument(arguments, 1);
     if (properties.is_undefined()) return object;
@@ -273,9 +285,11 @@ JsResult<Value> object_define_property(Agent& agent, Value, std::span<Value> arg
     const ScopedValue attributes = ScopedValue::scope(agent, argument(arguments, 2));
     JsResult<PropertyKey> key = property_key(agent, argument(arguments, 1));
     if (!key) return fail(key.error());
-    JsResult<PropertyDescriptor> descriptor = definition_descriptor(agent, attributes.get(agent), *key);
+    JsResult<PropertyDescriptor> descriptor =
+        definition_descriptor(agent, attributes.get(agent), *key);
     if (!descriptor) return fail(descriptor.error());
-    if (auto defined = define_property_or_throw(agent, object.get(agent), *key, *descriptor); !defined)
+    if (auto defined = define_property_or_throw(agent, object.get(agent), *key, *descriptor);
+        !defined)
         return fail(defined.error());
     return object.get(agent);
 }
@@ -345,13 +359,16 @@ JsResult<Value> object_prevent_extensions(Agent& agent, Value, std::span<Value> 
     return object.get(agent);
 }
 
-JsResult<Value> object_get_own_property_descriptor(Agent& agent, Value, std::span<Value> arguments, Value) {
-    JsResult<std::optional<PropertyDescriptor>> own = own_property_of(agent, argument(arguments, 0), argument(arguments, 1));
+JsResult<Value> object_get_own_property_descriptor(Agent& agent, Value, std::span<Value> arguments,
+                                                   Value) {
+    JsResult<std::optional<PropertyDescriptor>> own =
+        own_property_of(agent, argument(arguments, 0), argument(arguments, 1));
     if (!own) return fail(own.error());
     return from_property_descriptor(agent, *own, object_prototype(agent));
 }
 
-JsResult<Value> object_get_own_property_descriptors(Agent& agent, Value, std::span<Value> arguments, Value) {
+JsResult<Value> object_get_own_property_descriptors(Agent& agent, Value, std::span<Value> arguments,
+                                                    Value) {
     JsResult<Value> converted = to_object(agent, argument(arguments, 0));
     if (!converted) return fail(converted.error());
     RootScope scope(agent);
@@ -370,7 +387,9 @@ JsResult<Value> object_get_own_property_descriptors(Agent& agent, Value, std::sp
         }
         if (!*own) continue;
         const Value descriptor = from_property_descriptor(agent, *own, object_prototype(agent));
-        if (auto made = create_data_property_or_throw(agent, result.get(agent), keys.get(agent, i), descriptor); !made)
+        if (auto made = create_data_property_or_throw(agent, result.get(agent), keys.get(agent, i),
+                                                      descriptor);
+            !made)
             panic("a new object refused a descriptor property");
     }
     keys.take(agent);
@@ -396,11 +415,13 @@ JsResult<Value> own_key_list(Agent& agent, Value value, KeyListKind kind) {
 
 }  // namespace
 
-JsResult<Value> object_get_own_property_names(Agent& agent, Value, std::span<Value> arguments, Value) {
+JsResult<Value> object_get_own_property_names(Agent& agent, Value, std::span<Value> arguments,
+                                              Value) {
     return own_key_list(agent, argument(arguments, 0), KeyListKind::Names);
 }
 
-JsResult<Value> object_get_own_property_symbols(Agent& agent, Value, std::span<Value> arguments, Value) {
+JsResult<Value> object_get_own_property_symbols(Agent& agent, Value, std::span<Value> arguments,
+                                                Value) {
     return own_key_list(agent, argument(arguments, 0), KeyListKind::Symbols);
 }
 
@@ -415,8 +436,10 @@ JsResult<Value> object_get_prototype_of(Agent& agent, Value, std::span<Value> ar
 JsResult<Value> object_set_prototype_of(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value target = argument(arguments, 0);
     const Value prototype = argument(arguments, 1);
-    if (target.is_undefined_or_null()) return fail(type_error(agent, "Argument cannot be converted into an object"));
-    if (!prototype.is_object() && !prototype.is_null()) return fail(not_an_object_or_null(agent, prototype));
+    if (target.is_undefined_or_null())
+        return fail(type_error(agent, "Argument cannot be converted into an object"));
+    if (!prototype.is_object() && !prototype.is_null())
+        return fail(not_an_object_or_null(agent, prototype));
     if (!target.is_object()) return target;
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, target);
@@ -428,7 +451,8 @@ JsResult<Value> object_set_prototype_of(Agent& agent, Value, std::span<Value> ar
 }
 
 JsResult<Value> object_has_own(Agent& agent, Value, std::span<Value> arguments, Value) {
-    JsResult<std::optional<PropertyDescriptor>> own = own_property_of(agent, argument(arguments, 0), argument(arguments, 1));
+    JsResult<std::optional<PropertyDescriptor>> own =
+        own_property_of(agent, argument(arguments, 0), argument(arguments, 1));
     if (!own) return fail(own.error());
     return Value::boolean(own->has_value());
 }
@@ -455,7 +479,8 @@ JsResult<Value> object_values(Agent& agent, Value, std::span<Value> arguments, V
 
 JsResult<Value> object_from_entries(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value iterable = argument(arguments, 0);
-    if (iterable.is_undefined_or_null()) return fail(type_error(agent, "Argument cannot be converted into an object"));
+    if (iterable.is_undefined_or_null())
+        return fail(type_error(agent, "Argument cannot be converted into an object"));
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, new_plain_object(agent));
     JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, iterable);
@@ -466,7 +491,8 @@ JsResult<Value> object_from_entries(Agent& agent, Value, std::span<Value> argume
     const PropertyKey value_key = intrinsic_key(agent, "value");
     for (;;) {
         RootScope step(agent);
-        JsResult<Value> result = iterator_next(agent, iterator.get(agent), next.get(agent), std::nullopt);
+        JsResult<Value> result =
+            iterator_next(agent, iterator.get(agent), next.get(agent), std::nullopt);
         if (!result) return fail(result.error());
         const ScopedValue result_root = ScopedValue::scope(agent, *result);
         JsResult<Value> done = get(agent, *result, done_key);
@@ -477,8 +503,9 @@ JsResult<Value> object_from_entries(Agent& agent, Value, std::span<Value> argume
         if (!entry->is_object())
             return fail(iterator_close_with_error(
                 agent, iterator.get(agent),
-                throw_exception_with_message(agent, ExceptionType::TypeError,
-                                             "Invalid iterator next return value: " + display_text(agent, *entry))));
+                throw_exception_with_message(
+                    agent, ExceptionType::TypeError,
+                    "Invalid iterator next return value: " + display_text(agent, *entry))));
         const ScopedValue entry_root = ScopedValue::scope(agent, *entry);
         JsResult<Value> k = get(agent, *entry, PropertyKey{Value::integer(0)});
         if (!k) return fail(iterator_close_with_error(agent, iterator.get(agent), k.error()));
@@ -488,7 +515,9 @@ JsResult<Value> object_from_entries(Agent& agent, Value, std::span<Value> argume
         const ScopedValue v_root = ScopedValue::scope(agent, *v);
         JsResult<PropertyKey> key = property_key(agent, k_root.get(agent));
         if (!key) return fail(iterator_close_with_error(agent, iterator.get(agent), key.error()));
-        if (auto made = create_data_property_or_throw(agent, object.get(agent), *key, v_root.get(agent)); !made)
+        if (auto made =
+                create_data_property_or_throw(agent, object.get(agent), *key, v_root.get(agent));
+            !made)
             return fail(iterator_close_with_error(agent, iterator.get(agent), made.error()));
     }
 }

@@ -31,11 +31,16 @@ JsResult<std::string_view> builtin_tag_of(Agent& agent, Value object) {
     if (object.is_function() || (object.tag() == Tag::Proxy && proxy_is_callable(agent, object)))
         return std::string_view("Function");
     switch (object.tag()) {
-        case Tag::Arguments: return std::string_view("Arguments");
-        case Tag::Error: return std::string_view("Error");
-        case Tag::Date: return std::string_view("Date");
-        case Tag::RegExp: return std::string_view("RegExp");
-        default: break;
+        case Tag::Arguments:
+            return std::string_view("Arguments");
+        case Tag::Error:
+            return std::string_view("Error");
+        case Tag::Date:
+            return std::string_view("Date");
+        case Tag::RegExp:
+            return std::string_view("RegExp");
+        default:
+            break;
     }
     const Value primitive = wrapped_primitive(agent, object);
     if (primitive.tag() == Tag::Boolean) return std::string_view("Boolean");
@@ -45,7 +50,8 @@ JsResult<std::string_view> builtin_tag_of(Agent& agent, Value object) {
 }
 
 // ToPropertyKey(key), then ToObject(this) and its own property.
-JsResult<std::optional<PropertyDescriptor>> own_property_of_this(Agent& agent, Value this_value, Value key_value) {
+JsResult<std::optional<PropertyDescriptor>> own_property_of_this(Agent& agent, Value this_value,
+                                                                 Value key_value) {
     RootScope scope(agent);
     const ScopedValue receiver = ScopedValue::scope(agent, this_value);
     JsResult<PropertyKey> key = property_key(agent, key_value);
@@ -58,13 +64,16 @@ JsResult<std::optional<PropertyDescriptor>> own_property_of_this(Agent& agent, V
 
 }  // namespace
 
-JsResult<Value> object_prototype_has_own_property(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    JsResult<std::optional<PropertyDescriptor>> own = own_property_of_this(agent, this_value, argument(arguments, 0));
+JsResult<Value> object_prototype_has_own_property(Agent& agent, Value this_value,
+                                                  std::span<Value> arguments, Value) {
+    JsResult<std::optional<PropertyDescriptor>> own =
+        own_property_of_this(agent, this_value, argument(arguments, 0));
     if (!own) return fail(own.error());
     return Value::boolean(own->has_value());
 }
 
-JsResult<Value> object_prototype_is_prototype_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> object_prototype_is_prototype_of(Agent& agent, Value this_value,
+                                                 std::span<Value> arguments, Value) {
     const Value v = argument(arguments, 0);
     if (!v.is_object()) return Value::boolean(false);
     RootScope scope(agent);
@@ -72,7 +81,8 @@ JsResult<Value> object_prototype_is_prototype_of(Agent& agent, Value this_value,
     JsResult<Value> object = to_object(agent, this_value);
     if (!object) return fail(object.error());
     const ScopedValue target = ScopedValue::scope(agent, *object);
-    JsResult<std::optional<Value>> prototype = internal_get_prototype_of(agent, candidate.get(agent));
+    JsResult<std::optional<Value>> prototype =
+        internal_get_prototype_of(agent, candidate.get(agent));
     for (;;) {
         if (!prototype) return fail(prototype.error());
         if (!*prototype) return Value::boolean(false);
@@ -81,18 +91,21 @@ JsResult<Value> object_prototype_is_prototype_of(Agent& agent, Value this_value,
     }
 }
 
-JsResult<Value> object_prototype_property_is_enumerable(Agent& agent, Value this_value, std::span<Value> arguments,
-                                                        Value) {
-    JsResult<std::optional<PropertyDescriptor>> own = own_property_of_this(agent, this_value, argument(arguments, 0));
+JsResult<Value> object_prototype_property_is_enumerable(Agent& agent, Value this_value,
+                                                        std::span<Value> arguments, Value) {
+    JsResult<std::optional<PropertyDescriptor>> own =
+        own_property_of_this(agent, this_value, argument(arguments, 0));
     if (!own) return fail(own.error());
     return Value::boolean(own->has_value() && (*own)->enumerable);
 }
 
-JsResult<Value> object_prototype_to_locale_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> object_prototype_to_locale_string(Agent& agent, Value this_value, std::span<Value>,
+                                                  Value) {
     return invoke(agent, this_value, intrinsic_key(agent, "toString"), {});
 }
 
-JsResult<Value> object_prototype_to_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> object_prototype_to_string(Agent& agent, Value this_value, std::span<Value>,
+                                           Value) {
     if (this_value.is_undefined()) return String::from_str(agent, "[object Undefined]");
     if (this_value.is_null()) return String::from_str(agent, "[object Null]");
     JsResult<Value> converted = to_object(agent, this_value);
@@ -102,7 +115,8 @@ JsResult<Value> object_prototype_to_string(Agent& agent, Value this_value, std::
     const std::string fallback = "[object " + std::string(*builtin) + "]";
     JsResult<Value> tag = get(agent, *converted, well_known_key(WellKnownSymbol::ToStringTag));
     if (!tag) return fail(tag.error());
-    if (tag->is_string()) return String::from_str(agent, "[object " + text_for_message(agent, *tag) + "]");
+    if (tag->is_string())
+        return String::from_str(agent, "[object " + text_for_message(agent, *tag) + "]");
     return String::from_str(agent, fallback);
 }
 
@@ -123,19 +137,22 @@ JsResult<bool> this_boolean_value(Agent& agent, Value value) {
 
 }  // namespace
 
-JsResult<Value> boolean_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> boolean_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                    Value new_target) {
     const bool b = to_boolean(agent, argument(arguments, 0));
     if (new_target.is_empty()) return Value::boolean(b);
     return create_primitive_wrapper(agent, Value::boolean(b), new_target, ProtoIntrinsic::Boolean);
 }
 
-JsResult<Value> boolean_prototype_to_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> boolean_prototype_to_string(Agent& agent, Value this_value, std::span<Value>,
+                                            Value) {
     JsResult<bool> b = this_boolean_value(agent, this_value);
     if (!b) return fail(b.error());
     return Value::small_string(*b ? "true" : "false");
 }
 
-JsResult<Value> boolean_prototype_value_of(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> boolean_prototype_value_of(Agent& agent, Value this_value, std::span<Value>,
+                                           Value) {
     JsResult<bool> b = this_boolean_value(agent, this_value);
     if (!b) return fail(b.error());
     return Value::boolean(*b);

@@ -14,7 +14,9 @@ namespace korva {
 struct Agent;
 struct PromiseReactionHandler;
 
-#define KORVA_BUILTIN(name) JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_BUILTIN(name)                                                          \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 // The constructor and its statics (promise_constructor.cpp)
 KORVA_BUILTIN(promise_constructor);
@@ -47,6 +49,7 @@ JsResult<> check_promise_this(Agent& agent, Value this_value);
 
 // The element step of a combinator's group, run by the reaction job of an
 // input promise that settled (`element` is the reaction's handler).
-void promise_group_element(Agent& agent, const PromiseReactionHandler& element, Value argument, bool rejected);
+void promise_group_element(Agent& agent, const PromiseReactionHandler& element, Value argument,
+                           bool rejected);
 
 }  // namespace korva

@@ -34,7 +34,8 @@ PromiseReactionRecord& reaction_record(Agent& agent, uint32_t reaction) {
 // Rejects the promise unless it is settled or already resolved.
 void reject_unless_resolved(Agent& agent, uint32_t promise, Value reason) {
     const PromiseRecord& p = Promise::record(agent, promise);
-    if (p.state == PromiseState::Pending && !p.already_resolved) promise_reject(agent, promise, reason);
+    if (p.state == PromiseState::Pending && !p.already_resolved)
+        promise_reject(agent, promise, reason);
 }
 
 // A new AggregateError without a message whose "errors" is the array.
@@ -44,16 +45,18 @@ Value aggregate_error_of(Agent& agent, Value errors) {
     RootScope scope(agent);
     const ScopedValue errors_root = ScopedValue::scope(agent, errors);
     const ScopedValue error = ScopedValue::scope(agent, create_error(agent, record));
-    auto defined = Object::internal_define_own_property(agent, error.get(agent), intrinsic_key(agent, "errors"),
-                                                        PropertyDescriptor::data(errors_root.get(agent), true, false, true));
+    auto defined = Object::internal_define_own_property(
+        agent, error.get(agent), intrinsic_key(agent, "errors"),
+        PropertyDescriptor::data(errors_root.get(agent), true, false, true));
     if (!defined || !*defined) panic("a new AggregateError refused its errors");
     return error.get(agent);
 }
 
 // Writes the element of a values array (its length already covers it).
 void store_element(Agent& agent, Value values, uint32_t index, Value value) {
-    auto defined = Object::internal_define_own_property(agent, values, PropertyKey{Value::integer(index)},
-                                                        PropertyDescriptor::data(value, true, true, true));
+    auto defined =
+        Object::internal_define_own_property(agent, values, PropertyKey{Value::integer(index)},
+                                             PropertyDescriptor::data(value, true, true, true));
     if (!defined || !*defined) panic("a combinator's values array refused an element");
 }
 
@@ -84,7 +87,8 @@ void count_down(Agent& agent, uint32_t holder) {
 // The holder's group settles an element with the value.
 void settle_element(Agent& agent, uint32_t holder, uint32_t index, Value value) {
     const Value values = reaction_record(agent, holder).handler.function;
-    if (index >= Array::length(agent, values.heap_index())) panic("a promise group element past its values");
+    if (index >= Array::length(agent, values.heap_index()))
+        panic("a promise group element past its values");
     store_element(agent, values, index, value);
     count_down(agent, holder);
 }
@@ -94,11 +98,13 @@ Value settled_result(Agent& agent, Value argument, bool rejected) {
     RootScope scope(agent);
     const ScopedValue argument_root = ScopedValue::scope(agent, argument);
     const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
-    const ScopedValue object =
-        ScopedValue::scope(agent, OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype)));
+    const ScopedValue object = ScopedValue::scope(
+        agent, OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype)));
     const Value status = String::from_str(agent, rejected ? "rejected" : "fulfilled");
-    if (!ordinary_create_data_property(agent, object.get(agent), intrinsic_key(agent, "status"), status) ||
-        !ordinary_create_data_property(agent, object.get(agent), intrinsic_key(agent, rejected ? "reason" : "value"),
+    if (!ordinary_create_data_property(agent, object.get(agent), intrinsic_key(agent, "status"),
+                                       status) ||
+        !ordinary_create_data_property(agent, object.get(agent),
+                                       intrinsic_key(agent, rejected ? "reason" : "value"),
                                        argument_root.get(agent)))
         panic("a settled result refused its own property");
     return object.get(agent);
@@ -138,8 +144,8 @@ Prologue combinator_setup(Agent& agent, Value this_value, Value iterable) {
         return out;
     }
     out.resolve = ScopedValue::scope(agent, *resolve);
-    JsResult<std::optional<Value>> method =
-        get_method_of_value(agent, iterable_root.get(agent), well_known_key(WellKnownSymbol::Iterator));
+    JsResult<std::optional<Value>> method = get_method_of_value(
+        agent, iterable_root.get(agent), well_known_key(WellKnownSymbol::Iterator));
     if (!method) {
         reject_and_answer(method.error());
         return out;
@@ -148,7 +154,8 @@ Prologue combinator_setup(Agent& agent, Value this_value, Value iterable) {
         reject_and_answer(type_error(agent, "Iterator method cannot be undefined"));
         return out;
     }
-    JsResult<IteratorAndNext> record = get_iterator_from_method(agent, iterable_root.get(agent), **method);
+    JsResult<IteratorAndNext> record =
+        get_iterator_from_method(agent, iterable_root.get(agent), **method);
     if (!record) {
         reject_and_answer(record.error());
         return out;
@@ -174,7 +181,8 @@ Value reject_after_iteration_error(Agent& agent, const Prologue& p, JsError erro
 // Call(promiseResolve, C, «value»): a result that is not a promise counts as
 // one already fulfilled with it.
 JsResult<uint32_t> resolve_input(Agent& agent, const Prologue& p, Value value) {
-    JsResult<Value> next_promise = call(agent, p.resolve.get(agent), p.constructor.get(agent), std::span<Value>(&value, 1));
+    JsResult<Value> next_promise =
+        call(agent, p.resolve.get(agent), p.constructor.get(agent), std::span<Value>(&value, 1));
     if (!next_promise) return fail(next_promise.error());
     if (next_promise->tag() == Tag::Promise) return next_promise->heap_index();
     RootScope scope(agent);
@@ -185,14 +193,17 @@ JsResult<uint32_t> resolve_input(Agent& agent, const Prologue& p, Value value) {
 }
 
 // The loop of all, allSettled and any (`holder_kind` names the group).
-JsResult<Value> perform_promise_group(Agent& agent, const Prologue& p, uint8_t holder_kind, bool& done) {
+JsResult<Value> perform_promise_group(Agent& agent, const Prologue& p, uint8_t holder_kind,
+                                      bool& done) {
     JsResult<Value> values = array_create(agent, 0, 0);
     if (!values) return values;
     const ScopedValue values_root = ScopedValue::scope(agent, *values);
     const uint32_t holder = create_promise_reaction(
-        agent, {PromiseCapabilityRecord{p.promise.get(agent).heap_index(), true, current_realm(agent)},
-                PromiseReactionHandler{holder_kind, *values, 1}, PromiseReactionType::Fulfill});
-    const ScopedReaction holder_root = ScopedReaction::scope_record(agent, kRootPromiseReaction, holder);
+        agent,
+        {PromiseCapabilityRecord{p.promise.get(agent).heap_index(), true, current_realm(agent)},
+         PromiseReactionHandler{holder_kind, *values, 1}, PromiseReactionType::Fulfill});
+    const ScopedReaction holder_root =
+        ScopedReaction::scope_record(agent, kRootPromiseReaction, holder);
     for (uint32_t index = 0;; ++index) {
         RootScope step_scope(agent);
         JsResult<std::optional<Value>> next =
@@ -212,12 +223,14 @@ JsResult<Value> perform_promise_group(Agent& agent, const Prologue& p, uint8_t h
         ++reaction_record(agent, group).handler.index;
         const uint32_t realm = current_realm(agent);
         if (realm >= kGroupElementRealmLimit) panic("too many realms for a promise group element");
-        const PromiseReactionHandler element{kHandlerPromiseGroupElement, group_element_payload(index, realm), group};
+        const PromiseReactionHandler element{kHandlerPromiseGroupElement,
+                                             group_element_payload(index, realm), group};
         perform_promise_then(agent, *input, element, element, std::nullopt);
     }
 }
 
-JsResult<Value> group_combinator(Agent& agent, Value this_value, std::span<Value> arguments, uint8_t holder_kind) {
+JsResult<Value> group_combinator(Agent& agent, Value this_value, std::span<Value> arguments,
+                                 uint8_t holder_kind) {
     RootScope scope(agent);
     Prologue p = combinator_setup(agent, this_value, argument(arguments, 0));
     if (p.answer) return *p.answer;
@@ -233,7 +246,8 @@ JsResult<Value> promise_all(Agent& agent, Value this_value, std::span<Value> arg
     return group_combinator(agent, this_value, arguments, kHandlerPromiseGroupAll);
 }
 
-JsResult<Value> promise_all_settled(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> promise_all_settled(Agent& agent, Value this_value, std::span<Value> arguments,
+                                    Value) {
     return group_combinator(agent, this_value, arguments, kHandlerPromiseGroupAllSettled);
 }
 
@@ -254,14 +268,17 @@ JsResult<Value> promise_race(Agent& agent, Value this_value, std::span<Value> ar
         JsResult<uint32_t> input = resolve_input(agent, p, **next);
         if (!input) return reject_after_iteration_error(agent, p, input.error(), false);
         const PromiseReactionHandler pass{kHandlerEmpty, Value::empty(), 0};
-        perform_promise_then(agent, *input, pass, pass,
-                             PromiseCapabilityRecord{p.promise.get(agent).heap_index(), true, current_realm(agent)});
+        perform_promise_then(
+            agent, *input, pass, pass,
+            PromiseCapabilityRecord{p.promise.get(agent).heap_index(), true, current_realm(agent)});
     }
 }
 
-void promise_group_element(Agent& agent, const PromiseReactionHandler& element, Value argument, bool rejected) {
+void promise_group_element(Agent& agent, const PromiseReactionHandler& element, Value argument,
+                           bool rejected) {
     RootScope scope(agent);
-    const ScopedReaction holder_root = ScopedReaction::scope_record(agent, kRootPromiseReaction, element.index);
+    const ScopedReaction holder_root =
+        ScopedReaction::scope_record(agent, kRootPromiseReaction, element.index);
     const uint32_t index = group_element_position(element.function);
     const PromiseReactionRecord& h = reaction_record(agent, element.index);
     switch (h.handler.kind) {
@@ -284,7 +301,8 @@ void promise_group_element(Agent& agent, const PromiseReactionHandler& element, 
             }
             settle_element(agent, element.index, index, argument);
             return;
-        default: panic("a promise group element without its group");
+        default:
+            panic("a promise group element without its group");
     }
 }
 

@@ -22,7 +22,8 @@ bool is_intrinsic_promise(Agent& agent, Value constructor) {
 }
 
 JsError promise_subclassing_error(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::Error, "Promise subclassing is not supported");
+    return throw_exception_with_static_message(agent, ExceptionType::Error,
+                                               "Promise subclassing is not supported");
 }
 
 JsResult<> check_promise_this(Agent& agent, Value this_value) {
@@ -32,7 +33,8 @@ JsResult<> check_promise_this(Agent& agent, Value this_value) {
     return {};
 }
 
-JsResult<Value> promise_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> promise_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                    Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
         return fail(type_error(agent, "Promise Constructor requires 'new'"));
     const Value executor = argument(arguments, 0);
@@ -55,18 +57,23 @@ JsResult<Value> promise_constructor(Agent& agent, Value, std::span<Value> argume
     return promise_root.get(agent);
 }
 
-JsResult<Value> promise_resolve_static(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (auto checked = check_promise_this(agent, this_value); !checked) return fail(checked.error());
+JsResult<Value> promise_resolve_static(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
+    if (auto checked = check_promise_this(agent, this_value); !checked)
+        return fail(checked.error());
     return promise_resolve(agent, argument(arguments, 0));
 }
 
-JsResult<Value> promise_reject_static(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (auto checked = check_promise_this(agent, this_value); !checked) return fail(checked.error());
+JsResult<Value> promise_reject_static(Agent& agent, Value this_value, std::span<Value> arguments,
+                                      Value) {
+    if (auto checked = check_promise_this(agent, this_value); !checked)
+        return fail(checked.error());
     return create_rejected_promise(agent, argument(arguments, 0));
 }
 
 JsResult<Value> promise_try(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (auto checked = check_promise_this(agent, this_value); !checked) return fail(checked.error());
+    if (auto checked = check_promise_this(agent, this_value); !checked)
+        return fail(checked.error());
     const Value callback = argument(arguments, 0);
     const std::span<Value> rest = arguments.empty() ? arguments : arguments.subspan(1);
     JsResult<Value> status = call_value(agent, callback, Value::undefined(), rest);
@@ -75,7 +82,8 @@ JsResult<Value> promise_try(Agent& agent, Value this_value, std::span<Value> arg
 }
 
 JsResult<Value> promise_with_resolvers(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (auto checked = check_promise_this(agent, this_value); !checked) return fail(checked.error());
+    if (auto checked = check_promise_this(agent, this_value); !checked)
+        return fail(checked.error());
     RootScope scope(agent);
     const uint32_t promise = Promise::create(agent);
     const ScopedPromise promise_root = ScopedPromise::scope(agent, Promise::value_of(promise));
@@ -83,13 +91,14 @@ JsResult<Value> promise_with_resolvers(Agent& agent, Value this_value, std::span
     const ScopedFunction resolve_root = ScopedFunction::scope(agent, pair.resolve);
     const ScopedFunction reject_root = ScopedFunction::scope(agent, pair.reject);
     const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
-    const ScopedValue result =
-        ScopedValue::scope(agent, OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype)));
+    const ScopedValue result = ScopedValue::scope(
+        agent, OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype)));
     const std::pair<std::string_view, Value> entries[3] = {{"promise", promise_root.get(agent)},
                                                            {"resolve", resolve_root.get(agent)},
                                                            {"reject", reject_root.get(agent)}};
     for (const auto& [name, value] : entries) {
-        JsResult<> defined = ordinary_create_data_property(agent, result.get(agent), intrinsic_key(agent, name), value);
+        JsResult<> defined = ordinary_create_data_property(agent, result.get(agent),
+                                                           intrinsic_key(agent, name), value);
         if (!defined) panic("a withResolvers result refused its own property");
     }
     return result.get(agent);
@@ -109,19 +118,23 @@ JsResult<Value> invoke_then(Agent& agent, Value receiver, Value first, Value sec
 
 }  // namespace
 
-JsResult<Value> promise_prototype_then(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> promise_prototype_then(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     if (this_value.tag() != Tag::Promise) return fail(type_error(agent, "'this' is not a promise"));
     const uint32_t derived = Promise::create(agent);
     perform_promise_then(agent, this_value.heap_index(), handler_of(argument(arguments, 0)),
-                         handler_of(argument(arguments, 1)), PromiseCapabilityRecord{derived, true, current_realm(agent)});
+                         handler_of(argument(arguments, 1)),
+                         PromiseCapabilityRecord{derived, true, current_realm(agent)});
     return Promise::value_of(derived);
 }
 
-JsResult<Value> promise_prototype_catch(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> promise_prototype_catch(Agent& agent, Value this_value, std::span<Value> arguments,
+                                        Value) {
     return invoke_then(agent, this_value, Value::undefined(), argument(arguments, 0));
 }
 
-JsResult<Value> promise_prototype_finally(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> promise_prototype_finally(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
     if (!this_value.is_object()) return fail(type_error(agent, "'this' is not an Object"));
     RootScope scope(agent);
     const ScopedValue promise = ScopedValue::scope(agent, this_value);

@@ -32,7 +32,8 @@ void track_rejection(Agent& agent, uint32_t promise, uint8_t operation) {
 }
 
 void queue_reactions(Agent& agent, const std::vector<uint32_t>& reactions, Value argument) {
-    for (uint32_t reaction : reactions) hand_to_host(agent, enqueue_promise_reaction_job(agent, reaction, argument));
+    for (uint32_t reaction : reactions)
+        hand_to_host(agent, enqueue_promise_reaction_job(agent, reaction, argument));
 }
 
 }  // namespace
@@ -94,13 +95,14 @@ void promise_reject(Agent& agent, uint32_t promise, Value reason) {
     queue_reactions(agent, reactions, reason);
 }
 
-void promise_resolve_function(Agent& agent, uint32_t promise, bool must_be_unresolved, Value resolution) {
+void promise_resolve_function(Agent& agent, uint32_t promise, bool must_be_unresolved,
+                              Value resolution) {
     PromiseRecord& p = Promise::record(agent, promise);
     if ((must_be_unresolved && p.already_resolved) || p.state != PromiseState::Pending) return;
     p.already_resolved = true;
     if (resolution.tag() == Tag::Promise && resolution.heap_index() == promise) {
-        Value error = create_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                           "Tried to resolve a promise with itself.");
+        Value error = create_exception_with_static_message(
+            agent, ExceptionType::TypeError, "Tried to resolve a promise with itself.");
         promise_reject(agent, promise, error);
         return;
     }
@@ -141,31 +143,41 @@ Job new_promise_resolve_thenable_job(Agent& agent, uint32_t promise, Value thena
     return job;
 }
 
-void enqueue_job(Agent& agent, const Job& job) { hand_to_host(agent, job); }
+void enqueue_job(Agent& agent, const Job& job) {
+    hand_to_host(agent, job);
+}
 
-ResolvingFunctions create_resolving_functions(Agent& agent, uint32_t promise, bool must_be_unresolved) {
+ResolvingFunctions create_resolving_functions(Agent& agent, uint32_t promise,
+                                              bool must_be_unresolved) {
     auto& resolving = agent.heap.functions.resolving;
     agent.add_allocated(2 * kPromiseReactionBytes);
     uint8_t check = must_be_unresolved ? 1 : 0;
-    uint32_t resolve = resolving.push(PromiseResolvingFunctionRecord{promise, check, 0, 0, 0, 0}).one_based;
+    uint32_t resolve =
+        resolving.push(PromiseResolvingFunctionRecord{promise, check, 0, 0, 0, 0}).one_based;
     uint32_t reject =
-        resolving.push(PromiseResolvingFunctionRecord{promise, check, kResolvingReject, 0, resolve, 0}).one_based;
+        resolving
+            .push(PromiseResolvingFunctionRecord{promise, check, kResolvingReject, 0, resolve, 0})
+            .one_based;
     resolving[HeapIndex<PromiseResolvingFunctionKind>{resolve}].partner = reject;
     return {Value::heap(Tag::BuiltinPromiseResolvingFunction, resolve),
             Value::heap(Tag::BuiltinPromiseResolvingFunction, reject)};
 }
 
 Job enqueue_promise_reaction_job(Agent& agent, uint32_t reaction, Value argument) {
-    PromiseReactionRecord r = agent.heap.promises.reactions[HeapIndex<PromiseReactionKind>{reaction}];
+    PromiseReactionRecord r =
+        agent.heap.promises.reactions[HeapIndex<PromiseReactionKind>{reaction}];
     std::optional<uint32_t> realm;
     if (r.handler.kind == kHandlerFunction) {
         if (r.handler.function.is_function()) realm = get_function_realm(agent, r.handler.function);
     } else if (r.handler.kind == kHandlerAwait) {
-        AwaitReactionRecord& a = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{r.handler.index}];
+        AwaitReactionRecord& a =
+            agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{r.handler.index}];
         if (!a.context) panic("an await reaction without its saved context");
         realm = a.context->realm;
     } else if (r.handler.kind == kHandlerAsyncGenerator) {
-        realm = agent.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{r.handler.index}].realm;
+        realm =
+            agent.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{r.handler.index}]
+                .realm;
     } else if (r.handler.kind == kHandlerPromiseGroupElement) {
         realm = group_element_realm(r.handler.function);
     } else if (is_module_reaction_handler(r.handler.kind)) {
@@ -182,9 +194,12 @@ Job enqueue_promise_reaction_job(Agent& agent, uint32_t reaction, Value argument
 }
 
 void perform_promise_then(Agent& agent, uint32_t promise, PromiseReactionHandler on_fulfilled,
-                          PromiseReactionHandler on_rejected, std::optional<PromiseCapabilityRecord> capability) {
-    uint32_t fulfil = create_promise_reaction(agent, {capability, on_fulfilled, PromiseReactionType::Fulfill});
-    uint32_t reject = create_promise_reaction(agent, {capability, on_rejected, PromiseReactionType::Reject});
+                          PromiseReactionHandler on_rejected,
+                          std::optional<PromiseCapabilityRecord> capability) {
+    uint32_t fulfil =
+        create_promise_reaction(agent, {capability, on_fulfilled, PromiseReactionType::Fulfill});
+    uint32_t reject =
+        create_promise_reaction(agent, {capability, on_rejected, PromiseReactionType::Reject});
     PromiseRecord& p = Promise::record(agent, promise);
     switch (p.state) {
         case PromiseState::Pending:
@@ -220,7 +235,8 @@ JsResult<Value> run_handler(Agent& agent, const PromiseReactionRecord& r, Value 
                 return argument;
             }
             Value arg = argument;
-            return call_value(agent, r.handler.function, Value::undefined(), std::span<Value>(&arg, 1));
+            return call_value(agent, r.handler.function, Value::undefined(),
+                              std::span<Value>(&arg, 1));
         }
         case kHandlerAwait: {
             auto& ops = interpreter_operations(agent);
@@ -247,16 +263,20 @@ JsResult<Value> run_handler(Agent& agent, const PromiseReactionRecord& r, Value 
             ExecutionContext context;
             context.realm = r.handler.index;
             push_execution_context(agent, context);
-            JsError closed = iterator_close_with_error(agent, r.handler.function, JsError{argument});
+            JsError closed =
+                iterator_close_with_error(agent, r.handler.function, JsError{argument});
             pop_execution_context(agent);
             return fail(closed);
         }
         default: {
             if (is_module_reaction_handler(r.handler.kind))
-                return run_module_reaction(agent, r.handler.kind, r.handler.index, argument, rejected);
+                return run_module_reaction(agent, r.handler.kind, r.handler.index, argument,
+                                           rejected);
             auto& ops = object_operations(agent);
-            if (!ops.internal_promise_reaction) object_operation_missing("internal_promise_reaction");
-            return ops.internal_promise_reaction(agent, r.handler.kind, r.handler.index, argument, rejected);
+            if (!ops.internal_promise_reaction)
+                object_operation_missing("internal_promise_reaction");
+            return ops.internal_promise_reaction(agent, r.handler.kind, r.handler.index, argument,
+                                                 rejected);
         }
     }
 }
@@ -282,9 +302,11 @@ JsResult<> run_thenable_job(Agent& agent, Value thenable, Value then, uint32_t p
 // the job with that error; the values not yet passed go back to the
 // registry and wait for the job that a later collection queues.
 JsResult<> run_cleanup_job(Agent& agent, Value registry) {
-    if (registry.tag() != Tag::FinalizationRegistry) panic("a cleanup job without a FinalizationRegistry");
+    if (registry.tag() != Tag::FinalizationRegistry)
+        panic("a cleanup job without a FinalizationRegistry");
     auto record = [&](Value r) -> FinalizationRegistryHeapData& {
-        return agent.heap.exotics.finalization_registries[HeapIndex<FinalizationRegistryKind>{r.heap_index()}];
+        return agent.heap.exotics
+            .finalization_registries[HeapIndex<FinalizationRegistryKind>{r.heap_index()}];
     };
     FinalizationRegistryHeapData& r = record(registry);
     r.cleanup_queued = 0;
@@ -298,10 +320,12 @@ JsResult<> run_cleanup_job(Agent& agent, Value registry) {
     for (Value v : held) held_roots.push_back(ScopedValue::scope(agent, v));
     for (size_t i = 0; i < held_roots.size(); ++i) {
         Value argument = held_roots[i].get(agent);
-        JsResult<Value> called = call_value(agent, callback.get(agent), Value::undefined(), std::span<Value>(&argument, 1));
+        JsResult<Value> called = call_value(agent, callback.get(agent), Value::undefined(),
+                                            std::span<Value>(&argument, 1));
         if (called) continue;
         FinalizationRegistryHeapData& now = record(registry_root.get(agent));
-        for (size_t k = i + 1; k < held_roots.size(); ++k) now.cleared.push_back(held_roots[k].get(agent));
+        for (size_t k = i + 1; k < held_roots.size(); ++k)
+            now.cleared.push_back(held_roots[k].get(agent));
         return fail(called.error());
     }
     return {};
@@ -312,7 +336,8 @@ JsResult<> run_cleanup_job(Agent& agent, Value registry) {
 JsResult<> run_job(Agent& agent, const Job& job) {
     Value argument = job.argument.take(agent);
     std::optional<uint32_t> reaction;
-    if (job.kind == kJobPromiseReaction) reaction = global_take_record(agent, job.reaction_slot, kRootPromiseReaction);
+    if (job.kind == kJobPromiseReaction)
+        reaction = global_take_record(agent, job.reaction_slot, kRootPromiseReaction);
     Value then = job.then_function.take(agent);
     Value promise = job.promise.take(agent);
     std::optional<uint32_t> realm;
@@ -336,10 +361,12 @@ JsResult<> run_job(Agent& agent, const Job& job) {
     } else if (job.kind == kJobFinalizationCleanup) {
         outcome = run_cleanup_job(agent, argument);
     } else {
-        PromiseReactionRecord r = agent.heap.promises.reactions[HeapIndex<PromiseReactionKind>{*reaction}];
+        PromiseReactionRecord r =
+            agent.heap.promises.reactions[HeapIndex<PromiseReactionKind>{*reaction}];
         // The derived promise must outlive the handler, which may collect.
         ScopedPromise derived_root;
-        if (r.capability) derived_root = ScopedPromise::scope(agent, Promise::value_of(r.capability->promise));
+        if (r.capability)
+            derived_root = ScopedPromise::scope(agent, Promise::value_of(r.capability->promise));
         auto result = run_handler(agent, r, argument);
         if (r.capability) {
             uint32_t derived = derived_root.get(agent).heap_index();
@@ -356,7 +383,8 @@ JsResult<> run_job(Agent& agent, const Job& job) {
                 promise_resolve_function(agent, derived, r.capability->must_be_unresolved, *result);
             } else {
                 PromiseRecord& p = Promise::record(agent, derived);
-                if (p.state == PromiseState::Pending && !(r.capability->must_be_unresolved && p.already_resolved))
+                if (p.state == PromiseState::Pending &&
+                    !(r.capability->must_be_unresolved && p.already_resolved))
                     promise_reject(agent, derived, result.error().value);
             }
             if (settle_context) pop_execution_context(agent);

@@ -53,14 +53,16 @@ void promise_reject(Agent& agent, uint32_t promise, Value reason);
 // The resolve step of a resolving pair: self-resolution rejects with
 // TypeError "Tried to resolve a promise with itself.", a thenable is
 // followed through a job, other values fulfil.
-void promise_resolve_function(Agent& agent, uint32_t promise, bool must_be_unresolved, Value resolution);
+void promise_resolve_function(Agent& agent, uint32_t promise, bool must_be_unresolved,
+                              Value resolution);
 
 // The resolving pair of a promise (resolve first).
 struct ResolvingFunctions {
     Value resolve;
     Value reject;
 };
-ResolvingFunctions create_resolving_functions(Agent& agent, uint32_t promise, bool must_be_unresolved);
+ResolvingFunctions create_resolving_functions(Agent& agent, uint32_t promise,
+                                              bool must_be_unresolved);
 
 // The thenable job of `promise` (kind 1, with the then function's realm;
 // not queued).
@@ -72,7 +74,8 @@ void enqueue_job(Agent& agent, const Job& job);
 Job enqueue_promise_reaction_job(Agent& agent, uint32_t reaction, Value argument);
 // PerformPromiseThen: never runs script.
 void perform_promise_then(Agent& agent, uint32_t promise, PromiseReactionHandler on_fulfilled,
-                          PromiseReactionHandler on_rejected, std::optional<PromiseCapabilityRecord> capability);
+                          PromiseReactionHandler on_rejected,
+                          std::optional<PromiseCapabilityRecord> capability);
 
 // Runs one job and takes its roots back. A terminated agent answers the
 // termination error without running anything; a job during which the agent

@@ -37,7 +37,9 @@ struct PromiseReactionHandler {
     uint32_t index = 0;
 
     static PromiseReactionHandler of_function(Value f) { return {0, f, 0}; }
-    static PromiseReactionHandler of_await(uint32_t await_reaction) { return {1, Value::empty(), await_reaction}; }
+    static PromiseReactionHandler of_await(uint32_t await_reaction) {
+        return {1, Value::empty(), await_reaction};
+    }
 };
 inline constexpr uint8_t kHandlerFunction = 0;
 inline constexpr uint8_t kHandlerAwait = 1;
@@ -56,8 +58,12 @@ inline constexpr uint32_t kGroupElementRealmLimit = 1u << 21;
 inline Value group_element_payload(uint32_t position, uint32_t realm) {
     return Value::integer(int64_t(uint64_t(realm) << 32 | position));
 }
-inline uint32_t group_element_position(Value payload) { return uint32_t(uint64_t(payload.signed_payload())); }
-inline uint32_t group_element_realm(Value payload) { return uint32_t(uint64_t(payload.signed_payload()) >> 32); }
+inline uint32_t group_element_position(Value payload) {
+    return uint32_t(uint64_t(payload.signed_payload()));
+}
+inline uint32_t group_element_realm(Value payload) {
+    return uint32_t(uint64_t(payload.signed_payload()) >> 32);
+}
 inline constexpr uint8_t kHandlerEmpty = 9;
 inline constexpr uint8_t kHandlerPromiseGroupAll = 10;
 inline constexpr uint8_t kHandlerPromiseGroupAllSettled = 11;
@@ -112,9 +118,15 @@ struct AwaitReactionRecord {
 };
 inline constexpr uint32_t kAwaitReactionBytes = 132;
 
-struct PromiseKind { static constexpr std::string_view name = "Promise"; };
-struct PromiseReactionKind { static constexpr std::string_view name = "PromiseReaction"; };
-struct AwaitReactionKind { static constexpr std::string_view name = "AwaitReaction"; };
+struct PromiseKind {
+    static constexpr std::string_view name = "Promise";
+};
+struct PromiseReactionKind {
+    static constexpr std::string_view name = "PromiseReaction";
+};
+struct AwaitReactionKind {
+    static constexpr std::string_view name = "AwaitReaction";
+};
 
 struct PromiseVectors {
     HeapVector<PromiseKind, PromiseRecord> promises;

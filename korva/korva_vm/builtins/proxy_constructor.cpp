@@ -6,8 +6,11 @@
 
 namespace korva {
 
-JsResult<Value> proxy_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    if (new_target.is_empty()) return fail(type_error(agent, "calling a builtin Proxy constructor without new is forbidden"));
+JsResult<Value> proxy_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                  Value new_target) {
+    if (new_target.is_empty())
+        return fail(
+            type_error(agent, "calling a builtin Proxy constructor without new is forbidden"));
     const Value target = argument(arguments, 0);
     if (!target.is_object()) return fail(type_error(agent, "Proxy target must be an object"));
     const Value handler = argument(arguments, 1);
@@ -17,7 +20,8 @@ JsResult<Value> proxy_constructor(Agent& agent, Value, std::span<Value> argument
 
 // Revocable proxies are not offered: every call is refused.
 JsResult<Value> proxy_revocable(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(throw_exception_with_static_message(agent, ExceptionType::Error, "Proxy.revocable not implemented"));
+    return fail(throw_exception_with_static_message(agent, ExceptionType::Error,
+                                                    "Proxy.revocable not implemented"));
 }
 
 }  // namespace korva

@@ -21,9 +21,13 @@ namespace korva {
 
 namespace {
 
-JsError not_an_object(Agent& agent) { return type_error(agent, "Value is not an object"); }
+JsError not_an_object(Agent& agent) {
+    return type_error(agent, "Value is not an object");
+}
 
-Value boolean_result(bool b) { return Value::boolean(b); }
+Value boolean_result(bool b) {
+    return Value::boolean(b);
+}
 
 // The target of a keyed function (argument 0, an object, rooted in the
 // caller's scope) and its key (argument 1, converted after the target
@@ -51,7 +55,8 @@ JsResult<Value> reflect_apply(Agent& agent, Value, std::span<Value> arguments, V
     const ScopedValue this_argument = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<std::vector<Value>> list = create_list_from_array_like(agent, argument(arguments, 2));
     if (!list) return fail(list.error());
-    return call(agent, function.get(agent), this_argument.get(agent), std::span<Value>(list->data(), list->size()));
+    return call(agent, function.get(agent), this_argument.get(agent),
+                std::span<Value>(list->data(), list->size()));
 }
 
 JsResult<Value> reflect_construct(Agent& agent, Value, std::span<Value> arguments, Value) {
@@ -81,9 +86,11 @@ JsResult<Value> reflect_define_property(Agent& agent, Value, std::span<Value> ar
     const ScopedValue object = keyed->object;
     const std::optional<PropertyKey> key = keyed->key;
     PropertyKey defined_key = *key;
-    JsResult<PropertyDescriptor> descriptor = definition_descriptor(agent, attributes.get(agent), defined_key);
+    JsResult<PropertyDescriptor> descriptor =
+        definition_descriptor(agent, attributes.get(agent), defined_key);
     if (!descriptor) return fail(descriptor.error());
-    JsResult<bool> defined = Object::internal_define_own_property(agent, object.get(agent), defined_key, *descriptor);
+    JsResult<bool> defined =
+        Object::internal_define_own_property(agent, object.get(agent), defined_key, *descriptor);
     if (!defined) return fail(defined.error());
     return boolean_result(*defined);
 }
@@ -101,7 +108,8 @@ JsResult<Value> reflect_delete_property(Agent& agent, Value, std::span<Value> ar
 
 JsResult<Value> reflect_get(Agent& agent, Value, std::span<Value> arguments, Value) {
     RootScope scope(agent);
-    const ScopedValue receiver = ScopedValue::scope(agent, arguments.size() > 2 ? arguments[2] : argument(arguments, 0));
+    const ScopedValue receiver =
+        ScopedValue::scope(agent, arguments.size() > 2 ? arguments[2] : argument(arguments, 0));
     JsResult<KeyedTarget> keyed = keyed_target(agent, arguments);
     if (!keyed) return fail(keyed.error());
     const ScopedValue object = keyed->object;
@@ -109,15 +117,18 @@ JsResult<Value> reflect_get(Agent& agent, Value, std::span<Value> arguments, Val
     return Object::internal_get(agent, object.get(agent), *key, receiver.get(agent));
 }
 
-JsResult<Value> reflect_get_own_property_descriptor(Agent& agent, Value, std::span<Value> arguments, Value) {
+JsResult<Value> reflect_get_own_property_descriptor(Agent& agent, Value, std::span<Value> arguments,
+                                                    Value) {
     RootScope scope(agent);
     JsResult<KeyedTarget> keyed = keyed_target(agent, arguments);
     if (!keyed) return fail(keyed.error());
     const ScopedValue object = keyed->object;
     const std::optional<PropertyKey> key = keyed->key;
-    JsResult<std::optional<PropertyDescriptor>> own = Object::internal_get_own_property(agent, object.get(agent), *key);
+    JsResult<std::optional<PropertyDescriptor>> own =
+        Object::internal_get_own_property(agent, object.get(agent), *key);
     if (!own) return fail(own.error());
-    return from_property_descriptor(agent, *own, realm_record(agent, current_realm(agent)).object_prototype);
+    return from_property_descriptor(agent, *own,
+                                    realm_record(agent, current_realm(agent)).object_prototype);
 }
 
 JsResult<Value> reflect_get_prototype_of(Agent& agent, Value, std::span<Value> arguments, Value) {
@@ -169,7 +180,8 @@ JsResult<Value> reflect_prevent_extensions(Agent& agent, Value, std::span<Value>
 JsResult<Value> reflect_set(Agent& agent, Value, std::span<Value> arguments, Value) {
     RootScope scope(agent);
     const ScopedValue value = ScopedValue::scope(agent, argument(arguments, 2));
-    const ScopedValue receiver = ScopedValue::scope(agent, arguments.size() > 3 ? arguments[3] : argument(arguments, 0));
+    const ScopedValue receiver =
+        ScopedValue::scope(agent, arguments.size() > 3 ? arguments[3] : argument(arguments, 0));
     JsResult<KeyedTarget> keyed = keyed_target(agent, arguments);
     if (!keyed) return fail(keyed.error());
     const ScopedValue object = keyed->object;

@@ -59,22 +59,32 @@ std::string flags_text(uint8_t bits) {
 
 std::optional<uint8_t> flag_bit(char letter) {
     switch (letter) {
-        case 'g': return re::kFlagGlobal;
-        case 'i': return re::kFlagIgnoreCase;
-        case 'm': return re::kFlagMultiline;
-        case 's': return re::kFlagDotAll;
-        case 'u': return re::kFlagUnicode;
-        case 'y': return re::kFlagSticky;
-        case 'd': return re::kFlagHasIndices;
-        case 'v': return re::kFlagUnicodeSets;
-        default: return std::nullopt;
+        case 'g':
+            return re::kFlagGlobal;
+        case 'i':
+            return re::kFlagIgnoreCase;
+        case 'm':
+            return re::kFlagMultiline;
+        case 's':
+            return re::kFlagDotAll;
+        case 'u':
+            return re::kFlagUnicode;
+        case 'y':
+            return re::kFlagSticky;
+        case 'd':
+            return re::kFlagHasIndices;
+        case 'v':
+            return re::kFlagUnicodeSets;
+        default:
+            return std::nullopt;
     }
 }
 
 // The charge for a pattern of `bytes` bytes, kept below the counter's
 // ceiling as the compiler's literal charge is.
 void charge_pattern(Agent& agent, uint32_t charge) {
-    agent.add_allocated(std::min(charge, std::numeric_limits<uint32_t>::max() - agent.allocated_since_collection));
+    agent.add_allocated(
+        std::min(charge, std::numeric_limits<uint32_t>::max() - agent.allocated_since_collection));
 }
 
 uint32_t pattern_charge(uint32_t bytes) {
@@ -116,7 +126,8 @@ bool interrupt_check(void* data) {
     auto& c = *static_cast<InterruptContext*>(data);
     Agent& agent = *c.agent;
     if (agent.termination_state != kTerminationRunning) return true;
-    if (agent.host_hooks.interrupt_requested && agent.host_hooks.interrupt_requested(agent.host_hooks.data)) {
+    if (agent.host_hooks.interrupt_requested &&
+        agent.host_hooks.interrupt_requested(agent.host_hooks.data)) {
         agent.termination_state = kTerminationInterrupted;
         return true;
     }
@@ -133,8 +144,9 @@ bool interrupt_check(void* data) {
 
 // The agent's kept matcher, reset for `program`; a run that starts while
 // it is lent out gets one of its own.
-std::shared_ptr<re::Backtracker> lend_matcher(Agent& agent, const std::shared_ptr<const re::RegexProgram>& program,
-                                              const re::StepBudget& budget) {
+std::shared_ptr<re::Backtracker> lend_matcher(
+    Agent& agent, const std::shared_ptr<const re::RegexProgram>& program,
+    const re::StepBudget& budget) {
     std::shared_ptr<re::Backtracker>& kept = agent.regexp_matcher;
     if (!kept) {
         kept = std::make_shared<re::Backtracker>(program, budget);
@@ -147,12 +159,13 @@ std::shared_ptr<re::Backtracker> lend_matcher(Agent& agent, const std::shared_pt
 
 }  // namespace
 
-RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky,
-                               re::StepScope step_scope) {
+RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start,
+                               bool sticky, re::StepScope step_scope) {
     InterruptContext context{&agent, heap_estimate(agent), agent.allocated_since_collection > 0};
     re::StepBudget budget;
     budget.stack_cap = re::regex_stack_cap(
-        agent.heap_limit ? std::optional<uint64_t>(*agent.heap_limit) : std::nullopt, context.heap_use);
+        agent.heap_limit ? std::optional<uint64_t>(*agent.heap_limit) : std::nullopt,
+        context.heap_use);
     budget.interrupt = re::InterruptCallback{&context, &interrupt_check};
 
     RegExpRecord& record = regexp_record(agent, regexp);
@@ -178,11 +191,14 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
         const std::vector<uint16_t>& u = record.subject_units;
         const uint32_t length = uint32_t(u.size());
         if (unicode) {
-            if (start > 0 && start < length && re::is_trail_surrogate(u[start]) && re::is_lead_surrogate(u[start - 1]))
+            if (start > 0 && start < length && re::is_trail_surrogate(u[start]) &&
+                re::is_lead_surrogate(u[start - 1]))
                 --start;
-            found = re::regex_search_utf16(bt, re::Utf16Input{u.data(), length, true}, start, sticky, step_scope);
+            found = re::regex_search_utf16(bt, re::Utf16Input{u.data(), length, true}, start,
+                                           sticky, step_scope);
         } else {
-            found = re::regex_search_ucs2(bt, re::Ucs2Input{u.data(), length, false}, start, sticky, step_scope);
+            found = re::regex_search_ucs2(bt, re::Ucs2Input{u.data(), length, false}, start, sticky,
+                                          step_scope);
         }
     }
     RegExpRun run;
@@ -198,11 +214,13 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
 
 JsError regexp_run_failure_error(Agent& agent, bool interrupted) {
     if (agent.termination_state != kTerminationRunning)
-        return throw_exception_with_static_message(agent, ExceptionType::Error,
-                                                   agent.termination_state == kTerminationInterrupted
-                                                       ? "Script terminated: interrupted"
-                                                       : "Script terminated: out of memory");
-    if (interrupted) return throw_exception_with_static_message(agent, ExceptionType::Error, "interrupted");
+        return throw_exception_with_static_message(
+            agent, ExceptionType::Error,
+            agent.termination_state == kTerminationInterrupted
+                ? "Script terminated: interrupted"
+                : "Script terminated: out of memory");
+    if (interrupted)
+        return throw_exception_with_static_message(agent, ExceptionType::Error, "interrupted");
     return throw_exception_with_static_message(agent, ExceptionType::RangeError,
                                                "regular expression is too complex to match");
 }
@@ -248,7 +266,8 @@ JsResult<LastIndexRead> read_last_index(Agent& agent, Value& regexp, Value& subj
 
 // Steps 1-6 of RegExpBuiltinExec: the match, or none after the lastIndex
 // updates.
-JsResult<std::optional<re::RegexMatch>> builtin_exec_run(Agent& agent, Value& regexp, Value& subject) {
+JsResult<std::optional<re::RegexMatch>> builtin_exec_run(Agent& agent, Value& regexp,
+                                                         Value& subject) {
     JsResult<LastIndexRead> read = read_last_index(agent, regexp, subject);
     if (!read) return fail(read.error());
     if (read->start > string_utf16_len(agent, subject)) {
@@ -257,14 +276,16 @@ JsResult<std::optional<re::RegexMatch>> builtin_exec_run(Agent& agent, Value& re
         return std::optional<re::RegexMatch>();
     }
     RegExpRun run = run_compiled_pattern(agent, regexp, subject, read->start, read->sticky);
-    if (run.kind == RegExpRun::Kind::Failed) return fail(regexp_run_failure_error(agent, run.interrupted));
+    if (run.kind == RegExpRun::Kind::Failed)
+        return fail(regexp_run_failure_error(agent, run.interrupted));
     if (run.kind == RegExpRun::Kind::NoMatch) {
         if (read->global_or_sticky)
             if (auto set = regexp_set_last_index(agent, regexp, 0); !set) return fail(set.error());
         return std::optional<re::RegexMatch>();
     }
     if (read->global_or_sticky)
-        if (auto set = regexp_set_last_index(agent, regexp, run.match.end); !set) return fail(set.error());
+        if (auto set = regexp_set_last_index(agent, regexp, run.match.end); !set)
+            return fail(set.error());
     return std::optional<re::RegexMatch>(std::move(run.match));
 }
 
@@ -276,11 +297,13 @@ JsResult<> define(Agent& agent, Value object, PropertyKey key, Value value) {
 // "input" and "groups", in that order, as the defines would make it.
 AllocResult<uint32_t> match_array_shape(Agent& agent, Value prototype) {
     Agent::MatchArrayShapeMemo& memo = agent.match_array_shape_memo;
-    if (memo.shape != 0 && memo.collections == agent.collection_counter && memo.prototype.same_handle(prototype))
+    if (memo.shape != 0 && memo.collections == agent.collection_counter &&
+        memo.prototype.same_handle(prototype))
         return memo.shape;
     uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype);
     for (const char* name : {"index", "input", "groups"}) {
-        AllocResult<uint32_t> next = ObjectShape::add_property(agent, shape, PropertyKey{Value::small_string(name)});
+        AllocResult<uint32_t> next =
+            ObjectShape::add_property(agent, shape, PropertyKey{Value::small_string(name)});
         if (!next) return next;
         shape = *next;
     }
@@ -291,21 +314,25 @@ AllocResult<uint32_t> match_array_shape(Agent& agent, Value prototype) {
 // "index", "input" and "groups" on a fresh array that has no named
 // property yet: its backing object is made at once with the remembered
 // shape, or, where that cannot be had, by the three defines.
-JsResult<> define_match_properties(Agent& agent, Value array, Value index, Value subject, Value groups) {
+JsResult<> define_match_properties(Agent& agent, Value array, Value index, Value subject,
+                                   Value groups) {
     const std::optional<Value> prototype = Object::internal_prototype(agent, array);
     uint32_t& backing = agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()});
     if (prototype && backing == 0) {
         if (AllocResult<uint32_t> shape = match_array_shape(agent, *prototype)) {
-            const PropertyEntry entries[3] = {{PropertyKey{Value::small_string("index")}, 0, index},
-                                              {PropertyKey{Value::small_string("input")}, 0, subject},
-                                              {PropertyKey{Value::small_string("groups")}, 0, groups}};
+            const PropertyEntry entries[3] = {
+                {PropertyKey{Value::small_string("index")}, 0, index},
+                {PropertyKey{Value::small_string("input")}, 0, subject},
+                {PropertyKey{Value::small_string("groups")}, 0, groups}};
             const uint32_t made = OrdinaryObject::create_with_entries(agent, *shape, entries);
             agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}) = made;
             return {};
         }
     }
-    if (auto d = define(agent, array, PropertyKey{Value::small_string("index")}, index); !d) return d;
-    if (auto d = define(agent, array, PropertyKey{Value::small_string("input")}, subject); !d) return d;
+    if (auto d = define(agent, array, PropertyKey{Value::small_string("index")}, index); !d)
+        return d;
+    if (auto d = define(agent, array, PropertyKey{Value::small_string("input")}, subject); !d)
+        return d;
     return define(agent, array, PropertyKey{Value::small_string("groups")}, groups);
 }
 
@@ -316,7 +343,8 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
     elements.reserve(m.captures.size() + 1);
     elements.push_back(substring_utf16(agent, subject, m.start, m.end));
     for (const re::RegexCapture& c : m.captures)
-        elements.push_back(c.present ? substring_utf16(agent, subject, c.start, c.end) : Value::undefined());
+        elements.push_back(c.present ? substring_utf16(agent, subject, c.start, c.end)
+                                     : Value::undefined());
     Value groups = Value::undefined();
     if (!m.group_names.empty()) {
         // The groups object takes each name once, in group order, with the
@@ -328,18 +356,22 @@ JsResult<Value> match_array(Agent& agent, Value subject, const re::RegexMatch& m
             const std::string_view name = m.group_names[i];
             if (std::find(recorded.begin(), recorded.end(), name) != recorded.end()) continue;
             if (m.captures[i].present) recorded.push_back(name);
-            if (auto d = define(agent, groups, PropertyKey{String::from_str(agent, name)}, elements[i + 1]); !d)
+            if (auto d = define(agent, groups, PropertyKey{String::from_str(agent, name)},
+                                elements[i + 1]);
+                !d)
                 return fail(d.error());
         }
     }
     const Value array = create_array_from_list(agent, elements);
-    if (auto d = define_match_properties(agent, array, Value::integer(m.start), subject, groups); !d)
+    if (auto d = define_match_properties(agent, array, Value::integer(m.start), subject, groups);
+        !d)
         return fail(d.error());
     return array;
 }
 
 Value intrinsic_exec(Agent& agent) {
-    return realm_intrinsic(realm_record(agent, current_realm(agent)), RealmIntrinsic::RegExpPrototypeExec);
+    return realm_intrinsic(realm_record(agent, current_realm(agent)),
+                           RealmIntrinsic::RegExpPrototypeExec);
 }
 
 }  // namespace
@@ -376,7 +408,8 @@ bool regexp_try_set_last_index(Agent& agent, Value regexp, uint32_t value) {
         r.last_index = value;
         return true;
     }
-    TryResult<TrySetResult> set = Object::try_set(agent, regexp, last_index_key(agent), Value::integer(value), regexp);
+    TryResult<TrySetResult> set =
+        Object::try_set(agent, regexp, last_index_key(agent), Value::integer(value), regexp);
     if (!set || !*set) return false;
     return (*set)->kind == TrySetResult::Kind::Done;
 }
@@ -404,13 +437,15 @@ JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Val
     }
     const Value source = held_pattern.get(agent);
     const std::string raw = regexp_string_bytes(agent, source);
-    const uint32_t length = uint32_t(std::min<size_t>(raw.size(), std::numeric_limits<uint32_t>::max()));
-    if (auto checked = check_heap_limit(agent, length > 16'777'215 ? std::numeric_limits<uint32_t>::max() : length * 256);
+    const uint32_t length =
+        uint32_t(std::min<size_t>(raw.size(), std::numeric_limits<uint32_t>::max()));
+    if (auto checked = check_heap_limit(
+            agent, length > 16'777'215 ? std::numeric_limits<uint32_t>::max() : length * 256);
         !checked)
         return fail(checked.error());
     const wtf8::LossyText text(raw);
-    if (re::regexp_nesting_depth(reinterpret_cast<const uint8_t*>(text.view().data()), text.view().size()) >
-        kMaxRegExpNesting)
+    if (re::regexp_nesting_depth(reinterpret_cast<const uint8_t*>(text.view().data()),
+                                 text.view().size()) > kMaxRegExpNesting)
         return fail(syntax_error(agent, "regular expression is nested too deeply"));
     {
         Arena arena;
@@ -424,7 +459,8 @@ JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Val
     uint8_t bits = 0;
     for (char letter : flag_text) {
         const std::optional<uint8_t> bit = flag_bit(letter);
-        if (!bit || (bits & *bit)) return fail(syntax_error(agent, "Invalid regular expression flags"));
+        if (!bit || (bits & *bit))
+            return fail(syntax_error(agent, "Invalid regular expression flags"));
         bits = uint8_t(bits | *bit);
     }
     auto program = re::regex_parse_pattern(raw, bits);
@@ -483,20 +519,24 @@ namespace {
 bool holder_memo_holds(Agent& agent, Value holder) {
     const Agent::RegExpHolderMemo& memo = agent.regexp_holder_memo;
     return !memo.holder.is_empty() && memo.holder.same_handle(holder) &&
-           memo.collections == agent.collection_counter && memo.write_epoch == agent.heap.property_write_epoch &&
+           memo.collections == agent.collection_counter &&
+           memo.write_epoch == agent.heap.property_write_epoch &&
            OrdinaryObject::record(agent, holder.heap_index()).shape == memo.shape;
 }
 
 // Remembers an ordinary holder whose keys were all found as its own
 // properties, "exec" a data property among them.
-void remember_holder(Agent& agent, Value holder, std::span<const PropertyKey> getter_keys, PropertyKey exec_key) {
+void remember_holder(Agent& agent, Value holder, std::span<const PropertyKey> getter_keys,
+                     PropertyKey exec_key) {
     if (holder.tag() != Tag::Object) return;
     const uint32_t object = holder.heap_index();
     for (const PropertyKey& key : getter_keys)
         if (!OrdinaryObject::find_property(agent, object, key)) return;
-    const std::optional<uint32_t> exec_slot = OrdinaryObject::find_property(agent, object, exec_key);
+    const std::optional<uint32_t> exec_slot =
+        OrdinaryObject::find_property(agent, object, exec_key);
     if (!exec_slot) return;
-    const std::optional<StoredProperty> exec = OrdinaryObject::get_own_property(agent, object, exec_key);
+    const std::optional<StoredProperty> exec =
+        OrdinaryObject::get_own_property(agent, object, exec_key);
     if (!exec || exec->value.is_empty()) return;
     agent.regexp_holder_memo = {holder, agent.collection_counter, agent.heap.property_write_epoch,
                                 OrdinaryObject::record(agent, object).shape, *exec_slot};
@@ -523,24 +563,26 @@ bool is_pristine_regexp(Agent& agent, Value value) {
     }
     const PropertyKey exec_key = intrinsic_key(agent, "exec");
     const TryGetResult exec = Object::try_get(agent, holder, exec_key, value);
-    if (exec.kind != TryGetResult::Kind::Value || !exec.value.same_handle(intrinsic_exec(agent))) return false;
+    if (exec.kind != TryGetResult::Kind::Value || !exec.value.same_handle(intrinsic_exec(agent)))
+        return false;
     static constexpr struct {
         std::string_view key;
         BuiltinBehaviour getter;
     } kGetters[] = {
-        {"flags", regexp_prototype_flags},   {"hasIndices", regexp_prototype_has_indices},
-        {"global", regexp_prototype_global}, {"ignoreCase", regexp_prototype_ignore_case},
+        {"flags", regexp_prototype_flags},         {"hasIndices", regexp_prototype_has_indices},
+        {"global", regexp_prototype_global},       {"ignoreCase", regexp_prototype_ignore_case},
         {"multiline", regexp_prototype_multiline}, {"dotAll", regexp_prototype_dot_all},
-        {"unicode", regexp_prototype_unicode}, {"unicodeSets", regexp_prototype_unicode_sets},
+        {"unicode", regexp_prototype_unicode},     {"unicodeSets", regexp_prototype_unicode_sets},
         {"sticky", regexp_prototype_sticky},
     };
     PropertyKey getter_keys[std::size(kGetters)];
     for (size_t i = 0; i < std::size(kGetters); ++i) {
         getter_keys[i] = intrinsic_key(agent, kGetters[i].key);
         const TryGetResult r = Object::try_get(agent, holder, getter_keys[i], value);
-        if (r.kind != TryGetResult::Kind::Get || r.value.tag() != Tag::BuiltinFunction) return false;
-        if (agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{r.value.heap_index()}].behaviour !=
-            kGetters[i].getter)
+        if (r.kind != TryGetResult::Kind::Get || r.value.tag() != Tag::BuiltinFunction)
+            return false;
+        if (agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{r.value.heap_index()}]
+                .behaviour != kGetters[i].getter)
             return false;
     }
     if (!own_keys) remember_holder(agent, holder, getter_keys, exec_key);
@@ -605,12 +647,14 @@ JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject) {
 
 // --- the constructor and RegExp.escape ------------------------------------------------------
 
-JsResult<Value> regexp_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> regexp_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                   Value new_target) {
     RootScope scope(agent);
     const ScopedValue pattern = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue flags = ScopedValue::scope(agent, argument(arguments, 1));
     const bool called = new_target.is_empty() || new_target.is_undefined();
-    const ScopedValue target = ScopedValue::scope(agent, called ? active_function(agent) : new_target);
+    const ScopedValue target =
+        ScopedValue::scope(agent, called ? active_function(agent) : new_target);
     JsResult<bool> pattern_is_regexp = is_reg_exp(agent, pattern.get(agent));
     if (!pattern_is_regexp) return fail(pattern_is_regexp.error());
     if (called && *pattern_is_regexp && flags.get(agent).is_undefined()) {
@@ -639,11 +683,13 @@ JsResult<Value> regexp_constructor(Agent& agent, Value, std::span<Value> argumen
     }
     const ScopedValue held_p = ScopedValue::scope(agent, p);
     const ScopedValue held_f = ScopedValue::scope(agent, f);
-    if (!target.get(agent).is_function()) return fail(type_error(agent, "Function Proxies not yet supported"));
+    if (!target.get(agent).is_function())
+        return fail(type_error(agent, "Function Proxies not yet supported"));
     RegExpRecord record;
     record.last_index = 0;
     const Value object = push_record(agent, std::move(record));
-    JsResult<Value> made = set_prototype_from_constructor(agent, object, target.get(agent), ProtoIntrinsic::RegExp);
+    JsResult<Value> made =
+        set_prototype_from_constructor(agent, object, target.get(agent), ProtoIntrinsic::RegExp);
     if (!made) return fail(made.error());
     return regexp_initialize(agent, *made, held_p.get(agent), held_f.get(agent), bits);
 }
@@ -652,8 +698,8 @@ namespace {
 
 bool is_white_space(uint32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000 || c == 0xFEFF;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 // The code point at `i` of WTF-8 text and its byte length.
@@ -674,7 +720,8 @@ uint32_t decode_at(std::string_view s, size_t i, uint32_t& width) {
     }
     if (i + 3 < s.size()) {
         width = 4;
-        return ((lead & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F);
+        return ((lead & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) |
+               (b(i + 3) & 0x3F);
     }
     width = 1;
     return lead;
@@ -700,7 +747,8 @@ JsResult<Value> regexp_escape(Agent& agent, Value, std::span<Value> arguments, V
         const uint32_t c = decode_at(text, i, width);
         const bool first = i == 0;
         i += width;
-        const bool ascii_alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool ascii_alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (first && ascii_alnum) {
             out += "\\x";
             push_hex(out, c, 2);

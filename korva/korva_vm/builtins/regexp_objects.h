@@ -66,7 +66,8 @@ struct RegExpRun {
     regex_engine::RegexMatch match;
     bool interrupted = false;
 };
-RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start, bool sticky,
+RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start,
+                               bool sticky,
                                regex_engine::StepScope scope = regex_engine::StepScope::Search);
 // The error of a failed run: the termination errors while the agent is
 // stopping, else Error "interrupted" or RangeError "regular expression is
@@ -81,8 +82,9 @@ bool regexp_last_index_in_record(Agent& agent, Value regexp);
 // one unit.
 uint64_t advance_string_index(Agent& agent, Value subject, uint64_t index, bool unicode);
 
-#define KORVA_REGEXP_BUILTIN(name) \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_REGEXP_BUILTIN(name)                                                   \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 KORVA_REGEXP_BUILTIN(regexp_constructor);
 KORVA_REGEXP_BUILTIN(regexp_escape);

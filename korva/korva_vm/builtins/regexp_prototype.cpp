@@ -19,13 +19,15 @@ namespace korva {
 namespace {
 
 bool is_current_regexp_prototype(Agent& agent, Value v) {
-    return v.same_handle(default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::RegExp));
+    return v.same_handle(
+        default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::RegExp));
 }
 
 // RegExpHasFlag: a Boolean, undefined for %RegExp.prototype%.
 JsResult<Value> has_flag(Agent& agent, Value this_value, uint8_t bit) {
     if (!this_value.is_object()) return fail(type_error(agent, "not an object"));
-    if (this_value.tag() == Tag::RegExp) return Value::boolean((regexp_record(agent, this_value).flag_bits & bit) != 0);
+    if (this_value.tag() == Tag::RegExp)
+        return Value::boolean((regexp_record(agent, this_value).flag_bits & bit) != 0);
     if (is_current_regexp_prototype(agent, this_value)) return Value::undefined();
     return fail(type_error(agent, "not a RegExp object"));
 }
@@ -51,12 +53,23 @@ void push_escaped_source(Agent& agent, std::string& out, Value source) {
         }
         if (c == '\\') escaped = true;
         switch (c) {
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            case '/': out += "\\/"; break;
-            default: out.push_back(c);
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '/':
+                out += "\\/";
+                break;
+            default:
+                out.push_back(c);
         }
     }
 }
@@ -67,22 +80,26 @@ struct FlagRow {
     char letter;
 };
 constexpr FlagRow kFlagRows[] = {
-    {"hasIndices", 0x40, 'd'}, {"global", 0x01, 'g'},  {"ignoreCase", 0x02, 'i'}, {"multiline", 0x04, 'm'},
-    {"dotAll", 0x08, 's'},     {"unicode", 0x10, 'u'}, {"unicodeSets", 0x80, 'v'}, {"sticky", 0x20, 'y'},
+    {"hasIndices", 0x40, 'd'},  {"global", 0x01, 'g'}, {"ignoreCase", 0x02, 'i'},
+    {"multiline", 0x04, 'm'},   {"dotAll", 0x08, 's'}, {"unicode", 0x10, 'u'},
+    {"unicodeSets", 0x80, 'v'}, {"sticky", 0x20, 'y'},
 };
 
 }  // namespace
 
-JsResult<Value> regexp_prototype_has_indices(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> regexp_prototype_has_indices(Agent& agent, Value this_value, std::span<Value>,
+                                             Value) {
     return has_flag(agent, this_value, 0x40);
 }
 JsResult<Value> regexp_prototype_global(Agent& agent, Value this_value, std::span<Value>, Value) {
     return has_flag(agent, this_value, 0x01);
 }
-JsResult<Value> regexp_prototype_ignore_case(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> regexp_prototype_ignore_case(Agent& agent, Value this_value, std::span<Value>,
+                                             Value) {
     return has_flag(agent, this_value, 0x02);
 }
-JsResult<Value> regexp_prototype_multiline(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> regexp_prototype_multiline(Agent& agent, Value this_value, std::span<Value>,
+                                           Value) {
     return has_flag(agent, this_value, 0x04);
 }
 JsResult<Value> regexp_prototype_dot_all(Agent& agent, Value this_value, std::span<Value>, Value) {
@@ -91,7 +108,8 @@ JsResult<Value> regexp_prototype_dot_all(Agent& agent, Value this_value, std::sp
 JsResult<Value> regexp_prototype_unicode(Agent& agent, Value this_value, std::span<Value>, Value) {
     return has_flag(agent, this_value, 0x10);
 }
-JsResult<Value> regexp_prototype_unicode_sets(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> regexp_prototype_unicode_sets(Agent& agent, Value this_value, std::span<Value>,
+                                              Value) {
     return has_flag(agent, this_value, 0x80);
 }
 JsResult<Value> regexp_prototype_sticky(Agent& agent, Value this_value, std::span<Value>, Value) {
@@ -122,7 +140,8 @@ JsResult<Value> regexp_prototype_source(Agent& agent, Value this_value, std::spa
     return fail(type_error(agent, "Expected RegExp object or %RegExp.prototype% intrinsic object"));
 }
 
-JsResult<Value> regexp_prototype_to_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> regexp_prototype_to_string(Agent& agent, Value this_value, std::span<Value>,
+                                           Value) {
     if (!this_value.is_object()) {
         const std::string text = display_text(agent, this_value) + " is not an object";
         return fail(throw_exception_with_message(agent, ExceptionType::TypeError, text));
@@ -154,12 +173,14 @@ JsResult<Value> regexp_prototype_to_string(Agent& agent, Value this_value, std::
     return String::from_str(agent, out);
 }
 
-JsResult<Value> regexp_prototype_exec(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> regexp_prototype_exec(Agent& agent, Value this_value, std::span<Value> arguments,
+                                      Value) {
     if (!this_value.is_object()) {
         const std::string text = display_text(agent, this_value) + " is not an object";
         return fail(throw_exception_with_message(agent, ExceptionType::TypeError, text));
     }
-    if (this_value.tag() != Tag::RegExp) return fail(type_error(agent, "Expected this to be RegExp"));
+    if (this_value.tag() != Tag::RegExp)
+        return fail(type_error(agent, "Expected this to be RegExp"));
     RootScope scope(agent);
     const ScopedValue regexp = ScopedValue::scope(agent, this_value);
     JsResult<Value> subject = to_string(agent, argument(arguments, 0));
@@ -167,20 +188,24 @@ JsResult<Value> regexp_prototype_exec(Agent& agent, Value this_value, std::span<
     return regexp_builtin_exec(agent, regexp.get(agent), *subject);
 }
 
-JsResult<Value> regexp_prototype_compile(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> regexp_prototype_compile(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     if (this_value.tag() != Tag::RegExp)
-        return fail(type_error(agent, "RegExp.prototype.compile called on an object that is not a RegExp"));
+        return fail(
+            type_error(agent, "RegExp.prototype.compile called on an object that is not a RegExp"));
     const Value pattern = argument(arguments, 0);
     const Value flags = argument(arguments, 1);
     if (pattern.tag() == Tag::RegExp) {
-        if (!flags.is_undefined()) return fail(type_error(agent, "RegExp.prototype.compile takes no flags with a RegExp"));
+        if (!flags.is_undefined())
+            return fail(type_error(agent, "RegExp.prototype.compile takes no flags with a RegExp"));
         const RegExpRecord& r = regexp_record(agent, pattern);
         return regexp_initialize(agent, this_value, r.source_text, Value::undefined(), r.flag_bits);
     }
     return regexp_initialize(agent, this_value, pattern, flags);
 }
 
-JsResult<Value> regexp_prototype_test(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> regexp_prototype_test(Agent& agent, Value this_value, std::span<Value> arguments,
+                                      Value) {
     if (!this_value.is_object()) return fail(type_error(agent, "not an object"));
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, this_value);

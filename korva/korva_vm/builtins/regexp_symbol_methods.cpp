@@ -52,11 +52,16 @@ JsResult<std::string> flags_of(Agent& agent, Value rx) {
     return regexp_string_bytes(agent, *text);
 }
 
-bool has_letter(std::string_view flags, char letter) { return flags.find(letter) != std::string_view::npos; }
-bool has_full_unicode(std::string_view flags) { return has_letter(flags, 'u') || has_letter(flags, 'v'); }
+bool has_letter(std::string_view flags, char letter) {
+    return flags.find(letter) != std::string_view::npos;
+}
+bool has_full_unicode(std::string_view flags) {
+    return has_letter(flags, 'u') || has_letter(flags, 'v');
+}
 
 Value number_value(Agent& agent, uint64_t n) {
-    return n < (uint64_t(1) << 53) ? Value::integer(int64_t(n)) : Number::from_f64(agent, double(n));
+    return n < (uint64_t(1) << 53) ? Value::integer(int64_t(n))
+                                   : Number::from_f64(agent, double(n));
 }
 
 // Set(rx, "lastIndex", value, true). A RegExp's lastIndex is an own data
@@ -84,7 +89,8 @@ JsResult<uint64_t> read_last_index_length(Agent& agent, Value rx) {
 
 // After an empty match of a global loop: lastIndex moves past the code
 // point at ToLength(lastIndex).
-JsResult<> step_past_empty_match(Agent& agent, const ScopedValue& rx, const ScopedValue& s, bool full_unicode) {
+JsResult<> step_past_empty_match(Agent& agent, const ScopedValue& rx, const ScopedValue& s,
+                                 bool full_unicode) {
     JsResult<uint64_t> this_index = read_last_index_length(agent, rx.get(agent));
     if (!this_index) return fail(this_index.error());
     const uint64_t next = advance_string_index(agent, s.get(agent), *this_index, full_unicode);
@@ -103,7 +109,8 @@ JsResult<Value> matched_text(Agent& agent, Value result) {
 JsResult<> compiled_or_throw(Agent& agent, Value rx) {
     RegExpRecord& record = regexp_record(agent, rx);
     regexp_compile_matcher(record, agent);
-    if (record.matcher == RegExpMatcherState::Failed) return fail(syntax_error(agent, *record.compile_error));
+    if (record.matcher == RegExpMatcherState::Failed)
+        return fail(syntax_error(agent, *record.compile_error));
     return {};
 }
 
@@ -123,7 +130,8 @@ JsError fast_run_failure(Agent& agent, Value rx, uint32_t position, bool interru
 
 uint32_t next_position(Agent& agent, Value s, const re::RegexMatch& m, bool full_unicode) {
     if (m.end != m.start) return m.end;
-    return uint32_t(std::min<uint64_t>(advance_string_index(agent, s, m.end, full_unicode), UINT32_MAX));
+    return uint32_t(
+        std::min<uint64_t>(advance_string_index(agent, s, m.end, full_unicode), UINT32_MAX));
 }
 
 // --- match ---------------------------------------------------------------------------
@@ -139,10 +147,13 @@ JsResult<Value> match_fast(Agent& agent, Value rx, Value s) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         if (position > length) break;
         RegExpRun run = run_compiled_pattern(agent, rx, s, position, false);
-        if (run.kind == RegExpRun::Kind::Failed) return fail(fast_run_failure(agent, rx, position, run.interrupted));
+        if (run.kind == RegExpRun::Kind::Failed)
+            return fail(fast_run_failure(agent, rx, position, run.interrupted));
         if (run.kind == RegExpRun::Kind::NoMatch) break;
         if (matches.size() % 4096 == 4095)
-            if (auto fits = check_heap_limit(agent, uint32_t(std::min<size_t>(matches.size() * 8, UINT32_MAX))); !fits)
+            if (auto fits = check_heap_limit(
+                    agent, uint32_t(std::min<size_t>(matches.size() * 8, UINT32_MAX)));
+                !fits)
                 return fail(fits.error());
         matches.push_back(substring_utf16(agent, s, run.match.start, run.match.end));
         position = next_position(agent, s, run.match, full_unicode);
@@ -156,7 +167,8 @@ JsResult<Value> match_generic(Agent& agent, const ScopedValue& rx, const ScopedV
     if (!flags) return fail(flags.error());
     if (!has_letter(*flags, 'g')) return regexp_exec(agent, rx.get(agent), s.get(agent));
     const bool full_unicode = has_full_unicode(*flags);
-    if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set) return fail(set.error());
+    if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set)
+        return fail(set.error());
     JsResult<Value> made = array_create(agent, 0, 0);
     if (!made) return fail(made.error());
     const ScopedValue array = ScopedValue::scope(agent, *made);
@@ -169,7 +181,9 @@ JsResult<Value> match_generic(Agent& agent, const ScopedValue& rx, const ScopedV
         JsResult<Value> text = matched_text(agent, *result);
         if (!text) return fail(text.error());
         const bool empty = string_utf16_len(agent, *text) == 0;
-        if (auto d = create_data_property_or_throw(agent, array.get(agent), PropertyKey{Value::integer(n)}, *text); !d)
+        if (auto d = create_data_property_or_throw(agent, array.get(agent),
+                                                   PropertyKey{Value::integer(n)}, *text);
+            !d)
             return fail(d.error());
         if (empty)
             if (auto stepped = step_past_empty_match(agent, rx, s, full_unicode); !stepped)
@@ -185,12 +199,14 @@ struct ReplaceOutput {
     wtf8::TextBuffer buffer;
     uint32_t next_source_position = 0;
 
-    JsResult<> append(Agent& agent, Value s, uint32_t position, uint32_t match_length, Value replacement) {
+    JsResult<> append(Agent& agent, Value s, uint32_t position, uint32_t match_length,
+                      Value replacement) {
         if (position < next_source_position) return {};
         push_utf16_range(agent, buffer, s, next_source_position, position);
         push_string(agent, buffer, replacement);
         if (auto checked = check_built_length(agent, buffer.size()); !checked) return checked;
-        next_source_position = uint32_t(std::min<uint64_t>(uint64_t(position) + match_length, UINT32_MAX));
+        next_source_position =
+            uint32_t(std::min<uint64_t>(uint64_t(position) + match_length, UINT32_MAX));
         return {};
     }
 
@@ -219,14 +235,16 @@ struct MatchRecord {
 
 // The fast path; answers empty when the pattern has named groups, which
 // need the generic path's groups object.
-JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedValue& s, const ScopedValue& replace,
-                             bool functional) {
+JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedValue& s,
+                             const ScopedValue& replace, bool functional) {
     const uint8_t flag_bits = regexp_record(agent, rx.get(agent)).flag_bits;
     const bool global = (flag_bits & re::kFlagGlobal) != 0;
     const bool full_unicode = (flag_bits & kFullUnicode) != 0;
     if (global)
-        if (auto set = regexp_set_last_index(agent, rx.get(agent), 0); !set) return fail(set.error());
-    if (auto compiled = compiled_or_throw(agent, rx.get(agent)); !compiled) return fail(compiled.error());
+        if (auto set = regexp_set_last_index(agent, rx.get(agent), 0); !set)
+            return fail(set.error());
+    if (auto compiled = compiled_or_throw(agent, rx.get(agent)); !compiled)
+        return fail(compiled.error());
     if (!regexp_record(agent, rx.get(agent)).program->group_names.empty()) return Value::empty();
     const uint32_t length = string_utf16_len(agent, s.get(agent));
     std::vector<MatchRecord> matches;
@@ -241,16 +259,20 @@ JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedVa
             return fail(regexp_run_failure_error(agent, run.interrupted));
         }
         if (matches.size() % 4096 == 4095)
-            if (auto fits = check_heap_limit(agent, uint32_t(std::min<size_t>(matches.size() * 16, UINT32_MAX))); !fits)
+            if (auto fits = check_heap_limit(
+                    agent, uint32_t(std::min<size_t>(matches.size() * 16, UINT32_MAX)));
+                !fits)
                 return fail(fits.error());
         if (!global) {
-            matches.push_back(MatchRecord{run.match.start, run.match.end, std::move(run.match.captures)});
+            matches.push_back(
+                MatchRecord{run.match.start, run.match.end, std::move(run.match.captures)});
             break;
         }
         // An empty match steps on from its own end: stepping from the
         // search start would find the same empty match again.
         position = next_position(agent, s.get(agent), run.match, full_unicode);
-        matches.push_back(MatchRecord{run.match.start, run.match.end, std::move(run.match.captures)});
+        matches.push_back(
+            MatchRecord{run.match.start, run.match.end, std::move(run.match.captures)});
     }
     if (matches.empty()) return s.get(agent);
     const bool plain = !functional && !contains_dollar(agent, replace.get(agent));
@@ -274,13 +296,14 @@ JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedVa
                 r = call_replacer(agent, replace.get(agent), call_arguments);
             } else {
                 r = get_substitution(agent, call_arguments[0], subject, m.start,
-                                     std::span<const Value>(call_arguments).subspan(1), std::nullopt,
-                                     replace.get(agent));
+                                     std::span<const Value>(call_arguments).subspan(1),
+                                     std::nullopt, replace.get(agent));
             }
             if (!r) return fail(r.error());
             replacement = *r;
         }
-        if (auto appended = out.append(agent, s.get(agent), m.start, m.end - m.start, replacement); !appended)
+        if (auto appended = out.append(agent, s.get(agent), m.start, m.end - m.start, replacement);
+            !appended)
             return fail(appended.error());
     }
     return out.finish(agent, s.get(agent));
@@ -307,7 +330,8 @@ JsResult<> replace_one_result(Agent& agent, const ScopedValue& result, const Sco
     for (int64_t n = 1; n <= captures_count; ++n) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         if (n % 4096 == 0)
-            if (auto fits = check_heap_limit(agent, uint32_t(std::min<int64_t>(n * 8, UINT32_MAX))); !fits)
+            if (auto fits = check_heap_limit(agent, uint32_t(std::min<int64_t>(n * 8, UINT32_MAX)));
+                !fits)
                 return fail(fits.error());
         JsResult<Value> capture = get(agent, result.get(agent), PropertyKey{Value::integer(n)});
         if (!capture) return fail(capture.error());
@@ -339,21 +363,22 @@ JsResult<> replace_one_result(Agent& agent, const ScopedValue& result, const Sco
         std::vector<Value> values;
         values.reserve(captures.size());
         for (const ScopedValue& c : captures) values.push_back(c.get(agent));
-        replacement = get_substitution(agent, held_matched.get(agent), s.get(agent), position, values, named_object,
-                                       replace.get(agent));
+        replacement = get_substitution(agent, held_matched.get(agent), s.get(agent), position,
+                                       values, named_object, replace.get(agent));
     }
     if (!replacement) return fail(replacement.error());
     return out.append(agent, s.get(agent), position, match_length, *replacement);
 }
 
-JsResult<Value> replace_generic(Agent& agent, const ScopedValue& rx, const ScopedValue& s, const ScopedValue& replace,
-                                bool functional) {
+JsResult<Value> replace_generic(Agent& agent, const ScopedValue& rx, const ScopedValue& s,
+                                const ScopedValue& replace, bool functional) {
     JsResult<std::string> flags = flags_of(agent, rx.get(agent));
     if (!flags) return fail(flags.error());
     const bool global = has_letter(*flags, 'g');
     const bool full_unicode = has_full_unicode(*flags);
     if (global)
-        if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set) return fail(set.error());
+        if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set)
+            return fail(set.error());
     std::vector<ScopedValue> results;
     for (;;) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
@@ -361,7 +386,9 @@ JsResult<Value> replace_generic(Agent& agent, const ScopedValue& rx, const Scope
         if (!result) return fail(result.error());
         if (result->is_null()) break;
         if (results.size() % 4096 == 4095)
-            if (auto fits = check_heap_limit(agent, uint32_t(std::min<size_t>(results.size() * 4, UINT32_MAX))); !fits)
+            if (auto fits = check_heap_limit(
+                    agent, uint32_t(std::min<size_t>(results.size() * 4, UINT32_MAX)));
+                !fits)
                 return fail(fits.error());
         results.push_back(ScopedValue::scope(agent, *result));
         if (!global) break;
@@ -406,12 +433,15 @@ bool split_is_unobservable(Agent& agent, Value rx, Value limit) {
     const TryGetResult species =
         Object::try_get(agent, constructor, well_known_key(WellKnownSymbol::Species), constructor);
     if (species.kind != TryGetResult::Kind::Get || species.value.tag() != Tag::BuiltinFunction ||
-        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{species.value.heap_index()}].behaviour !=
-            species_getter)
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{species.value.heap_index()}]
+                .behaviour != species_getter)
         return false;
-    const TryGetResult match = Object::try_get(agent, rx, well_known_key(WellKnownSymbol::Match), rx);
-    if (match.kind != TryGetResult::Kind::Value && match.kind != TryGetResult::Kind::Unset) return false;
-    const TryGetResult exec = Object::try_get(agent, prototype, intrinsic_key(agent, "exec"), prototype);
+    const TryGetResult match =
+        Object::try_get(agent, rx, well_known_key(WellKnownSymbol::Match), rx);
+    if (match.kind != TryGetResult::Kind::Value && match.kind != TryGetResult::Kind::Unset)
+        return false;
+    const TryGetResult exec =
+        Object::try_get(agent, prototype, intrinsic_key(agent, "exec"), prototype);
     return exec.kind == TryGetResult::Kind::Value &&
            exec.value.same_handle(realm_intrinsic(realm, RealmIntrinsic::RegExpPrototypeExec));
 }
@@ -433,7 +463,8 @@ JsResult<Value> split_fast(Agent& agent, const ScopedValue& rx, const ScopedValu
     const uint32_t size = string_utf16_len(agent, s.get(agent));
     if (size == 0) {
         RegExpRun run = run_compiled_pattern(agent, rx.get(agent), s.get(agent), 0, true);
-        if (run.kind == RegExpRun::Kind::Failed) return fail(regexp_run_failure_error(agent, run.interrupted));
+        if (run.kind == RegExpRun::Kind::Failed)
+            return fail(regexp_run_failure_error(agent, run.interrupted));
         if (run.kind == RegExpRun::Kind::NoMatch) parts.push_back(s.get(agent));
         return create_array_from_list(agent, parts);
     }
@@ -441,9 +472,10 @@ JsResult<Value> split_fast(Agent& agent, const ScopedValue& rx, const ScopedValu
     uint32_t q = 0;
     while (q < size) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        RegExpRun run =
-            run_compiled_pattern(agent, rx.get(agent), s.get(agent), q, false, re::StepScope::EachStart);
-        if (run.kind == RegExpRun::Kind::Failed) return fail(regexp_run_failure_error(agent, run.interrupted));
+        RegExpRun run = run_compiled_pattern(agent, rx.get(agent), s.get(agent), q, false,
+                                             re::StepScope::EachStart);
+        if (run.kind == RegExpRun::Kind::Failed)
+            return fail(regexp_run_failure_error(agent, run.interrupted));
         if (run.kind == RegExpRun::Kind::NoMatch || run.match.start >= size) break;
         const uint32_t at = run.match.start;
         const uint32_t e = std::min(run.match.end, size);
@@ -452,13 +484,16 @@ JsResult<Value> split_fast(Agent& agent, const ScopedValue& rx, const ScopedValu
             continue;
         }
         if (parts.size() % 4096 == 4095)
-            if (auto fits = check_heap_limit(agent, uint32_t(std::min<size_t>(parts.size() * 8, UINT32_MAX))); !fits)
+            if (auto fits = check_heap_limit(
+                    agent, uint32_t(std::min<size_t>(parts.size() * 8, UINT32_MAX)));
+                !fits)
                 return fail(fits.error());
         parts.push_back(substring_utf16(agent, s.get(agent), p, at));
         if (parts.size() == lim) return create_array_from_list(agent, parts);
         p = e;
         for (const re::RegexCapture& c : run.match.captures) {
-            parts.push_back(c.present ? substring_utf16(agent, s.get(agent), c.start, c.end) : Value::undefined());
+            parts.push_back(c.present ? substring_utf16(agent, s.get(agent), c.start, c.end)
+                                      : Value::undefined());
             if (parts.size() == lim) return create_array_from_list(agent, parts);
         }
         q = p;
@@ -473,7 +508,8 @@ struct Receiver {
     ScopedValue rx;
     ScopedValue s;
 };
-JsResult<Receiver> receiver_and_subject(Agent& agent, Value this_value, Value string, std::string_view message) {
+JsResult<Receiver> receiver_and_subject(Agent& agent, Value this_value, Value string,
+                                        std::string_view message) {
     if (!this_value.is_object()) return fail(type_error(agent, message));
     const ScopedValue rx = ScopedValue::scope(agent, this_value);
     JsResult<Value> subject = to_string(agent, string);
@@ -483,9 +519,11 @@ JsResult<Receiver> receiver_and_subject(Agent& agent, Value this_value, Value st
 
 }  // namespace
 
-JsResult<Value> regexp_prototype_symbol_match(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> regexp_prototype_symbol_match(Agent& agent, Value this_value,
+                                              std::span<Value> arguments, Value) {
     RootScope scope(agent);
-    JsResult<Receiver> receiver = receiver_and_subject(agent, this_value, argument(arguments, 0), "not an object");
+    JsResult<Receiver> receiver =
+        receiver_and_subject(agent, this_value, argument(arguments, 0), "not an object");
     if (!receiver) return fail(receiver.error());
     const ScopedValue& rx = receiver->rx;
     const ScopedValue& s = receiver->s;
@@ -499,12 +537,13 @@ JsResult<Value> regexp_prototype_symbol_match(Agent& agent, Value this_value, st
     return match_generic(agent, rx, s);
 }
 
-JsResult<Value> regexp_prototype_symbol_replace(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> regexp_prototype_symbol_replace(Agent& agent, Value this_value,
+                                                std::span<Value> arguments, Value) {
     RootScope scope(agent);
     const ScopedValue string_argument = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue replace_argument = ScopedValue::scope(agent, argument(arguments, 1));
-    JsResult<Receiver> receiver =
-        receiver_and_subject(agent, this_value, string_argument.get(agent), "this is not an object");
+    JsResult<Receiver> receiver = receiver_and_subject(
+        agent, this_value, string_argument.get(agent), "this is not an object");
     if (!receiver) return fail(receiver.error());
     const ScopedValue& rx = receiver->rx;
     const ScopedValue& s = receiver->s;
@@ -542,26 +581,32 @@ JsResult<Value> search_fast(Agent& agent, Value rx, Value s) {
         return fail(compiled.error());
     }
     RegExpRun run = run_compiled_pattern(agent, rx, s, 0, false);
-    if (run.kind == RegExpRun::Kind::Failed) return fail(fast_run_failure(agent, rx, 0, run.interrupted));
+    if (run.kind == RegExpRun::Kind::Failed)
+        return fail(fast_run_failure(agent, rx, 0, run.interrupted));
     if (run.kind == RegExpRun::Kind::NoMatch) return Value::integer(-1);
     return Value::integer(run.match.start);
 }
 
 }  // namespace
 
-JsResult<Value> regexp_prototype_symbol_search(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> regexp_prototype_symbol_search(Agent& agent, Value this_value,
+                                               std::span<Value> arguments, Value) {
     RootScope scope(agent);
-    JsResult<Receiver> receiver = receiver_and_subject(agent, this_value, argument(arguments, 0), "not an object");
+    JsResult<Receiver> receiver =
+        receiver_and_subject(agent, this_value, argument(arguments, 0), "not an object");
     if (!receiver) return fail(receiver.error());
     const ScopedValue& rx = receiver->rx;
     const ScopedValue& s = receiver->s;
-    if (search_is_unobservable(agent, rx.get(agent))) return search_fast(agent, rx.get(agent), s.get(agent));
+    if (search_is_unobservable(agent, rx.get(agent)))
+        return search_fast(agent, rx.get(agent), s.get(agent));
     JsResult<Value> previous = get(agent, rx.get(agent), last_index_key(agent));
     if (!previous) return fail(previous.error());
     const ScopedValue held_previous = ScopedValue::scope(agent, *previous);
-    const bool previous_is_zero = previous->tag() == Tag::Integer && previous->signed_payload() == 0;
+    const bool previous_is_zero =
+        previous->tag() == Tag::Integer && previous->signed_payload() == 0;
     if (!previous_is_zero)
-        if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set) return fail(set.error());
+        if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set)
+            return fail(set.error());
     JsResult<Value> result = regexp_exec(agent, rx.get(agent), s.get(agent));
     if (!result) return fail(result.error());
     const ScopedValue held_result = ScopedValue::scope(agent, *result);
@@ -574,7 +619,8 @@ JsResult<Value> regexp_prototype_symbol_search(Agent& agent, Value this_value, s
     return get(agent, held_result.get(agent), intrinsic_key(agent, "index"));
 }
 
-JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value,
+                                              std::span<Value> arguments, Value) {
     RootScope scope(agent);
     const ScopedValue string_argument = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue limit_argument = ScopedValue::scope(agent, argument(arguments, 1));
@@ -609,7 +655,8 @@ JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value, st
     if (lim == 0) return array.get(agent);
     uint32_t length_a = 0;
     auto push = [&](Value v) -> JsResult<> {
-        return create_data_property_or_throw(agent, array.get(agent), PropertyKey{Value::integer(length_a++)}, v);
+        return create_data_property_or_throw(agent, array.get(agent),
+                                             PropertyKey{Value::integer(length_a++)}, v);
     };
     const uint32_t size = string_utf16_len(agent, s.get(agent));
     if (size == 0) {
@@ -640,7 +687,8 @@ JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value, st
             q = uint32_t(advance_string_index(agent, s.get(agent), q, unicode_matching));
             continue;
         }
-        if (auto pushed = push(substring_utf16(agent, s.get(agent), p, q)); !pushed) return fail(pushed.error());
+        if (auto pushed = push(substring_utf16(agent, s.get(agent), p, q)); !pushed)
+            return fail(pushed.error());
         if (length_a == lim) return array.get(agent);
         p = e;
         JsResult<int64_t> z_length = length_of_array_like(agent, held_z.get(agent));
@@ -655,11 +703,13 @@ JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value, st
         }
         q = p;
     }
-    if (auto pushed = push(substring_utf16(agent, s.get(agent), p, size)); !pushed) return fail(pushed.error());
+    if (auto pushed = push(substring_utf16(agent, s.get(agent), p, size)); !pushed)
+        return fail(pushed.error());
     return array.get(agent);
 }
 
-JsResult<Value> regexp_prototype_symbol_match_all(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> regexp_prototype_symbol_match_all(Agent& agent, Value this_value,
+                                                  std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<Receiver> receiver =
         receiver_and_subject(agent, this_value, argument(arguments, 0), "this is not an object");
@@ -680,7 +730,9 @@ JsResult<Value> regexp_prototype_symbol_match_all(Agent& agent, Value this_value
     const ScopedValue matcher = ScopedValue::scope(agent, *made);
     JsResult<uint64_t> last_index = read_last_index_length(agent, r.get(agent));
     if (!last_index) return fail(last_index.error());
-    if (auto set = set_last_index_value(agent, matcher.get(agent), number_value(agent, *last_index)); !set)
+    if (auto set =
+            set_last_index_value(agent, matcher.get(agent), number_value(agent, *last_index));
+        !set)
         return fail(set.error());
     const std::string text = regexp_string_bytes(agent, held_flags.get(agent));
     RegExpStringIteratorRecord record;
@@ -693,12 +745,14 @@ JsResult<Value> regexp_prototype_symbol_match_all(Agent& agent, Value this_value
     return Value::heap(Tag::RegExpStringIterator, index);
 }
 
-JsResult<Value> regexp_string_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> regexp_string_iterator_prototype_next(Agent& agent, Value this_value,
+                                                      std::span<Value>, Value) {
     if (!this_value.is_object()) return fail(type_error(agent, "O is not an object"));
     if (this_value.tag() != Tag::RegExpStringIterator)
         return fail(type_error(agent, "O is not an RegExp String Iterator object"));
     auto record = [&](Value iterator) -> RegExpStringIteratorRecord& {
-        return agent.heap.exotics.regexp_string_iterators[HeapIndex<RegExpStringIteratorKind>{iterator.heap_index()}];
+        return agent.heap.exotics
+            .regexp_string_iterators[HeapIndex<RegExpStringIteratorKind>{iterator.heap_index()}];
     };
     if (record(this_value).done)
         return create_iter_result_object(agent, current_realm(agent), Value::undefined(), true);
@@ -721,7 +775,8 @@ JsResult<Value> regexp_string_iterator_prototype_next(Agent& agent, Value this_v
     JsResult<Value> text = matched_text(agent, held_match.get(agent));
     if (!text) return fail(text.error());
     if (string_utf16_len(agent, *text) == 0)
-        if (auto stepped = step_past_empty_match(agent, r, s, full_unicode); !stepped) return fail(stepped.error());
+        if (auto stepped = step_past_empty_match(agent, r, s, full_unicode); !stepped)
+            return fail(stepped.error());
     return create_iter_result_object(agent, current_realm(agent), held_match.get(agent), false);
 }
 

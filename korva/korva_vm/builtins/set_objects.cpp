@@ -30,7 +30,9 @@ JsResult<SetIndex> this_set(Agent& agent, Value this_value) {
     return SetIndex{this_value.heap_index()};
 }
 
-Value set_value(SetIndex set) { return Value::heap(Tag::Set, set.one_based); }
+Value set_value(SetIndex set) {
+    return Value::heap(Tag::Set, set.one_based);
+}
 
 SetIndex rooted_set(Agent& agent, const ScopedValue& root) {
     const Value v = root.get(agent);
@@ -42,7 +44,8 @@ JsResult<Value> make_set_iterator(Agent& agent, Value this_value, uint8_t kind) 
     JsResult<SetIndex> set = this_set(agent, this_value);
     if (!set) return fail(set.error());
     agent.add_allocated(kCollectionIteratorRecordBytes);
-    const auto index = agent.heap.exotics.set_iterators.push(SetIteratorRecord{0, set->one_based, 0, kind});
+    const auto index =
+        agent.heap.exotics.set_iterators.push(SetIteratorRecord{0, set->one_based, 0, kind});
     return Value::heap(Tag::SetIterator, index.one_based);
 }
 
@@ -50,7 +53,8 @@ JsResult<Value> make_set_iterator(Agent& agent, Value this_value, uint8_t kind) 
 // array iterator, with the intrinsic adder.
 bool add_from_plain_array(Agent& agent, SetIndex set, Value iterable, Value adder) {
     if (adder.tag() != Tag::BuiltinFunction ||
-        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{adder.heap_index()}].behaviour != set_prototype_add)
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{adder.heap_index()}]
+                .behaviour != set_prototype_add)
         return false;
     if (iterable.tag() != Tag::Array) return false;
     std::optional<std::span<Value>> elements = plain_array_elements(agent, iterable);
@@ -85,18 +89,21 @@ JsResult<SetLike> get_set_record(Agent& agent, Value other) {
     if (!raw_size) return fail(raw_size.error());
     JsResult<double> number = to_number_f64(agent, *raw_size);
     if (!number) return fail(number.error());
-    if (std::isnan(*number)) return fail(type_error(agent, "The size of the set-like object is not a number"));
+    if (std::isnan(*number))
+        return fail(type_error(agent, "The size of the set-like object is not a number"));
     const double size = std::trunc(*number) + 0.0;
     if (size < 0)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                        "The size of the set-like object is negative"));
+        return fail(throw_exception_with_static_message(
+            agent, ExceptionType::RangeError, "The size of the set-like object is negative"));
     JsResult<Value> has = get(agent, object.get(agent), intrinsic_key(agent, "has"));
     if (!has) return fail(has.error());
-    if (!has->is_function()) return fail(type_error(agent, "The has method of the set-like object is not callable"));
+    if (!has->is_function())
+        return fail(type_error(agent, "The has method of the set-like object is not callable"));
     const ScopedValue has_root = ScopedValue::scope(agent, *has);
     JsResult<Value> keys = get(agent, object.get(agent), intrinsic_key(agent, "keys"));
     if (!keys) return fail(keys.error());
-    if (!keys->is_function()) return fail(type_error(agent, "The keys method of the set-like object is not callable"));
+    if (!keys->is_function())
+        return fail(type_error(agent, "The keys method of the set-like object is not callable"));
     return SetLike{object, size, has_root, ScopedValue::scope(agent, *keys)};
 }
 
@@ -152,7 +159,8 @@ struct SetOperation {
     SetLike other;
 };
 
-JsResult<SetOperation> begin_set_operation(Agent& agent, Value this_value, std::span<Value> arguments) {
+JsResult<SetOperation> begin_set_operation(Agent& agent, Value this_value,
+                                           std::span<Value> arguments) {
     JsResult<SetIndex> checked = this_set(agent, this_value);
     if (!checked) return fail(checked.error());
     const ScopedValue self = ScopedValue::scope(agent, this_value);
@@ -175,7 +183,8 @@ JsResult<Value> walk_keys(Agent& agent, const SetLike& other, Visit&& visit) {
         if (!next) return fail(next.error());
         if (!*next) return Value::empty();
         if (std::optional<Value> answer = visit(**next)) {
-            JsResult<Value> closed = iterator_close_with_value(agent, keys->iterator.get(agent), *answer);
+            JsResult<Value> closed =
+                iterator_close_with_value(agent, keys->iterator.get(agent), *answer);
             if (!closed) return fail(closed.error());
             return *answer;
         }
@@ -196,26 +205,30 @@ JsResult<Value> built_set(const JsResult<Walked>& walked, const ScopedValue& res
 JsResult<Value> set_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
         return fail(type_error(agent, "Cannot call Set as a function"));
-    if (!new_target.is_function()) return fail(type_error(agent, "Function Proxies not yet supported"));
+    if (!new_target.is_function())
+        return fail(type_error(agent, "Function Proxies not yet supported"));
     const Value iterable = argument(arguments, 0);
     if (iterable.is_undefined_or_null())
-        return set_prototype_from_constructor(agent, set_value(set_create(agent)), new_target, ProtoIntrinsic::Set);
+        return set_prototype_from_constructor(agent, set_value(set_create(agent)), new_target,
+                                              ProtoIntrinsic::Set);
     RootScope scope(agent);
     const ScopedValue source = ScopedValue::scope(agent, iterable);
-    JsResult<Value> made =
-        set_prototype_from_constructor(agent, set_value(set_create(agent)), new_target, ProtoIntrinsic::Set);
+    JsResult<Value> made = set_prototype_from_constructor(agent, set_value(set_create(agent)),
+                                                          new_target, ProtoIntrinsic::Set);
     if (!made) return fail(made.error());
     const ScopedValue set = ScopedValue::scope(agent, *made);
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "add"));
     if (!adder) return fail(adder.error());
     if (!adder->is_function()) return fail(type_error(agent, "Invalid adder function"));
-    if (add_from_plain_array(agent, rooted_set(agent, set), source.get(agent), *adder)) return set.get(agent);
+    if (add_from_plain_array(agent, rooted_set(agent, set), source.get(agent), *adder))
+        return set.get(agent);
     return add_values_from_iterable(agent, set.get(agent), source.get(agent), *adder);
 }
 
 // --- Set.prototype ----------------------------------------------------------------
 
-JsResult<Value> set_prototype_add(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_add(Agent& agent, Value this_value, std::span<Value> arguments,
+                                  Value) {
     JsResult<SetIndex> set = this_set(agent, this_value);
     if (!set) return fail(set.error());
     set_add(agent, *set, argument(arguments, 0));
@@ -229,7 +242,8 @@ JsResult<Value> set_prototype_clear(Agent& agent, Value this_value, std::span<Va
     return Value::undefined();
 }
 
-JsResult<Value> set_prototype_delete(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_delete(Agent& agent, Value this_value, std::span<Value> arguments,
+                                     Value) {
     JsResult<SetIndex> set = this_set(agent, this_value);
     if (!set) return fail(set.error());
     return Value::boolean(set_delete(agent, *set, argument(arguments, 0)));
@@ -243,11 +257,13 @@ JsResult<Value> set_prototype_values(Agent& agent, Value this_value, std::span<V
     return make_set_iterator(agent, this_value, 1);
 }
 
-JsResult<Value> set_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     JsResult<SetIndex> checked = this_set(agent, this_value);
     if (!checked) return fail(checked.error());
     const Value callback = argument(arguments, 0);
-    if (!callback.is_function()) return fail(type_error(agent, "Callback function is not a function"));
+    if (!callback.is_function())
+        return fail(type_error(agent, "Callback function is not a function"));
     RootScope scope(agent);
     const ScopedValue function = ScopedValue::scope(agent, callback);
     const ScopedValue set = ScopedValue::scope(agent, this_value);
@@ -262,7 +278,8 @@ JsResult<Value> set_prototype_for_each(Agent& agent, Value this_value, std::span
     return Value::undefined();
 }
 
-JsResult<Value> set_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments,
+                                  Value) {
     JsResult<SetIndex> set = this_set(agent, this_value);
     if (!set) return fail(set.error());
     return Value::boolean(set_has(agent, *set, argument(arguments, 0)));
@@ -276,93 +293,115 @@ JsResult<Value> set_prototype_size(Agent& agent, Value this_value, std::span<Val
 
 // --- the set methods --------------------------------------------------------------
 
-JsResult<Value> set_prototype_union(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_union(Agent& agent, Value this_value, std::span<Value> arguments,
+                                    Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
     if (!op) return fail(op.error());
-    const ScopedValue result = ScopedValue::scope(agent, set_value(copy_set(agent, rooted_set(agent, op->self))));
-    return built_set(walk_keys(agent, op->other, [&](Value key) -> std::optional<Value> {
-                         set_add(agent, rooted_set(agent, result), key);
-                         return std::nullopt;
-                     }),
+    const ScopedValue result =
+        ScopedValue::scope(agent, set_value(copy_set(agent, rooted_set(agent, op->self))));
+    return built_set(walk_keys(agent, op->other,
+                               [&](Value key) -> std::optional<Value> {
+                                   set_add(agent, rooted_set(agent, result), key);
+                                   return std::nullopt;
+                               }),
                      result, agent);
 }
 
-JsResult<Value> set_prototype_intersection(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_intersection(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
     if (!op) return fail(op.error());
     const ScopedValue result = ScopedValue::scope(agent, set_value(set_create(agent)));
     if (double(set_size(agent, rooted_set(agent, op->self))) <= op->other.size)
-        return built_set(walk_set(agent, op->self, [&](Value element) -> JsResult<bool> {
-                             const ScopedValue held = ScopedValue::scope(agent, element);
-                             JsResult<bool> in_other = other_has(agent, op->other, element);
-                             if (!in_other) return fail(in_other.error());
-                             if (*in_other) set_add(agent, rooted_set(agent, result), held.get(agent));
-                             return true;
-                         }),
-                         result, agent);
-    return built_set(walk_keys(agent, op->other, [&](Value key) -> std::optional<Value> {
-                         if (set_has(agent, rooted_set(agent, op->self), key))
-                             set_add(agent, rooted_set(agent, result), key);
-                         return std::nullopt;
+        return built_set(
+            walk_set(agent, op->self,
+                     [&](Value element) -> JsResult<bool> {
+                         const ScopedValue held = ScopedValue::scope(agent, element);
+                         JsResult<bool> in_other = other_has(agent, op->other, element);
+                         if (!in_other) return fail(in_other.error());
+                         if (*in_other) set_add(agent, rooted_set(agent, result), held.get(agent));
+                         return true;
                      }),
+            result, agent);
+    return built_set(walk_keys(agent, op->other,
+                               [&](Value key) -> std::optional<Value> {
+                                   if (set_has(agent, rooted_set(agent, op->self), key))
+                                       set_add(agent, rooted_set(agent, result), key);
+                                   return std::nullopt;
+                               }),
                      result, agent);
 }
 
-JsResult<Value> set_prototype_difference(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_difference(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
     if (!op) return fail(op.error());
-    const ScopedValue result = ScopedValue::scope(agent, set_value(copy_set(agent, rooted_set(agent, op->self))));
+    const ScopedValue result =
+        ScopedValue::scope(agent, set_value(copy_set(agent, rooted_set(agent, op->self))));
     if (double(set_size(agent, rooted_set(agent, op->self))) <= op->other.size)
         // The result is this Set's copy and nothing else changes it, so its
         // own walk visits exactly the elements copied.
-        return built_set(walk_set(agent, result, [&](Value element) -> JsResult<bool> {
-                             const ScopedValue held = ScopedValue::scope(agent, element);
-                             JsResult<bool> in_other = other_has(agent, op->other, element);
-                             if (!in_other) return fail(in_other.error());
-                             if (*in_other) set_delete(agent, rooted_set(agent, result), held.get(agent));
-                             return true;
-                         }),
-                         result, agent);
-    return built_set(walk_keys(agent, op->other, [&](Value key) -> std::optional<Value> {
-                         set_delete(agent, rooted_set(agent, result), key);
-                         return std::nullopt;
+        return built_set(
+            walk_set(agent, result,
+                     [&](Value element) -> JsResult<bool> {
+                         const ScopedValue held = ScopedValue::scope(agent, element);
+                         JsResult<bool> in_other = other_has(agent, op->other, element);
+                         if (!in_other) return fail(in_other.error());
+                         if (*in_other)
+                             set_delete(agent, rooted_set(agent, result), held.get(agent));
+                         return true;
                      }),
+            result, agent);
+    return built_set(walk_keys(agent, op->other,
+                               [&](Value key) -> std::optional<Value> {
+                                   set_delete(agent, rooted_set(agent, result), key);
+                                   return std::nullopt;
+                               }),
                      result, agent);
 }
 
-JsResult<Value> set_prototype_symmetric_difference(Agent& agent, Value this_value, std::span<Value> arguments,
-                                                   Value) {
+JsResult<Value> set_prototype_symmetric_difference(Agent& agent, Value this_value,
+                                                   std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
     if (!op) return fail(op.error());
-    const ScopedValue result = ScopedValue::scope(agent, set_value(copy_set(agent, rooted_set(agent, op->self))));
-    return built_set(walk_keys(agent, op->other, [&](Value key) -> std::optional<Value> {
-                         const SetIndex out = rooted_set(agent, result);
-                         if (set_has(agent, rooted_set(agent, op->self), key)) set_delete(agent, out, key);
-                         else set_add(agent, out, key);
-                         return std::nullopt;
-                     }),
+    const ScopedValue result =
+        ScopedValue::scope(agent, set_value(copy_set(agent, rooted_set(agent, op->self))));
+    return built_set(walk_keys(agent, op->other,
+                               [&](Value key) -> std::optional<Value> {
+                                   const SetIndex out = rooted_set(agent, result);
+                                   if (set_has(agent, rooted_set(agent, op->self), key))
+                                       set_delete(agent, out, key);
+                                   else
+                                       set_add(agent, out, key);
+                                   return std::nullopt;
+                               }),
                      result, agent);
 }
 
-JsResult<Value> set_prototype_is_subset_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_is_subset_of(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
     if (!op) return fail(op.error());
-    if (double(set_size(agent, rooted_set(agent, op->self))) > op->other.size) return Value::boolean(false);
-    JsResult<bool> all = walk_set(agent, op->self, [&](Value element) { return other_has(agent, op->other, element); });
+    if (double(set_size(agent, rooted_set(agent, op->self))) > op->other.size)
+        return Value::boolean(false);
+    JsResult<bool> all = walk_set(
+        agent, op->self, [&](Value element) { return other_has(agent, op->other, element); });
     if (!all) return fail(all.error());
     return Value::boolean(*all);
 }
 
-JsResult<Value> set_prototype_is_superset_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_is_superset_of(Agent& agent, Value this_value,
+                                             std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
     if (!op) return fail(op.error());
-    if (double(set_size(agent, rooted_set(agent, op->self))) < op->other.size) return Value::boolean(false);
+    if (double(set_size(agent, rooted_set(agent, op->self))) < op->other.size)
+        return Value::boolean(false);
     JsResult<Value> missing = walk_keys(agent, op->other, [&](Value key) -> std::optional<Value> {
         if (set_has(agent, rooted_set(agent, op->self), key)) return std::nullopt;
         return Value::boolean(false);
@@ -371,7 +410,8 @@ JsResult<Value> set_prototype_is_superset_of(Agent& agent, Value this_value, std
     return missing->is_empty() ? Value::boolean(true) : *missing;
 }
 
-JsResult<Value> set_prototype_is_disjoint_from(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> set_prototype_is_disjoint_from(Agent& agent, Value this_value,
+                                               std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
     if (!op) return fail(op.error());
@@ -395,7 +435,8 @@ JsResult<Value> set_prototype_is_disjoint_from(Agent& agent, Value this_value, s
 // --- %SetIteratorPrototype% ----------------------------------------------------------
 
 std::optional<Value> set_iterator_step(Agent& agent, Value iterator) {
-    SetIteratorRecord& it = agent.heap.exotics.set_iterators[HeapIndex<SetIteratorKind>{iterator.heap_index()}];
+    SetIteratorRecord& it =
+        agent.heap.exotics.set_iterators[HeapIndex<SetIteratorKind>{iterator.heap_index()}];
     if (it.set == 0) return std::nullopt;
     const SetIndex set{it.set};
     std::optional<uint32_t> position = set_next_position(agent, set, it.next_index);
@@ -412,10 +453,13 @@ std::optional<Value> set_iterator_step(Agent& agent, Value iterator) {
     return create_array_from_list(agent, pair);
 }
 
-JsResult<Value> set_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (this_value.tag() != Tag::SetIterator) return fail(type_error(agent, "SetIterator expected"));
+JsResult<Value> set_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>,
+                                            Value) {
+    if (this_value.tag() != Tag::SetIterator)
+        return fail(type_error(agent, "SetIterator expected"));
     const std::optional<Value> step = set_iterator_step(agent, this_value);
-    return create_iter_result_object(agent, current_realm(agent), step.value_or(Value::undefined()), !step);
+    return create_iter_result_object(agent, current_realm(agent), step.value_or(Value::undefined()),
+                                     !step);
 }
 
 }  // namespace korva

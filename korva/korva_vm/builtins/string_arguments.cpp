@@ -13,7 +13,8 @@ namespace korva {
 
 JsResult<Value> this_string_value(Agent& agent, Value this_value) {
     if (this_value.is_string()) return this_value;
-    if (this_value.is_undefined_or_null()) return fail(type_error(agent, "Argument cannot be converted into an object"));
+    if (this_value.is_undefined_or_null())
+        return fail(type_error(agent, "Argument cannot be converted into an object"));
     return string_of(agent, this_value);
 }
 

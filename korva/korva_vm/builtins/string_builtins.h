@@ -11,8 +11,9 @@ namespace korva {
 struct Agent;
 
 // The declaration (and the head of the definition) of a behaviour.
-#define KORVA_STRING_BUILTIN(name) \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_STRING_BUILTIN(name)                                                   \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 // Character access, slices and positions (string_prototype.cpp)
 KORVA_STRING_BUILTIN(string_prototype_at);

@@ -35,14 +35,16 @@ KORVA_STRING_BUILTIN(string_from_char_code) {
     if (arguments.empty()) return Value::empty_string();
     if (arguments.size() == 1) {
         const Value v = arguments[0];
-        if (v.tag() == Tag::Integer) return single_code_point(uint16_t(uint64_t(v.signed_payload())));
+        if (v.tag() == Tag::Integer)
+            return single_code_point(uint16_t(uint64_t(v.signed_payload())));
         JsResult<Value> n = to_number(agent, v);
         if (!n) return n;
         return single_code_point(to_uint16(agent, *n));
     }
     std::vector<uint16_t> units;
     units.reserve(arguments.size());
-    const bool all_numbers = std::all_of(arguments.begin(), arguments.end(), [](Value v) { return v.is_number(); });
+    const bool all_numbers =
+        std::all_of(arguments.begin(), arguments.end(), [](Value v) { return v.is_number(); });
     if (all_numbers) {
         for (Value v : arguments) units.push_back(to_uint16(agent, v));
     } else {

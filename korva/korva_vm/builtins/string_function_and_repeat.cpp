@@ -52,16 +52,19 @@ Value string_repeat(Agent& agent, Value s, uint32_t n) {
     return String::from_buffer(agent, std::move(buffer));
 }
 
-JsResult<Value> string_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> string_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                   Value new_target) {
     Value s = Value::empty_string();
     if (!arguments.empty()) {
         const Value value = arguments[0];
-        if (new_target.is_empty() && value.is_symbol()) return Symbol::descriptive_string(agent, value);
+        if (new_target.is_empty() && value.is_symbol())
+            return Symbol::descriptive_string(agent, value);
         if (value.is_string()) {
             s = value;
         } else {
             RootScope scope(agent);
-            const ScopedValue target = ScopedValue::scope(agent, new_target.is_empty() ? Value::undefined() : new_target);
+            const ScopedValue target =
+                ScopedValue::scope(agent, new_target.is_empty() ? Value::undefined() : new_target);
             JsResult<Value> text = to_string(agent, value);
             if (!text) return fail(text.error());
             s = *text;
@@ -72,30 +75,39 @@ JsResult<Value> string_constructor(Agent& agent, Value, std::span<Value> argumen
     return create_primitive_wrapper(agent, s, new_target, ProtoIntrinsic::String);
 }
 
-JsResult<Value> string_prototype_repeat(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> string_prototype_repeat(Agent& agent, Value this_value, std::span<Value> arguments,
+                                        Value) {
     RootScope scope(agent);
     const ScopedValue count = ScopedValue::scope(agent, argument(arguments, 0));
-    if (this_value.is_undefined_or_null()) return fail(type_error(agent, "Argument cannot be converted into an object"));
-    JsResult<Value> converted = this_value.is_string() ? JsResult<Value>(this_value) : to_string(agent, this_value);
+    if (this_value.is_undefined_or_null())
+        return fail(type_error(agent, "Argument cannot be converted into an object"));
+    JsResult<Value> converted =
+        this_value.is_string() ? JsResult<Value>(this_value) : to_string(agent, this_value);
     if (!converted) return fail(converted.error());
     const ScopedValue s_root = ScopedValue::scope(agent, *converted);
     JsResult<double> n = to_integer_or_infinity(agent, count.get(agent));
     if (!n) return fail(n.error());
     if (*n >= 9223372036854775808.0)
-        return fail(throw_exception_with_message(agent, ExceptionType::RangeError, "count must be less than infinity"));
-    if (*n < 0) return fail(throw_exception_with_message(agent, ExceptionType::RangeError, "count must not be negative"));
+        return fail(throw_exception_with_message(agent, ExceptionType::RangeError,
+                                                 "count must be less than infinity"));
+    if (*n < 0)
+        return fail(throw_exception_with_message(agent, ExceptionType::RangeError,
+                                                 "count must not be negative"));
     const Value s = s_root.get(agent);
     const uint32_t bytes = String::len(agent, s);
     if (*n == 0 || bytes == 0) return Value::empty_string();
     if (*n == 1) return s;
     const uint64_t times = uint64_t(*n);
     const std::string text = text_of(agent, s);
-    const uint32_t units = saturating_product(wtf8::utf16_length(reinterpret_cast<const uint8_t*>(text.data()),
-                                                                 uint32_t(text.size())),
-                                              times);
+    const uint32_t units = saturating_product(
+        wtf8::utf16_length(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())),
+        times);
     if (units > kMaxStringLength)
-        return fail(throw_exception_with_message(agent, ExceptionType::RangeError, "Invalid string length"));
-    if (auto reserved = reserve_heap_bytes(agent, std::max(units, saturating_product(bytes, times))); !reserved)
+        return fail(throw_exception_with_message(agent, ExceptionType::RangeError,
+                                                 "Invalid string length"));
+    if (auto reserved =
+            reserve_heap_bytes(agent, std::max(units, saturating_product(bytes, times)));
+        !reserved)
         return fail(reserved.error());
     return string_repeat(agent, s, uint32_t(times));
 }

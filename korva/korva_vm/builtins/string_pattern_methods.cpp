@@ -28,7 +28,9 @@ namespace korva {
 
 namespace {
 
-JsError not_coercible(Agent& agent) { return type_error(agent, "Argument cannot be converted into an object"); }
+JsError not_coercible(Agent& agent) {
+    return type_error(agent, "Argument cannot be converted into an object");
+}
 
 // A needle that begins with a trail surrogate or ends with a lead surrogate
 // can match half of a pair and is searched by UTF-16 positions.
@@ -36,24 +38,28 @@ bool needs_unit_search(Agent& agent, Value needle) {
     NoGc nogc(agent);
     const StringText text(nogc, needle);
     const Text t = text.text();
-    return wtf8::begins_with_trail_surrogate(t.data, t.length) || wtf8::ends_with_lead_surrogate(t.data, t.length);
+    return wtf8::begins_with_trail_surrogate(t.data, t.length) ||
+           wtf8::ends_with_lead_surrogate(t.data, t.length);
 }
 
 // The delegation step shared by the pattern methods: for an object
 // argument, GetMethod of the well-known symbol and, when there is one, its
 // call with the rooted `call_arguments` (read after the lookup, which can
 // run script).
-JsResult<std::optional<Value>> delegate(Agent& agent, const ScopedValue& pattern, WellKnownSymbol symbol,
+JsResult<std::optional<Value>> delegate(Agent& agent, const ScopedValue& pattern,
+                                        WellKnownSymbol symbol,
                                         std::initializer_list<const ScopedValue*> call_arguments) {
     if (!pattern.get(agent).is_object()) return std::optional<Value>();
-    JsResult<std::optional<Value>> method = get_method(agent, pattern.get(agent), well_known_key(symbol));
+    JsResult<std::optional<Value>> method =
+        get_method(agent, pattern.get(agent), well_known_key(symbol));
     if (!method) return fail(method.error());
     if (!*method) return std::optional<Value>();
     const ScopedValue method_root = ScopedValue::scope(agent, **method);
     Value values[2];
     size_t n = 0;
     for (const ScopedValue* a : call_arguments) values[n++] = a->get(agent);
-    JsResult<Value> result = call(agent, method_root.get(agent), pattern.get(agent), std::span<Value>(values, n));
+    JsResult<Value> result =
+        call(agent, method_root.get(agent), pattern.get(agent), std::span<Value>(values, n));
     if (!result) return fail(result.error());
     return std::optional<Value>(*result);
 }
@@ -70,14 +76,15 @@ JsResult<> require_global_flag(Agent& agent, const ScopedValue& pattern, std::st
     JsResult<Value> text = string_of(agent, *flags);
     if (!text) return fail(text.error());
     NoGc nogc(agent);
-    if (StringText(nogc, *text).view().find('g') == std::string_view::npos) return fail(type_error(agent, message));
+    if (StringText(nogc, *text).view().find('g') == std::string_view::npos)
+        return fail(type_error(agent, message));
     return {};
 }
 
 // --- replace and replaceAll ---------------------------------------------------------
 
-JsResult<Value> string_replace_matches(Agent& agent, Value string_value, Value search_value, Value replace_value,
-                                       bool all) {
+JsResult<Value> string_replace_matches(Agent& agent, Value string_value, Value search_value,
+                                       Value replace_value, bool all) {
     RootScope scope(agent);
     const ScopedString string = ScopedString::scope(agent, string_value);
     const ScopedString search = ScopedString::scope(agent, search_value);
@@ -97,7 +104,8 @@ JsResult<Value> string_replace_matches(Agent& agent, Value string_value, Value s
     while (p) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         if (positions.size() % 4096 == 4095) {
-            if (auto fits = check_heap_limit(agent, uint32_t(positions.size()) * 4); !fits) return fail(fits.error());
+            if (auto fits = check_heap_limit(agent, uint32_t(positions.size()) * 4); !fits)
+                return fail(fits.error());
         }
         positions.push_back(*p);
         if (!all) break;
@@ -111,26 +119,31 @@ JsResult<Value> string_replace_matches(Agent& agent, Value string_value, Value s
     for (uint32_t position : positions) {
         Value piece;
         if (functional) {
-            Value call_arguments[3] = {search.get(agent), Value::integer(position), string.get(agent)};
-            JsResult<Value> r = call(agent, replacement.get(agent), Value::undefined(), call_arguments);
+            Value call_arguments[3] = {search.get(agent), Value::integer(position),
+                                       string.get(agent)};
+            JsResult<Value> r =
+                call(agent, replacement.get(agent), Value::undefined(), call_arguments);
             if (!r) return r;
             JsResult<Value> text = string_of(agent, *r);
             if (!text) return text;
             piece = *text;
         } else {
-            JsResult<Value> text = get_substitution(agent, search.get(agent), string.get(agent), position, {},
-                                                    std::nullopt, replacement.get(agent));
+            JsResult<Value> text =
+                get_substitution(agent, search.get(agent), string.get(agent), position, {},
+                                 std::nullopt, replacement.get(agent));
             if (!text) return text;
             piece = *text;
         }
         push_utf16_range(agent, out, string.get(agent), end_of_last_match, position);
         push_string(agent, out, piece);
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        if (auto checked = check_built_length(agent, out.size()); !checked) return fail(checked.error());
+        if (auto checked = check_built_length(agent, out.size()); !checked)
+            return fail(checked.error());
         end_of_last_match = position + search_length;
     }
     push_utf16_range(agent, out, string.get(agent), end_of_last_match, UINT32_MAX);
-    if (auto checked = check_built_length(agent, out.size()); !checked) return fail(checked.error());
+    if (auto checked = check_built_length(agent, out.size()); !checked)
+        return fail(checked.error());
     return String::from_buffer(agent, std::move(out));
 }
 
@@ -142,7 +155,8 @@ JsResult<Value> replace_impl(Agent& agent, Value this_value, std::span<Value> ar
     const ScopedValue replace_root = ScopedValue::scope(agent, argument(arguments, 1));
     if (search_root.get(agent).is_object()) {
         if (all) {
-            if (auto checked = require_global_flag(agent, search_root, "replaceAll must be called with a global RegExp");
+            if (auto checked = require_global_flag(
+                    agent, search_root, "replaceAll must be called with a global RegExp");
                 !checked)
                 return fail(checked.error());
         }
@@ -156,7 +170,8 @@ JsResult<Value> replace_impl(Agent& agent, Value this_value, std::span<Value> ar
     const ScopedString string_root = ScopedString::scope(agent, *string);
     JsResult<Value> search_string = string_of(agent, search_root.get(agent));
     if (!search_string) return search_string;
-    return string_replace_matches(agent, string_root.get(agent), *search_string, replace_root.get(agent), all);
+    return string_replace_matches(agent, string_root.get(agent), *search_string,
+                                  replace_root.get(agent), all);
 }
 
 // --- split ------------------------------------------------------------------------
@@ -167,7 +182,8 @@ constexpr size_t kSplitChunk = 4096;
 
 JsResult<> after_split_chunk(Agent& agent, size_t pieces, size_t bytes_per_piece) {
     if (auto polled = charge_poll(agent, uint32_t(kSplitChunk)); !polled) return polled;
-    return check_heap_limit(agent, uint32_t(std::min<size_t>(pieces * bytes_per_piece, UINT32_MAX)));
+    return check_heap_limit(agent,
+                            uint32_t(std::min<size_t>(pieces * bytes_per_piece, UINT32_MAX)));
 }
 
 // The pieces of splitting `s` by the empty separator: one string per
@@ -186,9 +202,11 @@ JsResult<Value> split_into_code_units(Agent& agent, Value s, uint32_t limit) {
             while (i < t.size() && units.size() < limit && units.size() < chunk_end) {
                 const uint32_t cp = decode_wtf8(t, i);
                 if (cp >= 0x10000) {
-                    units.push_back(Value::small_string(bytes, wtf8::encode_code_point(lead_surrogate_of(cp), bytes)));
+                    units.push_back(Value::small_string(
+                        bytes, wtf8::encode_code_point(lead_surrogate_of(cp), bytes)));
                     if (units.size() < limit)
-                        units.push_back(Value::small_string(bytes, wtf8::encode_code_point(trail_surrogate_of(cp), bytes)));
+                        units.push_back(Value::small_string(
+                            bytes, wtf8::encode_code_point(trail_surrogate_of(cp), bytes)));
                 } else {
                     units.push_back(Value::small_string(bytes, wtf8::encode_code_point(cp, bytes)));
                 }
@@ -196,7 +214,8 @@ JsResult<Value> split_into_code_units(Agent& agent, Value s, uint32_t limit) {
             done = i >= t.size() || units.size() >= limit;
         }
         if (done) break;
-        if (auto checked = after_split_chunk(agent, units.size(), sizeof(Value)); !checked) return fail(checked.error());
+        if (auto checked = after_split_chunk(agent, units.size(), sizeof(Value)); !checked)
+            return fail(checked.error());
     }
     return create_array_from_list(agent, units);
 }
@@ -249,7 +268,9 @@ JsResult<Value> split_by_bytes(Agent& agent, Value s, Value separator, uint32_t 
             }
         }
         if (done) break;
-        if (auto checked = after_split_chunk(agent, ranges.size(), sizeof(ByteRange) + sizeof(Value)); !checked)
+        if (auto checked =
+                after_split_chunk(agent, ranges.size(), sizeof(ByteRange) + sizeof(Value));
+            !checked)
             return fail(checked.error());
     }
     return strings_from_byte_ranges(agent, s, ranges);
@@ -288,14 +309,16 @@ JsResult<Value> regexp_create(Agent& agent, Value pattern, Value flags) {
         if (!text) return text;
         source = *text;
     }
-    const Value regexp = realm_record(agent, current_realm(agent)).constructors[uint8_t(ProtoIntrinsic::RegExp)];
+    const Value regexp =
+        realm_record(agent, current_realm(agent)).constructors[uint8_t(ProtoIntrinsic::RegExp)];
     Value construct_arguments[2] = {source, flags_root.get(agent)};
     return construct(agent, regexp, construct_arguments, regexp);
 }
 
 enum class MatchKind : uint8_t { Match, MatchAll, Search };
 
-JsResult<Value> match_impl(Agent& agent, Value this_value, std::span<Value> arguments, MatchKind kind) {
+JsResult<Value> match_impl(Agent& agent, Value this_value, std::span<Value> arguments,
+                           MatchKind kind) {
     if (this_value.is_undefined_or_null()) return fail(not_coercible(agent));
     RootScope scope(agent);
     const ScopedValue this_root = ScopedValue::scope(agent, this_value);
@@ -305,11 +328,13 @@ JsResult<Value> match_impl(Agent& agent, Value this_value, std::span<Value> argu
                                                                  : WellKnownSymbol::Search;
     if (regexp_root.get(agent).is_object()) {
         if (kind == MatchKind::MatchAll) {
-            if (auto checked = require_global_flag(agent, regexp_root, "matchAll must be called with a global RegExp");
+            if (auto checked = require_global_flag(agent, regexp_root,
+                                                   "matchAll must be called with a global RegExp");
                 !checked)
                 return fail(checked.error());
         }
-        JsResult<std::optional<Value>> delegated = delegate(agent, regexp_root, symbol, {&this_root});
+        JsResult<std::optional<Value>> delegated =
+            delegate(agent, regexp_root, symbol, {&this_root});
         if (!delegated) return fail(delegated.error());
         if (*delegated) return **delegated;
     }

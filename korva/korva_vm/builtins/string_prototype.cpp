@@ -111,7 +111,8 @@ KORVA_STRING_BUILTIN(string_prototype_slice) {
     (void)new_target;
     const Value start = argument(arguments, 0);
     const Value end = argument(arguments, 1);
-    if (this_value.is_string() && start.tag() == Tag::Integer && (end.is_undefined() || end.tag() == Tag::Integer)) {
+    if (this_value.is_string() && start.tag() == Tag::Integer &&
+        (end.is_undefined() || end.tag() == Tag::Integer)) {
         const uint32_t len = string_utf16_len(agent, this_value);
         const uint32_t from = relative_position(start.signed_payload(), len);
         const uint32_t to = end.is_undefined() ? len : relative_position(end.signed_payload(), len);
@@ -186,7 +187,8 @@ KORVA_STRING_BUILTIN(string_prototype_substr) {
 
 namespace {
 
-JsResult<Value> string_pad_impl(Agent& agent, Value this_value, std::span<Value> arguments, PadPlacement placement) {
+JsResult<Value> string_pad_impl(Agent& agent, Value this_value, std::span<Value> arguments,
+                                PadPlacement placement) {
     if (this_value.is_undefined_or_null())
         return fail(type_error(agent, "Argument cannot be converted into an object"));
     RootScope scope(agent);
@@ -229,27 +231,34 @@ namespace {
 
 enum class SearchKind : uint8_t { Includes, IndexOf, StartsWith, EndsWith };
 
-Value search_result(Agent& agent, SearchKind kind, Value s, Value search, std::optional<uint32_t> position) {
+Value search_result(Agent& agent, SearchKind kind, Value s, Value search,
+                    std::optional<uint32_t> position) {
     const uint32_t len = string_utf16_len(agent, s);
     switch (kind) {
         case SearchKind::Includes:
-            return Value::boolean(index_of(agent, s, search, std::min(position.value_or(0), len)).has_value());
+            return Value::boolean(
+                index_of(agent, s, search, std::min(position.value_or(0), len)).has_value());
         case SearchKind::IndexOf: {
-            const std::optional<uint32_t> found = index_of(agent, s, search, std::min(position.value_or(0), len));
+            const std::optional<uint32_t> found =
+                index_of(agent, s, search, std::min(position.value_or(0), len));
             return Value::integer(found ? int64_t(*found) : -1);
         }
         case SearchKind::StartsWith:
             if (string_utf16_len(agent, search) == 0) return Value::boolean(true);
             return Value::boolean(matches_at(agent, s, search, position.value_or(0)));
-        case SearchKind::EndsWith: return Value::boolean(string_ends_with(agent, s, search, position.value_or(UINT32_MAX)));
+        case SearchKind::EndsWith:
+            return Value::boolean(
+                string_ends_with(agent, s, search, position.value_or(UINT32_MAX)));
     }
     return Value::undefined();
 }
 
-JsResult<Value> string_search(Agent& agent, Value this_value, std::span<Value> arguments, SearchKind kind) {
+JsResult<Value> string_search(Agent& agent, Value this_value, std::span<Value> arguments,
+                              SearchKind kind) {
     const Value search = argument(arguments, 0);
     const Value position = argument(arguments, 1);
-    if (this_value.is_string() && search.is_string() && (position.is_undefined() || position.tag() == Tag::Integer)) {
+    if (this_value.is_string() && search.is_string() &&
+        (position.is_undefined() || position.tag() == Tag::Integer)) {
         std::optional<uint32_t> p;
         if (!position.is_undefined()) p = saturate_u32(position.signed_payload());
         return search_result(agent, kind, this_value, search, p);
@@ -308,7 +317,8 @@ KORVA_STRING_BUILTIN(string_prototype_last_index_of) {
     Value search = argument(arguments, 0);
     const Value position = argument(arguments, 1);
     uint32_t pos = UINT32_MAX;
-    if (s.is_string() && search.is_string() && (position.is_undefined() || position.tag() == Tag::Integer)) {
+    if (s.is_string() && search.is_string() &&
+        (position.is_undefined() || position.tag() == Tag::Integer)) {
         if (!position.is_undefined()) pos = saturate_u32(position.signed_payload());
     } else {
         RootScope scope(agent);
@@ -368,7 +378,8 @@ KORVA_STRING_BUILTIN(string_prototype_concat) {
     if (this_value.is_undefined_or_null())
         return fail(type_error(agent, "Argument cannot be converted into an object"));
     const bool all_primitive =
-        this_value.is_primitive() && std::all_of(arguments.begin(), arguments.end(), [](Value v) { return v.is_primitive(); });
+        this_value.is_primitive() &&
+        std::all_of(arguments.begin(), arguments.end(), [](Value v) { return v.is_primitive(); });
     std::vector<Value> parts;
     parts.reserve(arguments.size() + 1);
     if (all_primitive) {
@@ -395,7 +406,8 @@ KORVA_STRING_BUILTIN(string_prototype_concat) {
         for (const ScopedValue& root : roots) parts.push_back(root.get(agent));
     }
     if (parts.size() == 1) return parts[0];
-    if (auto checked = String::allocate_concatenation_many(agent, parts); !checked) return fail(checked.error());
+    if (auto checked = String::allocate_concatenation_many(agent, parts); !checked)
+        return fail(checked.error());
     return join_strings(agent, parts);
 }
 

@@ -21,7 +21,8 @@ JsResult<Value> string_raw(Agent& agent, Value, std::span<Value> arguments, Valu
     RootScope scope(agent);
     const ScopedValue cooked_root = ScopedValue::scope(agent, *cooked);
     const ScopedValueVec substitutions = ScopedValueVec::from_vec(
-        agent, arguments.size() > 1 ? std::vector<Value>(arguments.begin() + 1, arguments.end()) : std::vector<Value>{});
+        agent, arguments.size() > 1 ? std::vector<Value>(arguments.begin() + 1, arguments.end())
+                                    : std::vector<Value>{});
     const size_t substitution_count = arguments.size() > 1 ? arguments.size() - 1 : 0;
     auto finish = [&](JsResult<Value> answer) {
         substitutions.take(agent);
@@ -35,14 +36,17 @@ JsResult<Value> string_raw(Agent& agent, Value, std::span<Value> arguments, Valu
     JsResult<int64_t> count = length_of_array_like(agent, *literals);
     if (!count) return finish(fail(count.error()));
     if (*count == 0) return finish(Value::empty_string());
-    wtf8::TextBuffer text = wtf8::TextBuffer::with_capacity(uint32_t(std::min<int64_t>(*count, 1024)));
+    wtf8::TextBuffer text =
+        wtf8::TextBuffer::with_capacity(uint32_t(std::min<int64_t>(*count, 1024)));
     for (int64_t i = 0;; ++i) {
         if (auto poll = charge_poll(agent); !poll) return finish(fail(poll.error()));
         if (text.size() > kMaxStringLength)
-            return finish(fail(
-                throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length")));
-        if (auto reserved = reserve_heap_bytes(agent, text.size()); !reserved) return finish(fail(reserved.error()));
-        JsResult<Value> literal = get(agent, literals_root.get(agent), PropertyKey{Value::integer(i)});
+            return finish(fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                                   "Invalid string length")));
+        if (auto reserved = reserve_heap_bytes(agent, text.size()); !reserved)
+            return finish(fail(reserved.error()));
+        JsResult<Value> literal =
+            get(agent, literals_root.get(agent), PropertyKey{Value::integer(i)});
         if (!literal) return finish(fail(literal.error()));
         JsResult<Value> literal_text = to_string(agent, *literal);
         if (!literal_text) return finish(fail(literal_text.error()));
@@ -55,7 +59,8 @@ JsResult<Value> string_raw(Agent& agent, Value, std::span<Value> arguments, Valu
         }
     }
     if (text.size() > kMaxStringLength)
-        return finish(fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length")));
+        return finish(fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                               "Invalid string length")));
     return finish(String::from_buffer(agent, std::move(text)));
 }
 

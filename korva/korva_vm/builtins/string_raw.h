@@ -10,6 +10,7 @@ namespace korva {
 
 struct Agent;
 
-JsResult<Value> string_raw(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
+JsResult<Value> string_raw(Agent& agent, Value this_value, std::span<Value> arguments,
+                           Value new_target);
 
 }  // namespace korva

@@ -17,11 +17,14 @@ namespace korva {
 
 namespace {
 
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_digit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
-void push_utf16_range(Agent& agent, wtf8::TextBuffer& buffer, Value string, uint32_t start, uint32_t end) {
+void push_utf16_range(Agent& agent, wtf8::TextBuffer& buffer, Value string, uint32_t start,
+                      uint32_t end) {
     end = std::min(end, string_utf16_len(agent, string));
     start = std::min(start, end);
     if (start == end) return;
@@ -43,13 +46,14 @@ void push_joined_code_point(wtf8::TextBuffer& buffer, uint32_t code_point) {
 
 JsResult<> check_built_length(Agent& agent, uint32_t bytes) {
     if (bytes > kMaxStringLength)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Invalid string length"));
     return reserve_heap_bytes(agent, bytes);
 }
 
 JsResult<Value> get_substitution(Agent& agent, Value matched, Value str, uint32_t position,
-                                 std::span<const Value> captures, std::optional<Value> named_captures,
-                                 Value replacement_template) {
+                                 std::span<const Value> captures,
+                                 std::optional<Value> named_captures, Value replacement_template) {
     std::string t;
     {
         NoGc nogc(agent);
@@ -59,7 +63,8 @@ JsResult<Value> get_substitution(Agent& agent, Value matched, Value str, uint32_
     RootScope scope(agent);
     const ScopedValue matched_root = ScopedValue::scope(agent, matched);
     const ScopedValue str_root = ScopedValue::scope(agent, str);
-    const ScopedValue named_root = ScopedValue::scope(agent, named_captures.value_or(Value::undefined()));
+    const ScopedValue named_root =
+        ScopedValue::scope(agent, named_captures.value_or(Value::undefined()));
     std::vector<ScopedValue> capture_roots;
     capture_roots.reserve(captures.size());
     for (Value c : captures) capture_roots.push_back(ScopedValue::scope(agent, c));
@@ -80,7 +85,8 @@ JsResult<Value> get_substitution(Agent& agent, Value matched, Value str, uint32_
             continue;
         }
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        if (auto checked = check_built_length(agent, out.size()); !checked) return fail(checked.error());
+        if (auto checked = check_built_length(agent, out.size()); !checked)
+            return fail(checked.error());
         if (i + 1 == size) break;
         const uint8_t c = bytes[i + 1];
         if (c == '$') {
@@ -101,7 +107,8 @@ JsResult<Value> get_substitution(Agent& agent, Value matched, Value str, uint32_
         } else if (c == '\'') {
             flush(i);
             const Value s = str_root.get(agent);
-            const uint32_t tail = uint32_t(std::min<uint64_t>(uint64_t(position) + match_length, string_utf16_len(agent, s)));
+            const uint32_t tail = uint32_t(
+                std::min<uint64_t>(uint64_t(position) + match_length, string_utf16_len(agent, s)));
             push_utf16_range(agent, out, s, tail, UINT32_MAX);
             i += 2;
             pending = i;
@@ -129,7 +136,8 @@ JsResult<Value> get_substitution(Agent& agent, Value matched, Value str, uint32_
                 continue;
             }
             flush(i);
-            const Value name = String::from_str(agent, std::string_view(t).substr(i + 2, close - i - 2));
+            const Value name =
+                String::from_str(agent, std::string_view(t).substr(i + 2, close - i - 2));
             JsResult<PropertyKey> key = property_key(agent, name);
             if (!key) return fail(key.error());
             JsResult<Value> value = get(agent, named_root.get(agent), *key);

@@ -18,14 +18,15 @@ struct Agent;
 // is absent or an object whose properties are read by name (which may run
 // script). A template without `$` is answered itself.
 JsResult<Value> get_substitution(Agent& agent, Value matched, Value str, uint32_t position,
-                                 std::span<const Value> captures, std::optional<Value> named_captures,
-                                 Value replacement_template);
+                                 std::span<const Value> captures,
+                                 std::optional<Value> named_captures, Value replacement_template);
 
 // Appends the UTF-16 units [start, end) of a string (end clamped to its
 // length, start to end); a bound between the halves of a pair appends the
 // half inside the range as a lone surrogate, which joins a lead surrogate
 // already ending the buffer.
-void push_utf16_range(Agent& agent, wtf8::TextBuffer& buffer, Value string, uint32_t start, uint32_t end);
+void push_utf16_range(Agent& agent, wtf8::TextBuffer& buffer, Value string, uint32_t start,
+                      uint32_t end);
 
 // Appends one code unit or code point; a trail surrogate joins a lead
 // surrogate that ends the buffer into one supplementary character.

@@ -49,7 +49,9 @@ KORVA_STRING_BUILTIN(string_prototype_to_string) {
     if (this_value.is_string()) return this_value;
     if (this_value.tag() == Tag::PrimitiveObject) {
         const Value primitive =
-            agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{this_value.heap_index()}].primitive;
+            agent.heap.exotics
+                .primitive_objects[HeapIndex<PrimitiveObjectKind>{this_value.heap_index()}]
+                .primitive;
         if (primitive.is_string()) return primitive;
     }
     return fail(type_error(agent, "Not a string value"));
@@ -94,13 +96,18 @@ KORVA_STRING_BUILTIN(string_prototype_normalize) {
             NoGc nogc(agent);
             name = std::string(StringText(nogc, *f).view());
         }
-        if (name == "NFC") form = unicode::NormalizationForm::NFC;
-        else if (name == "NFD") form = unicode::NormalizationForm::NFD;
-        else if (name == "NFKC") form = unicode::NormalizationForm::NFKC;
-        else if (name == "NFKD") form = unicode::NormalizationForm::NFKD;
+        if (name == "NFC")
+            form = unicode::NormalizationForm::NFC;
+        else if (name == "NFD")
+            form = unicode::NormalizationForm::NFD;
+        else if (name == "NFKC")
+            form = unicode::NormalizationForm::NFKC;
+        else if (name == "NFKD")
+            form = unicode::NormalizationForm::NFKD;
         else
             return fail(throw_exception_with_static_message(
-                agent, ExceptionType::RangeError, "The normalization form should be one of NFC, NFD, NFKC, NFKD."));
+                agent, ExceptionType::RangeError,
+                "The normalization form should be one of NFC, NFD, NFKC, NFKD."));
     }
     const Value string = string_root.get(agent);
     std::optional<std::string> normalized;
@@ -149,9 +156,23 @@ enum class TrimSides : uint8_t { Start = 0, End = 1, Both = 2 };
 
 bool is_trim_white_space(uint32_t cp) {
     switch (cp) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF: return true;
-        default: return cp >= 0x2000 && cp <= 0x200A;
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
+            return true;
+        default:
+            return cp >= 0x2000 && cp <= 0x200A;
     }
 }
 
@@ -216,7 +237,8 @@ KORVA_STRING_BUILTIN(string_prototype_iterator) {
     (void)new_target;
     JsResult<Value> s = this_string_value(agent, this_value);
     if (!s) return s;
-    const uint32_t index = agent.heap.exotics.string_iterators.push({StringIteratorData{*s, 0}, 0}).one_based;
+    const uint32_t index =
+        agent.heap.exotics.string_iterators.push({StringIteratorData{*s, 0}, 0}).one_based;
     agent.add_allocated(uint32_t(sizeof(StringIteratorRecord)));
     return Value::heap(Tag::StringIterator, index);
 }
@@ -224,8 +246,10 @@ KORVA_STRING_BUILTIN(string_prototype_iterator) {
 KORVA_STRING_BUILTIN(string_iterator_prototype_next) {
     (void)arguments;
     (void)new_target;
-    if (this_value.tag() != Tag::StringIterator) return fail(type_error(agent, "not a string iterator"));
-    const std::optional<Value> code_point = StringIterator::next_code_point(agent, this_value.heap_index());
+    if (this_value.tag() != Tag::StringIterator)
+        return fail(type_error(agent, "not a string iterator"));
+    const std::optional<Value> code_point =
+        StringIterator::next_code_point(agent, this_value.heap_index());
     const uint32_t realm = current_realm(agent);
     if (!code_point) return create_iter_result_object(agent, realm, Value::undefined(), true);
     return create_iter_result_object(agent, realm, *code_point, false);
@@ -240,7 +264,8 @@ struct HtmlMethodSpec {
     std::string_view attribute;  // empty: none
 };
 
-JsResult<Value> create_html(Agent& agent, Value this_value, std::span<Value> arguments, HtmlMethodSpec spec) {
+JsResult<Value> create_html(Agent& agent, Value this_value, std::span<Value> arguments,
+                            HtmlMethodSpec spec) {
     if (this_value.is_undefined_or_null())
         return fail(type_error(agent, "Argument cannot be converted into an object"));
     RootScope scope(agent);
@@ -257,8 +282,10 @@ JsResult<Value> create_html(Agent& agent, Value this_value, std::span<Value> arg
         out += spec.attribute;
         out += "=\"";
         for (char c : lossy_text(agent, *v)) {
-            if (c == '"') out += "&quot;";
-            else out += c;
+            if (c == '"')
+                out += "&quot;";
+            else
+                out += c;
         }
         out += '"';
     }
@@ -272,10 +299,10 @@ JsResult<Value> create_html(Agent& agent, Value this_value, std::span<Value> arg
 
 }  // namespace
 
-#define KORVA_HTML_METHOD(name, tag, attribute)                                  \
-    KORVA_STRING_BUILTIN(name) {                                                         \
-        (void)new_target;                                                         \
-        return create_html(agent, this_value, arguments, {tag, attribute});      \
+#define KORVA_HTML_METHOD(name, tag, attribute)                             \
+    KORVA_STRING_BUILTIN(name) {                                            \
+        (void)new_target;                                                   \
+        return create_html(agent, this_value, arguments, {tag, attribute}); \
     }
 KORVA_HTML_METHOD(string_prototype_anchor, "a", "name")
 KORVA_HTML_METHOD(string_prototype_big, "big", "")

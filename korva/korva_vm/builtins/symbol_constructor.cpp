@@ -33,7 +33,8 @@ MapIndex registry(Agent& agent) {
         const MapIndex map = map_create(agent);
         agent.symbol_registry_slot = global_root_record(agent, uint8_t(Tag::Map), map.one_based);
     }
-    return MapIndex{roots_detail::global_read(agent, *agent.symbol_registry_slot, false, nullptr).index};
+    return MapIndex{
+        roots_detail::global_read(agent, *agent.symbol_registry_slot, false, nullptr).index};
 }
 
 // thisSymbolValue: a symbol, or the symbol a wrapper object holds.
@@ -46,7 +47,8 @@ JsResult<Value> this_symbol_value(Agent& agent, Value value) {
 
 }  // namespace
 
-JsResult<Value> symbol_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> symbol_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                   Value new_target) {
     if (!new_target.is_empty()) return fail(type_error(agent, "Symbol is not a constructor"));
     const Value description = argument(arguments, 0);
     if (description.is_undefined()) return new_symbol(agent, Value::empty());
@@ -68,22 +70,26 @@ JsResult<Value> symbol_for(Agent& agent, Value, std::span<Value> arguments, Valu
 
 JsResult<Value> symbol_key_for(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value symbol = argument(arguments, 0);
-    if (!symbol.is_symbol()) return fail(type_error(agent, "Symbol.keyFor argument is not a symbol"));
+    if (!symbol.is_symbol())
+        return fail(type_error(agent, "Symbol.keyFor argument is not a symbol"));
     if (!agent.symbol_registry_slot) return Value::undefined();
     MapRecord record = agent.heap.maps[registry(agent)];
     for (size_t i = 0; i < record.values.size(); ++i)
-        if (!record.values[i].is_empty() && record.values[i].same_handle(symbol)) return record.keys[i];
+        if (!record.values[i].is_empty() && record.values[i].same_handle(symbol))
+            return record.keys[i];
     return Value::undefined();
 }
 
-JsResult<Value> symbol_prototype_description(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> symbol_prototype_description(Agent& agent, Value this_value, std::span<Value>,
+                                             Value) {
     JsResult<Value> symbol = this_symbol_value(agent, this_value);
     if (!symbol) return fail(symbol.error());
     const Value description = agent.heap.symbols[SymbolIndex{symbol->heap_index()}].description;
     return description.is_empty() ? Value::undefined() : description;
 }
 
-JsResult<Value> symbol_prototype_to_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> symbol_prototype_to_string(Agent& agent, Value this_value, std::span<Value>,
+                                           Value) {
     JsResult<Value> symbol = this_symbol_value(agent, this_value);
     if (!symbol) return fail(symbol.error());
     return Symbol::descriptive_string(agent, *symbol);

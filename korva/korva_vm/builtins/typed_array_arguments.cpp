@@ -15,7 +15,8 @@
 namespace korva {
 
 JsResult<uint32_t> relative_index(Agent& agent, Value argument, uint32_t length) {
-    if (argument.tag() == Tag::Integer) return uint32_t(clamp_relative(argument.signed_payload(), length));
+    if (argument.tag() == Tag::Integer)
+        return uint32_t(clamp_relative(argument.signed_payload(), length));
     auto number = to_number(agent, argument);
     if (!number) return fail(number.error());
     return uint32_t(clamp_relative(Number::to_integer_or_infinity_i64(agent, *number), length));
@@ -36,7 +37,8 @@ struct Range {
     uint32_t start = 0;
     uint32_t end = 0;
 };
-JsResult<Range> relative_range(Agent& agent, const ScopedValue& start, const ScopedValue& end, uint32_t length) {
+JsResult<Range> relative_range(Agent& agent, const ScopedValue& start, const ScopedValue& end,
+                               uint32_t length) {
     auto first = relative_index(agent, start.get(agent), length);
     if (!first) return fail(first.error());
     Range range{*first, length};
@@ -48,7 +50,9 @@ JsResult<Range> relative_range(Agent& agent, const ScopedValue& start, const Sco
     return range;
 }
 
-bool is_bigint_kind(Tag tag) { return tag == Tag::BigInt64Array || tag == Tag::BigUint64Array; }
+bool is_bigint_kind(Tag tag) {
+    return tag == Tag::BigInt64Array || tag == Tag::BigUint64Array;
+}
 
 }  // namespace
 
@@ -64,22 +68,31 @@ JsResult<Value> to_big_int(Agent& agent, Value value) {
     };
     switch (primitive.tag()) {
         case Tag::BigInt:
-        case Tag::SmallBigInt: return primitive;
-        case Tag::Boolean: return Value::small_bigint(primitive.as_boolean() ? 1 : 0);
+        case Tag::SmallBigInt:
+            return primitive;
+        case Tag::Boolean:
+            return Value::small_bigint(primitive.as_boolean() ? 1 : 0);
         case Tag::String:
-        case Tag::SmallString: return string_to_big_int(agent, primitive);
-        case Tag::Undefined: return type_error("Invalid primitive 'undefined'");
-        case Tag::Null: return type_error("Invalid primitive 'null'");
+        case Tag::SmallString:
+            return string_to_big_int(agent, primitive);
+        case Tag::Undefined:
+            return type_error("Invalid primitive 'undefined'");
+        case Tag::Null:
+            return type_error("Invalid primitive 'null'");
         case Tag::Number:
         case Tag::Integer:
-        case Tag::SmallF64: return type_error("Cannot convert Number to BigInt");
-        case Tag::Symbol: return type_error("Cannot convert Symbol to BigInt");
-        default: panic("ToBigInt of a value that is no primitive");
+        case Tag::SmallF64:
+            return type_error("Cannot convert Number to BigInt");
+        case Tag::Symbol:
+            return type_error("Cannot convert Symbol to BigInt");
+        default:
+            panic("ToBigInt of a value that is no primitive");
     }
 }
 
-JsResult<TypedArrayFillPreparation> typed_array_fill_prepare(Agent& agent, Value typed_array, uint32_t length,
-                                                             Value value, Value start, Value end) {
+JsResult<TypedArrayFillPreparation> typed_array_fill_prepare(Agent& agent, Value typed_array,
+                                                             uint32_t length, Value value,
+                                                             Value start, Value end) {
     RootScope scope(agent);
     const Tag kind = typed_array.tag();
     ScopedValue array_root = ScopedValue::scope(agent, typed_array);
@@ -98,9 +111,8 @@ JsResult<TypedArrayFillPreparation> typed_array_fill_prepare(Agent& agent, Value
                                      last > range->start ? last - range->start : 0};
 }
 
-JsResult<TypedArrayCopyWithinPreparation> typed_array_copy_within_prepare(Agent& agent, Value typed_array,
-                                                                          uint32_t length, Value target,
-                                                                          Value start, Value end) {
+JsResult<TypedArrayCopyWithinPreparation> typed_array_copy_within_prepare(
+    Agent& agent, Value typed_array, uint32_t length, Value target, Value start, Value end) {
     RootScope scope(agent);
     const Tag kind = typed_array.tag();
     ScopedValue array_root = ScopedValue::scope(agent, typed_array);

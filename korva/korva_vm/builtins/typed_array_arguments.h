@@ -35,8 +35,9 @@ struct TypedArrayFillPreparation {
 // relative indexes against `length`, then the array checked again (a
 // TypeError "TypedArray out of bounds") and the end clamped to its
 // current length.
-JsResult<TypedArrayFillPreparation> typed_array_fill_prepare(Agent& agent, Value typed_array, uint32_t length,
-                                                             Value value, Value start, Value end);
+JsResult<TypedArrayFillPreparation> typed_array_fill_prepare(Agent& agent, Value typed_array,
+                                                             uint32_t length, Value value,
+                                                             Value start, Value end);
 
 struct TypedArrayCopyWithinPreparation {
     Tag kind;
@@ -49,9 +50,8 @@ struct TypedArrayCopyWithinPreparation {
 // The preparation of `copyWithin`: target, start and end as relative
 // indexes against `length`, then the array checked again (a TypeError
 // "TypedArray is out of bounds").
-JsResult<TypedArrayCopyWithinPreparation> typed_array_copy_within_prepare(Agent& agent, Value typed_array,
-                                                                          uint32_t length, Value target,
-                                                                          Value start, Value end);
+JsResult<TypedArrayCopyWithinPreparation> typed_array_copy_within_prepare(
+    Agent& agent, Value typed_array, uint32_t length, Value target, Value start, Value end);
 
 struct BufferIndex {
     Value buffer;  // taken back from its root

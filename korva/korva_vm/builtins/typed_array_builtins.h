@@ -19,8 +19,9 @@ namespace korva {
 struct Agent;
 
 // --- behaviours -------------------------------------------------------------
-#define KORVA_BUILTIN(name) \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_BUILTIN(name)                                                          \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 KORVA_BUILTIN(typed_array_abstract_constructor);
 KORVA_BUILTIN(typed_array_from);
 KORVA_BUILTIN(typed_array_of);
@@ -81,22 +82,27 @@ uint32_t typed_array_witness_length(Agent& agent, const TypedArrayWithBufferWitn
 uint32_t typed_array_viewed_buffer_byte_length(Agent& agent, Value typed_array);
 
 // Whether the kind holds BigInts (BigInt64Array, BigUint64Array).
-inline bool typed_array_holds_bigints(Tag kind) { return kind == Tag::BigInt64Array || kind == Tag::BigUint64Array; }
+inline bool typed_array_holds_bigints(Tag kind) {
+    return kind == Tag::BigInt64Array || kind == Tag::BigUint64Array;
+}
 
 // --- creation ---------------------------------------------------------------
 
 // AllocateTypedArray's record: a typed array of `kind` in the unset state
 // (20 bytes counted), with `prototype` when it is given (the kind's
 // intrinsic of the running realm otherwise).
-JsResult<Value> allocate_typed_array_storage(Agent& agent, Tag kind, std::optional<Value> prototype);
+JsResult<Value> allocate_typed_array_storage(Agent& agent, Tag kind,
+                                             std::optional<Value> prototype);
 
 // The check of a typed array a user-reachable constructor made: validation,
 // then, with a requested length above 0, TypeError "TypedArray out of
 // bounds" when the array is shorter.
-JsResult<Value> typed_array_create_validate(Agent& agent, Value object, std::optional<int64_t> requested_length);
+JsResult<Value> typed_array_create_validate(Agent& agent, Value object,
+                                            std::optional<int64_t> requested_length);
 // TypedArrayCreateFromConstructor with one length argument; the caller
 // guarantees that `constructor` is a constructor. May run script.
-JsResult<Value> typed_array_create_from_constructor(Agent& agent, Value constructor, int64_t length);
+JsResult<Value> typed_array_create_from_constructor(Agent& agent, Value constructor,
+                                                    int64_t length);
 // TypedArraySpeciesCreate with one length argument: the species
 // constructor (the kind's intrinsic by default), then TypeError "TypedArray
 // species did not match exemplar" for a result of the other content type.

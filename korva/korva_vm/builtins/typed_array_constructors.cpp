@@ -35,25 +35,31 @@ JsError range_error(Agent& agent, std::string_view text) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError, text);
 }
 
-uint32_t saturate(uint64_t n) { return uint32_t(std::min<uint64_t>(n, UINT32_MAX)); }
+uint32_t saturate(uint64_t n) {
+    return uint32_t(std::min<uint64_t>(n, UINT32_MAX));
+}
 
 // The prototype a new typed array of `kind` is to get: none for the kind's
 // intrinsic of the running realm (the record then needs no backing object).
 // `answer` is GetPrototypeFromConstructor's, none meaning the default of
 // the constructor's realm.
-std::optional<Value> prototype_to_give(Agent& agent, Tag kind, Value new_target, std::optional<Value> answer) {
+std::optional<Value> prototype_to_give(Agent& agent, Tag kind, Value new_target,
+                                       std::optional<Value> answer) {
     const ProtoIntrinsic member = typed_array_kind_member(kind);
-    const Value running = default_prototype(agent.heap.realms[RealmIndex{current_realm(agent)}], member);
-    Value wanted = answer ? *answer
-                          : default_prototype(agent.heap.realms[RealmIndex{get_function_realm(agent, new_target)}],
-                                              member);
+    const Value running =
+        default_prototype(agent.heap.realms[RealmIndex{current_realm(agent)}], member);
+    Value wanted =
+        answer ? *answer
+               : default_prototype(
+                     agent.heap.realms[RealmIndex{get_function_realm(agent, new_target)}], member);
     if (!wanted.is_object() || wanted.same_handle(running)) return std::nullopt;
     return wanted;
 }
 
 // GetPrototypeFromConstructor for `kind`, without script when it can be
 // read so; `kept` are rooted across a lookup that runs script and read back.
-JsResult<std::optional<Value>> lookup_prototype(Agent& agent, Tag kind, Value& new_target, std::span<Value> kept) {
+JsResult<std::optional<Value>> lookup_prototype(Agent& agent, Tag kind, Value& new_target,
+                                                std::span<Value> kept) {
     const ProtoIntrinsic member = typed_array_kind_member(kind);
     if (auto quick = try_get_prototype_from_constructor(agent, new_target, member)) {
         if (!*quick) return fail(quick->error());
@@ -114,7 +120,8 @@ void copy_from_typed_array(Agent& agent, Value target, Value source, uint32_t co
 }
 
 // Step 6 of the constructor: a copy of another typed array.
-JsResult<Value> from_typed_array(Agent& agent, Tag kind, std::optional<Value> prototype, Value source) {
+JsResult<Value> from_typed_array(Agent& agent, Tag kind, std::optional<Value> prototype,
+                                 Value source) {
     const uint32_t source_bytes = typed_array_viewed_buffer_byte_length(agent, source);
     if (is_typed_array_out_of_bounds(agent, source, source_bytes))
         return fail(type_error(agent, "TypedArray out of bounds"));
@@ -133,22 +140,25 @@ JsResult<Value> from_typed_array(Agent& agent, Tag kind, std::optional<Value> pr
 
 // InitializeTypedArrayFromArrayBuffer: a view on `buffer`, made after the
 // offset and length are converted and checked.
-JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> prototype, Value buffer_value,
-                                  Value byte_offset, Value length) {
+JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> prototype,
+                                  Value buffer_value, Value byte_offset, Value length) {
     const uint32_t width = typed_array_element_width(kind);
     RootScope scope(agent);
     const ScopedValue buffer = ScopedValue::scope(agent, buffer_value);
     const ScopedValue length_root = ScopedValue::scope(agent, length);
-    const ScopedValue prototype_root = ScopedValue::scope(agent, prototype.value_or(Value::undefined()));
+    const ScopedValue prototype_root =
+        ScopedValue::scope(agent, prototype.value_or(Value::undefined()));
     uint64_t offset = 0;
     if (!byte_offset.is_undefined()) {
         JsResult<uint64_t> index = to_index_for_buffers(agent, byte_offset);
         if (!index) return fail(index.error());
         offset = *index;
     }
-    if (offset % width != 0) return fail(range_error(agent, "offset is not a multiple of the element size"));
+    if (offset % width != 0)
+        return fail(range_error(agent, "offset is not a multiple of the element size"));
     auto record = [&]() -> const ArrayBufferRecord& {
-        return agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer.get(agent).heap_index()}];
+        return agent.heap.exotics
+            .array_buffers[HeapIndex<ArrayBufferKind>{buffer.get(agent).heap_index()}];
     };
     const bool fixed = record().max_byte_length == kNoMaxByteLength;
     std::optional<uint64_t> new_length;
@@ -161,7 +171,8 @@ JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> p
     const uint64_t buffer_bytes = record().byte_length;
     std::optional<uint32_t> view_length;
     if (!new_length && !fixed) {
-        if (offset > buffer_bytes) return fail(range_error(agent, "offset is outside the bounds of the buffer"));
+        if (offset > buffer_bytes)
+            return fail(range_error(agent, "offset is outside the bounds of the buffer"));
     } else if (!new_length) {
         if (buffer_bytes % width != 0)
             return fail(range_error(agent, "buffer length is not a multiple of the element size"));
@@ -174,10 +185,11 @@ JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> p
         view_length = uint32_t(*new_length);
     }
     const Value given = prototype_root.get(agent);
-    const JsResult<Value> made =
-        allocate_typed_array_storage(agent, kind, prototype ? std::optional<Value>(given) : std::nullopt);
+    const JsResult<Value> made = allocate_typed_array_storage(
+        agent, kind, prototype ? std::optional<Value>(given) : std::nullopt);
     if (!made) return made;
-    typed_array_set_buffer_and_lengths(agent, *made, buffer.get(agent).heap_index(), uint32_t(offset), view_length);
+    typed_array_set_buffer_and_lengths(agent, *made, buffer.get(agent).heap_index(),
+                                       uint32_t(offset), view_length);
     return made;
 }
 
@@ -187,8 +199,8 @@ JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> p
 // bytes (nothing can have changed them since the last step that ran
 // script); any other is converted first, which may run script.
 template <class Read>
-JsResult<Value> fill_from(Agent& agent, const ScopedValue& target, uint64_t length, bool reads_run_script,
-                          Read read) {
+JsResult<Value> fill_from(Agent& agent, const ScopedValue& target, uint64_t length,
+                          bool reads_run_script, Read read) {
     if (length > UINT32_MAX) length = UINT32_MAX;
     if (auto attached = attach_new_buffer(agent, target.get(agent), uint32_t(length)); !attached)
         return fail(attached.error());
@@ -272,15 +284,18 @@ JsResult<Value> from_object(Agent& agent, Tag kind, std::optional<Value> prototy
     JsResult<ScopedValueVec> values = snapshot_array(agent, source.get(agent), **using_iterator);
     if (!values) return fail(values.error());
     const ScopedValueVec list = *values;
-    JsResult<Value> filled = fill_from(agent, target, list.len(agent), false,
-                                       [&](uint64_t k) { return JsResult<Value>(list.get(agent, size_t(k))); });
+    JsResult<Value> filled = fill_from(agent, target, list.len(agent), false, [&](uint64_t k) {
+        return JsResult<Value>(list.get(agent, size_t(k)));
+    });
     list.take(agent);
     return filled;
 }
 
-JsResult<Value> typed_array_constructor(Agent& agent, Tag kind, std::span<Value> arguments, Value new_target) {
+JsResult<Value> typed_array_constructor(Agent& agent, Tag kind, std::span<Value> arguments,
+                                        Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
-        return fail(type_error(agent, "calling a builtin TypedArray constructor without new is forbidden"));
+        return fail(
+            type_error(agent, "calling a builtin TypedArray constructor without new is forbidden"));
     const Value first = argument(arguments, 0);
     if (!first.is_object()) {
         uint64_t length = 0;
@@ -304,17 +319,20 @@ JsResult<Value> typed_array_constructor(Agent& agent, Tag kind, std::span<Value>
     if (!prototype) return fail(prototype.error());
     const Value source = kept[0];
     if (source.is_typed_array()) return from_typed_array(agent, kind, *prototype, source);
-    if (source.tag() == Tag::ArrayBuffer) return from_array_buffer(agent, kind, *prototype, source, kept[1], kept[2]);
+    if (source.tag() == Tag::ArrayBuffer)
+        return from_array_buffer(agent, kind, *prototype, source, kept[1], kept[2]);
     return from_object(agent, kind, *prototype, source);
 }
 
-JsError not_a_constructor(Agent& agent) { return type_error(agent, "Not a constructor"); }
+JsError not_a_constructor(Agent& agent) {
+    return type_error(agent, "Not a constructor");
+}
 
 }  // namespace
 
-#define KORVA_TYPED_ARRAY_CONSTRUCTOR(name, tag)                                                        \
-    JsResult<Value> name(Agent& agent, Value, std::span<Value> arguments, Value new_target) {          \
-        return typed_array_constructor(agent, Tag::tag, arguments, new_target);                        \
+#define KORVA_TYPED_ARRAY_CONSTRUCTOR(name, tag)                                              \
+    JsResult<Value> name(Agent& agent, Value, std::span<Value> arguments, Value new_target) { \
+        return typed_array_constructor(agent, Tag::tag, arguments, new_target);               \
     }
 KORVA_TYPED_ARRAY_CONSTRUCTOR(int8_array_constructor, Int8Array)
 KORVA_TYPED_ARRAY_CONSTRUCTOR(uint8_array_constructor, Uint8Array)
@@ -334,7 +352,8 @@ JsResult<Value> typed_array_abstract_constructor(Agent& agent, Value, std::span<
 }
 
 JsResult<Value> typed_array_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (!this_value.is_function() || !is_constructor(agent, this_value)) return fail(not_a_constructor(agent));
+    if (!this_value.is_function() || !is_constructor(agent, this_value))
+        return fail(not_a_constructor(agent));
     RootScope scope(agent);
     const ScopedValue c = ScopedValue::scope(agent, this_value);
     const RootedArguments items(agent, arguments);
@@ -343,15 +362,19 @@ JsResult<Value> typed_array_of(Agent& agent, Value this_value, std::span<Value> 
     if (!made) return items.finish(made);
     const ScopedValue target = ScopedValue::scope(agent, *made);
     for (size_t k = 0; k < len; ++k) {
-        if (auto polled = charge_poll_unit(agent); !polled) return items.finish(fail(polled.error()));
-        if (auto set = set_or_throw(agent, target.get(agent), index_key(k), items.get(agent, k)); !set)
+        if (auto polled = charge_poll_unit(agent); !polled)
+            return items.finish(fail(polled.error()));
+        if (auto set = set_or_throw(agent, target.get(agent), index_key(k), items.get(agent, k));
+            !set)
             return items.finish(fail(set.error()));
     }
     return items.finish(target.get(agent));
 }
 
-JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (!this_value.is_function() || !is_constructor(agent, this_value)) return fail(not_a_constructor(agent));
+JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value> arguments,
+                                 Value) {
+    if (!this_value.is_function() || !is_constructor(agent, this_value))
+        return fail(not_a_constructor(agent));
     const Value mapfn = argument(arguments, 1);
     const bool mapping = !mapfn.is_undefined();
     if (mapping && !is_callback_function(agent, mapfn))
@@ -365,7 +388,8 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
     auto store = [&](const ScopedValue& target, uint64_t k, Value value) -> JsResult<> {
         if (mapping) {
             Value call_arguments[2] = {value, index_value(k)};
-            JsResult<Value> mapped = call_value(agent, mapper.get(agent), this_arg.get(agent), call_arguments);
+            JsResult<Value> mapped =
+                call_value(agent, mapper.get(agent), this_arg.get(agent), call_arguments);
             if (!mapped) return fail(mapped.error());
             value = *mapped;
         }
@@ -375,7 +399,8 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
         get_method_of_value(agent, source.get(agent), well_known_key(WellKnownSymbol::Iterator));
     if (!using_iterator) return fail(using_iterator.error());
     if (*using_iterator) {
-        JsResult<ScopedValueVec> values = snapshot_array(agent, source.get(agent), **using_iterator);
+        JsResult<ScopedValueVec> values =
+            snapshot_array(agent, source.get(agent), **using_iterator);
         if (!values) return fail(values.error());
         const ScopedValueVec list = *values;
         auto finish = [&](JsResult<Value> answer) {
@@ -383,11 +408,13 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
             return answer;
         };
         const size_t len = list.len(agent);
-        JsResult<Value> made = typed_array_create_from_constructor(agent, c.get(agent), int64_t(len));
+        JsResult<Value> made =
+            typed_array_create_from_constructor(agent, c.get(agent), int64_t(len));
         if (!made) return finish(made);
         const ScopedValue target = ScopedValue::scope(agent, *made);
         for (size_t k = 0; k < len; ++k)
-            if (auto stored = store(target, k, list.get(agent, k)); !stored) return finish(fail(stored.error()));
+            if (auto stored = store(target, k, list.get(agent, k)); !stored)
+                return finish(fail(stored.error()));
         return finish(target.get(agent));
     }
     JsResult<Value> object = to_object(agent, source.get(agent));

@@ -23,11 +23,14 @@ namespace {
 
 constexpr uint32_t kTypedArrayRecordBytes = 20;
 
-JsError out_of_bounds(Agent& agent) { return type_error(agent, "TypedArray out of bounds"); }
+JsError out_of_bounds(Agent& agent) {
+    return type_error(agent, "TypedArray out of bounds");
+}
 
 }  // namespace
 
-JsResult<Value> allocate_typed_array_storage(Agent& agent, Tag kind, std::optional<Value> prototype) {
+JsResult<Value> allocate_typed_array_storage(Agent& agent, Tag kind,
+                                             std::optional<Value> prototype) {
     // A prototype object gets a shape of its own, as every prototype does.
     if (prototype && prototype->tag() != Tag::Proxy && prototype->tag() != Tag::Module) {
         const uint32_t holder = Object::create_backing_object(agent, *prototype);
@@ -59,7 +62,8 @@ uint32_t typed_array_witness_length(Agent& agent, const TypedArrayWithBufferWitn
     return typed_array_length(agent, witness.typed_array, witness.buffer_byte_length);
 }
 
-JsResult<Value> typed_array_create_validate(Agent& agent, Value object, std::optional<int64_t> requested_length) {
+JsResult<Value> typed_array_create_validate(Agent& agent, Value object,
+                                            std::optional<int64_t> requested_length) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, object);
     if (!witness) return fail(witness.error());
     if (requested_length && *requested_length > 0 &&
@@ -68,9 +72,11 @@ JsResult<Value> typed_array_create_validate(Agent& agent, Value object, std::opt
     return object;
 }
 
-JsResult<Value> typed_array_create_from_constructor(Agent& agent, Value constructor, int64_t length) {
-    Value count = length >= -kMaxSafeInteger && length <= kMaxSafeInteger ? Value::integer(length)
-                                                                          : Number::from_f64(agent, double(length));
+JsResult<Value> typed_array_create_from_constructor(Agent& agent, Value constructor,
+                                                    int64_t length) {
+    Value count = length >= -kMaxSafeInteger && length <= kMaxSafeInteger
+                      ? Value::integer(length)
+                      : Number::from_f64(agent, double(length));
     JsResult<Value> made = construct(agent, constructor, std::span<Value>(&count, 1), constructor);
     if (!made) return made;
     return typed_array_create_validate(agent, *made, length);
@@ -89,7 +95,8 @@ JsResult<Value> typed_array_species_create(Agent& agent, Value exemplar, uint32_
 
 Value create_typed_array_over_block(Agent& agent, Tag kind, std::vector<uint8_t> block) {
     const uint32_t width = typed_array_element_width(kind);
-    if (block.size() > UINT32_MAX || block.size() % width != 0) panic("a typed-array block of a partial element");
+    if (block.size() > UINT32_MAX || block.size() % width != 0)
+        panic("a typed-array block of a partial element");
     const uint32_t byte_length = uint32_t(block.size());
     ArrayBufferRecord buffer;
     buffer.data = std::move(block);
@@ -108,11 +115,13 @@ JsResult<Value> typed_array_create_same_type_copy(Agent& agent, Value exemplar, 
     if (!block) return fail(block.error());
     if (std::optional<TypedArrayView> view = typed_array_view(agent, exemplar)) {
         const uint32_t count = std::min(view->element_count, length);
-        const ArrayBufferRecord& source = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
+        const ArrayBufferRecord& source =
+            agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
         const uint64_t bytes = uint64_t(count) * width;
         if (!source.data || uint64_t(view->byte_offset) + bytes > source.data->size())
             panic("a same-kind copy past the end of its buffer");
-        if (bytes) std::memcpy(block->data(), source.data->data() + view->byte_offset, size_t(bytes));
+        if (bytes)
+            std::memcpy(block->data(), source.data->data() + view->byte_offset, size_t(bytes));
     }
     return create_typed_array_over_block(agent, kind, std::move(*block));
 }

@@ -61,25 +61,37 @@ uint32_t float32_bits_of(double d) {
     return std::bit_cast<uint32_t>(static_cast<float>(d));
 }
 
-uint64_t float64_bits_of(double d) { return std::isnan(d) ? kCanonicalNaNBits : std::bit_cast<uint64_t>(d); }
+uint64_t float64_bits_of(double d) {
+    return std::isnan(d) ? kCanonicalNaNBits : std::bit_cast<uint64_t>(d);
+}
 
 // The element types by what a conversion reads from them.
 enum class Reader : uint8_t { I8, U8, I16, U16, I32, U32, F32, F64, B64 };
 
 Reader reader_of(Tag kind) {
     switch (kind) {
-        case Tag::Int8Array: return Reader::I8;
+        case Tag::Int8Array:
+            return Reader::I8;
         case Tag::Uint8Array:
-        case Tag::Uint8ClampedArray: return Reader::U8;
-        case Tag::Int16Array: return Reader::I16;
-        case Tag::Uint16Array: return Reader::U16;
-        case Tag::Int32Array: return Reader::I32;
-        case Tag::Uint32Array: return Reader::U32;
-        case Tag::Float32Array: return Reader::F32;
-        case Tag::Float64Array: return Reader::F64;
+        case Tag::Uint8ClampedArray:
+            return Reader::U8;
+        case Tag::Int16Array:
+            return Reader::I16;
+        case Tag::Uint16Array:
+            return Reader::U16;
+        case Tag::Int32Array:
+            return Reader::I32;
+        case Tag::Uint32Array:
+            return Reader::U32;
+        case Tag::Float32Array:
+            return Reader::F32;
+        case Tag::Float64Array:
+            return Reader::F64;
         case Tag::BigInt64Array:
-        case Tag::BigUint64Array: return Reader::B64;
-        default: panic("internal error: entered unreachable code: an element kind without a type");
+        case Tag::BigUint64Array:
+            return Reader::B64;
+        default:
+            panic("internal error: entered unreachable code: an element kind without a type");
     }
 }
 
@@ -90,17 +102,25 @@ enum class Writer : uint8_t { B8, Clamped, B16, B32, F32, F64, B64 };
 Writer writer_of(Tag kind) {
     switch (kind) {
         case Tag::Int8Array:
-        case Tag::Uint8Array: return Writer::B8;
-        case Tag::Uint8ClampedArray: return Writer::Clamped;
+        case Tag::Uint8Array:
+            return Writer::B8;
+        case Tag::Uint8ClampedArray:
+            return Writer::Clamped;
         case Tag::Int16Array:
-        case Tag::Uint16Array: return Writer::B16;
+        case Tag::Uint16Array:
+            return Writer::B16;
         case Tag::Int32Array:
-        case Tag::Uint32Array: return Writer::B32;
-        case Tag::Float32Array: return Writer::F32;
-        case Tag::Float64Array: return Writer::F64;
+        case Tag::Uint32Array:
+            return Writer::B32;
+        case Tag::Float32Array:
+            return Writer::F32;
+        case Tag::Float64Array:
+            return Writer::F64;
         case Tag::BigInt64Array:
-        case Tag::BigUint64Array: return Writer::B64;
-        default: panic("internal error: entered unreachable code: an element kind without a type");
+        case Tag::BigUint64Array:
+            return Writer::B64;
+        default:
+            panic("internal error: entered unreachable code: an element kind without a type");
     }
 }
 
@@ -108,16 +128,23 @@ template <class S, Writer W>
 auto convert_one(S x) {
     constexpr bool from_float = std::is_floating_point_v<S>;
     if constexpr (W == Writer::B8) {
-        if constexpr (from_float) return uint8_t(float_integer_bits(x));
-        else return uint8_t(x);
+        if constexpr (from_float)
+            return uint8_t(float_integer_bits(x));
+        else
+            return uint8_t(x);
     } else if constexpr (W == Writer::B16) {
-        if constexpr (from_float) return uint16_t(float_integer_bits(x));
-        else return uint16_t(x);
+        if constexpr (from_float)
+            return uint16_t(float_integer_bits(x));
+        else
+            return uint16_t(x);
     } else if constexpr (W == Writer::B32) {
-        if constexpr (from_float) return uint32_t(float_integer_bits(x));
-        else return uint32_t(x);
+        if constexpr (from_float)
+            return uint32_t(float_integer_bits(x));
+        else
+            return uint32_t(x);
     } else if constexpr (W == Writer::Clamped) {
-        if constexpr (from_float) return float_clamp(double(x));
+        if constexpr (from_float)
+            return float_clamp(double(x));
         else {
             const int64_t v = int64_t(x);
             return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -135,19 +162,27 @@ template <class S, Writer W>
 void convert_loop(const uint8_t* source, uint8_t* target, uint32_t count) {
     using D = decltype(convert_one<S, W>(S{}));
     for (uint32_t i = 0; i < count; ++i)
-        store<D>(target + size_t(i) * sizeof(D), convert_one<S, W>(load<S>(source + size_t(i) * sizeof(S))));
+        store<D>(target + size_t(i) * sizeof(D),
+                 convert_one<S, W>(load<S>(source + size_t(i) * sizeof(S))));
 }
 
 template <class S>
 void convert_from(const uint8_t* source, Writer w, uint8_t* target, uint32_t count) {
     switch (w) {
-        case Writer::B8: return convert_loop<S, Writer::B8>(source, target, count);
-        case Writer::Clamped: return convert_loop<S, Writer::Clamped>(source, target, count);
-        case Writer::B16: return convert_loop<S, Writer::B16>(source, target, count);
-        case Writer::B32: return convert_loop<S, Writer::B32>(source, target, count);
-        case Writer::F32: return convert_loop<S, Writer::F32>(source, target, count);
-        case Writer::F64: return convert_loop<S, Writer::F64>(source, target, count);
-        case Writer::B64: return convert_loop<S, Writer::B64>(source, target, count);
+        case Writer::B8:
+            return convert_loop<S, Writer::B8>(source, target, count);
+        case Writer::Clamped:
+            return convert_loop<S, Writer::Clamped>(source, target, count);
+        case Writer::B16:
+            return convert_loop<S, Writer::B16>(source, target, count);
+        case Writer::B32:
+            return convert_loop<S, Writer::B32>(source, target, count);
+        case Writer::F32:
+            return convert_loop<S, Writer::F32>(source, target, count);
+        case Writer::F64:
+            return convert_loop<S, Writer::F64>(source, target, count);
+        case Writer::B64:
+            return convert_loop<S, Writer::B64>(source, target, count);
     }
 }
 
@@ -162,7 +197,8 @@ bool keeps_bits(Tag source, Tag target) {
     return true;
 }
 
-void copy_or_convert(Tag source_kind, const uint8_t* source, Tag target_kind, uint8_t* target, uint32_t count) {
+void copy_or_convert(Tag source_kind, const uint8_t* source, Tag target_kind, uint8_t* target,
+                     uint32_t count) {
     if (count == 0) return;
     if (keeps_bits(source_kind, target_kind)) {
         std::memmove(target, source, size_t(count) * typed_array_element_width(source_kind));
@@ -195,18 +231,29 @@ struct ElementType {
 template <class F>
 void with_element_type(Tag kind, F&& f) {
     switch (kind) {
-        case Tag::Int8Array: return f(ElementType<int8_t>{});
+        case Tag::Int8Array:
+            return f(ElementType<int8_t>{});
         case Tag::Uint8Array:
-        case Tag::Uint8ClampedArray: return f(ElementType<uint8_t>{});
-        case Tag::Int16Array: return f(ElementType<int16_t>{});
-        case Tag::Uint16Array: return f(ElementType<uint16_t>{});
-        case Tag::Int32Array: return f(ElementType<int32_t>{});
-        case Tag::Uint32Array: return f(ElementType<uint32_t>{});
-        case Tag::Float32Array: return f(ElementType<float>{});
-        case Tag::Float64Array: return f(ElementType<double>{});
-        case Tag::BigInt64Array: return f(ElementType<int64_t>{});
-        case Tag::BigUint64Array: return f(ElementType<uint64_t>{});
-        default: panic("internal error: entered unreachable code: an element kind without a type");
+        case Tag::Uint8ClampedArray:
+            return f(ElementType<uint8_t>{});
+        case Tag::Int16Array:
+            return f(ElementType<int16_t>{});
+        case Tag::Uint16Array:
+            return f(ElementType<uint16_t>{});
+        case Tag::Int32Array:
+            return f(ElementType<int32_t>{});
+        case Tag::Uint32Array:
+            return f(ElementType<uint32_t>{});
+        case Tag::Float32Array:
+            return f(ElementType<float>{});
+        case Tag::Float64Array:
+            return f(ElementType<double>{});
+        case Tag::BigInt64Array:
+            return f(ElementType<int64_t>{});
+        case Tag::BigUint64Array:
+            return f(ElementType<uint64_t>{});
+        default:
+            panic("internal error: entered unreachable code: an element kind without a type");
     }
 }
 
@@ -274,15 +321,19 @@ void sort_keys(std::vector<U>& keys) {
 template <class T>
 auto integer_key(T x) {
     using U = std::make_unsigned_t<T>;
-    if constexpr (std::is_signed_v<T>) return U(U(x) ^ (U(1) << (sizeof(U) * 8 - 1)));
-    else return U(x);
+    if constexpr (std::is_signed_v<T>)
+        return U(U(x) ^ (U(1) << (sizeof(U) * 8 - 1)));
+    else
+        return U(x);
 }
 
 template <class T>
 T integer_from_key(decltype(integer_key(T{})) key) {
     using U = decltype(key);
-    if constexpr (std::is_signed_v<T>) return T(U(key ^ (U(1) << (sizeof(U) * 8 - 1))));
-    else return T(key);
+    if constexpr (std::is_signed_v<T>)
+        return T(U(key ^ (U(1) << (sizeof(U) * 8 - 1))));
+    else
+        return T(key);
 }
 
 template <class T>
@@ -294,8 +345,10 @@ void sort_in_default_order(uint8_t* elements, uint32_t len) {
         keys.reserve(len);
         for (uint32_t i = 0; i < len; ++i) {
             const T x = load<T>(elements + size_t(i) * sizeof(T));
-            if (std::isnan(x)) nans.push_back(x);
-            else keys.push_back(float_key(x));
+            if (std::isnan(x))
+                nans.push_back(x);
+            else
+                keys.push_back(float_key(x));
         }
         sort_keys(keys);
         uint8_t* out = elements;
@@ -310,9 +363,11 @@ void sort_in_default_order(uint8_t* elements, uint32_t len) {
     } else {
         using U = decltype(integer_key(T{}));
         std::vector<U> keys(len);
-        for (uint32_t i = 0; i < len; ++i) keys[i] = integer_key(load<T>(elements + size_t(i) * sizeof(T)));
+        for (uint32_t i = 0; i < len; ++i)
+            keys[i] = integer_key(load<T>(elements + size_t(i) * sizeof(T)));
         sort_keys(keys);
-        for (uint32_t i = 0; i < len; ++i) store<T>(elements + size_t(i) * sizeof(T), integer_from_key<T>(keys[i]));
+        for (uint32_t i = 0; i < len; ++i)
+            store<T>(elements + size_t(i) * sizeof(T), integer_from_key<T>(keys[i]));
     }
 }
 
@@ -324,41 +379,57 @@ TypedArraySlice typed_array_slice(Agent& agent, Value typed_array) {
     ArrayBufferRecord& buffer = buffer_of(agent, view->buffer);
     if (!buffer.data) return {};
     const uint64_t end =
-        uint64_t(view->byte_offset) + uint64_t(view->element_count) * typed_array_element_width(typed_array.tag());
+        uint64_t(view->byte_offset) +
+        uint64_t(view->element_count) * typed_array_element_width(typed_array.tag());
     if (end > buffer.data->size()) panic("a typed array view past the end of its data block");
     return {buffer.data->data() + view->byte_offset, view->element_count};
 }
 
-void convert_element_run(Tag source_kind, const uint8_t* source, Tag target_kind, uint8_t* target, uint32_t count) {
+void convert_element_run(Tag source_kind, const uint8_t* source, Tag target_kind, uint8_t* target,
+                         uint32_t count) {
     if (is_bigint_element_kind(source_kind) != is_bigint_element_kind(target_kind))
-        panic("internal error: entered unreachable code: a conversion between BigInt and Number elements");
+        panic(
+            "internal error: entered unreachable code: a conversion between BigInt and Number "
+            "elements");
     const Writer w = writer_of(target_kind);
     switch (reader_of(source_kind)) {
-        case Reader::I8: return convert_from<int8_t>(source, w, target, count);
-        case Reader::U8: return convert_from<uint8_t>(source, w, target, count);
-        case Reader::I16: return convert_from<int16_t>(source, w, target, count);
-        case Reader::U16: return convert_from<uint16_t>(source, w, target, count);
-        case Reader::I32: return convert_from<int32_t>(source, w, target, count);
-        case Reader::U32: return convert_from<uint32_t>(source, w, target, count);
-        case Reader::F32: return convert_from<float>(source, w, target, count);
-        case Reader::F64: return convert_from<double>(source, w, target, count);
-        case Reader::B64: return convert_from<uint64_t>(source, w, target, count);
+        case Reader::I8:
+            return convert_from<int8_t>(source, w, target, count);
+        case Reader::U8:
+            return convert_from<uint8_t>(source, w, target, count);
+        case Reader::I16:
+            return convert_from<int16_t>(source, w, target, count);
+        case Reader::U16:
+            return convert_from<uint16_t>(source, w, target, count);
+        case Reader::I32:
+            return convert_from<int32_t>(source, w, target, count);
+        case Reader::U32:
+            return convert_from<uint32_t>(source, w, target, count);
+        case Reader::F32:
+            return convert_from<float>(source, w, target, count);
+        case Reader::F64:
+            return convert_from<double>(source, w, target, count);
+        case Reader::B64:
+            return convert_from<uint64_t>(source, w, target, count);
     }
 }
 
-void typed_array_slice_copy_elements(Agent& agent, Value target, Value source, uint32_t start, uint32_t count) {
+void typed_array_slice_copy_elements(Agent& agent, Value target, Value source, uint32_t start,
+                                     uint32_t count) {
     if (count == 0) return;
     const Tag sk = source.tag(), tk = target.tag();
     const uint32_t s = typed_array_element_width(sk), t = typed_array_element_width(tk);
     const uint32_t source_buffer = typed_array_viewed_buffer(agent, source);
     const uint32_t target_buffer = typed_array_viewed_buffer(agent, target);
-    const uint64_t source_byte = uint64_t(typed_array_byte_offset(agent, source)) + uint64_t(start) * s;
+    const uint64_t source_byte =
+        uint64_t(typed_array_byte_offset(agent, source)) + uint64_t(start) * s;
     const uint64_t target_byte = typed_array_byte_offset(agent, target);
     const uint64_t source_end = source_byte + uint64_t(count) * s;
     if (source_end > UINT32_MAX) panic("a slice copy past the end of u32");
     if (source_buffer == target_buffer) {
         ArrayBufferRecord& buffer = buffer_of(agent, source_buffer);
-        if (!buffer.data) panic("internal error: entered unreachable code: a slice copy on a detached buffer");
+        if (!buffer.data)
+            panic("internal error: entered unreachable code: a slice copy on a detached buffer");
         const uint64_t length = buffer.data->size();
         if (source_byte / s + count > length / s || target_byte / t + count > length / t)
             panic("copy range out of bounds");
@@ -370,7 +441,8 @@ void typed_array_slice_copy_elements(Agent& agent, Value target, Value source, u
             if (source_byte < target_byte && target_byte < source_end) {
                 const uint64_t step = target_byte - source_byte;
                 for (uint64_t done = 0; done < n; done += step)
-                    std::memmove(base + target_byte + done, base + source_byte + done, size_t(std::min(step, n - done)));
+                    std::memmove(base + target_byte + done, base + source_byte + done,
+                                 size_t(std::min(step, n - done)));
             } else {
                 std::memmove(base + target_byte, base + source_byte, size_t(n));
             }
@@ -379,19 +451,22 @@ void typed_array_slice_copy_elements(Agent& agent, Value target, Value source, u
         // Element by element: a write may land on a source element that a
         // later index reads.
         for (uint32_t i = 0; i < count; ++i)
-            convert_element_run(sk, base + source_byte + uint64_t(i) * s, tk, base + target_byte + uint64_t(i) * t, 1);
+            convert_element_run(sk, base + source_byte + uint64_t(i) * s, tk,
+                                base + target_byte + uint64_t(i) * t, 1);
         return;
     }
     ArrayBufferRecord& from = buffer_of(agent, source_buffer);
     ArrayBufferRecord& to = buffer_of(agent, target_buffer);
-    if (!from.data || !to.data) panic("internal error: entered unreachable code: a slice copy on a detached buffer");
+    if (!from.data || !to.data)
+        panic("internal error: entered unreachable code: a slice copy on a detached buffer");
     if (source_end > from.data->size()) panic("a slice copy past the end of the source");
     const uint64_t room = target_byte > to.data->size() ? 0 : (to.data->size() - target_byte) / t;
     if (count > room) panic("a slice copy past the end of the target");
     copy_or_convert(sk, from.data->data() + source_byte, tk, to.data->data() + target_byte, count);
 }
 
-void typed_array_copy_to_block(Agent& agent, Value source, uint32_t start, uint32_t count, std::span<uint8_t> block) {
+void typed_array_copy_to_block(Agent& agent, Value source, uint32_t start, uint32_t count,
+                               std::span<uint8_t> block) {
     if (count == 0) return;
     const uint32_t s = typed_array_element_width(source.tag());
     const TypedArraySlice slice = typed_array_slice(agent, source);
@@ -400,8 +475,8 @@ void typed_array_copy_to_block(Agent& agent, Value source, uint32_t start, uint3
     std::memcpy(block.data(), slice.data + size_t(start) * s, size_t(count) * s);
 }
 
-JsResult<> typed_array_set_from_typed_array(Agent& agent, Value target, uint32_t target_offset, Value source,
-                                            uint32_t source_length) {
+JsResult<> typed_array_set_from_typed_array(Agent& agent, Value target, uint32_t target_offset,
+                                            Value source, uint32_t source_length) {
     if (source_length == 0) return {};
     const Tag sk = source.tag(), tk = target.tag();
     const uint32_t s = typed_array_element_width(sk), t = typed_array_element_width(tk);
@@ -416,16 +491,19 @@ JsResult<> typed_array_set_from_typed_array(Agent& agent, Value target, uint32_t
     }
     // One buffer: the source is read from a copy of its bytes, so that
     // overlapping views read the old contents.
-    JsResult<std::vector<uint8_t>> snapshot = create_byte_data_block(agent, uint64_t(source_length) * s);
+    JsResult<std::vector<uint8_t>> snapshot =
+        create_byte_data_block(agent, uint64_t(source_length) * s);
     if (!snapshot) return fail(snapshot.error());
     const TypedArraySlice source_now = typed_array_slice(agent, source);
     const TypedArraySlice target_now = typed_array_slice(agent, target);
     std::memcpy(snapshot->data(), source_now.data, size_t(source_length) * s);
-    copy_or_convert(sk, snapshot->data(), tk, target_now.data + size_t(target_offset) * t, source_length);
+    copy_or_convert(sk, snapshot->data(), tk, target_now.data + size_t(target_offset) * t,
+                    source_length);
     return {};
 }
 
-void typed_array_fill_elements(Agent& agent, Value typed_array, Value content, uint32_t start, uint32_t count) {
+void typed_array_fill_elements(Agent& agent, Value typed_array, Value content, uint32_t start,
+                               uint32_t count) {
     const Tag kind = typed_array.tag();
     if (!typed_array_has_content_type(kind, content))
         panic("internal error: entered unreachable code: a fill value of another type");
@@ -435,19 +513,26 @@ void typed_array_fill_elements(Agent& agent, Value typed_array, Value content, u
     const uint32_t width = typed_array_element_width(kind);
     uint8_t* p = slice.data + size_t(start) * width;
     switch (width) {
-        case 1: std::memset(p, int(uint8_t(bits)), count); return;
-        case 2: return fill_units(p, uint16_t(bits), count);
-        case 4: return fill_units(p, uint32_t(bits), count);
-        default: return fill_units(p, bits, count);
+        case 1:
+            std::memset(p, int(uint8_t(bits)), count);
+            return;
+        case 2:
+            return fill_units(p, uint16_t(bits), count);
+        case 4:
+            return fill_units(p, uint32_t(bits), count);
+        default:
+            return fill_units(p, bits, count);
     }
 }
 
-void typed_array_move_elements(Agent& agent, Value typed_array, uint32_t target, uint32_t start, uint32_t count) {
+void typed_array_move_elements(Agent& agent, Value typed_array, uint32_t target, uint32_t start,
+                               uint32_t count) {
     const TypedArraySlice slice = typed_array_slice(agent, typed_array);
     if (uint64_t(start) + count > slice.count || uint64_t(target) + count > slice.count)
         panic("a typed-array move outside its view");
     const uint32_t width = typed_array_element_width(typed_array.tag());
-    std::memmove(slice.data + size_t(target) * width, slice.data + size_t(start) * width, size_t(count) * width);
+    std::memmove(slice.data + size_t(target) * width, slice.data + size_t(start) * width,
+                 size_t(count) * width);
 }
 
 void typed_array_reverse_elements(Agent& agent, Value typed_array, uint32_t len) {
@@ -457,10 +542,15 @@ void typed_array_reverse_elements(Agent& agent, Value typed_array, uint32_t len)
     const uint32_t width = typed_array_element_width(typed_array.tag());
     uint8_t* p = slice.data;
     switch (width) {
-        case 1: std::reverse(p, p + len); return;
-        case 2: return reverse_units<uint16_t>(p, len);
-        case 4: return reverse_units<uint32_t>(p, len);
-        default: return reverse_units<uint64_t>(p, len);
+        case 1:
+            std::reverse(p, p + len);
+            return;
+        case 2:
+            return reverse_units<uint16_t>(p, len);
+        case 4:
+            return reverse_units<uint32_t>(p, len);
+        default:
+            return reverse_units<uint64_t>(p, len);
     }
 }
 
@@ -474,7 +564,8 @@ void typed_array_sort_default(Agent& agent, Value typed_array, uint32_t len) {
     });
 }
 
-JsResult<> typed_array_sort_with_comparator(Agent& agent, Value typed_array, uint32_t len, Value comparefn) {
+JsResult<> typed_array_sort_with_comparator(Agent& agent, Value typed_array, uint32_t len,
+                                            Value comparefn) {
     const Tag kind = typed_array.tag();
     const uint32_t width = typed_array_element_width(kind);
     const TypedArraySlice slice = typed_array_slice(agent, typed_array);
@@ -489,8 +580,10 @@ JsResult<> typed_array_sort_with_comparator(Agent& agent, Value typed_array, uin
         const PreparedCall compare(agent, comparefn);
         auto greater = [&](T x, T y) -> JsResult<bool> {
             Value arguments[2];
-            arguments[0] = typed_array_element_from_bytes(agent, kind, reinterpret_cast<const uint8_t*>(&x));
-            arguments[1] = typed_array_element_from_bytes(agent, kind, reinterpret_cast<const uint8_t*>(&y));
+            arguments[0] =
+                typed_array_element_from_bytes(agent, kind, reinterpret_cast<const uint8_t*>(&x));
+            arguments[1] =
+                typed_array_element_from_bytes(agent, kind, reinterpret_cast<const uint8_t*>(&y));
             JsResult<Value> result = compare.call(agent, Value::undefined(), arguments);
             if (!result) return fail(result.error());
             JsResult<double> number = to_number_f64(agent, *result);

@@ -26,36 +26,43 @@ struct TypedArraySlice {
 TypedArraySlice typed_array_slice(Agent& agent, Value typed_array);
 
 // Whether the kind is BigInt64 or BigUint64.
-inline bool is_bigint_element_kind(Tag kind) { return (uint8_t(kind) & 0x3E) == 0x30; }
+inline bool is_bigint_element_kind(Tag kind) {
+    return (uint8_t(kind) & 0x3E) == 0x30;
+}
 
 // Writes `count` raw elements of `source_kind` at `source` as elements of
 // `target_kind` at `target`, each converted as storing its numeric value
 // would (modular integers, clamping with ties to even, nearest binary32);
 // both kinds have one content type and the two runs do not overlap.
-void convert_element_run(Tag source_kind, const uint8_t* source, Tag target_kind, uint8_t* target, uint32_t count);
+void convert_element_run(Tag source_kind, const uint8_t* source, Tag target_kind, uint8_t* target,
+                         uint32_t count);
 
 // slice through a species result: element `start` + k of `source` goes to
 // element k of `target`, converted when the kinds differ; on a shared
 // buffer each read sees the writes for the lower indexes.
-void typed_array_slice_copy_elements(Agent& agent, Value target, Value source, uint32_t start, uint32_t count);
+void typed_array_slice_copy_elements(Agent& agent, Value target, Value source, uint32_t start,
+                                     uint32_t count);
 
 // slice of the same kind: `count` elements from `start` copied bit for bit
 // to the start of a fresh block.
-void typed_array_copy_to_block(Agent& agent, Value source, uint32_t start, uint32_t count, std::span<uint8_t> block);
+void typed_array_copy_to_block(Agent& agent, Value source, uint32_t start, uint32_t count,
+                               std::span<uint8_t> block);
 
 // set from a typed array: the first `source_length` elements of `source`
 // to `target` from `target_offset` on, converted when the kinds differ; a
 // source on the target's buffer is read from a copy of its bytes (the
 // allocation's RangeError, with the target unchanged).
-JsResult<> typed_array_set_from_typed_array(Agent& agent, Value target, uint32_t target_offset, Value source,
-                                            uint32_t source_length);
+JsResult<> typed_array_set_from_typed_array(Agent& agent, Value target, uint32_t target_offset,
+                                            Value source, uint32_t source_length);
 
 // fill: the value (already of the kind's content type) is encoded once and
 // stored in elements `start` .. `start` + `count` - 1.
-void typed_array_fill_elements(Agent& agent, Value typed_array, Value content, uint32_t start, uint32_t count);
+void typed_array_fill_elements(Agent& agent, Value typed_array, Value content, uint32_t start,
+                               uint32_t count);
 
 // copyWithin: `count` elements from `start` to `target` as one block move.
-void typed_array_move_elements(Agent& agent, Value typed_array, uint32_t target, uint32_t start, uint32_t count);
+void typed_array_move_elements(Agent& agent, Value typed_array, uint32_t target, uint32_t start,
+                               uint32_t count);
 
 // Exchanges element i and element len - 1 - i for every i < len / 2, as raw
 // bytes.
@@ -72,6 +79,7 @@ void typed_array_sort_default(Agent& agent, Value typed_array, uint32_t len);
 // last call (nothing when it is detached or out of bounds, else the first
 // min(len, current length)). An error of a call or of ToNumber ends the
 // sort with the array unchanged.
-JsResult<> typed_array_sort_with_comparator(Agent& agent, Value typed_array, uint32_t len, Value comparefn);
+JsResult<> typed_array_sort_with_comparator(Agent& agent, Value typed_array, uint32_t len,
+                                            Value comparefn);
 
 }  // namespace korva

@@ -44,12 +44,20 @@ JsResult<Receiver> validated_receiver(Agent& agent, Value this_value) {
     return Receiver{witness->typed_array, typed_array_witness_length(agent, *witness)};
 }
 
-bool is_integer(Value v) { return v.tag() == Tag::Integer; }
-bool is_integer_or_undefined(Value v) { return v.is_undefined() || v.tag() == Tag::Integer; }
+bool is_integer(Value v) {
+    return v.tag() == Tag::Integer;
+}
+bool is_integer_or_undefined(Value v) {
+    return v.is_undefined() || v.tag() == Tag::Integer;
+}
 
-uint32_t clamped_integer(Value v, uint32_t length) { return uint32_t(clamp_relative(v.signed_payload(), length)); }
+uint32_t clamped_integer(Value v, uint32_t length) {
+    return uint32_t(clamp_relative(v.signed_payload(), length));
+}
 
-uint32_t difference_or_zero(uint32_t a, uint32_t b) { return a > b ? a - b : 0; }
+uint32_t difference_or_zero(uint32_t a, uint32_t b) {
+    return a > b ? a - b : 0;
+}
 
 // reduce and reduceRight: the element at k, undefined when the index is no
 // longer valid.
@@ -57,14 +65,17 @@ Value element_or_undefined(Agent& agent, Value array, uint32_t k) {
     return typed_array_element(agent, array, int64_t(k)).value_or(Value::undefined());
 }
 
-JsResult<Value> reduce_in(Agent& agent, Value this_value, std::span<Value> arguments, bool from_the_right) {
+JsResult<Value> reduce_in(Agent& agent, Value this_value, std::span<Value> arguments,
+                          bool from_the_right) {
     const Value callback = argument(arguments, 0);
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     const uint32_t len = receiver->length;
-    if (!is_callback_function(agent, callback)) return fail(type_error(agent, "Callback is not callable"));
+    if (!is_callback_function(agent, callback))
+        return fail(type_error(agent, "Callback is not callable"));
     const bool has_initial = arguments.size() >= 2;
-    if (len == 0 && !has_initial) return fail(type_error(agent, "Array length is 0 and no initial value provided"));
+    if (len == 0 && !has_initial)
+        return fail(type_error(agent, "Array length is 0 and no initial value provided"));
     RootScope scope(agent);
     const ScopedValue array = ScopedValue::scope(agent, receiver->array);
     int64_t k = from_the_right ? int64_t(len) - 1 : 0;
@@ -80,7 +91,8 @@ JsResult<Value> reduce_in(Agent& agent, Value this_value, std::span<Value> argum
     for (; k >= 0 && k < int64_t(len); k += step) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         const Value o = array.get(agent);
-        Value call_arguments[4] = {accumulator.get(agent), Value::undefined(), Value::integer(k), o};
+        Value call_arguments[4] = {accumulator.get(agent), Value::undefined(), Value::integer(k),
+                                   o};
         call_arguments[1] = element_or_undefined(agent, o, uint32_t(k));
         JsResult<Value> next = call_back.call(agent, Value::undefined(), call_arguments);
         if (!next) return fail(next.error());
@@ -91,8 +103,8 @@ JsResult<Value> reduce_in(Agent& agent, Value this_value, std::span<Value> argum
 
 // set from an array-like: every element read, converted and written when
 // its index is still valid.
-JsResult<Value> set_from_array_like(Agent& agent, Value target, uint32_t target_length, int64_t offset,
-                                    bool offset_infinite, Value source) {
+JsResult<Value> set_from_array_like(Agent& agent, Value target, uint32_t target_length,
+                                    int64_t offset, bool offset_infinite, Value source) {
     JsResult<Value> object = to_object(agent, source);
     if (!object) return fail(object.error());
     RootScope scope(agent);
@@ -124,13 +136,14 @@ JsResult<Value> set_from_array_like(Agent& agent, Value target, uint32_t target_
 
 }  // namespace
 
-JsResult<Value> typed_array_prototype_copy_within(Agent& agent, Value this_value, std::span<Value> arguments,
-                                                  Value) {
+JsResult<Value> typed_array_prototype_copy_within(Agent& agent, Value this_value,
+                                                  std::span<Value> arguments, Value) {
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     const uint32_t len = receiver->length;
     Value o = receiver->array;
-    const Value target = argument(arguments, 0), start = argument(arguments, 1), end = argument(arguments, 2);
+    const Value target = argument(arguments, 0), start = argument(arguments, 1),
+                end = argument(arguments, 2);
     uint32_t to, from, final, current = len;
     if (is_integer(target) && is_integer(start) && is_integer_or_undefined(end)) {
         to = clamped_integer(target, len);
@@ -152,12 +165,14 @@ JsResult<Value> typed_array_prototype_copy_within(Agent& agent, Value this_value
     return o;
 }
 
-JsResult<Value> typed_array_prototype_fill(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_fill(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     const uint32_t len = receiver->length;
     Value o = receiver->array;
-    const Value value = argument(arguments, 0), start = argument(arguments, 1), end = argument(arguments, 2);
+    const Value value = argument(arguments, 0), start = argument(arguments, 1),
+                end = argument(arguments, 2);
     Value content;
     uint32_t first, count;
     if (!value.is_object() && is_integer(start) && is_integer_or_undefined(end)) {
@@ -178,15 +193,18 @@ JsResult<Value> typed_array_prototype_fill(Agent& agent, Value this_value, std::
     return o;
 }
 
-JsResult<Value> typed_array_prototype_reverse(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_reverse(Agent& agent, Value this_value, std::span<Value>,
+                                              Value) {
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     typed_array_reverse_elements(agent, receiver->array, receiver->length);
     return receiver->array;
 }
 
-JsResult<Value> typed_array_prototype_set(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (!this_value.is_typed_array()) return fail(type_error(agent, "Expected this to be TypedArray"));
+JsResult<Value> typed_array_prototype_set(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
+    if (!this_value.is_typed_array())
+        return fail(type_error(agent, "Expected this to be TypedArray"));
     Value target = this_value;
     Value source = argument(arguments, 0);
     const Value offset_argument = argument(arguments, 1);
@@ -198,8 +216,9 @@ JsResult<Value> typed_array_prototype_set(Agent& agent, Value this_value, std::s
         RootScope scope(agent);
         const ScopedValue target_root = ScopedValue::scope(agent, target);
         const ScopedValue source_root = ScopedValue::scope(agent, source);
-        JsResult<Value> number = offset_argument.is_object() ? to_number(agent, offset_argument)
-                                                             : primitive_to_number(agent, offset_argument);
+        JsResult<Value> number = offset_argument.is_object()
+                                     ? to_number(agent, offset_argument)
+                                     : primitive_to_number(agent, offset_argument);
         if (!number) return fail(number.error());
         const double d = Number::to_f64(agent, *number);
         offset_infinite = std::isinf(d) && d > 0;
@@ -211,16 +230,19 @@ JsResult<Value> typed_array_prototype_set(Agent& agent, Value this_value, std::s
     const std::optional<TypedArrayView> target_view = typed_array_view(agent, target);
     if (!target_view) return fail(type_error(agent, "TypedArray out of bounds"));
     const uint32_t target_length = target_view->element_count;
-    if (!source.is_typed_array()) return set_from_array_like(agent, target, target_length, offset, offset_infinite, source);
+    if (!source.is_typed_array())
+        return set_from_array_like(agent, target, target_length, offset, offset_infinite, source);
     const std::optional<TypedArrayView> source_view = typed_array_view(agent, source);
     if (!source_view) return fail(type_error(agent, "TypedArray out of bounds"));
     const uint32_t source_length = source_view->element_count;
     if (offset_infinite) return fail(range_error(agent, "targetOffset must be less than infinity"));
-    if (uint64_t(offset) >= (uint64_t(1) << 32) || uint64_t(source_length) + uint64_t(offset) > target_length)
+    if (uint64_t(offset) >= (uint64_t(1) << 32) ||
+        uint64_t(source_length) + uint64_t(offset) > target_length)
         return fail(range_error(agent, "source length out of target bounds"));
     if (is_bigint_element_kind(target.tag()) != is_bigint_element_kind(source.tag()))
         return fail(type_error(agent, "source elements are incompatible with target"));
-    if (auto copied = typed_array_set_from_typed_array(agent, target, uint32_t(offset), source, source_length);
+    if (auto copied = typed_array_set_from_typed_array(agent, target, uint32_t(offset), source,
+                                                       source_length);
         !copied)
         return fail(copied.error());
     return Value::undefined();
@@ -244,13 +266,15 @@ JsResult<Value> sorted(Agent& agent, Value array, uint32_t len, Value comparefn)
     }
     RootScope scope(agent);
     const ScopedValue kept = ScopedValue::scope(agent, array);
-    if (auto done = typed_array_sort_with_comparator(agent, array, len, comparefn); !done) return fail(done.error());
+    if (auto done = typed_array_sort_with_comparator(agent, array, len, comparefn); !done)
+        return fail(done.error());
     return kept.get(agent);
 }
 
 }  // namespace
 
-JsResult<Value> typed_array_prototype_sort(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_sort(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
     if (!is_comparator(agent, comparefn)) return fail(comparator_error(agent));
     auto receiver = validated_receiver(agent, this_value);
@@ -258,26 +282,31 @@ JsResult<Value> typed_array_prototype_sort(Agent& agent, Value this_value, std::
     return sorted(agent, receiver->array, receiver->length, comparefn);
 }
 
-JsResult<Value> typed_array_prototype_to_sorted(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_to_sorted(Agent& agent, Value this_value,
+                                                std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
     if (!is_comparator(agent, comparefn)) return fail(comparator_error(agent));
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
-    JsResult<Value> copy = typed_array_create_same_type_copy(agent, receiver->array, receiver->length);
+    JsResult<Value> copy =
+        typed_array_create_same_type_copy(agent, receiver->array, receiver->length);
     if (!copy) return copy;
     return sorted(agent, *copy, receiver->length, comparefn);
 }
 
-JsResult<Value> typed_array_prototype_to_reversed(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_to_reversed(Agent& agent, Value this_value, std::span<Value>,
+                                                  Value) {
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
-    JsResult<Value> copy = typed_array_create_same_type_copy(agent, receiver->array, receiver->length);
+    JsResult<Value> copy =
+        typed_array_create_same_type_copy(agent, receiver->array, receiver->length);
     if (!copy) return copy;
     typed_array_reverse_elements(agent, *copy, receiver->length);
     return *copy;
 }
 
-JsResult<Value> typed_array_prototype_with(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_with(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     const uint32_t len = receiver->length;
@@ -308,7 +337,8 @@ JsResult<Value> typed_array_prototype_with(Agent& agent, Value this_value, std::
         o = array.get(agent);
     }
     const int64_t actual = relative >= 0 ? relative : int64_t(len) + relative;
-    if (!typed_array_is_valid_index(agent, o, actual)) return fail(range_error(agent, "Index out of bounds"));
+    if (!typed_array_is_valid_index(agent, o, actual))
+        return fail(range_error(agent, "Index out of bounds"));
     const uint32_t current = typed_array_slice(agent, o).count;
     if (current < len && is_bigint_element_kind(kind))
         return fail(type_error(agent, "Cannot convert undefined to a BigInt"));
@@ -320,7 +350,8 @@ JsResult<Value> typed_array_prototype_with(Agent& agent, Value this_value, std::
     return *copy;
 }
 
-JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value,
+                                            std::span<Value> arguments, Value) {
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     const uint32_t len = receiver->length;
@@ -352,7 +383,8 @@ JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value, std:
     if (c->same_handle(realm_record(agent, current_realm(agent)).constructors[uint8_t(member)])) {
         // The kind's own constructor: a block of the result's size, the
         // elements still in the view copied in bit for bit.
-        JsResult<std::vector<uint8_t>> block = create_byte_data_block(agent, uint64_t(count) * width);
+        JsResult<std::vector<uint8_t>> block =
+            create_byte_data_block(agent, uint64_t(count) * width);
         if (!block) return fail(block.error());
         if (count > 0) {
             const std::optional<TypedArrayView> view = typed_array_view(agent, o.get(agent));
@@ -374,8 +406,10 @@ JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value, std:
     return made;
 }
 
-JsResult<Value> typed_array_prototype_subarray(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (!this_value.is_typed_array()) return fail(type_error(agent, "Expected this to be TypedArray"));
+JsResult<Value> typed_array_prototype_subarray(Agent& agent, Value this_value,
+                                               std::span<Value> arguments, Value) {
+    if (!this_value.is_typed_array())
+        return fail(type_error(agent, "Expected this to be TypedArray"));
     const Tag kind = this_value.tag();
     const std::optional<TypedArrayView> view = typed_array_view(agent, this_value);
     const uint32_t source_length = view ? view->element_count : 0;
@@ -399,8 +433,8 @@ JsResult<Value> typed_array_prototype_subarray(Agent& agent, Value this_value, s
     const uint64_t begin = uint64_t(typed_array_byte_offset(agent, o.get(agent))) +
                            uint64_t(*first) * typed_array_element_width(kind);
     const uint32_t begin_byte_offset = begin > UINT32_MAX ? UINT32_MAX : uint32_t(begin);
-    const ScopedValue buffer =
-        ScopedValue::scope(agent, Value::heap(Tag::ArrayBuffer, typed_array_viewed_buffer(agent, o.get(agent))));
+    const ScopedValue buffer = ScopedValue::scope(
+        agent, Value::heap(Tag::ArrayBuffer, typed_array_viewed_buffer(agent, o.get(agent))));
     JsResult<Value> c = species_constructor(agent, o.get(agent), typed_array_kind_member(kind));
     if (!c) return c;
     Value construct_arguments[3] = {buffer.get(agent), Value::integer(begin_byte_offset),
@@ -415,12 +449,14 @@ JsResult<Value> typed_array_prototype_subarray(Agent& agent, Value this_value, s
     return made;
 }
 
-JsResult<Value> typed_array_prototype_map(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_map(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
     const Value callback = argument(arguments, 0);
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
     const uint32_t len = receiver->length;
-    if (!is_callback_function(agent, callback)) return fail(type_error(agent, "Callback is not callable"));
+    if (!is_callback_function(agent, callback))
+        return fail(type_error(agent, "Callback is not callable"));
     RootScope scope(agent);
     const ScopedValue o = ScopedValue::scope(agent, receiver->array);
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
@@ -439,11 +475,13 @@ JsResult<Value> typed_array_prototype_map(Agent& agent, Value this_value, std::s
     return a.get(agent);
 }
 
-JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value,
+                                             std::span<Value> arguments, Value) {
     const Value callback = argument(arguments, 0);
     auto receiver = validated_receiver(agent, this_value);
     if (!receiver) return fail(receiver.error());
-    if (!is_callback_function(agent, callback)) return fail(type_error(agent, "Callback is not callable"));
+    if (!is_callback_function(agent, callback))
+        return fail(type_error(agent, "Callback is not callable"));
     const uint32_t len = receiver->length;
     const Tag kind = receiver->array.tag();
     const uint32_t width = typed_array_element_width(kind);
@@ -455,7 +493,9 @@ JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value, std
     // read is kept as what storing undefined leaves (NaN or 0).
     JsResult<std::vector<uint8_t>> kept = create_byte_data_block(agent, uint64_t(len) * width);
     if (!kept) return fail(kept.error());
-    const uint64_t filler = kind == Tag::Float32Array ? 0x7FC00000u : kind == Tag::Float64Array ? kCanonicalNaNBits : 0;
+    const uint64_t filler = kind == Tag::Float32Array   ? 0x7FC00000u
+                            : kind == Tag::Float64Array ? kCanonicalNaNBits
+                                                        : 0;
     uint32_t captured = 0;
     for (uint32_t k = 0; k < len; ++k) {
         const Value array = o.get(agent);
@@ -471,15 +511,18 @@ JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value, std
         Value call_arguments[3] = {k_value, Value::integer(k), array};
         JsResult<Value> selected = call_back.call(agent, this_arg.get(agent), call_arguments);
         if (!selected) return selected;
-        if (to_boolean(agent, *selected)) std::memcpy(kept->data() + size_t(captured++) * width, element, width);
+        if (to_boolean(agent, *selected))
+            std::memcpy(kept->data() + size_t(captured++) * width, element, width);
     }
     JsResult<Value> made = typed_array_species_create(agent, o.get(agent), captured);
     if (!made) return made;
     kept->resize(size_t(captured) * width);
     const uint32_t buffer_index = typed_array_viewed_buffer(agent, *made);
-    ArrayBufferRecord& buffer = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer_index}];
+    ArrayBufferRecord& buffer =
+        agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer_index}];
     if (made->tag() == kind && typed_array_byte_offset(agent, *made) == 0 &&
-        buffer.max_byte_length == kNoMaxByteLength && buffer.data && buffer.data->size() == kept->size()) {
+        buffer.max_byte_length == kNoMaxByteLength && buffer.data &&
+        buffer.data->size() == kept->size()) {
         *buffer.data = std::move(*kept);  // an exact fit takes the kept block over
         return made;
     }
@@ -493,12 +536,13 @@ JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value, std
     return made;
 }
 
-JsResult<Value> typed_array_prototype_reduce(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_reduce(Agent& agent, Value this_value,
+                                             std::span<Value> arguments, Value) {
     return reduce_in(agent, this_value, arguments, false);
 }
 
-JsResult<Value> typed_array_prototype_reduce_right(Agent& agent, Value this_value, std::span<Value> arguments,
-                                                   Value) {
+JsResult<Value> typed_array_prototype_reduce_right(Agent& agent, Value this_value,
+                                                   std::span<Value> arguments, Value) {
     return reduce_in(agent, this_value, arguments, true);
 }
 

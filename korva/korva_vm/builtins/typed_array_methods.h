@@ -14,8 +14,9 @@ namespace korva {
 
 struct Agent;
 
-#define KORVA_TYPED_ARRAY_METHOD(name) \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_TYPED_ARRAY_METHOD(name)                                               \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_copy_within);
 KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_fill);
 KORVA_TYPED_ARRAY_METHOD(typed_array_prototype_reverse);

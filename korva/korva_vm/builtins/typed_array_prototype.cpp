@@ -35,18 +35,30 @@ namespace {
 
 std::string_view kind_name(Tag kind) {
     switch (kind) {
-        case Tag::Int8Array: return "Int8Array";
-        case Tag::Uint8Array: return "Uint8Array";
-        case Tag::Uint8ClampedArray: return "Uint8ClampedArray";
-        case Tag::Int16Array: return "Int16Array";
-        case Tag::Uint16Array: return "Uint16Array";
-        case Tag::Int32Array: return "Int32Array";
-        case Tag::Uint32Array: return "Uint32Array";
-        case Tag::BigInt64Array: return "BigInt64Array";
-        case Tag::BigUint64Array: return "BigUint64Array";
-        case Tag::Float32Array: return "Float32Array";
-        case Tag::Float64Array: return "Float64Array";
-        default: panic("internal error: entered unreachable code: a typed-array kind without a name");
+        case Tag::Int8Array:
+            return "Int8Array";
+        case Tag::Uint8Array:
+            return "Uint8Array";
+        case Tag::Uint8ClampedArray:
+            return "Uint8ClampedArray";
+        case Tag::Int16Array:
+            return "Int16Array";
+        case Tag::Uint16Array:
+            return "Uint16Array";
+        case Tag::Int32Array:
+            return "Int32Array";
+        case Tag::Uint32Array:
+            return "Uint32Array";
+        case Tag::BigInt64Array:
+            return "BigInt64Array";
+        case Tag::BigUint64Array:
+            return "BigUint64Array";
+        case Tag::Float32Array:
+            return "Float32Array";
+        case Tag::Float64Array:
+            return "Float64Array";
+        default:
+            panic("internal error: entered unreachable code: a typed-array kind without a name");
     }
 }
 
@@ -129,14 +141,27 @@ std::optional<SearchKey> search_key(Agent& agent, Tag kind, Value value) {
     if (!std::isfinite(d) || std::trunc(d) != d) return std::nullopt;
     double low = 0, high = 0;
     switch (kind) {
-        case Tag::Int8Array: low = -128, high = 127; break;
+        case Tag::Int8Array:
+            low = -128, high = 127;
+            break;
         case Tag::Uint8Array:
-        case Tag::Uint8ClampedArray: high = 255; break;
-        case Tag::Int16Array: low = -32768, high = 32767; break;
-        case Tag::Uint16Array: high = 65535; break;
-        case Tag::Int32Array: low = -2147483648.0, high = 2147483647.0; break;
-        case Tag::Uint32Array: high = 4294967295.0; break;
-        default: panic("internal error: entered unreachable code: a search in a kind without elements");
+        case Tag::Uint8ClampedArray:
+            high = 255;
+            break;
+        case Tag::Int16Array:
+            low = -32768, high = 32767;
+            break;
+        case Tag::Uint16Array:
+            high = 65535;
+            break;
+        case Tag::Int32Array:
+            low = -2147483648.0, high = 2147483647.0;
+            break;
+        case Tag::Uint32Array:
+            high = 4294967295.0;
+            break;
+        default:
+            panic("internal error: entered unreachable code: a search in a kind without elements");
     }
     if (d < low || d > high) return std::nullopt;
     return SearchKey{uint64_t(int64_t(d)), 0};
@@ -165,7 +190,8 @@ std::optional<uint32_t> scan(const uint8_t* base, uint32_t from, uint32_t to, T 
 }
 
 template <class F>
-std::optional<uint32_t> scan_float(const uint8_t* base, uint32_t from, uint32_t to, F key, bool forward) {
+std::optional<uint32_t> scan_float(const uint8_t* base, uint32_t from, uint32_t to, F key,
+                                   bool forward) {
     using Bits = std::conditional_t<sizeof(F) == 4, uint32_t, uint64_t>;
     if (forward) {
         for (uint32_t i = from; i < to; ++i)
@@ -177,21 +203,28 @@ std::optional<uint32_t> scan_float(const uint8_t* base, uint32_t from, uint32_t 
     return std::nullopt;
 }
 
-std::optional<uint32_t> scan_elements(Tag kind, const uint8_t* base, uint32_t from, uint32_t to, SearchKey key,
-                                      bool forward) {
+std::optional<uint32_t> scan_elements(Tag kind, const uint8_t* base, uint32_t from, uint32_t to,
+                                      SearchKey key, bool forward) {
     switch (kind) {
         case Tag::Int8Array:
         case Tag::Uint8Array:
-        case Tag::Uint8ClampedArray: return scan<uint8_t>(base, from, to, uint8_t(key.bits), forward);
+        case Tag::Uint8ClampedArray:
+            return scan<uint8_t>(base, from, to, uint8_t(key.bits), forward);
         case Tag::Int16Array:
-        case Tag::Uint16Array: return scan<uint16_t>(base, from, to, uint16_t(key.bits), forward);
+        case Tag::Uint16Array:
+            return scan<uint16_t>(base, from, to, uint16_t(key.bits), forward);
         case Tag::Int32Array:
-        case Tag::Uint32Array: return scan<uint32_t>(base, from, to, uint32_t(key.bits), forward);
+        case Tag::Uint32Array:
+            return scan<uint32_t>(base, from, to, uint32_t(key.bits), forward);
         case Tag::BigInt64Array:
-        case Tag::BigUint64Array: return scan<uint64_t>(base, from, to, key.bits, forward);
-        case Tag::Float32Array: return scan_float<float>(base, from, to, float(key.number), forward);
-        case Tag::Float64Array: return scan_float<double>(base, from, to, key.number, forward);
-        default: panic("internal error: entered unreachable code: a search in a kind without elements");
+        case Tag::BigUint64Array:
+            return scan<uint64_t>(base, from, to, key.bits, forward);
+        case Tag::Float32Array:
+            return scan_float<float>(base, from, to, float(key.number), forward);
+        case Tag::Float64Array:
+            return scan_float<double>(base, from, to, key.number, forward);
+        default:
+            panic("internal error: entered unreachable code: a search in a kind without elements");
     }
 }
 
@@ -230,8 +263,9 @@ JsResult<Value> search(Agent& agent, Value this_value, std::span<Value> argument
         for (uint64_t i = k; i < len; ++i) {
             if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
             const Value element = element_or_undefined(agent, typed_array, i);
-            if (searched.is_number() && element.is_number() ? number_same_value_zero(agent, searched, element)
-                                                            : same_value(agent, searched, element))
+            if (searched.is_number() && element.is_number()
+                    ? number_same_value_zero(agent, searched, element)
+                    : same_value(agent, searched, element))
                 return Value::boolean(true);
         }
         return not_found;
@@ -240,9 +274,11 @@ JsResult<Value> search(Agent& agent, Value this_value, std::span<Value> argument
     if (!key) return not_found;
     const std::optional<TypedArrayView> view = typed_array_view(agent, typed_array);
     if (!view) return not_found;
-    const ArrayBufferRecord& buffer = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
+    const ArrayBufferRecord& buffer =
+        agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
     const uint32_t width = typed_array_element_width(typed_array.tag());
-    if (!buffer.data || uint64_t(view->byte_offset) + uint64_t(view->element_count) * width > buffer.data->size())
+    if (!buffer.data ||
+        uint64_t(view->byte_offset) + uint64_t(view->element_count) * width > buffer.data->size())
         panic("a typed-array search past the end of its buffer");
     const uint8_t* base = buffer.data->data() + view->byte_offset;
     std::optional<uint32_t> found;
@@ -267,7 +303,8 @@ JsResult<Value> visit(Agent& agent, Value this_value, std::span<Value> arguments
     if (!witness) return fail(witness.error());
     const uint32_t len = typed_array_witness_length(agent, *witness);
     if (!is_callback_function(agent, callback))
-        return fail(type_error(agent, kind == Visit::Some ? "not a function" : "Callback is not callable"));
+        return fail(
+            type_error(agent, kind == Visit::Some ? "not a function" : "Callback is not callable"));
     RootScope scope(agent);
     const PreparedCall prepared(agent, callback);
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
@@ -291,9 +328,10 @@ struct Found {
 };
 
 // FindViaPredicate over the first `len` elements.
-JsResult<Found> find_via_predicate(Agent& agent, Value typed_array, uint32_t len, bool ascending, Value predicate,
-                                   Value this_value) {
-    if (!is_callback_function(agent, predicate)) return fail(type_error(agent, "Predicate is not a function"));
+JsResult<Found> find_via_predicate(Agent& agent, Value typed_array, uint32_t len, bool ascending,
+                                   Value predicate, Value this_value) {
+    if (!is_callback_function(agent, predicate))
+        return fail(type_error(agent, "Predicate is not a function"));
     RootScope scope(agent);
     const PreparedCall prepared(agent, predicate);
     const ScopedValue this_arg = ScopedValue::scope(agent, this_value);
@@ -313,12 +351,13 @@ JsResult<Found> find_via_predicate(Agent& agent, Value typed_array, uint32_t len
     return Found{};
 }
 
-JsResult<Value> find(Agent& agent, Value this_value, std::span<Value> arguments, bool ascending, bool want_index) {
+JsResult<Value> find(Agent& agent, Value this_value, std::span<Value> arguments, bool ascending,
+                     bool want_index) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
     if (!witness) return fail(witness.error());
     const uint32_t len = typed_array_witness_length(agent, *witness);
-    JsResult<Found> found = find_via_predicate(agent, witness->typed_array, len, ascending, argument(arguments, 0),
-                                               argument(arguments, 1));
+    JsResult<Found> found = find_via_predicate(agent, witness->typed_array, len, ascending,
+                                               argument(arguments, 0), argument(arguments, 1));
     if (!found) return fail(found.error());
     return want_index ? Value::integer(found->index) : found->value;
 }
@@ -326,7 +365,8 @@ JsResult<Value> find(Agent& agent, Value this_value, std::span<Value> arguments,
 // --- text ---------------------------------------------------------------------
 
 JsError invalid_string_length(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length");
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                               "Invalid string length");
 }
 
 // The result text under the string limit; each further MiB is reserved
@@ -374,20 +414,31 @@ JsResult<> push_integer_text(Agent& agent, JoinBuffer& out, T value) {
 // gives it (a BigInt without its suffix).
 JsResult<> push_raw_element_text(Agent& agent, JoinBuffer& out, Tag kind, const uint8_t* p) {
     switch (kind) {
-        case Tag::Int8Array: return push_integer_text(agent, out, int8_t(p[0]));
+        case Tag::Int8Array:
+            return push_integer_text(agent, out, int8_t(p[0]));
         case Tag::Uint8Array:
-        case Tag::Uint8ClampedArray: return push_integer_text(agent, out, p[0]);
-        case Tag::Int16Array: return push_integer_text(agent, out, int16_t(load<uint16_t>(p)));
-        case Tag::Uint16Array: return push_integer_text(agent, out, load<uint16_t>(p));
-        case Tag::Int32Array: return push_integer_text(agent, out, int32_t(load<uint32_t>(p)));
-        case Tag::Uint32Array: return push_integer_text(agent, out, load<uint32_t>(p));
-        case Tag::BigInt64Array: return push_integer_text(agent, out, int64_t(load<uint64_t>(p)));
-        case Tag::BigUint64Array: return push_integer_text(agent, out, load<uint64_t>(p));
+        case Tag::Uint8ClampedArray:
+            return push_integer_text(agent, out, p[0]);
+        case Tag::Int16Array:
+            return push_integer_text(agent, out, int16_t(load<uint16_t>(p)));
+        case Tag::Uint16Array:
+            return push_integer_text(agent, out, load<uint16_t>(p));
+        case Tag::Int32Array:
+            return push_integer_text(agent, out, int32_t(load<uint32_t>(p)));
+        case Tag::Uint32Array:
+            return push_integer_text(agent, out, load<uint32_t>(p));
+        case Tag::BigInt64Array:
+            return push_integer_text(agent, out, int64_t(load<uint64_t>(p)));
+        case Tag::BigUint64Array:
+            return push_integer_text(agent, out, load<uint64_t>(p));
         case Tag::Float32Array:
-            return out.push(agent, number_to_js_string(double(std::bit_cast<float>(load<uint32_t>(p)))).view());
+            return out.push(
+                agent, number_to_js_string(double(std::bit_cast<float>(load<uint32_t>(p)))).view());
         case Tag::Float64Array:
-            return out.push(agent, number_to_js_string(std::bit_cast<double>(load<uint64_t>(p))).view());
-        default: panic("internal error: entered unreachable code: a join over a kind without elements");
+            return out.push(agent,
+                            number_to_js_string(std::bit_cast<double>(load<uint64_t>(p))).view());
+        default:
+            panic("internal error: entered unreachable code: a join over a kind without elements");
     }
 }
 
@@ -395,23 +446,27 @@ JsResult<> push_raw_element_text(Agent& agent, JoinBuffer& out, Tag kind, const 
 
 // --- accessors ----------------------------------------------------------------
 
-JsResult<Value> typed_array_prototype_buffer(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_buffer(Agent& agent, Value this_value, std::span<Value>,
+                                             Value) {
     JsResult<Value> o = typed_array_try_from_object(agent, this_value);
     if (!o) return o;
     return Value::heap(Tag::ArrayBuffer, typed_array_viewed_buffer(agent, *o));
 }
 
-JsResult<Value> typed_array_prototype_byte_length(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_byte_length(Agent& agent, Value this_value, std::span<Value>,
+                                                  Value) {
     JsResult<Value> o = typed_array_try_from_object(agent, this_value);
     if (!o) return o;
     const uint32_t buffer_bytes = typed_array_viewed_buffer_byte_length(agent, *o);
     if (is_typed_array_out_of_bounds(agent, *o, buffer_bytes)) return Value::integer(0);
-    const uint64_t bytes = uint64_t(typed_array_length(agent, *o, buffer_bytes)) * typed_array_element_width(o->tag());
+    const uint64_t bytes =
+        uint64_t(typed_array_length(agent, *o, buffer_bytes)) * typed_array_element_width(o->tag());
     if (bytes > UINT32_MAX) panic("attempt to multiply with overflow");
     return Value::integer(int64_t(bytes));
 }
 
-JsResult<Value> typed_array_prototype_byte_offset(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_byte_offset(Agent& agent, Value this_value, std::span<Value>,
+                                                  Value) {
     JsResult<Value> o = typed_array_try_from_object(agent, this_value);
     if (!o) return o;
     if (is_typed_array_out_of_bounds(agent, *o, typed_array_viewed_buffer_byte_length(agent, *o)))
@@ -419,28 +474,34 @@ JsResult<Value> typed_array_prototype_byte_offset(Agent& agent, Value this_value
     return Value::integer(typed_array_byte_offset(agent, *o));
 }
 
-JsResult<Value> typed_array_prototype_length(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_length(Agent& agent, Value this_value, std::span<Value>,
+                                             Value) {
     JsResult<Value> o = typed_array_try_from_object(agent, this_value);
     if (!o) return o;
     return typed_array_length_value(agent, *o);
 }
 
-JsResult<Value> typed_array_prototype_to_string_tag(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_to_string_tag(Agent& agent, Value this_value,
+                                                    std::span<Value>, Value) {
     if (!this_value.is_typed_array()) return Value::undefined();
     return static_string(agent, kind_name(this_value.tag()));
 }
 
-JsResult<Value> typed_array_prototype_entries(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_entries(Agent& agent, Value this_value, std::span<Value>,
+                                              Value) {
     return create_iterator(agent, this_value, ArrayIterationKind::Entries);
 }
-JsResult<Value> typed_array_prototype_keys(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_keys(Agent& agent, Value this_value, std::span<Value>,
+                                           Value) {
     return create_iterator(agent, this_value, ArrayIterationKind::Keys);
 }
-JsResult<Value> typed_array_prototype_values(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_values(Agent& agent, Value this_value, std::span<Value>,
+                                             Value) {
     return create_iterator(agent, this_value, ArrayIterationKind::Values);
 }
 
-JsResult<Value> typed_array_prototype_at(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_at(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
     if (!witness) return fail(witness.error());
     const int64_t len = typed_array_witness_length(agent, *witness);
@@ -454,45 +515,54 @@ JsResult<Value> typed_array_prototype_at(Agent& agent, Value this_value, std::sp
 
 // --- search -------------------------------------------------------------------
 
-JsResult<Value> typed_array_prototype_includes(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_includes(Agent& agent, Value this_value,
+                                               std::span<Value> arguments, Value) {
     return search(agent, this_value, arguments, Search::Includes);
 }
-JsResult<Value> typed_array_prototype_index_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_index_of(Agent& agent, Value this_value,
+                                               std::span<Value> arguments, Value) {
     return search(agent, this_value, arguments, Search::IndexOf);
 }
-JsResult<Value> typed_array_prototype_last_index_of(Agent& agent, Value this_value, std::span<Value> arguments,
-                                                    Value) {
+JsResult<Value> typed_array_prototype_last_index_of(Agent& agent, Value this_value,
+                                                    std::span<Value> arguments, Value) {
     return search(agent, this_value, arguments, Search::LastIndexOf);
 }
 
 // --- predicates and visits ----------------------------------------------------
 
-JsResult<Value> typed_array_prototype_every(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_every(Agent& agent, Value this_value,
+                                            std::span<Value> arguments, Value) {
     return visit(agent, this_value, arguments, Visit::Every);
 }
-JsResult<Value> typed_array_prototype_some(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_some(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     return visit(agent, this_value, arguments, Visit::Some);
 }
-JsResult<Value> typed_array_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_for_each(Agent& agent, Value this_value,
+                                               std::span<Value> arguments, Value) {
     return visit(agent, this_value, arguments, Visit::ForEach);
 }
-JsResult<Value> typed_array_prototype_find(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_find(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     return find(agent, this_value, arguments, true, false);
 }
-JsResult<Value> typed_array_prototype_find_index(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_find_index(Agent& agent, Value this_value,
+                                                 std::span<Value> arguments, Value) {
     return find(agent, this_value, arguments, true, true);
 }
-JsResult<Value> typed_array_prototype_find_last(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_find_last(Agent& agent, Value this_value,
+                                                std::span<Value> arguments, Value) {
     return find(agent, this_value, arguments, false, false);
 }
-JsResult<Value> typed_array_prototype_find_last_index(Agent& agent, Value this_value, std::span<Value> arguments,
-                                                      Value) {
+JsResult<Value> typed_array_prototype_find_last_index(Agent& agent, Value this_value,
+                                                      std::span<Value> arguments, Value) {
     return find(agent, this_value, arguments, false, true);
 }
 
 // --- join and toLocaleString --------------------------------------------------
 
-JsResult<Value> typed_array_prototype_join(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> typed_array_prototype_join(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
     if (!witness) return fail(witness.error());
     const uint32_t len = typed_array_witness_length(agent, *witness);
@@ -530,14 +600,16 @@ JsResult<Value> typed_array_prototype_join(Agent& agent, Value this_value, std::
     }
     // Every separator and every element present adds at least its bytes,
     // so a result past the limit is known before it is built.
-    if ((uint64_t(len) - 1) * sep.size() + current > kMaxStringLength) return fail(invalid_string_length(agent));
+    if ((uint64_t(len) - 1) * sep.size() + current > kMaxStringLength)
+        return fail(invalid_string_length(agent));
     // No script runs from here on and nothing collects, so the view's bytes
     // stay where they are.
     const Tag kind = object.get(agent).tag();
     const uint32_t width = typed_array_element_width(kind);
     TypedArraySlice elements = typed_array_slice(agent, object.get(agent));
     elements.count = std::min(elements.count, current);
-    JoinBuffer out{wtf8::TextBuffer::with_capacity(uint32_t(std::min<uint64_t>(uint64_t(current) * 3, 1u << 20)))};
+    JoinBuffer out{wtf8::TextBuffer::with_capacity(
+        uint32_t(std::min<uint64_t>(uint64_t(current) * 3, 1u << 20)))};
     for (uint32_t k = 0; k < len; ++k) {
         if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
         if (k % 4096 == 4095)
@@ -545,13 +617,16 @@ JsResult<Value> typed_array_prototype_join(Agent& agent, Value this_value, std::
         if (k > 0)
             if (auto pushed = out.push(agent, sep); !pushed) return fail(pushed.error());
         if (k < elements.count)
-            if (auto pushed = push_raw_element_text(agent, out, kind, elements.data + size_t(k) * width); !pushed)
+            if (auto pushed =
+                    push_raw_element_text(agent, out, kind, elements.data + size_t(k) * width);
+                !pushed)
                 return fail(pushed.error());
     }
     return String::from_buffer(agent, std::move(out.text));
 }
 
-JsResult<Value> typed_array_prototype_to_locale_string(Agent& agent, Value this_value, std::span<Value>, Value) {
+JsResult<Value> typed_array_prototype_to_locale_string(Agent& agent, Value this_value,
+                                                       std::span<Value>, Value) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
     if (!witness) return fail(witness.error());
     const uint32_t len = typed_array_witness_length(agent, *witness);
@@ -561,10 +636,12 @@ JsResult<Value> typed_array_prototype_to_locale_string(Agent& agent, Value this_
     for (uint32_t k = 0; k < len; ++k) {
         if (auto polled = charge_poll_unit(agent); !polled) return fail(polled.error());
         if (k > 0)
-            if (auto pushed = out.push(agent, std::string_view(", ")); !pushed) return fail(pushed.error());
+            if (auto pushed = out.push(agent, std::string_view(", ")); !pushed)
+                return fail(pushed.error());
         const Value element = element_or_undefined(agent, object.get(agent), k);
         if (element.is_undefined_or_null()) continue;
-        JsResult<Value> result = invoke(agent, element, PropertyKey{static_string(agent, "toLocaleString")}, {});
+        JsResult<Value> result =
+            invoke(agent, element, PropertyKey{static_string(agent, "toLocaleString")}, {});
         if (!result) return result;
         JsResult<Value> text = to_string(agent, *result);
         if (!text) return text;

@@ -31,13 +31,16 @@ WeakRefHeapData& weak_ref(Agent& agent, Value v) {
     return agent.heap.exotics.weak_refs[HeapIndex<WeakRefKind>{v.heap_index()}];
 }
 FinalizationRegistryHeapData& registry(Agent& agent, Value v) {
-    return agent.heap.exotics.finalization_registries[HeapIndex<FinalizationRegistryKind>{v.heap_index()}];
+    return agent.heap.exotics
+        .finalization_registries[HeapIndex<FinalizationRegistryKind>{v.heap_index()}];
 }
 
 // The NewTarget check every constructor here shares.
 JsResult<> check_new_target(Agent& agent, Value new_target, std::string_view without_new) {
-    if (new_target.is_empty() || new_target.is_undefined()) return fail(type_error(agent, without_new));
-    if (!new_target.is_function()) return fail(type_error(agent, "Function Proxies not yet supported"));
+    if (new_target.is_empty() || new_target.is_undefined())
+        return fail(type_error(agent, without_new));
+    if (!new_target.is_function())
+        return fail(type_error(agent, "Function Proxies not yet supported"));
     return {};
 }
 
@@ -54,40 +57,49 @@ std::optional<WeakKey> can_be_held_weakly(Agent& agent, Value value) {
 }
 
 JsError not_held_weakly_error(Agent& agent, Value value) {
-    return throw_exception_with_message(agent, ExceptionType::TypeError,
-                                        display_text(agent, value) + " is not a non-null object or unique symbol");
+    return throw_exception_with_message(
+        agent, ExceptionType::TypeError,
+        display_text(agent, value) + " is not a non-null object or unique symbol");
 }
 
 // --- WeakMap ---------------------------------------------------------------------
 
-JsResult<Value> weak_map_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    if (auto checked = check_new_target(agent, new_target, "WeakMap Constructor requires 'new'"); !checked)
+JsResult<Value> weak_map_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                     Value new_target) {
+    if (auto checked = check_new_target(agent, new_target, "WeakMap Constructor requires 'new'");
+        !checked)
         return fail(checked.error());
     RootScope scope(agent);
     const ScopedValue iterable = ScopedValue::scope(agent, argument(arguments, 0));
     agent.add_allocated(kWeakRecordBytes);
-    const Value fresh = Value::heap(Tag::WeakMap, agent.heap.exotics.weak_maps.push(WeakMapHeapData{}).one_based);
-    JsResult<Value> made = set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::WeakMap);
+    const Value fresh =
+        Value::heap(Tag::WeakMap, agent.heap.exotics.weak_maps.push(WeakMapHeapData{}).one_based);
+    JsResult<Value> made =
+        set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::WeakMap);
     if (!made) return fail(made.error());
     if (iterable.get(agent).is_undefined_or_null()) return *made;
     const ScopedValue map = ScopedValue::scope(agent, *made);
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "set"));
     if (!adder) return fail(adder.error());
-    if (!adder->is_function()) return fail(type_error(agent, "WeakMap.prototype.set is not callable"));
-    JsResult<Value> filled = add_entries_from_iterable(agent, map.get(agent), iterable.get(agent), *adder);
+    if (!adder->is_function())
+        return fail(type_error(agent, "WeakMap.prototype.set is not callable"));
+    JsResult<Value> filled =
+        add_entries_from_iterable(agent, map.get(agent), iterable.get(agent), *adder);
     if (!filled) return fail(filled.error());
     if (filled->tag() != Tag::WeakMap) panic("target is still of the type that was passed in");
     return *filled;
 }
 
-JsResult<Value> weak_map_prototype_delete(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> weak_map_prototype_delete(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
     if (this_value.tag() != Tag::WeakMap) return fail(type_error(agent, "Object is not a WeakMap"));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::boolean(false);
     return Value::boolean(weak_map(agent, this_value).entries.erase(*key) != 0);
 }
 
-JsResult<Value> weak_map_prototype_get(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> weak_map_prototype_get(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     if (this_value.tag() != Tag::WeakMap) return fail(type_error(agent, "Object is not a WeakMap"));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::undefined();
@@ -97,7 +109,8 @@ JsResult<Value> weak_map_prototype_get(Agent& agent, Value this_value, std::span
     return found == entries.end() ? Value::undefined() : found->second;
 }
 
-JsResult<Value> weak_map_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> weak_map_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     if (this_value.tag() != Tag::WeakMap) return fail(type_error(agent, "Object is not a WeakMap"));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::boolean(false);
@@ -105,7 +118,8 @@ JsResult<Value> weak_map_prototype_has(Agent& agent, Value this_value, std::span
     return Value::boolean(!entries.empty() && entries.contains(*key));
 }
 
-JsResult<Value> weak_map_prototype_set(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> weak_map_prototype_set(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
     if (this_value.tag() != Tag::WeakMap) return fail(type_error(agent, "Object is not a WeakMap"));
     const Value key_value = argument(arguments, 0);
     std::optional<WeakKey> key = can_be_held_weakly(agent, key_value);
@@ -116,15 +130,19 @@ JsResult<Value> weak_map_prototype_set(Agent& agent, Value this_value, std::span
 
 // --- WeakSet ---------------------------------------------------------------------
 
-JsResult<Value> weak_set_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> weak_set_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                     Value new_target) {
     RootScope scope(agent);
     const ScopedValue iterable = ScopedValue::scope(agent, argument(arguments, 0));
-    if (auto checked = check_new_target(agent, new_target, "calling a builtin WeakSet constructor without new is forbidden");
+    if (auto checked = check_new_target(
+            agent, new_target, "calling a builtin WeakSet constructor without new is forbidden");
         !checked)
         return fail(checked.error());
     agent.add_allocated(kWeakRecordBytes);
-    const Value fresh = Value::heap(Tag::WeakSet, agent.heap.exotics.weak_sets.push(WeakSetHeapData{}).one_based);
-    JsResult<Value> made = set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::WeakSet);
+    const Value fresh =
+        Value::heap(Tag::WeakSet, agent.heap.exotics.weak_sets.push(WeakSetHeapData{}).one_based);
+    JsResult<Value> made =
+        set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::WeakSet);
     if (!made) return fail(made.error());
     if (iterable.get(agent).is_undefined_or_null()) return *made;
     const ScopedValue set = ScopedValue::scope(agent, *made);
@@ -136,8 +154,8 @@ JsResult<Value> weak_set_constructor(Agent& agent, Value, std::span<Value> argum
     // before any is added.
     const Value source = iterable.get(agent);
     if (adder->tag() == Tag::BuiltinFunction &&
-        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{adder->heap_index()}].behaviour ==
-            weak_set_prototype_add &&
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{adder->heap_index()}]
+                .behaviour == weak_set_prototype_add &&
         source.tag() == Tag::Array && is_array_iteration_intact(agent, source)) {
         if (std::optional<std::span<Value>> elements = plain_array_elements(agent, source)) {
             std::vector<WeakKey> keys;
@@ -155,8 +173,10 @@ JsResult<Value> weak_set_constructor(Agent& agent, Value, std::span<Value> argum
     return add_values_from_iterable(agent, set.get(agent), source, add.get(agent));
 }
 
-JsResult<Value> weak_set_prototype_add(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (this_value.tag() != Tag::WeakSet) return fail(type_error(agent, "Expected this to be WeakSet"));
+JsResult<Value> weak_set_prototype_add(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
+    if (this_value.tag() != Tag::WeakSet)
+        return fail(type_error(agent, "Expected this to be WeakSet"));
     const Value value = argument(arguments, 0);
     std::optional<WeakKey> key = can_be_held_weakly(agent, value);
     if (!key) return fail(not_held_weakly_error(agent, value));
@@ -164,15 +184,19 @@ JsResult<Value> weak_set_prototype_add(Agent& agent, Value this_value, std::span
     return this_value;
 }
 
-JsResult<Value> weak_set_prototype_delete(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (this_value.tag() != Tag::WeakSet) return fail(type_error(agent, "Expected this to be WeakSet"));
+JsResult<Value> weak_set_prototype_delete(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
+    if (this_value.tag() != Tag::WeakSet)
+        return fail(type_error(agent, "Expected this to be WeakSet"));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::boolean(false);
     return Value::boolean(weak_set(agent, this_value).entries.erase(*key) != 0);
 }
 
-JsResult<Value> weak_set_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
-    if (this_value.tag() != Tag::WeakSet) return fail(type_error(agent, "Expected this to be WeakSet"));
+JsResult<Value> weak_set_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments,
+                                       Value) {
+    if (this_value.tag() != Tag::WeakSet)
+        return fail(type_error(agent, "Expected this to be WeakSet"));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::boolean(false);
     const WeakKeySet& entries = weak_set(agent, this_value).entries;
@@ -181,8 +205,10 @@ JsResult<Value> weak_set_prototype_has(Agent& agent, Value this_value, std::span
 
 // --- WeakRef ---------------------------------------------------------------------
 
-JsResult<Value> weak_ref_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    if (auto checked = check_new_target(agent, new_target, "calling a builtin WeakRef constructor without new is forbidden");
+JsResult<Value> weak_ref_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                     Value new_target) {
+    if (auto checked = check_new_target(
+            agent, new_target, "calling a builtin WeakRef constructor without new is forbidden");
         !checked)
         return fail(checked.error());
     const Value target = argument(arguments, 0);
@@ -190,8 +216,10 @@ JsResult<Value> weak_ref_constructor(Agent& agent, Value, std::span<Value> argum
     RootScope scope(agent);
     const ScopedValue held = ScopedValue::scope(agent, target);
     agent.add_allocated(kWeakRecordBytes);
-    const Value fresh = Value::heap(Tag::WeakRef, agent.heap.exotics.weak_refs.push(WeakRefHeapData{}).one_based);
-    JsResult<Value> made = set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::WeakRef);
+    const Value fresh =
+        Value::heap(Tag::WeakRef, agent.heap.exotics.weak_refs.push(WeakRefHeapData{}).one_based);
+    JsResult<Value> made =
+        set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::WeakRef);
     if (!made) return fail(made.error());
     if (made->tag() != Tag::WeakRef) panic("WeakRef constructor: not a WeakRef");
     WeakRefHeapData& r = weak_ref(agent, *made);
@@ -211,28 +239,34 @@ JsResult<Value> weak_ref_prototype_deref(Agent& agent, Value this_value, std::sp
 
 // --- FinalizationRegistry ----------------------------------------------------------
 
-JsResult<Value> finalization_registry_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
-    if (auto checked = check_new_target(agent, new_target, "FinalizationRegistry Constructor requires 'new'"); !checked)
+JsResult<Value> finalization_registry_constructor(Agent& agent, Value, std::span<Value> arguments,
+                                                  Value new_target) {
+    if (auto checked =
+            check_new_target(agent, new_target, "FinalizationRegistry Constructor requires 'new'");
+        !checked)
         return fail(checked.error());
     const Value callback = argument(arguments, 0);
-    if (!callback.is_function()) return fail(type_error(agent, "cleanupCallback is not a function"));
+    if (!callback.is_function())
+        return fail(type_error(agent, "cleanupCallback is not a function"));
     RootScope scope(agent);
     const ScopedValue held = ScopedValue::scope(agent, callback);
     agent.add_allocated(3 * kWeakRecordBytes);
-    const Value fresh = Value::heap(Tag::FinalizationRegistry,
-                                    agent.heap.exotics.finalization_registries.push(FinalizationRegistryHeapData{}).one_based);
-    JsResult<Value> made =
-        set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::FinalizationRegistry);
+    const Value fresh = Value::heap(
+        Tag::FinalizationRegistry,
+        agent.heap.exotics.finalization_registries.push(FinalizationRegistryHeapData{}).one_based);
+    JsResult<Value> made = set_prototype_from_constructor(agent, fresh, new_target,
+                                                          ProtoIntrinsic::FinalizationRegistry);
     if (!made) return fail(made.error());
-    if (made->tag() != Tag::FinalizationRegistry) panic("FinalizationRegistry constructor: not a registry");
+    if (made->tag() != Tag::FinalizationRegistry)
+        panic("FinalizationRegistry constructor: not a registry");
     FinalizationRegistryHeapData& r = registry(agent, *made);
     r.cleanup_callback = held.get(agent);
     r.realm = current_realm(agent);
     return *made;
 }
 
-JsResult<Value> finalization_registry_prototype_register(Agent& agent, Value this_value, std::span<Value> arguments,
-                                                         Value) {
+JsResult<Value> finalization_registry_prototype_register(Agent& agent, Value this_value,
+                                                         std::span<Value> arguments, Value) {
     if (this_value.tag() != Tag::FinalizationRegistry)
         return fail(type_error(agent, "Expected this to be FinalizationRegistry"));
     const Value target = argument(arguments, 0);
@@ -240,11 +274,14 @@ JsResult<Value> finalization_registry_prototype_register(Agent& agent, Value thi
     const Value token = argument(arguments, 2);
     std::optional<WeakKey> t = can_be_held_weakly(agent, target);
     if (!t) return fail(type_error(agent, "expected target to be an object or symbol"));
-    if (same_value(agent, target, held_value)) return fail(type_error(agent, "target cannot be the held value"));
+    if (same_value(agent, target, held_value))
+        return fail(type_error(agent, "target cannot be the held value"));
     std::optional<WeakKey> k;
     if (!token.is_undefined()) {
         k = can_be_held_weakly(agent, token);
-        if (!k) return fail(type_error(agent, "unregisterToken must be undefined, object, or a symbol"));
+        if (!k)
+            return fail(
+                type_error(agent, "unregisterToken must be undefined, object, or a symbol"));
     }
     FinalizationRegistryHeapData& r = registry(agent, this_value);
     r.targets.insert_or_assign(*t, held_value);
@@ -257,7 +294,8 @@ JsResult<Value> finalization_registry_prototype_unregister(Agent& agent, Value t
     if (this_value.tag() != Tag::FinalizationRegistry)
         return fail(type_error(agent, "Expected this to be FinalizationRegistry"));
     std::optional<WeakKey> k = can_be_held_weakly(agent, argument(arguments, 0));
-    if (!k) return fail(type_error(agent, "unregisterToken must be undefined, object, or a symbol"));
+    if (!k)
+        return fail(type_error(agent, "unregisterToken must be undefined, object, or a symbol"));
     FinalizationRegistryHeapData& r = registry(agent, this_value);
     auto found = r.tokens.find(*k);
     if (found == r.tokens.end()) return Value::boolean(false);

@@ -18,8 +18,9 @@ std::optional<WeakKey> can_be_held_weakly(Agent& agent, Value value);
 // TypeError "<value> is not a non-null object or unique symbol".
 JsError not_held_weakly_error(Agent& agent, Value value);
 
-#define KORVA_WEAK_BUILTIN(name) \
-    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target)
+#define KORVA_WEAK_BUILTIN(name)                                                     \
+    JsResult<Value> name(Agent& agent, Value this_value, std::span<Value> arguments, \
+                         Value new_target)
 
 KORVA_WEAK_BUILTIN(weak_map_constructor);
 KORVA_WEAK_BUILTIN(weak_map_prototype_delete);

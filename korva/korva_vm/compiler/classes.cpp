@@ -21,9 +21,12 @@ using ET = ast::ExpressionTag;
 using ST = ast::StatementTag;
 using CET = ast::ClassElementTag;
 
-[[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
+[[noreturn]] void unreachable_code() {
+    panic("internal error: entered unreachable code");
+}
 
-constexpr std::string_view kTypeScriptModifiers = "TypeScript class member modifiers are not allowed in JavaScript";
+constexpr std::string_view kTypeScriptModifiers =
+    "TypeScript class member modifiers are not allowed in JavaScript";
 
 enum class PrivateKind : uint8_t { Field = 0, Method = 1, Get = 2, Set = 3, GetSet = 4 };
 
@@ -42,8 +45,8 @@ struct PrivateElement {
 struct FieldRecord {
     enum class Kind : uint8_t { Named = 0, Private = 1, Computed = 2, StaticBlock = 3 };
     Kind kind = Kind::Named;
-    std::string_view name;  // Named, Private
-    uint32_t position = 0;  // Private
+    std::string_view name;               // Named, Private
+    uint32_t position = 0;               // Private
     Value key_binding = Value::empty();  // Computed: the hidden binding "^n"
     const ast::Expression* init = nullptr;
     const ast::StaticBlock* block = nullptr;
@@ -54,8 +57,8 @@ struct ClassState {
     bool needs_inner_binding = false;
     bool has_constructor_parent = false;
     const ast::MethodDefinition* constructor = nullptr;
-    std::vector<PrivateElement> instance_private_fields, instance_private_methods, static_private_fields,
-        static_private_methods;
+    std::vector<PrivateElement> instance_private_fields, instance_private_methods,
+        static_private_fields, static_private_methods;
     std::vector<PrivateName> private_names;
     std::vector<FieldRecord> instance_fields, static_elements;
     uint32_t computed_field_count = 0;
@@ -75,7 +78,9 @@ std::string_view private_key_name(const ast::PropertyName& key) {
     return key.as<ast::PrivateIdentifier>()->name.view();
 }
 
-Value description_of(CompileContext& ctx, std::string_view name) { return ctx.string_constant("#" + std::string(name)); }
+Value description_of(CompileContext& ctx, std::string_view name) {
+    return ctx.string_constant("#" + std::string(name));
+}
 
 bool is_private_key(const ast::PropertyName& key) {
     return key.raw() == uint8_t(ast::PropertyNameTag::PrivateIdentifier);
@@ -94,21 +99,22 @@ bool has_typescript_modifier(const ast::ClassElement& e) {
     switch (e.tag) {
         case CET::MethodDefinition: {
             const auto& m = *e.as<ast::MethodDefinition>();
-            return m.type != ast::MethodDefinitionType::MethodDefinition || m.accessibility != ast::TSAccessibility::None ||
-                   m.optional || m.override_;
+            return m.type != ast::MethodDefinitionType::MethodDefinition ||
+                   m.accessibility != ast::TSAccessibility::None || m.optional || m.override_;
         }
         case CET::PropertyDefinition: {
             const auto& p = *e.as<ast::PropertyDefinition>();
             return p.type != ast::PropertyDefinitionType::PropertyDefinition ||
-                   p.accessibility != ast::TSAccessibility::None || p.optional || p.definite || p.readonly ||
-                   p.declare || p.override_;
+                   p.accessibility != ast::TSAccessibility::None || p.optional || p.definite ||
+                   p.readonly || p.declare || p.override_;
         }
         case CET::AccessorProperty: {
             const auto& p = *e.as<ast::AccessorProperty>();
             return p.type != ast::AccessorPropertyType::AccessorProperty ||
                    p.accessibility != ast::TSAccessibility::None || p.definite || p.override_;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -116,13 +122,16 @@ void emit_named(CompileContext& ctx, Instruction op, std::string_view name) {
     ctx.ec.add_instruction_with_identifier(op, ctx.key_of(ctx.string_constant(name)));
 }
 
-void emit_named(CompileContext& ctx, Instruction op, Value name) { ctx.ec.add_instruction_with_identifier(op, ctx.key_of(name)); }
+void emit_named(CompileContext& ctx, Instruction op, Value name) {
+    ctx.ec.add_instruction_with_identifier(op, ctx.key_of(name));
+}
 
 // A method's function: compiled at once as strict code; the record named
 // after the function's own name, if any.
 FunctionExpressionRecord method_record(CompileContext& ctx, const ast::Function& f) {
     const ast::Expression e{ET::FunctionExpression, const_cast<ast::Function*>(&f)};
-    std::optional<FunctionExpressionRecord> record = ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
+    std::optional<FunctionExpressionRecord> record =
+        ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
     FunctionExpressionRecord r = record ? *record : function_record_from(function_kind_of(e), e, 0);
     r.strict = true;
     if (f.has_id) r.name = ctx.string_constant(f.id.name.view());
@@ -132,7 +141,8 @@ FunctionExpressionRecord method_record(CompileContext& ctx, const ast::Function&
 
 // The initializer's value into the result register, naming an anonymous
 // function by `naming`; true when abrupt.
-bool compile_initializer(CompileContext& ctx, const ast::Expression* init, NamedEvaluationName naming) {
+bool compile_initializer(CompileContext& ctx, const ast::Expression* init,
+                         NamedEvaluationName naming) {
     if (!init) {
         ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
         return false;
@@ -170,11 +180,14 @@ bool define_field(CompileContext& ctx, const FieldRecord& f, uint32_t private_ba
         case FieldRecord::Kind::Private: {
             if (f.init && is_anonymous_function_definition(*f.init))
                 ec.add_instruction_with_constant(I::StoreConstant, description_of(ctx, f.name));
-            if (compile_initializer(ctx, f.init, NamedEvaluationName::InResultRegister)) return true;
-            ec.add_instruction_with_immediate(I::ClassInitializePrivateValue, private_base + f.position);
+            if (compile_initializer(ctx, f.init, NamedEvaluationName::InResultRegister))
+                return true;
+            ec.add_instruction_with_immediate(I::ClassInitializePrivateValue,
+                                              private_base + f.position);
             return false;
         }
-        case FieldRecord::Kind::StaticBlock: unreachable_code();
+        case FieldRecord::Kind::StaticBlock:
+            unreachable_code();
     }
     unreachable_code();
 }
@@ -189,7 +202,9 @@ void compile_static_block(CompileContext& ctx, const ast::StaticBlock& block) {
         ctx.enter_declarative_environment();
         bindings.push_back(ScopeItem::Environment);
     };
-    auto in_slot = [&](uint32_t symbol) { return symbol != ast::kUnsetId && !ctx.must_live_in_environment(symbol); };
+    auto in_slot = [&](uint32_t symbol) {
+        return symbol != ast::kUnsetId && !ctx.must_live_in_environment(symbol);
+    };
 
     // Functions: the last declaration of a name wins.
     std::vector<const ast::Function*> functions;
@@ -234,7 +249,8 @@ void compile_static_block(CompileContext& ctx, const ast::StaticBlock& block) {
             return;
         }
         enter_environment();
-        emit_named(ctx, constant ? I::CreateImmutableBinding : I::CreateMutableBinding, id.name.view());
+        emit_named(ctx, constant ? I::CreateImmutableBinding : I::CreateMutableBinding,
+                   id.name.view());
     };
     std::vector<const ast::BindingIdentifier*> names;
     for (const ast::Statement& s : block.body) {
@@ -244,7 +260,8 @@ void compile_static_block(CompileContext& ctx, const ast::StaticBlock& block) {
             for (const ast::VariableDeclarator& decl : d.declarations) {
                 names.clear();
                 collect_bound_names(decl.id, names);
-                for (const ast::BindingIdentifier* id : names) lexical(*id, d.kind == ast::VariableDeclarationKind::Const);
+                for (const ast::BindingIdentifier* id : names)
+                    lexical(*id, d.kind == ast::VariableDeclarationKind::Const);
             }
         } else if (s.tag == ST::ClassDeclaration && s.as<ast::Class>()->has_id) {
             lexical(s.as<ast::Class>()->id, false);
@@ -271,7 +288,8 @@ void compile_static_block(CompileContext& ctx, const ast::StaticBlock& block) {
     }
 }
 
-// ---- the class --------------------------------------------------------------------------------------
+// ---- the class
+// --------------------------------------------------------------------------------------
 
 // Whether a use of the class's name lies inside the class.
 bool name_used_inside(const CompileContext& ctx, const ast::Class& c) {
@@ -280,7 +298,8 @@ bool name_used_inside(const CompileContext& ctx, const ast::Class& c) {
         panic("called `Option::unwrap()` on a `None` value");
     if (s.scope_flags(c.scope_id) & sem::scope_flags::DirectEval) return true;
     for (uint32_t ref : s.symbol_resolved_references(c.id.symbol_id))
-        for (std::optional<sem::ScopeId> scope = s.reference(ref).scope; scope; scope = s.scope_parent(*scope))
+        for (std::optional<sem::ScopeId> scope = s.reference(ref).scope; scope;
+             scope = s.scope_parent(*scope))
             if (*scope == c.scope_id) return true;
     return false;
 }
@@ -293,29 +312,40 @@ void collect_private_names(CompileContext& ctx, const ast::Class& c, ClassState&
         const ast::MethodDefinition* method = nullptr;
         if (e.tag == CET::MethodDefinition) {
             const auto& m = *e.as<ast::MethodDefinition>();
-            if (m.kind == ast::MethodDefinitionKind::Constructor && !st.constructor) st.constructor = &m;
+            if (m.kind == ast::MethodDefinitionKind::Constructor && !st.constructor)
+                st.constructor = &m;
             if (!is_private_key(m.key) || !m.value || !m.value->body) continue;
             switch (m.kind) {
-                case ast::MethodDefinitionKind::Method: kind = PrivateKind::Method; break;
-                case ast::MethodDefinitionKind::Get: kind = PrivateKind::Get; break;
-                case ast::MethodDefinitionKind::Set: kind = PrivateKind::Set; break;
-                case ast::MethodDefinitionKind::Constructor: unreachable_code();
+                case ast::MethodDefinitionKind::Method:
+                    kind = PrivateKind::Method;
+                    break;
+                case ast::MethodDefinitionKind::Get:
+                    kind = PrivateKind::Get;
+                    break;
+                case ast::MethodDefinitionKind::Set:
+                    kind = PrivateKind::Set;
+                    break;
+                case ast::MethodDefinitionKind::Constructor:
+                    unreachable_code();
             }
             name = private_key_name(m.key);
             is_static = m.static_;
             method = &m;
-        } else if (e.tag == CET::PropertyDefinition && is_private_key(e.as<ast::PropertyDefinition>()->key)) {
+        } else if (e.tag == CET::PropertyDefinition &&
+                   is_private_key(e.as<ast::PropertyDefinition>()->key)) {
             kind = PrivateKind::Field;
             name = private_key_name(e.as<ast::PropertyDefinition>()->key);
             is_static = e.as<ast::PropertyDefinition>()->static_;
-        } else if (e.tag == CET::AccessorProperty && is_private_key(e.as<ast::AccessorProperty>()->key)) {
+        } else if (e.tag == CET::AccessorProperty &&
+                   is_private_key(e.as<ast::AccessorProperty>()->key)) {
             ctx.record_unsupported("Class auto-accessors are not supported");
             continue;
         } else {
             continue;
         }
-        std::vector<PrivateElement>& list = method ? (is_static ? st.static_private_methods : st.instance_private_methods)
-                                                   : (is_static ? st.static_private_fields : st.instance_private_fields);
+        std::vector<PrivateElement>& list =
+            method ? (is_static ? st.static_private_methods : st.instance_private_methods)
+                   : (is_static ? st.static_private_fields : st.instance_private_fields);
         const uint32_t position = uint32_t(list.size());
         list.push_back({name, method});
         bool found = false;
@@ -325,8 +355,10 @@ void collect_private_names(CompileContext& ctx, const ast::Class& c, ClassState&
             const bool pair = (p.kind == PrivateKind::Get && kind == PrivateKind::Set) ||
                               (p.kind == PrivateKind::Set && kind == PrivateKind::Get);
             if (!pair)
-                panic("assertion failed: dup_kind == PrivateFieldKind::Get && kind == PrivateFieldKind::Set ||\n"
-                      "    dup_kind == PrivateFieldKind::Set && kind == PrivateFieldKind::Get");
+                panic(
+                    "assertion failed: dup_kind == PrivateFieldKind::Get && kind == "
+                    "PrivateFieldKind::Set ||\n"
+                    "    dup_kind == PrivateFieldKind::Set && kind == PrivateFieldKind::Get");
             p.kind = PrivateKind::GetSet;
         }
         if (!found) st.private_names.push_back({name, kind, position});
@@ -359,7 +391,8 @@ bool compile_heritage(CompileContext& ctx, const ast::Class& c, ClassState& st) 
     ec.push_opcode(I::ObjectSetPrototype);
     const CompileServices& services = ec.services();
     if (!services.function_prototype) panic("the compiler has no function-prototype service");
-    ec.add_instruction_with_constant(I::LoadConstant, services.function_prototype(services.data, ctx.agent()));
+    ec.add_instruction_with_constant(I::LoadConstant,
+                                     services.function_prototype(services.data, ctx.agent()));
     const uint32_t to_end = ctx.emit_jump();
     ctx.patch_jump_to_here(to_l1);
     ec.push_opcode(I::StoreCopy);
@@ -376,8 +409,9 @@ bool compile_heritage(CompileContext& ctx, const ast::Class& c, ClassState& st) 
     ec.push_opcode(I::IsNull);
     const uint32_t to_l4 = ctx.emit_jump(I::JumpIfTrue);
     ec.push_opcode(I::Store);
-    ec.add_instruction_with_identifier(I::VerifyIsObject,
-                                       ctx.key_of(ctx.string_constant("class heritage is not an object or null")));
+    ec.add_instruction_with_identifier(
+        I::VerifyIsObject,
+        ctx.key_of(ctx.string_constant("class heritage is not an object or null")));
     ec.add_instruction(I::Load);
     ctx.patch_jump_to_here(to_l4);
     ec.push_opcode(I::ObjectCreate);
@@ -392,14 +426,14 @@ bool compile_heritage(CompileContext& ctx, const ast::Class& c, ClassState& st) 
 // The length of the white space or line terminator at the front of `text`
 // (0: none).
 size_t white_space_length(std::string_view text) {
-    static constexpr std::string_view kWide[] = {
-        "\xC2\xA0",     "\xEF\xBB\xBF", "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
-        "\xE2\x81\x9F", "\xE3\x80\x80"};
+    static constexpr std::string_view kWide[] = {"\xC2\xA0",     "\xEF\xBB\xBF", "\xE1\x9A\x80",
+                                                 "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
+                                                 "\xE2\x81\x9F", "\xE3\x80\x80"};
     if (text.empty()) return 0;
     const char c = text[0];
     if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\n' || c == '\r') return 1;
-    if (text.size() >= 3 && uint8_t(text[0]) == 0xE2 && uint8_t(text[1]) == 0x80 && uint8_t(text[2]) >= 0x80 &&
-        uint8_t(text[2]) <= 0x8A)
+    if (text.size() >= 3 && uint8_t(text[0]) == 0xE2 && uint8_t(text[1]) == 0x80 &&
+        uint8_t(text[2]) >= 0x80 && uint8_t(text[2]) <= 0x8A)
         return 3;
     for (std::string_view w : kWide)
         if (text.starts_with(w)) return w.size();
@@ -421,7 +455,8 @@ uint32_t past_static_keyword(std::string_view source, uint32_t at) {
             i += close + 2;
         } else if (rest.starts_with("//")) {
             size_t end = 2;
-            while (end < rest.size() && rest[end] != '\n' && rest[end] != '\r' && !rest.substr(end).starts_with("\xE2\x80\xA8") &&
+            while (end < rest.size() && rest[end] != '\n' && rest[end] != '\r' &&
+                   !rest.substr(end).starts_with("\xE2\x80\xA8") &&
                    !rest.substr(end).starts_with("\xE2\x80\xA9"))
                 ++end;
             i += end;
@@ -442,8 +477,9 @@ bool define_method(CompileContext& ctx, const ast::MethodDefinition& m, ClassSta
         st.prototype_on_top = wants_prototype;
     }
     const ast::PropertyName& key = m.key;
-    const bool text_key = !m.computed && (is_static_identifier_key(key) || key.raw() == uint8_t(ET::StringLiteral) ||
-                                          key.raw() == uint8_t(ET::IdentifierReference));
+    const bool text_key =
+        !m.computed && (is_static_identifier_key(key) || key.raw() == uint8_t(ET::StringLiteral) ||
+                        key.raw() == uint8_t(ET::IdentifierReference));
     if (text_key) {
         std::string_view text;
         if (is_static_identifier_key(key))
@@ -452,9 +488,10 @@ bool define_method(CompileContext& ctx, const ast::MethodDefinition& m, ClassSta
             text = key.as<ast::StringLiteral>()->value.view();
         else
             text = key.as<ast::IdentifierReference>()->name.view();
-        const Value k = key.raw() == uint8_t(ET::StringLiteral)
-                            ? ctx.create_string_literal(text, key.as<ast::StringLiteral>()->lone_surrogates)
-                            : ctx.string_constant(text);
+        const Value k =
+            key.raw() == uint8_t(ET::StringLiteral)
+                ? ctx.create_string_literal(text, key.as<ast::StringLiteral>()->lone_surrogates)
+                : ctx.string_constant(text);
         ec.add_instruction_with_constant(I::LoadConstant, k);
     } else {
         if (compile_expression_value(ctx, key_expression(key)).is_abrupt()) return false;
@@ -462,18 +499,27 @@ bool define_method(CompileContext& ctx, const ast::MethodDefinition& m, ClassSta
     }
     Instruction op = I::ObjectDefineMethod;
     switch (m.kind) {
-        case ast::MethodDefinitionKind::Method: op = I::ObjectDefineMethod; break;
-        case ast::MethodDefinitionKind::Get: op = I::ObjectDefineGetter; break;
-        case ast::MethodDefinitionKind::Set: op = I::ObjectDefineSetter; break;
-        case ast::MethodDefinitionKind::Constructor: unreachable_code();
+        case ast::MethodDefinitionKind::Method:
+            op = I::ObjectDefineMethod;
+            break;
+        case ast::MethodDefinitionKind::Get:
+            op = I::ObjectDefineGetter;
+            break;
+        case ast::MethodDefinitionKind::Set:
+            op = I::ObjectDefineSetter;
+            break;
+        case ast::MethodDefinitionKind::Constructor:
+            unreachable_code();
     }
     ctx.record_stack_value();
     ctx.forget_stack_value();
-    if (!m.value || !m.value->body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
+    if (!m.value || !m.value->body)
+        panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
     FunctionExpressionRecord record = method_record(ctx, *m.value);
     // The method's text runs from its first token (`get`, `async`, `*` or
     // the key), `static` left out, to the end of its body.
-    record.source_start = m.static_ ? past_static_keyword(ctx.semantic.source_text, m.span.start) : m.span.start;
+    record.source_start =
+        m.static_ ? past_static_keyword(ctx.semantic.source_text, m.span.start) : m.span.start;
     record.source_end = m.span.end;
     ec.add_instruction_with_function(op, record, 0);
     return true;
@@ -513,15 +559,20 @@ bool walk_elements(CompileContext& ctx, const ast::Class& c, ClassState& st) {
                             r.position = i;
                             found = true;
                         }
-                    if (!found) panic("internal error: entered unreachable code: a private field without its name");
+                    if (!found)
+                        panic(
+                            "internal error: entered unreachable code: a private field without its "
+                            "name");
                 } else if (!p.computed && is_static_identifier_key(p.key)) {
                     r.kind = FieldRecord::Kind::Named;
                     r.name = p.key.as<ast::IdentifierName>()->name.view();
                 } else {
                     r.kind = FieldRecord::Kind::Computed;
-                    r.key_binding = ctx.string_constant("^" + std::to_string(st.computed_field_count));
+                    r.key_binding =
+                        ctx.string_constant("^" + std::to_string(st.computed_field_count));
                     emit_named(ctx, I::CreateImmutableBinding, r.key_binding);
-                    if (compile_expression_value(ctx, key_expression(p.key)).is_abrupt()) return false;
+                    if (compile_expression_value(ctx, key_expression(p.key)).is_abrupt())
+                        return false;
                     ec.add_instruction(I::ToPropertyKey);
                     emit_named(ctx, I::ResolveBinding, r.key_binding);
                     ec.push_opcode(I::InitializeReferencedBinding);
@@ -530,8 +581,11 @@ bool walk_elements(CompileContext& ctx, const ast::Class& c, ClassState& st) {
                 (p.static_ ? st.static_elements : st.instance_fields).push_back(r);
                 break;
             }
-            case CET::AccessorProperty: ctx.record_unsupported("Class auto-accessors are not supported"); break;
-            case CET::TSIndexSignature: unreachable_code();
+            case CET::AccessorProperty:
+                ctx.record_unsupported("Class auto-accessors are not supported");
+                break;
+            case CET::TSIndexSignature:
+                unreachable_code();
         }
     }
     return true;
@@ -539,7 +593,8 @@ bool walk_elements(CompileContext& ctx, const ast::Class& c, ClassState& st) {
 
 // The field initializer and the constructor's code.
 void compile_constructor_code(CompileContext& ctx, ClassState& st) {
-    const bool has_instance_private = !st.instance_private_fields.empty() || !st.instance_private_methods.empty();
+    const bool has_instance_private =
+        !st.instance_private_fields.empty() || !st.instance_private_methods.empty();
     const bool needs_initializer = !st.instance_fields.empty() || has_instance_private;
     auto store_constructor = [&](uint32_t executable) {
         if (st.constructor_record >= ctx.ec.function_expressions_.size()) unreachable_code();
@@ -552,7 +607,9 @@ void compile_constructor_code(CompileContext& ctx, ClassState& st) {
     if (!needs_initializer) {
         if (st.constructor) {
             const ast::Expression e{ET::FunctionExpression, st.constructor->value};
-            store_constructor(compile_function_body(ctx, {FunctionKind::ClassConstructor, e, true, false}).executable);
+            store_constructor(
+                compile_function_body(ctx, {FunctionKind::ClassConstructor, e, true, false})
+                    .executable);
         } else {
             ctx.ec.class_initializers_[st.class_entry].field_initializers = 0;
         }
@@ -583,11 +640,12 @@ void compile_constructor_code(CompileContext& ctx, ClassState& st) {
         const uint32_t fields = init.finish();
         CompileContext body(ctx.agent(), ctx.ec.services(), ctx.semantic, options);
         body.ec.executable_word_ = fields;
-        body.ec.executable_byte_ = compile_function_into(body, FunctionKind::ClassConstructor, *st.constructor->value, true);
+        body.ec.executable_byte_ = compile_function_into(body, FunctionKind::ClassConstructor,
+                                                         *st.constructor->value, true);
         store_constructor(body.finish());
     } else if (st.constructor) {
-        const uint8_t requirement =
-            compile_function_into(init, FunctionKind::ClassConstructor, *st.constructor->value, false);
+        const uint8_t requirement = compile_function_into(init, FunctionKind::ClassConstructor,
+                                                          *st.constructor->value, false);
         init.ec.executable_byte_ = uses_environment ? 0 : requirement;
         store_constructor(init.finish());
     } else {
@@ -684,7 +742,8 @@ bool compile_class(CompileContext& ctx, const ast::Class& c) {
 
     // The name above the prototype and the parent.
     if (!name_pushed) {
-        ec.add_instruction_with_constant(I::LoadConstant, st.name.is_empty() ? ctx.string_constant("") : st.name);
+        ec.add_instruction_with_constant(I::LoadConstant,
+                                         st.name.is_empty() ? ctx.string_constant("") : st.name);
         ctx.record_stack_value();
     } else if (st.has_constructor_parent) {
         ec.push_opcode(I::Store);
@@ -699,16 +758,18 @@ bool compile_class(CompileContext& ctx, const ast::Class& c) {
         const ast::MethodDefinition& m = *st.constructor;
         if (m.kind != ast::MethodDefinitionKind::Constructor)
             panic("assertion failed: class_element.kind.is_constructor()");
-        if (!m.value || !m.value->body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
+        if (!m.value || !m.value->body)
+            panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
         const ast::Expression e{ET::FunctionExpression, m.value};
-        FunctionExpressionRecord record = function_record_from(FunctionKind::ClassConstructor, e, 0);
+        FunctionExpressionRecord record =
+            function_record_from(FunctionKind::ClassConstructor, e, 0);
         record.source_start = st.source_start;
         record.source_end = st.source_end;
         record.strict = true;
         record.naming = NamedEvaluationName::None;
         record.own_name_binding = false;
-        st.constructor_record =
-            ec.add_instruction_with_function(I::ClassDefineConstructor, record, st.has_constructor_parent ? 1 : 0);
+        st.constructor_record = ec.add_instruction_with_function(I::ClassDefineConstructor, record,
+                                                                 st.has_constructor_parent ? 1 : 0);
     } else {
         st.class_entry = uint32_t(ec.class_initializers_.size());
         ec.class_initializers_.push_back({0, st.has_constructor_parent, st.name});
@@ -726,13 +787,16 @@ bool compile_class(CompileContext& ctx, const ast::Class& c) {
         for (const PrivateElement& p : list) {
             const ast::MethodDefinition& m = *p.method;
             ec.add_instruction_with_constant(I::StoreConstant, description_of(ctx, p.name));
-            const uint32_t flags =
-                flag_base + (m.kind == ast::MethodDefinitionKind::Get ? 1 : m.kind == ast::MethodDefinitionKind::Set ? 2 : 0);
+            const uint32_t flags = flag_base + (m.kind == ast::MethodDefinitionKind::Get   ? 1
+                                                : m.kind == ast::MethodDefinitionKind::Set ? 2
+                                                                                           : 0);
             FunctionExpressionRecord record = method_record(ctx, *m.value);
             record.naming = NamedEvaluationName::InResultRegister;
             // As for other methods: from the first token (the name, `get`,
             // `async` or `*`), `static` left out, to the end of the body.
-            record.source_start = m.static_ ? past_static_keyword(ctx.semantic.source_text, m.span.start) : m.span.start;
+            record.source_start = m.static_
+                                      ? past_static_keyword(ctx.semantic.source_text, m.span.start)
+                                      : m.span.start;
             record.source_end = m.span.end;
             ec.add_instruction_with_function(I::ClassDefinePrivateMethod, record, flags);
         }
@@ -783,7 +847,8 @@ bool compile_class_declaration(CompileContext& ctx, const ast::Class& c) {
 
 // ---- exports ------------------------------------------------------------------------------------
 
-StatementCompletion compile_export_default(CompileContext& ctx, const ast::ExportDefaultDeclaration& d) {
+StatementCompletion compile_export_default(CompileContext& ctx,
+                                           const ast::ExportDefaultDeclaration& d) {
     ExecutableContext& ec = ctx.ec;
     const ast::ExportDefaultDeclarationKind& k = d.declaration;
     auto name_default = [&] {
@@ -804,14 +869,16 @@ StatementCompletion compile_export_default(CompileContext& ctx, const ast::Expor
         const ast::Expression e{ET::FunctionExpression, const_cast<ast::Function*>(&f)};
         std::optional<FunctionExpressionRecord> record =
             ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
-        FunctionExpressionRecord r = record ? *record : function_record_from(function_kind_of(e), e, 0);
+        FunctionExpressionRecord r =
+            record ? *record : function_record_from(function_kind_of(e), e, 0);
         if (f.has_id) r.name = ctx.string_constant(f.id.name.view());
         r.naming = naming;
         ec.add_instruction_with_function_expression(I::InstantiateOrdinaryFunctionExpression, r);
     } else if (k.tag == ast::ExportDefaultKindTag::ClassDeclaration) {
         const ast::Class& c = *k.as<ast::Class>();
         if (!c.has_id) name_default();
-        if (compile_class_declaration(ctx, c)) return StatementCompletion::abrupt_with(AbruptKind::Throw);
+        if (compile_class_declaration(ctx, c))
+            return StatementCompletion::abrupt_with(AbruptKind::Throw);
     } else if (uint8_t(k.tag) < 64) {
         const ast::Expression e{ET(uint8_t(k.tag)), k.node};
         if (e.tag == ET::V8IntrinsicExpression) {
@@ -830,13 +897,15 @@ StatementCompletion compile_export_default(CompileContext& ctx, const ast::Expor
     return StatementCompletion::normal_computed();
 }
 
-StatementCompletion compile_export_named(CompileContext& ctx, const ast::ExportNamedDeclaration& d) {
+StatementCompletion compile_export_named(CompileContext& ctx,
+                                         const ast::ExportNamedDeclaration& d) {
     const ast::Declaration& decl = d.declaration;
     switch (decl.tag) {
         case ast::DeclarationTag::Absent:
         case ast::DeclarationTag::FunctionDeclaration:
         case ast::DeclarationTag::TSTypeAliasDeclaration:
-        case ast::DeclarationTag::TSInterfaceDeclaration: return StatementCompletion::normal_empty();
+        case ast::DeclarationTag::TSInterfaceDeclaration:
+            return StatementCompletion::normal_empty();
         case ast::DeclarationTag::VariableDeclaration:
             return compile_variable_declaration(ctx, *decl.as<ast::VariableDeclaration>())
                        ? StatementCompletion::abrupt_with(AbruptKind::Throw)
@@ -845,7 +914,8 @@ StatementCompletion compile_export_named(CompileContext& ctx, const ast::ExportN
             return compile_class_declaration(ctx, *decl.as<ast::Class>())
                        ? StatementCompletion::abrupt_with(AbruptKind::Throw)
                        : StatementCompletion::normal_computed();
-        default: unreachable_code();
+        default:
+            unreachable_code();
     }
 }
 

@@ -15,7 +15,9 @@ bool compile_class_declaration(CompileContext& ctx, const js_ast::Class& c);
 // `export default ...`: the value, named "default" when anonymous, initialises
 // the "*default*" binding. `export <declaration>` compiles the declaration;
 // export lists and re-exports need no code.
-StatementCompletion compile_export_default(CompileContext& ctx, const js_ast::ExportDefaultDeclaration& d);
-StatementCompletion compile_export_named(CompileContext& ctx, const js_ast::ExportNamedDeclaration& d);
+StatementCompletion compile_export_default(CompileContext& ctx,
+                                           const js_ast::ExportDefaultDeclaration& d);
+StatementCompletion compile_export_named(CompileContext& ctx,
+                                         const js_ast::ExportNamedDeclaration& d);
 
 }  // namespace korva::bytecode

@@ -18,7 +18,9 @@ using FK = FinaliserKind;
 
 namespace {
 
-[[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
+[[noreturn]] void unreachable_code() {
+    panic("internal error: entered unreachable code");
+}
 
 bool return_sensitive(FK kind) {
     switch (kind) {
@@ -29,8 +31,10 @@ bool return_sensitive(FK kind) {
         case FK::Finally:
         case FK::ClosingIterator:
         case FK::ForOfLoop:
-        case FK::ForAwaitOfLoop: return true;
-        default: return false;
+        case FK::ForAwaitOfLoop:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -47,7 +51,8 @@ BindingSiteCache site_cache(const std::vector<Value>& constants, uint16_t identi
 
 uint32_t new_executable(ExecutableContext& ec);
 
-uint32_t error_executable(Agent& agent, const CompileServices& services, std::string_view message, uint16_t kind) {
+uint32_t error_executable(Agent& agent, const CompileServices& services, std::string_view message,
+                          uint16_t kind) {
     ExecutableContext ec(agent, services);
     ec.add_instruction_with_constant(I::StoreConstant, String::from_str(agent, message));
     ec.add_instruction_with_immediate(I::ThrowError, kind);
@@ -58,8 +63,9 @@ uint32_t new_executable(ExecutableContext& ec) {
     Agent& agent = ec.agent();
     for (FunctionExpressionRecord& f : ec.function_expressions_) {
         if (f.executable == 0)
-            f.executable = error_executable(agent, ec.services(), "Class constructor was not compiled",
-                                            uint16_t(ExceptionType::TypeError));
+            f.executable =
+                error_executable(agent, ec.services(), "Class constructor was not compiled",
+                                 uint16_t(ExceptionType::TypeError));
     }
     Executable e;
     std::vector<CaseTableEntry> tables;
@@ -77,7 +83,8 @@ uint32_t new_executable(ExecutableContext& ec) {
     auto code = std::make_shared<ExecutableCode>();
     code->instructions = e.instructions;
     e.binding_site_caches.reserve(ec.site_identifiers_.size());
-    for (uint16_t id : ec.site_identifiers_) e.binding_site_caches.push_back(site_cache(ec.constants_, id));
+    for (uint16_t id : ec.site_identifiers_)
+        e.binding_site_caches.push_back(site_cache(ec.constants_, id));
     code->constants = std::move(ec.constants_);
     code->constants.shrink_to_fit();
     code->caches = std::move(ec.caches_);
@@ -99,21 +106,24 @@ uint32_t new_executable(ExecutableContext& ec) {
 
     agent.executables.push_back(std::move(e));
     agent.add_allocated(kExecutableRecordBytes);
-    if (agent.executables.size() >= std::numeric_limits<uint32_t>::max()) panic("executables vector is full");
+    if (agent.executables.size() >= std::numeric_limits<uint32_t>::max())
+        panic("executables vector is full");
     return uint32_t(agent.executables.size());
 }
 
 }  // namespace
 
 CompileContext::CompileContext(Agent& agent, const CompileServices& services,
-                               const js_semantic::SemanticResult& semantic_result, CompileOptions options)
+                               const js_semantic::SemanticResult& semantic_result,
+                               CompileOptions options)
     : ec(agent, services),
       semantic(semantic_result),
       completion_value_ignored(options.completion_value_ignored),
       strict(options.strict),
       async_generator(options.async_generator),
       global_sites_permitted(options.global_sites_permitted),
-      function_compiler(options.function_compiler.compile ? options.function_compiler : standard_function_compiler()) {}
+      function_compiler(options.function_compiler.compile ? options.function_compiler
+                                                          : standard_function_compiler()) {}
 
 void CompileContext::record_unsupported(std::string_view message) {
     if (!unsupported_error) unsupported_error = message;
@@ -166,12 +176,18 @@ void CompileContext::emit_finaliser_exit(FinaliserKind kind, bool settled) {
     };
     switch (kind) {
         case FK::Label:
-        case FK::CompletionValue: return;
-        case FK::LexicalScope: return ec.add_instruction(I::ExitDeclarativeEnvironment);
-        case FK::VariableScope: return ec.add_instruction(I::ExitVariableEnvironment);
-        case FK::PrivateScope: return ec.add_instruction(I::ExitPrivateEnvironment);
-        case FK::StackValue: return ec.push_opcode(I::PopStack);
-        case FK::ExceptionTarget: return ec.add_instruction(I::PopExceptionJumpTarget);
+        case FK::CompletionValue:
+            return;
+        case FK::LexicalScope:
+            return ec.add_instruction(I::ExitDeclarativeEnvironment);
+        case FK::VariableScope:
+            return ec.add_instruction(I::ExitVariableEnvironment);
+        case FK::PrivateScope:
+            return ec.add_instruction(I::ExitPrivateEnvironment);
+        case FK::StackValue:
+            return ec.push_opcode(I::PopStack);
+        case FK::ExceptionTarget:
+            return ec.add_instruction(I::PopExceptionJumpTarget);
         case FK::IfBranch:
             if (!settled) undefined_update();
             return;
@@ -179,12 +195,14 @@ void CompileContext::emit_finaliser_exit(FinaliserKind kind, bool settled) {
             if (!settled) undefined_update();
             ec.add_instruction(I::UpdateEmpty);
             return;
-        case FK::Finally: unreachable_code();
+        case FK::Finally:
+            unreachable_code();
         case FK::Loop:
             ec.add_instruction(I::PopExceptionJumpTarget);
             ec.add_instruction(I::UpdateEmpty);
             return;
-        case FK::Switch: return ec.add_instruction(I::UpdateEmpty);
+        case FK::Switch:
+            return ec.add_instruction(I::UpdateEmpty);
         case FK::Iterator:
             ec.add_instruction(I::PopExceptionJumpTarget);
             ec.add_instruction(I::IteratorPop);
@@ -203,10 +221,12 @@ void CompileContext::emit_finaliser_exit(FinaliserKind kind, bool settled) {
             ec.add_instruction(I::UpdateEmpty);
             ec.add_instruction(I::AsyncIteratorClose);
             ec.add_instruction_with_identifier(
-                I::VerifyIsObject, key_of(string_constant("iterator.return() returned a non-object value")));
+                I::VerifyIsObject,
+                key_of(string_constant("iterator.return() returned a non-object value")));
             ec.push_opcode(I::Store);
             return;
-        case FK::None: unreachable_code();
+        case FK::None:
+            unreachable_code();
     }
 }
 
@@ -243,7 +263,8 @@ void CompileContext::restore_completion_value(const KeptCompletion& kept) {
         // The completion stays empty: what the statement left goes.
         ec.add_instruction(I::Empty);
     }
-    completion_state = kept.state == CompletionState::Either ? CompletionState::InResult : kept.state;
+    completion_state =
+        kept.state == CompletionState::Either ? CompletionState::InResult : kept.state;
 }
 
 // ---- stack values ---------------------------------------------------------------------
@@ -317,9 +338,12 @@ void CompileContext::release_stack_binding() {
     if (!ec.unreachable_) ec.push_opcode(I::PopStack);
 }
 
-void CompileContext::truncate_stack_to_depth() { ec.add_instruction_with_immediate(I::TruncateStack, ec.stack_depth_); }
+void CompileContext::truncate_stack_to_depth() {
+    ec.add_instruction_with_immediate(I::TruncateStack, ec.stack_depth_);
+}
 
-std::optional<uint32_t> CompileContext::stack_slot_of(uint32_t symbol, StackBindingKind kind) const {
+std::optional<uint32_t> CompileContext::stack_slot_of(uint32_t symbol,
+                                                      StackBindingKind kind) const {
     for (const StackBinding& b : stack_bindings)
         if (b.kind == kind && b.symbol == symbol) return b.slot;
     return std::nullopt;
@@ -327,10 +351,16 @@ std::optional<uint32_t> CompileContext::stack_slot_of(uint32_t symbol, StackBind
 
 // ---- jumps ------------------------------------------------------------------------------
 
-uint32_t CompileContext::emit_jump() { return ec.add_jump_instruction(I::Jump); }
-uint32_t CompileContext::emit_jump(Instruction op) { return ec.add_jump_instruction(op); }
+uint32_t CompileContext::emit_jump() {
+    return ec.add_jump_instruction(I::Jump);
+}
+uint32_t CompileContext::emit_jump(Instruction op) {
+    return ec.add_jump_instruction(op);
+}
 
-void CompileContext::patch_jump(uint32_t operand, uint32_t target) { ec.write_target(operand, target); }
+void CompileContext::patch_jump(uint32_t operand, uint32_t target) {
+    ec.write_target(operand, target);
+}
 
 void CompileContext::patch_jumps_to_here(JumpList jumps) {
     if (!jumps.empty() && ec.unreachable_ && jumps.back() + 4 == ec.length() &&
@@ -342,7 +372,9 @@ void CompileContext::patch_jumps_to_here(JumpList jumps) {
     for (uint32_t operand : jumps) ec.write_target(operand, here);
 }
 
-void CompileContext::patch_jump_to_here(uint32_t operand) { patch_jumps_to_here(JumpList{operand}); }
+void CompileContext::patch_jump_to_here(uint32_t operand) {
+    patch_jumps_to_here(JumpList{operand});
+}
 
 // ---- environments, loops, exception targets ------------------------------------------------
 
@@ -462,7 +494,8 @@ void CompileContext::compile_return(bool has_value) {
         return;
     }
     if (nearest_finally) {
-        for (size_t i = finalisers.size(); i-- > *nearest_finally + 1;) emit_finaliser_exit(finalisers[i].kind, true);
+        for (size_t i = finalisers.size(); i-- > *nearest_finally + 1;)
+            emit_finaliser_exit(finalisers[i].kind, true);
         const uint32_t operand = emit_jump();
         finalisers[*nearest_finally].returns.push_back(operand);
         return;
@@ -491,9 +524,13 @@ std::string uninitialized_message(std::string_view name) {
 
 bool CompileContext::compile_get_value(const ExpressionResult& r) {
     switch (r.form) {
-        case ResultForm::StackSlot: ec.add_instruction_with_immediate(I::GetValueFromIndex, r.slot); return true;
+        case ResultForm::StackSlot:
+            ec.add_instruction_with_immediate(I::GetValueFromIndex, r.slot);
+            return true;
         case ResultForm::ResolvedReference:
-        case ResultForm::RuntimeReference: ec.add_instruction(I::GetValue); return true;
+        case ResultForm::RuntimeReference:
+            ec.add_instruction(I::GetValue);
+            return true;
         case ResultForm::KeyedReference:
             if (r.name.is_empty()) {
                 ec.add_instruction(I::GetValue);
@@ -501,7 +538,9 @@ bool CompileContext::compile_get_value(const ExpressionResult& r) {
             }
             ec.add_instruction_with_cache(I::GetValueWithCache, key_of(r.name));
             return true;
-        case ResultForm::NamedReference: ec.add_instruction_with_cache(I::GetValueWithCache, key_of(r.name)); return true;
+        case ResultForm::NamedReference:
+            ec.add_instruction_with_cache(I::GetValueWithCache, key_of(r.name));
+            return true;
         case ResultForm::BindingSite:
             compile_get_binding_site(r.name, r.site, r.kept_flag != 0, r.kept_key);
             return true;
@@ -513,12 +552,14 @@ bool CompileContext::compile_get_value(const ExpressionResult& r) {
                     return true;
                 }
                 if (text == "NaN") {
-                    ec.add_instruction_with_constant(I::StoreConstant, Number::from_f64(agent(), std::nan("")));
+                    ec.add_instruction_with_constant(I::StoreConstant,
+                                                     Number::from_f64(agent(), std::nan("")));
                     return true;
                 }
                 if (text == "Infinity") {
-                    ec.add_instruction_with_constant(I::StoreConstant,
-                                                     Number::from_f64(agent(), std::numeric_limits<double>::infinity()));
+                    ec.add_instruction_with_constant(
+                        I::StoreConstant,
+                        Number::from_f64(agent(), std::numeric_limits<double>::infinity()));
                     return true;
                 }
             }
@@ -528,8 +569,10 @@ bool CompileContext::compile_get_value(const ExpressionResult& r) {
         case ResultForm::UninitializedBinding:
             emit_throw_error(uninitialized_message(r.text), ExceptionType::ReferenceError);
             return false;
-        case ResultForm::Value: return true;
-        case ResultForm::Abrupt: return false;
+        case ResultForm::Value:
+            return true;
+        case ResultForm::Abrupt:
+            return false;
     }
     return true;
 }
@@ -537,7 +580,9 @@ bool CompileContext::compile_get_value(const ExpressionResult& r) {
 bool CompileContext::compile_get_value_keep_reference(const ExpressionResult& r) {
     switch (r.form) {
         case ResultForm::ResolvedReference:
-        case ResultForm::RuntimeReference: ec.add_instruction(I::GetValueKeepReference); return true;
+        case ResultForm::RuntimeReference:
+            ec.add_instruction(I::GetValueKeepReference);
+            return true;
         case ResultForm::KeyedReference:
             if (r.name.is_empty()) {
                 ec.add_instruction(I::GetValueKeepReference);
@@ -551,7 +596,8 @@ bool CompileContext::compile_get_value_keep_reference(const ExpressionResult& r)
         case ResultForm::GlobalSite:
             ec.add_instruction_with_binding_site(I::GetGlobalAtSite, key_of(r.name), r.site);
             return true;
-        default: return compile_get_value(r);
+        default:
+            return compile_get_value(r);
     }
 }
 
@@ -571,12 +617,16 @@ void CompileContext::compile_put_value(const ExpressionResult& r, bool value_in_
         case ResultForm::ResolvedReference:
         case ResultForm::RuntimeReference:
         case ResultForm::NamedReference:
-        case ResultForm::KeyedReference: ec.push_opcode(I::InitializeReferencedBinding); return;
-        default: unreachable_code();
+        case ResultForm::KeyedReference:
+            ec.push_opcode(I::InitializeReferencedBinding);
+            return;
+        default:
+            unreachable_code();
     }
 }
 
-void CompileContext::compile_get_binding_site(Value key, uint16_t site, bool kept, uint16_t kept_key) {
+void CompileContext::compile_get_binding_site(Value key, uint16_t site, bool kept,
+                                              uint16_t kept_key) {
     if (!kept) {
         ec.add_instruction_with_binding_site(I::GetBindingAtSite, key_of(key), site);
         return;
@@ -615,7 +665,9 @@ bool CompileContext::store_to_binding(const ExpressionResult& r) {
                 emit_throw_error(m, ExceptionType::TypeError);
                 return true;
             }
-        case ResultForm::ResolvedReference: ec.add_instruction(I::PutValue); return false;
+        case ResultForm::ResolvedReference:
+            ec.add_instruction(I::PutValue);
+            return false;
         case ResultForm::BindingSite:
             ec.add_instruction_with_binding_site(I::PutBindingAtSite, key_of(r.name), r.site);
             return false;
@@ -623,7 +675,8 @@ bool CompileContext::store_to_binding(const ExpressionResult& r) {
             if (r.flag) {
                 ec.add_instruction_with_binding_site(I::PutGlobalAtSite, key_of(r.name), r.site);
             } else {
-                ec.add_instruction_with_binding_site(I::ResolveGlobalAtSite, key_of(r.name), r.site);
+                ec.add_instruction_with_binding_site(I::ResolveGlobalAtSite, key_of(r.name),
+                                                     r.site);
                 ec.add_instruction_with_binding_site(I::PutValueAtSite, key_of(r.name), r.site);
             }
             return false;
@@ -633,7 +686,9 @@ bool CompileContext::store_to_binding(const ExpressionResult& r) {
             else
                 ec.add_instruction(I::PutValue);
             return false;
-        case ResultForm::NamedReference: ec.add_instruction_with_cache(I::PutValueWithCache, key_of(r.name)); return false;
+        case ResultForm::NamedReference:
+            ec.add_instruction_with_cache(I::PutValueWithCache, key_of(r.name));
+            return false;
         case ResultForm::KeyedReference:
             if (r.name.is_empty())
                 ec.add_instruction(I::PutValue);
@@ -643,13 +698,17 @@ bool CompileContext::store_to_binding(const ExpressionResult& r) {
         case ResultForm::UninitializedBinding:
             emit_throw_error(uninitialized_message(r.text), ExceptionType::ReferenceError);
             return true;
-        default: panic("store to a result that is no reference");
+        default:
+            panic("store to a result that is no reference");
     }
 }
 
-// ---- strings ------------------------------------------------------------------------------------------
+// ---- strings
+// ------------------------------------------------------------------------------------------
 
-Value CompileContext::string_constant(std::string_view text) { return String::from_str(agent(), text); }
+Value CompileContext::string_constant(std::string_view text) {
+    return String::from_str(agent(), text);
+}
 
 Value CompileContext::create_string_literal(std::string_view text, bool lone_surrogates) {
     if (!lone_surrogates) return String::from_str(agent(), text);
@@ -696,7 +755,8 @@ Value CompileContext::create_string_literal(std::string_view text, bool lone_sur
     return String::from_str(agent(), out);
 }
 
-// ---- binding placement ------------------------------------------------------------------------------------
+// ---- binding placement
+// ------------------------------------------------------------------------------------
 
 bool CompileContext::must_live_in_environment(uint32_t symbol) const {
     using namespace js_semantic;
@@ -717,9 +777,11 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
     const uint32_t sflags = s.symbol_flags(symbol);
     // A lexical declaration of a switch's cases can be reached past, from a
     // later case: only the environment keeps it uninitialised there.
-    if ((sflags & (symbol_flags::BlockScopedVariable | symbol_flags::Class)) && !(sflags & symbol_flags::Function)) {
+    if ((sflags & (symbol_flags::BlockScopedVariable | symbol_flags::Class)) &&
+        !(sflags & symbol_flags::Function)) {
         const NodeId owner = s.scope_node(declaring);
-        if (owner < nodes.size() && nodes.records[owner].kind == AstKind::SwitchStatement) return true;
+        if (owner < nodes.size() && nodes.records[owner].kind == AstKind::SwitchStatement)
+            return true;
     }
     // A var declared inside a `with` body is initialised by name, and the
     // object may not hold it.
@@ -729,7 +791,8 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
             while (node < nodes.size()) {
                 const AstKind kind = nodes.records[node].kind;
                 if (kind == AstKind::WithStatement) return true;
-                if (kind == AstKind::Function || kind == AstKind::ArrowFunctionExpression || kind == AstKind::Program)
+                if (kind == AstKind::Function || kind == AstKind::ArrowFunctionExpression ||
+                    kind == AstKind::Program)
                     break;
                 const NodeId parent = nodes.parents[node];
                 if (parent == node) break;
@@ -743,8 +806,9 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
     }
     const std::vector<ReferenceId>& refs = s.symbol_resolved_references(symbol);
     if (refs.empty()) return false;
-    constexpr uint16_t kCrossing = scope_flags::Top | scope_flags::Function | scope_flags::ClassStaticBlock |
-                                   scope_flags::TsModuleBlock | scope_flags::DirectEval | scope_flags::With;
+    constexpr uint16_t kCrossing = scope_flags::Top | scope_flags::Function |
+                                   scope_flags::ClassStaticBlock | scope_flags::TsModuleBlock |
+                                   scope_flags::DirectEval | scope_flags::With;
     for (ReferenceId ref : refs) {
         const ReferenceRecord& rec = s.reference(ref);
         if (!(sflags & symbol_flags::BlockScopedVariable) && rec.node < nodes.size() &&
@@ -761,7 +825,8 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
         NodeId node = rec.node;
         while (node < nodes.size() && nodes.records[node].scope != declaring) {
             const AstKind kind = nodes.records[node].kind;
-            if (kind == AstKind::PropertyDefinition || kind == AstKind::AccessorProperty) return true;
+            if (kind == AstKind::PropertyDefinition || kind == AstKind::AccessorProperty)
+                return true;
             const NodeId parent = nodes.parents[node];
             if (parent == node || parent >= nodes.size()) break;
             node = parent;
@@ -799,11 +864,13 @@ namespace {
 
 // The slot when `symbol` (a reference's resolution) is no binding of the
 // function's scope or of a scope inside it.
-std::optional<uint32_t> function_arguments_slot(const js_semantic::Scoping& s, const std::optional<ArgumentsSlot>& slot,
+std::optional<uint32_t> function_arguments_slot(const js_semantic::Scoping& s,
+                                                const std::optional<ArgumentsSlot>& slot,
                                                 uint32_t symbol) {
     if (!slot) return std::nullopt;
     if (symbol == js_semantic::kNoId || symbol == js_ast::kUnsetId) return slot->slot;
-    for (std::optional<js_semantic::ScopeId> scope = s.symbol_scope(symbol); scope; scope = s.scope_parent(*scope))
+    for (std::optional<js_semantic::ScopeId> scope = s.symbol_scope(symbol); scope;
+         scope = s.scope_parent(*scope))
         if (*scope == slot->scope) return std::nullopt;
     return slot->slot;
 }
@@ -818,7 +885,8 @@ std::optional<uint32_t> CompileContext::forwarding_list_slot(uint32_t symbol) co
     return function_arguments_slot(scoping(), forwarding_slot, symbol);
 }
 
-bool CompileContext::scope_reachable_statically(uint32_t from_scope, std::optional<uint32_t> target) const {
+bool CompileContext::scope_reachable_statically(uint32_t from_scope,
+                                                std::optional<uint32_t> target) const {
     using namespace js_semantic;
     const Scoping& s = scoping();
     std::optional<ScopeId> scope = from_scope;
@@ -826,7 +894,8 @@ bool CompileContext::scope_reachable_statically(uint32_t from_scope, std::option
         if (target && *scope == *target) return true;
         const std::optional<ScopeId> parent = s.scope_parent(*scope);
         if (!target && !parent) return true;  // the top level
-        if (s.scope_flags(*scope) & (scope_flags::Function | scope_flags::ClassStaticBlock | scope_flags::With))
+        if (s.scope_flags(*scope) &
+            (scope_flags::Function | scope_flags::ClassStaticBlock | scope_flags::With))
             return false;
         scope = parent;
     }

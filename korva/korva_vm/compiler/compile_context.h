@@ -68,15 +68,16 @@ enum class ResultForm : uint8_t {
 
 struct ExpressionResult {
     ResultForm form = ResultForm::Value;
-    bool flag = false;           // StackSlot: may be assigned; GlobalSite: direct put
-    uint32_t slot = 0;           // StackSlot
-    uint16_t site = 0;           // BindingSite, GlobalSite, RuntimeReference with a site
-    bool has_site = false;       // RuntimeReference
-    uint16_t kept_flag = 0;      // BindingSite
-    uint16_t kept_key = 0;       // BindingSite
-    Value name = Value::empty(); // identifier key or name, or the property key (empty = computed key)
-    std::string_view text;       // UninitializedBinding: the name as written
-    ValueResult value;           // Value
+    bool flag = false;       // StackSlot: may be assigned; GlobalSite: direct put
+    uint32_t slot = 0;       // StackSlot
+    uint16_t site = 0;       // BindingSite, GlobalSite, RuntimeReference with a site
+    bool has_site = false;   // RuntimeReference
+    uint16_t kept_flag = 0;  // BindingSite
+    uint16_t kept_key = 0;   // BindingSite
+    Value name =
+        Value::empty();     // identifier key or name, or the property key (empty = computed key)
+    std::string_view text;  // UninitializedBinding: the name as written
+    ValueResult value;      // Value
 
     static ExpressionResult of_value(ValueResult v) {
         ExpressionResult r;
@@ -145,7 +146,7 @@ struct FinaliserEntry {
     // Label: the completion state at its break jumps, joined (none before
     // the first break).
     std::optional<CompletionState> break_state;
-    JumpList continues;                     // Loop kinds
+    JumpList continues;  // Loop kinds
     std::vector<LabeledJump> finally_breaks;
     std::vector<LabeledJump> finally_continues;
     JumpList returns;  // Finally
@@ -173,8 +174,8 @@ enum class ScopeItem : uint8_t { StackSlot = 0, Environment = 1 };
 // answers its handle and description; installed by the function compiler.
 struct FunctionCompiler {
     void* data = nullptr;
-    std::optional<FunctionExpressionRecord> (*compile)(void* data, class CompileContext& parent,
-                                                       const js_ast::Expression& function) = nullptr;
+    std::optional<FunctionExpressionRecord> (*compile)(
+        void* data, class CompileContext& parent, const js_ast::Expression& function) = nullptr;
 };
 
 struct CompileOptions {
@@ -186,9 +187,9 @@ struct CompileOptions {
 };
 
 class CompileContext {
-public:
-    CompileContext(Agent& agent, const CompileServices& services, const js_semantic::SemanticResult& semantic,
-                   CompileOptions options);
+  public:
+    CompileContext(Agent& agent, const CompileServices& services,
+                   const js_semantic::SemanticResult& semantic, CompileOptions options);
 
     ExecutableContext ec;
     const js_semantic::SemanticResult& semantic;
@@ -226,7 +227,8 @@ public:
         if (!unbound_slots.empty()) std::erase(unbound_slots, symbol);
     }
     bool is_unbound_slot(uint32_t symbol) const {
-        return !unbound_slots.empty() && std::ranges::find(unbound_slots, symbol) != unbound_slots.end();
+        return !unbound_slots.empty() &&
+               std::ranges::find(unbound_slots, symbol) != unbound_slots.end();
     }
     // The block function declarations whose evaluation also writes the
     // function to the var of its name in the variable environment (sloppy
@@ -282,7 +284,8 @@ public:
     uint32_t push_completion_value(std::optional<Value> constant);
     void release_stack_binding();
     void truncate_stack_to_depth();
-    std::optional<uint32_t> stack_slot_of(uint32_t symbol, StackBindingKind kind = StackBindingKind::Binding) const;
+    std::optional<uint32_t> stack_slot_of(uint32_t symbol,
+                                          StackBindingKind kind = StackBindingKind::Binding) const;
     // The slot of the arguments object for a reference named `arguments`
     // resolved to `symbol` (or to none): none when the name is declared
     // inside the function or the object is not in a slot.
@@ -377,7 +380,8 @@ ValueResult compile_expression_value(CompileContext& ctx, const js_ast::Expressi
 bool compile_expression_for_effect(CompileContext& ctx, const js_ast::Expression& expression);
 // Conditional jumps taken when the test has the truth value `when_true`;
 // none when the test always completes abruptly.
-std::optional<JumpList> compile_condition_jumps(CompileContext& ctx, const js_ast::Expression& test, bool when_true);
+std::optional<JumpList> compile_condition_jumps(CompileContext& ctx, const js_ast::Expression& test,
+                                                bool when_true);
 // A boolean, null, numeric, BigInt, RegExp or string literal.
 bool is_literal_expression(const js_ast::Expression& e);
 // An arrow function, or a function or class expression without a name,
@@ -387,13 +391,15 @@ bool is_anonymous_function_definition(const js_ast::Expression& e);
 bool is_register_reference(ResultForm form);
 ValueResult join_value_hints(const Agent& agent, ValueResult a, ValueResult b);
 // Returns true when abrupt.
-bool compile_variable_declaration(CompileContext& ctx, const js_ast::VariableDeclaration& declaration);
+bool compile_variable_declaration(CompileContext& ctx,
+                                  const js_ast::VariableDeclaration& declaration);
 ExpressionResult resolve_declared_binding(CompileContext& ctx, const js_ast::BindingIdentifier& id);
 // Stores the value in the result register to an assignment target of any
 // kind (destructuring included); true when the code always throws.
 bool assign_to_target(CompileContext& ctx, const js_ast::AssignmentTarget& target);
 // The identifiers a pattern binds, in source order.
-void collect_bound_names(const js_ast::BindingPattern& pattern, std::vector<const js_ast::BindingIdentifier*>& out);
+void collect_bound_names(const js_ast::BindingPattern& pattern,
+                         std::vector<const js_ast::BindingIdentifier*>& out);
 // Binds the value in the result register to a pattern; true when abrupt.
 bool bind_pattern(CompileContext& ctx, const js_ast::BindingPattern& pattern);
 // The same with a default for an undefined value; true when abrupt.
@@ -416,7 +422,8 @@ Value create_regexp_literal_object(CompileContext& ctx, Value pattern, uint8_t f
 // Compiles a script body into the context: its statements, then Return.
 void compile_script_body(CompileContext& ctx, const js_ast::Program& program);
 // The same in a context of its own, finished. Answers the Executable handle.
-uint32_t compile_script(Agent& agent, const CompileServices& services, const js_ast::Program& program,
-                        const js_semantic::SemanticResult& semantic, CompileOptions options = {});
+uint32_t compile_script(Agent& agent, const CompileServices& services,
+                        const js_ast::Program& program, const js_semantic::SemanticResult& semantic,
+                        CompileOptions options = {});
 
 }  // namespace korva::bytecode

@@ -23,8 +23,8 @@ struct CompileServices {
     Value (*create_reg_exp)(void* data, Agent& agent, Value pattern, uint8_t flags) = nullptr;
     // The u32 handle of the shape of an object literal: the prototype (null
     // or the realm's Object.prototype) and the keys in order.
-    uint32_t (*shape_for_object_literal)(void* data, Agent& agent, bool null_prototype, const PropertyKey* keys,
-                                         uint32_t count) = nullptr;
+    uint32_t (*shape_for_object_literal)(void* data, Agent& agent, bool null_prototype,
+                                         const PropertyKey* keys, uint32_t count) = nullptr;
     // A tagged template site's object: a frozen Array of the cooked Strings
     // (undefined where a part has an invalid escape) with a frozen `raw`
     // Array of the raw Strings. Created once per site while compiling.

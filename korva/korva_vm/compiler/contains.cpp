@@ -37,12 +37,14 @@ struct ContainsWalk : js_ast_visit::Visitor<ContainsWalk> {
         return !found;
     }
     bool enter_MetaProperty(ast::MetaProperty& m) {
-        if (selector == Selector::NewTarget && m.meta.name.view() == "new" && m.property.name.view() == "target")
+        if (selector == Selector::NewTarget && m.meta.name.view() == "new" &&
+            m.property.name.view() == "target")
             found = true;
         return false;
     }
     bool enter_CallExpression(ast::CallExpression& c) {
-        if (selector == Selector::SuperCall && c.callee.tag == ast::ExpressionTag::Super) found = true;
+        if (selector == Selector::SuperCall && c.callee.tag == ast::ExpressionTag::Super)
+            found = true;
         if (selector == Selector::Arguments) {
             ast::Expression callee = c.callee;
             while (callee.tag == ast::ExpressionTag::ParenthesizedExpression)
@@ -54,11 +56,16 @@ struct ContainsWalk : js_ast_visit::Visitor<ContainsWalk> {
         return !found;
     }
     bool super_object(const ast::Expression& object) {
-        if (selector == Selector::SuperProperty && object.tag == ast::ExpressionTag::Super) found = true;
+        if (selector == Selector::SuperProperty && object.tag == ast::ExpressionTag::Super)
+            found = true;
         return !found;
     }
-    bool enter_StaticMemberExpression(ast::StaticMemberExpression& m) { return super_object(m.object); }
-    bool enter_ComputedMemberExpression(ast::ComputedMemberExpression& m) { return super_object(m.object); }
+    bool enter_StaticMemberExpression(ast::StaticMemberExpression& m) {
+        return super_object(m.object);
+    }
+    bool enter_ComputedMemberExpression(ast::ComputedMemberExpression& m) {
+        return super_object(m.object);
+    }
 };
 
 }  // namespace
@@ -77,7 +84,8 @@ bool expression_contains(const ast::Expression& expression, Selector selector) {
     return walk.found;
 }
 
-std::optional<std::string_view> eval_early_error(const ast::List<ast::Statement>& body, EvalPlace place) {
+std::optional<std::string_view> eval_early_error(const ast::List<ast::Statement>& body,
+                                                 EvalPlace place) {
     struct Check {
         bool applies;
         Selector selector;
@@ -87,7 +95,8 @@ std::optional<std::string_view> eval_early_error(const ast::List<ast::Statement>
         {!place.in_function, Selector::NewTarget, "new.target only allowed within functions"},
         {!place.in_method, Selector::SuperProperty,
          "use of super property accesses only valid within methods or eval code within methods"},
-        {!place.in_derived_constructor, Selector::SuperCall, "super() is only valid in derived class constructors"},
+        {!place.in_derived_constructor, Selector::SuperCall,
+         "super() is only valid in derived class constructors"},
         {place.in_class_field_initializer, Selector::Arguments, "arguments is not valid in fields"},
     };
     for (const Check& c : checks) {

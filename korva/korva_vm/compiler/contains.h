@@ -37,7 +37,8 @@ void walk_class_outside_bodies(Walk& walk, js_ast::Class& c) {
                 if (p.computed) walk.visit(p.key);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -45,7 +46,13 @@ void walk_class_outside_bodies(Walk& walk, js_ast::Class& c) {
 // What is looked for: an identifier reference `arguments`, an await (an
 // await expression or a for-await loop), `new.target`, a `super(...)` call,
 // a property access on `super`.
-enum class Selector : uint8_t { Arguments = 0, Await = 1, NewTarget = 2, SuperCall = 3, SuperProperty = 4 };
+enum class Selector : uint8_t {
+    Arguments = 0,
+    Await = 1,
+    NewTarget = 2,
+    SuperCall = 3,
+    SuperProperty = 4
+};
 
 // Whether the statement contains the construct. Function declarations and
 // expressions are not entered; arrow functions for everything but Await;
@@ -56,16 +63,17 @@ bool check_early_errors(const js_ast::Statement& statement, Selector selector);
 
 // Where an eval runs, as far as its early errors depend on it.
 struct EvalPlace {
-    bool in_function = false;                   // new.target allowed
-    bool in_method = false;                     // super.x allowed
-    bool in_derived_constructor = false;        // super() allowed
-    bool in_class_field_initializer = false;    // arguments refused
+    bool in_function = false;                 // new.target allowed
+    bool in_method = false;                   // super.x allowed
+    bool in_derived_constructor = false;      // super() allowed
+    bool in_class_field_initializer = false;  // arguments refused
 };
 
 // The SyntaxError message of an eval body's first early error that depends
 // on where it runs, checking new.target, super properties, super calls and
 // arguments in that order over all statements; none when there is none.
-std::optional<std::string_view> eval_early_error(const js_ast::List<js_ast::Statement>& body, EvalPlace place);
+std::optional<std::string_view> eval_early_error(const js_ast::List<js_ast::Statement>& body,
+                                                 EvalPlace place);
 bool expression_contains(const js_ast::Expression& expression, Selector selector);
 
 }  // namespace korva::bytecode::contains

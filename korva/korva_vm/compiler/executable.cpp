@@ -19,14 +19,16 @@ BindingSiteCache binding_site_cache_for(Value identifier) {
     return cache;
 }
 
-CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs, const std::vector<Value>& constants) {
+CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs,
+                                     const std::vector<Value>& constants) {
     CaseTableEntry entry;
     entry.pairs = std::move(pairs);
     if (entry.pairs.empty()) return entry;
     int64_t lo = std::numeric_limits<int64_t>::max();
     int64_t hi = std::numeric_limits<int64_t>::min();
     for (const CasePair& p : entry.pairs) {
-        if (p.constant >= constants.size() || constants[p.constant].tag() != Tag::Integer) return entry;
+        if (p.constant >= constants.size() || constants[p.constant].tag() != Tag::Integer)
+            return entry;
         const int64_t v = constants[p.constant].signed_payload();
         lo = std::min(lo, v);
         hi = std::max(hi, v);

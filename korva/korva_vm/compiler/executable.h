@@ -224,6 +224,7 @@ static_assert(std::is_nothrow_move_constructible_v<Executable>);
 inline constexpr uint32_t kExecutableRecordBytes = 96;
 
 // Builds the case-table entry of one switch's pairs (the dense rule above).
-CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs, const std::vector<Value>& constants);
+CaseTableEntry make_case_table_entry(std::vector<CasePair> pairs,
+                                     const std::vector<Value>& constants);
 
 }  // namespace korva::bytecode

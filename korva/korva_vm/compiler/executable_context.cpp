@@ -19,16 +19,20 @@ uint64_t fresh_seed() {
 }
 
 bool is_relational(Instruction op) {
-    return op == I::LessThan || op == I::LessThanEquals || op == I::GreaterThan || op == I::GreaterThanEquals;
+    return op == I::LessThan || op == I::LessThanEquals || op == I::GreaterThan ||
+           op == I::GreaterThanEquals;
 }
 
-Instruction swap_truth(Instruction jump) { return jump == I::JumpIfNot ? I::JumpIfTrue : I::JumpIfNot; }
+Instruction swap_truth(Instruction jump) {
+    return jump == I::JumpIfNot ? I::JumpIfTrue : I::JumpIfNot;
+}
 
 }  // namespace
 
 std::string string_value_text(const Agent& agent, Value string) {
     if (string.is_small_string())
-        return std::string(reinterpret_cast<const char*>(string.small_string_text()), string.small_string_length());
+        return std::string(reinterpret_cast<const char*>(string.small_string_text()),
+                           string.small_string_length());
     if (!string.is_heap_string()) panic("string_value_text of a value that is no string");
     return agent.heap.strings[StringIndex{string.heap_index()}].with_text(
         [](Text t) { return std::string(t.view()); });
@@ -56,7 +60,9 @@ void ExecutableContext::begin_opcode(Instruction op) {
     unreachable_ = ends_control(op);
 }
 
-void ExecutableContext::push_opcode(Instruction op) { begin_opcode(op); }
+void ExecutableContext::push_opcode(Instruction op) {
+    begin_opcode(op);
+}
 
 void ExecutableContext::emit_u16(uint16_t v) {
     instructions_.push_back(uint8_t(v));
@@ -146,7 +152,8 @@ std::optional<uint32_t> ExecutableContext::instruction_back_is(uint32_t n, Instr
     if (n >= recent_count_) return std::nullopt;
     const uint32_t s = recent_starts_[n];
     const uint32_t e = end_of(n);
-    if (s >= length() || byte_at(s) != uint8_t(op) || s + instruction_length(op) != e) return std::nullopt;
+    if (s >= length() || byte_at(s) != uint8_t(op) || s + instruction_length(op) != e)
+        return std::nullopt;
     return s;
 }
 
@@ -184,11 +191,16 @@ bool ExecutableContext::unpush_instruction(uint32_t n) {
         case I::Load:
             remove_instructions_from(s, n + 1);
             return true;
-        case I::LoadFromIndex: return rewrite(I::GetValueFromIndex);
-        case I::LoadBindingAtSite: return rewrite(I::GetBindingAtSite);
-        case I::LoadBindingAtSiteOnce: return rewrite(I::GetBindingAtSiteOnce);
-        case I::PushReferenceAndLoad: return rewrite(I::PushReference);
-        case I::LoadIndexPropertyWithCache: return rewrite(I::GetIndexPropertyWithCache);
+        case I::LoadFromIndex:
+            return rewrite(I::GetValueFromIndex);
+        case I::LoadBindingAtSite:
+            return rewrite(I::GetBindingAtSite);
+        case I::LoadBindingAtSiteOnce:
+            return rewrite(I::GetBindingAtSiteOnce);
+        case I::PushReferenceAndLoad:
+            return rewrite(I::PushReference);
+        case I::LoadIndexPropertyWithCache:
+            return rewrite(I::GetIndexPropertyWithCache);
         case I::ApplyBinaryOperatorToIndexWithConstant:
         case I::ApplyBinaryOperatorToIndexWithResult:
         case I::ApplyBinaryOperatorToIndexWithIndex:
@@ -214,7 +226,8 @@ bool ExecutableContext::unpush_instruction(uint32_t n) {
             begin_opcode(Instruction(kFirstBinaryOperator + code));
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -242,16 +255,21 @@ bool ExecutableContext::result_is_empty() const {
         case I::LoadPropertyWithCachePushReference:
         case I::LoadIndexPropertyWithCache:
         case I::PutValueToIndex:
-        case I::ApplyBinaryOperatorAndMove: return true;
+        case I::ApplyBinaryOperatorAndMove:
+            return true;
         case I::ApplyBinaryOperatorToIndexWithConstant:
-        case I::ApplyBinaryOperatorToIndexWithResult: return (read_operand(s + 1) & kOperatorPushFlag) != 0;
+        case I::ApplyBinaryOperatorToIndexWithResult:
+            return (read_operand(s + 1) & kOperatorPushFlag) != 0;
         case I::ApplyBinaryOperatorToIndexWithIndex:
-            if (left_on_stack(read_operand(s + 3))) return (read_operand(s + 1) & (kOperatorPushFlag | kOperatorSlotMask)) != 0;
+            if (left_on_stack(read_operand(s + 3)))
+                return (read_operand(s + 1) & (kOperatorPushFlag | kOperatorSlotMask)) != 0;
             return (read_operand(s + 1) & kOperatorPushFlag) != 0;
         case I::ApplyBinaryOperatorWithConstant:
         case I::ApplyBinaryOperatorToElementWithConstant:
-            return (read_operand(s + operator_word_offset(op)) & (kOperatorPushFlag | kOperatorSlotMask)) != 0;
-        default: return false;
+            return (read_operand(s + operator_word_offset(op)) &
+                    (kOperatorPushFlag | kOperatorSlotMask)) != 0;
+        default:
+            return false;
     }
 }
 
@@ -259,8 +277,10 @@ bool ExecutableContext::result_is_empty() const {
 
 void ExecutableContext::add_instruction(Instruction op) {
     if (op == I::Load && recent_count_ > 0) {
-        if (auto s = instruction_back_is(0, I::GetValueFromIndex)) return set_opcode(*s, I::LoadFromIndex);
-        if (auto s = instruction_back_is(0, I::LoadFromIndexGetFromIndex); s && read_operand(*s + 3) <= kStepSlotMask)
+        if (auto s = instruction_back_is(0, I::GetValueFromIndex))
+            return set_opcode(*s, I::LoadFromIndex);
+        if (auto s = instruction_back_is(0, I::LoadFromIndexGetFromIndex);
+            s && read_operand(*s + 3) <= kStepSlotMask)
             return set_opcode(*s, I::LoadFromIndexLoadFromIndex);
         if (auto s = instruction_back_is(0, I::StepIndex)) {
             if (auto l = instruction_back_is(1, I::LoadFromIndex)) {
@@ -281,15 +301,18 @@ void ExecutableContext::add_instruction(Instruction op) {
             }
             return set_opcode(*s, I::PushReferenceAndLoad);
         }
-        for (Instruction fused : {I::ApplyBinaryOperatorToIndexWithConstant, I::ApplyBinaryOperatorToIndexWithResult,
-                                  I::ApplyBinaryOperatorToIndexWithIndex, I::ApplyBinaryOperatorWithConstant,
-                                  I::ApplyBinaryOperatorToElementWithConstant}) {
+        for (Instruction fused :
+             {I::ApplyBinaryOperatorToIndexWithConstant, I::ApplyBinaryOperatorToIndexWithResult,
+              I::ApplyBinaryOperatorToIndexWithIndex, I::ApplyBinaryOperatorWithConstant,
+              I::ApplyBinaryOperatorToElementWithConstant}) {
             if (auto s = instruction_back_is(0, fused)) {
                 const uint32_t at = *s + operator_word_offset(fused);
                 const uint16_t word = read_operand(at);
-                const bool stores = fused == I::ApplyBinaryOperatorToIndexWithIndex && left_on_stack(read_operand(*s + 3)) &&
+                const bool stores = fused == I::ApplyBinaryOperatorToIndexWithIndex &&
+                                    left_on_stack(read_operand(*s + 3)) &&
                                     (word & kOperatorSlotMask);
-                if (!(word & kOperatorPushFlag) && !stores) return write_operand(at, uint16_t(word | kOperatorPushFlag));
+                if (!(word & kOperatorPushFlag) && !stores)
+                    return write_operand(at, uint16_t(word | kOperatorPushFlag));
             }
         }
         if (auto last = last_binary_operator()) {
@@ -298,8 +321,10 @@ void ExecutableContext::add_instruction(Instruction op) {
                              {uint16_t((uint32_t(last->code) << 12) | kOperatorPushFlag)});
             return;
         }
-        if (auto s = instruction_back_is(0, I::GetBindingAtSite)) return set_opcode(*s, I::LoadBindingAtSite);
-        if (auto s = instruction_back_is(0, I::GetBindingAtSiteOnce)) return set_opcode(*s, I::LoadBindingAtSiteOnce);
+        if (auto s = instruction_back_is(0, I::GetBindingAtSite))
+            return set_opcode(*s, I::LoadBindingAtSite);
+        if (auto s = instruction_back_is(0, I::GetBindingAtSiteOnce))
+            return set_opcode(*s, I::LoadBindingAtSiteOnce);
         if (auto s = instruction_back_is(0, I::GetIndexPropertyWithCache))
             return set_opcode(*s, I::LoadIndexPropertyWithCache);
         if (auto s = instruction_back_is(0, I::StoreConstant); s && result_is_empty())
@@ -394,7 +419,8 @@ void ExecutableContext::add_instruction(Instruction op) {
                                      {object, key, c, uint16_t(uint32_t(code) << 12)});
                     return;
                 }
-                emit_instruction(I::ApplyBinaryOperatorWithConstant, {c, uint16_t(uint32_t(code) << 12)});
+                emit_instruction(I::ApplyBinaryOperatorWithConstant,
+                                 {c, uint16_t(uint32_t(code) << 12)});
                 return;
             }
             if (recent_count_ >= 2) {
@@ -404,7 +430,8 @@ void ExecutableContext::add_instruction(Instruction op) {
                     if (t <= kMaxPackedSlot) {  // no stepped key either
                         remove_instructions_from(*ll, 2);
                         emit_instruction(I::LoadFromIndex, {a});
-                        emit_instruction(I::ApplyBinaryOperatorToIndexWithConstant, {operator_word(t, code), c});
+                        emit_instruction(I::ApplyBinaryOperatorToIndexWithConstant,
+                                         {operator_word(t, code), c});
                         return;
                     }
                 }
@@ -414,10 +441,12 @@ void ExecutableContext::add_instruction(Instruction op) {
             const uint16_t c = read_operand(*s + 3);
             if (slot <= kMaxPackedSlot) {
                 remove_instructions_from(*s, 1);
-                emit_instruction(I::ApplyBinaryOperatorToIndexWithConstant, {operator_word(slot, code), c});
+                emit_instruction(I::ApplyBinaryOperatorToIndexWithConstant,
+                                 {operator_word(slot, code), c});
                 return;
             }
-        } else if (auto s = instruction_back_is(0, I::GetValueFromIndex); s && read_operand(*s + 1) <= kMaxRightSlot) {
+        } else if (auto s = instruction_back_is(0, I::GetValueFromIndex);
+                   s && read_operand(*s + 1) <= kMaxRightSlot) {
             // x op l, x computed: the operator pops x and reads the slot.
             const uint16_t right = read_operand(*s + 1);
             remove_instructions_from(*s, 1);
@@ -430,7 +459,8 @@ void ExecutableContext::add_instruction(Instruction op) {
             const uint16_t right = read_operand(*s + 3);
             if (left <= kMaxPackedSlot) {
                 remove_instructions_from(*s, 1);
-                emit_instruction(I::ApplyBinaryOperatorToIndexWithIndex, {operator_word(left, code), right});
+                emit_instruction(I::ApplyBinaryOperatorToIndexWithIndex,
+                                 {operator_word(left, code), right});
                 return;
             }
         }
@@ -460,7 +490,8 @@ void ExecutableContext::emit_constant_operand(Value value) {
 }
 
 uint32_t ExecutableContext::add_instruction_with_constant(Instruction op, Value value) {
-    if ((op == I::StoreConstant || op == I::LoadConstant) && constants_.size() >= kWideConstantThreshold &&
+    if ((op == I::StoreConstant || op == I::LoadConstant) &&
+        constants_.size() >= kWideConstantThreshold &&
         !constant_index_.contains(constant_bits(value))) {
         const uint32_t index = wide_index(value);
         begin_opcode(op == I::StoreConstant ? I::StoreConstantWide : I::LoadConstantWide);
@@ -501,9 +532,13 @@ bool ExecutableContext::can_add_identifier(PropertyKey key) const {
 
 // ---- immediates ------------------------------------------------------------------------
 
-void ExecutableContext::add_index(uint32_t value) { emit_u16(limited(value, limit_message::kImmediates)); }
+void ExecutableContext::add_index(uint32_t value) {
+    emit_u16(limited(value, limit_message::kImmediates));
+}
 
-void ExecutableContext::add_instruction_with_immediate_and_identifier(Instruction op, uint32_t value, PropertyKey key) {
+void ExecutableContext::add_instruction_with_immediate_and_identifier(Instruction op,
+                                                                      uint32_t value,
+                                                                      PropertyKey key) {
     begin_opcode(op);
     add_index(value);
     emit_constant_operand(key.value);
@@ -514,7 +549,8 @@ void ExecutableContext::add_instruction_with_immediate(Instruction op, uint32_t 
         if (auto s = instruction_back_is(0, I::LoadFromIndex)) {
             const uint16_t slot = read_operand(*s + 1);
             remove_instructions_from(*s, 1);
-            emit_instruction(I::LoadFromIndexGetFromIndex, {slot, limited(value, limit_message::kImmediates)});
+            emit_instruction(I::LoadFromIndexGetFromIndex,
+                             {slot, limited(value, limit_message::kImmediates)});
             return;
         }
     } else if (op == I::EvaluateCall) {
@@ -525,15 +561,18 @@ void ExecutableContext::add_instruction_with_immediate(Instruction op, uint32_t 
             return;
         }
     } else if (op == I::PutValueToIndex && value <= kMaxPackedSlot) {
-        for (Instruction fused : {I::ApplyBinaryOperatorWithConstant, I::ApplyBinaryOperatorToElementWithConstant,
-                                  I::ApplyBinaryOperatorToIndexWithIndex}) {
+        for (Instruction fused :
+             {I::ApplyBinaryOperatorWithConstant, I::ApplyBinaryOperatorToElementWithConstant,
+              I::ApplyBinaryOperatorToIndexWithIndex}) {
             // An operator whose left operand is no slot stores its result itself.
-            if (auto s = instruction_back_is(0, fused); s && value <= kMaxResultSlot &&
-                                                        (fused != I::ApplyBinaryOperatorToIndexWithIndex ||
-                                                         left_on_stack(read_operand(*s + 3)))) {
+            if (auto s = instruction_back_is(0, fused);
+                s && value <= kMaxResultSlot &&
+                (fused != I::ApplyBinaryOperatorToIndexWithIndex ||
+                 left_on_stack(read_operand(*s + 3)))) {
                 const uint32_t at = *s + operator_word_offset(fused);
                 const uint16_t word = read_operand(at);
-                if (!(word & (kOperatorPushFlag | kOperatorSlotMask))) return write_operand(at, with_result_slot(word, value));
+                if (!(word & (kOperatorPushFlag | kOperatorSlotMask)))
+                    return write_operand(at, with_result_slot(word, value));
             }
         }
         if (auto last = last_binary_operator()) {
@@ -546,7 +585,8 @@ void ExecutableContext::add_instruction_with_immediate(Instruction op, uint32_t 
     add_index(value);
 }
 
-void ExecutableContext::add_instruction_with_two_immediates(Instruction op, uint32_t a, uint32_t b) {
+void ExecutableContext::add_instruction_with_two_immediates(Instruction op, uint32_t a,
+                                                            uint32_t b) {
     begin_opcode(op);
     add_index(a);
     add_index(b);
@@ -579,15 +619,17 @@ void ExecutableContext::add_instruction_with_cache(Instruction op, PropertyKey k
             const uint16_t k = read_operand(*access + 1);
             if (auto t = instruction_back_is(1, I::ResolveThisBinding)) {
                 remove_instructions_from(*t, 2);
-                emit_instruction(keep ? I::GetThisPropertyWithCacheKeepReference : I::GetThisPropertyWithCache,
-                                 {k, cache});
+                emit_instruction(
+                    keep ? I::GetThisPropertyWithCacheKeepReference : I::GetThisPropertyWithCache,
+                    {k, cache});
                 return;
             }
             if (auto g = instruction_back_is(1, I::GetValueFromIndex)) {
                 const uint16_t slot = read_operand(*g + 1);
                 remove_instructions_from(*g, 2);
-                emit_instruction(keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache,
-                                 {k, cache, slot, 0});
+                emit_instruction(
+                    keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache,
+                    {k, cache, slot, 0});
                 return;
             }
             if (!keep) {
@@ -605,12 +647,14 @@ void ExecutableContext::add_instruction_with_cache(Instruction op, PropertyKey k
                 const uint16_t t = read_operand(*lg + 3);
                 remove_instructions_from(*lg, 2);
                 emit_instruction(I::LoadFromIndex, {s});
-                emit_instruction(keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache,
-                                 {k, cache, t, 0});
+                emit_instruction(
+                    keep ? I::GetIndexPropertyWithCacheKeepReference : I::GetIndexPropertyWithCache,
+                    {k, cache, t, 0});
                 return;
             }
             remove_instructions_from(*access, 1);
-            emit_instruction(keep ? I::GetPropertyWithCacheKeepReference : I::GetPropertyWithCache, {k, cache});
+            emit_instruction(keep ? I::GetPropertyWithCacheKeepReference : I::GetPropertyWithCache,
+                             {k, cache});
             return;
         }
     }
@@ -625,10 +669,12 @@ std::optional<uint16_t> ExecutableContext::allocate_site() {
     return uint16_t(site_identifiers_.size() - 1);
 }
 
-void ExecutableContext::add_instruction_with_binding_site(Instruction op, PropertyKey key, uint16_t site) {
+void ExecutableContext::add_instruction_with_binding_site(Instruction op, PropertyKey key,
+                                                          uint16_t site) {
     const uint32_t index = add_constant(key.value);
     if (op == I::GetBindingAtSite) {
-        if (auto put = instruction_back_is(0, I::PutBindingAtSite); put && read_operand(*put + 1) == index) {
+        if (auto put = instruction_back_is(0, I::PutBindingAtSite);
+            put && read_operand(*put + 1) == index) {
             set_opcode(*put, I::PutBindingAtSiteAndGet);
             return;
         }
@@ -636,7 +682,8 @@ void ExecutableContext::add_instruction_with_binding_site(Instruction op, Proper
     begin_opcode(op);
     // Only throws end control here; the binding-site forms are never jumps.
     unreachable_ = op == I::Throw || op == I::ThrowError;
-    if (site < site_identifiers_.size()) site_identifiers_[site] = uint16_t(std::min<uint32_t>(index, 0xFFFF));
+    if (site < site_identifiers_.size())
+        site_identifiers_[site] = uint16_t(std::min<uint32_t>(index, 0xFFFF));
     emit_u16(limited(index, limit_message::kConstants));
     emit_u16(site);
 }
@@ -653,10 +700,12 @@ void ExecutableContext::note_kept_read(uint16_t key) {
     kept_read_repeat_ = {0, start};
 }
 
-// ---- function records ----------------------------------------------------------------------------
+// ---- function records
+// ----------------------------------------------------------------------------
 
-uint32_t ExecutableContext::add_instruction_with_function(Instruction op, FunctionExpressionRecord record,
-                                                         uint32_t extra) {
+uint32_t ExecutableContext::add_instruction_with_function(Instruction op,
+                                                          FunctionExpressionRecord record,
+                                                          uint32_t extra) {
     const uint32_t index = uint32_t(function_expressions_.size());
     function_expressions_.push_back(record);
     begin_opcode(op);
@@ -665,8 +714,8 @@ uint32_t ExecutableContext::add_instruction_with_function(Instruction op, Functi
     return index;
 }
 
-uint32_t ExecutableContext::add_instruction_with_function_expression(Instruction op,
-                                                                    FunctionExpressionRecord record) {
+uint32_t ExecutableContext::add_instruction_with_function_expression(
+    Instruction op, FunctionExpressionRecord record) {
     const uint32_t index = uint32_t(function_expressions_.size());
     function_expressions_.push_back(record);
     begin_opcode(op);
@@ -682,7 +731,8 @@ uint32_t ExecutableContext::add_instruction_with_arrow_function(FunctionExpressi
     return index;
 }
 
-void ExecutableContext::emit_put_index_property_with_cache(Value key, uint32_t cache_handle, uint32_t slot) {
+void ExecutableContext::emit_put_index_property_with_cache(Value key, uint32_t cache_handle,
+                                                           uint32_t slot) {
     begin_opcode(I::PutIndexPropertyWithCache);
     emit_constant_operand(key);
     emit_u16(limited(add_cache(cache_handle), limit_message::kCaches));
@@ -698,11 +748,14 @@ uint32_t ExecutableContext::jump_if_not_undefined_keep() {
     return operand;
 }
 
-// ---- binary operators into slots -----------------------------------------------------------------
+// ---- binary operators into slots
+// -----------------------------------------------------------------
 
 void ExecutableContext::apply_binary_operator_to_index(Instruction op, uint32_t slot) {
     if (!is_plain_binary_operator(op))
-        panic("internal error: entered unreachable code: an operator that no instruction is fused with");
+        panic(
+            "internal error: entered unreachable code: an operator that no instruction is fused "
+            "with");
     const uint8_t code = uint8_t(uint8_t(op) - kFirstBinaryOperator);
     const uint16_t packed = operator_word(slot, code);
     if (auto s = instruction_back_is(0, I::StoreConstant)) {
@@ -722,56 +775,78 @@ void ExecutableContext::apply_binary_operator_to_index(Instruction op, uint32_t 
     if (auto s = instruction_back_is(0, I::GetValueFromIndex)) {
         const uint16_t b = read_operand(*s + 1);
         remove_instructions_from(*s, 1);
-        emit_instruction(I::LoadFromIndexGetFromIndex, {limited(slot, limit_message::kImmediates), b});
+        emit_instruction(I::LoadFromIndexGetFromIndex,
+                         {limited(slot, limit_message::kImmediates), b});
         add_instruction(op);
         return;
     }
     emit_instruction(I::ApplyBinaryOperatorToIndexWithResult, {packed, 0});
 }
 
-// ---- jumps -----------------------------------------------------------------------------------------
+// ---- jumps
+// -----------------------------------------------------------------------------------------
 
 namespace {
 
 // The slot forms (Constant, Index) of the compare-and-jumps that have them.
 std::optional<std::pair<Instruction, Instruction>> slot_forms(Instruction jump) {
     switch (jump) {
-        case I::JumpIfNotLessThan: return {{I::JumpIfIndexNotLessThanConstant, I::JumpIfIndexNotLessThanIndex}};
+        case I::JumpIfNotLessThan:
+            return {{I::JumpIfIndexNotLessThanConstant, I::JumpIfIndexNotLessThanIndex}};
         case I::JumpIfNotLessThanEquals:
-            return {{I::JumpIfIndexNotLessThanEqualsConstant, I::JumpIfIndexNotLessThanEqualsIndex}};
+            return {
+                {I::JumpIfIndexNotLessThanEqualsConstant, I::JumpIfIndexNotLessThanEqualsIndex}};
         case I::JumpIfNotGreaterThan:
             return {{I::JumpIfIndexNotGreaterThanConstant, I::JumpIfIndexNotGreaterThanIndex}};
         case I::JumpIfNotGreaterThanEquals:
-            return {{I::JumpIfIndexNotGreaterThanEqualsConstant, I::JumpIfIndexNotGreaterThanEqualsIndex}};
+            return {{I::JumpIfIndexNotGreaterThanEqualsConstant,
+                     I::JumpIfIndexNotGreaterThanEqualsIndex}};
         case I::JumpIfNotStrictlyEqual:
             return {{I::JumpIfIndexNotStrictlyEqualConstant, I::JumpIfIndexNotStrictlyEqualIndex}};
-        case I::JumpIfStrictlyEqual: return {{I::JumpIfIndexStrictlyEqualConstant, I::JumpIfIndexStrictlyEqualIndex}};
-        default: return std::nullopt;
+        case I::JumpIfStrictlyEqual:
+            return {{I::JumpIfIndexStrictlyEqualConstant, I::JumpIfIndexStrictlyEqualIndex}};
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<uint16_t> constant_compare_code(Instruction jump) {
     switch (jump) {
-        case I::JumpIfLessThan: return compare_code::LessThan;
-        case I::JumpIfLessThanEquals: return compare_code::LessThanEquals;
-        case I::JumpIfGreaterThan: return compare_code::GreaterThan;
-        case I::JumpIfGreaterThanEquals: return compare_code::GreaterThanEquals;
-        case I::JumpIfNotLessThan: return compare_code::NotLessThan;
-        case I::JumpIfNotLessThanEquals: return compare_code::NotLessThanEquals;
-        case I::JumpIfNotGreaterThan: return compare_code::NotGreaterThan;
-        case I::JumpIfNotGreaterThanEquals: return compare_code::NotGreaterThanEquals;
-        case I::JumpIfStrictlyEqual: return compare_code::StrictlyEqual;
-        case I::JumpIfNotStrictlyEqual: return compare_code::NotStrictlyEqual;
-        default: return std::nullopt;
+        case I::JumpIfLessThan:
+            return compare_code::LessThan;
+        case I::JumpIfLessThanEquals:
+            return compare_code::LessThanEquals;
+        case I::JumpIfGreaterThan:
+            return compare_code::GreaterThan;
+        case I::JumpIfGreaterThanEquals:
+            return compare_code::GreaterThanEquals;
+        case I::JumpIfNotLessThan:
+            return compare_code::NotLessThan;
+        case I::JumpIfNotLessThanEquals:
+            return compare_code::NotLessThanEquals;
+        case I::JumpIfNotGreaterThan:
+            return compare_code::NotGreaterThan;
+        case I::JumpIfNotGreaterThanEquals:
+            return compare_code::NotGreaterThanEquals;
+        case I::JumpIfStrictlyEqual:
+            return compare_code::StrictlyEqual;
+        case I::JumpIfNotStrictlyEqual:
+            return compare_code::NotStrictlyEqual;
+        default:
+            return std::nullopt;
     }
 }
 
 Instruction relational_jump(Instruction compare, bool taken_when_true) {
     switch (compare) {
-        case I::LessThan: return taken_when_true ? I::JumpIfLessThan : I::JumpIfNotLessThan;
-        case I::LessThanEquals: return taken_when_true ? I::JumpIfLessThanEquals : I::JumpIfNotLessThanEquals;
-        case I::GreaterThan: return taken_when_true ? I::JumpIfGreaterThan : I::JumpIfNotGreaterThan;
-        default: return taken_when_true ? I::JumpIfGreaterThanEquals : I::JumpIfNotGreaterThanEquals;
+        case I::LessThan:
+            return taken_when_true ? I::JumpIfLessThan : I::JumpIfNotLessThan;
+        case I::LessThanEquals:
+            return taken_when_true ? I::JumpIfLessThanEquals : I::JumpIfNotLessThanEquals;
+        case I::GreaterThan:
+            return taken_when_true ? I::JumpIfGreaterThan : I::JumpIfNotGreaterThan;
+        default:
+            return taken_when_true ? I::JumpIfGreaterThanEquals : I::JumpIfNotGreaterThanEquals;
     }
 }
 
@@ -780,7 +855,7 @@ Instruction relational_jump(Instruction compare, bool taken_when_true) {
 std::optional<uint16_t> typeof_name_code(Agent& agent, Value constant) {
     if (!constant.is_string()) return std::nullopt;
     const std::string text = string_value_text(agent, constant);
-    static constexpr std::string_view kNames[] = {"undefined", "boolean", "string",  "symbol",
+    static constexpr std::string_view kNames[] = {"undefined", "boolean", "string", "symbol",
                                                   "number",    "bigint",  "object", "function"};
     for (uint16_t i = 0; i < 8; ++i)
         if (text == kNames[i]) return i;
@@ -819,8 +894,8 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
             }
             if (code) {
                 remove_instructions_from(*type, 4);
-                return compare_with_constant(when_true ? compare_code::TypeofEquals : compare_code::TypeofDiffers,
-                                             *code);
+                return compare_with_constant(
+                    when_true ? compare_code::TypeofEquals : compare_code::TypeofDiffers, *code);
             }
             remove_instructions_from(*s, 1);
             op = when_true ? I::JumpIfLooselyEqual : I::JumpIfNotLooselyEqual;
@@ -840,7 +915,8 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
                 if (auto t = code ? instruction_back_is(0, I::Typeof) : std::nullopt) {
                     remove_instructions_from(*t, 1);
                     return compare_with_constant(
-                        when_true ? compare_code::TypeofEquals : compare_code::TypeofDiffers, *code);
+                        when_true ? compare_code::TypeofEquals : compare_code::TypeofDiffers,
+                        *code);
                 }
                 return compare_with_constant(
                     when_true ? compare_code::StrictlyEqual : compare_code::NotStrictlyEqual, c);
@@ -862,36 +938,42 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
                     const uint16_t b = read_operand(at + 3);
                     const bool index_form = bool(lg);
                     const bool up = compare == I::LessThan || compare == I::LessThanEquals;
-                    const bool equals = compare == I::LessThanEquals || compare == I::GreaterThanEquals;
+                    const bool equals =
+                        compare == I::LessThanEquals || compare == I::GreaterThanEquals;
                     std::optional<uint32_t> step =
                         instruction_back_is(2, up ? I::IncrementIndex : I::DecrementIndex);
                     if (step && read_operand(*step + 1) == a && (!index_form || b != a)) {
                         remove_instructions_from(*step, 3);
                         Instruction fused;
                         if (up)
-                            fused = equals ? (index_form ? I::IncrementIndexJumpIfLessThanEqualsIndex
-                                                         : I::IncrementIndexJumpIfLessThanEqualsConstant)
+                            fused = equals ? (index_form
+                                                  ? I::IncrementIndexJumpIfLessThanEqualsIndex
+                                                  : I::IncrementIndexJumpIfLessThanEqualsConstant)
                                            : (index_form ? I::IncrementIndexJumpIfLessThanIndex
                                                          : I::IncrementIndexJumpIfLessThanConstant);
                         else
-                            fused = equals ? (index_form ? I::DecrementIndexJumpIfGreaterThanEqualsIndex
-                                                         : I::DecrementIndexJumpIfGreaterThanEqualsConstant)
-                                           : (index_form ? I::DecrementIndexJumpIfGreaterThanIndex
-                                                         : I::DecrementIndexJumpIfGreaterThanConstant);
+                            fused = equals
+                                        ? (index_form
+                                               ? I::DecrementIndexJumpIfGreaterThanEqualsIndex
+                                               : I::DecrementIndexJumpIfGreaterThanEqualsConstant)
+                                        : (index_form ? I::DecrementIndexJumpIfGreaterThanIndex
+                                                      : I::DecrementIndexJumpIfGreaterThanConstant);
                         return finish(fused, {a, b});
                     }
                     remove_instructions_from(at, 2);
                     Instruction fused;
                     switch (compare) {
                         case I::LessThan:
-                            fused = index_form ? I::JumpIfIndexLessThanIndex : I::JumpIfIndexLessThanConstant;
+                            fused = index_form ? I::JumpIfIndexLessThanIndex
+                                               : I::JumpIfIndexLessThanConstant;
                             break;
                         case I::LessThanEquals:
                             fused = index_form ? I::JumpIfIndexLessThanEqualsIndex
                                                : I::JumpIfIndexLessThanEqualsConstant;
                             break;
                         case I::GreaterThan:
-                            fused = index_form ? I::JumpIfIndexGreaterThanIndex : I::JumpIfIndexGreaterThanConstant;
+                            fused = index_form ? I::JumpIfIndexGreaterThanIndex
+                                               : I::JumpIfIndexGreaterThanConstant;
                             break;
                         default:
                             fused = index_form ? I::JumpIfIndexGreaterThanEqualsIndex
@@ -908,7 +990,8 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
                         if (auto step = instruction_back_is(0, I::StepIndex)) {
                             const uint16_t word = read_operand(*step + 1);
                             const bool up = compare == I::LessThan || compare == I::LessThanEquals;
-                            const bool equals = compare == I::LessThanEquals || compare == I::GreaterThanEquals;
+                            const bool equals =
+                                compare == I::LessThanEquals || compare == I::GreaterThanEquals;
                             if ((word & kStepResultNew) && bool(word & kStepDecrement) != up) {
                                 remove_instructions_from(*step, 1);
                                 const Instruction fused =
@@ -919,7 +1002,8 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
                                 return finish(fused, {uint16_t(word & kStepSlotMask), index});
                             }
                         }
-                        const uint16_t kind = *constant_compare_code(relational_jump(compare, true));
+                        const uint16_t kind =
+                            *constant_compare_code(relational_jump(compare, true));
                         return compare_with_constant(kind, index);
                     }
                 }

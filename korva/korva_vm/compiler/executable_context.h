@@ -26,8 +26,10 @@ namespace korva::bytecode {
 
 // The capacity messages, one per table.
 namespace limit_message {
-inline constexpr std::string_view kConstants = "too many identifiers and constants in one function or script";
-inline constexpr std::string_view kImmediates = "too many variables, arguments or values in one function or script";
+inline constexpr std::string_view kConstants =
+    "too many identifiers and constants in one function or script";
+inline constexpr std::string_view kImmediates =
+    "too many variables, arguments or values in one function or script";
 inline constexpr std::string_view kCaches = "too many property names in one function or script";
 inline constexpr std::string_view kShapes = "too many object literals in one function or script";
 inline constexpr std::string_view kFunctions = "too many functions in one function or script";
@@ -55,7 +57,7 @@ struct KeptRead {
 };
 
 class ExecutableContext {
-public:
+  public:
     ExecutableContext(Agent& agent, const CompileServices& services);
 
     Agent& agent() { return *agent_; }
@@ -71,7 +73,8 @@ public:
     void add_instruction_with_identifier_and_cache(Instruction op, PropertyKey key);
     void add_instruction_with_immediate(Instruction op, uint32_t value);
     void add_instruction_with_two_immediates(Instruction op, uint32_t a, uint32_t b);
-    void add_instruction_with_immediate_and_identifier(Instruction op, uint32_t value, PropertyKey key);
+    void add_instruction_with_immediate_and_identifier(Instruction op, uint32_t value,
+                                                       PropertyKey key);
     // One u16 immediate after an opcode begun with `push_opcode`.
     void add_index(uint32_t value);
     uint32_t add_cache(uint32_t handle);
@@ -85,8 +88,10 @@ public:
     // Loads a property key as a constant into the result register.
     void store_property_key_constant(PropertyKey key);
     // Appends a function record and the instruction naming it, then `extra`.
-    uint32_t add_instruction_with_function(Instruction op, FunctionExpressionRecord record, uint32_t extra);
-    uint32_t add_instruction_with_function_expression(Instruction op, FunctionExpressionRecord record);
+    uint32_t add_instruction_with_function(Instruction op, FunctionExpressionRecord record,
+                                           uint32_t extra);
+    uint32_t add_instruction_with_function_expression(Instruction op,
+                                                      FunctionExpressionRecord record);
     uint32_t add_instruction_with_arrow_function(FunctionExpressionRecord record);
     // PutIndexPropertyWithCache: the key's constant, its cache, the slot, 0.
     void emit_put_index_property_with_cache(Value key, uint32_t cache_handle, uint32_t slot);
@@ -158,7 +163,7 @@ public:
         uint32_t start = 0;
     } kept_read_repeat_;
 
-private:
+  private:
     void begin_opcode(Instruction op);
     void emit_u16(uint16_t v);
     void emit_u32(uint32_t v);

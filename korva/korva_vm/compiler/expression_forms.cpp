@@ -21,20 +21,31 @@ namespace sem = js_semantic;
 
 namespace {
 
-[[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
+[[noreturn]] void unreachable_code() {
+    panic("internal error: entered unreachable code");
+}
 
-ExpressionResult value(ValueResult v) { return ExpressionResult::of_value(v); }
-ExpressionResult computed() { return value(ValueResult::computed()); }
+ExpressionResult value(ValueResult v) {
+    return ExpressionResult::of_value(v);
+}
+ExpressionResult computed() {
+    return value(ValueResult::computed());
+}
 
 ast::Expression bare(ast::Expression e) {
-    while (e.tag == ET::ParenthesizedExpression) e = e.as<ast::ParenthesizedExpression>()->expression;
+    while (e.tag == ET::ParenthesizedExpression)
+        e = e.as<ast::ParenthesizedExpression>()->expression;
     return e;
 }
 
-ast::Expression expression_of(uint8_t tag, void* node) { return ast::Expression{ET(tag), node}; }
+ast::Expression expression_of(uint8_t tag, void* node) {
+    return ast::Expression{ET(tag), node};
+}
 
 // Reads a result into the result register; false when abrupt.
-bool read(CompileContext& ctx, const ExpressionResult& r) { return !r.is_abrupt() && ctx.compile_get_value(r); }
+bool read(CompileContext& ctx, const ExpressionResult& r) {
+    return !r.is_abrupt() && ctx.compile_get_value(r);
+}
 
 // ---- stack-slot binding queries -------------------------------------------------------
 
@@ -54,7 +65,8 @@ bool is_side_effect_free(const CompileContext& ctx, ast::Expression e) {
     e = bare(e);
     if (is_literal_expression(e)) return true;
     switch (e.tag) {
-        case ET::IdentifierReference: return is_stack_slot_identifier(ctx, e);
+        case ET::IdentifierReference:
+            return is_stack_slot_identifier(ctx, e);
         case ET::UnaryExpression: {
             const auto& u = *e.as<ast::UnaryExpression>();
             if (u.op == ast::UnaryOperator::Typeof || u.op == ast::UnaryOperator::Void ||
@@ -64,7 +76,8 @@ bool is_side_effect_free(const CompileContext& ctx, ast::Expression e) {
         }
         case ET::BinaryExpression: {
             const auto& b = *e.as<ast::BinaryExpression>();
-            if (b.op == ast::BinaryOperator::In || b.op == ast::BinaryOperator::Instanceof) return false;
+            if (b.op == ast::BinaryOperator::In || b.op == ast::BinaryOperator::Instanceof)
+                return false;
             return is_side_effect_free(ctx, b.left) && is_side_effect_free(ctx, b.right);
         }
         case ET::LogicalExpression: {
@@ -76,7 +89,8 @@ bool is_side_effect_free(const CompileContext& ctx, ast::Expression e) {
             return is_side_effect_free(ctx, c.test) && is_side_effect_free(ctx, c.consequent) &&
                    is_side_effect_free(ctx, c.alternate);
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -92,7 +106,8 @@ bool may_write_symbol(const CompileContext& ctx, ast::Expression e, uint32_t sym
         return ctx.scoping().reference(id.reference_id).symbol;
     };
     switch (e.tag) {
-        case ET::IdentifierReference: return false;
+        case ET::IdentifierReference:
+            return false;
         case ET::AssignmentExpression: {
             const auto& a = *e.as<ast::AssignmentExpression>();
             if (a.left.tag != TT::Identifier) return true;
@@ -102,7 +117,8 @@ bool may_write_symbol(const CompileContext& ctx, ast::Expression e, uint32_t sym
             const auto& u = *e.as<ast::UpdateExpression>();
             return u.argument.tag != TT::Identifier || target_symbol(u.argument) == symbol;
         }
-        case ET::UnaryExpression: return may_write_symbol(ctx, e.as<ast::UnaryExpression>()->argument, symbol);
+        case ET::UnaryExpression:
+            return may_write_symbol(ctx, e.as<ast::UnaryExpression>()->argument, symbol);
         case ET::BinaryExpression: {
             const auto& b = *e.as<ast::BinaryExpression>();
             return may_write_symbol(ctx, b.left, symbol) || may_write_symbol(ctx, b.right, symbol);
@@ -113,10 +129,13 @@ bool may_write_symbol(const CompileContext& ctx, ast::Expression e, uint32_t sym
         }
         case ET::ConditionalExpression: {
             const auto& c = *e.as<ast::ConditionalExpression>();
-            return may_write_symbol(ctx, c.test, symbol) || may_write_symbol(ctx, c.consequent, symbol) ||
+            return may_write_symbol(ctx, c.test, symbol) ||
+                   may_write_symbol(ctx, c.consequent, symbol) ||
                    may_write_symbol(ctx, c.alternate, symbol);
         }
-        default: return !is_literal_expression(e) && e.tag != ET::ThisExpression && e.tag != ET::TemplateLiteral;
+        default:
+            return !is_literal_expression(e) && e.tag != ET::ThisExpression &&
+                   e.tag != ET::TemplateLiteral;
     }
 }
 
@@ -126,7 +145,8 @@ std::optional<uint32_t> kept_slot_of_identifier(const CompileContext& ctx, ast::
                                                 const ast::Expression& right) {
     left = bare(left);
     if (!is_stack_slot_identifier(ctx, left)) return std::nullopt;
-    const uint32_t symbol = ctx.scoping().reference(left.as<ast::IdentifierReference>()->reference_id).symbol;
+    const uint32_t symbol =
+        ctx.scoping().reference(left.as<ast::IdentifierReference>()->reference_id).symbol;
     if (may_write_symbol(ctx, right, symbol)) return std::nullopt;
     return ctx.stack_slot_of(symbol);
 }
@@ -140,7 +160,8 @@ Value property_key_from_str(CompileContext& ctx, std::string_view t) {
         int64_t v = 0;
         const char* end = t.data() + t.size();
         auto [p, ec] = std::from_chars(t.data(), end, v);
-        if (ec == std::errc() && p == end && v >= -kMaxSafe && v <= kMaxSafe) return Value::integer(v);
+        if (ec == std::errc() && p == end && v >= -kMaxSafe && v <= kMaxSafe)
+            return Value::integer(v);
     }
     return ctx.string_constant(t);
 }
@@ -190,7 +211,8 @@ ExpressionResult compile_static_member(CompileContext& ctx, const ast::StaticMem
     const std::string_view name = m.property.name.view();
     if (m.object.tag == ET::Super) {
         const Value key = ctx.string_constant(name);
-        ctx.ec.add_instruction_with_identifier(I::MakeSuperPropertyReferenceWithIdentifierKey, ctx.key_of(key));
+        ctx.ec.add_instruction_with_identifier(I::MakeSuperPropertyReferenceWithIdentifierKey,
+                                               ctx.key_of(key));
         return keyed(key);
     }
     if (!compile_member_object(ctx, m.object, m.optional)) return ExpressionResult::abrupt();
@@ -198,7 +220,8 @@ ExpressionResult compile_static_member(CompileContext& ctx, const ast::StaticMem
     return ctx.compile_property_key(name);
 }
 
-ExpressionResult compile_computed_member(CompileContext& ctx, const ast::ComputedMemberExpression& m) {
+ExpressionResult compile_computed_member(CompileContext& ctx,
+                                         const ast::ComputedMemberExpression& m) {
     if (m.object.tag == ET::Super) {
         // `this` is read before the key is evaluated: a derived constructor
         // that has not called super throws before the key runs.
@@ -207,7 +230,8 @@ ExpressionResult compile_computed_member(CompileContext& ctx, const ast::Compute
         if (k.is_abrupt()) return ExpressionResult::abrupt();
         if (k.is_value())
             if (auto key = normalized_key(ctx, k.value)) {
-                ctx.ec.add_instruction_with_identifier(I::MakeSuperPropertyReferenceWithIdentifierKey, PropertyKey{*key});
+                ctx.ec.add_instruction_with_identifier(
+                    I::MakeSuperPropertyReferenceWithIdentifierKey, PropertyKey{*key});
                 return keyed(*key);
             }
         if (!ctx.compile_get_value(k)) return ExpressionResult::abrupt();
@@ -227,9 +251,11 @@ ExpressionResult compile_computed_member(CompileContext& ctx, const ast::Compute
         return ExpressionResult::abrupt();
     }
     if (k.is_value())
-        if (auto key = normalized_key(ctx, k.value); key && ctx.ec.can_add_identifier(PropertyKey{*key})) {
+        if (auto key = normalized_key(ctx, k.value);
+            key && ctx.ec.can_add_identifier(PropertyKey{*key})) {
             ctx.pop_stack_value_into_result();
-            ctx.ec.add_instruction_with_identifier(I::EvaluatePropertyAccessWithIdentifierKey, PropertyKey{*key});
+            ctx.ec.add_instruction_with_identifier(I::EvaluatePropertyAccessWithIdentifierKey,
+                                                   PropertyKey{*key});
             return keyed(*key);
         }
     ctx.forget_stack_value();
@@ -240,24 +266,30 @@ ExpressionResult compile_computed_member(CompileContext& ctx, const ast::Compute
 ExpressionResult compile_private_field(CompileContext& ctx, const ast::PrivateFieldExpression& p) {
     if (!compile_member_object(ctx, p.object, p.optional)) return ExpressionResult::abrupt();
     if (p.optional) ctx.pop_stack_value_into_result();
-    ctx.ec.add_instruction_with_identifier(I::MakePrivateReference, ctx.key_of(private_description(ctx, p.field)));
+    ctx.ec.add_instruction_with_identifier(I::MakePrivateReference,
+                                           ctx.key_of(private_description(ctx, p.field)));
     return keyed(Value::empty());
 }
 
 // `#x in o`: the reference to #x on the right operand, then the test.
 ExpressionResult compile_private_in(CompileContext& ctx, const ast::PrivateInExpression& e) {
     if (compile_expression_value(ctx, e.right).is_abrupt()) return ExpressionResult::abrupt();
-    ctx.ec.add_instruction_with_identifier(I::MakePrivateReference, ctx.key_of(private_description(ctx, e.left)));
+    ctx.ec.add_instruction_with_identifier(I::MakePrivateReference,
+                                           ctx.key_of(private_description(ctx, e.left)));
     ctx.ec.add_instruction(I::HasPrivateElement);
     return computed();
 }
 
 ExpressionResult compile_member(CompileContext& ctx, const ast::Expression& e) {
     switch (e.tag) {
-        case ET::StaticMemberExpression: return compile_static_member(ctx, *e.as<ast::StaticMemberExpression>());
-        case ET::ComputedMemberExpression: return compile_computed_member(ctx, *e.as<ast::ComputedMemberExpression>());
-        case ET::PrivateFieldExpression: return compile_private_field(ctx, *e.as<ast::PrivateFieldExpression>());
-        default: unreachable_code();
+        case ET::StaticMemberExpression:
+            return compile_static_member(ctx, *e.as<ast::StaticMemberExpression>());
+        case ET::ComputedMemberExpression:
+            return compile_computed_member(ctx, *e.as<ast::ComputedMemberExpression>());
+        case ET::PrivateFieldExpression:
+            return compile_private_field(ctx, *e.as<ast::PrivateFieldExpression>());
+        default:
+            unreachable_code();
     }
 }
 
@@ -286,7 +318,8 @@ void release_arguments(CompileContext& ctx, Arguments& args) {
 
 // A list with a spread, or too long for the u16 count, is counted at run
 // time in a stack slot that starts with the number of plain arguments.
-void prepare_argument_count(CompileContext& ctx, const ast::List<ast::Argument>& args, Arguments& out) {
+void prepare_argument_count(CompileContext& ctx, const ast::List<ast::Argument>& args,
+                            Arguments& out) {
     uint32_t plain = 0;
     bool spread = false;
     for (const ast::Argument& a : args) {
@@ -325,14 +358,16 @@ bool compile_arguments(CompileContext& ctx, const ast::List<ast::Argument>& args
     };
     for (const ast::Argument& a : args) {
         if (a.tag != uint8_t(ast::ArgumentTag::Spread)) {
-            if (compile_expression_value(ctx, expression_of(a.tag, a.node)).is_abrupt()) return abrupt();
+            if (compile_expression_value(ctx, expression_of(a.tag, a.node)).is_abrupt())
+                return abrupt();
             ctx.push_stack_value();
             ++out.pushed;
             continue;
         }
         if (!out.count_slot) panic("a spread argument without a count slot");
         const uint32_t slot = *out.count_slot;
-        if (compile_expression_value(ctx, a.as<ast::SpreadElement>()->argument).is_abrupt()) return abrupt();
+        if (compile_expression_value(ctx, a.as<ast::SpreadElement>()->argument).is_abrupt())
+            return abrupt();
         handlers.push_back(ctx.begin_iterator(false));
         const uint32_t loop = ctx.ec.mark_jump_target();
         const uint32_t done = ctx.ec.add_jump_instruction(I::IteratorStepValue);
@@ -356,7 +391,9 @@ bool compile_arguments(CompileContext& ctx, const ast::List<ast::Argument>& args
     return true;
 }
 
-bool is_chain(ast::Expression e) { return bare(e).tag == ET::ChainExpression; }
+bool is_chain(ast::Expression e) {
+    return bare(e).tag == ET::ChainExpression;
+}
 
 // The PushThis forms: the method and its this value pushed by one load.
 bool rewrite_push_this(CompileContext& ctx) {
@@ -365,7 +402,8 @@ bool rewrite_push_this(CompileContext& ctx) {
         ec.instructions_[*s] = uint8_t(I::LoadPropertyWithCachePushThis);
         return true;
     }
-    const bool load = ec.instruction_back_is(0, I::Load) || ec.instruction_back_is(0, I::PushReferenceAndLoad);
+    const bool load =
+        ec.instruction_back_is(0, I::Load) || ec.instruction_back_is(0, I::PushReferenceAndLoad);
     if (!load) return false;
     if (auto g = ec.instruction_back_is(1, I::GetPropertyWithCacheKeepReference)) {
         ec.remove_instructions_from(*g + 5, 1);
@@ -392,11 +430,13 @@ bool rewrite_push_this(CompileContext& ctx) {
 
 // The `arguments` of `E.apply(T, arguments)` in a function that keeps its
 // argument list, when it names the function's own arguments; else null.
-const ast::IdentifierReference* forwarded_arguments(const CompileContext& ctx, const ast::CallExpression& call) {
+const ast::IdentifierReference* forwarded_arguments(const CompileContext& ctx,
+                                                    const ast::CallExpression& call) {
     if (!ctx.forwarding_slot || !is_apply_forwarding_call(call)) return nullptr;
     const auto* id = call.arguments[1].as<ast::IdentifierReference>();
-    const uint32_t symbol =
-        id->reference_id == ast::kUnsetId ? ast::kUnsetId : ctx.scoping().reference(id->reference_id).symbol;
+    const uint32_t symbol = id->reference_id == ast::kUnsetId
+                                ? ast::kUnsetId
+                                : ctx.scoping().reference(id->reference_id).symbol;
     return ctx.forwarding_list_slot(symbol) ? id : nullptr;
 }
 
@@ -410,8 +450,8 @@ void complete_forwarding_call(CompileContext& ctx) {
     const uint32_t call = end - 3;
     const uint32_t site = call - 1 - 5;
     const uint8_t op = end >= 9 ? code[call] : 0;
-    if (end < 9 || code[site] != uint8_t(I::ArgumentsOfForwardingCall) || code[call - 1] != uint8_t(I::Load) ||
-        ec.read_operand(call + 1) != 2 ||
+    if (end < 9 || code[site] != uint8_t(I::ArgumentsOfForwardingCall) ||
+        code[call - 1] != uint8_t(I::Load) || ec.read_operand(call + 1) != 2 ||
         (op != uint8_t(I::EvaluateCall) && op != uint8_t(I::PopReferenceAndEvaluateCall) &&
          op != uint8_t(I::EvaluateCallOnThis)))
         panic("compile_call: a forwarding call whose instructions are not in their order");
@@ -452,7 +492,8 @@ ExpressionResult compile_call(CompileContext& ctx, const ast::CallExpression& ca
     if (!call.optional) {
         ctx.push_stack_value();
         bool spread = false;
-        for (const ast::Argument& a : call.arguments) spread |= a.tag == uint8_t(ast::ArgumentTag::Spread);
+        for (const ast::Argument& a : call.arguments)
+            spread |= a.tag == uint8_t(ast::ArgumentTag::Spread);
         if (!spread && call.arguments.size() < 65535 && rewrite_push_this(ctx)) {
             push_this = true;
             ctx.record_stack_value();
@@ -519,11 +560,14 @@ ExpressionResult compile_import(CompileContext& ctx, const ast::ImportExpression
 
 ExpressionResult compile_chain_element(CompileContext& ctx, const ast::ChainElement& el) {
     switch (el.tag) {
-        case ast::ChainElementTag::CallExpression: return compile_call(ctx, *el.as<ast::CallExpression>());
+        case ast::ChainElementTag::CallExpression:
+            return compile_call(ctx, *el.as<ast::CallExpression>());
         case ast::ChainElementTag::StaticMemberExpression:
         case ast::ChainElementTag::ComputedMemberExpression:
-        case ast::ChainElementTag::PrivateFieldExpression: return compile_member(ctx, expression_of(el.raw(), el.node));
-        default: unreachable_code();
+        case ast::ChainElementTag::PrivateFieldExpression:
+            return compile_member(ctx, expression_of(el.raw(), el.node));
+        default:
+            unreachable_code();
     }
 }
 
@@ -546,7 +590,8 @@ ExpressionResult compile_chain(CompileContext& ctx, const ast::ChainExpression& 
     const bool keep = ctx.callee_is_chain;
     ctx.callee_is_chain = false;
     const ExpressionResult r = compile_chain_element(ctx, chain.expression);
-    const bool ok = !r.is_abrupt() && (keep ? ctx.compile_get_value_keep_reference(r) : ctx.compile_get_value(r));
+    const bool ok = !r.is_abrupt() &&
+                    (keep ? ctx.compile_get_value_keep_reference(r) : ctx.compile_get_value(r));
     if (!outermost) return ok ? computed() : ExpressionResult::abrupt();
     if (ctx.optional_jumps->empty()) {
         ctx.optional_jumps.reset();
@@ -582,28 +627,47 @@ void emit_binary_operator(CompileContext& ctx, ast::BinaryOperator op) {
     using B = ast::BinaryOperator;
     ExecutableContext& ec = ctx.ec;
     switch (op) {
-        case B::Equality: ec.add_instruction(I::IsLooselyEqual); return;
+        case B::Equality:
+            ec.add_instruction(I::IsLooselyEqual);
+            return;
         case B::Inequality:
             ec.add_instruction(I::IsLooselyEqual);
             ec.add_instruction(I::LogicalNot);
             return;
-        case B::StrictEquality: ec.add_instruction(I::IsStrictlyEqual); return;
+        case B::StrictEquality:
+            ec.add_instruction(I::IsStrictlyEqual);
+            return;
         case B::StrictInequality:
             ec.add_instruction(I::IsStrictlyEqual);
             ec.add_instruction(I::LogicalNot);
             return;
-        case B::LessThan: ec.add_instruction(I::LessThan); return;
-        case B::LessEqualThan: ec.add_instruction(I::LessThanEquals); return;
-        case B::GreaterThan: ec.add_instruction(I::GreaterThan); return;
-        case B::GreaterEqualThan: ec.add_instruction(I::GreaterThanEquals); return;
-        case B::In: ec.add_instruction(I::HasProperty); return;
-        case B::Instanceof: ec.add_instruction(I::InstanceofOperator); return;
-        default: ec.add_instruction(Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(op) - uint8_t(B::Addition)));
+        case B::LessThan:
+            ec.add_instruction(I::LessThan);
+            return;
+        case B::LessEqualThan:
+            ec.add_instruction(I::LessThanEquals);
+            return;
+        case B::GreaterThan:
+            ec.add_instruction(I::GreaterThan);
+            return;
+        case B::GreaterEqualThan:
+            ec.add_instruction(I::GreaterThanEquals);
+            return;
+        case B::In:
+            ec.add_instruction(I::HasProperty);
+            return;
+        case B::Instanceof:
+            ec.add_instruction(I::InstanceofOperator);
+            return;
+        default:
+            ec.add_instruction(Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(op) -
+                                           uint8_t(B::Addition)));
     }
 }
 
 bool is_addition(const ast::Expression& e) {
-    return e.tag == ET::BinaryExpression && e.as<ast::BinaryExpression>()->op == ast::BinaryOperator::Addition;
+    return e.tag == ET::BinaryExpression &&
+           e.as<ast::BinaryExpression>()->op == ast::BinaryOperator::Addition;
 }
 
 bool is_string_part(ast::Expression e) {
@@ -615,7 +679,8 @@ ExpressionResult compile_binary(CompileContext& ctx, const ast::BinaryExpression
 
 // The flattened form of a left-nested run of `+` with string parts; none
 // when the run does not qualify.
-std::optional<ExpressionResult> compile_concatenation(CompileContext& ctx, const ast::BinaryExpression& top) {
+std::optional<ExpressionResult> compile_concatenation(CompileContext& ctx,
+                                                      const ast::BinaryExpression& top) {
     std::vector<const ast::BinaryExpression*> nodes;
     for (const ast::BinaryExpression* n = &top;;) {
         nodes.push_back(n);
@@ -677,9 +742,11 @@ ExpressionResult compile_binary(CompileContext& ctx, const ast::BinaryExpression
     if (left.form == ResultForm::StackSlot && left.slot <= 2047 && has_fused_form(b.op) &&
         !is_literal_expression(bare(b.right))) {
         if (auto slot = kept_slot_of_identifier(ctx, b.left, b.right); slot && *slot == left.slot) {
-            if (compile_expression_value(ctx, b.right).is_abrupt()) return ExpressionResult::abrupt();
+            if (compile_expression_value(ctx, b.right).is_abrupt())
+                return ExpressionResult::abrupt();
             ctx.ec.apply_binary_operator_to_index(
-                Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(b.op) - uint8_t(ast::BinaryOperator::Addition)),
+                Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(b.op) -
+                            uint8_t(ast::BinaryOperator::Addition)),
                 left.slot);
             return computed();
         }
@@ -715,7 +782,8 @@ ExpressionResult compile_conditional(CompileContext& ctx, const ast::Conditional
     return value(join_value_hints(ctx.agent(), a, b));
 }
 
-// ---- unary and update ----------------------------------------------------------------------------
+// ---- unary and update
+// ----------------------------------------------------------------------------
 
 ExpressionResult compile_unary(CompileContext& ctx, const ast::UnaryExpression& u) {
     using U = ast::UnaryOperator;
@@ -731,17 +799,20 @@ ExpressionResult compile_unary(CompileContext& ctx, const ast::UnaryExpression& 
                 ec.add_instruction_with_constant(I::StoreConstant, v);
                 return value(ValueResult::of(v));
             }
-            if (compile_expression_value(ctx, u.argument).is_abrupt()) return ExpressionResult::abrupt();
+            if (compile_expression_value(ctx, u.argument).is_abrupt())
+                return ExpressionResult::abrupt();
             ec.add_instruction(u.op == U::UnaryPlus ? I::ToNumber : I::UnaryMinus);
             return computed();
         }
         case U::LogicalNot:
         case U::BitwiseNot:
-            if (compile_expression_value(ctx, u.argument).is_abrupt()) return ExpressionResult::abrupt();
+            if (compile_expression_value(ctx, u.argument).is_abrupt())
+                return ExpressionResult::abrupt();
             ec.add_instruction(u.op == U::LogicalNot ? I::LogicalNot : I::BitwiseNot);
             return computed();
         case U::Void:
-            if (!is_literal_expression(arg) && compile_expression_value(ctx, u.argument).is_abrupt())
+            if (!is_literal_expression(arg) &&
+                compile_expression_value(ctx, u.argument).is_abrupt())
                 return ExpressionResult::abrupt();
             ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
             return value(ValueResult::of(Value::undefined()));
@@ -752,7 +823,8 @@ ExpressionResult compile_unary(CompileContext& ctx, const ast::UnaryExpression& 
             const ExpressionResult r = compile_expression(ctx, u.argument);
             const Instruction op = u.op == U::Typeof ? I::Typeof : I::Delete;
             switch (r.form) {
-                case ResultForm::Abrupt: return r;
+                case ResultForm::Abrupt:
+                    return r;
                 case ResultForm::Value:
                     if (op == I::Delete) {
                         ec.add_instruction_with_constant(I::StoreConstant, Value::boolean(true));
@@ -766,14 +838,19 @@ ExpressionResult compile_unary(CompileContext& ctx, const ast::UnaryExpression& 
                     }
                     ec.add_instruction_with_immediate(I::GetValueFromIndex, r.slot);
                     break;
-                case ResultForm::UninitializedBinding: ctx.compile_get_value(r); return ExpressionResult::abrupt();
+                case ResultForm::UninitializedBinding:
+                    ctx.compile_get_value(r);
+                    return ExpressionResult::abrupt();
                 case ResultForm::BindingSite:
-                    ec.add_instruction_with_binding_site(I::ResolveBindingAtSite, ctx.key_of(r.name), r.site);
+                    ec.add_instruction_with_binding_site(I::ResolveBindingAtSite,
+                                                         ctx.key_of(r.name), r.site);
                     break;
                 case ResultForm::GlobalSite:
-                    ec.add_instruction_with_binding_site(I::ResolveGlobalAtSite, ctx.key_of(r.name), r.site);
+                    ec.add_instruction_with_binding_site(I::ResolveGlobalAtSite, ctx.key_of(r.name),
+                                                         r.site);
                     break;
-                default: break;
+                default:
+                    break;
             }
             ec.add_instruction(op);
             return computed();
@@ -785,27 +862,32 @@ ExpressionResult compile_unary(CompileContext& ctx, const ast::UnaryExpression& 
 // The reference of a simple assignment target; abrupt on failure.
 ExpressionResult compile_simple_target(CompileContext& ctx, const ast::AssignmentTarget& t) {
     switch (t.tag) {
-        case TT::Identifier: return compile_expression(ctx, ast::Expression{ET::IdentifierReference, t.node});
+        case TT::Identifier:
+            return compile_expression(ctx, ast::Expression{ET::IdentifierReference, t.node});
         case TT::StaticMemberExpression:
         case TT::ComputedMemberExpression:
-        case TT::PrivateFieldExpression: return compile_member(ctx, expression_of(t.raw(), t.node));
-        default: unreachable_code();
+        case TT::PrivateFieldExpression:
+            return compile_member(ctx, expression_of(t.raw(), t.node));
+        default:
+            unreachable_code();
     }
 }
 
-ExpressionResult compile_update(CompileContext& ctx, const ast::UpdateExpression& u, bool result_needed) {
+ExpressionResult compile_update(CompileContext& ctx, const ast::UpdateExpression& u,
+                                bool result_needed) {
     ExecutableContext& ec = ctx.ec;
     const bool decrement = u.op == ast::UpdateOperator::Decrement;
     ExpressionResult r = compile_simple_target(ctx, u.argument);
     if (r.is_abrupt()) return r;
     if (r.form == ResultForm::StackSlot && r.flag) {
         if (!result_needed) {
-            ec.add_instruction_with_immediate(decrement ? I::DecrementIndex : I::IncrementIndex, r.slot);
+            ec.add_instruction_with_immediate(decrement ? I::DecrementIndex : I::IncrementIndex,
+                                              r.slot);
             return computed();
         }
         if (r.slot <= 8191) {
-            ec.add_instruction_with_immediate(I::StepIndex,
-                                              r.slot | (decrement ? 0x2000u : 0u) | (u.prefix ? 0x4000u : 0x8000u));
+            ec.add_instruction_with_immediate(
+                I::StepIndex, r.slot | (decrement ? 0x2000u : 0u) | (u.prefix ? 0x4000u : 0x8000u));
             return computed();
         }
     }
@@ -814,7 +896,8 @@ ExpressionResult compile_update(CompileContext& ctx, const ast::UpdateExpression
     if (r.form == ResultForm::KeyedReference && !r.name.is_empty()) {
         const uint32_t flags = (decrement ? 1u : 0u) | (result_needed ? (u.prefix ? 2u : 4u) : 0u);
         ec.push_opcode(I::StepValueWithCache);
-        ec.add_index(ec.add_cache(ec.services().lookup_cache_for_key(ec.services().data, ctx.agent(), ctx.key_of(r.name))));
+        ec.add_index(ec.add_cache(ec.services().lookup_cache_for_key(
+            ec.services().data, ctx.agent(), ctx.key_of(r.name))));
         ec.add_index(flags);
         return computed();
     }
@@ -838,7 +921,8 @@ ExpressionResult compile_update(CompileContext& ctx, const ast::UpdateExpression
     return abrupt ? ExpressionResult::abrupt() : computed();
 }
 
-// ---- assignment ----------------------------------------------------------------------------------
+// ---- assignment
+// ----------------------------------------------------------------------------------
 
 bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t);
 
@@ -851,13 +935,16 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
 // lies, as a reference would hold it) and puts the operator's result under
 // the same key. None when the target has no such form (super, a key without
 // a constant).
-std::optional<ExpressionResult> compile_member_store(CompileContext& ctx, const ast::AssignmentExpression& a,
+std::optional<ExpressionResult> compile_member_store(CompileContext& ctx,
+                                                     const ast::AssignmentExpression& a,
                                                      bool result_needed) {
     using A = ast::AssignmentOperator;
     ExecutableContext& ec = ctx.ec;
     const bool compound = a.op != A::Assign;
-    if (a.op > A::BitwiseAnd || (result_needed && a.left.tag != TT::ComputedMemberExpression)) return std::nullopt;
-    const Instruction operator_op = Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(a.op) - 1);
+    if (a.op > A::BitwiseAnd || (result_needed && a.left.tag != TT::ComputedMemberExpression))
+        return std::nullopt;
+    const Instruction operator_op =
+        Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(a.op) - 1);
     auto right_side = [&](uint32_t pushed) {
         const bool ok = !compile_expression_value(ctx, a.right).is_abrupt();
         forget(ctx, pushed);
@@ -868,13 +955,15 @@ std::optional<ExpressionResult> compile_member_store(CompileContext& ctx, const 
         if (m.object.tag == ET::Super || m.optional) return std::nullopt;
         const Value key = ctx.string_constant(m.property.name.view());
         if (!ec.can_add_identifier(ctx.key_of(key))) return std::nullopt;
-        const uint32_t cache = ec.services().lookup_cache_for_key(ec.services().data, ctx.agent(), ctx.key_of(key));
+        const uint32_t cache =
+            ec.services().lookup_cache_for_key(ec.services().data, ctx.agent(), ctx.key_of(key));
         const std::optional<uint32_t> kept = kept_slot_of_identifier(ctx, m.object, a.right);
         const ExpressionResult object = compile_expression(ctx, m.object);
         if (object.is_abrupt()) return ExpressionResult::abrupt();
         if (kept && object.form == ResultForm::StackSlot && object.slot == *kept) {
             if (compound) {
-                if (!read(ctx, object) || !read(ctx, ctx.compile_property_key(m.property.name.view())))
+                if (!read(ctx, object) ||
+                    !read(ctx, ctx.compile_property_key(m.property.name.view())))
                     return ExpressionResult::abrupt();
                 ctx.push_stack_value();
             }
@@ -923,7 +1012,8 @@ std::optional<ExpressionResult> compile_member_store(CompileContext& ctx, const 
     } else if (!right_side(2)) {
         return ExpressionResult::abrupt();
     }
-    ec.add_instruction(result_needed ? I::PutValueWithExpressionKeyKeepValue : I::PutValueWithExpressionKey);
+    ec.add_instruction(result_needed ? I::PutValueWithExpressionKeyKeepValue
+                                     : I::PutValueWithExpressionKey);
     return computed();
 }
 
@@ -933,11 +1023,14 @@ namespace {
 
 // Replaces an undefined value in the result register by the initializer's
 // value; an anonymous function there is named after an identifier target.
-void apply_target_default(CompileContext& ctx, const ast::AssignmentTarget& target, const ast::Expression& init) {
+void apply_target_default(CompileContext& ctx, const ast::AssignmentTarget& target,
+                          const ast::Expression& init) {
     const uint32_t skip = ctx.ec.jump_if_not_undefined_keep();
     if (target.tag == TT::Identifier && is_anonymous_function_definition(init)) {
         ctx.ec.add_instruction_with_constant(
-            I::StoreConstant, ctx.string_constant(static_cast<const ast::IdentifierReference*>(target.node)->name.view()));
+            I::StoreConstant,
+            ctx.string_constant(
+                static_cast<const ast::IdentifierReference*>(target.node)->name.view()));
         ctx.named_evaluation = NamedEvaluationName::InResultRegister;
     }
     const bool abrupt = compile_expression_value(ctx, init).is_abrupt();
@@ -949,8 +1042,8 @@ void apply_target_default(CompileContext& ctx, const ast::AssignmentTarget& targ
 
 // After the value is read: its default, the reference held across it, and
 // the store into the target.
-bool finish_simple_target(CompileContext& ctx, const ast::AssignmentTarget& target, const ast::Expression* init,
-                          bool held, const ExpressionResult& r) {
+bool finish_simple_target(CompileContext& ctx, const ast::AssignmentTarget& target,
+                          const ast::Expression* init, bool held, const ExpressionResult& r) {
     if (init) apply_target_default(ctx, target, *init);
     if (held) ctx.ec.add_instruction(I::PopReference);
     return ctx.store_to_binding(r);
@@ -982,7 +1075,8 @@ bool assign_array_element(CompileContext& ctx, const ast::AssignmentTarget& elem
 }  // namespace
 
 bool assign_to_target(CompileContext& ctx, const ast::AssignmentTarget& t) {
-    if (t.tag == TT::ArrayAssignmentTarget || t.tag == TT::ObjectAssignmentTarget) return bind_assignment_target(ctx, t);
+    if (t.tag == TT::ArrayAssignmentTarget || t.tag == TT::ObjectAssignmentTarget)
+        return bind_assignment_target(ctx, t);
     if (t.tag == TT::WithDefault) {
         const auto& d = *t.as<ast::AssignmentTargetWithDefault>();
         apply_target_default(ctx, d.binding, d.init);
@@ -1023,7 +1117,8 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
                     init = &d.init;
                 }
                 if (pp.name.raw() == uint8_t(ast::PropertyNameTag::StaticIdentifier) &&
-                    inner->tag != TT::ObjectAssignmentTarget && inner->tag != TT::ArrayAssignmentTarget) {
+                    inner->tag != TT::ObjectAssignmentTarget &&
+                    inner->tag != TT::ArrayAssignmentTarget) {
                     const ExpressionResult r = compile_simple_target(ctx, *inner);
                     if (r.is_abrupt()) {
                         ctx.forget_stack_value();
@@ -1032,7 +1127,8 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
                     const bool held = is_register_reference(r.form);
                     if (held) ctx.ec.add_instruction(I::PushReference);
                     ctx.ec.add_instruction(I::StoreCopy);
-                    if (!ctx.compile_get_value(ctx.compile_property_key(pp.name.as<ast::IdentifierName>()->name.view()))) {
+                    if (!ctx.compile_get_value(ctx.compile_property_key(
+                            pp.name.as<ast::IdentifierName>()->name.view()))) {
                         ctx.forget_stack_value();
                         return true;
                     }
@@ -1044,12 +1140,14 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
                 }
                 if (pp.name.raw() != uint8_t(ast::PropertyNameTag::StaticIdentifier) &&
                     pp.name.raw() != uint8_t(ast::PropertyNameTag::PrivateIdentifier) &&
-                    inner->tag != TT::ObjectAssignmentTarget && inner->tag != TT::ArrayAssignmentTarget) {
+                    inner->tag != TT::ObjectAssignmentTarget &&
+                    inner->tag != TT::ArrayAssignmentTarget) {
                     // `[key]: target`: the key is evaluated and converted,
                     // then the target's reference made, then the property read.
                     ctx.ec.add_instruction(I::StoreCopy);
                     ctx.push_stack_value();
-                    if (compile_expression_value(ctx, expression_of(pp.name.raw(), pp.name.node)).is_abrupt()) {
+                    if (compile_expression_value(ctx, expression_of(pp.name.raw(), pp.name.node))
+                            .is_abrupt()) {
                         ctx.forget_stack_value();
                         ctx.forget_stack_value();
                         return true;
@@ -1099,7 +1197,8 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
                     unreachable_code();
                 } else {
                     ctx.push_stack_value();
-                    if (compile_expression_value(ctx, expression_of(pp.name.raw(), pp.name.node)).is_abrupt()) {
+                    if (compile_expression_value(ctx, expression_of(pp.name.raw(), pp.name.node))
+                            .is_abrupt()) {
                         ctx.forget_stack_value();
                         ctx.forget_stack_value();
                         return true;
@@ -1117,7 +1216,8 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
             }
             if (rest) ctx.ec.add_instruction(I::PushReference);
             bool abrupt;
-            if (shorthand_default.tag != ET::Absent) apply_target_default(ctx, shorthand, shorthand_default);
+            if (shorthand_default.tag != ET::Absent)
+                apply_target_default(ctx, shorthand, shorthand_default);
             abrupt = assign_to_target(ctx, *target);
             if (abrupt) {
                 ctx.forget_stack_value();
@@ -1126,7 +1226,8 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
         }
         if (o.rest) {
             ctx.pop_stack_value_into_result();
-            ctx.ec.add_instruction_with_immediate(I::CopyDataPropertiesIntoObject, uint32_t(o.properties.size()));
+            ctx.ec.add_instruction_with_immediate(I::CopyDataPropertiesIntoObject,
+                                                  uint32_t(o.properties.size()));
             return assign_to_target(ctx, o.rest->target);
         }
         ctx.pop_stack_value();
@@ -1167,16 +1268,19 @@ bool bind_assignment_target(CompileContext& ctx, const ast::AssignmentTarget& t)
 void begin_named_evaluation(CompileContext& ctx, const ExpressionResult& target) {
     Value name = target.name;
     if (target.form == ResultForm::UninitializedBinding) name = ctx.string_constant(target.text);
-    if (!(name.is_small_string() || name.is_heap_string())) panic("a function named by a key that is no String");
+    if (!(name.is_small_string() || name.is_heap_string()))
+        panic("a function named by a key that is no String");
     ctx.ec.add_instruction_with_constant(I::StoreConstant, name);
     ctx.named_evaluation = NamedEvaluationName::InResultRegister;
 }
 
-ExpressionResult compile_assignment(CompileContext& ctx, const ast::AssignmentExpression& a, bool result_needed) {
+ExpressionResult compile_assignment(CompileContext& ctx, const ast::AssignmentExpression& a,
+                                    bool result_needed) {
     using A = ast::AssignmentOperator;
     ExecutableContext& ec = ctx.ec;
     if (a.left.tag == TT::ArrayAssignmentTarget || a.left.tag == TT::ObjectAssignmentTarget) {
-        if (a.op != A::Assign) panic("SyntaxError: Invalid left-hand side in assignment expression");
+        if (a.op != A::Assign)
+            panic("SyntaxError: Invalid left-hand side in assignment expression");
         const ValueResult v = compile_expression_value(ctx, a.right);
         if (v.is_abrupt()) return ExpressionResult::abrupt();
         ctx.push_stack_value_copy();
@@ -1187,15 +1291,16 @@ ExpressionResult compile_assignment(CompileContext& ctx, const ast::AssignmentEx
     if (std::optional<ExpressionResult> r = compile_member_store(ctx, a, result_needed)) return *r;
     ExpressionResult target = compile_simple_target(ctx, a.left);
     if (target.is_abrupt()) return target;
-    const bool unparenthesised =
-        a.left.tag == TT::Identifier && a.left.as<ast::IdentifierReference>()->span.start == a.span.start;
+    const bool unparenthesised = a.left.tag == TT::Identifier &&
+                                 a.left.as<ast::IdentifierReference>()->span.start == a.span.start;
     const bool names_function = unparenthesised && is_anonymous_function_definition(a.right);
     const bool pure = is_side_effect_free(ctx, a.right);
     if (a.op == A::Assign) {
         bool held = is_register_reference(target.form);
         if (target.form == ResultForm::GlobalSite && !target.flag) {
-            ec.add_instruction_with_binding_site(pure && !names_function ? I::CheckGlobalAtSite : I::ResolveGlobalAtSite,
-                                                 ctx.key_of(target.name), target.site);
+            ec.add_instruction_with_binding_site(
+                pure && !names_function ? I::CheckGlobalAtSite : I::ResolveGlobalAtSite,
+                ctx.key_of(target.name), target.site);
             target.form = ResultForm::RuntimeReference;
             target.has_site = true;
             held = true;
@@ -1223,7 +1328,8 @@ ExpressionResult compile_assignment(CompileContext& ctx, const ast::AssignmentEx
             return ExpressionResult::abrupt();
         }
         ctx.forget_stack_value();
-        ec.add_instruction(Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(a.op) - 1));
+        ec.add_instruction(
+            Instruction(uint8_t(I::ApplyAdditionBinaryOperator) + uint8_t(a.op) - 1));
         if (result_needed) ctx.push_stack_value_copy();
         if (push) ec.add_instruction(I::PopReference);
         const bool abrupt = ctx.store_to_binding(target);
@@ -1257,17 +1363,20 @@ ExpressionResult compile_assignment(CompileContext& ctx, const ast::AssignmentEx
     return computed();
 }
 
-// ---- array literals ------------------------------------------------------------------------------
+// ---- array literals
+// ------------------------------------------------------------------------------
 
 ExpressionResult compile_array(CompileContext& ctx, const ast::ArrayExpression& arr) {
     const uint32_t n = uint32_t(arr.elements.size());
     bool simple = n >= 1 && n <= 65535;
     bool needs_try = false;
     for (const ast::ArrayExpressionElement& el : arr.elements) {
-        if (el.tag == uint8_t(ast::ArrayElementTag::Spread) || el.tag == uint8_t(ast::ArrayElementTag::Elision))
+        if (el.tag == uint8_t(ast::ArrayElementTag::Spread) ||
+            el.tag == uint8_t(ast::ArrayElementTag::Elision))
             simple = false;
         if (el.tag == uint8_t(ast::ArrayElementTag::Spread) ||
-            (el.tag != uint8_t(ast::ArrayElementTag::Elision) && !is_literal_expression(expression_of(el.tag, el.node))))
+            (el.tag != uint8_t(ast::ArrayElementTag::Elision) &&
+             !is_literal_expression(expression_of(el.tag, el.node))))
             needs_try = true;
     }
     if (simple) {
@@ -1342,7 +1451,8 @@ ExpressionResult compile_array(CompileContext& ctx, const ast::ArrayExpression& 
     return computed();
 }
 
-// ---- object literals ------------------------------------------------------------------------------
+// ---- object literals
+// ------------------------------------------------------------------------------
 
 bool is_static_key(const ast::ObjectProperty& p) {
     return !p.computed && p.key.raw() == uint8_t(ast::PropertyNameTag::StaticIdentifier);
@@ -1368,8 +1478,10 @@ std::optional<bool> fast_shape_null_prototype(const ast::ObjectExpression& o) {
             const ast::Expression v = bare(p.value);
             const bool null_value = v.tag == ET::NullLiteral;
             const bool undefined_value =
-                (v.tag == ET::UnaryExpression && v.as<ast::UnaryExpression>()->op == ast::UnaryOperator::Void) ||
-                (v.tag == ET::IdentifierReference && v.as<ast::IdentifierReference>()->name.view() == "undefined");
+                (v.tag == ET::UnaryExpression &&
+                 v.as<ast::UnaryExpression>()->op == ast::UnaryOperator::Void) ||
+                (v.tag == ET::IdentifierReference &&
+                 v.as<ast::IdentifierReference>()->name.view() == "undefined");
             if (!null_value && !undefined_value) return std::nullopt;
             null_prototype |= null_value;
         }
@@ -1388,9 +1500,11 @@ uint32_t add_shape(ExecutableContext& ec, uint32_t handle) {
 }
 
 // The record of a method's or accessor's function.
-std::optional<FunctionExpressionRecord> compile_method_function(CompileContext& ctx, const ast::Expression& f) {
+std::optional<FunctionExpressionRecord> compile_method_function(CompileContext& ctx,
+                                                                const ast::Expression& f) {
     if (f.tag != ET::FunctionExpression) unreachable_code();
-    if (!f.as<ast::Function>()->body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
+    if (!f.as<ast::Function>()->body)
+        panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
     return ctx.function_compiler.compile(ctx.function_compiler.data, ctx, f);
 }
 
@@ -1420,8 +1534,8 @@ ExpressionResult compile_object(CompileContext& ctx, const ast::ObjectExpression
         forget(ctx, pushed);
         const CompileServices& s = ec.services();
         if (!s.shape_for_object_literal) panic("the compiler has no object-shape service");
-        const uint32_t shape = s.shape_for_object_literal(s.data, ctx.agent(), *null_prototype, keys.data(),
-                                                          uint32_t(keys.size()));
+        const uint32_t shape = s.shape_for_object_literal(s.data, ctx.agent(), *null_prototype,
+                                                          keys.data(), uint32_t(keys.size()));
         ec.push_opcode(I::ObjectCreateWithShape);
         ec.add_index(ec.limited(add_shape(ec, shape), limit_message::kShapes));
         return computed();
@@ -1454,7 +1568,8 @@ ExpressionResult compile_object(CompileContext& ctx, const ast::ObjectExpression
             }
             if (p.computed) ec.add_instruction(I::ToPropertyKey);
         } else {
-            ec.store_property_key_constant(PropertyKey{property_key_from_str(ctx, static_key_text(p))});
+            ec.store_property_key_constant(
+                PropertyKey{property_key_from_str(ctx, static_key_text(p))});
         }
         if (p.kind != ast::PropertyKind::Init || p.method) {
             ctx.push_stack_value();
@@ -1486,9 +1601,11 @@ ExpressionResult compile_object(CompileContext& ctx, const ast::ObjectExpression
     return computed();
 }
 
-// ---- tagged templates --------------------------------------------------------------------------------
+// ---- tagged templates
+// --------------------------------------------------------------------------------
 
-ExpressionResult compile_tagged_template(CompileContext& ctx, const ast::TaggedTemplateExpression& t) {
+ExpressionResult compile_tagged_template(CompileContext& ctx,
+                                         const ast::TaggedTemplateExpression& t) {
     ExecutableContext& ec = ctx.ec;
     const ast::TemplateLiteral& q = t.quasi;
     const ExpressionResult tag = compile_expression(ctx, t.tag);
@@ -1505,13 +1622,15 @@ ExpressionResult compile_tagged_template(CompileContext& ctx, const ast::TaggedT
     std::vector<Value> cooked;
     std::vector<Value> raw;
     for (const ast::TemplateElement& e : q.quasis) {
-        cooked.push_back(e.has_cooked ? ctx.create_string_literal(e.cooked.view(), e.lone_surrogates)
-                                      : Value::undefined());
+        cooked.push_back(e.has_cooked
+                             ? ctx.create_string_literal(e.cooked.view(), e.lone_surrogates)
+                             : Value::undefined());
         raw.push_back(ctx.string_constant(e.raw.view()));
     }
     const CompileServices& s = ec.services();
     if (!s.create_template_object) panic("the compiler has no template-object service");
-    const Value object = s.create_template_object(s.data, ctx.agent(), cooked.data(), raw.data(), uint32_t(cooked.size()));
+    const Value object = s.create_template_object(s.data, ctx.agent(), cooked.data(), raw.data(),
+                                                  uint32_t(cooked.size()));
     ec.add_instruction_with_constant(I::LoadConstant, object);
     ctx.record_stack_value();
     uint32_t pushed = 2;
@@ -1529,7 +1648,6 @@ ExpressionResult compile_tagged_template(CompileContext& ctx, const ast::TaggedT
     return computed();
 }
 
-
 // ---- binding patterns ------------------------------------------------------------------------
 
 bool pattern_has_expression(const ast::BindingPattern& p);
@@ -1541,8 +1659,10 @@ bool rest_has_expression(const ast::BindingRestElement* rest) {
 bool pattern_has_expression(const ast::BindingPattern& p) {
     switch (p.tag) {
         case ast::BindingTag::Identifier:
-        case ast::BindingTag::Absent: return false;
-        case ast::BindingTag::Assignment: return true;
+        case ast::BindingTag::Absent:
+            return false;
+        case ast::BindingTag::Assignment:
+            return true;
         case ast::BindingTag::Object: {
             const auto& o = *p.as<ast::ObjectPattern>();
             for (const ast::BindingProperty& prop : o.properties)
@@ -1573,7 +1693,8 @@ std::optional<Value> simple_pattern_key(CompileContext& ctx, const ast::BindingP
     }
     if (tag == uint8_t(ET::NumericLiteral)) {
         const double d = prop.key.as<ast::NumericLiteral>()->value;
-        if (d == std::floor(d) && std::fabs(d) <= 9007199254740991.0) return Value::integer(int64_t(d));
+        if (d == std::floor(d) && std::fabs(d) <= 9007199254740991.0)
+            return Value::integer(int64_t(d));
     }
     return std::nullopt;
 }
@@ -1607,7 +1728,8 @@ void emit_bind_to_slot(CompileContext& ctx, uint32_t slot, Value key) {
     ec.add_index(ec.limited(ec.add_constant(key), limit_message::kConstants));
 }
 
-void emit_with_identifier_and_constant(CompileContext& ctx, Instruction op, std::string_view name, Value constant) {
+void emit_with_identifier_and_constant(CompileContext& ctx, Instruction op, std::string_view name,
+                                       Value constant) {
     ExecutableContext& ec = ctx.ec;
     ec.add_instruction_with_identifier(op, ctx.key_of(ctx.string_constant(name)));
     ec.add_index(ec.limited(ec.add_constant(constant), limit_message::kConstants));
@@ -1628,7 +1750,8 @@ void compile_simple_rest(CompileContext& ctx, const ast::BindingRestElement* res
         if (auto slot = slot_of(ctx, id))
             ec.add_instruction_with_immediate(I::BindingPatternBindRestToIndex, *slot);
         else
-            ec.add_instruction_with_identifier(I::BindingPatternBindRest, ctx.key_of(ctx.string_constant(id.name.view())));
+            ec.add_instruction_with_identifier(I::BindingPatternBindRest,
+                                               ctx.key_of(ctx.string_constant(id.name.view())));
         return;
     }
     ec.add_instruction(I::BindingPatternGetRestValue);
@@ -1650,7 +1773,8 @@ void compile_simple_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
                 if (auto slot = slot_of(ctx, id))
                     emit_bind_to_slot(ctx, *slot, key);
                 else
-                    emit_with_identifier_and_constant(ctx, I::BindingPatternBindNamed, id.name.view(), key);
+                    emit_with_identifier_and_constant(ctx, I::BindingPatternBindNamed,
+                                                      id.name.view(), key);
                 continue;
             }
             ec.push_opcode(I::BindingPatternGetValueNamed);
@@ -1663,8 +1787,9 @@ void compile_simple_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
     }
     if (p.tag != ast::BindingTag::Array) unreachable_code();
     const auto& a = *p.as<ast::ArrayPattern>();
-    ec.add_instruction_with_two_immediates(I::BeginSimpleArrayBindingPattern,
-                                           ec.limited(uint32_t(a.elements.size()), limit_message::kImmediates), f);
+    ec.add_instruction_with_two_immediates(
+        I::BeginSimpleArrayBindingPattern,
+        ec.limited(uint32_t(a.elements.size()), limit_message::kImmediates), f);
     for (const ast::BindingPattern& el : a.elements) compile_simple_element(ctx, el);
     compile_simple_rest(ctx, a.rest);
 }
@@ -1673,14 +1798,17 @@ void compile_simple_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
 void compile_simple_element(CompileContext& ctx, const ast::BindingPattern& el) {
     ExecutableContext& ec = ctx.ec;
     switch (el.tag) {
-        case ast::BindingTag::Absent: ec.add_instruction(I::BindingPatternSkip); return;
+        case ast::BindingTag::Absent:
+            ec.add_instruction(I::BindingPatternSkip);
+            return;
         case ast::BindingTag::Identifier: {
             const auto& id = *el.as<ast::BindingIdentifier>();
             ctx.parameter_bound(id.symbol_id);
             if (auto slot = slot_of(ctx, id))
                 emit_bind_to_slot(ctx, *slot, ctx.string_constant(id.name.view()));
             else
-                ec.add_instruction_with_identifier(I::BindingPatternBind, ctx.key_of(ctx.string_constant(id.name.view())));
+                ec.add_instruction_with_identifier(I::BindingPatternBind,
+                                                   ctx.key_of(ctx.string_constant(id.name.view())));
             return;
         }
         case ast::BindingTag::Object:
@@ -1688,7 +1816,8 @@ void compile_simple_element(CompileContext& ctx, const ast::BindingPattern& el) 
             ec.add_instruction(I::BindingPatternGetValue);
             compile_simple_pattern(ctx, el);
             return;
-        case ast::BindingTag::Assignment: unreachable_code();
+        case ast::BindingTag::Assignment:
+            unreachable_code();
     }
 }
 
@@ -1700,7 +1829,8 @@ bool bind_identifier(CompileContext& ctx, const ExpressionResult& r) {
     return ctx.store_to_binding(r);
 }
 
-bool bind_pattern_with_default(CompileContext& ctx, const ast::BindingPattern& target, const ast::Expression& init) {
+bool bind_pattern_with_default(CompileContext& ctx, const ast::BindingPattern& target,
+                               const ast::Expression& init) {
     ExecutableContext& ec = ctx.ec;
     std::optional<ExpressionResult> r;
     if (target.tag == ast::BindingTag::Identifier)
@@ -1709,8 +1839,9 @@ bool bind_pattern_with_default(CompileContext& ctx, const ast::BindingPattern& t
     bool pushed = false;
     if (r) {
         if (is_anonymous_function_definition(init)) {
-            ec.add_instruction_with_constant(I::StoreConstant,
-                                             ctx.string_constant(target.as<ast::BindingIdentifier>()->name.view()));
+            ec.add_instruction_with_constant(
+                I::StoreConstant,
+                ctx.string_constant(target.as<ast::BindingIdentifier>()->name.view()));
             ctx.named_evaluation = NamedEvaluationName::InResultRegister;
         }
         pushed = is_register_reference(r->form) && !is_literal_expression(bare(init));
@@ -1735,8 +1866,8 @@ bool bind_pattern_with_default(CompileContext& ctx, const ast::BindingPattern& t
 // already resolved to `r` (and held when `held`): the default when the
 // value is undefined, then the binding. Answers whether the code ends
 // abruptly.
-bool bind_resolved_name(CompileContext& ctx, const ast::BindingIdentifier& id, const ast::Expression* init,
-                        const ExpressionResult& r, bool held) {
+bool bind_resolved_name(CompileContext& ctx, const ast::BindingIdentifier& id,
+                        const ast::Expression* init, const ExpressionResult& r, bool held) {
     ExecutableContext& ec = ctx.ec;
     if (init) {
         const uint32_t skip = ec.jump_if_not_undefined_keep();
@@ -1760,15 +1891,17 @@ bool bind_resolved_name(CompileContext& ctx, const ast::BindingIdentifier& id, c
 // the key is evaluated and converted, then the name resolved (a lookup that
 // a `with` object sees), then the property read. Answers whether the code
 // ends abruptly; the object stays on the stack.
-bool bind_keyed_name(CompileContext& ctx, const ast::BindingProperty& prop, const ast::BindingIdentifier& id,
-                     const ast::Expression* init) {
+bool bind_keyed_name(CompileContext& ctx, const ast::BindingProperty& prop,
+                     const ast::BindingIdentifier& id, const ast::Expression* init) {
     ExecutableContext& ec = ctx.ec;
-    const bool computed = prop.computed || prop.key.raw() != uint8_t(ast::PropertyNameTag::StaticIdentifier);
+    const bool computed =
+        prop.computed || prop.key.raw() != uint8_t(ast::PropertyNameTag::StaticIdentifier);
     if (computed) {
         if (prop.key.raw() == uint8_t(ast::PropertyNameTag::PrivateIdentifier)) unreachable_code();
         ec.add_instruction(I::StoreCopy);
         ctx.push_stack_value();
-        if (compile_expression_value(ctx, expression_of(prop.key.raw(), prop.key.node)).is_abrupt()) {
+        if (compile_expression_value(ctx, expression_of(prop.key.raw(), prop.key.node))
+                .is_abrupt()) {
             ctx.forget_stack_value();
             return true;
         }
@@ -1821,9 +1954,12 @@ bool bind_object_pattern(CompileContext& ctx, const ast::ObjectPattern& o) {
         if (!prop.computed && prop.key.raw() == uint8_t(ast::PropertyNameTag::StaticIdentifier)) {
             ref = ctx.compile_property_key(prop.key.as<ast::IdentifierName>()->name.view());
         } else {
-            if (prop.key.raw() == uint8_t(ast::PropertyNameTag::PrivateIdentifier)) unreachable_code();
+            if (prop.key.raw() == uint8_t(ast::PropertyNameTag::PrivateIdentifier))
+                unreachable_code();
             ctx.push_stack_value();
-            const bool abrupt = compile_expression_value(ctx, expression_of(prop.key.raw(), prop.key.node)).is_abrupt();
+            const bool abrupt =
+                compile_expression_value(ctx, expression_of(prop.key.raw(), prop.key.node))
+                    .is_abrupt();
             ctx.forget_stack_value();
             if (abrupt) {
                 ctx.forget_stack_value();
@@ -1845,8 +1981,9 @@ bool bind_object_pattern(CompileContext& ctx, const ast::ObjectPattern& o) {
     if (rest) {
         if (o.rest->argument.tag != ast::BindingTag::Identifier) unreachable_code();
         ctx.pop_stack_value_into_result();
-        ec.add_instruction_with_immediate(I::CopyDataPropertiesIntoObject,
-                                          ec.limited(uint32_t(o.properties.size()), limit_message::kImmediates));
+        ec.add_instruction_with_immediate(
+            I::CopyDataPropertiesIntoObject,
+            ec.limited(uint32_t(o.properties.size()), limit_message::kImmediates));
         return bind_pattern(ctx, o.rest->argument);
     }
     ctx.pop_stack_value();
@@ -1857,8 +1994,8 @@ bool bind_object_pattern(CompileContext& ctx, const ast::ObjectPattern& o) {
 // array pattern whose names may resolve dynamically: the name is resolved
 // (a lookup that a `with` object sees) before `step` takes the value from
 // the iterator. Answers whether the code ends abruptly.
-bool bind_array_name(CompileContext& ctx, const ast::BindingIdentifier& id, const ast::Expression* init,
-                     Instruction step) {
+bool bind_array_name(CompileContext& ctx, const ast::BindingIdentifier& id,
+                     const ast::Expression* init, Instruction step) {
     ExecutableContext& ec = ctx.ec;
     const ExpressionResult r = resolve_declared_binding(ctx, id);
     const bool held = is_register_reference(r.form);
@@ -1868,7 +2005,8 @@ bool bind_array_name(CompileContext& ctx, const ast::BindingIdentifier& id, cons
 }
 
 // The name of an element that is a name, with its default when it has one.
-const ast::BindingIdentifier* element_name(const ast::BindingPattern& el, const ast::Expression*& init) {
+const ast::BindingIdentifier* element_name(const ast::BindingPattern& el,
+                                           const ast::Expression*& init) {
     init = nullptr;
     if (el.tag == ast::BindingTag::Identifier) return el.as<ast::BindingIdentifier>();
     if (el.tag != ast::BindingTag::Assignment) return nullptr;
@@ -1908,8 +2046,8 @@ bool bind_array_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
         }
         if (!abrupt) {
             if (a.rest && dynamic && a.rest->argument.tag == ast::BindingTag::Identifier) {
-                abrupt = bind_array_name(ctx, *a.rest->argument.as<ast::BindingIdentifier>(), nullptr,
-                                         I::IteratorRestIntoArray);
+                abrupt = bind_array_name(ctx, *a.rest->argument.as<ast::BindingIdentifier>(),
+                                         nullptr, I::IteratorRestIntoArray);
             } else if (a.rest) {
                 ec.add_instruction(I::IteratorRestIntoArray);
                 abrupt = bind_pattern(ctx, a.rest->argument);
@@ -1937,14 +2075,21 @@ bool bind_array_pattern(CompileContext& ctx, const ast::BindingPattern& p) {
 
 }  // namespace
 
-void collect_bound_names(const ast::BindingPattern& p, std::vector<const ast::BindingIdentifier*>& out) {
+void collect_bound_names(const ast::BindingPattern& p,
+                         std::vector<const ast::BindingIdentifier*>& out) {
     switch (p.tag) {
-        case ast::BindingTag::Identifier: out.push_back(p.as<ast::BindingIdentifier>()); return;
-        case ast::BindingTag::Absent: return;
-        case ast::BindingTag::Assignment: collect_bound_names(p.as<ast::AssignmentPattern>()->left, out); return;
+        case ast::BindingTag::Identifier:
+            out.push_back(p.as<ast::BindingIdentifier>());
+            return;
+        case ast::BindingTag::Absent:
+            return;
+        case ast::BindingTag::Assignment:
+            collect_bound_names(p.as<ast::AssignmentPattern>()->left, out);
+            return;
         case ast::BindingTag::Object: {
             const auto& o = *p.as<ast::ObjectPattern>();
-            for (const ast::BindingProperty& prop : o.properties) collect_bound_names(prop.value, out);
+            for (const ast::BindingProperty& prop : o.properties)
+                collect_bound_names(prop.value, out);
             if (o.rest) collect_bound_names(o.rest->argument, out);
             return;
         }
@@ -1957,17 +2102,24 @@ void collect_bound_names(const ast::BindingPattern& p, std::vector<const ast::Bi
     }
 }
 
-bool binding_pattern_has_expression(const ast::BindingPattern& pattern) { return pattern_has_expression(pattern); }
+bool binding_pattern_has_expression(const ast::BindingPattern& pattern) {
+    return pattern_has_expression(pattern);
+}
 
 bool binding_pattern_has_simple_keys(CompileContext& ctx, const ast::BindingPattern& pattern) {
     return simple_keys(ctx, pattern);
 }
 
-void bind_simple_element(CompileContext& ctx, const ast::BindingPattern& element) { compile_simple_element(ctx, element); }
+void bind_simple_element(CompileContext& ctx, const ast::BindingPattern& element) {
+    compile_simple_element(ctx, element);
+}
 
-void bind_simple_rest(CompileContext& ctx, const ast::BindingRestElement* rest) { compile_simple_rest(ctx, rest); }
+void bind_simple_rest(CompileContext& ctx, const ast::BindingRestElement* rest) {
+    compile_simple_rest(ctx, rest);
+}
 
-bool bind_pattern_with_initializer(CompileContext& ctx, const ast::BindingPattern& target, const ast::Expression& init) {
+bool bind_pattern_with_initializer(CompileContext& ctx, const ast::BindingPattern& target,
+                                   const ast::Expression& init) {
     return bind_pattern_with_default(ctx, target, init);
 }
 
@@ -1975,7 +2127,8 @@ bool bind_pattern(CompileContext& ctx, const ast::BindingPattern& pattern) {
     switch (pattern.tag) {
         case ast::BindingTag::Identifier:
             ctx.parameter_bound(pattern.as<ast::BindingIdentifier>()->symbol_id);
-            return bind_identifier(ctx, resolve_declared_binding(ctx, *pattern.as<ast::BindingIdentifier>()));
+            return bind_identifier(
+                ctx, resolve_declared_binding(ctx, *pattern.as<ast::BindingIdentifier>()));
         case ast::BindingTag::Object:
             if (!ctx.var_names_may_resolve_dynamically() && !pattern_has_expression(pattern) &&
                 simple_keys(ctx, pattern)) {
@@ -1983,12 +2136,14 @@ bool bind_pattern(CompileContext& ctx, const ast::BindingPattern& pattern) {
                 return false;
             }
             return bind_object_pattern(ctx, *pattern.as<ast::ObjectPattern>());
-        case ast::BindingTag::Array: return bind_array_pattern(ctx, pattern);
+        case ast::BindingTag::Array:
+            return bind_array_pattern(ctx, pattern);
         case ast::BindingTag::Assignment: {
             const auto& a = *pattern.as<ast::AssignmentPattern>();
             return bind_pattern_with_default(ctx, a.left, a.right);
         }
-        case ast::BindingTag::Absent: unreachable_code();
+        case ast::BindingTag::Absent:
+            unreachable_code();
     }
     unreachable_code();
 }
@@ -2020,7 +2175,9 @@ ExpressionResult compile_plain_yield(CompileContext& ctx, const ast::YieldExpres
     return ExpressionResult::of_value(ValueResult::computed());
 }
 
-void jump_back(CompileContext& ctx, uint32_t target) { ctx.ec.write_target(ctx.emit_jump(), target); }
+void jump_back(CompileContext& ctx, uint32_t target) {
+    ctx.ec.write_target(ctx.emit_jump(), target);
+}
 
 // yield*: the inner iterator is driven with next, throw and return in turn
 // with the resumptions of this generator, until it is done.
@@ -2064,7 +2221,8 @@ ExpressionResult compile_delegating_yield(CompileContext& ctx, const ast::YieldE
     if (async) {
         ec.add_instruction(I::AsyncIteratorClose);
         ec.add_instruction_with_identifier(
-            I::VerifyIsObject, ctx.key_of(ctx.string_constant("iterator.return() returned a non-object value")));
+            I::VerifyIsObject,
+            ctx.key_of(ctx.string_constant("iterator.return() returned a non-object value")));
         ec.push_opcode(I::Store);
     } else {
         ec.add_instruction(I::IteratorClose);
@@ -2087,26 +2245,43 @@ ExpressionResult compile_yield_expression(CompileContext& ctx, const ast::YieldE
 
 }  // namespace
 
-ExpressionResult compile_expression_form(CompileContext& ctx, const ast::Expression& e, bool result_needed) {
+ExpressionResult compile_expression_form(CompileContext& ctx, const ast::Expression& e,
+                                         bool result_needed) {
     switch (e.tag) {
-        case ET::BinaryExpression: return compile_binary(ctx, *e.as<ast::BinaryExpression>());
-        case ET::LogicalExpression: return compile_logical(ctx, *e.as<ast::LogicalExpression>());
-        case ET::ConditionalExpression: return compile_conditional(ctx, *e.as<ast::ConditionalExpression>());
-        case ET::UnaryExpression: return compile_unary(ctx, *e.as<ast::UnaryExpression>());
-        case ET::UpdateExpression: return compile_update(ctx, *e.as<ast::UpdateExpression>(), result_needed);
-        case ET::AssignmentExpression: return compile_assignment(ctx, *e.as<ast::AssignmentExpression>(), result_needed);
+        case ET::BinaryExpression:
+            return compile_binary(ctx, *e.as<ast::BinaryExpression>());
+        case ET::LogicalExpression:
+            return compile_logical(ctx, *e.as<ast::LogicalExpression>());
+        case ET::ConditionalExpression:
+            return compile_conditional(ctx, *e.as<ast::ConditionalExpression>());
+        case ET::UnaryExpression:
+            return compile_unary(ctx, *e.as<ast::UnaryExpression>());
+        case ET::UpdateExpression:
+            return compile_update(ctx, *e.as<ast::UpdateExpression>(), result_needed);
+        case ET::AssignmentExpression:
+            return compile_assignment(ctx, *e.as<ast::AssignmentExpression>(), result_needed);
         case ET::StaticMemberExpression:
         case ET::ComputedMemberExpression:
-        case ET::PrivateFieldExpression: return compile_member(ctx, e);
-        case ET::CallExpression: return compile_call(ctx, *e.as<ast::CallExpression>());
-        case ET::NewExpression: return compile_new(ctx, *e.as<ast::NewExpression>());
-        case ET::ImportExpression: return compile_import(ctx, *e.as<ast::ImportExpression>());
-        case ET::ChainExpression: return compile_chain(ctx, *e.as<ast::ChainExpression>());
-        case ET::ArrayExpression: return compile_array(ctx, *e.as<ast::ArrayExpression>());
-        case ET::ObjectExpression: return compile_object(ctx, *e.as<ast::ObjectExpression>());
-        case ET::TaggedTemplateExpression: return compile_tagged_template(ctx, *e.as<ast::TaggedTemplateExpression>());
-        case ET::PrivateInExpression: return compile_private_in(ctx, *e.as<ast::PrivateInExpression>());
-        case ET::YieldExpression: return compile_yield_expression(ctx, *e.as<ast::YieldExpression>());
+        case ET::PrivateFieldExpression:
+            return compile_member(ctx, e);
+        case ET::CallExpression:
+            return compile_call(ctx, *e.as<ast::CallExpression>());
+        case ET::NewExpression:
+            return compile_new(ctx, *e.as<ast::NewExpression>());
+        case ET::ImportExpression:
+            return compile_import(ctx, *e.as<ast::ImportExpression>());
+        case ET::ChainExpression:
+            return compile_chain(ctx, *e.as<ast::ChainExpression>());
+        case ET::ArrayExpression:
+            return compile_array(ctx, *e.as<ast::ArrayExpression>());
+        case ET::ObjectExpression:
+            return compile_object(ctx, *e.as<ast::ObjectExpression>());
+        case ET::TaggedTemplateExpression:
+            return compile_tagged_template(ctx, *e.as<ast::TaggedTemplateExpression>());
+        case ET::PrivateInExpression:
+            return compile_private_in(ctx, *e.as<ast::PrivateInExpression>());
+        case ET::YieldExpression:
+            return compile_yield_expression(ctx, *e.as<ast::YieldExpression>());
         default:
             ctx.record_unsupported("this expression is not supported by the compiler yet");
             return computed();

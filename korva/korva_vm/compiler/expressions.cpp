@@ -22,9 +22,13 @@ namespace sem = js_semantic;
 
 namespace {
 
-[[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
+[[noreturn]] void unreachable_code() {
+    panic("internal error: entered unreachable code");
+}
 
-ExpressionResult value(ValueResult v) { return ExpressionResult::of_value(v); }
+ExpressionResult value(ValueResult v) {
+    return ExpressionResult::of_value(v);
+}
 
 ValueResult store_known(CompileContext& ctx, Value v) {
     ctx.ec.add_instruction_with_constant(I::StoreConstant, v);
@@ -32,7 +36,8 @@ ValueResult store_known(CompileContext& ctx, Value v) {
 }
 
 ast::Expression skip_parentheses(ast::Expression e) {
-    while (e.tag == ET::ParenthesizedExpression) e = e.as<ast::ParenthesizedExpression>()->expression;
+    while (e.tag == ET::ParenthesizedExpression)
+        e = e.as<ast::ParenthesizedExpression>()->expression;
     return e;
 }
 
@@ -42,10 +47,17 @@ ValueResult compile_bigint_literal(CompileContext& ctx, const ast::BigIntLiteral
     if (raw.back() == 'n') raw.remove_suffix(1);
     uint32_t radix = 10;
     switch (literal.base) {
-        case ast::BigintBase::Binary: radix = 2; break;
-        case ast::BigintBase::Octal: radix = 8; break;
-        case ast::BigintBase::Hex: radix = 16; break;
-        case ast::BigintBase::Decimal: break;
+        case ast::BigintBase::Binary:
+            radix = 2;
+            break;
+        case ast::BigintBase::Octal:
+            radix = 8;
+            break;
+        case ast::BigintBase::Hex:
+            radix = 16;
+            break;
+        case ast::BigintBase::Decimal:
+            break;
     }
     if (radix != 10) raw.remove_prefix(2);
     std::string digits;
@@ -68,7 +80,8 @@ ValueResult compile_bigint_literal(CompileContext& ctx, const ast::BigIntLiteral
     } else {
         auto magnitude = big_integer::from_str_radix(digits, radix);
         if (!magnitude) panic("a BigInt literal with digits the lexer did not check");
-        v = BigInt::from_bigint(ctx.agent(), big_integer::BigInteger(big_integer::Sign::Positive, std::move(*magnitude)));
+        v = BigInt::from_bigint(ctx.agent(), big_integer::BigInteger(big_integer::Sign::Positive,
+                                                                     std::move(*magnitude)));
     }
     return store_known(ctx, v);
 }
@@ -103,7 +116,8 @@ ValueResult compile_template_literal(CompileContext& ctx, const ast::TemplateLit
             return ValueResult::abrupt();
         }
         const ast::Expression bare = skip_parentheses(sub);
-        if (bare.tag != ET::StringLiteral && bare.tag != ET::TemplateLiteral) ctx.ec.add_instruction(I::ToStringSubstitution);
+        if (bare.tag != ET::StringLiteral && bare.tag != ET::TemplateLiteral)
+            ctx.ec.add_instruction(I::ToStringSubstitution);
         ctx.push_stack_value();
         ++pushed;
     }
@@ -130,7 +144,8 @@ ValueResult compile_function_expression(CompileContext& ctx, const ast::Expressi
     ctx.named_evaluation = NamedEvaluationName::None;
     if (e.tag == ET::FunctionExpression && !e.as<ast::Function>()->body)
         panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
-    std::optional<FunctionExpressionRecord> record = ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
+    std::optional<FunctionExpressionRecord> record =
+        ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
     ctx.named_evaluation = NamedEvaluationName::None;
     if (!record) return ValueResult::computed();
     record->naming = saved;
@@ -139,7 +154,8 @@ ValueResult compile_function_expression(CompileContext& ctx, const ast::Expressi
     } else {
         const ast::Function& f = *e.as<ast::Function>();
         if (f.has_id) record->name = ctx.string_constant(f.id.name.view());
-        ctx.ec.add_instruction_with_function_expression(I::InstantiateOrdinaryFunctionExpression, *record);
+        ctx.ec.add_instruction_with_function_expression(I::InstantiateOrdinaryFunctionExpression,
+                                                        *record);
     }
     return ValueResult::computed();
 }
@@ -147,10 +163,18 @@ ValueResult compile_function_expression(CompileContext& ctx, const ast::Expressi
 // ---- identifier references ---------------------------------------------------------
 
 // Binding classes of an identifier use.
-enum class BindingClass : uint8_t { StackSlot, Uninitialized, Resolve, Site, CachedLookup, GlobalSite };
+enum class BindingClass : uint8_t {
+    StackSlot,
+    Uninitialized,
+    Resolve,
+    Site,
+    CachedLookup,
+    GlobalSite
+};
 
-ExpressionResult emit_binding_access(CompileContext& ctx, BindingClass cls, std::string_view name, bool flag,
-                                     uint32_t slot, uint16_t kept_flag = 0, uint16_t kept_key = 0) {
+ExpressionResult emit_binding_access(CompileContext& ctx, BindingClass cls, std::string_view name,
+                                     bool flag, uint32_t slot, uint16_t kept_flag = 0,
+                                     uint16_t kept_key = 0) {
     ExpressionResult r;
     const Value key = String::from_str(ctx.agent(), name);
     r.name = key;
@@ -178,7 +202,8 @@ ExpressionResult emit_binding_access(CompileContext& ctx, BindingClass cls, std:
             }
             return emit_binding_access(ctx, BindingClass::Resolve, name, flag, slot);
         case BindingClass::CachedLookup:
-            ctx.ec.add_instruction_with_identifier_and_cache(I::ResolveBindingWithCache, ctx.key_of(key));
+            ctx.ec.add_instruction_with_identifier_and_cache(I::ResolveBindingWithCache,
+                                                             ctx.key_of(key));
             r.form = ResultForm::NamedReference;
             return r;
         case BindingClass::GlobalSite:
@@ -194,7 +219,8 @@ ExpressionResult emit_binding_access(CompileContext& ctx, BindingClass cls, std:
 }
 
 bool is_var_or_function(uint32_t flags) {
-    return (flags & (sem::symbol_flags::FunctionScopedVariable | sem::symbol_flags::Function)) != 0 &&
+    return (flags & (sem::symbol_flags::FunctionScopedVariable | sem::symbol_flags::Function)) !=
+               0 &&
            !(flags & sem::symbol_flags::BlockScopedVariable);
 }
 
@@ -202,14 +228,17 @@ bool is_top_level_scope(const sem::Scoping& s, sem::ScopeId scope) {
     return (s.scope_flags(scope) & sem::scope_flags::Top) != 0;
 }
 
-ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::IdentifierReference& id) {
+ExpressionResult compile_identifier_reference(CompileContext& ctx,
+                                              const ast::IdentifierReference& id) {
     const std::string_view name = id.name.view();
     if (&id == ctx.forwarding_argument) {
         // The call's selector is filled in once the call is emitted.
-        ctx.ec.add_instruction_with_two_immediates(I::ArgumentsOfForwardingCall, ctx.forwarding_slot->slot, 0);
+        ctx.ec.add_instruction_with_two_immediates(I::ArgumentsOfForwardingCall,
+                                                   ctx.forwarding_slot->slot, 0);
         return value(ValueResult::computed());
     }
-    if (id.reference_id == ast::kUnsetId) return emit_binding_access(ctx, BindingClass::CachedLookup, name, false, 0);
+    if (id.reference_id == ast::kUnsetId)
+        return emit_binding_access(ctx, BindingClass::CachedLookup, name, false, 0);
     const sem::Scoping& s = ctx.scoping();
     const sem::ReferenceRecord& ref = s.reference(id.reference_id);
     if (name == "arguments")
@@ -221,9 +250,11 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
         return emit_binding_access(ctx, BindingClass::CachedLookup, name, false, 0);
     }
     const uint32_t flags = s.symbol_flags(ref.symbol);
-    if (ctx.is_unbound_slot(ref.symbol)) return emit_binding_access(ctx, BindingClass::Uninitialized, name, false, 0);
+    if (ctx.is_unbound_slot(ref.symbol))
+        return emit_binding_access(ctx, BindingClass::Uninitialized, name, false, 0);
     if (auto slot = ctx.stack_slot_of(ref.symbol)) {
-        const bool lexical = (flags & (sem::symbol_flags::BlockScopedVariable | sem::symbol_flags::Class)) != 0;
+        const bool lexical =
+            (flags & (sem::symbol_flags::BlockScopedVariable | sem::symbol_flags::Class)) != 0;
         if (lexical && id.span.start < s.symbol_span(ref.symbol).start)
             return emit_binding_access(ctx, BindingClass::Uninitialized, name, false, 0);
         const bool assignable = !(flags & sem::symbol_flags::ConstVariable);
@@ -234,14 +265,16 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
     // the block and the var outside: found by name from where it is used.
     if (ctx.is_hoisted_block_function(ref.symbol))
         return emit_binding_access(ctx,
-                                   ctx.binding_site_reachable(ref.scope, declaring) ? BindingClass::Site
-                                                                                    : BindingClass::Resolve,
+                                   ctx.binding_site_reachable(ref.scope, declaring)
+                                       ? BindingClass::Site
+                                       : BindingClass::Resolve,
                                    name, false, 0);
     if (!is_top_level_scope(s, declaring)) {
         if (ctx.scope_reachable_statically(ref.scope, declaring)) {
             const auto kept = ctx.stack_slot_of(ref.symbol, StackBindingKind::KeptCapture);
             if (kept && *kept < 0x10000)
-                return emit_binding_access(ctx, BindingClass::Site, name, false, 0, 1, uint16_t(*kept));
+                return emit_binding_access(ctx, BindingClass::Site, name, false, 0, 1,
+                                           uint16_t(*kept));
             return emit_binding_access(ctx, BindingClass::Site, name, false, 0);
         }
         if (ctx.binding_site_reachable(ref.scope, declaring))
@@ -252,8 +285,10 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
     if (ctx.global_sites_permitted && ctx.global_site_reachable(ref.scope))
         return emit_binding_access(ctx, BindingClass::GlobalSite, name, !var_like, 0);
     if (!ctx.scope_reachable_statically(ref.scope, declaring))
-        return emit_binding_access(ctx, var_like ? BindingClass::CachedLookup : BindingClass::Resolve, name, false, 0);
-    return emit_binding_access(ctx, var_like ? BindingClass::CachedLookup : BindingClass::Site, name, false, 0);
+        return emit_binding_access(
+            ctx, var_like ? BindingClass::CachedLookup : BindingClass::Resolve, name, false, 0);
+    return emit_binding_access(ctx, var_like ? BindingClass::CachedLookup : BindingClass::Site,
+                               name, false, 0);
 }
 
 }  // namespace
@@ -262,25 +297,38 @@ ExpressionResult compile_identifier_reference(CompileContext& ctx, const ast::Id
 
 ExpressionResult compile_expression(CompileContext& ctx, const ast::Expression& e) {
     switch (e.tag) {
-        case ET::BooleanLiteral: return value(store_known(ctx, Value::boolean(e.as<ast::BooleanLiteral>()->value)));
-        case ET::NullLiteral: return value(store_known(ctx, Value::null()));
+        case ET::BooleanLiteral:
+            return value(store_known(ctx, Value::boolean(e.as<ast::BooleanLiteral>()->value)));
+        case ET::NullLiteral:
+            return value(store_known(ctx, Value::null()));
         case ET::NumericLiteral:
-            return value(store_known(ctx, Number::from_f64(ctx.agent(), e.as<ast::NumericLiteral>()->value)));
-        case ET::BigIntLiteral: return value(compile_bigint_literal(ctx, *e.as<ast::BigIntLiteral>()));
-        case ET::RegExpLiteral: return value(compile_regexp_literal(ctx, *e.as<ast::RegExpLiteral>()));
+            return value(store_known(
+                ctx, Number::from_f64(ctx.agent(), e.as<ast::NumericLiteral>()->value)));
+        case ET::BigIntLiteral:
+            return value(compile_bigint_literal(ctx, *e.as<ast::BigIntLiteral>()));
+        case ET::RegExpLiteral:
+            return value(compile_regexp_literal(ctx, *e.as<ast::RegExpLiteral>()));
         case ET::StringLiteral: {
             const ast::StringLiteral& s = *e.as<ast::StringLiteral>();
-            return value(store_known(ctx, ctx.create_string_literal(s.value.view(), s.lone_surrogates)));
+            return value(
+                store_known(ctx, ctx.create_string_literal(s.value.view(), s.lone_surrogates)));
         }
-        case ET::TemplateLiteral: return value(compile_template_literal(ctx, *e.as<ast::TemplateLiteral>()));
-        case ET::IdentifierReference: return compile_identifier_reference(ctx, *e.as<ast::IdentifierReference>());
-        case ET::MetaProperty: return value(compile_meta_property(ctx, *e.as<ast::MetaProperty>()));
-        case ET::Super: return value(ValueResult::computed());
+        case ET::TemplateLiteral:
+            return value(compile_template_literal(ctx, *e.as<ast::TemplateLiteral>()));
+        case ET::IdentifierReference:
+            return compile_identifier_reference(ctx, *e.as<ast::IdentifierReference>());
+        case ET::MetaProperty:
+            return value(compile_meta_property(ctx, *e.as<ast::MetaProperty>()));
+        case ET::Super:
+            return value(ValueResult::computed());
         case ET::ArrowFunctionExpression:
-        case ET::FunctionExpression: return value(compile_function_expression(ctx, e));
+        case ET::FunctionExpression:
+            return value(compile_function_expression(ctx, e));
         case ET::AwaitExpression: {
-            const ExpressionResult operand = compile_expression(ctx, e.as<ast::AwaitExpression>()->argument);
-            if (operand.is_abrupt() || !ctx.compile_get_value(operand)) return ExpressionResult::abrupt();
+            const ExpressionResult operand =
+                compile_expression(ctx, e.as<ast::AwaitExpression>()->argument);
+            if (operand.is_abrupt() || !ctx.compile_get_value(operand))
+                return ExpressionResult::abrupt();
             ctx.ec.add_instruction(I::Await);
             if (operand.is_value() && operand.value.is_known()) return value(operand.value);
             return value(ValueResult::computed());
@@ -288,7 +336,8 @@ ExpressionResult compile_expression(CompileContext& ctx, const ast::Expression& 
         case ET::ParenthesizedExpression:
             return compile_expression(ctx, e.as<ast::ParenthesizedExpression>()->expression);
         case ET::ClassExpression:
-            return compile_class(ctx, *e.as<ast::Class>()) ? ExpressionResult::abrupt() : value(ValueResult::computed());
+            return compile_class(ctx, *e.as<ast::Class>()) ? ExpressionResult::abrupt()
+                                                           : value(ValueResult::computed());
         case ET::ThisExpression:
             ctx.ec.add_instruction(I::ResolveThisBinding);
             return value(ValueResult::computed());
@@ -309,12 +358,15 @@ ExpressionResult compile_expression(CompileContext& ctx, const ast::Expression& 
         case ET::TSSatisfiesExpression:
         case ET::TSTypeAssertion:
         case ET::TSNonNullExpression:
-        case ET::TSInstantiationExpression: unreachable_code();
+        case ET::TSInstantiationExpression:
+            unreachable_code();
         case ET::V8IntrinsicExpression:
             ctx.record_unsupported("V8 intrinsic expressions are not supported");
             return value(ValueResult::computed());
-        case ET::Absent: unreachable_code();
-        default: return compile_expression_form(ctx, e);
+        case ET::Absent:
+            unreachable_code();
+        default:
+            return compile_expression_form(ctx, e);
     }
 }
 
@@ -331,8 +383,8 @@ bool compile_expression_for_effect(CompileContext& ctx, const ast::Expression& e
         for (const ast::Expression& item : bare.as<ast::SequenceExpression>()->expressions) {
             const ast::Expression inner = skip_parentheses(item);
             const bool literal = inner.tag == ET::BooleanLiteral || inner.tag == ET::NullLiteral ||
-                                 inner.tag == ET::NumericLiteral || inner.tag == ET::StringLiteral ||
-                                 inner.tag == ET::BigIntLiteral;
+                                 inner.tag == ET::NumericLiteral ||
+                                 inner.tag == ET::StringLiteral || inner.tag == ET::BigIntLiteral;
             if (literal) continue;
             if (compile_expression_for_effect(ctx, inner)) return true;
         }
@@ -345,9 +397,11 @@ bool compile_expression_for_effect(CompileContext& ctx, const ast::Expression& e
 
 // ---- condition jumps -------------------------------------------------------------------------
 
-std::optional<JumpList> compile_condition_jumps(CompileContext& ctx, const ast::Expression& test, bool when_true) {
+std::optional<JumpList> compile_condition_jumps(CompileContext& ctx, const ast::Expression& test,
+                                                bool when_true) {
     ast::Expression e = skip_parentheses(test);
-    while (e.tag == ET::UnaryExpression && e.as<ast::UnaryExpression>()->op == ast::UnaryOperator::LogicalNot) {
+    while (e.tag == ET::UnaryExpression &&
+           e.as<ast::UnaryExpression>()->op == ast::UnaryOperator::LogicalNot) {
         e = skip_parentheses(e.as<ast::UnaryExpression>()->argument);
         when_true = !when_true;
     }
@@ -380,8 +434,10 @@ bool is_literal_expression(const ast::Expression& e) {
         case ET::NumericLiteral:
         case ET::BigIntLiteral:
         case ET::RegExpLiteral:
-        case ET::StringLiteral: return true;
-        default: return false;
+        case ET::StringLiteral:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -419,7 +475,8 @@ ValueResult join_value_hints(const Agent& agent, ValueResult a, ValueResult b) {
     return ValueResult::computed();
 }
 
-// ---- RegExp literal objects -----------------------------------------------------------------------
+// ---- RegExp literal objects
+// -----------------------------------------------------------------------
 
 Value create_regexp_literal_object(CompileContext& ctx, Value pattern, uint8_t flags) {
     Agent& agent = ctx.agent();
@@ -427,21 +484,25 @@ Value create_regexp_literal_object(CompileContext& ctx, Value pattern, uint8_t f
     const uint32_t estimate = n >= (uint32_t(1) << 26) ? 0xFFFFFFFFu : n * 64;
     // The charge stops at the counter's ceiling: a script's long pattern
     // drives the heap limit and collection, it never stops the process.
-    agent.add_allocated(std::min(estimate, std::numeric_limits<uint32_t>::max() - agent.allocated_since_collection));
+    agent.add_allocated(std::min(
+        estimate, std::numeric_limits<uint32_t>::max() - agent.allocated_since_collection));
     const CompileServices& services = ctx.ec.services();
     if (!services.create_reg_exp) panic("the compiler has no RegExp service");
     return services.create_reg_exp(services.data, agent, pattern, flags);
 }
 
-// ---- declared bindings --------------------------------------------------------------------------------
+// ---- declared bindings
+// --------------------------------------------------------------------------------
 
 ExpressionResult resolve_declared_binding(CompileContext& ctx, const ast::BindingIdentifier& id) {
     const std::string_view name = id.name.view();
-    if (id.symbol_id == ast::kUnsetId) return emit_binding_access(ctx, BindingClass::Resolve, name, false, 0);
+    if (id.symbol_id == ast::kUnsetId)
+        return emit_binding_access(ctx, BindingClass::Resolve, name, false, 0);
     if (auto slot = ctx.stack_slot_of(id.symbol_id))
         return emit_binding_access(ctx, BindingClass::StackSlot, name, true, *slot);
     const sem::Scoping& s = ctx.scoping();
-    if (is_top_level_scope(s, s.symbol_scope(id.symbol_id)) && is_var_or_function(s.symbol_flags(id.symbol_id)))
+    if (is_top_level_scope(s, s.symbol_scope(id.symbol_id)) &&
+        is_var_or_function(s.symbol_flags(id.symbol_id)))
         return emit_binding_access(ctx, BindingClass::CachedLookup, name, false, 0);
     return emit_binding_access(ctx, BindingClass::Resolve, name, false, 0);
 }

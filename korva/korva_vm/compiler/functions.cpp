@@ -23,15 +23,19 @@ using I = Instruction;
 using ET = ast::ExpressionTag;
 using ST = ast::StatementTag;
 
-[[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
+[[noreturn]] void unreachable_code() {
+    panic("internal error: entered unreachable code");
+}
 
 ast::Expression unwrap_parentheses(ast::Expression e) {
-    while (e.tag == ET::ParenthesizedExpression) e = e.as<ast::ParenthesizedExpression>()->expression;
+    while (e.tag == ET::ParenthesizedExpression)
+        e = e.as<ast::ParenthesizedExpression>()->expression;
     return e;
 }
 
 bool is_identifier_named(const ast::Expression& e, std::string_view name) {
-    return e.tag == ET::IdentifierReference && e.as<ast::IdentifierReference>()->name.view() == name;
+    return e.tag == ET::IdentifierReference &&
+           e.as<ast::IdentifierReference>()->name.view() == name;
 }
 
 struct EnvironmentUseWalk : js_ast_visit::Visitor<EnvironmentUseWalk> {
@@ -75,7 +79,8 @@ struct EnvironmentUseWalk : js_ast_visit::Visitor<EnvironmentUseWalk> {
         return false;
     }
     bool enter_MetaProperty(ast::MetaProperty& m) {
-        if (m.meta.name.view() == "new" && m.property.name.view() == "target") use.needs_function_environment = true;
+        if (m.meta.name.view() == "new" && m.property.name.view() == "target")
+            use.needs_function_environment = true;
         return false;
     }
     bool enter_CallExpression(ast::CallExpression& c) {
@@ -83,7 +88,8 @@ struct EnvironmentUseWalk : js_ast_visit::Visitor<EnvironmentUseWalk> {
             use.uses_arguments = true;
             use.arguments_in_arrow = true;
         }
-        if (arrow_depth == 0 && with_depth == 0 && is_apply_forwarding_call(c)) ++use.forwarding_calls;
+        if (arrow_depth == 0 && with_depth == 0 && is_apply_forwarding_call(c))
+            ++use.forwarding_calls;
         return true;
     }
 };
@@ -120,7 +126,8 @@ struct KeptCaptureCollector : js_ast_visit::Visitor<KeptCaptureCollector> {
     bool enter_ForOfStatement(ast::ForOfStatement&) { return enter_loop(); }
     void leave_ForOfStatement(ast::ForOfStatement&) { leave_loop(); }
     bool enter_IdentifierReference(ast::IdentifierReference& id) {
-        if (loop_depth > 0 && id.reference_id != ast::kUnsetId) references.push_back(id.reference_id);
+        if (loop_depth > 0 && id.reference_id != ast::kUnsetId)
+            references.push_back(id.reference_id);
         return false;
     }
 };
@@ -151,13 +158,15 @@ bool maps_its_arguments(const sem::Scoping& s, sem::ScopeId scope) {
     if (it == unresolved.end()) return false;
     for (uint32_t r : it->second) {
         std::optional<sem::ScopeId> at = s.reference(r).scope;
-        while (at && (s.scope_flags(*at) & (kFunction | sem::scope_flags::Arrow)) != kFunction) at = s.scope_parent(*at);
+        while (at && (s.scope_flags(*at) & (kFunction | sem::scope_flags::Arrow)) != kFunction)
+            at = s.scope_parent(*at);
         if (at && *at == scope) return true;
     }
     return false;
 }
 
-std::vector<uint32_t> select_kept_captures(const CompileContext& ctx, const std::vector<uint32_t>& references,
+std::vector<uint32_t> select_kept_captures(const CompileContext& ctx,
+                                           const std::vector<uint32_t>& references,
                                            sem::ScopeId function_scope) {
     const sem::Scoping& s = ctx.scoping();
     std::vector<uint32_t> kept;
@@ -179,14 +188,16 @@ std::vector<uint32_t> select_kept_captures(const CompileContext& ctx, const std:
             at = *parent;
         }
         if (!encloses) continue;
-        if (s.scope_flags(declaring) & (sem::scope_flags::Top | sem::scope_flags::DirectEval)) continue;
+        if (s.scope_flags(declaring) & (sem::scope_flags::Top | sem::scope_flags::DirectEval))
+            continue;
         bool written = false;
         for (uint32_t r : s.symbol_resolved_references(symbol))
             if (s.reference(r).flags & sem::reference_flags::Write) written = true;
         if (written) continue;
         const uint32_t flags = s.symbol_flags(symbol);
         const bool is_function = (flags & sem::symbol_flags::Function) != 0;
-        if ((flags & (sem::symbol_flags::BlockScopedVariable | sem::symbol_flags::Class)) && !is_function) {
+        if ((flags & (sem::symbol_flags::BlockScopedVariable | sem::symbol_flags::Class)) &&
+            !is_function) {
             kept.push_back(symbol);
             continue;
         }
@@ -195,7 +206,8 @@ std::vector<uint32_t> select_kept_captures(const CompileContext& ctx, const std:
         // through an element write, which no reference shows.
         if (maps_its_arguments(s, declaring)) continue;
         std::optional<sem::ScopeId> owner = declaring;
-        while (owner && !(s.scope_flags(*owner) & sem::scope_flags::Function)) owner = s.scope_parent(*owner);
+        while (owner && !(s.scope_flags(*owner) & sem::scope_flags::Function))
+            owner = s.scope_parent(*owner);
         if (!owner) continue;
         if (plain_function_node(ctx.semantic, s.scope_node(*owner))) kept.push_back(symbol);
     }
@@ -232,7 +244,9 @@ uint32_t expected_argument_count(const ast::FormalParameters* params) {
     return n;
 }
 
-Value name_key(CompileContext& ctx, std::string_view name) { return ctx.string_constant(name); }
+Value name_key(CompileContext& ctx, std::string_view name) {
+    return ctx.string_constant(name);
+}
 
 void emit_named(CompileContext& ctx, Instruction op, std::string_view name) {
     ctx.ec.add_instruction_with_identifier(op, ctx.key_of(name_key(ctx, name)));
@@ -302,8 +316,9 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
         }
         for (const ast::FormalParameter& p : params.items) {
             ec.add_instruction(I::IteratorStepValueOrUndefined);
-            const bool abrupt = p.initializer ? bind_pattern_with_initializer(ctx, p.pattern, *p.initializer)
-                                              : bind_pattern(ctx, p.pattern);
+            const bool abrupt = p.initializer
+                                    ? bind_pattern_with_initializer(ctx, p.pattern, *p.initializer)
+                                    : bind_pattern(ctx, p.pattern);
             if (abrupt) {
                 ctx.pattern_mode = saved_mode;
                 ctx.unbound_slots.clear();
@@ -322,7 +337,8 @@ void bind_parameters(CompileContext& ctx, const ast::FormalParameters& params, b
         }
     } else {
         ec.add_instruction_with_two_immediates(
-            I::BeginSimpleArrayBindingPattern, ec.limited(uint32_t(params.items.size()), limit_message::kImmediates),
+            I::BeginSimpleArrayBindingPattern,
+            ec.limited(uint32_t(params.items.size()), limit_message::kImmediates),
             ctx.pattern_mode);
         for (const ast::FormalParameter& p : params.items) bind_simple_element(ctx, p.pattern);
         bind_simple_rest(ctx, params.rest ? &params.rest->rest : nullptr);
@@ -348,7 +364,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     bool has_parameter_expressions = false;
     if (params) {
         for (const ast::FormalParameter& p : params->items)
-            if (p.initializer || binding_pattern_has_expression(p.pattern)) has_parameter_expressions = true;
+            if (p.initializer || binding_pattern_has_expression(p.pattern))
+                has_parameter_expressions = true;
         if (params->rest && binding_pattern_has_expression(params->rest->rest.argument))
             has_parameter_expressions = true;
     }
@@ -393,7 +410,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     // Parameter names.
     std::vector<const ast::BindingIdentifier*> parameter_ids;
     if (params) {
-        for (const ast::FormalParameter& p : params->items) collect_bound_names(p.pattern, parameter_ids);
+        for (const ast::FormalParameter& p : params->items)
+            collect_bound_names(p.pattern, parameter_ids);
         if (params->rest) collect_bound_names(params->rest->rest.argument, parameter_ids);
     }
     NameSet parameter_names;
@@ -404,7 +422,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     // vars live in the environment, where the block's evaluation writes them.
     NameSet block_function_names;
     if (!ctx.strict && body) {
-        for (const ast::Function* f : var_bound_block_functions(body->statements, &parameter_names)) {
+        for (const ast::Function* f :
+             var_bound_block_functions(body->statements, &parameter_names)) {
             block_function_names.insert(f->id.name.view());
             ctx.var_bound_functions.insert(f);
         }
@@ -419,14 +438,15 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
         });
     }
     if (arguments_needed) arguments_needed = direct_eval || use.uses_arguments;
-    const bool arguments_in_slot =
-        arguments_needed && !direct_eval && !use.arguments_in_arrow && !s.scope_binds(in.scope, "arguments");
+    const bool arguments_in_slot = arguments_needed && !direct_eval && !use.arguments_in_arrow &&
+                                   !s.scope_binds(in.scope, "arguments");
     // A plain function without parameters that only hands its arguments to
     // `E.apply(T, arguments)` keeps them in their list: each such call gives
     // them to the builtin apply as they are, and any other callee gets an
     // arguments object made from the list when the call is first reached.
     const bool forwarding = arguments_in_slot && in.kind == FunctionKind::Function &&
-                            (!params || (params->items.empty() && !params->rest)) && use.forwarding_calls > 0 &&
+                            (!params || (params->items.empty() && !params->rest)) &&
+                            use.forwarding_calls > 0 &&
                             use.forwarding_calls == use.arguments_references;
     if (forwarding) arguments_needed = false;
     needs_function_environment = needs_function_environment || arguments_needed;
@@ -441,13 +461,15 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
             has_duplicates = true;
             continue;
         }
-        if (arguments_needed || id->symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id->symbol_id))
+        if (arguments_needed || id->symbol_id == ast::kUnsetId ||
+            ctx.must_live_in_environment(id->symbol_id))
             environment_parameters.push_back(name);
         else
             stack_parameters.push_back(id->symbol_id);
     }
 
-    if (!ctx.strict && has_parameter_expressions && direct_eval) ctx.ec.add_instruction(I::EnterDeclarativeEnvironment);
+    if (!ctx.strict && has_parameter_expressions && direct_eval)
+        ctx.ec.add_instruction(I::EnterDeclarativeEnvironment);
 
     const uint32_t parameter_count = params ? uint32_t(params->items.size()) : 0;
     bool all_identifiers = true;
@@ -457,7 +479,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     const bool direct_arguments = in.direct_arguments_allowed && !arguments_needed && !forwarding &&
                                   !has_parameter_expressions && !has_duplicates &&
                                   !(params && params->rest) && ctx.ec.stack_depth_ == 0 &&
-                                  environment_parameters.empty() && all_identifiers && parameter_count < 65536;
+                                  environment_parameters.empty() && all_identifiers &&
+                                  parameter_count < 65536;
 
     uint32_t reserved = 0;
     for (uint32_t symbol : stack_parameters) {
@@ -479,25 +502,30 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
         // Sloppy code with a simple parameter list maps the elements to the
         // parameters (every parameter lives in the environment then); the
         // last parameter of a name takes it.
-        const bool mapped = !ctx.strict && !has_parameter_expressions && all_identifiers && !(params && params->rest);
-        ctx.ec.add_instruction(mapped ? I::CreateMappedArgumentsObject : I::CreateUnmappedArgumentsObject);
+        const bool mapped = !ctx.strict && !has_parameter_expressions && all_identifiers &&
+                            !(params && params->rest);
+        ctx.ec.add_instruction(mapped ? I::CreateMappedArgumentsObject
+                                      : I::CreateUnmappedArgumentsObject);
         if (mapped) {
             NameSet mapped_names;
             for (uint32_t i = parameter_count; i-- > 0;) {
-                const std::string_view name = params->items[i].pattern.as<ast::BindingIdentifier>()->name.view();
+                const std::string_view name =
+                    params->items[i].pattern.as<ast::BindingIdentifier>()->name.view();
                 if (!mapped_names.insert(name)) continue;
-                ctx.ec.add_instruction_with_immediate_and_identifier(I::MapArgumentsElement, i,
-                                                                    ctx.key_of(ctx.string_constant(name)));
+                ctx.ec.add_instruction_with_immediate_and_identifier(
+                    I::MapArgumentsElement, i, ctx.key_of(ctx.string_constant(name)));
             }
         }
         if (arguments_in_slot) {
             ctx.ec.add_instruction(I::Load);
-            ctx.stack_bindings.push_back({StackBindingKind::ArgumentsObject, ast::kUnsetId, ctx.ec.stack_depth_});
+            ctx.stack_bindings.push_back(
+                {StackBindingKind::ArgumentsObject, ast::kUnsetId, ctx.ec.stack_depth_});
             ctx.arguments_slot = ArgumentsSlot{ctx.ec.stack_depth_, in.scope};
             ctx.record_stack_value();
             ++reserved;
         } else {
-            emit_named(ctx, ctx.strict ? I::CreateImmutableBinding : I::CreateMutableBinding, "arguments");
+            emit_named(ctx, ctx.strict ? I::CreateImmutableBinding : I::CreateMutableBinding,
+                       "arguments");
             emit_named(ctx, I::ResolveBinding, "arguments");
             ctx.ec.push_opcode(I::InitializeReferencedBinding);
         }
@@ -505,9 +533,11 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
         parameter_names.insert("arguments");
     } else if (forwarding) {
         // The list's position, read while it is the body's first iterator.
-        ctx.ec.add_instruction_with_two_immediates(I::ArgumentsOfForwardingCall, ctx.ec.stack_depth_, 0);
+        ctx.ec.add_instruction_with_two_immediates(I::ArgumentsOfForwardingCall,
+                                                   ctx.ec.stack_depth_, 0);
         ctx.ec.add_instruction(I::Load);
-        ctx.stack_bindings.push_back({StackBindingKind::ArgumentsObject, ast::kUnsetId, ctx.ec.stack_depth_});
+        ctx.stack_bindings.push_back(
+            {StackBindingKind::ArgumentsObject, ast::kUnsetId, ctx.ec.stack_depth_});
         ctx.forwarding_slot = ArgumentsSlot{ctx.ec.stack_depth_, in.scope};
         ctx.record_stack_value();
         ++reserved;
@@ -545,7 +575,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
             ctx.ec.add_instruction_with_constant(I::LoadConstant, name_key(ctx, name));
         }
         ctx.ec.add_instruction_with_two_immediates(
-            I::InitializeVariableEnvironment, ctx.ec.limited(uint32_t(instantiated.size()), limit_message::kImmediates),
+            I::InitializeVariableEnvironment,
+            ctx.ec.limited(uint32_t(instantiated.size()), limit_message::kImmediates),
             (ctx.strict || !direct_eval) ? 1 : 0);
         environment_used = true;
     } else {
@@ -574,7 +605,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     for_each_top_level_lexical(body, [&](const ast::BindingIdentifier& id, bool constant) {
         if (id.symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id.symbol_id)) {
             environment_used = true;
-            emit_named(ctx, constant ? I::CreateImmutableBinding : I::CreateMutableBinding, id.name.view());
+            emit_named(ctx, constant ? I::CreateImmutableBinding : I::CreateMutableBinding,
+                       id.name.view());
         } else {
             ctx.push_stack_value_or_undefined(id.symbol_id, false);
             ++reserved;
@@ -603,7 +635,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
             collector.visit(copy);
         }
         if (!collector.references.empty())
-            reserved += reserve_kept_captures(ctx, select_kept_captures(ctx, collector.references, in.scope));
+            reserved += reserve_kept_captures(
+                ctx, select_kept_captures(ctx, collector.references, in.scope));
     }
 
     if (body) {
@@ -612,7 +645,8 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
     }
     // The value of a body that runs to its end: the concise body's
     // expression, else undefined.
-    if (!ctx.ec.unreachable_ && !in.concise) ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
+    if (!ctx.ec.unreachable_ && !in.concise)
+        ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
     for (; reserved > 0; --reserved) ctx.release_stack_binding();
     if (!ctx.ec.unreachable_) ctx.ec.add_instruction(I::Return);
 
@@ -625,16 +659,22 @@ uint8_t compile_function(CompileContext& ctx, const FunctionInput& in) {
 // ---- scans ----------------------------------------------------------------------------------
 
 bool is_apply_forwarding_call(const ast::CallExpression& call) {
-    if (call.optional || call.callee.tag != ET::StaticMemberExpression || call.arguments.size() != 2) return false;
+    if (call.optional || call.callee.tag != ET::StaticMemberExpression ||
+        call.arguments.size() != 2)
+        return false;
     const ast::StaticMemberExpression& member = *call.callee.as<ast::StaticMemberExpression>();
-    if (member.optional || member.object.tag == ET::Super || member.property.name.view() != "apply") return false;
+    if (member.optional || member.object.tag == ET::Super || member.property.name.view() != "apply")
+        return false;
     const ast::Argument& first = call.arguments[0];
     const ast::Argument& second = call.arguments[1];
-    if (first.tag == uint8_t(ast::ArgumentTag::Spread) || second.tag != uint8_t(ET::IdentifierReference)) return false;
+    if (first.tag == uint8_t(ast::ArgumentTag::Spread) ||
+        second.tag != uint8_t(ET::IdentifierReference))
+        return false;
     return static_cast<const ast::IdentifierReference*>(second.node)->name.view() == "arguments";
 }
 
-FunctionEnvironmentUse function_environment_use(const ast::FormalParameters* params, const ast::FunctionBody* body) {
+FunctionEnvironmentUse function_environment_use(const ast::FormalParameters* params,
+                                                const ast::FunctionBody* body) {
     EnvironmentUseWalk walk;
     if (params) walk.visit(*const_cast<ast::FormalParameters*>(params));
     if (body) {
@@ -684,18 +724,21 @@ struct BlockFunctionWalk {
         for (const ast::BindingIdentifier* id : ids) declare(frame, id->name.view());
     }
     // The lexical declarations of one statement list.
-    void declare_list(std::vector<std::string_view>& frame, const ast::List<ast::Statement>& list, bool top) {
+    void declare_list(std::vector<std::string_view>& frame, const ast::List<ast::Statement>& list,
+                      bool top) {
         for (const ast::Statement& s : list) {
             if (s.tag == ST::VariableDeclaration) {
                 const ast::VariableDeclaration& d = *s.as<ast::VariableDeclaration>();
                 if (d.kind == ast::VariableDeclarationKind::Var) continue;
-                for (const ast::VariableDeclarator& v : d.declarations) declare_pattern(frame, v.id);
+                for (const ast::VariableDeclarator& v : d.declarations)
+                    declare_pattern(frame, v.id);
             } else if (s.tag == ST::ClassDeclaration) {
                 const ast::Class& c = *s.as<ast::Class>();
                 if (c.has_id) declare(frame, c.id.name.view());
             } else if (!top) {
                 ast::Statement inner = s;
-                while (inner.tag == ST::LabeledStatement) inner = inner.as<ast::LabeledStatement>()->body;
+                while (inner.tag == ST::LabeledStatement)
+                    inner = inner.as<ast::LabeledStatement>()->body;
                 if (inner.tag == ST::FunctionDeclaration && inner.as<ast::Function>()->has_id)
                     declare(frame, inner.as<ast::Function>()->id.name.view());
             }
@@ -735,7 +778,8 @@ struct BlockFunctionWalk {
     }
     void statement(const ast::Statement& s) {
         switch (s.tag) {
-            case ST::BlockStatement: return list(s.as<ast::BlockStatement>()->body);
+            case ST::BlockStatement:
+                return list(s.as<ast::BlockStatement>()->body);
             case ST::IfStatement: {
                 const ast::IfStatement& i = *s.as<ast::IfStatement>();
                 branch(i.consequent);
@@ -762,7 +806,8 @@ struct BlockFunctionWalk {
                 if (t.handler) {
                     // A plain catch parameter may share its name with a var.
                     std::vector<std::string_view> frame;
-                    if (t.handler->has_param && t.handler->param.pattern.tag != ast::BindingTag::Identifier)
+                    if (t.handler->has_param &&
+                        t.handler->param.pattern.tag != ast::BindingTag::Identifier)
                         declare_pattern(frame, t.handler->param.pattern);
                     if (t.handler->body) list(t.handler->body->body);
                     leave(frame);
@@ -787,19 +832,24 @@ struct BlockFunctionWalk {
                 std::vector<std::string_view> frame;
                 if (left.raw() == uint8_t(ast::ForLeftTag::VariableDeclaration))
                     for_head(frame, *left.as<ast::VariableDeclaration>());
-                statement(in ? s.as<ast::ForInStatement>()->body : s.as<ast::ForOfStatement>()->body);
+                statement(in ? s.as<ast::ForInStatement>()->body
+                             : s.as<ast::ForOfStatement>()->body);
                 leave(frame);
                 return;
             }
-            case ST::WhileStatement: return statement(s.as<ast::WhileStatement>()->body);
-            case ST::DoWhileStatement: return statement(s.as<ast::DoWhileStatement>()->body);
-            case ST::WithStatement: return statement(s.as<ast::WithStatement>()->body);
+            case ST::WhileStatement:
+                return statement(s.as<ast::WhileStatement>()->body);
+            case ST::DoWhileStatement:
+                return statement(s.as<ast::DoWhileStatement>()->body);
+            case ST::WithStatement:
+                return statement(s.as<ast::WithStatement>()->body);
             case ST::LabeledStatement: {
                 const ast::Statement body = s.as<ast::LabeledStatement>()->body;
                 if (body.tag != ST::FunctionDeclaration) statement(body);
                 return;
             }
-            default: return;
+            default:
+                return;
         }
     }
 };
@@ -819,7 +869,8 @@ std::vector<const ast::Function*> var_bound_block_functions(const ast::List<ast:
 
 // ---- function records --------------------------------------------------------------------------
 
-FunctionExpressionRecord function_record_from(FunctionKind kind, const ast::Expression& function, uint32_t executable) {
+FunctionExpressionRecord function_record_from(FunctionKind kind, const ast::Expression& function,
+                                              uint32_t executable) {
     FunctionExpressionRecord record;
     record.kind = kind;
     record.executable = executable;
@@ -843,16 +894,19 @@ FunctionExpressionRecord function_record_from(FunctionKind kind, const ast::Expr
 
 FunctionKind function_kind_of(const ast::Expression& function) {
     if (function.tag == ET::ArrowFunctionExpression)
-        return function.as<ast::ArrowFunctionExpression>()->async ? FunctionKind::AsyncArrow : FunctionKind::Arrow;
+        return function.as<ast::ArrowFunctionExpression>()->async ? FunctionKind::AsyncArrow
+                                                                  : FunctionKind::Arrow;
     const auto& f = *function.as<ast::Function>();
     return FunctionKind(uint8_t(f.generator) * 2 + uint8_t(f.async));
 }
 
-FunctionExpressionRecord compile_function_body(CompileContext& parent, const FunctionBodyRequest& request) {
+FunctionExpressionRecord compile_function_body(CompileContext& parent,
+                                               const FunctionBodyRequest& request) {
     const ast::Expression& function = request.function;
     FunctionInput in;
     in.kind = request.kind;
-    in.lexical_this = request.kind == FunctionKind::Arrow || request.kind == FunctionKind::AsyncArrow;
+    in.lexical_this =
+        request.kind == FunctionKind::Arrow || request.kind == FunctionKind::AsyncArrow;
     bool strict = parent.strict || request.strict;
     if (function.tag == ET::ArrowFunctionExpression) {
         const auto& a = *function.as<ast::ArrowFunctionExpression>();
@@ -900,10 +954,12 @@ uint8_t compile_function_into(CompileContext& ctx, FunctionKind kind, const ast:
 
 void instantiate_function_declaration(CompileContext& ctx, const ast::Function& f) {
     ast::Expression e{ET::FunctionExpression, const_cast<ast::Function*>(&f)};
-    std::optional<FunctionExpressionRecord> record = ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
+    std::optional<FunctionExpressionRecord> record =
+        ctx.function_compiler.compile(ctx.function_compiler.data, ctx, e);
     if (!record) return;
     if (f.has_id) record->name = ctx.string_constant(f.id.name.view());
-    ctx.ec.add_instruction_with_function_expression(I::InstantiateOrdinaryFunctionExpression, *record);
+    ctx.ec.add_instruction_with_function_expression(I::InstantiateOrdinaryFunctionExpression,
+                                                    *record);
 }
 
 namespace {

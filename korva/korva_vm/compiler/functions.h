@@ -18,7 +18,7 @@ namespace korva::bytecode {
 // A set of names: a short list, with a hash index once it grows, so that a
 // function with thousands of declarations is not searched quadratically.
 class NameSet {
-public:
+  public:
     bool contains(std::string_view name) const {
         if (!index_.empty()) return index_.contains(name);
         return std::find(names_.begin(), names_.end(), name) != names_.end();
@@ -39,7 +39,7 @@ public:
     // In the order of insertion.
     const std::vector<std::string_view>& names() const { return names_; }
 
-private:
+  private:
     static constexpr size_t kListLimit = 16;
     std::vector<std::string_view> names_;
     std::unordered_set<std::string_view> index_;
@@ -87,7 +87,8 @@ struct FunctionBodyRequest {
 // services, semantic tables and function compiler) and describes it: span,
 // length, kind, strictness, own-name flag, the Executable. The emitter fills
 // the name and the naming mode.
-FunctionExpressionRecord compile_function_body(CompileContext& parent, const FunctionBodyRequest& request);
+FunctionExpressionRecord compile_function_body(CompileContext& parent,
+                                               const FunctionBodyRequest& request);
 // The record of a function node without compiling it.
 FunctionExpressionRecord function_record_from(FunctionKind kind, const js_ast::Expression& function,
                                               uint32_t executable);
@@ -107,8 +108,8 @@ void instantiate_function_declaration(CompileContext& ctx, const js_ast::Functio
 // `var` of the same name would be no early error (no lexical declaration of
 // the name in an enclosing block or at the body's top level), and whose
 // name is not in `excluded` (the parameters). In source order.
-std::vector<const js_ast::Function*> var_bound_block_functions(const js_ast::List<js_ast::Statement>& body,
-                                                               const NameSet* excluded);
+std::vector<const js_ast::Function*> var_bound_block_functions(
+    const js_ast::List<js_ast::Statement>& body, const NameSet* excluded);
 
 // The function compiler of every compilation that sets none.
 FunctionCompiler standard_function_compiler(bool keep_unsupported_code = false);

@@ -56,7 +56,11 @@ struct InstructionInfo {
 namespace detail {
 template <class... K>
 constexpr InstructionInfo make_info(std::string_view name, uint8_t bytes, K... kinds) {
-    InstructionInfo info{name, bytes, 0, {OperandKind::None, OperandKind::None, OperandKind::None, OperandKind::None}};
+    InstructionInfo info{
+        name,
+        bytes,
+        0,
+        {OperandKind::None, OperandKind::None, OperandKind::None, OperandKind::None}};
     for (OperandKind k : {kinds...}) {
         if (k == OperandKind::None) continue;
         info.operands[info.operand_count++] = k;
@@ -79,10 +83,18 @@ inline constexpr std::array<InstructionInfo, kInstructionCount> kInstructionTabl
 // Every byte is an opcode: the table has an entry for each of the 256.
 static_assert(kInstructionCount == 256);
 
-constexpr const InstructionInfo& info(Instruction op) { return kInstructionTable[uint8_t(op)]; }
-constexpr uint32_t instruction_length(Instruction op) { return kInstructionTable[uint8_t(op)].bytes; }
-constexpr uint32_t operand_bytes(Instruction op) { return instruction_length(op) - 1u; }
-constexpr std::string_view instruction_name(Instruction op) { return kInstructionTable[uint8_t(op)].name; }
+constexpr const InstructionInfo& info(Instruction op) {
+    return kInstructionTable[uint8_t(op)];
+}
+constexpr uint32_t instruction_length(Instruction op) {
+    return kInstructionTable[uint8_t(op)].bytes;
+}
+constexpr uint32_t operand_bytes(Instruction op) {
+    return instruction_length(op) - 1u;
+}
+constexpr std::string_view instruction_name(Instruction op) {
+    return kInstructionTable[uint8_t(op)].name;
+}
 constexpr uint32_t operand_units(OperandKind k) {
     return (k == OperandKind::Target || k == OperandKind::WideConstant) ? 2u : 1u;
 }
@@ -101,9 +113,13 @@ constexpr bool ends_control(Instruction op) {
 }
 
 // Whether an operand of this kind holds a jump target.
-constexpr bool is_jump_target_kind(OperandKind k) { return k == OperandKind::Target; }
+constexpr bool is_jump_target_kind(OperandKind k) {
+    return k == OperandKind::Target;
+}
 
-inline uint16_t read_u16(const uint8_t* p) { return uint16_t(p[0] | (uint16_t(p[1]) << 8)); }
+inline uint16_t read_u16(const uint8_t* p) {
+    return uint16_t(p[0] | (uint16_t(p[1]) << 8));
+}
 inline uint32_t read_u32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -120,7 +136,8 @@ inline void write_u32(uint8_t* p, uint32_t v) {
 inline constexpr uint8_t kFirstBinaryOperator = uint8_t(Instruction::ApplyAdditionBinaryOperator);
 inline constexpr uint8_t kExponentiationCode = 5;
 constexpr bool is_binary_operator(Instruction op) {
-    return uint8_t(op) >= kFirstBinaryOperator && uint8_t(op) <= uint8_t(Instruction::ApplyBitwiseAndBinaryOperator);
+    return uint8_t(op) >= kFirstBinaryOperator &&
+           uint8_t(op) <= uint8_t(Instruction::ApplyBitwiseAndBinaryOperator);
 }
 // A binary operator other than exponentiation.
 constexpr bool is_plain_binary_operator(Instruction op) {
@@ -130,15 +147,21 @@ constexpr bool is_plain_binary_operator(Instruction op) {
 // Operator words of the fused operator instructions.
 inline constexpr uint16_t kOperatorSlotMask = 0x07FF;
 inline constexpr uint16_t kOperatorPushFlag = 0x0800;
-constexpr uint16_t operator_word(uint32_t slot, uint8_t code) { return uint16_t((slot & kOperatorSlotMask) | (uint32_t(code & 0xF) << 12)); }
-constexpr uint8_t operator_word_code(uint16_t word) { return uint8_t(word >> 12); }
-constexpr uint32_t operator_word_slot(uint16_t word) { return word & kOperatorSlotMask; }
+constexpr uint16_t operator_word(uint32_t slot, uint8_t code) {
+    return uint16_t((slot & kOperatorSlotMask) | (uint32_t(code & 0xF) << 12));
+}
+constexpr uint8_t operator_word_code(uint16_t word) {
+    return uint8_t(word >> 12);
+}
+constexpr uint32_t operator_word_slot(uint16_t word) {
+    return word & kOperatorSlotMask;
+}
 // The byte offset, from the opcode, of a fused operator instruction's
 // operator word.
 constexpr uint32_t operator_word_offset(Instruction op) {
-    return op == Instruction::ApplyBinaryOperatorWithConstant           ? 3
+    return op == Instruction::ApplyBinaryOperatorWithConstant            ? 3
            : op == Instruction::ApplyBinaryOperatorToElementWithConstant ? 7
-                                                                          : 1;
+                                                                         : 1;
 }
 inline constexpr uint32_t kMaxPackedSlot = 2047;
 // The operator word of ApplyBinaryOperatorWithConstant,
@@ -147,9 +170,13 @@ inline constexpr uint32_t kMaxPackedSlot = 2047;
 // keeps in its slot bits 1 + the slot that takes the result (0: the result
 // stays in the register, or with the push flag goes to the stack).
 inline constexpr uint32_t kMaxResultSlot = kMaxPackedSlot - 1;
-constexpr uint16_t with_result_slot(uint16_t word, uint32_t slot) { return uint16_t(word | ((slot + 1) & kOperatorSlotMask)); }
+constexpr uint16_t with_result_slot(uint16_t word, uint32_t slot) {
+    return uint16_t(word | ((slot + 1) & kOperatorSlotMask));
+}
 // The result slot of such a word, or -1 for none.
-constexpr int32_t result_slot_of(uint16_t word) { return int32_t(word & kOperatorSlotMask) - 1; }
+constexpr int32_t result_slot_of(uint16_t word) {
+    return int32_t(word & kOperatorSlotMask) - 1;
+}
 
 // The second slot word of ApplyBinaryOperatorToIndexWithIndex: the right
 // operand's slot (at most kMaxRightSlot), with kLeftOnStackFlag when the
@@ -159,7 +186,9 @@ constexpr int32_t result_slot_of(uint16_t word) { return int32_t(word & kOperato
 // takes the stack top's place).
 inline constexpr uint16_t kLeftOnStackFlag = 0x8000;
 inline constexpr uint16_t kMaxRightSlot = 0x7FFF;
-constexpr bool left_on_stack(uint16_t right_word) { return (right_word & kLeftOnStackFlag) != 0; }
+constexpr bool left_on_stack(uint16_t right_word) {
+    return (right_word & kLeftOnStackFlag) != 0;
+}
 
 // Step word of StepIndex.
 inline constexpr uint16_t kStepSlotMask = 0x1FFF;
@@ -171,13 +200,17 @@ inline constexpr uint16_t kStepResultOld = 0x8000;
 // LoadFromIndexLoadFromIndex: a slot (at most kStepSlotMask) alone, or with
 // the flags of a step of that slot, whose old or new value is read
 // (`a[i++]`).
-constexpr bool key_word_steps(uint16_t word) { return word > kStepSlotMask; }
+constexpr bool key_word_steps(uint16_t word) {
+    return word > kStepSlotMask;
+}
 // A key word of GetIndexValueWithIndexKey with both result flags, which no
 // step has: the key a compound store (`o[k] += v`) pushed, in the slot of
 // the low bits, which the read leaves converted to a property key where it
 // lies, so that the put after it converts nothing again.
 inline constexpr uint16_t kConvertedKeyFlags = kStepResultNew | kStepResultOld;
-constexpr bool key_word_converts(uint16_t word) { return (word & kConvertedKeyFlags) == kConvertedKeyFlags; }
+constexpr bool key_word_converts(uint16_t word) {
+    return (word & kConvertedKeyFlags) == kConvertedKeyFlags;
+}
 
 // The error-kind operand 0xFFFF means SyntaxError, like 5.
 inline constexpr uint16_t kSyntaxErrorKind = 0xFFFF;
@@ -185,8 +218,9 @@ inline constexpr uint16_t kSyntaxErrorKind = 0xFFFF;
 // Comparison codes of JumpIfResultComparesWithConstant.
 namespace compare_code {
 inline constexpr uint16_t LessThan = 0, LessThanEquals = 1, GreaterThan = 2, GreaterThanEquals = 3,
-                          NotLessThan = 4, NotLessThanEquals = 5, NotGreaterThan = 6, NotGreaterThanEquals = 7,
-                          StrictlyEqual = 8, NotStrictlyEqual = 9, TypeofEquals = 10, TypeofDiffers = 11;
+                          NotLessThan = 4, NotLessThanEquals = 5, NotGreaterThan = 6,
+                          NotGreaterThanEquals = 7, StrictlyEqual = 8, NotStrictlyEqual = 9,
+                          TypeofEquals = 10, TypeofDiffers = 11;
 }
 
 }  // namespace korva::bytecode

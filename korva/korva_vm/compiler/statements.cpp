@@ -22,13 +22,18 @@ namespace ast = js_ast;
 
 namespace {
 
-[[noreturn]] void unreachable_code() { panic("internal error: entered unreachable code"); }
+[[noreturn]] void unreachable_code() {
+    panic("internal error: entered unreachable code");
+}
 
-StatementCompletion abrupt_throw() { return StatementCompletion::abrupt_with(AbruptKind::Throw); }
+StatementCompletion abrupt_throw() {
+    return StatementCompletion::abrupt_with(AbruptKind::Throw);
+}
 
 ast::Expression skip_parentheses(ast::Expression e) {
     while (e.tag == ET::ParenthesizedExpression || e.tag == ET::TSAsExpression ||
-           e.tag == ET::TSSatisfiesExpression || e.tag == ET::TSNonNullExpression || e.tag == ET::TSTypeAssertion) {
+           e.tag == ET::TSSatisfiesExpression || e.tag == ET::TSNonNullExpression ||
+           e.tag == ET::TSTypeAssertion) {
         if (e.tag != ET::ParenthesizedExpression) unreachable_code();
         e = e.as<ast::ParenthesizedExpression>()->expression;
     }
@@ -45,10 +50,13 @@ bool is_literal_bool(const ast::Expression& test, bool value) {
 template <class F>
 void for_each_bound_name(const ast::BindingPattern& p, F&& f) {
     switch (p.tag) {
-        case ast::BindingTag::Identifier: f(*p.as<ast::BindingIdentifier>()); return;
+        case ast::BindingTag::Identifier:
+            f(*p.as<ast::BindingIdentifier>());
+            return;
         case ast::BindingTag::Object: {
             const ast::ObjectPattern& o = *p.as<ast::ObjectPattern>();
-            for (const ast::BindingProperty& prop : o.properties) for_each_bound_name(prop.value, f);
+            for (const ast::BindingProperty& prop : o.properties)
+                for_each_bound_name(prop.value, f);
             if (o.rest) for_each_bound_name(o.rest->argument, f);
             return;
         }
@@ -59,12 +67,17 @@ void for_each_bound_name(const ast::BindingPattern& p, F&& f) {
             if (a.rest) for_each_bound_name(a.rest->argument, f);
             return;
         }
-        case ast::BindingTag::Assignment: for_each_bound_name(p.as<ast::AssignmentPattern>()->left, f); return;
-        case ast::BindingTag::Absent: return;
+        case ast::BindingTag::Assignment:
+            for_each_bound_name(p.as<ast::AssignmentPattern>()->left, f);
+            return;
+        case ast::BindingTag::Absent:
+            return;
     }
 }
 
-bool is_lexical(ast::VariableDeclarationKind k) { return k != ast::VariableDeclarationKind::Var; }
+bool is_lexical(ast::VariableDeclarationKind k) {
+    return k != ast::VariableDeclarationKind::Var;
+}
 
 // ---- function objects -------------------------------------------------------------
 
@@ -101,7 +114,8 @@ void enter_block_environment(CompileContext& ctx, BlockScope& scope) {
 }
 
 // Declares one name; answers true when it lives in the environment.
-bool declare_block_binding(CompileContext& ctx, BlockScope& scope, uint32_t symbol, const ast::Function* function) {
+bool declare_block_binding(CompileContext& ctx, BlockScope& scope, uint32_t symbol,
+                           const ast::Function* function) {
     if (symbol == ast::kUnsetId || ctx.must_live_in_environment(symbol)) {
         enter_block_environment(ctx, scope);
         return true;
@@ -126,8 +140,9 @@ bool declare_block_binding(CompileContext& ctx, BlockScope& scope, uint32_t symb
 }
 
 void create_binding(CompileContext& ctx, std::string_view name, bool immutable) {
-    ctx.ec.add_instruction_with_identifier(immutable ? I::CreateImmutableBinding : I::CreateMutableBinding,
-                                           ctx.key_of(ctx.string_constant(name)));
+    ctx.ec.add_instruction_with_identifier(
+        immutable ? I::CreateImmutableBinding : I::CreateMutableBinding,
+        ctx.key_of(ctx.string_constant(name)));
 }
 
 void initialize_function_binding(CompileContext& ctx, const ast::Function& f, bool first) {
@@ -146,15 +161,17 @@ void initialize_function_binding(CompileContext& ctx, const ast::Function& f, bo
 void declare_function_declaration(CompileContext& ctx, BlockScope& scope, const ast::Function& f) {
     if (!f.has_id) return;
     const std::string_view name = f.id.name.view();
-    if (std::find(scope.duplicated.begin(), scope.duplicated.end(), name) != scope.duplicated.end()) {
+    if (std::find(scope.duplicated.begin(), scope.duplicated.end(), name) !=
+        scope.duplicated.end()) {
         enter_block_environment(ctx, scope);
-        const bool first = std::find(scope.bound_duplicates.begin(), scope.bound_duplicates.end(), name) ==
-                           scope.bound_duplicates.end();
+        const bool first = std::find(scope.bound_duplicates.begin(), scope.bound_duplicates.end(),
+                                     name) == scope.bound_duplicates.end();
         if (first) scope.bound_duplicates.push_back(name);
         initialize_function_binding(ctx, f, first);
         return;
     }
-    if (declare_block_binding(ctx, scope, f.id.symbol_id, &f)) initialize_function_binding(ctx, f, true);
+    if (declare_block_binding(ctx, scope, f.id.symbol_id, &f))
+        initialize_function_binding(ctx, f, true);
 }
 
 // The evaluation of a block function that also binds a var: the block's
@@ -163,7 +180,8 @@ void copy_block_function_to_var(CompileContext& ctx, const ast::Function& f) {
     const KeptCompletion kept = ctx.keep_completion_value();
     const std::string_view name = f.id.name.view();
     const PropertyKey key = ctx.key_of(ctx.string_constant(name));
-    if (auto slot = f.id.symbol_id == ast::kUnsetId ? std::nullopt : ctx.stack_slot_of(f.id.symbol_id)) {
+    if (auto slot =
+            f.id.symbol_id == ast::kUnsetId ? std::nullopt : ctx.stack_slot_of(f.id.symbol_id)) {
         ctx.ec.add_instruction_with_immediate(I::GetValueFromIndex, *slot);
     } else {
         ctx.ec.add_instruction_with_identifier(I::ResolveBinding, key);
@@ -173,11 +191,13 @@ void copy_block_function_to_var(CompileContext& ctx, const ast::Function& f) {
     ctx.restore_completion_value(kept);
 }
 
-void instantiate_block_declarations(CompileContext& ctx, BlockScope& scope, const ast::List<ast::Statement>& body) {
+void instantiate_block_declarations(CompileContext& ctx, BlockScope& scope,
+                                    const ast::List<ast::Statement>& body) {
     for (const ast::Statement& s : body) {
         if (const ast::Function* f = function_declaration_of(s); f && f->has_id) {
             const std::string_view name = f->id.name.view();
-            if (std::find(scope.seen_functions.begin(), scope.seen_functions.end(), name) != scope.seen_functions.end())
+            if (std::find(scope.seen_functions.begin(), scope.seen_functions.end(), name) !=
+                scope.seen_functions.end())
                 scope.duplicated.push_back(name);
             else
                 scope.seen_functions.push_back(name);
@@ -215,7 +235,8 @@ void leave_block_scope(CompileContext& ctx, const std::vector<ScopeItem>& items)
     }
 }
 
-StatementCompletion compile_statement_list(CompileContext& ctx, const ast::List<ast::Statement>& body) {
+StatementCompletion compile_statement_list(CompileContext& ctx,
+                                           const ast::List<ast::Statement>& body) {
     StatementCompletion completion = StatementCompletion::normal_empty();
     for (const ast::Statement& s : body) {
         completion = compile_statement(ctx, s);
@@ -233,13 +254,16 @@ StatementCompletion compile_block(CompileContext& ctx, const ast::BlockStatement
     return completion;
 }
 
-// ---- break, continue, labels ---------------------------------------------------------------------
+// ---- break, continue, labels
+// ---------------------------------------------------------------------
 
 bool labels_contain(const LabelSet& set, std::string_view label) {
     return std::find(set.begin(), set.end(), label) != set.end();
 }
 
-bool is_loop_kind(FK k) { return k == FK::Loop || k == FK::ForOfLoop || k == FK::ForAwaitOfLoop; }
+bool is_loop_kind(FK k) {
+    return k == FK::Loop || k == FK::ForOfLoop || k == FK::ForAwaitOfLoop;
+}
 
 // Whether the exit code of an entry leaves a completion value in the result
 // register: the undefined of a branch, the pushed value of a loop or switch,
@@ -262,7 +286,8 @@ void update_settled(bool& settled, FK kind) {
 // or switch, or the labelled list of a finally block, which always
 // intercepts. A walk that finds no target emits no jump.
 template <class IsTarget>
-void jump_out(CompileContext& ctx, std::optional<std::string_view> label, bool is_continue, IsTarget is_target) {
+void jump_out(CompileContext& ctx, std::optional<std::string_view> label, bool is_continue,
+              IsTarget is_target) {
     bool settled = ctx.completion_value_ignored;
     CompletionState state = ctx.completion_state;
     for (size_t i = ctx.finalisers.size(); i-- > 0;) {
@@ -275,7 +300,8 @@ void jump_out(CompileContext& ctx, std::optional<std::string_view> label, bool i
             else
                 (is_continue ? e.continues : e.breaks).push_back(operand);
             if (kind == FK::Label && !ctx.completion_value_ignored)
-                e.break_state = e.break_state ? join_completion_states(*e.break_state, state) : state;
+                e.break_state =
+                    e.break_state ? join_completion_states(*e.break_state, state) : state;
             return;
         }
         ctx.emit_finaliser_exit(kind, settled);
@@ -299,9 +325,11 @@ void compile_continue(CompileContext& ctx, std::optional<std::string_view> label
     });
 }
 
-StatementCompletion compile_labelled_body(CompileContext& ctx, const ast::Statement& body, LabelSet labels);
+StatementCompletion compile_labelled_body(CompileContext& ctx, const ast::Statement& body,
+                                          LabelSet labels);
 
-StatementCompletion compile_labelled(CompileContext& ctx, const ast::LabeledStatement& statement, LabelSet labels) {
+StatementCompletion compile_labelled(CompileContext& ctx, const ast::LabeledStatement& statement,
+                                     LabelSet labels) {
     FinaliserEntry& entry = ctx.push_finaliser(FK::Label);
     entry.label = statement.label.name.view();
     labels.push_back(statement.label.name.view());
@@ -322,7 +350,8 @@ StatementCompletion compile_labelled(CompileContext& ctx, const ast::LabeledStat
     return completion;
 }
 
-// ---- loops --------------------------------------------------------------------------------------------
+// ---- loops
+// --------------------------------------------------------------------------------------------
 
 struct LoopFrame {
     uint32_t handler = 0;  // operand of the loop's PushExceptionJumpTarget
@@ -335,8 +364,8 @@ LoopFrame loop_prologue(CompileContext& ctx, LabelSet labels) {
     return LoopFrame{ctx.enter_loop(std::move(labels))};
 }
 
-void loop_epilogue(CompileContext& ctx, const LoopFrame& frame, JumpList exits, uint32_t continue_target,
-                   std::optional<uint32_t> after_exits = std::nullopt) {
+void loop_epilogue(CompileContext& ctx, const LoopFrame& frame, JumpList exits,
+                   uint32_t continue_target, std::optional<uint32_t> after_exits = std::nullopt) {
     if (ctx.ec.unreachable_ && frame.handler + 4 == ctx.ec.length() &&
         ctx.ec.instruction_back_is(0, I::PushExceptionJumpTarget)) {
         ctx.ec.remove_instructions_from(frame.handler - 1, 1);
@@ -362,7 +391,8 @@ uint32_t continue_point_with_replace(CompileContext& ctx, std::optional<uint32_t
 
 bool is_rotated_while_test(const ast::Expression& test);
 
-StatementCompletion compile_while(CompileContext& ctx, const ast::WhileStatement& s, LabelSet labels) {
+StatementCompletion compile_while(CompileContext& ctx, const ast::WhileStatement& s,
+                                  LabelSet labels) {
     const LoopFrame frame = loop_prologue(ctx, std::move(labels));
     if (ctx.completion_value_ignored && is_rotated_while_test(s.test)) {
         // The test runs before the first pass and again at the end of each
@@ -412,7 +442,8 @@ StatementCompletion compile_while(CompileContext& ctx, const ast::WhileStatement
     return completion;
 }
 
-StatementCompletion compile_do_while(CompileContext& ctx, const ast::DoWhileStatement& s, LabelSet labels) {
+StatementCompletion compile_do_while(CompileContext& ctx, const ast::DoWhileStatement& s,
+                                     LabelSet labels) {
     const LoopFrame frame = loop_prologue(ctx, std::move(labels));
     std::optional<uint32_t> to_body;
     uint32_t c;
@@ -445,7 +476,8 @@ bool is_simple_operand(const ast::Expression& expression, int depth = 0) {
         case ET::NumericLiteral:
         case ET::StringLiteral:
         case ET::IdentifierReference:
-        case ET::ThisExpression: return true;
+        case ET::ThisExpression:
+            return true;
         case ET::UnaryExpression: {
             const ast::UnaryExpression& u = *e.as<ast::UnaryExpression>();
             return u.op == ast::UnaryOperator::UnaryNegation &&
@@ -455,7 +487,8 @@ bool is_simple_operand(const ast::Expression& expression, int depth = 0) {
             const ast::StaticMemberExpression& m = *e.as<ast::StaticMemberExpression>();
             return !m.optional && depth < 3 && is_simple_operand(m.object, depth + 1);
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -523,9 +556,10 @@ StatementCompletion compile_for(CompileContext& ctx, const ast::ForStatement& s,
             const bool immutable = d.kind == ast::VariableDeclarationKind::Const;
             for (const ast::VariableDeclarator& decl : d.declarations) {
                 for_each_bound_name(decl.id, [&](const ast::BindingIdentifier& id) {
-                    if (id.symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id.symbol_id)) {
-                        if (std::find(head_items.begin(), head_items.end(), ScopeItem::Environment) ==
-                            head_items.end()) {
+                    if (id.symbol_id == ast::kUnsetId ||
+                        ctx.must_live_in_environment(id.symbol_id)) {
+                        if (std::find(head_items.begin(), head_items.end(),
+                                      ScopeItem::Environment) == head_items.end()) {
                             ctx.enter_declarative_environment();
                             head_items.push_back(ScopeItem::Environment);
                         }
@@ -606,7 +640,8 @@ StatementCompletion compile_for(CompileContext& ctx, const ast::ForStatement& s,
     return completion;
 }
 
-// ---- for-in and for-of ------------------------------------------------------------------------------------
+// ---- for-in and for-of
+// ------------------------------------------------------------------------------------
 
 enum class IterationKind : uint8_t { Enumerate = 0, Iterate = 1, AsyncIterate = 2 };
 enum class LeftKind : uint8_t { Assignment = 0, Var = 1, Lexical = 2 };
@@ -618,7 +653,8 @@ struct ForInOfHead {
 };
 
 LeftKind for_in_of_lhs_kind(CompileContext& ctx, const ast::ForStatementLeft& left,
-                            std::vector<std::string_view>& names, std::vector<uint32_t>& slot_symbols) {
+                            std::vector<std::string_view>& names,
+                            std::vector<uint32_t>& slot_symbols) {
     if (left.raw() != uint8_t(ast::ForLeftTag::VariableDeclaration)) {
         switch (ast::TargetTag(left.raw())) {
             case ast::TargetTag::Identifier:
@@ -626,8 +662,10 @@ LeftKind for_in_of_lhs_kind(CompileContext& ctx, const ast::ForStatementLeft& le
             case ast::TargetTag::StaticMemberExpression:
             case ast::TargetTag::PrivateFieldExpression:
             case ast::TargetTag::ArrayAssignmentTarget:
-            case ast::TargetTag::ObjectAssignmentTarget: return LeftKind::Assignment;
-            default: unreachable_code();
+            case ast::TargetTag::ObjectAssignmentTarget:
+                return LeftKind::Assignment;
+            default:
+                unreachable_code();
         }
     }
     const ast::VariableDeclaration& d = *left.as<ast::VariableDeclaration>();
@@ -642,7 +680,8 @@ LeftKind for_in_of_lhs_kind(CompileContext& ctx, const ast::ForStatementLeft& le
     return LeftKind::Lexical;
 }
 
-ForInOfHead for_in_of_head_evaluation(CompileContext& ctx, const std::vector<std::string_view>& names,
+ForInOfHead for_in_of_head_evaluation(CompileContext& ctx,
+                                      const std::vector<std::string_view>& names,
                                       const ast::Expression& expression, IterationKind kind) {
     ForInOfHead head;
     ValueResult v;
@@ -694,7 +733,8 @@ bool bind_for_left(CompileContext& ctx, const ast::ForStatementLeft& left, LeftK
                    std::vector<ScopeItem>& items) {
     if (kind == LeftKind::Lexical) {
         const ast::VariableDeclaration& d = *left.as<ast::VariableDeclaration>();
-        if (d.declarations.size() != 1 || d.declarations[0].init.tag != ET::Absent) unreachable_code();
+        if (d.declarations.size() != 1 || d.declarations[0].init.tag != ET::Absent)
+            unreachable_code();
         const ast::BindingPattern& p = d.declarations[0].id;
         const bool immutable = d.kind == ast::VariableDeclarationKind::Const;
         if (p.tag == ast::BindingTag::Identifier) {
@@ -703,7 +743,8 @@ bool bind_for_left(CompileContext& ctx, const ast::ForStatementLeft& left, LeftK
                 ctx.enter_declarative_environment();
                 items.push_back(ScopeItem::Environment);
                 create_binding(ctx, id.name.view(), immutable);
-                ctx.ec.add_instruction_with_identifier(I::ResolveBinding, ctx.key_of(ctx.string_constant(id.name.view())));
+                ctx.ec.add_instruction_with_identifier(
+                    I::ResolveBinding, ctx.key_of(ctx.string_constant(id.name.view())));
                 ctx.ec.push_opcode(I::InitializeReferencedBinding);
             } else {
                 ctx.push_stack_value_or_undefined(id.symbol_id, true);
@@ -715,11 +756,13 @@ bool bind_for_left(CompileContext& ctx, const ast::ForStatementLeft& left, LeftK
         collect_bound_names(p, names);
         bool environment = false;
         for (const ast::BindingIdentifier* id : names)
-            environment |= id->symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id->symbol_id);
+            environment |=
+                id->symbol_id == ast::kUnsetId || ctx.must_live_in_environment(id->symbol_id);
         if (environment) {
             ctx.enter_declarative_environment();
             items.push_back(ScopeItem::Environment);
-            for (const ast::BindingIdentifier* id : names) create_binding(ctx, id->name.view(), immutable);
+            for (const ast::BindingIdentifier* id : names)
+                create_binding(ctx, id->name.view(), immutable);
         } else {
             for (const ast::BindingIdentifier* id : names) {
                 ctx.push_stack_value_or_undefined(id->symbol_id, false);
@@ -753,9 +796,11 @@ bool bind_for_left(CompileContext& ctx, const ast::ForStatementLeft& left, LeftK
     return assign_to_target(ctx, ast::AssignmentTarget{ast::TargetTag(left.raw()), left.node});
 }
 
-StatementCompletion for_in_of_body_evaluation(CompileContext& ctx, const ast::ForStatementLeft& left,
-                                              const ast::Statement& body, IterationKind kind, LeftKind left_kind,
-                                              LabelSet labels, uint32_t head_handler) {
+StatementCompletion for_in_of_body_evaluation(CompileContext& ctx,
+                                              const ast::ForStatementLeft& left,
+                                              const ast::Statement& body, IterationKind kind,
+                                              LeftKind left_kind, LabelSet labels,
+                                              uint32_t head_handler) {
     ctx.push_completion_value(Value::undefined());
     ctx.begin_completion_region();
     uint32_t inner = 0;
@@ -830,14 +875,15 @@ StatementCompletion for_in_of_body_evaluation(CompileContext& ctx, const ast::Fo
 }
 
 StatementCompletion compile_for_in_of(CompileContext& ctx, const ast::ForStatementLeft& left,
-                                      const ast::Expression& right, const ast::Statement& body, IterationKind kind,
-                                      LabelSet labels) {
+                                      const ast::Expression& right, const ast::Statement& body,
+                                      IterationKind kind, LabelSet labels) {
     std::vector<std::string_view> names;
     std::vector<uint32_t> slot_symbols;
     const LeftKind left_kind = for_in_of_lhs_kind(ctx, left, names, slot_symbols);
     // The head's expression sees the loop's stack-slot bindings uninitialised.
     // Sloppy `for (var x = init in o)` assigns its initialiser first.
-    if (kind == IterationKind::Enumerate && left.raw() == uint8_t(ast::ForLeftTag::VariableDeclaration)) {
+    if (kind == IterationKind::Enumerate &&
+        left.raw() == uint8_t(ast::ForLeftTag::VariableDeclaration)) {
         const ast::VariableDeclaration& d = *left.as<ast::VariableDeclaration>();
         if (d.kind == ast::VariableDeclarationKind::Var && !d.declarations.empty() &&
             d.declarations[0].init.tag != ET::Absent && compile_variable_declaration(ctx, d))
@@ -848,8 +894,8 @@ StatementCompletion compile_for_in_of(CompileContext& ctx, const ast::ForStateme
     const ForInOfHead head = for_in_of_head_evaluation(ctx, names, right, kind);
     ctx.unbound_slots.resize(unbound_height);
     if (head.status == 2) return abrupt_throw();
-    StatementCompletion completion =
-        for_in_of_body_evaluation(ctx, left, body, kind, left_kind, std::move(labels), head.handler);
+    StatementCompletion completion = for_in_of_body_evaluation(ctx, left, body, kind, left_kind,
+                                                               std::move(labels), head.handler);
     ctx.pop_finaliser(FK::Iterator);
     if (!ctx.ec.unreachable_) ctx.end_iterator();
     if (kind == IterationKind::Enumerate) {
@@ -859,7 +905,8 @@ StatementCompletion compile_for_in_of(CompileContext& ctx, const ast::ForStateme
     return completion;
 }
 
-// ---- if, expression, return, throw, with ------------------------------------------------------------------
+// ---- if, expression, return, throw, with
+// ------------------------------------------------------------------
 
 // A function declaration as an `if` branch (sloppy code) is bound as if
 // the branch were a block holding it.
@@ -903,9 +950,12 @@ StatementCompletion compile_if(CompileContext& ctx, const ast::IfStatement& s) {
     return StatementCompletion::normal_computed();
 }
 
-StatementCompletion compile_expression_statement(CompileContext& ctx, const ast::ExpressionStatement& s) {
+StatementCompletion compile_expression_statement(CompileContext& ctx,
+                                                 const ast::ExpressionStatement& s) {
     if (ctx.completion_value_ignored)
-        return compile_expression_for_effect(ctx, s.expression) ? abrupt_throw() : StatementCompletion::normal_computed();
+        return compile_expression_for_effect(ctx, s.expression)
+                   ? abrupt_throw()
+                   : StatementCompletion::normal_computed();
     const ExpressionResult r = compile_expression(ctx, s.expression);
     if (r.is_abrupt()) return abrupt_throw();
     if (r.is_value()) return StatementCompletion::normal(r.value);
@@ -947,13 +997,17 @@ StatementCompletion compile_with(CompileContext& ctx, const ast::WithStatement& 
     return leave(body.abrupt ? body : StatementCompletion::normal_computed());
 }
 
-// ---- switch ----------------------------------------------------------------------------------------------
+// ---- switch
+// ----------------------------------------------------------------------------------------------
 
 std::optional<Value> case_constant_value(CompileContext& ctx, const ast::Expression& test) {
     switch (test.tag) {
-        case ET::BooleanLiteral: return Value::boolean(test.as<ast::BooleanLiteral>()->value);
-        case ET::NullLiteral: return Value::null();
-        case ET::NumericLiteral: return Number::from_f64(ctx.agent(), test.as<ast::NumericLiteral>()->value);
+        case ET::BooleanLiteral:
+            return Value::boolean(test.as<ast::BooleanLiteral>()->value);
+        case ET::NullLiteral:
+            return Value::null();
+        case ET::NumericLiteral:
+            return Number::from_f64(ctx.agent(), test.as<ast::NumericLiteral>()->value);
         case ET::StringLiteral: {
             const ast::StringLiteral& s = *test.as<ast::StringLiteral>();
             return ctx.create_string_literal(s.value.view(), s.lone_surrogates);
@@ -964,7 +1018,8 @@ std::optional<Value> case_constant_value(CompileContext& ctx, const ast::Express
                 return Number::from_f64(ctx.agent(), -u.argument.as<ast::NumericLiteral>()->value);
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -975,7 +1030,8 @@ struct CaseDispatch {
     bool has_jump = false;
 };
 
-StatementCompletion compile_switch(CompileContext& ctx, const ast::SwitchStatement& s, LabelSet labels) {
+StatementCompletion compile_switch(CompileContext& ctx, const ast::SwitchStatement& s,
+                                   LabelSet labels) {
     if (compile_expression_value(ctx, s.discriminant).is_abrupt()) return abrupt_throw();
     if (s.cases.empty()) {
         ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
@@ -1120,7 +1176,8 @@ StatementCompletion compile_switch(CompileContext& ctx, const ast::SwitchStateme
     return completion;
 }
 
-// ---- try ------------------------------------------------------------------------------------------------------
+// ---- try
+// ------------------------------------------------------------------------------------------------------
 
 StatementCompletion compile_block_ptr(CompileContext& ctx, const ast::BlockStatement* block) {
     if (!block) return StatementCompletion::normal_empty();
@@ -1137,12 +1194,14 @@ struct CatchVarScan : js_ast_visit::Visitor<CatchVarScan> {
     bool enter_Class(ast::Class&) { return false; }
     bool enter_VariableDeclaration(ast::VariableDeclaration& d) {
         if (d.kind == ast::VariableDeclarationKind::Var)
-            for (const ast::VariableDeclarator& decl : d.declarations) collect_bound_names(decl.id, names);
+            for (const ast::VariableDeclarator& decl : d.declarations)
+                collect_bound_names(decl.id, names);
         return true;
     }
 };
 
-constexpr std::string_view kCatchParameterRedeclared = "Identifier has already been declared as a catch parameter";
+constexpr std::string_view kCatchParameterRedeclared =
+    "Identifier has already been declared as a catch parameter";
 
 bool catch_parameter_redeclared(const ast::CatchClause& clause) {
     if (!clause.body || clause.param.pattern.tag == ast::BindingTag::Identifier) return false;
@@ -1179,8 +1238,9 @@ StatementCompletion compile_catch_clause(CompileContext& ctx, const ast::CatchCl
     // An early error: the compilation fails as a whole.
     if (catch_parameter_redeclared(clause)) ctx.ec.record_error(kCatchParameterRedeclared);
     ctx.enter_declarative_environment();
-    for_each_bound_name(clause.param.pattern,
-                        [&](const ast::BindingIdentifier& id) { create_binding(ctx, id.name.view(), false); });
+    for_each_bound_name(clause.param.pattern, [&](const ast::BindingIdentifier& id) {
+        create_binding(ctx, id.name.view(), false);
+    });
     const uint8_t saved = ctx.pattern_mode;
     ctx.pattern_mode = 1;
     const bool abrupt = bind_pattern(ctx, clause.param.pattern);
@@ -1276,37 +1336,47 @@ StatementCompletion compile_try(CompileContext& ctx, const ast::TryStatement& s)
     return StatementCompletion::normal_computed();
 }
 
-StatementCompletion compile_labelled_body(CompileContext& ctx, const ast::Statement& body, LabelSet labels) {
+StatementCompletion compile_labelled_body(CompileContext& ctx, const ast::Statement& body,
+                                          LabelSet labels) {
     switch (body.tag) {
-        case ST::DoWhileStatement: return compile_do_while(ctx, *body.as<ast::DoWhileStatement>(), std::move(labels));
-        case ST::WhileStatement: return compile_while(ctx, *body.as<ast::WhileStatement>(), std::move(labels));
-        case ST::ForStatement: return compile_for(ctx, *body.as<ast::ForStatement>(), std::move(labels));
+        case ST::DoWhileStatement:
+            return compile_do_while(ctx, *body.as<ast::DoWhileStatement>(), std::move(labels));
+        case ST::WhileStatement:
+            return compile_while(ctx, *body.as<ast::WhileStatement>(), std::move(labels));
+        case ST::ForStatement:
+            return compile_for(ctx, *body.as<ast::ForStatement>(), std::move(labels));
         case ST::ForInStatement: {
             const ast::ForInStatement& f = *body.as<ast::ForInStatement>();
-            return compile_for_in_of(ctx, f.left, f.right, f.body, IterationKind::Enumerate, std::move(labels));
+            return compile_for_in_of(ctx, f.left, f.right, f.body, IterationKind::Enumerate,
+                                     std::move(labels));
         }
         case ST::ForOfStatement: {
             const ast::ForOfStatement& f = *body.as<ast::ForOfStatement>();
-            return compile_for_in_of(ctx, f.left, f.right, f.body,
-                                     f.is_await ? IterationKind::AsyncIterate : IterationKind::Iterate,
-                                     std::move(labels));
+            return compile_for_in_of(
+                ctx, f.left, f.right, f.body,
+                f.is_await ? IterationKind::AsyncIterate : IterationKind::Iterate,
+                std::move(labels));
         }
-        case ST::SwitchStatement: return compile_switch(ctx, *body.as<ast::SwitchStatement>(), std::move(labels));
-        case ST::LabeledStatement: return compile_labelled(ctx, *body.as<ast::LabeledStatement>(), std::move(labels));
-        default: return compile_statement(ctx, body);
+        case ST::SwitchStatement:
+            return compile_switch(ctx, *body.as<ast::SwitchStatement>(), std::move(labels));
+        case ST::LabeledStatement:
+            return compile_labelled(ctx, *body.as<ast::LabeledStatement>(), std::move(labels));
+        default:
+            return compile_statement(ctx, body);
     }
 }
 
 }  // namespace
 
-// ---- variable declarations ---------------------------------------------------------------------------------
+// ---- variable declarations
+// ---------------------------------------------------------------------------------
 
 namespace {
 
-
 // Steps I1 to I5: the identifier resolved, the initialiser evaluated with the
 // reference kept aside. Answers the form, or none when abrupt.
-std::optional<ExpressionResult> initialise_identifier(CompileContext& ctx, const ast::BindingIdentifier& id,
+std::optional<ExpressionResult> initialise_identifier(CompileContext& ctx,
+                                                      const ast::BindingIdentifier& id,
                                                       const ast::Expression& init) {
     const ExpressionResult target = resolve_declared_binding(ctx, id);
     const bool pushed = is_register_reference(target.form) && !is_literal_expression(init);
@@ -1325,7 +1395,8 @@ std::optional<ExpressionResult> initialise_identifier(CompileContext& ctx, const
 }  // namespace
 
 bool compile_variable_declaration(CompileContext& ctx, const ast::VariableDeclaration& d) {
-    if (d.kind == ast::VariableDeclarationKind::Using || d.kind == ast::VariableDeclarationKind::AwaitUsing) {
+    if (d.kind == ast::VariableDeclarationKind::Using ||
+        d.kind == ast::VariableDeclarationKind::AwaitUsing) {
         ctx.record_unsupported(d.kind == ast::VariableDeclarationKind::Using
                                    ? "using declarations are not supported"
                                    : "await using declarations are not supported");
@@ -1348,13 +1419,16 @@ bool compile_variable_declaration(CompileContext& ctx, const ast::VariableDeclar
                 if (id.symbol_id != ast::kUnsetId && ctx.stack_slot_of(id.symbol_id))
                     ctx.unbound_slots.push_back(id.symbol_id);
             });
-        auto initialised = [&] { ctx.unbound_slots.resize(std::min(unbound_height, ctx.unbound_slots.size())); };
+        auto initialised = [&] {
+            ctx.unbound_slots.resize(std::min(unbound_height, ctx.unbound_slots.size()));
+        };
         if (decl.id.tag != ast::BindingTag::Identifier) {
             if (!has_init) {
                 if (lexical) unreachable_code();
                 continue;
             }
-            const bool abrupt = compile_expression_value(ctx, decl.init).is_abrupt() || bind_pattern(ctx, decl.id);
+            const bool abrupt =
+                compile_expression_value(ctx, decl.init).is_abrupt() || bind_pattern(ctx, decl.id);
             initialised();
             if (abrupt) return done(true);
             continue;
@@ -1364,15 +1438,20 @@ bool compile_variable_declaration(CompileContext& ctx, const ast::VariableDeclar
             if (!lexical) continue;
             const ExpressionResult r = resolve_declared_binding(ctx, id);
             switch (r.form) {
-                case ResultForm::StackSlot: continue;
+                case ResultForm::StackSlot:
+                    continue;
                 case ResultForm::BindingSite:
-                    ctx.ec.add_instruction_with_binding_site(I::ResolveBindingAtSite, ctx.key_of(r.name), r.site);
+                    ctx.ec.add_instruction_with_binding_site(I::ResolveBindingAtSite,
+                                                             ctx.key_of(r.name), r.site);
                     break;
                 case ResultForm::GlobalSite:
-                    ctx.ec.add_instruction_with_binding_site(I::ResolveGlobalAtSite, ctx.key_of(r.name), r.site);
+                    ctx.ec.add_instruction_with_binding_site(I::ResolveGlobalAtSite,
+                                                             ctx.key_of(r.name), r.site);
                     break;
-                case ResultForm::UninitializedBinding: unreachable_code();
-                default: break;
+                case ResultForm::UninitializedBinding:
+                    unreachable_code();
+                default:
+                    break;
             }
             ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
             ctx.ec.push_opcode(I::InitializeReferencedBinding);
@@ -1390,7 +1469,8 @@ bool compile_variable_declaration(CompileContext& ctx, const ast::VariableDeclar
     return done(false);
 }
 
-// ---- dispatch --------------------------------------------------------------------------------------------------
+// ---- dispatch
+// --------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -1405,42 +1485,57 @@ bool declaration_writes_result(const ast::VariableDeclaration& d) {
 
 StatementCompletion compile_statement_of_kind(CompileContext& ctx, const ast::Statement& s) {
     switch (s.tag) {
-        case ST::BlockStatement: return compile_block(ctx, *s.as<ast::BlockStatement>());
+        case ST::BlockStatement:
+            return compile_block(ctx, *s.as<ast::BlockStatement>());
         case ST::BreakStatement: {
             const ast::BreakStatement& b = *s.as<ast::BreakStatement>();
-            compile_break(ctx, b.has_label ? std::optional<std::string_view>(b.label.name.view()) : std::nullopt);
+            compile_break(ctx, b.has_label ? std::optional<std::string_view>(b.label.name.view())
+                                           : std::nullopt);
             return StatementCompletion::abrupt_with(AbruptKind::Break);
         }
         case ST::ContinueStatement: {
             const ast::ContinueStatement& c = *s.as<ast::ContinueStatement>();
-            compile_continue(ctx, c.has_label ? std::optional<std::string_view>(c.label.name.view()) : std::nullopt);
+            compile_continue(ctx, c.has_label ? std::optional<std::string_view>(c.label.name.view())
+                                              : std::nullopt);
             return StatementCompletion::abrupt_with(AbruptKind::Continue);
         }
-        case ST::DebuggerStatement: ctx.ec.add_instruction(I::Debug); return StatementCompletion::normal_empty();
-        case ST::DoWhileStatement: return compile_do_while(ctx, *s.as<ast::DoWhileStatement>(), {});
-        case ST::EmptyStatement: return StatementCompletion::normal_empty();
-        case ST::ExpressionStatement: return compile_expression_statement(ctx, *s.as<ast::ExpressionStatement>());
+        case ST::DebuggerStatement:
+            ctx.ec.add_instruction(I::Debug);
+            return StatementCompletion::normal_empty();
+        case ST::DoWhileStatement:
+            return compile_do_while(ctx, *s.as<ast::DoWhileStatement>(), {});
+        case ST::EmptyStatement:
+            return StatementCompletion::normal_empty();
+        case ST::ExpressionStatement:
+            return compile_expression_statement(ctx, *s.as<ast::ExpressionStatement>());
         case ST::ForInStatement:
         case ST::ForOfStatement:
         case ST::ForStatement:
         case ST::SwitchStatement:
-        case ST::WhileStatement: return compile_labelled_body(ctx, s, {});
-        case ST::IfStatement: return compile_if(ctx, *s.as<ast::IfStatement>());
-        case ST::LabeledStatement: return compile_labelled(ctx, *s.as<ast::LabeledStatement>(), {});
+        case ST::WhileStatement:
+            return compile_labelled_body(ctx, s, {});
+        case ST::IfStatement:
+            return compile_if(ctx, *s.as<ast::IfStatement>());
+        case ST::LabeledStatement:
+            return compile_labelled(ctx, *s.as<ast::LabeledStatement>(), {});
         case ST::ReturnStatement:
-            return StatementCompletion::abrupt_with(compile_return_statement(ctx, *s.as<ast::ReturnStatement>()));
+            return StatementCompletion::abrupt_with(
+                compile_return_statement(ctx, *s.as<ast::ReturnStatement>()));
         case ST::ThrowStatement:
             if (!compile_expression_value(ctx, s.as<ast::ThrowStatement>()->argument).is_abrupt())
                 ctx.ec.add_instruction(I::Throw);
             return abrupt_throw();
-        case ST::TryStatement: return compile_try(ctx, *s.as<ast::TryStatement>());
-        case ST::WithStatement: return compile_with(ctx, *s.as<ast::WithStatement>());
+        case ST::TryStatement:
+            return compile_try(ctx, *s.as<ast::TryStatement>());
+        case ST::WithStatement:
+            return compile_with(ctx, *s.as<ast::WithStatement>());
         // Declarations complete empty: the completion value so far is kept
         // around the code that writes the result register.
         case ST::VariableDeclaration: {
             const ast::VariableDeclaration& d = *s.as<ast::VariableDeclaration>();
             if (!declaration_writes_result(d))
-                return compile_variable_declaration(ctx, d) ? abrupt_throw() : StatementCompletion::normal_empty();
+                return compile_variable_declaration(ctx, d) ? abrupt_throw()
+                                                            : StatementCompletion::normal_empty();
             const KeptCompletion kept = ctx.keep_completion_value();
             const bool abrupt = compile_variable_declaration(ctx, d);
             ctx.restore_completion_value(kept);
@@ -1458,10 +1553,14 @@ StatementCompletion compile_statement_of_kind(CompileContext& ctx, const ast::St
             return abrupt ? abrupt_throw() : StatementCompletion::normal_empty();
         }
         case ST::ImportDeclaration:
-        case ST::ExportAllDeclaration: return StatementCompletion::normal_empty();
-        case ST::ExportDefaultDeclaration: return compile_export_default(ctx, *s.as<ast::ExportDefaultDeclaration>());
-        case ST::ExportNamedDeclaration: return compile_export_named(ctx, *s.as<ast::ExportNamedDeclaration>());
-        default: unreachable_code();
+        case ST::ExportAllDeclaration:
+            return StatementCompletion::normal_empty();
+        case ST::ExportDefaultDeclaration:
+            return compile_export_default(ctx, *s.as<ast::ExportDefaultDeclaration>());
+        case ST::ExportNamedDeclaration:
+            return compile_export_named(ctx, *s.as<ast::ExportNamedDeclaration>());
+        default:
+            unreachable_code();
     }
 }
 
@@ -1477,13 +1576,15 @@ StatementCompletion compile_statement(CompileContext& ctx, const ast::Statement&
     return completion;
 }
 
-// ---- the script driver ------------------------------------------------------------------------------------------
+// ---- the script driver
+// ------------------------------------------------------------------------------------------
 
 void compile_script_body(CompileContext& ctx, const ast::Program& program) {
     if (ast::has_use_strict_in_directives(program.directives)) ctx.strict = true;
     compile_statement_list(ctx, program.body);
     if (!ctx.ec.unreachable_) {
-        if (ctx.completion_value_ignored) ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
+        if (ctx.completion_value_ignored)
+            ctx.ec.add_instruction_with_constant(I::StoreConstant, Value::undefined());
         ctx.ec.add_instruction(I::Return);
     }
 }

@@ -43,8 +43,9 @@ uint8_t property_storage_class(Agent& agent, uint32_t shape_value) {
 uint32_t refresh_global_binding_stamp(Agent& agent, const GlobalBindingStampKey& key) {
     GlobalBindingStamp& s = agent.heap.global_binding_stamp;
     if (!s.is_empty() && s.realm == key.realm && s.global_environment == key.global_environment &&
-        s.global_object == key.global_object && s.shape == key.shape && s.declarative == key.declarative &&
-        s.declarative_count == key.declarative_count && s.storage_class == key.storage_class)
+        s.global_object == key.global_object && s.shape == key.shape &&
+        s.declarative == key.declarative && s.declarative_count == key.declarative_count &&
+        s.storage_class == key.storage_class)
         return s.counter;
     uint32_t old = s.counter;
     if (s.counter != UINT32_MAX) ++s.counter;
@@ -62,8 +63,10 @@ uint32_t refresh_global_binding_stamp(Agent& agent, const GlobalBindingStampKey&
     return s.counter;
 }
 
-BindingSitePart compute_binding_site(Agent& agent, const Reference& reference, bool allow_global_caching) {
-    if (!reference.is_variable()) return part(0, allow_global_caching ? kSiteNotVariable : kSiteNotCacheable);
+BindingSitePart compute_binding_site(Agent& agent, const Reference& reference,
+                                     bool allow_global_caching) {
+    if (!reference.is_variable())
+        return part(0, allow_global_caching ? kSiteNotVariable : kSiteNotCacheable);
     EnvironmentIndex env = reference.environment;
     Value name = reference.name;
     if (env.kind == EnvironmentKind::Global) {
@@ -85,14 +88,16 @@ BindingSitePart compute_binding_site(Agent& agent, const Reference& reference, b
                                   declarative,
                                   uint32_t(declarative_record(agent, declarative).bindings.size()),
                                   property_storage_class(agent, shape)};
-        return part(refresh_global_binding_stamp(agent, key), kSiteGlobalProperty, uint16_t(*offset));
+        return part(refresh_global_binding_stamp(agent, key), kSiteGlobalProperty,
+                    uint16_t(*offset));
     }
     EnvironmentIndex at = running_context(agent).lexical_environment;
     BindingKey key = BindingKey::of(name);
     for (uint32_t depth = 0;; ++depth) {
         uint32_t declarative = 0;
         if (at.kind == EnvironmentKind::Declarative) declarative = at.index;
-        if (at.kind == EnvironmentKind::Function) declarative = function_record(agent, at.index).declarative;
+        if (at.kind == EnvironmentKind::Function)
+            declarative = function_record(agent, at.index).declarative;
         if (declarative == 0) return part(0, kSiteNotCacheable);
         DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
         if (at == env) {
@@ -111,11 +116,13 @@ void store_binding_site(Agent& agent, uint32_t executable_slot, uint32_t site, B
         auto roots = agent.scoped_roots.borrow();
         if (executable_slot >= roots->size()) panic("Attempted to access dropped Scoped");
         RootEntry e = (*roots)[executable_slot];
-        if (e.kind != kRootExecutable || e.index == 0) panic("Attempted to convert mismatched Scoped");
+        if (e.kind != kRootExecutable || e.index == 0)
+            panic("Attempted to convert mismatched Scoped");
         executable = e.index;
     }
     auto& ops = interpreter_operations(agent);
-    if (!ops.binding_site_count || !ops.write_binding_site) interpreter_operation_missing("write_binding_site");
+    if (!ops.binding_site_count || !ops.write_binding_site)
+        interpreter_operation_missing("write_binding_site");
     if (site >= ops.binding_site_count(agent, executable)) return;
     ops.write_binding_site(agent, executable, site, p);
 }
@@ -123,7 +130,8 @@ void store_binding_site(Agent& agent, uint32_t executable_slot, uint32_t site, B
 bool try_put_cached_global_binding(Agent& agent, BindingSitePart p, Value name, Value value) {
     if (p.depth_or_marker == kSiteGlobalLexical) {
         uint32_t global = running_global_environment(agent);
-        DeclarativeEnvironmentRecord& d = declarative_record(agent, global_record(agent, global).declarative);
+        DeclarativeEnvironmentRecord& d =
+            declarative_record(agent, global_record(agent, global).declarative);
         if (p.index >= d.bindings.size()) return false;
         Binding& b = d.bindings[p.index];
         if (!(b.name == BindingKey::of(name)) || !b.mutable_ || b.value.is_empty()) return false;
@@ -145,16 +153,21 @@ bool try_put_cached_global_binding(Agent& agent, BindingSitePart p, Value name, 
 uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart p, Value name) {
     if (p.depth_or_marker != kSiteGlobalLexical) return 0;
     uint32_t global = running_global_environment(agent);
-    DeclarativeEnvironmentRecord& d = declarative_record(agent, global_record(agent, global).declarative);
-    if (p.index >= d.bindings.size() || !(d.bindings[p.index].name == BindingKey::of(name))) return 0;
+    DeclarativeEnvironmentRecord& d =
+        declarative_record(agent, global_record(agent, global).declarative);
+    if (p.index >= d.bindings.size() || !(d.bindings[p.index].name == BindingKey::of(name)))
+        return 0;
     return global;
 }
 
-void invalid_site_environment_panic() { panic("Invalid environment handle"); }
+void invalid_site_environment_panic() {
+    panic("Invalid environment handle");
+}
 
 bool read_binding_value_at_site(Agent& agent, BindingSitePart p, Value name, Value& out) {
     if (p.depth_or_marker <= kSiteMaxDepth) {
-        const Binding* binding = binding_at_depth_site(agent, running_context(agent).lexical_environment, p, name);
+        const Binding* binding =
+            binding_at_depth_site(agent, running_context(agent).lexical_environment, p, name);
         if (binding == nullptr) return false;
         out = binding->value;
         return !out.is_empty();
@@ -162,8 +175,10 @@ bool read_binding_value_at_site(Agent& agent, BindingSitePart p, Value name, Val
     BindingKey key = BindingKey::of(name);
     if (p.depth_or_marker == kSiteGlobalLexical) {
         uint32_t global = running_global_environment(agent);
-        DeclarativeEnvironmentRecord& d = declarative_record(agent, global_record(agent, global).declarative);
-        if (p.index >= d.bindings.size() || !(d.bindings[p.index].name == key) || d.bindings[p.index].value.is_empty())
+        DeclarativeEnvironmentRecord& d =
+            declarative_record(agent, global_record(agent, global).declarative);
+        if (p.index >= d.bindings.size() || !(d.bindings[p.index].name == key) ||
+            d.bindings[p.index].value.is_empty())
             return false;
         out = d.bindings[p.index].value;
         return true;
@@ -187,7 +202,8 @@ Value fetch_constant(Agent& agent, uint32_t executable_slot, uint32_t index) {
         auto roots = agent.scoped_roots.borrow();
         if (executable_slot >= roots->size()) panic("Attempted to access dropped Scoped");
         RootEntry e = (*roots)[executable_slot];
-        if (e.kind != kRootExecutable || e.index == 0) panic("Attempted to convert mismatched Scoped");
+        if (e.kind != kRootExecutable || e.index == 0)
+            panic("Attempted to convert mismatched Scoped");
         executable = e.index;
     }
     auto& ops = interpreter_operations(agent);

@@ -32,11 +32,13 @@ inline constexpr uint32_t kSiteMaxGlobalOffset = 0x2000;
 // Nor are those whose value storage is of a class above E10.
 inline constexpr uint8_t kSiteMaxStorageClass = 10;
 
-BindingSitePart compute_binding_site(Agent& agent, const Reference& reference, bool allow_global_caching);
+BindingSitePart compute_binding_site(Agent& agent, const Reference& reference,
+                                     bool allow_global_caching);
 
 // Writes the part into site `site` of the Executable in scoped-roots slot
 // `executable_slot` (root kind 128); a site past the table writes nothing.
-void store_binding_site(Agent& agent, uint32_t executable_slot, uint32_t site, BindingSitePart part);
+void store_binding_site(Agent& agent, uint32_t executable_slot, uint32_t site,
+                        BindingSitePart part);
 
 // The capacity class of the value storage of objects of a shape.
 uint8_t property_storage_class(Agent& agent, uint32_t shape_value);
@@ -68,15 +70,17 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
 // that many outer links above `at`; null when a link on the way is no
 // declarative or function record. Inline: the loop reads and writes closure
 // variables through it.
-[[gnu::always_inline]] inline DeclarativeEnvironmentRecord* record_at_depth_site(Agent& agent, EnvironmentIndex at,
-                                                                                 BindingSitePart p) {
-    std::vector<DeclarativeEnvironmentRecord>& declaratives = agent.heap.environments.declarative.items();
+[[gnu::always_inline]] inline DeclarativeEnvironmentRecord* record_at_depth_site(
+    Agent& agent, EnvironmentIndex at, BindingSitePart p) {
+    std::vector<DeclarativeEnvironmentRecord>& declaratives =
+        agent.heap.environments.declarative.items();
     for (uint32_t hops = 0;; ++hops) {
         uint32_t declarative;
         if (at.kind == EnvironmentKind::Declarative) {
             declarative = at.index;
         } else if (at.kind == EnvironmentKind::Function) {
-            const std::vector<FunctionEnvironmentRecord>& functions = agent.heap.environments.function.items();
+            const std::vector<FunctionEnvironmentRecord>& functions =
+                agent.heap.environments.function.items();
             if (at.index == 0 || !holds_position(functions, at.index - 1)) [[unlikely]]
                 invalid_site_environment_panic();
             declarative = functions[at.index - 1].declarative;
@@ -84,7 +88,8 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
             return nullptr;
         }
         if (declarative == 0) return nullptr;
-        if (!holds_position(declaratives, declarative - 1)) [[unlikely]] invalid_site_environment_panic();
+        if (!holds_position(declaratives, declarative - 1)) [[unlikely]]
+            invalid_site_environment_panic();
         DeclarativeEnvironmentRecord& record = declaratives[declarative - 1];
         if (hops == p.depth_or_marker) return &record;
         at = record.outer;
@@ -92,8 +97,8 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
 }
 // The binding at the site's position of that record, when the table holds
 // one bearing the name; null otherwise.
-[[gnu::always_inline]] inline Binding* binding_at_depth_site(Agent& agent, EnvironmentIndex at, BindingSitePart p,
-                                                             Value name) {
+[[gnu::always_inline]] inline Binding* binding_at_depth_site(Agent& agent, EnvironmentIndex at,
+                                                             BindingSitePart p, Value name) {
     DeclarativeEnvironmentRecord* record = record_at_depth_site(agent, at, p);
     if (record == nullptr || !holds_position(record->bindings, p.index)) return nullptr;
     Binding& binding = record->bindings[p.index];
@@ -107,7 +112,8 @@ uint32_t global_lexical_site_environment(Agent& agent, BindingSitePart part, Val
 // `read_binding_value_at_site` is the same with the value in `out` (false
 // on a miss), the form of the loop's hot paths.
 bool read_binding_value_at_site(Agent& agent, BindingSitePart part, Value name, Value& out);
-inline std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart part, Value name) {
+inline std::optional<Value> get_binding_value_at_site(Agent& agent, BindingSitePart part,
+                                                      Value name) {
     Value v;
     if (!read_binding_value_at_site(agent, part, name, v)) return std::nullopt;
     return v;

@@ -26,9 +26,11 @@ struct VarScopedDeclaration {
 // TopLevelVarScopedDeclarations of a script or eval body, in source order:
 // var declarators at any depth of statements (not inside functions), and
 // the function declarations of the top level (also under labels).
-std::vector<VarScopedDeclaration> collect_var_scoped_declarations(const js_ast::List<js_ast::Statement>& statements);
+std::vector<VarScopedDeclaration> collect_var_scoped_declarations(
+    const js_ast::List<js_ast::Statement>& statements);
 // The same for one top-level statement, appended to `out`.
-void collect_var_scoped_declarations_of(const js_ast::Statement& statement, std::vector<VarScopedDeclaration>& out);
+void collect_var_scoped_declarations_of(const js_ast::Statement& statement,
+                                        std::vector<VarScopedDeclaration>& out);
 
 // Appends the bound names of the declarations, in order, as String values
 // (the caller roots them where it may collect).
@@ -37,10 +39,11 @@ void collect_declared_names(Agent& agent, const std::vector<VarScopedDeclaration
 // InstantiateFunctionObject for a hoisted function declaration: the
 // function, named; a plain function made a constructor, a generator or
 // async generator given its "prototype" object.
-Value instantiate_function_object(Agent& agent, const js_ast::Function* node, Value name, EnvironmentIndex env,
-                                  uint32_t private_environment);
+Value instantiate_function_object(Agent& agent, const js_ast::Function* node, Value name,
+                                  EnvironmentIndex env, uint32_t private_environment);
 
 // BoundNames of one binding pattern.
-void collect_bound_names(Agent& agent, const js_ast::BindingPattern& pattern, std::vector<Value>& out);
+void collect_bound_names(Agent& agent, const js_ast::BindingPattern& pattern,
+                         std::vector<Value>& out);
 
 }  // namespace korva

@@ -45,17 +45,19 @@ JsResult<> run_field_code(Agent& agent, const FieldCode& code, Value instance) {
     MachineStart machine;
     ExecutionResult result = ops.run(agent, code.executable, machine);
     if (result.kind == ExecutionResultKind::Throw) return fail(JsError{result.value});
-    if (result.kind != ExecutionResultKind::Return) panic("internal error: entered unreachable code: field code suspended");
+    if (result.kind != ExecutionResultKind::Return)
+        panic("internal error: entered unreachable code: field code suspended");
     return {};
 }
 
-JsResult<Value> construct_default_constructor(Agent& agent, Value function, std::span<Value> arguments,
-                                              Value new_target) {
+JsResult<Value> construct_default_constructor(Agent& agent, Value function,
+                                              std::span<Value> arguments, Value new_target) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     RootScope scope(agent);
     ScopedValue callee = ScopedValue::scope(agent, function);
     const BuiltinConstructorFunctionRecord r =
-        agent.heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{function.heap_index()}];
+        agent.heap.functions
+            .constructors[HeapIndex<BuiltinConstructorFunctionKind>{function.heap_index()}];
     ExecutionContext context;
     context.function = function;
     context.realm = r.realm;
@@ -66,7 +68,8 @@ JsResult<Value> construct_default_constructor(Agent& agent, Value function, std:
     if (r.derived) {
         std::optional<Value> parent = Object::internal_prototype(agent, function);
         if (!parent || !is_constructor(agent, *parent))
-            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "Expected callable function"));
+            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                            "Expected callable function"));
         auto made = construct(agent, *parent, arguments, new_target);
         if (!made) return made;
         instance = *made;
@@ -74,15 +77,17 @@ JsResult<Value> construct_default_constructor(Agent& agent, Value function, std:
         ScopedValue target = ScopedValue::scope(agent, new_target);
         auto prototype = get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
         if (!prototype) return fail(prototype.error());
-        Value proto = *prototype ? **prototype
-                                 : agent.heap.realms[RealmIndex{get_function_realm(agent, target.get(agent))}]
-                                       .object_prototype;
+        Value proto =
+            *prototype ? **prototype
+                       : agent.heap.realms[RealmIndex{get_function_realm(agent, target.get(agent))}]
+                             .object_prototype;
         instance = OrdinaryObject::value_of(create_empty_object(agent, proto));
     }
     ScopedValue made = ScopedValue::scope(agent, instance);
     function = callee.get(agent);
     const BuiltinConstructorFunctionRecord& now =
-        agent.heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{function.heap_index()}];
+        agent.heap.functions
+            .constructors[HeapIndex<BuiltinConstructorFunctionKind>{function.heap_index()}];
     if (now.field_initializer == 0) return made.get(agent);
     if (!now.prototype.is_object()) panic("a class default constructor without its prototype");
     const FieldCode code = field_code_of(now, now.field_initializer, function, now.prototype);

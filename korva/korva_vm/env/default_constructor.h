@@ -18,7 +18,8 @@ struct Agent;
 // when that is no constructor) with the same arguments and new target, a
 // base class creates its object from the new target's "prototype"; then
 // the class's field code runs over the object.
-JsResult<Value> construct_default_constructor(Agent& agent, Value function, std::span<Value> arguments, Value new_target);
+JsResult<Value> construct_default_constructor(Agent& agent, Value function,
+                                              std::span<Value> arguments, Value new_target);
 
 // What the field code of a class closes over: its code (0: none), the
 // class scope and private environment, the function whose fields they are

@@ -13,19 +13,25 @@ namespace korva {
 // --- handles and keys ------------------------------------------------------
 
 std::string EnvironmentIndex::diagnostic() const {
-    static constexpr std::string_view names[] = {"None", "DeclarativeEnvironment", "FunctionEnvironment",
-                                                 "GlobalEnvironment", "ModuleEnvironment", "ObjectEnvironment"};
+    static constexpr std::string_view names[] = {"None",
+                                                 "DeclarativeEnvironment",
+                                                 "FunctionEnvironment",
+                                                 "GlobalEnvironment",
+                                                 "ModuleEnvironment",
+                                                 "ObjectEnvironment"};
     std::string out(uint8_t(kind) < 6 ? names[uint8_t(kind)] : "Environment");
     out += "(" + std::to_string(index == 0 ? 0 : index - 1) + ")";
     return out;
 }
 
-void BindingKey::not_a_string() { panic("binding name is not a string"); }
+void BindingKey::not_a_string() {
+    panic("binding name is not a string");
+}
 
 Value BindingKey::name() const {
     if (bytes[0] == 0) {
-        uint32_t position = uint32_t(bytes[1]) | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]) << 16 |
-                            uint32_t(bytes[4]) << 24;
+        uint32_t position = uint32_t(bytes[1]) | uint32_t(bytes[2]) << 8 |
+                            uint32_t(bytes[3]) << 16 | uint32_t(bytes[4]) << 24;
         return Value::heap(Tag::String, position + 1);
     }
     return Value::from_word((bits() & ~uint64_t(0xFF)) | uint8_t(Tag::SmallString));
@@ -45,7 +51,9 @@ uint64_t BindingKey::number() const {
 
 BindingMap::BindingMap() : map_(0, Hash{random_u64()}) {}
 
-size_t BindingMap::Hash::operator()(uint64_t key) const { return size_t(splitmix64_finish(key ^ seed)); }
+size_t BindingMap::Hash::operator()(uint64_t key) const {
+    return size_t(splitmix64_finish(key ^ seed));
+}
 
 uint32_t BindingMap::filter_bit(const BindingKey& key) {
     uint64_t product = key.number() * 0x9E3779B97F4A7C15ull;
@@ -71,7 +79,9 @@ std::optional<uint32_t> BindingMap::find(const BindingKey& key) const {
     return it->second;
 }
 
-bool BindingMap::erase(const BindingKey& key) { return map_.erase(key.bits()) != 0; }
+bool BindingMap::erase(const BindingKey& key) {
+    return map_.erase(key.bits()) != 0;
+}
 
 void BindingMap::set_position(const BindingKey& key, uint32_t position) {
     auto it = map_.find(key.bits());
@@ -84,7 +94,8 @@ std::unique_ptr<BindingMap> BindingMap::rebuild(const std::vector<Binding>& bind
     map->map_.reserve(bindings.size());
     for (uint32_t i = 0; i < bindings.size(); ++i) {
         const BindingKey& k = bindings[i].name;
-        if (k.bytes[0] == 0 && k.number() == UINT32_MAX) panic("assertion failed: index != u32::MAX");
+        if (k.bytes[0] == 0 && k.number() == UINT32_MAX)
+            panic("assertion failed: index != u32::MAX");
         map->insert(k, i);
     }
     return map;
@@ -140,7 +151,8 @@ uint32_t push_declarative_environment(Agent& agent, EnvironmentIndex outer) {
     return agent.heap.environments.declarative.push(std::move(record)).one_based;
 }
 
-uint32_t push_object_environment(Agent& agent, Value binding_object, bool with_environment, EnvironmentIndex outer) {
+uint32_t push_object_environment(Agent& agent, Value binding_object, bool with_environment,
+                                 EnvironmentIndex outer) {
     agent.add_allocated(kEnvironmentRecordBytes);
     return agent.heap.environments.object
         .push(ObjectEnvironmentRecord{outer, binding_object, uint8_t(with_environment ? 1 : 0)})
@@ -164,10 +176,14 @@ uint32_t push_private_environment(Agent& agent, uint32_t outer) {
 
 uint32_t own_declarative_record(Agent& agent, EnvironmentIndex env) {
     switch (env.kind) {
-        case EnvironmentKind::Declarative: return env.index;
-        case EnvironmentKind::Function: return function_record(agent, env.index).declarative;
-        case EnvironmentKind::Module: return module_record(agent, env.index).declarative;
-        default: return 0;
+        case EnvironmentKind::Declarative:
+            return env.index;
+        case EnvironmentKind::Function:
+            return function_record(agent, env.index).declarative;
+        case EnvironmentKind::Module:
+            return module_record(agent, env.index).declarative;
+        default:
+            return 0;
     }
 }
 
@@ -215,7 +231,8 @@ uint32_t bound_position(Agent& agent, uint32_t record, Value name) {
 
 }  // namespace
 
-void DeclarativeEnvironment::set_or_create_binding(DeclarativeEnvironmentRecord& record, const Binding& binding) {
+void DeclarativeEnvironment::set_or_create_binding(DeclarativeEnvironmentRecord& record,
+                                                   const Binding& binding) {
     if (auto found = find_key_index(record, binding.name)) {
         record.bindings[*found] = binding;
         return;
@@ -232,11 +249,13 @@ void DeclarativeEnvironment::set_or_create_binding(DeclarativeEnvironmentRecord&
 
 bool DeclarativeEnvironment::has_binding(Agent& agent, uint32_t record, Value name) {
     auto& vector = agent.heap.environments.declarative.items();
-    if (record == 0 || record > vector.size()) panic("DeclarativeEnvironment did not match to any vector index");
+    if (record == 0 || record > vector.size())
+        panic("DeclarativeEnvironment did not match to any vector index");
     return find_key_index(vector[record - 1], BindingKey::of(name)).has_value();
 }
 
-void DeclarativeEnvironment::create_mutable_binding(Agent& agent, uint32_t record, Value name, bool deletable) {
+void DeclarativeEnvironment::create_mutable_binding(Agent& agent, uint32_t record, Value name,
+                                                    bool deletable) {
     auto& r = declarative_record(agent, record);
     BindingKey key = BindingKey::of(name);
     if (find_key_index(r, key)) panic("assertion failed: !self.has_binding(name)");
@@ -244,42 +263,50 @@ void DeclarativeEnvironment::create_mutable_binding(Agent& agent, uint32_t recor
 }
 
 void DeclarativeEnvironment::create_immutable_binding(Agent& agent, uint32_t record, Value name) {
-    set_or_create_binding(declarative_record(agent, record), Binding{BindingKey::of(name), Value::empty(), 1, 0, 0});
+    set_or_create_binding(declarative_record(agent, record),
+                          Binding{BindingKey::of(name), Value::empty(), 1, 0, 0});
 }
 
-void DeclarativeEnvironment::initialize_binding(Agent& agent, uint32_t record, Value name, Value value) {
+void DeclarativeEnvironment::initialize_binding(Agent& agent, uint32_t record, Value name,
+                                                Value value) {
     uint32_t position = bound_position(agent, record, name);
     DeclarativeEnvironmentRecord& r = declarative_record(agent, record);
     r.bindings[position].value = value;
     if (r.bindings[position].mapped_element != 0) write_mapped_element(agent, r, position, value);
 }
 
-JsResult<Value> DeclarativeEnvironment::get_binding_value(Agent& agent, uint32_t record, Value name) {
+JsResult<Value> DeclarativeEnvironment::get_binding_value(Agent& agent, uint32_t record,
+                                                          Value name) {
     uint32_t position = bound_position(agent, record, name);
     Value v = declarative_record(agent, record).bindings[position].value;
     if (v.is_empty())
-        return fail(reference_error(agent, "Could not get value of binding '", name, "': binding is uninitialized."));
+        return fail(reference_error(agent, "Could not get value of binding '", name,
+                                    "': binding is uninitialized."));
     return v;
 }
 
-JsResult<> DeclarativeEnvironment::set_mutable_binding(Agent& agent, uint32_t record, Value name, Value value,
-                                                       bool strict) {
+JsResult<> DeclarativeEnvironment::set_mutable_binding(Agent& agent, uint32_t record, Value name,
+                                                       Value value, bool strict) {
     auto& r = declarative_record(agent, record);
     BindingKey key = BindingKey::of(name);
     auto found = find_key_index(r, key);
     if (!found) {
-        if (strict) return fail(reference_error(agent, "Cannot assign to nonexisting binding '", name, "'."));
+        if (strict)
+            return fail(
+                reference_error(agent, "Cannot assign to nonexisting binding '", name, "'."));
         set_or_create_binding(r, Binding{key, value, 0, 1, 1});
         return {};
     }
     Binding& b = r.bindings[*found];
-    if (b.value.is_empty()) return fail(reference_error(agent, "Identifier '", name, "' has not been initialized."));
+    if (b.value.is_empty())
+        return fail(reference_error(agent, "Identifier '", name, "' has not been initialized."));
     if (b.mutable_) {
         b.value = value;
         if (b.mapped_element != 0) write_mapped_element(agent, r, *found, value);
         return {};
     }
-    if (strict || b.strict) return fail(type_error(agent, "invalid assignment to const '", name, "'"));
+    if (strict || b.strict)
+        return fail(type_error(agent, "invalid assignment to const '", name, "'"));
     return {};
 }
 
@@ -302,12 +329,14 @@ bool DeclarativeEnvironment::delete_binding(Agent& agent, uint32_t record, Value
 
 // --- function and module records ---------------------------------------------
 
-void FunctionEnvironment::create_mutable_binding(Agent& agent, uint32_t env, Value name, bool deletable) {
-    DeclarativeEnvironment::create_mutable_binding(agent, function_record(agent, env).declarative, name, deletable);
+void FunctionEnvironment::create_mutable_binding(Agent& agent, uint32_t env, Value name,
+                                                 bool deletable) {
+    DeclarativeEnvironment::create_mutable_binding(agent, function_record(agent, env).declarative,
+                                                   name, deletable);
 }
 
-JsResult<> FunctionEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value,
-                                                    bool strict) {
+JsResult<> FunctionEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name,
+                                                    Value value, bool strict) {
     const uint32_t declarative = function_record(agent, env).declarative;
     if (strict && !find_key_index(declarative_record(agent, declarative), BindingKey::of(name)))
         return fail(reference_error(agent, "Could not set mutable binding '", name, "'."));
@@ -321,10 +350,12 @@ bool ModuleEnvironment::has_binding(Agent& agent, uint32_t env, Value name) {
 }
 
 void ModuleEnvironment::create_binding(Agent& agent, uint32_t env, Value name, bool deletable) {
-    DeclarativeEnvironment::create_mutable_binding(agent, module_record(agent, env).declarative, name, deletable);
+    DeclarativeEnvironment::create_mutable_binding(agent, module_record(agent, env).declarative,
+                                                   name, deletable);
 }
 
-JsResult<> ModuleEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value) {
+JsResult<> ModuleEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name,
+                                                  Value value) {
     auto& m = module_record(agent, env);
     if (m.imports.contains(BindingKey::of(name).bits()))
         return fail(type_error(agent, "Cannot assign to immutable binding '", name, "'."));
@@ -350,8 +381,8 @@ std::optional<Value> ModuleEnvironment::lookup(Agent& agent, uint32_t env, Value
     panic("import bindings form a cycle");
 }
 
-void ModuleEnvironment::create_import_binding(Agent& agent, uint32_t env, Value name, uint32_t target,
-                                              Value target_name) {
+void ModuleEnvironment::create_import_binding(Agent& agent, uint32_t env, Value name,
+                                              uint32_t target, Value target_name) {
     module_record(agent, target);
     module_record(agent, env).imports[BindingKey::of(name).bits()] =
         ImportBindingTarget{target, BindingKey::of(target_name)};
@@ -361,9 +392,13 @@ void ModuleEnvironment::create_import_binding(Agent& agent, uint32_t env, Value 
 
 namespace {
 
-const ObjectOperations& ops(Agent& agent) { return object_operations(agent); }
+const ObjectOperations& ops(Agent& agent) {
+    return object_operations(agent);
+}
 
-Value binding_object(Agent& agent, uint32_t env) { return object_record(agent, env).binding_object; }
+Value binding_object(Agent& agent, uint32_t env) {
+    return object_record(agent, env).binding_object;
+}
 
 constexpr Value kUnscopables = Value::heap(Tag::Symbol, 13);
 
@@ -374,7 +409,8 @@ JsResult<bool> ObjectEnvironment::has_binding(Agent& agent, uint32_t env, Value 
     ObjectEnvironmentRecord r = object_record(agent, env);
     PropertyKey key = property_key_from_string(agent, name);
     if (o.try_has_property) {
-        if (auto quick = try_has_binding(agent, env, name, 0); quick && quick->has_value()) return **quick;
+        if (auto quick = try_has_binding(agent, env, name, 0); quick && quick->has_value())
+            return **quick;
     }
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, r.binding_object);
@@ -397,7 +433,8 @@ JsResult<bool> ObjectEnvironment::has_binding(Agent& agent, uint32_t env, Value 
     return true;
 }
 
-TryResult<bool> ObjectEnvironment::try_has_binding(Agent& agent, uint32_t env, Value name, uint32_t cache) {
+TryResult<bool> ObjectEnvironment::try_has_binding(Agent& agent, uint32_t env, Value name,
+                                                   uint32_t cache) {
     auto& o = ops(agent);
     if (!o.try_has_property) return std::nullopt;
     ObjectEnvironmentRecord r = object_record(agent, env);
@@ -407,7 +444,8 @@ TryResult<bool> ObjectEnvironment::try_has_binding(Agent& agent, uint32_t env, V
     if (!**found) return JsResult<bool>(false);
     if (!r.with_environment) return JsResult<bool>(true);
     if (!o.try_get) return std::nullopt;
-    auto unscopables = o.try_get(agent, r.binding_object, PropertyKey{kUnscopables}, r.binding_object, 0);
+    auto unscopables =
+        o.try_get(agent, r.binding_object, PropertyKey{kUnscopables}, r.binding_object, 0);
     if (!unscopables) return std::nullopt;
     if (!unscopables->has_value()) return JsResult<bool>(fail(unscopables->error()));
     if ((*unscopables)->is_object()) {
@@ -420,27 +458,31 @@ TryResult<bool> ObjectEnvironment::try_has_binding(Agent& agent, uint32_t env, V
     return JsResult<bool>(true);
 }
 
-JsResult<> ObjectEnvironment::create_mutable_binding(Agent& agent, uint32_t env, Value name, bool deletable) {
+JsResult<> ObjectEnvironment::create_mutable_binding(Agent& agent, uint32_t env, Value name,
+                                                     bool deletable) {
     auto& o = ops(agent);
     if (!o.define_own_property) object_operation_missing("define_own_property");
     Value object = binding_object(agent, env);
     PropertyKey key = property_key_from_string(agent, name);
-    auto defined =
-        o.define_own_property(agent, object, key, PropertyDescriptor::data(Value::undefined(), true, true, deletable));
+    auto defined = o.define_own_property(
+        agent, object, key, PropertyDescriptor::data(Value::undefined(), true, true, deletable));
     if (!defined) return fail(defined.error());
     if (!*defined) return fail(type_error(agent, "Cannot define property '", name, "'."));
     return {};
 }
 
-JsResult<> ObjectEnvironment::initialize_binding(Agent& agent, uint32_t env, Value name, Value value) {
+JsResult<> ObjectEnvironment::initialize_binding(Agent& agent, uint32_t env, Value name,
+                                                 Value value) {
     return set_mutable_binding(agent, env, name, value, false);
 }
 
-TryResult<> ObjectEnvironment::try_initialize_binding(Agent& agent, uint32_t env, Value name, Value value) {
+TryResult<> ObjectEnvironment::try_initialize_binding(Agent& agent, uint32_t env, Value name,
+                                                      Value value) {
     return try_set_mutable_binding(agent, env, name, value, false, 0);
 }
 
-JsResult<Value> ObjectEnvironment::get_binding_value(Agent& agent, uint32_t env, Value name, bool strict) {
+JsResult<Value> ObjectEnvironment::get_binding_value(Agent& agent, uint32_t env, Value name,
+                                                     bool strict) {
     auto& o = ops(agent);
     if (!o.has_property || !o.get) object_operation_missing("has_property");
     RootScope scope(agent);
@@ -453,15 +495,16 @@ JsResult<Value> ObjectEnvironment::get_binding_value(Agent& agent, uint32_t env,
     if (!found) return fail(found.error());
     if (!*found) {
         if (strict)
-            return fail(reference_error(agent, "Property '", name_root.get(agent), "' does not exist in object."));
+            return fail(reference_error(agent, "Property '", name_root.get(agent),
+                                        "' does not exist in object."));
         return Value::undefined();
     }
     object = object_root.get(agent);
     return o.get(agent, object, PropertyKey{key_root.get(agent)}, object);
 }
 
-TryResult<Value> ObjectEnvironment::try_get_binding_value(Agent& agent, uint32_t env, Value name, bool strict,
-                                                          uint32_t cache) {
+TryResult<Value> ObjectEnvironment::try_get_binding_value(Agent& agent, uint32_t env, Value name,
+                                                          bool strict, uint32_t cache) {
     auto& o = ops(agent);
     if (!o.try_has_property || !o.try_get) return std::nullopt;
     Value object = binding_object(agent, env);
@@ -471,7 +514,8 @@ TryResult<Value> ObjectEnvironment::try_get_binding_value(Agent& agent, uint32_t
     if (!found->has_value()) return JsResult<Value>(fail(found->error()));
     if (!**found) {
         if (strict)
-            return JsResult<Value>(fail(reference_error(agent, "Property '", name, "' does not exist in object.")));
+            return JsResult<Value>(
+                fail(reference_error(agent, "Property '", name, "' does not exist in object.")));
         return JsResult<Value>(Value::undefined());
     }
     return o.try_get(agent, object, key, object, cache);
@@ -480,7 +524,8 @@ TryResult<Value> ObjectEnvironment::try_get_binding_value(Agent& agent, uint32_t
 // SetMutableBinding first asks whether the binding still exists: a strict
 // write to a name that the binding object lost (a getter of the global
 // object that deleted itself) throws instead of creating the property.
-JsResult<> ObjectEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value, bool strict) {
+JsResult<> ObjectEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Value name,
+                                                  Value value, bool strict) {
     auto& o = ops(agent);
     if (!o.set || !o.has_property) object_operation_missing("set");
     RootScope scope(agent);
@@ -493,16 +538,19 @@ JsResult<> ObjectEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Va
     auto found = o.has_property(agent, object, key);
     if (!found) return fail(found.error());
     if (!*found && strict)
-        return fail(reference_error(agent, "Property '", name_root.get(agent), "' does not exist in object."));
+        return fail(reference_error(agent, "Property '", name_root.get(agent),
+                                    "' does not exist in object."));
     object = object_root.get(agent);
-    auto done = o.set(agent, object, PropertyKey{key_root.get(agent)}, value_root.get(agent), object);
+    auto done =
+        o.set(agent, object, PropertyKey{key_root.get(agent)}, value_root.get(agent), object);
     if (!done) return fail(done.error());
-    if (!*done && strict) return fail(type_error(agent, "Could not set property '", name_root.get(agent), "'."));
+    if (!*done && strict)
+        return fail(type_error(agent, "Could not set property '", name_root.get(agent), "'."));
     return {};
 }
 
-TryResult<> ObjectEnvironment::try_set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value,
-                                                       bool strict, uint32_t cache) {
+TryResult<> ObjectEnvironment::try_set_mutable_binding(Agent& agent, uint32_t env, Value name,
+                                                       Value value, bool strict, uint32_t cache) {
     auto& o = ops(agent);
     if (!o.try_set || !o.try_has_property) return std::nullopt;
     Value object = binding_object(agent, env);
@@ -511,12 +559,15 @@ TryResult<> ObjectEnvironment::try_set_mutable_binding(Agent& agent, uint32_t en
         auto found = o.try_has_property(agent, object, key, cache);
         if (!found) return std::nullopt;
         if (!found->has_value()) return JsResult<>(fail(found->error()));
-        if (!**found) return JsResult<>(fail(reference_error(agent, "Property '", name, "' does not exist in object.")));
+        if (!**found)
+            return JsResult<>(
+                fail(reference_error(agent, "Property '", name, "' does not exist in object.")));
     }
     auto done = o.try_set(agent, object, key, value, object, cache);
     if (!done) return std::nullopt;
     if (!done->has_value()) return JsResult<>(fail(done->error()));
-    if (!**done && strict) return JsResult<>(fail(type_error(agent, "Could not set property '", name, "'.")));
+    if (!**done && strict)
+        return JsResult<>(fail(type_error(agent, "Could not set property '", name, "'.")));
     return JsResult<>();
 }
 
@@ -531,14 +582,19 @@ JsResult<bool> ObjectEnvironment::delete_binding(Agent& agent, uint32_t env, Val
 
 EnvironmentIndex Environment::get_outer(Agent& agent, EnvironmentIndex env) {
     switch (env.kind) {
-        case EnvironmentKind::Declarative: return declarative_record(agent, env.index).outer;
+        case EnvironmentKind::Declarative:
+            return declarative_record(agent, env.index).outer;
         case EnvironmentKind::Function:
             return declarative_record(agent, function_record(agent, env.index).declarative).outer;
         case EnvironmentKind::Module:
             return declarative_record(agent, module_record(agent, env.index).declarative).outer;
-        case EnvironmentKind::Object: return object_record(agent, env.index).outer;
-        case EnvironmentKind::Global: global_record(agent, env.index); return EnvironmentIndex::none();
-        default: panic("Invalid environment handle");
+        case EnvironmentKind::Object:
+            return object_record(agent, env.index).outer;
+        case EnvironmentKind::Global:
+            global_record(agent, env.index);
+            return EnvironmentIndex::none();
+        default:
+            panic("Invalid environment handle");
     }
 }
 
@@ -546,91 +602,127 @@ JsResult<bool> Environment::has_binding(Agent& agent, EnvironmentIndex env, Valu
     switch (env.kind) {
         case EnvironmentKind::Declarative:
         case EnvironmentKind::Function:
-            return DeclarativeEnvironment::has_binding(agent, own_declarative_record(agent, env), name);
-        case EnvironmentKind::Module: return ModuleEnvironment::has_binding(agent, env.index, name);
-        case EnvironmentKind::Global: return GlobalEnvironment::has_binding(agent, env.index, name);
-        case EnvironmentKind::Object: return ObjectEnvironment::has_binding(agent, env.index, name);
-        default: panic("Invalid environment handle");
-    }
-}
-
-TryResult<bool> Environment::try_has_binding(Agent& agent, EnvironmentIndex env, Value name, uint32_t cache) {
-    switch (env.kind) {
-        case EnvironmentKind::Global: return GlobalEnvironment::try_has_binding(agent, env.index, name, cache);
-        case EnvironmentKind::Object: return ObjectEnvironment::try_has_binding(agent, env.index, name, cache);
-        case EnvironmentKind::Module: return JsResult<bool>(ModuleEnvironment::has_binding(agent, env.index, name));
+            return DeclarativeEnvironment::has_binding(agent, own_declarative_record(agent, env),
+                                                       name);
+        case EnvironmentKind::Module:
+            return ModuleEnvironment::has_binding(agent, env.index, name);
+        case EnvironmentKind::Global:
+            return GlobalEnvironment::has_binding(agent, env.index, name);
+        case EnvironmentKind::Object:
+            return ObjectEnvironment::has_binding(agent, env.index, name);
         default:
-            return JsResult<bool>(DeclarativeEnvironment::has_binding(agent, own_declarative_record(agent, env), name));
+            panic("Invalid environment handle");
     }
 }
 
-JsResult<> Environment::create_mutable_binding(Agent& agent, EnvironmentIndex env, Value name, bool deletable) {
+TryResult<bool> Environment::try_has_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                             uint32_t cache) {
+    switch (env.kind) {
+        case EnvironmentKind::Global:
+            return GlobalEnvironment::try_has_binding(agent, env.index, name, cache);
+        case EnvironmentKind::Object:
+            return ObjectEnvironment::try_has_binding(agent, env.index, name, cache);
+        case EnvironmentKind::Module:
+            return JsResult<bool>(ModuleEnvironment::has_binding(agent, env.index, name));
+        default:
+            return JsResult<bool>(DeclarativeEnvironment::has_binding(
+                agent, own_declarative_record(agent, env), name));
+    }
+}
+
+JsResult<> Environment::create_mutable_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                               bool deletable) {
     switch (env.kind) {
         case EnvironmentKind::Declarative:
             DeclarativeEnvironment::create_mutable_binding(agent, env.index, name, deletable);
             return {};
-        case EnvironmentKind::Function: FunctionEnvironment::create_mutable_binding(agent, env.index, name, deletable); return {};
-        case EnvironmentKind::Module: ModuleEnvironment::create_binding(agent, env.index, name, deletable); return {};
-        case EnvironmentKind::Global: return GlobalEnvironment::create_mutable_binding(agent, env.index, name, deletable);
-        case EnvironmentKind::Object: return ObjectEnvironment::create_mutable_binding(agent, env.index, name, deletable);
-        default: panic("Invalid environment handle");
+        case EnvironmentKind::Function:
+            FunctionEnvironment::create_mutable_binding(agent, env.index, name, deletable);
+            return {};
+        case EnvironmentKind::Module:
+            ModuleEnvironment::create_binding(agent, env.index, name, deletable);
+            return {};
+        case EnvironmentKind::Global:
+            return GlobalEnvironment::create_mutable_binding(agent, env.index, name, deletable);
+        case EnvironmentKind::Object:
+            return ObjectEnvironment::create_mutable_binding(agent, env.index, name, deletable);
+        default:
+            panic("Invalid environment handle");
     }
 }
 
 JsResult<> Environment::create_immutable_binding(Agent& agent, EnvironmentIndex env, Value name) {
     switch (env.kind) {
-        case EnvironmentKind::Global: return GlobalEnvironment::create_immutable_binding(agent, env.index, name);
+        case EnvironmentKind::Global:
+            return GlobalEnvironment::create_immutable_binding(agent, env.index, name);
         case EnvironmentKind::Object:
-            panic("internal error: entered unreachable code: The CreateImmutableBinding concrete method of an Object "
-                  "Environment Record is never used.");
+            panic(
+                "internal error: entered unreachable code: The CreateImmutableBinding concrete "
+                "method of an Object "
+                "Environment Record is never used.");
         case EnvironmentKind::Declarative:
         case EnvironmentKind::Function:
         case EnvironmentKind::Module:
-            DeclarativeEnvironment::create_immutable_binding(agent, own_declarative_record(agent, env), name);
+            DeclarativeEnvironment::create_immutable_binding(
+                agent, own_declarative_record(agent, env), name);
             return {};
-        default: panic("Invalid environment handle");
+        default:
+            panic("Invalid environment handle");
     }
 }
 
-JsResult<> Environment::initialize_binding(Agent& agent, EnvironmentIndex env, Value name, Value value) {
+JsResult<> Environment::initialize_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                           Value value) {
     switch (env.kind) {
-        case EnvironmentKind::Global: return GlobalEnvironment::initialize_binding(agent, env.index, name, value);
-        case EnvironmentKind::Object: return ObjectEnvironment::initialize_binding(agent, env.index, name, value);
+        case EnvironmentKind::Global:
+            return GlobalEnvironment::initialize_binding(agent, env.index, name, value);
+        case EnvironmentKind::Object:
+            return ObjectEnvironment::initialize_binding(agent, env.index, name, value);
         case EnvironmentKind::Declarative:
         case EnvironmentKind::Function:
         case EnvironmentKind::Module:
-            DeclarativeEnvironment::initialize_binding(agent, own_declarative_record(agent, env), name, value);
+            DeclarativeEnvironment::initialize_binding(agent, own_declarative_record(agent, env),
+                                                       name, value);
             return {};
-        default: panic("Invalid environment handle");
+        default:
+            panic("Invalid environment handle");
     }
 }
 
-TryResult<> Environment::try_initialize_binding(Agent& agent, EnvironmentIndex env, Value name, Value value) {
+TryResult<> Environment::try_initialize_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                                Value value) {
     switch (env.kind) {
-        case EnvironmentKind::Global: return GlobalEnvironment::try_initialize_binding(agent, env.index, name, value);
-        case EnvironmentKind::Object: return ObjectEnvironment::try_initialize_binding(agent, env.index, name, value);
-        default: return initialize_binding(agent, env, name, value);
+        case EnvironmentKind::Global:
+            return GlobalEnvironment::try_initialize_binding(agent, env.index, name, value);
+        case EnvironmentKind::Object:
+            return ObjectEnvironment::try_initialize_binding(agent, env.index, name, value);
+        default:
+            return initialize_binding(agent, env, name, value);
     }
 }
 
-JsResult<> Environment::set_mutable_binding(Agent& agent, EnvironmentIndex env, Value name, Value value,
-                                            bool strict) {
+JsResult<> Environment::set_mutable_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                            Value value, bool strict) {
     switch (env.kind) {
         case EnvironmentKind::Declarative:
-            return DeclarativeEnvironment::set_mutable_binding(agent, env.index, name, value, strict);
+            return DeclarativeEnvironment::set_mutable_binding(agent, env.index, name, value,
+                                                               strict);
         case EnvironmentKind::Function:
             return FunctionEnvironment::set_mutable_binding(agent, env.index, name, value, strict);
-        case EnvironmentKind::Module: return ModuleEnvironment::set_mutable_binding(agent, env.index, name, value);
+        case EnvironmentKind::Module:
+            return ModuleEnvironment::set_mutable_binding(agent, env.index, name, value);
         case EnvironmentKind::Object:
             return ObjectEnvironment::set_mutable_binding(agent, env.index, name, value, strict);
         case EnvironmentKind::Global: {
             auto& g = global_record(agent, env.index);
             uint32_t declarative = g.declarative, object = g.object_record;
             if (DeclarativeEnvironment::has_binding(agent, declarative, name))
-                return DeclarativeEnvironment::set_mutable_binding(agent, declarative, name, value, strict);
+                return DeclarativeEnvironment::set_mutable_binding(agent, declarative, name, value,
+                                                                   strict);
             return ObjectEnvironment::set_mutable_binding(agent, object, name, value, strict);
         }
-        default: panic("Invalid environment handle");
+        default:
+            panic("Invalid environment handle");
     }
 }
 

@@ -28,7 +28,8 @@ ObjectEnvironmentRecord& object_record(Agent& agent, uint32_t index);
 
 // Pushes a new record (40 bytes counted each) and answers its index.
 uint32_t push_declarative_environment(Agent& agent, EnvironmentIndex outer);
-uint32_t push_object_environment(Agent& agent, Value binding_object, bool with_environment, EnvironmentIndex outer);
+uint32_t push_object_environment(Agent& agent, Value binding_object, bool with_environment,
+                                 EnvironmentIndex outer);
 uint32_t push_module_environment(Agent& agent, EnvironmentIndex outer);
 uint32_t push_private_environment(Agent& agent, uint32_t outer);
 
@@ -58,7 +59,8 @@ struct DeclarativeEnvironment {
     static void initialize_binding(Agent& agent, uint32_t record, Value name, Value value);
     static JsResult<Value> get_binding_value(Agent& agent, uint32_t record, Value name);
     // SetMutableBinding of a declarative record.
-    static JsResult<> set_mutable_binding(Agent& agent, uint32_t record, Value name, Value value, bool strict);
+    static JsResult<> set_mutable_binding(Agent& agent, uint32_t record, Value name, Value value,
+                                          bool strict);
     // Removes a deletable binding: the last entry moves into its place.
     // False leaves a binding that is not deletable. The name must be bound.
     static bool delete_binding(Agent& agent, uint32_t record, Value name);
@@ -66,7 +68,8 @@ struct DeclarativeEnvironment {
 
 struct FunctionEnvironment {
     static void create_mutable_binding(Agent& agent, uint32_t env, Value name, bool deletable);
-    static JsResult<> set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value, bool strict);
+    static JsResult<> set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value,
+                                          bool strict);
 };
 
 struct ModuleEnvironment {
@@ -80,7 +83,8 @@ struct ModuleEnvironment {
     static std::optional<Value> lookup(Agent& agent, uint32_t env, Value name);
     // Enters an import binding: `name` reads the binding `target_name` of
     // the module environment `target`.
-    static void create_import_binding(Agent& agent, uint32_t env, Value name, uint32_t target, Value target_name);
+    static void create_import_binding(Agent& agent, uint32_t env, Value name, uint32_t target,
+                                      Value target_name);
 };
 
 struct ObjectEnvironment {
@@ -88,17 +92,19 @@ struct ObjectEnvironment {
     static TryResult<bool> try_has_binding(Agent& agent, uint32_t env, Value name, uint32_t cache);
     // DefinePropertyOrThrow(binding object, N, {undefined, writable,
     // enumerable, configurable D}).
-    static JsResult<> create_mutable_binding(Agent& agent, uint32_t env, Value name, bool deletable);
+    static JsResult<> create_mutable_binding(Agent& agent, uint32_t env, Value name,
+                                             bool deletable);
     static JsResult<> initialize_binding(Agent& agent, uint32_t env, Value name, Value value);
     static TryResult<> try_initialize_binding(Agent& agent, uint32_t env, Value name, Value value);
     static JsResult<Value> get_binding_value(Agent& agent, uint32_t env, Value name, bool strict);
-    static TryResult<Value> try_get_binding_value(Agent& agent, uint32_t env, Value name, bool strict,
-                                                  uint32_t cache);
+    static TryResult<Value> try_get_binding_value(Agent& agent, uint32_t env, Value name,
+                                                  bool strict, uint32_t cache);
     // Set on the binding object; a false answer in strict code throws
     // TypeError "Could not set property 'x'.".
-    static JsResult<> set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value, bool strict);
-    static TryResult<> try_set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value, bool strict,
-                                               uint32_t cache);
+    static JsResult<> set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value,
+                                          bool strict);
+    static TryResult<> try_set_mutable_binding(Agent& agent, uint32_t env, Value name, Value value,
+                                               bool strict, uint32_t cache);
     static JsResult<bool> delete_binding(Agent& agent, uint32_t env, Value name);
 };
 
@@ -108,14 +114,18 @@ struct Environment {
     static EnvironmentIndex get_outer(Agent& agent, EnvironmentIndex env);
     static JsResult<bool> has_binding(Agent& agent, EnvironmentIndex env, Value name);
     // A thrown error is answered like break by the callers on the fast path.
-    static TryResult<bool> try_has_binding(Agent& agent, EnvironmentIndex env, Value name, uint32_t cache);
-    static JsResult<> create_mutable_binding(Agent& agent, EnvironmentIndex env, Value name, bool deletable);
+    static TryResult<bool> try_has_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                           uint32_t cache);
+    static JsResult<> create_mutable_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                             bool deletable);
     static JsResult<> create_immutable_binding(Agent& agent, EnvironmentIndex env, Value name);
-    static JsResult<> initialize_binding(Agent& agent, EnvironmentIndex env, Value name, Value value);
-    static TryResult<> try_initialize_binding(Agent& agent, EnvironmentIndex env, Value name, Value value);
+    static JsResult<> initialize_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                         Value value);
+    static TryResult<> try_initialize_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                              Value value);
     // SetMutableBinding that may run script.
-    static JsResult<> set_mutable_binding(Agent& agent, EnvironmentIndex env, Value name, Value value,
-                                          bool strict);
+    static JsResult<> set_mutable_binding(Agent& agent, EnvironmentIndex env, Value name,
+                                          Value value, bool strict);
 };
 
 }  // namespace korva

@@ -39,8 +39,12 @@ struct EnvironmentIndex {
     uint32_t index = 0;
 
     static constexpr EnvironmentIndex none() { return {}; }
-    static constexpr EnvironmentIndex declarative(uint32_t i) { return {EnvironmentKind::Declarative, i}; }
-    static constexpr EnvironmentIndex function(uint32_t i) { return {EnvironmentKind::Function, i}; }
+    static constexpr EnvironmentIndex declarative(uint32_t i) {
+        return {EnvironmentKind::Declarative, i};
+    }
+    static constexpr EnvironmentIndex function(uint32_t i) {
+        return {EnvironmentKind::Function, i};
+    }
     static constexpr EnvironmentIndex global(uint32_t i) { return {EnvironmentKind::Global, i}; }
     static constexpr EnvironmentIndex module(uint32_t i) { return {EnvironmentKind::Module, i}; }
     static constexpr EnvironmentIndex object(uint32_t i) { return {EnvironmentKind::Object, i}; }
@@ -59,7 +63,9 @@ inline constexpr uint8_t kRootGlobalEnvironment = 138;
 inline constexpr uint8_t kRootObjectEnvironment = 140;
 inline constexpr uint8_t kRootPrivateEnvironment = 141;
 inline constexpr uint8_t kRootLookupCache = 142;
-inline constexpr uint8_t root_kind_of(EnvironmentKind kind) { return uint8_t(kRootEnvironmentBase + uint8_t(kind) - 1); }
+inline constexpr uint8_t root_kind_of(EnvironmentKind kind) {
+    return uint8_t(kRootEnvironmentBase + uint8_t(kind) - 1);
+}
 
 // The 8-byte name key of a binding: byte 0 is 0 for a heap string followed
 // by its 0-based heap position (little-endian u32, bytes 5..7 zero), or 1
@@ -93,14 +99,16 @@ struct BindingKey {
     // The key as the filter and hash see it: a heap position, or a small
     // string's payload with bit 63 set.
     uint64_t number() const;
-    friend bool operator==(const BindingKey& a, const BindingKey& b) { return a.bits() == b.bits(); }
+    friend bool operator==(const BindingKey& a, const BindingKey& b) {
+        return a.bits() == b.bits();
+    }
 };
 static_assert(sizeof(BindingKey) == 8);
 
 struct Binding {
     BindingKey name;
     Value value = Value::empty();  // empty: uninitialized
-    uint8_t strict = 0;             // set for immutable bindings
+    uint8_t strict = 0;            // set for immutable bindings
     uint8_t mutable_ = 0;
     uint8_t deletable = 0;
     // A parameter mirrored by its function's mapped arguments object: the
@@ -115,7 +123,7 @@ struct Binding {
 // position under a per-map random seed, and a 256-bit presence filter whose
 // bit is the top byte of the Fibonacci hash of the key.
 class BindingMap {
-public:
+  public:
     BindingMap();
     static uint32_t filter_bit(const BindingKey& key);
     bool filter_has(const BindingKey& key) const;
@@ -129,7 +137,7 @@ public:
     // one (also after the collector rewrote the heap positions in the keys).
     static std::unique_ptr<BindingMap> rebuild(const std::vector<Binding>& bindings);
 
-private:
+  private:
     struct Hash {
         uint64_t seed;
         size_t operator()(uint64_t key) const;
@@ -162,11 +170,11 @@ struct MappedArgumentsRecord {
 enum class ThisBindingStatus : uint8_t { Lexical = 0, Initialized = 1, Uninitialized = 2 };
 
 struct FunctionEnvironmentRecord {
-    Value this_value = Value::empty();   // empty: absent
-    Value new_target = Value::empty();   // an object, or empty
-    Value function = Value::empty();     // the script function (tag 15)
+    Value this_value = Value::empty();  // empty: absent
+    Value new_target = Value::empty();  // an object, or empty
+    Value function = Value::empty();    // the script function (tag 15)
     Value override_object = Value::empty();
-    uint32_t declarative = 0;            // the record holding the function's bindings
+    uint32_t declarative = 0;  // the record holding the function's bindings
     ThisBindingStatus this_binding_status = ThisBindingStatus::Lexical;
     uint8_t override_flag = 0;
     // A class static element's environment: the variable environment to
@@ -226,12 +234,24 @@ struct PrivateEnvironmentRecord {
     std::vector<PrivateElementRecord> elements;
 };
 
-struct DeclarativeEnvironmentKind { static constexpr std::string_view name = "DeclarativeEnvironment"; };
-struct FunctionEnvironmentKind { static constexpr std::string_view name = "FunctionEnvironment"; };
-struct GlobalEnvironmentKind { static constexpr std::string_view name = "GlobalEnvironment"; };
-struct ModuleEnvironmentKind { static constexpr std::string_view name = "ModuleEnvironment"; };
-struct ObjectEnvironmentKind { static constexpr std::string_view name = "ObjectEnvironment"; };
-struct PrivateEnvironmentKind { static constexpr std::string_view name = "PrivateEnvironment"; };
+struct DeclarativeEnvironmentKind {
+    static constexpr std::string_view name = "DeclarativeEnvironment";
+};
+struct FunctionEnvironmentKind {
+    static constexpr std::string_view name = "FunctionEnvironment";
+};
+struct GlobalEnvironmentKind {
+    static constexpr std::string_view name = "GlobalEnvironment";
+};
+struct ModuleEnvironmentKind {
+    static constexpr std::string_view name = "ModuleEnvironment";
+};
+struct ObjectEnvironmentKind {
+    static constexpr std::string_view name = "ObjectEnvironment";
+};
+struct PrivateEnvironmentKind {
+    static constexpr std::string_view name = "PrivateEnvironment";
+};
 
 inline constexpr uint32_t kEnvironmentRecordBytes = 40;
 

@@ -27,8 +27,9 @@ struct ExecutionContext {
     ExecutionContext() = default;
     // The context of script code running in `env` (lexical and variable
     // environment alike), without a this binding yet.
-    ExecutionContext(uint8_t kind, uint32_t script_or_module_handle, EnvironmentIndex env, uint32_t source,
-                     uint32_t private_env, uint8_t strictness, Value running_function, uint32_t realm_index)
+    ExecutionContext(uint8_t kind, uint32_t script_or_module_handle, EnvironmentIndex env,
+                     uint32_t source, uint32_t private_env, uint8_t strictness,
+                     Value running_function, uint32_t realm_index)
         : script_or_module_kind(kind),
           strict(strictness),
           script_or_module(script_or_module_handle),
@@ -55,13 +56,14 @@ struct ExecutionContext {
     EnvironmentIndex variable_environment;
     std::optional<ThisOverride> this_override;
     uint32_t source_code = 0;
-    uint32_t private_environment = 0;  // 0: none
+    uint32_t private_environment = 0;           // 0: none
     Value function = Value::unit(Tag::Object);  // tag 12: no function
     uint32_t realm = 0;
 
     bool runs_script() const { return strict != kContextRunsNoScript; }
     void note_this() {
-        this_ready = runs_script() && this_override && this_override->environment == variable_environment;
+        this_ready =
+            runs_script() && this_override && this_override->environment == variable_environment;
     }
     // The ready this value, or empty when the environments must answer
     // (a this binding not yet initialized is empty too).

@@ -61,18 +61,23 @@ ECMAScriptFunctionRecord& script_function(Agent& agent, uint32_t index) {
     return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}];
 }
 
-RealmRecord& running_realm(Agent& agent) { return agent.heap.realms[RealmIndex{current_realm(agent)}]; }
+RealmRecord& running_realm(Agent& agent) {
+    return agent.heap.realms[RealmIndex{current_realm(agent)}];
+}
 
 // The start of a generator or async generator: the run must stop at its
 // initial yield.
-JsResult<Value> start_generator(Agent& agent, uint32_t function, std::span<Value> arguments, bool async) {
+JsResult<Value> start_generator(Agent& agent, uint32_t function, std::span<Value> arguments,
+                                bool async) {
     RootScope scope(agent);
     uint32_t executable = script_function(agent, function).executable;
     uint32_t slot = scope_executable(agent, executable);
-    ScopedFunction function_root = ScopedFunction::scope(agent, Value::heap(Tag::ECMAScriptFunction, function));
+    ScopedFunction function_root =
+        ScopedFunction::scope(agent, Value::heap(Tag::ECMAScriptFunction, function));
     ExecutionResult result = ArgumentsList::with_scoped(agent, slot, arguments);
     if (result.kind == ExecutionResultKind::Throw) return fail(JsError{result.value});
-    if (result.kind != ExecutionResultKind::Yield) panic("internal error: entered unreachable code");
+    if (result.kind != ExecutionResultKind::Yield)
+        panic("internal error: entered unreachable code");
     Value function_value = function_root.take(agent);
     ExecutionContext context = running_context(agent);
     Value object;
@@ -84,7 +89,9 @@ JsResult<Value> start_generator(Agent& agent, uint32_t function, std::span<Value
         record.executable = executable;
         record.realm = context.realm;
         agent.add_allocated(kAsyncGeneratorRecordBytes);
-        object = Value::heap(Tag::AsyncGenerator, agent.heap.generators.async_generators.push(std::move(record)).one_based);
+        object =
+            Value::heap(Tag::AsyncGenerator,
+                        agent.heap.generators.async_generators.push(std::move(record)).one_based);
         default_prototype = running_realm(agent).async_generator_prototype;
     } else {
         GeneratorRecord record;
@@ -93,24 +100,31 @@ JsResult<Value> start_generator(Agent& agent, uint32_t function, std::span<Value
         record.executable = executable;
         record.realm = context.realm;
         agent.add_allocated(kGeneratorRecordBytes);
-        object = Value::heap(Tag::Generator, agent.heap.generators.generators.push(std::move(record)).one_based);
+        object = Value::heap(Tag::Generator,
+                             agent.heap.generators.generators.push(std::move(record)).one_based);
         default_prototype = running_realm(agent).generator_prototype;
     }
     auto& ops = object_operations(agent);
-    if (!ops.set_prototype_from_constructor) object_operation_missing("set_prototype_from_constructor");
+    if (!ops.set_prototype_from_constructor)
+        object_operation_missing("set_prototype_from_constructor");
     ScopedValue object_root = ScopedValue::scope(agent, object);
-    if (auto set = ops.set_prototype_from_constructor(agent, object, function_value, default_prototype); !set)
+    if (auto set =
+            ops.set_prototype_from_constructor(agent, object, function_value, default_prototype);
+        !set)
         return fail(set.error());
     return object_root.get(agent);
 }
 
 JsResult<Value> start_async(Agent& agent, uint32_t function, std::span<Value> arguments) {
     RootScope scope(agent);
-    ScopedFunction function_root = ScopedFunction::scope(agent, Value::heap(Tag::ECMAScriptFunction, function));
-    ScopedPromise promise_root = ScopedPromise::scope(agent, Promise::value_of(Promise::create(agent)));
+    ScopedFunction function_root =
+        ScopedFunction::scope(agent, Value::heap(Tag::ECMAScriptFunction, function));
+    ScopedPromise promise_root =
+        ScopedPromise::scope(agent, Promise::value_of(Promise::create(agent)));
     uint32_t slot = scope_executable(agent, script_function(agent, function).executable);
     ExecutionResult result = ArgumentsList::with_scoped(agent, slot, arguments);
-    settle_async_run(agent, function_root.get(agent), promise_root.get(agent).heap_index(), std::move(result), 0);
+    settle_async_run(agent, function_root.get(agent), promise_root.get(agent).heap_index(),
+                     std::move(result), 0);
     return promise_root.take(agent);
 }
 
@@ -118,11 +132,15 @@ JsResult<Value> start_async(Agent& agent, uint32_t function, std::span<Value> ar
 
 BodyGroup body_group(uint8_t body_kind) {
     switch (body_kind) {
-        case 2: return BodyGroup::Generator;
+        case 2:
+            return BodyGroup::Generator;
         case 1:
-        case 6: return BodyGroup::Async;
-        case 3: return BodyGroup::AsyncGenerator;
-        default: return BodyGroup::Plain;
+        case 6:
+            return BodyGroup::Async;
+        case 3:
+            return BodyGroup::AsyncGenerator;
+        default:
+            return BodyGroup::Plain;
     }
 }
 
@@ -134,9 +152,12 @@ JsResult<Value> evaluate_body(Agent& agent, uint32_t function, std::span<Value> 
             uint32_t slot = scope_executable(agent, f.executable);
             return into_js_result(ArgumentsList::with_scoped(agent, slot, arguments));
         }
-        case BodyGroup::Generator: return start_generator(agent, function, arguments, false);
-        case BodyGroup::AsyncGenerator: return start_generator(agent, function, arguments, true);
-        case BodyGroup::Async: return start_async(agent, function, arguments);
+        case BodyGroup::Generator:
+            return start_generator(agent, function, arguments, false);
+        case BodyGroup::AsyncGenerator:
+            return start_generator(agent, function, arguments, true);
+        case BodyGroup::Async:
+            return start_async(agent, function, arguments);
     }
     panic("internal error: entered unreachable code");
 }
@@ -188,7 +209,8 @@ ExecutionResult ArgumentsList::with_scoped(Agent& agent, uint32_t executable_slo
     release_machine_stack(agent, std::move(machine.stack));
     {
         auto collections = agent.scoped_collections.borrow_mut();
-        if (position >= collections->size() || (*collections)[position].kind != kCollectionArguments)
+        if (position >= collections->size() ||
+            (*collections)[position].kind != kCollectionArguments)
             panic("ArgumentsList::with_scoped: the arguments slot was replaced");
         ScopedCollection taken = std::move((*collections)[position]);
         collections->resize(position);
@@ -212,7 +234,8 @@ std::vector<Value> take_argument_vector(Agent& agent) {
 
 void give_back_argument_vector(Agent& agent, std::vector<Value>&& list) {
     size_t capacity = list.capacity();
-    if (capacity >= 1 && capacity <= kArgumentPoolCapacity && agent.argument_vector_pool.size() < kArgumentPoolSize) {
+    if (capacity >= 1 && capacity <= kArgumentPoolCapacity &&
+        agent.argument_vector_pool.size() < kArgumentPoolSize) {
         list.clear();
         agent.argument_vector_pool.push_back(std::move(list));
         return;
@@ -222,22 +245,30 @@ void give_back_argument_vector(Agent& agent, std::vector<Value>&& list) {
 
 JsResult<Value> into_js_result(ExecutionResult result) {
     switch (result.kind) {
-        case ExecutionResultKind::Return: return result.value;
-        case ExecutionResultKind::Throw: return fail(JsError{result.value});
-        default: panic("Unexpected yield or await");
+        case ExecutionResultKind::Return:
+            return result.value;
+        case ExecutionResultKind::Throw:
+            return fail(JsError{result.value});
+        default:
+            panic("Unexpected yield or await");
     }
 }
 
-void settle_async_run(Agent& agent, Value function, uint32_t promise, ExecutionResult result, uint32_t reaction) {
+void settle_async_run(Agent& agent, Value function, uint32_t promise, ExecutionResult result,
+                      uint32_t reaction) {
     switch (result.kind) {
-        case ExecutionResultKind::Return: promise_resolve_function(agent, promise, true, result.value); break;
+        case ExecutionResultKind::Return:
+            promise_resolve_function(agent, promise, true, result.value);
+            break;
         case ExecutionResultKind::Throw: {
             PromiseRecord& p = Promise::record(agent, promise);
-            if (p.state == PromiseState::Pending && !p.already_resolved) promise_reject(agent, promise, result.value);
+            if (p.state == PromiseState::Pending && !p.already_resolved)
+                promise_reject(agent, promise, result.value);
             break;
         }
         case ExecutionResultKind::Await: {
-            if (result.value.tag() != Tag::Promise) panic("an await of a value that is not a promise");
+            if (result.value.tag() != Tag::Promise)
+                panic("an await of a value that is not a promise");
             if (reaction == 0) {
                 AwaitReactionRecord record;
                 record.vm = std::move(result.suspended);
@@ -246,15 +277,18 @@ void settle_async_run(Agent& agent, Value function, uint32_t promise, ExecutionR
                 record.promise = promise;
                 reaction = create_await_reaction(agent, std::move(record));
             } else {
-                AwaitReactionRecord& record = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{reaction}];
+                AwaitReactionRecord& record =
+                    agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{reaction}];
                 record.vm = std::move(result.suspended);
                 record.context = running_context(agent);
             }
-            perform_promise_then(agent, result.value.heap_index(), PromiseReactionHandler::of_await(reaction),
+            perform_promise_then(agent, result.value.heap_index(),
+                                 PromiseReactionHandler::of_await(reaction),
                                  PromiseReactionHandler::of_await(reaction), std::nullopt);
             break;
         }
-        case ExecutionResultKind::Yield: panic("internal error: entered unreachable code: yield in an async function");
+        case ExecutionResultKind::Yield:
+            panic("internal error: entered unreachable code: yield in an async function");
     }
 }
 

@@ -46,7 +46,8 @@ uint32_t create_await_reaction(Agent& agent, AwaitReactionRecord record);
 // the body in an await reaction (a new one when `reaction` is 0, else the
 // given one, which takes the new state and the running context) registered
 // on that promise for both outcomes. The caller pops the context afterwards.
-void settle_async_run(Agent& agent, Value function, uint32_t promise, ExecutionResult result, uint32_t reaction);
+void settle_async_run(Agent& agent, Value function, uint32_t promise, ExecutionResult result,
+                      uint32_t reaction);
 
 // The body kinds of a script function record.
 enum class BodyGroup : uint8_t { Plain, Generator, Async, AsyncGenerator };

@@ -17,14 +17,18 @@ namespace korva {
 
 // --- the context stack -------------------------------------------------------
 
-void panic_corrupted() { panic("Agent is corrupted"); }
+void panic_corrupted() {
+    panic("Agent is corrupted");
+}
 
 ExecutionContext& running_context(Agent& agent) {
     if (agent.execution_context_stack.empty()) panic_corrupted();
     return agent.execution_context_stack.back();
 }
 
-uint32_t current_realm(Agent& agent) { return running_context(agent).realm; }
+uint32_t current_realm(Agent& agent) {
+    return running_context(agent).realm;
+}
 
 void push_execution_context(Agent& agent, ExecutionContext context) {
     agent.execution_context_stack.push_back(context);
@@ -42,11 +46,14 @@ __attribute__((noinline)) uintptr_t native_stack_position() {
 
 ScriptEntry::ScriptEntry(Agent& agent) : agent_(agent) {
     if (agent.native_stack_entries == 0) agent.native_stack_base = native_stack_position();
-    if (agent.native_stack_entries == UINT32_MAX) panic("attempt to add with overflow: native_stack_entries");
+    if (agent.native_stack_entries == UINT32_MAX)
+        panic("attempt to add with overflow: native_stack_entries");
     ++agent.native_stack_entries;
 }
 
-ScriptEntry::~ScriptEntry() { --agent_.native_stack_entries; }
+ScriptEntry::~ScriptEntry() {
+    --agent_.native_stack_entries;
+}
 
 namespace {
 
@@ -63,7 +70,7 @@ struct EntryAndPop {
 
 // Cuts both scoped root lists back to their heights at its creation.
 class RootListHeights {
-public:
+  public:
     explicit RootListHeights(Agent& agent)
         : agent_(agent),
           roots_(agent.scoped_roots.size()),
@@ -81,7 +88,7 @@ public:
     RootListHeights(const RootListHeights&) = delete;
     RootListHeights& operator=(const RootListHeights&) = delete;
 
-private:
+  private:
     Agent& agent_;
     size_t roots_;
     size_t collections_;
@@ -98,7 +105,8 @@ bool within_call_limits(const Agent& agent) {
 }
 
 JsError stack_overflow_error(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::RangeError, "Maximum call stack size exceeded");
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                               "Maximum call stack size exceeded");
 }
 
 JsResult<> call_guard(Agent& agent) {
@@ -132,8 +140,8 @@ ExecutionContext& new_function_environment(Agent& agent, uint32_t function, Valu
     env.new_target = new_target;
     env.function = Value::heap(Tag::ECMAScriptFunction, function);
     env.declarative = declarative;
-    env.this_binding_status =
-        f.this_mode == kThisModeLexical ? ThisBindingStatus::Lexical : ThisBindingStatus::Uninitialized;
+    env.this_binding_status = f.this_mode == kThisModeLexical ? ThisBindingStatus::Lexical
+                                                              : ThisBindingStatus::Uninitialized;
     agent.add_allocated(kEnvironmentRecordBytes);
     uint32_t function_env = agent.heap.environments.function.push(env).one_based;
     return push_function_context(agent, f, function, EnvironmentIndex::function(function_env));
@@ -149,16 +157,20 @@ JsResult<Value> bind_this_value(Agent& agent, uint32_t function_environment, Val
     return value;
 }
 
-void ordinary_call_bind_this(Agent& agent, uint32_t function, uint32_t function_environment, Value this_argument) {
+void ordinary_call_bind_this(Agent& agent, uint32_t function, uint32_t function_environment,
+                             Value this_argument) {
     ECMAScriptFunctionRecord& f = script_function(agent, function);
     if (f.this_mode == kThisModeLexical) return;
     Value value = this_argument;
     if (f.this_mode == kThisModeGlobal) {
-        value = this_argument.is_undefined_or_null() ? realm_global_this(agent, f.realm) : to_object(agent, this_argument);
+        value = this_argument.is_undefined_or_null() ? realm_global_this(agent, f.realm)
+                                                     : to_object(agent, this_argument);
     }
-    if (function_record(agent, function_environment).this_binding_status == ThisBindingStatus::Initialized)
+    if (function_record(agent, function_environment).this_binding_status ==
+        ThisBindingStatus::Initialized)
         panic("the this binding of a new function environment is initialized");
-    if (!bind_this_value(agent, function_environment, value)) panic("BindThisValue failed on a fresh environment");
+    if (!bind_this_value(agent, function_environment, value))
+        panic("BindThisValue failed on a fresh environment");
 }
 
 JsResult<Value> get_this_binding(Agent& agent, EnvironmentIndex env) {
@@ -170,13 +182,16 @@ JsResult<Value> get_this_binding(Agent& agent, EnvironmentIndex env) {
                 return f.this_value;
             }
             if (f.this_binding_status == ThisBindingStatus::Uninitialized)
-                return fail(throw_exception_with_static_message(agent, ExceptionType::ReferenceError,
-                                                                "Uninitialized this binding"));
+                return fail(throw_exception_with_static_message(
+                    agent, ExceptionType::ReferenceError, "Uninitialized this binding"));
             panic("GetThisBinding of a lexical this environment");
         }
-        case EnvironmentKind::Global: return global_record(agent, env.index).global_this;
-        case EnvironmentKind::Module: return Value::undefined();
-        default: panic("internal error: entered unreachable code");
+        case EnvironmentKind::Global:
+            return global_record(agent, env.index).global_this;
+        case EnvironmentKind::Module:
+            return Value::undefined();
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 
@@ -209,12 +224,17 @@ Value get_home_object_base(Agent& agent, uint32_t function_environment) {
 
 uint32_t get_function_realm(Agent& agent, Value function) {
     while (function.tag() == Tag::BoundFunction)
-        function = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}].target;
+        function =
+            agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}].target;
     switch (function.tag()) {
         case Tag::BuiltinFunction:
-            return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}].realm;
-        case Tag::ECMAScriptFunction: return script_function(agent, function.heap_index()).realm;
-        default: return current_realm(agent);
+            return agent.heap.functions
+                .builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}]
+                .realm;
+        case Tag::ECMAScriptFunction:
+            return script_function(agent, function.heap_index()).realm;
+        default:
+            return current_realm(agent);
     }
 }
 
@@ -227,14 +247,16 @@ Value create_builtin_function(Agent& agent, const BuiltinFunctionRecord& record)
     return Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(made).one_based);
 }
 
-Value create_bound_function(Agent& agent, Value target, Value bound_this, std::span<const Value> bound_arguments) {
+Value create_bound_function(Agent& agent, Value target, Value bound_this,
+                            std::span<const Value> bound_arguments) {
     if (!target.is_function()) panic("a bound function's target is not a function");
     BoundFunctionRecord record;
     record.bound_this = bound_this;
     record.target = target;
     record.bound_arguments.assign(bound_arguments.begin(), bound_arguments.end());
     agent.add_allocated(kScriptFunctionRecordBytes);
-    return Value::heap(Tag::BoundFunction, agent.heap.functions.bound.push(std::move(record)).one_based);
+    return Value::heap(Tag::BoundFunction,
+                       agent.heap.functions.bound.push(std::move(record)).one_based);
 }
 
 // --- [[Call]] ------------------------------------------------------------------
@@ -243,8 +265,10 @@ namespace {
 
 // Pushes the context of a builtin call and answers its behaviour (null when
 // a non-constructor is called with a new target).
-__attribute__((noinline)) BuiltinBehaviour enter_builtin(Agent& agent, uint32_t builtin, bool construct) {
-    const BuiltinFunctionRecord& record = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{builtin}];
+__attribute__((noinline)) BuiltinBehaviour enter_builtin(Agent& agent, uint32_t builtin,
+                                                         bool construct) {
+    const BuiltinFunctionRecord& record =
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{builtin}];
     if (!record.behaviour) panic("a builtin function without behaviour");
     BuiltinBehaviour behaviour = construct && !record.constructor ? nullptr : record.behaviour;
     // The context is made in its place on the stack, not copied there.
@@ -262,11 +286,13 @@ JsResult<Value> builtin_call_or_construct(Agent& agent, uint32_t builtin, Value 
     BuiltinBehaviour behaviour = enter_builtin(agent, builtin, !new_target.is_empty());
     EntryAndPop entry(agent);
     if (!behaviour)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "Not a constructor"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                        "Not a constructor"));
     // What the builtin roots goes with its return, whichever way it returns
     // and whoever called it (script code at any depth, a job, the host).
     RootListHeights heights(agent);
-    return behaviour(agent, new_target.is_empty() ? this_value : Value::undefined(), arguments, new_target);
+    return behaviour(agent, new_target.is_empty() ? this_value : Value::undefined(), arguments,
+                     new_target);
 }
 
 void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value this_argument) {
@@ -282,13 +308,16 @@ void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value 
 
 Value read_realm_global_this(Agent& agent, uint32_t realm) {
     const uint32_t global = agent.heap.realms[RealmIndex{realm}].global_environment;
-    if (global == 0) [[unlikely]] panic("the function's realm has no global environment");
+    if (global == 0) [[unlikely]]
+        panic("the function's realm has no global environment");
     const auto& globals = agent.heap.environments.global.items();
-    if (global > globals.size()) [[unlikely]] panic("Invalid environment handle");
+    if (global > globals.size()) [[unlikely]]
+        panic("Invalid environment handle");
     const Value value = globals[global - 1].global_this;
     // Only an object this is kept: a global environment being set up has
     // none yet.
-    if (value.is_object()) agent.global_this_memo = Agent::GlobalThisMemo{agent.collection_counter, realm, value};
+    if (value.is_object())
+        agent.global_this_memo = Agent::GlobalThisMemo{agent.collection_counter, realm, value};
     return value;
 }
 
@@ -306,7 +335,8 @@ JsError class_constructor_error(Agent& agent) {
                                                "class constructors must be invoked with 'new'");
 }
 
-__attribute__((noinline)) JsResult<Value> ordinary_call(Agent& agent, uint32_t function, Value& this_argument,
+__attribute__((noinline)) JsResult<Value> ordinary_call(Agent& agent, uint32_t function,
+                                                        Value& this_argument,
                                                         std::span<Value> arguments) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     if (agent.execution_context_stack.empty()) panic_corrupted();
@@ -318,9 +348,10 @@ __attribute__((noinline)) JsResult<Value> ordinary_call(Agent& agent, uint32_t f
         return fail(class_constructor_error(agent));
     }
     if (f.executable == 0) panic("ECMAScript functions are created with their compiled code");
-    uint8_t mode = interpreter_operations(agent).function_environment_mode
-                       ? interpreter_operations(agent).function_environment_mode(agent, f.executable)
-                       : 0;
+    uint8_t mode =
+        interpreter_operations(agent).function_environment_mode
+            ? interpreter_operations(agent).function_environment_mode(agent, f.executable)
+            : 0;
     prepare_ordinary_call(agent, function, mode, this_argument);
     ContextPop pop(agent);
     return evaluate_body(agent, function, arguments);
@@ -333,9 +364,11 @@ namespace {
 // The kinds with more than a line of work run out of line, so that the
 // dispatch frame that every nested call keeps on the native stack stays
 // small.
-__attribute__((noinline)) JsResult<Value> bound_call(Agent& agent, Value function, std::span<Value> arguments) {
+__attribute__((noinline)) JsResult<Value> bound_call(Agent& agent, Value function,
+                                                     std::span<Value> arguments) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
-    const BoundFunctionRecord& bound = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}];
+    const BoundFunctionRecord& bound =
+        agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}];
     Value target = bound.target, bound_this = bound.bound_this;
     if (bound.bound_arguments.empty()) return call(agent, target, bound_this, arguments);
     std::vector<Value> all;
@@ -345,14 +378,17 @@ __attribute__((noinline)) JsResult<Value> bound_call(Agent& agent, Value functio
     return call(agent, target, bound_this, std::span<Value>(all));
 }
 
-__attribute__((noinline)) JsResult<Value> resolving_call(Agent& agent, Value function, std::span<Value> arguments) {
+__attribute__((noinline)) JsResult<Value> resolving_call(Agent& agent, Value function,
+                                                         std::span<Value> arguments) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     auto& resolving = agent.heap.functions.resolving;
-    PromiseResolvingFunctionRecord& own = resolving[HeapIndex<PromiseResolvingFunctionKind>{function.heap_index()}];
+    PromiseResolvingFunctionRecord& own =
+        resolving[HeapIndex<PromiseResolvingFunctionKind>{function.heap_index()}];
     if (own.already_resolved) return Value::undefined();
     own.already_resolved = 1;
     PromiseResolvingFunctionRecord r = own;
-    if (r.partner != 0) resolving[HeapIndex<PromiseResolvingFunctionKind>{r.partner}].already_resolved = 1;
+    if (r.partner != 0)
+        resolving[HeapIndex<PromiseResolvingFunctionKind>{r.partner}].already_resolved = 1;
     Value resolution = arguments.empty() ? Value::undefined() : arguments[0];
     if (r.kind == kResolvingReject) {
         PromiseRecord& p = Promise::record(agent, r.promise);
@@ -364,7 +400,8 @@ __attribute__((noinline)) JsResult<Value> resolving_call(Agent& agent, Value fun
     return Value::undefined();
 }
 
-__attribute__((noinline)) JsResult<Value> finally_call(Agent& agent, Value function, Value this_value,
+__attribute__((noinline)) JsResult<Value> finally_call(Agent& agent, Value function,
+                                                       Value this_value,
                                                        std::span<Value> arguments) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     auto& ops = object_operations(agent);
@@ -374,28 +411,37 @@ __attribute__((noinline)) JsResult<Value> finally_call(Agent& agent, Value funct
 
 }  // namespace
 
-JsResult<Value> Function::internal_call(Agent& agent, Value function, Value& this_value, std::span<Value> arguments) {
+JsResult<Value> Function::internal_call(Agent& agent, Value function, Value& this_value,
+                                        std::span<Value> arguments) {
     switch (function.tag()) {
-        case Tag::BoundFunction: return bound_call(agent, function, arguments);
+        case Tag::BoundFunction:
+            return bound_call(agent, function, arguments);
         case Tag::BuiltinFunction:
-            return builtin_call_or_construct(agent, function.heap_index(), this_value, arguments, Value::empty());
-        case Tag::ECMAScriptFunction: return ordinary_call(agent, function.heap_index(), this_value, arguments);
+            return builtin_call_or_construct(agent, function.heap_index(), this_value, arguments,
+                                             Value::empty());
+        case Tag::ECMAScriptFunction:
+            return ordinary_call(agent, function.heap_index(), this_value, arguments);
         case Tag::BuiltinConstructorFunction: {
             // The error belongs to the class's realm, as if made in the
             // context the call would have pushed.
             JsError error = class_constructor_error(agent);
             agent.heap.errors[ErrorIndex{error.value.heap_index()}].realm =
-                agent.heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{function.heap_index()}].realm;
+                agent.heap.functions
+                    .constructors[HeapIndex<BuiltinConstructorFunctionKind>{function.heap_index()}]
+                    .realm;
             return fail(error);
         }
-        case Tag::BuiltinPromiseResolvingFunction: return resolving_call(agent, function, arguments);
-        case Tag::BuiltinPromiseFinallyFunction: return finally_call(agent, function, this_value, arguments);
+        case Tag::BuiltinPromiseResolvingFunction:
+            return resolving_call(agent, function, arguments);
+        case Tag::BuiltinPromiseFinallyFunction:
+            return finally_call(agent, function, this_value, arguments);
         case Tag::BuiltinProxyRevokerFunction:
             // A revoker carries no record, so it cannot know its proxy: the
             // call is refused rather than stopping the process.
-            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                            "Proxy revoker functions cannot be called here"));
-        default: panic("internal error: entered unreachable code");
+            return fail(throw_exception_with_static_message(
+                agent, ExceptionType::TypeError, "Proxy revoker functions cannot be called here"));
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 
@@ -413,7 +459,8 @@ JsResult<Value> call(Agent& agent, Value function, Value this_value, std::span<V
     return Function::internal_call(agent, function, this_value, arguments);
 }
 
-JsResult<Value> call_value(Agent& agent, Value function, Value this_value, std::span<Value> arguments) {
+JsResult<Value> call_value(Agent& agent, Value function, Value this_value,
+                           std::span<Value> arguments) {
     if (function.is_function()) return call(agent, function, this_value, arguments);
     if (function.tag() == Tag::Proxy) {
         auto& ops = object_operations(agent);
@@ -421,7 +468,8 @@ JsResult<Value> call_value(Agent& agent, Value function, Value this_value, std::
         if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
         return ops.proxy_call(agent, function, this_value, arguments);
     }
-    return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "not a function"));
+    return fail(
+        throw_exception_with_static_message(agent, ExceptionType::TypeError, "not a function"));
 }
 
 }  // namespace korva

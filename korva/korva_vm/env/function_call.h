@@ -23,7 +23,7 @@ void pop_execution_context(Agent& agent);
 
 // Pops the context pushed by a call or construct on every exit path.
 class ContextPop {
-public:
+  public:
     explicit ContextPop(Agent& agent) : agent_(&agent) {}
     ~ContextPop() { release(); }
     ContextPop(const ContextPop&) = delete;
@@ -34,7 +34,7 @@ public:
         agent_ = nullptr;
     }
 
-private:
+  private:
     Agent* agent_;
 };
 
@@ -46,13 +46,13 @@ uintptr_t native_stack_position();
 // every call opens one, so an Agent entered again from another stack
 // position (a later job, another thread's turn) measures from there.
 class ScriptEntry {
-public:
+  public:
     explicit ScriptEntry(Agent& agent);
     ~ScriptEntry();
     ScriptEntry(const ScriptEntry&) = delete;
     ScriptEntry& operator=(const ScriptEntry&) = delete;
 
-private:
+  private:
     Agent& agent_;
 };
 
@@ -66,7 +66,8 @@ JsError stack_overflow_error(Agent& agent);
 
 struct Function {
     // [[Call]]: `this_value` may be replaced (ToObject of a sloppy call).
-    static JsResult<Value> internal_call(Agent& agent, Value function, Value& this_value, std::span<Value> arguments);
+    static JsResult<Value> internal_call(Agent& agent, Value function, Value& this_value,
+                                         std::span<Value> arguments);
 };
 
 // Call(F, this, arguments): counts one unit of the termination poll, runs
@@ -74,7 +75,8 @@ struct Function {
 JsResult<Value> call(Agent& agent, Value function, Value this_value, std::span<Value> arguments);
 // Call on any value: function kinds, Proxy through its apply trap, other
 // values TypeError "not a function".
-JsResult<Value> call_value(Agent& agent, Value function, Value this_value, std::span<Value> arguments);
+JsResult<Value> call_value(Agent& agent, Value function, Value this_value,
+                           std::span<Value> arguments);
 
 // PrepareForOrdinaryCall with NewFunctionEnvironment: pushes the function's
 // declarative and function environments and its context.
@@ -84,7 +86,8 @@ ExecutionContext& new_function_environment(Agent& agent, uint32_t function, Valu
 // environment, 2 the closure's), pushed on the context stack.
 void prepare_ordinary_call(Agent& agent, uint32_t function, uint8_t mode, Value this_argument);
 // OrdinaryCallBindThis.
-void ordinary_call_bind_this(Agent& agent, uint32_t function, uint32_t function_environment, Value this_argument);
+void ordinary_call_bind_this(Agent& agent, uint32_t function, uint32_t function_environment,
+                             Value this_argument);
 // BindThisValue: ReferenceError "[[ThisBindingStatus]] is INITIALIZED" on
 // an initialized binding.
 JsResult<Value> bind_this_value(Agent& agent, uint32_t function_environment, Value value);
@@ -106,6 +109,7 @@ JsResult<Value> builtin_call_or_construct(Agent& agent, uint32_t builtin, Value 
 // Function creation for the embedding and the realm code: the records of
 // builtin, bound and promise resolving functions.
 Value create_builtin_function(Agent& agent, const struct BuiltinFunctionRecord& record);
-Value create_bound_function(Agent& agent, Value target, Value bound_this, std::span<const Value> bound_arguments);
+Value create_bound_function(Agent& agent, Value target, Value bound_this,
+                            std::span<const Value> bound_arguments);
 
 }  // namespace korva

@@ -40,8 +40,8 @@ auto with_arguments_parked(Agent& agent, std::span<Value> arguments, Step step) 
     {
         auto collections = agent.scoped_collections.borrow_mut();
         slot = collections->size();
-        collections->push_back(ScopedCollection{kCollectionArguments,
-                                          std::vector<Value>(arguments.begin(), arguments.end()), 0});
+        collections->push_back(ScopedCollection{
+            kCollectionArguments, std::vector<Value>(arguments.begin(), arguments.end()), 0});
     }
     auto result = step();
     {
@@ -49,7 +49,8 @@ auto with_arguments_parked(Agent& agent, std::span<Value> arguments, Step step) 
         if (collections->size() != slot + 1 || collections->back().kind != kCollectionArguments ||
             collections->back().values.size() != arguments.size())
             panic("ArgumentsList::with_scoped: the arguments slot was replaced");
-        std::copy(collections->back().values.begin(), collections->back().values.end(), arguments.begin());
+        std::copy(collections->back().values.begin(), collections->back().values.end(),
+                  arguments.begin());
         collections->pop_back();
     }
     return result;
@@ -59,23 +60,27 @@ auto with_arguments_parked(Agent& agent, std::span<Value> arguments, Step step) 
 // "prototype" read may run script.
 JsResult<Value> create_this_object(Agent& agent, Value& new_target, std::span<Value> arguments) {
     ScopedValue target = ScopedValue::scope(agent, new_target);
-    auto prototype = with_arguments_parked(
-        agent, arguments, [&] { return get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object); });
+    auto prototype = with_arguments_parked(agent, arguments, [&] {
+        return get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
+    });
     new_target = target.get(agent);
     if (!prototype) return fail(prototype.error());
-    Value proto = *prototype ? **prototype
-                             : agent.heap.realms[RealmIndex{get_function_realm(agent, new_target)}].object_prototype;
+    Value proto =
+        *prototype
+            ? **prototype
+            : agent.heap.realms[RealmIndex{get_function_realm(agent, new_target)}].object_prototype;
     return OrdinaryObject::value_of(create_empty_object(agent, proto));
 }
 
-JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> arguments, Value new_target) {
+JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> arguments,
+                                 Value new_target) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
     if (agent.execution_context_stack.empty()) panic_corrupted();
     ScriptEntry entry(agent);
     RootScope scope(agent);
     const bool derived =
-        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}].constructor_status ==
-        kDerivedConstructor;
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
+            .constructor_status == kDerivedConstructor;
     ScopedValue callee = ScopedValue::scope(agent, function);
     Value this_argument = Value::empty();
     if (!derived) {
@@ -88,7 +93,8 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
         agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
     if (f.executable == 0) panic("ECMAScript functions are created with their compiled code");
     auto& ops = interpreter_operations(agent);
-    const uint8_t mode = ops.function_environment_mode ? ops.function_environment_mode(agent, f.executable) : 0;
+    const uint8_t mode =
+        ops.function_environment_mode ? ops.function_environment_mode(agent, f.executable) : 0;
     const uint32_t index = function.heap_index();
     // Code that needs no function environment of its own (it reads neither
     // new.target nor a this of a derived constructor) runs in the closure's
@@ -107,14 +113,15 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
     ScopedValue this_root = ScopedValue::scope(agent, derived ? Value::undefined() : this_argument);
     // A collection during the body renumbers the environment.
     const uint32_t env_root =
-        constructor_env != 0 ? scope_environment(agent, EnvironmentIndex::function(constructor_env)) : 0;
+        constructor_env != 0 ? scope_environment(agent, EnvironmentIndex::function(constructor_env))
+                             : 0;
     if (!derived) {
         if (!ops.constructor_field_code) interpreter_operation_missing("constructor_field_code");
         if (const uint32_t fields = ops.constructor_field_code(agent, f.executable); fields != 0) {
             // InitializeInstanceElements, before the body binds its parameters.
             const FieldCode code = field_code_of(f, fields, function, f.home_object);
-            if (auto ran = with_arguments_parked(agent, arguments,
-                                                 [&] { return run_field_code(agent, code, this_argument); });
+            if (auto ran = with_arguments_parked(
+                    agent, arguments, [&] { return run_field_code(agent, code, this_argument); });
                 !ran)
                 return fail(ran.error());
         }
@@ -126,37 +133,46 @@ JsResult<Value> construct_script(Agent& agent, Value function, std::span<Value> 
     if (!result) return result;
     if (result->is_object()) return *result;
     if (!derived) return this_root.get(agent);
-    return derived_construct_result(agent, *result,
-                                    constructor_env != 0 ? scoped_environment(agent, env_root).index : 0);
+    return derived_construct_result(
+        agent, *result, constructor_env != 0 ? scoped_environment(agent, env_root).index : 0);
 }
 
 }  // namespace
 
-JsResult<Value> derived_construct_result(Agent& agent, std::optional<Value> result, uint32_t constructor_env) {
+JsResult<Value> derived_construct_result(Agent& agent, std::optional<Value> result,
+                                         uint32_t constructor_env) {
     const Value value = result ? *result : Value::undefined();
     if (value.is_object()) return value;
     if (!value.is_undefined()) {
         Value text = value_text_for_message(agent, value);
-        return fail(type_error_with(agent, "derived class constructor returned invalid value ", text));
+        return fail(
+            type_error_with(agent, "derived class constructor returned invalid value ", text));
     }
     if (constructor_env != 0) {
         const FunctionEnvironmentRecord& env = function_record(agent, constructor_env);
         switch (env.this_binding_status) {
-            case ThisBindingStatus::Initialized: return env.this_value;
-            case ThisBindingStatus::Uninitialized: break;
-            case ThisBindingStatus::Lexical: panic("internal error: entered unreachable code: a lexical constructor this");
+            case ThisBindingStatus::Initialized:
+                return env.this_value;
+            case ThisBindingStatus::Uninitialized:
+                break;
+            case ThisBindingStatus::Lexical:
+                panic("internal error: entered unreachable code: a lexical constructor this");
         }
     }
-    return fail(throw_exception_with_static_message(agent, ExceptionType::ReferenceError, "Uninitialized this binding"));
+    return fail(throw_exception_with_static_message(agent, ExceptionType::ReferenceError,
+                                                    "Uninitialized this binding"));
 }
 
 namespace {
 
-JsResult<Value> construct_bound(Agent& agent, Value function, std::span<Value> arguments, Value new_target) {
+JsResult<Value> construct_bound(Agent& agent, Value function, std::span<Value> arguments,
+                                Value new_target) {
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
-    const BoundFunctionRecord& bound = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}];
+    const BoundFunctionRecord& bound =
+        agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}];
     Value target = bound.target;
-    if (!is_constructor(agent, target)) panic("assertion failed: is_constructor(agent, target).is_some()");
+    if (!is_constructor(agent, target))
+        panic("assertion failed: is_constructor(agent, target).is_some()");
     if (new_target.same_handle(function)) new_target = target;
     if (bound.bound_arguments.empty()) return construct(agent, target, arguments, new_target);
     std::vector<Value> all;
@@ -178,7 +194,8 @@ JsResult<Value> construct_bound(Agent& agent, Value function, std::span<Value> a
     auto result = construct(agent, target, joined, new_target);
     {
         auto collections = agent.scoped_collections.borrow_mut();
-        if (collections->size() != slot + 1) panic("ArgumentsList::with_scoped: the arguments slot was replaced");
+        if (collections->size() != slot + 1)
+            panic("ArgumentsList::with_scoped: the arguments slot was replaced");
         collections->pop_back();
     }
     return result;
@@ -190,32 +207,46 @@ bool is_constructor(const Agent& agent, Value function) {
     for (;;) {
         switch (function.tag()) {
             case Tag::BoundFunction:
-                function = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}].target;
+                function =
+                    agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{function.heap_index()}]
+                        .target;
                 continue;
             case Tag::BuiltinFunction:
-                return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}].constructor;
+                return agent.heap.functions
+                    .builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}]
+                    .constructor;
             case Tag::ECMAScriptFunction:
-                return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
+                return agent.heap.functions
+                           .ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
                            .constructor_status != 0;
-            case Tag::BuiltinConstructorFunction: return true;
-            default: return false;
+            case Tag::BuiltinConstructorFunction:
+                return true;
+            default:
+                return false;
         }
     }
 }
 
-JsResult<Value> construct(Agent& agent, Value function, std::span<Value> arguments, Value new_target) {
+JsResult<Value> construct(Agent& agent, Value function, std::span<Value> arguments,
+                          Value new_target) {
     switch (function.tag()) {
-        case Tag::BoundFunction: return construct_bound(agent, function, arguments, new_target);
+        case Tag::BoundFunction:
+            return construct_bound(agent, function, arguments, new_target);
         case Tag::BuiltinFunction: {
-            auto result = builtin_call_or_construct(agent, function.heap_index(), Value::undefined(), arguments,
-                                                    new_target);
-            if (result && !result->is_object()) panic("a builtin constructor answered with a value that is not an object");
+            auto result = builtin_call_or_construct(agent, function.heap_index(),
+                                                    Value::undefined(), arguments, new_target);
+            if (result && !result->is_object())
+                panic("a builtin constructor answered with a value that is not an object");
             return result;
         }
-        case Tag::ECMAScriptFunction: return construct_script(agent, function, arguments, new_target);
+        case Tag::ECMAScriptFunction:
+            return construct_script(agent, function, arguments, new_target);
         case Tag::BuiltinConstructorFunction:
             return construct_default_constructor(agent, function, arguments, new_target);
-        default: panic("internal error: entered unreachable code: construct of a function that is not a constructor");
+        default:
+            panic(
+                "internal error: entered unreachable code: construct of a function that is not a "
+                "constructor");
     }
 }
 
@@ -225,7 +256,8 @@ Value value_text_for_message(Agent& agent, Value value) {
         auto converted = to_primitive(agent, value, PreferredType::String);
         if (!converted) {
             auto& ops = object_operations(agent);
-            std::string_view tag = ops.builtin_tag ? ops.builtin_tag(agent, value) : std::string_view("Object");
+            std::string_view tag =
+                ops.builtin_tag ? ops.builtin_tag(agent, value) : std::string_view("Object");
             return String::from_str(agent, tag);
         }
         primitive = *converted;

@@ -19,7 +19,8 @@ bool is_constructor(const Agent& agent, Value function);
 // [[Construct]] of a function for which `is_constructor` answered true,
 // with `new_target` (a function object). The arguments may be renumbered
 // in place by a collection while the construct runs.
-JsResult<Value> construct(Agent& agent, Value function, std::span<Value> arguments, Value new_target);
+JsResult<Value> construct(Agent& agent, Value function, std::span<Value> arguments,
+                          Value new_target);
 
 // The completion of a derived constructor whose body answered `result`
 // (none counts as undefined): an object stays; another value other than
@@ -27,7 +28,8 @@ JsResult<Value> construct(Agent& agent, Value function, std::span<Value> argumen
 // value <text>"; undefined gives the this value of the constructor's
 // function environment (0: none), ReferenceError "Uninitialized this
 // binding" while it is unbound.
-JsResult<Value> derived_construct_result(Agent& agent, std::optional<Value> result, uint32_t constructor_env);
+JsResult<Value> derived_construct_result(Agent& agent, std::optional<Value> result,
+                                         uint32_t constructor_env);
 
 // The text of a value in an error message: an object through ToPrimitive
 // with hint string (a conversion that throws gives the object's

@@ -9,7 +9,9 @@ namespace korva {
 
 namespace {
 
-const ObjectOperations& ops(Agent& agent) { return object_operations(agent); }
+const ObjectOperations& ops(Agent& agent) {
+    return object_operations(agent);
+}
 
 JsError redeclaration(Agent& agent, Value name) {
     std::string text = "Redeclaration of global binding '";
@@ -18,7 +20,8 @@ JsError redeclaration(Agent& agent, Value name) {
     return throw_exception_with_message(agent, ExceptionType::TypeError, text);
 }
 
-JsResult<std::optional<PropertyDescriptor>> own_property(Agent& agent, Value object, PropertyKey key) {
+JsResult<std::optional<PropertyDescriptor>> own_property(Agent& agent, Value object,
+                                                         PropertyKey key) {
     auto& o = ops(agent);
     if (!o.get_own_property) object_operation_missing("get_own_property");
     return o.get_own_property(agent, object, key);
@@ -33,7 +36,8 @@ JsResult<bool> extensible(Agent& agent, Value object) {
 }  // namespace
 
 uint32_t GlobalEnvironment::create(Agent& agent, Value global_object, Value global_this) {
-    uint32_t object = push_object_environment(agent, global_object, false, EnvironmentIndex::none());
+    uint32_t object =
+        push_object_environment(agent, global_object, false, EnvironmentIndex::none());
     uint32_t declarative = push_declarative_environment(agent, EnvironmentIndex::none());
     GlobalEnvironmentRecord record;
     record.global_this = global_this;
@@ -47,9 +51,11 @@ Value GlobalEnvironment::global_object(Agent& agent, uint32_t env) {
     return object_record(agent, global_record(agent, env).object_record).binding_object;
 }
 
-JsResult<> GlobalEnvironment::create_mutable_binding(Agent& agent, uint32_t env, Value name, bool deletable) {
+JsResult<> GlobalEnvironment::create_mutable_binding(Agent& agent, uint32_t env, Value name,
+                                                     bool deletable) {
     uint32_t declarative = global_record(agent, env).declarative;
-    if (DeclarativeEnvironment::has_binding(agent, declarative, name)) return fail(redeclaration(agent, name));
+    if (DeclarativeEnvironment::has_binding(agent, declarative, name))
+        return fail(redeclaration(agent, name));
     DeclarativeEnvironment::create_mutable_binding(agent, declarative, name, deletable);
     agent.heap.global_binding_stamp.clear();
     return {};
@@ -57,7 +63,8 @@ JsResult<> GlobalEnvironment::create_mutable_binding(Agent& agent, uint32_t env,
 
 JsResult<> GlobalEnvironment::create_immutable_binding(Agent& agent, uint32_t env, Value name) {
     uint32_t declarative = global_record(agent, env).declarative;
-    if (DeclarativeEnvironment::has_binding(agent, declarative, name)) return fail(redeclaration(agent, name));
+    if (DeclarativeEnvironment::has_binding(agent, declarative, name))
+        return fail(redeclaration(agent, name));
     DeclarativeEnvironment::create_immutable_binding(agent, declarative, name);
     agent.heap.global_binding_stamp.clear();
     return {};
@@ -70,14 +77,17 @@ JsResult<bool> GlobalEnvironment::has_binding(Agent& agent, uint32_t env, Value 
     return ObjectEnvironment::has_binding(agent, object, name);
 }
 
-TryResult<bool> GlobalEnvironment::try_has_binding(Agent& agent, uint32_t env, Value name, uint32_t cache) {
+TryResult<bool> GlobalEnvironment::try_has_binding(Agent& agent, uint32_t env, Value name,
+                                                   uint32_t cache) {
     auto& g = global_record(agent, env);
     uint32_t object = g.object_record;
-    if (DeclarativeEnvironment::has_binding(agent, g.declarative, name)) return JsResult<bool>(true);
+    if (DeclarativeEnvironment::has_binding(agent, g.declarative, name))
+        return JsResult<bool>(true);
     return ObjectEnvironment::try_has_binding(agent, object, name, cache);
 }
 
-JsResult<> GlobalEnvironment::initialize_binding(Agent& agent, uint32_t env, Value name, Value value) {
+JsResult<> GlobalEnvironment::initialize_binding(Agent& agent, uint32_t env, Value name,
+                                                 Value value) {
     auto& g = global_record(agent, env);
     uint32_t declarative = g.declarative, object = g.object_record;
     if (DeclarativeEnvironment::has_binding(agent, declarative, name)) {
@@ -87,7 +97,8 @@ JsResult<> GlobalEnvironment::initialize_binding(Agent& agent, uint32_t env, Val
     return ObjectEnvironment::initialize_binding(agent, object, name, value);
 }
 
-TryResult<> GlobalEnvironment::try_initialize_binding(Agent& agent, uint32_t env, Value name, Value value) {
+TryResult<> GlobalEnvironment::try_initialize_binding(Agent& agent, uint32_t env, Value name,
+                                                      Value value) {
     auto& g = global_record(agent, env);
     uint32_t declarative = g.declarative, object = g.object_record;
     if (DeclarativeEnvironment::has_binding(agent, declarative, name)) {
@@ -106,7 +117,8 @@ JsResult<bool> GlobalEnvironment::can_declare_global_var(Agent& agent, uint32_t 
     return extensible(agent, object.get(agent));
 }
 
-JsResult<bool> GlobalEnvironment::can_declare_global_function(Agent& agent, uint32_t env, Value name) {
+JsResult<bool> GlobalEnvironment::can_declare_global_function(Agent& agent, uint32_t env,
+                                                              Value name) {
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, global_object(agent, env));
     auto desc = own_property(agent, object.get(agent), property_key_from_string(agent, name));
@@ -117,7 +129,8 @@ JsResult<bool> GlobalEnvironment::can_declare_global_function(Agent& agent, uint
     return d.writable == 1 && d.enumerable;
 }
 
-JsResult<> GlobalEnvironment::create_global_var_binding(Agent& agent, uint32_t env, Value name, bool deletable) {
+JsResult<> GlobalEnvironment::create_global_var_binding(Agent& agent, uint32_t env, Value name,
+                                                        bool deletable) {
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, global_object(agent, env));
     ScopedValue name_root = ScopedValue::scope(agent, name);
@@ -130,19 +143,23 @@ JsResult<> GlobalEnvironment::create_global_var_binding(Agent& agent, uint32_t e
     name = name_root.get(agent);
     if (!*desc && *can_extend) {
         uint32_t object_env = global_record(agent, env).object_record;
-        if (auto made = ObjectEnvironment::create_mutable_binding(agent, object_env, name, deletable); !made)
+        if (auto made =
+                ObjectEnvironment::create_mutable_binding(agent, object_env, name, deletable);
+            !made)
             return made;
         env = scoped_environment(agent, env_slot).index;
         object_env = global_record(agent, env).object_record;
         name = name_root.get(agent);
-        if (auto set = ObjectEnvironment::initialize_binding(agent, object_env, name, Value::undefined()); !set)
+        if (auto set =
+                ObjectEnvironment::initialize_binding(agent, object_env, name, Value::undefined());
+            !set)
             return set;
     }
     return {};
 }
 
-JsResult<> GlobalEnvironment::create_global_function_binding(Agent& agent, uint32_t env, Value name, Value function,
-                                                             bool deletable) {
+JsResult<> GlobalEnvironment::create_global_function_binding(Agent& agent, uint32_t env, Value name,
+                                                             Value function, bool deletable) {
     auto& o = ops(agent);
     if (!o.define_own_property || !o.set) object_operation_missing("define_own_property");
     RootScope scope(agent);
@@ -173,7 +190,8 @@ JsResult<> GlobalEnvironment::create_global_function_binding(Agent& agent, uint3
         return fail(throw_exception_with_message(agent, ExceptionType::TypeError, text));
     }
     Value target = object.get(agent);
-    auto set = o.set(agent, target, PropertyKey{key_root.get(agent)}, function_root.get(agent), target);
+    auto set =
+        o.set(agent, target, PropertyKey{key_root.get(agent)}, function_root.get(agent), target);
     if (!set) panic("setting a just-defined global function failed");
     return {};
 }
@@ -184,8 +202,10 @@ JsResult<bool> GlobalEnvironment::delete_binding(Agent& agent, uint32_t env, Val
         return DeclarativeEnvironment::delete_binding(agent, declarative, name);
     RootScope scope(agent);
     ScopedValue name_root = ScopedValue::scope(agent, name);
-    uint32_t object_slot = scope_environment(agent, EnvironmentIndex::object(global_record(agent, env).object_record));
-    auto desc = own_property(agent, global_object(agent, env), property_key_from_string(agent, name));
+    uint32_t object_slot =
+        scope_environment(agent, EnvironmentIndex::object(global_record(agent, env).object_record));
+    auto desc =
+        own_property(agent, global_object(agent, env), property_key_from_string(agent, name));
     if (!desc) return fail(desc.error());
     if (!*desc) return true;
     return ObjectEnvironment::delete_binding(agent, scoped_environment(agent, object_slot).index,

@@ -17,7 +17,8 @@ struct GlobalEnvironment {
     // CreateMutableBinding / CreateImmutableBinding of the declarative half:
     // TypeError "Redeclaration of global binding 'x'." when it binds the name
     // already; empties the global binding stamp.
-    static JsResult<> create_mutable_binding(Agent& agent, uint32_t env, Value name, bool deletable);
+    static JsResult<> create_mutable_binding(Agent& agent, uint32_t env, Value name,
+                                             bool deletable);
     static JsResult<> create_immutable_binding(Agent& agent, uint32_t env, Value name);
 
     static JsResult<bool> has_binding(Agent& agent, uint32_t env, Value name);
@@ -27,9 +28,10 @@ struct GlobalEnvironment {
 
     static JsResult<bool> can_declare_global_var(Agent& agent, uint32_t env, Value name);
     static JsResult<bool> can_declare_global_function(Agent& agent, uint32_t env, Value name);
-    static JsResult<> create_global_var_binding(Agent& agent, uint32_t env, Value name, bool deletable);
-    static JsResult<> create_global_function_binding(Agent& agent, uint32_t env, Value name, Value function,
-                                                     bool deletable);
+    static JsResult<> create_global_var_binding(Agent& agent, uint32_t env, Value name,
+                                                bool deletable);
+    static JsResult<> create_global_function_binding(Agent& agent, uint32_t env, Value name,
+                                                     Value function, bool deletable);
 
     // DeleteBinding of the global record (the `delete` of an identifier):
     // the declarative half first, else the global object's own property.

@@ -20,14 +20,16 @@ MappedArgumentsRecord* map_of(Agent& agent, uint32_t object) {
 std::optional<uint32_t> tied_index(const MappedArgumentsRecord& map, PropertyKey key) {
     if (key.tag() != Tag::Integer) return std::nullopt;
     const int64_t i = key.value.signed_payload();
-    if (i < 0 || uint64_t(i) >= map.positions.size() || map.positions[size_t(i)] == 0) return std::nullopt;
+    if (i < 0 || uint64_t(i) >= map.positions.size() || map.positions[size_t(i)] == 0)
+        return std::nullopt;
     return uint32_t(i);
 }
 
 Binding& tied_binding(Agent& agent, const MappedArgumentsRecord& map, uint32_t index) {
     DeclarativeEnvironmentRecord& record = declarative_record(agent, map.declarative);
     const uint32_t position = map.positions[index] - 1;
-    if (position >= record.bindings.size()) panic("mapped arguments: a tied binding outside its record");
+    if (position >= record.bindings.size())
+        panic("mapped arguments: a tied binding outside its record");
     return record.bindings[position];
 }
 
@@ -38,9 +40,11 @@ void untie(Agent& agent, MappedArgumentsRecord& map, uint32_t index) {
 
 }  // namespace
 
-void map_arguments_element(Agent& agent, uint32_t object, uint32_t index, uint32_t declarative, uint32_t position) {
+void map_arguments_element(Agent& agent, uint32_t object, uint32_t index, uint32_t declarative,
+                           uint32_t position) {
     DeclarativeEnvironmentRecord& record = declarative_record(agent, declarative);
-    if (position >= record.bindings.size()) panic("mapped arguments: a parameter outside its record");
+    if (position >= record.bindings.size())
+        panic("mapped arguments: a parameter outside its record");
     if (record.bindings[position].mapped_element != 0) return;
     if (record.mapped_arguments != 0 && record.mapped_arguments != object)
         panic("mapped arguments: a record tied to two arguments objects");
@@ -55,15 +59,18 @@ void map_arguments_element(Agent& agent, uint32_t object, uint32_t index, uint32
     agent.add_allocated(8);
 }
 
-void write_mapped_element(Agent& agent, DeclarativeEnvironmentRecord& record, uint32_t position, Value value) {
+void write_mapped_element(Agent& agent, DeclarativeEnvironmentRecord& record, uint32_t position,
+                          Value value) {
     Binding& binding = record.bindings[position];
     const uint32_t index = binding.mapped_element - 1;
     MappedArgumentsRecord* map = map_of(agent, record.mapped_arguments);
     if (!map || index >= map->positions.size() || map->positions[index] != position + 1)
         panic("mapped arguments: a tied binding without its element");
     const uint32_t object = record.mapped_arguments;
-    const std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, object, PropertyKey{Value::integer(index)});
-    if (slot && agent.heap.elements.try_set_existing(OrdinaryObject::values_vector(agent, object), *slot, value))
+    const std::optional<uint32_t> slot =
+        OrdinaryObject::find_property(agent, object, PropertyKey{Value::integer(index)});
+    if (slot && agent.heap.elements.try_set_existing(OrdinaryObject::values_vector(agent, object),
+                                                     *slot, value))
         return;
     // Deleted or redefined behind the map's back: the tie is over.
     binding.mapped_element = 0;

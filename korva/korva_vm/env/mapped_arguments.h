@@ -34,12 +34,14 @@ struct DeclarativeEnvironmentRecord;
 // `position` of the declarative record `declarative`. A binding already
 // tied stays with its first element (the last parameter of that name is
 // mapped first).
-void map_arguments_element(Agent& agent, uint32_t object, uint32_t index, uint32_t declarative, uint32_t position);
+void map_arguments_element(Agent& agent, uint32_t object, uint32_t index, uint32_t declarative,
+                           uint32_t position);
 
 // After a write of the binding at `position` of `record` (whose
 // `mapped_element` is set): the element takes the value too. An element that
 // is no longer a writable data property is untied instead.
-void write_mapped_element(Agent& agent, DeclarativeEnvironmentRecord& record, uint32_t position, Value value);
+void write_mapped_element(Agent& agent, DeclarativeEnvironmentRecord& record, uint32_t position,
+                          Value value);
 
 // [[DefineOwnProperty]] and [[Delete]] of an arguments object (mapped or
 // not; an unmapped one is an ordinary object).

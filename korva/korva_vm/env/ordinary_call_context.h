@@ -26,26 +26,29 @@ Value read_realm_global_this(Agent& agent, uint32_t realm);
 // or null this: the memo answers while no collection came between.
 [[gnu::always_inline]] inline Value realm_global_this(Agent& agent, uint32_t realm) {
     const Agent::GlobalThisMemo& memo = agent.global_this_memo;
-    if (memo.realm == realm && memo.collections == agent.collection_counter) [[likely]] return memo.value;
+    if (memo.realm == realm && memo.collections == agent.collection_counter) [[likely]]
+        return memo.value;
     return read_realm_global_this(agent, realm);
 }
 
 // Pushes the context in which code of the script function `function`
 // (record `f`) runs in `env`; its this binding is the caller's to set.
-[[gnu::always_inline]] inline ExecutionContext& push_function_context(Agent& agent, const ECMAScriptFunctionRecord& f,
-                                                                     uint32_t function, EnvironmentIndex env) {
+[[gnu::always_inline]] inline ExecutionContext& push_function_context(
+    Agent& agent, const ECMAScriptFunctionRecord& f, uint32_t function, EnvironmentIndex env) {
     // Built in place: the defaults are not stored first.
-    return agent.execution_context_stack.emplace_back(f.script_or_module_kind, f.script_or_module, env, f.source_code,
-                                                      f.private_environment, f.strict,
-                                                      Value::heap(Tag::ECMAScriptFunction, function), f.realm);
+    return agent.execution_context_stack.emplace_back(
+        f.script_or_module_kind, f.script_or_module, env, f.source_code, f.private_environment,
+        f.strict, Value::heap(Tag::ECMAScriptFunction, function), f.realm);
 }
 
 // Mode 1 runs the code in a fresh declarative environment, mode 2 in the
 // closure's own. A new declarative record leaves the function records where
 // they are, so `f` stays valid.
 // The record `f` is the function's, read by the caller.
-[[gnu::always_inline]] inline void push_ordinary_call_context(Agent& agent, const ECMAScriptFunctionRecord& f,
-                                                              uint32_t function, uint8_t mode, Value this_argument) {
+[[gnu::always_inline]] inline void push_ordinary_call_context(Agent& agent,
+                                                              const ECMAScriptFunctionRecord& f,
+                                                              uint32_t function, uint8_t mode,
+                                                              Value this_argument) {
     EnvironmentIndex env = f.environment;
     if (mode == 1) env = EnvironmentIndex::declarative(push_declarative_environment(agent, env));
     ExecutionContext& context = push_function_context(agent, f, function, env);
@@ -61,7 +64,8 @@ Value read_realm_global_this(Agent& agent, uint32_t realm);
         } else {
             context.this_override = ThisOverride{env, this_argument};
             context.note_this();
-            if (this_argument.is_primitive()) [[unlikely]] box_running_this(agent, this_argument);
+            if (this_argument.is_primitive()) [[unlikely]]
+                box_running_this(agent, this_argument);
             return;
         }
     }
@@ -72,9 +76,11 @@ Value read_realm_global_this(Agent& agent, uint32_t realm);
 // mode 1 or 2 pushes, made once for many calls: it runs in the closure's
 // environment, and its this binding, when it has one, waits for the call's
 // value. It holds while the function's record does not move.
-inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f, uint32_t function) {
-    ExecutionContext context(f.script_or_module_kind, f.script_or_module, f.environment, f.source_code,
-                             f.private_environment, f.strict, Value::heap(Tag::ECMAScriptFunction, function), f.realm);
+inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
+                                              uint32_t function) {
+    ExecutionContext context(f.script_or_module_kind, f.script_or_module, f.environment,
+                             f.source_code, f.private_environment, f.strict,
+                             Value::heap(Tag::ECMAScriptFunction, function), f.realm);
     if (f.this_mode == kThisModeStrict || f.this_mode == kThisModeGlobal)
         context.this_override = ThisOverride{f.environment, Value::empty()};
     return context;
@@ -82,19 +88,22 @@ inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
 
 // Pushes the context that `push_ordinary_call_context` pushes, from the
 // function's prepared context and this mode.
-[[gnu::always_inline]] inline void push_prepared_call_context(Agent& agent, const ExecutionContext& prepared,
-                                                              uint8_t this_mode, uint8_t mode, Value this_argument) {
+[[gnu::always_inline]] inline void push_prepared_call_context(Agent& agent,
+                                                              const ExecutionContext& prepared,
+                                                              uint8_t this_mode, uint8_t mode,
+                                                              Value this_argument) {
     // In mode 2 the prepared context's environments, and its this
     // binding's, are already the closure's; mode 1 reads the closure's
     // environment only on its own path.
     ExecutionContext* pushed;
     if (mode == 1) {
-        const EnvironmentIndex env =
-            EnvironmentIndex::declarative(push_declarative_environment(agent, prepared.lexical_environment));
+        const EnvironmentIndex env = EnvironmentIndex::declarative(
+            push_declarative_environment(agent, prepared.lexical_environment));
         pushed = &agent.execution_context_stack.emplace_back(prepared);
         pushed->lexical_environment = env;
         pushed->variable_environment = env;
-        if (this_mode == kThisModeStrict || this_mode == kThisModeGlobal) pushed->this_override->environment = env;
+        if (this_mode == kThisModeStrict || this_mode == kThisModeGlobal)
+            pushed->this_override->environment = env;
     } else {
         pushed = &agent.execution_context_stack.emplace_back(prepared);
     }
@@ -111,7 +120,8 @@ inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
         } else {
             context.this_override->value = this_argument;
             context.this_ready = true;
-            if (this_argument.is_primitive()) [[unlikely]] box_running_this(agent, this_argument);
+            if (this_argument.is_primitive()) [[unlikely]]
+                box_running_this(agent, this_argument);
         }
     } else if (this_mode == kThisModeStrict) {
         context.this_override->value = this_argument;
@@ -121,10 +131,11 @@ inline ExecutionContext prepared_call_context(const ECMAScriptFunctionRecord& f,
     }
 }
 
-[[gnu::always_inline]] inline void push_ordinary_call_context(Agent& agent, uint32_t function, uint8_t mode,
-                                                              Value this_argument) {
-    push_ordinary_call_context(agent, agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}],
-                               function, mode, this_argument);
+[[gnu::always_inline]] inline void push_ordinary_call_context(Agent& agent, uint32_t function,
+                                                              uint8_t mode, Value this_argument) {
+    push_ordinary_call_context(
+        agent, agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}],
+        function, mode, this_argument);
 }
 
 }  // namespace korva

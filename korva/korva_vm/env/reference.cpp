@@ -15,7 +15,9 @@ namespace korva {
 
 namespace {
 
-ReferenceKind with_strict(ReferenceKind kind, bool strict) { return ReferenceKind(uint8_t(kind) | (strict ? 1 : 0)); }
+ReferenceKind with_strict(ReferenceKind kind, bool strict) {
+    return ReferenceKind(uint8_t(kind) | (strict ? 1 : 0));
+}
 
 // A heap-string name compared by its index only.
 Value clean_name(Value name) {
@@ -77,19 +79,32 @@ Reference Reference::super_expression(Value base, Value name, Value this_value, 
 
 std::string_view Reference::kind_name() const {
     switch (kind) {
-        case ReferenceKind::Unresolvable: return "Unresolvable";
-        case ReferenceKind::UnresolvableStrict: return "UnresolvableStrict";
-        case ReferenceKind::Variable: return "Variable";
-        case ReferenceKind::VariableStrict: return "VariableStrict";
-        case ReferenceKind::Property: return "Property";
-        case ReferenceKind::PropertyStrict: return "PropertyStrict";
-        case ReferenceKind::PropertyExpression: return "PropertyExpression";
-        case ReferenceKind::PropertyExpressionStrict: return "PropertyExpressionStrict";
-        case ReferenceKind::Super: return "Super";
-        case ReferenceKind::SuperStrict: return "SuperStrict";
-        case ReferenceKind::SuperExpression: return "SuperExpression";
-        case ReferenceKind::SuperExpressionStrict: return "SuperExpressionStrict";
-        case ReferenceKind::None: return "None";
+        case ReferenceKind::Unresolvable:
+            return "Unresolvable";
+        case ReferenceKind::UnresolvableStrict:
+            return "UnresolvableStrict";
+        case ReferenceKind::Variable:
+            return "Variable";
+        case ReferenceKind::VariableStrict:
+            return "VariableStrict";
+        case ReferenceKind::Property:
+            return "Property";
+        case ReferenceKind::PropertyStrict:
+            return "PropertyStrict";
+        case ReferenceKind::PropertyExpression:
+            return "PropertyExpression";
+        case ReferenceKind::PropertyExpressionStrict:
+            return "PropertyExpressionStrict";
+        case ReferenceKind::Super:
+            return "Super";
+        case ReferenceKind::SuperStrict:
+            return "SuperStrict";
+        case ReferenceKind::SuperExpression:
+            return "SuperExpression";
+        case ReferenceKind::SuperExpressionStrict:
+            return "SuperExpressionStrict";
+        case ReferenceKind::None:
+            return "None";
     }
     return "None";
 }
@@ -124,20 +139,23 @@ JsError throw_cannot_read_expression_key(Agent& agent, Value key, bool base_is_n
     std::optional<JsResult<PropertyKey>> quick;
     if (o.try_to_property_key) quick = o.try_to_property_key(agent, key);
     if (quick && *quick) return throw_cannot_read_property(agent, **quick, base_is_null);
-    return throw_cannot_read_property(agent, PropertyKey::from_string(String::from_str(agent, "[object Object]")),
-                                      base_is_null);
+    return throw_cannot_read_property(
+        agent, PropertyKey::from_string(String::from_str(agent, "[object Object]")), base_is_null);
 }
 
 namespace {
 
-JsError named_error(Agent& agent, ExceptionType type, std::string_view before, Value name, std::string_view after) {
+JsError named_error(Agent& agent, ExceptionType type, std::string_view before, Value name,
+                    std::string_view after) {
     std::string text(before);
     text += text_for_message(agent, name);
     text += after;
     return throw_exception_with_message(agent, type, text);
 }
 
-const ObjectOperations& ops(Agent& agent) { return object_operations(agent); }
+const ObjectOperations& ops(Agent& agent) {
+    return object_operations(agent);
+}
 
 }  // namespace
 
@@ -171,8 +189,8 @@ Reference resolve_binding(Agent& agent, Value name, uint32_t cache) {
     return Reference::unresolvable(name, strict);
 }
 
-JsResult<Reference> get_identifier_reference(Agent& agent, EnvironmentIndex env, Value name, uint32_t cache,
-                                             bool strict) {
+JsResult<Reference> get_identifier_reference(Agent& agent, EnvironmentIndex env, Value name,
+                                             uint32_t cache, bool strict) {
     name = clean_name(name);
     while (!env.is_none()) {
         bool found = false;
@@ -207,7 +225,8 @@ JsResult<Reference> resolve_binding_in_running_context(Agent& agent, Value name,
 
 namespace {
 
-constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);  // "length"
+constexpr Value kLengthKey =
+    Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);  // "length"
 
 bool is_private(Agent& agent, PropertyKey key) {
     return agent.object_operations && agent.object_operations->is_private_name &&
@@ -237,19 +256,23 @@ std::optional<Value> string_own_property(Agent& agent, Value base, PropertyKey k
 
 JsError wrong_class(Agent& agent) {
     return throw_exception_with_static_message(
-        agent, ExceptionType::TypeError, "can't access private field or method: object is not the right class");
+        agent, ExceptionType::TypeError,
+        "can't access private field or method: object is not the right class");
 }
 
 JsError proxy_private(Agent& agent) {
     return throw_exception_with_static_message(
-        agent, ExceptionType::Error, "can't access private field or method: proxy private fields are not supported yet");
+        agent, ExceptionType::Error,
+        "can't access private field or method: proxy private fields are not supported yet");
 }
 
 // The key of a property reference; empty when an expression key needs
 // script to convert.
-std::optional<JsResult<PropertyKey>> reference_key(Agent& agent, const Reference& r, bool may_run_script) {
+std::optional<JsResult<PropertyKey>> reference_key(Agent& agent, const Reference& r,
+                                                   bool may_run_script) {
     ReferenceKind k = r.plain_kind();
-    if (k == ReferenceKind::Property || k == ReferenceKind::Super) return JsResult<PropertyKey>(PropertyKey{r.name});
+    if (k == ReferenceKind::Property || k == ReferenceKind::Super)
+        return JsResult<PropertyKey>(PropertyKey{r.name});
     auto& o = ops(agent);
     if (may_run_script) {
         if (!o.to_property_key) object_operation_missing("to_property_key");
@@ -267,23 +290,25 @@ struct BaseAndReceiver {
     Value receiver;
 };
 
-std::optional<JsResult<std::pair<PropertyKey, BaseAndReceiver>>> key_base_and_receiver(Agent& agent,
-                                                                                         const Reference& r,
-                                                                                         bool full) {
-    bool is_super = r.plain_kind() == ReferenceKind::Super || r.plain_kind() == ReferenceKind::SuperExpression;
+std::optional<JsResult<std::pair<PropertyKey, BaseAndReceiver>>> key_base_and_receiver(
+    Agent& agent, const Reference& r, bool full) {
+    bool is_super =
+        r.plain_kind() == ReferenceKind::Super || r.plain_kind() == ReferenceKind::SuperExpression;
     RootScope scope(agent);
     ScopedValue base = ScopedValue::scope(agent, r.base);
     ScopedValue receiver = ScopedValue::scope(agent, is_super ? r.this_value : r.base);
     auto key_result = reference_key(agent, r, full);
     if (!key_result) return std::nullopt;
-    if (!key_result->has_value()) return JsResult<std::pair<PropertyKey, BaseAndReceiver>>(fail(key_result->error()));
+    if (!key_result->has_value())
+        return JsResult<std::pair<PropertyKey, BaseAndReceiver>>(fail(key_result->error()));
     return JsResult<std::pair<PropertyKey, BaseAndReceiver>>(
         std::pair{**key_result, BaseAndReceiver{base.get(agent), receiver.get(agent)}});
 }
 
 TryResult<Value> get_property_value(Agent& agent, const Reference& r, uint32_t cache, bool full) {
     if (r.plain_kind() == ReferenceKind::PropertyExpression && r.base.is_undefined_or_null())
-        return JsResult<Value>(fail(throw_cannot_read_expression_key(agent, r.name, r.base.is_null())));
+        return JsResult<Value>(
+            fail(throw_cannot_read_expression_key(agent, r.name, r.base.is_null())));
     auto parts = key_base_and_receiver(agent, r, full);
     if (!parts) return std::nullopt;
     if (!parts->has_value()) return JsResult<Value>(fail(parts->error()));
@@ -291,7 +316,8 @@ TryResult<Value> get_property_value(Agent& agent, const Reference& r, uint32_t c
     Value base = (*parts)->second.base;
     Value receiver = (*parts)->second.receiver;
     auto& o = ops(agent);
-    if (base.is_undefined_or_null()) return JsResult<Value>(fail(throw_cannot_read_property(agent, key, base.is_null())));
+    if (base.is_undefined_or_null())
+        return JsResult<Value>(fail(throw_cannot_read_property(agent, key, base.is_null())));
     bool private_key = is_private(agent, key);
     if (base.is_primitive()) {
         if (private_key) return JsResult<Value>(fail(wrong_class(agent)));
@@ -331,37 +357,46 @@ TryResult<Value> get_property_value(Agent& agent, const Reference& r, uint32_t c
 TryResult<Value> Reference::get_value(Agent& agent, const Reference& r, uint32_t cache) {
     switch (r.plain_kind()) {
         case ReferenceKind::Unresolvable:
-            return JsResult<Value>(fail(named_error(agent, ExceptionType::ReferenceError, "", r.name, " is not defined")));
+            return JsResult<Value>(fail(
+                named_error(agent, ExceptionType::ReferenceError, "", r.name, " is not defined")));
         case ReferenceKind::Variable: {
             EnvironmentIndex env = r.environment;
             switch (env.kind) {
                 case EnvironmentKind::Declarative:
                 case EnvironmentKind::Function:
-                    return DeclarativeEnvironment::get_binding_value(agent, own_declarative_record(agent, env), r.name);
+                    return DeclarativeEnvironment::get_binding_value(
+                        agent, own_declarative_record(agent, env), r.name);
                 case EnvironmentKind::Global: {
                     auto& g = global_record(agent, env.index);
                     uint32_t declarative = g.declarative, object = g.object_record;
                     if (DeclarativeEnvironment::has_binding(agent, declarative, r.name))
-                        return DeclarativeEnvironment::get_binding_value(agent, declarative, r.name);
-                    return ObjectEnvironment::try_get_binding_value(agent, object, r.name, r.strict(), cache);
+                        return DeclarativeEnvironment::get_binding_value(agent, declarative,
+                                                                         r.name);
+                    return ObjectEnvironment::try_get_binding_value(agent, object, r.name,
+                                                                    r.strict(), cache);
                 }
                 case EnvironmentKind::Object:
-                    return ObjectEnvironment::try_get_binding_value(agent, env.index, r.name, r.strict(), cache);
+                    return ObjectEnvironment::try_get_binding_value(agent, env.index, r.name,
+                                                                    r.strict(), cache);
                 case EnvironmentKind::Module: {
                     auto v = ModuleEnvironment::lookup(agent, env.index, r.name);
                     if (!v)
-                        return JsResult<Value>(fail(named_error(agent, ExceptionType::ReferenceError,
-                                                                "attempted to access uninitialized binding ", r.name, "")));
+                        return JsResult<Value>(fail(
+                            named_error(agent, ExceptionType::ReferenceError,
+                                        "attempted to access uninitialized binding ", r.name, "")));
                     return JsResult<Value>(*v);
                 }
-                default: panic("Invalid environment handle");
+                default:
+                    panic("Invalid environment handle");
             }
         }
         case ReferenceKind::Property:
         case ReferenceKind::PropertyExpression:
         case ReferenceKind::Super:
-        case ReferenceKind::SuperExpression: return get_property_value(agent, r, cache, false);
-        default: panic("internal error: entered unreachable code");
+        case ReferenceKind::SuperExpression:
+            return get_property_value(agent, r, cache, false);
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 
@@ -403,8 +438,8 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
     auto& o = ops(agent);
     Value base = r.base;
     if (base.is_undefined_or_null())
-        return JsResult<>(fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                                   "Argument cannot be converted into an object")));
+        return JsResult<>(fail(throw_exception_with_static_message(
+            agent, ExceptionType::TypeError, "Argument cannot be converted into an object")));
     RootScope scope(agent);
     ScopedValue value_root = ScopedValue::scope(agent, value);
     auto parts = key_base_and_receiver(agent, r, full);
@@ -431,16 +466,17 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
                 o.private_field_set(agent, object, key, value);
                 return JsResult<>();
             case PrivateElement::Kind::Method:
-                return JsResult<>(fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                                           "cannot assign to private method")));
+                return JsResult<>(fail(throw_exception_with_static_message(
+                    agent, ExceptionType::TypeError, "cannot assign to private method")));
             case PrivateElement::Kind::Accessor:
                 if (element->setter.is_empty())
-                    return JsResult<>(fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                                               "setting getter-only private field")));
+                    return JsResult<>(fail(throw_exception_with_static_message(
+                        agent, ExceptionType::TypeError, "setting getter-only private field")));
                 if (!full) return std::nullopt;
                 {
                     Value argument = value;
-                    auto called = call(agent, element->setter, object, std::span<Value>(&argument, 1));
+                    auto called =
+                        call(agent, element->setter, object, std::span<Value>(&argument, 1));
                     if (!called) return JsResult<>(fail(called.error()));
                 }
                 return JsResult<>();
@@ -458,7 +494,8 @@ TryResult<> put_property_value(Agent& agent, const Reference& r, Value value, bo
     }
     if (!done) return JsResult<>(fail(done.error()));
     if (!*done && r.strict())
-        return JsResult<>(fail(throw_set_property_failed(agent, base_root.get(agent), heap_key ? PropertyKey{key_root.get(agent)} : key)));
+        return JsResult<>(fail(throw_set_property_failed(
+            agent, base_root.get(agent), heap_key ? PropertyKey{key_root.get(agent)} : key)));
     return JsResult<>();
 }
 
@@ -470,14 +507,16 @@ TryResult<> Reference::put_value(Agent& agent, const Reference& r, Value value, 
             auto& o = ops(agent);
             if (!o.try_set) return std::nullopt;
             Value global = running_global_object(agent);
-            auto done = o.try_set(agent, global, property_key_from_string(agent, r.name), value, global, cache);
+            auto done = o.try_set(agent, global, property_key_from_string(agent, r.name), value,
+                                  global, cache);
             if (!done) return std::nullopt;
             if (!done->has_value()) return JsResult<>(fail(done->error()));
             return JsResult<>();
         }
         case ReferenceKind::UnresolvableStrict:
-            return JsResult<>(fail(named_error(agent, ExceptionType::ReferenceError,
-                                               "Cannot assign to undeclared variable '", r.name, "'.")));
+            return JsResult<>(
+                fail(named_error(agent, ExceptionType::ReferenceError,
+                                 "Cannot assign to undeclared variable '", r.name, "'.")));
         case ReferenceKind::Variable:
         case ReferenceKind::VariableStrict: {
             EnvironmentIndex env = r.environment;
@@ -490,12 +529,16 @@ TryResult<> Reference::put_value(Agent& agent, const Reference& r, Value value, 
                     auto& g = global_record(agent, env.index);
                     uint32_t declarative = g.declarative, object = g.object_record;
                     if (DeclarativeEnvironment::has_binding(agent, declarative, r.name))
-                        return DeclarativeEnvironment::set_mutable_binding(agent, declarative, r.name, value, r.strict());
-                    return ObjectEnvironment::try_set_mutable_binding(agent, object, r.name, value, r.strict(), cache);
+                        return DeclarativeEnvironment::set_mutable_binding(
+                            agent, declarative, r.name, value, r.strict());
+                    return ObjectEnvironment::try_set_mutable_binding(agent, object, r.name, value,
+                                                                      r.strict(), cache);
                 }
                 case EnvironmentKind::Object:
-                    return ObjectEnvironment::try_set_mutable_binding(agent, env.index, r.name, value, r.strict(), cache);
-                default: panic("Invalid environment handle");
+                    return ObjectEnvironment::try_set_mutable_binding(agent, env.index, r.name,
+                                                                      value, r.strict(), cache);
+                default:
+                    panic("Invalid environment handle");
             }
         }
         default:
@@ -508,11 +551,13 @@ JsResult<> Reference::put_value_full(Agent& agent, const Reference& r, Value val
     switch (r.kind) {
         case ReferenceKind::Unresolvable: {
             Value global = running_global_object(agent);
-            return set_property(agent, global, property_key_from_string(agent, r.name), value, false);
+            return set_property(agent, global, property_key_from_string(agent, r.name), value,
+                                false);
         }
         case ReferenceKind::Variable:
         case ReferenceKind::VariableStrict:
-            return Environment::set_mutable_binding(agent, r.environment, r.name, value, r.strict());
+            return Environment::set_mutable_binding(agent, r.environment, r.name, value,
+                                                    r.strict());
         default:
             if (r.is_property_kind()) {
                 auto done = put_property_value(agent, r, value, true);
@@ -528,20 +573,24 @@ JsResult<> Reference::put_value_full(Agent& agent, const Reference& r, Value val
 Value Reference::get_this_value(Agent& agent, const Reference& r) {
     switch (r.plain_kind()) {
         case ReferenceKind::Property:
-        case ReferenceKind::PropertyExpression: return r.base;
+        case ReferenceKind::PropertyExpression:
+            return r.base;
         case ReferenceKind::Super:
-        case ReferenceKind::SuperExpression: return r.this_value;
+        case ReferenceKind::SuperExpression:
+            return r.this_value;
         case ReferenceKind::Variable:
             if (r.environment.kind == EnvironmentKind::Global)
                 return GlobalEnvironment::global_object(agent, r.environment.index);
             if (r.environment.kind == EnvironmentKind::Object)
                 return object_record(agent, r.environment.index).binding_object;
             [[fallthrough]];
-        default: panic("internal error: entered unreachable code");
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 
-JsResult<> set_property(Agent& agent, Value object, PropertyKey key, Value value, bool throw_on_failure) {
+JsResult<> set_property(Agent& agent, Value object, PropertyKey key, Value value,
+                        bool throw_on_failure) {
     auto& o = ops(agent);
     if (!o.set) object_operation_missing("set");
     RootScope scope(agent);
@@ -571,7 +620,8 @@ bool this_override_encloses(Agent& agent, const ExecutionContext& context) {
     EnvironmentIndex env = context.lexical_environment;
     while (!env.is_none()) {
         if (env == bound) return true;
-        if (env.kind == EnvironmentKind::Global || env.kind == EnvironmentKind::Module) return false;
+        if (env.kind == EnvironmentKind::Global || env.kind == EnvironmentKind::Module)
+            return false;
         if (env.kind == EnvironmentKind::Function &&
             function_record(agent, env.index).this_binding_status != ThisBindingStatus::Lexical)
             return false;
@@ -584,7 +634,8 @@ bool this_override_encloses(Agent& agent, const ExecutionContext& context) {
 
 JsResult<> resolve_this_binding(Agent& agent, Value& result) {
     ExecutionContext& context = running_context(agent);
-    bool override_here = context.runs_script() && context.this_override && this_override_encloses(agent, context);
+    bool override_here =
+        context.runs_script() && context.this_override && this_override_encloses(agent, context);
     if (override_here && !context.this_override->value.is_empty()) {
         result = context.this_override->value;
         return {};

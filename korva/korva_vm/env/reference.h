@@ -72,7 +72,8 @@ struct Reference {
     // GetValue that may run script.
     static JsResult<Value> get_value_full(Agent& agent, const Reference& reference);
     // PutValue: done, a thrown error, or break (empty).
-    static TryResult<> put_value(Agent& agent, const Reference& reference, Value value, uint32_t cache);
+    static TryResult<> put_value(Agent& agent, const Reference& reference, Value value,
+                                 uint32_t cache);
     // PutValue that may run script.
     static JsResult<> put_value_full(Agent& agent, const Reference& reference, Value value);
     // GetThisValue: the receiver of a read or write through the reference.
@@ -83,8 +84,8 @@ struct Reference {
 // running script: kind None is break.
 Reference resolve_binding(Agent& agent, Value name, uint32_t cache);
 // GetIdentifierReference that may run script.
-JsResult<Reference> get_identifier_reference(Agent& agent, EnvironmentIndex env, Value name, uint32_t cache,
-                                             bool strict);
+JsResult<Reference> get_identifier_reference(Agent& agent, EnvironmentIndex env, Value name,
+                                             uint32_t cache, bool strict);
 // ResolveBinding from the running context's lexical environment, or from
 // `env` when given, with the running context's strictness.
 JsResult<Reference> resolve_binding_in_running_context(Agent& agent, Value name,
@@ -96,7 +97,8 @@ JsResult<> resolve_this_binding(Agent& agent, Value& result);
 
 // Set(O, P, V, Throw): TypeError "Could not set property 'p'." when the set
 // fails and `throw_on_failure` is set.
-JsResult<> set_property(Agent& agent, Value object, PropertyKey key, Value value, bool throw_on_failure);
+JsResult<> set_property(Agent& agent, Value object, PropertyKey key, Value value,
+                        bool throw_on_failure);
 
 // The text of a property key in messages: strings as text (unpaired
 // surrogates replaced), integers in decimal, symbols by their descriptive

@@ -26,12 +26,18 @@ uint32_t kind_of_root(uint8_t kind) {
     if (kind >= kRootEnvironmentBase && kind <= kRootObjectEnvironment)
         return KindDeclarativeEnvironment + (kind - kRootEnvironmentBase);
     switch (kind) {
-        case kRootExecutable: return KindExecutable;
-        case kRootPromiseReaction: return KindPromiseReaction;
-        case kRootRealm: return KindRealm;
-        case kRootPrivateEnvironment: return KindPrivateEnvironment;
-        case kRootLookupCache: return KindLookupCache;
-        default: return kKindCount;
+        case kRootExecutable:
+            return KindExecutable;
+        case kRootPromiseReaction:
+            return KindPromiseReaction;
+        case kRootRealm:
+            return KindRealm;
+        case kRootPrivateEnvironment:
+            return KindPrivateEnvironment;
+        case kRootLookupCache:
+            return KindLookupCache;
+        default:
+            return kKindCount;
     }
 }
 
@@ -47,7 +53,9 @@ void mark_binding_keys(const auto& table, Marker& m) {
     }
 }
 
-uint64_t table_bytes(size_t entries, size_t entry_bytes) { return uint64_t(entries) * (entry_bytes + 8); }
+uint64_t table_bytes(size_t entries, size_t entry_bytes) {
+    return uint64_t(entries) * (entry_bytes + 8);
+}
 
 // --- the kind table ----------------------------------------------------------
 
@@ -56,7 +64,9 @@ void trace_nothing(Agent&, uint32_t, Marker&) {}
 // Keys hashed from their handle (symbols and objects) put their table out
 // of date when their index changes; strings, numbers and BigInts hash by
 // content.
-bool hashed_by_index(Value key) { return key.tag() == Tag::Symbol || key.is_object(); }
+bool hashed_by_index(Value key) {
+    return key.tag() == Tag::Symbol || key.is_object();
+}
 
 // Rewrites the stored keys; answers whether one hashed by its index moved.
 bool sweep_keys(std::vector<Value>& keys, const Maps& maps) {
@@ -77,36 +87,50 @@ uint64_t index_bytes(const GuardedPositionTable& index) {
 const KindRow kRows[KindRealm] = {
     {"HeapString", [](const Heap& h, const Agent&) { return h.strings.size(); }, trace_nothing,
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps&) {
-         Heap& h = a.heap; filter(h.strings, bits, range); },
+         Heap& h = a.heap;
+         filter(h.strings, bits, range);
+     },
      [](const Agent& a) {
          const Heap& h = a.heap;
          uint64_t bytes = 0;
          for (const StringHeapData& s : h.strings.items())
-             bytes += kHeapStringRecordBytes + (s.storage() == StringStorage::Shared ? kSharedSliceBytes : s.len());
+             bytes += kHeapStringRecordBytes +
+                      (s.storage() == StringStorage::Shared ? kSharedSliceBytes : s.len());
          return bytes;
      }},
     {"Symbol", [](const Heap& h, const Agent&) { return h.symbols.size(); },
      [](Agent& a, uint32_t i, Marker& m) {
-         Heap& h = a.heap; m.mark_value(h.symbols[SymbolIndex{i}].description); },
+         Heap& h = a.heap;
+         m.mark_value(h.symbols[SymbolIndex{i}].description);
+     },
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
          Heap& h = a.heap;
          filter(h.symbols, bits, range);
          for (SymbolHeapData& s : h.symbols.items()) maps.sweep_value(s.description);
      },
      [](const Agent& a) {
-         const Heap& h = a.heap; return uint64_t(h.symbols.size()) * kSymbolRecordBytes; }},
+         const Heap& h = a.heap;
+         return uint64_t(h.symbols.size()) * kSymbolRecordBytes;
+     }},
     {"HeapNumber", [](const Heap& h, const Agent&) { return h.numbers.size(); }, trace_nothing,
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps&) {
-         Heap& h = a.heap; filter(h.numbers, bits, range); },
+         Heap& h = a.heap;
+         filter(h.numbers, bits, range);
+     },
      [](const Agent& a) {
-         const Heap& h = a.heap; return uint64_t(h.numbers.size()) * kHeapNumberBytes; }},
+         const Heap& h = a.heap;
+         return uint64_t(h.numbers.size()) * kHeapNumberBytes;
+     }},
     {"HeapBigInt", [](const Heap& h, const Agent&) { return h.bigints.size(); }, trace_nothing,
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps&) {
-         Heap& h = a.heap; filter(h.bigints, bits, range); },
+         Heap& h = a.heap;
+         filter(h.bigints, bits, range);
+     },
      [](const Agent& a) {
          const Heap& h = a.heap;
          uint64_t bytes = 0;
-         for (const HeapBigInt& b : h.bigints.items()) bytes += kHeapBigIntBytes + b.magnitude.bit_length() / 8;
+         for (const HeapBigInt& b : h.bigints.items())
+             bytes += kHeapBigIntBytes + b.magnitude.bit_length() / 8;
          return bytes;
      }},
     {"Error", [](const Heap& h, const Agent&) { return h.errors.size(); },
@@ -127,7 +151,9 @@ const KindRow kRows[KindRealm] = {
          }
      },
      [](const Agent& a) {
-         const Heap& h = a.heap; return uint64_t(h.errors.size()) * kErrorRecordBytes; }},
+         const Heap& h = a.heap;
+         return uint64_t(h.errors.size()) * kErrorRecordBytes;
+     }},
     {"Map", [](const Heap& h, const Agent&) { return h.maps.size(); },
      [](Agent& a, uint32_t i, Marker& m) {
          Heap& h = a.heap;
@@ -150,8 +176,9 @@ const KindRow kRows[KindRealm] = {
          const Heap& h = a.heap;
          uint64_t bytes = 0;
          for (uint32_t r = 0; r < h.maps.size(); ++r)
-             bytes += kMapSetRecordBytes + 8 * (h.maps.column<MapColumns::kKeys>()[r].capacity() +
-                                                h.maps.column<MapColumns::kValues>()[r].capacity()) +
+             bytes += kMapSetRecordBytes +
+                      8 * (h.maps.column<MapColumns::kKeys>()[r].capacity() +
+                           h.maps.column<MapColumns::kValues>()[r].capacity()) +
                       index_bytes(h.maps.column<MapColumns::kIndex>()[r]);
          return bytes;
      }},
@@ -179,10 +206,12 @@ const KindRow kRows[KindRealm] = {
                       index_bytes(h.sets.column<SetColumns::kIndex>()[r]);
          return bytes;
      }},
-    {"DeclarativeEnvironment", [](const Heap& h, const Agent&) { return h.environments.declarative.size(); },
+    {"DeclarativeEnvironment",
+     [](const Heap& h, const Agent&) { return h.environments.declarative.size(); },
      [](Agent& a, uint32_t i, Marker& m) {
          Heap& h = a.heap;
-         const DeclarativeEnvironmentRecord& env = h.environments.declarative[HeapIndex<DeclarativeEnvironmentKind>{i}];
+         const DeclarativeEnvironmentRecord& env =
+             h.environments.declarative[HeapIndex<DeclarativeEnvironmentKind>{i}];
          for (const Binding& b : env.bindings) {
              m.mark_binding_key(b.name);
              m.mark_value(b.value);
@@ -208,14 +237,17 @@ const KindRow kRows[KindRealm] = {
          const Heap& h = a.heap;
          uint64_t bytes = 0;
          for (const DeclarativeEnvironmentRecord& env : h.environments.declarative.items())
-             bytes += kEnvironmentRecordBytes + uint64_t(env.bindings.capacity()) * sizeof(Binding) +
+             bytes += kEnvironmentRecordBytes +
+                      uint64_t(env.bindings.capacity()) * sizeof(Binding) +
                       (env.index ? uint64_t(env.index->size()) * 16 : 0);
          return bytes;
      }},
-    {"FunctionEnvironment", [](const Heap& h, const Agent&) { return h.environments.function.size(); },
+    {"FunctionEnvironment",
+     [](const Heap& h, const Agent&) { return h.environments.function.size(); },
      [](Agent& a, uint32_t i, Marker& m) {
          Heap& h = a.heap;
-         const FunctionEnvironmentRecord& env = h.environments.function[HeapIndex<FunctionEnvironmentKind>{i}];
+         const FunctionEnvironmentRecord& env =
+             h.environments.function[HeapIndex<FunctionEnvironmentKind>{i}];
          m.mark_value(env.this_value);
          m.mark_value(env.new_target);
          m.mark_value(env.function);
@@ -236,11 +268,14 @@ const KindRow kRows[KindRealm] = {
          }
      },
      [](const Agent& a) {
-         const Heap& h = a.heap; return uint64_t(h.environments.function.size()) * kEnvironmentRecordBytes; }},
+         const Heap& h = a.heap;
+         return uint64_t(h.environments.function.size()) * kEnvironmentRecordBytes;
+     }},
     {"GlobalEnvironment", [](const Heap& h, const Agent&) { return h.environments.global.size(); },
      [](Agent& a, uint32_t i, Marker& m) {
          Heap& h = a.heap;
-         const GlobalEnvironmentRecord& env = h.environments.global[HeapIndex<GlobalEnvironmentKind>{i}];
+         const GlobalEnvironmentRecord& env =
+             h.environments.global[HeapIndex<GlobalEnvironmentKind>{i}];
          m.mark_value(env.global_this);
          m.mark_index(KindObjectEnvironment, env.object_record);
          m.mark_index(KindDeclarativeEnvironment, env.declarative);
@@ -255,12 +290,14 @@ const KindRow kRows[KindRealm] = {
          }
      },
      [](const Agent& a) {
-         const Heap& h = a.heap; return uint64_t(h.environments.global.size()) * kEnvironmentRecordBytes;
+         const Heap& h = a.heap;
+         return uint64_t(h.environments.global.size()) * kEnvironmentRecordBytes;
      }},
     {"ModuleEnvironment", [](const Heap& h, const Agent&) { return h.environments.module.size(); },
      [](Agent& a, uint32_t i, Marker& m) {
          Heap& h = a.heap;
-         const ModuleEnvironmentRecord& env = h.environments.module[HeapIndex<ModuleEnvironmentKind>{i}];
+         const ModuleEnvironmentRecord& env =
+             h.environments.module[HeapIndex<ModuleEnvironmentKind>{i}];
          m.mark_index(KindDeclarativeEnvironment, env.declarative);
          mark_binding_keys(env.imports, m);
          for (const auto& [local, target] : env.imports) {
@@ -284,13 +321,15 @@ const KindRow kRows[KindRealm] = {
          const Heap& h = a.heap;
          uint64_t bytes = 0;
          for (const ModuleEnvironmentRecord& env : h.environments.module.items())
-             bytes += kEnvironmentRecordBytes + table_bytes(env.imports.size(), 8 + sizeof(ImportBindingTarget));
+             bytes += kEnvironmentRecordBytes +
+                      table_bytes(env.imports.size(), 8 + sizeof(ImportBindingTarget));
          return bytes;
      }},
     {"ObjectEnvironment", [](const Heap& h, const Agent&) { return h.environments.object.size(); },
      [](Agent& a, uint32_t i, Marker& m) {
          Heap& h = a.heap;
-         const ObjectEnvironmentRecord& env = h.environments.object[HeapIndex<ObjectEnvironmentKind>{i}];
+         const ObjectEnvironmentRecord& env =
+             h.environments.object[HeapIndex<ObjectEnvironmentKind>{i}];
          m.mark_environment(env.outer);
          m.mark_value(env.binding_object);
      },
@@ -303,11 +342,15 @@ const KindRow kRows[KindRealm] = {
          }
      },
      [](const Agent& a) {
-         const Heap& h = a.heap; return uint64_t(h.environments.object.size()) * kEnvironmentRecordBytes; }},
-    {"PrivateEnvironment", [](const Heap& h, const Agent&) { return h.environments.private_environments.size(); },
+         const Heap& h = a.heap;
+         return uint64_t(h.environments.object.size()) * kEnvironmentRecordBytes;
+     }},
+    {"PrivateEnvironment",
+     [](const Heap& h, const Agent&) { return h.environments.private_environments.size(); },
      [](Agent& a, uint32_t i, Marker& m) {
          Heap& h = a.heap;
-         const PrivateEnvironmentRecord& env = h.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{i}];
+         const PrivateEnvironmentRecord& env =
+             h.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{i}];
          m.mark_index(KindPrivateEnvironment, env.outer);
          for (Value name : env.names) m.mark_value(name);
          for (const PrivateElementRecord& e : env.elements) {
@@ -342,30 +385,51 @@ const KindRow& row(uint32_t kind) {
     if (kind >= KindKeys) return kKeysRows[kind - KindKeys];
     if (kind >= KindValues) return kValuesRows[kind - KindValues];
     switch (kind) {
-        case KindFinalizationRegistry: return kFinalizationRegistryRow;
-        case KindWeakMap: return kWeakMapRow;
-        case KindWeakRef: return kWeakRefRow;
-        case KindWeakSet: return kWeakSetRow;
-        default: break;
+        case KindFinalizationRegistry:
+            return kFinalizationRegistryRow;
+        case KindWeakMap:
+            return kWeakMapRow;
+        case KindWeakRef:
+            return kWeakRefRow;
+        case KindWeakSet:
+            return kWeakSetRow;
+        default:
+            break;
     }
     if (kind >= KindPrimitiveObject) return kExoticRows[kind - KindPrimitiveObject];
     switch (kind) {
-        case KindRealm: return kRealmRow;
-        case KindExecutable: return kExecutableRow;
-        case KindLookupCache: return kLookupCacheRow;
-        case KindBoundFunction: return kBoundFunctionRow;
-        case KindBuiltinFunction: return kBuiltinFunctionRow;
-        case KindECMAScriptFunction: return kECMAScriptFunctionRow;
-        case KindResolvingFunction: return kResolvingFunctionRow;
-        case KindPromise: return kPromiseRow;
-        case KindPromiseReaction: return kPromiseReactionRow;
-        case KindAwaitReaction: return kAwaitReactionRow;
-        case KindGenerator: return kGeneratorRow;
-        case KindAsyncGenerator: return kAsyncGeneratorRow;
-        case KindShape: return kShapeRow;
-        case KindObject: return kObjectRow;
-        case KindArray: return kArrayRow;
-        default: panic("a collector kind without a row");
+        case KindRealm:
+            return kRealmRow;
+        case KindExecutable:
+            return kExecutableRow;
+        case KindLookupCache:
+            return kLookupCacheRow;
+        case KindBoundFunction:
+            return kBoundFunctionRow;
+        case KindBuiltinFunction:
+            return kBuiltinFunctionRow;
+        case KindECMAScriptFunction:
+            return kECMAScriptFunctionRow;
+        case KindResolvingFunction:
+            return kResolvingFunctionRow;
+        case KindPromise:
+            return kPromiseRow;
+        case KindPromiseReaction:
+            return kPromiseReactionRow;
+        case KindAwaitReaction:
+            return kAwaitReactionRow;
+        case KindGenerator:
+            return kGeneratorRow;
+        case KindAsyncGenerator:
+            return kAsyncGeneratorRow;
+        case KindShape:
+            return kShapeRow;
+        case KindObject:
+            return kObjectRow;
+        case KindArray:
+            return kArrayRow;
+        default:
+            panic("a collector kind without a row");
     }
 }
 
@@ -482,15 +546,20 @@ void rewrite_roots(Agent& agent, const Maps& maps) {
 [[gnu::noinline]] void rebuild_string_table(Heap& heap) {
     heap.string_table = Table<uint32_t>{};
     for (uint32_t i = 1; i <= heap.strings.size(); ++i) {
-        heap.string_table.reserve_one(
-            [&](uint32_t s) { return string_table_hash(heap, heap.strings[StringIndex{s}].hash()); });
+        heap.string_table.reserve_one([&](uint32_t s) {
+            return string_table_hash(heap, heap.strings[StringIndex{s}].hash());
+        });
         heap.string_table.insert(string_table_hash(heap, heap.strings[StringIndex{i}].hash()), i);
     }
 }
 
-uint32_t saturate(uint64_t v) { return v > UINT32_MAX ? UINT32_MAX : uint32_t(v); }
+uint32_t saturate(uint64_t v) {
+    return v > UINT32_MAX ? UINT32_MAX : uint32_t(v);
+}
 
-uint32_t saturating_mul_256(uint32_t v) { return saturate(uint64_t(v) * 256); }
+uint32_t saturating_mul_256(uint32_t v) {
+    return saturate(uint64_t(v) * 256);
+}
 
 }  // namespace
 
@@ -498,11 +567,14 @@ uint32_t allowance_floor_for(uint32_t live_items) {
     // A heap of a few thousand items is traced in little time: 512 bytes
     // of allowance per item, from 1.5 MiB up to 2 MiB, keep the garbage it
     // holds between collections, not its tracing, from setting its peak.
-    const uint32_t small_heap = std::clamp(saturate(uint64_t(live_items) * 512), uint32_t(3u << 19), uint32_t(2u << 20));
+    const uint32_t small_heap =
+        std::clamp(saturate(uint64_t(live_items) * 512), uint32_t(3u << 19), uint32_t(2u << 20));
     return std::max(saturate(uint64_t(live_items) * 16), small_heap);
 }
 
-bool reclaimed_little(uint64_t before, uint64_t live) { return live <= before && (before - live) * 8 < before; }
+bool reclaimed_little(uint64_t before, uint64_t live) {
+    return live <= before && (before - live) * 8 < before;
+}
 
 Allowance compute_allowance(const AllowanceInput& in) {
     Allowance out;
@@ -515,7 +587,8 @@ Allowance compute_allowance(const AllowanceInput& in) {
     } else {
         out.heap_size = in.counted_size;
     }
-    out.allowance_floor = std::max(out.allowance_floor, std::min(out.heap_size / 2, uint32_t(4u << 20)));
+    out.allowance_floor =
+        std::max(out.allowance_floor, std::min(out.heap_size / 2, uint32_t(4u << 20)));
     // While the live set grows each collection finds little garbage and
     // costs a trace of the whole heap; letting the heap double first keeps
     // their number logarithmic in its final size instead of in steps of the
@@ -524,16 +597,17 @@ Allowance compute_allowance(const AllowanceInput& in) {
     // third of the traces off a heap built up from nothing while its garbage
     // stays as small a share as before.
     if (in.reclaimed_little)
-        out.allowance_floor =
-            std::max(out.allowance_floor, in.reclaimed_little_before ? saturate(uint64_t(in.counted_size) * 2)
-                                                                     : in.counted_size);
-    out.collection_threshold = threshold_for(out.heap_size, out.size_ratio, in.heap_limit, out.allowance_floor);
+        out.allowance_floor = std::max(
+            out.allowance_floor,
+            in.reclaimed_little_before ? saturate(uint64_t(in.counted_size) * 2) : in.counted_size);
+    out.collection_threshold =
+        threshold_for(out.heap_size, out.size_ratio, in.heap_limit, out.allowance_floor);
     out.over_limit = in.heap_limit && out.heap_size > *in.heap_limit;
     return out;
 }
 
-uint32_t threshold_for(uint32_t heap_size, std::optional<uint32_t> size_ratio, std::optional<uint32_t> heap_limit,
-                       uint32_t allowance_floor) {
+uint32_t threshold_for(uint32_t heap_size, std::optional<uint32_t> size_ratio,
+                       std::optional<uint32_t> heap_limit, uint32_t allowance_floor) {
     if (!heap_limit) return allowance_floor;
     uint32_t limit = *heap_limit;
     uint32_t headroom = heap_size > limit ? 0 : limit - heap_size;
@@ -549,8 +623,8 @@ uint32_t threshold_for(uint32_t heap_size, std::optional<uint32_t> size_ratio, s
 
 void install_collector(Agent& agent) {
     agent.collect_garbage = [](Agent& a) { collect_and_resize(a.gc()); };
-    agent.collection_threshold =
-        threshold_for(agent.heap_size_at_collection, agent.size_ratio, agent.heap_limit, agent.allowance_floor);
+    agent.collection_threshold = threshold_for(agent.heap_size_at_collection, agent.size_ratio,
+                                               agent.heap_limit, agent.allowance_floor);
 }
 
 void install_collector_at_every_safepoint(Agent& agent) {
@@ -576,7 +650,8 @@ CollectionReport collect_and_resize(GcToken& gc) {
         // Nothing has moved. The next attempt waits for another allowance.
         report.outcome = CollectionOutcome::Deferred;
         report.blocking_kind = marker.unhandled;
-        agent.collection_threshold = saturate(uint64_t(agent.allocated_since_collection) + agent.allowance_floor);
+        agent.collection_threshold =
+            saturate(uint64_t(agent.allocated_since_collection) + agent.allowance_floor);
         return report;
     }
     trim_global_roots(agent);
@@ -594,7 +669,8 @@ CollectionReport collect_and_resize(GcToken& gc) {
     maps.cache_marks = std::move(maps.kinds[KindLookupCache]);
     maps.kinds[KindLookupCache] = CompactionMap{};
     rewrite_roots(agent, maps);
-    for (uint32_t k = 0; k < kKindCount; ++k) row(k).compact(agent, marker.bits, marker.bits.ranges[k], maps);
+    for (uint32_t k = 0; k < kKindCount; ++k)
+        row(k).compact(agent, marker.bits, marker.bits.ranges[k], maps);
     // Without a dead string every index and hash stays as it was.
     if (maps.moved(KindString)) rebuild_string_table(heap);
     heap.global_binding_stamp.clear();
@@ -616,7 +692,8 @@ CollectionReport collect_and_resize(GcToken& gc) {
     agent.string_store_accounting->bytes_since_collection.store(0, std::memory_order_relaxed);
     AllowanceInput input;
     input.counted_size = saturate(counted);
-    if (agent.host_hooks.measured_heap_bytes) input.measured_size = agent.host_hooks.measured_heap_bytes(agent.host_hooks.data);
+    if (agent.host_hooks.measured_heap_bytes)
+        input.measured_size = agent.host_hooks.measured_heap_bytes(agent.host_hooks.data);
     input.heap_limit = agent.heap_limit;
     input.allowance_floor = allowance_floor_for(report.live_items);
     input.reclaimed_little = reclaimed_little(before, live);
@@ -631,7 +708,8 @@ CollectionReport collect_and_resize(GcToken& gc) {
     agent.limit_collection_ran = agent.limit_collection_requested;
     agent.limit_collection_requested = false;
     if (a.over_limit) {
-        if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationOutOfMemory;
+        if (agent.termination_state == kTerminationRunning)
+            agent.termination_state = kTerminationOutOfMemory;
         agent.poll_countdown = 1;
     }
     return report;

@@ -52,7 +52,7 @@ struct AllowanceInput {
     bool reclaimed_little_before = false;
 };
 struct Allowance {
-    uint32_t heap_size = 0;        // the measurement when there is one, else the counted size
+    uint32_t heap_size = 0;              // the measurement when there is one, else the counted size
     std::optional<uint32_t> size_ratio;  // measured / counted x 256, in 256 .. 4096
     uint32_t allowance_floor = 0;
     uint32_t collection_threshold = 0;
@@ -63,8 +63,8 @@ Allowance compute_allowance(const AllowanceInput& input);
 // The threshold rule: without a limit the floor; with one, a share of the
 // headroom left under it (converted to counted bytes by the ratio), never
 // above the floor.
-uint32_t threshold_for(uint32_t heap_size, std::optional<uint32_t> size_ratio, std::optional<uint32_t> heap_limit,
-                       uint32_t allowance_floor);
+uint32_t threshold_for(uint32_t heap_size, std::optional<uint32_t> size_ratio,
+                       std::optional<uint32_t> heap_limit, uint32_t allowance_floor);
 
 // Makes the collector the Agent's safepoint hook (the interpreter collects
 // through it with its frame parked) and sets the first threshold by the

@@ -82,7 +82,7 @@ enum Kind : uint32_t {
     KindPromiseFinallyFunction,
     KindProxy,
     KindEmbedderObject,
-    KindValues,                               // E1 .. E32 value storage
+    KindValues,                                 // E1 .. E32 value storage
     KindKeys = KindValues + kStoredClassCount,  // E1 .. E32 key lists
     kKindCount = KindKeys + kStoredClassCount,
 };
@@ -90,39 +90,69 @@ enum Kind : uint32_t {
 inline constexpr uint32_t kExoticKindCount = KindEmbedderObject + 1 - KindPrimitiveObject;
 
 // The storage classes E1 .. E32 by position 0 .. 10.
-inline ElementArrayKey class_at(uint32_t position) { return ElementArrayKey(uint8_t(ElementArrayKey::E1) + position); }
-inline uint32_t class_position(ElementArrayKey cls) { return uint8_t(cls) - uint8_t(ElementArrayKey::E1); }
+inline ElementArrayKey class_at(uint32_t position) {
+    return ElementArrayKey(uint8_t(ElementArrayKey::E1) + position);
+}
+inline uint32_t class_position(ElementArrayKey cls) {
+    return uint8_t(cls) - uint8_t(ElementArrayKey::E1);
+}
 
 namespace kinds_detail {
 constexpr uint32_t kind_of_tag_switch(Tag tag) {
     switch (tag) {
-        case Tag::String: return KindString;
-        case Tag::Symbol: return KindSymbol;
-        case Tag::Number: return KindNumber;
-        case Tag::BigInt: return KindBigInt;
-        case Tag::Error: return KindError;
-        case Tag::Map: return KindMap;
-        case Tag::Set: return KindSet;
+        case Tag::String:
+            return KindString;
+        case Tag::Symbol:
+            return KindSymbol;
+        case Tag::Number:
+            return KindNumber;
+        case Tag::BigInt:
+            return KindBigInt;
+        case Tag::Error:
+            return KindError;
+        case Tag::Map:
+            return KindMap;
+        case Tag::Set:
+            return KindSet;
         case Tag::Object:
-        case Tag::Arguments: return KindObject;
-        case Tag::BoundFunction: return KindBoundFunction;
-        case Tag::BuiltinFunction: return KindBuiltinFunction;
-        case Tag::ECMAScriptFunction: return KindECMAScriptFunction;
-        case Tag::BuiltinPromiseResolvingFunction: return KindResolvingFunction;
-        case Tag::Promise: return KindPromise;
-        case Tag::Generator: return KindGenerator;
-        case Tag::Array: return KindArray;
-        case Tag::BuiltinConstructorFunction: return KindBuiltinConstructorFunction;
-        case Tag::BuiltinPromiseFinallyFunction: return KindPromiseFinallyFunction;
-        case Tag::PrimitiveObject: return KindPrimitiveObject;
-        case Tag::Date: return KindDate;
-        case Tag::RegExp: return KindRegExp;
-        case Tag::FinalizationRegistry: return KindFinalizationRegistry;
-        case Tag::WeakMap: return KindWeakMap;
-        case Tag::WeakRef: return KindWeakRef;
-        case Tag::WeakSet: return KindWeakSet;
-        case Tag::ArrayBuffer: return KindArrayBuffer;
-        case Tag::DataView: return KindDataView;
+        case Tag::Arguments:
+            return KindObject;
+        case Tag::BoundFunction:
+            return KindBoundFunction;
+        case Tag::BuiltinFunction:
+            return KindBuiltinFunction;
+        case Tag::ECMAScriptFunction:
+            return KindECMAScriptFunction;
+        case Tag::BuiltinPromiseResolvingFunction:
+            return KindResolvingFunction;
+        case Tag::Promise:
+            return KindPromise;
+        case Tag::Generator:
+            return KindGenerator;
+        case Tag::Array:
+            return KindArray;
+        case Tag::BuiltinConstructorFunction:
+            return KindBuiltinConstructorFunction;
+        case Tag::BuiltinPromiseFinallyFunction:
+            return KindPromiseFinallyFunction;
+        case Tag::PrimitiveObject:
+            return KindPrimitiveObject;
+        case Tag::Date:
+            return KindDate;
+        case Tag::RegExp:
+            return KindRegExp;
+        case Tag::FinalizationRegistry:
+            return KindFinalizationRegistry;
+        case Tag::WeakMap:
+            return KindWeakMap;
+        case Tag::WeakRef:
+            return KindWeakRef;
+        case Tag::WeakSet:
+            return KindWeakSet;
+        case Tag::ArrayBuffer:
+            return KindArrayBuffer;
+        case Tag::DataView:
+            return KindDataView;
         case Tag::Int8Array:
         case Tag::Uint8Array:
         case Tag::Uint8ClampedArray:
@@ -133,17 +163,28 @@ constexpr uint32_t kind_of_tag_switch(Tag tag) {
         case Tag::BigInt64Array:
         case Tag::BigUint64Array:
         case Tag::Float32Array:
-        case Tag::Float64Array: return KindTypedArray;
-        case Tag::ArrayIterator: return KindArrayIterator;
-        case Tag::SetIterator: return KindSetIterator;
-        case Tag::MapIterator: return KindMapIterator;
-        case Tag::StringIterator: return KindStringIterator;
-        case Tag::RegExpStringIterator: return KindRegExpStringIterator;
-        case Tag::Module: return KindModuleNamespace;
-        case Tag::Proxy: return KindProxy;
-        case Tag::AsyncGenerator: return KindAsyncGenerator;
-        case Tag::EmbedderObject: return KindEmbedderObject;
-        default: return kKindCount;
+        case Tag::Float64Array:
+            return KindTypedArray;
+        case Tag::ArrayIterator:
+            return KindArrayIterator;
+        case Tag::SetIterator:
+            return KindSetIterator;
+        case Tag::MapIterator:
+            return KindMapIterator;
+        case Tag::StringIterator:
+            return KindStringIterator;
+        case Tag::RegExpStringIterator:
+            return KindRegExpStringIterator;
+        case Tag::Module:
+            return KindModuleNamespace;
+        case Tag::Proxy:
+            return KindProxy;
+        case Tag::AsyncGenerator:
+            return KindAsyncGenerator;
+        case Tag::EmbedderObject:
+            return KindEmbedderObject;
+        default:
+            return kKindCount;
     }
 }
 
@@ -171,7 +212,9 @@ inline constexpr std::array<uint8_t, 256> kValueKinds = value_kinds();
 
 // The kind of a value tag; kKindCount for inline values and tags of kinds
 // without a row.
-inline uint32_t kind_of_tag(Tag tag) { return kinds_detail::kTagKinds[uint8_t(tag)]; }
+inline uint32_t kind_of_tag(Tag tag) {
+    return kinds_detail::kTagKinds[uint8_t(tag)];
+}
 uint32_t kind_of_environment(EnvironmentKind kind);
 // Root entries hold a value tag, or a record kind from 128 on.
 uint32_t kind_of_root(uint8_t kind);
@@ -187,11 +230,14 @@ struct Marker {
         if (unhandled.empty()) unhandled = what;
     }
     // Queues an item; the drain marks it and traces it once.
-    [[gnu::always_inline]] void push(uint32_t kind, uint32_t one_based) { queues.push(kind, one_based); }
+    [[gnu::always_inline]] void push(uint32_t kind, uint32_t one_based) {
+        queues.push(kind, one_based);
+    }
     [[gnu::always_inline]] void mark_value(Value v) {
         const uint32_t kind = kinds_detail::kValueKinds[uint8_t(v.tag())];
         if (kind >= kKindCount) {
-            if (kind == kKindCount) [[unlikely]] give_up(tag_name(v.tag()));
+            if (kind == kKindCount) [[unlikely]]
+                give_up(tag_name(v.tag()));
             return;
         }
         // Strings, numbers and BigInts hold no handles: their bit is set at
@@ -271,7 +317,8 @@ struct Maps {
     [[gnu::always_inline]] void sweep_value(Value& v) const {
         const uint32_t kind = kinds_detail::kValueKinds[uint8_t(v.tag())];
         if (kind >= kKindCount) {
-            if (kind == kKindCount) [[unlikely]] unknown_value_kind_panic();
+            if (kind == kKindCount) [[unlikely]]
+                unknown_value_kind_panic();
             return;
         }
         const CompactionMap& map = kinds[kind];
@@ -304,7 +351,8 @@ struct Maps {
         shape_value = heap_bits::shift_shape_handle(kinds[KindShape], shape_value);
     }
     void sweep_values_index(ElementArrayKey cls, uint32_t& index) const {
-        if (!is_empty_class(cls)) index = kinds[KindValues + class_position(cls)].shift_index(index);
+        if (!is_empty_class(cls))
+            index = kinds[KindValues + class_position(cls)].shift_index(index);
     }
     void sweep_keys_index(ElementArrayKey cls, uint32_t& index) const {
         if (!is_empty_class(cls)) index = kinds[KindKeys + class_position(cls)].shift_index(index);
@@ -338,7 +386,8 @@ struct Maps {
             it = table.erase(it);
         }
         for (auto& [key, value] : moved)
-            if (!table.emplace(key, std::move(value)).second) panic("two binding names moved onto one");
+            if (!table.emplace(key, std::move(value)).second)
+                panic("two binding names moved onto one");
     }
     // The weak form: none when the key's item died. A revoker key never dies.
     WeakKey shift_weak_key(WeakKey key) const {

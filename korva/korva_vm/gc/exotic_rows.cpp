@@ -20,7 +20,9 @@ void visit(PrimitiveObjectRecord& r, F& f) {
     f.index(KindRealm, r.realm);
 }
 template <class F>
-void visit(DateRecord& r, F& f) { f.index(KindObject, r.backing_object); }
+void visit(DateRecord& r, F& f) {
+    f.index(KindObject, r.backing_object);
+}
 template <class F>
 void visit(RegExpRecord& r, F& f) {
     f.value(r.source_text);
@@ -28,7 +30,9 @@ void visit(RegExpRecord& r, F& f) {
     f.index(KindObject, r.backing_object);
 }
 template <class F>
-void visit(BackedRecord& r, F& f) { f.index(KindObject, r.backing_object); }
+void visit(BackedRecord& r, F& f) {
+    f.index(KindObject, r.backing_object);
+}
 template <class F>
 void visit(RegExpStringIteratorRecord& r, F& f) {
     f.value(r.iterated_string);
@@ -56,7 +60,9 @@ void visit(StringIteratorRecord& r, F& f) {
     f.index(KindObject, r.backing_object);
 }
 template <class F>
-void visit(ArrayBufferRecord& r, F& f) { f.index(KindObject, r.backing_object); }
+void visit(ArrayBufferRecord& r, F& f) {
+    f.index(KindObject, r.backing_object);
+}
 template <class F>
 void visit(DataViewRecord& r, F& f) {
     f.index(KindArrayBuffer, r.buffer);
@@ -112,11 +118,19 @@ struct SweepVisit {
 };
 
 template <class R>
-uint64_t owned_bytes(const R&) { return 0; }
-uint64_t owned_bytes(const ArrayBufferRecord& r) { return r.data ? r.data->size() : 0; }
+uint64_t owned_bytes(const R&) {
+    return 0;
+}
+uint64_t owned_bytes(const ArrayBufferRecord& r) {
+    return r.data ? r.data->size() : 0;
+}
 // The subject cache's units and the compiled pattern's charge.
-uint64_t owned_bytes(const RegExpRecord& r) { return 2 * uint64_t(r.subject_units.capacity()) + r.memory_charge; }
-uint64_t owned_bytes(const ModuleNamespaceRecord& r) { return 8 * uint64_t(r.export_names.capacity()); }
+uint64_t owned_bytes(const RegExpRecord& r) {
+    return 2 * uint64_t(r.subject_units.capacity()) + r.memory_charge;
+}
+uint64_t owned_bytes(const ModuleNamespaceRecord& r) {
+    return 8 * uint64_t(r.export_names.capacity());
+}
 
 template <class K, class R, HeapVector<K, R>& (*Get)(Heap&)>
 constexpr KindRow record_row() {
@@ -144,22 +158,54 @@ constexpr KindRow record_row() {
     };
 }
 
-auto& primitive_objects(Heap& h) { return h.exotics.primitive_objects; }
-auto& dates(Heap& h) { return h.exotics.dates; }
-auto& regexps(Heap& h) { return h.exotics.regexps; }
-auto& array_buffers(Heap& h) { return h.exotics.array_buffers; }
-auto& data_views(Heap& h) { return h.exotics.data_views; }
-auto& typed_arrays(Heap& h) { return h.exotics.typed_arrays; }
-auto& array_iterators(Heap& h) { return h.exotics.array_iterators; }
-auto& set_iterators(Heap& h) { return h.exotics.set_iterators; }
-auto& map_iterators(Heap& h) { return h.exotics.map_iterators; }
-auto& string_iterators(Heap& h) { return h.exotics.string_iterators; }
-auto& regexp_string_iterators(Heap& h) { return h.exotics.regexp_string_iterators; }
-auto& module_namespaces(Heap& h) { return h.exotics.module_namespaces; }
-auto& constructors(Heap& h) { return h.functions.constructors; }
-auto& finally_functions(Heap& h) { return h.functions.finally_functions; }
-auto& proxies(Heap& h) { return h.exotics.proxies; }
-auto& embedder_objects(Heap& h) { return h.exotics.embedder_objects; }
+auto& primitive_objects(Heap& h) {
+    return h.exotics.primitive_objects;
+}
+auto& dates(Heap& h) {
+    return h.exotics.dates;
+}
+auto& regexps(Heap& h) {
+    return h.exotics.regexps;
+}
+auto& array_buffers(Heap& h) {
+    return h.exotics.array_buffers;
+}
+auto& data_views(Heap& h) {
+    return h.exotics.data_views;
+}
+auto& typed_arrays(Heap& h) {
+    return h.exotics.typed_arrays;
+}
+auto& array_iterators(Heap& h) {
+    return h.exotics.array_iterators;
+}
+auto& set_iterators(Heap& h) {
+    return h.exotics.set_iterators;
+}
+auto& map_iterators(Heap& h) {
+    return h.exotics.map_iterators;
+}
+auto& string_iterators(Heap& h) {
+    return h.exotics.string_iterators;
+}
+auto& regexp_string_iterators(Heap& h) {
+    return h.exotics.regexp_string_iterators;
+}
+auto& module_namespaces(Heap& h) {
+    return h.exotics.module_namespaces;
+}
+auto& constructors(Heap& h) {
+    return h.functions.constructors;
+}
+auto& finally_functions(Heap& h) {
+    return h.functions.finally_functions;
+}
+auto& proxies(Heap& h) {
+    return h.exotics.proxies;
+}
+auto& embedder_objects(Heap& h) {
+    return h.exotics.embedder_objects;
+}
 
 }  // namespace
 
@@ -184,7 +230,8 @@ const KindRow kExoticRows[kExoticKindCount] = {
 
 // A side table keyed by a view's index holds its view weakly: entries of
 // dead views go, the others move to the view's new index.
-void sweep_view_side_table(std::unordered_map<uint32_t, uint32_t>& table, const CompactionMap& map) {
+void sweep_view_side_table(std::unordered_map<uint32_t, uint32_t>& table,
+                           const CompactionMap& map) {
     if (map.dead == 0 || table.empty()) return;
     std::unordered_map<uint32_t, uint32_t> fresh;
     fresh.reserve(table.size());

@@ -57,7 +57,8 @@ uint64_t read_mark_bits(std::span<const uint8_t> bits, uint64_t position, uint32
         // are masked off below.
         std::memcpy(&low, bits.data() + first_byte, 8);
     } else {
-        for (uint64_t b = 0; b < bytes && b < 8; ++b) low |= uint64_t(bits[size_t(first_byte + b)]) << (8 * b);
+        for (uint64_t b = 0; b < bytes && b < 8; ++b)
+            low |= uint64_t(bits[size_t(first_byte + b)]) << (8 * b);
     }
     uint64_t out = low >> shift;
     if (bytes == 9) out |= uint64_t(bits[size_t(first_byte + 8)]) << (64 - shift);
@@ -71,7 +72,8 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
     const uint32_t words = uint32_t((uint64_t(n) + 63) / 64);
     auto marks_of_word = [&](uint32_t w) {
         const uint32_t count = n - 64 * w < 64 ? n - 64 * w : 64;
-        return std::pair{read_mark_bits(bits.bits, uint64_t(range.start) + 64ull * w, count), count};
+        return std::pair{read_mark_bits(bits.bits, uint64_t(range.start) + 64ull * w, count),
+                         count};
     };
     // The kept prefix: the whole words of marks, then the marks that lead
     // the first word that is not whole.
@@ -94,7 +96,8 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
     // Every word's ranks are written below, so the buffer starts
     // uninitialized.
     map.ranks.resize(size_t(words - first) * 64);
-    static_assert(std::endian::native == std::endian::little, "byte k of the word is its bits 8k .. 8k + 7");
+    static_assert(std::endian::native == std::endian::little,
+                  "byte k of the word is its bits 8k .. 8k + 7");
     uint64_t live = map.rank_base;
     for (uint32_t w = first; w < words; ++w) {
         const uint64_t word = marks_of_word(w).first;
@@ -117,8 +120,8 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range) {
         const uint64_t sums = bytes * 0x0101010101010101ull;
         const uint64_t before = sums << 8;
         for (uint32_t k = 0; k < 8; ++k) {
-            const uint64_t ranks =
-                kRankBytes[(word >> (8 * k)) & 0xff] + ((before >> (8 * k)) & 0xff) * 0x0101010101010101ull;
+            const uint64_t ranks = kRankBytes[(word >> (8 * k)) & 0xff] +
+                                   ((before >> (8 * k)) & 0xff) * 0x0101010101010101ull;
             std::memcpy(out + 8 * k, &ranks, 8);
         }
         live += sums >> 56;

@@ -57,13 +57,17 @@ struct HeapBits {
     [[gnu::always_inline]] void set_itemless(uint32_t bit) {
         itemless[bit / 8] = uint8_t(itemless[bit / 8] | (1u << (bit % 8)));
     }
-    [[gnu::always_inline]] bool is_itemless(uint32_t bit) const { return (itemless[bit / 8] >> (bit % 8)) & 1; }
+    [[gnu::always_inline]] bool is_itemless(uint32_t bit) const {
+        return (itemless[bit / 8] >> (bit % 8)) & 1;
+    }
     // Sets the item's bit and answers whether it was clear before. Items past
     // the kind's range (never pushed by a sound heap) answer false. Marking
     // runs on the Agent's one thread, so a plain read and write suffice.
     [[gnu::always_inline]] bool test_and_set(uint32_t kind, uint32_t one_based) {
-        if (kind >= ranges.size()) [[unlikely]] panic("mark bit of an unknown heap kind");
-        if (one_based == 0) [[unlikely]] panic("mark bit of index 0");
+        if (kind >= ranges.size()) [[unlikely]]
+            panic("mark bit of an unknown heap kind");
+        if (one_based == 0) [[unlikely]]
+            panic("mark bit of index 0");
         const BitRange range = ranges[kind];
         if (one_based > range.length()) return false;
         const uint32_t bit = range.start + (one_based - 1);
@@ -79,18 +83,19 @@ struct HeapBits {
 // a full stack doubles its room (from 1), as a vector's push does, so the
 // marker holds the same bytes as before.
 class WorkQueue {
-public:
+  public:
     bool empty() const { return size_ == 0; }
     uint32_t size() const { return size_; }
     uint32_t capacity() const { return capacity_; }
     uint32_t back() const { return items_[size_ - 1]; }
     void pop_back() { --size_; }
     [[gnu::always_inline]] void push_back(uint32_t one_based) {
-        if (size_ == capacity_) [[unlikely]] grow();
+        if (size_ == capacity_) [[unlikely]]
+            grow();
         items_[size_++] = one_based;
     }
 
-private:
+  private:
     [[gnu::noinline]] void grow();
 
     std::unique_ptr<uint32_t[]> items_;
@@ -104,7 +109,9 @@ struct WorkQueues {
     std::vector<WorkQueue> queues;
 
     explicit WorkQueues(size_t kinds) : queues(kinds) {}
-    [[gnu::always_inline]] void push(uint32_t kind, uint32_t one_based) { queues[kind].push_back(one_based); }
+    [[gnu::always_inline]] void push(uint32_t kind, uint32_t one_based) {
+        queues[kind].push_back(one_based);
+    }
     bool empty() const {
         for (const auto& q : queues)
             if (!q.empty()) return false;
@@ -129,7 +136,8 @@ inline constexpr std::array<uint64_t, 256> kRankBytes = [] {
     for (uint32_t b = 0; b < 256; ++b) {
         uint64_t word = 0;
         for (uint32_t i = 0; i < 8; ++i) {
-            const uint64_t rank = uint64_t(std::popcount(b & ((1u << i) - 1))) | (((b >> i) & 1u) << 7);
+            const uint64_t rank =
+                uint64_t(std::popcount(b & ((1u << i) - 1))) | (((b >> i) & 1u) << 7);
             word |= rank << (8 * i);
         }
         ranks[b] = word;
@@ -168,10 +176,11 @@ struct UninitializedAllocator : std::allocator<T> {
 // renumbering is two loads.
 struct CompactionMap {
     std::vector<uint32_t> live_before;  // per word from word `rank_base / 64` on
-    std::vector<uint8_t, UninitializedAllocator<uint8_t>> ranks;  // per item from item `rank_base` (0-based) on
-    uint32_t rank_base = 0;             // a multiple of 64, at most the kept prefix
-    uint32_t rank_count = 0;            // the range's length minus `rank_base`
-    uint32_t length = 0;                // the range's length
+    std::vector<uint8_t, UninitializedAllocator<uint8_t>>
+        ranks;                // per item from item `rank_base` (0-based) on
+    uint32_t rank_base = 0;   // a multiple of 64, at most the kept prefix
+    uint32_t rank_count = 0;  // the range's length minus `rank_base`
+    uint32_t length = 0;      // the range's length
     uint32_t dead = 0;
     // The items before the first dead one, which keep their indexes: after
     // a collection the survivors lie at the start of their vector, and most
@@ -179,7 +188,9 @@ struct CompactionMap {
     uint32_t kept_prefix = UINT32_MAX;
 
     // Whether item `one_based` lies in the kept prefix (index 0 never does).
-    [[gnu::always_inline]] bool keeps(uint32_t one_based) const { return one_based - 1u < kept_prefix; }
+    [[gnu::always_inline]] bool keeps(uint32_t one_based) const {
+        return one_based - 1u < kept_prefix;
+    }
     // The new 1-based index of a live item (the strong form: the target is
     // known to be marked). Indexes past the marked range drop by `dead`.
     [[gnu::always_inline]] uint32_t shift_index(uint32_t one_based) const {
@@ -195,11 +206,12 @@ struct CompactionMap {
     // Whether item `one_based` survives (indexes past the range do).
     bool is_live(uint32_t one_based) const;
 
-private:
+  private:
     [[gnu::always_inline]] uint32_t shift(uint32_t one_based, bool weak) const {
         // An index below `rank_base` (0 among them) wraps to past the ranks.
         const uint32_t k = one_based - 1u - rank_base;
-        if (k >= rank_count) [[unlikely]] return shift_outside_ranks(one_based);
+        if (k >= rank_count) [[unlikely]]
+            return shift_outside_ranks(one_based);
         const uint8_t rank = ranks[k];
         if (weak && !(rank & 0x80)) return 0;
         // The live items before the item number at most its 0-based index,
@@ -218,7 +230,8 @@ CompactionMap build_compaction_map(const HeapBits& bits, BitRange range);
 inline constexpr uint32_t kShapeHandleFlag = 0x8000'0000u;
 inline uint32_t shape_handle_index(uint32_t handle) {
     const uint32_t index = handle & ~kShapeHandleFlag;
-    if (index == 0) [[unlikely]] panic("ObjectShape index is a non-zero u31");
+    if (index == 0) [[unlikely]]
+        panic("ObjectShape index is a non-zero u31");
     return index;
 }
 inline uint32_t shift_shape_handle(const CompactionMap& map, uint32_t handle) {
@@ -231,24 +244,26 @@ inline uint32_t shift_weak_shape_handle(const CompactionMap& map, uint32_t handl
 
 // Walks one kind's marks item by item while the driver filters its vector.
 class MarkCursor {
-public:
+  public:
     MarkCursor(std::span<const uint8_t> bits, BitRange range) : bits_(bits), range_(range) {}
     // Whether the next item of the kind is marked. Asking past the range
     // stops the process: the vector held more items than the kind had bits.
     [[gnu::always_inline]] bool next() {
-        if (left_ == 0) [[unlikely]] refill();
+        if (left_ == 0) [[unlikely]]
+            refill();
         bool marked = word_ & 1;
         word_ >>= 1;
         --left_;
         return marked;
     }
 
-private:
+  private:
     // The next (up to) 64 marks of the range. In line, so that the walk
     // keeps the cursor in registers; the read itself is a call.
     [[gnu::always_inline]] void refill() {
         const uint32_t n = range_.length();
-        if (fetched_ >= n) [[unlikely]] exhausted_panic(fetched_, n);
+        if (fetched_ >= n) [[unlikely]]
+            exhausted_panic(fetched_, n);
         const uint32_t count = n - fetched_ < 64 ? n - fetched_ : 64;
         word_ = read_mark_bits(bits_, uint64_t(range_.start) + fetched_, count);
         fetched_ += count;
@@ -277,7 +292,8 @@ void shrink_after_compaction(std::vector<T, A>& v) {
     }
     std::vector<T, A> smaller(v.get_allocator());
     smaller.reserve(target);
-    smaller.insert(smaller.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    smaller.insert(smaller.end(), std::make_move_iterator(v.begin()),
+                   std::make_move_iterator(v.end()));
     v.swap(smaller);
 }
 
@@ -293,7 +309,8 @@ inline uint32_t kept_items(BitRange range, uint32_t kept_prefix) {
 // same pass. The first `kept` items are known to be marked: they stay where
 // they are and only meet `visit`.
 template <class T, class Visit>
-void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, uint32_t kept, Visit&& visit) {
+void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, uint32_t kept,
+                   Visit&& visit) {
     T* const items = v.data();
     const size_t size = v.size();
     const size_t first = std::min<size_t>(kept_items(range, kept), size);
@@ -310,7 +327,8 @@ void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange ra
     shrink_after_compaction(v);
 }
 template <class T, class Visit>
-void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, Visit&& visit) {
+void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range,
+                   Visit&& visit) {
     retain_marked(v, bits, range, 0, std::forward<Visit>(visit));
 }
 template <class T>

@@ -25,7 +25,8 @@ uint64_t key_hash(const Heap& heap, PropertyKey key) {
 
 // Builds a key table afresh over `entries` (after their keys moved, their
 // hashes changed).
-void rebuild_key_table(const Heap& heap, Table<KeyEntry>& table, const std::vector<KeyEntry>& entries) {
+void rebuild_key_table(const Heap& heap, Table<KeyEntry>& table,
+                       const std::vector<KeyEntry>& entries) {
     Table<KeyEntry> fresh;
     for (const KeyEntry& e : entries) {
         fresh.reserve_one([&](const KeyEntry& x) { return key_hash(heap, key_of(x)); });
@@ -77,8 +78,8 @@ void sweep_transitions(const Heap& heap, Table<KeyEntry>& table, const Maps& map
 // With `use_itemless`, an item the marker found to name no item is moved
 // as it is.
 template <uint64_t Fixed, class Slot, class Rewrite>
-void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range, uint32_t kept, bool use_itemless,
-                   Rewrite&& rewrite) {
+void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range, uint32_t kept,
+                   bool use_itemless, Rewrite&& rewrite) {
     // A class without storages keeps its buffers as they are.
     if (store.count() == 0) return;
     if (store.boxed()) {
@@ -117,17 +118,20 @@ void compact_slots(SlotStore<Slot>& store, const HeapBits& bits, BitRange range,
         ++out;
     }
     store.column.truncate(out * n);
-    store.column.shrink_to(heap_bits::shrunk_capacity(store.column.capacity(), store.column.size(), sizeof(Slot)));
+    store.column.shrink_to(
+        heap_bits::shrunk_capacity(store.column.capacity(), store.column.size(), sizeof(Slot)));
 }
 
 // The value slots' form of the rewrite: slots that name no item are
 // copied four at a time after one test, as the marking passes them over.
-[[gnu::always_inline]] inline void rewrite_values(const Value* from, Value* to, size_t n, const Maps& maps) {
+[[gnu::always_inline]] inline void rewrite_values(const Value* from, Value* to, size_t n,
+                                                  const Maps& maps) {
     const auto& kinds = kinds_detail::kValueKinds;
     size_t k = 0;
     for (; k + 4 <= n; k += 4) {
-        if ((kinds[uint8_t(from[k].tag())] & kinds[uint8_t(from[k + 1].tag())] & kinds[uint8_t(from[k + 2].tag())] &
-             kinds[uint8_t(from[k + 3].tag())]) == kinds_detail::kNoHeapIndex) {
+        if ((kinds[uint8_t(from[k].tag())] & kinds[uint8_t(from[k + 1].tag())] &
+             kinds[uint8_t(from[k + 2].tag())] & kinds[uint8_t(from[k + 3].tag())]) ==
+            kinds_detail::kNoHeapIndex) {
             if (to != from) std::copy(from + k, from + k + 4, to + k);
             continue;
         }
@@ -194,7 +198,8 @@ ElementDescriptors swept_descriptors(const ElementDescriptors& d, const Maps& ma
     return out;
 }
 
-void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared, bool second = false) {
+void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared,
+             bool second = false) {
     uint32_t w = (index - 1) / 64;
     if (w >= cells.size()) cells.resize(std::max<size_t>(size_t(w) + 1, cells.size() * 2));
     uint64_t mask = uint64_t(1) << ((index - 1) % 64);
@@ -216,8 +221,9 @@ void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared, b
         // every bit set, so the four answers and together to it only then.
         const auto& kinds = kinds_detail::kValueKinds;
         for (; end - v >= 4; v += 4) {
-            if ((kinds[uint8_t(v[0].tag())] & kinds[uint8_t(v[1].tag())] & kinds[uint8_t(v[2].tag())] &
-                 kinds[uint8_t(v[3].tag())]) == kinds_detail::kNoHeapIndex)
+            if ((kinds[uint8_t(v[0].tag())] & kinds[uint8_t(v[1].tag())] &
+                 kinds[uint8_t(v[2].tag())] & kinds[uint8_t(v[3].tag())]) ==
+                kinds_detail::kNoHeapIndex)
                 continue;
             for (uint32_t k = 0; k < 4; ++k) m.mark_value(v[k]);
         }
@@ -229,7 +235,8 @@ void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared, b
 
 // An object's or array's value storage is traced with its owner, the first
 // time its bit is set, instead of going round its class's queue.
-[[gnu::always_inline]] inline void trace_owned_storage(Agent& a, ElementArrayKey cls, uint32_t index, Marker& m) {
+[[gnu::always_inline]] inline void trace_owned_storage(Agent& a, ElementArrayKey cls,
+                                                       uint32_t index, Marker& m) {
     if (is_empty_class(cls)) return;
     if (!m.bits.test_and_set(KindValues + class_position(cls), index)) return;
     trace_storage(a.heap.elements.values(cls), index, m);
@@ -242,7 +249,7 @@ void set_bit(decltype(ElementArray::bits)& cells, uint32_t index, bool shared, b
 // once per drain into locals: an item then costs the loads of its own
 // fields and its storage's slots, with the same bound checks the rows make.
 class ObjectDrain {
-public:
+  public:
     ObjectDrain(Agent& a, Marker& m)
         : agent_(a),
           m_(m),
@@ -274,7 +281,8 @@ public:
             column.boxed = values.slots.boxed();
             // The storages whose slots lie within the column and whose end
             // fits in a u32.
-            column.traceable = column.n == 0 ? 0 : std::min<uint64_t>(column.slot_count, UINT32_MAX) / column.n;
+            column.traceable =
+                column.n == 0 ? 0 : std::min<uint64_t>(column.slot_count, UINT32_MAX) / column.n;
             column.descriptor_bits = values.bits.data();
             column.descriptor_words = uint32_t(values.bits.size());
         }
@@ -297,7 +305,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Range {
         uint32_t start = 0;
         uint32_t length = 0;
@@ -384,7 +392,8 @@ private:
 #pragma GCC unroll 4
             for (uint64_t g = 0; g < N; g += 4) {
                 const uint8_t four = kinds[uint8_t(v[g].tag())] & kinds[uint8_t(v[g + 1].tag())] &
-                                     kinds[uint8_t(v[g + 2].tag())] & kinds[uint8_t(v[g + 3].tag())];
+                                     kinds[uint8_t(v[g + 2].tag())] &
+                                     kinds[uint8_t(v[g + 3].tag())];
                 if (four == kinds_detail::kNoHeapIndex) continue;
                 all = 0;
                 for (uint64_t k = g; k < g + 4; ++k) mark(v[k]);
@@ -399,7 +408,8 @@ private:
     [[gnu::always_inline]] void trace_storage(ElementArrayKey cls, uint32_t index) {
         if (is_empty_class(cls)) return;
         const uint32_t c = class_position(cls);
-        if (c >= kStoredClassCount) [[unlikely]] panic("mark bit of an unknown heap kind");
+        if (c >= kStoredClassCount) [[unlikely]]
+            panic("mark bit of an unknown heap kind");
         trace_storage_at(c, index);
     }
     // The same for the value class at position `c` (below kStoredClassCount).
@@ -416,31 +426,46 @@ private:
             // The small classes by their slot counts, so that their loops
             // are laid out in line.
             switch (column.n) {
-                case 2: scan<2>(v, bit); break;
-                case 4: scan<4>(v, bit); break;
-                case 8: scan<8>(v, bit); break;
-                case 16: scan<16>(v, bit); break;
-                default: scan_slots(v, column.n, bit); break;
+                case 2:
+                    scan<2>(v, bit);
+                    break;
+                case 4:
+                    scan<4>(v, bit);
+                    break;
+                case 8:
+                    scan<8>(v, bit);
+                    break;
+                case 16:
+                    scan<16>(v, bit);
+                    break;
+                default:
+                    scan_slots(v, column.n, bit);
+                    break;
             }
         }
         const uint32_t w = (index - 1) / 64;
-        if (w < column.descriptor_words && (column.descriptor_bits[w].has >> ((index - 1) % 64) & 1)) [[unlikely]]
-            if (const ElementDescriptors* d = agent_.heap.elements.values(class_at(c)).find_descriptors(index))
+        if (w < column.descriptor_words &&
+            (column.descriptor_bits[w].has >> ((index - 1) % 64) & 1)) [[unlikely]]
+            if (const ElementDescriptors* d =
+                    agent_.heap.elements.values(class_at(c)).find_descriptors(index))
                 mark_descriptors(*d, m_);
     }
     [[gnu::always_inline]] void trace_object(uint32_t i) {
-        if (i > object_count_) [[unlikely]] (void)agent_.heap.objects[OrdinaryObjectIndex{i}];  // stops
+        if (i > object_count_) [[unlikely]]
+            (void)agent_.heap.objects[OrdinaryObjectIndex{i}];  // stops
         const OrdinaryObject o = object_records_[i - 1];
         const uint32_t s = shape_index(o.shape);
         ShapeEntry& entry = shape_cache_[s % kShapeCacheSize];
         if (entry.shape != s) [[unlikely]] {
             if (!is_set(shapes_, s)) shape_queue_.push_back(s);
-            if (s > shape_count_) [[unlikely]] shape_past_table_panic(s);
+            if (s > shape_count_) [[unlikely]]
+                shape_past_table_panic(s);
             const ElementArrayKey cls = shape_records_[s - 1].values_class;
             uint32_t column = kNoColumn;
             if (!is_empty_class(cls)) {
                 column = class_position(cls);
-                if (column >= kStoredClassCount) [[unlikely]] panic("mark bit of an unknown heap kind");
+                if (column >= kStoredClassCount) [[unlikely]]
+                    panic("mark bit of an unknown heap kind");
             }
             entry = ShapeEntry{s, column};
         }
@@ -456,7 +481,8 @@ private:
         if (i > array_count_) return;
         const ElementsVector elements = array_elements_[i - 1];
         trace_storage(elements.cls, elements.index);
-        if (const uint32_t backing = array_backing_[i - 1]; backing != 0) object_queue_.push_back(backing);
+        if (const uint32_t backing = array_backing_[i - 1]; backing != 0)
+            object_queue_.push_back(backing);
     }
 
     Agent& agent_;
@@ -492,22 +518,31 @@ template <uint32_t Position>
 KindRow values_row() {
     return KindRow{
         class_name(class_at(Position)),
-        [](const Heap& h, const Agent&) { return const_cast<Heap&>(h).elements.values(class_at(Position)).slots.count(); },
-        [](Agent& a, uint32_t i, Marker& m) { trace_storage(a.heap.elements.values(class_at(Position)), i, m); },
+        [](const Heap& h, const Agent&) {
+            return const_cast<Heap&>(h).elements.values(class_at(Position)).slots.count();
+        },
+        [](Agent& a, uint32_t i, Marker& m) {
+            trace_storage(a.heap.elements.values(class_at(Position)), i, m);
+        },
         [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
             ElementArray& array = a.heap.elements.values(class_at(Position));
             const CompactionMap& map = maps.kinds[KindValues + Position];
             sweep_element_descriptors(array, map, maps);
             auto rewrite = [&](const Value* from, Value* to, size_t n)
-                               __attribute__((always_inline)) { rewrite_values(from, to, n, maps); };
+                __attribute__((always_inline)) {
+                rewrite_values(from, to, n, maps);
+            };
             constexpr uint64_t kSlots = kInlineSlots<Position>;
             if (kSlots != 0 && !array.slots.boxed() && array.slots.n == kSlots)
-                compact_slots<kSlots>(array.slots, bits, range, map.kept_prefix, kSlots >= kItemlessSlots, rewrite);
+                compact_slots<kSlots>(array.slots, bits, range, map.kept_prefix,
+                                      kSlots >= kItemlessSlots, rewrite);
             else
-                compact_slots<0>(array.slots, bits, range, map.kept_prefix, array.slots.n >= kItemlessSlots, rewrite);
+                compact_slots<0>(array.slots, bits, range, map.kept_prefix,
+                                 array.slots.n >= kItemlessSlots, rewrite);
         },
         [](const Agent& a) {
-            return 8 * slot_count(const_cast<Agent&>(a).heap.elements.values(class_at(Position)).slots);
+            return 8 *
+                   slot_count(const_cast<Agent&>(a).heap.elements.values(class_at(Position)).slots);
         },
     };
 }
@@ -516,7 +551,9 @@ template <uint32_t Position>
 KindRow keys_row() {
     return KindRow{
         class_name(class_at(Position)),
-        [](const Heap& h, const Agent&) { return const_cast<Heap&>(h).elements.keys(class_at(Position)).slots.count(); },
+        [](const Heap& h, const Agent&) {
+            return const_cast<Heap&>(h).elements.keys(class_at(Position)).slots.count();
+        },
         [](Agent& a, uint32_t i, Marker& m) {
             for_each_slot(a.heap.elements.keys(class_at(Position)).slots, i,
                           [&](const PropertyKey& k) { m.mark_key(k); });
@@ -525,19 +562,26 @@ KindRow keys_row() {
             compact_slots<0>(a.heap.elements.keys(class_at(Position)).slots, bits, range,
                              maps.kinds[KindKeys + Position].kept_prefix, false,
                              [&](const PropertyKey* from, PropertyKey* to, size_t n) {
-                              for (size_t k = 0; k < n; ++k) {
-                                  PropertyKey key = from[k];
-                                  maps.sweep_key(key);
-                                  to[k] = key;
-                              }
-                          });
+                                 for (size_t k = 0; k < n; ++k) {
+                                     PropertyKey key = from[k];
+                                     maps.sweep_key(key);
+                                     to[k] = key;
+                                 }
+                             });
         },
-        [](const Agent& a) { return 8 * slot_count(const_cast<Agent&>(a).heap.elements.keys(class_at(Position)).slots); },
+        [](const Agent& a) {
+            return 8 *
+                   slot_count(const_cast<Agent&>(a).heap.elements.keys(class_at(Position)).slots);
+        },
     };
 }
 
-uint64_t root_map_key(Value prototype) { return uint64_t(uint8_t(prototype.tag())) << 32 | prototype.heap_index(); }
-Value root_map_prototype(uint64_t key) { return Value::heap(Tag(uint8_t(key >> 32)), uint32_t(key)); }
+uint64_t root_map_key(Value prototype) {
+    return uint64_t(uint8_t(prototype.tag())) << 32 | prototype.heap_index();
+}
+Value root_map_prototype(uint64_t key) {
+    return Value::heap(Tag(uint8_t(key >> 32)), uint32_t(key));
+}
 
 }  // namespace
 
@@ -547,7 +591,8 @@ Value root_map_prototype(uint64_t key) { return Value::heap(Tag(uint8_t(key >> 3
 void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, const Maps& maps) {
     array.write_cache.clear();
     if (!array.descriptors.empty()) {
-        decltype(array.descriptors) fresh(array.descriptors.size(), array.descriptors.hash_function());
+        decltype(array.descriptors) fresh(array.descriptors.size(),
+                                          array.descriptors.hash_function());
         for (auto& [index, d] : array.descriptors) {
             if (!map.is_live(index)) continue;
             fresh.emplace(map.shift_index(index), swept_descriptors(d, maps));
@@ -569,7 +614,8 @@ void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, co
         }
     }
     // A shared map stays while a live storage uses it.
-    std::optional<ElementDescriptors>* kept[2] = {&array.shared_descriptors, &array.second_shared_descriptors};
+    std::optional<ElementDescriptors>* kept[2] = {&array.shared_descriptors,
+                                                  &array.second_shared_descriptors};
     for (uint32_t k = 0; k < 2; ++k) {
         if (!*kept[k]) continue;
         if (sharing[k])
@@ -581,7 +627,9 @@ void sweep_element_descriptors(ElementArray& array, const CompactionMap& map, co
     array.bits = std::move(cells);
 }
 
-void drain_objects_and_arrays(Agent& agent, Marker& m) { ObjectDrain(agent, m).run(); }
+void drain_objects_and_arrays(Agent& agent, Marker& m) {
+    ObjectDrain(agent, m).run();
+}
 
 const KindRow kShapeRow = {
     "ObjectShape",
@@ -602,7 +650,8 @@ const KindRow kShapeRow = {
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
         Heap& heap = a.heap;
         ShapeTable& shapes = heap.shapes;
-        if (shapes.links.size() != shapes.records.size()) panic("shape side records and shapes differ in length");
+        if (shapes.links.size() != shapes.records.size())
+            panic("shape side records and shapes differ in length");
         heap_bits::retain_marked(shapes.records, bits.bits, range);
         heap_bits::retain_marked(shapes.links, bits.bits, range);
         for (ObjectShapeRecord& r : shapes.records) {
@@ -657,14 +706,16 @@ const KindRow kObjectRow = {
         const CompactionMap* const values = &maps.kinds[KindValues];
         const ObjectShapeRecord* const shape_records = heap.shapes.records.data();
         const uint32_t shape_count = heap.shapes.size();
-        heap_bits::retain_marked(heap.objects.items(), bits.bits, range, maps.kinds[KindObject].kept_prefix,
-                                 [=](OrdinaryObject& o) {
+        heap_bits::retain_marked(heap.objects.items(), bits.bits, range,
+                                 maps.kinds[KindObject].kept_prefix, [=](OrdinaryObject& o) {
                                      o.shape = heap_bits::shift_shape_handle(shapes, o.shape);
                                      const uint32_t s = shape_index(o.shape);
-                                     if (s > shape_count) [[unlikely]] shape_past_table_panic(s);
+                                     if (s > shape_count) [[unlikely]]
+                                         shape_past_table_panic(s);
                                      const ElementArrayKey cls = shape_records[s - 1].values_class;
                                      if (!is_empty_class(cls))
-                                         o.values = values[class_position(cls)].shift_index(o.values);
+                                         o.values =
+                                             values[class_position(cls)].shift_index(o.values);
                                  });
     },
     [](const Agent& a) { return uint64_t(a.heap.objects.size()) * kObjectRecordBytes; },
@@ -700,8 +751,9 @@ const KindRow kArrayRow = {
 };
 
 const KindRow kValuesRows[kStoredClassCount] = {
-    values_row<0>(), values_row<1>(), values_row<2>(), values_row<3>(), values_row<4>(),  values_row<5>(),
-    values_row<6>(), values_row<7>(), values_row<8>(), values_row<9>(), values_row<10>(),
+    values_row<0>(), values_row<1>(), values_row<2>(),  values_row<3>(),
+    values_row<4>(), values_row<5>(), values_row<6>(),  values_row<7>(),
+    values_row<8>(), values_row<9>(), values_row<10>(),
 };
 const KindRow kKeysRows[kStoredClassCount] = {
     keys_row<0>(), keys_row<1>(), keys_row<2>(), keys_row<3>(), keys_row<4>(),  keys_row<5>(),
@@ -713,7 +765,8 @@ const KindRow kLookupCacheRow = {
     [](const Heap& h, const Agent&) { return uint32_t(h.lookup_caches.records.size()); },
     [](Agent& a, uint32_t i, Marker& m) {
         LookupCaches& caches = a.heap.lookup_caches;
-        if (i > caches.records.size() || i > caches.holders.size()) panic("lookup cache index past its columns");
+        if (i > caches.records.size() || i > caches.holders.size())
+            panic("lookup cache index past its columns");
         const LookupCacheRecord& r = caches.records[i - 1];
         for (uint32_t w = 0; w < 4; ++w) {
             if (r.shape[w] != 0) m.mark_shape(r.shape[w]);
@@ -726,7 +779,8 @@ const KindRow kLookupCacheRow = {
         // may collect, so live records keep their handles. A dead record is
         // emptied and goes to the free list; dead records at the end are cut.
         LookupCaches& caches = a.heap.lookup_caches;
-        if (caches.records.size() != caches.holders.size()) panic("lookup cache columns of different lengths");
+        if (caches.records.size() != caches.holders.size())
+            panic("lookup cache columns of different lengths");
         heap_bits::MarkCursor cursor(bits.bits, range);
         uint32_t kept = 0;
         for (size_t i = 0; i < caches.records.size(); ++i) {

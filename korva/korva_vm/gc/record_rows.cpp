@@ -16,7 +16,9 @@ namespace {
 constexpr uint32_t kIntrinsicRootShapes = 4;
 
 // An execution context's function slot: tag 12 with index 0 names none.
-bool names_function(Value f) { return !(f.tag() == Tag::Object && f.heap_index() == 0); }
+bool names_function(Value f) {
+    return !(f.tag() == Tag::Object && f.heap_index() == 0);
+}
 
 const SuspendedVmState* suspended_state(const SuspendedVm& vm) {
     if (!vm) return nullptr;
@@ -91,7 +93,8 @@ uint64_t stacks_bytes(const SuspendedVm& vm) {
     if (!s) return 0;
     uint64_t walks = 0;
     for (const VmIteratorRecord& it : s->iterator_stack) walks += iterator_entry_bytes(it);
-    return uint64_t(s->stack.capacity()) * sizeof(Value) + uint64_t(s->reference_stack.capacity()) * sizeof(Reference) +
+    return uint64_t(s->stack.capacity()) * sizeof(Value) +
+           uint64_t(s->reference_stack.capacity()) * sizeof(Reference) +
            uint64_t(s->iterator_stack.capacity()) * sizeof(VmIteratorRecord) +
            uint64_t(s->exception_handler_stack.capacity()) * sizeof(ExceptionHandler) + walks;
 }
@@ -106,14 +109,16 @@ void sweep_reactions(ReactionList& list, const Maps& maps) {
     for (uint32_t& r : list.many) maps.sweep_index(KindPromiseReaction, r);
 }
 
-void mark_function_expressions(const std::vector<bytecode::FunctionExpressionRecord>& list, Marker& m) {
+void mark_function_expressions(const std::vector<bytecode::FunctionExpressionRecord>& list,
+                               Marker& m) {
     for (const auto& f : list) {
         m.mark_index(KindExecutable, f.executable);
         m.mark_value(f.name);
     }
 }
 
-void sweep_function_expressions(std::vector<bytecode::FunctionExpressionRecord>& list, const Maps& maps) {
+void sweep_function_expressions(std::vector<bytecode::FunctionExpressionRecord>& list,
+                                const Maps& maps) {
     for (auto& f : list) maps.sweep_value(f.name);
 }
 
@@ -127,7 +132,9 @@ BindingKey site_name(const bytecode::BindingSiteCache& site) {
 
 // --- references, contexts, frames ------------------------------------------------
 
-void Maps::unknown_value_kind_panic() { panic("rewrote a value of a kind the collector has no row for"); }
+void Maps::unknown_value_kind_panic() {
+    panic("rewrote a value of a kind the collector has no row for");
+}
 
 // A reference's unused fields are empty, so every kind visits the same
 // fields; a property expression's key not yet converted is marked with its
@@ -208,7 +215,10 @@ void Maps::sweep_suspended(SuspendedVm& vm) const {
 // The realm row names every field; a field added to the record must join it.
 // `intrinsic_shapes` is the first of four adjacent root shapes that arrays
 // and wrappers find by offset: all four are kept, so they stay adjacent.
-static_assert(sizeof(RealmRecord) == 8 + (22 + 2 * kProtoIntrinsicCount + kGlobalFunctionCount + kRealmIntrinsicCount) * sizeof(Value), "a realm field the collector does not visit");
+static_assert(sizeof(RealmRecord) == 8 + (22 + 2 * kProtoIntrinsicCount + kGlobalFunctionCount +
+                                          kRealmIntrinsicCount) *
+                                             sizeof(Value),
+              "a realm field the collector does not visit");
 
 const KindRow kRealmRow = {
     "Realm",
@@ -217,11 +227,13 @@ const KindRow kRealmRow = {
         const RealmRecord& r = a.heap.realms[RealmIndex{i}];
         m.mark_index(KindGlobalEnvironment, r.global_environment);
         if (r.intrinsic_shapes != 0)
-            for (uint32_t k = 0; k < kIntrinsicRootShapes; ++k) m.mark_shape(r.intrinsic_shapes + k);
-        for (Value v : {r.global_object, r.object_prototype, r.boolean_prototype, r.number_prototype,
-                        r.bigint_prototype, r.string_prototype, r.symbol_prototype, r.generator_prototype,
-                        r.async_generator_prototype, r.function_prototype, r.array_prototype, r.promise_prototype,
-                        r.map_prototype, r.set_prototype})
+            for (uint32_t k = 0; k < kIntrinsicRootShapes; ++k)
+                m.mark_shape(r.intrinsic_shapes + k);
+        for (Value v :
+             {r.global_object, r.object_prototype, r.boolean_prototype, r.number_prototype,
+              r.bigint_prototype, r.string_prototype, r.symbol_prototype, r.generator_prototype,
+              r.async_generator_prototype, r.function_prototype, r.array_prototype,
+              r.promise_prototype, r.map_prototype, r.set_prototype})
             m.mark_value(v);
         for (Value v : r.error_prototypes) m.mark_value(v);
         for (Value v : r.prototypes) m.mark_value(v);
@@ -235,10 +247,11 @@ const KindRow kRealmRow = {
         for (RealmRecord& r : a.heap.realms.items()) {
             maps.sweep_index(KindGlobalEnvironment, r.global_environment);
             if (r.intrinsic_shapes != 0) maps.sweep_shape(r.intrinsic_shapes);
-            for (Value* v : {&r.global_object, &r.object_prototype, &r.boolean_prototype, &r.number_prototype,
-                             &r.bigint_prototype, &r.string_prototype, &r.symbol_prototype, &r.generator_prototype,
-                             &r.async_generator_prototype, &r.function_prototype, &r.array_prototype,
-                             &r.promise_prototype, &r.map_prototype, &r.set_prototype})
+            for (Value* v :
+                 {&r.global_object, &r.object_prototype, &r.boolean_prototype, &r.number_prototype,
+                  &r.bigint_prototype, &r.string_prototype, &r.symbol_prototype,
+                  &r.generator_prototype, &r.async_generator_prototype, &r.function_prototype,
+                  &r.array_prototype, &r.promise_prototype, &r.map_prototype, &r.set_prototype})
                 maps.sweep_value(*v);
             for (Value& v : r.error_prototypes) maps.sweep_value(v);
             for (Value& v : r.prototypes) maps.sweep_value(v);
@@ -305,8 +318,8 @@ const KindRow kExecutableRow = {
     [](const Agent& a) {
         uint64_t bytes = 0;
         for (const bytecode::Executable& e : a.executables) {
-            bytes += bytecode::kExecutableRecordBytes + e.instruction_length + 8 * e.wide_constants.size() +
-                     4 * e.shapes.size() +
+            bytes += bytecode::kExecutableRecordBytes + e.instruction_length +
+                     8 * e.wide_constants.size() + 4 * e.shapes.size() +
                      sizeof(bytecode::FunctionExpressionRecord) *
                          (e.function_expressions.size() + e.arrow_function_expressions.size()) +
                      sizeof(bytecode::ClassInitializerRecord) * e.class_initializers.size() +
@@ -350,7 +363,8 @@ const KindRow kBuiltinFunctionRow = {
     "BuiltinFunction",
     [](const Heap& h, const Agent&) { return h.functions.builtin.size(); },
     [](Agent& a, uint32_t i, Marker& m) {
-        const BuiltinFunctionRecord& f = a.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{i}];
+        const BuiltinFunctionRecord& f =
+            a.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{i}];
         m.mark_index(KindRealm, f.realm);
         m.mark_value(f.name);
         m.mark_index(KindObject, f.backing_object);
@@ -363,14 +377,17 @@ const KindRow kBuiltinFunctionRow = {
             maps.sweep_index(KindObject, f.backing_object);
         }
     },
-    [](const Agent& a) { return uint64_t(a.heap.functions.builtin.size()) * sizeof(BuiltinFunctionRecord); },
+    [](const Agent& a) {
+        return uint64_t(a.heap.functions.builtin.size()) * sizeof(BuiltinFunctionRecord);
+    },
 };
 
 const KindRow kECMAScriptFunctionRow = {
     "ECMAScriptFunction",
     [](const Heap& h, const Agent&) { return h.functions.ecmascript.size(); },
     [](Agent& a, uint32_t i, Marker& m) {
-        const ECMAScriptFunctionRecord& f = a.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{i}];
+        const ECMAScriptFunctionRecord& f =
+            a.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{i}];
         m.mark_index(KindObject, f.backing_object);
         m.mark_index(KindExecutable, f.executable);
         m.mark_value(f.name);
@@ -390,7 +407,9 @@ const KindRow kECMAScriptFunctionRow = {
             maps.sweep_value(f.name);
         }
     },
-    [](const Agent& a) { return uint64_t(a.heap.functions.ecmascript.size()) * kScriptFunctionRecordBytes; },
+    [](const Agent& a) {
+        return uint64_t(a.heap.functions.ecmascript.size()) * kScriptFunctionRecordBytes;
+    },
 };
 
 const KindRow kResolvingFunctionRow = {
@@ -438,7 +457,8 @@ const KindRow kPromiseRow = {
     [](const Agent& a) {
         uint64_t bytes = 0;
         for (const PromiseRecord& p : a.heap.promises.promises.items())
-            bytes += sizeof(PromiseRecord) + 4 * (p.fulfill_reactions.many.capacity() + p.reject_reactions.many.capacity());
+            bytes += sizeof(PromiseRecord) +
+                     4 * (p.fulfill_reactions.many.capacity() + p.reject_reactions.many.capacity());
         return bytes;
     },
 };
@@ -447,27 +467,43 @@ const KindRow kPromiseReactionRow = {
     "PromiseReaction",
     [](const Heap& h, const Agent&) { return h.promises.reactions.size(); },
     [](Agent& a, uint32_t i, Marker& m) {
-        const PromiseReactionRecord& r = a.heap.promises.reactions[HeapIndex<PromiseReactionKind>{i}];
+        const PromiseReactionRecord& r =
+            a.heap.promises.reactions[HeapIndex<PromiseReactionKind>{i}];
         if (r.capability) {
             m.mark_index(KindPromise, r.capability->promise);
             m.mark_index(KindRealm, r.capability->realm);
         }
         switch (r.handler.kind) {
-            case kHandlerFunction: m.mark_value(r.handler.function); break;
-            case kHandlerAwait: m.mark_index(KindAwaitReaction, r.handler.index); break;
-            case 2: m.mark_index(KindAsyncGenerator, r.handler.index); break;
+            case kHandlerFunction:
+                m.mark_value(r.handler.function);
+                break;
+            case kHandlerAwait:
+                m.mark_index(KindAwaitReaction, r.handler.index);
+                break;
+            case 2:
+                m.mark_index(KindAsyncGenerator, r.handler.index);
+                break;
             case 3:
-            case 9: break;
-            case 4: m.mark_value(r.handler.function); break;
-            case kHandlerPromiseGroupElement: m.mark_index(KindPromiseReaction, r.handler.index); break;
+            case 9:
+                break;
+            case 4:
+                m.mark_value(r.handler.function);
+                break;
+            case kHandlerPromiseGroupElement:
+                m.mark_index(KindPromiseReaction, r.handler.index);
+                break;
             case kHandlerPromiseGroupAll:
             case kHandlerPromiseGroupAllSettled:
-            case kHandlerPromiseGroupAny: m.mark_value(r.handler.function); break;
+            case kHandlerPromiseGroupAny:
+                m.mark_value(r.handler.function);
+                break;
             // Module records and dynamic-import states are traced as roots.
             case kHandlerAsyncModule:
             case kHandlerDynamicImportLoaded:
-            case kHandlerDynamicImportEvaluated: break;
-            default: m.give_up("promise reaction handler of an unhandled kind");
+            case kHandlerDynamicImportEvaluated:
+                break;
+            default:
+                m.give_up("promise reaction handler of an unhandled kind");
         }
     },
     [](Agent& a, const HeapBits& bits, BitRange range, const Maps& maps) {
@@ -478,26 +514,42 @@ const KindRow kPromiseReactionRow = {
                 maps.sweep_index(KindRealm, r.capability->realm);
             }
             switch (r.handler.kind) {
-                case kHandlerFunction: maps.sweep_value(r.handler.function); break;
-                case kHandlerAwait: maps.sweep_index(KindAwaitReaction, r.handler.index); break;
-                case 2: maps.sweep_index(KindAsyncGenerator, r.handler.index); break;
-                case 4: maps.sweep_value(r.handler.function); break;
-                case kHandlerPromiseGroupElement: maps.sweep_index(KindPromiseReaction, r.handler.index); break;
+                case kHandlerFunction:
+                    maps.sweep_value(r.handler.function);
+                    break;
+                case kHandlerAwait:
+                    maps.sweep_index(KindAwaitReaction, r.handler.index);
+                    break;
+                case 2:
+                    maps.sweep_index(KindAsyncGenerator, r.handler.index);
+                    break;
+                case 4:
+                    maps.sweep_value(r.handler.function);
+                    break;
+                case kHandlerPromiseGroupElement:
+                    maps.sweep_index(KindPromiseReaction, r.handler.index);
+                    break;
                 case kHandlerPromiseGroupAll:
                 case kHandlerPromiseGroupAllSettled:
-                case kHandlerPromiseGroupAny: maps.sweep_value(r.handler.function); break;
-                default: break;
+                case kHandlerPromiseGroupAny:
+                    maps.sweep_value(r.handler.function);
+                    break;
+                default:
+                    break;
             }
         }
     },
-    [](const Agent& a) { return uint64_t(a.heap.promises.reactions.size()) * sizeof(PromiseReactionRecord); },
+    [](const Agent& a) {
+        return uint64_t(a.heap.promises.reactions.size()) * sizeof(PromiseReactionRecord);
+    },
 };
 
 const KindRow kAwaitReactionRow = {
     "AwaitReaction",
     [](const Heap& h, const Agent&) { return h.promises.await_reactions.size(); },
     [](Agent& a, uint32_t i, Marker& m) {
-        const AwaitReactionRecord& r = a.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{i}];
+        const AwaitReactionRecord& r =
+            a.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{i}];
         m.mark_suspended(r.vm);
         m.mark_value(r.async_function);
         if (r.context) m.mark_execution_context(*r.context);
@@ -552,7 +604,8 @@ const KindRow kAsyncGeneratorRow = {
     "AsyncGenerator",
     [](const Heap& h, const Agent&) { return h.generators.async_generators.size(); },
     [](Agent& a, uint32_t i, Marker& m) {
-        const AsyncGeneratorRecord& g = a.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
+        const AsyncGeneratorRecord& g =
+            a.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
         m.mark_index(KindObject, g.backing_object);
         m.mark_index(KindRealm, g.realm);
         m.mark_index(KindExecutable, g.executable);

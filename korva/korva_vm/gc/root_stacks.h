@@ -34,9 +34,9 @@ static_assert(sizeof(RootEntry) == 8);
 // re-entrant use of a root list and stops the process.
 template <class T>
 class GuardedVector {
-public:
+  public:
     class Exclusive {
-    public:
+      public:
         explicit Exclusive(GuardedVector& v) : v_(v) {
             if (v_.borrow_ != 0) panic("root list already borrowed");
             v_.borrow_ = -1;
@@ -56,7 +56,7 @@ public:
             v_.items_.push_back(std::move(item));
         }
 
-    private:
+      private:
         void make_room() {
             if (v_.items_.size() == v_.items_.capacity()) {
                 size_t doubled = v_.items_.capacity() * 2;
@@ -67,7 +67,7 @@ public:
         GuardedVector& v_;
     };
     class Shared {
-    public:
+      public:
         explicit Shared(const GuardedVector& v) : v_(v) {
             if (v_.borrow_ < 0) panic("root list already borrowed exclusively");
             if (v_.borrow_ == INT32_MAX) panic("root list borrow count overflow");
@@ -79,7 +79,7 @@ public:
         const std::vector<T>& operator*() const { return v_.items_; }
         const std::vector<T>* operator->() const { return &v_.items_; }
 
-    private:
+      private:
         const GuardedVector& v_;
     };
 
@@ -91,7 +91,7 @@ public:
     bool is_borrowed_mut() const { return borrow_ < 0; }
     int32_t borrow_flag() const { return borrow_; }
 
-private:
+  private:
     mutable int32_t borrow_ = 0;
     std::vector<T> items_;
 };

@@ -12,7 +12,8 @@ namespace roots_detail {
 bool inline_handle(Value v, Value& handle) {
     if (needs_rooting(v)) return false;
     if (v.is_symbol()) {
-        handle = Value::from_word(uint8_t(Tag::Symbol) | uint64_t(uint8_t(v.heap_index() - 1)) << 8);
+        handle =
+            Value::from_word(uint8_t(Tag::Symbol) | uint64_t(uint8_t(v.heap_index() - 1)) << 8);
     } else {
         handle = v;
     }

@@ -18,7 +18,9 @@ struct AnyValueKinds {
     static bool allows(uint8_t kind) { return kind >= 1 && kind <= 127; }
 };
 struct StringKinds {
-    static bool allows(uint8_t kind) { return kind == uint8_t(Tag::String) || kind == uint8_t(Tag::SmallString); }
+    static bool allows(uint8_t kind) {
+        return kind == uint8_t(Tag::String) || kind == uint8_t(Tag::SmallString);
+    }
 };
 struct ObjectKinds {
     static bool allows(uint8_t kind) { return kind >= 12 && kind <= 127; }
@@ -57,7 +59,7 @@ RootEntry global_read(const Agent& agent, uint32_t slot, bool take, Agent* mutab
 // A handle rooted on `scoped_roots` until its scope ends or it is taken.
 template <class Kinds = AnyValueKinds>
 class Scoped {
-public:
+  public:
     Scoped() : handle_(Value::undefined()) {}
     // `Value::scope`: an inline value stays in the handle; others are pushed
     // on `scoped_roots` and the handle is {128, position}.
@@ -70,12 +72,16 @@ public:
         if (!Kinds::allows(kind)) panic("Attempted to convert mismatched Scoped");
         return Scoped(roots_detail::scoped_push_entry(agent, RootEntry{kind, {0, 0, 0}, index}));
     }
-    Value get(const Agent& agent) const { return roots_detail::scoped_get(agent, handle_, &Kinds::allows); }
+    Value get(const Agent& agent) const {
+        return roots_detail::scoped_get(agent, handle_, &Kinds::allows);
+    }
     // The heap index of a rooted record or value.
     uint32_t get_index(const Agent& agent) const {
         return roots_detail::scoped_entry(agent, handle_, &Kinds::allows).index;
     }
-    Value take(Agent& agent) const { return roots_detail::scoped_take(agent, handle_, &Kinds::allows); }
+    Value take(Agent& agent) const {
+        return roots_detail::scoped_take(agent, handle_, &Kinds::allows);
+    }
     void replace(Agent& agent, Value v) {
         if (!Kinds::allows(uint8_t(v.tag()))) panic("Attempted to convert mismatched Scoped");
         roots_detail::scoped_replace(agent, handle_, v);
@@ -83,7 +89,7 @@ public:
     bool is_rooted() const { return handle_.byte(0) == kRootedHandleTag; }
     Value raw() const { return handle_; }
 
-private:
+  private:
     explicit Scoped(Value handle) : handle_(handle) {}
     Value handle_;
 };
@@ -97,13 +103,13 @@ using ScopedPromise = Scoped<OneKind<uint8_t(Tag::Promise)>>;
 // Records the length of `scoped_roots` and cuts it back when it ends:
 // handles made inside are dropped.
 class RootScope {
-public:
+  public:
     explicit RootScope(Agent& agent);
     ~RootScope();
     RootScope(const RootScope&) = delete;
     RootScope& operator=(const RootScope&) = delete;
 
-private:
+  private:
     Agent& agent_;
     size_t length_;
 };
@@ -111,11 +117,12 @@ private:
 // A value rooted in `global_roots` until taken.
 template <class Kinds = AnyValueKinds>
 class Global {
-public:
+  public:
     // Holds undefined; roots nothing.
     Global() : handle_(Value::undefined()) {}
     static Global make(Agent& agent, Value v) {
-        if (!Kinds::allows(uint8_t(v.tag()))) panic("Invalid Global returned different type than expected");
+        if (!Kinds::allows(uint8_t(v.tag())))
+            panic("Invalid Global returned different type than expected");
         Value handle;
         if (roots_detail::inline_handle(v, handle)) return Global(handle);
         uint32_t slot = roots_detail::global_store(agent, RootEntry::of(v));
@@ -127,7 +134,7 @@ public:
     bool is_rooted() const { return handle_.byte(0) == kRootedHandleTag; }
     uint32_t slot() const { return handle_.heap_index(); }
 
-private:
+  private:
     explicit Global(Value handle) : handle_(handle) {}
     Value read(const Agent& agent, Agent* taking) const {
         if (!is_rooted()) return roots_detail::inline_value(handle_);

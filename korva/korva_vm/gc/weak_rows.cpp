@@ -32,10 +32,18 @@ void shrink_table(Table& t) {
     t = std::move(smaller);
 }
 
-auto& weak_maps(Heap& h) { return h.exotics.weak_maps; }
-auto& weak_refs(Heap& h) { return h.exotics.weak_refs; }
-auto& weak_sets(Heap& h) { return h.exotics.weak_sets; }
-auto& registries(Heap& h) { return h.exotics.finalization_registries; }
+auto& weak_maps(Heap& h) {
+    return h.exotics.weak_maps;
+}
+auto& weak_refs(Heap& h) {
+    return h.exotics.weak_refs;
+}
+auto& weak_sets(Heap& h) {
+    return h.exotics.weak_sets;
+}
+auto& registries(Heap& h) {
+    return h.exotics.finalization_registries;
+}
 
 // Entries whose key died go with their values; the values of the others are
 // rewritten, and a key that moved goes back in under its new index.
@@ -80,7 +88,8 @@ void sweep_registry(FinalizationRegistryHeapData& r, const Maps& maps) {
     maps.sweep_values(r.cleared);
     maps.sweep_index(KindObject, r.backing_object);
     if (!r.targets.empty()) {
-        WeakKeyMap<Value> old = std::exchange(r.targets, make_weak_key_map<Value>(r.targets.size()));
+        WeakKeyMap<Value> old =
+            std::exchange(r.targets, make_weak_key_map<Value>(r.targets.size()));
         for (auto& [target, held] : old) {
             maps.sweep_value(held);
             WeakKey key = maps.shift_weak_key(target);
@@ -92,7 +101,8 @@ void sweep_registry(FinalizationRegistryHeapData& r, const Maps& maps) {
         }
     }
     if (!r.tokens.empty()) {
-        WeakKeyMap<WeakKey> old = std::exchange(r.tokens, make_weak_key_map<WeakKey>(r.tokens.size()));
+        WeakKeyMap<WeakKey> old =
+            std::exchange(r.tokens, make_weak_key_map<WeakKey>(r.tokens.size()));
         for (auto& [token, target] : old) {
             WeakKey new_token = maps.shift_weak_key(token);
             WeakKey new_target = maps.shift_weak_key(target);
@@ -125,7 +135,9 @@ void trace_weak_map(const WeakMapHeapData& map, Marker& m) {
     for (const auto& [key, value] : map.entries) m.mark_ephemeron(key, value);
     m.mark_index(KindObject, map.backing_object);
 }
-void trace_weak_set(const WeakSetHeapData& set, Marker& m) { m.mark_index(KindObject, set.backing_object); }
+void trace_weak_set(const WeakSetHeapData& set, Marker& m) {
+    m.mark_index(KindObject, set.backing_object);
+}
 void trace_weak_ref(const WeakRefHeapData& ref, Marker& m) {
     m.mark_index(KindObject, ref.backing_object);
     if (ref.kept && !ref.target.is_none()) m.mark_value(ref.target.to_value());
@@ -144,15 +156,19 @@ void trace_registry(const FinalizationRegistryHeapData& r, Marker& m) {
 
 }  // namespace
 
-const KindRow kWeakMapRow = weak_row<WeakMapKind, WeakMapHeapData, weak_maps, trace_weak_map, sweep_weak_map>();
-const KindRow kWeakRefRow = weak_row<WeakRefKind, WeakRefHeapData, weak_refs, trace_weak_ref, sweep_weak_ref>();
-const KindRow kWeakSetRow = weak_row<WeakSetKind, WeakSetHeapData, weak_sets, trace_weak_set, sweep_weak_set>();
+const KindRow kWeakMapRow =
+    weak_row<WeakMapKind, WeakMapHeapData, weak_maps, trace_weak_map, sweep_weak_map>();
+const KindRow kWeakRefRow =
+    weak_row<WeakRefKind, WeakRefHeapData, weak_refs, trace_weak_ref, sweep_weak_ref>();
+const KindRow kWeakSetRow =
+    weak_row<WeakSetKind, WeakSetHeapData, weak_sets, trace_weak_set, sweep_weak_set>();
 const KindRow kFinalizationRegistryRow =
-    weak_row<FinalizationRegistryKind, FinalizationRegistryHeapData, registries, trace_registry, sweep_registry>();
+    weak_row<FinalizationRegistryKind, FinalizationRegistryHeapData, registries, trace_registry,
+             sweep_registry>();
 
 Job create_cleanup_job(Agent& agent, uint32_t registry) {
-    const FinalizationRegistryHeapData& r = agent.heap.exotics.finalization_registries[
-        HeapIndex<FinalizationRegistryKind>{registry}];
+    const FinalizationRegistryHeapData& r =
+        agent.heap.exotics.finalization_registries[HeapIndex<FinalizationRegistryKind>{registry}];
     Job job;
     job.kind = kJobFinalizationCleanup;
     job.realm_present = 1;
@@ -165,8 +181,10 @@ bool queue_cleanup_job(Agent& agent, uint32_t registry) {
     // Without a host queue for them no job is made: its roots would keep the
     // registry and its realm alive for good.
     if (!agent.host_hooks.enqueue_finalization_cleanup_job) return false;
-    agent.heap.exotics.finalization_registries[HeapIndex<FinalizationRegistryKind>{registry}].cleanup_queued = 1;
-    agent.host_hooks.enqueue_finalization_cleanup_job(agent.host_hooks.data, create_cleanup_job(agent, registry));
+    agent.heap.exotics.finalization_registries[HeapIndex<FinalizationRegistryKind>{registry}]
+        .cleanup_queued = 1;
+    agent.host_hooks.enqueue_finalization_cleanup_job(agent.host_hooks.data,
+                                                      create_cleanup_job(agent, registry));
     return true;
 }
 

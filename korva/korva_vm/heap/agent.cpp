@@ -20,7 +20,8 @@ Agent::Agent(const AgentOptions& options)
 }
 
 void Agent::release_allocated(uint32_t bytes) {
-    allocated_since_collection = bytes >= allocated_since_collection ? 0 : allocated_since_collection - bytes;
+    allocated_since_collection =
+        bytes >= allocated_since_collection ? 0 : allocated_since_collection - bytes;
 }
 
 void Agent::add_payload(uint32_t bytes) {
@@ -37,10 +38,16 @@ void Agent::begin_collection(GcToken& gc) {
     bump_counter(heap.site_memo_epoch, "site_memo_epoch");
 }
 
-uint64_t collection_counter_of(const Agent& agent) { return agent.collection_counter; }
+uint64_t collection_counter_of(const Agent& agent) {
+    return agent.collection_counter;
+}
 
-NoGc::NoGc(Agent& agent) : agent_(&agent) { ++agent.open_no_gc_scopes_; }
-NoGc::~NoGc() { --agent_->open_no_gc_scopes_; }
+NoGc::NoGc(Agent& agent) : agent_(&agent) {
+    ++agent.open_no_gc_scopes_;
+}
+NoGc::~NoGc() {
+    --agent_->open_no_gc_scopes_;
+}
 
 void invalid_handle_panic(std::string_view diagnostic, std::source_location where) {
     std::string message = "Invalid handle ";

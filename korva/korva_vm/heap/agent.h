@@ -326,7 +326,8 @@ struct Agent {
     std::shared_ptr<script::ScriptRecords> script_records;
     // PerformEval (`script/eval.h`), installed by the script drivers when
     // they compile; the global eval and direct eval calls go through it.
-    JsResult<Value> (*perform_eval)(Agent& agent, Value x, bool direct, bool strict_caller) = nullptr;
+    JsResult<Value> (*perform_eval)(Agent& agent, Value x, bool direct,
+                                    bool strict_caller) = nullptr;
     // CreateDynamicFunction (`script/dynamic_function.h`), installed with
     // PerformEval; the Function constructors go through it.
     JsResult<Value> (*create_dynamic_function)(Agent& agent, Value constructor, uint8_t kind,
@@ -386,7 +387,8 @@ struct Agent {
 
     // Adds a heap record's byte charge; reaching 2^32 stops the engine.
     void add_allocated(uint32_t bytes) {
-        if (__builtin_add_overflow(allocated_since_collection, bytes, &allocated_since_collection)) [[unlikely]]
+        if (__builtin_add_overflow(allocated_since_collection, bytes, &allocated_since_collection))
+            [[unlikely]]
             panic("attempt to add with overflow: allocated_since_collection");
     }
     void add_payload(uint32_t bytes);
@@ -404,7 +406,7 @@ struct Agent {
 
     uint32_t open_no_gc_scopes() const { return open_no_gc_scopes_; }
 
-private:
+  private:
     friend class NoGc;
     GcToken gc_token_{*this};
     uint32_t open_no_gc_scopes_ = 0;

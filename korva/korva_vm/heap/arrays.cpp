@@ -7,7 +7,9 @@
 
 namespace korva {
 
-void ArrayColumns::invalid_array_panic() { panic("Invalid Array reference"); }
+void ArrayColumns::invalid_array_panic() {
+    panic("Invalid Array reference");
+}
 
 uint32_t Array::allocate(Agent& agent, ElementsVector elements, uint32_t backing_object) {
     ArrayColumns& arrays = agent.heap.arrays;
@@ -29,12 +31,15 @@ bool Array::is_sparse(Agent& agent, uint32_t array) {
     return (agent.heap.arrays.elements(ArrayIndex{array}).flag & kArraySparse) != 0;
 }
 
-void Array::invalid_storage_panic() { panic("Invalid ElementsVector: No item at index"); }
+void Array::invalid_storage_panic() {
+    panic("Invalid ElementsVector: No item at index");
+}
 
 Value Array::element_past_storage(Agent& agent, uint32_t array, uint32_t index) {
     if (!is_sparse(agent, array) || index >= length(agent, array)) return Value::empty();
-    std::optional<StoredProperty> s = OrdinaryObject::get_own_property(
-        agent, agent.heap.arrays.backing_object(ArrayIndex{array}), PropertyKey{Value::integer(index)});
+    std::optional<StoredProperty> s =
+        OrdinaryObject::get_own_property(agent, agent.heap.arrays.backing_object(ArrayIndex{array}),
+                                         PropertyKey{Value::integer(index)});
     if (!s || s->descriptor.code != kDefaultDescriptorCode) return Value::empty();
     return s->value;
 }

@@ -23,7 +23,9 @@ namespace korva {
 
 struct Agent;
 
-struct ArrayKind { static constexpr std::string_view name = "Array"; };
+struct ArrayKind {
+    static constexpr std::string_view name = "Array";
+};
 using ArrayIndex = HeapIndex<ArrayKind>;
 
 inline constexpr uint32_t kArrayRecordBytes = 16;
@@ -34,16 +36,19 @@ inline constexpr uint8_t kArraySparse = 2;
 inline constexpr uint32_t kSparseIndexGap = 65536;
 
 class ArrayColumns : public ColumnVector<ArrayKind, ElementsVector, uint32_t> {
-public:
+  public:
     enum Column : size_t { kElements, kBackingObject };
     // The row of an array; an index past the vector stops with "Invalid
     // Array reference".
     uint32_t checked_row(ArrayIndex array) const {
-        if (!contains(array)) [[unlikely]] invalid_array_panic();
+        if (!contains(array)) [[unlikely]]
+            invalid_array_panic();
         return row(array);
     }
     ElementsVector& elements(ArrayIndex array) { return column<kElements>()[checked_row(array)]; }
-    uint32_t& backing_object(ArrayIndex array) { return column<kBackingObject>()[checked_row(array)]; }
+    uint32_t& backing_object(ArrayIndex array) {
+        return column<kBackingObject>()[checked_row(array)];
+    }
     // The elements of an array for the interpreter's element paths, in one
     // bound check against the record count (every column holds that many);
     // false past it, where the caller's checked path reports the bad
@@ -55,7 +60,7 @@ public:
         return true;
     }
 
-private:
+  private:
     [[noreturn]] static void invalid_array_panic();
 };
 
@@ -76,7 +81,8 @@ struct Array {
         if (is_empty_class(v.cls)) return {};
         Value* base;
         uint64_t room;
-        if (!elements.values(v.cls).slots.locate(v.index, base, room)) [[unlikely]] invalid_storage_panic();
+        if (!elements.values(v.cls).slots.locate(v.index, base, room)) [[unlikely]]
+            invalid_storage_panic();
         return {base, size_t(v.len < room ? v.len : room)};
     }
     // Element `index`: its slot value (or, for a sparse index, the value of
@@ -85,7 +91,7 @@ struct Array {
     // (inline, in agent.h)
     static Value element(Agent& agent, uint32_t array, uint32_t index);
 
-private:
+  private:
     // Element `index` of an array whose storage holds a hole there.
     static Value element_past_storage(Agent& agent, uint32_t array, uint32_t index);
     [[noreturn]] static void invalid_storage_panic();

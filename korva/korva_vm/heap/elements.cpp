@@ -11,18 +11,22 @@ namespace korva {
 
 namespace {
 
-constexpr std::string_view kNames[13] = {"Empty", "EmptyIntrinsic", "E1",  "E2",  "E3",  "E4", "E6",
-                                         "E8",    "E10",            "E12", "E16", "E24", "E32"};
+constexpr std::string_view kNames[13] = {
+    "Empty", "EmptyIntrinsic", "E1", "E2", "E3", "E4", "E6", "E8", "E10", "E12", "E16", "E24",
+    "E32"};
 
 constexpr const char* kNoStorage = "Invalid ElementsVector: No item at index";
 constexpr const char* kNoKeyList = "Invalid PropertyKeyIndex: No item at index";
 constexpr const char* kUnreachable = "internal error: entered unreachable code";
 
-
-AllocError overflow_error() { return AllocError{0, 0, true}; }
+AllocError overflow_error() {
+    return AllocError{0, 0, true};
+}
 
 // A descriptor map the allocator refused.
-AllocError descriptors_refused() { return AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false}; }
+AllocError descriptors_refused() {
+    return AllocError{sizeof(ElementDescriptors), alignof(ElementDescriptors), false};
+}
 
 // Makes room for `needed` elements in total, reserving `preferred` when it
 // is larger (and representable). Errors leave the vector as it was.
@@ -47,13 +51,15 @@ AllocResult<> reserve_total(V& v, uint64_t needed, uint64_t preferred) {
 template <class V>
 AllocResult<> reserve_one_more(V& v) {
     if (v.size() < v.capacity()) return {};
-    return reserve_total(v, uint64_t(v.size()) + 1, std::max<uint64_t>(4, uint64_t(v.capacity()) * 2));
+    return reserve_total(v, uint64_t(v.size()) + 1,
+                         std::max<uint64_t>(4, uint64_t(v.capacity()) * 2));
 }
 
 // A vector holding copies of `source`: no memory for none, else room for 4
 // doubled as needed.
 template <class T>
-AllocResult<SlotVector<T>> boxed_copy(std::span<const T> source, uint64_t extra_fill, const T& fill) {
+AllocResult<SlotVector<T>> boxed_copy(std::span<const T> source, uint64_t extra_fill,
+                                      const T& fill) {
     SlotVector<T> out;
     uint64_t total = source.size() + extra_fill;
     if (total == 0) return out;
@@ -121,7 +127,9 @@ AllocResult<uint32_t> append_two_runs(SlotStore<T>& s, std::span<const T> a, std
 
 }  // namespace
 
-void ElementArrays::unstored_class_panic() { panic(kUnreachable); }
+void ElementArrays::unstored_class_panic() {
+    panic(kUnreachable);
+}
 
 // --- classes ---------------------------------------------------------------
 
@@ -130,7 +138,9 @@ std::string_view class_name(ElementArrayKey cls) {
     return c < 13 ? kNames[c] : std::string_view("?");
 }
 
-void elements_detail::class_past_range_panic() { panic(kUnreachable); }
+void elements_detail::class_past_range_panic() {
+    panic(kUnreachable);
+}
 
 uint64_t slots_per_storage(ElementArrayKey cls) {
     if (cls == ElementArrayKey::E32) return uint64_t(1) << 31;
@@ -147,7 +157,8 @@ bool ElementDescriptor::eq(const ElementDescriptor& a, const ElementDescriptor& 
         const Value& fb = b.code < 16 ? b.getter : b.setter;
         return same_function(fa, fb);
     }
-    if (a.code >= 20 && a.code < 24) return same_function(a.getter, b.getter) && same_function(a.setter, b.setter);
+    if (a.code >= 20 && a.code < 24)
+        return same_function(a.getter, b.getter) && same_function(a.setter, b.setter);
     return true;
 }
 
@@ -165,7 +176,8 @@ const ElementDescriptor* ElementDescriptors::get(uint32_t slot) const {
     return nullptr;
 }
 
-std::optional<ElementDescriptor> ElementDescriptors::insert(uint32_t slot, const ElementDescriptor& d) {
+std::optional<ElementDescriptor> ElementDescriptors::insert(uint32_t slot,
+                                                            const ElementDescriptor& d) {
     if (is_table_) {
         auto [it, inserted] = table_.try_emplace(slot, d);
         if (inserted) return std::nullopt;
@@ -212,7 +224,6 @@ std::optional<ElementDescriptor> ElementDescriptors::remove(uint32_t slot) {
 
 // --- the value store of one class ------------------------------------------
 
-
 bool ElementArray::shared_descriptors_bit(uint32_t index) const {
     uint32_t w = (index - 1) / 64;
     return w < bits.size() && (bits[w].shared >> ((index - 1) % 64) & 1);
@@ -229,7 +240,8 @@ void ElementArray::unshare_descriptors(uint32_t index) {
     if (w >= bits.size()) return;
     uint64_t mask = uint64_t(1) << ((index - 1) % 64);
     if (!(bits[w].shared & mask)) return;
-    const std::optional<ElementDescriptors>& map = (bits[w].second & mask) ? second_shared_descriptors : shared_descriptors;
+    const std::optional<ElementDescriptors>& map =
+        (bits[w].second & mask) ? second_shared_descriptors : shared_descriptors;
     if (!map) panic("a storage shares the descriptors that are kept");
     // The copy first: when it is refused, the storage still shares the map.
     descriptors.insert_or_assign(index, *map);
@@ -238,7 +250,8 @@ void ElementArray::unshare_descriptors(uint32_t index) {
 }
 
 void ElementArray::share_descriptors(uint32_t index, bool second) {
-    if (!(second ? second_shared_descriptors : shared_descriptors)) panic("a storage shares a map that is not there");
+    if (!(second ? second_shared_descriptors : shared_descriptors))
+        panic("a storage shares a map that is not there");
     write_cache.clear();
     auto [word, mask] = mark_has_descriptors(index);
     word->has |= mask;
@@ -254,8 +267,9 @@ bool ElementArray::has_own_descriptors(uint32_t index) {
 const ElementDescriptors* ElementArray::find_descriptors(uint32_t index) const {
     if (shared_descriptors_bit(index)) {
         const uint32_t w = (index - 1) / 64;
-        const std::optional<ElementDescriptors>& map =
-            (bits[w].second >> ((index - 1) % 64) & 1) ? second_shared_descriptors : shared_descriptors;
+        const std::optional<ElementDescriptors>& map = (bits[w].second >> ((index - 1) % 64) & 1)
+                                                           ? second_shared_descriptors
+                                                           : shared_descriptors;
         return map ? &*map : nullptr;
     }
     auto it = descriptors.find(index);
@@ -298,7 +312,6 @@ ElementArrays::ElementArrays() {
     }
 }
 
-
 std::span<Value> ElementArrays::get(const ElementsVector& v) {
     if (is_empty_class(v.cls)) return {};
     Value* base;
@@ -316,7 +329,8 @@ std::span<PropertyKey> ElementArrays::key_slots(ElementArrayKey cls, uint32_t in
     return {base, size_t(room)};
 }
 
-std::span<const PropertyKey> ElementArrays::get_keys(ElementArrayKey cls, uint32_t index, uint32_t len) {
+std::span<const PropertyKey> ElementArrays::get_keys(ElementArrayKey cls, uint32_t index,
+                                                     uint32_t len) {
     if (is_empty_class(cls)) {
         if (len != 0) panic("range end index out of range for slice");
         return {};
@@ -326,7 +340,8 @@ std::span<const PropertyKey> ElementArrays::get_keys(ElementArrayKey cls, uint32
     return all.first(len);
 }
 
-std::optional<ElementDescriptor> ElementArrays::slot_descriptor(const ElementsVector& v, uint32_t slot) {
+std::optional<ElementDescriptor> ElementArrays::slot_descriptor(const ElementsVector& v,
+                                                                uint32_t slot) {
     if (is_empty_class(v.cls)) return std::nullopt;
     ElementArray& a = values(v.cls);
     if (!a.has_descriptors_bit(v.index)) return std::nullopt;
@@ -337,7 +352,8 @@ std::optional<ElementDescriptor> ElementArrays::slot_descriptor(const ElementsVe
     return *e;
 }
 
-StorageAccess ElementArrays::values_with_descriptor_entry(ElementArrayKey cls, uint32_t index, uint32_t len) {
+StorageAccess ElementArrays::values_with_descriptor_entry(ElementArrayKey cls, uint32_t index,
+                                                          uint32_t len) {
     ElementArray& a = values(cls);
     Value* base;
     uint64_t room;
@@ -347,7 +363,8 @@ StorageAccess ElementArrays::values_with_descriptor_entry(ElementArrayKey cls, u
     StorageAccess out{{base, len}, {base, size_t(room)}, DescriptorEntry{&a, index, nullptr}};
     if (a.has_descriptors_bit(index) && a.has_own_descriptors(index)) {
         auto it = a.descriptors.find(index);
-        if (it == a.descriptors.end()) panic("internal error: entered unreachable code: the storage was found there");
+        if (it == a.descriptors.end())
+            panic("internal error: entered unreachable code: the storage was found there");
         out.entry.map = &it->second;
     }
     return out;
@@ -380,13 +397,15 @@ bool ElementArrays::try_set_existing(const ElementsVector& v, uint32_t k, Value 
 AllocResult<uint32_t> ElementArrays::push_values(ElementArrayKey cls, std::span<const Value> source,
                                                  std::optional<ElementDescriptors> descriptors) {
     ElementArray& a = values(cls);
-    if (cls != ElementArrayKey::E32 && source.size() > a.slots.n) panic("assertion failed: source.len() <= N");
+    if (cls != ElementArrayKey::E32 && source.size() > a.slots.n)
+        panic("assertion failed: source.len() <= N");
     if (descriptors) {
         try {
             // Room for one more map, grown geometrically: a reserve of
             // exactly one more would rehash the table on every push.
             const size_t wanted = a.descriptors.size() + 1;
-            if (float(wanted) > float(a.descriptors.bucket_count()) * a.descriptors.max_load_factor())
+            if (float(wanted) >
+                float(a.descriptors.bucket_count()) * a.descriptors.max_load_factor())
                 a.descriptors.reserve(2 * wanted);
         } catch (const std::bad_alloc&) {
             return std::unexpected(descriptors_refused());
@@ -411,16 +430,19 @@ AllocResult<uint32_t> ElementArrays::push_values(ElementArrayKey cls, std::span<
     return index;
 }
 
-AllocResult<uint32_t> ElementArrays::allocate_with_capacity(ElementArrayKey cls, std::span<const Value> source,
-                                                            std::optional<ElementDescriptors> descriptors) {
+AllocResult<uint32_t> ElementArrays::allocate_with_capacity(
+    ElementArrayKey cls, std::span<const Value> source,
+    std::optional<ElementDescriptors> descriptors) {
     if (is_empty_class(cls)) {
-        if (!source.empty() || descriptors) panic("assertion failed: source.is_empty() && descriptors.is_none()");
+        if (!source.empty() || descriptors)
+            panic("assertion failed: source.is_empty() && descriptors.is_none()");
         return 1u;
     }
     return push_values(cls, source, std::move(descriptors));
 }
 
-AllocResult<uint32_t> ElementArrays::push_plain_general(ElementArrayKey cls, std::span<const Value> source) {
+AllocResult<uint32_t> ElementArrays::push_plain_general(ElementArrayKey cls,
+                                                        std::span<const Value> source) {
     if (is_empty_class(cls)) panic("assertion failed: a plain storage of an empty class");
     SlotStore<Value>& s = values(cls).slots;
     if (s.boxed()) return push_values(cls, source, std::nullopt);
@@ -428,7 +450,8 @@ AllocResult<uint32_t> ElementArrays::push_plain_general(ElementArrayKey cls, std
     // Within the column's room the slots are filled in place; the rest
     // takes the general append, which grows the column.
     const size_t length = s.column.size();
-    if (!s.column.fits(size_t(s.n)) || length + s.n > UINT32_MAX) return inline_append<Value>(s, source, Value::empty());
+    if (!s.column.fits(size_t(s.n)) || length + s.n > UINT32_MAX)
+        return inline_append<Value>(s, source, Value::empty());
     s.column.append_in_room(source, size_t(s.n), Value::empty());
     return uint32_t(s.column.size() / s.n);
 }
@@ -449,8 +472,7 @@ AllocResult<> ElementArrays::grow(ElementsVector& v, uint32_t new_len) {
                     try {
                         descriptors = *d;
                     } catch (const std::bad_alloc&) {
-                        return std::unexpected(
-                            descriptors_refused());
+                        return std::unexpected(descriptors_refused());
                     }
                 }
             }
@@ -463,9 +485,11 @@ AllocResult<> ElementArrays::grow(ElementsVector& v, uint32_t new_len) {
     return reserve_item_length(v.cls, v.index, new_len);
 }
 
-AllocResult<> ElementArrays::grow_for_push(ElementsVector& v, Value value, const ElementDescriptor& descriptor) {
+AllocResult<> ElementArrays::grow_for_push(ElementsVector& v, Value value,
+                                           const ElementDescriptor& descriptor) {
     const uint32_t n = v.len;
-    if (n == UINT32_MAX) panic("assertion failed: an element vector of 2^32 - 1 slots takes no more");
+    if (n == UINT32_MAX)
+        panic("assertion failed: an element vector of 2^32 - 1 slots takes no more");
     ElementsVector grown = v;
     if (auto r = grow(grown, n + 1); !r) return r;
     if (is_empty_class(grown.cls)) panic(kUnreachable);
@@ -477,7 +501,7 @@ AllocResult<> ElementArrays::grow_for_push(ElementsVector& v, Value value, const
 }
 
 AllocResult<> ElementArrays::set_slot_descriptor(const ElementsVector& v, uint32_t slot,
-                                                const ElementDescriptor& descriptor) {
+                                                 const ElementDescriptor& descriptor) {
     DescriptorEntry entry = get_descriptors(v).entry;
     if (descriptor.code == kDefaultDescriptorCode) {
         if (!entry.occupied()) return {};
@@ -499,7 +523,8 @@ AllocResult<> ElementArrays::set_slot_descriptor(const ElementsVector& v, uint32
     return {};
 }
 
-AllocResult<> ElementArrays::reserve_item_length(ElementArrayKey cls, uint32_t index, uint32_t new_len) {
+AllocResult<> ElementArrays::reserve_item_length(ElementArrayKey cls, uint32_t index,
+                                                 uint32_t new_len) {
     if (cls != ElementArrayKey::E24 && cls != ElementArrayKey::E32) return {};
     SlotStore<Value>& s = values(cls).slots;
     if (!s.boxed()) return {};
@@ -507,7 +532,9 @@ AllocResult<> ElementArrays::reserve_item_length(ElementArrayKey cls, uint32_t i
     SlotVector<Value>& item = s.boxes[index - 1];
     uint64_t target = std::min<uint64_t>(new_len, s.n);
     if (target <= item.size()) return {};
-    if (auto r = reserve_total(item, target, std::max<uint64_t>(target, uint64_t(item.capacity()) * 2)); !r)
+    if (auto r =
+            reserve_total(item, target, std::max<uint64_t>(target, uint64_t(item.capacity()) * 2));
+        !r)
         return r;
     item.resize(size_t(target), Value::empty());
     return {};
@@ -537,7 +564,8 @@ AllocResult<ValuesReference> ElementArrays::clone_item(const ValuesReference& so
 
 // --- key lists ---------------------------------------------------------------
 
-AllocResult<uint32_t> ElementArrays::push_keys(ElementArrayKey cls, std::span<const PropertyKey> source) {
+AllocResult<uint32_t> ElementArrays::push_keys(ElementArrayKey cls,
+                                               std::span<const PropertyKey> source) {
     SlotStore<PropertyKey>& s = keys(cls).slots;
     if (cls == ElementArrayKey::E32) {
         if (!s.boxed()) return std::unexpected(overflow_error());
@@ -552,7 +580,8 @@ AllocResult<uint32_t> ElementArrays::push_keys(ElementArrayKey cls, std::span<co
     return inline_append<PropertyKey>(s, source, vacant_key());
 }
 
-AllocResult<uint32_t> ElementArrays::copy_key_prefix(ElementArrayKey cls, uint32_t p, uint32_t len) {
+AllocResult<uint32_t> ElementArrays::copy_key_prefix(ElementArrayKey cls, uint32_t p,
+                                                     uint32_t len) {
     SlotStore<PropertyKey>& s = keys(cls).slots;
     if (len > s.n) panic("assertion failed: len <= N");
     if (s.boxed()) {
@@ -571,7 +600,9 @@ AllocResult<uint32_t> ElementArrays::copy_key_prefix(ElementArrayKey cls, uint32
     if (start + s.n > UINT32_MAX || start + s.n > s.column.size()) panic("Invalid storage index");
     uint64_t length = s.column.size();
     uint64_t needed = length + s.n;
-    if (auto r = reserve_total(s.column, needed, std::max<uint64_t>(needed, uint64_t(s.column.capacity()) * 2)); !r)
+    if (auto r = reserve_total(s.column, needed,
+                               std::max<uint64_t>(needed, uint64_t(s.column.capacity()) * 2));
+        !r)
         return std::unexpected(r.error());
     // The column did not move past this point unless reserved above; copy by index.
     for (uint32_t k = 0; k < len; ++k) s.column.push_back(s.column[size_t(start + k)]);
@@ -579,7 +610,8 @@ AllocResult<uint32_t> ElementArrays::copy_key_prefix(ElementArrayKey cls, uint32
     return uint32_t(length / s.n);
 }
 
-AllocResult<> ElementArrays::ensure_key_storage(ElementArrayKey cls, uint32_t position, uint32_t len) {
+AllocResult<> ElementArrays::ensure_key_storage(ElementArrayKey cls, uint32_t position,
+                                                uint32_t len) {
     if (cls != ElementArrayKey::E24 && cls != ElementArrayKey::E32) return {};
     SlotStore<PropertyKey>& s = keys(cls).slots;
     if (!s.boxed()) return {};
@@ -587,14 +619,18 @@ AllocResult<> ElementArrays::ensure_key_storage(ElementArrayKey cls, uint32_t po
     SlotVector<PropertyKey>& list = s.boxes[position];
     uint64_t target = std::min<uint64_t>(len, s.n);
     if (target <= list.size()) return {};
-    if (auto r = reserve_total(list, target, std::max<uint64_t>(target, uint64_t(list.capacity()) * 2)); !r)
+    if (auto r =
+            reserve_total(list, target, std::max<uint64_t>(target, uint64_t(list.capacity()) * 2));
+        !r)
         return r;
     list.resize(size_t(target), vacant_key());
     return {};
 }
 
-AllocResult<KeyList> ElementArrays::allocate_keys_with_capacity(uint32_t new_len, ElementArrayKey src_cls,
-                                                                uint32_t src_index, uint32_t count) {
+AllocResult<KeyList> ElementArrays::allocate_keys_with_capacity(uint32_t new_len,
+                                                                ElementArrayKey src_cls,
+                                                                uint32_t src_index,
+                                                                uint32_t count) {
     ElementArrayKey target = smallest_class(new_len);
     if (is_empty_class(target)) return KeyList{target, 1};
     uint32_t index;
@@ -613,11 +649,13 @@ AllocResult<KeyList> ElementArrays::allocate_keys_with_capacity(uint32_t new_len
         index = *r;
     }
     if (index == 0) panic("assertion failed: !self.is_empty()");
-    if (auto r = ensure_key_storage(target, index - 1, new_len); !r) return std::unexpected(r.error());
+    if (auto r = ensure_key_storage(target, index - 1, new_len); !r)
+        return std::unexpected(r.error());
     return KeyList{target, index};
 }
 
-AllocResult<uint32_t> ElementArrays::copy_keys_into_class(ElementArrayKey target, ElementArrayKey src_cls,
+AllocResult<uint32_t> ElementArrays::copy_keys_into_class(ElementArrayKey target,
+                                                          ElementArrayKey src_cls,
                                                           uint32_t src_index, uint32_t count) {
     if (is_empty_class(target) || uint8_t(target) <= uint8_t(src_cls)) panic(kUnreachable);
     if (is_empty_class(src_cls)) {
@@ -629,8 +667,8 @@ AllocResult<uint32_t> ElementArrays::copy_keys_into_class(ElementArrayKey target
 
 // --- removal of one entry ----------------------------------------------------
 
-AllocResult<KeyList> ElementArrays::copy_keys_without(ElementArrayKey src, uint32_t index, uint32_t len,
-                                                      uint32_t r) {
+AllocResult<KeyList> ElementArrays::copy_keys_without(ElementArrayKey src, uint32_t index,
+                                                      uint32_t len, uint32_t r) {
     if (len < 2) return KeyList{ElementArrayKey::Empty, 1};
     ElementArrayKey target = smallest_class(len - 1);
     if (target == src) {
@@ -647,14 +685,14 @@ AllocResult<KeyList> ElementArrays::copy_keys_without(ElementArrayKey src, uint3
     if (r >= len) panic("assertion failed: removal_index < source_length");
     if (len - 1 > slots_per_storage(target)) panic("assertion failed: target_length <= N");
     // The target class is smaller, another store: the source is read in place.
-    auto fresh = append_two_runs<PropertyKey>(keys(target).slots, keys_in.first(r), keys_in.subspan(r + 1),
-                                              vacant_key());
+    auto fresh = append_two_runs<PropertyKey>(keys(target).slots, keys_in.first(r),
+                                              keys_in.subspan(r + 1), vacant_key());
     if (!fresh) return std::unexpected(fresh.error());
     return KeyList{target, *fresh};
 }
 
-AllocResult<std::optional<ElementDescriptors>> ElementArrays::descriptors_without(ElementArrayKey cls, uint32_t index,
-                                                                                  uint32_t r) {
+AllocResult<std::optional<ElementDescriptors>> ElementArrays::descriptors_without(
+    ElementArrayKey cls, uint32_t index, uint32_t r) {
     if (is_empty_class(cls)) return std::nullopt;
     ElementArray& a = values(cls);
     if (!a.has_descriptors_bit(index)) return std::nullopt;
@@ -664,8 +702,10 @@ AllocResult<std::optional<ElementDescriptors>> ElementArrays::descriptors_withou
         std::optional<ElementDescriptors> renumbered{std::in_place};
         renumbered->reserve(old_map.size());
         old_map.for_each([&](uint32_t s, const ElementDescriptor& d) {
-            if (s < r) renumbered->insert(s, d);
-            else if (s > r) renumbered->insert(s - 1, d);
+            if (s < r)
+                renumbered->insert(s, d);
+            else if (s > r)
+                renumbered->insert(s - 1, d);
         });
         return renumbered;
     } catch (const std::bad_alloc&) {
@@ -673,8 +713,9 @@ AllocResult<std::optional<ElementDescriptors>> ElementArrays::descriptors_withou
     }
 }
 
-AllocResult<uint32_t> ElementArrays::move_values_without(ElementArrayKey src, uint32_t index, ElementArrayKey target,
-                                                         uint32_t len, uint32_t r) {
+AllocResult<uint32_t> ElementArrays::move_values_without(ElementArrayKey src, uint32_t index,
+                                                         ElementArrayKey target, uint32_t len,
+                                                         uint32_t r) {
     if (is_empty_class(target)) return 1u;
     if (target == src) panic("Should not request realloc with same capacity");
     if (len == 0) panic("attempt to subtract with overflow");
@@ -683,7 +724,8 @@ AllocResult<uint32_t> ElementArrays::move_values_without(ElementArrayKey src, ui
     auto renumbered = descriptors_without(src, index, r);
     if (!renumbered) return std::unexpected(renumbered.error());
     std::span<const Value> source = get(ElementsVector{len, index, src, 0});
-    auto fresh = append_two_runs<Value>(values(target).slots, source.first(r), source.subspan(r + 1), Value::empty());
+    auto fresh = append_two_runs<Value>(values(target).slots, source.first(r),
+                                        source.subspan(r + 1), Value::empty());
     if (!fresh) return std::unexpected(fresh.error());
     if (*renumbered) {
         // Refused, the new storage is left to the collector: nothing holds it.
@@ -705,15 +747,19 @@ constexpr uint32_t kScannedKeyLists = 32;
 // The identity of a key in 64 bits: the tag with the inline payload or the
 // heap index, so that equal identities are equal keys.
 uint64_t key_identity(const PropertyKey& k) {
-    uint64_t low = (k.tag() == Tag::SmallString || k.tag() == Tag::Integer) ? k.value.payload() : k.value.heap_index();
+    uint64_t low = (k.tag() == Tag::SmallString || k.tag() == Tag::Integer) ? k.value.payload()
+                                                                            : k.value.heap_index();
     return uint64_t(uint8_t(k.tag())) << 56 | low;
 }
 
-uint64_t list_identity(ElementArrayKey cls, uint32_t index) { return uint64_t(uint8_t(cls)) << 32 | index; }
+uint64_t list_identity(ElementArrayKey cls, uint32_t index) {
+    return uint64_t(uint8_t(cls)) << 32 | index;
+}
 
 }  // namespace
 
-std::optional<uint32_t> ElementArrays::find_key(ElementArrayKey cls, uint32_t index, std::span<const PropertyKey> keys,
+std::optional<uint32_t> ElementArrays::find_key(ElementArrayKey cls, uint32_t index,
+                                                std::span<const PropertyKey> keys,
                                                 PropertyKey key) {
     if (keys.size() < kScannedKeyLists) {
         for (uint32_t i = 0; i < keys.size(); ++i)

@@ -49,12 +49,13 @@ inline constexpr uint8_t kNoElementClass = 13;
 inline constexpr uint32_t kStoredClassCount = 11;  // E1 .. E32
 
 namespace elements_detail {
-inline constexpr uint32_t kCapacity[13] = {0,    0,     2,      4,       8,        16,         64,
-                                           256,  1024,  4096,   65536,   16777216, 4294967295u};
+inline constexpr uint32_t kCapacity[13] = {0,   0,    2,    4,     8,        16,         64,
+                                           256, 1024, 4096, 65536, 16777216, 4294967295u};
 // The smallest class for n slots (n >= 1) by the bit width of n - 1: every
 // capacity below E32's is a power of two.
-inline constexpr uint8_t kClassByWidth[33] = {2,  2,  3,  4,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10, 10, 10,
-                                              11, 11, 11, 11, 11, 11, 11, 11, 12, 12, 12, 12, 12, 12, 12, 12};
+inline constexpr uint8_t kClassByWidth[33] = {2,  2,  3,  4,  5,  6,  6,  7,  7,  8,  8,
+                                              9,  9,  10, 10, 10, 10, 11, 11, 11, 11, 11,
+                                              11, 11, 11, 12, 12, 12, 12, 12, 12, 12, 12};
 [[noreturn]] void class_past_range_panic();
 }  // namespace elements_detail
 
@@ -62,7 +63,8 @@ std::string_view class_name(ElementArrayKey cls);
 // The class's capacity in slots (E32: 2^32 - 1).
 inline uint32_t capacity(ElementArrayKey cls) {
     const uint8_t c = uint8_t(cls);
-    if (c > 12) [[unlikely]] elements_detail::class_past_range_panic();
+    if (c > 12) [[unlikely]]
+        elements_detail::class_past_range_panic();
     return elements_detail::kCapacity[c];
 }
 // Slots of one inline storage of the class (E32: 2^31); 0 for the empty classes.
@@ -72,10 +74,14 @@ inline ElementArrayKey smallest_class(uint32_t n) {
     if (n == 0) return ElementArrayKey::Empty;
     return ElementArrayKey(elements_detail::kClassByWidth[std::bit_width(n - 1u)]);
 }
-inline bool is_empty_class(ElementArrayKey cls) { return uint8_t(cls) < 2; }
+inline bool is_empty_class(ElementArrayKey cls) {
+    return uint8_t(cls) < 2;
+}
 // E24 and E32 keep one vector per storage; the smaller classes keep their
 // storages in one column.
-inline bool is_boxed_class(ElementArrayKey cls) { return uint8_t(cls) >= uint8_t(ElementArrayKey::E24); }
+inline bool is_boxed_class(ElementArrayKey cls) {
+    return uint8_t(cls) >= uint8_t(ElementArrayKey::E24);
+}
 
 // A failed allocation: capacity overflow or the allocator's refusal of
 // `size` bytes at `align`.
@@ -90,7 +96,9 @@ using AllocResult = std::expected<T, AllocError>;
 // --- key slots -------------------------------------------------------------
 
 // The empty key slot: tag 0x86 followed by the 32-bit value 0xFFFFFFFF.
-inline constexpr PropertyKey vacant_key() { return PropertyKey{Value::heap(Tag(0x86), 0xFFFFFFFFu)}; }
+inline constexpr PropertyKey vacant_key() {
+    return PropertyKey{Value::heap(Tag(0x86), 0xFFFFFFFFu)};
+}
 inline bool is_vacant_key(const PropertyKey& k) {
     return k.value.byte(0) == 0x86 && k.value.heap_index() == 0xFFFFFFFFu;
 }
@@ -121,7 +129,9 @@ struct SlotAllocator {
     }
     void deallocate(T* p, size_t) { ::operator delete(p); }
     template <class U>
-    friend bool operator==(const SlotAllocator&, const SlotAllocator<U>&) { return true; }
+    friend bool operator==(const SlotAllocator&, const SlotAllocator<U>&) {
+        return true;
+    }
 };
 template <class T>
 using SlotVector = std::vector<T, SlotAllocator<T>>;
@@ -130,7 +140,6 @@ using SlotVector = std::vector<T, SlotAllocator<T>>;
 template <class T>
 using SlotMap = std::unordered_map<uint32_t, T, SeededIndexHash, std::equal_to<uint32_t>,
                                    SlotAllocator<std::pair<const uint32_t, T>>>;
-
 
 // The attributes of one slot whose property is not a plain writable,
 // enumerable, configurable data property. Codes 0..7 are data properties
@@ -157,7 +166,7 @@ inline constexpr uint8_t kDefaultDescriptorCode = 24;
 // The descriptors of one storage keyed by slot: a list of at most 8 pairs,
 // which turns into a hash table when a ninth distinct slot arrives.
 class ElementDescriptors {
-public:
+  public:
     ElementDescriptors() = default;
 
     const ElementDescriptor* get(uint32_t slot) const;
@@ -179,7 +188,7 @@ public:
             for (const auto& [slot, d] : list_) f(slot, d);
     }
 
-private:
+  private:
     SlotVector<std::pair<uint32_t, ElementDescriptor>> list_;
     SlotMap<ElementDescriptor> table_;
     bool is_table_ = false;
@@ -200,7 +209,7 @@ template <class T>
 class SlotColumn {
     static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 16);
 
-public:
+  public:
     using value_type = T;
 
     SlotColumn() = default;
@@ -278,7 +287,7 @@ public:
         size_ += count;
     }
 
-private:
+  private:
     static uint32_t bytes(size_t n) { return uint32_t(n * sizeof(T)); }
     void make_room(size_t more) {
         if (more > max_size() - size_) throw std::bad_alloc();
@@ -304,7 +313,8 @@ private:
         return true;
     }
     void release() {
-        if (data_) korva_meter::MeteredAllocator::dealloc(data_, bytes(capacity_), uint32_t(alignof(T)));
+        if (data_)
+            korva_meter::MeteredAllocator::dealloc(data_, bytes(capacity_), uint32_t(alignof(T)));
         data_ = nullptr;
         capacity_ = 0;
     }
@@ -325,7 +335,9 @@ struct SlotStore {
     SlotVector<SlotVector<Slot>> boxes;
 
     bool boxed() const { return layout != 0; }
-    uint32_t count() const { return boxed() ? uint32_t(boxes.size()) : uint32_t(column.size() / n); }
+    uint32_t count() const {
+        return boxed() ? uint32_t(boxes.size()) : uint32_t(column.size() / n);
+    }
     // The slots of storage `i` and how many it has, or false when there is
     // no such storage.
     [[gnu::always_inline]] bool locate(uint32_t i, Slot*& base, uint64_t& room) {
@@ -475,7 +487,7 @@ struct ValuesReference {
 };
 
 class ElementArrays {
-public:
+  public:
     ElementArrays();
 
     ElementArray& values(ElementArrayKey cls) { return values_[store_slot(cls)]; }
@@ -517,7 +529,8 @@ public:
     // and how many elements lie there from it on (at most the length), the
     // ones element_slot finds; false for a storage of no stored class or
     // whose slots it cannot name.
-    [[gnu::always_inline]] bool element_span(const ElementsVector& v, Value*& base, uint64_t& count) {
+    [[gnu::always_inline]] bool element_span(const ElementsVector& v, Value*& base,
+                                             uint64_t& count) {
         const uint32_t c = uint32_t(uint8_t(v.cls)) - 2u;
         uint64_t room;
         if (c >= kStoredClassCount || !values_[c].slots.locate(v.index, base, room)) return false;
@@ -537,19 +550,22 @@ public:
     // storage holds just `source` (`reserve_item_length` lengthens it).
     // The common case, an unboxed class with room in its column, is laid
     // out in the caller; the others take `push_plain_general`.
-    [[gnu::always_inline]] AllocResult<uint32_t> push_plain(ElementArrayKey cls, std::span<const Value> source) {
+    [[gnu::always_inline]] AllocResult<uint32_t> push_plain(ElementArrayKey cls,
+                                                            std::span<const Value> source) {
         const uint32_t c = uint32_t(uint8_t(cls)) - 2u;
         if (c < kStoredClassCount) [[likely]] {
             SlotStore<Value>& s = values_[c].slots;
             const size_t n = size_t(s.n);
-            if (!s.boxed() && source.size() <= n && s.column.fits(n) && s.column.size() + n <= UINT32_MAX) [[likely]] {
+            if (!s.boxed() && source.size() <= n && s.column.fits(n) &&
+                s.column.size() + n <= UINT32_MAX) [[likely]] {
                 s.column.append_in_room(source, n, Value::empty());
                 return uint32_t(s.column.size() / n);
             }
         }
         return push_plain_general(cls, source);
     }
-    [[gnu::noinline]] AllocResult<uint32_t> push_plain_general(ElementArrayKey cls, std::span<const Value> source);
+    [[gnu::noinline]] AllocResult<uint32_t> push_plain_general(ElementArrayKey cls,
+                                                               std::span<const Value> source);
     // The same with every slot empty: the storage of an object made to be
     // filled.
     AllocResult<uint32_t> push_vacant(ElementArrayKey cls) { return push_plain(cls, {}); }
@@ -560,11 +576,13 @@ public:
     // attributes `descriptor` (code 24: the default, nothing recorded),
     // moving the storage to the next class when its class is full; the
     // length grows by one. A failure leaves the vector as it was.
-    AllocResult<> grow_for_push(ElementsVector& v, Value value, const ElementDescriptor& descriptor);
+    AllocResult<> grow_for_push(ElementsVector& v, Value value,
+                                const ElementDescriptor& descriptor);
     // Records the attributes of slot `slot` of a storage (code 24 removes
     // its entry, and the storage's map when that was the last one). A
     // failure leaves the storage's attributes as they were.
-    AllocResult<> set_slot_descriptor(const ElementsVector& v, uint32_t slot, const ElementDescriptor& descriptor);
+    AllocResult<> set_slot_descriptor(const ElementsVector& v, uint32_t slot,
+                                      const ElementDescriptor& descriptor);
     // Lengthens a boxed E24/E32 storage with empty slots up to `new_len`.
     AllocResult<> reserve_item_length(ElementArrayKey cls, uint32_t index, uint32_t new_len);
     // A copy of a value item in its own class (descriptors are not copied).
@@ -585,24 +603,25 @@ public:
 
     // --- removal of one entry ----------------------------------------------
     // A new key list holding the first `len` keys of a list without key `r`.
-    AllocResult<KeyList> copy_keys_without(ElementArrayKey src, uint32_t index, uint32_t len, uint32_t r);
+    AllocResult<KeyList> copy_keys_without(ElementArrayKey src, uint32_t index, uint32_t len,
+                                           uint32_t r);
     // The descriptors of a storage without slot `r`, the slots above it
     // numbered one lower, as a map of its own (none when the storage has no
     // descriptors). The storage is unshared first; a refused allocation
     // leaves both as they were.
-    AllocResult<std::optional<ElementDescriptors>> descriptors_without(ElementArrayKey cls, uint32_t index,
-                                                                       uint32_t r);
+    AllocResult<std::optional<ElementDescriptors>> descriptors_without(ElementArrayKey cls,
+                                                                       uint32_t index, uint32_t r);
     // A new value item of `target` holding `len` values without value `r`,
     // with the descriptors renumbered.
-    AllocResult<uint32_t> move_values_without(ElementArrayKey src, uint32_t index, ElementArrayKey target,
-                                              uint32_t len, uint32_t r);
+    AllocResult<uint32_t> move_values_without(ElementArrayKey src, uint32_t index,
+                                              ElementArrayKey target, uint32_t len, uint32_t r);
 
     // --- key search -----------------------------------------------------
     // The position of `key` among `keys`, the first keys of list (cls,
     // index). Lists of 32 keys or more are searched through a position index
     // kept per list and built as far as it is needed.
-    std::optional<uint32_t> find_key(ElementArrayKey cls, uint32_t index, std::span<const PropertyKey> keys,
-                                     PropertyKey key);
+    std::optional<uint32_t> find_key(ElementArrayKey cls, uint32_t index,
+                                     std::span<const PropertyKey> keys, PropertyKey key);
     // Drops the position index of a list whose keys moved in place.
     void forget_key_index(ElementArrayKey cls, uint32_t index);
     // Drops every position index (the collector renumbers key lists).
@@ -616,11 +635,12 @@ public:
     // which the heap-size estimate adds to the counted heap.
     uint64_t key_index_bytes() const { return key_index_bytes_; }
 
-private:
+  private:
     // The position of a stored class (E1 .. E32) in the class arrays.
     static uint32_t store_slot(ElementArrayKey cls) {
         const uint8_t c = uint8_t(cls);
-        if (c < 2 || c > 12) [[unlikely]] unstored_class_panic();
+        if (c < 2 || c > 12) [[unlikely]]
+            unstored_class_panic();
         return c - 2u;
     }
     [[noreturn]] static void unstored_class_panic();

@@ -179,27 +179,63 @@ struct ModuleNamespaceRecord {
     uint32_t module = 0;
 };
 
-struct PrimitiveObjectKind { static constexpr std::string_view name = "PrimitiveObject"; };
-struct DateKind { static constexpr std::string_view name = "Date"; };
-struct RegExpKind { static constexpr std::string_view name = "RegExp"; };
-struct FinalizationRegistryKind { static constexpr std::string_view name = "FinalizationRegistry"; };
-struct WeakMapKind { static constexpr std::string_view name = "WeakMap"; };
-struct WeakRefKind { static constexpr std::string_view name = "WeakRef"; };
-struct WeakSetKind { static constexpr std::string_view name = "WeakSet"; };
-struct ArrayBufferKind { static constexpr std::string_view name = "ArrayBuffer"; };
-struct DataViewKind { static constexpr std::string_view name = "DataView"; };
-struct TypedArrayKind { static constexpr std::string_view name = "TypedArray"; };
-struct ArrayIteratorKind { static constexpr std::string_view name = "ArrayIterator"; };
-struct SetIteratorKind { static constexpr std::string_view name = "SetIterator"; };
-struct MapIteratorKind { static constexpr std::string_view name = "MapIterator"; };
-struct StringIteratorKind { static constexpr std::string_view name = "StringIterator"; };
-struct RegExpStringIteratorKind { static constexpr std::string_view name = "RegExpStringIterator"; };
-struct ProxyKind { static constexpr std::string_view name = "Proxy"; };
-struct ModuleNamespaceKind { static constexpr std::string_view name = "Module"; };
+struct PrimitiveObjectKind {
+    static constexpr std::string_view name = "PrimitiveObject";
+};
+struct DateKind {
+    static constexpr std::string_view name = "Date";
+};
+struct RegExpKind {
+    static constexpr std::string_view name = "RegExp";
+};
+struct FinalizationRegistryKind {
+    static constexpr std::string_view name = "FinalizationRegistry";
+};
+struct WeakMapKind {
+    static constexpr std::string_view name = "WeakMap";
+};
+struct WeakRefKind {
+    static constexpr std::string_view name = "WeakRef";
+};
+struct WeakSetKind {
+    static constexpr std::string_view name = "WeakSet";
+};
+struct ArrayBufferKind {
+    static constexpr std::string_view name = "ArrayBuffer";
+};
+struct DataViewKind {
+    static constexpr std::string_view name = "DataView";
+};
+struct TypedArrayKind {
+    static constexpr std::string_view name = "TypedArray";
+};
+struct ArrayIteratorKind {
+    static constexpr std::string_view name = "ArrayIterator";
+};
+struct SetIteratorKind {
+    static constexpr std::string_view name = "SetIterator";
+};
+struct MapIteratorKind {
+    static constexpr std::string_view name = "MapIterator";
+};
+struct StringIteratorKind {
+    static constexpr std::string_view name = "StringIterator";
+};
+struct RegExpStringIteratorKind {
+    static constexpr std::string_view name = "RegExpStringIterator";
+};
+struct ProxyKind {
+    static constexpr std::string_view name = "Proxy";
+};
+struct ModuleNamespaceKind {
+    static constexpr std::string_view name = "Module";
+};
 // Objects an embedding defines (tag 127): the record holds only its backing
 // object. The object model gives them no behaviour, and nothing makes them
 // yet; the collector moves them like any other kind.
-struct EmbedderObjectKind { static constexpr std::string_view name = "EmbedderObject"; };
+struct EmbedderObjectKind {
+    static constexpr std::string_view name = "EmbedderObject";
+};
 
 inline constexpr uint32_t kExoticRecordBytes = 16;
 

@@ -25,11 +25,21 @@ struct Agent;
 // --- heap kinds and typed indexes ----------------------------------------
 
 // A kind names one heap vector; `name` is the handle's diagnostic form.
-struct StringKind { static constexpr std::string_view name = "HeapString"; };
-struct NumberKind { static constexpr std::string_view name = "HeapNumber"; };
-struct SymbolKind { static constexpr std::string_view name = "Symbol"; };
-struct BigIntKind { static constexpr std::string_view name = "HeapBigInt"; };
-struct ErrorKind { static constexpr std::string_view name = "Error"; };
+struct StringKind {
+    static constexpr std::string_view name = "HeapString";
+};
+struct NumberKind {
+    static constexpr std::string_view name = "HeapNumber";
+};
+struct SymbolKind {
+    static constexpr std::string_view name = "Symbol";
+};
+struct BigIntKind {
+    static constexpr std::string_view name = "HeapBigInt";
+};
+struct ErrorKind {
+    static constexpr std::string_view name = "Error";
+};
 
 // A 1-based u32 index into the heap vector of `Kind`; 0 names nothing.
 template <class Kind>
@@ -38,7 +48,9 @@ struct HeapIndex {
 
     constexpr explicit operator bool() const { return one_based != 0; }
     constexpr uint32_t position() const { return one_based - 1; }
-    friend constexpr bool operator==(HeapIndex a, HeapIndex b) { return a.one_based == b.one_based; }
+    friend constexpr bool operator==(HeapIndex a, HeapIndex b) {
+        return a.one_based == b.one_based;
+    }
     std::string diagnostic() const {
         return std::string(Kind::name) + "(" + std::to_string(one_based) + ")";
     }
@@ -51,8 +63,8 @@ using BigIntIndex = HeapIndex<BigIntKind>;
 using ErrorIndex = HeapIndex<ErrorKind>;
 
 // Stops the engine: a handle whose index is 0 or past its heap vector.
-[[noreturn]] void invalid_handle_panic(std::string_view diagnostic,
-                                       std::source_location where = std::source_location::current());
+[[noreturn]] void invalid_handle_panic(
+    std::string_view diagnostic, std::source_location where = std::source_location::current());
 // The stop for an index that names no record, kept out of the callers so
 // that the record reads inline.
 template <class Kind>
@@ -66,7 +78,7 @@ template <class Kind>
 // the next collection (which compacts the vector and renumbers what stays).
 template <class Kind, class Record>
 class HeapVector {
-public:
+  public:
     HeapIndex<Kind> push(Record record) {
         if (items_.size() >= UINT32_MAX) panic("heap vector is full");
         items_.push_back(std::move(record));
@@ -89,11 +101,13 @@ public:
         return uint64_t(index.one_based) * sizeof(Record) - 1 < uint64_t(end - begin);
     }
     Record& operator[](HeapIndex<Kind> index) {
-        if (!contains(index)) [[unlikely]] invalid_index_panic(index);
+        if (!contains(index)) [[unlikely]]
+            invalid_index_panic(index);
         return items_[index.position()];
     }
     const Record& operator[](HeapIndex<Kind> index) const {
-        if (!contains(index)) [[unlikely]] invalid_index_panic(index);
+        if (!contains(index)) [[unlikely]]
+            invalid_index_panic(index);
         return items_[index.position()];
     }
     uint32_t size() const { return uint32_t(items_.size()); }
@@ -102,7 +116,7 @@ public:
     std::vector<Record>& items() { return items_; }
     const std::vector<Record>& items() const { return items_; }
 
-private:
+  private:
     std::vector<Record> items_;
 };
 
@@ -113,7 +127,7 @@ private:
 // handle or a reference obtained inside the scope cannot outlive a
 // collection. Opened from the Agent or from the collection token.
 class NoGc {
-public:
+  public:
     explicit NoGc(Agent& agent);
     ~NoGc();
     NoGc(const NoGc&) = delete;
@@ -121,7 +135,7 @@ public:
 
     Agent& agent() const { return *agent_; }
 
-private:
+  private:
     Agent* agent_;
 };
 
@@ -129,12 +143,12 @@ private:
 // reach a safepoint) takes `GcToken&`; a handle kept across such a call
 // must be rooted (a `Scoped` or `Global` handle) and read back afterwards.
 class GcToken {
-public:
+  public:
     Agent& agent() const { return *agent_; }
     // Guaranteed copy elision makes this a scope in the caller.
     NoGc nogc() const { return NoGc(*agent_); }
 
-private:
+  private:
     friend struct Agent;
     explicit GcToken(Agent& agent) : agent_(&agent) {}
     GcToken(const GcToken&) = delete;
@@ -150,7 +164,7 @@ uint64_t collection_counter_of(const Agent& agent);
 // read after a collection: such a handle may name another item by then.
 template <class T>
 class Local {
-public:
+  public:
     Local(const NoGc& scope, T value) : value_(value) {
 #ifdef KORVA_CHECKED
         agent_ = &scope.agent();
@@ -167,7 +181,7 @@ public:
         return value_;
     }
 
-private:
+  private:
     T value_;
 #ifdef KORVA_CHECKED
     const Agent* agent_;

@@ -15,26 +15,26 @@ namespace korva {
 namespace {
 
 class SharedBorrow {
-public:
+  public:
     explicit SharedBorrow(GuardedPositionTable& t) : t_(t) {
         if (t_.borrow < 0) panic("already mutably borrowed");
         ++t_.borrow;
     }
     ~SharedBorrow() { --t_.borrow; }
 
-private:
+  private:
     GuardedPositionTable& t_;
 };
 
 class ExclusiveBorrow {
-public:
+  public:
     explicit ExclusiveBorrow(GuardedPositionTable& t) : t_(t) {
         if (t_.borrow != 0) panic("already borrowed");
         t_.borrow = -1;
     }
     ~ExclusiveBorrow() { t_.borrow = 0; }
 
-private:
+  private:
     GuardedPositionTable& t_;
 };
 
@@ -61,8 +61,8 @@ void rebuild(Agent& agent, Table<PositionEntry>& table, const std::vector<Value>
     }
 }
 
-PositionEntry* find(Agent& agent, Table<PositionEntry>& table, const std::vector<Value>& keys, Value key,
-                    uint64_t hash) {
+PositionEntry* find(Agent& agent, Table<PositionEntry>& table, const std::vector<Value>& keys,
+                    Value key, uint64_t hash) {
     return table.find(hash, [&](const PositionEntry& e) {
         if (e.position >= keys.size() || keys[e.position].is_empty())
             panic("a Map or Set index entry points at a deleted key");
@@ -74,7 +74,8 @@ PositionEntry* find(Agent& agent, Table<PositionEntry>& table, const std::vector
 // Clears an index in place: every slot empty, the group count kept.
 void empty_index(Table<PositionEntry>& table) {
     uint32_t full = table.group_count() * 7;
-    if (table.item_count() > 0 || table.growth_left() != full) table.with_capacity(table.group_count());
+    if (table.item_count() > 0 || table.growth_left() != full)
+        table.with_capacity(table.group_count());
 }
 
 MapRecord map_record(Agent& agent, MapIndex map) {
@@ -105,8 +106,8 @@ std::optional<uint32_t> next_present(const std::vector<Value>& vector, uint32_t 
 
 // Removes a present key: frees its index slot and makes its position a
 // hole in `keys`. Answers the position, or none when the key is absent.
-std::optional<uint32_t> remove_entry(Agent& agent, GuardedPositionTable& index, std::vector<Value>& keys,
-                                     Value key) {
+std::optional<uint32_t> remove_entry(Agent& agent, GuardedPositionTable& index,
+                                     std::vector<Value>& keys, Value key) {
     key = normalize_map_key(agent, key);
     ExclusiveBorrow guard(index);
     PositionEntry* e = find(agent, index.table, keys, key, sip_hash_value(agent, key));
@@ -138,7 +139,8 @@ Value normalize_map_key(const Agent& agent, Value key) {
 
 bool map_keys_equal(Agent& agent, Value a, Value b) {
     if (a.is_number() && b.is_number()) {
-        if (a.tag() == Tag::Integer && b.tag() == Tag::Integer) return a.signed_payload() == b.signed_payload();
+        if (a.tag() == Tag::Integer && b.tag() == Tag::Integer)
+            return a.signed_payload() == b.signed_payload();
         double x = Number::to_f64(agent, a), y = Number::to_f64(agent, b);
         if (std::isnan(x) && std::isnan(y)) return true;
         // Stored keys are normalised; -0 and +0 differ otherwise.
@@ -189,7 +191,8 @@ void map_set_entry(Agent& agent, MapIndex map, Value key, Value value) {
         m.values[e->position] = value;
         return;
     }
-    m.index.table.reserve_one([&](const PositionEntry& e) { return sip_hash_value(agent, m.keys[e.position]); });
+    m.index.table.reserve_one(
+        [&](const PositionEntry& e) { return sip_hash_value(agent, m.keys[e.position]); });
     if (m.keys.size() >= UINT32_MAX) panic("a Map with 2^32 entries");
     m.index.table.insert(hash, PositionEntry{1, uint32_t(m.keys.size())});
     m.keys.push_back(key);
@@ -210,7 +213,8 @@ void set_add(Agent& agent, SetIndex set, Value value) {
     ExclusiveBorrow guard(s.index);
     uint64_t hash = sip_hash_value(agent, value);
     if (find(agent, s.index.table, s.values, value, hash)) return;
-    s.index.table.reserve_one([&](const PositionEntry& e) { return sip_hash_value(agent, s.values[e.position]); });
+    s.index.table.reserve_one(
+        [&](const PositionEntry& e) { return sip_hash_value(agent, s.values[e.position]); });
     if (s.values.size() >= UINT32_MAX) panic("a Set with 2^32 values");
     s.index.table.insert(hash, PositionEntry{1, uint32_t(s.values.size())});
     s.values.push_back(value);
@@ -232,7 +236,9 @@ void map_clear(Agent& agent, MapIndex map) {
     std::fill(m.values.begin(), m.values.end(), Value::empty());
 }
 
-uint32_t map_size(Agent& agent, MapIndex map) { return size_of(agent.heap.maps[map].index); }
+uint32_t map_size(Agent& agent, MapIndex map) {
+    return size_of(agent.heap.maps[map].index);
+}
 
 bool set_delete(Agent& agent, SetIndex set, Value value) {
     SetRecord s = set_record(agent, set);
@@ -246,7 +252,9 @@ void set_clear(Agent& agent, SetIndex set) {
     std::fill(s.values.begin(), s.values.end(), Value::empty());
 }
 
-uint32_t set_size(Agent& agent, SetIndex set) { return size_of(agent.heap.sets[set].index); }
+uint32_t set_size(Agent& agent, SetIndex set) {
+    return size_of(agent.heap.sets[set].index);
+}
 
 std::optional<uint32_t> map_next_position(Agent& agent, MapIndex map, uint32_t position) {
     return next_present(agent.heap.maps[map].keys, position);

@@ -22,8 +22,12 @@
 
 namespace korva {
 
-struct MapKind { static constexpr std::string_view name = "Map"; };
-struct SetKind { static constexpr std::string_view name = "Set"; };
+struct MapKind {
+    static constexpr std::string_view name = "Map";
+};
+struct SetKind {
+    static constexpr std::string_view name = "Set";
+};
 using MapIndex = HeapIndex<MapKind>;
 using SetIndex = HeapIndex<SetKind>;
 
@@ -39,7 +43,7 @@ struct GuardedPositionTable {
 // invariant.
 template <class Kind, class... Fields>
 class ColumnVector {
-public:
+  public:
     using Index = HeapIndex<Kind>;
 
     Index push(Fields... fields) {
@@ -53,14 +57,19 @@ public:
 
     // The row of a record, after checking the index against every column.
     uint32_t row(Index index) const {
-        if (!contains(index)) [[unlikely]] invalid_index_panic(index);
+        if (!contains(index)) [[unlikely]]
+            invalid_index_panic(index);
         check_columns();
         return index.position();
     }
     template <size_t C>
-    auto& column() { return std::get<C>(columns_); }
+    auto& column() {
+        return std::get<C>(columns_);
+    }
     template <size_t C>
-    const auto& column() const { return std::get<C>(columns_); }
+    const auto& column() const {
+        return std::get<C>(columns_);
+    }
 
     // The collector's compaction: keeps the rows for which keep(row) is
     // true in their old order, exchanging whole rows in every column, and
@@ -79,11 +88,13 @@ public:
         length_ = write;
     }
 
-private:
+  private:
     void check_columns() const {
-        std::apply([&](const auto&... c) {
-            if (((c.size() < length_) || ...)) panic("SoAVec column too short");
-        }, columns_);
+        std::apply(
+            [&](const auto&... c) {
+                if (((c.size() < length_) || ...)) panic("SoAVec column too short");
+            },
+            columns_);
     }
     template <size_t... I>
     void push_each(std::index_sequence<I...>, Fields&&... fields) {
@@ -119,25 +130,27 @@ struct SetRecord {
     uint8_t& needs_rehash;
 };
 
-class MapColumns
-    : public ColumnVector<MapKind, GuardedPositionTable, std::vector<Value>, std::vector<Value>, uint32_t, uint8_t> {
-public:
+class MapColumns : public ColumnVector<MapKind, GuardedPositionTable, std::vector<Value>,
+                                       std::vector<Value>, uint32_t, uint8_t> {
+  public:
     enum Column : size_t { kIndex, kValues, kKeys, kBackingObject, kNeedsRehash };
     MapIndex push_empty() { return push(GuardedPositionTable{}, {}, {}, 0, 0); }
     MapRecord operator[](MapIndex map) {
         uint32_t r = row(map);
-        return {column<kIndex>()[r], column<kValues>()[r], column<kKeys>()[r], column<kBackingObject>()[r],
-                column<kNeedsRehash>()[r]};
+        return {column<kIndex>()[r], column<kValues>()[r], column<kKeys>()[r],
+                column<kBackingObject>()[r], column<kNeedsRehash>()[r]};
     }
 };
 
-class SetColumns : public ColumnVector<SetKind, GuardedPositionTable, std::vector<Value>, uint32_t, uint8_t> {
-public:
+class SetColumns
+    : public ColumnVector<SetKind, GuardedPositionTable, std::vector<Value>, uint32_t, uint8_t> {
+  public:
     enum Column : size_t { kIndex, kValues, kBackingObject, kNeedsRehash };
     SetIndex push_empty() { return push(GuardedPositionTable{}, {}, 0, 0); }
     SetRecord operator[](SetIndex set) {
         uint32_t r = row(set);
-        return {column<kIndex>()[r], column<kValues>()[r], column<kBackingObject>()[r], column<kNeedsRehash>()[r]};
+        return {column<kIndex>()[r], column<kValues>()[r], column<kBackingObject>()[r],
+                column<kNeedsRehash>()[r]};
     }
 };
 

@@ -25,7 +25,9 @@ struct ModuleRequestRecord {
     std::vector<std::pair<Value, Value>> attributes;
     uint64_t hash = 0;
 };
-struct ModuleRequestKind { static constexpr std::string_view name = "ModuleRequest"; };
+struct ModuleRequestKind {
+    static constexpr std::string_view name = "ModuleRequest";
+};
 
 // `import_name` empty: the namespace object (import * as name).
 struct ModuleImportEntry {

@@ -18,8 +18,8 @@ namespace {
 
 std::string describe(const AllocError& e) {
     if (e.capacity_overflow) return ": capacity overflow";
-    return ": memory allocation of " + std::to_string(e.size) + " bytes (align " + std::to_string(e.align) +
-           ") failed";
+    return ": memory allocation of " + std::to_string(e.size) + " bytes (align " +
+           std::to_string(e.align) + ") failed";
 }
 
 // Out of line, so that the allocation paths keep no string in their frames.
@@ -34,10 +34,14 @@ uint8_t entry_code(const PropertyEntry& e) {
             uint8_t code = uint8_t(flags | (e.writable ? 0 : 4));
             return code == 0 ? kDefaultDescriptorCode : code;
         }
-        case 2: return uint8_t(12 | flags);
-        case 3: return uint8_t(16 | flags);
-        case 4: return uint8_t(20 | flags);
-        default: panic("internal error: entered unreachable code");
+        case 2:
+            return uint8_t(12 | flags);
+        case 3:
+            return uint8_t(16 | flags);
+        case 4:
+            return uint8_t(20 | flags);
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 
@@ -53,7 +57,8 @@ std::optional<ElementDescriptor> entry_descriptor(const PropertyEntry& e) {
 
 // Whether `map` holds exactly the attributes of `entries`, of which
 // `needing` are not the default.
-bool same_attributes(const ElementDescriptors& map, std::span<const PropertyEntry> entries, uint64_t needing) {
+bool same_attributes(const ElementDescriptors& map, std::span<const PropertyEntry> entries,
+                     uint64_t needing) {
     if (map.size() != needing) return false;
     for (uint32_t i = 0; i < entries.size(); ++i) {
         std::optional<ElementDescriptor> d = entry_descriptor(entries[i]);
@@ -64,7 +69,9 @@ bool same_attributes(const ElementDescriptors& map, std::span<const PropertyEntr
     return true;
 }
 
-bool same_object(const Value& a, const Value& b) { return a.is_object() && object_order(a, b) == 0; }
+bool same_object(const Value& a, const Value& b) {
+    return a.is_object() && object_order(a, b) == 0;
+}
 
 bool same_prototype(const Value& a, const Value& b) {
     if (!a.is_object() || !b.is_object()) return !a.is_object() && !b.is_object();
@@ -102,7 +109,8 @@ bool OrdinaryObject::is_extensible(Agent& agent, uint32_t object) {
 ElementsVector OrdinaryObject::values_vector(Agent& agent, uint32_t object) {
     const OrdinaryObject& o = record(agent, object);
     const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
-    return ElementsVector{s.key_count, o.values, s.values_class, uint8_t((o.shape & kNonExtensibleBit) ? 0 : 1)};
+    return ElementsVector{s.key_count, o.values, s.values_class,
+                          uint8_t((o.shape & kNonExtensibleBit) ? 0 : 1)};
 }
 
 ValuesReference OrdinaryObject::values_reference(Agent& agent, uint32_t object) {
@@ -110,14 +118,17 @@ ValuesReference OrdinaryObject::values_reference(Agent& agent, uint32_t object) 
     return ValuesReference{v.len, v.index, v.cls, v.flag};
 }
 
-std::optional<uint32_t> OrdinaryObject::find_property(Agent& agent, uint32_t object, PropertyKey key) {
+std::optional<uint32_t> OrdinaryObject::find_property(Agent& agent, uint32_t object,
+                                                      PropertyKey key) {
     const OrdinaryObject& o = record(agent, object);
     const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
-    std::span<const PropertyKey> keys = agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+    std::span<const PropertyKey> keys =
+        agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
     return agent.heap.elements.find_key(s.keys_class, s.keys, keys, key);
 }
 
-std::optional<StoredProperty> OrdinaryObject::get_own_property(Agent& agent, uint32_t object, PropertyKey key) {
+std::optional<StoredProperty> OrdinaryObject::get_own_property(Agent& agent, uint32_t object,
+                                                               PropertyKey key) {
     std::optional<uint32_t> slot = find_property(agent, object, key);
     if (!slot) return std::nullopt;
     ElementsVector v = values_vector(agent, object);
@@ -126,13 +137,15 @@ std::optional<StoredProperty> OrdinaryObject::get_own_property(Agent& agent, uin
     return out;
 }
 
-std::optional<Value> OrdinaryObject::find_small_shape_value(Agent& agent, Value object, PropertyKey key) {
+std::optional<Value> OrdinaryObject::find_small_shape_value(Agent& agent, Value object,
+                                                            PropertyKey key) {
     if (object.tag() != Tag::Object) return std::nullopt;
     const uint32_t index = object.heap_index();
     const OrdinaryObject& o = record(agent, index);
     const ObjectShapeRecord& s = agent.heap.shapes[o.shape];
     if (s.key_count == 0 || s.key_count > 8) return std::nullopt;
-    std::span<const PropertyKey> keys = agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+    std::span<const PropertyKey> keys =
+        agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
     for (uint32_t i = 0; i < keys.size(); ++i) {
         if (!(keys[i] == key)) continue;
         const Value v = agent.heap.elements.get(values_vector(agent, index))[i];
@@ -143,7 +156,8 @@ std::optional<Value> OrdinaryObject::find_small_shape_value(Agent& agent, Value 
 }
 
 uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
-                                             std::span<const PropertyEntry> entries, bool share_attributes) {
+                                             std::span<const PropertyEntry> entries,
+                                             bool share_attributes) {
     const uint32_t count = uint32_t(entries.size());
     uint64_t needing = 0;
     for (const PropertyEntry& e : entries)
@@ -162,7 +176,8 @@ uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
         large.assign(count, Value::empty());
         slots = large;
     }
-    for (uint32_t i = 0; i < count; ++i) slots[i] = entries[i].kind == 0 ? entries[i].value : Value::empty();
+    for (uint32_t i = 0; i < count; ++i)
+        slots[i] = entries[i].kind == 0 ? entries[i].value : Value::empty();
 
     const ElementArrayKey cls = smallest_class(count);
     ElementArrays& arrays = agent.heap.elements;
@@ -186,7 +201,8 @@ uint32_t OrdinaryObject::create_with_entries(Agent& agent, uint32_t shape_value,
             descriptors.emplace();
             descriptors->reserve(uint32_t(needing));
             for (uint32_t i = 0; i < count; ++i)
-                if (std::optional<ElementDescriptor> d = entry_descriptor(entries[i])) descriptors->insert(i, *d);
+                if (std::optional<ElementDescriptor> d = entry_descriptor(entries[i]))
+                    descriptors->insert(i, *d);
             for (int k = 0; k < 2 && store && shared_map < 0; ++k) {
                 if (*maps[k]) continue;
                 *maps[k] = std::move(*descriptors);
@@ -218,7 +234,8 @@ AllocResult<> OrdinaryObject::make_shape_unique(Agent& agent, uint32_t object) {
     ObjectShapeRecord old = heap.shapes[shape_value];
     KeyList keys{ElementArrayKey::EmptyIntrinsic, 1};
     if (old.key_count > 0) {
-        auto r = heap.elements.allocate_keys_with_capacity(old.key_count, old.keys_class, old.keys, old.key_count);
+        auto r = heap.elements.allocate_keys_with_capacity(old.key_count, old.keys_class, old.keys,
+                                                           old.key_count);
         if (!r) return std::unexpected(r.error());
         keys = *r;
     }
@@ -248,12 +265,14 @@ bool OrdinaryObject::try_copy_properties_from(Agent& agent, uint32_t target, uin
         if (ObjectShape::is_unique(heap, target_shape)) return false;
     }
     if (!same_prototype(s.prototype, heap.shapes[target_shape].prototype)) return false;
-    if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(source_shape).parent == 0) return false;
+    if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(source_shape).parent == 0)
+        return false;
     ElementsVector v = values_vector(agent, source);
     ElementArray& store = heap.elements.values(v.cls);
     if (store.has_descriptors_bit(v.index) && store.find_descriptors(v.index)) return false;
     for (const PropertyKey& k : heap.elements.get_keys(s.keys_class, s.keys, s.key_count))
-        if (k.tag() != Tag::String && k.tag() != Tag::SmallString && k.tag() != Tag::Integer) return false;
+        if (k.tag() != Tag::String && k.tag() != Tag::SmallString && k.tag() != Tag::Integer)
+            return false;
     // Without room for the copy the general path copies one property at a
     // time, and answers a refusal there.
     AllocResult<ValuesReference> copy = heap.elements.clone_item(values_reference(agent, source));
@@ -274,30 +293,33 @@ std::optional<PropertyStorageAccess> PropertyStorage::get_mut(Agent& agent, uint
     ElementsVector v = OrdinaryObject::values_vector(agent, object);
     if (is_empty_class(v.cls)) return std::nullopt;
     const ObjectShapeRecord& s = agent.heap.shapes[OrdinaryObject::record(agent, object).shape];
-    std::span<const PropertyKey> keys = agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+    std::span<const PropertyKey> keys =
+        agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
     StorageAccess access = agent.heap.elements.get_descriptors(v);
     return PropertyStorageAccess{keys, access.values, access.entry};
 }
 
-AllocResult<> PropertyStorage::set(Agent& agent, uint32_t object, Value object_value, PropertyKey key,
-                                   const PropertyDescriptor& descriptor) {
+AllocResult<> PropertyStorage::set(Agent& agent, uint32_t object, Value object_value,
+                                   PropertyKey key, const PropertyDescriptor& descriptor) {
     StoredProperty stored = descriptor_to_storage(descriptor);
     std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, object, key);
     if (!slot) return push(agent, object, object_value, key, stored.value, stored.descriptor);
     ElementsVector v = OrdinaryObject::values_vector(agent, object);
-    if (is_empty_class(v.cls) || *slot >= v.len) panic("index out of bounds: the slot lies outside the storage");
+    if (is_empty_class(v.cls) || *slot >= v.len)
+        panic("index out of bounds: the slot lies outside the storage");
     // The attributes first: their record is the one step that can fail.
     const bool plain = stored.descriptor.code == kDefaultDescriptorCode;
     const bool had_attributes = agent.heap.elements.slot_descriptor(v, *slot).has_value();
     if (auto r = agent.heap.elements.set_slot_descriptor(v, *slot, stored.descriptor); !r) return r;
     agent.heap.elements.get(v)[*slot] = stored.value;
-    if (!plain || had_attributes) bump_counter(agent.heap.property_write_epoch, "property_write_epoch");
+    if (!plain || had_attributes)
+        bump_counter(agent.heap.property_write_epoch, "property_write_epoch");
     bump_counter(agent.heap.property_change_counter, "property_change_counter");
     return {};
 }
 
-AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_value, PropertyKey key, Value value,
-                                    ElementDescriptor descriptor) {
+AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_value,
+                                    PropertyKey key, Value value, ElementDescriptor descriptor) {
     Heap& heap = agent.heap;
     const uint32_t shape_value = OrdinaryObject::record(agent, object).shape;
     const uint32_t n = heap.shapes[shape_value].key_count;
@@ -321,14 +343,16 @@ AllocResult<> PropertyStorage::push(Agent& agent, uint32_t object, Value object_
     agent.add_allocated(plain ? kPropertyValueBytes : kPropertyValueBytes + kDescriptorPairBytes);
     heap.elements.get(handle)[n] = value;
     bump_counter(heap.property_change_counter, "property_change_counter");
-    if (*next == shape_value) ObjectShape::update_caches_for_added_key(agent, object_value, shape_value, key, n);
+    if (*next == shape_value)
+        ObjectShape::update_caches_for_added_key(agent, object_value, shape_value, key, n);
     OrdinaryObject& o = OrdinaryObject::record(agent, object);
     o.shape = *next;
     o.values = handle.index;
     return {};
 }
 
-AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object, ElementArrayKey cls, uint32_t child,
+AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object,
+                                                  ElementArrayKey cls, uint32_t child,
                                                   Value value) {
     Heap& heap = agent.heap;
     const ObjectShapeRecord& next = heap.shapes[child];
@@ -337,7 +361,7 @@ AllocResult<> PropertyStorage::push_by_transition(Agent& agent, uint32_t object,
     // stays): it is written there.
     if (!is_empty_class(cls) && next.values_class == cls) {
         OrdinaryObject& o = OrdinaryObject::record(agent, object);
-        if (Value* slot; heap.elements.values(cls).slots.slot_at(o.values, n, slot)) {
+        if (Value * slot; heap.elements.values(cls).slots.slot_at(o.values, n, slot)) {
             *slot = value;
             agent.add_allocated(kPropertyValueBytes);
             bump_counter(heap.property_change_counter, "property_change_counter");
@@ -366,7 +390,8 @@ AllocResult<KeyList> allocate_keys_for(ElementArrays& arrays, uint32_t count) {
     return KeyList{cls, *index};
 }
 
-AllocResult<uint32_t> PropertyStorage::fill_from_entries(Agent& agent, Value prototype, const PropertyEntry* entries,
+AllocResult<uint32_t> PropertyStorage::fill_from_entries(Agent& agent, Value prototype,
+                                                         const PropertyEntry* entries,
                                                          uint32_t count) {
     auto keys = allocate_keys_for(agent.heap.elements, count);
     if (!keys) return std::unexpected(keys.error());
@@ -376,12 +401,15 @@ AllocResult<uint32_t> PropertyStorage::fill_from_entries(Agent& agent, Value pro
         if (entries[i].key.tag() == Tag::Integer) agent.heap.prototype_integer_key = true;
     }
     ObjectShapeRecord record{prototype, count, keys->index,
-                             count == 0 ? ElementArrayKey::EmptyIntrinsic : keys->cls, smallest_class(count)};
+                             count == 0 ? ElementArrayKey::EmptyIntrinsic : keys->cls,
+                             smallest_class(count)};
     uint32_t shape = ObjectShape::push(agent, record, 0);
-    return OrdinaryObject::create_with_entries(agent, shape, std::span<const PropertyEntry>(entries, count));
+    return OrdinaryObject::create_with_entries(agent, shape,
+                                               std::span<const PropertyEntry>(entries, count));
 }
 
-uint32_t OrdinaryObject::create_with_values(Agent& agent, uint32_t shape_value, std::span<const Value> values) {
+uint32_t OrdinaryObject::create_with_values(Agent& agent, uint32_t shape_value,
+                                            std::span<const Value> values) {
     const uint32_t count = uint32_t(values.size());
     const ObjectShapeRecord& shape = agent.heap.shapes[shape_value];
     const ElementArrayKey cls = smallest_class(count);
@@ -390,20 +418,23 @@ uint32_t OrdinaryObject::create_with_values(Agent& agent, uint32_t shape_value, 
     uint32_t storage = 1;
     if (count != 0) {
         auto index = agent.heap.elements.push_plain(cls, values);
-        if (!index) [[unlikely]] failed_object_panic(index.error());
+        if (!index) [[unlikely]]
+            failed_object_panic(index.error());
         if (is_boxed_class(cls))
             if (auto r = agent.heap.elements.reserve_item_length(cls, *index, count); !r)
                 failed_object_panic(r.error());
         storage = *index;
     }
-    OrdinaryObjectIndex created = agent.heap.objects.push_in_line(OrdinaryObject{shape_value, storage});
+    OrdinaryObjectIndex created =
+        agent.heap.objects.push_in_line(OrdinaryObject{shape_value, storage});
     // The values' and the record's charges in one step.
     agent.add_allocated(kPropertyValueBytes * count + kObjectRecordBytes);
     return created.one_based;
 }
 
 uint32_t create_empty_object(Agent& agent, Value prototype) {
-    return OrdinaryObject::create_with_values(agent, ObjectShape::get_shape_for_prototype(agent, prototype), {});
+    return OrdinaryObject::create_with_values(
+        agent, ObjectShape::get_shape_for_prototype(agent, prototype), {});
 }
 
 uint32_t create_constructed_object(Agent& agent, Value prototype) {
@@ -426,7 +457,8 @@ uint32_t create_constructed_object(Agent& agent, Value prototype) {
 void note_constructed_object(Agent& agent, Value object) {
     if (object.tag() != Tag::Object) return;
     Heap& heap = agent.heap;
-    const uint32_t shape = shape_index(heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape);
+    const uint32_t shape =
+        shape_index(heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape);
     ShapeTable& shapes = heap.shapes;
     uint32_t& settled = shapes.settled_shapes[shape % uint32_t(shapes.settled_shapes.size())];
     if (shapes.settled_stamp != agent.collection_counter) {
@@ -526,7 +558,8 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
     if (s.keys_class != ElementArrayKey::Empty && heap.shapes.links_of(w).parent == 0) {
         // The object's own shape: remove the key in place, once the values
         // have the storage of their new class.
-        if (auto moved = move_values(smallest_class(n - 1)); !moved) return std::unexpected(moved.error());
+        if (auto moved = move_values(smallest_class(n - 1)); !moved)
+            return std::unexpected(moved.error());
         heap.global_binding_stamp.storage_class = kNoElementClass;
         heap.elements.forget_key_index(s.keys_class, s.keys);
         std::span<PropertyKey> keys = heap.elements.key_slots(s.keys_class, s.keys);
@@ -554,9 +587,11 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
                 auto fresh_keys = heap.elements.copy_keys_without(s.keys_class, s.keys, n, r);
                 if (!fresh_keys) return std::unexpected(fresh_keys.error());
                 for (uint32_t k = heap.shapes[reached].key_count + 1; k <= n - 1; ++k) {
-                    PropertyKey added = heap.elements.key_slots(fresh_keys->cls, fresh_keys->index)[k - 1];
-                    ObjectShapeRecord rec{s.prototype, k, fresh_keys->index, fresh_keys->cls,
-                                          ObjectShape::child_values_class(heap.shapes[reached].values_class, k)};
+                    PropertyKey added =
+                        heap.elements.key_slots(fresh_keys->cls, fresh_keys->index)[k - 1];
+                    ObjectShapeRecord rec{
+                        s.prototype, k, fresh_keys->index, fresh_keys->cls,
+                        ObjectShape::child_values_class(heap.shapes[reached].values_class, k)};
                     uint32_t child = ObjectShape::push(agent, rec, shape_index(reached));
                     ObjectShape::insert_transition(heap, reached, added, child);
                     reached = child;
@@ -566,11 +601,13 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
         new_w = shape_index(reached) | (w & kNonExtensibleBit);
         // The shapes made on the way are transitions of the tree; the object
         // keeps its own until its values have moved.
-        if (auto moved = move_values(heap.shapes[new_w].values_class); !moved) return std::unexpected(moved.error());
+        if (auto moved = move_values(heap.shapes[new_w].values_class); !moved)
+            return std::unexpected(moved.error());
     }
 
     if (heap.shapes[new_w].values_class == cv) {
-        if (is_empty_class(cv)) panic("internal error: entered unreachable code: an empty storage holds a key");
+        if (is_empty_class(cv))
+            panic("internal error: entered unreachable code: an empty storage holds a key");
         StorageAccess access = heap.elements.values_with_descriptor_entry(cv, values, n);
         std::span<Value> all = access.all;
         if (r == n - 1) {
@@ -605,8 +642,8 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
                 if (rec.way[way] & kWayAbsent) continue;
                 uint32_t offset = rec.way[way] & kWayOffsetMask;
                 Value& holder = caches.holders[i][way];
-                if (offset >= r &&
-                    (rec.shape[way] == w || same_object(holder, owner) || same_object(holder, storage))) {
+                if (offset >= r && (rec.shape[way] == w || same_object(holder, owner) ||
+                                    same_object(holder, storage))) {
                     rec.shape[way] = 0;
                     rec.way[way] = 0;
                     holder = kNoObject;

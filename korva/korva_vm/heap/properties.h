@@ -17,7 +17,9 @@ namespace korva {
 
 struct Agent;
 
-struct OrdinaryObjectKind { static constexpr std::string_view name = "Object"; };
+struct OrdinaryObjectKind {
+    static constexpr std::string_view name = "Object";
+};
 using OrdinaryObjectIndex = HeapIndex<OrdinaryObjectKind>;
 
 inline constexpr uint32_t kObjectRecordBytes = 8;
@@ -29,7 +31,8 @@ inline constexpr uint32_t kDescriptorListBytes = 32;
 // that an overflow makes is out of line.
 [[noreturn, gnu::cold, gnu::noinline]] void counter_overflow(const char* name);
 inline void bump_counter(uint64_t& counter, const char* name) {
-    if (counter == UINT64_MAX) [[unlikely]] counter_overflow(name);
+    if (counter == UINT64_MAX) [[unlikely]]
+        counter_overflow(name);
     ++counter;
 }
 
@@ -52,8 +55,9 @@ struct PropertyDescriptor {
     bool is_data() const { return !value.is_empty() || writable != 2; }
     bool is_generic() const { return !is_accessor() && !is_data(); }
     static PropertyDescriptor data(Value v, bool writable, bool enumerable, bool configurable) {
-        return PropertyDescriptor{v,           Value::empty(), Value::empty(), uint8_t(writable ? 1 : 0),
-                                  enumerable,  configurable,   true,           true};
+        return PropertyDescriptor{
+            v,          Value::empty(), Value::empty(), uint8_t(writable ? 1 : 0),
+            enumerable, configurable,   true,           true};
     }
 };
 
@@ -97,7 +101,8 @@ struct OrdinaryObject {
     // The slot of `key` among the object's own keys.
     static std::optional<uint32_t> find_property(Agent& agent, uint32_t object, PropertyKey key);
     // The own property `key`: its value (empty for accessors) and attributes.
-    static std::optional<StoredProperty> get_own_property(Agent& agent, uint32_t object, PropertyKey key);
+    static std::optional<StoredProperty> get_own_property(Agent& agent, uint32_t object,
+                                                          PropertyKey key);
     // The stored data value of `key` on an ordinary object whose shape has
     // one to eight keys; nothing otherwise (other kinds, larger shapes,
     // accessors). Runs no script and allocates nothing.
@@ -107,11 +112,13 @@ struct OrdinaryObject {
     // With `share_attributes` the storage shares its class's attribute map
     // when that holds exactly the entries' attributes (and sets it when the
     // class has none), for objects made many times with one layout.
-    static uint32_t create_with_entries(Agent& agent, uint32_t shape_value, std::span<const PropertyEntry> entries,
+    static uint32_t create_with_entries(Agent& agent, uint32_t shape_value,
+                                        std::span<const PropertyEntry> entries,
                                         bool share_attributes = false);
     // The same for plain writable, enumerable, configurable data
     // properties, one value per key of the shape.
-    static uint32_t create_with_values(Agent& agent, uint32_t shape_value, std::span<const Value> values);
+    static uint32_t create_with_values(Agent& agent, uint32_t shape_value,
+                                       std::span<const Value> values);
     // Gives the object a shape of its own (parent 0) unless it has one.
     static AllocResult<> make_shape_unique(Agent& agent, uint32_t object);
     // Copies every own property of a plain source into an empty target at
@@ -125,22 +132,22 @@ struct PropertyStorage {
                              const PropertyDescriptor& descriptor);
     // Appends a property the object does not have (descriptor code 24 for
     // the default).
-    static AllocResult<> push(Agent& agent, uint32_t object, Value object_value, PropertyKey key, Value value,
-                              ElementDescriptor descriptor);
+    static AllocResult<> push(Agent& agent, uint32_t object, Value object_value, PropertyKey key,
+                              Value value, ElementDescriptor descriptor);
     // Appends a writable, enumerable, configurable data property to an
     // extensible object of a shared shape whose storage keeps default
     // attributes, by the transition to `child`, a child of that shape that
     // lists the key last; `cls` is the value class of the object's shape.
     // An allocation that fails leaves the object as it was.
-    static AllocResult<> push_by_transition(Agent& agent, uint32_t object, ElementArrayKey cls, uint32_t child,
-                                            Value value);
+    static AllocResult<> push_by_transition(Agent& agent, uint32_t object, ElementArrayKey cls,
+                                            uint32_t child, Value value);
     // The object's keys, values and descriptor entry; nothing for an object
     // without keys.
     static std::optional<PropertyStorageAccess> get_mut(Agent& agent, uint32_t object);
     // A new object with `prototype` and at most three entries, with a
     // unique shape of its own.
-    static AllocResult<uint32_t> fill_from_entries(Agent& agent, Value prototype, const PropertyEntry* entries,
-                                                   uint32_t count);
+    static AllocResult<uint32_t> fill_from_entries(Agent& agent, Value prototype,
+                                                   const PropertyEntry* entries, uint32_t count);
 };
 
 // A key list of the smallest class for `count` keys (0: Empty, index 1).

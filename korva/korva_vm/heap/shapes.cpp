@@ -35,7 +35,9 @@ uint64_t root_map_key(const Value& prototype) {
     return uint64_t(uint8_t(prototype.tag())) << 32 | prototype.heap_index();
 }
 
-bool same_object(const Value& a, const Value& b) { return a.is_object() && object_order(a, b) == 0; }
+bool same_object(const Value& a, const Value& b) {
+    return a.is_object() && object_order(a, b) == 0;
+}
 
 // Whether `target` is on the prototype chain that starts at `from`.
 bool chain_contains(Agent& agent, Value from, const Value& target) {
@@ -60,9 +62,13 @@ uint32_t holder_storage(Agent& agent, const Value& object) {
 
 }  // namespace
 
-void zero_shape_index_panic() { panic("ObjectShape index is a non-zero u31"); }
+void zero_shape_index_panic() {
+    panic("ObjectShape index is a non-zero u31");
+}
 
-void shape_past_table_panic(uint32_t index) { invalid_handle_panic("ObjectShape(" + std::to_string(index) + ")"); }
+void shape_past_table_panic(uint32_t index) {
+    invalid_handle_panic("ObjectShape(" + std::to_string(index) + ")");
+}
 
 ShapeTable::ShapeTable() {
     records.push_back(ObjectShapeRecord{});
@@ -93,7 +99,8 @@ uint32_t LookupCaches::new_record() {
 }
 
 uint32_t LookupCaches::first_record(Heap& heap, PropertyKey key) {
-    KeyEntry* e = by_key.find(key_hash(heap, key), [&](const KeyEntry& c) { return key_of(c) == key; });
+    KeyEntry* e =
+        by_key.find(key_hash(heap, key), [&](const KeyEntry& c) { return key_of(c) == key; });
     return e ? e->value : 0;
 }
 
@@ -103,7 +110,8 @@ namespace {
 // its tag (top byte) and its heap index or seven payload bytes.
 uint32_t recent_slot(PropertyKey key) {
     Value v = key.value;
-    uint64_t low = tag_has_heap_index(v.tag()) ? uint64_t(v.heap_index() - 1) : v.payload() & 0x00FFFFFFFFFFFFFFull;
+    uint64_t low = tag_has_heap_index(v.tag()) ? uint64_t(v.heap_index() - 1)
+                                               : v.payload() & 0x00FFFFFFFFFFFFFFull;
     uint64_t k = (uint64_t(uint8_t(v.tag())) << 56) | low;
     return uint32_t((k * 0x9E3779B97F4A7C15ull) >> 58);
 }
@@ -157,8 +165,8 @@ void LookupCaches::insert_own(uint32_t cache, uint32_t shape, uint32_t slot) {
     }
 }
 
-std::pair<uint32_t, uint32_t> LookupCaches::add_way(Heap& heap, PropertyKey key, uint32_t shape, uint16_t way_word,
-                                                     Value holder) {
+std::pair<uint32_t, uint32_t> LookupCaches::add_way(Heap& heap, PropertyKey key, uint32_t shape,
+                                                    uint16_t way_word, Value holder) {
     uint32_t record = first_record(heap, key);
     if (record == 0) {
         record = new_record();
@@ -199,7 +207,8 @@ uint32_t ObjectShape::push(Agent& agent, const ObjectShapeRecord& record, uint32
     uint32_t index = uint32_t(t.records.size());
     if (record.prototype.is_object() && record.keys_class == ElementArrayKey::Empty &&
         record.values_class == ElementArrayKey::Empty) {
-        auto [it, inserted] = agent.heap.prototype_roots.map.try_emplace(root_map_key(record.prototype), index);
+        auto [it, inserted] =
+            agent.heap.prototype_roots.map.try_emplace(root_map_key(record.prototype), index);
         if (!inserted) panic("Re-set prototype root Object Shape");
     }
     return index;
@@ -208,7 +217,8 @@ uint32_t ObjectShape::push(Agent& agent, const ObjectShapeRecord& record, uint32
 uint32_t ObjectShape::find_transition(Heap& heap, uint32_t parent, PropertyKey key) {
     Table<KeyEntry>& table = heap.shapes.links_of(parent).transitions;
     if (table.group_count() == 0) return 0;
-    KeyEntry* e = table.find(key_hash(heap, key), [&](const KeyEntry& c) { return key_of(c) == key; });
+    KeyEntry* e =
+        table.find(key_hash(heap, key), [&](const KeyEntry& c) { return key_of(c) == key; });
     return e ? e->value : 0;
 }
 
@@ -217,19 +227,24 @@ void ObjectShape::insert_transition(Heap& heap, uint32_t parent, PropertyKey key
     table.reserve_one([&](const KeyEntry& e) { return key_hash(heap, key_of(e)); });
     uint64_t hash = key_hash(heap, key);
     if (table.find(hash, [&](const KeyEntry& c) { return key_of(c) == key; }))
-        panic("internal error: entered unreachable code: Attempted to overwrite an existing Object Shape transition");
+        panic(
+            "internal error: entered unreachable code: Attempted to overwrite an existing Object "
+            "Shape transition");
     table.insert(hash, entry_of(key, child));
 }
 
 bool ObjectShape::is_unique(Heap& heap, uint32_t shape_value) {
-    return heap.shapes[shape_value].keys_class != ElementArrayKey::Empty && heap.shapes.links_of(shape_value).parent == 0;
+    return heap.shapes[shape_value].keys_class != ElementArrayKey::Empty &&
+           heap.shapes.links_of(shape_value).parent == 0;
 }
 
-AllocResult<uint32_t> ObjectShape::add_property(Agent& agent, uint32_t shape_value, PropertyKey key) {
+AllocResult<uint32_t> ObjectShape::add_property(Agent& agent, uint32_t shape_value,
+                                                PropertyKey key) {
     Heap& heap = agent.heap;
     if (key.tag() == Tag::Number) panic("a heap number used as a property key");
     if (is_unique(heap, shape_value)) {
-        if (auto r = append_key_in_place(agent, shape_value, key); !r) return std::unexpected(r.error());
+        if (auto r = append_key_in_place(agent, shape_value, key); !r)
+            return std::unexpected(r.error());
         return shape_value;
     }
     const uint32_t flag = shape_value & kNonExtensibleBit;
@@ -273,7 +288,8 @@ AllocResult<uint32_t> ObjectShape::add_property(Agent& agent, uint32_t shape_val
     return c | flag;
 }
 
-AllocResult<> ObjectShape::append_key_in_place(Agent& agent, uint32_t shape_value, PropertyKey key) {
+AllocResult<> ObjectShape::append_key_in_place(Agent& agent, uint32_t shape_value,
+                                               PropertyKey key) {
     Heap& heap = agent.heap;
     if (key.tag() == Tag::Integer) heap.prototype_integer_key = true;
     ObjectShapeRecord& rec = heap.shapes[shape_value];
@@ -285,7 +301,8 @@ AllocResult<> ObjectShape::append_key_in_place(Agent& agent, uint32_t shape_valu
         rec.keys_class = r->cls;
         rec.keys = r->index;
     } else {
-        if (auto r = heap.elements.ensure_key_storage(rec.keys_class, rec.keys - 1, n + 1); !r) return r;
+        if (auto r = heap.elements.ensure_key_storage(rec.keys_class, rec.keys - 1, n + 1); !r)
+            return r;
         std::span<PropertyKey> slots = heap.elements.key_slots(rec.keys_class, rec.keys);
         if (n >= slots.size()) panic("Invalid PropertyKeyIndex: No item at index");
         slots[n] = key;
@@ -297,8 +314,8 @@ AllocResult<> ObjectShape::append_key_in_place(Agent& agent, uint32_t shape_valu
     return {};
 }
 
-AllocResult<KeyList> ObjectShape::copy_keys_and_append(ElementArrays& arrays, ElementArrayKey kc, uint32_t ki,
-                                                       uint32_t n, PropertyKey key) {
+AllocResult<KeyList> ObjectShape::copy_keys_and_append(ElementArrays& arrays, ElementArrayKey kc,
+                                                       uint32_t ki, uint32_t n, PropertyKey key) {
     if (n == UINT32_MAX) panic("Ridiculous amount of keys");
     auto r = arrays.allocate_keys_with_capacity(n + 1, kc, ki, n);
     if (!r) return r;
@@ -331,8 +348,11 @@ uint32_t ObjectShape::get_shape_for_prototype(Agent& agent, Value prototype) {
             holder = prototype.heap_index();
         else if (tag != Tag::Proxy && tag != Tag::Module && !agent.execution_context_stack.empty())
             holder = Object::create_backing_object(agent, prototype);
-        if (holder != 0 && !OrdinaryObject::make_shape_unique(agent, holder)) panic("Should perform GC here");
-        shape = push(agent, ObjectShapeRecord{prototype, 0, 1, ElementArrayKey::Empty, ElementArrayKey::Empty}, 0);
+        if (holder != 0 && !OrdinaryObject::make_shape_unique(agent, holder))
+            panic("Should perform GC here");
+        shape = push(
+            agent,
+            ObjectShapeRecord{prototype, 0, 1, ElementArrayKey::Empty, ElementArrayKey::Empty}, 0);
     }
     recent = {prototype, shape};
     return shape;
@@ -346,8 +366,9 @@ uint32_t ObjectShape::presized_root(Agent& agent, uint32_t root, uint32_t keys) 
         r.values_class != ElementArrayKey::Empty || heap.shapes.links_of(root).parent != 0)
         return 0;
     if (const uint32_t known = heap.shapes.links_of(root).presized) return known;
-    const uint32_t made =
-        push(agent, ObjectShapeRecord{r.prototype, 0, 1, ElementArrayKey::Empty, smallest_class(keys)}, shape_index(root));
+    const uint32_t made = push(
+        agent, ObjectShapeRecord{r.prototype, 0, 1, ElementArrayKey::Empty, smallest_class(keys)},
+        shape_index(root));
     ShapeLinks& links = heap.shapes.links_of(root);
     links.presized = made;
     links.presized_keys = keys;
@@ -361,12 +382,13 @@ uint32_t ObjectShape::ancestor_with_key_count(Heap& heap, uint32_t shape_value, 
         if (parent == 0) panic("internal error: a tree shape without its ancestor");
         current = shape_index(parent);
     }
-    if (heap.shapes[current].key_count != count) panic("internal error: a tree shape without its ancestor");
+    if (heap.shapes[current].key_count != count)
+        panic("internal error: a tree shape without its ancestor");
     return current;
 }
 
-void ObjectShape::update_caches_for_added_key(Agent& agent, Value object, uint32_t shape_value, PropertyKey key,
-                                              uint32_t slot) {
+void ObjectShape::update_caches_for_added_key(Agent& agent, Value object, uint32_t shape_value,
+                                              PropertyKey key, uint32_t slot) {
     Heap& heap = agent.heap;
     heap.advance_cache_generation();
     LookupCaches& caches = heap.lookup_caches;
@@ -381,7 +403,8 @@ void ObjectShape::update_caches_for_added_key(Agent& agent, Value object, uint32
          p = try_get_prototype_of(agent, *p)) {
         chain.push_back(*p);
         if (p->tag() == Tag::Object) continue;
-        if (uint32_t storage = holder_storage(agent, *p)) chain.push_back(OrdinaryObject::value_of(storage));
+        if (uint32_t storage = holder_storage(agent, *p))
+            chain.push_back(OrdinaryObject::value_of(storage));
     }
     std::sort(chain.begin(), chain.end(), less);
     const uint32_t own_storage = holder_storage(agent, object);
@@ -390,7 +413,8 @@ void ObjectShape::update_caches_for_added_key(Agent& agent, Value object, uint32
     std::vector<uint32_t> shapes;
     for (uint32_t r = first; r != 0; r = caches.records[r - 1].next)
         for (uint32_t w = 0; w < 4; ++w)
-            if (caches.records[r - 1].shape[w] != 0) shapes.push_back(caches.records[r - 1].shape[w]);
+            if (caches.records[r - 1].shape[w] != 0)
+                shapes.push_back(caches.records[r - 1].shape[w]);
     std::sort(shapes.begin(), shapes.end());
     shapes.erase(std::unique(shapes.begin(), shapes.end()), shapes.end());
     std::erase_if(shapes, [&](uint32_t s) {

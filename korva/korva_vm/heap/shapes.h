@@ -34,7 +34,8 @@ inline constexpr uint32_t kNonExtensibleBit = 0x80000000u;
 // The 1-based index of a shape value; 0 stops the process.
 inline uint32_t shape_index(uint32_t shape_value) {
     const uint32_t index = shape_value & ~kNonExtensibleBit;
-    if (index == 0) [[unlikely]] zero_shape_index_panic();
+    if (index == 0) [[unlikely]]
+        zero_shape_index_panic();
     return index;
 }
 
@@ -79,11 +80,12 @@ struct ShapeTable {
     ShapeLinks& links_of(uint32_t shape_value) { return links[position(shape_value)]; }
     uint32_t size() const { return uint32_t(records.size()); }
 
-private:
+  private:
     // In line: every shape read of the object model passes here.
     uint32_t position(uint32_t shape_value) const {
         const uint32_t index = shape_index(shape_value);
-        if (index > records.size()) [[unlikely]] shape_past_table_panic(index);
+        if (index > records.size()) [[unlikely]]
+            shape_past_table_panic(index);
         return index - 1;
     }
 };
@@ -198,8 +200,8 @@ struct LookupCaches {
     // Adds a way for `shape` to the key's chain (a new record when the last
     // one is full); answers the record index and the way, or {0, 0} when the
     // chain holds `kLookupChainRecordLimit` full records already.
-    std::pair<uint32_t, uint32_t> add_way(Heap& heap, PropertyKey key, uint32_t shape, uint16_t way_word,
-                                          Value holder);
+    std::pair<uint32_t, uint32_t> add_way(Heap& heap, PropertyKey key, uint32_t shape,
+                                          uint16_t way_word, Value holder);
 };
 
 // Object order, for sorting lists of objects: by kind tag, then by index;
@@ -215,8 +217,8 @@ struct ObjectShape {
     // The shape after adding `key`; keeps bit 31 of `shape_value`.
     static AllocResult<uint32_t> add_property(Agent& agent, uint32_t shape_value, PropertyKey key);
     static AllocResult<> append_key_in_place(Agent& agent, uint32_t shape_value, PropertyKey key);
-    static AllocResult<KeyList> copy_keys_and_append(ElementArrays& arrays, ElementArrayKey kc, uint32_t ki,
-                                                     uint32_t n, PropertyKey key);
+    static AllocResult<KeyList> copy_keys_and_append(ElementArrays& arrays, ElementArrayKey kc,
+                                                     uint32_t ki, uint32_t n, PropertyKey key);
     // The root shape of a prototype (null: shape 1), created on first use;
     // the prototype itself is then given a unique shape.
     static uint32_t get_shape_for_prototype(Agent& agent, Value prototype);
@@ -236,8 +238,8 @@ struct ObjectShape {
     static bool is_unique(Heap& heap, uint32_t shape_value);
     // Rewrites the lookup-cache ways that `object` now shadows after its
     // unique shape `shape_value` gained `key` at `slot`.
-    static void update_caches_for_added_key(Agent& agent, Value object, uint32_t shape_value, PropertyKey key,
-                                            uint32_t slot);
+    static void update_caches_for_added_key(Agent& agent, Value object, uint32_t shape_value,
+                                            PropertyKey key, uint32_t slot);
 };
 
 // [[GetPrototypeOf]] without running script: the prototype (kNoObject for

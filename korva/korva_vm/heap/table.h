@@ -37,7 +37,7 @@ template <class Entry, class Traits = TableEntryTraits<Entry>>
 class Table {
     static_assert(std::is_trivially_copyable_v<Entry>);
 
-public:
+  public:
     struct alignas(8) Group {
         Entry slots[8];
         uint8_t control[8];
@@ -64,7 +64,8 @@ public:
     // Replaces the storage with `groups` fresh groups (the old storage is
     // freed): item count 0, growth left = groups x 7.
     void with_capacity(uint32_t groups) {
-        if (groups > 613566756u || groups > kMaxGroups) panic("hash table allocation size out of range");
+        if (groups > 613566756u || groups > kMaxGroups)
+            panic("hash table allocation size out of range");
         release();
         if (groups == 0) return;
         groups_ = static_cast<Group*>(::operator new(sizeof(Group) * groups, std::align_val_t(8)));
@@ -187,10 +188,12 @@ public:
                 if (groups_[g].control[k] < 0x80) f(groups_[g].slots[k]);
     }
 
-    uint8_t control_byte(uint32_t group, uint32_t slot) const { return groups_[group].control[slot]; }
+    uint8_t control_byte(uint32_t group, uint32_t slot) const {
+        return groups_[group].control[slot];
+    }
     static uint8_t h2(uint64_t hash) { return uint8_t(hash >> 57); }
 
-private:
+  private:
     static bool is_empty(uint8_t ctrl) { return (ctrl & 0xC0) == 0xC0; }
     static int lowest_byte(uint64_t bits) { return __builtin_ctzll(bits) / 8; }
     uint32_t first_group(uint64_t hash) const {
@@ -199,8 +202,10 @@ private:
     }
     uint64_t control_word(uint32_t g) const {
         const uint8_t* c = groups_[g].control;
-        uint64_t lo = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
-        uint64_t hi = uint32_t(c[4]) | uint32_t(c[5]) << 8 | uint32_t(c[6]) << 16 | uint32_t(c[7]) << 24;
+        uint64_t lo =
+            uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(c[3]) << 24;
+        uint64_t hi =
+            uint32_t(c[4]) | uint32_t(c[5]) << 8 | uint32_t(c[6]) << 16 | uint32_t(c[7]) << 24;
         return lo | hi << 32;
     }
     void take(Table& other) {
@@ -213,7 +218,8 @@ private:
         other.groups_ = nullptr;
     }
     void release() {
-        if (groups_) ::operator delete(groups_, sizeof(Group) * allocated_groups_, std::align_val_t(8));
+        if (groups_)
+            ::operator delete(groups_, sizeof(Group) * allocated_groups_, std::align_val_t(8));
         groups_ = nullptr;
         allocated_groups_ = group_count_ = items_ = growth_left_ = 0;
     }

@@ -37,7 +37,8 @@ struct WeakKey {
     }
     // Same tag, and the same index for every kind but the revoker.
     static bool eq(WeakKey a, WeakKey b) {
-        if (!names_weak_item(a.tag) || !names_weak_item(b.tag)) panic("a weak key that is neither a Symbol nor an object");
+        if (!names_weak_item(a.tag) || !names_weak_item(b.tag))
+            panic("a weak key that is neither a Symbol nor an object");
         if (a.tag != b.tag) return false;
         return a.tag == Tag::BuiltinProxyRevokerFunction || a.payload == b.payload;
     }
@@ -77,7 +78,9 @@ template <class V>
 WeakKeyMap<V> make_weak_key_map(size_t reserve = 0) {
     return WeakKeyMap<V>(reserve, WeakKeyHasher::fresh());
 }
-inline WeakKeySet make_weak_key_set(size_t reserve = 0) { return WeakKeySet(reserve, WeakKeyHasher::fresh()); }
+inline WeakKeySet make_weak_key_set(size_t reserve = 0) {
+    return WeakKeySet(reserve, WeakKeyHasher::fresh());
+}
 
 // A WeakMap: an entry lives while its key does.
 struct WeakMapHeapData {

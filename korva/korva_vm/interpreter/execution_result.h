@@ -25,12 +25,13 @@ struct ExecutionResult {
     // Member by member: a record without constructors is cleared whole,
     // padding included, on every return of a run.
     ExecutionResult() {}
-    ExecutionResult(ExecutionResultKind k, Value v, SuspendedVm s) : kind(k), value(v), suspended(std::move(s)) {}
+    ExecutionResult(ExecutionResultKind k, Value v, SuspendedVm s)
+        : kind(k), value(v), suspended(std::move(s)) {}
 
     ExecutionResultKind kind = ExecutionResultKind::Return;
     // The returned or thrown value, the awaited promise, the yielded value.
     Value value = Value::undefined();
-    SuspendedVm suspended;  // await and yield
+    SuspendedVm suspended;     // await and yield
     bool yield_value = false;  // yield: set by YieldValue, clear by Yield
 };
 

@@ -41,10 +41,12 @@ struct InterpreterOperations {
     std::span<const Value> (*constants)(Agent& agent, uint32_t executable) = nullptr;
     // The number of binding sites, and the write of a site's cacheable part.
     uint32_t (*binding_site_count)(Agent& agent, uint32_t executable) = nullptr;
-    void (*write_binding_site)(Agent& agent, uint32_t executable, uint32_t site, BindingSitePart part) = nullptr;
+    void (*write_binding_site)(Agent& agent, uint32_t executable, uint32_t site,
+                               BindingSitePart part) = nullptr;
     // Continues the async function suspended in an await reaction with the
     // settled promise's value (`rejected`: as a throw at the await).
-    void (*resume_await)(Agent& agent, uint32_t await_reaction, Value value, bool rejected) = nullptr;
+    void (*resume_await)(Agent& agent, uint32_t await_reaction, Value value,
+                         bool rejected) = nullptr;
     // The debug listing (trace flag).
     void (*print_executable)(Agent& agent, uint32_t executable) = nullptr;
 };

@@ -55,7 +55,7 @@ void reset_for_next_call(Vm& vm) {
 // scoped collections while the body runs (its parameters and its arguments
 // object read it there, and the collector updates it).
 class ScopedArgumentList {
-public:
+  public:
     ScopedArgumentList(Agent& agent, std::span<const Value> arguments) : agent_(agent) {
         std::vector<Value> list = take_argument_vector(agent);
         list.insert(list.end(), arguments.begin(), arguments.end());
@@ -66,7 +66,8 @@ public:
     }
     ~ScopedArgumentList() {
         auto collections = agent_.scoped_collections.borrow_mut();
-        if (position_ >= collections->size() || (*collections)[position_].kind != kCollectionArguments)
+        if (position_ >= collections->size() ||
+            (*collections)[position_].kind != kCollectionArguments)
             panic("PreparedCall: the arguments slot was replaced");
         std::vector<Value> values = std::move((*collections)[position_].values);
         collections->resize(position_);
@@ -76,7 +77,7 @@ public:
     ScopedArgumentList& operator=(const ScopedArgumentList&) = delete;
     uint32_t position() const { return position_; }
 
-private:
+  private:
     Agent& agent_;
     uint32_t position_ = 0;
 };
@@ -85,8 +86,10 @@ private:
 
 PreparedCall::PreparedCall(Agent& agent, Value function)
     : agent_(agent), function_(ScopedValue::scope(agent, function)) {
-    if (!function.is_function() && function.tag() != Tag::Proxy) panic("PreparedCall: the callback is not callable");
-    if (function.tag() != Tag::ECMAScriptFunction || !qualifies(agent, function.heap_index())) return;
+    if (!function.is_function() && function.tag() != Tag::Proxy)
+        panic("PreparedCall: the callback is not callable");
+    if (function.tag() != Tag::ECMAScriptFunction || !qualifies(agent, function.heap_index()))
+        return;
     const uint32_t executable = script_function(agent, function.heap_index()).executable;
     const bytecode::Executable& exe = executable_at(agent, executable);
     environment_mode_ = exe.executable_byte;
@@ -104,19 +107,22 @@ void PreparedCall::refresh_after_collection(Agent& agent) const {
     seen_collections_ = agent.collection_counter;
     const ECMAScriptFunctionRecord& f = script_function(agent, function_index_);
     const uint32_t global = agent.heap.realms[RealmIndex{f.realm}].global_environment;
-    global_this_ = f.this_mode == kThisModeGlobal && global != 0 ? global_record(agent, global).global_this
-                                                                 : Value::empty();
+    global_this_ = f.this_mode == kThisModeGlobal && global != 0
+                       ? global_record(agent, global).global_this
+                       : Value::empty();
 }
 
 PreparedCall::~PreparedCall() {
     if (prepared_) Vm::release_buffers(agent_, vm_);
 }
 
-JsResult<Value> PreparedCall::call_generic(Agent& agent, Value this_value, std::span<Value> arguments) const {
+JsResult<Value> PreparedCall::call_generic(Agent& agent, Value this_value,
+                                           std::span<Value> arguments) const {
     return call_value(agent, function_.get(agent), this_value, arguments);
 }
 
-JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value, std::span<Value> arguments) const {
+JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value,
+                                            std::span<Value> arguments) const {
     // What Call does before [[Call]]: one poll unit, and the roots the
     // callee leaves are released with it.
     if (auto poll = charge_poll_unit(agent); !poll) return fail(poll.error());
@@ -140,9 +146,12 @@ JsResult<Value> PreparedCall::call_prepared(Agent& agent, Value this_value, std:
     }
     reset_for_next_call(vm_);
     switch (result.kind) {
-        case ExecutionResultKind::Return: return result.value;
-        case ExecutionResultKind::Throw: return fail(JsError{result.value});
-        default: panic("Unexpected yield or await");
+        case ExecutionResultKind::Return:
+            return result.value;
+        case ExecutionResultKind::Throw:
+            return fail(JsError{result.value});
+        default:
+            panic("Unexpected yield or await");
     }
 }
 
@@ -155,7 +164,8 @@ void PreparedCall::begin_call(Agent& agent, Value this_value, std::span<Value> a
     // A body without an environment of its own pushes the same context on
     // every call but for its this value, which a sloppy function takes as
     // it is only when it is an object (a primitive is boxed by the build).
-    const bool same_context = environment_mode_ == 2 && (this_mode_ != kThisModeGlobal || this_value.is_object());
+    const bool same_context =
+        environment_mode_ == 2 && (this_mode_ != kThisModeGlobal || this_value.is_object());
     if (same_context && template_ready_) {
         ExecutionContext& context = agent.execution_context_stack.emplace_back(context_template_);
         // The template's this binding, when it has one, is for its variable
@@ -183,14 +193,19 @@ void PreparedCall::begin_call(Agent& agent, Value this_value, std::span<Value> a
 // and leftovers go, the sequence (with the Vm parked) names the next call,
 // and that call begins with its poll unit, as Call charges it.
 class SequenceRun final : public RunRestart {
-public:
-    SequenceRun(const PreparedCall& call, CallSequence& sequence, uint32_t scoped_height, uint32_t collections_height)
-        : call_(call), sequence_(sequence), scoped_height_(scoped_height), collections_height_(collections_height) {}
+  public:
+    SequenceRun(const PreparedCall& call, CallSequence& sequence, uint32_t scoped_height,
+                uint32_t collections_height)
+        : call_(call),
+          sequence_(sequence),
+          scoped_height_(scoped_height),
+          collections_height_(collections_height) {}
 
     JsResult<bool> restart(Agent& agent, Vm& vm, Value completion) override {
         pop_execution_context(agent);
         context_pushed = false;
-        if (agent.scoped_roots.borrow()->size() > scoped_height_) agent.scoped_roots.borrow_mut()->resize(scoped_height_);
+        if (agent.scoped_roots.borrow()->size() > scoped_height_)
+            agent.scoped_roots.borrow_mut()->resize(scoped_height_);
         if (agent.scoped_collections.borrow()->size() > collections_height_)
             agent.scoped_collections.borrow_mut()->resize(collections_height_);
         // Emptied, the Vm holds nothing the collector must see while the
@@ -208,7 +223,7 @@ public:
 
     bool context_pushed = false;
 
-private:
+  private:
     const PreparedCall& call_;
     CallSequence& sequence_;
     uint32_t scoped_height_;
@@ -220,7 +235,7 @@ JsResult<> PreparedCall::call_each(Agent& agent, CallSequence& sequence) const {
     std::span<Value> arguments;
     JsResult<bool> more = sequence.next(agent, std::nullopt, this_value, arguments);
     if (!prepared_ || !registers_ || agent.trace) {
-        for (; more && *more; ) {
+        for (; more && *more;) {
             JsResult<Value> answer = call(agent, this_value, arguments);
             if (!answer) return fail(answer.error());
             more = sequence.next(agent, *answer, this_value, arguments);
@@ -247,9 +262,12 @@ JsResult<> PreparedCall::call_each(Agent& agent, CallSequence& sequence) const {
     if (run.context_pushed) pop_execution_context(agent);
     reset_for_next_call(vm_);
     switch (result.kind) {
-        case ExecutionResultKind::Return: return {};
-        case ExecutionResultKind::Throw: return fail(JsError{result.value});
-        default: panic("Unexpected yield or await");
+        case ExecutionResultKind::Return:
+            return {};
+        case ExecutionResultKind::Throw:
+            return fail(JsError{result.value});
+        default:
+            panic("Unexpected yield or await");
     }
 }
 

@@ -27,16 +27,16 @@ namespace korva {
 // this value and arguments (a span that stays valid until the next `next`),
 // or the error that ends the calls.
 class CallSequence {
-public:
+  public:
     virtual JsResult<bool> next(Agent& agent, std::optional<Value> previous, Value& this_value,
                                 std::span<Value>& arguments) = 0;
 
-protected:
+  protected:
     ~CallSequence() = default;
 };
 
 class PreparedCall {
-public:
+  public:
     // `function` is a function object (tags 13..19) or a Proxy, called
     // through its [[Call]]; anything else is a broken invariant of the
     // caller.
@@ -62,7 +62,7 @@ public:
     // Whether calls run on the kept interpreter state.
     bool is_prepared() const { return prepared_; }
 
-private:
+  private:
     JsResult<Value> call_generic(Agent& agent, Value this_value, std::span<Value> arguments) const;
     JsResult<Value> call_prepared(Agent& agent, Value this_value, std::span<Value> arguments) const;
     // Reads the function's index and its realm's global this value again

@@ -32,7 +32,8 @@ namespace {
 template <class T>
 void pool_or_free(std::vector<std::vector<T>>& pool, std::vector<T>& buffer) {
     buffer.clear();
-    if (buffer.capacity() >= 1 && buffer.capacity() <= kPooledBufferCapacity && pool.size() < kBufferPoolEntries)
+    if (buffer.capacity() >= 1 && buffer.capacity() <= kPooledBufferCapacity &&
+        pool.size() < kBufferPoolEntries)
         pool.push_back(std::move(buffer));
     std::vector<T>().swap(buffer);
 }
@@ -80,7 +81,9 @@ void Vm::release_buffers(Agent& agent, Vm& vm) {
 
 // --- parking --------------------------------------------------------------
 
-void park_vm(Agent& agent, Vm& vm) { agent.vm_stack.push_back(&vm); }
+void park_vm(Agent& agent, Vm& vm) {
+    agent.vm_stack.push_back(&vm);
+}
 
 void unpark_vm(Agent& agent, Vm& vm) {
     if (agent.vm_stack.empty() || agent.vm_stack.back() != &vm) panic("VM Stack was misused");
@@ -200,7 +203,8 @@ ExecutionResult Vm::resume(Agent& agent, uint32_t executable, SuspendedVm suspen
     return finish_resumed(agent, vm, executable);
 }
 
-ExecutionResult Vm::resume_with_error(Agent& agent, uint32_t executable, SuspendedVm suspended, JsError error) {
+ExecutionResult Vm::resume_with_error(Agent& agent, uint32_t executable, SuspendedVm suspended,
+                                      JsError error) {
     Vm vm = from_suspended(std::move(suspended_state(suspended)));
     if (!handle_error(agent, vm, error)) {
         release_buffers(agent, vm);
@@ -237,13 +241,15 @@ std::string Vm::debug_form() const {
     for (size_t i = 0; i < exception_handler_stack.size(); ++i) {
         if (i) out += ", ";
         const ExceptionHandler& h = exception_handler_stack[i];
-        out += h.kind == ExceptionHandlerKind::CatchBlock ? "CatchBlock { ip: " + std::to_string(h.ip) + " }"
-                                                          : std::string("IgnoreErrorAndNextInstruction");
+        out += h.kind == ExceptionHandlerKind::CatchBlock
+                   ? "CatchBlock { ip: " + std::to_string(h.ip) + " }"
+                   : std::string("IgnoreErrorAndNextInstruction");
     }
     out += "], result: " + (result ? raw_value_text(*result) : std::string("None"));
     out += ", reference: " + std::string(reference ? "Some" : "None");
     out += ", depth: " + std::to_string(depth) + ", handler_base: " + std::to_string(handler_base);
-    out += ", limit: " + std::to_string(limit) + ", counted_from: " + std::to_string(counted_from) + " }";
+    out += ", limit: " + std::to_string(limit) + ", counted_from: " + std::to_string(counted_from) +
+           " }";
     return out;
 }
 
@@ -263,7 +269,8 @@ std::string Vm::executable_listing(const Agent& agent, uint32_t handle) {
             bool wide = bytecode::operand_units(info.operands[i]) == 2;
             if (at + (wide ? 4u : 2u) > end) break;
             out += i ? ", " : " ";
-            out += std::to_string(wide ? bytecode::read_u32(code + at) : bytecode::read_u16(code + at));
+            out += std::to_string(wide ? bytecode::read_u32(code + at)
+                                       : bytecode::read_u16(code + at));
         }
         out += '\n';
         ip += info.bytes;

@@ -26,7 +26,7 @@ namespace korva {
 namespace bytecode {
 struct ExecutableCode;
 struct PropertySiteMemo;
-}
+}  // namespace bytecode
 
 struct Agent;
 
@@ -52,7 +52,14 @@ struct SuspendedVmState final : SuspendedMachine {
 };
 
 // The answers of the out-of-line executors.
-enum class ColdResult : uint8_t { Continue = 0, Return = 1, Yield = 2, YieldValue = 3, Await = 4, SuperCall = 5 };
+enum class ColdResult : uint8_t {
+    Continue = 0,
+    Return = 1,
+    Yield = 2,
+    YieldValue = 3,
+    Await = 4,
+    SuperCall = 5
+};
 
 // One instruction as the loop hands it out of line: the opcode and the
 // operand word (the first two u16 operands).
@@ -141,7 +148,7 @@ struct InlineCallRequest {
 struct RunRestart {
     virtual JsResult<bool> restart(Agent& agent, Vm& vm, Value completion) = 0;
 
-protected:
+  protected:
     ~RunRestart() = default;
 };
 
@@ -173,8 +180,10 @@ struct Vm {
     static ExecutionResult run(Agent& agent, Vm& vm, uint32_t executable);
     // Resumes a suspended run with a value in the result register, or
     // routes an error at the suspension point first.
-    static ExecutionResult resume(Agent& agent, uint32_t executable, SuspendedVm suspended, Value value);
-    static ExecutionResult resume_with_error(Agent& agent, uint32_t executable, SuspendedVm suspended, JsError error);
+    static ExecutionResult resume(Agent& agent, uint32_t executable, SuspendedVm suspended,
+                                  Value value);
+    static ExecutionResult resume_with_error(Agent& agent, uint32_t executable,
+                                             SuspendedVm suspended, JsError error);
 
     // Exception routing's first step: pops the top handler of the running
     // code and moves `ip` to its target. Acts only while the Agent runs.
@@ -186,13 +195,16 @@ struct Vm {
     // function may run in place (plain body, no class constructor, compiled,
     // at most 3500 execution contexts); empty otherwise.
     static std::optional<InlineCallRequest> prepare_script_call(Agent& agent, uint32_t function,
-                                                                uint16_t argument_count, uint8_t selector);
+                                                                uint16_t argument_count,
+                                                                uint8_t selector);
     // The same for a bound function without bound arguments whose target
     // may run in place: the bound this is planted where the call's this
     // rule reads it (the reference register, the top of the reference
     // stack, or the slot below the callee, which must exist).
-    static std::optional<InlineCallRequest> prepare_inline_bound_call(Agent& agent, Vm& vm, uint32_t bound,
-                                                                      uint16_t argument_count, uint8_t selector);
+    static std::optional<InlineCallRequest> prepare_inline_bound_call(Agent& agent, Vm& vm,
+                                                                      uint32_t bound,
+                                                                      uint16_t argument_count,
+                                                                      uint8_t selector);
     // Moves the four vectors and `ip` into a trimmed suspension and leaves
     // the record empty.
     static SuspendedVm suspend(Vm& vm);
@@ -226,8 +238,10 @@ void park_vm(Agent& agent, Vm& vm);
 void unpark_vm(Agent& agent, Vm& vm);
 
 // The out-of-line executors; `vm.ip` already points past the instruction.
-JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction instruction);
-JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction instruction);
+JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t executable,
+                                              ColdInstruction instruction);
+JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t executable,
+                                   ColdInstruction instruction);
 
 // The shared throw routines of the interpreter.
 JsError throw_termination_error(Agent& agent);

@@ -34,7 +34,8 @@ AllocResult<uint32_t> arguments_shape(Agent& agent, Value prototype, uint32_t co
     const bool cacheable = count < cache.size();
     if (cacheable) {
         const ArgumentsShapeCache::value_type& slot = cache[count];
-        if (slot.shape != 0 && slot.stamp == agent.collection_counter && slot.prototype.same_handle(prototype))
+        if (slot.shape != 0 && slot.stamp == agent.collection_counter &&
+            slot.prototype.same_handle(prototype))
             return slot.shape;
     }
     uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype);
@@ -44,9 +45,12 @@ AllocResult<uint32_t> arguments_shape(Agent& agent, Value prototype, uint32_t co
         shape = *next;
         return {};
     };
-    if (auto r = add(PropertyKey{Value::small_string("length")}); !r) return std::unexpected(r.error());
-    if (auto r = add(PropertyKey{Value::small_string("callee")}); !r) return std::unexpected(r.error());
-    if (auto r = add(well_known_key(WellKnownSymbol::Iterator)); !r) return std::unexpected(r.error());
+    if (auto r = add(PropertyKey{Value::small_string("length")}); !r)
+        return std::unexpected(r.error());
+    if (auto r = add(PropertyKey{Value::small_string("callee")}); !r)
+        return std::unexpected(r.error());
+    if (auto r = add(well_known_key(WellKnownSymbol::Iterator)); !r)
+        return std::unexpected(r.error());
     for (uint32_t i = 0; i < count; ++i)
         if (auto r = add(PropertyKey{Value::integer(i)}); !r) return std::unexpected(r.error());
     if (cacheable) cache[count] = {agent.collection_counter, prototype, shape};
@@ -84,7 +88,8 @@ JsResult<> create_arguments_object(Agent& agent, Vm& vm, uint32_t position, bool
             entries = large;
         }
         for (uint32_t i = 0; i < count; ++i)
-            entries[3 + i] = PropertyEntry{PropertyKey{Value::integer(i)}, 0, list.values[list.taken + i]};
+            entries[3 + i] =
+                PropertyEntry{PropertyKey{Value::integer(i)}, 0, list.values[list.taken + i]};
     }
     const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
     const Value prototype = realm.object_prototype;
@@ -93,19 +98,44 @@ JsResult<> create_arguments_object(Agent& agent, Vm& vm, uint32_t position, bool
     auto shape = arguments_shape(agent, prototype, count);
     if (!shape) return fail(throw_allocation_error(agent, shape.error()));
 
-    entries[0] = PropertyEntry{PropertyKey{Value::small_string("length")}, 0, Value::integer(count), Value::empty(),
-                               Value::empty(), true, false, true};
+    entries[0] = PropertyEntry{PropertyKey{Value::small_string("length")},
+                               0,
+                               Value::integer(count),
+                               Value::empty(),
+                               Value::empty(),
+                               true,
+                               false,
+                               true};
     if (mapped) {
         const Value function = agent.execution_context_stack.back().function;
-        if (!function.is_function()) panic("internal error: entered unreachable code: mapped arguments outside a function");
-        entries[1] = PropertyEntry{PropertyKey{Value::small_string("callee")}, 0, function, Value::empty(),
-                                   Value::empty(), true, false, true};
+        if (!function.is_function())
+            panic("internal error: entered unreachable code: mapped arguments outside a function");
+        entries[1] = PropertyEntry{PropertyKey{Value::small_string("callee")},
+                                   0,
+                                   function,
+                                   Value::empty(),
+                                   Value::empty(),
+                                   true,
+                                   false,
+                                   true};
     } else {
-        entries[1] = PropertyEntry{PropertyKey{Value::small_string("callee")}, 4, Value::undefined(), thrower, thrower,
-                                   false, false, false};
+        entries[1] = PropertyEntry{PropertyKey{Value::small_string("callee")},
+                                   4,
+                                   Value::undefined(),
+                                   thrower,
+                                   thrower,
+                                   false,
+                                   false,
+                                   false};
     }
-    entries[2] = PropertyEntry{well_known_key(WellKnownSymbol::Iterator), 0, iterate, Value::empty(), Value::empty(),
-                               true, false, true};
+    entries[2] = PropertyEntry{well_known_key(WellKnownSymbol::Iterator),
+                               0,
+                               iterate,
+                               Value::empty(),
+                               Value::empty(),
+                               true,
+                               false,
+                               true};
     const uint32_t object = OrdinaryObject::create_with_entries(agent, *shape, entries, true);
     agent.add_allocated(8);
     vm.result = Value::heap(Tag::Arguments, object);
@@ -116,7 +146,9 @@ JsResult<> create_arguments_object(Agent& agent, Vm& vm, uint32_t position, bool
 // iterator entry.
 uint32_t running_argument_list(const Vm& vm) {
     if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
-        panic("internal error: entered unreachable code: an arguments object without its argument list");
+        panic(
+            "internal error: entered unreachable code: an arguments object without its argument "
+            "list");
     return vm.iterator_stack.back().index;
 }
 
@@ -135,13 +167,16 @@ JsResult<> arguments_of_forwarding_call(Agent& agent, Vm& vm, uint16_t slot, uin
         vm.result = Value::integer(running_argument_list(vm));
         return {};
     }
-    if (slot >= vm.stack.size()) panic("interpreter: a forwarding call without its argument-list slot");
+    if (slot >= vm.stack.size())
+        panic("interpreter: a forwarding call without its argument-list slot");
     const Value held = vm.stack[slot];
     if (held.tag() != Tag::Integer) {
         vm.result = held;  // the object an earlier call made
         return {};
     }
-    if (auto made = create_arguments_object(agent, vm, uint32_t(held.signed_payload()), (call & 0x100) != 0); !made)
+    if (auto made = create_arguments_object(agent, vm, uint32_t(held.signed_payload()),
+                                            (call & 0x100) != 0);
+        !made)
         return made;
     vm.stack[slot] = *vm.result;
     return {};
@@ -156,14 +191,21 @@ std::span<const Value> argument_list_values(Agent& agent, uint32_t position) {
 
 void map_arguments_element_to_parameter(Agent& agent, Vm& vm, uint32_t index, Value name) {
     if (!vm.result || vm.result->tag() != Tag::Arguments)
-        panic("internal error: entered unreachable code: a parameter map without its arguments object");
+        panic(
+            "internal error: entered unreachable code: a parameter map without its arguments "
+            "object");
     const uint32_t object = vm.result->heap_index();
-    const std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, object, PropertyKey{Value::integer(index)});
+    const std::optional<uint32_t> slot =
+        OrdinaryObject::find_property(agent, object, PropertyKey{Value::integer(index)});
     if (!slot) return;  // past the arguments passed
-    const uint32_t record = own_declarative_record(agent, agent.execution_context_stack.back().variable_environment);
-    if (record == 0) panic("internal error: entered unreachable code: parameters outside a declarative record");
-    const std::optional<uint32_t> position = find_key_index(declarative_record(agent, record), BindingKey::of(name));
-    if (!position) panic("internal error: entered unreachable code: a mapped parameter without its binding");
+    const uint32_t record =
+        own_declarative_record(agent, agent.execution_context_stack.back().variable_environment);
+    if (record == 0)
+        panic("internal error: entered unreachable code: parameters outside a declarative record");
+    const std::optional<uint32_t> position =
+        find_key_index(declarative_record(agent, record), BindingKey::of(name));
+    if (!position)
+        panic("internal error: entered unreachable code: a mapped parameter without its binding");
     map_arguments_element(agent, object, index, record, *position);
 }
 
@@ -194,7 +236,8 @@ std::optional<std::span<const Value>> arguments_values_in_place(Agent& agent, ui
     // A "length" turned accessor keeps no value in its slot; its attributes
     // are checked below with the elements'.
     const Value length = values[0];
-    if (length.tag() != Tag::Integer || length.signed_payload() < 0 || length.signed_payload() > int64_t(count))
+    if (length.tag() != Tag::Integer || length.signed_payload() < 0 ||
+        length.signed_payload() > int64_t(count))
         return std::nullopt;
     const uint32_t taken = uint32_t(length.signed_payload());
     // Made with attributes for its first three slots; an element given

@@ -24,13 +24,16 @@ namespace {
 
 uint32_t array_on_top(const Vm& vm) {
     if (vm.stack.empty()) panic("Trying to pop from empty stack");
-    if (vm.stack.back().tag() != Tag::Array) panic("internal error: entered unreachable code: no array on the stack");
+    if (vm.stack.back().tag() != Tag::Array)
+        panic("internal error: entered unreachable code: no array on the stack");
     return vm.stack.back().heap_index();
 }
 
 JsResult<> array_from_stack(Agent& agent, Vm& vm, uint16_t count) {
-    if (count > vm.stack.size()) panic("attempt to subtract with overflow: an array of more values than the stack holds");
-    auto array = array_of_values(agent, std::span<const Value>(vm.stack.data() + (vm.stack.size() - count), count));
+    if (count > vm.stack.size())
+        panic("attempt to subtract with overflow: an array of more values than the stack holds");
+    auto array = array_of_values(
+        agent, std::span<const Value>(vm.stack.data() + (vm.stack.size() - count), count));
     if (!array) return fail(array.error());
     // Only drops values, so no growing path is laid out.
     vm.stack.erase(vm.stack.end() - ptrdiff_t(count), vm.stack.end());
@@ -51,13 +54,14 @@ JsResult<> array_push(Agent& agent, Vm& vm) {
     } else {
         park_vm(agent, vm);
         RootScope scope(agent);
-        auto defined = Object::internal_define_own_property(agent, Array::value_of(array), key,
-                                                            PropertyDescriptor::data(value, true, true, true));
+        auto defined = Object::internal_define_own_property(
+            agent, Array::value_of(array), key, PropertyDescriptor::data(value, true, true, true));
         unpark_vm(agent, vm);
         if (!defined) return fail(defined.error());
         if (*defined) return {};
     }
-    Value text = String::from_str(agent, "Could not create property '" + std::to_string(length) + "'.");
+    Value text =
+        String::from_str(agent, "Could not create property '" + std::to_string(length) + "'.");
     ErrorHeapData record;
     record.kind = ExceptionType::TypeError;
     record.message = text;
@@ -67,9 +71,11 @@ JsResult<> array_push(Agent& agent, Vm& vm) {
 JsResult<> array_elision(Agent& agent, Vm& vm) {
     const uint32_t array = array_on_top(vm);
     const uint32_t length = Array::length(agent, array);
-    if (length == UINT32_MAX) panic("attempt to add with overflow: an array literal past the largest length");
+    if (length == UINT32_MAX)
+        panic("attempt to add with overflow: an array literal past the largest length");
     park_vm(agent, vm);
-    auto set = set_property(agent, Array::value_of(array), length_key(), Value::integer(int64_t(length) + 1), true);
+    auto set = set_property(agent, Array::value_of(array), length_key(),
+                            Value::integer(int64_t(length) + 1), true);
     unpark_vm(agent, vm);
     return set;
 }
@@ -80,7 +86,8 @@ namespace {
 
 // The array literal instructions other than an array made whole from the
 // stack.
-[[gnu::noinline]] JsResult<> execute_other_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
+[[gnu::noinline]] JsResult<> execute_other_array_literal_instruction(Agent& agent, Vm& vm,
+                                                                     ColdInstruction in) {
     switch (Instruction(in.opcode)) {
         case Instruction::ArrayCreate: {
             auto array = array_create(agent, 0, in.a());
@@ -88,9 +95,12 @@ namespace {
             vm.result = *array;
             return {};
         }
-        case Instruction::ArrayPush: return array_push(agent, vm);
-        case Instruction::ArrayElision: return array_elision(agent, vm);
-        default: panic("internal error: entered unreachable code: not an array literal instruction");
+        case Instruction::ArrayPush:
+            return array_push(agent, vm);
+        case Instruction::ArrayElision:
+            return array_elision(agent, vm);
+        default:
+            panic("internal error: entered unreachable code: not an array literal instruction");
     }
 }
 
@@ -99,7 +109,8 @@ namespace {
 JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
     // The array made whole, the most common of them, is tested first so
     // that it does not pay for the frame the other instructions need.
-    if (Instruction(in.opcode) == Instruction::ArrayFromStack) [[likely]] return array_from_stack(agent, vm, in.a());
+    if (Instruction(in.opcode) == Instruction::ArrayFromStack) [[likely]]
+        return array_from_stack(agent, vm, in.a());
     return execute_other_array_literal_instruction(agent, vm, in);
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 constexpr Value kThen = Value::inline_payload(Tag::SmallString, 0xFFFFFF6E656874ULL);  // "then"
 
-
 }  // namespace
 
 void mark_promise_resolved(Agent& agent, uint32_t promise) {
@@ -27,7 +26,8 @@ void mark_promise_resolved(Agent& agent, uint32_t promise) {
     p.already_resolved = true;
 }
 
-void PromiseCapability::resolve(Agent& agent, uint32_t promise, bool only_if_unresolved, Value resolution) {
+void PromiseCapability::resolve(Agent& agent, uint32_t promise, bool only_if_unresolved,
+                                Value resolution) {
     {
         const PromiseRecord& p = Promise::record(agent, promise);
         if (p.state != PromiseState::Pending) return;
@@ -35,8 +35,8 @@ void PromiseCapability::resolve(Agent& agent, uint32_t promise, bool only_if_unr
     }
     if (resolution.tag() == Tag::Promise && resolution.heap_index() == promise) {
         mark_promise_resolved(agent, promise);
-        Value error = create_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                           "Tried to resolve a promise with itself.");
+        Value error = create_exception_with_static_message(
+            agent, ExceptionType::TypeError, "Tried to resolve a promise with itself.");
         promise_reject(agent, promise, error);
         return;
     }
@@ -54,7 +54,8 @@ void PromiseCapability::resolve(Agent& agent, uint32_t promise, bool only_if_unr
         case TryGetResult::Kind::Value:
             mark_promise_resolved(agent, promise);
             if (then.value.is_function()) {
-                enqueue_job(agent, new_promise_resolve_thenable_job(agent, promise, resolution, then.value));
+                enqueue_job(agent, new_promise_resolve_thenable_job(agent, promise, resolution,
+                                                                    then.value));
             } else {
                 promise_fulfill(agent, promise, resolution);
             }
@@ -67,7 +68,8 @@ void PromiseCapability::resolve(Agent& agent, uint32_t promise, bool only_if_unr
             }
             break;
         case TryGetResult::Kind::Get:
-        case TryGetResult::Kind::Proxy: break;
+        case TryGetResult::Kind::Proxy:
+            break;
     }
     // Reading "then" needs script: the job resolves later. The mark is set
     // now, so a second resolution cannot overtake the one that was first.
@@ -79,7 +81,8 @@ void PromiseCapability::resolve(Agent& agent, uint32_t promise, bool only_if_unr
     enqueue_job(agent, job);
 }
 
-void PromiseCapability::reject(Agent& agent, uint32_t promise, bool only_if_unresolved, Value reason) {
+void PromiseCapability::reject(Agent& agent, uint32_t promise, bool only_if_unresolved,
+                               Value reason) {
     const PromiseRecord& p = Promise::record(agent, promise);
     if (p.state != PromiseState::Pending || (only_if_unresolved && p.already_resolved)) return;
     promise_reject(agent, promise, reason);
@@ -95,7 +98,9 @@ Value create_rejected_promise(Agent& agent, Value reason) {
 
 namespace {
 
-PropertyKey key_of(Agent& agent, std::string_view text) { return PropertyKey::from_string(String::from_str(agent, text)); }
+PropertyKey key_of(Agent& agent, std::string_view text) {
+    return PropertyKey::from_string(String::from_str(agent, text));
+}
 
 Value type_error(Agent& agent, std::string_view text) {
     return create_exception_with_static_message(agent, ExceptionType::TypeError, text);
@@ -104,7 +109,8 @@ Value type_error(Agent& agent, std::string_view text) {
 // A new pending promise, rooted while the step runs.
 struct StepPromise {
     ScopedPromise root;
-    explicit StepPromise(Agent& agent) : root(ScopedPromise::scope(agent, Promise::value_of(Promise::create(agent)))) {}
+    explicit StepPromise(Agent& agent)
+        : root(ScopedPromise::scope(agent, Promise::value_of(Promise::create(agent)))) {}
     uint32_t index(Agent& agent) const { return root.get(agent).heap_index(); }
     Value reject(Agent& agent, Value reason) const {
         PromiseCapability::reject(agent, index(agent), true, reason);
@@ -114,14 +120,16 @@ struct StepPromise {
 
 }  // namespace
 
-Value AsyncFromSync::next(Agent& agent, Value iterator, Value next_method, std::optional<Value> argument) {
+Value AsyncFromSync::next(Agent& agent, Value iterator, Value next_method,
+                          std::optional<Value> argument) {
     RootScope scope(agent);
     ScopedValue iterator_root = ScopedValue::scope(agent, iterator);
     JsResult<Value> result = iterator_next(agent, iterator, next_method, argument);
     if (!result) return create_rejected_promise(agent, result.error().value);
     ScopedValue result_root = ScopedValue::scope(agent, *result);
     StepPromise p(agent);
-    return continuation(agent, result_root.get(agent), p.index(agent), iterator_root.get(agent), true);
+    return continuation(agent, result_root.get(agent), p.index(agent), iterator_root.get(agent),
+                        true);
 }
 
 Value AsyncFromSync::return_(Agent& agent, Value iterator, std::optional<Value> value) {
@@ -132,7 +140,8 @@ Value AsyncFromSync::return_(Agent& agent, Value iterator, std::optional<Value> 
     JsResult<std::optional<Value>> method = get_method(agent, iterator, key_of(agent, "return"));
     if (!method) return p.reject(agent, method.error().value);
     if (!*method) {
-        JsResult<Value> done = create_iter_result_object(agent, current_realm(agent), value_root.get(agent), true);
+        JsResult<Value> done =
+            create_iter_result_object(agent, current_realm(agent), value_root.get(agent), true);
         if (!done) return p.reject(agent, done.error().value);
         PromiseCapability::resolve(agent, p.index(agent), true, *done);
         return p.root.get(agent);
@@ -142,7 +151,10 @@ Value AsyncFromSync::return_(Agent& agent, Value iterator, std::optional<Value> 
                                   value ? std::span<Value>(&argument, 1) : std::span<Value>());
     if (!result) return p.reject(agent, result.error().value);
     if (!result->is_object())
-        return p.reject(agent, type_error(agent, "Iterator protocol violation: return method returned non-object value"));
+        return p.reject(
+            agent,
+            type_error(agent,
+                       "Iterator protocol violation: return method returned non-object value"));
     return continuation(agent, *result, p.index(agent), iterator_root.get(agent), false);
 }
 
@@ -156,19 +168,26 @@ Value AsyncFromSync::throw_(Agent& agent, Value iterator, Value error) {
     if (!*method) {
         // No throw method: the delegation is broken, so the iterator is
         // closed before the protocol error is reported.
-        JsResult<Value> closed = iterator_close_with_value(agent, iterator_root.get(agent), Value::undefined());
+        JsResult<Value> closed =
+            iterator_close_with_value(agent, iterator_root.get(agent), Value::undefined());
         if (!closed) return p.reject(agent, closed.error().value);
-        return p.reject(agent, type_error(agent, "Iterator protocol violation: no throw method found"));
+        return p.reject(agent,
+                        type_error(agent, "Iterator protocol violation: no throw method found"));
     }
     Value argument = error_root.get(agent);
-    JsResult<Value> result = call(agent, **method, iterator_root.get(agent), std::span<Value>(&argument, 1));
+    JsResult<Value> result =
+        call(agent, **method, iterator_root.get(agent), std::span<Value>(&argument, 1));
     if (!result) return p.reject(agent, result.error().value);
     if (!result->is_object())
-        return p.reject(agent, type_error(agent, "Iterator protocol violation: throw method returned non-object value"));
+        return p.reject(
+            agent,
+            type_error(agent,
+                       "Iterator protocol violation: throw method returned non-object value"));
     return continuation(agent, *result, p.index(agent), iterator_root.get(agent), true);
 }
 
-Value AsyncFromSync::continuation(Agent& agent, Value result, uint32_t promise, Value iterator, bool close_on_rejection) {
+Value AsyncFromSync::continuation(Agent& agent, Value result, uint32_t promise, Value iterator,
+                                  bool close_on_rejection) {
     RootScope scope(agent);
     ScopedPromise promise_root = ScopedPromise::scope(agent, Promise::value_of(promise));
     ScopedValue iterator_root = ScopedValue::scope(agent, iterator);
@@ -177,10 +196,12 @@ Value AsyncFromSync::continuation(Agent& agent, Value result, uint32_t promise, 
         PromiseCapability::reject(agent, promise_root.get(agent).heap_index(), true, reason);
         return promise_root.get(agent);
     };
-    JsResult<Value> done_value = get(agent, result, PropertyKey::from_string(Value::small_string("done")));
+    JsResult<Value> done_value =
+        get(agent, result, PropertyKey::from_string(Value::small_string("done")));
     if (!done_value) return reject(done_value.error().value);
     const bool done = to_boolean(agent, *done_value);
-    JsResult<Value> value = get(agent, result_root.get(agent), PropertyKey::from_string(Value::small_string("value")));
+    JsResult<Value> value =
+        get(agent, result_root.get(agent), PropertyKey::from_string(Value::small_string("value")));
     if (!value) return reject(value.error().value);
     const bool closes = !done && close_on_rejection;
     JsResult<Value> wrapper = promise_resolve(agent, *value);
@@ -190,12 +211,16 @@ Value AsyncFromSync::continuation(Agent& agent, Value result, uint32_t promise, 
         return reject(error.value);
     }
     const uint32_t realm = current_realm(agent);
-    PromiseReactionHandler on_fulfilled{kHandlerAsyncFromSyncContinuation, Value::boolean(done), realm};
+    PromiseReactionHandler on_fulfilled{kHandlerAsyncFromSyncContinuation, Value::boolean(done),
+                                        realm};
     PromiseReactionHandler on_rejected{kHandlerEmpty, Value::empty(), 0};
     // The close's job has no context; it calls return() in this realm.
-    if (closes) on_rejected = PromiseReactionHandler{kHandlerAsyncFromSyncClose, iterator_root.get(agent), realm};
+    if (closes)
+        on_rejected =
+            PromiseReactionHandler{kHandlerAsyncFromSyncClose, iterator_root.get(agent), realm};
     const uint32_t p = promise_root.get(agent).heap_index();
-    perform_promise_then(agent, wrapper->heap_index(), on_fulfilled, on_rejected, PromiseCapabilityRecord{p, true, realm});
+    perform_promise_then(agent, wrapper->heap_index(), on_fulfilled, on_rejected,
+                         PromiseCapabilityRecord{p, true, realm});
     return promise_root.get(agent);
 }
 

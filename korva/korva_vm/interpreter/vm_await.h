@@ -37,7 +37,8 @@ Value create_rejected_promise(Agent& agent, Value reason);
 // script error becomes a rejection of the promise answered.
 struct AsyncFromSync {
     // IteratorNext on the synchronous iterator, its result unwrapped.
-    static Value next(Agent& agent, Value iterator, Value next_method, std::optional<Value> argument);
+    static Value next(Agent& agent, Value iterator, Value next_method,
+                      std::optional<Value> argument);
     // Its "return" (none: {value, done: true}).
     static Value return_(Agent& agent, Value iterator, std::optional<Value> value);
     // Its "throw" (none: the iterator is closed and the promise rejected
@@ -47,7 +48,8 @@ struct AsyncFromSync {
     // result, awaits the value and settles `promise` with {value, done};
     // with `close_on_rejection` a rejected value closes the iterator
     // (unless done).
-    static Value continuation(Agent& agent, Value result, uint32_t promise, Value iterator, bool close_on_rejection);
+    static Value continuation(Agent& agent, Value result, uint32_t promise, Value iterator,
+                              bool close_on_rejection);
 };
 
 }  // namespace korva

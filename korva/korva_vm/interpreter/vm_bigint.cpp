@@ -25,7 +25,9 @@ JsError range_error(Agent& agent, std::string_view message) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError, message);
 }
 
-JsResult<Value> size_checked(Agent& agent, Value v) { return BigInt::check_size(agent, v); }
+JsResult<Value> size_checked(Agent& agent, Value v) {
+    return BigInt::check_size(agent, v);
+}
 
 // Charges `cost` units of the termination poll; a check that fails ends the
 // operation before any work.
@@ -44,9 +46,13 @@ uint64_t saturating_mul(uint64_t a, uint64_t b) {
     return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
 }
 
-bool is_small(Value v) { return v.tag() == Tag::SmallBigInt; }
+bool is_small(Value v) {
+    return v.tag() == Tag::SmallBigInt;
+}
 
-bool is_zero(Value v) { return is_small(v) && v.signed_payload() == 0; }
+bool is_zero(Value v) {
+    return is_small(v) && v.signed_payload() == 0;
+}
 
 bool is_negative(const Agent& agent, Value v) {
     if (is_small(v)) return v.signed_payload() < 0;
@@ -69,7 +75,8 @@ std::optional<int64_t> small_power(int64_t base, uint32_t e) {
 
 JsResult<Value> exponentiate(Agent& agent, Value base, Value exponent) {
     if (!is_small(exponent)) {
-        if (is_negative(agent, exponent)) return fail(range_error(agent, "exponent must be positive"));
+        if (is_negative(agent, exponent))
+            return fail(range_error(agent, "exponent must be positive"));
         return fail(range_error(agent, "exponent over bounds"));
     }
     int64_t e = exponent.signed_payload();
@@ -80,11 +87,14 @@ JsResult<Value> exponentiate(Agent& agent, Value base, Value exponent) {
     if (bits >= 2 && saturating_mul(bits - 1, uint64_t(e)) > kMaxBigIntBits - 1)
         return fail(range_error(agent, kBigIntTooLarge));
     uint64_t n = saturating_mul(bits, uint64_t(e)) / 64 + 1;
-    if (auto charged = charge_work(agent, saturating_mul(n, n) / 128); !charged) return fail(charged.error());
+    if (auto charged = charge_work(agent, saturating_mul(n, n) / 128); !charged)
+        return fail(charged.error());
     if (is_small(base)) {
-        if (auto p = small_power(base.signed_payload(), uint32_t(e))) return BigInt::from_i64(agent, *p);
+        if (auto p = small_power(base.signed_payload(), uint32_t(e)))
+            return BigInt::from_i64(agent, *p);
     }
-    return BigInt::from_bigint(agent, big_integer::pow(BigInt::to_bigint(agent, base), uint32_t(e)));
+    return BigInt::from_bigint(agent,
+                               big_integer::pow(BigInt::to_bigint(agent, base), uint32_t(e)));
 }
 
 // left << count (right shifts are negative counts), with the sound results
@@ -115,9 +125,11 @@ JsResult<Value> shift(Agent& agent, Value left, Value count, bool right) {
 }
 
 JsResult<Value> multiplicative(Agent& agent, uint8_t opcode, Value left, Value right) {
-    uint64_t cost = saturating_mul(bigint_bit_length(agent, left) / 64 + 1, bigint_bit_length(agent, right) / 64 + 1);
+    uint64_t cost = saturating_mul(bigint_bit_length(agent, left) / 64 + 1,
+                                   bigint_bit_length(agent, right) / 64 + 1);
     if (auto charged = charge_work(agent, cost / 128); !charged) return fail(charged.error());
-    if (opcode != kOpMultiply && is_zero(right)) return fail(range_error(agent, "Division by zero"));
+    if (opcode != kOpMultiply && is_zero(right))
+        return fail(range_error(agent, "Division by zero"));
     if (opcode == kOpDivide && is_small(right) && right.signed_payload() == 1) return left;
     if (is_small(left) && is_small(right)) {
         int64_t a = left.signed_payload(), b = right.signed_payload();
@@ -130,9 +142,15 @@ JsResult<Value> multiplicative(Agent& agent, uint8_t opcode, Value left, Value r
     BigInteger b = BigInt::to_bigint(agent, right);
     Value r;
     switch (opcode) {
-        case kOpMultiply: r = BigInt::from_bigint(agent, big_integer::mul(std::move(a), std::move(b))); break;
-        case kOpDivide: r = BigInt::from_bigint(agent, big_integer::div(std::move(a), b)); break;
-        default: r = BigInt::from_bigint(agent, big_integer::rem(std::move(a), b)); break;
+        case kOpMultiply:
+            r = BigInt::from_bigint(agent, big_integer::mul(std::move(a), std::move(b)));
+            break;
+        case kOpDivide:
+            r = BigInt::from_bigint(agent, big_integer::div(std::move(a), b));
+            break;
+        default:
+            r = BigInt::from_bigint(agent, big_integer::rem(std::move(a), b));
+            break;
     }
     return size_checked(agent, r);
 }
@@ -146,9 +164,15 @@ JsResult<Value> bitwise(Agent& agent, uint8_t opcode, Value left, Value right) {
     BigInteger a = BigInt::to_bigint(agent, left);
     BigInteger b = BigInt::to_bigint(agent, right);
     switch (opcode) {
-        case kOpBitwiseOr: big_integer::bitor_assign(a, b); break;
-        case kOpBitwiseXor: big_integer::bitxor_assign(a, b); break;
-        default: big_integer::bitand_assign(a, b); break;
+        case kOpBitwiseOr:
+            big_integer::bitor_assign(a, b);
+            break;
+        case kOpBitwiseXor:
+            big_integer::bitxor_assign(a, b);
+            break;
+        default:
+            big_integer::bitand_assign(a, b);
+            break;
     }
     return size_checked(agent, BigInt::from_bigint(agent, std::move(a)));
 }
@@ -161,20 +185,28 @@ JsResult<Value> bigint_add(Agent& agent, Value left, Value right) {
 
 JsResult<Value> bigint_binary_operator(Agent& agent, uint8_t opcode, Value left, Value right) {
     switch (opcode) {
-        case kOpSubtract: return size_checked(agent, BigInt::subtract(agent, left, right));
+        case kOpSubtract:
+            return size_checked(agent, BigInt::subtract(agent, left, right));
         case kOpMultiply:
         case kOpDivide:
-        case kOpRemainder: return multiplicative(agent, opcode, left, right);
-        case kOpExponent: return exponentiate(agent, left, right);
-        case kOpShiftLeft: return shift(agent, left, right, false);
-        case kOpShiftRight: return shift(agent, left, right, true);
+        case kOpRemainder:
+            return multiplicative(agent, opcode, left, right);
+        case kOpExponent:
+            return exponentiate(agent, left, right);
+        case kOpShiftLeft:
+            return shift(agent, left, right, false);
+        case kOpShiftRight:
+            return shift(agent, left, right, true);
         case kOpShiftRightZeroFill:
-            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                            "BigInts have no unsigned right shift, use >> instead"));
+            return fail(throw_exception_with_static_message(
+                agent, ExceptionType::TypeError,
+                "BigInts have no unsigned right shift, use >> instead"));
         case kOpBitwiseOr:
         case kOpBitwiseXor:
-        case kOpBitwiseAnd: return bitwise(agent, opcode, left, right);
-        default: panic("internal error: entered unreachable code: a BigInt operator outside 110..120");
+        case kOpBitwiseAnd:
+            return bitwise(agent, opcode, left, right);
+        default:
+            panic("internal error: entered unreachable code: a BigInt operator outside 110..120");
     }
 }
 
@@ -194,10 +226,14 @@ Value numeric_unary_minus(Agent& agent, Value v) {
             if (v.signed_payload() == 0) return Number::from_f64(agent, -0.0);
             return Value::integer(-v.signed_payload());
         case Tag::SmallF64:
-        case Tag::Number: return Number::from_f64(agent, -Number::to_f64(agent, v));
-        case Tag::SmallBigInt: return BigInt::from_i64(agent, -v.signed_payload());
-        case Tag::BigInt: return BigInt::from_bigint(agent, big_integer::neg(BigInt::to_bigint(agent, v)));
-        default: panic("interpreter: a negation of a value that is not numeric");
+        case Tag::Number:
+            return Number::from_f64(agent, -Number::to_f64(agent, v));
+        case Tag::SmallBigInt:
+            return BigInt::from_i64(agent, -v.signed_payload());
+        case Tag::BigInt:
+            return BigInt::from_bigint(agent, big_integer::neg(BigInt::to_bigint(agent, v)));
+        default:
+            panic("interpreter: a negation of a value that is not numeric");
     }
 }
 
@@ -207,7 +243,8 @@ JsResult<Value> numeric_bitwise_not(Agent& agent, Value v) {
     if (v.tag() != Tag::BigInt) panic("interpreter: a complement of a value that is not numeric");
     // ~x = -x - 1.
     BigInteger x = big_integer::neg(BigInt::to_bigint(agent, v));
-    return size_checked(agent, BigInt::from_bigint(agent, big_integer::sub(std::move(x), BigInteger::from_i64(1))));
+    return size_checked(
+        agent, BigInt::from_bigint(agent, big_integer::sub(std::move(x), BigInteger::from_i64(1))));
 }
 
 }  // namespace korva

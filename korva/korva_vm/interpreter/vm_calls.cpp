@@ -44,9 +44,11 @@ std::vector<Value> take_call_arguments(Agent& agent, Vm& vm, uint16_t count) {
         if (!vm.result) panic("Expected result value to not be empty");
         Value counted = *vm.result;
         vm.result.reset();
-        if (counted.tag() != Tag::Integer) panic("Expected the number of function arguments to be an integer");
+        if (counted.tag() != Tag::Integer)
+            panic("Expected the number of function arguments to be an integer");
         int64_t value = counted.signed_payload();
-        if (value < 0 || value > int64_t(UINT32_MAX)) panic("interpreter: a spread argument count out of range");
+        if (value < 0 || value > int64_t(UINT32_MAX))
+            panic("interpreter: a spread argument count out of range");
         n = size_t(value);
     }
     if (n > vm.stack.size()) panic("interpreter: a call with more arguments than the stack holds");
@@ -63,7 +65,7 @@ std::vector<Value> take_call_arguments(Agent& agent, Vm& vm, uint16_t count) {
 // Holds an argument list in the Agent's arguments slot while a callee
 // runs, so that a collection sees and renumbers it.
 class HeldArguments {
-public:
+  public:
     HeldArguments(Agent& agent, std::vector<Value>&& list) : agent_(agent) {
         auto collections = agent.scoped_collections.borrow_mut();
         slot_ = collections->size();
@@ -78,7 +80,8 @@ public:
         std::vector<Value> list;
         {
             auto collections = agent_.scoped_collections.borrow_mut();
-            if (collections->size() != slot_ + 1 || collections->back().kind != kCollectionArguments)
+            if (collections->size() != slot_ + 1 ||
+                collections->back().kind != kCollectionArguments)
                 panic("ArgumentsList::with_scoped: the arguments slot was replaced");
             list = std::move(collections->back().values);
             collections->pop_back();
@@ -86,7 +89,7 @@ public:
         if (pooled) give_back_argument_vector(agent_, std::move(list));
     }
 
-private:
+  private:
     Agent& agent_;
     size_t slot_ = 0;
 };
@@ -94,7 +97,8 @@ private:
 JsError not_a_constructor(Agent& agent, Value value);
 JsError super_unavailable(Agent& agent);
 
-JsResult<> finish_call(Agent& agent, Vm& vm, Value callee, Value this_value, std::vector<Value>&& list) {
+JsResult<> finish_call(Agent& agent, Vm& vm, Value callee, Value this_value,
+                       std::vector<Value>&& list) {
     HeldArguments held(agent, std::move(list));
     park_vm(agent, vm);
     auto answer = call_value(agent, callee, this_value, held.values());
@@ -145,7 +149,8 @@ JsError not_a_constructor(Agent& agent, Value value) {
     ErrorHeapData record;
     record.kind = ExceptionType::TypeError;
     Value quoted = String::concat(agent, Value::small_string("'"), text);
-    record.message = String::concat(agent, quoted, String::from_str(agent, "' is not a constructor."));
+    record.message =
+        String::concat(agent, quoted, String::from_str(agent, "' is not a constructor."));
     return JsError{create_error(agent, record)};
 }
 
@@ -177,7 +182,8 @@ JsResult<> evaluate_super(Agent& agent, Vm& vm, uint16_t count) {
     const EnvironmentIndex env = get_this_environment(agent);
     if (env.kind != EnvironmentKind::Function) return fail(super_unavailable(agent));
     const FunctionEnvironmentRecord& record = function_record(agent, env.index);
-    if (is_class_element_environment(record) || !record.new_target.is_function()) return fail(super_unavailable(agent));
+    if (is_class_element_environment(record) || !record.new_target.is_function())
+        return fail(super_unavailable(agent));
     const Value new_target = record.new_target;
     std::optional<Value> parent = try_get_prototype_of(agent, record.function);
     if (!parent) panic("interpreter: the prototype of a script function needs script");
@@ -201,20 +207,29 @@ JsResult<> evaluate_super(Agent& agent, Vm& vm, uint16_t count) {
 
 JsResult<> execute_call_instruction(Agent& agent, Vm& vm, ColdInstruction in) {
     switch (Instruction(in.opcode)) {
-        case Instruction::EvaluateCall: return evaluate_call(agent, vm, in.a());
+        case Instruction::EvaluateCall:
+            return evaluate_call(agent, vm, in.a());
         case Instruction::PopReferenceAndEvaluateCall:
             if (vm.reference_stack.empty()) panic("Trying to pop from empty reference stack");
             vm.reference = vm.reference_stack.back();
             vm.reference_stack.pop_back();
             return evaluate_call(agent, vm, in.a());
-        case Instruction::EvaluateCallOnThis: return evaluate_call_on_this(agent, vm, in.a());
-        case Instruction::EvaluateNew: return evaluate_new(agent, vm, in.a());
-        case Instruction::EvaluateSuper: return evaluate_super(agent, vm, in.a());
-        case Instruction::GetNewTarget: return get_new_target(agent, vm);
-        case Instruction::CreateUnmappedArgumentsObject: return create_unmapped_arguments_object(agent, vm);
-        case Instruction::CreateMappedArgumentsObject: return create_mapped_arguments_object(agent, vm);
-        case Instruction::ArgumentsOfForwardingCall: return arguments_of_forwarding_call(agent, vm, in.a(), in.b());
-        default: panic("internal error: entered unreachable code: not a call instruction");
+        case Instruction::EvaluateCallOnThis:
+            return evaluate_call_on_this(agent, vm, in.a());
+        case Instruction::EvaluateNew:
+            return evaluate_new(agent, vm, in.a());
+        case Instruction::EvaluateSuper:
+            return evaluate_super(agent, vm, in.a());
+        case Instruction::GetNewTarget:
+            return get_new_target(agent, vm);
+        case Instruction::CreateUnmappedArgumentsObject:
+            return create_unmapped_arguments_object(agent, vm);
+        case Instruction::CreateMappedArgumentsObject:
+            return create_mapped_arguments_object(agent, vm);
+        case Instruction::ArgumentsOfForwardingCall:
+            return arguments_of_forwarding_call(agent, vm, in.a(), in.b());
+        default:
+            panic("internal error: entered unreachable code: not a call instruction");
     }
 }
 

@@ -36,16 +36,19 @@ bool runs_in_place(const Agent& agent, const ECMAScriptFunctionRecord& f) {
         case 1:
         case 2:
         case 3:
-        case 6: return false;
-        default: break;
+        case 6:
+            return false;
+        default:
+            break;
     }
     return f.constructor_status != 0 && f.executable != 0 &&
            agent.execution_context_stack.size() <= kMaxExecutionContexts;
 }
 
-std::optional<InlineCallRequest> request_for(const Agent& agent, uint32_t function, uint16_t argument_count,
-                                             InlineFrameKind kind) {
-    return inline_call_request(agent, function, argument_count, kind, uint8_t(bytecode::Instruction::EvaluateCall));
+std::optional<InlineCallRequest> request_for(const Agent& agent, uint32_t function,
+                                             uint16_t argument_count, InlineFrameKind kind) {
+    return inline_call_request(agent, function, argument_count, kind,
+                               uint8_t(bytecode::Instruction::EvaluateCall));
 }
 
 // The this object of a base constructor run in place: an ordinary object
@@ -54,15 +57,21 @@ std::optional<InlineCallRequest> request_for(const Agent& agent, uint32_t functi
 std::optional<Value> this_object_without_script(Agent& agent, Value new_target) {
     // A script function's "prototype" through its cache: an object, or the
     // function realm's Object.prototype in place of anything else.
-    if (Value read; new_target.tag() == Tag::ECMAScriptFunction && cached_function_prototype(agent, new_target, read)) {
+    if (Value read; new_target.tag() == Tag::ECMAScriptFunction &&
+                    cached_function_prototype(agent, new_target, read)) {
         const Value proto =
-            read.is_object() ? read : agent.heap.realms[RealmIndex{script_record(agent, new_target.heap_index()).realm}].object_prototype;
+            read.is_object()
+                ? read
+                : agent.heap.realms[RealmIndex{script_record(agent, new_target.heap_index()).realm}]
+                      .object_prototype;
         return OrdinaryObject::value_of(create_constructed_object(agent, proto));
     }
     auto prototype = try_get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
     if (!prototype || !*prototype) return std::nullopt;
-    Value proto = **prototype ? ***prototype
-                              : agent.heap.realms[RealmIndex{get_function_realm(agent, new_target)}].object_prototype;
+    Value proto =
+        **prototype
+            ? ***prototype
+            : agent.heap.realms[RealmIndex{get_function_realm(agent, new_target)}].object_prototype;
     return OrdinaryObject::value_of(create_constructed_object(agent, proto));
 }
 
@@ -88,7 +97,8 @@ JsResult<> run_field_initializers(Agent& agent, Value function, uint32_t fields,
     record.this_binding_status = ThisBindingStatus::Initialized;
     record.override_flag = 1;
     agent.add_allocated(2 * kEnvironmentRecordBytes);
-    const EnvironmentIndex env = EnvironmentIndex::function(agent.heap.environments.function.push(record).one_based);
+    const EnvironmentIndex env =
+        EnvironmentIndex::function(agent.heap.environments.function.push(record).one_based);
     push_function_context(agent, f, function.heap_index(), env).strict = 1;
     ContextPop pop(agent);
     {
@@ -104,9 +114,11 @@ JsResult<> run_field_initializers(Agent& agent, Value function, uint32_t fields,
 
 }  // namespace
 
-std::optional<InlineCallRequest> inline_call_request(const Agent& agent, uint32_t function, uint16_t argument_count,
-                                                     InlineFrameKind kind, uint8_t selector) {
-    return call_request_for(agent, script_record(agent, function), function, argument_count, kind, selector);
+std::optional<InlineCallRequest> inline_call_request(const Agent& agent, uint32_t function,
+                                                     uint16_t argument_count, InlineFrameKind kind,
+                                                     uint8_t selector) {
+    return call_request_for(agent, script_record(agent, function), function, argument_count, kind,
+                            selector);
 }
 
 bool is_class_element_environment(const FunctionEnvironmentRecord& record) {
@@ -136,19 +148,22 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
     // The this object goes below the constructor and its arguments, which
     // move up a place: there are few of them.
     Value carried = *object;
-    for (size_t k = vm.stack.size() - argument_count - 1; k < vm.stack.size(); ++k) std::swap(carried, vm.stack[k]);
+    for (size_t k = vm.stack.size() - argument_count - 1; k < vm.stack.size(); ++k)
+        std::swap(carried, vm.stack[k]);
     vm.stack.push_back(carried);
     vm.reference = this_source(agent, *object);
     vm.result.reset();
     return request_for(agent, function, argument_count, InlineFrameKind::Construct);
 }
 
-std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm, uint16_t argument_count) {
+std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm,
+                                                           uint16_t argument_count) {
     if (argument_count == kSpreadCount || vm.stack.size() < argument_count) return std::nullopt;
     const EnvironmentIndex env = get_this_environment(agent);
     if (env.kind != EnvironmentKind::Function) return std::nullopt;
     const FunctionEnvironmentRecord& record = function_record(agent, env.index);
-    if (is_class_element_environment(record) || !record.new_target.is_function()) return std::nullopt;
+    if (is_class_element_environment(record) || !record.new_target.is_function())
+        return std::nullopt;
     const Value new_target = record.new_target;
     std::optional<Value> parent = try_get_prototype_of(agent, record.function);
     if (!parent || parent->tag() != Tag::ECMAScriptFunction) return std::nullopt;
@@ -177,18 +192,22 @@ std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm,
 Value in_place_new_target(Agent& agent, uint32_t function, InlineFrameKind kind) {
     switch (kind) {
         case InlineFrameKind::Construct:
-        case InlineFrameKind::DerivedConstruct: return Value::heap(Tag::ECMAScriptFunction, function);
+        case InlineFrameKind::DerivedConstruct:
+            return Value::heap(Tag::ECMAScriptFunction, function);
         case InlineFrameKind::SuperCall:
         case InlineFrameKind::DerivedSuperCall: {
             const EnvironmentIndex env = get_this_environment(agent);
             if (env.kind != EnvironmentKind::Function)
-                panic("internal error: entered unreachable code: `super(…)` was seen to have a Function Environment "
-                      "Record");
+                panic(
+                    "internal error: entered unreachable code: `super(…)` was seen to have a "
+                    "Function Environment "
+                    "Record");
             const FunctionEnvironmentRecord& record = function_record(agent, env.index);
             if (is_class_element_environment(record)) return Value::empty();
             return record.new_target;
         }
-        default: return Value::empty();
+        default:
+            return Value::empty();
     }
 }
 
@@ -216,7 +235,8 @@ JsResult<> bind_this_and_initialize_fields(Agent& agent, Vm& vm, Value object) {
     unpark_vm(agent, vm);
     if (!done) return fail(done.error());
     const Value renumbered = kept.get(agent);
-    if (!renumbered.is_object()) panic("interpreter: the object of super(...) is no object after its fields");
+    if (!renumbered.is_object())
+        panic("interpreter: the object of super(...) is no object after its fields");
     vm.result = renumbered;
     return {};
 }

@@ -13,8 +13,9 @@ namespace korva {
 
 // The request of an in-loop frame of `kind` for the compiled script
 // function `function`, whose this value the call opcode `selector` gives.
-std::optional<InlineCallRequest> inline_call_request(const Agent& agent, uint32_t function, uint16_t argument_count,
-                                                     InlineFrameKind kind, uint8_t selector);
+std::optional<InlineCallRequest> inline_call_request(const Agent& agent, uint32_t function,
+                                                     uint16_t argument_count, InlineFrameKind kind,
+                                                     uint8_t selector);
 
 // The in-loop request of `new F(...)` with `argument_count` values above F:
 //  - a derived class constructor whose code needs a function environment
@@ -34,7 +35,8 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
 // constructor, a parent whose this object cannot be made without script.
 // A derived parent is inserted below the arguments (kind DerivedSuperCall);
 // a base parent and below it its this object (kind SuperCall).
-std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm, uint16_t argument_count);
+std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm,
+                                                           uint16_t argument_count);
 
 // The new target of a frame entry of `kind` for `function`: the function
 // for a construct; the caller's new target for a super call (none in a

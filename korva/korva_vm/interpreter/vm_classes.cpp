@@ -30,11 +30,12 @@ using namespace vm_objects;
 namespace {
 
 ECMAScriptFunctionRecord& script_record(Agent& agent, Value function) {
-    return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
+    return agent.heap.functions
+        .ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
 }
 
-const bytecode::FunctionExpressionRecord& function_entry(const Agent& agent, uint32_t executable, uint16_t index,
-                                                         bool arrow) {
+const bytecode::FunctionExpressionRecord& function_entry(const Agent& agent, uint32_t executable,
+                                                         uint16_t index, bool arrow) {
     const bytecode::Executable& exe = executable_at(agent, executable);
     const auto& table = arrow ? exe.arrow_function_expressions : exe.function_expressions;
     if (index >= table.size()) panic("index out of bounds: the function table of an Executable");
@@ -54,7 +55,8 @@ FunctionCreationParams params_of(Agent& agent, const bytecode::FunctionExpressio
     params.parameter_count = record.expected_argument_count;
     params.executable = record.executable;
     params.kind = uint8_t(record.kind);
-    params.lexical_this = record.kind == FunctionKind::Arrow || record.kind == FunctionKind::AsyncArrow;
+    params.lexical_this =
+        record.kind == FunctionKind::Arrow || record.kind == FunctionKind::AsyncArrow;
     params.source_start = record.source_start;
     params.source_end = record.source_end;
     return params;
@@ -83,11 +85,15 @@ JsResult<PropertyKey> name_key_keeping(Agent& agent, Vm& vm, Value name, Value& 
     return key;
 }
 
-PropertyKey empty_name() { return PropertyKey{Value::empty_string()}; }
+PropertyKey empty_name() {
+    return PropertyKey{Value::empty_string()};
+}
 
 JsResult<> instantiate_arrow(Agent& agent, Vm& vm, uint32_t executable, uint16_t index) {
-    const bytecode::FunctionExpressionRecord record = function_entry(agent, executable, index, true);
-    Value function = ordinary_function_create(agent, params_of(agent, record, script_context(agent).lexical_environment));
+    const bytecode::FunctionExpressionRecord record =
+        function_entry(agent, executable, index, true);
+    Value function = ordinary_function_create(
+        agent, params_of(agent, record, script_context(agent).lexical_environment));
     PropertyKey key = empty_name();
     if (record.naming != NamedEvaluationName::None) {
         auto converted = name_key_keeping(agent, vm, name_value_of(vm, record.naming), function);
@@ -100,7 +106,8 @@ JsResult<> instantiate_arrow(Agent& agent, Vm& vm, uint32_t executable, uint16_t
 }
 
 JsResult<> instantiate_function(Agent& agent, Vm& vm, uint32_t executable, uint16_t index) {
-    const bytecode::FunctionExpressionRecord record = function_entry(agent, executable, index, false);
+    const bytecode::FunctionExpressionRecord record =
+        function_entry(agent, executable, index, false);
     EnvironmentIndex environment = script_context(agent).lexical_environment;
     PropertyKey key = empty_name();
     uint32_t own_binding = 0;
@@ -115,54 +122,71 @@ JsResult<> instantiate_function(Agent& agent, Vm& vm, uint32_t executable, uint1
             // The name is bound inside the body, immutable and not strict:
             // a sloppy assignment to it is ignored.
             own_binding = push_declarative_environment(agent, environment);
-            DeclarativeEnvironment::set_or_create_binding(declarative_record(agent, own_binding),
-                                                          Binding{BindingKey::of(record.name), Value::empty(), 0, 0, 0});
+            DeclarativeEnvironment::set_or_create_binding(
+                declarative_record(agent, own_binding),
+                Binding{BindingKey::of(record.name), Value::empty(), 0, 0, 0});
             environment = EnvironmentIndex::declarative(own_binding);
         }
     }
     const Value function = ordinary_function_create(agent, params_of(agent, record, environment));
     set_function_name(agent, function, key, FunctionNamePrefix::None);
     switch (record.kind) {
-        case FunctionKind::Generator: make_generator_prototype(agent, function, false); break;
-        case FunctionKind::AsyncGenerator: make_generator_prototype(agent, function, true); break;
+        case FunctionKind::Generator:
+            make_generator_prototype(agent, function, false);
+            break;
+        case FunctionKind::AsyncGenerator:
+            make_generator_prototype(agent, function, true);
+            break;
         case FunctionKind::AsyncFunction:
-        case FunctionKind::AsyncArrow: break;
-        default: make_constructor(agent, function, true); break;
+        case FunctionKind::AsyncArrow:
+            break;
+        default:
+            make_constructor(agent, function, true);
+            break;
     }
-    if (own_binding != 0) DeclarativeEnvironment::initialize_binding(agent, own_binding, record.name, function);
+    if (own_binding != 0)
+        DeclarativeEnvironment::initialize_binding(agent, own_binding, record.name, function);
     vm.result = function;
     return {};
 }
 
 // The class name: ToPropertyKey of the popped value (a computed key may
 // run script).
-JsResult<PropertyKey> class_name_key(Agent& agent, Vm& vm) { return to_key_parked(agent, vm, pop_value(vm)); }
+JsResult<PropertyKey> class_name_key(Agent& agent, Vm& vm) {
+    return to_key_parked(agent, vm, pop_value(vm));
+}
 
 Value class_parent(Vm& vm) {
     Value parent = pop_value(vm);
-    if (!parent.is_object()) panic("internal error: entered unreachable code: a constructor parent that is no object");
+    if (!parent.is_object())
+        panic("internal error: entered unreachable code: a constructor parent that is no object");
     return parent;
 }
 
 void define_constructor_property(Agent& agent, Value prototype, Value constructor) {
-    auto defined = Object::try_define_own_property(agent, prototype, intrinsic_key(agent, "constructor"),
-                                                   PropertyDescriptor::data(constructor, true, false, true));
+    auto defined =
+        Object::try_define_own_property(agent, prototype, intrinsic_key(agent, "constructor"),
+                                        PropertyDescriptor::data(constructor, true, false, true));
     if (!defined || !*defined || !**defined)
-        panic("internal error: entered unreachable code: the class prototype refused its constructor");
+        panic(
+            "internal error: entered unreachable code: the class prototype refused its "
+            "constructor");
 }
 
 JsResult<> class_define_constructor(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in) {
     const bool has_parent = boolean_operand(in.b());
     auto key = class_name_key(agent, vm);
     if (!key) return fail(key.error());
-    const bytecode::FunctionExpressionRecord record = function_entry(agent, executable, in.a(), false);
+    const bytecode::FunctionExpressionRecord record =
+        function_entry(agent, executable, in.a(), false);
     Value parent = has_parent ? class_parent(vm) : Value::empty();
     if (vm.stack.empty() || vm.stack.back().tag() != Tag::Object)
         panic("internal error: entered unreachable code: a class without its prototype object");
     const Value prototype = vm.stack.back();
     std::optional<Value> proto_parent = Object::internal_prototype(agent, prototype);
     const bool derived = has_parent || !proto_parent;
-    FunctionCreationParams params = params_of(agent, record, script_context(agent).lexical_environment);
+    FunctionCreationParams params =
+        params_of(agent, record, script_context(agent).lexical_environment);
     params.prototype = parent;
     const Value function = ordinary_function_create(agent, params);
     set_function_name(agent, function, *key, FunctionNamePrefix::None);
@@ -175,15 +199,18 @@ JsResult<> class_define_constructor(Agent& agent, Vm& vm, uint32_t executable, C
     return {};
 }
 
-JsResult<> class_define_default_constructor(Agent& agent, Vm& vm, uint32_t executable, uint16_t index) {
+JsResult<> class_define_default_constructor(Agent& agent, Vm& vm, uint32_t executable,
+                                            uint16_t index) {
     auto key = class_name_key(agent, vm);
     if (!key) return fail(key.error());
     const bytecode::Executable& exe = executable_at(agent, executable);
-    if (index >= exe.class_initializers.size()) panic("index out of bounds: the class table of an Executable");
+    if (index >= exe.class_initializers.size())
+        panic("index out of bounds: the class table of an Executable");
     const bytecode::ClassInitializerRecord entry = exe.class_initializers[index];
     const ExecutionContext& context = script_context(agent);
     const uint32_t realm = context.realm;
-    const Value parent = entry.derived ? class_parent(vm) : agent.heap.realms[RealmIndex{realm}].function_prototype;
+    const Value parent =
+        entry.derived ? class_parent(vm) : agent.heap.realms[RealmIndex{realm}].function_prototype;
     const Value prototype = object_on_top(vm);
     // The name as SetFunctionName would make it.
     Value name = key->value;
@@ -193,8 +220,9 @@ JsResult<> class_define_default_constructor(Agent& agent, Vm& vm, uint32_t execu
         Value description = agent.heap.symbols[SymbolIndex{key->value.heap_index()}].description;
         name = description.is_empty()
                    ? Value::empty_string()
-                   : String::concat(agent, String::concat(agent, String::from_str(agent, "["), description),
-                                    String::from_str(agent, "]"));
+                   : String::concat(
+                         agent, String::concat(agent, String::from_str(agent, "["), description),
+                         String::from_str(agent, "]"));
     }
     PropertyEntry entries[3];
     entries[0].key = length_key();
@@ -227,8 +255,8 @@ JsResult<> class_define_default_constructor(Agent& agent, Vm& vm, uint32_t execu
     r.script_or_module_kind = script.kind;
     r.script_or_module = script.index;
     agent.add_allocated(kDefaultConstructorRecordBytes);
-    const Value function =
-        Value::heap(Tag::BuiltinConstructorFunction, agent.heap.functions.constructors.push(r).one_based);
+    const Value function = Value::heap(Tag::BuiltinConstructorFunction,
+                                       agent.heap.functions.constructors.push(r).one_based);
     define_constructor_property(agent, prototype, function);
     vm.result = function;
     return {};
@@ -257,32 +285,44 @@ constexpr uint32_t kElementField = 0, kElementGetter = 1, kElementSetter = 2, kE
 
 JsError proxy_private_error(Agent& agent) {
     return throw_exception_with_static_message(
-        agent, ExceptionType::Error, "can't access private field or method: proxy private fields are not supported yet");
+        agent, ExceptionType::Error,
+        "can't access private field or method: proxy private fields are not supported yet");
 }
 
-JsResult<> class_define_private_method(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in) {
+JsResult<> class_define_private_method(Agent& agent, Vm& vm, uint32_t executable,
+                                       ColdInstruction in) {
     const Value description = take_result(vm);
-    if (!description.is_string()) panic("internal error: entered unreachable code: a private method without its name");
-    const bytecode::FunctionExpressionRecord record = function_entry(agent, executable, in.a(), false);
+    if (!description.is_string())
+        panic("internal error: entered unreachable code: a private method without its name");
+    const bytecode::FunctionExpressionRecord record =
+        function_entry(agent, executable, in.a(), false);
     if (vm.stack.size() < 2) panic("assertion failed: vm.stack.len() >= 2");
     const uint16_t flags = in.b();
     const bool getter = flags & 1, setter = flags & 2, is_static = flags & 4;
     const Value home = is_static ? vm.stack.back() : vm.stack[vm.stack.size() - 2];
-    if (!home.is_object()) panic("internal error: entered unreachable code: a private method's home is no object");
+    if (!home.is_object())
+        panic("internal error: entered unreachable code: a private method's home is no object");
     private_environment_of(agent, "Expected PrivateEnvironment to be set");
-    const Value function = ordinary_function_create(agent, params_of(agent, record, script_context(agent).lexical_environment));
+    const Value function = ordinary_function_create(
+        agent, params_of(agent, record, script_context(agent).lexical_environment));
     if (record.kind == FunctionKind::Generator || record.kind == FunctionKind::AsyncGenerator)
         make_generator_prototype(agent, function, record.kind == FunctionKind::AsyncGenerator);
     script_record(agent, function).home_object = home;
     set_function_name(agent, function, PropertyKey{description},
-                      getter ? FunctionNamePrefix::Get : setter ? FunctionNamePrefix::Set : FunctionNamePrefix::None);
-    PrivateEnvironmentRecord& env = private_environment_of(agent, "Expected PrivateEnvironment to be set");
+                      getter   ? FunctionNamePrefix::Get
+                      : setter ? FunctionNamePrefix::Set
+                               : FunctionNamePrefix::None);
+    PrivateEnvironmentRecord& env =
+        private_environment_of(agent, "Expected PrivateEnvironment to be set");
     const auto [name, added] = add_private_name(env, description);
     if (!is_static) {
         if (added) {
-            env.elements.push_back({getter ? kElementGetter : setter ? kElementSetter : kElementMethod, name, function,
-                                    Value::empty()});
-            if (env.unassigned == 0) panic("attempt to subtract with overflow: the unassigned private names");
+            env.elements.push_back({getter   ? kElementGetter
+                                    : setter ? kElementSetter
+                                             : kElementMethod,
+                                    name, function, Value::empty()});
+            if (env.unassigned == 0)
+                panic("attempt to subtract with overflow: the unassigned private names");
             --env.unassigned;
             ++env.instance_methods;
             return {};
@@ -304,7 +344,8 @@ JsResult<> class_define_private_method(Agent& agent, Vm& vm, uint32_t executable
         panic("Didn't add PrivateName but couldn't find field definition");
     }
     if (added) {
-        if (env.unassigned == 0) panic("attempt to subtract with overflow: the unassigned private names");
+        if (env.unassigned == 0)
+            panic("attempt to subtract with overflow: the unassigned private names");
         --env.unassigned;
     }
     PropertyDescriptor d;
@@ -329,26 +370,31 @@ JsResult<> class_define_private_method(Agent& agent, Vm& vm, uint32_t executable
 }
 
 // The ordinary storage that keeps an object's private elements.
-uint32_t private_storage_of(Agent& agent, Value object) { return Object::create_backing_object(agent, object); }
+uint32_t private_storage_of(Agent& agent, Value object) {
+    return Object::create_backing_object(agent, object);
+}
 
-JsResult<> class_define_private_property(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in) {
+JsResult<> class_define_private_property(Agent& agent, Vm& vm, uint32_t executable,
+                                         ColdInstruction in) {
     const Value description = constant_of(agent, executable, in.a());
     if (!description.is_string()) panic("Invalid identifier index: Value was not a String");
     const bool is_static = boolean_operand(in.b());
-    PrivateEnvironmentRecord& env =
-        private_environment_of(agent, "Attempted to define private property with no PrivateEnvironment");
+    PrivateEnvironmentRecord& env = private_environment_of(
+        agent, "Attempted to define private property with no PrivateEnvironment");
     const auto [name, added] = add_private_name(env, description);
     if (!added) panic("assertion failed: added");
     if (!is_static) {
         env.elements.push_back({kElementField, name, Value::empty(), Value::empty()});
         return {};
     }
-    if (env.unassigned == 0) panic("attempt to subtract with overflow: the unassigned private names");
+    if (env.unassigned == 0)
+        panic("attempt to subtract with overflow: the unassigned private names");
     --env.unassigned;
     ++env.static_fields;
     const Value constructor = object_on_top(vm);
     const uint32_t storage = private_storage_of(agent, constructor);
-    auto pushed = PropertyStorage::push(agent, storage, constructor, private_name_key(name), Value::empty(), ElementDescriptor{});
+    auto pushed = PropertyStorage::push(agent, storage, constructor, private_name_key(name),
+                                        Value::empty(), ElementDescriptor{});
     if (!pushed) return fail(throw_allocation_error(agent, pushed.error()));
     return {};
 }
@@ -357,11 +403,12 @@ JsResult<> class_initialize_private_elements(Agent& agent, Vm& vm) {
     const Value target = object_on_top(vm);
     if (target.tag() == Tag::Proxy) return fail(proxy_private_error(agent));
     const uint32_t storage = private_storage_of(agent, target);
-    const PrivateEnvironmentRecord& env = private_environment_of(agent, "Expected PrivateEnvironment to be set");
+    const PrivateEnvironmentRecord& env =
+        private_environment_of(agent, "Expected PrivateEnvironment to be set");
     if (env.elements.empty()) panic("index out of bounds: the private elements of a class");
     if (OrdinaryObject::find_property(agent, storage, private_name_key(env.elements.front().name)))
-        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                        "attempted to initialize private elements twice"));
+        return fail(throw_exception_with_static_message(
+            agent, ExceptionType::TypeError, "attempted to initialize private elements twice"));
     // A copy of the list, so that no reference into the heap's records is
     // held across the additions.
     const std::vector<PrivateElementRecord> elements = env.elements;
@@ -370,9 +417,15 @@ JsResult<> class_initialize_private_elements(Agent& agent, Vm& vm) {
         d.enumerable = false;
         d.configurable = false;
         switch (e.kind) {
-            case kElementField: d = PropertyDescriptor::data(Value::undefined(), true, true, true); break;
-            case kElementGetter: d.get = e.first; break;
-            case kElementSetter: d.set = e.first; break;
+            case kElementField:
+                d = PropertyDescriptor::data(Value::undefined(), true, true, true);
+                break;
+            case kElementGetter:
+                d.get = e.first;
+                break;
+            case kElementSetter:
+                d.set = e.first;
+                break;
             case kElementAccessor:
                 d.get = e.first;
                 d.set = e.second;
@@ -381,11 +434,15 @@ JsResult<> class_initialize_private_elements(Agent& agent, Vm& vm) {
                 d.value = e.first;
                 d.writable = 0;
                 break;
-            default: panic("internal error: entered unreachable code: a private element of an unknown kind");
+            default:
+                panic(
+                    "internal error: entered unreachable code: a private element of an unknown "
+                    "kind");
         }
         StoredProperty stored = descriptor_to_storage(d);
         if (e.kind == kElementField) stored.value = Value::empty();
-        auto pushed = PropertyStorage::push(agent, storage, target, private_name_key(e.name), stored.value, stored.descriptor);
+        auto pushed = PropertyStorage::push(agent, storage, target, private_name_key(e.name),
+                                            stored.value, stored.descriptor);
         if (!pushed) return fail(throw_allocation_error(agent, pushed.error()));
     }
     return {};
@@ -395,18 +452,24 @@ JsResult<> class_initialize_private_value(Agent& agent, Vm& vm, uint16_t offset)
     const Value target = object_on_top(vm);
     const Value value = take_result(vm);
     if (target.tag() == Tag::Proxy) return fail(proxy_private_error(agent));
-    const PrivateEnvironmentRecord& env =
-        private_environment_of(agent, "Attempted to define private property with no PrivateEnvironment");
-    if (offset >= env.names.size()) panic("Attempted to get PrivateName outside the Private Environment's range");
+    const PrivateEnvironmentRecord& env = private_environment_of(
+        agent, "Attempted to define private property with no PrivateEnvironment");
+    if (offset >= env.names.size())
+        panic("Attempted to get PrivateName outside the Private Environment's range");
     const uint32_t name = env.first_name + offset;
     const uint32_t storage = private_storage_of(agent, target);
-    std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, storage, private_name_key(name));
-    const ElementsVector values = storage ? OrdinaryObject::values_vector(agent, storage) : ElementsVector{};
+    std::optional<uint32_t> slot =
+        OrdinaryObject::find_property(agent, storage, private_name_key(name));
+    const ElementsVector values =
+        storage ? OrdinaryObject::values_vector(agent, storage) : ElementsVector{};
     std::optional<ElementDescriptor> descriptor;
     if (slot) descriptor = agent.heap.elements.slot_descriptor(values, *slot);
     if (!slot || (descriptor && (descriptor->is_accessor() || !descriptor->writable())))
-        panic("assertion failed: target.get_or_create_backing_object(agent).property_storage().set_private_field_value(agent,\n"
-              "    private_name, offset, value)");
+        panic(
+            "assertion failed: "
+            "target.get_or_create_backing_object(agent).property_storage().set_private_field_value("
+            "agent,\n"
+            "    private_name, offset, value)");
     agent.heap.elements.get(values)[*slot] = value;
     return {};
 }
@@ -422,24 +485,34 @@ bool is_class_instruction(uint8_t op) {
         case Instruction::ClassDefinePrivateMethod:
         case Instruction::ClassDefinePrivateProperty:
         case Instruction::ClassInitializePrivateElements:
-        case Instruction::ClassInitializePrivateValue: return true;
-        default: return false;
+        case Instruction::ClassInitializePrivateValue:
+            return true;
+        default:
+            return false;
     }
 }
 
-JsResult<> execute_class_instruction(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in) {
+JsResult<> execute_class_instruction(Agent& agent, Vm& vm, uint32_t executable,
+                                     ColdInstruction in) {
     switch (Instruction(in.opcode)) {
-        case Instruction::InstantiateArrowFunctionExpression: return instantiate_arrow(agent, vm, executable, in.a());
+        case Instruction::InstantiateArrowFunctionExpression:
+            return instantiate_arrow(agent, vm, executable, in.a());
         case Instruction::InstantiateOrdinaryFunctionExpression:
             return instantiate_function(agent, vm, executable, in.a());
-        case Instruction::ClassDefineConstructor: return class_define_constructor(agent, vm, executable, in);
+        case Instruction::ClassDefineConstructor:
+            return class_define_constructor(agent, vm, executable, in);
         case Instruction::ClassDefineDefaultConstructor:
             return class_define_default_constructor(agent, vm, executable, in.a());
-        case Instruction::ClassDefinePrivateMethod: return class_define_private_method(agent, vm, executable, in);
-        case Instruction::ClassDefinePrivateProperty: return class_define_private_property(agent, vm, executable, in);
-        case Instruction::ClassInitializePrivateElements: return class_initialize_private_elements(agent, vm);
-        case Instruction::ClassInitializePrivateValue: return class_initialize_private_value(agent, vm, in.a());
-        default: panic("internal error: entered unreachable code: not a class instruction");
+        case Instruction::ClassDefinePrivateMethod:
+            return class_define_private_method(agent, vm, executable, in);
+        case Instruction::ClassDefinePrivateProperty:
+            return class_define_private_property(agent, vm, executable, in);
+        case Instruction::ClassInitializePrivateElements:
+            return class_initialize_private_elements(agent, vm);
+        case Instruction::ClassInitializePrivateValue:
+            return class_initialize_private_value(agent, vm, in.a());
+        default:
+            panic("internal error: entered unreachable code: not a class instruction");
     }
 }
 

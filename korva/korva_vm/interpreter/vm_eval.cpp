@@ -36,7 +36,8 @@ ArgumentSpan argument_span(const Vm& vm, uint16_t operand) {
 
 JsResult<> execute_direct_eval_call(Agent& agent, Vm& vm, uint16_t count) {
     park_vm(agent, vm);
-    JsResult<Reference> reference = resolve_binding_in_running_context(agent, Value::small_string("eval"), std::nullopt);
+    JsResult<Reference> reference =
+        resolve_binding_in_running_context(agent, Value::small_string("eval"), std::nullopt);
     if (!reference) {
         unpark_vm(agent, vm);
         return fail(reference.error());
@@ -58,7 +59,8 @@ JsResult<> execute_direct_eval_call(Agent& agent, Vm& vm, uint16_t count) {
         const size_t at = count == kSpreadCount ? span.first - 1 : span.first;
         vm.stack.insert(vm.stack.begin() + std::ptrdiff_t(at), *callee);
         return execute_call_instruction(
-            agent, vm, ColdInstruction{uint8_t(bytecode::Instruction::EvaluateCall), uint32_t(count)});
+            agent, vm,
+            ColdInstruction{uint8_t(bytecode::Instruction::EvaluateCall), uint32_t(count)});
     }
     vm.reference.reset();
     const ArgumentSpan span = argument_span(vm, count);

@@ -39,7 +39,8 @@ Value& slot_of(Vm& vm, uint32_t i) {
 
 Value constant_of(const Agent& agent, uint32_t handle, uint32_t i) {
     const bytecode::Executable& exe = executable_at(agent, handle);
-    if (!exe.code || i >= exe.code->constants.size()) panic("interpreter: constant index past the constant table");
+    if (!exe.code || i >= exe.code->constants.size())
+        panic("interpreter: constant index past the constant table");
     return exe.code->constants[i];
 }
 
@@ -77,7 +78,8 @@ uint32_t target_after(const Agent& agent, uint32_t handle, const Vm& vm) {
 }
 
 // ToNumeric of a register's value, then its step by one.
-JsResult<Value> stepped_register(Agent& agent, Vm& vm, uint32_t index, bool decrement, Value* old_value) {
+JsResult<Value> stepped_register(Agent& agent, Vm& vm, uint32_t index, bool decrement,
+                                 Value* old_value) {
     auto numeric = to_numeric_parked(agent, vm, slot_of(vm, index));
     if (!numeric) return numeric;
     if (old_value) *old_value = *numeric;
@@ -95,11 +97,13 @@ JsResult<bool> full_relation(Agent& agent, Vm& vm, Relation relation, Value x, V
 // operands: the left one on the stack top, the right one in `result`.
 JsResult<> apply_fused_operator(Agent& agent, Vm& vm, uint16_t word) {
     uint8_t kind = uint8_t(word >> 12);
-    if (kind > 11) panic("internal error: entered unreachable code: a fused instruction without its operator");
+    if (kind > 11)
+        panic("internal error: entered unreachable code: a fused instruction without its operator");
     Value right = take_result_value(vm);
     Value left = pop_value(vm);
-    auto value = kind == 0 ? apply_addition(agent, vm, left, right)
-                           : apply_numeric_binary_operator(agent, vm, uint8_t(109 + kind), left, right);
+    auto value = kind == 0
+                     ? apply_addition(agent, vm, left, right)
+                     : apply_numeric_binary_operator(agent, vm, uint8_t(109 + kind), left, right);
     if (!value) return std::unexpected(value.error());
     vm.result = *value;
     return {};
@@ -159,7 +163,8 @@ bool is_hot_instruction(uint8_t op) {
         case Instruction::ApplyBinaryOperatorToElementWithConstant:
         case Instruction::LoadFromIndexLoadFromIndex:
         case Instruction::StepIndex:
-        case Instruction::InstanceofOperator: return true;
+        case Instruction::InstanceofOperator:
+            return true;
         default:
             return op >= uint8_t(Instruction::JumpIfNotLessThan) &&
                    op <= uint8_t(Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex);
@@ -172,7 +177,8 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
     switch (Instruction(op)) {
         case Instruction::IncrementIndex:
         case Instruction::DecrementIndex: {
-            auto stepped = stepped_register(agent, vm, a, Instruction(op) == Instruction::DecrementIndex, nullptr);
+            auto stepped = stepped_register(
+                agent, vm, a, Instruction(op) == Instruction::DecrementIndex, nullptr);
             if (!stepped) return std::unexpected(stepped.error());
             slot_of(vm, a) = *stepped;
             vm.result.reset();
@@ -181,7 +187,8 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
         case Instruction::StepIndex: {
             uint32_t index = a & bytecode::kStepSlotMask;
             Value old_value;
-            auto stepped = stepped_register(agent, vm, index, (a & bytecode::kStepDecrement) != 0, &old_value);
+            auto stepped =
+                stepped_register(agent, vm, index, (a & bytecode::kStepDecrement) != 0, &old_value);
             if (!stepped) return std::unexpected(stepped.error());
             slot_of(vm, index) = *stepped;
             vm.result = (a & bytecode::kStepResultOld) ? old_value : *stepped;
@@ -192,7 +199,8 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
         case Instruction::ApplyBinaryOperatorToIndexWithIndex:
         case Instruction::ApplyBinaryOperatorAndMove: {
-            const uint16_t word = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
+            const uint16_t word =
+                Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
             const uint32_t index = word & bytecode::kOperatorSlotMask;
             switch (Instruction(op)) {
                 case Instruction::ApplyBinaryOperatorWithConstant:
@@ -223,7 +231,8 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                     vm.result = right;
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             if (auto applied = apply_fused_operator(agent, vm, word); !applied) return applied;
             if (word & bytecode::kOperatorPushFlag) {
@@ -231,7 +240,8 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             } else if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
                 slot_of(vm, index) = take_result_value(vm);
             } else if ((Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ||
-                        (Instruction(op) == Instruction::ApplyBinaryOperatorToIndexWithIndex && bytecode::left_on_stack(b))) &&
+                        (Instruction(op) == Instruction::ApplyBinaryOperatorToIndexWithIndex &&
+                         bytecode::left_on_stack(b))) &&
                        index != 0) {
                 slot_of(vm, index - 1) = take_result_value(vm);
             }
@@ -241,12 +251,14 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             // The element read, then the operator with its constant, each by
             // its full rules.
             auto read = execute_hot_instruction(
-                agent, vm, handle, ColdInstruction{uint8_t(Instruction::GetIndexValueWithIndexKey), in.word});
+                agent, vm, handle,
+                ColdInstruction{uint8_t(Instruction::GetIndexValueWithIndexKey), in.word});
             if (!read) return read;
             // The operator's constant and word are the four bytes before `ip`.
             const uint32_t more = target_after(agent, handle, vm);
-            return execute_hot_instruction(agent, vm, handle,
-                                           ColdInstruction{uint8_t(Instruction::ApplyBinaryOperatorWithConstant), more});
+            return execute_hot_instruction(
+                agent, vm, handle,
+                ColdInstruction{uint8_t(Instruction::ApplyBinaryOperatorWithConstant), more});
         }
         case Instruction::LoadFromIndexLoadFromIndex: {
             // The first slot pushed, then the second, or the value of the
@@ -256,8 +268,8 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                 vm.stack.push_back(slot_of(vm, b));
                 return {};
             }
-            auto stepped =
-                execute_hot_instruction(agent, vm, handle, ColdInstruction{uint8_t(Instruction::StepIndex), b});
+            auto stepped = execute_hot_instruction(
+                agent, vm, handle, ColdInstruction{uint8_t(Instruction::StepIndex), b});
             if (!stepped) return stepped;
             vm.stack.push_back(take_result_value(vm));
             return {};
@@ -267,11 +279,12 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                 // a[i++]: the receiver is read, then the key slot steps, and
                 // the element of its old or new value is read.
                 vm.stack.push_back(slot_of(vm, a));
-                auto stepped = execute_hot_instruction(agent, vm, handle,
-                                                       ColdInstruction{uint8_t(Instruction::StepIndex), b});
+                auto stepped = execute_hot_instruction(
+                    agent, vm, handle, ColdInstruction{uint8_t(Instruction::StepIndex), b});
                 if (!stepped) return stepped;
                 return reference_instruction(
-                    agent, vm, handle, ColdInstruction{uint8_t(Instruction::GetValueWithExpressionKey), 0});
+                    agent, vm, handle,
+                    ColdInstruction{uint8_t(Instruction::GetValueWithExpressionKey), 0});
             }
             return reference_instruction(agent, vm, handle, in);
         case Instruction::StepValueWithCache: {
@@ -288,7 +301,8 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             Reference reference = *vm.reference;
             vm.reference.reset();
             const bytecode::Executable& exe = executable_at(agent, handle);
-            if (!exe.code || a >= exe.code->caches.size()) panic("interpreter: cache index past the cache table");
+            if (!exe.code || a >= exe.code->caches.size())
+                panic("interpreter: cache index past the cache table");
             uint32_t cache = exe.code->caches[a];
             auto put = Reference::put_value(agent, reference, stepped, cache);
             if (put) {
@@ -336,7 +350,9 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             if (!holds) return std::unexpected(holds.error());
             if (*holds == (k >= 4)) {
                 if (agent.trace)
-                    std::fprintf(stderr, "%s%u\n", k >= 4 ? "Comparison succeeded, jumping to " : "Comparison failed, jumping to ",
+                    std::fprintf(stderr, "%s%u\n",
+                                 k >= 4 ? "Comparison succeeded, jumping to "
+                                        : "Comparison failed, jumping to ",
                                  in.word);
                 vm.ip = in.word;
             }
@@ -356,7 +372,9 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                               Instruction(op) == Instruction::JumpIfLooselyEqual;
             if (*equal == when_equal) {
                 if (agent.trace)
-                    std::fprintf(stderr, "%s%u\n", when_equal ? "Comparison succeeded, jumping to " : "Comparison failed, jumping to ",
+                    std::fprintf(stderr, "%s%u\n",
+                                 when_equal ? "Comparison succeeded, jumping to "
+                                            : "Comparison failed, jumping to ",
                                  in.word);
                 vm.ip = in.word;
             }
@@ -393,7 +411,8 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             bool holds;
             if (a < 8) {
                 Value v = take_result_value(vm);
-                auto r = full_relation(agent, vm, Relation(a & 3), v, constant_of(agent, handle, b));
+                auto r =
+                    full_relation(agent, vm, Relation(a & 3), v, constant_of(agent, handle, b));
                 if (!r) return std::unexpected(r.error());
                 holds = *r != (a >= 4);
             } else if (a < 10) {
@@ -420,11 +439,14 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
 namespace {
 
 // Every cold instruction but the literals made whole.
-[[gnu::noinline]] JsResult<ColdResult> execute_other_cold_instruction(Agent& agent, Vm& vm, uint32_t handle,
+[[gnu::noinline]] JsResult<ColdResult> execute_other_cold_instruction(Agent& agent, Vm& vm,
+                                                                      uint32_t handle,
                                                                       ColdInstruction in) {
     const uint8_t op = in.opcode;
     switch (Instruction(op)) {
-        case Instruction::StoreConstantWide: vm.result = wide_constant_of(agent, handle, in.word); return ColdResult::Continue;
+        case Instruction::StoreConstantWide:
+            vm.result = wide_constant_of(agent, handle, in.word);
+            return ColdResult::Continue;
         case Instruction::LoadConstantWide:
             vm.stack.push_back(wide_constant_of(agent, handle, in.word));
             return ColdResult::Continue;
@@ -439,7 +461,8 @@ namespace {
             std::swap(vm.stack[vm.stack.size() - 1], vm.stack[vm.stack.size() - 2]);
             return ColdResult::Continue;
         }
-        case Instruction::Throw: return std::unexpected(JsError{take_result_value(vm)});
+        case Instruction::Throw:
+            return std::unexpected(JsError{take_result_value(vm)});
         case Instruction::Await: {
             // PromiseResolve may read "constructor" and so run script.
             Value awaited = take_result_value(vm);
@@ -497,7 +520,8 @@ namespace {
         }
         case Instruction::Increment:
         case Instruction::Decrement:
-            vm.result = numeric_step(agent, take_result_value(vm), Instruction(op) == Instruction::Decrement);
+            vm.result = numeric_step(agent, take_result_value(vm),
+                                     Instruction(op) == Instruction::Decrement);
             return ColdResult::Continue;
         case Instruction::UnaryMinus:
         case Instruction::BitwiseNot: {
@@ -516,7 +540,9 @@ namespace {
         }
 
         // --- type tests and conversions -----------------------------------------------
-        case Instruction::IsObject: vm.result = Value::boolean(take_result_value(vm).is_object()); return ColdResult::Continue;
+        case Instruction::IsObject:
+            vm.result = Value::boolean(take_result_value(vm).is_object());
+            return ColdResult::Continue;
         case Instruction::IsConstructor:
             vm.result = Value::boolean(is_constructor(agent, take_result_value(vm)));
             return ColdResult::Continue;
@@ -554,14 +580,16 @@ namespace {
         case Instruction::ToStringOperand:
         case Instruction::ToStringSubstitution: {
             Value v = take_result_value(vm);
-            auto text = to_string_operand(agent, vm, v, Instruction(op) == Instruction::ToStringSubstitution);
+            auto text = to_string_operand(agent, vm, v,
+                                          Instruction(op) == Instruction::ToStringSubstitution);
             if (!text) return std::unexpected(text.error());
             vm.result = *text;
             return ColdResult::Continue;
         }
         case Instruction::ConcatStrings: {
             const uint16_t n = in.a();
-            if (n > vm.stack.size()) panic("interpreter: ConcatStrings of more values than the stack holds");
+            if (n > vm.stack.size())
+                panic("interpreter: ConcatStrings of more values than the stack holds");
             std::span<const Value> parts(vm.stack.data() + (vm.stack.size() - n), n);
             auto joined = concat_strings(agent, parts, true);
             if (!*joined) return std::unexpected(joined->error());
@@ -576,7 +604,8 @@ namespace {
             Value message = take_result_value(vm);
             if (!message.is_string()) panic("interpreter: ThrowError without its message");
             uint16_t kind = in.a();
-            if (kind > 7 && kind != 0xFFFF) panic("interpreter: ThrowError of an unknown error kind");
+            if (kind > 7 && kind != 0xFFFF)
+                panic("interpreter: ThrowError of an unknown error kind");
             ErrorHeapData record;
             record.kind = kind == 0xFFFF ? ExceptionType::SyntaxError : ExceptionType(kind);
             record.message = message;
@@ -597,13 +626,15 @@ namespace {
         case Instruction::ObjectCreate:
         case Instruction::ObjectCreateWithShape:
         case Instruction::ObjectDefineProperty:
-            if (auto done = execute_object_instruction(agent, vm, handle, in); !done) return std::unexpected(done.error());
+            if (auto done = execute_object_instruction(agent, vm, handle, in); !done)
+                return std::unexpected(done.error());
             return ColdResult::Continue;
         case Instruction::ArrayCreate:
         case Instruction::ArrayFromStack:
         case Instruction::ArrayPush:
         case Instruction::ArrayElision:
-            if (auto done = execute_array_literal_instruction(agent, vm, in); !done) return std::unexpected(done.error());
+            if (auto done = execute_array_literal_instruction(agent, vm, in); !done)
+                return std::unexpected(done.error());
             return ColdResult::Continue;
         // So do the calls that are not made in place.
         case Instruction::EvaluateCall:
@@ -615,28 +646,35 @@ namespace {
         case Instruction::CreateUnmappedArgumentsObject:
         case Instruction::CreateMappedArgumentsObject:
         case Instruction::ArgumentsOfForwardingCall:
-            if (auto done = execute_call_instruction(agent, vm, in); !done) return std::unexpected(done.error());
+            if (auto done = execute_call_instruction(agent, vm, in); !done)
+                return std::unexpected(done.error());
             return ColdResult::Continue;
         default:
-            if (is_reference_instruction(op)) return execute_reference_instruction(agent, vm, handle, in);
+            if (is_reference_instruction(op))
+                return execute_reference_instruction(agent, vm, handle, in);
             if (is_object_instruction(op) || is_class_instruction(op)) {
-                auto done = is_object_instruction(op) ? execute_object_instruction(agent, vm, handle, in)
-                                                      : execute_class_instruction(agent, vm, handle, in);
+                auto done = is_object_instruction(op)
+                                ? execute_object_instruction(agent, vm, handle, in)
+                                : execute_class_instruction(agent, vm, handle, in);
                 if (!done) return std::unexpected(done.error());
                 return ColdResult::Continue;
             }
             if (Instruction(op) == Instruction::DirectEvalCall) {
-                if (auto done = execute_direct_eval_call(agent, vm, in.a()); !done) return std::unexpected(done.error());
+                if (auto done = execute_direct_eval_call(agent, vm, in.a()); !done)
+                    return std::unexpected(done.error());
                 return ColdResult::Continue;
             }
             if (is_iteration_instruction(op)) return execute_iteration_instruction(agent, vm, in);
-            if (is_binding_pattern_instruction(op)) return execute_binding_pattern(agent, vm, handle, in);
+            if (is_binding_pattern_instruction(op))
+                return execute_binding_pattern(agent, vm, handle, in);
             if (is_property_operator(op)) {
-                if (auto done = execute_property_operator(agent, vm, in); !done) return std::unexpected(done.error());
+                if (auto done = execute_property_operator(agent, vm, in); !done)
+                    return std::unexpected(done.error());
                 return ColdResult::Continue;
             }
             if (is_module_instruction(op)) {
-                if (auto done = execute_module_instruction(agent, vm, in); !done) return std::unexpected(done.error());
+                if (auto done = execute_module_instruction(agent, vm, in); !done)
+                    return std::unexpected(done.error());
                 return ColdResult::Continue;
             }
             return std::unexpected(throw_unsupported_instruction(agent, op));
@@ -645,16 +683,19 @@ namespace {
 
 }  // namespace
 
-JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+JsResult<ColdResult> execute_cold_instruction(Agent& agent, Vm& vm, uint32_t handle,
+                                              ColdInstruction in) {
     // Object and array literals made whole from the stack, the most common
     // cold instructions where data is built, are tested first so that they
     // do not pay for the frame the others need.
     if (Instruction(in.opcode) == Instruction::ObjectCreateWithShape) {
-        if (auto done = execute_object_instruction(agent, vm, handle, in); !done) return std::unexpected(done.error());
+        if (auto done = execute_object_instruction(agent, vm, handle, in); !done)
+            return std::unexpected(done.error());
         return ColdResult::Continue;
     }
     if (Instruction(in.opcode) == Instruction::ArrayFromStack) {
-        if (auto done = execute_array_literal_instruction(agent, vm, in); !done) return std::unexpected(done.error());
+        if (auto done = execute_array_literal_instruction(agent, vm, in); !done)
+            return std::unexpected(done.error());
         return ColdResult::Continue;
     }
     return execute_other_cold_instruction(agent, vm, handle, in);
@@ -673,7 +714,8 @@ ExecutionResult run_machine(Agent& agent, uint32_t executable, MachineStart& mac
         vm.iterator_stack = std::move(fresh.iterator_stack);
     }
     // The argument list is the frame's first iterator: the parameters bind from it.
-    if (machine.arguments_entry) vm.iterator_stack.push_back(VmIteratorRecord::slice(*machine.arguments_entry));
+    if (machine.arguments_entry)
+        vm.iterator_stack.push_back(VmIteratorRecord::slice(*machine.arguments_entry));
     ExecutionResult result = Vm::run(agent, vm, executable);
     machine.stack = std::move(vm.stack);
     machine.stack.clear();
@@ -683,7 +725,8 @@ ExecutionResult run_machine(Agent& agent, uint32_t executable, MachineStart& mac
 
 // A freed Executable keeps its handle but holds no code.
 bool is_executable(Agent& agent, uint32_t handle) {
-    return handle != 0 && handle <= agent.executables.size() && agent.executables[handle - 1].instructions != nullptr;
+    return handle != 0 && handle <= agent.executables.size() &&
+           agent.executables[handle - 1].instructions != nullptr;
 }
 
 std::span<const Value> executable_constants(Agent& agent, uint32_t handle) {
@@ -696,9 +739,13 @@ uint32_t binding_site_count(Agent& agent, uint32_t handle) {
     return uint32_t(executable_at(agent, handle).binding_site_caches.size());
 }
 
-uint8_t function_environment_mode(Agent& agent, uint32_t handle) { return executable_at(agent, handle).executable_byte; }
+uint8_t function_environment_mode(Agent& agent, uint32_t handle) {
+    return executable_at(agent, handle).executable_byte;
+}
 
-uint32_t constructor_field_code(Agent& agent, uint32_t handle) { return executable_at(agent, handle).executable_word; }
+uint32_t constructor_field_code(Agent& agent, uint32_t handle) {
+    return executable_at(agent, handle).executable_word;
+}
 
 bool parameters_as_registers(Agent& agent, uint32_t handle) {
     return executable_at(agent, handle).direct_argument_count.has_value();
@@ -727,7 +774,8 @@ void write_binding_site(Agent& agent, uint32_t handle, uint32_t site, BindingSit
 // throw there), and the outcome settles the function's promise or suspends
 // the body again in the same reaction.
 void resume_await(Agent& agent, uint32_t reaction, Value value, bool rejected) {
-    AwaitReactionRecord& record = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{reaction}];
+    AwaitReactionRecord& record =
+        agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{reaction}];
     if (!record.vm) panic("an await reaction resumed twice");
     if (!record.context) panic("an await reaction without its saved context");
     // The owner: an async function, or a module body at a top-level await.
@@ -742,14 +790,18 @@ void resume_await(Agent& agent, uint32_t reaction, Value value, bool rejected) {
     // collection ran (nothing holds it while the body runs).
     RootScope roots(agent);
     const bool has_function = !record.async_function.is_empty();
-    const ScopedValue function_root = ScopedValue::scope(agent, has_function ? record.async_function : Value::undefined());
-    const ScopedValue promise_root = ScopedValue::scope(agent, Value::heap(Tag::Promise, record.promise));
+    const ScopedValue function_root =
+        ScopedValue::scope(agent, has_function ? record.async_function : Value::undefined());
+    const ScopedValue promise_root =
+        ScopedValue::scope(agent, Value::heap(Tag::Promise, record.promise));
     const uint64_t collections = agent.collection_counter;
     const Value function = record.async_function;
     push_execution_context(agent, *record.context);
     uint32_t executable =
         module_body ? module_compiled_bytecode(agent, record.context->script_or_module)
-                    : agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}].executable;
+                    : agent.heap.functions
+                          .ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
+                          .executable;
     if (executable == 0) panic("ECMAScript functions are created with their compiled code");
     ScriptEntry entry(agent);
     ExecutionResult result;
@@ -783,8 +835,12 @@ const InterpreterOperations kOperations = [] {
 
 }  // namespace
 
-const InterpreterOperations& vm_interpreter_operations() { return kOperations; }
+const InterpreterOperations& vm_interpreter_operations() {
+    return kOperations;
+}
 
-void install_interpreter(Agent& agent) { agent.interpreter_operations = &kOperations; }
+void install_interpreter(Agent& agent) {
+    agent.interpreter_operations = &kOperations;
+}
 
 }  // namespace korva

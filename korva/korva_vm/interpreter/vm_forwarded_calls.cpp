@@ -21,15 +21,18 @@ namespace {
 std::optional<std::span<const Value>> list_values_in_place(Agent& agent, Value list) {
     switch (list.tag()) {
         case Tag::Undefined:
-        case Tag::Null: return std::span<const Value>();
-        case Tag::Arguments: return arguments_values_in_place(agent, list.heap_index());
+        case Tag::Null:
+            return std::span<const Value>();
+        case Tag::Arguments:
+            return arguments_values_in_place(agent, list.heap_index());
         case Tag::Array: {
             const uint32_t array = list.heap_index();
             if (!array_is_dense(agent, array)) return std::nullopt;
             const std::span<Value> elements = Array::stored_elements(agent, array);
             return std::span<const Value>(elements.data(), elements.size());
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -37,7 +40,8 @@ std::optional<std::span<const Value>> list_values_in_place(Agent& agent, Value l
 // (the stack `length` values high) calls: the builtin's this value, from
 // below the callee or from the call's property reference, which then is
 // `reference`. None when it is no script function.
-std::optional<Value> forwarding_target(Vm& vm, size_t length, size_t count, uint8_t selector, Reference*& reference) {
+std::optional<Value> forwarding_target(Vm& vm, size_t length, size_t count, uint8_t selector,
+                                       Reference*& reference) {
     const bool on_this = selector == uint8_t(Instruction::EvaluateCallOnThis);
     const bool pops_reference = selector == uint8_t(Instruction::PopReferenceAndEvaluateCall);
     if (length <= count || (on_this && length < count + 2)) return std::nullopt;
@@ -46,8 +50,9 @@ std::optional<Value> forwarding_target(Vm& vm, size_t length, size_t count, uint
     if (on_this) {
         target = vm.stack[length - count - 2];
     } else {
-        reference = pops_reference ? (vm.reference_stack.empty() ? nullptr : &vm.reference_stack.back())
-                                   : (vm.reference ? &*vm.reference : nullptr);
+        reference = pops_reference
+                        ? (vm.reference_stack.empty() ? nullptr : &vm.reference_stack.back())
+                        : (vm.reference ? &*vm.reference : nullptr);
         if (!reference || (reference->plain_kind() != ReferenceKind::Property &&
                            reference->plain_kind() != ReferenceKind::PropertyExpression))
             return std::nullopt;
@@ -71,8 +76,10 @@ void plant_this(Vm& vm, size_t first, Reference* reference, Value this_argument)
 // apply whose first argument stands at `first`: the target stands where the
 // builtin stood, and the values follow it. None, with nothing changed, when
 // the target may not run in place.
-std::optional<InlineCallRequest> apply_in_place(Agent& agent, Vm& vm, Value target, Reference* reference, size_t first,
-                                                Value this_argument, std::span<const Value> values, uint8_t selector) {
+std::optional<InlineCallRequest> apply_in_place(Agent& agent, Vm& vm, Value target,
+                                                Reference* reference, size_t first,
+                                                Value this_argument, std::span<const Value> values,
+                                                uint8_t selector) {
     // Longer lists take the general path, which refuses them.
     if (values.size() > kMaxCallArguments) return std::nullopt;
     std::optional<InlineCallRequest> request =
@@ -88,8 +95,8 @@ std::optional<InlineCallRequest> apply_in_place(Agent& agent, Vm& vm, Value targ
 
 }  // namespace
 
-std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, uint8_t id, uint16_t count,
-                                                        uint8_t selector) {
+std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, uint8_t id,
+                                                        uint16_t count, uint8_t selector) {
     if (!known_builtin_forwards_call(id)) return std::nullopt;
     const size_t length = vm.stack.size();
     Reference* reference = nullptr;
@@ -98,7 +105,8 @@ std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, ui
     const size_t first = length - count;
     const Value this_argument = count >= 1 ? vm.stack[first] : Value::undefined();
     if (id == kKnownFunctionApply) {
-        auto read = list_values_in_place(agent, count >= 2 ? vm.stack[first + 1] : Value::undefined());
+        auto read =
+            list_values_in_place(agent, count >= 2 ? vm.stack[first + 1] : Value::undefined());
         if (!read) return std::nullopt;
         return apply_in_place(agent, vm, *target, reference, first, this_argument, *read, selector);
     }
@@ -117,8 +125,8 @@ std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, ui
     return request;
 }
 
-std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent, Vm& vm, uint16_t slot,
-                                                                   uint16_t call) {
+std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent, Vm& vm,
+                                                                   uint16_t slot, uint16_t call) {
     // The stack holds the call's callee and its this argument; the list
     // would be the second argument.
     const size_t length = vm.stack.size();
@@ -127,15 +135,17 @@ std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent,
     if (held.tag() != Tag::Integer) return std::nullopt;
     const Value callee = vm.stack[length - 2];
     if (callee.tag() != Tag::BuiltinFunction ||
-        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}].known_builtin_id !=
-            kKnownFunctionApply)
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{callee.heap_index()}]
+                .known_builtin_id != kKnownFunctionApply)
         return std::nullopt;
     const uint8_t selector = uint8_t(call);
     Reference* reference = nullptr;
     const std::optional<Value> target = forwarding_target(vm, length + 1, 2, selector, reference);
     if (!target) return std::nullopt;
-    const std::span<const Value> values = argument_list_values(agent, uint32_t(held.signed_payload()));
-    return apply_in_place(agent, vm, *target, reference, length - 1, vm.stack[length - 1], values, selector);
+    const std::span<const Value> values =
+        argument_list_values(agent, uint32_t(held.signed_payload()));
+    return apply_in_place(agent, vm, *target, reference, length - 1, vm.stack[length - 1], values,
+                          selector);
 }
 
 }  // namespace korva

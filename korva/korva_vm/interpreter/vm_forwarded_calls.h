@@ -21,8 +21,8 @@ struct Agent;
 // or an Array whose elements below "length" are all plain values. The
 // stack and the this source are rewritten only when the request is given;
 // otherwise nothing has changed and the general path runs the builtin.
-std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, uint8_t id, uint16_t count,
-                                                        uint8_t selector);
+std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, uint8_t id,
+                                                        uint16_t count, uint8_t selector);
 
 // The same for ArgumentsOfForwardingCall ahead of its call (`call` the
 // call's opcode): when the callee on the stack is the builtin apply, the
@@ -30,7 +30,7 @@ std::optional<InlineCallRequest> prepare_forwarded_call(Agent& agent, Vm& vm, ui
 // list (no arguments object was made) and the this value may run in
 // place, the stack becomes the call of the this value with the list's
 // values. None, with nothing changed, otherwise.
-std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent, Vm& vm, uint16_t slot,
-                                                                   uint16_t call);
+std::optional<InlineCallRequest> prepare_arguments_forwarding_call(Agent& agent, Vm& vm,
+                                                                   uint16_t slot, uint16_t call);
 
 }  // namespace korva

@@ -68,9 +68,11 @@ Value call_this_of_reference(Agent& agent, const Reference* reference) {
     if (!reference || reference->is_none()) return Value::undefined();
     switch (reference->plain_kind()) {
         case ReferenceKind::Property:
-        case ReferenceKind::PropertyExpression: return reference->base;
+        case ReferenceKind::PropertyExpression:
+            return reference->base;
         case ReferenceKind::Super:
-        case ReferenceKind::SuperExpression: return reference->this_value;
+        case ReferenceKind::SuperExpression:
+            return reference->this_value;
         case ReferenceKind::Variable: {
             EnvironmentIndex env = reference->environment;
             if (env.kind == EnvironmentKind::Object) {
@@ -79,19 +81,26 @@ Value call_this_of_reference(Agent& agent, const Reference* reference) {
             }
             return Value::undefined();
         }
-        default: panic("internal error: entered unreachable code: a call through an unresolvable reference");
+        default:
+            panic(
+                "internal error: entered unreachable code: a call through an unresolvable "
+                "reference");
     }
 }
 
-std::optional<InlineCallRequest> Vm::prepare_script_call(Agent& agent, uint32_t function, uint16_t argument_count,
+std::optional<InlineCallRequest> Vm::prepare_script_call(Agent& agent, uint32_t function,
+                                                         uint16_t argument_count,
                                                          uint8_t selector) {
     return script_call_request(agent, function, argument_count, selector);
 }
 
 std::optional<InlineCallRequest> Vm::prepare_inline_bound_call(Agent& agent, Vm& vm, uint32_t bound,
-                                                               uint16_t argument_count, uint8_t selector) {
-    const BoundFunctionRecord& record = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{bound}];
-    if (!record.bound_arguments.empty() || record.target.tag() != Tag::ECMAScriptFunction) return std::nullopt;
+                                                               uint16_t argument_count,
+                                                               uint8_t selector) {
+    const BoundFunctionRecord& record =
+        agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{bound}];
+    if (!record.bound_arguments.empty() || record.target.tag() != Tag::ECMAScriptFunction)
+        return std::nullopt;
     auto request = prepare_script_call(agent, record.target.heap_index(), argument_count, selector);
     if (!request) return std::nullopt;
     const Value bound_this = record.bound_this;
@@ -127,8 +136,9 @@ namespace {
 // the callee starts with the same heights. No root names the callee's
 // Executable: the collector marks it through `vm.executable` while the Vm
 // is parked, and each waiting caller's through its slot.
-[[gnu::always_inline]] inline void record_caller(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
-                                                 InlineCallFrame& slot, InlineFrameKind kind) {
+[[gnu::always_inline]] inline void record_caller(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                 RunningCode& running, InlineCallFrame& slot,
+                                                 InlineFrameKind kind) {
     slot.return_ip = vm.ip;
     slot.caller = running;
     const uint32_t scoped_height = uint32_t(agent.scoped_roots.size());
@@ -148,7 +158,8 @@ namespace {
 // used up; `cut` is set to the height the caller's stack keeps, below the
 // this slot of a call on this and below the callee otherwise.
 [[gnu::always_inline]] inline Value take_call_this(Agent& agent, Vm& vm, uint8_t selector,
-                                                   const std::vector<Value>& caller, size_t first, size_t& cut) {
+                                                   const std::vector<Value>& caller, size_t first,
+                                                   size_t& cut) {
     Value this_value = Value::undefined();
     if (selector == uint8_t(bytecode::Instruction::EvaluateCallOnThis)) {
         if (first >= 2) {
@@ -175,8 +186,8 @@ namespace {
 
 // The callee's `count` parameters onto `stack`, which has room for them:
 // the first of the `n` arguments at `from`, then undefined for the rest.
-[[gnu::always_inline]] inline void push_parameters(std::vector<Value>& stack, const Value* from, size_t n,
-                                                   size_t count) {
+[[gnu::always_inline]] inline void push_parameters(std::vector<Value>& stack, const Value* from,
+                                                   size_t n, size_t count) {
     const size_t given = n < count ? n : count;
     for (size_t i = 0; i < given; ++i) {
         if (stack.size() == stack.capacity()) __builtin_unreachable();
@@ -188,7 +199,8 @@ namespace {
     }
 }
 
-[[gnu::always_inline]] inline void run_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable) {
+[[gnu::always_inline]] inline void run_code(Agent& agent, Vm& vm, RunningCode& running,
+                                            uint32_t executable) {
     running.handle = executable;
     vm.executable = executable;
     running.collections_height = uint32_t(agent.scoped_collections.size());
@@ -197,8 +209,9 @@ namespace {
 
 // The same for a call: the code is the Executable's memo when a call
 // read it since the last collection.
-[[gnu::always_inline]] inline void run_callee_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable,
-                                                   uint32_t collections_height, bytecode::Executable* code) {
+[[gnu::always_inline]] inline void run_callee_code(Agent& agent, Vm& vm, RunningCode& running,
+                                                   uint32_t executable, uint32_t collections_height,
+                                                   bytecode::Executable* code) {
     vm.executable = executable;
     running.handle = executable;
     if (code) {
@@ -211,9 +224,12 @@ namespace {
 
 }  // namespace
 
-InlineCallFrame& take_frame_slot(Agent& agent) { return next_frame_slot(vm_pools(agent)); }
+InlineCallFrame& take_frame_slot(Agent& agent) {
+    return next_frame_slot(vm_pools(agent));
+}
 
-void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot, InlineFrameKind kind) {
+void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot,
+                 InlineFrameKind kind) {
     record_caller(agent, vm_pools(agent), vm, running, slot, kind);
 }
 
@@ -227,15 +243,18 @@ namespace {
 // a plain call's entry leaves out the steps of the other kinds.
 // A caller that has the callee's call memo and Executable hands them in
 // (`memo`, `code`); nothing moves either before the entry reads them.
-[[gnu::always_inline]] inline void enter_frame(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
-                                               const InlineCallRequest request, const ScriptCallMemo* memo = nullptr,
+[[gnu::always_inline]] inline void enter_frame(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                               RunningCode& running,
+                                               const InlineCallRequest request,
+                                               const ScriptCallMemo* memo = nullptr,
                                                bytecode::Executable* code = nullptr) {
     InlineCallFrame& slot = next_frame_slot(pools);
     // The callee starts on the slot's empty stack; the caller's waits in it.
     std::swap(vm.stack, slot.saved_stack);
     std::vector<Value>& caller = slot.saved_stack;
     const size_t n = request.argument_count;
-    if (n > caller.size()) panic("interpreter: an in-loop call with more arguments than its stack holds");
+    if (n > caller.size())
+        panic("interpreter: an in-loop call with more arguments than its stack holds");
     const size_t first = caller.size() - n;
 
     // The this value's source and the cut point of the caller's stack.
@@ -259,7 +278,8 @@ namespace {
         // it was given up after growing large), so that the pushes below
         // neither check nor grow the buffer.
         if (count != 0) {
-            if (stack.capacity() - stack.size() < count) [[unlikely]] stack.reserve(stack.size() + count);
+            if (stack.capacity() - stack.size() < count) [[unlikely]]
+                stack.reserve(stack.size() + count);
             push_parameters(stack, caller.data() + first, n, count);
         }
         // The cut lies below the arguments: the caller's stack only shrinks.
@@ -277,17 +297,20 @@ namespace {
         collections_height = uint32_t(collections->size());
     }
 
-    if (request.kind == InlineFrameKind::DerivedConstruct || request.kind == InlineFrameKind::DerivedSuperCall) {
+    if (request.kind == InlineFrameKind::DerivedConstruct ||
+        request.kind == InlineFrameKind::DerivedSuperCall) {
         // The this binding stays uninitialized until super(...) binds it;
         // the frame keeps the environment for the completion.
         const Value new_target = in_place_new_target(agent, request.function, request.kind);
         ExecutionContext& context = new_function_environment(agent, request.function, new_target);
         if (!context.runs_script() || context.lexical_environment.kind != EnvironmentKind::Function)
-            panic("internal error: entered unreachable code: PrepareForOrdinaryCall made no Function Environment "
-                  "Record");
+            panic(
+                "internal error: entered unreachable code: PrepareForOrdinaryCall made no Function "
+                "Environment "
+                "Record");
         slot.function_environment = context.lexical_environment.index;
-    } else if (request.environment_mode == 0 &&
-               (request.kind == InlineFrameKind::Construct || request.kind == InlineFrameKind::SuperCall)) {
+    } else if (request.environment_mode == 0 && (request.kind == InlineFrameKind::Construct ||
+                                                 request.kind == InlineFrameKind::SuperCall)) {
         // A base constructor with a function environment of its own: its
         // new.target is the construct's, its this the object made before
         // the entry.
@@ -295,12 +318,15 @@ namespace {
         ExecutionContext& context = new_function_environment(agent, request.function, new_target);
         if (!context.runs_script() || context.lexical_environment.kind != EnvironmentKind::Function)
             panic("constructorEnv is not a Function Environment Record");
-        ordinary_call_bind_this(agent, request.function, context.lexical_environment.index, this_value);
+        ordinary_call_bind_this(agent, request.function, context.lexical_environment.index,
+                                this_value);
     } else if (request.environment_mode != 0) {
         if (memo) {
-            push_prepared_call_context(agent, memo->context, memo->this_mode, request.environment_mode, this_value);
+            push_prepared_call_context(agent, memo->context, memo->this_mode,
+                                       request.environment_mode, this_value);
         } else {
-            push_ordinary_call_context(agent, request.function, request.environment_mode, this_value);
+            push_ordinary_call_context(agent, request.function, request.environment_mode,
+                                       this_value);
         }
     } else {
         prepare_ordinary_call(agent, request.function, 0, this_value);
@@ -311,7 +337,8 @@ namespace {
 
 }  // namespace
 
-void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& requested) {
+void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running,
+                        const InlineCallRequest& requested) {
     // A copy the stores below cannot alias, so its fields stay in registers.
     enter_frame(agent, vm_pools(agent), vm, running, InlineCallRequest(requested));
 }
@@ -337,7 +364,8 @@ namespace {
     // The callee's stack stays in the slot, emptied, unless it grew large.
     std::swap(vm.stack, slot.saved_stack);
     slot.saved_stack.clear();
-    if (slot.saved_stack.capacity() > kPooledBufferCapacity) std::vector<Value>().swap(slot.saved_stack);
+    if (slot.saved_stack.capacity() > kPooledBufferCapacity)
+        std::vector<Value>().swap(slot.saved_stack);
 
     truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
     truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);
@@ -352,7 +380,8 @@ namespace {
     const size_t collections_height = running.collections_height;
 
     // Slot 0 stays where it is when an idle pool is cut.
-    if (pools.frames_in_use == 0 && pools.frames.size() > kIdleFramePoolSlots) pools.frames.resize(kIdleFramePoolSlots);
+    if (pools.frames_in_use == 0 && pools.frames.size() > kIdleFramePoolSlots)
+        pools.frames.resize(kIdleFramePoolSlots);
 
     if (agent.scoped_roots.size() > scoped_height) {
         auto roots = agent.scoped_roots.borrow_mut();
@@ -362,14 +391,16 @@ namespace {
         auto collections = agent.scoped_collections.borrow_mut();
         while (collections->size() > collections_height) {
             ScopedCollection& top = collections->back();
-            if (top.kind == kCollectionArguments) give_back_argument_vector(agent, std::move(top.values));
+            if (top.kind == kCollectionArguments)
+                give_back_argument_vector(agent, std::move(top.values));
             collections->pop_back();
         }
     }
     return slot;
 }
 
-[[gnu::always_inline]] inline InlineCallFrame& end_frame(Agent& agent, Vm& vm, RunningCode& running) {
+[[gnu::always_inline]] inline InlineCallFrame& end_frame(Agent& agent, Vm& vm,
+                                                         RunningCode& running) {
     return end_frame(agent, vm_pools(agent), vm, running);
 }
 
@@ -405,22 +436,28 @@ EndedFrame end_inline_frame(Agent& agent, Vm& vm, RunningCode& running) {
 
 namespace {
 
-[[gnu::always_inline]] inline uint32_t budget_left(uint32_t ip, uint32_t limit) { return limit > ip ? limit - ip : 0; }
+[[gnu::always_inline]] inline uint32_t budget_left(uint32_t ip, uint32_t limit) {
+    return limit > ip ? limit - ip : 0;
+}
 
 // The loop's registers after a switch of the running code: the budget
 // left before the switch carries over to `vm.ip` in the new code, whose
 // tables `running` holds as of the present collection count.
-[[gnu::always_inline]] inline void set_registers(const Agent& agent, const Vm& vm, const RunningCode& running,
-                                                 uint32_t carried, uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+[[gnu::always_inline]] inline void set_registers(const Agent& agent, const Vm& vm,
+                                                 const RunningCode& running, uint32_t carried,
+                                                 uint32_t& ip, uint32_t& limit, uint32_t& bound) {
     ip = vm.ip;
     limit = checked_offset(ip, carried);
     bound = agent.trace ? 0 : std::min(limit, running.length);
 }
 
 // The same for code whose tables are read again after a collection.
-[[gnu::always_inline]] inline void switch_registers(Agent& agent, const Vm& vm, RunningCode& running, uint32_t carried,
-                                                    uint32_t& ip, uint32_t& limit, uint32_t& bound) {
-    if (agent.collection_counter != running.seen_collections) [[unlikely]] load_running_code(agent, running);
+[[gnu::always_inline]] inline void switch_registers(Agent& agent, const Vm& vm,
+                                                    RunningCode& running, uint32_t carried,
+                                                    uint32_t& ip, uint32_t& limit,
+                                                    uint32_t& bound) {
+    if (agent.collection_counter != running.seen_collections) [[unlikely]]
+        load_running_code(agent, running);
     set_registers(agent, vm, running, carried, ip, limit, bound);
 }
 
@@ -479,8 +516,9 @@ namespace {
 
 // The loop's registers after a call entered the callee's frame, with a
 // collection run first when one became due at the entry.
-[[gnu::always_inline]] inline void after_entry(Agent& agent, Vm& vm, RunningCode& running, uint32_t carried,
-                                               uint32_t& ip, uint32_t& limit, uint32_t& bound) {
+[[gnu::always_inline]] inline void after_entry(Agent& agent, Vm& vm, RunningCode& running,
+                                               uint32_t carried, uint32_t& ip, uint32_t& limit,
+                                               uint32_t& bound) {
     if (collection_due(agent)) [[unlikely]] {
         const SwitchedRegisters after = collect_after_entry(agent, vm, running, carried);
         ip = after.ip;
@@ -499,10 +537,11 @@ namespace {
 // without a free slot, a callee buffer without room for the parameters or
 // a callee whose code is one read off its this value, which answers
 // without a frame when it can.
-[[gnu::noinline]] SwitchedRegisters enter_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
+[[gnu::noinline]] SwitchedRegisters enter_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                    RunningCode& running,
                                                     const ScriptCallMemo& memo, uint32_t function,
-                                                    uint16_t argument_count,
-                                                    uint8_t selector, uint32_t ip, uint32_t limit) {
+                                                    uint16_t argument_count, uint8_t selector,
+                                                    uint32_t ip, uint32_t limit) {
     if (memo.leaf.form != LeafForm::None) {
         const SwitchedRegisters answered = answer_leaf_call(agent, vm, running, memo, ip, limit);
         if (answered.switched) return answered;
@@ -532,7 +571,8 @@ namespace {
 
 }  // namespace
 
-SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit) {
+SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
+                                uint32_t limit) {
     // The instruction's opcode and argument count, and the callee below
     // the arguments, as the loop has checked them.
     const uint32_t at = ip;
@@ -542,7 +582,8 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     VmBufferPools& pools = vm_pools(agent);
     ScriptCallMemo& memo = *opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
     if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
-        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return SwitchedRegisters{};
+        if (!fill_script_call_memo(agent, memo, function, argument_count, selector))
+            return SwitchedRegisters{};
     } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
         return SwitchedRegisters{};
     }
@@ -553,7 +594,8 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
     if (!memo.plain || slot == pools.frames.data() + pools.frames.size() ||
         spare_bytes(slot->saved_stack) < memo.parameter_bytes) [[unlikely]] {
-        return enter_from_memo(agent, pools, vm, running, memo, function, argument_count, selector, ip, limit);
+        return enter_from_memo(agent, pools, vm, running, memo, function, argument_count, selector,
+                               ip, limit);
     }
     const uint32_t next = at + 3;
     const uint32_t carried = budget_left(next, limit);
@@ -596,7 +638,8 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     vm.ip = 0;
     running.scoped_height = scoped_height;
 
-    push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode, this_value);
+    push_prepared_call_context(agent, memo.context, memo.this_mode, memo.environment_mode,
+                               this_value);
 
     // The callee's code, as of the present collection count: only a
     // collection run at the entry makes it stale. The memo's fill has
@@ -606,7 +649,8 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     running.handle = executable;
     load_memoised_code(agent, agent.executables[executable - 1], running);
     running.collections_height = collections_height;
-    if (collection_due(agent)) [[unlikely]] return collect_after_entry(agent, vm, running, carried);
+    if (collection_due(agent)) [[unlikely]]
+        return collect_after_entry(agent, vm, running, carried);
     // The callee starts at its first instruction.
     return SwitchedRegisters{1, 0, carried, agent.trace ? 0 : std::min(carried, running.length)};
 }
@@ -615,8 +659,9 @@ namespace {
 
 // The end of a frame of `kind` (a plain call, a setter call or a base
 // constructor's construct) at a return.
-[[gnu::always_inline]] inline void return_from_frame(Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running,
-                                                     InlineFrameKind kind, uint32_t& ip, uint32_t& limit,
+[[gnu::always_inline]] inline void return_from_frame(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                     RunningCode& running, InlineFrameKind kind,
+                                                     uint32_t& ip, uint32_t& limit,
                                                      uint32_t& bound) {
     const uint32_t carried = budget_left(ip, limit);
     vm.ip = ip;
@@ -641,8 +686,10 @@ namespace {
     switch_registers(agent, vm, running, carried, ip, limit, bound);
 }
 
-[[gnu::noinline]] SwitchedRegisters return_from_setter_or_construct(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                                    RunningCode& running, InlineFrameKind kind,
+[[gnu::noinline]] SwitchedRegisters return_from_setter_or_construct(Agent& agent,
+                                                                    VmBufferPools& pools, Vm& vm,
+                                                                    RunningCode& running,
+                                                                    InlineFrameKind kind,
                                                                     uint32_t ip, uint32_t limit) {
     uint32_t bound = 0;
     return_from_frame(agent, pools, vm, running, kind, ip, limit, bound);
@@ -653,12 +700,14 @@ namespace {
 // the result register: `end_frame` for the slot `slot`, the innermost of
 // the `in_use` slots in use, with the loop's registers set from the
 // caller's return offset.
-[[gnu::always_inline]] inline void return_from_call(Agent& agent, VmBufferPools& pools, InlineCallFrame& slot,
-                                                    uint32_t in_use, Vm& vm, RunningCode& running, uint32_t& ip,
+[[gnu::always_inline]] inline void return_from_call(Agent& agent, VmBufferPools& pools,
+                                                    InlineCallFrame& slot, uint32_t in_use, Vm& vm,
+                                                    RunningCode& running, uint32_t& ip,
                                                     uint32_t& limit, uint32_t& bound) {
     const uint32_t carried = budget_left(ip, limit);
     std::vector<ExecutionContext>& contexts = agent.execution_context_stack;
-    if (!contexts.empty()) [[likely]] contexts.pop_back();
+    if (!contexts.empty()) [[likely]]
+        contexts.pop_back();
     if (vm.depth == 0) panic("interpreter: an in-loop return without its call frame");
     --vm.depth;
     pools.frames_in_use = in_use - 1;
@@ -666,7 +715,8 @@ namespace {
     // The callee's stack stays in the slot, emptied, unless it grew large.
     std::swap(vm.stack, slot.saved_stack);
     slot.saved_stack.clear();
-    if (slot.saved_stack.capacity() > kPooledBufferCapacity) [[unlikely]] std::vector<Value>().swap(slot.saved_stack);
+    if (slot.saved_stack.capacity() > kPooledBufferCapacity) [[unlikely]]
+        std::vector<Value>().swap(slot.saved_stack);
 
     truncate_to_bytes(vm.reference_stack, slot.reference_bytes);
     truncate_to_bytes(vm.iterator_stack, slot.iterator_bytes);
@@ -693,12 +743,14 @@ namespace {
         auto collections = agent.scoped_collections.borrow_mut();
         while (collections->size() > collections_height) {
             ScopedCollection& top = collections->back();
-            if (top.kind == kCollectionArguments) give_back_argument_vector(agent, std::move(top.values));
+            if (top.kind == kCollectionArguments)
+                give_back_argument_vector(agent, std::move(top.values));
             collections->pop_back();
         }
     }
 
-    if (agent.collection_counter != running.seen_collections) [[unlikely]] load_running_code(agent, running);
+    if (agent.collection_counter != running.seen_collections) [[unlikely]]
+        load_running_code(agent, running);
     ip = return_ip;
     limit = checked_offset(return_ip, carried);
     if (!agent.trace) [[likely]] {
@@ -710,7 +762,8 @@ namespace {
 
 }  // namespace
 
-SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit) {
+SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
+                                  uint32_t limit) {
     VmBufferPools& pools = vm_pools(agent);
     const uint32_t in_use = pools.frames_in_use;
     if (in_use == 0) return SwitchedRegisters{};
@@ -721,7 +774,8 @@ SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, ui
         return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
         return SwitchedRegisters{1, ip, limit, bound};
     }
-    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct) return SwitchedRegisters{};
+    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct)
+        return SwitchedRegisters{};
     return return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit);
 }
 
@@ -741,7 +795,8 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
     if (!deliver) return {};
     switch (kind) {
         case InlineFrameKind::Call:
-        case InlineFrameKind::SetterCall: return {};
+        case InlineFrameKind::SetterCall:
+            return {};
         case InlineFrameKind::Construct:
             if (!vm.result || !vm.result->is_object()) {
                 vm.result = created;
@@ -759,14 +814,18 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
                 return fail(completed.error());
             }
             vm.result = *completed;
-            if (kind == InlineFrameKind::DerivedConstruct) note_constructed_object(agent, *completed);
+            if (kind == InlineFrameKind::DerivedConstruct)
+                note_constructed_object(agent, *completed);
             break;
         }
-        case InlineFrameKind::GeneratorStep: break;  // completed above
+        case InlineFrameKind::GeneratorStep:
+            break;  // completed above
     }
     if (kind == InlineFrameKind::SuperCall || kind == InlineFrameKind::DerivedSuperCall) {
         if (!vm.result->is_object())
-            panic("internal error: entered unreachable code: a constructor run in place is constructed to an object");
+            panic(
+                "internal error: entered unreachable code: a constructor run in place is "
+                "constructed to an object");
         return bind_this_and_initialize_fields(agent, vm, *vm.result);
     }
     return {};

@@ -26,12 +26,14 @@ namespace {
 
 GeneratorRecord& generator_at(Agent& agent, uint32_t generator) {
     auto& generators = agent.heap.generators.generators;
-    if (generator == 0 || generator > generators.size()) panic("a generator index outside the Generator vector");
+    if (generator == 0 || generator > generators.size())
+        panic("a generator index outside the Generator vector");
     return generators[HeapIndex<GeneratorKind>{generator}];
 }
 
 bool is_suspended(uint32_t state) {
-    return state == uint32_t(GeneratorState::SuspendedStart) || state == uint32_t(GeneratorState::SuspendedYield);
+    return state == uint32_t(GeneratorState::SuspendedStart) ||
+           state == uint32_t(GeneratorState::SuspendedYield);
 }
 
 // The record is of the final type the interpreter makes; its type is
@@ -62,32 +64,39 @@ InlineCallFrame& innermost_frame(Agent& agent) {
 // The caller's reference register, saved on its reference stack at entry.
 void restore_reference(Vm& vm, bool pushed) {
     if (!pushed) return;
-    if (vm.reference_stack.empty()) panic("interpreter: the saved reference of a generator step is missing");
+    if (vm.reference_stack.empty())
+        panic("interpreter: the saved reference of a generator step is missing");
     vm.reference = std::move(vm.reference_stack.back());
     vm.reference_stack.pop_back();
 }
 
 }  // namespace
 
-uint32_t generator_step_eligible(const std::vector<VmIteratorRecord>& iterator_stack, Agent& agent) {
+uint32_t generator_step_eligible(const std::vector<VmIteratorRecord>& iterator_stack,
+                                 Agent& agent) {
     if (iterator_stack.empty()) return 0;
     const VmIteratorRecord& top = iterator_stack.back();
-    if (top.kind != VmIteratorKind::GenericIterator || top.iterator.tag() != Tag::Generator) return 0;
+    if (top.kind != VmIteratorKind::GenericIterator || top.iterator.tag() != Tag::Generator)
+        return 0;
     if (top.next_method.tag() != Tag::BuiltinFunction) return 0;
     const BuiltinFunctionRecord& next =
         agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{top.next_method.heap_index()}];
-    if (next.behaviour != generator_prototype_next || next.constructor || next.realm != current_realm(agent)) return 0;
+    if (next.behaviour != generator_prototype_next || next.constructor ||
+        next.realm != current_realm(agent))
+        return 0;
     const uint32_t generator = top.iterator.heap_index();
     if (!is_suspended(generator_at(agent, generator).state)) return 0;
     if (agent.execution_context_stack.size() > kMaxExecutionContexts) return 0;
     return generator;
 }
 
-void enter_generator_frame(Agent& agent, Vm& vm, RunningCode& running, uint32_t generator, uint32_t target) {
+void enter_generator_frame(Agent& agent, Vm& vm, RunningCode& running, uint32_t generator,
+                           uint32_t target) {
     GeneratorRecord& g = generator_at(agent, generator);
     if (!is_suspended(g.state))
         panic("internal error: entered unreachable code: the generator was seen to be suspended");
-    if (!g.context || !g.vm || g.executable == 0) panic("a suspended generator has its execution context");
+    if (!g.context || !g.vm || g.executable == 0)
+        panic("a suspended generator has its execution context");
     g.state = uint32_t(GeneratorState::Executing);
     SuspendedVmState& state = saved_state(g.vm);
 
@@ -124,7 +133,8 @@ void enter_generator_frame(Agent& agent, Vm& vm, RunningCode& running, uint32_t 
 
 bool in_generator_step_frame(Agent& agent) {
     const VmBufferPools& pools = vm_pools(agent);
-    return pools.frames_in_use != 0 && pools.frames[pools.frames_in_use - 1].kind == InlineFrameKind::GeneratorStep;
+    return pools.frames_in_use != 0 &&
+           pools.frames[pools.frames_in_use - 1].kind == InlineFrameKind::GeneratorStep;
 }
 
 uint32_t yield_from_generator_frame(Agent& agent, Vm& vm, RunningCode& running) {
@@ -135,8 +145,10 @@ uint32_t yield_from_generator_frame(Agent& agent, Vm& vm, RunningCode& running) 
     // The generator's stacks go back into its record; the Vm keeps the
     // slot's empty buffer, which the frame's end hands back to the slot.
     std::swap(vm.stack, state.stack);
-    move_entries(vm.reference_stack, slot.reference_bytes / sizeof(Reference), state.reference_stack);
-    move_entries(vm.iterator_stack, slot.iterator_bytes / sizeof(VmIteratorRecord), state.iterator_stack);
+    move_entries(vm.reference_stack, slot.reference_bytes / sizeof(Reference),
+                 state.reference_stack);
+    move_entries(vm.iterator_stack, slot.iterator_bytes / sizeof(VmIteratorRecord),
+                 state.iterator_stack);
     move_entries(vm.exception_handler_stack, vm.handler_base, state.exception_handler_stack);
     state.ip = vm.ip;
     // The frame's end touches no generator record.
@@ -151,7 +163,8 @@ uint32_t yield_from_generator_frame(Agent& agent, Vm& vm, RunningCode& running) 
 }
 
 void complete_generator_frame(Agent& agent, Vm& vm, EndedFrame& ended, bool delivered) {
-    if (ended.generator == 0 || !ended.generator_state) panic("the frame of a resumed generator has it");
+    if (ended.generator == 0 || !ended.generator_state)
+        panic("the frame of a resumed generator has it");
     GeneratorRecord& g = generator_at(agent, ended.generator);
     g.state = uint32_t(GeneratorState::Completed);
     g.context.reset();
@@ -161,7 +174,8 @@ void complete_generator_frame(Agent& agent, Vm& vm, EndedFrame& ended, bool deli
     if (delivered) {
         vm.result.reset();
         vm.ip = ended.step_target;
-        if (agent.trace) std::fprintf(stderr, "Iterator finished, jumping to %u\n", ended.step_target);
+        if (agent.trace)
+            std::fprintf(stderr, "Iterator finished, jumping to %u\n", ended.step_target);
         return;
     }
     // As after a failed step: nothing closes the iterator while the error
@@ -170,7 +184,8 @@ void complete_generator_frame(Agent& agent, Vm& vm, EndedFrame& ended, bool deli
 }
 
 JsResult<std::optional<Value>> delegated_step_result(Agent& agent, Vm& vm, Value result) {
-    JsResult<std::optional<Value>> step = parked(agent, vm, [&] { return iterator_result_done_and_value(agent, result); });
+    JsResult<std::optional<Value>> step =
+        parked(agent, vm, [&] { return iterator_result_done_and_value(agent, result); });
     if (!step) Vm::release_top_iterator(vm.iterator_stack);
     return step;
 }

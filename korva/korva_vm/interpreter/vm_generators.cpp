@@ -31,11 +31,13 @@ void trace(Agent& agent, const char* text) {
 
 // --- resuming a suspended frame -----------------------------------------------
 
-ExecutionResult SuspendedRun::resume_with_value(Agent& agent, uint32_t executable, SuspendedVm frame, Value value) {
+ExecutionResult SuspendedRun::resume_with_value(Agent& agent, uint32_t executable,
+                                                SuspendedVm frame, Value value) {
     return Vm::resume(agent, executable, std::move(frame), value);
 }
 
-ExecutionResult SuspendedRun::resume_throw(Agent& agent, uint32_t executable, SuspendedVm frame, Value error) {
+ExecutionResult SuspendedRun::resume_throw(Agent& agent, uint32_t executable, SuspendedVm frame,
+                                           Value error) {
     trace(agent, "Resuming function with error");
     SuspendedVmState& state = frame_state(frame);
     // A termination error must never reach a catch of the resumed code.
@@ -53,7 +55,8 @@ ExecutionResult SuspendedRun::resume_throw(Agent& agent, uint32_t executable, Su
     return result;
 }
 
-ExecutionResult SuspendedRun::resume_return(Agent& agent, uint32_t executable, SuspendedVm frame, Value value) {
+ExecutionResult SuspendedRun::resume_return(Agent& agent, uint32_t executable, SuspendedVm frame,
+                                            Value value) {
     trace(agent, "Resuming function with return");
     SuspendedVmState& state = frame_state(frame);
     const bytecode::Executable& code = executable_at(agent, executable);
@@ -75,7 +78,8 @@ namespace {
 
 GeneratorRecord& generator_record(Agent& agent, uint32_t generator) {
     auto& generators = agent.heap.generators.generators;
-    if (generator == 0 || generator > generators.size()) panic("a generator index outside the Generator vector");
+    if (generator == 0 || generator > generators.size())
+        panic("a generator index outside the Generator vector");
     return generators[HeapIndex<GeneratorKind>{generator}];
 }
 
@@ -85,7 +89,8 @@ GeneratorState state_of(const GeneratorRecord& g) {
 }
 
 Value currently_running_error(Agent& agent) {
-    return create_exception_with_static_message(agent, ExceptionType::TypeError, "The generator is currently running");
+    return create_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                "The generator is currently running");
 }
 
 void complete(GeneratorRecord& g) {
@@ -126,23 +131,27 @@ GeneratorRun run_generator(Agent& agent, uint32_t generator, Resumption how, Val
         switch (how) {
             case Resumption::Value:
                 trace(agent, "Resuming function with value");
-                run.result = SuspendedRun::resume_with_value(agent, executable, std::move(frame), value);
+                run.result =
+                    SuspendedRun::resume_with_value(agent, executable, std::move(frame), value);
                 break;
             case Resumption::Throw:
                 run.result = SuspendedRun::resume_throw(agent, executable, std::move(frame), value);
                 break;
             case Resumption::Return:
-                run.result = SuspendedRun::resume_return(agent, executable, std::move(frame), value);
+                run.result =
+                    SuspendedRun::resume_return(agent, executable, std::move(frame), value);
                 break;
         }
     }
-    if (agent.execution_context_stack.empty()) panic("a generator run left no execution context to pop");
+    if (agent.execution_context_stack.empty())
+        panic("a generator run left no execution context to pop");
     run.context = running_context(agent);
     pop_execution_context(agent);
     Value after = generator_root.get(agent);
     if (after.tag() != Tag::Generator) panic("the generator root no longer holds the generator");
     run.generator = after.heap_index();
-    if (run.result.kind == ExecutionResultKind::Await) panic("internal error: entered unreachable code");
+    if (run.result.kind == ExecutionResultKind::Await)
+        panic("internal error: entered unreachable code");
     return run;
 }
 
@@ -167,22 +176,28 @@ GeneratorResumeResult result_object(Agent& agent, Value value, bool done) {
 
 JsResult<Value> into_completion(GeneratorResumeResult r) {
     switch (r.kind) {
-        case GeneratorResumeKind::Throw: return fail(JsError{r.value});
-        case GeneratorResumeKind::Done: return Value::undefined();
-        default: return r.value;
+        case GeneratorResumeKind::Throw:
+            return fail(JsError{r.value});
+        case GeneratorResumeKind::Done:
+            return Value::undefined();
+        default:
+            return r.value;
     }
 }
 
 }  // namespace
 
-GeneratorResumeResult generator_resume(Agent& agent, uint32_t generator, Value value, bool make_result) {
+GeneratorResumeResult generator_resume(Agent& agent, uint32_t generator, Value value,
+                                       bool make_result) {
     switch (state_of(generator_record(agent, generator))) {
-        case GeneratorState::Executing: return {GeneratorResumeKind::Throw, currently_running_error(agent)};
+        case GeneratorState::Executing:
+            return {GeneratorResumeKind::Throw, currently_running_error(agent)};
         case GeneratorState::Completed:
             if (!make_result) return {GeneratorResumeKind::Done, Value::undefined()};
             return result_object(agent, Value::undefined(), true);
         case GeneratorState::SuspendedStart:
-        case GeneratorState::SuspendedYield: break;
+        case GeneratorState::SuspendedYield:
+            break;
     }
     GeneratorRun run = run_generator(agent, generator, Resumption::Value, value);
     record_outcome(agent, run);
@@ -191,8 +206,10 @@ GeneratorResumeResult generator_resume(Agent& agent, uint32_t generator, Value v
         case ExecutionResultKind::Return:
             if (!make_result) return {GeneratorResumeKind::Done, Value::undefined()};
             return result_object(agent, v, true);
-        case ExecutionResultKind::Throw: return {GeneratorResumeKind::Throw, v};
-        default: break;
+        case ExecutionResultKind::Throw:
+            return {GeneratorResumeKind::Throw, v};
+        default:
+            break;
     }
     // A `Yield` hands on an inner iterator's result object as it is.
     if (!run.result.yield_value) return {GeneratorResumeKind::ResultValue, v};
@@ -200,7 +217,8 @@ GeneratorResumeResult generator_resume(Agent& agent, uint32_t generator, Value v
     return result_object(agent, v, false);
 }
 
-JsResult<Value> generator_resume_abrupt(Agent& agent, uint32_t generator, GeneratorAbrupt kind, Value value) {
+JsResult<Value> generator_resume_abrupt(Agent& agent, uint32_t generator, GeneratorAbrupt kind,
+                                        Value value) {
     GeneratorRecord& g = generator_record(agent, generator);
     GeneratorState state = state_of(g);
     if (state == GeneratorState::SuspendedStart) {
@@ -211,17 +229,23 @@ JsResult<Value> generator_resume_abrupt(Agent& agent, uint32_t generator, Genera
         case GeneratorState::Completed:
             if (kind == GeneratorAbrupt::Throw) return fail(JsError{value});
             return create_iter_result_object(agent, current_realm(agent), value, true);
-        case GeneratorState::Executing: return fail(JsError{currently_running_error(agent)});
-        default: break;
+        case GeneratorState::Executing:
+            return fail(JsError{currently_running_error(agent)});
+        default:
+            break;
     }
-    GeneratorRun run = run_generator(agent, generator,
-                                     kind == GeneratorAbrupt::Throw ? Resumption::Throw : Resumption::Return, value);
+    GeneratorRun run = run_generator(
+        agent, generator, kind == GeneratorAbrupt::Throw ? Resumption::Throw : Resumption::Return,
+        value);
     record_outcome(agent, run);
     const Value v = run.result.value;
     switch (run.result.kind) {
-        case ExecutionResultKind::Return: return create_iter_result_object(agent, current_realm(agent), v, true);
-        case ExecutionResultKind::Throw: return fail(JsError{v});
-        default: break;
+        case ExecutionResultKind::Return:
+            return create_iter_result_object(agent, current_realm(agent), v, true);
+        case ExecutionResultKind::Throw:
+            return fail(JsError{v});
+        default:
+            break;
     }
     if (!run.result.yield_value) return v;
     return create_iter_result_object(agent, current_realm(agent), v, false);
@@ -233,27 +257,33 @@ namespace {
 
 JsResult<uint32_t> this_generator(Agent& agent, Value this_value) {
     if (this_value.tag() != Tag::Generator)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "Generator expected"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                        "Generator expected"));
     return this_value.heap_index();
 }
 
-Value first_argument(std::span<Value> arguments) { return arguments.empty() ? Value::undefined() : arguments[0]; }
+Value first_argument(std::span<Value> arguments) {
+    return arguments.empty() ? Value::undefined() : arguments[0];
+}
 
 }  // namespace
 
-JsResult<Value> generator_prototype_next(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> generator_prototype_next(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value) {
     JsResult<uint32_t> g = this_generator(agent, this_value);
     if (!g) return fail(g.error());
     return into_completion(generator_resume(agent, *g, first_argument(arguments), true));
 }
 
-JsResult<Value> generator_prototype_return(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> generator_prototype_return(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value) {
     JsResult<uint32_t> g = this_generator(agent, this_value);
     if (!g) return fail(g.error());
     return generator_resume_abrupt(agent, *g, GeneratorAbrupt::Return, first_argument(arguments));
 }
 
-JsResult<Value> generator_prototype_throw(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> generator_prototype_throw(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value) {
     JsResult<uint32_t> g = this_generator(agent, this_value);
     if (!g) return fail(g.error());
     return generator_resume_abrupt(agent, *g, GeneratorAbrupt::Throw, first_argument(arguments));

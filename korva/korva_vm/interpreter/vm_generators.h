@@ -20,16 +20,19 @@ struct Agent;
 // resumed code come back as a Throw result.
 struct SuspendedRun {
     // The value becomes the result of the suspending instruction.
-    static ExecutionResult resume_with_value(Agent& agent, uint32_t executable, SuspendedVm frame, Value value);
+    static ExecutionResult resume_with_value(Agent& agent, uint32_t executable, SuspendedVm frame,
+                                             Value value);
     // Throws at the suspension point: the innermost handler of the frame
     // receives the error; without one (or while the Agent is being
     // terminated) no code runs and the answer is Throw.
-    static ExecutionResult resume_throw(Agent& agent, uint32_t executable, SuspendedVm frame, Value error);
+    static ExecutionResult resume_throw(Agent& agent, uint32_t executable, SuspendedVm frame,
+                                        Value error);
     // Skips the Jump that follows every yield and runs the return path
     // behind it with the value in the result register; a path that is a
     // bare Return answers at once. A yield not followed by a Jump is a
     // broken invariant.
-    static ExecutionResult resume_return(Agent& agent, uint32_t executable, SuspendedVm frame, Value value);
+    static ExecutionResult resume_return(Agent& agent, uint32_t executable, SuspendedVm frame,
+                                         Value value);
 };
 
 enum class GeneratorResumeKind : uint8_t { Yielded = 0, ResultValue = 1, Done = 2, Throw = 3 };
@@ -46,27 +49,35 @@ struct GeneratorResumeResult {
 // (the `Yield` instruction of yield*) is answered as ResultValue with that
 // result in both modes. A running generator answers Throw with TypeError
 // "The generator is currently running".
-GeneratorResumeResult generator_resume(Agent& agent, uint32_t generator, Value value, bool make_result);
+GeneratorResumeResult generator_resume(Agent& agent, uint32_t generator, Value value,
+                                       bool make_result);
 
 enum class GeneratorAbrupt : uint8_t { Throw = 0, Return = 1 };
 // GeneratorResumeAbrupt: throw(value) or return(value) into the generator.
 // A generator that never started completes without running; a completed one
 // answers {value, done: true} for a return and throws the value for a throw.
-JsResult<Value> generator_resume_abrupt(Agent& agent, uint32_t generator, GeneratorAbrupt kind, Value value);
+JsResult<Value> generator_resume_abrupt(Agent& agent, uint32_t generator, GeneratorAbrupt kind,
+                                        Value value);
 
 // %GeneratorPrototype%.next, .return and .throw (this must be a Generator:
 // TypeError "Generator expected").
-JsResult<Value> generator_prototype_next(Agent& agent, Value this_value, std::span<Value> arguments, Value);
-JsResult<Value> generator_prototype_return(Agent& agent, Value this_value, std::span<Value> arguments, Value);
-JsResult<Value> generator_prototype_throw(Agent& agent, Value this_value, std::span<Value> arguments, Value);
+JsResult<Value> generator_prototype_next(Agent& agent, Value this_value, std::span<Value> arguments,
+                                         Value);
+JsResult<Value> generator_prototype_return(Agent& agent, Value this_value,
+                                           std::span<Value> arguments, Value);
+JsResult<Value> generator_prototype_throw(Agent& agent, Value this_value,
+                                          std::span<Value> arguments, Value);
 
 // %AsyncGeneratorPrototype%.next, .return and .throw: each answers a
 // promise at once (rejected with TypeError "Not an async generator object"
 // for another this value), queues its request and runs the body when it is
 // suspended.
-JsResult<Value> async_generator_prototype_next(Agent& agent, Value this_value, std::span<Value> arguments, Value);
-JsResult<Value> async_generator_prototype_return(Agent& agent, Value this_value, std::span<Value> arguments, Value);
-JsResult<Value> async_generator_prototype_throw(Agent& agent, Value this_value, std::span<Value> arguments, Value);
+JsResult<Value> async_generator_prototype_next(Agent& agent, Value this_value,
+                                               std::span<Value> arguments, Value);
+JsResult<Value> async_generator_prototype_return(Agent& agent, Value this_value,
+                                                 std::span<Value> arguments, Value);
+JsResult<Value> async_generator_prototype_throw(Agent& agent, Value this_value,
+                                                std::span<Value> arguments, Value);
 
 // The promise reaction of an async generator (handler kind 2): the value or
 // reason its await waited for continues the body, or, while it drains its

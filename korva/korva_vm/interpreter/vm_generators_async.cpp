@@ -42,7 +42,9 @@ State state_of(const AsyncGeneratorRecord& g) {
     return State(g.state);
 }
 
-void set_state(AsyncGeneratorRecord& g, State s) { g.state = uint8_t(s); }
+void set_state(AsyncGeneratorRecord& g, State s) {
+    g.state = uint8_t(s);
+}
 
 PromiseReactionHandler reaction_of(uint32_t generator) {
     return PromiseReactionHandler{kHandlerAsyncGenerator, Value::empty(), generator};
@@ -63,8 +65,9 @@ void complete_step(Agent& agent, uint32_t generator, Completion kind, Value valu
     if (kind == Completion::Return) panic("internal error: entered unreachable code");
     // Without a realm: the running one, or in a job that entered none the
     // generator's own.
-    const uint32_t in_realm =
-        realm ? *realm : agent.execution_context_stack.empty() ? g.realm : current_realm(agent);
+    const uint32_t in_realm = realm                                   ? *realm
+                              : agent.execution_context_stack.empty() ? g.realm
+                                                                      : current_realm(agent);
     JsResult<Value> result = create_iter_result_object(agent, in_realm, value, done);
     if (!result) panic("an async generator could not make its iterator result");
     PromiseCapability::resolve(agent, request.promise, honours, *result);
@@ -79,9 +82,11 @@ void start_draining(AsyncGeneratorRecord& g) {
             g.vm.reset();
             break;
         case State::Executing:
-        case State::Completed: break;
+        case State::Completed:
+            break;
         case State::ExecutingAwait:
-        case State::DrainingQueue: panic("an async generator cannot start draining while it awaits or drains");
+        case State::DrainingQueue:
+            panic("an async generator cannot start draining while it awaits or drains");
     }
     set_state(g, State::DrainingQueue);
 }
@@ -99,11 +104,13 @@ void await_return(Agent& agent, const ScopedAsyncGenerator& slot) {
     JsResult<Value> promise = promise_resolve(agent, record(agent, slot).queue.front().value);
     const uint32_t generator = slot.get(agent).heap_index();
     if (!promise) {
-        complete_step(agent, generator, Completion::Throw, promise.error().value, true, std::nullopt);
+        complete_step(agent, generator, Completion::Throw, promise.error().value, true,
+                      std::nullopt);
         drain_queue(agent, slot);
         return;
     }
-    perform_promise_then(agent, promise->heap_index(), reaction_of(generator), reaction_of(generator), std::nullopt);
+    perform_promise_then(agent, promise->heap_index(), reaction_of(generator),
+                         reaction_of(generator), std::nullopt);
 }
 
 // AsyncGeneratorDrainQueue: settles what waits once the body has finished.
@@ -111,16 +118,20 @@ void drain_queue(Agent& agent, const ScopedAsyncGenerator& slot) {
     for (;;) {
         const uint32_t generator = slot.get(agent).heap_index();
         AsyncGeneratorRecord& g = record(agent, generator);
-        if (state_of(g) != State::DrainingQueue) panic("an async generator drains its queue in another state");
+        if (state_of(g) != State::DrainingQueue)
+            panic("an async generator drains its queue in another state");
         if (g.queue.empty()) {
             set_state(g, State::Completed);
             return;
         }
         const AsyncGeneratorRequest front = g.queue.front();
         switch (front.completion) {
-            case Completion::Return: await_return(agent, slot); return;
+            case Completion::Return:
+                await_return(agent, slot);
+                return;
             case Completion::Normal:
-                complete_step(agent, generator, Completion::Normal, Value::undefined(), true, std::nullopt);
+                complete_step(agent, generator, Completion::Normal, Value::undefined(), true,
+                              std::nullopt);
                 break;
             case Completion::Throw:
                 complete_step(agent, generator, Completion::Throw, front.value, true, std::nullopt);
@@ -129,13 +140,16 @@ void drain_queue(Agent& agent, const ScopedAsyncGenerator& slot) {
     }
 }
 
-ExecutionResult resume_frame(Agent& agent, uint32_t executable, SuspendedVm frame, Completion kind, Value value) {
+ExecutionResult resume_frame(Agent& agent, uint32_t executable, SuspendedVm frame, Completion kind,
+                             Value value) {
     switch (kind) {
         case Completion::Normal:
             if (agent.trace) std::fputs("Resuming function with value\n\n", stderr);
             return SuspendedRun::resume_with_value(agent, executable, std::move(frame), value);
-        case Completion::Throw: return SuspendedRun::resume_throw(agent, executable, std::move(frame), value);
-        case Completion::Return: return SuspendedRun::resume_return(agent, executable, std::move(frame), value);
+        case Completion::Throw:
+            return SuspendedRun::resume_throw(agent, executable, std::move(frame), value);
+        case Completion::Return:
+            return SuspendedRun::resume_return(agent, executable, std::move(frame), value);
     }
     panic("internal error: entered unreachable code");
 }
@@ -146,8 +160,9 @@ uint32_t caller_realm(Agent& agent) {
     if (stack.size() < 2) panic("an async generator yields without a caller context");
     const ExecutionContext& running = stack.back();
     if (running.function.tag() != Tag::ECMAScriptFunction ||
-        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{running.function.heap_index()}].body_kind !=
-            kAsyncGeneratorBodyKind)
+        agent.heap.functions
+                .ecmascript[HeapIndex<ECMAScriptFunctionKind>{running.function.heap_index()}]
+                .body_kind != kAsyncGeneratorBodyKind)
         panic("an async generator yields outside an async generator body");
     return stack[stack.size() - 2].realm;
 }
@@ -155,34 +170,39 @@ uint32_t caller_realm(Agent& agent) {
 // AsyncGenerator::handle_execution_result with AsyncGeneratorYield folded
 // in: acts on each outcome of the body, whose context is on top of the
 // stack, and keeps running it while requests wait at a yield.
-void continue_body(Agent& agent, const ScopedAsyncGenerator& slot, uint32_t executable, ExecutionResult result) {
+void continue_body(Agent& agent, const ScopedAsyncGenerator& slot, uint32_t executable,
+                   ExecutionResult result) {
     for (;;) {
         switch (result.kind) {
             case ExecutionResultKind::Return:
             case ExecutionResultKind::Throw: {
-                if (agent.execution_context_stack.empty()) panic("an async generator run left no context to pop");
+                if (agent.execution_context_stack.empty())
+                    panic("an async generator run left no context to pop");
                 pop_execution_context(agent);
                 const uint32_t generator = slot.get(agent).heap_index();
                 start_draining(record(agent, generator));
                 complete_step(agent, generator,
-                              result.kind == ExecutionResultKind::Return ? Completion::Normal : Completion::Throw,
+                              result.kind == ExecutionResultKind::Return ? Completion::Normal
+                                                                         : Completion::Throw,
                               result.value, true, std::nullopt);
                 drain_queue(agent, slot);
                 return;
             }
             case ExecutionResultKind::Await: {
-                if (agent.execution_context_stack.empty()) panic("an async generator run left no context to pop");
+                if (agent.execution_context_stack.empty())
+                    panic("an async generator run left no context to pop");
                 ExecutionContext context = running_context(agent);
                 pop_execution_context(agent);
                 const uint32_t generator = slot.get(agent).heap_index();
                 AsyncGeneratorRecord& g = record(agent, generator);
-                if (state_of(g) != State::Executing) panic("an async generator awaits while not executing");
+                if (state_of(g) != State::Executing)
+                    panic("an async generator awaits while not executing");
                 set_state(g, State::ExecutingAwait);
                 g.context = context;
                 g.vm = std::move(result.suspended);
                 g.await_marker = 0;
-                perform_promise_then(agent, result.value.heap_index(), reaction_of(generator), reaction_of(generator),
-                                     std::nullopt);
+                perform_promise_then(agent, result.value.heap_index(), reaction_of(generator),
+                                     reaction_of(generator), std::nullopt);
                 return;
             }
             case ExecutionResultKind::Yield: {
@@ -193,13 +213,15 @@ void continue_body(Agent& agent, const ScopedAsyncGenerator& slot, uint32_t exec
                 if (!g.queue.empty()) {
                     // A request waits: the body goes on without suspending.
                     const AsyncGeneratorRequest front = g.queue.front();
-                    result = resume_frame(agent, executable, std::move(result.suspended), front.completion, front.value);
+                    result = resume_frame(agent, executable, std::move(result.suspended),
+                                          front.completion, front.value);
                     continue;
                 }
                 ExecutionContext context = running_context(agent);
                 pop_execution_context(agent);
                 AsyncGeneratorRecord& again = record(agent, slot);
-                if (state_of(again) != State::Executing) panic("an async generator yields while not executing");
+                if (state_of(again) != State::Executing)
+                    panic("an async generator yields while not executing");
                 again.context = context;
                 again.vm = std::move(result.suspended);
                 set_state(again, State::SuspendedYield);
@@ -226,7 +248,8 @@ void run_body(Agent& agent, const ScopedAsyncGenerator& slot, Completion kind, V
     ScopedValue value_root = ScopedValue::scope(agent, value);
     push_execution_context(agent, context);
     ScriptEntry entry(agent);
-    ExecutionResult result = resume_frame(agent, executable, std::move(frame), kind, value_root.get(agent));
+    ExecutionResult result =
+        resume_frame(agent, executable, std::move(frame), kind, value_root.get(agent));
     continue_body(agent, slot, executable, std::move(result));
 }
 
@@ -238,7 +261,8 @@ void resume(Agent& agent, const ScopedAsyncGenerator& slot, Completion kind, Val
     run_body(agent, slot, kind, value);
 }
 
-void enqueue(Agent& agent, const ScopedAsyncGenerator& slot, Completion kind, Value value, uint32_t promise) {
+void enqueue(Agent& agent, const ScopedAsyncGenerator& slot, Completion kind, Value value,
+             uint32_t promise) {
     record(agent, slot).queue.push_back(AsyncGeneratorRequest{kind, value, promise, 1});
 }
 
@@ -261,8 +285,8 @@ Request open_request(Agent& agent, Value this_value, std::span<Value> arguments)
     r.promise = ScopedPromise::scope(agent, Promise::value_of(Promise::create(agent)));
     r.value = arguments.empty() ? Value::undefined() : arguments[0];
     if (this_value.tag() != Tag::AsyncGenerator) {
-        Value error =
-            create_exception_with_static_message(agent, ExceptionType::TypeError, "Not an async generator object");
+        Value error = create_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                           "Not an async generator object");
         promise_reject(agent, r.promise_index(agent), error);
         return r;
     }
@@ -272,14 +296,16 @@ Request open_request(Agent& agent, Value this_value, std::span<Value> arguments)
 
 }  // namespace
 
-JsResult<Value> async_generator_prototype_next(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> async_generator_prototype_next(Agent& agent, Value this_value,
+                                               std::span<Value> arguments, Value) {
     RootScope scope(agent);
     Request r = open_request(agent, this_value, arguments);
     if (!r.generator) return r.promise.get(agent);
     const ScopedAsyncGenerator& slot = *r.generator;
     const State s = state_of(record(agent, slot));
     if (s == State::Completed) {
-        JsResult<Value> done = create_iter_result_object(agent, current_realm(agent), Value::undefined(), true);
+        JsResult<Value> done =
+            create_iter_result_object(agent, current_realm(agent), Value::undefined(), true);
         if (!done) return fail(done.error());
         promise_resolve_function(agent, r.promise_index(agent), true, *done);
         return r.promise.get(agent);
@@ -293,7 +319,8 @@ JsResult<Value> async_generator_prototype_next(Agent& agent, Value this_value, s
     return r.promise.get(agent);
 }
 
-JsResult<Value> async_generator_prototype_return(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> async_generator_prototype_return(Agent& agent, Value this_value,
+                                                 std::span<Value> arguments, Value) {
     RootScope scope(agent);
     Request r = open_request(agent, this_value, arguments);
     if (!r.generator) return r.promise.get(agent);
@@ -309,7 +336,8 @@ JsResult<Value> async_generator_prototype_return(Agent& agent, Value this_value,
     return r.promise.get(agent);
 }
 
-JsResult<Value> async_generator_prototype_throw(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> async_generator_prototype_throw(Agent& agent, Value this_value,
+                                                std::span<Value> arguments, Value) {
     RootScope scope(agent);
     Request r = open_request(agent, this_value, arguments);
     if (!r.generator) return r.promise.get(agent);
@@ -338,18 +366,20 @@ JsResult<Value> async_generator_prototype_throw(Agent& agent, Value this_value, 
 
 void async_generator_reaction(Agent& agent, uint32_t generator, Value argument, bool rejected) {
     RootScope scope(agent);
-    ScopedAsyncGenerator slot = ScopedAsyncGenerator::scope(agent, Value::heap(Tag::AsyncGenerator, generator));
+    ScopedAsyncGenerator slot =
+        ScopedAsyncGenerator::scope(agent, Value::heap(Tag::AsyncGenerator, generator));
     switch (state_of(record(agent, generator))) {
         case State::DrainingQueue:
             // The awaited value of the return request in front.
-            complete_step(agent, generator, rejected ? Completion::Throw : Completion::Normal, argument, true,
-                          std::nullopt);
+            complete_step(agent, generator, rejected ? Completion::Throw : Completion::Normal,
+                          argument, true, std::nullopt);
             drain_queue(agent, slot);
             return;
         case State::ExecutingAwait:
             run_body(agent, slot, rejected ? Completion::Throw : Completion::Normal, argument);
             return;
-        default: panic("an async generator reaction for a generator that does not await");
+        default:
+            panic("an async generator reaction for a generator that does not await");
     }
 }
 

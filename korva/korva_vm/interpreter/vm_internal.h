@@ -104,7 +104,8 @@ struct VmBufferPools {
 // The loop's frame entry: saves the caller (`running`, with `vm.ip` after
 // the call) in the next pool slot, moves the arguments, pushes the callee's
 // context and switches `running` to the callee, whose code starts at 0.
-void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running, const InlineCallRequest& request);
+void enter_inline_frame(Agent& agent, Vm& vm, RunningCode& running,
+                        const InlineCallRequest& request);
 // The loop's registers after a call or return switched the running code:
 // the offset `ip`, the work bound `limit` and the fetch bound `bound` (0 in
 // trace mode: the Agent's flag holds for a whole run). `switched` is 0 when
@@ -129,8 +130,8 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
 // value is in the result register and the registers go on past the call
 // with the callee's work bound used up. Nothing is done (`switched` 0)
 // otherwise, and no memo changes either way.
-SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo,
-                                   uint32_t ip, uint32_t limit);
+SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& running,
+                                   const ScriptCallMemo& memo, uint32_t ip, uint32_t limit);
 // The loop's common call and return, which switch the loop's registers
 // (`ip` and `limit` in, the three of the code that runs next out) with
 // the budget left before the switch.
@@ -138,7 +139,8 @@ SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& runn
 // below its arguments): when `script_call_request` lets the callee run in
 // place, its frame is entered and a collection that became due runs;
 // nothing is done otherwise.
-SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit);
+SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
+                                uint32_t limit);
 // Ends the innermost in-loop frame and restores its caller into `vm` and
 // `running`; with `deliver`, the callee's completion in the result register
 // is applied by the frame's kind, else nothing is delivered (the this
@@ -152,7 +154,8 @@ JsResult<> pop_call_frame(Agent& agent, Vm& vm, RunningCode& running, bool deliv
 // made before the entry unless the completion is an object: the caller is
 // restored to go on after its call; nothing is done when the innermost
 // frame is of another kind.
-SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip, uint32_t limit);
+SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
+                                  uint32_t limit);
 
 // The pieces of a frame entry and end that calls and generator steps
 // share. `take_frame_slot` answers the next free slot of the pool (grown by
@@ -161,7 +164,8 @@ SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, ui
 // `switch_to_code` roots the Executable the frame runs and makes it the
 // running code.
 InlineCallFrame& take_frame_slot(Agent& agent);
-void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot, InlineFrameKind kind);
+void save_caller(Agent& agent, Vm& vm, RunningCode& running, InlineCallFrame& slot,
+                 InlineFrameKind kind);
 void switch_to_code(Agent& agent, Vm& vm, RunningCode& running, uint32_t executable);
 
 // What the end of an in-loop frame hands to the completion of its kind.
@@ -190,7 +194,8 @@ uint32_t generator_step_eligible(const std::vector<VmIteratorRecord>& iterator_s
 // the caller's entries, its context is pushed and its code runs from its
 // saved offset with undefined in the result register. `target` is the
 // step's jump target for a finished generator.
-void enter_generator_frame(Agent& agent, Vm& vm, RunningCode& running, uint32_t generator, uint32_t target);
+void enter_generator_frame(Agent& agent, Vm& vm, RunningCode& running, uint32_t generator,
+                           uint32_t target);
 // Whether the innermost in-loop frame is a generator step.
 bool in_generator_step_frame(Agent& agent);
 // A yield of the innermost generator step frame (`vm.ip` after the yield):
@@ -218,11 +223,13 @@ Value call_this_of_reference(Agent& agent, const Reference* reference);
     if (!reference || reference->is_none()) return Value::undefined();
     switch (reference->plain_kind()) {
         case ReferenceKind::Property:
-        case ReferenceKind::PropertyExpression: return reference->base;
+        case ReferenceKind::PropertyExpression:
+            return reference->base;
         case ReferenceKind::Variable:
             if (reference->environment.kind != EnvironmentKind::Object) return Value::undefined();
             break;
-        default: break;
+        default:
+            break;
     }
     return call_this_of_reference(agent, reference);
 }
@@ -259,16 +266,20 @@ JsResult<> execute_array_literal_instruction(Agent& agent, Vm& vm, ColdInstructi
 
 VmBufferPools& make_vm_pools(Agent& agent);
 inline VmBufferPools& vm_pools(Agent& agent) {
-    if (!agent.vm_buffer_pools) [[unlikely]] return make_vm_pools(agent);
+    if (!agent.vm_buffer_pools) [[unlikely]]
+        return make_vm_pools(agent);
     return *agent.vm_buffer_pools;
 }
-inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) { return vm_pools(agent).handlers; }
+inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) {
+    return vm_pools(agent).handlers;
+}
 // The lookup caches of Symbol.hasInstance and "prototype", fetched again
 // after each collection.
 VmBufferPools::FunctionKeyCaches& refresh_function_key_caches(Agent& agent);
 inline VmBufferPools::FunctionKeyCaches& function_key_caches(Agent& agent) {
     VmBufferPools::FunctionKeyCaches& caches = vm_pools(agent).function_key_caches;
-    if (caches.collections != agent.collection_counter) [[unlikely]] return refresh_function_key_caches(agent);
+    if (caches.collections != agent.collection_counter) [[unlikely]]
+        return refresh_function_key_caches(agent);
     return caches;
 }
 
@@ -286,7 +297,8 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 }
 
 // The Executable a rooted handle names.
-[[gnu::always_inline]] inline const bytecode::Executable& executable_at(const Agent& agent, uint32_t handle) {
+[[gnu::always_inline]] inline const bytecode::Executable& executable_at(const Agent& agent,
+                                                                        uint32_t handle) {
     if (handle == 0 || !holds_position(agent.executables, handle - 1))
         panic("interpreter: the rooted handle does not hold an Executable");
     return agent.executables[handle - 1];
@@ -295,11 +307,9 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 // The request of an in-loop frame of `kind` for the compiled script
 // function `function` whose record is `f`; the call opcode `selector`
 // gives its this value.
-[[gnu::always_inline]] inline std::optional<InlineCallRequest> call_request_for(const Agent& agent,
-                                                                              const ECMAScriptFunctionRecord& f,
-                                                                              uint32_t function,
-                                                                              uint16_t argument_count,
-                                                                              InlineFrameKind kind, uint8_t selector) {
+[[gnu::always_inline]] inline std::optional<InlineCallRequest> call_request_for(
+    const Agent& agent, const ECMAScriptFunctionRecord& f, uint32_t function,
+    uint16_t argument_count, InlineFrameKind kind, uint8_t selector) {
     const bytecode::Executable& exe = executable_at(agent, f.executable);
     // Filled where the caller keeps it: a copy made after these narrow
     // stores would wait on each of them.
@@ -321,7 +331,8 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 [[gnu::always_inline]] inline void load_running_code(Agent& agent, RunningCode& running) {
     executable_at(agent, running.handle);  // checks the handle
     bytecode::Executable& exe = agent.executables[running.handle - 1];
-    if (!exe.instructions) [[unlikely]] panic("interpreter: the running Executable was freed");
+    if (!exe.instructions) [[unlikely]]
+        panic("interpreter: the running Executable was freed");
     const std::vector<uint8_t>& instructions = *exe.instructions;
     const bytecode::ExecutableCode* block = exe.code.get();
     running.code_block = block;
@@ -374,13 +385,16 @@ inline uint32_t remaining_budget_of(uint32_t ip, uint32_t limit) {
 [[gnu::always_inline]] inline std::optional<InlineCallRequest> script_call_request(
     const Agent& agent, uint32_t function, uint16_t argument_count, uint8_t selector,
     const ECMAScriptFunctionRecord** record = nullptr) {
-    const ECMAScriptFunctionRecord& f = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
+    const ECMAScriptFunctionRecord& f =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
     switch (f.body_kind) {
         case 1:
         case 2:
         case 3:
-        case 6: return std::nullopt;  // generator and async bodies
-        default: break;
+        case 6:
+            return std::nullopt;  // generator and async bodies
+        default:
+            break;
     }
     if (f.constructor_status > 1 || f.executable == 0) return std::nullopt;
     if (agent.execution_context_stack.size() > kMaxExecutionContexts) return std::nullopt;

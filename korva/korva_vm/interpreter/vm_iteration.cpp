@@ -39,7 +39,6 @@ Value take_result(Vm& vm, const char* missing) {
     return v;
 }
 
-
 JsError type_error_of(Agent& agent, std::string_view text) {
     return throw_exception_with_static_message(agent, ExceptionType::TypeError, text);
 }
@@ -58,18 +57,23 @@ JsResult<std::optional<Value>> step_active_parked(Agent& agent, Vm& vm) {
     });
 }
 
-JsResult<std::optional<Value>> done_step() { return JsResult<std::optional<Value>>(std::in_place, std::nullopt); }
+JsResult<std::optional<Value>> done_step() {
+    return JsResult<std::optional<Value>>(std::in_place, std::nullopt);
+}
 
 // A quick step's answer as a step; the full step where it needs one. An
 // error finishes the entry, as the full step's does.
 JsResult<std::optional<Value>> finish_quick_step(Agent& agent, Vm& vm, QuickStep quick) {
     switch (quick.kind) {
-        case QuickStep::Kind::Value: return std::optional<Value>{quick.value};
-        case QuickStep::Kind::Done: return done_step();
+        case QuickStep::Kind::Value:
+            return std::optional<Value>{quick.value};
+        case QuickStep::Kind::Done:
+            return done_step();
         case QuickStep::Kind::Error:
             Vm::release_top_iterator(vm.iterator_stack);
             return fail(JsError{quick.value});
-        case QuickStep::Kind::Full: break;
+        case QuickStep::Kind::Full:
+            break;
     }
     return step_active_parked(agent, vm);
 }
@@ -80,12 +84,17 @@ JsResult<std::optional<Value>> finish_quick_step(Agent& agent, Vm& vm, QuickStep
 JsResult<std::optional<Value>> step_or_undefined(Agent& agent, Vm& vm) {
     VmIteratorRecord& top = top_iterator(vm);
     switch (top.kind) {
-        case VmIteratorKind::EmptySliceIterator: return done_step();
-        case VmIteratorKind::SliceIterator: return slice_step(agent, top);
+        case VmIteratorKind::EmptySliceIterator:
+            return done_step();
+        case VmIteratorKind::SliceIterator:
+            return slice_step(agent, top);
         case VmIteratorKind::InvalidIterator:
-            return finish_quick_step(agent, vm, QuickStep::error(type_error_of(agent, "not a function").value));
-        case VmIteratorKind::AsyncFromSyncGenericIterator: panic("internal error: entered unreachable code");
-        case VmIteratorKind::ObjectProperties: return finish_quick_step(agent, vm, top.properties->try_step(agent));
+            return finish_quick_step(
+                agent, vm, QuickStep::error(type_error_of(agent, "not a function").value));
+        case VmIteratorKind::AsyncFromSyncGenericIterator:
+            panic("internal error: entered unreachable code");
+        case VmIteratorKind::ObjectProperties:
+            return finish_quick_step(agent, vm, top.properties->try_step(agent));
         case VmIteratorKind::ArrayValues: {
             QuickStep quick = array_values_quick_step(agent, top);
             if (quick.kind == QuickStep::Kind::Full) {
@@ -102,7 +111,8 @@ JsResult<std::optional<Value>> step_or_undefined(Agent& agent, Vm& vm) {
             }
             return finish_quick_step(agent, vm, quick);
         }
-        case VmIteratorKind::GenericIterator: break;
+        case VmIteratorKind::GenericIterator:
+            break;
     }
     return step_active_parked(agent, vm);
 }
@@ -139,7 +149,8 @@ JsResult<VmIteratorRecord> open_async_iterator(Agent& agent, Value value) {
 JsResult<Value> iterator_rest_into_array(Agent& agent, Vm& vm) {
     VmIteratorRecord& top = top_iterator(vm);
     std::vector<Value> initial;
-    if (std::optional<uint32_t> hint = VmIteratorRecord::size_hint(agent, top)) initial.reserve(*hint);
+    if (std::optional<uint32_t> hint = VmIteratorRecord::size_hint(agent, top))
+        initial.reserve(*hint);
     // In place while no step can run script: an argument list whole, an
     // array up to its end or its first hole.
     bool finished = top.kind == VmIteratorKind::EmptySliceIterator;
@@ -173,7 +184,8 @@ JsResult<Value> iterator_rest_into_array(Agent& agent, Vm& vm) {
                 return fail(step.error());
             }
             if (!*step) break;
-            if (values.len(agent) >= UINT32_MAX - 1) panic("IteratorRestIntoArray: the rest has too many values");
+            if (values.len(agent) >= UINT32_MAX - 1)
+                panic("IteratorRestIntoArray: the rest has too many values");
             values.push(agent, **step);
         }
         Vm::release_top_iterator(vm.iterator_stack);
@@ -213,8 +225,10 @@ bool is_iteration_instruction(uint8_t opcode) {
         case Instruction::AsyncIteratorClose:
         case Instruction::IteratorCloseWithError:
         case Instruction::AsyncIteratorCloseWithError:
-        case Instruction::IteratorPop: return true;
-        default: return false;
+        case Instruction::IteratorPop:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -241,13 +255,15 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
         }
         case Instruction::GetIteratorAsync: {
             Value value = take_result(vm, "GetIteratorAsync without its iterable");
-            JsResult<VmIteratorRecord> record = parked(agent, vm, [&] { return open_async_iterator(agent, value); });
+            JsResult<VmIteratorRecord> record =
+                parked(agent, vm, [&] { return open_async_iterator(agent, value); });
             if (!record) return fail(record.error());
             vm.iterator_stack.push_back(std::move(*record));
             return ColdResult::Continue;
         }
         case Instruction::IteratorStepValue: {
-            JsResult<std::optional<Value>> step = finish_quick_step(agent, vm, quick_step_value(agent, top_iterator(vm)));
+            JsResult<std::optional<Value>> step =
+                finish_quick_step(agent, vm, quick_step_value(agent, top_iterator(vm)));
             if (!step) return fail(step.error());
             if (*step) {
                 vm.result = **step;
@@ -274,11 +290,13 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             JsResult<Value> next = parked(agent, vm, [&]() -> JsResult<Value> {
                 VmIteratorRecord& record = top_iterator(vm);
                 switch (record.kind) {
-                    case VmIteratorKind::InvalidIterator: return fail(type_error_of(agent, "not a function"));
+                    case VmIteratorKind::InvalidIterator:
+                        return fail(type_error_of(agent, "not a function"));
                     case VmIteratorKind::GenericIterator: {
                         Value arg = argument.value_or(Value::undefined());
-                        return call_value(agent, record.next_method, record.iterator,
-                                          argument ? std::span<Value>(&arg, 1) : std::span<Value>());
+                        return call_value(
+                            agent, record.next_method, record.iterator,
+                            argument ? std::span<Value>(&arg, 1) : std::span<Value>());
                     }
                     case VmIteratorKind::ArrayValues:
                     case VmIteratorKind::SliceIterator:
@@ -286,11 +304,14 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
                         JsResult<std::optional<Value>> step = VmIteratorRecord::step_value(agent);
                         if (!step) return fail(step.error());
                         return create_iter_result_object(agent, current_realm(agent),
-                                                         step->value_or(Value::undefined()), !step->has_value());
+                                                         step->value_or(Value::undefined()),
+                                                         !step->has_value());
                     }
                     case VmIteratorKind::AsyncFromSyncGenericIterator:
-                        return AsyncFromSync::next(agent, record.iterator, record.next_method, argument);
-                    case VmIteratorKind::ObjectProperties: break;
+                        return AsyncFromSync::next(agent, record.iterator, record.next_method,
+                                                   argument);
+                    case VmIteratorKind::ObjectProperties:
+                        break;
                 }
                 panic("internal error: entered unreachable code");
             });
@@ -301,15 +322,18 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
         case Instruction::IteratorComplete: {
             if (!vm.result) panic("No iterator result object");
             Value result = *vm.result;
-            if (!result.is_object()) return fail(type_error_of(agent, "Iterator returned a non-object result"));
+            if (!result.is_object())
+                return fail(type_error_of(agent, "Iterator returned a non-object result"));
             // The value when done; empty while not done.
             JsResult<Value> finished = parked(agent, vm, [&]() -> JsResult<Value> {
                 RootScope scope(agent);
                 ScopedValue root = ScopedValue::scope(agent, result);
-                JsResult<Value> done = get(agent, result, PropertyKey::from_string(Value::small_string("done")));
+                JsResult<Value> done =
+                    get(agent, result, PropertyKey::from_string(Value::small_string("done")));
                 if (!done) return done;
                 if (!to_boolean(agent, *done)) return Value::empty();
-                return get(agent, root.get(agent), PropertyKey::from_string(Value::small_string("value")));
+                return get(agent, root.get(agent),
+                           PropertyKey::from_string(Value::small_string("value")));
             });
             if (!finished) return fail(finished.error());
             if (!finished->is_empty()) {
@@ -334,12 +358,14 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             if (kind == VmIteratorKind::AsyncFromSyncGenericIterator) {
                 // iterator_close_with_throw: always a promise.
                 Value iterator = top_iterator(vm).iterator;
-                vm.result = parked(agent, vm, [&] { return AsyncFromSync::throw_(agent, iterator, error); });
+                vm.result = parked(agent, vm,
+                                   [&] { return AsyncFromSync::throw_(agent, iterator, error); });
                 return ColdResult::Continue;
             }
             if (kind != VmIteratorKind::GenericIterator && kind != VmIteratorKind::ArrayValues)
                 panic("internal error: entered unreachable code");
-            JsResult<std::optional<Value>> thrown = parked(agent, vm, [&] { return VmIterator::throw_into(agent, error); });
+            JsResult<std::optional<Value>> thrown =
+                parked(agent, vm, [&] { return VmIterator::throw_into(agent, error); });
             if (!thrown) return fail(thrown.error());
             if (*thrown)
                 vm.result = **thrown;
@@ -350,7 +376,8 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
         case Instruction::IteratorReturn: {
             if (!vm.result) panic("IteratorReturn with no received value");
             Value received = *vm.result;
-            JsResult<std::optional<Value>> closed = parked(agent, vm, [&] { return vm_iterator_close(agent, received); });
+            JsResult<std::optional<Value>> closed =
+                parked(agent, vm, [&] { return vm_iterator_close(agent, received); });
             if (!closed) return fail(closed.error());
             if (*closed)
                 vm.result = **closed;
@@ -370,7 +397,8 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
                 parked(agent, vm, [&] { return vm_iterator_close(agent, std::nullopt); });
             if (!closed) return fail(closed.error());
             if (*closed) {
-                if (auto verified = verify_return_result(agent, **closed); !verified) return fail(verified.error());
+                if (auto verified = verify_return_result(agent, **closed); !verified)
+                    return fail(verified.error());
             }
             return ColdResult::Continue;
         }
@@ -409,7 +437,8 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             if (!vm.result) panic("AsyncIteratorCloseWithError without the error it propagates");
             Value error = *vm.result;
             vm.stack.push_back(error);
-            JsResult<Value> promise = parked(agent, vm, [&] { return promise_resolve(agent, **closed); });
+            JsResult<Value> promise =
+                parked(agent, vm, [&] { return promise_resolve(agent, **closed); });
             if (!promise) {
                 // The error being propagated wins over the failed conversion.
                 vm.stack.pop_back();
@@ -425,7 +454,8 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             if (vm.iterator_stack.empty()) panic("Iterator stack is empty");
             vm.iterator_stack.pop_back();
             return ColdResult::Continue;
-        default: break;
+        default:
+            break;
     }
     panic("interpreter: not an iteration instruction");
 }

@@ -19,7 +19,8 @@ auto parked(Agent& agent, Vm& vm, F&& f) {
 
 bool is_iteration_instruction(uint8_t opcode);
 // `vm.ip` is past the instruction; a jump writes its target there.
-JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdInstruction instruction);
+JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm,
+                                                   ColdInstruction instruction);
 
 // The rest of the top entry's values as a new Array; the entry is finished
 // afterwards, on completion and on an error alike.
@@ -29,6 +30,7 @@ JsResult<Value> iterator_rest_into_array(Agent& agent, Vm& vm);
 // (interpreter/vm_iteration_patterns.cpp); an element instruction met on
 // its own is a broken instruction stream.
 bool is_binding_pattern_instruction(uint8_t opcode);
-JsResult<ColdResult> execute_binding_pattern(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction instruction);
+JsResult<ColdResult> execute_binding_pattern(Agent& agent, Vm& vm, uint32_t executable,
+                                             ColdInstruction instruction);
 
 }  // namespace korva

@@ -49,7 +49,10 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
         agent.poll_countdown -= 1;
         if (!remaining_keys) {
             std::optional<std::vector<PropertyKey>> keys = try_own_property_keys(agent, object);
-            if (!keys) panic("internal error: entered unreachable code: the keys of an object without a trap");
+            if (!keys)
+                panic(
+                    "internal error: entered unreachable code: the keys of an object without a "
+                    "trap");
             remaining_keys = reversed_string_keys(*keys);
         }
         // On the last object of the chain nothing is looked up in the
@@ -60,7 +63,8 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
         while (!remaining_keys->empty()) {
             const PropertyKey key = remaining_keys->back();
             if (last_object) {
-                TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, object, key);
+                TryResult<std::optional<PropertyDescriptor>> own =
+                    Object::try_get_own_property(agent, object, key);
                 if (!own) return QuickStep::full();
                 remaining_keys->pop_back();
                 if (!*own) return QuickStep::error(own->error().value);
@@ -78,7 +82,8 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
                     continue;
                 }
             }
-            TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, object, key);
+            TryResult<std::optional<PropertyDescriptor>> own =
+                Object::try_get_own_property(agent, object, key);
             if (!own) return QuickStep::full();
             remaining_keys->pop_back();
             if (!*own) return QuickStep::error(own->error().value);
@@ -102,7 +107,8 @@ QuickStep ObjectPropertiesIteratorRecord::try_step(Agent& agent) {
 // while script runs (a proxy trap): the entry's storage is not moved by a
 // nested run, which works on its own Vm, and the collector rewrites it in
 // place.
-JsResult<std::optional<Value>> object_properties_step(Agent& agent, ObjectPropertiesIteratorRecord& walk) {
+JsResult<std::optional<Value>> object_properties_step(Agent& agent,
+                                                      ObjectPropertiesIteratorRecord& walk) {
     for (PropertyKey k : walk.pending_keys) record_visited(agent, walk, k);
     walk.pending_keys.clear();
     for (;;) {

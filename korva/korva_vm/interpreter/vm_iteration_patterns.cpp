@@ -48,7 +48,8 @@ PatternInstruction read_instruction(const Agent& agent, uint32_t handle, Vm& vm)
     if (info.bytes >= 3) in.a = bytecode::read_u16(code + vm.ip + 1);
     if (info.bytes >= 5) in.b = bytecode::read_u16(code + vm.ip + 3);
     vm.ip += info.bytes;
-    if (agent.trace) std::fprintf(stderr, "Executing: %s %u %u\n", std::string(info.name).c_str(), in.a, in.b);
+    if (agent.trace)
+        std::fprintf(stderr, "Executing: %s %u %u\n", std::string(info.name).c_str(), in.a, in.b);
     return in;
 }
 
@@ -84,7 +85,8 @@ using PatternEnvironment = std::optional<uint32_t>;
 PatternEnvironment lexical_environment_of(Agent& agent, uint16_t flag, const char* not_boolean) {
     if (flag > 1) panic(not_boolean);
     if (flag == 0) return std::nullopt;
-    if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script())
+    if (agent.execution_context_stack.empty() ||
+        !agent.execution_context_stack.back().runs_script())
         panic("Agent is corrupted");
     return scope_environment(agent, agent.execution_context_stack.back().lexical_environment);
 }
@@ -112,7 +114,8 @@ JsResult<> bind_top_reference(Agent& agent, Vm& vm, Value value, PatternEnvironm
         const Reference& reference = vm.reference_stack.back();
         if (env) {
             if (!reference.is_variable()) panic("internal error: entered unreachable code");
-            return Environment::initialize_binding(agent, reference.environment, reference.name, kept.get(agent));
+            return Environment::initialize_binding(agent, reference.environment, reference.name,
+                                                   kept.get(agent));
         }
         return Reference::put_value_full(agent, reference, kept.get(agent));
     });
@@ -120,11 +123,13 @@ JsResult<> bind_top_reference(Agent& agent, Vm& vm, Value value, PatternEnvironm
     return bound;
 }
 
-JsResult<> bind_pattern_identifier(Agent& agent, Vm& vm, uint32_t handle, uint16_t identifier, Value value,
-                                   PatternEnvironment env) {
+JsResult<> bind_pattern_identifier(Agent& agent, Vm& vm, uint32_t handle, uint16_t identifier,
+                                   Value value, PatternEnvironment env) {
     RootScope scope(agent);
     ScopedValue kept = ScopedValue::scope(agent, value);
-    if (auto resolved = resolve_onto_stack(agent, vm, identifier_of(agent, handle, identifier), env); !resolved)
+    if (auto resolved =
+            resolve_onto_stack(agent, vm, identifier_of(agent, handle, identifier), env);
+        !resolved)
         return resolved;
     return bind_top_reference(agent, vm, kept.get(agent), env);
 }
@@ -134,15 +139,18 @@ JsResult<> bind_pattern_identifier(Agent& agent, Vm& vm, uint32_t handle, uint16
 JsResult<std::optional<Value>> step_top(Agent& agent, Vm& vm) {
     VmIteratorRecord& top = top_iterator(vm);
     switch (top.kind) {
-        case VmIteratorKind::EmptySliceIterator: return std::optional<Value>{std::nullopt};
-        case VmIteratorKind::SliceIterator: return slice_step(agent, top);
+        case VmIteratorKind::EmptySliceIterator:
+            return std::optional<Value>{std::nullopt};
+        case VmIteratorKind::SliceIterator:
+            return slice_step(agent, top);
         case VmIteratorKind::ArrayValues: {
             const QuickStep quick = array_values_quick_step(agent, top);
             if (quick.kind == QuickStep::Kind::Value) return std::optional<Value>{quick.value};
             if (quick.kind == QuickStep::Kind::Done) return std::optional<Value>{std::nullopt};
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return parked(agent, vm, [&] {
         JsResult<std::optional<Value>> step = VmIteratorRecord::step_value(agent);
@@ -152,17 +160,21 @@ JsResult<std::optional<Value>> step_top(Agent& agent, Vm& vm) {
 }
 
 JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, PatternEnvironment env);
-JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Value object, PatternEnvironment env);
+JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Value object,
+                                      PatternEnvironment env);
 
-JsResult<> run_nested_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Value value, PatternEnvironment env) {
+JsResult<> run_nested_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Value value,
+                                      PatternEnvironment env) {
     const PatternInstruction in = read_instruction(agent, handle, vm);
     if (in.op == Instruction::BeginSimpleObjectBindingPattern) {
         JsResult<Value> object = to_object(agent, value);
         if (!object) return fail(object.error());
         return run_object_binding_pattern(agent, vm, handle, *object, env);
     }
-    if (in.op != Instruction::BeginSimpleArrayBindingPattern) panic("internal error: entered unreachable code");
-    JsResult<VmIteratorRecord> record = parked(agent, vm, [&] { return VmIteratorRecord::from_value(agent, value); });
+    if (in.op != Instruction::BeginSimpleArrayBindingPattern)
+        panic("internal error: entered unreachable code");
+    JsResult<VmIteratorRecord> record =
+        parked(agent, vm, [&] { return VmIteratorRecord::from_value(agent, value); });
     if (!record) return fail(record.error());
     vm.iterator_stack.push_back(std::move(*record));
     JsResult<> bound = run_array_binding_pattern(agent, vm, handle, env);
@@ -191,7 +203,8 @@ JsResult<> finish_array_pattern(Agent& agent, Vm& vm, bool done) {
     return {};
 }
 
-JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, PatternEnvironment env) {
+JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle,
+                                     PatternEnvironment env) {
     bool done = false;
     for (;;) {
         const PatternInstruction in = read_instruction(agent, handle, vm);
@@ -239,8 +252,10 @@ JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Patt
             case Instruction::Debug:
                 if (agent.trace) std::fprintf(stderr, "Debug: %s\n", vm.debug_form().c_str());
                 break;
-            case Instruction::FinishBindingPattern: return finish_array_pattern(agent, vm, done);
-            default: panic("internal error: entered unreachable code");
+            case Instruction::FinishBindingPattern:
+                return finish_array_pattern(agent, vm, done);
+            default:
+                panic("internal error: entered unreachable code");
         }
     }
 }
@@ -250,10 +265,12 @@ JsResult<Value> read_key(Agent& agent, Vm& vm, const ScopedValue& source, Proper
     return parked(agent, vm, [&] { return get(agent, source.get(agent), key); });
 }
 
-JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Value object, PatternEnvironment env) {
+JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Value object,
+                                      PatternEnvironment env) {
     RootScope scope(agent);
     ScopedValue source = ScopedValue::scope(agent, object);
-    std::optional<ScopedPropertyKeySet> excluded = ScopedPropertyKeySet::make(agent, PropertyKeySet{});
+    std::optional<ScopedPropertyKeySet> excluded =
+        ScopedPropertyKeySet::make(agent, PropertyKeySet{});
     auto done = [&](JsResult<> r) {
         if (excluded) (void)excluded->take(agent);
         return r;
@@ -272,13 +289,15 @@ JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Val
                                : key_of(agent, handle, in.b);
                 };
                 excluded->insert(agent, key());
-                if (auto resolved = resolve_onto_stack(agent, vm, name, env); !resolved) return done(resolved);
+                if (auto resolved = resolve_onto_stack(agent, vm, name, env); !resolved)
+                    return done(resolved);
                 JsResult<Value> value = read_key(agent, vm, source, key());
                 if (!value) {
                     vm.reference_stack.pop_back();
                     return done(fail(value.error()));
                 }
-                if (auto bound = bind_top_reference(agent, vm, *value, env); !bound) return done(bound);
+                if (auto bound = bind_top_reference(agent, vm, *value, env); !bound)
+                    return done(bound);
                 break;
             }
             case Instruction::BindingPatternBindToIndex: {
@@ -292,21 +311,24 @@ JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Val
                 excluded->insert(agent, key_of(agent, handle, in.a));
                 JsResult<Value> value = read_key(agent, vm, source, key_of(agent, handle, in.a));
                 if (!value) return done(fail(value.error()));
-                if (auto bound = run_nested_binding_pattern(agent, vm, handle, *value, env); !bound) return done(bound);
+                if (auto bound = run_nested_binding_pattern(agent, vm, handle, *value, env); !bound)
+                    return done(bound);
                 break;
             }
             case Instruction::BindingPatternBindRest:
             case Instruction::BindingPatternBindRestToIndex: {
                 const bool named = in.op == Instruction::BindingPatternBindRest;
                 if (named) {
-                    if (auto resolved = resolve_onto_stack(agent, vm, identifier_of(agent, handle, in.a), env);
+                    if (auto resolved =
+                            resolve_onto_stack(agent, vm, identifier_of(agent, handle, in.a), env);
                         !resolved)
                         return done(resolved);
                 }
                 ScopedPropertyKeySet keys = std::move(*excluded);
                 excluded.reset();
                 JsResult<Value> rest = parked(agent, vm, [&] {
-                    return copy_data_properties_into_object(agent, source.get(agent), std::move(keys));
+                    return copy_data_properties_into_object(agent, source.get(agent),
+                                                            std::move(keys));
                 });
                 if (!rest) {
                     if (named) vm.reference_stack.pop_back();
@@ -318,11 +340,13 @@ JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Val
                 }
                 return bind_top_reference(agent, vm, *rest, env);
             }
-            case Instruction::FinishBindingPattern: return done({});
+            case Instruction::FinishBindingPattern:
+                return done({});
             case Instruction::Debug:
                 if (agent.trace) std::fprintf(stderr, "Debug: %s\n", vm.debug_form().c_str());
                 break;
-            default: panic("internal error: entered unreachable code");
+            default:
+                panic("internal error: entered unreachable code");
         }
     }
 }
@@ -331,17 +355,21 @@ JsResult<> run_object_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Val
 
 bool is_binding_pattern_instruction(uint8_t opcode) {
     return opcode >= uint8_t(Instruction::BeginSimpleObjectBindingPattern) &&
-           opcode <= uint8_t(Instruction::FinishBindingPattern) && opcode != uint8_t(Instruction::BindArguments);
+           opcode <= uint8_t(Instruction::FinishBindingPattern) &&
+           opcode != uint8_t(Instruction::BindArguments);
 }
 
-JsResult<ColdResult> execute_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+JsResult<ColdResult> execute_binding_pattern(Agent& agent, Vm& vm, uint32_t handle,
+                                             ColdInstruction in) {
     RootScope scope(agent);
     JsResult<> bound;
     if (in.opcode == uint8_t(Instruction::BeginSimpleArrayBindingPattern)) {
-        PatternEnvironment env = lexical_environment_of(agent, in.b(), "Second argument was not a boolean");
+        PatternEnvironment env =
+            lexical_environment_of(agent, in.b(), "Second argument was not a boolean");
         bound = run_array_binding_pattern(agent, vm, handle, env);
     } else if (in.opcode == uint8_t(Instruction::BeginSimpleObjectBindingPattern)) {
-        PatternEnvironment env = lexical_environment_of(agent, in.a(), "First argument was not a boolean");
+        PatternEnvironment env =
+            lexical_environment_of(agent, in.a(), "First argument was not a boolean");
         Value value = vm.result ? *vm.result : Value::empty();
         if (!vm.result) panic("Expected result value to not be empty");
         vm.result.reset();

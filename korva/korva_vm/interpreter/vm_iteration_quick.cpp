@@ -22,21 +22,26 @@ ScopedCollection& live_argument_list(Agent& agent, uint32_t position) {
 }
 
 QuickStep builtin_iterator_quick_step(Agent& agent, const VmIteratorRecord& record) {
-    if (record.kind != VmIteratorKind::GenericIterator || record.next_method.tag() != Tag::BuiltinFunction)
+    if (record.kind != VmIteratorKind::GenericIterator ||
+        record.next_method.tag() != Tag::BuiltinFunction)
         return QuickStep::full();
     const Tag tag = record.iterator.tag();
     if (tag == Tag::ArrayIterator) {
         // The full step's own shortcut: the running realm's intrinsic next.
-        if (!record.next_method.same_handle(
-                realm_intrinsic(realm_record(agent, current_realm(agent)), RealmIntrinsic::ArrayIteratorNext)))
+        if (!record.next_method.same_handle(realm_intrinsic(
+                realm_record(agent, current_realm(agent)), RealmIntrinsic::ArrayIteratorNext)))
             return QuickStep::full();
         std::optional<Value> step;
-        if (!ArrayIterator::try_step(agent, record.iterator.heap_index(), step)) return QuickStep::full();
+        if (!ArrayIterator::try_step(agent, record.iterator.heap_index(), step))
+            return QuickStep::full();
         return step ? QuickStep::of(*step) : QuickStep::done();
     }
-    if (tag != Tag::MapIterator && tag != Tag::SetIterator && tag != Tag::StringIterator) return QuickStep::full();
+    if (tag != Tag::MapIterator && tag != Tag::SetIterator && tag != Tag::StringIterator)
+        return QuickStep::full();
     const BuiltinBehaviour next =
-        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{record.next_method.heap_index()}].behaviour;
+        agent.heap.functions
+            .builtin[HeapIndex<BuiltinFunctionKind>{record.next_method.heap_index()}]
+            .behaviour;
     std::optional<Value> step;
     if (tag == Tag::MapIterator && next == map_iterator_prototype_next) {
         step = map_iterator_step(agent, record.iterator);
@@ -52,10 +57,14 @@ QuickStep builtin_iterator_quick_step(Agent& agent, const VmIteratorRecord& reco
 
 QuickStep quick_step_value(Agent& agent, VmIteratorRecord& record) {
     switch (record.kind) {
-        case VmIteratorKind::ArrayValues: return array_values_quick_step(agent, record);
-        case VmIteratorKind::ObjectProperties: return record.properties->try_step(agent);
-        case VmIteratorKind::GenericIterator: return builtin_iterator_quick_step(agent, record);
-        default: return QuickStep::full();
+        case VmIteratorKind::ArrayValues:
+            return array_values_quick_step(agent, record);
+        case VmIteratorKind::ObjectProperties:
+            return record.properties->try_step(agent);
+        case VmIteratorKind::GenericIterator:
+            return builtin_iterator_quick_step(agent, record);
+        default:
+            return QuickStep::full();
     }
 }
 

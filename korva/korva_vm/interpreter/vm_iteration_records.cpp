@@ -29,9 +29,13 @@ JsError type_error_of(Agent& agent, std::string_view text) {
 
 // A finished step (built in place: GCC 12 otherwise warns about the
 // optional's unset payload).
-JsResult<std::optional<Value>> done_step() { return JsResult<std::optional<Value>>(std::in_place, std::nullopt); }
+JsResult<std::optional<Value>> done_step() {
+    return JsResult<std::optional<Value>>(std::in_place, std::nullopt);
+}
 
-PropertyKey index_key(uint32_t index) { return PropertyKey{Value::integer(int64_t(index))}; }
+PropertyKey index_key(uint32_t index) {
+    return PropertyKey{Value::integer(int64_t(index))};
+}
 
 }  // namespace
 
@@ -46,7 +50,8 @@ VmIteratorRecord& top_iterator(Vm& vm) {
 }
 
 JsResult<VmIteratorRecord> VmIteratorRecord::from_value(Agent& agent, Value value) {
-    if (value.tag() == Tag::Array && is_array_iteration_intact(agent, value)) return array_values(value);
+    if (value.tag() == Tag::Array && is_array_iteration_intact(agent, value))
+        return array_values(value);
     RootScope scope(agent);
     ScopedValue root = ScopedValue::scope(agent, value);
     JsResult<std::optional<Value>> method =
@@ -54,7 +59,8 @@ JsResult<VmIteratorRecord> VmIteratorRecord::from_value(Agent& agent, Value valu
     if (!method) return fail(method.error());
     if (!*method) return fail(type_error_of(agent, "Iterator method cannot be undefined"));
     value = root.get(agent);
-    if (std::optional<Value> array = array_values_method_target(agent, value, **method)) return array_values(*array);
+    if (std::optional<Value> array = array_values_method_target(agent, value, **method))
+        return array_values(*array);
     JsResult<IteratorAndNext> opened = get_iterator_from_method(agent, value, **method);
     if (!opened) return fail(opened.error());
     if (!opened->next_method) return invalid(opened->iterator);
@@ -62,9 +68,11 @@ JsResult<VmIteratorRecord> VmIteratorRecord::from_value(Agent& agent, Value valu
 }
 
 JsResult<std::optional<Value>> ArrayValuesIterator::step(Agent& agent, VmIteratorRecord& record) {
-    if (record.kind != VmIteratorKind::ArrayValues) panic("internal error: entered unreachable code");
+    if (record.kind != VmIteratorKind::ArrayValues)
+        panic("internal error: entered unreachable code");
     Value array = record.iterator;
-    if (array.tag() != Tag::Array || array.heap_index() == 0 || array.heap_index() > agent.heap.arrays.size())
+    if (array.tag() != Tag::Array || array.heap_index() == 0 ||
+        array.heap_index() > agent.heap.arrays.size())
         panic("Invalid Array reference");
     const uint32_t index = record.index;
     if (index >= Array::length(agent, array.heap_index())) return done_step();
@@ -74,12 +82,15 @@ JsResult<std::optional<Value>> ArrayValuesIterator::step(Agent& agent, VmIterato
     const PropertyKey key = index_key(index);
     TryGetResult r = Object::try_get(agent, array, key, array);
     switch (r.kind) {
-        case TryGetResult::Kind::Unset: return std::optional<Value>{Value::undefined()};
-        case TryGetResult::Kind::Value: return std::optional<Value>{r.value};
+        case TryGetResult::Kind::Unset:
+            return std::optional<Value>{Value::undefined()};
+        case TryGetResult::Kind::Value:
+            return std::optional<Value>{r.value};
         case TryGetResult::Kind::Break:
             if (!r.value.is_empty()) return fail(JsError{r.value});
             break;
-        default: break;
+        default:
+            break;
     }
     JsResult<Value> full = Object::internal_get(agent, array, key, array);
     if (!full) return fail(full.error());
@@ -89,22 +100,28 @@ JsResult<std::optional<Value>> ArrayValuesIterator::step(Agent& agent, VmIterato
 JsResult<std::optional<Value>> VmIteratorRecord::step_value(Agent& agent) {
     VmIteratorRecord& record = top_iterator(parked_vm(agent));
     switch (record.kind) {
-        case VmIteratorKind::InvalidIterator: return fail(type_error_of(agent, "not a function"));
-        case VmIteratorKind::ObjectProperties: return object_properties_step(agent, *record.properties);
-        case VmIteratorKind::ArrayValues: return ArrayValuesIterator::step(agent, record);
-        case VmIteratorKind::AsyncFromSyncGenericIterator: panic("internal error: entered unreachable code");
+        case VmIteratorKind::InvalidIterator:
+            return fail(type_error_of(agent, "not a function"));
+        case VmIteratorKind::ObjectProperties:
+            return object_properties_step(agent, *record.properties);
+        case VmIteratorKind::ArrayValues:
+            return ArrayValuesIterator::step(agent, record);
+        case VmIteratorKind::AsyncFromSyncGenericIterator:
+            panic("internal error: entered unreachable code");
         case VmIteratorKind::GenericIterator: {
             if (record.iterator.tag() == Tag::ArrayIterator &&
-                record.next_method.same_handle(
-                    realm_intrinsic(realm_record(agent, current_realm(agent)), RealmIntrinsic::ArrayIteratorNext)))
+                record.next_method.same_handle(realm_intrinsic(
+                    realm_record(agent, current_realm(agent)), RealmIntrinsic::ArrayIteratorNext)))
                 return ArrayIterator::step(agent, record.iterator.heap_index());
             RootScope scope(agent);
             JsResult<Value> result = call_value(agent, record.next_method, record.iterator, {});
             if (!result) return fail(result.error());
             return iterator_result_done_and_value(agent, *result);
         }
-        case VmIteratorKind::SliceIterator: return slice_step(agent, record);
-        case VmIteratorKind::EmptySliceIterator: return done_step();
+        case VmIteratorKind::SliceIterator:
+            return slice_step(agent, record);
+        case VmIteratorKind::EmptySliceIterator:
+            return done_step();
     }
     panic("internal error: entered unreachable code");
 }
@@ -112,9 +129,12 @@ JsResult<std::optional<Value>> VmIteratorRecord::step_value(Agent& agent) {
 std::optional<uint32_t> VmIteratorRecord::size_hint(Agent& agent, const VmIteratorRecord& record) {
     switch (record.kind) {
         case VmIteratorKind::InvalidIterator:
-        case VmIteratorKind::EmptySliceIterator: return 0;
+        case VmIteratorKind::EmptySliceIterator:
+            return 0;
         case VmIteratorKind::ObjectProperties:
-            return record.properties->remaining_keys ? uint32_t(record.properties->remaining_keys->size()) : 0;
+            return record.properties->remaining_keys
+                       ? uint32_t(record.properties->remaining_keys->size())
+                       : 0;
         case VmIteratorKind::ArrayValues: {
             uint32_t length = Array::length(agent, record.iterator.heap_index());
             return length > record.index ? length - record.index : 0;
@@ -123,17 +143,22 @@ std::optional<uint32_t> VmIteratorRecord::size_hint(Agent& agent, const VmIterat
             ScopedCollection& list = live_argument_list(agent, record.index);
             return list.values.size() > list.taken ? uint32_t(list.values.size() - list.taken) : 0;
         }
-        case VmIteratorKind::GenericIterator: return std::nullopt;
-        case VmIteratorKind::AsyncFromSyncGenericIterator: panic("internal error: entered unreachable code");
+        case VmIteratorKind::GenericIterator:
+            return std::nullopt;
+        case VmIteratorKind::AsyncFromSyncGenericIterator:
+            panic("internal error: entered unreachable code");
     }
     panic("internal error: entered unreachable code");
 }
 
 void VmIteratorRecord::materialize_array_iterator(Agent& agent) {
     VmIteratorRecord& record = top_iterator(parked_vm(agent));
-    if (record.kind != VmIteratorKind::ArrayValues) panic("internal error: entered unreachable code");
-    Value iterator = ArrayIterator::create(agent, record.iterator, record.index, ArrayIterationKind::Values);
-    Value next = realm_intrinsic(realm_record(agent, current_realm(agent)), RealmIntrinsic::ArrayIteratorNext);
+    if (record.kind != VmIteratorKind::ArrayValues)
+        panic("internal error: entered unreachable code");
+    Value iterator =
+        ArrayIterator::create(agent, record.iterator, record.index, ArrayIterationKind::Values);
+    Value next = realm_intrinsic(realm_record(agent, current_realm(agent)),
+                                 RealmIntrinsic::ArrayIteratorNext);
     VmIteratorRecord& top = top_iterator(parked_vm(agent));
     top = generic(iterator, next);
 }
@@ -142,11 +167,14 @@ bool VmIterator::needs_close(Agent& agent, const VmIteratorRecord& record) {
     switch (record.kind) {
         case VmIteratorKind::ObjectProperties:
         case VmIteratorKind::SliceIterator:
-        case VmIteratorKind::EmptySliceIterator: return false;
-        case VmIteratorKind::ArrayValues: return array_iterator_prototype_has_return(agent);
+        case VmIteratorKind::EmptySliceIterator:
+            return false;
+        case VmIteratorKind::ArrayValues:
+            return array_iterator_prototype_has_return(agent);
         case VmIteratorKind::InvalidIterator:
         case VmIteratorKind::AsyncFromSyncGenericIterator:
-        case VmIteratorKind::GenericIterator: return iterator_may_have_return(agent, record.iterator);
+        case VmIteratorKind::GenericIterator:
+            return iterator_may_have_return(agent, record.iterator);
     }
     panic("internal error: entered unreachable code");
 }
@@ -164,8 +192,10 @@ JsResult<std::optional<Value>> vm_iterator_close(Agent& agent, std::optional<Val
         case VmIteratorKind::AsyncFromSyncGenericIterator:
             return std::optional<Value>{AsyncFromSync::return_(agent, record.iterator, value)};
         case VmIteratorKind::SliceIterator:
-        case VmIteratorKind::EmptySliceIterator: return done_step();
-        case VmIteratorKind::ObjectProperties: break;
+        case VmIteratorKind::EmptySliceIterator:
+            return done_step();
+        case VmIteratorKind::ObjectProperties:
+            break;
     }
     panic("internal error: entered unreachable code");
 }
@@ -176,14 +206,16 @@ JsResult<std::optional<Value>> VmIterator::throw_into(Agent& agent, Value value)
     if (top_iterator(parked_vm(agent)).kind == VmIteratorKind::ArrayValues)
         VmIteratorRecord::materialize_array_iterator(agent);
     const VmIteratorRecord& record = top_iterator(parked_vm(agent));
-    if (record.kind != VmIteratorKind::GenericIterator) panic("internal error: entered unreachable code");
+    if (record.kind != VmIteratorKind::GenericIterator)
+        panic("internal error: entered unreachable code");
     ScopedValue iterator = ScopedValue::scope(agent, record.iterator);
     JsResult<std::optional<Value>> method =
         get_method(agent, record.iterator, PropertyKey::from_string(Value::small_string("throw")));
     if (!method) return fail(method.error());
     if (!*method) return done_step();
     Value argument = kept.get(agent);
-    JsResult<Value> result = call_value(agent, **method, iterator.get(agent), std::span<Value>(&argument, 1));
+    JsResult<Value> result =
+        call_value(agent, **method, iterator.get(agent), std::span<Value>(&argument, 1));
     if (!result) return fail(result.error());
     return std::optional<Value>{*result};
 }

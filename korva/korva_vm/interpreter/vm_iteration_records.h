@@ -158,6 +158,7 @@ struct ArrayValuesIterator {
 
 // One step of a for-in walk: the next key as a string, or none once the
 // walk is finished. May run script (proxies).
-JsResult<std::optional<Value>> object_properties_step(Agent& agent, ObjectPropertiesIteratorRecord& record);
+JsResult<std::optional<Value>> object_properties_step(Agent& agent,
+                                                      ObjectPropertiesIteratorRecord& record);
 
 }  // namespace korva

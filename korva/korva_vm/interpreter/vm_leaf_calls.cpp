@@ -23,14 +23,17 @@ namespace {
 
 using bytecode::Instruction;
 
-constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);  // "length"
+constexpr Value kLengthKey =
+    Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);  // "length"
 
 // The work bound a call must have left beyond the callee's code to be
 // answered here: with less, the callee's own instructions meet the bound
 // and the ordinary call runs them.
 constexpr uint32_t kLeafBoundMargin = 16;
 
-constexpr uint8_t op(Instruction i) { return uint8_t(i); }
+constexpr uint8_t op(Instruction i) {
+    return uint8_t(i);
+}
 
 }  // namespace
 
@@ -39,7 +42,8 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
     // The callee takes its this value from the call (no arrow function),
     // its arguments as its first stack slots and needs no environment of
     // its own, so that its code is all it does.
-    if (!memo.plain || memo.this_mode == kThisModeLexical || !exe.instructions || !exe.code) return none;
+    if (!memo.plain || memo.this_mode == kThisModeLexical || !exe.instructions || !exe.code)
+        return none;
     const uint32_t length = exe.code_length();
     if (length > exe.instructions->size() || length > UINT16_MAX) return none;
     const uint8_t* code = exe.code_begin();
@@ -52,14 +56,16 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
     read.code_length = uint16_t(length);
     if (length == 6 && code[5] == op(Instruction::Return)) {
         read.form = LeafForm::Own;
-    } else if (length == 11 && code[5] == op(Instruction::GetPropertyWithCache) && code[10] == op(Instruction::Return)) {
+    } else if (length == 11 && code[5] == op(Instruction::GetPropertyWithCache) &&
+               code[10] == op(Instruction::Return)) {
         const uint16_t key = bytecode::read_u16(code + 6);
         if (key >= constants) return none;
         read.form = LeafForm::Named;
         read.length = exe.code->constants[key].bits_equal(kLengthKey);
         read.second_site = bytecode::read_u16(code + 8);
-    } else if (length == 9 && code[5] == op(Instruction::GetValueWithIndexKey) && code[8] == op(Instruction::Return) &&
-               bytecode::read_u16(code + 6) == 0 && memo.parameter_count >= 1) {
+    } else if (length == 9 && code[5] == op(Instruction::GetValueWithIndexKey) &&
+               code[8] == op(Instruction::Return) && bytecode::read_u16(code + 6) == 0 &&
+               memo.parameter_count >= 1) {
         read.form = LeafForm::Indexed;
     } else {
         return none;
@@ -68,8 +74,8 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
     return read;
 }
 
-SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& running, const ScriptCallMemo& memo,
-                                   uint32_t ip, uint32_t limit) {
+SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& running,
+                                   const ScriptCallMemo& memo, uint32_t ip, uint32_t limit) {
     // Trace mode and a termination take the ordinary call, whose
     // instructions print and stop.
     if (agent.trace || agent.termination_state != kTerminationRunning) return {};
@@ -109,26 +115,31 @@ SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& runn
     if (this_value.tag() != Tag::Object) return {};
 
     // The reads, through the callee's site memos only.
-    const std::vector<bytecode::PropertySiteMemo>& memos = agent.executables[memo.executable - 1].property_site_memos;
+    const std::vector<bytecode::PropertySiteMemo>& memos =
+        agent.executables[memo.executable - 1].property_site_memos;
     if (read.first_site >= memos.size() || read.second_site >= memos.size()) return {};
     Value object = Value::undefined();
     if (!memo_read(agent, memos[read.first_site], this_value.heap_index(), object)) return {};
     Value out = object;
     switch (read.form) {
-        case LeafForm::Own: break;
+        case LeafForm::Own:
+            break;
         case LeafForm::Named:
             if (object.tag() == Tag::Object) {
                 if (!memo_read(agent, memos[read.second_site], object.heap_index(), out)) return {};
             } else if (read.length && object.tag() == Tag::Array) {
-                out = Value::integer(agent.heap.arrays.elements(ArrayIndex{object.heap_index()}).len);
+                out =
+                    Value::integer(agent.heap.arrays.elements(ArrayIndex{object.heap_index()}).len);
             } else {
                 return {};
             }
             break;
         case LeafForm::Indexed:
-            if (argument_count == 0 || !dense_element_read(agent, object, stack[first], out)) return {};
+            if (argument_count == 0 || !dense_element_read(agent, object, stack[first], out))
+                return {};
             break;
-        case LeafForm::None: return {};
+        case LeafForm::None:
+            return {};
     }
 
     // The call's end, as the callee's return leaves it: the this value's

@@ -38,7 +38,9 @@ constexpr int64_t kMaxSafe = kMaxSafeInteger;
 // The key "length", for the placeholder reference of in-loop accessor calls.
 constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);
 
-[[noreturn]] void invalid_instruction() { panic("Invalid bytecode instruction"); }
+[[noreturn]] void invalid_instruction() {
+    panic("Invalid bytecode instruction");
+}
 
 // The key "name".
 constexpr Value kNameKey = Value::inline_payload(Tag::SmallString, 0xFFFFFF656D616EULL);
@@ -47,10 +49,13 @@ constexpr Value kNameKey = Value::inline_payload(Tag::SmallString, 0xFFFFFF656D6
 // itself: a short string other than "length" that is no array index (no
 // digit first).
 [[gnu::always_inline]] inline bool plain_named_key(Value key) {
-    return key.is_small_string() && !key.bits_equal(kLengthKey) && (key.byte(1) < '0' || key.byte(1) > '9');
+    return key.is_small_string() && !key.bits_equal(kLengthKey) &&
+           (key.byte(1) < '0' || key.byte(1) > '9');
 }
 
-ExecutionResult thrown(Value value) { return ExecutionResult{ExecutionResultKind::Throw, value, nullptr}; }
+ExecutionResult thrown(Value value) {
+    return ExecutionResult{ExecutionResultKind::Throw, value, nullptr};
+}
 
 uintptr_t native_stack_position() {
     return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
@@ -62,15 +67,27 @@ uintptr_t native_stack_position() {
 // gives each such temporary a guarded slot of the loop's native frame, so
 // that build writes the registers the plain way.
 #if defined(__SANITIZE_ADDRESS__)
-[[gnu::always_inline]] inline void put_result(Vm& vm, Value v) { vm.result = v; }
-[[gnu::always_inline]] inline void drop_result(Vm& vm) { vm.result.reset(); }
-[[gnu::always_inline]] inline void empty_reference(Vm& vm) { vm.reference.reset(); }
+[[gnu::always_inline]] inline void put_result(Vm& vm, Value v) {
+    vm.result = v;
+}
+[[gnu::always_inline]] inline void drop_result(Vm& vm) {
+    vm.result.reset();
+}
+[[gnu::always_inline]] inline void empty_reference(Vm& vm) {
+    vm.reference.reset();
+}
 #else
 static_assert(std::is_trivially_copy_assignable_v<std::optional<Value>> &&
               std::is_trivially_copy_assignable_v<std::optional<Reference>>);
-[[gnu::always_inline]] inline void put_result(Vm& vm, Value v) { vm.result.emplace(v); }
-[[gnu::always_inline]] inline void drop_result(Vm& vm) { vm.result = std::optional<Value>(); }
-[[gnu::always_inline]] inline void empty_reference(Vm& vm) { vm.reference = std::optional<Reference>(); }
+[[gnu::always_inline]] inline void put_result(Vm& vm, Value v) {
+    vm.result.emplace(v);
+}
+[[gnu::always_inline]] inline void drop_result(Vm& vm) {
+    vm.result = std::optional<Value>();
+}
+[[gnu::always_inline]] inline void empty_reference(Vm& vm) {
+    vm.reference = std::optional<Reference>();
+}
 #endif
 
 // The frame the loop runs: the Executable's code and tables, and the
@@ -94,7 +111,8 @@ struct Frame : RunningCode {
             panic("interpreter: the rooted handle does not hold an Executable");
         const auto& sites = agent.executables[handle - 1].binding_site_caches;
         if (!holds_position(sites, i)) return BindingSitePart{0, kSiteNotCacheable, 0};
-        return BindingSitePart{sites[i].slot, uint16_t(sites[i].kind), uint16_t(sites[i].property_index)};
+        return BindingSitePart{sites[i].slot, uint16_t(sites[i].kind),
+                               uint16_t(sites[i].property_index)};
     }
 
     void load() { load_running_code(agent, *this); }
@@ -114,7 +132,8 @@ struct Frame : RunningCode {
     // constant `key`: through the site's memo first (the cache and the key
     // are read only when it misses); false when nothing was written (a
     // setter, a miss, a refused addition).
-    [[gnu::always_inline]] bool ordinary_site_write(uint32_t object, uint32_t site, uint32_t key, Value value) {
+    [[gnu::always_inline]] bool ordinary_site_write(uint32_t object, uint32_t site, uint32_t key,
+                                                    Value value) {
         bytecode::PropertySiteMemo& memo = site_memo(site);
         return memo_write(agent, memo, object, value) ||
                cached_site_write(agent, object, caches[site], constant(key), value, memo);
@@ -124,14 +143,17 @@ struct Frame : RunningCode {
     // property whatever the array's prototype), and the named properties
     // of an array without a backing object and of a function with one
     // through the site's memo; the rest as `cached_read_of_value` answers.
-    [[gnu::always_inline]] bool value_site_read(Value receiver, uint32_t site, uint32_t cache, Value key, Value& out) {
+    [[gnu::always_inline]] bool value_site_read(Value receiver, uint32_t site, uint32_t cache,
+                                                Value key, Value& out) {
         switch (receiver.tag()) {
             case Tag::Array:
                 if (key.bits_equal(kLengthKey)) {
-                    out = Value::integer(agent.heap.arrays.elements(ArrayIndex{receiver.heap_index()}).len);
+                    out = Value::integer(
+                        agent.heap.arrays.elements(ArrayIndex{receiver.heap_index()}).len);
                     return true;
                 }
-                if (plain_named_key(key) && agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()}) == 0)
+                if (plain_named_key(key) &&
+                    agent.heap.arrays.backing_object(ArrayIndex{receiver.heap_index()}) == 0)
                     return array_site_read(agent, receiver, cache, site_memos[site], out);
                 break;
             case Tag::ECMAScriptFunction:
@@ -139,7 +161,8 @@ struct Frame : RunningCode {
                     if (const uint32_t backing = backing_object_field(agent, receiver))
                         return ordinary_site_read(backing, site, out);
                 break;
-            default: break;
+            default:
+                break;
         }
         return cached_read_of_value(agent, receiver, key, cache, out);
     }
@@ -179,15 +202,18 @@ struct Frame : RunningCode {
 // before the switch carries over to `vm.ip` in the new code. The frame
 // entry reads the callee's code, and a restored caller keeps the code it
 // had read; either is read again after a collection.
-[[gnu::always_inline]] inline void reload_switched_frame(Frame& f, const Vm& vm, uint32_t carried, uint32_t& ip,
-                                                         uint32_t& limit, uint32_t& bound) {
+[[gnu::always_inline]] inline void reload_switched_frame(Frame& f, const Vm& vm, uint32_t carried,
+                                                         uint32_t& ip, uint32_t& limit,
+                                                         uint32_t& bound) {
     f.reload_after_collection();
     ip = vm.ip;
     limit = checked_offset(ip, carried);
     bound = f.fetch_bound(limit);
 }
 // The budget left between `ip` and `limit`.
-[[gnu::always_inline]] inline uint32_t budget_between(uint32_t ip, uint32_t limit) { return limit > ip ? limit - ip : 0; }
+[[gnu::always_inline]] inline uint32_t budget_between(uint32_t ip, uint32_t limit) {
+    return limit > ip ? limit - ip : 0;
+}
 
 bool collection_due(const Agent& agent) {
     return agent.collect_garbage && agent.allocated_since_collection >= agent.collection_threshold;
@@ -202,8 +228,8 @@ void collect_parked(Agent& agent, Vm& vm) {
 
 // The safepoint of the loop's registers `ip`, `limit` and `bound`: a
 // collection that became due runs, and the fetch bound is set again.
-[[gnu::always_inline]] inline void pass_safepoint(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t& limit,
-                                                  uint32_t& bound) {
+[[gnu::always_inline]] inline void pass_safepoint(Agent& agent, Vm& vm, Frame& f, uint32_t ip,
+                                                  uint32_t& limit, uint32_t& bound) {
     if (collection_due(agent)) {
         vm.ip = ip;
         vm.limit = limit;
@@ -216,8 +242,8 @@ void collect_parked(Agent& agent, Vm& vm) {
 
 // A taken jump to `target`: a backward jump charges its distance to the
 // budget and passes the safepoint, a forward one refunds it.
-[[gnu::always_inline]] inline void take_jump(Agent& agent, Vm& vm, Frame& f, uint32_t target, uint32_t& ip,
-                                             uint32_t& limit, uint32_t& bound) {
+[[gnu::always_inline]] inline void take_jump(Agent& agent, Vm& vm, Frame& f, uint32_t target,
+                                             uint32_t& ip, uint32_t& limit, uint32_t& bound) {
     const uint32_t next = ip;
     ip = target;
     if (target < next) {
@@ -243,20 +269,22 @@ struct ColdRegisters {
     uint32_t& bound;
 };
 [[gnu::always_inline]] inline void spill_registers(ColdRegisters&, uint32_t, uint32_t, uint32_t) {}
-[[gnu::always_inline]] inline void fill_registers(const ColdRegisters&, uint32_t&, uint32_t&, uint32_t&) {}
+[[gnu::always_inline]] inline void fill_registers(const ColdRegisters&, uint32_t&, uint32_t&,
+                                                  uint32_t&) {}
 #else
 struct ColdRegisters {
     uint32_t ip;
     uint32_t limit;
     uint32_t bound;
 };
-[[gnu::always_inline]] inline void spill_registers(ColdRegisters& cold, uint32_t ip, uint32_t limit, uint32_t bound) {
+[[gnu::always_inline]] inline void spill_registers(ColdRegisters& cold, uint32_t ip, uint32_t limit,
+                                                   uint32_t bound) {
     cold.ip = ip;
     cold.limit = limit;
     cold.bound = bound;
 }
-[[gnu::always_inline]] inline void fill_registers(const ColdRegisters& cold, uint32_t& ip, uint32_t& limit,
-                                                  uint32_t& bound) {
+[[gnu::always_inline]] inline void fill_registers(const ColdRegisters& cold, uint32_t& ip,
+                                                  uint32_t& limit, uint32_t& bound) {
     ip = cold.ip;
     limit = cold.limit;
     bound = cold.bound;
@@ -271,11 +299,16 @@ struct ColdRegisters {
 bool boolean_of(const Agent& agent, Value v) {
     switch (v.tag()) {
         case Tag::Undefined:
-        case Tag::Null: return false;
-        case Tag::Boolean: return v.as_boolean();
-        case Tag::Integer: return v.payload() != 0;
-        case Tag::Object: return true;
-        default: return to_boolean(agent, v);
+        case Tag::Null:
+            return false;
+        case Tag::Boolean:
+            return v.as_boolean();
+        case Tag::Integer:
+            return v.payload() != 0;
+        case Tag::Object:
+            return true;
+        default:
+            return to_boolean(agent, v);
     }
 }
 
@@ -305,7 +338,8 @@ bool boolean_of(const Agent& agent, Value v) {
 }
 
 // Two number operands as doubles; false when either is no number.
-[[gnu::always_inline]] inline bool number_operands(const Agent& agent, Value l, Value r, double& x, double& y) {
+[[gnu::always_inline]] inline bool number_operands(const Agent& agent, Value l, Value r, double& x,
+                                                   double& y) {
     return number_of(agent, l, x) && number_of(agent, r, y);
 }
 
@@ -314,10 +348,18 @@ bool boolean_of(const Agent& agent, Value v) {
 [[gnu::always_inline]] inline double double_arithmetic(uint8_t op, double x, double y) {
     double d;
     switch (op) {
-        case kOpAdd: d = x + y; break;
-        case kOpSubtract: d = x - y; break;
-        case kOpMultiply: d = x * y; break;
-        default: d = x / y; break;
+        case kOpAdd:
+            d = x + y;
+            break;
+        case kOpSubtract:
+            d = x - y;
+            break;
+        case kOpMultiply:
+            d = x * y;
+            break;
+        default:
+            d = x / y;
+            break;
     }
 #if defined(__i386__) && !defined(__SSE2_MATH__)
     // x87 keeps excess precision: each step is rounded, as from_f64 does.
@@ -347,15 +389,21 @@ std::optional<bool> quick_relation(const Agent& agent, Relation relation, Value 
     return x.tag() == y.tag() && (!x.is_numeric() || x.tag() == Tag::Integer);
 }
 
-void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\n", text, target); }
-
+void trace_line(const char* text, uint32_t target) {
+    std::fprintf(stderr, "%s%u\n", text, target);
+}
 
 // The exact Integer results of a binary operator (opcode 109..120, division
 // only for the fused forms); false where the next tier must decide.
-[[gnu::always_inline]] inline bool integer_operator(uint8_t op, int64_t a, int64_t b, bool fused, int64_t& out) {
+[[gnu::always_inline]] inline bool integer_operator(uint8_t op, int64_t a, int64_t b, bool fused,
+                                                    int64_t& out) {
     switch (Instruction(op)) {
-        case Instruction::ApplyAdditionBinaryOperator: out = a + b; break;
-        case Instruction::ApplySubtractionBinaryOperator: out = a - b; break;
+        case Instruction::ApplyAdditionBinaryOperator:
+            out = a + b;
+            break;
+        case Instruction::ApplySubtractionBinaryOperator:
+            out = a - b;
+            break;
         case Instruction::ApplyMultiplicationBinaryOperator:
             if (__builtin_mul_overflow(a, b, &out)) return false;
             if (out == 0 && (a < 0 || b < 0)) return false;  // -0
@@ -377,10 +425,17 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         case Instruction::ApplyShiftRightZeroFillBinaryOperator:
             out = int64_t(uint32_t(uint64_t(a)) >> (uint64_t(b) & 31));
             return true;
-        case Instruction::ApplyBitwiseORBinaryOperator: out = int32_t(uint32_t(uint64_t(a) | uint64_t(b))); return true;
-        case Instruction::ApplyBitwiseXORBinaryOperator: out = int32_t(uint32_t(uint64_t(a) ^ uint64_t(b))); return true;
-        case Instruction::ApplyBitwiseAndBinaryOperator: out = int32_t(uint32_t(uint64_t(a) & uint64_t(b))); return true;
-        default: return false;
+        case Instruction::ApplyBitwiseORBinaryOperator:
+            out = int32_t(uint32_t(uint64_t(a) | uint64_t(b)));
+            return true;
+        case Instruction::ApplyBitwiseXORBinaryOperator:
+            out = int32_t(uint32_t(uint64_t(a) ^ uint64_t(b)));
+            return true;
+        case Instruction::ApplyBitwiseAndBinaryOperator:
+            out = int32_t(uint32_t(uint64_t(a) & uint64_t(b)));
+            return true;
+        default:
+            return false;
     }
     return out <= kMaxSafe && out >= -kMaxSafe;
 }
@@ -388,14 +443,15 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
 // The arithmetic of + - * / in doubles on two numbers, the shifts and
 // bitwise operators on the 32-bit integers of two numbers, else the number
 // and primitive attempt.
-[[gnu::noinline]] std::optional<Value> number_arithmetic(Agent& agent, uint8_t op, Value l, Value r) {
+[[gnu::noinline]] std::optional<Value> number_arithmetic(Agent& agent, uint8_t op, Value l,
+                                                         Value r) {
     double x, y;
     if (op >= kOpAdd && op <= kOpDivide && number_operands(agent, l, r, x, y))
         return Number::from_f64(agent, double_arithmetic(op, x, y));
     if (op >= kOpShiftLeft && op <= kOpBitwiseAnd && l.is_number() && r.is_number()) {
         int64_t out = 0;
-        if (!integer_operator(op, int64_t(Number::to_uint32(agent, l)), int64_t(Number::to_uint32(agent, r)), false,
-                              out))
+        if (!integer_operator(op, int64_t(Number::to_uint32(agent, l)),
+                              int64_t(Number::to_uint32(agent, r)), false, out))
             panic("number_arithmetic: a shift or bitwise operator without an Integer result");
         return Value::integer(out);
     }
@@ -425,8 +481,9 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
 // Integer before or after its step, whose new value `stepped` gets (the
 // slot is left as it was). False, with nothing changed, where the full
 // rules must decide.
-[[gnu::always_inline]] inline bool keyed_read_of_slots(Agent& agent, Value receiver, Value key, uint16_t word,
-                                                       Value& out, int64_t& stepped) {
+[[gnu::always_inline]] inline bool keyed_read_of_slots(Agent& agent, Value receiver, Value key,
+                                                       uint16_t word, Value& out,
+                                                       int64_t& stepped) {
     if (bytecode::key_word_steps(word)) {
         if (key.tag() != Tag::Integer) return false;
         const int64_t old = key.signed_payload();
@@ -434,13 +491,14 @@ void trace_line(const char* text, uint32_t target) { std::fprintf(stderr, "%s%u\
         if (stepped > kMaxSafe || stepped < -kMaxSafe) return false;
         key = Value::integer((word & bytecode::kStepResultOld) ? old : stepped);
     }
-    return dense_element_read(agent, receiver, key, out) || keyed_fast_read_general(agent, receiver, key, out);
+    return dense_element_read(agent, receiver, key, out) ||
+           keyed_fast_read_general(agent, receiver, key, out);
 }
 
 // The read above of the receiver in slot `object` under the key word
 // `word`'s slot; false also where a slot lies past the value stack.
-[[gnu::always_inline]] inline bool keyed_slot_read(Agent& agent, Vm& vm, uint16_t object, uint16_t word, Value& out,
-                                                   int64_t& stepped) {
+[[gnu::always_inline]] inline bool keyed_slot_read(Agent& agent, Vm& vm, uint16_t object,
+                                                   uint16_t word, Value& out, int64_t& stepped) {
     const size_t n = vm.stack.size();
     const uint32_t index = word & bytecode::kStepSlotMask;
     if (object >= n || index >= n) return false;
@@ -473,27 +531,43 @@ constexpr RunStep run_step(Instruction op) {
         case Instruction::ApplyAdditionBinaryOperator:
         case Instruction::ApplySubtractionBinaryOperator:
         case Instruction::ApplyMultiplicationBinaryOperator:
-        case Instruction::ApplyDivisionBinaryOperator: return RunStep::Arithmetic;
+        case Instruction::ApplyDivisionBinaryOperator:
+            return RunStep::Arithmetic;
         case Instruction::ApplyBinaryOperatorWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithConstant:
         case Instruction::ApplyBinaryOperatorToIndexWithResult:
-        case Instruction::ApplyBinaryOperatorToIndexWithIndex: return RunStep::Operator;
-        case Instruction::ApplyBinaryOperatorAndMove: return RunStep::OperatorAndMove;
-        case Instruction::Load: return RunStep::Load;
-        case Instruction::LoadFromIndex: return RunStep::LoadFromIndex;
-        case Instruction::LoadFromIndexGetFromIndex: return RunStep::LoadFromIndexGetFromIndex;
-        case Instruction::LoadFromIndexLoadFromIndex: return RunStep::LoadFromIndexLoadFromIndex;
-        case Instruction::PutValueToIndex: return RunStep::PutValueToIndex;
-        case Instruction::PutValueWithExpressionKeyKeepValue: return RunStep::PutValueWithExpressionKeyKeepValue;
-        case Instruction::GetValueFromIndex: return RunStep::GetValueFromIndex;
-        case Instruction::StepIndex: return RunStep::StepIndex;
-        case Instruction::GetValueWithExpressionKey: return RunStep::GetValueWithExpressionKey;
-        case Instruction::GetIndexValueWithIndexKey: return RunStep::GetIndexValueWithIndexKey;
-        case Instruction::ApplyBinaryOperatorToElementWithConstant: return RunStep::OperatorToElement;
+        case Instruction::ApplyBinaryOperatorToIndexWithIndex:
+            return RunStep::Operator;
+        case Instruction::ApplyBinaryOperatorAndMove:
+            return RunStep::OperatorAndMove;
+        case Instruction::Load:
+            return RunStep::Load;
+        case Instruction::LoadFromIndex:
+            return RunStep::LoadFromIndex;
+        case Instruction::LoadFromIndexGetFromIndex:
+            return RunStep::LoadFromIndexGetFromIndex;
+        case Instruction::LoadFromIndexLoadFromIndex:
+            return RunStep::LoadFromIndexLoadFromIndex;
+        case Instruction::PutValueToIndex:
+            return RunStep::PutValueToIndex;
+        case Instruction::PutValueWithExpressionKeyKeepValue:
+            return RunStep::PutValueWithExpressionKeyKeepValue;
+        case Instruction::GetValueFromIndex:
+            return RunStep::GetValueFromIndex;
+        case Instruction::StepIndex:
+            return RunStep::StepIndex;
+        case Instruction::GetValueWithExpressionKey:
+            return RunStep::GetValueWithExpressionKey;
+        case Instruction::GetIndexValueWithIndexKey:
+            return RunStep::GetIndexValueWithIndexKey;
+        case Instruction::ApplyBinaryOperatorToElementWithConstant:
+            return RunStep::OperatorToElement;
         case Instruction::GetThisPropertyWithCache:
         case Instruction::GetIndexPropertyWithCache:
-        case Instruction::LoadIndexPropertyWithCache: return RunStep::CachedProperty;
-        default: return RunStep::End;
+        case Instruction::LoadIndexPropertyWithCache:
+            return RunStep::CachedProperty;
+        default:
+            return RunStep::End;
     }
 }
 
@@ -509,7 +583,9 @@ constexpr std::array<Step, 256> step_table(Step (*step_of)(Instruction)) {
 constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
 
 // Whether a run on doubles takes the instruction `op`.
-[[gnu::always_inline]] inline bool continues_run(uint8_t op) { return kRunSteps[op] != RunStep::End; }
+[[gnu::always_inline]] inline bool continues_run(uint8_t op) {
+    return kRunSteps[op] != RunStep::End;
+}
 
 // A run of + - * / on doubles, from the instruction at `ip` on, within the
 // fetch bound. Steps that feed each other through the result register or
@@ -527,7 +603,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
 // when the first instruction's operands are no numbers (nothing has changed
 // then). Kept out of the loop: inlined, its operand reads cost the loop's
 // other handlers their registers.
-[[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start, const uint32_t bound) {
+[[gnu::noinline]] uint32_t arithmetic_run(Agent& agent, Vm& vm, Frame& f, const uint32_t start,
+                                          const uint32_t bound) {
     std::vector<Value>& stack = vm.stack;
     // The stack's size, which only the run's own pushes and pops change.
     size_t depth = stack.size();
@@ -563,7 +640,9 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
         }
         return number_of(agent, stack[index], out);
     };
-    auto plain_slot = [&](uint32_t index) __attribute__((always_inline)) { return index < depth && held != size_t(index) + 1; };
+    auto plain_slot = [&](uint32_t index) __attribute__((always_inline)) {
+        return index < depth && held != size_t(index) + 1;
+    };
     auto pop = [&]() __attribute__((always_inline)) {
         if (held == depth) held = 0;
         stack.pop_back();
@@ -599,7 +678,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
         const uint16_t a = uint16_t(operands), b = uint16_t(operands >> 16);
         switch (step) {
             case RunStep::Operator: {
-                const uint16_t word = Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
+                const uint16_t word =
+                    Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant ? b : a;
                 const uint8_t kind = uint8_t(word >> 12);
                 if (kind > 3) goto done;
                 const uint32_t index = word & bytecode::kOperatorSlotMask;
@@ -610,7 +690,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                         if (index > depth) goto done;
                         break;
                     case Instruction::ApplyBinaryOperatorToIndexWithConstant:
-                        if (!slot_number(index, x) || !number_of(agent, f.constant(b), y)) goto done;
+                        if (!slot_number(index, x) || !number_of(agent, f.constant(b), y))
+                            goto done;
                         break;
                     case Instruction::ApplyBinaryOperatorToIndexWithResult:
                         if (!slot_number(index, x) || !result_number(y)) goto done;
@@ -619,7 +700,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                         if (bytecode::left_on_stack(b)) {
                             // x op l: x popped, as the move pops it; the
                             // result's slot lies below it.
-                            if (!top_number(x) || !slot_number(b & bytecode::kMaxRightSlot, y)) goto done;
+                            if (!top_number(x) || !slot_number(b & bytecode::kMaxRightSlot, y))
+                                goto done;
                             if (!push && index != 0 && size_t(index) >= depth) goto done;
                             const double value = double_arithmetic(uint8_t(109 + kind), x, y);
                             pop();
@@ -644,7 +726,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 if (push) {
                     clear_result();
                     push_double(value);
-                } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant && index != 0) {
+                } else if (Instruction(op) == Instruction::ApplyBinaryOperatorWithConstant &&
+                           index != 0) {
                     // The value a local keeps is boxed here, as PutValueToIndex does.
                     if (held == size_t(index)) held = 0;
                     stack[index - 1] = Number::from_f64(agent, value);
@@ -739,7 +822,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 continue;
             }
             case RunStep::StepIndex:
-                if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a)) goto done;
+                if (held == size_t(a & bytecode::kStepSlotMask) + 1 || !step_index(vm, a))
+                    goto done;
                 result_double = false;
                 ip += 3;
                 continue;
@@ -763,7 +847,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                     const uint32_t index = b & bytecode::kStepSlotMask;
                     if (bytecode::key_word_converts(b)) {
                         // o[k] += v: the key that the put takes, read as it lies.
-                        if (!plain_slot(a) || !plain_slot(index) || !keyed_fast_read(agent, stack[a], stack[index], v))
+                        if (!plain_slot(a) || !plain_slot(index) ||
+                            !keyed_fast_read(agent, stack[a], stack[index], v))
                             goto done;
                     } else {
                         // x[++c]: the counter steps once the element is read.
@@ -773,7 +858,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                             goto done;
                         stack[index] = Value::integer(stepped);
                     }
-                } else if (!plain_slot(a) || !plain_slot(b) || !keyed_fast_read(agent, stack[a], stack[b], v)) {
+                } else if (!plain_slot(a) || !plain_slot(b) ||
+                           !keyed_fast_read(agent, stack[a], stack[b], v)) {
                     goto done;
                 }
                 empty_reference(vm);
@@ -792,9 +878,10 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 const int32_t into = bytecode::result_slot_of(word);
                 Value v;
                 int64_t stepped = 0;
-                if (kind > 3 || !plain_slot(a) || !plain_slot(index) || (into >= 0 && size_t(into) >= depth) ||
-                    !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) || !number_of(agent, v, x) ||
-                    !number_of(agent, f.constant(uint16_t(more)), y))
+                if (kind > 3 || !plain_slot(a) || !plain_slot(index) ||
+                    (into >= 0 && size_t(into) >= depth) ||
+                    !keyed_read_of_slots(agent, stack[a], stack[index], b, v, stepped) ||
+                    !number_of(agent, v, x) || !number_of(agent, f.constant(uint16_t(more)), y))
                     goto done;
                 if (bytecode::key_word_steps(b)) stack[index] = Value::integer(stepped);
                 empty_reference(vm);
@@ -842,7 +929,8 @@ constexpr std::array<RunStep, 256> kRunSteps = step_table(run_step);
                 ip = next;
                 continue;
             }
-            default: goto done;
+            default:
+                goto done;
         }
     }
 done:
@@ -856,7 +944,8 @@ done:
 // `op` with its operator word) where the form says; answers `ip` past it.
 // A form whose left operand is the stack top (`popped`) pops it first.
 [[gnu::always_inline]] inline uint32_t store_fused_result(Vm& vm, Frame& f, uint32_t ip, uint8_t op,
-                                                          uint16_t operator_word, bool popped, Value value) {
+                                                          uint16_t operator_word, bool popped,
+                                                          Value value) {
     if (Instruction(op) == Instruction::ApplyBinaryOperatorAndMove) {
         drop_result(vm);
         if (operator_word & bytecode::kOperatorPushFlag) {
@@ -884,14 +973,17 @@ done:
 // The exact Integer result of a fused operator form on two Integers, its
 // operator in the operator word; false for any other operands and where
 // the next tier must decide.
-[[gnu::always_inline]] inline bool exact_fused_integer(Value left, Value right, uint16_t operator_word, int64_t& out) {
+[[gnu::always_inline]] inline bool exact_fused_integer(Value left, Value right,
+                                                       uint16_t operator_word, int64_t& out) {
     return both_integers(left, right) &&
-           integer_operator(uint8_t(109 + (operator_word >> 12)), left.signed_payload(), right.signed_payload(), true, out);
+           integer_operator(uint8_t(109 + (operator_word >> 12)), left.signed_payload(),
+                            right.signed_payload(), true, out);
 }
 
 // Stores an Integer result of a fused operator form of 5 bytes (not the
 // move) where its operator word says; answers `ip` past it.
-[[gnu::always_inline]] inline uint32_t store_fused_integer(Vm& vm, uint32_t ip, uint16_t operator_word, int64_t v) {
+[[gnu::always_inline]] inline uint32_t store_fused_integer(Vm& vm, uint32_t ip,
+                                                           uint16_t operator_word, int64_t v) {
     if (operator_word & bytecode::kOperatorPushFlag) {
         drop_result(vm);
         vm.stack.push_back(Value::integer(v));
@@ -904,9 +996,10 @@ done:
 // A fused operator instruction on operands the exact Integer path left: a
 // run on doubles for + - * /, else the number and primitive attempt;
 // answers `ip` past what ran, or 0 where the general path must decide.
-[[gnu::always_inline]] inline uint32_t fused_number_operator(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t bound,
-                                                              uint8_t op, uint16_t operator_word, bool popped, Value left,
-                                                              Value right) {
+[[gnu::always_inline]] inline uint32_t fused_number_operator(Agent& agent, Vm& vm, Frame& f,
+                                                             uint32_t ip, uint32_t bound,
+                                                             uint8_t op, uint16_t operator_word,
+                                                             bool popped, Value left, Value right) {
     const uint8_t kind = uint8_t(operator_word >> 12);
     // A result that goes to the stack or a slot starts a run only when the
     // next instruction can continue it; else boxing it at once is cheaper.
@@ -928,7 +1021,8 @@ done:
 // number and primitive attempt; answers `ip` past what ran, or 0 where the
 // general path must decide. Out of the loop, with the few arguments that
 // go in registers, so that the double operands pay one call for the tier.
-[[gnu::noinline]] uint32_t fused_operator_beyond_integers(Agent& agent, Vm& vm, Frame& f, uint32_t ip, uint32_t bound,
+[[gnu::noinline]] uint32_t fused_operator_beyond_integers(Agent& agent, Vm& vm, Frame& f,
+                                                          uint32_t ip, uint32_t bound,
                                                           uint32_t word) {
     const uint8_t op = f.code[ip];
     const uint16_t a = uint16_t(word);
@@ -971,13 +1065,16 @@ done:
             break;
     }
     if (left.tag() == Tag::Empty || right.tag() == Tag::Empty) return 0;
-    const bool popped = Instruction(op) == Instruction::ApplyBinaryOperatorToIndexWithIndex && bytecode::left_on_stack(b);
-    if (int64_t v; both_integers(left, right) &&
-                   integer_operator(uint8_t(109 + kind), left.signed_payload(), right.signed_payload(), true, v)) {
+    const bool popped = Instruction(op) == Instruction::ApplyBinaryOperatorToIndexWithIndex &&
+                        bytecode::left_on_stack(b);
+    if (int64_t v;
+        both_integers(left, right) && integer_operator(uint8_t(109 + kind), left.signed_payload(),
+                                                       right.signed_payload(), true, v)) {
         return store_fused_result(vm, f, ip, op, operator_word, popped, Value::integer(v));
     }
-    return fused_number_operator(agent, vm, f, ip, bound, op, operator_word,
-                                 popped || Instruction(op) == Instruction::ApplyBinaryOperatorAndMove, left, right);
+    return fused_number_operator(
+        agent, vm, f, ip, bound, op, operator_word,
+        popped || Instruction(op) == Instruction::ApplyBinaryOperatorAndMove, left, right);
 }
 
 // The steps a run on Integers (see below) takes, one for each instruction
@@ -1005,7 +1102,8 @@ enum class IntegerStep : uint8_t {
     ToIndexWithIndex = 64,
     OperatorAndMove = 80,
 };
-static_assert(uint32_t(IntegerStep::OperatorAndMove) + 15 < 128, "a run on Integers decodes its steps as seven bits");
+static_assert(uint32_t(IntegerStep::OperatorAndMove) + 15 < 128,
+              "a run on Integers decodes its steps as seven bits");
 
 constexpr IntegerStep integer_step(Instruction op) {
     switch (op) {
@@ -1018,22 +1116,37 @@ constexpr IntegerStep integer_step(Instruction op) {
         case Instruction::ApplyShiftRightZeroFillBinaryOperator:
         case Instruction::ApplyBitwiseORBinaryOperator:
         case Instruction::ApplyBitwiseXORBinaryOperator:
-        case Instruction::ApplyBitwiseAndBinaryOperator: return IntegerStep::Operator;
-        case Instruction::ApplyBinaryOperatorWithConstant: return IntegerStep::WithConstant;
-        case Instruction::ApplyBinaryOperatorToIndexWithConstant: return IntegerStep::ToIndexWithConstant;
-        case Instruction::ApplyBinaryOperatorToIndexWithResult: return IntegerStep::ToIndexWithResult;
-        case Instruction::ApplyBinaryOperatorToIndexWithIndex: return IntegerStep::ToIndexWithIndex;
-        case Instruction::ApplyBinaryOperatorAndMove: return IntegerStep::OperatorAndMove;
-        case Instruction::ApplyBinaryOperatorToElementWithConstant: return IntegerStep::OperatorToElement;
-        case Instruction::GetIndexValueWithIndexKey: return IntegerStep::GetIndexValueWithIndexKey;
-        case Instruction::LoadFromIndexLoadFromIndex: return IntegerStep::LoadFromIndexLoadFromIndex;
+        case Instruction::ApplyBitwiseAndBinaryOperator:
+            return IntegerStep::Operator;
+        case Instruction::ApplyBinaryOperatorWithConstant:
+            return IntegerStep::WithConstant;
+        case Instruction::ApplyBinaryOperatorToIndexWithConstant:
+            return IntegerStep::ToIndexWithConstant;
+        case Instruction::ApplyBinaryOperatorToIndexWithResult:
+            return IntegerStep::ToIndexWithResult;
+        case Instruction::ApplyBinaryOperatorToIndexWithIndex:
+            return IntegerStep::ToIndexWithIndex;
+        case Instruction::ApplyBinaryOperatorAndMove:
+            return IntegerStep::OperatorAndMove;
+        case Instruction::ApplyBinaryOperatorToElementWithConstant:
+            return IntegerStep::OperatorToElement;
+        case Instruction::GetIndexValueWithIndexKey:
+            return IntegerStep::GetIndexValueWithIndexKey;
+        case Instruction::LoadFromIndexLoadFromIndex:
+            return IntegerStep::LoadFromIndexLoadFromIndex;
         case Instruction::PutValueWithExpressionKey:
-        case Instruction::PutValueWithExpressionKeyKeepValue: return IntegerStep::PutValueWithExpressionKey;
-        case Instruction::Load: return IntegerStep::Load;
-        case Instruction::LoadFromIndex: return IntegerStep::LoadFromIndex;
-        case Instruction::LoadFromIndexGetFromIndex: return IntegerStep::LoadFromIndexGetFromIndex;
-        case Instruction::GetValueFromIndex: return IntegerStep::GetValueFromIndex;
-        case Instruction::PutValueToIndex: return IntegerStep::PutValueToIndex;
+        case Instruction::PutValueWithExpressionKeyKeepValue:
+            return IntegerStep::PutValueWithExpressionKey;
+        case Instruction::Load:
+            return IntegerStep::Load;
+        case Instruction::LoadFromIndex:
+            return IntegerStep::LoadFromIndex;
+        case Instruction::LoadFromIndexGetFromIndex:
+            return IntegerStep::LoadFromIndexGetFromIndex;
+        case Instruction::GetValueFromIndex:
+            return IntegerStep::GetValueFromIndex;
+        case Instruction::PutValueToIndex:
+            return IntegerStep::PutValueToIndex;
         case Instruction::IncrementIndexJumpIfLessThanConstant:
         case Instruction::IncrementIndexJumpIfLessThanIndex:
         case Instruction::IncrementIndexJumpIfLessThanEqualsConstant:
@@ -1041,9 +1154,12 @@ constexpr IntegerStep integer_step(Instruction op) {
         case Instruction::DecrementIndexJumpIfGreaterThanConstant:
         case Instruction::DecrementIndexJumpIfGreaterThanIndex:
         case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
-        case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex: return IntegerStep::CountedJump;
-        case Instruction::Jump: return IntegerStep::Jump;
-        default: return IntegerStep::End;
+        case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex:
+            return IntegerStep::CountedJump;
+        case Instruction::Jump:
+            return IntegerStep::Jump;
+        default:
+            return IntegerStep::End;
     }
 }
 
@@ -1059,8 +1175,10 @@ constexpr std::array<uint8_t, 16 * 256> integer_step_keys() {
     for (uint32_t kind = 0; kind < 16; ++kind)
         for (uint32_t op = 0; op < 256; ++op) {
             const IntegerStep step = kIntegerSteps[op];
-            const bool kinded = step == IntegerStep::ToIndexWithConstant || step == IntegerStep::ToIndexWithResult ||
-                                step == IntegerStep::ToIndexWithIndex || step == IntegerStep::OperatorAndMove;
+            const bool kinded = step == IntegerStep::ToIndexWithConstant ||
+                                step == IntegerStep::ToIndexWithResult ||
+                                step == IntegerStep::ToIndexWithIndex ||
+                                step == IntegerStep::OperatorAndMove;
             keys[kind << 8 | op] = uint8_t(uint32_t(step) + (kinded ? kind : 0));
         }
     return keys;
@@ -1101,7 +1219,8 @@ struct RunArrays {
 
     // The slot of element `key` of `object` where the array's storage
     // holds it and it is no hole, as dense_element_read finds it.
-    [[gnu::always_inline]] bool element_slot(Agent& agent, Value object, Value key, Value*& slot, bool& plain) {
+    [[gnu::always_inline]] bool element_slot(Agent& agent, Value object, Value key, Value*& slot,
+                                             bool& plain) {
         if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
         RunArrayMemo* memo = &memos[0];
         if (memo->array != object.word) {
@@ -1115,7 +1234,8 @@ struct RunArrays {
                     return false;
                 memo = &memos[next];
                 next ^= 1;
-                *memo = RunArrayMemo{object.word, base, count, !agent.heap.elements.has_element_attributes(*elements)};
+                *memo = RunArrayMemo{object.word, base, count,
+                                     !agent.heap.elements.has_element_attributes(*elements)};
             }
         }
         const uint64_t index = uint64_t(key.signed_payload());
@@ -1139,8 +1259,9 @@ struct RunArrays {
 // changed, and the loop runs that instruction. Answers `ip` past the run
 // (`start` when nothing ran) and the limit. Out of the loop, so that its
 // values stay in registers.
-[[gnu::noinline]] IntegerRunEnd stepped_integer_run(Agent& agent, Vm& vm, const Frame& f, const uint32_t start,
-                                                    uint32_t limit, uint32_t bound) {
+[[gnu::noinline]] IntegerRunEnd stepped_integer_run(Agent& agent, Vm& vm, const Frame& f,
+                                                    const uint32_t start, uint32_t limit,
+                                                    uint32_t bound) {
     std::vector<Value>& stack = vm.stack;
     const uint8_t* const code = f.code;
     const Value* const constants = f.constants;
@@ -1152,23 +1273,29 @@ struct RunArrays {
     // few slots of room above the top taken within the storage it has (so
     // nothing moves) and given back when it ends; a push past that room
     // ends the run.
-    const size_t room_end = depth + std::min<size_t>(stack.capacity() - depth, kIntegerRunStackRoom);
+    const size_t room_end =
+        depth + std::min<size_t>(stack.capacity() - depth, kIntegerRunStackRoom);
     stack.resize(room_end, Value::empty());
     Value* const slots = stack.data();
-    auto push = [&](Value v) __attribute__((always_inline)) { slots[depth++] = v; };
+    auto push = [&](Value v) __attribute__((always_inline)) {
+        slots[depth++] = v;
+    };
     Value result = vm.result ? *vm.result : Value::empty();
     bool drop_reference = false;
     uint32_t ip = start;
     RunArrays arrays;
-    auto element_slot = [&](Value object, Value key, Value*& slot, bool& plain) __attribute__((always_inline)) {
+    auto element_slot = [&](Value object, Value key, Value * &slot, bool& plain)
+        __attribute__((always_inline)) {
         return arrays.element_slot(agent, object, key, slot, plain);
     };
-    auto apply = [](uint16_t word, Value l, Value r, int64_t& out)
-                     __attribute__((always_inline)) { return exact_fused_integer(l, r, word, out); };
+    auto apply = [](uint16_t word, Value l, Value r, int64_t & out) __attribute__((always_inline)) {
+        return exact_fused_integer(l, r, word, out);
+    };
     // The same for a form's step of operator kind K.
-    auto apply_kind = []<uint8_t K>(OperatorKind<K>, Value l, Value r, int64_t& out) __attribute__((always_inline)) {
-        return both_integers(l, r) &&
-               integer_operator(uint8_t(109 + K), l.signed_payload(), r.signed_payload(), true, out);
+    auto apply_kind = []<uint8_t K>(OperatorKind<K>, Value l, Value r, int64_t & out)
+        __attribute__((always_inline)) {
+        return both_integers(l, r) && integer_operator(uint8_t(109 + K), l.signed_payload(),
+                                                       r.signed_payload(), true, out);
     };
     // A fused form's result where a word without a result slot says:
     // pushed, or the register; false (nothing changed) where the stack
@@ -1185,7 +1312,8 @@ struct RunArrays {
     };
     // A key word's slot stepped as the word says, into `stepped`; the key
     // read is the old or the new Integer.
-    auto stepped_key = [](uint16_t word, Value& key, int64_t& stepped) __attribute__((always_inline)) {
+    auto stepped_key =
+        [](uint16_t word, Value & key, int64_t & stepped) __attribute__((always_inline)) {
         if (key.tag() != Tag::Integer) return false;
         const int64_t old = key.signed_payload();
         stepped = old + ((word & bytecode::kStepDecrement) ? -1 : 1);
@@ -1217,9 +1345,11 @@ struct RunArrays {
         int64_t v;
         // The forms of one operator kind each; false where the run must end
         // (nothing changed).
-        auto to_index_with_constant = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+        auto to_index_with_constant = [&]<uint8_t K>(OperatorKind<K>)
+            __attribute__((always_inline)) {
             const uint32_t index = a & bytecode::kOperatorSlotMask;
-            if (index >= depth || b >= constant_count || !apply_kind(OperatorKind<K>{}, slots[index], constants[b], v))
+            if (index >= depth || b >= constant_count ||
+                !apply_kind(OperatorKind<K>{}, slots[index], constants[b], v))
                 return false;
             if (!push_or_keep(a, v)) return false;
             ip += 5;
@@ -1227,7 +1357,8 @@ struct RunArrays {
         };
         auto to_index_with_result = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
             const uint32_t index = a & bytecode::kOperatorSlotMask;
-            if (index >= depth || result.is_empty() || !apply_kind(OperatorKind<K>{}, slots[index], result, v))
+            if (index >= depth || result.is_empty() ||
+                !apply_kind(OperatorKind<K>{}, slots[index], result, v))
                 return false;
             if (!push_or_keep(a, v)) return false;
             ip += 5;
@@ -1256,13 +1387,16 @@ struct RunArrays {
                 return true;
             }
             const uint32_t index = a & bytecode::kOperatorSlotMask;
-            if (index >= depth || b >= depth || !apply_kind(OperatorKind<K>{}, slots[index], slots[b], v)) return false;
+            if (index >= depth || b >= depth ||
+                !apply_kind(OperatorKind<K>{}, slots[index], slots[b], v))
+                return false;
             if (!push_or_keep(a, v)) return false;
             ip += 5;
             return true;
         };
         auto operator_and_move = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
-            if (depth == 0 || result.is_empty() || !apply_kind(OperatorKind<K>{}, slots[depth - 1], result, v))
+            if (depth == 0 || result.is_empty() ||
+                !apply_kind(OperatorKind<K>{}, slots[depth - 1], result, v))
                 return false;
             if (a & bytecode::kOperatorPushFlag) {
                 slots[depth - 1] = Value::integer(v);
@@ -1282,10 +1416,11 @@ struct RunArrays {
         // 128, so that the switch needs no range check.
         switch (kIntegerStepKeys[(operands >> 4 & 0xF00u) | op] & 127u) {
 // The sixteen operator kinds of a form's steps, each its own case.
-#define KORVA_OPERATOR_KIND_CASE(FORM, STEP, K) \
-    case uint32_t(IntegerStep::FORM) + K:       \
+#define KORVA_OPERATOR_KIND_CASE(FORM, STEP, K)  \
+    case uint32_t(IntegerStep::FORM) + K:        \
         if (!STEP(OperatorKind<K>{})) goto done; \
         continue;
+// clang-format off
 #define KORVA_OPERATOR_KIND_CASES(FORM, STEP)                                                             \
     KORVA_OPERATOR_KIND_CASE(FORM, STEP, 0) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 1)                       \
     KORVA_OPERATOR_KIND_CASE(FORM, STEP, 2) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 3)                       \
@@ -1295,13 +1430,15 @@ struct RunArrays {
     KORVA_OPERATOR_KIND_CASE(FORM, STEP, 10) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 11)                     \
     KORVA_OPERATOR_KIND_CASE(FORM, STEP, 12) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 13)                     \
     KORVA_OPERATOR_KIND_CASE(FORM, STEP, 14) KORVA_OPERATOR_KIND_CASE(FORM, STEP, 15)
+            // clang-format on
             KORVA_OPERATOR_KIND_CASES(ToIndexWithConstant, to_index_with_constant)
             KORVA_OPERATOR_KIND_CASES(ToIndexWithResult, to_index_with_result)
             KORVA_OPERATOR_KIND_CASES(ToIndexWithIndex, to_index_with_index)
             KORVA_OPERATOR_KIND_CASES(OperatorAndMove, operator_and_move)
 #undef KORVA_OPERATOR_KIND_CASES
 #undef KORVA_OPERATOR_KIND_CASE
-            case uint32_t(IntegerStep::End): goto done;
+            case uint32_t(IntegerStep::End):
+                goto done;
             case uint32_t(IntegerStep::Operator): {
                 if (depth == 0 || result.is_empty()) goto done;
                 const Value l = slots[depth - 1];
@@ -1314,7 +1451,8 @@ struct RunArrays {
                 continue;
             }
             case uint32_t(IntegerStep::WithConstant): {
-                if (result.is_empty() || a >= constant_count || !apply(b, result, constants[a], v)) goto done;
+                if (result.is_empty() || a >= constant_count || !apply(b, result, constants[a], v))
+                    goto done;
                 if (const int32_t into = bytecode::result_slot_of(b); into >= 0) {
                     if (size_t(into) >= depth) goto done;
                     slots[uint32_t(into)] = Value::integer(v);
@@ -1337,9 +1475,11 @@ struct RunArrays {
                 Value* slot;
                 bool plain;
                 if (bytecode::key_word_steps(b) && !stepped_key(b, key, stepped)) goto done;
-                if (!element_slot(slots[a], key, slot, plain) || !apply(word, *slot, constants[uint16_t(more)], v))
+                if (!element_slot(slots[a], key, slot, plain) ||
+                    !apply(word, *slot, constants[uint16_t(more)], v))
                     goto done;
-                if ((word & bytecode::kOperatorPushFlag) ? depth >= room_end : into >= 0 && size_t(into) >= depth)
+                if ((word & bytecode::kOperatorPushFlag) ? depth >= room_end
+                                                         : into >= 0 && size_t(into) >= depth)
                     goto done;
                 if (bytecode::key_word_steps(b)) slots[index] = Value::integer(stepped);
                 drop_reference = true;
@@ -1396,13 +1536,14 @@ struct RunArrays {
             case uint32_t(IntegerStep::PutValueWithExpressionKey): {
                 Value* slot;
                 bool plain;
-                if (result.is_empty() || depth < 2 || !element_slot(slots[depth - 2], slots[depth - 1], slot, plain) ||
-                    !plain)
+                if (result.is_empty() || depth < 2 ||
+                    !element_slot(slots[depth - 2], slots[depth - 1], slot, plain) || !plain)
                     goto done;
                 *slot = result;
                 depth -= 2;
                 drop_reference = true;
-                if (Instruction(op) == Instruction::PutValueWithExpressionKey) result = Value::empty();
+                if (Instruction(op) == Instruction::PutValueWithExpressionKey)
+                    result = Value::empty();
                 ip += 1;
                 continue;
             }
@@ -1446,7 +1587,8 @@ struct RunArrays {
                 if (n > kMaxSafe || n < -kMaxSafe) goto done;
                 // k >> 1 names < <= > >=, compared in place.
                 const int64_t m = bound_value.signed_payload();
-                const bool taken = (k & 4) ? ((k & 2) ? n >= m : n > m) : ((k & 2) ? n <= m : n < m);
+                const bool taken =
+                    (k & 4) ? ((k & 2) ? n >= m : n > m) : ((k & 2) ? n <= m : n < m);
                 const uint32_t next = ip + 9;
                 if (taken) {
                     if (!backward_jump(next, bytecode::read_u32(code + ip + 5))) goto done;
@@ -1460,7 +1602,8 @@ struct RunArrays {
             case uint32_t(IntegerStep::Jump):
                 if (!backward_jump(ip + 5, operands)) goto done;
                 continue;
-            default: __builtin_unreachable();
+            default:
+                __builtin_unreachable();
         }
     }
 done:
@@ -1527,15 +1670,16 @@ enum class PlanOp : uint16_t {
 
 struct PlanStep {
     const void* operation;  // the operation's code in the plan runner
-    const PlanStep* target;  // a jump's step taken within the plan; null: the taken jump ends the run
-    int64_t k = 0;           // an Integer constant's value
-    uint32_t ip = 0;         // the instruction's offset
-    uint32_t depth = 0;      // the stack's height before the step
+    const PlanStep*
+        target;          // a jump's step taken within the plan; null: the taken jump ends the run
+    int64_t k = 0;       // an Integer constant's value
+    uint32_t ip = 0;     // the instruction's offset
+    uint32_t depth = 0;  // the stack's height before the step
     uint32_t a = 0, b = 0, c = 0;
-    uint32_t need = 0;       // a jump's least limit for the steps after it to start within the bound
-    uint32_t distance = 0;   // a backward jump's distance, taken from the limit
-    int32_t step = 0;        // a stepped key's step, 1 or -1
-    bool old_key = false;    // a stepped key reads its old value
+    uint32_t need = 0;      // a jump's least limit for the steps after it to start within the bound
+    uint32_t distance = 0;  // a backward jump's distance, taken from the limit
+    int32_t step = 0;       // a stepped key's step, 1 or -1
+    bool old_key = false;   // a stepped key reads its old value
 };
 
 struct IntegerPlan {
@@ -1561,23 +1705,57 @@ template <uint8_t K>
 // Runs `plan` from its entry (see IntegerPlan) and answers where it ended
 // and the limit; without a plan, answers nothing and sets `operations` to
 // the runner's table of operation code addresses, by PlanOp.
-[[gnu::noinline]] IntegerRunEnd run_integer_plan(Agent& agent, Vm& vm, const IntegerPlan* plan, uint32_t limit,
-                                                 const void* const** operations) {
-#define KORVA_PLAN_KIND_ADDRESSES(FORM)                                                                       \
-    &&FORM##_0, &&FORM##_1, &&FORM##_2, &&FORM##_3, &&FORM##_4, &&plan_end, &&FORM##_6, &&FORM##_7,          \
-        &&FORM##_8, &&FORM##_9, &&FORM##_10, &&FORM##_11, &&plan_end, &&plan_end, &&plan_end, &&plan_end
+[[gnu::noinline]] IntegerRunEnd run_integer_plan(Agent& agent, Vm& vm, const IntegerPlan* plan,
+                                                 uint32_t limit, const void* const** operations) {
+#define KORVA_PLAN_KIND_ADDRESSES(FORM)                                                       \
+    &&FORM##_0, &&FORM##_1, &&FORM##_2, &&FORM##_3, &&FORM##_4, &&plan_end, &&FORM##_6,       \
+        &&FORM##_7, &&FORM##_8, &&FORM##_9, &&FORM##_10, &&FORM##_11, &&plan_end, &&plan_end, \
+        &&plan_end, &&plan_end
     static const void* const kOperations[uint32_t(PlanOp::Count)] = {
-        &&plan_end, &&jump, &&counted_0, &&counted_1, &&counted_2, &&counted_3, &&counted_4, &&counted_5,
-        &&counted_6, &&counted_7, &&load, &&load_from_index, &&load_from_index_get_from_index,
-        &&get_value_from_index, &&put_value_to_index, &&put_element, &&put_element_keep_value, &&get_element,
-        &&get_stepped_element, &&load_two, &&load_stepped_two, &&plan_end, &&plan_end, &&plan_end, &&plan_end,
-        &&plan_end, &&plan_end, &&plan_end, &&plan_end, &&plan_end, &&plan_end, &&plan_end,
-        KORVA_PLAN_KIND_ADDRESSES(slot_result_to_slot), KORVA_PLAN_KIND_ADDRESSES(slot_result_kept),
-        KORVA_PLAN_KIND_ADDRESSES(result_constant_to_slot), KORVA_PLAN_KIND_ADDRESSES(result_constant_kept),
-        KORVA_PLAN_KIND_ADDRESSES(slot_constant_to_slot), KORVA_PLAN_KIND_ADDRESSES(slot_constant_kept),
-        KORVA_PLAN_KIND_ADDRESSES(slot_slot_to_slot), KORVA_PLAN_KIND_ADDRESSES(slot_slot_kept),
-        KORVA_PLAN_KIND_ADDRESSES(element_to_slot), KORVA_PLAN_KIND_ADDRESSES(element_kept),
-        KORVA_PLAN_KIND_ADDRESSES(stepped_element_to_slot), KORVA_PLAN_KIND_ADDRESSES(stepped_element_kept),
+        &&plan_end,
+        &&jump,
+        &&counted_0,
+        &&counted_1,
+        &&counted_2,
+        &&counted_3,
+        &&counted_4,
+        &&counted_5,
+        &&counted_6,
+        &&counted_7,
+        &&load,
+        &&load_from_index,
+        &&load_from_index_get_from_index,
+        &&get_value_from_index,
+        &&put_value_to_index,
+        &&put_element,
+        &&put_element_keep_value,
+        &&get_element,
+        &&get_stepped_element,
+        &&load_two,
+        &&load_stepped_two,
+        &&plan_end,
+        &&plan_end,
+        &&plan_end,
+        &&plan_end,
+        &&plan_end,
+        &&plan_end,
+        &&plan_end,
+        &&plan_end,
+        &&plan_end,
+        &&plan_end,
+        &&plan_end,
+        KORVA_PLAN_KIND_ADDRESSES(slot_result_to_slot),
+        KORVA_PLAN_KIND_ADDRESSES(slot_result_kept),
+        KORVA_PLAN_KIND_ADDRESSES(result_constant_to_slot),
+        KORVA_PLAN_KIND_ADDRESSES(result_constant_kept),
+        KORVA_PLAN_KIND_ADDRESSES(slot_constant_to_slot),
+        KORVA_PLAN_KIND_ADDRESSES(slot_constant_kept),
+        KORVA_PLAN_KIND_ADDRESSES(slot_slot_to_slot),
+        KORVA_PLAN_KIND_ADDRESSES(slot_slot_kept),
+        KORVA_PLAN_KIND_ADDRESSES(element_to_slot),
+        KORVA_PLAN_KIND_ADDRESSES(element_kept),
+        KORVA_PLAN_KIND_ADDRESSES(stepped_element_to_slot),
+        KORVA_PLAN_KIND_ADDRESSES(stepped_element_kept),
     };
 #undef KORVA_PLAN_KIND_ADDRESSES
     if (!plan) {
@@ -1594,13 +1772,14 @@ template <uint8_t K>
     RunArrays arrays;
     int64_t v;
     const PlanStep* s = plan->entry;
-    auto element_slot = [&](Value object, Value key, Value*& slot, bool& plain) __attribute__((always_inline)) {
+    auto element_slot = [&](Value object, Value key, Value * &slot, bool& plain)
+        __attribute__((always_inline)) {
         return arrays.element_slot(agent, object, key, slot, plain);
     };
     // The key of a stepped key's step into `key` and the stepped value
     // into `stepped`; false for a key that is no Integer or a step past
     // the safe range.
-    auto stepped_key = [&](Value& key, int64_t& stepped) __attribute__((always_inline)) {
+    auto stepped_key = [&](Value & key, int64_t & stepped) __attribute__((always_inline)) {
         if (key.tag() != Tag::Integer) return false;
         const int64_t old = key.signed_payload();
         stepped = old + s->step;
@@ -1613,7 +1792,8 @@ template <uint8_t K>
     // dropped reference once all of it has held.
     auto slot_result = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
         const Value l = slots[s->a];
-        return both_integers(l, result) && kind_operator<K>(l.signed_payload(), result.signed_payload(), v);
+        return both_integers(l, result) &&
+               kind_operator<K>(l.signed_payload(), result.signed_payload(), v);
     };
     auto result_constant = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
         return result.tag() == Tag::Integer && kind_operator<K>(result.signed_payload(), s->k, v);
@@ -1640,7 +1820,8 @@ template <uint8_t K>
         int64_t stepped;
         Value* slot;
         bool plain;
-        if (!stepped_key(key, stepped) || !element_slot(slots[s->a], key, slot, plain)) return false;
+        if (!stepped_key(key, stepped) || !element_slot(slots[s->a], key, slot, plain))
+            return false;
         const Value e = *slot;
         if (e.tag() != Tag::Integer || !kind_operator<K>(e.signed_payload(), s->k, v)) return false;
         slots[s->b] = Value::integer(stepped);
@@ -1651,30 +1832,33 @@ template <uint8_t K>
     auto put_element_step = [&]() __attribute__((always_inline)) {
         Value* slot;
         bool plain;
-        if (result.is_empty() || !element_slot(slots[s->a], slots[s->b], slot, plain) || !plain) return false;
+        if (result.is_empty() || !element_slot(slots[s->a], slots[s->b], slot, plain) || !plain)
+            return false;
         *slot = result;
         drop_reference = true;
         return true;
     };
-#define KORVA_PLAN_NEXT() \
-    do {                  \
-        ++s;              \
-        goto* s->operation; \
+#define KORVA_PLAN_NEXT()    \
+    do {                     \
+        ++s;                 \
+        goto * s->operation; \
     } while (0)
-#define KORVA_PLAN_TO_SLOT(FORM, OPERANDS, K)                \
+#define KORVA_PLAN_TO_SLOT(FORM, OPERANDS, K)                     \
     FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
-    slots[s->c] = Value::integer(v);                             \
-    result = Value::empty();                                     \
+    slots[s->c] = Value::integer(v);                              \
+    result = Value::empty();                                      \
     KORVA_PLAN_NEXT();
-#define KORVA_PLAN_KEPT(FORM, OPERANDS, K)                   \
+#define KORVA_PLAN_KEPT(FORM, OPERANDS, K)                        \
     FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
-    result = Value::integer(v);                                  \
+    result = Value::integer(v);                                   \
     KORVA_PLAN_NEXT();
+// clang-format off
 #define KORVA_PLAN_KINDS(STORE, FORM, OPERANDS)                                                            \
     STORE(FORM, OPERANDS, 0) STORE(FORM, OPERANDS, 1) STORE(FORM, OPERANDS, 2) STORE(FORM, OPERANDS, 3)       \
     STORE(FORM, OPERANDS, 4) STORE(FORM, OPERANDS, 6) STORE(FORM, OPERANDS, 7) STORE(FORM, OPERANDS, 8)       \
     STORE(FORM, OPERANDS, 9) STORE(FORM, OPERANDS, 10) STORE(FORM, OPERANDS, 11)
-    goto* s->operation;
+    // clang-format on
+    goto * s->operation;
     KORVA_PLAN_KINDS(KORVA_PLAN_TO_SLOT, slot_result_to_slot, slot_result)
     KORVA_PLAN_KINDS(KORVA_PLAN_KEPT, slot_result_kept, slot_result)
     KORVA_PLAN_KINDS(KORVA_PLAN_TO_SLOT, result_constant_to_slot, result_constant)
@@ -1692,30 +1876,30 @@ template <uint8_t K>
 #undef KORVA_PLAN_TO_SLOT
 // ++i < n, --i >= 0 and the like; J is the opcode's place among the eight
 // (odd: the bound is a slot; below 4: a step up; bit 1: or equal).
-#define KORVA_PLAN_COUNTED(J)                                                                            \
-    counted_##J : {                                                                                      \
-        const Value counter = slots[s->a];                                                               \
-        if (counter.tag() != Tag::Integer) goto plan_end;                                                \
-        int64_t m = s->k;                                                                                \
-        if ((J) & 1) {                                                                                   \
-            const Value bound_value = slots[s->b];                                                       \
-            if (bound_value.tag() != Tag::Integer) goto plan_end;                                        \
-            m = bound_value.signed_payload();                                                            \
-        }                                                                                                \
-        const int64_t n = counter.signed_payload() + ((J) < 4 ? 1 : -1);                                 \
-        if (n > kMaxSafe || n < -kMaxSafe) goto plan_end;                                                \
-        const bool taken = ((J) & 4) ? (((J) & 2) ? n >= m : n > m) : (((J) & 2) ? n <= m : n < m);      \
-        if (taken) {                                                                                     \
-            if (!s->target || limit < s->need) goto plan_end;                                            \
-            limit -= s->distance;                                                                        \
-            slots[s->a] = Value::integer(n);                                                             \
-            result = Value::empty();                                                                     \
-            s = s->target;                                                                               \
-            goto* s->operation;                                                                          \
-        }                                                                                                \
-        slots[s->a] = Value::integer(n);                                                                 \
-        result = Value::empty();                                                                         \
-        KORVA_PLAN_NEXT();                                                                               \
+#define KORVA_PLAN_COUNTED(J)                                                                 \
+    counted_##J : {                                                                           \
+        const Value counter = slots[s->a];                                                    \
+        if (counter.tag() != Tag::Integer) goto plan_end;                                     \
+        int64_t m = s->k;                                                                     \
+        if ((J)&1) {                                                                          \
+            const Value bound_value = slots[s->b];                                            \
+            if (bound_value.tag() != Tag::Integer) goto plan_end;                             \
+            m = bound_value.signed_payload();                                                 \
+        }                                                                                     \
+        const int64_t n = counter.signed_payload() + ((J) < 4 ? 1 : -1);                      \
+        if (n > kMaxSafe || n < -kMaxSafe) goto plan_end;                                     \
+        const bool taken = ((J)&4) ? (((J)&2) ? n >= m : n > m) : (((J)&2) ? n <= m : n < m); \
+        if (taken) {                                                                          \
+            if (!s->target || limit < s->need) goto plan_end;                                 \
+            limit -= s->distance;                                                             \
+            slots[s->a] = Value::integer(n);                                                  \
+            result = Value::empty();                                                          \
+            s = s->target;                                                                    \
+            goto * s->operation;                                                              \
+        }                                                                                     \
+        slots[s->a] = Value::integer(n);                                                      \
+        result = Value::empty();                                                              \
+        KORVA_PLAN_NEXT();                                                                    \
     }
     KORVA_PLAN_COUNTED(0)
     KORVA_PLAN_COUNTED(1)
@@ -1730,7 +1914,7 @@ jump:
     if (!s->target || limit < s->need) goto plan_end;
     limit -= s->distance;
     s = s->target;
-    goto* s->operation;
+    goto * s->operation;
 load:
     if (result.is_empty()) goto plan_end;
     slots[s->c] = result;
@@ -1761,7 +1945,7 @@ put_element:
 put_element_keep_value:
     if (!put_element_step()) goto plan_end;
     KORVA_PLAN_NEXT();
-get_element: {
+get_element : {
     Value* slot;
     bool plain;
     if (!element_slot(slots[s->a], slots[s->b], slot, plain)) goto plan_end;
@@ -1769,7 +1953,7 @@ get_element: {
     result = *slot;
     KORVA_PLAN_NEXT();
 }
-get_stepped_element: {
+get_stepped_element : {
     Value key = slots[s->b];
     int64_t stepped;
     Value* slot;
@@ -1784,7 +1968,7 @@ load_two:
     slots[s->c] = slots[s->a];
     slots[s->c + 1] = slots[s->b];
     KORVA_PLAN_NEXT();
-load_stepped_two: {
+load_stepped_two : {
     Value key = slots[s->b];
     int64_t stepped;
     if (!stepped_key(key, stepped)) goto plan_end;
@@ -1811,8 +1995,8 @@ plan_end:
 // change of the stack's height into `change`; false where the step ends
 // the plan (an instruction no run takes, or checks that fail). `change` is
 // set for every instruction a run takes, whatever the checks answer.
-bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room_end, const void* const* operations,
-                      PlanStep& step, int32_t& change) {
+bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room_end,
+                      const void* const* operations, PlanStep& step, int32_t& change) {
     const uint8_t* const code = f.code;
     const uint8_t op = code[ip];
     const uint16_t a = bytecode::read_u16(code + ip + 1), b = bytecode::read_u16(code + ip + 3);
@@ -1901,8 +2085,9 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
             if (depth < 2) return false;
             step.a = depth - 2;
             step.b = depth - 1;
-            return set(Instruction(op) == Instruction::PutValueWithExpressionKey ? PlanOp::PutElement
-                                                                                 : PlanOp::PutElementKeepValue);
+            return set(Instruction(op) == Instruction::PutValueWithExpressionKey
+                           ? PlanOp::PutElement
+                           : PlanOp::PutElementKeepValue);
         case IntegerStep::Load:
             change = 1;
             step.c = depth;
@@ -1936,8 +2121,10 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
             if (a >= depth || ((k & 1) ? b >= depth : !integer_constant(b))) return false;
             return set(PlanOp(uint32_t(PlanOp::CountedJump) + k));
         }
-        case IntegerStep::Jump: return set(PlanOp::Jump);
-        case IntegerStep::End: return false;
+        case IntegerStep::Jump:
+            return set(PlanOp::Jump);
+        case IntegerStep::End:
+            return false;
         default: {
             const uint32_t step_key = uint32_t(kIntegerSteps[op]);
             const uint32_t index = a & bytecode::kOperatorSlotMask;
@@ -1947,11 +2134,14 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
                 change = pushes_word_a ? 1 : 0;
                 step.a = index;
                 step.c = depth;
-                if (index >= depth || (constant && !integer_constant(b)) || (pushes_word_a && depth + 1 > room_end))
+                if (index >= depth || (constant && !integer_constant(b)) ||
+                    (pushes_word_a && depth + 1 > room_end))
                     return false;
-                return kinded(constant ? (pushes_word_a ? PlanOp::SlotConstantToSlot : PlanOp::SlotConstantKept)
-                                       : (pushes_word_a ? PlanOp::SlotResultToSlot : PlanOp::SlotResultKept),
-                              a);
+                return kinded(
+                    constant
+                        ? (pushes_word_a ? PlanOp::SlotConstantToSlot : PlanOp::SlotConstantKept)
+                        : (pushes_word_a ? PlanOp::SlotResultToSlot : PlanOp::SlotResultKept),
+                    a);
             }
             if (step_key == uint32_t(IntegerStep::ToIndexWithIndex)) {
                 if (bytecode::left_on_stack(b)) {
@@ -1977,7 +2167,8 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
                 step.a = index;
                 step.b = b;
                 step.c = depth;
-                if (index >= depth || b >= depth || (pushes_word_a && depth + 1 > room_end)) return false;
+                if (index >= depth || b >= depth || (pushes_word_a && depth + 1 > room_end))
+                    return false;
                 return kinded(pushes_word_a ? PlanOp::SlotSlotToSlot : PlanOp::SlotSlotKept, a);
             }
             if (step_key == uint32_t(IntegerStep::OperatorAndMove)) {
@@ -2004,8 +2195,12 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
     const void* const* operations = nullptr;
     run_integer_plan(f.agent, f.vm, nullptr, 0, &operations);
     const uint32_t code_end = f.code_end();
-    auto runnable = [&](uint32_t ip) { return ip < code_end && kIntegerSteps[f.code[ip]] != IntegerStep::End; };
-    auto next_of = [&](uint32_t ip) { return ip + bytecode::instruction_length(Instruction(f.code[ip])); };
+    auto runnable = [&](uint32_t ip) {
+        return ip < code_end && kIntegerSteps[f.code[ip]] != IntegerStep::End;
+    };
+    auto next_of = [&](uint32_t ip) {
+        return ip + bytecode::instruction_length(Instruction(f.code[ip]));
+    };
     auto target_of = [&](uint32_t ip) {
         const uint8_t op = f.code[ip];
         return kIntegerSteps[op] == IntegerStep::Jump ? bytecode::read_u32(f.code + ip + 1)
@@ -2033,7 +2228,8 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
         int64_t change_to_start = 0;
         uint32_t ip = first;
         PlanStep scratch{};
-        for (uint32_t n = 0; n < kMaxPlanSteps && ip < start && runnable(ip) && kIntegerSteps[f.code[ip]] != IntegerStep::Jump;
+        for (uint32_t n = 0; n < kMaxPlanSteps && ip < start && runnable(ip) &&
+                             kIntegerSteps[f.code[ip]] != IntegerStep::Jump;
              ++n) {
             int32_t change;
             decode_plan_step(f, ip, 0, 0, operations, scratch, change);
@@ -2076,7 +2272,8 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
         // The step at each offset.
         auto step_at = [&](uint32_t offset) -> PlanStep* {
             for (PlanStep& step : plan->steps)
-                if (step.ip == offset && step.operation != operations[uint32_t(PlanOp::End)]) return &step;
+                if (step.ip == offset && step.operation != operations[uint32_t(PlanOp::End)])
+                    return &step;
             return nullptr;
         };
         plan->entry = step_at(start);
@@ -2106,8 +2303,8 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
 
 // A run on Integers from `start`: through the plan made for it where one
 // can run, else stepped.
-[[gnu::noinline]] IntegerRunEnd integer_run(Agent& agent, Vm& vm, const Frame& f, const uint32_t start, uint32_t limit,
-                                            uint32_t bound) {
+[[gnu::noinline]] IntegerRunEnd integer_run(Agent& agent, Vm& vm, const Frame& f,
+                                            const uint32_t start, uint32_t limit, uint32_t bound) {
     if (vm.result && vm.result->is_empty()) return IntegerRunEnd{start, limit};
     executable_at(agent, f.handle);  // checks the handle
     bytecode::DecodedCodeMemo& decoded = agent.executables[f.handle - 1].decoded;
@@ -2144,14 +2341,18 @@ std::unique_ptr<IntegerPlan> decode_integer_plan(const Frame& f, uint32_t start,
 enum class HandlerEnd : uint8_t { Next, General, End };
 
 // The first and the second 16-bit operand of an instruction's operand word.
-[[gnu::always_inline]] inline uint16_t first_operand(uint32_t word) { return uint16_t(word); }
-[[gnu::always_inline]] inline uint16_t second_operand(uint32_t word) { return uint16_t(word >> 16); }
+[[gnu::always_inline]] inline uint16_t first_operand(uint32_t word) {
+    return uint16_t(word);
+}
+[[gnu::always_inline]] inline uint16_t second_operand(uint32_t word) {
+    return uint16_t(word >> 16);
+}
 
 // The target that case table `table_index` gives the value in slot
 // `index`; false when no case matches (the code after the instruction
 // runs).
-[[gnu::cold, gnu::noinline]] bool case_table_target(Agent& agent, Frame& f, uint16_t index, uint16_t table_index,
-                                                    uint32_t& target) {
+[[gnu::cold, gnu::noinline]] bool case_table_target(Agent& agent, Frame& f, uint16_t index,
+                                                    uint16_t table_index, uint32_t& target) {
     Value v = f.slot(index);
     const auto& tables = f.code_block ? executable_at(agent, f.handle).case_tables : nullptr;
     if (!tables || table_index >= tables->size()) return false;
@@ -2180,7 +2381,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 // the result, undefined past its end; false when the top is no argument
 // list.
 [[gnu::cold, gnu::noinline]] bool step_argument_list(Agent& agent, Vm& vm) {
-    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) return false;
+    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
+        return false;
     put_result(vm, slice_step(agent, vm.iterator_stack.back()).value_or(Value::undefined()));
     return true;
 }
@@ -2188,7 +2390,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 // The rest of the argument list on top, at most 16 values, as a new array
 // in the result; false where the general path must take it.
 [[gnu::cold, gnu::noinline]] bool rest_of_argument_list(Agent& agent, Vm& vm) {
-    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) return false;
+    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
+        return false;
     Value rest[16];
     size_t count = 0;
     {
@@ -2204,8 +2407,10 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 
 // The parameter copy: up to `count` values of the argument list on top
 // into the slots from `first` on.
-[[gnu::cold, gnu::noinline]] void bind_arguments(Agent& agent, Vm& vm, Frame& f, uint16_t first, uint16_t count) {
-    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator) return;
+[[gnu::cold, gnu::noinline]] void bind_arguments(Agent& agent, Vm& vm, Frame& f, uint16_t first,
+                                                 uint16_t count) {
+    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
+        return;
     ScopedCollection& list = live_argument_list(agent, vm.iterator_stack.back().index);
     for (uint32_t i = 0; i < count && list.taken < list.values.size(); ++i)
         f.slot(uint32_t(first) + i) = list.values[list.taken++];
@@ -2239,7 +2444,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // 4. A collection that became due.
     if (collection_due(agent)) {
         collect_parked(agent, vm);
-        if (agent.termination_state != kTerminationRunning) return thrown(throw_termination_error(agent).value);
+        if (agent.termination_state != kTerminationRunning)
+            return thrown(throw_termination_error(agent).value);
     }
     // 5. The code.
     f.trace = agent.trace;
@@ -2298,7 +2504,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 receiver = vm.stack[length - count - 2];
             } else {
                 const Reference* reference = pops_reference ? &vm.reference_stack.back()
-                                                            : vm.reference ? &*vm.reference : nullptr;
+                                             : vm.reference ? &*vm.reference
+                                                            : nullptr;
                 if (reference && (reference->plain_kind() == ReferenceKind::Property ||
                                   reference->plain_kind() == ReferenceKind::PropertyExpression))
                     receiver = reference->base;
@@ -2381,7 +2588,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         sync_registers(vm, cold);
         JsResult<bool> more = vm.restart->restart(agent, vm, completion);
         if (!more) return cold_finish(thrown(more.error().value));
-        if (!*more) return cold_finish(ExecutionResult{ExecutionResultKind::Return, completion, nullptr});
+        if (!*more)
+            return cold_finish(ExecutionResult{ExecutionResultKind::Return, completion, nullptr});
         const uint32_t carried = vm.limit > from ? vm.limit - from : 0;
         vm.ip = 0;
         reload_switched_frame(f, vm, carried, cold.ip, cold.limit, cold.bound);
@@ -2408,7 +2616,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
     // A getter or setter found through the cache runs in this loop; false
     // when the call may not run in place (the full path then calls it).
     auto cold_call_cached_getter = [&](Value receiver, uint32_t cache, uint32_t length) {
-        const uint32_t getter = cached_accessor_function(agent, receiver.heap_index(), cache, false);
+        const uint32_t getter =
+            cached_accessor_function(agent, receiver.heap_index(), cache, false);
         if (getter == 0) return false;
         auto request = prepare_script_call(agent, getter, 0, uint8_t(Instruction::EvaluateCall));
         if (!request) return false;
@@ -2480,7 +2689,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         cold_enter_callee(request);
         fill_registers(cold, ip, limit, bound);
     };
-    auto call_cached_getter = [&](Value receiver, uint32_t cache, uint32_t length) __attribute__((always_inline)) {
+    auto call_cached_getter = [&](Value receiver, uint32_t cache, uint32_t length)
+        __attribute__((always_inline)) {
         spill_registers(cold, ip, limit, bound);
         const bool entered = cold_call_cached_getter(receiver, cache, length);
         fill_registers(cold, ip, limit, bound);
@@ -2505,7 +2715,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
         const uint32_t second_at = ip + bytecode::instruction_length(Instruction(first));
         const uint8_t second = f.code[second_at];
         if (kIntegerSteps[second] == IntegerStep::End ||
-            kIntegerSteps[f.code[second_at + bytecode::instruction_length(Instruction(second))]] == IntegerStep::End)
+            kIntegerSteps[f.code[second_at + bytecode::instruction_length(Instruction(second))]] ==
+                IntegerStep::End)
             return;
         const IntegerRunEnd end = integer_run(agent, vm, f, ip, limit, bound);
         ip = end.ip;
@@ -2535,7 +2746,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         if (auto end = next_call(Value::undefined())) return std::move(*end);
                         continue;
                     }
-                    return finish(ExecutionResult{ExecutionResultKind::Return, Value::undefined(), nullptr});
+                    return finish(
+                        ExecutionResult{ExecutionResultKind::Return, Value::undefined(), nullptr});
                 }
                 return finish(thrown(throw_termination_error(agent).value));
             }
@@ -2668,7 +2880,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     const uint32_t index = second_operand(word) & bytecode::kStepSlotMask;
                     if (index >= vm.stack.size() || vm.stack[index].tag() != Tag::Integer) break;
                     const int64_t old = vm.stack[index].signed_payload();
-                    const int64_t stepped = old + ((second_operand(word) & bytecode::kStepDecrement) ? -1 : 1);
+                    const int64_t stepped =
+                        old + ((second_operand(word) & bytecode::kStepDecrement) ? -1 : 1);
                     if (stepped > kMaxSafe || stepped < -kMaxSafe) break;
                     ip += 5;
                     Value v = f.slot(first_operand(word));
@@ -2712,9 +2925,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpIfNotNullishKeep: {
                 ip += 5;
                 Value v = f.read_result();
-                bool taken = Instruction(op) == Instruction::JumpIfTrueKeep  ? boolean_of(agent, v)
-                             : Instruction(op) == Instruction::JumpIfNotKeep ? !boolean_of(agent, v)
-                                                                             : !v.is_undefined_or_null();
+                bool taken = Instruction(op) == Instruction::JumpIfTrueKeep ? boolean_of(agent, v)
+                             : Instruction(op) == Instruction::JumpIfNotKeep
+                                 ? !boolean_of(agent, v)
+                                 : !v.is_undefined_or_null();
                 if (taken) {
                     jump(word);
                 } else {
@@ -2753,8 +2967,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const Value left = vm.stack.back(), right = *vm.result;
                 std::optional<bool> decided =
                     both_integers(left, right)
-                        ? std::optional<bool>(holds_relation<int64_t>(Relation(k & 3), left.signed_payload(),
-                                                                      right.signed_payload()))
+                        ? std::optional<bool>(holds_relation<int64_t>(
+                              Relation(k & 3), left.signed_payload(), right.signed_payload()))
                         : quick_relation(agent, Relation(k & 3), left, right);
                 if (!decided) break;
                 ip += 5;
@@ -2774,7 +2988,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 bool equal;
                 if (same_kind_without_number(left, right))
                     equal = left.same_handle(right);
-                else if (loose ? !loosely_equal_without_conversion(agent, left, right, equal) : false)
+                else if (loose ? !loosely_equal_without_conversion(agent, left, right, equal)
+                               : false)
                     break;
                 else if (!loose)
                     equal = strictly_equal(agent, left, right);
@@ -2808,7 +3023,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 uint32_t k = op - uint8_t(positive ? Instruction::JumpIfIndexLessThanConstant
                                                    : Instruction::JumpIfIndexNotLessThanConstant);
                 Value left = f.slot(first_operand(word));
-                Value right = (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
+                Value right =
+                    (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
                 auto decided = quick_relation(agent, Relation(k >> 1), left, right);
                 if (!decided) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
@@ -2823,7 +3039,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpIfIndexStrictlyEqualIndex: {
                 uint32_t k = op - uint8_t(Instruction::JumpIfIndexNotStrictlyEqualConstant);
                 Value left = f.slot(first_operand(word));
-                Value right = (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
+                Value right =
+                    (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
                 drop_result(vm);
@@ -2843,10 +3060,12 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                                 : quick_relation(agent, Relation(first_operand(word) & 3), v, c);
                     if (holds && first_operand(word) >= 4) holds = !*holds;
                 } else if (first_operand(word) < 10) {
-                    holds = strictly_equal(agent, v, f.constant(second_operand(word))) == (first_operand(word) == 8);
+                    holds = strictly_equal(agent, v, f.constant(second_operand(word))) ==
+                            (first_operand(word) == 8);
                 } else {
                     if (vm.reference) break;
-                    holds = (typeof_code(agent, v) == second_operand(word)) == (first_operand(word) == 10);
+                    holds = (typeof_code(agent, v) == second_operand(word)) ==
+                            (first_operand(word) == 10);
                 }
                 if (!holds) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
@@ -2861,7 +3080,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::DecrementIndex: {
                 Value& counter = f.slot(first_operand(word));
                 if (counter.tag() != Tag::Integer) break;
-                int64_t n = counter.signed_payload() + (Instruction(op) == Instruction::IncrementIndex ? 1 : -1);
+                int64_t n = counter.signed_payload() +
+                            (Instruction(op) == Instruction::IncrementIndex ? 1 : -1);
                 if (n > kMaxSafe || n < -kMaxSafe) break;
                 ip += 3;
                 counter = Value::integer(n);
@@ -2880,19 +3100,22 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
             case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex: {
                 uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
-                Value bound_value = (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
+                Value bound_value =
+                    (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
                 Value& counter = f.slot(first_operand(word));
                 if (counter.tag() != Tag::Integer) break;
                 int64_t n = counter.signed_payload() + (k < 4 ? 1 : -1);
                 if (n > kMaxSafe || n < -kMaxSafe) break;
-                static constexpr Relation kRelations[4] = {Relation::Less, Relation::LessEquals, Relation::Greater,
+                static constexpr Relation kRelations[4] = {Relation::Less, Relation::LessEquals,
+                                                           Relation::Greater,
                                                            Relation::GreaterEquals};
                 Relation relation = kRelations[k >> 1];
                 bool taken;
                 if (bound_value.tag() == Tag::Integer) {
                     taken = holds_relation<int64_t>(relation, n, bound_value.signed_payload());
                 } else {
-                    auto decided = numeric_relation(agent, relation, Value::integer(n), bound_value);
+                    auto decided =
+                        numeric_relation(agent, relation, Value::integer(n), bound_value);
                     if (!decided) break;
                     taken = *decided;
                 }
@@ -2931,7 +3154,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 unwind_all();
                 return finish(thrown(Value::undefined()));
             case Instruction::PushExceptionJumpTarget: {
-                if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script())
+                if (agent.execution_context_stack.empty() ||
+                    !agent.execution_context_stack.back().runs_script())
                     panic("Agent is corrupted");
                 if (vm.exception_handler_stack.capacity() == 0) {
                     auto& pool = pools_of(agent);
@@ -2941,13 +3165,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     }
                 }
                 const ExecutionContext& context = agent.execution_context_stack.back();
-                vm.exception_handler_stack.push_back(ExceptionHandler{
-                    ExceptionHandlerKind::CatchBlock, word, context.lexical_environment, context.variable_environment});
+                vm.exception_handler_stack.push_back(
+                    ExceptionHandler{ExceptionHandlerKind::CatchBlock, word,
+                                     context.lexical_environment, context.variable_environment});
                 ip += 5;
                 continue;
             }
             case Instruction::PopExceptionJumpTarget:
-                if (vm.exception_handler_stack.empty()) panic("interpreter: no exception handler to pop");
+                if (vm.exception_handler_stack.empty())
+                    panic("interpreter: no exception handler to pop");
                 vm.exception_handler_stack.pop_back();
                 ip += 1;
                 continue;
@@ -2956,7 +3182,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip += 1;
                 // Out of the loop's code, as yields are rare.
                 spill_registers(cold, ip, limit, bound);
-                auto end = [&, op]() __attribute__((cold, noinline)) -> std::optional<ExecutionResult> {
+                auto end =
+                    [&, op ]() __attribute__((cold, noinline))->std::optional<ExecutionResult> {
                     if (vm.depth != 0 && !in_generator_step_frame(agent)) {
                         // Only a resumed generator's frame may yield to its
                         // in-loop caller; any other frame ends the run.
@@ -3001,7 +3228,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     ExecutionResult result{ExecutionResultKind::Yield, v, suspend(vm)};
                     result.yield_value = Instruction(op) == Instruction::YieldValue;
                     return result;
-                }();
+                }
+                ();
                 fill_registers(cold, ip, limit, bound);
                 if (end) return std::move(*end);
                 continue;
@@ -3054,8 +3282,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     !exact_fused_integer(l, r, first_operand(word), v)) {
                     // Numbers start a run here where the next instruction
                     // goes on with the result.
-                    if ((first_operand(word) >> 12) <= 3 && l.is_number() && r.is_number() && !both_integers(l, r) &&
-                        continues_run(f.code[ip + 3])) {
+                    if ((first_operand(word) >> 12) <= 3 && l.is_number() && r.is_number() &&
+                        !both_integers(l, r) && continues_run(f.code[ip + 3])) {
                         if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
                             ip = next;
                             continue;
@@ -3081,7 +3309,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result || !exact_fused_integer(*vm.result, f.constant(first_operand(word)),
                                                        second_operand(word), v))
                     goto fused_operator;
-                if (const int32_t into = bytecode::result_slot_of(second_operand(word)); into >= 0) {
+                if (const int32_t into = bytecode::result_slot_of(second_operand(word));
+                    into >= 0) {
                     if (size_t(into) >= vm.stack.size()) goto fused_operator;
                     vm.stack[into] = Value::integer(v);
                     drop_result(vm);
@@ -3099,7 +3328,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // read and the operator by their full rules.
                 Value element;
                 int64_t stepped = 0;
-                if (!keyed_slot_read(agent, vm, first_operand(word), second_operand(word), element, stepped)) break;
+                if (!keyed_slot_read(agent, vm, first_operand(word), second_operand(word), element,
+                                     stepped))
+                    break;
                 const uint32_t more = bytecode::read_u32(f.code + ip + 5);
                 const Value right = f.constant(uint16_t(more));
                 const uint16_t operator_word = uint16_t(more >> 16);
@@ -3112,14 +3343,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     // goes on with it.
                     const uint8_t kind = uint8_t(operator_word >> 12);
                     if (kind <= 3 && element.is_number() && right.is_number() &&
-                        (!(operator_word & (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
+                        (!(operator_word &
+                           (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
                          continues_run(f.code[ip + 9]))) {
                         if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
                             ip = next;
                             continue;
                         }
                     }
-                    const std::optional<Value> number = number_arithmetic(agent, uint8_t(109 + kind), element, right);
+                    const std::optional<Value> number =
+                        number_arithmetic(agent, uint8_t(109 + kind), element, right);
                     if (!number) break;
                     value = *number;
                 }
@@ -3130,7 +3363,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (operator_word & bytecode::kOperatorPushFlag) {
                     drop_result(vm);
                     vm.stack.push_back(value);
-                } else if (const int32_t into = bytecode::result_slot_of(operator_word); into >= 0) {
+                } else if (const int32_t into = bytecode::result_slot_of(operator_word);
+                           into >= 0) {
                     drop_result(vm);
                     f.slot(uint32_t(into)) = value;
                 } else {
@@ -3171,7 +3405,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (!exact_fused_integer(l, r, first_operand(word), v)) {
                         // Doubles start a run here, as the plain operator does.
                         if ((first_operand(word) >> 12) <= 3 && !both_integers(l, r) &&
-                            (!(first_operand(word) & (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
+                            (!(first_operand(word) &
+                               (bytecode::kOperatorPushFlag | bytecode::kOperatorSlotMask)) ||
                              continues_run(f.code[ip + 5]))) {
                             if (const uint32_t next = arithmetic_run(agent, vm, f, ip, bound)) {
                                 ip = next;
@@ -3183,7 +3418,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (first_operand(word) & bytecode::kOperatorPushFlag) {
                         vm.stack[n - 1] = Value::integer(v);
                         drop_result(vm);
-                    } else if (const int32_t into = bytecode::result_slot_of(first_operand(word)); into >= 0) {
+                    } else if (const int32_t into = bytecode::result_slot_of(first_operand(word));
+                               into >= 0) {
                         if (size_t(into) + 1 >= n) goto fused_operator;
                         vm.stack[into] = Value::integer(v);
                         vm.stack.pop_back();
@@ -3203,7 +3439,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 continue;
             }
             fused_operator:
-                if (const uint32_t next = fused_operator_beyond_integers(agent, vm, f, ip, bound, word)) {
+                if (const uint32_t next =
+                        fused_operator_beyond_integers(agent, vm, f, ip, bound, word)) {
                     ip = next;
                     continue;
                 }
@@ -3217,7 +3454,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 bool holds;
                 if (l.tag() == Tag::Integer && r.tag() == Tag::Integer) {
                     int64_t x = l.signed_payload(), y = r.signed_payload();
-                    holds = Instruction(op) == Instruction::LessThan        ? x < y
+                    holds = Instruction(op) == Instruction::LessThan         ? x < y
                             : Instruction(op) == Instruction::LessThanEquals ? x <= y
                             : Instruction(op) == Instruction::GreaterThan    ? x > y
                                                                              : x >= y;
@@ -3234,7 +3471,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::Increment:
             case Instruction::Decrement: {
                 if (!vm.result || vm.result->tag() != Tag::Integer) break;
-                int64_t n = vm.result->signed_payload() + (Instruction(op) == Instruction::Increment ? 1 : -1);
+                int64_t n = vm.result->signed_payload() +
+                            (Instruction(op) == Instruction::Increment ? 1 : -1);
                 if (n > kMaxSafe || n < -kMaxSafe) break;
                 ip += 1;
                 put_result(vm, Value::integer(n));
@@ -3256,14 +3494,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip += 1;
                 Value r = f.take_result();
                 Value l = f.pop();
-                bool equal = same_kind_without_number(l, r) ? l.same_handle(r) : strictly_equal(agent, l, r);
+                bool equal =
+                    same_kind_without_number(l, r) ? l.same_handle(r) : strictly_equal(agent, l, r);
                 put_result(vm, Value::boolean(equal));
                 continue;
             }
             case Instruction::IsStrictlyEqualConstant: {
                 ip += 3;
                 Value l = f.take_result();
-                put_result(vm, Value::boolean(strictly_equal(agent, l, f.constant(first_operand(word)))));
+                put_result(
+                    vm, Value::boolean(strictly_equal(agent, l, f.constant(first_operand(word)))));
                 continue;
             }
             case Instruction::IsLooselyEqual: {
@@ -3271,7 +3511,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (vm.stack.empty() || !vm.result) break;
                 if (same_kind_without_number(vm.stack.back(), *vm.result))
                     equal = vm.stack.back().same_handle(*vm.result);
-                else if (!loosely_equal_without_conversion(agent, vm.stack.back(), *vm.result, equal))
+                else if (!loosely_equal_without_conversion(agent, vm.stack.back(), *vm.result,
+                                                           equal))
                     break;
                 ip += 1;
                 drop_result(vm);
@@ -3284,9 +3525,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::IsUndefined: {
                 ip += 1;
                 Value v = f.take_result();
-                bool holds = Instruction(op) == Instruction::IsNull        ? v.tag() == Tag::Null
-                             : Instruction(op) == Instruction::IsUndefined ? v.tag() == Tag::Undefined
-                                                                           : v.is_undefined_or_null();
+                bool holds = Instruction(op) == Instruction::IsNull ? v.tag() == Tag::Null
+                             : Instruction(op) == Instruction::IsUndefined
+                                 ? v.tag() == Tag::Undefined
+                                 : v.is_undefined_or_null();
                 put_result(vm, Value::boolean(holds));
                 continue;
             }
@@ -3376,8 +3618,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (op == uint8_t(Instruction::GetThisPropertyWithCache)) {
                         empty_reference(vm);
                     } else {
-                        vm.reference = Reference::property(receiver, PropertyKey{f.constant(first_operand(word))},
-                                                           agent.execution_context_stack.back().strict == 1);
+                        vm.reference = Reference::property(
+                            receiver, PropertyKey{f.constant(first_operand(word))},
+                            agent.execution_context_stack.back().strict == 1);
                     }
                     put_result(vm, v);
                     continue;
@@ -3435,8 +3678,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     !agent.execution_context_stack.back().runs_script())
                     break;
                 ip += 1;
-                vm.reference = Reference::property_expression(vm.stack.back(), *vm.result,
-                                                              agent.execution_context_stack.back().strict == 1);
+                vm.reference = Reference::property_expression(
+                    vm.stack.back(), *vm.result, agent.execution_context_stack.back().strict == 1);
                 vm.stack.pop_back();
                 drop_result(vm);
                 continue;
@@ -3445,7 +3688,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.reference) break;
                 Reference& r = *vm.reference;
                 const ReferenceKind kind = r.plain_kind();
-                if ((kind != ReferenceKind::PropertyExpression && kind != ReferenceKind::Property) ||
+                if ((kind != ReferenceKind::PropertyExpression &&
+                     kind != ReferenceKind::Property) ||
                     r.name.tag() != Tag::Integer)
                     break;
                 Value v;
@@ -3460,8 +3704,10 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result || !vm.reference) break;
                 const Reference& r = *vm.reference;
                 const ReferenceKind kind = r.plain_kind();
-                if ((kind != ReferenceKind::PropertyExpression && kind != ReferenceKind::Property) ||
-                    r.name.tag() != Tag::Integer || !keyed_fast_write(agent, r.base, r.name, *vm.result))
+                if ((kind != ReferenceKind::PropertyExpression &&
+                     kind != ReferenceKind::Property) ||
+                    r.name.tag() != Tag::Integer ||
+                    !keyed_fast_write(agent, r.base, r.name, *vm.result))
                     break;
                 ip += 1;
                 empty_reference(vm);
@@ -3494,12 +3740,17 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     } else {
                         // a[i++]: the key slot steps once the element is read.
                         int64_t stepped = 0;
-                        if (!keyed_slot_read(agent, vm, first_operand(word), second_operand(word), v, stepped)) break;
-                        vm.stack[second_operand(word) & bytecode::kStepSlotMask] = Value::integer(stepped);
+                        if (!keyed_slot_read(agent, vm, first_operand(word), second_operand(word),
+                                             v, stepped))
+                            break;
+                        vm.stack[second_operand(word) & bytecode::kStepSlotMask] =
+                            Value::integer(stepped);
                     }
                 } else {
-                    const Value object = f.slot(first_operand(word)), key = f.slot(second_operand(word));
-                    if (!(dense_element_read(agent, object, key, v) || keyed_fast_read_general(agent, object, key, v)))
+                    const Value object = f.slot(first_operand(word)),
+                                key = f.slot(second_operand(word));
+                    if (!(dense_element_read(agent, object, key, v) ||
+                          keyed_fast_read_general(agent, object, key, v)))
                         break;
                 }
                 ip += 5;
@@ -3509,7 +3760,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::GetValueWithIndexKey: {
                 Value v;
-                if (!vm.result || !keyed_fast_read(agent, *vm.result, f.slot(first_operand(word)), v)) break;
+                if (!vm.result ||
+                    !keyed_fast_read(agent, *vm.result, f.slot(first_operand(word)), v))
+                    break;
                 ip += 3;
                 empty_reference(vm);
                 put_result(vm, v);
@@ -3519,7 +3772,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::PutValueWithExpressionKeyKeepValue: {
                 const size_t height = vm.stack.size();
                 if (!vm.result || height < 2) break;
-                if (!keyed_write_in_line(agent, vm.stack[height - 2], vm.stack[height - 1], *vm.result)) break;
+                if (!keyed_write_in_line(agent, vm.stack[height - 2], vm.stack[height - 1],
+                                         *vm.result))
+                    break;
                 ip += 1;
                 vm.stack.resize(height - 2);
                 empty_reference(vm);
@@ -3531,7 +3786,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::LoadIndexPropertyWithCache:
             case Instruction::LoadIndexPropertyWithCachePushThis: {
                 if (op == uint8_t(Instruction::GetIndexPropertyWithCacheKeepReference) &&
-                    (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()))
+                    (agent.execution_context_stack.empty() ||
+                     !agent.execution_context_stack.back().runs_script()))
                     break;
                 const Value receiver = f.slot(bytecode::read_u16(f.code + ip + 5));
                 const bool ordinary = receiver.tag() == Tag::Object;
@@ -3549,7 +3805,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         case Instruction::GetIndexPropertyWithCacheKeepReference: {
                             const Value key = f.constant(first_operand(word));
                             vm.reference = Reference::property(
-                                receiver, key.is_string() ? PropertyKey::from_string(key) : PropertyKey{key},
+                                receiver,
+                                key.is_string() ? PropertyKey::from_string(key) : PropertyKey{key},
                                 agent.execution_context_stack.back().strict == 1);
                             put_result(vm, v);
                             break;
@@ -3576,12 +3833,13 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (!vm.result || vm.stack.empty()) break;
                 if (vm.stack.back().tag() != Tag::Object) {
                     if (vm.stack.back().tag() != Tag::RegExp ||
-                        !regexp_last_index_site_write(agent, vm.stack.back(), f.constant(first_operand(word)),
-                                                      *vm.result))
+                        !regexp_last_index_site_write(agent, vm.stack.back(),
+                                                      f.constant(first_operand(word)), *vm.result))
                         break;
                 } else {
                     const uint32_t object = vm.stack.back().heap_index();
-                    if (!f.ordinary_site_write(object, second_operand(word), first_operand(word), *vm.result)) {
+                    if (!f.ordinary_site_write(object, second_operand(word), first_operand(word),
+                                               *vm.result)) {
                         if (call_cached_setter(object, f.cache(second_operand(word)))) continue;
                         break;
                     }
@@ -3598,10 +3856,11 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 const Value object = f.slot(bytecode::read_u16(f.code + ip + 5));
                 if (object.tag() != Tag::Object) {
                     if (object.tag() != Tag::RegExp ||
-                        !regexp_last_index_site_write(agent, object, f.constant(first_operand(word)), *vm.result))
+                        !regexp_last_index_site_write(agent, object,
+                                                      f.constant(first_operand(word)), *vm.result))
                         break;
-                } else if (!f.ordinary_site_write(object.heap_index(), second_operand(word), first_operand(word),
-                                                  *vm.result)) {
+                } else if (!f.ordinary_site_write(object.heap_index(), second_operand(word),
+                                                  first_operand(word), *vm.result)) {
                     break;
                 }
                 ip += 9;
@@ -3620,13 +3879,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (vm.iterator_stack.empty()) break;
                 Value error;
                 spill_registers(cold, ip, limit, bound);
-                const HandlerEnd end = [&, word]() __attribute__((cold, noinline)) {
+                const HandlerEnd end = [&, word ]() __attribute__((cold, noinline)) {
                     VmIteratorRecord& top = vm.iterator_stack.back();
-                    if (top.kind == VmIteratorKind::GenericIterator && top.iterator.tag() == Tag::Generator) {
-                        const uint32_t generator = generator_step_eligible(vm.iterator_stack, agent);
+                    if (top.kind == VmIteratorKind::GenericIterator &&
+                        top.iterator.tag() == Tag::Generator) {
+                        const uint32_t generator =
+                            generator_step_eligible(vm.iterator_stack, agent);
                         if (generator == 0) return HandlerEnd::General;
                         cold.ip += 5;
-                        cold_enter_frame([&] { enter_generator_frame(agent, vm, f, generator, word); });
+                        cold_enter_frame(
+                            [&] { enter_generator_frame(agent, vm, f, generator, word); });
                         return HandlerEnd::Next;
                     }
                     const QuickStep quick = top.kind == VmIteratorKind::ArrayValues
@@ -3648,7 +3910,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                     if (f.trace) trace_line("Iterator finished, jumping to ", word);
                     take_jump(agent, vm, f, word, cold.ip, cold.limit, cold.bound);
                     return HandlerEnd::Next;
-                }();
+                }
+                ();
                 fill_registers(cold, ip, limit, bound);
                 if (end == HandlerEnd::Next) continue;
                 if (end == HandlerEnd::End) return finish(thrown(error));
@@ -3667,7 +3930,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::IteratorPop: {
                 if (vm.iterator_stack.empty()) break;
                 const VmIteratorKind kind = vm.iterator_stack.back().kind;
-                if (kind != VmIteratorKind::SliceIterator && kind != VmIteratorKind::EmptySliceIterator) break;
+                if (kind != VmIteratorKind::SliceIterator &&
+                    kind != VmIteratorKind::EmptySliceIterator)
+                    break;
                 ip += 1;
                 vm.iterator_stack.pop_back();
                 continue;
@@ -3687,15 +3952,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 Value v;
                 if (p.depth_or_marker <= kSiteMaxDepth) {
                     if (agent.execution_context_stack.empty()) break;
-                    const Binding* binding =
-                        binding_at_depth_site(agent, agent.execution_context_stack.back().lexical_environment, p,
-                                              f.constant(first_operand(word)));
+                    const Binding* binding = binding_at_depth_site(
+                        agent, agent.execution_context_stack.back().lexical_environment, p,
+                        f.constant(first_operand(word)));
                     if (binding == nullptr || binding->value.is_empty()) break;
                     v = binding->value;
                 } else if (p.depth_or_marker == kSiteGlobalProperty) {
                     if (!read_global_property_site(agent, p, v)) break;
                 } else if (p.depth_or_marker == kSiteGlobalLexical) {
-                    if (!read_global_lexical_site(agent, p, f.constant(first_operand(word)), v)) break;
+                    if (!read_global_lexical_site(agent, p, f.constant(first_operand(word)), v))
+                        break;
                 } else {
                     break;
                 }
@@ -3718,22 +3984,26 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (p.depth_or_marker <= kSiteMaxDepth) {
                     // A plain mutable binding in place; one that mirrors an
                     // arguments element, and every refusal, on the full form.
-                    Binding* binding = agent.execution_context_stack.empty() ||
-                                               !agent.execution_context_stack.back().runs_script()
-                                           ? nullptr
-                                           : binding_at_depth_site(
-                                                 agent, agent.execution_context_stack.back().lexical_environment, p,
-                                                 f.constant(first_operand(word)));
+                    Binding* binding =
+                        agent.execution_context_stack.empty() ||
+                                !agent.execution_context_stack.back().runs_script()
+                            ? nullptr
+                            : binding_at_depth_site(
+                                  agent, agent.execution_context_stack.back().lexical_environment,
+                                  p, f.constant(first_operand(word)));
                     if (binding != nullptr && binding->mutable_ && !binding->value.is_empty() &&
                         binding->mapped_element == 0) {
                         binding->value = *vm.result;
                         written = true;
                     } else {
-                        written = try_put_binding_at_depth(agent, p, f.constant(first_operand(word)), *vm.result);
+                        written = try_put_binding_at_depth(
+                            agent, p, f.constant(first_operand(word)), *vm.result);
                     }
                 } else {
-                    written = (p.depth_or_marker == kSiteGlobalProperty || p.depth_or_marker == kSiteGlobalLexical) &&
-                              try_put_cached_global_binding(agent, p, f.constant(first_operand(word)), *vm.result);
+                    written = (p.depth_or_marker == kSiteGlobalProperty ||
+                               p.depth_or_marker == kSiteGlobalLexical) &&
+                              try_put_cached_global_binding(
+                                  agent, p, f.constant(first_operand(word)), *vm.result);
                 }
                 if (!written) break;
                 ip += 5;
@@ -3742,7 +4012,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             }
             case Instruction::ResolveGlobalAtSite:
             case Instruction::CheckGlobalAtSite: {
-                if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()) break;
+                if (agent.execution_context_stack.empty() ||
+                    !agent.execution_context_stack.back().runs_script())
+                    break;
                 const uint32_t global = global_site_environment(agent, f.site(second_operand(word)),
                                                                 f.constant(first_operand(word)));
                 if (global == 0) break;
@@ -3841,7 +4113,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 // builtin apply, past its Load and call. Every other case
                 // runs out of line.
                 if (second_operand(word) == 0) {
-                    if (vm.iterator_stack.empty() || vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
+                    if (vm.iterator_stack.empty() ||
+                        vm.iterator_stack.back().kind != VmIteratorKind::SliceIterator)
                         break;
                     put_result(vm, Value::integer(vm.iterator_stack.back().index));
                     ip += 5;
@@ -3859,7 +4132,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (first_operand(word) == 0xFFFF || length <= first_operand(word)) break;
                 Value constructor = vm.stack[length - first_operand(word) - 1];
                 if (constructor.tag() != Tag::ECMAScriptFunction) break;
-                auto request = prepare_inline_construct(agent, vm, constructor.heap_index(), first_operand(word));
+                auto request = prepare_inline_construct(agent, vm, constructor.heap_index(),
+                                                        first_operand(word));
                 if (!request) break;
                 ip += 3;
                 enter_callee(*request);
@@ -3868,18 +4142,20 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::EvaluateSuper: {
                 // Out of the loop's code, as super calls are rare.
                 spill_registers(cold, ip, limit, bound);
-                const bool entered = [&, word]() __attribute__((cold, noinline)) {
+                const bool entered = [&, word ]() __attribute__((cold, noinline)) {
                     auto request = prepare_inline_super_call(agent, vm, first_operand(word));
                     if (!request) return false;
                     cold.ip += 3;
                     cold_enter_callee(*request);
                     return true;
-                }();
+                }
+                ();
                 fill_registers(cold, ip, limit, bound);
                 if (!entered) break;
                 continue;
             }
-            default: break;
+            default:
+                break;
         }
 
         // The second stage: the instruction runs out of line.
@@ -3904,7 +4180,9 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 return finish(thrown(answer.error().value));
             }
             switch (*answer) {
-                case ColdResult::Continue: after_out_of_line(next, op); continue;
+                case ColdResult::Continue:
+                    after_out_of_line(next, op);
+                    continue;
                 case ColdResult::Await:
                     // Out of the loop's code, as awaits are rare.
                     spill_registers(cold, ip, limit, bound);
@@ -3921,7 +4199,8 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                         sync_registers(vm, cold);
                         hand_back_budget(agent, vm);
                         return ExecutionResult{ExecutionResultKind::Await, promise, suspend(vm)};
-                    }();
+                    }
+                    ();
                 case ColdResult::Return:
                 case ColdResult::Yield:
                 case ColdResult::YieldValue:

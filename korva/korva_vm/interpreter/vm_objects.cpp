@@ -58,7 +58,8 @@ Value pop_value(Vm& vm) {
 
 Value object_on_top(const Vm& vm) {
     if (vm.stack.empty()) panic("Trying to pop from empty stack");
-    if (!vm.stack.back().is_object()) panic("internal error: entered unreachable code: no object on the stack");
+    if (!vm.stack.back().is_object())
+        panic("internal error: entered unreachable code: no object on the stack");
     return vm.stack.back();
 }
 
@@ -72,11 +73,14 @@ JsResult<PropertyKey> to_key_parked(Agent& agent, Vm& vm, Value value) {
 
 Value constant_of(const Agent& agent, uint32_t executable, uint32_t index) {
     const bytecode::Executable& exe = executable_at(agent, executable);
-    if (!exe.code || index >= exe.code->constants.size()) panic("interpreter: constant index past the constant table");
+    if (!exe.code || index >= exe.code->constants.size())
+        panic("interpreter: constant index past the constant table");
     return exe.code->constants[index];
 }
 
-PropertyKey private_name_key(uint32_t name) { return PropertyKey{Value::heap(Tag(0x86), name)}; }
+PropertyKey private_name_key(uint32_t name) {
+    return PropertyKey{Value::heap(Tag(0x86), name)};
+}
 
 bool boolean_operand(uint16_t operand) {
     if (operand > 1) panic("Second argument was not a boolean");
@@ -100,10 +104,11 @@ void object_create_with_shape(Agent& agent, Vm& vm, uint32_t executable, uint16_
     if (index >= exe.shapes.size()) panic("index out of bounds: the shape table of an Executable");
     const uint32_t shape = exe.shapes[index];
     const uint32_t n = agent.heap.shapes[shape].key_count;
-    if (n > vm.stack.size()) panic("attempt to subtract with overflow: a literal of more values than the stack holds");
+    if (n > vm.stack.size())
+        panic("attempt to subtract with overflow: a literal of more values than the stack holds");
     const size_t base = vm.stack.size() - n;
-    const uint32_t object =
-        OrdinaryObject::create_with_values(agent, shape, std::span<const Value>(vm.stack.data() + base, n));
+    const uint32_t object = OrdinaryObject::create_with_values(
+        agent, shape, std::span<const Value>(vm.stack.data() + base, n));
     // Only drops values, so no growing path is laid out.
     vm.stack.erase(vm.stack.begin() + ptrdiff_t(base), vm.stack.end());
     vm.result = OrdinaryObject::value_of(object);
@@ -126,14 +131,16 @@ JsResult<> object_define_property(Agent& agent, Vm& vm) {
 
 enum class MemberForm : uint8_t { Method, Getter, Setter };
 
-JsResult<> object_define_member(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in, MemberForm form) {
+JsResult<> object_define_member(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in,
+                                MemberForm form) {
     const bool enumerable = boolean_operand(in.b());
     auto key = to_key_parked(agent, vm, pop_value(vm));
     if (!key) return fail(key.error());
     const Value home = object_on_top(vm);
     const ExecutionContext& context = script_context(agent);
     const bytecode::Executable& exe = executable_at(agent, executable);
-    if (in.a() >= exe.function_expressions.size()) panic("index out of bounds: the function table of an Executable");
+    if (in.a() >= exe.function_expressions.size())
+        panic("index out of bounds: the function table of an Executable");
     const bytecode::FunctionExpressionRecord& record = exe.function_expressions[in.a()];
     FunctionCreationParams params;
     params.environment = context.lexical_environment;
@@ -146,22 +153,28 @@ JsResult<> object_define_member(Agent& agent, Vm& vm, uint32_t executable, ColdI
     params.source_start = record.source_start;
     params.source_end = record.source_end;
     const Value function = ordinary_function_create(agent, params);
-    agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}].home_object = home;
+    agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
+        .home_object = home;
     const FunctionNamePrefix prefix = form == MemberForm::Getter   ? FunctionNamePrefix::Get
                                       : form == MemberForm::Setter ? FunctionNamePrefix::Set
                                                                    : FunctionNamePrefix::None;
     set_function_name(agent, function, *key, prefix);
     if (form == MemberForm::Method && (record.kind == bytecode::FunctionKind::Generator ||
                                        record.kind == bytecode::FunctionKind::AsyncGenerator))
-        make_generator_prototype(agent, function, record.kind == bytecode::FunctionKind::AsyncGenerator);
+        make_generator_prototype(agent, function,
+                                 record.kind == bytecode::FunctionKind::AsyncGenerator);
     PropertyDescriptor d;
     switch (form) {
         case MemberForm::Method:
             d.value = function;
             d.writable = 1;
             break;
-        case MemberForm::Getter: d.get = function; break;
-        case MemberForm::Setter: d.set = function; break;
+        case MemberForm::Getter:
+            d.get = function;
+            break;
+        case MemberForm::Setter:
+            d.set = function;
+            break;
     }
     d.enumerable = enumerable;
     d.configurable = true;
@@ -199,7 +212,9 @@ JsResult<> object_set_prototype(Agent& agent, Vm& vm) {
 JsResult<> copy_into_literal(Agent& agent, Vm& vm) {
     if (!vm.result) panic("Expected result value to not be empty");
     if (vm.stack.empty() || vm.stack.back().tag() != Tag::Object)
-        panic("internal error: entered unreachable code: a spread into something that is not an ordinary object");
+        panic(
+            "internal error: entered unreachable code: a spread into something that is not an "
+            "ordinary object");
     const Value source = *vm.result;
     const Value target = vm.stack.back();
     park_vm(agent, vm);
@@ -222,13 +237,17 @@ JsResult<> copy_into_rest_object(Agent& agent, Vm& vm, uint16_t excluded_count) 
             case ReferenceKind::Property:
             case ReferenceKind::PropertyStrict:
             case ReferenceKind::Super:
-            case ReferenceKind::SuperStrict: excluded.insert(agent, PropertyKey{r.name}); break;
-            default: panic(std::string(r.kind_name()));
+            case ReferenceKind::SuperStrict:
+                excluded.insert(agent, PropertyKey{r.name});
+                break;
+            default:
+                panic(std::string(r.kind_name()));
         }
     }
     const Value source = *vm.result;
     park_vm(agent, vm);
-    auto made = copy_data_properties_into_object(agent, source, ScopedPropertyKeySet::make(agent, std::move(excluded)));
+    auto made = copy_data_properties_into_object(
+        agent, source, ScopedPropertyKeySet::make(agent, std::move(excluded)));
     unpark_vm(agent, vm);
     if (!made) return fail(made.error());
     vm.result = *made;
@@ -240,13 +259,19 @@ JsResult<> copy_into_rest_object(Agent& agent, Vm& vm, uint16_t excluded_count) 
 // DeleteBinding of the environment that binds the name.
 JsResult<bool> delete_binding(Agent& agent, EnvironmentIndex env, Value name) {
     switch (env.kind) {
-        case EnvironmentKind::Declarative: return DeclarativeEnvironment::delete_binding(agent, env.index, name);
+        case EnvironmentKind::Declarative:
+            return DeclarativeEnvironment::delete_binding(agent, env.index, name);
         case EnvironmentKind::Function:
-            return DeclarativeEnvironment::delete_binding(agent, function_record(agent, env.index).declarative, name);
-        case EnvironmentKind::Module: return false;
-        case EnvironmentKind::Object: return ObjectEnvironment::delete_binding(agent, env.index, name);
-        case EnvironmentKind::Global: return GlobalEnvironment::delete_binding(agent, env.index, name);
-        default: panic("internal error: entered unreachable code: delete through a private environment");
+            return DeclarativeEnvironment::delete_binding(
+                agent, function_record(agent, env.index).declarative, name);
+        case EnvironmentKind::Module:
+            return false;
+        case EnvironmentKind::Object:
+            return ObjectEnvironment::delete_binding(agent, env.index, name);
+        case EnvironmentKind::Global:
+            return GlobalEnvironment::delete_binding(agent, env.index, name);
+        default:
+            panic("internal error: entered unreachable code: delete through a private environment");
     }
 }
 
@@ -255,7 +280,9 @@ JsResult<> delete_operator(Agent& agent, Vm& vm) {
     Reference reference = *vm.reference;
     vm.reference.reset();
     switch (reference.plain_kind()) {
-        case ReferenceKind::Unresolvable: vm.result = Value::boolean(true); return {};
+        case ReferenceKind::Unresolvable:
+            vm.result = Value::boolean(true);
+            return {};
         case ReferenceKind::Super:
         case ReferenceKind::SuperExpression:
             return fail(throw_exception_with_static_message(agent, ExceptionType::ReferenceError,
@@ -273,8 +300,11 @@ JsResult<> delete_operator(Agent& agent, Vm& vm) {
             return {};
         }
         case ReferenceKind::Property:
-        case ReferenceKind::PropertyExpression: break;
-        default: panic("internal error: entered unreachable code: delete of a reference of another kind");
+        case ReferenceKind::PropertyExpression:
+            break;
+        default:
+            panic(
+                "internal error: entered unreachable code: delete of a reference of another kind");
     }
     auto base = to_object(agent, reference.base);
     if (!base) return fail(base.error());
@@ -307,11 +337,14 @@ JsResult<> delete_operator(Agent& agent, Vm& vm) {
 JsResult<> has_private_element(Agent& agent, Vm& vm) {
     if (!vm.reference || vm.reference->kind != ReferenceKind::PropertyStrict ||
         !is_private_name_key(PropertyKey{vm.reference->name}))
-        panic("internal error: entered unreachable code: a private in test without its private reference");
+        panic(
+            "internal error: entered unreachable code: a private in test without its private "
+            "reference");
     const Reference reference = *vm.reference;
     vm.reference.reset();
     if (!reference.base.is_object()) return fail(in_requires_object_error(agent, reference.base));
-    vm.result = Value::boolean(private_element_find(agent, reference.base, PropertyKey{reference.name}).has_value());
+    vm.result = Value::boolean(
+        private_element_find(agent, reference.base, PropertyKey{reference.name}).has_value());
     return {};
 }
 
@@ -341,7 +374,8 @@ void make_private_reference(Agent& agent, Vm& vm, uint32_t executable, uint16_t 
 
 // --- super references --------------------------------------------------------
 
-JsResult<> make_super_reference(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in, bool expression_key) {
+JsResult<> make_super_reference(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in,
+                                bool expression_key) {
     const EnvironmentIndex env = get_this_environment(agent);
     auto this_value = get_this_binding(agent, env);
     if (!this_value) return fail(this_value.error());
@@ -361,19 +395,21 @@ JsResult<> make_super_reference(Agent& agent, Vm& vm, uint32_t executable, ColdI
         if (record.override_flag || record.class_element_environment) {
             home = record.new_target;
         } else if (record.function.tag() == Tag::ECMAScriptFunction) {
-            home = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{record.function.heap_index()}]
+            home = agent.heap.functions
+                       .ecmascript[HeapIndex<ECMAScriptFunctionKind>{record.function.heap_index()}]
                        .home_object;
         }
     }
     if (home.is_empty() || !home.is_object())
-        return fail(throw_exception_with_static_message(agent, ExceptionType::SyntaxError,
-                                                        "new.target or super is not available here"));
+        return fail(throw_exception_with_static_message(
+            agent, ExceptionType::SyntaxError, "new.target or super is not available here"));
     auto prototype = try_get_prototype_of(agent, home);
     if (!prototype) panic("GetSuperBase of a home object whose prototype needs script");
     // The shape's "no prototype" marker is null to script.
     const Value base = prototype->is_object() ? *prototype : Value::null();
-    vm.reference = expression_key ? Reference::super_expression(base, key, *this_value, strict)
-                                  : Reference::super_property(base, PropertyKey{key}, *this_value, strict);
+    vm.reference = expression_key
+                       ? Reference::super_expression(base, key, *this_value, strict)
+                       : Reference::super_property(base, PropertyKey{key}, *this_value, strict);
     return {};
 }
 
@@ -395,48 +431,66 @@ bool is_object_instruction(uint8_t op) {
         case Instruction::HasPrivateElement:
         case Instruction::MakePrivateReference:
         case Instruction::MakeSuperPropertyReferenceWithExpressionKey:
-        case Instruction::MakeSuperPropertyReferenceWithIdentifierKey: return true;
-        default: return false;
+        case Instruction::MakeSuperPropertyReferenceWithIdentifierKey:
+            return true;
+        default:
+            return false;
     }
 }
 
 namespace {
 
 // The object instructions other than a literal made whole from the stack.
-[[gnu::noinline]] JsResult<> execute_other_object_instruction(Agent& agent, Vm& vm, uint32_t executable,
+[[gnu::noinline]] JsResult<> execute_other_object_instruction(Agent& agent, Vm& vm,
+                                                              uint32_t executable,
                                                               ColdInstruction in) {
     switch (Instruction(in.opcode)) {
         case Instruction::ObjectCreate: {
-            const Value prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
+            const Value prototype =
+                agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
             vm.stack.push_back(OrdinaryObject::value_of(create_empty_object(agent, prototype)));
             return {};
         }
         case Instruction::InstantiateRegExpLiteral: {
-            if (!vm.result || vm.result->tag() != Tag::RegExp) panic("a RegExp literal without its template");
+            if (!vm.result || vm.result->tag() != Tag::RegExp)
+                panic("a RegExp literal without its template");
             vm.result = regexp_create_literal(agent, *vm.result);
             return {};
         }
-        case Instruction::ObjectDefineProperty: return object_define_property(agent, vm);
-        case Instruction::ObjectDefineMethod: return object_define_member(agent, vm, executable, in, MemberForm::Method);
-        case Instruction::ObjectDefineGetter: return object_define_member(agent, vm, executable, in, MemberForm::Getter);
-        case Instruction::ObjectDefineSetter: return object_define_member(agent, vm, executable, in, MemberForm::Setter);
-        case Instruction::ObjectSetPrototype: return object_set_prototype(agent, vm);
-        case Instruction::CopyDataProperties: return copy_into_literal(agent, vm);
-        case Instruction::CopyDataPropertiesIntoObject: return copy_into_rest_object(agent, vm, in.a());
-        case Instruction::Delete: return delete_operator(agent, vm);
-        case Instruction::HasPrivateElement: return has_private_element(agent, vm);
-        case Instruction::MakePrivateReference: make_private_reference(agent, vm, executable, in.a()); return {};
+        case Instruction::ObjectDefineProperty:
+            return object_define_property(agent, vm);
+        case Instruction::ObjectDefineMethod:
+            return object_define_member(agent, vm, executable, in, MemberForm::Method);
+        case Instruction::ObjectDefineGetter:
+            return object_define_member(agent, vm, executable, in, MemberForm::Getter);
+        case Instruction::ObjectDefineSetter:
+            return object_define_member(agent, vm, executable, in, MemberForm::Setter);
+        case Instruction::ObjectSetPrototype:
+            return object_set_prototype(agent, vm);
+        case Instruction::CopyDataProperties:
+            return copy_into_literal(agent, vm);
+        case Instruction::CopyDataPropertiesIntoObject:
+            return copy_into_rest_object(agent, vm, in.a());
+        case Instruction::Delete:
+            return delete_operator(agent, vm);
+        case Instruction::HasPrivateElement:
+            return has_private_element(agent, vm);
+        case Instruction::MakePrivateReference:
+            make_private_reference(agent, vm, executable, in.a());
+            return {};
         case Instruction::MakeSuperPropertyReferenceWithExpressionKey:
             return make_super_reference(agent, vm, executable, in, true);
         case Instruction::MakeSuperPropertyReferenceWithIdentifierKey:
             return make_super_reference(agent, vm, executable, in, false);
-        default: panic("internal error: entered unreachable code: not an object instruction");
+        default:
+            panic("internal error: entered unreachable code: not an object instruction");
     }
 }
 
 }  // namespace
 
-JsResult<> execute_object_instruction(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in) {
+JsResult<> execute_object_instruction(Agent& agent, Vm& vm, uint32_t executable,
+                                      ColdInstruction in) {
     // The literal made whole, the most common of them, is tested first so
     // that it does not pay for the frame the other instructions need.
     if (Instruction(in.opcode) == Instruction::ObjectCreateWithShape) [[likely]] {

@@ -26,13 +26,13 @@ namespace {
 
 // The Vm is on the Agent's vm_stack while a conversion may run script.
 class Parked {
-public:
+  public:
     Parked(Agent& agent, Vm& vm) : agent_(agent), vm_(vm) { park_vm(agent, vm); }
     ~Parked() { unpark_vm(agent_, vm_); }
     Parked(const Parked&) = delete;
     Parked& operator=(const Parked&) = delete;
 
-private:
+  private:
     Agent& agent_;
     Vm& vm_;
 };
@@ -44,11 +44,14 @@ JsError type_error(Agent& agent, std::string_view message) {
 constexpr std::string_view kMixedTypes = "The left and right-hand sides do not have the same type.";
 
 JsResult<Value> joined(Agent& agent, Value left, Value right) {
-    if (auto checked = String::allocate_concatenation(agent, left, right); !checked) return fail(checked.error());
+    if (auto checked = String::allocate_concatenation(agent, left, right); !checked)
+        return fail(checked.error());
     return String::concat(agent, left, right);
 }
 
-JsResult<Value> to_primitive_number(Agent& agent, Value v) { return to_primitive(agent, v, PreferredType::Number); }
+JsResult<Value> to_primitive_number(Agent& agent, Value v) {
+    return to_primitive(agent, v, PreferredType::Number);
+}
 
 }  // namespace
 
@@ -56,8 +59,8 @@ JsResult<Value> apply_addition(Agent& agent, Vm& vm, Value left, Value right) {
     if (left.is_number() && right.is_number()) return Number::add(agent, left, right);
     if (left.is_string() && right.is_string()) return joined(agent, left, right);
     if (left.is_bigint() && right.is_bigint()) return bigint_add(agent, left, right);
-    if (left.is_primitive() && right.is_primitive() && left.is_string() != right.is_string() && !left.is_symbol() &&
-        !right.is_symbol()) {
+    if (left.is_primitive() && right.is_primitive() && left.is_string() != right.is_string() &&
+        !left.is_symbol() && !right.is_symbol()) {
         auto l = primitive_to_string(agent, left);
         if (!l) return l;
         auto r = primitive_to_string(agent, right);
@@ -113,9 +116,11 @@ Value number_operator(Agent& agent, uint8_t opcode, Value left, Value right) {
 
 }  // namespace
 
-JsResult<Value> apply_numeric_binary_operator(Agent& agent, Vm& vm, uint8_t opcode, Value left, Value right) {
+JsResult<Value> apply_numeric_binary_operator(Agent& agent, Vm& vm, uint8_t opcode, Value left,
+                                              Value right) {
     if (left.is_number() && right.is_number()) return number_operator(agent, opcode, left, right);
-    if (left.is_bigint() && right.is_bigint()) return bigint_binary_operator(agent, opcode, left, right);
+    if (left.is_bigint() && right.is_bigint())
+        return bigint_binary_operator(agent, opcode, left, right);
     Parked parked(agent, vm);
     RootScope scope(agent);
     ScopedValue right_root = ScopedValue::scope(agent, right);
@@ -131,33 +136,43 @@ JsResult<Value> apply_numeric_binary_operator(Agent& agent, Vm& vm, uint8_t opco
 }
 
 JsResult<bool> apply_relational(Agent& agent, Vm& vm, uint8_t opcode, Value left, Value right) {
-    constexpr uint8_t kGreaterThan = 139, kGreaterThanEquals = 140, kLessThan = 155, kLessThanEquals = 156;
+    constexpr uint8_t kGreaterThan = 139, kGreaterThanEquals = 140, kLessThan = 155,
+                      kLessThanEquals = 156;
     if (left.is_number() && right.is_number()) {
         if (left.tag() == Tag::Integer && right.tag() == Tag::Integer) {
             int64_t a = left.signed_payload(), b = right.signed_payload();
             switch (opcode) {
-                case kGreaterThan: return a > b;
-                case kGreaterThanEquals: return a >= b;
-                case kLessThan: return a < b;
-                default: return a <= b;
+                case kGreaterThan:
+                    return a > b;
+                case kGreaterThanEquals:
+                    return a >= b;
+                case kLessThan:
+                    return a < b;
+                default:
+                    return a <= b;
             }
         }
         double a = Number::to_f64(agent, left), b = Number::to_f64(agent, right);
         switch (opcode) {
-            case kGreaterThan: return a > b;
-            case kGreaterThanEquals: return a >= b;
-            case kLessThan: return a < b;
-            default: return a <= b;
+            case kGreaterThan:
+                return a > b;
+            case kGreaterThanEquals:
+                return a >= b;
+            case kLessThan:
+                return a < b;
+            default:
+                return a <= b;
         }
     }
     // < and >= ask whether left < right; > and <= whether right < left,
     // with the left operand still converted first.
     bool swapped = opcode == kGreaterThan || opcode == kLessThanEquals;
     Parked parked(agent, vm);
-    auto answer = swapped ? is_less_than_with_conversion(agent, right, left, ConversionOrder::RightFirst,
-                                                         &to_primitive_number)
-                          : is_less_than_with_conversion(agent, left, right, ConversionOrder::LeftFirst,
-                                                         &to_primitive_number);
+    auto answer = swapped
+                      ? is_less_than_with_conversion(
+                            agent, right, left, ConversionOrder::RightFirst, &to_primitive_number)
+                      : is_less_than_with_conversion(agent, left, right, ConversionOrder::LeftFirst,
+                                                     &to_primitive_number);
     if (!answer) return fail(answer.error());
     if (*answer == LessThan::Undefined) return false;
     bool less = *answer == LessThan::True;
@@ -175,8 +190,10 @@ JsResult<bool> is_loosely_equal(Agent& agent, Vm& vm, Value x, Value y) {
     for (;;) {
         if (same_type_group(x, y)) return strictly_equal(agent, x, y);
         if (x.is_undefined_or_null() && y.is_undefined_or_null()) return true;
-        if (x.is_number() && y.is_string()) return strictly_equal(agent, x, string_to_number(agent, y));
-        if (x.is_string() && y.is_number()) return strictly_equal(agent, string_to_number(agent, x), y);
+        if (x.is_number() && y.is_string())
+            return strictly_equal(agent, x, string_to_number(agent, y));
+        if (x.is_string() && y.is_number())
+            return strictly_equal(agent, string_to_number(agent, x), y);
         if (x.is_bigint() && y.is_string()) {
             auto n = string_to_big_int(agent, y);
             return n && BigInt::equals(agent, x, *n);
@@ -224,22 +241,31 @@ JsResult<bool> is_loosely_equal(Agent& agent, Vm& vm, Value x, Value y) {
 
 Value typeof_operator(Agent& agent, Value v) {
     switch (typeof_code(agent, v)) {
-        case 0: return String::from_str(agent, "undefined");
-        case 1: return Value::small_string("boolean");
-        case 2: return Value::small_string("string");
-        case 3: return Value::small_string("symbol");
-        case 4: return Value::small_string("number");
-        case 5: return Value::small_string("bigint");
-        case 7: return String::from_str(agent, "function");
-        default: return Value::small_string("object");
+        case 0:
+            return String::from_str(agent, "undefined");
+        case 1:
+            return Value::small_string("boolean");
+        case 2:
+            return Value::small_string("string");
+        case 3:
+            return Value::small_string("symbol");
+        case 4:
+            return Value::small_string("number");
+        case 5:
+            return Value::small_string("bigint");
+        case 7:
+            return String::from_str(agent, "function");
+        default:
+            return Value::small_string("object");
     }
 }
 
 JsError in_requires_object_error(Agent& agent, Value value) {
     ErrorHeapData record;
     record.kind = ExceptionType::TypeError;
-    record.message = String::concat(agent, String::from_str(agent, "right-hand side of 'in' should be an object, got "),
-                                    typeof_operator(agent, value));
+    record.message = String::concat(
+        agent, String::from_str(agent, "right-hand side of 'in' should be an object, got "),
+        typeof_operator(agent, value));
     return JsError{create_error(agent, record)};
 }
 
@@ -247,40 +273,48 @@ bool is_constructor(Agent& agent, Value v) {
     for (;;) {
         switch (v.tag()) {
             case Tag::ECMAScriptFunction:
-                return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{v.heap_index()}]
+                return agent.heap.functions
+                           .ecmascript[HeapIndex<ECMAScriptFunctionKind>{v.heap_index()}]
                            .constructor_status != 0;
             case Tag::BuiltinFunction:
-                return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{v.heap_index()}].constructor;
-            case Tag::BuiltinConstructorFunction: return true;
+                return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{v.heap_index()}]
+                    .constructor;
+            case Tag::BuiltinConstructorFunction:
+                return true;
             case Tag::BoundFunction:
                 v = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{v.heap_index()}].target;
                 continue;
             case Tag::Proxy: {
                 // A live proxy constructs when its target does; a revoked
                 // record does not keep that.
-                const ProxyRecord& record = agent.heap.exotics.proxies[HeapIndex<ProxyKind>{v.heap_index()}];
+                const ProxyRecord& record =
+                    agent.heap.exotics.proxies[HeapIndex<ProxyKind>{v.heap_index()}];
                 if (record.state != ProxyState::Live) return false;
                 v = record.target;
                 continue;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 }
 
-std::optional<JsResult<Value>> concat_strings(Agent& agent, std::span<const Value> parts, bool allow_long) {
+std::optional<JsResult<Value>> concat_strings(Agent& agent, std::span<const Value> parts,
+                                              bool allow_long) {
     if (parts.empty()) return JsResult<Value>(Value::empty_string());
-    if (std::optional<Value> known = String::remembered_concat(agent, parts)) return JsResult<Value>(*known);
+    if (std::optional<Value> known = String::remembered_concat(agent, parts))
+        return JsResult<Value>(*known);
     uint64_t total = 0;
     for (Value p : parts) {
         if (!p.is_string()) panic("interpreter: a concatenation of a value that is not a string");
         total += String::len(agent, p);
     }
-    if (parts.size() >= 2 && total < kConcatOwnedThreshold) return JsResult<Value>(String::concat_short(agent, parts));
+    if (parts.size() >= 2 && total < kConcatOwnedThreshold)
+        return JsResult<Value>(String::concat_short(agent, parts));
     if (!allow_long && total > kInlineConcatBytes) return std::nullopt;
     if (total > kMaxStringLength)
-        return JsResult<Value>(fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                                        "Invalid string length")));
+        return JsResult<Value>(fail(throw_exception_with_static_message(
+            agent, ExceptionType::RangeError, "Invalid string length")));
     Value acc = parts[0];
     for (size_t i = 1; i < parts.size(); ++i) {
         if (total > kInlineConcatBytes) {

@@ -26,7 +26,8 @@ JsResult<Value> bigint_add(Agent& agent, Value left, Value right);
 // `left + right` and the other binary operators (110..120) with every
 // conversion; `vm` is parked while a conversion may run script.
 JsResult<Value> apply_addition(Agent& agent, Vm& vm, Value left, Value right);
-JsResult<Value> apply_numeric_binary_operator(Agent& agent, Vm& vm, uint8_t opcode, Value left, Value right);
+JsResult<Value> apply_numeric_binary_operator(Agent& agent, Vm& vm, uint8_t opcode, Value left,
+                                              Value right);
 // The relational instructions (139, 140, 155, 156): IsLessThan with the left
 // operand converted first.
 JsResult<bool> apply_relational(Agent& agent, Vm& vm, uint8_t opcode, Value left, Value right);
@@ -52,7 +53,8 @@ bool is_constructor(Agent& agent, Value value);
 // The joined text of strings, the deepest first; with `allow_long` false a
 // result above 4096 bytes is refused (none), otherwise the length and heap
 // limits give their errors.
-std::optional<JsResult<Value>> concat_strings(Agent& agent, std::span<const Value> parts, bool allow_long);
+std::optional<JsResult<Value>> concat_strings(Agent& agent, std::span<const Value> parts,
+                                              bool allow_long);
 // ToString of an operand of `+` (objects: ToPrimitive without hint) or of a
 // template substitution (objects: ToString).
 JsResult<Value> to_string_operand(Agent& agent, Vm& vm, Value value, bool substitution);

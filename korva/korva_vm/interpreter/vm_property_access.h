@@ -20,7 +20,8 @@
 namespace korva {
 
 // The record of an ordinary object, or null for an index past the vector.
-[[gnu::always_inline]] inline const OrdinaryObject* ordinary_record(const Agent& agent, uint32_t object) {
+[[gnu::always_inline]] inline const OrdinaryObject* ordinary_record(const Agent& agent,
+                                                                    uint32_t object) {
     const auto& objects = agent.heap.objects.items();
     if (!holds_position(objects, object - 1u)) return nullptr;
     return &objects[object - 1];
@@ -29,7 +30,8 @@ namespace korva {
 // The value in slot `slot` of the own storage of the ordinary object whose
 // record is `o`; false when the slot is past the storage or holds no value
 // (an accessor).
-[[gnu::always_inline]] inline bool read_record_slot(Agent& agent, const OrdinaryObject& o, uint32_t slot, Value& out) {
+[[gnu::always_inline]] inline bool read_record_slot(Agent& agent, const OrdinaryObject& o,
+                                                    uint32_t slot, Value& out) {
     const auto& shapes = agent.heap.shapes.records;
     const uint32_t shape = o.shape & ~kNonExtensibleBit;
     if (shape == 0 || shape > shapes.size()) return false;
@@ -41,7 +43,8 @@ namespace korva {
     return !out.is_empty();
 }
 // The same of the ordinary object `object`.
-[[gnu::always_inline]] inline bool read_ordinary_slot(Agent& agent, uint32_t object, uint32_t slot, Value& out) {
+[[gnu::always_inline]] inline bool read_ordinary_slot(Agent& agent, uint32_t object, uint32_t slot,
+                                                      Value& out) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     return o && read_record_slot(agent, *o, slot, out);
 }
@@ -52,7 +55,8 @@ struct CacheWay {
     uint32_t record = 0;
     uint32_t way = 0;
 };
-[[gnu::always_inline]] inline CacheWay find_cache_way(const LookupCaches& caches, uint32_t cache, uint32_t shape) {
+[[gnu::always_inline]] inline CacheWay find_cache_way(const LookupCaches& caches, uint32_t cache,
+                                                      uint32_t shape) {
     const uint32_t count = uint32_t(caches.records.size());
     for (uint32_t r = cache; r != 0 && r <= count;) {
         const LookupCacheRecord& rec = caches.records[r - 1];
@@ -70,7 +74,8 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
 
 // Whether a site's memo was taken under the current memo epoch: no
 // collection and no rewrite of the lookup caches since.
-[[gnu::always_inline]] inline bool memo_valid(const Agent& agent, const bytecode::PropertySiteMemo& memo) {
+[[gnu::always_inline]] inline bool memo_valid(const Agent& agent,
+                                              const bytecode::PropertySiteMemo& memo) {
     return memo.epoch == agent.heap.site_memo_epoch;
 }
 
@@ -80,7 +85,9 @@ inline uint32_t cached_shape_of(Agent& agent, uint32_t object) {
 // one compare with a receiver's cached shape answers both the shape and
 // whether the memo is of an own property.
 inline constexpr uint32_t kInheritedMemoBit = kNonExtensibleBit;
-[[gnu::always_inline]] inline uint32_t inherited_memo_shape(uint32_t shape) { return shape | kInheritedMemoBit; }
+[[gnu::always_inline]] inline uint32_t inherited_memo_shape(uint32_t shape) {
+    return shape | kInheritedMemoBit;
+}
 // The receivers' shape that a memo is for.
 [[gnu::always_inline]] inline uint32_t memo_receiver_shape(const bytecode::PropertySiteMemo& memo) {
     return memo.shape & ~kInheritedMemoBit;
@@ -88,7 +95,8 @@ inline constexpr uint32_t kInheritedMemoBit = kNonExtensibleBit;
 
 // The record of the ordinary object `object`; false for an index past the
 // objects. The memo's shape word is compared by the caller.
-[[gnu::always_inline]] inline bool memo_object(const Agent& agent, uint32_t object, OrdinaryObject& o) {
+[[gnu::always_inline]] inline bool memo_object(const Agent& agent, uint32_t object,
+                                               OrdinaryObject& o) {
     const auto& objects = agent.heap.objects.items();
     if (!holds_position(objects, object - 1u)) return false;
     o = objects[object - 1];
@@ -107,24 +115,45 @@ inline bool column_slot_layout(ElementArrayKey cls, uint32_t slot, uint8_t& shif
     shift = uint8_t(std::countr_zero(capacity(cls)));
     return true;
 }
-inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape, uint32_t slot) {
+inline void note_own_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape,
+                          uint32_t slot) {
     const ElementArrayKey cls = agent.heap.shapes.records[shape - 1].values_class;
     uint8_t shift;
     if (!column_slot_layout(cls, slot, shift)) return;
-    memo = {agent.heap.site_memo_epoch, &agent.heap.elements.values(cls), shape, 0, 0, 0, uint16_t(slot), uint8_t(cls),
-            bytecode::SiteMemoKind::Own, 0, 0, shift};
+    memo = {agent.heap.site_memo_epoch,
+            &agent.heap.elements.values(cls),
+            shape,
+            0,
+            0,
+            0,
+            uint16_t(slot),
+            uint8_t(cls),
+            bytecode::SiteMemoKind::Own,
+            0,
+            0,
+            shift};
 }
-inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape, uint32_t holder,
-                             uint32_t slot) {
+inline void note_holder_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape,
+                             uint32_t holder, uint32_t slot) {
     const uint32_t holder_shape = agent.heap.objects.items()[holder - 1].shape & ~kNonExtensibleBit;
     const ElementArrayKey cls = agent.heap.shapes.records[holder_shape - 1].values_class;
     uint8_t shift;
     if (!column_slot_layout(cls, slot, shift)) return;
-    memo = {agent.heap.site_memo_epoch, &agent.heap.elements.values(cls), inherited_memo_shape(shape), holder,
-            holder_shape, 0, uint16_t(slot), uint8_t(cls), bytecode::SiteMemoKind::Holder, 0, 0, shift};
+    memo = {agent.heap.site_memo_epoch,
+            &agent.heap.elements.values(cls),
+            inherited_memo_shape(shape),
+            holder,
+            holder_shape,
+            0,
+            uint16_t(slot),
+            uint8_t(cls),
+            bytecode::SiteMemoKind::Holder,
+            0,
+            0,
+            shift};
 }
 inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t shape) {
-    memo = {agent.heap.site_memo_epoch, nullptr, inherited_memo_shape(shape), 0, 0, 0, 0, 0,
+    memo = {agent.heap.site_memo_epoch,    nullptr, inherited_memo_shape(shape), 0, 0, 0, 0, 0,
             bytecode::SiteMemoKind::Absent};
 }
 
@@ -134,8 +163,9 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 // is no ordinary object, a slot past the storage). Own ways are read from
 // the ordinary object `own`; with `own` 0 they miss.
 // With `memo`, what the read found is recorded there.
-[[gnu::always_inline]] inline bool cached_read_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache,
-                                                         Value& out, bytecode::PropertySiteMemo* memo = nullptr) {
+[[gnu::always_inline]] inline bool cached_read_for_shape(
+    Agent& agent, uint32_t shape, uint32_t own, uint32_t cache, Value& out,
+    bytecode::PropertySiteMemo* memo = nullptr) {
     const LookupCaches& caches = agent.heap.lookup_caches;
     CacheWay at = find_cache_way(caches, cache, shape);
     if (at.record == 0) return false;
@@ -163,7 +193,8 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 }
 
 // A cached read of an ordinary object (see `cached_read_for_shape`).
-[[gnu::always_inline]] inline bool cached_ordinary_read(Agent& agent, uint32_t object, uint32_t cache, Value& out) {
+[[gnu::always_inline]] inline bool cached_ordinary_read(Agent& agent, uint32_t object,
+                                                        uint32_t cache, Value& out) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out);
 }
@@ -171,8 +202,8 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 // The memo's slot in the storage `values` (the receiver's own, or the
 // holder's) of its class's values `memo.values` (see `column_slot_layout`);
 // false past the column.
-[[gnu::always_inline]] inline bool memo_column_slot(const bytecode::PropertySiteMemo& memo, uint32_t values,
-                                                    Value*& slot) {
+[[gnu::always_inline]] inline bool memo_column_slot(const bytecode::PropertySiteMemo& memo,
+                                                    uint32_t values, Value*& slot) {
     ElementArray& array = *memo.values;
     const SlotColumn<Value>& column = array.slots.column;
     const uint64_t at = (uint64_t(values - 1u) << memo.column_shift) + memo.slot;
@@ -183,7 +214,8 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 
 // The value in the memo's slot of the storage `values`; false for an
 // empty slot.
-[[gnu::always_inline]] inline bool memo_slot_value(const bytecode::PropertySiteMemo& memo, uint32_t values, Value& out) {
+[[gnu::always_inline]] inline bool memo_slot_value(const bytecode::PropertySiteMemo& memo,
+                                                   uint32_t values, Value& out) {
     Value* slot;
     if (!memo_column_slot(memo, values, slot) || slot->is_empty()) return false;
     out = *slot;
@@ -193,7 +225,8 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 // The answer of a valid memo of a key the receiver does not hold: the
 // holder's value while the holder keeps its shape, or undefined for a key
 // absent along the chain.
-[[gnu::always_inline]] inline bool memo_read_inherited(Agent& agent, const bytecode::PropertySiteMemo& memo,
+[[gnu::always_inline]] inline bool memo_read_inherited(Agent& agent,
+                                                       const bytecode::PropertySiteMemo& memo,
                                                        Value& out) {
     if (memo.kind == bytecode::SiteMemoKind::Absent) {
         out = Value::undefined();
@@ -202,14 +235,15 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
     const auto& objects = agent.heap.objects.items();
     if (!holds_position(objects, memo.holder - 1u)) return false;
     const OrdinaryObject& h = objects[memo.holder - 1];
-    return (h.shape & ~kNonExtensibleBit) == memo.holder_shape && memo_slot_value(memo, h.values, out);
+    return (h.shape & ~kNonExtensibleBit) == memo.holder_shape &&
+           memo_slot_value(memo, h.values, out);
 }
 
 // A read through a site's memo: the property the memo names when the
 // object has the memo's shape and the memo is still valid; false otherwise
 // (the cached read then decides).
-[[gnu::always_inline]] inline bool memo_read(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
-                                             Value& out) {
+[[gnu::always_inline]] inline bool memo_read(Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                             uint32_t object, Value& out) {
     OrdinaryObject o;
     if (!memo_object(agent, object, o)) return false;
     const uint32_t shape = o.shape & ~kNonExtensibleBit;
@@ -223,7 +257,8 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 // without an object of its own there (an array without a backing object):
 // the holder's value or undefined when the memo is for that shape, names
 // no own property and is still valid.
-[[gnu::always_inline]] inline bool memo_read_for_shape(Agent& agent, const bytecode::PropertySiteMemo& memo,
+[[gnu::always_inline]] inline bool memo_read_for_shape(Agent& agent,
+                                                       const bytecode::PropertySiteMemo& memo,
                                                        uint32_t shape, Value& out) {
     return memo.shape == inherited_memo_shape(shape) && memo_valid(agent, memo) &&
            memo_read_inherited(agent, memo, out);
@@ -231,25 +266,28 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
 
 // A cached read of an ordinary object that records what it found in the
 // site's memo: the miss path of a memo read, out of line.
-bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, bytecode::PropertySiteMemo& memo,
-                                 Value& out);
+bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
+                                 bytecode::PropertySiteMemo& memo, Value& out);
 
 // A global-object property site (marker 0xFFFC) is valid while the site's
 // stamp is the global binding stamp's, the realm is the running one
 // (unless the Agent has one realm) and the global object keeps the stamped
 // shape. The record of the global object when the site is valid; null
 // otherwise.
-[[gnu::always_inline]] inline const OrdinaryObject* valid_global_site_record(const Agent& agent, BindingSitePart site) {
+[[gnu::always_inline]] inline const OrdinaryObject* valid_global_site_record(const Agent& agent,
+                                                                             BindingSitePart site) {
     const GlobalBindingStamp& stamp = agent.heap.global_binding_stamp;
     if (stamp.is_empty() || stamp.counter != site.index) return nullptr;
     if (agent.global_binding_any_realm != 1) {
-        if (agent.execution_context_stack.empty() || agent.execution_context_stack.back().realm != stamp.realm)
+        if (agent.execution_context_stack.empty() ||
+            agent.execution_context_stack.back().realm != stamp.realm)
             return nullptr;
     }
     const OrdinaryObject* global = ordinary_record(agent, stamp.global_object);
     return global && global->shape == stamp.shape ? global : nullptr;
 }
-[[gnu::always_inline]] inline bool global_property_site_valid(const Agent& agent, BindingSitePart site) {
+[[gnu::always_inline]] inline bool global_property_site_valid(const Agent& agent,
+                                                              BindingSitePart site) {
     return valid_global_site_record(agent, site) != nullptr;
 }
 // A read through such a site goes to the record the validity check found,
@@ -257,12 +295,14 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, 
 // the global object keeps the stamped shape, that shape keeps the class and
 // every key it had (a class change and a deletion empty the stamp); false
 // on a miss.
-[[gnu::always_inline]] inline bool read_global_property_site(Agent& agent, BindingSitePart site, Value& out) {
+[[gnu::always_inline]] inline bool read_global_property_site(Agent& agent, BindingSitePart site,
+                                                             Value& out) {
     const OrdinaryObject* global = valid_global_site_record(agent, site);
     const ElementArrayKey cls{agent.heap.global_binding_stamp.storage_class};
     if (!global || is_empty_class(cls)) return false;
     Value* at;
-    if (!agent.heap.elements.values(cls).slots.slot_at(global->values, site.offset, at)) return false;
+    if (!agent.heap.elements.values(cls).slots.slot_at(global->values, site.offset, at))
+        return false;
     out = *at;
     return !out.is_empty();
 }
@@ -270,7 +310,8 @@ bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, 
 // A read through a global lexical site (marker 0xFFFD): the initialized
 // binding bearing the name at the site's position in the running realm's
 // declarative part; false on a miss.
-inline bool read_global_lexical_site(const Agent& agent, BindingSitePart site, Value name, Value& out) {
+inline bool read_global_lexical_site(const Agent& agent, BindingSitePart site, Value name,
+                                     Value& out) {
     if (agent.execution_context_stack.empty()) return false;
     const RealmIndex realm{agent.execution_context_stack.back().realm};
     if (!agent.heap.realms.contains(realm)) return false;
@@ -314,7 +355,9 @@ inline bool read_global_lexical_site(const Agent& agent, BindingSitePart site, V
 // for ResolveGlobalAtSite and CheckGlobalAtSite; 0 on a miss.
 inline uint32_t global_site_environment(Agent& agent, BindingSitePart site, Value name) {
     if (site.depth_or_marker == kSiteGlobalProperty)
-        return global_property_site_valid(agent, site) ? agent.heap.global_binding_stamp.global_environment : 0;
+        return global_property_site_valid(agent, site)
+                   ? agent.heap.global_binding_stamp.global_environment
+                   : 0;
     return global_lexical_site_environment(agent, site, name);
 }
 
@@ -322,8 +365,9 @@ inline uint32_t global_site_environment(Agent& agent, BindingSitePart site, Valu
 // or a variable reference to the global environment that the site names,
 // the value is written through the site (a 0xFFFC write goes through the
 // attribute test); false leaves the general path.
-bool try_put_value_at_global_site(Agent& agent, BindingSitePart site, const std::optional<Reference>& reference,
-                                  Value name, Value value);
+bool try_put_value_at_global_site(Agent& agent, BindingSitePart site,
+                                  const std::optional<Reference>& reference, Value name,
+                                  Value value);
 
 enum class CachedWrite : uint8_t { Written, Add, NotHandled };
 
@@ -342,7 +386,8 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
     ElementArray& values = agent.heap.elements.values(s.values_class);
     Value* base;
     uint64_t room;
-    if (!values.slots.locate(h->values, base, room) || slot >= room || base[slot].is_empty()) return false;
+    if (!values.slots.locate(h->values, base, room) || slot >= room || base[slot].is_empty())
+        return false;
     if (!values.has_descriptors_bit(h->values)) return true;
     ElementsVector v{s.key_count, h->values, s.values_class, 1};
     std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, slot);
@@ -355,8 +400,9 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
 // or found as a writable data property on a prototype.
 // With `memo`, an own property written in a storage of default attributes,
 // and a key missing along the chain, are recorded there.
-[[gnu::always_inline]] inline CachedWrite cached_ordinary_write(Agent& agent, uint32_t object, uint32_t cache, Value value,
-                                                                bytecode::PropertySiteMemo* memo = nullptr) {
+[[gnu::always_inline]] inline CachedWrite cached_ordinary_write(
+    Agent& agent, uint32_t object, uint32_t cache, Value value,
+    bytecode::PropertySiteMemo* memo = nullptr) {
     const OrdinaryObject* o = ordinary_record(agent, object);
     if (!o) return CachedWrite::NotHandled;
     const LookupCaches& caches = agent.heap.lookup_caches;
@@ -371,7 +417,8 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
     if (slot & kWayCustom) return CachedWrite::NotHandled;
     if (slot & kWayOnHolder) {
         const Value holder = caches.holders[at.record - 1][at.way];
-        if (!holder_slot_writable_data(agent, holder, slot & kWayOffsetMask)) return CachedWrite::NotHandled;
+        if (!holder_slot_writable_data(agent, holder, slot & kWayOffsetMask))
+            return CachedWrite::NotHandled;
         if (memo) note_holder_memo(agent, *memo, shape, holder.heap_index(), slot & kWayOffsetMask);
         return CachedWrite::Add;
     }
@@ -385,7 +432,8 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
     // Attributes other than the default are checked by the element write.
     if (values.has_descriptors_bit(o->values)) {
         ElementsVector v{s.key_count, o->values, s.values_class, 1};
-        return agent.heap.elements.try_set_existing(v, slot, value) ? CachedWrite::Written : CachedWrite::NotHandled;
+        return agent.heap.elements.try_set_existing(v, slot, value) ? CachedWrite::Written
+                                                                    : CachedWrite::NotHandled;
     }
     base[slot] = value;
     if (memo) note_own_memo(agent, *memo, shape, slot);
@@ -393,15 +441,18 @@ inline bool holder_slot_writable_data(Agent& agent, Value holder, uint32_t slot)
 }
 
 // The addition of a memo write (out of line): see `memo_write`.
-bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object, uint32_t values, Value value);
+bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
+              uint32_t values, Value value);
 
 // After a write of a key that the memo knows missing from, or inherited
 // by, objects of the shared shape `before` (extensible) added it as an own
 // property, giving the object the shape `after`: the memo remembers the
 // transition, so that the next such write takes it at once.
-inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t before, uint32_t after) {
-    if (!memo_valid(agent, memo) || (before & kNonExtensibleBit) || memo.shape != inherited_memo_shape(before) ||
-        after == before || (after & kNonExtensibleBit))
+inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint32_t before,
+                           uint32_t after) {
+    if (!memo_valid(agent, memo) || (before & kNonExtensibleBit) ||
+        memo.shape != inherited_memo_shape(before) || after == before ||
+        (after & kNonExtensibleBit))
         return;
     const ObjectShapeRecord& from = agent.heap.shapes[before];
     const ObjectShapeRecord& to = agent.heap.shapes[after];
@@ -421,21 +472,22 @@ inline void note_added_key(Agent& agent, bytecode::PropertySiteMemo& memo, uint3
 // inherited as a writable data property (a holder storage with default
 // attributes); false otherwise (nothing changed then, and the cached write
 // decides).
-[[gnu::always_inline]] inline bool memo_write(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
-                                              Value value) {
+[[gnu::always_inline]] inline bool memo_write(Agent& agent, const bytecode::PropertySiteMemo& memo,
+                                              uint32_t object, Value value) {
     OrdinaryObject o;
     if (!memo_object(agent, object, o)) return false;
     const uint32_t shape = o.shape & ~kNonExtensibleBit;
     if (shape == memo.shape) [[likely]] {
         Value* slot;
-        if (!memo_valid(agent, memo) || !memo_column_slot(memo, o.values, slot) || slot->is_empty() ||
-            memo.values->has_descriptors_bit(o.values))
+        if (!memo_valid(agent, memo) || !memo_column_slot(memo, o.values, slot) ||
+            slot->is_empty() || memo.values->has_descriptors_bit(o.values))
             return false;
         *slot = value;
         return true;
     }
-    return inherited_memo_shape(shape) == memo.shape && memo_valid(agent, memo) && memo.added != 0 &&
-           !(o.shape & kNonExtensibleBit) && memo_add(agent, memo, object, o.values, value);
+    return inherited_memo_shape(shape) == memo.shape && memo_valid(agent, memo) &&
+           memo.added != 0 && !(o.shape & kNonExtensibleBit) &&
+           memo_add(agent, memo, object, o.values, value);
 }
 
 // The miss path of a memo write, out of line: the cached write in place,
@@ -455,7 +507,8 @@ bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value
 // property of an extensible ordinary object for whose shape the cache
 // answers Add, and records the new shape's own way; false when the object is
 // not extensible or the addition failed (nothing changed then).
-bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value, uint32_t cache);
+bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value,
+                                uint32_t cache);
 
 // The ECMAScript function that is the getter (or setter) of the cached
 // accessor property for an ordinary object's shape; 0 when there is none.
@@ -479,7 +532,8 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key, uint32_t cach
 // of an array without a backing object, through the site's memo and, on a
 // miss, under the array root shape, recording there what it found (out of
 // line).
-bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::PropertySiteMemo& memo, Value& out);
+bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::PropertySiteMemo& memo,
+                     Value& out);
 
 // After a full read of a named property of an array, a function, a typed
 // array, a DataView or an ArrayBuffer: records where the key was found, so that the next read
@@ -504,14 +558,15 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
 // it: its storage and slot (which may hold a hole); false for another kind
 // or key and an index past the storage. The loop's keyed cases answer
 // through it first.
-[[gnu::always_inline]] inline bool dense_element_slot(Agent& agent, Value object, Value key, ElementsVector*& elements,
-                                                      Value*& slot) {
+[[gnu::always_inline]] inline bool dense_element_slot(Agent& agent, Value object, Value key,
+                                                      ElementsVector*& elements, Value*& slot) {
     // A negative key wraps past every length.
     return object.tag() == Tag::Array && key.tag() == Tag::Integer &&
            agent.heap.arrays.find_elements(ArrayIndex{object.heap_index()}, elements) &&
            agent.heap.elements.element_slot(*elements, uint64_t(key.signed_payload()), slot);
 }
-[[gnu::always_inline]] inline bool dense_element_read(Agent& agent, Value object, Value key, Value& out) {
+[[gnu::always_inline]] inline bool dense_element_read(Agent& agent, Value object, Value key,
+                                                      Value& out) {
     ElementsVector* elements;
     Value* slot;
     if (!dense_element_slot(agent, object, key, elements, slot) || slot->is_empty()) return false;
@@ -519,7 +574,8 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
     return true;
 }
 // A write over a stored element with the default attributes.
-[[gnu::always_inline]] inline bool dense_element_write(Agent& agent, Value object, Value key, Value value) {
+[[gnu::always_inline]] inline bool dense_element_write(Agent& agent, Value object, Value key,
+                                                       Value value) {
     ElementsVector* elements;
     Value* slot;
     if (!dense_element_slot(agent, object, key, elements, slot) || slot->is_empty() ||
@@ -532,12 +588,14 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
 // new array element through array_try_store_new_element, the rest out of
 // line.
 inline bool keyed_fast_read(Agent& agent, Value object, Value key, Value& out) {
-    return dense_element_read(agent, object, key, out) || keyed_fast_read_general(agent, object, key, out);
+    return dense_element_read(agent, object, key, out) ||
+           keyed_fast_read_general(agent, object, key, out);
 }
 // The write in line, for the loop's element store: one look at the
 // array's storage decides between the stored element, a new element and
 // the general path.
-[[gnu::always_inline]] inline bool keyed_write_in_line(Agent& agent, Value object, Value key, Value value) {
+[[gnu::always_inline]] inline bool keyed_write_in_line(Agent& agent, Value object, Value key,
+                                                       Value value) {
     if (object.tag() == Tag::Array && key.tag() == Tag::Integer) {
         ElementsVector* elements;
         Value* slot;

@@ -67,7 +67,8 @@ bool is_default_has_instance(const Agent& agent, Value method) {
     if (method.tag() != Tag::BuiltinFunction) return false;
     const auto& builtins = agent.heap.functions.builtin;
     const HeapIndex<BuiltinFunctionKind> index{method.heap_index()};
-    return builtins.contains(index) && builtins[index].behaviour == &function_prototype_has_instance;
+    return builtins.contains(index) &&
+           builtins[index].behaviour == &function_prototype_has_instance;
 }
 
 // The prototype chain walk of OrdinaryHasInstance over objects that answer
@@ -80,7 +81,9 @@ bool chain_contains_without_script(Agent& agent, Value object, Value prototype, 
         if (++steps >= agent.poll_countdown) return false;
         Value next;
         if (object.tag() == Tag::Object) {
-            next = agent.heap.shapes[agent.heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape].prototype;
+            next = agent.heap
+                       .shapes[agent.heap.objects[OrdinaryObjectIndex{object.heap_index()}].shape]
+                       .prototype;
         } else {
             std::optional<Value> found = try_get_prototype_of(agent, object);
             if (!found) return false;
@@ -106,11 +109,14 @@ bool chain_contains_without_script(Agent& agent, Value object, Value prototype, 
 uint32_t function_backing_object(Agent& agent, Value function) {
     switch (function.tag()) {
         case Tag::ECMAScriptFunction:
-            return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
+            return agent.heap.functions
+                .ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}]
                 .backing_object;
         case Tag::BuiltinFunction:
-        case Tag::BuiltinConstructorFunction: return backing_object_field(agent, function);
-        default: return 0;
+        case Tag::BuiltinConstructorFunction:
+            return backing_object_field(agent, function);
+        default:
+            return 0;
     }
 }
 
@@ -118,7 +124,8 @@ uint32_t function_backing_object(Agent& agent, Value function) {
 
 VmBufferPools::FunctionKeyCaches& refresh_function_key_caches(Agent& agent) {
     VmBufferPools::FunctionKeyCaches& caches = vm_pools(agent).function_key_caches;
-    caches.has_instance = agent.heap.lookup_caches.cache_for_key(agent, well_known_key(WellKnownSymbol::HasInstance));
+    caches.has_instance =
+        agent.heap.lookup_caches.cache_for_key(agent, well_known_key(WellKnownSymbol::HasInstance));
     caches.prototype = agent.heap.lookup_caches.cache_for_key(agent, prototype_key(agent));
     // A collection may have freed the method and given its index to another.
     caches.default_has_instance = Value::empty();
@@ -130,10 +137,12 @@ namespace {
 
 // A function's "prototype" read from its backing object through the
 // caches' memo, or the lookup cache on a memo miss.
-[[gnu::always_inline]] inline bool backing_prototype(Agent& agent, VmBufferPools::FunctionKeyCaches& caches,
+[[gnu::always_inline]] inline bool backing_prototype(Agent& agent,
+                                                     VmBufferPools::FunctionKeyCaches& caches,
                                                      uint32_t backing, Value& out) {
     return memo_read(agent, caches.prototype_memo, backing, out) ||
-           cached_ordinary_read_noting(agent, backing, caches.prototype, caches.prototype_memo, out);
+           cached_ordinary_read_noting(agent, backing, caches.prototype, caches.prototype_memo,
+                                       out);
 }
 
 }  // namespace
@@ -149,10 +158,12 @@ bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answ
     for (uint32_t unwrapped = 0; target.tag() == Tag::BoundFunction; ++unwrapped) {
         const Value has_instance = well_known_key(WellKnownSymbol::HasInstance).value;
         Value method;
-        if (unwrapped == 4 || !cached_read_of_value(agent, target, has_instance, caches.has_instance, method) ||
+        if (unwrapped == 4 ||
+            !cached_read_of_value(agent, target, has_instance, caches.has_instance, method) ||
             !is_default_has_instance(agent, method))
             return false;
-        target = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{target.heap_index()}].target;
+        target =
+            agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{target.heap_index()}].target;
     }
     const uint32_t backing = function_backing_object(agent, target);
     if (backing == 0) return false;
@@ -160,7 +171,8 @@ bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answ
     // change without a new shape); only the test of what it is is kept.
     Value method;
     if (!memo_read(agent, caches.has_instance_memo, backing, method) &&
-        !cached_ordinary_read_noting(agent, backing, caches.has_instance, caches.has_instance_memo, method))
+        !cached_ordinary_read_noting(agent, backing, caches.has_instance, caches.has_instance_memo,
+                                     method))
         return false;
     if (!method.bits_equal(caches.default_has_instance)) {
         if (!is_default_has_instance(agent, method)) return false;
@@ -171,13 +183,15 @@ bool instanceof_without_call(Agent& agent, Value value, Value target, bool& answ
         return true;
     }
     Value prototype;
-    if (!backing_prototype(agent, caches, backing, prototype) || !prototype.is_object()) return false;
+    if (!backing_prototype(agent, caches, backing, prototype) || !prototype.is_object())
+        return false;
     return chain_contains_without_script(agent, value, prototype, answer);
 }
 
 bool instanceof_of_operands_without_call(Agent& agent, Vm& vm) {
     bool holds;
-    if (vm.stack.empty() || !vm.result || !instanceof_without_call(agent, vm.stack.back(), *vm.result, holds))
+    if (vm.stack.empty() || !vm.result ||
+        !instanceof_without_call(agent, vm.stack.back(), *vm.result, holds))
         return false;
     vm.stack.pop_back();
     vm.result = Value::boolean(holds);
@@ -185,14 +199,18 @@ bool instanceof_of_operands_without_call(Agent& agent, Vm& vm) {
 }
 
 bool is_property_operator(uint8_t op) {
-    return op == uint8_t(Instruction::HasProperty) || op == uint8_t(Instruction::InstanceofOperator);
+    return op == uint8_t(Instruction::HasProperty) ||
+           op == uint8_t(Instruction::InstanceofOperator);
 }
 
 JsResult<> execute_property_operator(Agent& agent, Vm& vm, ColdInstruction in) {
     switch (Instruction(in.opcode)) {
-        case Instruction::HasProperty: return has_property_operator(agent, vm);
-        case Instruction::InstanceofOperator: return instanceof_instruction(agent, vm);
-        default: panic("internal error: entered unreachable code: not a property operator");
+        case Instruction::HasProperty:
+            return has_property_operator(agent, vm);
+        case Instruction::InstanceofOperator:
+            return instanceof_instruction(agent, vm);
+        default:
+            panic("internal error: entered unreachable code: not a property operator");
     }
 }
 

@@ -30,16 +30,20 @@ namespace korva {
 
 using bytecode::Instruction;
 
-bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache, bytecode::PropertySiteMemo& memo,
-                                 Value& out) {
+bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
+                                 bytecode::PropertySiteMemo& memo, Value& out) {
     const OrdinaryObject* o = ordinary_record(agent, object);
-    return o && cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out, &memo);
+    return o &&
+           cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out, &memo);
 }
 
-bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object, uint32_t values, Value value) {
+bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
+              uint32_t values, Value value) {
     ElementArrays& elements = agent.heap.elements;
-    const ElementArrayKey cls = memo.added_class != 0 ? ElementArrayKey(memo.added_class)
-                                                      : agent.heap.shapes.records[memo_receiver_shape(memo) - 1].values_class;
+    const ElementArrayKey cls =
+        memo.added_class != 0
+            ? ElementArrayKey(memo.added_class)
+            : agent.heap.shapes.records[memo_receiver_shape(memo) - 1].values_class;
     if (!is_empty_class(cls) && elements.values(cls).has_descriptors_bit(values)) return false;
     if (memo.kind == bytecode::SiteMemoKind::Holder) {
         // The inherited property must still be a writable data property: a
@@ -54,7 +58,8 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
     }
     // The transition keeps the storage's class: the key's slot is there
     // already (but for a boxed storage not yet lengthened to it).
-    if (Value* slot; memo.added_class != 0 && elements.values(cls).slots.slot_at(values, memo.added_slot, slot)) {
+    if (Value * slot; memo.added_class != 0 &&
+                      elements.values(cls).slots.slot_at(values, memo.added_slot, slot)) {
         *slot = value;
         agent.add_allocated(kPropertyValueBytes);
         bump_counter(agent.heap.property_change_counter, "property_change_counter");
@@ -67,22 +72,25 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
 bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,
                        bytecode::PropertySiteMemo& memo) {
     switch (cached_ordinary_write(agent, object, cache, value, &memo)) {
-        case CachedWrite::Written: return true;
+        case CachedWrite::Written:
+            return true;
         case CachedWrite::Add: {
             const uint32_t before = ordinary_record(agent, object)->shape;
-            if (!key.is_string() ||
-                !add_property_through_cache(agent, object, PropertyKey::from_string(key), value, cache))
+            if (!key.is_string() || !add_property_through_cache(
+                                        agent, object, PropertyKey::from_string(key), value, cache))
                 return false;
             note_added_key(agent, memo, before, ordinary_record(agent, object)->shape);
             return true;
         }
-        case CachedWrite::NotHandled: return false;
+        case CachedWrite::NotHandled:
+            return false;
     }
     return false;
 }
 
 bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value value) {
-    if (receiver.tag() != Tag::RegExp || value.tag() != Tag::Integer || !key.is_string()) return false;
+    if (receiver.tag() != Tag::RegExp || value.tag() != Tag::Integer || !key.is_string())
+        return false;
     RegExpRecord& record = agent.heap.exotics.regexps[HeapIndex<RegExpKind>{receiver.heap_index()}];
     const int64_t n = value.signed_payload();
     if (record.backing_object != 0 || n < 0 || n >= int64_t(kLastIndexUnset)) return false;
@@ -91,14 +99,17 @@ bool regexp_last_index_site_write(Agent& agent, Value receiver, Value key, Value
     return true;
 }
 
-bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value, uint32_t cache) {
+bool add_property_through_cache(Agent& agent, uint32_t object, PropertyKey key, Value value,
+                                uint32_t cache) {
     if (OrdinaryObject::record(agent, object).shape & kNonExtensibleBit) return false;
     ElementDescriptor plain;
     plain.code = kDefaultDescriptorCode;
-    if (!PropertyStorage::push(agent, object, OrdinaryObject::value_of(object), key, value, plain)) return false;
+    if (!PropertyStorage::push(agent, object, OrdinaryObject::value_of(object), key, value, plain))
+        return false;
     const uint32_t shape = OrdinaryObject::record(agent, object).shape;
     if (!ObjectShape::is_unique(agent.heap, shape))
-        agent.heap.lookup_caches.insert_own(cache, shape & ~kNonExtensibleBit, agent.heap.shapes[shape].key_count - 1);
+        agent.heap.lookup_caches.insert_own(cache, shape & ~kNonExtensibleBit,
+                                            agent.heap.shapes[shape].key_count - 1);
     return true;
 }
 
@@ -132,10 +143,12 @@ CachedSlot cached_slot_for_shape(Agent& agent, uint32_t shape, uint32_t own, uin
 // the slot holds no accessor with one.
 Value accessor_at_slot(Agent& agent, CachedSlot at, bool setter) {
     ElementsVector values = OrdinaryObject::values_vector(agent, at.holder);
-    if (at.slot >= values.len || !agent.heap.elements.get(values)[at.slot].is_empty()) return Value::empty();
+    if (at.slot >= values.len || !agent.heap.elements.get(values)[at.slot].is_empty())
+        return Value::empty();
     std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(values, at.slot);
     if (!d) return Value::empty();
-    return setter ? (d->has_setter() ? d->setter : Value::empty()) : (d->has_getter() ? d->getter : Value::empty());
+    return setter ? (d->has_setter() ? d->setter : Value::empty())
+                  : (d->has_getter() ? d->getter : Value::empty());
 }
 
 }  // namespace
@@ -143,14 +156,16 @@ Value accessor_at_slot(Agent& agent, CachedSlot at, bool setter) {
 // The getter (or setter) of the accessor property that a cache way for
 // `shape` names, own ways read from the ordinary object `own`; empty when
 // there is none.
-static Value cached_accessor_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache, bool setter) {
+static Value cached_accessor_for_shape(Agent& agent, uint32_t shape, uint32_t own, uint32_t cache,
+                                       bool setter) {
     const CachedSlot at = cached_slot_for_shape(agent, shape, own, cache);
     if (at.holder == 0) return Value::empty();
     return accessor_at_slot(agent, at, setter);
 }
 
 uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache, bool setter) {
-    const CachedSlot at = cached_slot_for_shape(agent, cached_shape_of(agent, object), object, cache);
+    const CachedSlot at =
+        cached_slot_for_shape(agent, cached_shape_of(agent, object), object, cache);
     if (at.holder == 0) return 0;
     Agent::AccessorMemo& memo = setter ? agent.setter_memo : agent.getter_memo;
     const uint64_t changes = agent.heap.property_change_counter;
@@ -163,26 +178,33 @@ uint32_t cached_accessor_function(Agent& agent, uint32_t object, uint32_t cache,
     return memo.function;
 }
 
-bool try_put_value_at_global_site(Agent& agent, BindingSitePart p, const std::optional<Reference>& reference,
-                                  Value name, Value value) {
-    if (p.depth_or_marker != kSiteGlobalLexical && p.depth_or_marker != kSiteGlobalProperty) return false;
+bool try_put_value_at_global_site(Agent& agent, BindingSitePart p,
+                                  const std::optional<Reference>& reference, Value name,
+                                  Value value) {
+    if (p.depth_or_marker != kSiteGlobalLexical && p.depth_or_marker != kSiteGlobalProperty)
+        return false;
     if (reference) {
-        if (!reference->is_variable() || reference->environment.kind != EnvironmentKind::Global) return false;
-        const uint32_t named = p.depth_or_marker == kSiteGlobalLexical
-                                   ? agent.heap.realms[RealmIndex{current_realm(agent)}].global_environment
-                                   : agent.heap.global_binding_stamp.global_environment;
+        if (!reference->is_variable() || reference->environment.kind != EnvironmentKind::Global)
+            return false;
+        const uint32_t named =
+            p.depth_or_marker == kSiteGlobalLexical
+                ? agent.heap.realms[RealmIndex{current_realm(agent)}].global_environment
+                : agent.heap.global_binding_stamp.global_environment;
         if (reference->environment.index != named) return false;
     }
     return try_put_cached_global_binding(agent, p, name, value);
 }
 
 bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value value) {
-    if (agent.execution_context_stack.empty() || !agent.execution_context_stack.back().runs_script()) return false;
+    if (agent.execution_context_stack.empty() ||
+        !agent.execution_context_stack.back().runs_script())
+        return false;
     DeclarativeEnvironmentRecord* record =
         record_at_depth_site(agent, agent.execution_context_stack.back().lexical_environment, p);
     if (record == nullptr || p.index >= record->bindings.size()) return false;
     Binding& binding = record->bindings[p.index];
-    if (!(binding.name == BindingKey::of(name)) || !binding.mutable_ || binding.value.is_empty()) return false;
+    if (!(binding.name == BindingKey::of(name)) || !binding.mutable_ || binding.value.is_empty())
+        return false;
     binding.value = value;
     if (binding.mapped_element != 0) write_mapped_element(agent, *record, p.index, value);
     return true;
@@ -190,7 +212,8 @@ bool try_put_binding_at_depth(Agent& agent, BindingSitePart p, Value name, Value
 
 namespace {
 
-constexpr Value kLengthKey = Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);  // "length"
+constexpr Value kLengthKey =
+    Value::inline_payload(Tag::SmallString, 0xFF6874676E656CULL);  // "length"
 
 // An Integer key that is an array index (0 .. 2^32 - 2).
 bool array_index_of(Value key, uint32_t& index) {
@@ -216,8 +239,10 @@ bool cached_through_kind(Tag tag) {
         case Tag::BuiltinFunction:
         case Tag::ECMAScriptFunction:
         case Tag::BuiltinConstructorFunction:
-        case Tag::BuiltinPromiseResolvingFunction: return true;
-        default: return is_typed_array_tag(tag);
+        case Tag::BuiltinPromiseResolvingFunction:
+            return true;
+        default:
+            return is_typed_array_tag(tag);
     }
 }
 
@@ -234,7 +259,8 @@ bool kind_keeps_key(Agent& agent, Tag tag, PropertyKey key) {
     if (tag == Tag::ArrayBuffer || tag == Tag::DataView) return false;
     if (tag == Tag::RegExp) return key == last_index_key(agent);
     if (tag == Tag::Arguments) return array_index_of(key.value, index);
-    if (tag == Tag::Array) return key == PropertyKey{kLengthKey} || array_index_of(key.value, index);
+    if (tag == Tag::Array)
+        return key == PropertyKey{kLengthKey} || array_index_of(key.value, index);
     if (!is_typed_array_tag(tag)) return key == PropertyKey{kLengthKey} || key == name_key();
     if (!key.value.is_string()) return !key.value.is_symbol();
     if (string_utf16_len(agent, key.value) == 0) return true;
@@ -248,7 +274,9 @@ bool kind_keeps_key(Agent& agent, Tag tag, PropertyKey key) {
 // shape.
 uint32_t named_property_shape(Agent& agent, Value object) {
     if (object.tag() == Tag::Array) {
-        const uint32_t first = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}].intrinsic_shapes;
+        const uint32_t first =
+            agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}]
+                .intrinsic_shapes;
         return first == 0 ? 0 : first + 1;
     }
     return Object::object_shape(agent, object) & ~kNonExtensibleBit;
@@ -272,7 +300,8 @@ bool read_through_prototype(Agent& agent, Value prototype, uint32_t cache, Value
 // The realm's prototype through which a string or number receiver's named
 // property `key` is read; none for a key the string answers itself.
 std::optional<Value> primitive_read_prototype(Agent& agent, Value receiver, PropertyKey key) {
-    const RealmRecord& realm = agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
+    const RealmRecord& realm =
+        agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}];
     if (receiver.is_number()) return realm.number_prototype;
     if (!receiver.is_string()) return std::nullopt;
     uint32_t index;
@@ -282,9 +311,11 @@ std::optional<Value> primitive_read_prototype(Agent& agent, Value receiver, Prop
 
 }  // namespace
 
-bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_t cache, Value& out) {
+bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_t cache,
+                          Value& out) {
     if (agent.execution_context_stack.empty()) return false;
-    const PropertyKey key = key_value.is_string() ? PropertyKey::from_string(key_value) : PropertyKey{key_value};
+    const PropertyKey key =
+        key_value.is_string() ? PropertyKey::from_string(key_value) : PropertyKey{key_value};
     if (receiver.is_number() || receiver.is_string()) {
         if (receiver.is_string() && key == PropertyKey{kLengthKey}) {
             out = Value::integer(string_utf16_len(agent, receiver));
@@ -309,19 +340,22 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
-    if (!cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key)) return false;
+    if (!cached_through_kind(receiver.tag()) || kind_keeps_key(agent, receiver.tag(), key))
+        return false;
     const uint32_t backing = Object::backing_object(agent, receiver);
-    const uint32_t shape = backing != 0 ? cached_shape_of(agent, backing) : named_property_shape(agent, receiver);
+    const uint32_t shape =
+        backing != 0 ? cached_shape_of(agent, backing) : named_property_shape(agent, receiver);
     if (shape != 0 && cached_read_for_shape(agent, shape, backing, cache, out)) return true;
     // A typed array's "length" read through the realm's own getter: its
     // answer, without the call.
     if (length && is_typed_array_tag(receiver.tag()) && shape != 0) {
         const Value getter = cached_accessor_for_shape(agent, shape, backing, cache, false);
         if (getter.tag() == Tag::BuiltinFunction &&
-            agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{getter.heap_index()}].behaviour ==
-                &typed_array_prototype_length) {
+            agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{getter.heap_index()}]
+                    .behaviour == &typed_array_prototype_length) {
             out = typed_array_length_value(agent, receiver);
             return true;
         }
@@ -329,11 +363,12 @@ bool cached_read_of_value(Agent& agent, Value receiver, Value key_value, uint32_
     return false;
 }
 
-bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::PropertySiteMemo& memo, Value& out) {
+bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::PropertySiteMemo& memo,
+                     Value& out) {
     if (agent.execution_context_stack.empty()) return false;
     const uint32_t shape = named_property_shape(agent, array);
-    return shape != 0 &&
-           (memo_read_for_shape(agent, memo, shape, out) || cached_read_for_shape(agent, shape, 0, cache, out, &memo));
+    return shape != 0 && (memo_read_for_shape(agent, memo, shape, out) ||
+                          cached_read_for_shape(agent, shape, 0, cache, out, &memo));
 }
 
 void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache) {
@@ -390,12 +425,14 @@ bool keyed_fast_read_general(Agent& agent, Value object, Value key, Value& out) 
     }
     if (key.tag() == Tag::Integer && key.signed_payload() >= 0 &&
         (object.tag() == Tag::Arguments || is_typed_array_tag(object.tag()))) {
-        std::optional<Value> element = try_get_indexed_element_fast(agent, object, uint64_t(key.signed_payload()));
+        std::optional<Value> element =
+            try_get_indexed_element_fast(agent, object, uint64_t(key.signed_payload()));
         if (element) out = *element;
         return element.has_value();
     }
     if (object.tag() == Tag::Object && key.is_string()) {
-        auto slot = OrdinaryObject::find_property(agent, object.heap_index(), PropertyKey::from_string(key));
+        auto slot = OrdinaryObject::find_property(agent, object.heap_index(),
+                                                  PropertyKey::from_string(key));
         return slot && read_ordinary_slot(agent, object.heap_index(), *slot, out);
     }
     return false;
@@ -413,16 +450,17 @@ bool keyed_fast_write_general(Agent& agent, Value object, Value key, Value value
     }
     // A typed array writes a value of its content type when the index is
     // valid and ignores it otherwise; other values convert on the full path.
-    if (key.tag() == Tag::Integer && key.signed_payload() >= 0 && is_typed_array_tag(object.tag()) &&
-        typed_array_has_content_type(object.tag(), value)) {
+    if (key.tag() == Tag::Integer && key.signed_payload() >= 0 &&
+        is_typed_array_tag(object.tag()) && typed_array_has_content_type(object.tag(), value)) {
         typed_array_write_element(agent, object, uint64_t(key.signed_payload()), value);
         return true;
     }
     if (object.tag() == Tag::Object && key.is_string()) {
-        auto slot = OrdinaryObject::find_property(agent, object.heap_index(), PropertyKey::from_string(key));
+        auto slot = OrdinaryObject::find_property(agent, object.heap_index(),
+                                                  PropertyKey::from_string(key));
         if (!slot) return false;
-        return agent.heap.elements.try_set_existing(OrdinaryObject::values_vector(agent, object.heap_index()), *slot,
-                                                    value);
+        return agent.heap.elements.try_set_existing(
+            OrdinaryObject::values_vector(agent, object.heap_index()), *slot, value);
     }
     return false;
 }
@@ -438,7 +476,9 @@ ExecutionContext& script_context(Agent& agent) {
     return context;
 }
 
-bool running_strict(Agent& agent) { return script_context(agent).strict == 1; }
+bool running_strict(Agent& agent) {
+    return script_context(agent).strict == 1;
+}
 
 const bytecode::Executable& code_of(const Agent& agent, uint32_t handle) {
     const bytecode::Executable& exe = executable_at(agent, handle);
@@ -448,7 +488,8 @@ const bytecode::Executable& code_of(const Agent& agent, uint32_t handle) {
 
 Value constant_at(const Agent& agent, uint32_t handle, uint32_t index) {
     const auto& constants = code_of(agent, handle).code->constants;
-    if (index >= constants.size()) panic("index out of bounds: the constant table of an Executable");
+    if (index >= constants.size())
+        panic("index out of bounds: the constant table of an Executable");
     return constants[index];
 }
 
@@ -467,7 +508,8 @@ PropertyKey property_key_at(const Agent& agent, uint32_t handle, uint32_t index)
 
 uint32_t cache_at(const Agent& agent, uint32_t handle, uint32_t index) {
     const auto& caches = code_of(agent, handle).code->caches;
-    if (index >= caches.size()) panic("index out of bounds: the lookup cache table of an Executable");
+    if (index >= caches.size())
+        panic("index out of bounds: the lookup cache table of an Executable");
     return caches[index];
 }
 
@@ -490,7 +532,8 @@ Value take_result(Vm& vm) {
 }
 
 Reference take_reference(Vm& vm) {
-    if (!vm.reference || vm.reference->is_none()) panic("interpreter: the reference register is empty");
+    if (!vm.reference || vm.reference->is_none())
+        panic("interpreter: the reference register is empty");
     Reference r = *vm.reference;
     vm.reference.reset();
     return r;
@@ -503,7 +546,9 @@ Value pop(Vm& vm) {
     return v;
 }
 
-JsResult<ColdResult> failed(const JsError& e) { return std::unexpected(e); }
+JsResult<ColdResult> failed(const JsError& e) {
+    return std::unexpected(e);
+}
 
 // --- the three operations, garbage-free first ------------------------------------
 
@@ -531,7 +576,8 @@ JsResult<Reference> resolve(Agent& agent, Vm& vm, Value name, uint32_t cache) {
     if (!quick.is_none()) return quick;
     park_vm(agent, vm);
     const ExecutionContext& context = script_context(agent);
-    auto full = get_identifier_reference(agent, context.lexical_environment, name, cache, context.strict == 1);
+    auto full = get_identifier_reference(agent, context.lexical_environment, name, cache,
+                                         context.strict == 1);
     unpark_vm(agent, vm);
     return full;
 }
@@ -550,16 +596,19 @@ void record_own_way(Agent& agent, Value object, PropertyKey key, uint32_t cache)
 
 // Converts the expression key of the register's reference in place.
 JsResult<> convert_expression_key(Agent& agent, Vm& vm) {
-    if (!vm.reference || vm.reference->is_none()) panic("interpreter: the reference register is empty");
+    if (!vm.reference || vm.reference->is_none())
+        panic("interpreter: the reference register is empty");
     Reference& r = *vm.reference;
     const ReferenceKind kind = r.plain_kind();
-    if (kind != ReferenceKind::PropertyExpression && kind != ReferenceKind::SuperExpression) return {};
+    if (kind != ReferenceKind::PropertyExpression && kind != ReferenceKind::SuperExpression)
+        return {};
     const ObjectOperations& ops = object_operations(agent);
     std::optional<JsResult<PropertyKey>> key;
     if (ops.try_to_property_key) key = ops.try_to_property_key(agent, r.name);
     if (!key) {
         if (kind == ReferenceKind::PropertyExpression && r.base.is_undefined_or_null())
-            return std::unexpected(throw_cannot_read_expression_key(agent, r.name, r.base.is_null()));
+            return std::unexpected(
+                throw_cannot_read_expression_key(agent, r.name, r.base.is_null()));
         if (!ops.to_property_key) object_operation_missing("to_property_key");
         park_vm(agent, vm);
         key = ops.to_property_key(agent, vm.reference->name);
@@ -594,7 +643,8 @@ bool same_part(BindingSitePart a, BindingSitePart b) {
     return a.index == b.index && a.depth_or_marker == b.depth_or_marker && a.offset == b.offset;
 }
 
-void refresh_site(Agent& agent, Vm& vm, uint32_t handle, uint32_t site, BindingSitePart current, bool global) {
+void refresh_site(Agent& agent, Vm& vm, uint32_t handle, uint32_t site, BindingSitePart current,
+                  bool global) {
     const bool unfilled = current.index == 0 && current.offset == 0;
     const bool refill = global ? !(unfilled && current.depth_or_marker == kSiteNotCacheable)
                                : (unfilled && current.depth_or_marker == kSiteNotVariable);
@@ -603,7 +653,8 @@ void refresh_site(Agent& agent, Vm& vm, uint32_t handle, uint32_t site, BindingS
     if (!same_part(fresh, current)) write_site(agent, handle, site, fresh);
 }
 
-JsResult<> resolve_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t id, uint16_t site, bool global) {
+JsResult<> resolve_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t id,
+                                   uint16_t site, bool global) {
     Value name = identifier_at(agent, handle, id);
     BindingSitePart current = site_part(agent, handle, site);
     auto reference = resolve(agent, vm, name, 0);
@@ -613,8 +664,10 @@ JsResult<> resolve_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16
     return {};
 }
 
-JsResult<> get_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t id, uint16_t site, bool global) {
-    if (auto resolved = resolve_binding_at_site(agent, vm, handle, id, site, global); !resolved) return resolved;
+JsResult<> get_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t id, uint16_t site,
+                               bool global) {
+    if (auto resolved = resolve_binding_at_site(agent, vm, handle, id, site, global); !resolved)
+        return resolved;
     Reference r = take_reference(vm);
     auto value = get_value(agent, vm, r, 0);
     if (!value) return std::unexpected(value.error());
@@ -629,14 +682,17 @@ Reference global_reference(Agent& agent, Value name) {
     return Reference::variable(EnvironmentIndex::global(global), name, 0, context.strict == 1);
 }
 
-JsResult<> put_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t id, uint16_t site, bool global) {
+JsResult<> put_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t id, uint16_t site,
+                               bool global) {
     BindingSitePart current = site_part(agent, handle, site);
     const uint16_t kind = current.depth_or_marker;
-    if (global && (kind == kSiteGlobalUncached || kind == kSiteGlobalProperty || kind == kSiteGlobalLexical)) {
+    if (global && (kind == kSiteGlobalUncached || kind == kSiteGlobalProperty ||
+                   kind == kSiteGlobalLexical)) {
         vm.reference = global_reference(agent, identifier_at(agent, handle, id));
         BindingSitePart fresh = compute_binding_site(agent, *vm.reference, true);
         if (!same_part(fresh, current)) write_site(agent, handle, site, fresh);
-    } else if (auto resolved = resolve_binding_at_site(agent, vm, handle, id, site, global); !resolved) {
+    } else if (auto resolved = resolve_binding_at_site(agent, vm, handle, id, site, global);
+               !resolved) {
         return resolved;
     }
     Value value = take_result(vm);
@@ -653,7 +709,6 @@ bool site_read(Agent& agent, uint32_t handle, uint16_t id, uint16_t site, Value&
         return false;
     return read_binding_value_at_site(agent, p, identifier_at(agent, handle, id), out);
 }
-
 
 // --- cached property reads --------------------------------------------------------
 
@@ -677,25 +732,39 @@ bool is_cached_read(Instruction op) {
         case Instruction::GetIndexPropertyWithCacheKeepReference:
         case Instruction::LoadIndexPropertyWithCachePushThis:
         case Instruction::GetKeptPropertyWithCache:
-        case Instruction::LoadIndexPropertyWithCache: return true;
-        default: return false;
+        case Instruction::LoadIndexPropertyWithCache:
+            return true;
+        default:
+            return false;
     }
 }
 
 CachedReadForm read_form(Instruction op) {
     switch (op) {
-        case Instruction::GetPropertyWithCache: return {ReadEffect::Get, ReceiverFrom::Result};
-        case Instruction::GetPropertyWithCacheKeepReference: return {ReadEffect::Keep, ReceiverFrom::Result};
-        case Instruction::LoadPropertyWithCachePushReference: return {ReadEffect::PushReference, ReceiverFrom::Result};
-        case Instruction::LoadPropertyWithCachePushThis: return {ReadEffect::PushThis, ReceiverFrom::Result};
-        case Instruction::GetThisPropertyWithCache: return {ReadEffect::Get, ReceiverFrom::This};
-        case Instruction::GetThisPropertyWithCacheKeepReference: return {ReadEffect::Keep, ReceiverFrom::This};
-        case Instruction::GetIndexPropertyWithCache: return {ReadEffect::Get, ReceiverFrom::Slot};
-        case Instruction::GetIndexPropertyWithCacheKeepReference: return {ReadEffect::Keep, ReceiverFrom::Slot};
-        case Instruction::LoadIndexPropertyWithCachePushThis: return {ReadEffect::PushThis, ReceiverFrom::Slot};
-        case Instruction::GetKeptPropertyWithCache: return {ReadEffect::Get, ReceiverFrom::KeptSlot};
-        case Instruction::LoadIndexPropertyWithCache: return {ReadEffect::Load, ReceiverFrom::Slot};
-        default: panic("internal error: entered unreachable code: not a cached property read");
+        case Instruction::GetPropertyWithCache:
+            return {ReadEffect::Get, ReceiverFrom::Result};
+        case Instruction::GetPropertyWithCacheKeepReference:
+            return {ReadEffect::Keep, ReceiverFrom::Result};
+        case Instruction::LoadPropertyWithCachePushReference:
+            return {ReadEffect::PushReference, ReceiverFrom::Result};
+        case Instruction::LoadPropertyWithCachePushThis:
+            return {ReadEffect::PushThis, ReceiverFrom::Result};
+        case Instruction::GetThisPropertyWithCache:
+            return {ReadEffect::Get, ReceiverFrom::This};
+        case Instruction::GetThisPropertyWithCacheKeepReference:
+            return {ReadEffect::Keep, ReceiverFrom::This};
+        case Instruction::GetIndexPropertyWithCache:
+            return {ReadEffect::Get, ReceiverFrom::Slot};
+        case Instruction::GetIndexPropertyWithCacheKeepReference:
+            return {ReadEffect::Keep, ReceiverFrom::Slot};
+        case Instruction::LoadIndexPropertyWithCachePushThis:
+            return {ReadEffect::PushThis, ReceiverFrom::Slot};
+        case Instruction::GetKeptPropertyWithCache:
+            return {ReadEffect::Get, ReceiverFrom::KeptSlot};
+        case Instruction::LoadIndexPropertyWithCache:
+            return {ReadEffect::Load, ReceiverFrom::Slot};
+        default:
+            panic("internal error: entered unreachable code: not a cached property read");
     }
 }
 
@@ -717,14 +786,18 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
     const uint32_t cache = cache_at(agent, handle, in.b());
     Value receiver;
     switch (form.from) {
-        case ReceiverFrom::Result: receiver = take_result(vm); break;
+        case ReceiverFrom::Result:
+            receiver = take_result(vm);
+            break;
         case ReceiverFrom::This: {
             Value this_value;
             if (auto resolved = resolve_this_binding(agent, this_value); !resolved) return resolved;
             receiver = this_value;
             break;
         }
-        case ReceiverFrom::Slot: receiver = slot_at(vm, operands_cd(agent, handle, vm).first); break;
+        case ReceiverFrom::Slot:
+            receiver = slot_at(vm, operands_cd(agent, handle, vm).first);
+            break;
         case ReceiverFrom::KeptSlot: {
             auto [slot, site] = operands_cd(agent, handle, vm);
             slot_at(vm, slot);
@@ -743,17 +816,22 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
             break;
         }
     }
-    if (Value hit; receiver.tag() == Tag::Object ? cached_ordinary_read(agent, receiver.heap_index(), cache, hit)
-                                                  : cached_read_of_value(agent, receiver, constant_at(agent, handle, in.a()),
-                                                                         cache, hit)) {
+    if (Value hit; receiver.tag() == Tag::Object
+                       ? cached_ordinary_read(agent, receiver.heap_index(), cache, hit)
+                       : cached_read_of_value(agent, receiver, constant_at(agent, handle, in.a()),
+                                              cache, hit)) {
         switch (form.effect) {
-            case ReadEffect::Get: vm.reference.reset(); vm.result = hit; break;
+            case ReadEffect::Get:
+                vm.reference.reset();
+                vm.result = hit;
+                break;
             case ReadEffect::Keep:
                 vm.reference = Reference::property(receiver, key, running_strict(agent));
                 vm.result = hit;
                 break;
             case ReadEffect::PushReference:
-                push_reference(agent, vm, Reference::property(receiver, key, running_strict(agent)));
+                push_reference(agent, vm,
+                               Reference::property(receiver, key, running_strict(agent)));
                 vm.reference.reset();
                 vm.stack.push_back(hit);
                 break;
@@ -762,7 +840,10 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
                 vm.stack.push_back(receiver);
                 vm.stack.push_back(hit);
                 break;
-            case ReadEffect::Load: vm.reference.reset(); vm.stack.push_back(hit); break;
+            case ReadEffect::Load:
+                vm.reference.reset();
+                vm.stack.push_back(hit);
+                break;
         }
         return {};
     }
@@ -776,8 +857,13 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
     }
     record_exotic_way(agent, vm.reference->base, key, cache);
     switch (form.effect) {
-        case ReadEffect::Get: vm.reference.reset(); vm.result = *value; break;
-        case ReadEffect::Keep: vm.result = *value; break;
+        case ReadEffect::Get:
+            vm.reference.reset();
+            vm.result = *value;
+            break;
+        case ReadEffect::Keep:
+            vm.result = *value;
+            break;
         case ReadEffect::PushReference:
             push_reference(agent, vm, take_reference(vm));
             vm.stack.push_back(*value);
@@ -786,7 +872,10 @@ JsResult<> cached_property_read(Agent& agent, Vm& vm, uint32_t handle, ColdInstr
             vm.stack.push_back(take_reference(vm).base);
             vm.stack.push_back(*value);
             break;
-        case ReadEffect::Load: vm.reference.reset(); vm.stack.push_back(*value); break;
+        case ReadEffect::Load:
+            vm.reference.reset();
+            vm.stack.push_back(*value);
+            break;
     }
     return {};
 }
@@ -803,7 +892,9 @@ JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInst
     if (object.tag() == Tag::Object) {
         CachedWrite outcome = cached_ordinary_write(agent, object.heap_index(), cache, value);
         if (outcome == CachedWrite::NotHandled &&
-            find_cache_way(agent.heap.lookup_caches, cache, cached_shape_of(agent, object.heap_index())).record == 0) {
+            find_cache_way(agent.heap.lookup_caches, cache,
+                           cached_shape_of(agent, object.heap_index()))
+                    .record == 0) {
             // No way for this shape yet: the garbage-free lookup records
             // one (own, on a holder, or absent along the chain), so that an
             // addition to a fresh object goes through the cache from now on.
@@ -811,11 +902,14 @@ JsResult<> cached_property_write(Agent& agent, Vm& vm, uint32_t handle, ColdInst
             outcome = cached_ordinary_write(agent, object.heap_index(), cache, value);
         }
         switch (outcome) {
-            case CachedWrite::Written: return {};
+            case CachedWrite::Written:
+                return {};
             case CachedWrite::Add:
-                if (add_property_through_cache(agent, object.heap_index(), key, value, cache)) return {};
+                if (add_property_through_cache(agent, object.heap_index(), key, value, cache))
+                    return {};
                 break;
-            case CachedWrite::NotHandled: break;
+            case CachedWrite::NotHandled:
+                break;
         }
     }
     std::optional<Reference> saved = vm.reference;
@@ -878,7 +972,8 @@ JsResult<> put_variable_environment_binding(Agent& agent, Vm& vm, Value name) {
     if (!vm.result) panic("interpreter: a block function's var is written without a value");
     const EnvironmentIndex var_env = script_context(agent).variable_environment;
     if (var_env.kind == EnvironmentKind::Global &&
-        DeclarativeEnvironment::has_binding(agent, global_record(agent, var_env.index).declarative, name))
+        DeclarativeEnvironment::has_binding(agent, global_record(agent, var_env.index).declarative,
+                                            name))
         return {};
     const Value value = *vm.result;
     park_vm(agent, vm);
@@ -955,12 +1050,15 @@ bool is_reference_instruction(uint8_t op) {
         case Instruction::ExitVariableEnvironment:
         case Instruction::EnterClassStaticElementEnvironment:
         case Instruction::EnterPrivateEnvironment:
-        case Instruction::ExitPrivateEnvironment: return true;
-        default: return false;
+        case Instruction::ExitPrivateEnvironment:
+            return true;
+        default:
+            return false;
     }
 }
 
-JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
+JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_t handle,
+                                                   ColdInstruction in) {
     const Instruction op = Instruction(in.opcode);
     const uint16_t a = in.a(), b = in.b();
     auto done = [](const JsResult<>& r) -> JsResult<ColdResult> {
@@ -973,13 +1071,16 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         case Instruction::ResolveBinding:
         case Instruction::ResolveBindingWithCache: {
             Value name = identifier_at(agent, handle, a);
-            uint32_t cache = op == Instruction::ResolveBindingWithCache ? cache_at(agent, handle, b) : 0;
+            uint32_t cache =
+                op == Instruction::ResolveBindingWithCache ? cache_at(agent, handle, b) : 0;
             auto reference = resolve(agent, vm, name, cache);
             if (!reference) return failed(reference.error());
             vm.reference = *reference;
             return ColdResult::Continue;
         }
-        case Instruction::PushReference: push_reference(agent, vm, take_reference(vm)); return ColdResult::Continue;
+        case Instruction::PushReference:
+            push_reference(agent, vm, take_reference(vm));
+            return ColdResult::Continue;
         case Instruction::PushReferenceAndLoad: {
             Reference r = take_reference(vm);
             Value v = take_result(vm);
@@ -988,11 +1089,14 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             return ColdResult::Continue;
         }
         case Instruction::PopReference:
-            if (vm.reference_stack.empty()) panic("interpreter: PopReference on an empty reference stack");
+            if (vm.reference_stack.empty())
+                panic("interpreter: PopReference on an empty reference stack");
             vm.reference = vm.reference_stack.back();
             vm.reference_stack.pop_back();
             return ColdResult::Continue;
-        case Instruction::DropReference: vm.reference.reset(); return ColdResult::Continue;
+        case Instruction::DropReference:
+            vm.reference.reset();
+            return ColdResult::Continue;
 
         // --- creating and initializing bindings
         case Instruction::CreateImmutableBinding:
@@ -1010,7 +1114,8 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         case Instruction::InitializeReferencedBinding: {
             Reference r = take_reference(vm);
             Value value = take_result(vm);
-            if (!r.is_variable()) panic("interpreter: InitializeReferencedBinding of a reference that is no binding");
+            if (!r.is_variable())
+                panic("interpreter: InitializeReferencedBinding of a reference that is no binding");
             if (!Environment::initialize_binding(agent, r.environment, r.name, value))
                 panic("interpreter: InitializeReferencedBinding failed");
             return ColdResult::Continue;
@@ -1028,8 +1133,10 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         }
         case Instruction::GetValueKeepReference:
         case Instruction::GetValueWithCacheKeepReference: {
-            uint32_t cache = op == Instruction::GetValueWithCacheKeepReference ? cache_at(agent, handle, a) : 0;
-            if (auto converted = convert_expression_key(agent, vm); !converted) return failed(converted.error());
+            uint32_t cache =
+                op == Instruction::GetValueWithCacheKeepReference ? cache_at(agent, handle, a) : 0;
+            if (auto converted = convert_expression_key(agent, vm); !converted)
+                return failed(converted.error());
             auto value = get_value(agent, vm, *vm.reference, cache);
             if (!value) return failed(value.error());
             vm.result = *value;
@@ -1041,7 +1148,8 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             Value value = take_result(vm);
             Reference r = take_reference(vm);
             if (cache != 0 && is_plain_property(r) && r.base.tag() == Tag::Object &&
-                cached_ordinary_write(agent, r.base.heap_index(), cache, value) == CachedWrite::Written)
+                cached_ordinary_write(agent, r.base.heap_index(), cache, value) ==
+                    CachedWrite::Written)
                 return ColdResult::Continue;
             const uint64_t collections = agent.collection_counter;
             auto put = put_value(agent, vm, r, value, cache);
@@ -1077,12 +1185,14 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
         }
         case Instruction::GetIndexValueWithIndexKey: {
             Value base = slot_at(vm, a);
-            if (!bytecode::key_word_converts(b)) return done(keyed_read(agent, vm, base, slot_at(vm, b)));
+            if (!bytecode::key_word_converts(b))
+                return done(keyed_read(agent, vm, base, slot_at(vm, b)));
             // A compound store's key: converted as a reference's is before
             // its read (after the check of the base), and kept converted in
             // its slot for the put.
             const uint32_t key_slot = b & bytecode::kStepSlotMask;
-            vm.reference = Reference::property_expression(base, slot_at(vm, key_slot), running_strict(agent));
+            vm.reference =
+                Reference::property_expression(base, slot_at(vm, key_slot), running_strict(agent));
             if (auto converted = convert_expression_key(agent, vm); !converted) {
                 vm.reference.reset();
                 return failed(converted.error());
@@ -1101,7 +1211,8 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             Value base = pop(vm);
             Reference r = Reference::property_expression(base, key, running_strict(agent));
             vm.reference.reset();
-            if (op == Instruction::PutValueWithExpressionKey) return done(put_value(agent, vm, r, value, 0));
+            if (op == Instruction::PutValueWithExpressionKey)
+                return done(put_value(agent, vm, r, value, 0));
             // The kept value waits on the stack, where a collection renumbers it.
             vm.stack.push_back(value);
             const JsResult<> put = put_value(agent, vm, r, value, 0);
@@ -1111,15 +1222,18 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
 
         // --- cached property access (reads are dispatched before the switch)
         case Instruction::PutPropertyWithCache:
-        case Instruction::PutIndexPropertyWithCache: return done(cached_property_write(agent, vm, handle, in));
+        case Instruction::PutIndexPropertyWithCache:
+            return done(cached_property_write(agent, vm, handle, in));
 
         // --- binding sites
         case Instruction::ResolveBindingAtSite:
         case Instruction::ResolveGlobalAtSite:
-            return done(resolve_binding_at_site(agent, vm, handle, a, b, op == Instruction::ResolveGlobalAtSite));
+            return done(resolve_binding_at_site(agent, vm, handle, a, b,
+                                                op == Instruction::ResolveGlobalAtSite));
         case Instruction::CheckGlobalAtSite: {
             script_context(agent);
-            if (global_site_environment(agent, site_part(agent, handle, b), identifier_at(agent, handle, a)) != 0) {
+            if (global_site_environment(agent, site_part(agent, handle, b),
+                                        identifier_at(agent, handle, a)) != 0) {
                 vm.reference.reset();
                 return ColdResult::Continue;
             }
@@ -1131,7 +1245,8 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             Value v;
             if (site_read(agent, handle, a, b, v)) {
                 vm.result = v;
-            } else if (auto got = get_binding_at_site(agent, vm, handle, a, b, op == Instruction::GetGlobalAtSite);
+            } else if (auto got = get_binding_at_site(agent, vm, handle, a, b,
+                                                      op == Instruction::GetGlobalAtSite);
                        !got) {
                 return failed(got.error());
             }
@@ -1148,7 +1263,8 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             } else if (site_read(agent, handle, a, b, v)) {
                 if (memo < vm.stack.size()) vm.stack[memo] = v;
             } else {
-                if (auto got = get_binding_at_site(agent, vm, handle, a, b, false); !got) return failed(got.error());
+                if (auto got = get_binding_at_site(agent, vm, handle, a, b, false); !got)
+                    return failed(got.error());
                 v = take_result(vm);
             }
             vm.reference.reset();
@@ -1170,18 +1286,21 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             bool written = false;
             if (p.depth_or_marker <= kSiteMaxDepth) {
                 written = try_put_binding_at_depth(agent, p, name, value);
-            } else if (p.depth_or_marker == kSiteGlobalLexical || p.depth_or_marker == kSiteGlobalProperty) {
+            } else if (p.depth_or_marker == kSiteGlobalLexical ||
+                       p.depth_or_marker == kSiteGlobalProperty) {
                 written = try_put_cached_global_binding(agent, p, name, value);
             }
             if (!written) {
                 std::optional<Reference> saved = vm.reference;
-                auto put = put_binding_at_site(agent, vm, handle, a, b, op == Instruction::PutGlobalAtSite);
+                auto put = put_binding_at_site(agent, vm, handle, a, b,
+                                               op == Instruction::PutGlobalAtSite);
                 if (!put) return failed(put.error());
                 vm.reference = saved;
             }
             if (op == Instruction::PutBindingAtSiteAndGet && !written) {
                 std::optional<Reference> saved = vm.reference;
-                if (auto got = get_binding_at_site(agent, vm, handle, a, b, false); !got) return failed(got.error());
+                if (auto got = get_binding_at_site(agent, vm, handle, a, b, false); !got)
+                    return failed(got.error());
                 vm.reference = saved;
             } else if (op != Instruction::PutBindingAtSiteAndGet) {
                 vm.result.reset();
@@ -1197,14 +1316,16 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
                 vm.reference.reset();
                 return ColdResult::Continue;
             }
-            if (!vm.reference) vm.reference = global_reference(agent, identifier_at(agent, handle, a));
+            if (!vm.reference)
+                vm.reference = global_reference(agent, identifier_at(agent, handle, a));
             Value value = take_result(vm);
             Reference r = take_reference(vm);
             return done(put_value(agent, vm, r, value, 0));
         }
         case Instruction::ResolveThisBinding: {
             Value this_value;
-            if (auto resolved = resolve_this_binding(agent, this_value); !resolved) return failed(resolved.error());
+            if (auto resolved = resolve_this_binding(agent, this_value); !resolved)
+                return failed(resolved.error());
             vm.result = this_value;
             return ColdResult::Continue;
         }
@@ -1223,7 +1344,8 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             map_arguments_element_to_parameter(agent, vm, a, identifier_at(agent, handle, b));
             return ColdResult::Continue;
         case Instruction::PutVariableEnvironmentBinding:
-            return done(put_variable_environment_binding(agent, vm, identifier_at(agent, handle, a)));
+            return done(
+                put_variable_environment_binding(agent, vm, identifier_at(agent, handle, a)));
         case Instruction::ToPropertyKey:
             // A computed key is converted where it is written, before the
             // value beside it is evaluated.
@@ -1261,8 +1383,10 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
                 case Tag::ECMAScriptFunction:
                 case Tag::BuiltinConstructorFunction:
                 case Tag::BuiltinPromiseResolvingFunction:
-                case Tag::BuiltinProxyRevokerFunction: break;
-                default: panic("interpreter: a class static element whose class is no function");
+                case Tag::BuiltinProxyRevokerFunction:
+                    break;
+                default:
+                    panic("interpreter: a class static element whose class is no function");
             }
             ExecutionContext& context = script_context(agent);
             FunctionEnvironmentRecord record;
@@ -1288,14 +1412,15 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             // Script can evaluate class bodies until the numbers run out:
             // that is a catchable error, not a stop of the process.
             if (__builtin_add_overflow(first, uint32_t(a), &end))
-                return failed(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                                  "PrivateName counter overflowed"));
+                return failed(throw_exception_with_static_message(
+                    agent, ExceptionType::RangeError, "PrivateName counter overflowed"));
             agent.private_name_counter = end;
             uint32_t outer = script_context(agent).private_environment;
             uint32_t env = push_private_environment(agent, outer);
             agent.add_allocated(64 - kEnvironmentRecordBytes);
             PrivateEnvironmentRecord& record =
-                agent.heap.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{env}];
+                agent.heap.environments
+                    .private_environments[HeapIndex<PrivateEnvironmentKind>{env}];
             record.first_name = first;
             record.unassigned = a;
             record.names.reserve(a);
@@ -1307,10 +1432,12 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
             if (env == 0) panic("interpreter: leaving a private environment that is not there");
             auto& records = agent.heap.environments.private_environments;
             if (env > records.size()) panic("PrivateEnvironment did not match to any vector index");
-            script_context(agent).private_environment = records[HeapIndex<PrivateEnvironmentKind>{env}].outer;
+            script_context(agent).private_environment =
+                records[HeapIndex<PrivateEnvironmentKind>{env}].outer;
             return ColdResult::Continue;
         }
-        default: panic("internal error: entered unreachable code: not a reference instruction");
+        default:
+            panic("internal error: entered unreachable code: not a reference instruction");
     }
 }
 

@@ -14,7 +14,8 @@
 namespace korva {
 
 bool strictly_equal(const Agent& agent, Value x, Value y) {
-    if (x.tag() == Tag::Integer && y.tag() == Tag::Integer) return x.signed_payload() == y.signed_payload();
+    if (x.tag() == Tag::Integer && y.tag() == Tag::Integer)
+        return x.signed_payload() == y.signed_payload();
     if (x.is_number() && y.is_number()) return Number::to_f64(agent, x) == Number::to_f64(agent, y);
     if (x.is_bigint() && y.is_bigint()) return BigInt::equals(agent, x, y);
     return x.same_handle(y);
@@ -29,7 +30,8 @@ JsResult<bool> primitive_relation(Agent& agent, Relation relation, Value x, Valu
     // x < y and x >= y ask IsLessThan(x, y); x > y and x <= y ask
     // IsLessThan(y, x). An undefined answer is false for every relation.
     bool swapped = relation == Relation::Greater || relation == Relation::LessEquals;
-    auto answer = swapped ? is_less_than_primitive(agent, y, x) : is_less_than_primitive(agent, x, y);
+    auto answer =
+        swapped ? is_less_than_primitive(agent, y, x) : is_less_than_primitive(agent, x, y);
     if (!answer) return std::unexpected(answer.error());
     if (*answer == LessThan::Undefined) return false;
     bool less = *answer == LessThan::True;
@@ -41,8 +43,10 @@ JsResult<bool> primitive_loosely_equal(Agent& agent, Value x, Value y) {
     if (x.is_undefined_or_null() && y.is_undefined_or_null()) return true;
     if (x.is_undefined_or_null() || y.is_undefined_or_null()) return false;
     if (x.is_symbol() || y.is_symbol()) return false;
-    if (x.is_boolean()) return primitive_loosely_equal(agent, Value::integer(x.as_boolean() ? 1 : 0), y);
-    if (y.is_boolean()) return primitive_loosely_equal(agent, x, Value::integer(y.as_boolean() ? 1 : 0));
+    if (x.is_boolean())
+        return primitive_loosely_equal(agent, Value::integer(x.as_boolean() ? 1 : 0), y);
+    if (y.is_boolean())
+        return primitive_loosely_equal(agent, x, Value::integer(y.as_boolean() ? 1 : 0));
     if (x.is_number() && y.is_string()) return strictly_equal(agent, x, string_to_number(agent, y));
     if (x.is_string() && y.is_number()) return strictly_equal(agent, string_to_number(agent, x), y);
     // BigInt against Number or String: equal when IsLessThan answers false
@@ -75,11 +79,13 @@ std::string raw_value_text(Value v) {
     char buffer[48];
     std::string_view name = tag_name(v.tag());
     if (v.tag() == Tag::Integer) {
-        std::snprintf(buffer, sizeof buffer, "Integer(%lld)", static_cast<long long>(v.signed_payload()));
+        std::snprintf(buffer, sizeof buffer, "Integer(%lld)",
+                      static_cast<long long>(v.signed_payload()));
     } else if (v.is_small_string()) {
         return "SmallString(\"" + std::string(v.small_string_view()) + "\")";
     } else if (tag_has_heap_index(v.tag())) {
-        std::snprintf(buffer, sizeof buffer, "%.*s(%u)", int(name.size()), name.data(), v.heap_index());
+        std::snprintf(buffer, sizeof buffer, "%.*s(%u)", int(name.size()), name.data(),
+                      v.heap_index());
     } else {
         std::snprintf(buffer, sizeof buffer, "%.*s", int(name.size()), name.data());
     }

@@ -20,10 +20,14 @@ enum class Relation : uint8_t { Less = 0, LessEquals = 1, Greater = 2, GreaterEq
 template <class T>
 constexpr bool holds_relation(Relation relation, T x, T y) {
     switch (relation) {
-        case Relation::Less: return x < y;
-        case Relation::LessEquals: return x <= y;
-        case Relation::Greater: return x > y;
-        case Relation::GreaterEquals: return x >= y;
+        case Relation::Less:
+            return x < y;
+        case Relation::LessEquals:
+            return x <= y;
+        case Relation::Greater:
+            return x > y;
+        case Relation::GreaterEquals:
+            return x >= y;
     }
     return false;
 }
@@ -45,7 +49,9 @@ inline uint8_t loose_type_group(Value v) {
     return uint8_t(v.tag());
 }
 // Whether loose equality of the two equals strict equality (same type group).
-inline bool same_type_group(Value x, Value y) { return loose_type_group(x) == loose_type_group(y); }
+inline bool same_type_group(Value x, Value y) {
+    return loose_type_group(x) == loose_type_group(y);
+}
 // Loose equality where no conversion is needed: the same type group, or
 // undefined or null on either side (equal only to each other); false
 // leaves the general operator to decide.

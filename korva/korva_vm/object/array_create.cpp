@@ -21,14 +21,18 @@ uint32_t element_bytes(uint32_t capacity) {
 
 }  // namespace
 
-JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity, std::optional<Value> prototype) {
+JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity,
+                             std::optional<Value> prototype) {
     uint32_t backing = 0;
     if (prototype) {
-        const Value array_prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].array_prototype;
-        if (!prototype->same_handle(array_prototype)) backing = create_empty_object(agent, *prototype);
+        const Value array_prototype =
+            agent.heap.realms[RealmIndex{current_realm(agent)}].array_prototype;
+        if (!prototype->same_handle(array_prototype))
+            backing = create_empty_object(agent, *prototype);
     }
     if (capacity > kUncheckedCapacity)
-        if (auto allowed = check_heap_limit(agent, element_bytes(capacity)); !allowed) return fail(allowed.error());
+        if (auto allowed = check_heap_limit(agent, element_bytes(capacity)); !allowed)
+            return fail(allowed.error());
     const ElementArrayKey cls = smallest_class(capacity);
     AllocResult<uint32_t> storage = is_empty_class(cls) ? 1u : agent.heap.elements.push_vacant(cls);
     if (!storage) return fail(throw_allocation_error(agent, storage.error()));
@@ -40,7 +44,8 @@ JsResult<Value> array_create(Agent& agent, uint32_t length, uint32_t capacity, s
 }
 
 JsResult<Value> array_of_values(Agent& agent, std::span<const Value> values) {
-    if (values.size() > UINT32_MAX) panic("attempt to add with overflow: an array of 2^32 values or more");
+    if (values.size() > UINT32_MAX)
+        panic("attempt to add with overflow: an array of 2^32 values or more");
     const auto n = uint32_t(values.size());
     const ElementArrayKey cls = smallest_class(n);
     // A boxed storage is made empty and lengthened, as for any array.
@@ -53,14 +58,16 @@ JsResult<Value> array_of_values(Agent& agent, std::span<const Value> values) {
         return made;
     }
     if (n > kUncheckedCapacity)
-        if (auto allowed = check_heap_limit(agent, element_bytes(n)); !allowed) return fail(allowed.error());
+        if (auto allowed = check_heap_limit(agent, element_bytes(n)); !allowed)
+            return fail(allowed.error());
     uint32_t storage = 1;
     if (!is_empty_class(cls)) {
         AllocResult<uint32_t> pushed = agent.heap.elements.push_plain(cls, values);
         if (!pushed) return fail(throw_allocation_error(agent, pushed.error()));
         storage = *pushed;
     }
-    const Value array = Array::value_of(Array::allocate(agent, ElementsVector{n, storage, cls, kArrayLengthWritable}, 0));
+    const Value array = Array::value_of(
+        Array::allocate(agent, ElementsVector{n, storage, cls, kArrayLengthWritable}, 0));
     charge_element_slots(agent, n);
     return array;
 }
@@ -75,7 +82,8 @@ Value create_array_from_list(Agent& agent, std::span<const Value> values) {
     const uint32_t n = values.size() > UINT32_MAX ? UINT32_MAX : uint32_t(values.size());
     JsResult<Value> made = array_of_values(agent, values.first(n));
     if (!made) {
-        if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationOutOfMemory;
+        if (agent.termination_state == kTerminationRunning)
+            agent.termination_state = kTerminationOutOfMemory;
         agent.poll_countdown = 1;
         ElementsVector empty{0, 1, ElementArrayKey::Empty, kArrayLengthWritable};
         return Array::value_of(Array::allocate(agent, empty, 0));

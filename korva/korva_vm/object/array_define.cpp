@@ -73,8 +73,8 @@ AllocResult<> make_room(Agent& agent, uint32_t array, uint32_t slots) {
 // The sparse element `i` on the backing object, if there is one.
 std::optional<StoredProperty> sparse_element(Agent& agent, uint32_t array, uint32_t i) {
     if (!Array::is_sparse(agent, array)) return std::nullopt;
-    return OrdinaryObject::get_own_property(agent, agent.heap.arrays.backing_object(ArrayIndex{array}),
-                                            PropertyKey{Value::integer(i)});
+    return OrdinaryObject::get_own_property(
+        agent, agent.heap.arrays.backing_object(ArrayIndex{array}), PropertyKey{Value::integer(i)});
 }
 
 // The complete descriptor of element `i` below the length, or nothing for
@@ -84,9 +84,11 @@ std::optional<PropertyDescriptor> element_descriptor(Agent& agent, uint32_t arra
     if (i < v.len) {
         Value slot = agent.heap.elements.get(v)[i];
         std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, i);
-        if (!slot.is_empty() || d) return descriptor_from_storage(StoredProperty{slot, d ? *d : ElementDescriptor{}});
+        if (!slot.is_empty() || d)
+            return descriptor_from_storage(StoredProperty{slot, d ? *d : ElementDescriptor{}});
     }
-    if (std::optional<StoredProperty> s = sparse_element(agent, array, i)) return descriptor_from_storage(*s);
+    if (std::optional<StoredProperty> s = sparse_element(agent, array, i))
+        return descriptor_from_storage(*s);
     return std::nullopt;
 }
 
@@ -99,7 +101,8 @@ bool is_sparse_index(Agent& agent, uint32_t array, uint32_t i) {
 
 // Defines element `i` on the backing object (a sparse element, new or
 // existing).
-JsResult<bool> define_sparse(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& d) {
+JsResult<bool> define_sparse(Agent& agent, uint32_t array, uint32_t i,
+                             const PropertyDescriptor& d) {
     Value object = Array::value_of(array);
     uint32_t backing = Object::create_backing_object(agent, object);
     record(agent, array).flag |= kArraySparse;
@@ -108,7 +111,8 @@ JsResult<bool> define_sparse(Agent& agent, uint32_t array, uint32_t i, const Pro
 
 // Writes element `i` (below the length, storage holding it) from a complete
 // descriptor.
-AllocResult<> write_element(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& complete) {
+AllocResult<> write_element(Agent& agent, uint32_t array, uint32_t i,
+                            const PropertyDescriptor& complete) {
     StoredProperty s = descriptor_to_storage(complete);
     ElementsVector v = stored(agent, array);
     if (auto r = agent.heap.elements.set_slot_descriptor(v, i, s.descriptor); !r) return r;
@@ -140,10 +144,12 @@ bool define_length_attributes(Agent& agent, uint32_t array, const PropertyDescri
 }
 
 // A new element at or past the end.
-TryResult<bool> define_past_end(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& d) {
+TryResult<bool> define_past_end(Agent& agent, uint32_t array, uint32_t i,
+                                const PropertyDescriptor& d) {
     using Answer = JsResult<bool>;
     const uint32_t length = Array::length(agent, array);
-    if (!Array::length_writable(agent, array) || backing_refuses_new_keys(agent, array)) return Answer(false);
+    if (!Array::length_writable(agent, array) || backing_refuses_new_keys(agent, array))
+        return Answer(false);
     if (is_sparse_index(agent, array, i)) {
         JsResult<bool> r = define_sparse(agent, array, i, d);
         if (r && *r) record(agent, array).len = i + 1;
@@ -156,7 +162,8 @@ TryResult<bool> define_past_end(Agent& agent, uint32_t array, uint32_t i, const 
     StoredProperty s = descriptor_to_storage(complete);
     ElementsVector& rec = record(agent, array);
     rec.len = i;  // the slots between become holes
-    agent.add_allocated(kPropertyValueBytes + (s.descriptor.code == kDefaultDescriptorCode ? 0 : kDescriptorPairBytes));
+    agent.add_allocated(kPropertyValueBytes +
+                        (s.descriptor.code == kDefaultDescriptorCode ? 0 : kDescriptorPairBytes));
     ElementsVector v = record(agent, array);
     if (auto r = agent.heap.elements.grow_for_push(v, s.value, s.descriptor); !r) {
         record(agent, array).len = length;
@@ -169,7 +176,8 @@ TryResult<bool> define_past_end(Agent& agent, uint32_t array, uint32_t i, const 
 
 // An element below the length: a hole is created, an element validated and
 // changed.
-TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i, const PropertyDescriptor& d) {
+TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i,
+                                    const PropertyDescriptor& d) {
     using Answer = JsResult<bool>;
     if (sparse_element(agent, array, i)) return Answer(define_sparse(agent, array, i, d));
     std::optional<PropertyDescriptor> current = element_descriptor(agent, array, i);
@@ -185,11 +193,14 @@ TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i, co
         if (d.is_generic() && !d.has_enumerable && !d.has_configurable) return Answer(true);
         next = apply_property_descriptor(d, *current);
     }
-    if (auto r = write_element(agent, array, i, next); !r) return Answer(fail(throw_allocation_error(agent, r.error())));
+    if (auto r = write_element(agent, array, i, next); !r)
+        return Answer(fail(throw_allocation_error(agent, r.error())));
     // A filled hole is charged as a new element past the end is.
     if (!current)
         agent.add_allocated(kPropertyValueBytes +
-                            (descriptor_to_storage(next).descriptor.code == kDefaultDescriptorCode ? 0 : kDescriptorPairBytes));
+                            (descriptor_to_storage(next).descriptor.code == kDefaultDescriptorCode
+                                 ? 0
+                                 : kDescriptorPairBytes));
     invalidate_caches(agent, array, PropertyKey{Value::integer(i)});
     return Answer(true);
 }
@@ -199,8 +210,8 @@ TryResult<bool> define_below_length(Agent& agent, uint32_t array, uint32_t i, co
 // storage's descriptor map, raises `end` just above it; those at or above
 // `end` are deleted. Answers false when `end` was raised here, or the
 // refused allocation of a deletion.
-AllocResult<bool> shrink_sparse(Agent& agent, uint32_t array, uint32_t new_length, uint32_t length, ElementsVector stored_vector,
-                   uint32_t& end) {
+AllocResult<bool> shrink_sparse(Agent& agent, uint32_t array, uint32_t new_length, uint32_t length,
+                                ElementsVector stored_vector, uint32_t& end) {
     const uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array});
     std::vector<PropertyKey> keys;
     ordinary_own_property_keys(agent, backing, keys);
@@ -216,7 +227,8 @@ AllocResult<bool> shrink_sparse(Agent& agent, uint32_t array, uint32_t new_lengt
     }
     uint32_t stop = new_length;
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
-        std::optional<StoredProperty> s = OrdinaryObject::get_own_property(agent, backing, PropertyKey{Value::integer(*it)});
+        std::optional<StoredProperty> s =
+            OrdinaryObject::get_own_property(agent, backing, PropertyKey{Value::integer(*it)});
         if (s && !s->descriptor.configurable()) {
             stop = *it + 1;
             break;
@@ -228,14 +240,16 @@ AllocResult<bool> shrink_sparse(Agent& agent, uint32_t array, uint32_t new_lengt
         StorageAccess access = agent.heap.elements.get_descriptors(stored_vector);
         if (access.entry.occupied()) {
             access.entry.map->for_each([&](uint32_t slot, const ElementDescriptor& e) {
-                if (slot >= stop && slot < length && !e.configurable()) stop = std::max(stop, slot + 1);
+                if (slot >= stop && slot < length && !e.configurable())
+                    stop = std::max(stop, slot + 1);
             });
         }
     }
     for (uint32_t i : indexes) {
         if (i < stop) {
             ++kept;
-        } else if (auto deleted = ordinary_delete(agent, Array::value_of(array), backing, PropertyKey{Value::integer(i)});
+        } else if (auto deleted = ordinary_delete(agent, Array::value_of(array), backing,
+                                                  PropertyKey{Value::integer(i)});
                    !deleted) {
             return deleted;
         }
@@ -247,8 +261,10 @@ AllocResult<bool> shrink_sparse(Agent& agent, uint32_t array, uint32_t new_lengt
 }
 
 // "length" with a value that is already a valid length.
-JsResult<bool> set_length_checked(Agent& agent, uint32_t array, uint32_t new_length, const PropertyDescriptor& d) {
-    if (auto r = check_growth(agent, Array::length(agent, array), new_length); !r) return fail(r.error());
+JsResult<bool> set_length_checked(Agent& agent, uint32_t array, uint32_t new_length,
+                                  const PropertyDescriptor& d) {
+    if (auto r = check_growth(agent, Array::length(agent, array), new_length); !r)
+        return fail(r.error());
     AllocResult<bool> r = array_set_length(agent, array, new_length, d);
     if (!r) return fail(throw_allocation_error(agent, r.error()));
     return *r;
@@ -281,7 +297,8 @@ namespace {
 
 bool holds_integer_keys(Agent& agent, uint32_t object) {
     const ObjectShapeRecord& shape = agent.heap.shapes[shape_word(agent.heap, object)];
-    for (const PropertyKey& key : agent.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count))
+    for (const PropertyKey& key :
+         agent.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count))
         if (key.tag() == Tag::Integer) return true;
     return false;
 }
@@ -331,7 +348,8 @@ namespace {
 bool takes_new_plain_element(Agent& agent, uint32_t array, const ElementsVector& v) {
     Heap& heap = agent.heap;
     if (v.flag & kArraySparse) return false;
-    if (!is_empty_class(v.cls) && heap.elements.values(v.cls).has_descriptors_bit(v.index)) return false;
+    if (!is_empty_class(v.cls) && heap.elements.values(v.cls).has_descriptors_bit(v.index))
+        return false;
     if (const uint32_t backing = heap.arrays.backing_object(ArrayIndex{array})) {
         const uint32_t shape = shape_word(heap, backing);
         if ((shape & kNonExtensibleBit) || ObjectShape::is_unique(heap, shape)) return false;
@@ -347,7 +365,8 @@ bool array_try_append_element(Agent& agent, uint32_t array, Value value) {
     if (!(v.flag & kArrayLengthWritable) || v.len >= UINT32_MAX - 1) return false;
     Value* base = nullptr;
     uint64_t room = 0;
-    if (!is_empty_class(v.cls) && !heap.elements.values(v.cls).slots.locate(v.index, base, room)) return false;
+    if (!is_empty_class(v.cls) && !heap.elements.values(v.cls).slots.locate(v.index, base, room))
+        return false;
     // Every slot below "length" must be in the storage.
     if (room < v.len || !takes_new_plain_element(agent, array, v)) return false;
     if (v.len < room) {
@@ -369,7 +388,9 @@ bool array_try_store_new_element(Agent& agent, uint32_t array, uint32_t index, V
         return true;
     }
     std::span<Value> slots = Array::stored_elements(agent.heap.elements, v);
-    if (index >= slots.size() || !slots[index].is_empty() || !takes_new_plain_element(agent, array, v)) return false;
+    if (index >= slots.size() || !slots[index].is_empty() ||
+        !takes_new_plain_element(agent, array, v))
+        return false;
     slots[index] = value;
     agent.add_allocated(kPropertyValueBytes);
     return true;
@@ -379,7 +400,8 @@ void array_set_length_non_writable(Agent& agent, uint32_t array) {
     record(agent, array).flag &= uint8_t(~kArrayLengthWritable);
 }
 
-std::optional<PropertyDescriptor> array_get_own_property(Agent& agent, uint32_t array, PropertyKey key) {
+std::optional<PropertyDescriptor> array_get_own_property(Agent& agent, uint32_t array,
+                                                         PropertyKey key) {
     if (key == length_key()) {
         return PropertyDescriptor::data(Value::integer(Array::length(agent, array)),
                                         Array::length_writable(agent, array), false, false);
@@ -395,7 +417,8 @@ std::optional<PropertyDescriptor> array_get_own_property(Agent& agent, uint32_t 
     return descriptor_from_storage(*s);
 }
 
-AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_length, const PropertyDescriptor& d) {
+AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_length,
+                                   const PropertyDescriptor& d) {
     const bool bad = (d.has_configurable && d.configurable) || (d.has_enumerable && d.enumerable);
     const uint32_t length = Array::length(agent, array);
     const bool writable = Array::length_writable(agent, array);
@@ -405,7 +428,9 @@ AllocResult<bool> array_set_length(Agent& agent, uint32_t array, uint32_t new_le
         // storage now.
         ElementsVector& rec = record(agent, array);
         rec.len = new_length;
-        if (d.writable != 2) rec.flag = uint8_t((rec.flag & kArraySparse) | (d.writable == 1 ? kArrayLengthWritable : 0));
+        if (d.writable != 2)
+            rec.flag =
+                uint8_t((rec.flag & kArraySparse) | (d.writable == 1 ? kArrayLengthWritable : 0));
         return true;
     }
     if (!writable || bad) return false;
@@ -453,7 +478,8 @@ TryResult<bool> array_try_define_own_property(Agent& agent, uint32_t array, Prop
         if (d.value.is_empty()) return Answer(define_length_attributes(agent, array, d));
         if (!d.value.is_number()) return std::nullopt;
         uint32_t new_length = Number::to_uint32(agent, d.value);
-        if (!number_same_value_zero(agent, Value::integer(new_length), d.value)) return std::nullopt;
+        if (!number_same_value_zero(agent, Value::integer(new_length), d.value))
+            return std::nullopt;
         return set_length_checked(agent, array, new_length, d);
     }
     if (std::optional<uint32_t> i = array_index(key)) {
@@ -476,15 +502,16 @@ JsResult<bool> array_define_own_property(Agent& agent, uint32_t array, PropertyK
         JsResult<Value> number = to_number(agent, kept.get_descriptor(agent).value);
         if (!number) return fail(number.error());
         if (!number_same_value_zero(agent, Value::integer(*new_length), *number))
-            return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "invalid array length"));
+            return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                            "invalid array length"));
         Value a = kept_array.get(agent);
         if (a.tag() != Tag::Array) panic("Invalid Array reference");
         return set_length_checked(agent, a.heap_index(), *new_length, kept.get_descriptor(agent));
     }
     TryResult<bool> r = array_try_define_own_property(agent, array, key, d);
     if (!r)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                        "Out of memory: array storage could not grow"));
+        return fail(throw_exception_with_static_message(
+            agent, ExceptionType::RangeError, "Out of memory: array storage could not grow"));
     return *r;
 }
 

@@ -17,7 +17,8 @@ struct Agent;
 
 // The array's own property `key`: "length", an element, or a property of
 // its backing object. Never runs script.
-std::optional<PropertyDescriptor> array_get_own_property(Agent& agent, uint32_t array, PropertyKey key);
+std::optional<PropertyDescriptor> array_get_own_property(Agent& agent, uint32_t array,
+                                                         PropertyKey key);
 
 // The full definition: a new "length" goes through ToUint32 and ToNumber
 // (RangeError "invalid array length" when they differ); storage that cannot

@@ -22,30 +22,37 @@ ArrayIteratorRecord& record_of(Agent& agent, uint32_t iterator) {
     return agent.heap.exotics.array_iterators[HeapIndex<ArrayIteratorKind>{iterator}];
 }
 
-PropertyKey index_key(uint64_t index) { return PropertyKey{Value::integer(int64_t(index))}; }
+PropertyKey index_key(uint64_t index) {
+    return PropertyKey{Value::integer(int64_t(index))};
+}
 
 }  // namespace
 
-Value ArrayIterator::create(Agent& agent, Value object, uint64_t next_index, ArrayIterationKind kind) {
+Value ArrayIterator::create(Agent& agent, Value object, uint64_t next_index,
+                            ArrayIterationKind kind) {
     ArrayIteratorRecord record;
     record.object = object;
     record.next_index = next_index;
     record.kind = uint8_t(kind);
     agent.add_allocated(kArrayIteratorBytes);
-    return Value::heap(Tag::ArrayIterator, agent.heap.exotics.array_iterators.push(record).one_based);
+    return Value::heap(Tag::ArrayIterator,
+                       agent.heap.exotics.array_iterators.push(record).one_based);
 }
 
 JsResult<std::optional<Value>> ArrayIterator::step(Agent& agent, uint32_t iterator) {
     Value object = record_of(agent, iterator).object;
     if (object.is_empty()) return std::optional<Value>{};
     RootScope scope(agent);
-    ScopedValue iterator_root = ScopedValue::scope(agent, Value::heap(Tag::ArrayIterator, iterator));
+    ScopedValue iterator_root =
+        ScopedValue::scope(agent, Value::heap(Tag::ArrayIterator, iterator));
     ScopedValue object_root = ScopedValue::scope(agent, object);
     uint64_t length;
     if (object.is_typed_array()) {
-        uint32_t buffer_length = array_buffer_byte_length(agent, typed_array_viewed_buffer(agent, object));
+        uint32_t buffer_length =
+            array_buffer_byte_length(agent, typed_array_viewed_buffer(agent, object));
         if (is_typed_array_out_of_bounds(agent, object, buffer_length))
-            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "TypedArray out of bounds"));
+            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                            "TypedArray out of bounds"));
         length = typed_array_length(agent, object, buffer_length);
     } else {
         JsResult<int64_t> read = length_of_array_like(agent, object);

@@ -19,8 +19,12 @@ namespace korva {
 
 namespace {
 
-[[noreturn]] void unreachable() { panic("internal error: entered unreachable code"); }
-[[noreturn]] void unsupported() { panic("not yet implemented"); }
+[[noreturn]] void unreachable() {
+    panic("internal error: entered unreachable code");
+}
+[[noreturn]] void unsupported() {
+    panic("not yet implemented");
+}
 
 template <class Kind, class Record>
 uint32_t& slot_in(HeapVector<Kind, Record>& vector, uint32_t index) {
@@ -29,7 +33,8 @@ uint32_t& slot_in(HeapVector<Kind, Record>& vector, uint32_t index) {
 
 StringIteratorRecord& string_iterator(Agent& agent, uint32_t index) {
     auto& vector = agent.heap.exotics.string_iterators;
-    if (!vector.contains(HeapIndex<StringIteratorKind>{index})) panic("StringIterator use-after-free");
+    if (!vector.contains(HeapIndex<StringIteratorKind>{index}))
+        panic("StringIterator use-after-free");
     StringIteratorRecord& r = vector[HeapIndex<StringIteratorKind>{index}];
     if (!r.data) panic("StringIterator use-after-free");
     return r;
@@ -44,7 +49,9 @@ std::optional<Value> shape_prototype(Agent& agent, uint32_t ordinary) {
     return present(agent.heap.shapes[OrdinaryObject::record(agent, ordinary).shape].prototype);
 }
 
-const RealmRecord& running_realm(Agent& agent) { return agent.heap.realms[RealmIndex{current_realm(agent)}]; }
+const RealmRecord& running_realm(Agent& agent) {
+    return agent.heap.realms[RealmIndex{current_realm(agent)}];
+}
 
 // A wrapper takes the prototypes of the realm it was made in.
 const RealmRecord& wrapper_realm(Agent& agent, const PrimitiveObjectRecord& r) {
@@ -54,16 +61,22 @@ const RealmRecord& wrapper_realm(Agent& agent, const PrimitiveObjectRecord& r) {
 // The prototype intrinsic of a wrapped primitive.
 ProtoIntrinsic wrapper_member(Value primitive) {
     switch (primitive.tag()) {
-        case Tag::Boolean: return ProtoIntrinsic::Boolean;
+        case Tag::Boolean:
+            return ProtoIntrinsic::Boolean;
         case Tag::String:
-        case Tag::SmallString: return ProtoIntrinsic::String;
-        case Tag::Symbol: return ProtoIntrinsic::Symbol;
+        case Tag::SmallString:
+            return ProtoIntrinsic::String;
+        case Tag::Symbol:
+            return ProtoIntrinsic::Symbol;
         case Tag::Number:
         case Tag::Integer:
-        case Tag::SmallF64: return ProtoIntrinsic::Number;
+        case Tag::SmallF64:
+            return ProtoIntrinsic::Number;
         case Tag::BigInt:
-        case Tag::SmallBigInt: return ProtoIntrinsic::BigInt;
-        default: unreachable();
+        case Tag::SmallBigInt:
+            return ProtoIntrinsic::BigInt;
+        default:
+            unreachable();
     }
 }
 
@@ -71,11 +84,15 @@ ProtoIntrinsic wrapper_member(Value primitive) {
 ProtoIntrinsic function_member(uint8_t body_kind) {
     switch (body_kind) {
         case 1:
-        case 6: return ProtoIntrinsic::AsyncFunction;
-        case 2: return ProtoIntrinsic::GeneratorFunction;
-        case 3: return ProtoIntrinsic::AsyncGeneratorFunction;
+        case 6:
+            return ProtoIntrinsic::AsyncFunction;
+        case 2:
+            return ProtoIntrinsic::GeneratorFunction;
+        case 3:
+            return ProtoIntrinsic::AsyncGeneratorFunction;
         default:
-            if (body_kind > 6 && (body_kind & 2) && !(body_kind & 4)) return ProtoIntrinsic::GeneratorFunction;
+            if (body_kind > 6 && (body_kind & 2) && !(body_kind & 4))
+                return ProtoIntrinsic::GeneratorFunction;
             return ProtoIntrinsic::Function;
     }
 }
@@ -84,26 +101,46 @@ ProtoIntrinsic function_member(uint8_t body_kind) {
 ProtoIntrinsic tag_member(Tag tag) {
     if (is_typed_array_tag(tag)) return typed_array_kind_member(tag);
     switch (tag) {
-        case Tag::Array: return ProtoIntrinsic::Array;
-        case Tag::Date: return ProtoIntrinsic::Date;
-        case Tag::FinalizationRegistry: return ProtoIntrinsic::FinalizationRegistry;
-        case Tag::Map: return ProtoIntrinsic::Map;
-        case Tag::Promise: return ProtoIntrinsic::Promise;
-        case Tag::RegExp: return ProtoIntrinsic::RegExp;
-        case Tag::Set: return ProtoIntrinsic::Set;
-        case Tag::WeakMap: return ProtoIntrinsic::WeakMap;
-        case Tag::WeakRef: return ProtoIntrinsic::WeakRef;
-        case Tag::WeakSet: return ProtoIntrinsic::WeakSet;
-        case Tag::ArrayBuffer: return ProtoIntrinsic::ArrayBuffer;
-        case Tag::DataView: return ProtoIntrinsic::DataView;
-        case Tag::AsyncGenerator: return ProtoIntrinsic::AsyncGenerator;
-        case Tag::ArrayIterator: return ProtoIntrinsic::ArrayIterator;
-        case Tag::SetIterator: return ProtoIntrinsic::SetIterator;
-        case Tag::MapIterator: return ProtoIntrinsic::MapIterator;
-        case Tag::StringIterator: return ProtoIntrinsic::StringIterator;
-        case Tag::RegExpStringIterator: return ProtoIntrinsic::RegExpStringIterator;
-        case Tag::Generator: return ProtoIntrinsic::Generator;
-        default: unreachable();
+        case Tag::Array:
+            return ProtoIntrinsic::Array;
+        case Tag::Date:
+            return ProtoIntrinsic::Date;
+        case Tag::FinalizationRegistry:
+            return ProtoIntrinsic::FinalizationRegistry;
+        case Tag::Map:
+            return ProtoIntrinsic::Map;
+        case Tag::Promise:
+            return ProtoIntrinsic::Promise;
+        case Tag::RegExp:
+            return ProtoIntrinsic::RegExp;
+        case Tag::Set:
+            return ProtoIntrinsic::Set;
+        case Tag::WeakMap:
+            return ProtoIntrinsic::WeakMap;
+        case Tag::WeakRef:
+            return ProtoIntrinsic::WeakRef;
+        case Tag::WeakSet:
+            return ProtoIntrinsic::WeakSet;
+        case Tag::ArrayBuffer:
+            return ProtoIntrinsic::ArrayBuffer;
+        case Tag::DataView:
+            return ProtoIntrinsic::DataView;
+        case Tag::AsyncGenerator:
+            return ProtoIntrinsic::AsyncGenerator;
+        case Tag::ArrayIterator:
+            return ProtoIntrinsic::ArrayIterator;
+        case Tag::SetIterator:
+            return ProtoIntrinsic::SetIterator;
+        case Tag::MapIterator:
+            return ProtoIntrinsic::MapIterator;
+        case Tag::StringIterator:
+            return ProtoIntrinsic::StringIterator;
+        case Tag::RegExpStringIterator:
+            return ProtoIntrinsic::RegExpStringIterator;
+        case Tag::Generator:
+            return ProtoIntrinsic::Generator;
+        default:
+            unreachable();
     }
 }
 
@@ -120,31 +157,38 @@ std::optional<Value> default_prototype_of(Agent& agent, Value object) {
         case Tag::BuiltinFunction:
         case Tag::BuiltinConstructorFunction:
         case Tag::BuiltinPromiseResolvingFunction:
-        case Tag::BuiltinPromiseFinallyFunction: return present(running_realm(agent).function_prototype);
+        case Tag::BuiltinPromiseFinallyFunction:
+            return present(running_realm(agent).function_prototype);
         case Tag::ECMAScriptFunction: {
-            const ECMAScriptFunctionRecord& r = heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}];
+            const ECMAScriptFunctionRecord& r =
+                heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}];
             const RealmRecord& realm = heap.realms[RealmIndex{r.realm}];
             return present(default_prototype(realm, function_member(r.body_kind)));
         }
         case Tag::PrimitiveObject: {
-            const PrimitiveObjectRecord& r = heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{index}];
+            const PrimitiveObjectRecord& r =
+                heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{index}];
             return present(default_prototype(wrapper_realm(agent, r), wrapper_member(r.primitive)));
         }
         case Tag::Error: {
             const ErrorHeapData& r = heap.errors[ErrorIndex{index}];
-            const RealmRecord& realm = r.realm != 0 ? heap.realms[RealmIndex{r.realm}] : running_realm(agent);
+            const RealmRecord& realm =
+                r.realm != 0 ? heap.realms[RealmIndex{r.realm}] : running_realm(agent);
             return present(realm.error_prototypes[uint8_t(r.kind) & 7]);
         }
         case Tag::Generator:
         case Tag::AsyncGenerator: {
             // The realm the generator was made in, not the reader's.
-            const uint32_t made_in = object.tag() == Tag::Generator
-                                         ? heap.generators.generators[HeapIndex<GeneratorKind>{index}].realm
-                                         : heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{index}].realm;
-            const RealmRecord& realm = made_in != 0 ? heap.realms[RealmIndex{made_in}] : running_realm(agent);
+            const uint32_t made_in =
+                object.tag() == Tag::Generator
+                    ? heap.generators.generators[HeapIndex<GeneratorKind>{index}].realm
+                    : heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{index}].realm;
+            const RealmRecord& realm =
+                made_in != 0 ? heap.realms[RealmIndex{made_in}] : running_realm(agent);
             return present(default_prototype(realm, tag_member(object.tag())));
         }
-        default: return present(default_prototype(running_realm(agent), tag_member(object.tag())));
+        default:
+            return present(default_prototype(running_realm(agent), tag_member(object.tag())));
     }
 }
 
@@ -163,7 +207,9 @@ PropertyEntry data_entry(PropertyKey key, Value value, bool writable, bool confi
     return e;
 }
 
-Value name_or_empty(Value name) { return name.is_empty() ? Value::empty_string() : name; }
+Value name_or_empty(Value name) {
+    return name.is_empty() ? Value::empty_string() : name;
+}
 
 // The properties a kind has synthesised from its record so far.
 struct Synthesised {
@@ -197,16 +243,20 @@ Synthesised synthesised_properties(Agent& agent, Value object) {
             function_properties(out, r.length, r.name);
             break;
         }
-        case Tag::BuiltinPromiseResolvingFunction: function_properties(out, 1, Value::empty()); break;
+        case Tag::BuiltinPromiseResolvingFunction:
+            function_properties(out, 1, Value::empty());
+            break;
         case Tag::BuiltinConstructorFunction: {
             // Only read while the constructor has no backing object: its
             // "length" lives on the backing object alone.
-            const auto& r = heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{index}];
+            const auto& r =
+                heap.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{index}];
             out.add(data_entry(name_key(), r.class_name, false, true));
             break;
         }
         case Tag::BuiltinPromiseFinallyFunction: {
-            const auto& r = heap.functions.finally_functions[HeapIndex<PromiseFinallyFunctionKind>{index}];
+            const auto& r =
+                heap.functions.finally_functions[HeapIndex<PromiseFinallyFunctionKind>{index}];
             function_properties(out, r.kind <= kFinallyCatch ? 1 : 0, Value::empty());
             break;
         }
@@ -218,22 +268,26 @@ Synthesised synthesised_properties(Agent& agent, Value object) {
         }
         case Tag::RegExp: {
             const RegExpRecord& r = heap.exotics.regexps[HeapIndex<RegExpKind>{index}];
-            Value last = r.last_index == kLastIndexUnset ? Value::undefined() : Value::integer(r.last_index);
+            Value last =
+                r.last_index == kLastIndexUnset ? Value::undefined() : Value::integer(r.last_index);
             out.add(data_entry(last_index_key(agent), last, true, false));
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return out;
 }
 
 }  // namespace
 
-std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value object, PropertyKey key) {
+std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value object,
+                                                           PropertyKey key) {
     Synthesised properties = synthesised_properties(agent, object);
     for (uint32_t i = 0; i < properties.count; ++i) {
         const PropertyEntry& e = properties.entries[i];
-        if (e.key == key) return PropertyDescriptor::data(e.value, e.writable, e.enumerable, e.configurable);
+        if (e.key == key)
+            return PropertyDescriptor::data(e.value, e.writable, e.enumerable, e.configurable);
     }
     return std::nullopt;
 }
@@ -253,7 +307,8 @@ uint32_t make_backing_object(Agent& agent, Value object, const PropertyEntry* ex
     std::optional<Value> prototype = Object::internal_prototype(agent, object);
     const bool function_kind = object.is_function();
     if (function_kind && !prototype) panic("a function without a prototype");
-    uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype ? *prototype : Value::null());
+    uint32_t shape =
+        ObjectShape::get_shape_for_prototype(agent, prototype ? *prototype : Value::null());
     Synthesised synthesised = synthesised_properties(agent, object);
     std::array<PropertyEntry, 3> properties;
     uint32_t count = synthesised.count;
@@ -264,9 +319,8 @@ uint32_t make_backing_object(Agent& agent, Value object, const PropertyEntry* ex
         if (!next) panic("Should perform GC here");
         shape = *next;
     }
-    uint32_t backing =
-        OrdinaryObject::create_with_entries(agent, shape, std::span<const PropertyEntry>(properties.data(), count),
-                                            extra != nullptr);
+    uint32_t backing = OrdinaryObject::create_with_entries(
+        agent, shape, std::span<const PropertyEntry>(properties.data(), count), extra != nullptr);
     uint32_t& slot = backing_object_field(agent, object);
     if (slot != 0) panic("a backing object is created twice");
     slot = backing;
@@ -282,8 +336,10 @@ bool is_backing_object_kind(Tag tag) {
         case Tag::Proxy:
         case Tag::Module:
         case Tag::BuiltinProxyRevokerFunction:
-        case Tag::EmbedderObject: return false;
-        default: return uint8_t(tag) >= uint8_t(Tag::Object) && is_assigned_tag(uint8_t(tag));
+        case Tag::EmbedderObject:
+            return false;
+        default:
+            return uint8_t(tag) >= uint8_t(Tag::Object) && is_assigned_tag(uint8_t(tag));
     }
 }
 
@@ -295,26 +351,46 @@ uint32_t& backing_object_field(Agent& agent, Value object) {
     const uint32_t index = object.heap_index();
     Heap& heap = agent.heap;
     switch (object.tag()) {
-        case Tag::BoundFunction: return slot_in(heap.functions.bound, index);
-        case Tag::BuiltinFunction: return slot_in(heap.functions.builtin, index);
-        case Tag::ECMAScriptFunction: return slot_in(heap.functions.ecmascript, index);
-        case Tag::BuiltinConstructorFunction: return slot_in(heap.functions.constructors, index);
-        case Tag::BuiltinPromiseResolvingFunction: return slot_in(heap.functions.resolving, index);
-        case Tag::BuiltinPromiseFinallyFunction: return slot_in(heap.functions.finally_functions, index);
-        case Tag::PrimitiveObject: return slot_in(heap.exotics.primitive_objects, index);
-        case Tag::Array: return heap.arrays.backing_object(ArrayIndex{index});
-        case Tag::Date: return slot_in(heap.exotics.dates, index);
-        case Tag::Error: return slot_in(heap.errors, index);
-        case Tag::FinalizationRegistry: return slot_in(heap.exotics.finalization_registries, index);
-        case Tag::Map: return heap.maps[MapIndex{index}].backing_object;
-        case Tag::Promise: return slot_in(heap.promises.promises, index);
-        case Tag::RegExp: return slot_in(heap.exotics.regexps, index);
-        case Tag::Set: return heap.sets[SetIndex{index}].backing_object;
-        case Tag::WeakMap: return slot_in(heap.exotics.weak_maps, index);
-        case Tag::WeakRef: return slot_in(heap.exotics.weak_refs, index);
-        case Tag::WeakSet: return slot_in(heap.exotics.weak_sets, index);
-        case Tag::ArrayBuffer: return slot_in(heap.exotics.array_buffers, index);
-        case Tag::DataView: return slot_in(heap.exotics.data_views, index);
+        case Tag::BoundFunction:
+            return slot_in(heap.functions.bound, index);
+        case Tag::BuiltinFunction:
+            return slot_in(heap.functions.builtin, index);
+        case Tag::ECMAScriptFunction:
+            return slot_in(heap.functions.ecmascript, index);
+        case Tag::BuiltinConstructorFunction:
+            return slot_in(heap.functions.constructors, index);
+        case Tag::BuiltinPromiseResolvingFunction:
+            return slot_in(heap.functions.resolving, index);
+        case Tag::BuiltinPromiseFinallyFunction:
+            return slot_in(heap.functions.finally_functions, index);
+        case Tag::PrimitiveObject:
+            return slot_in(heap.exotics.primitive_objects, index);
+        case Tag::Array:
+            return heap.arrays.backing_object(ArrayIndex{index});
+        case Tag::Date:
+            return slot_in(heap.exotics.dates, index);
+        case Tag::Error:
+            return slot_in(heap.errors, index);
+        case Tag::FinalizationRegistry:
+            return slot_in(heap.exotics.finalization_registries, index);
+        case Tag::Map:
+            return heap.maps[MapIndex{index}].backing_object;
+        case Tag::Promise:
+            return slot_in(heap.promises.promises, index);
+        case Tag::RegExp:
+            return slot_in(heap.exotics.regexps, index);
+        case Tag::Set:
+            return heap.sets[SetIndex{index}].backing_object;
+        case Tag::WeakMap:
+            return slot_in(heap.exotics.weak_maps, index);
+        case Tag::WeakRef:
+            return slot_in(heap.exotics.weak_refs, index);
+        case Tag::WeakSet:
+            return slot_in(heap.exotics.weak_sets, index);
+        case Tag::ArrayBuffer:
+            return slot_in(heap.exotics.array_buffers, index);
+        case Tag::DataView:
+            return slot_in(heap.exotics.data_views, index);
         case Tag::Int8Array:
         case Tag::Uint8Array:
         case Tag::Uint8ClampedArray:
@@ -325,31 +401,46 @@ uint32_t& backing_object_field(Agent& agent, Value object) {
         case Tag::BigInt64Array:
         case Tag::BigUint64Array:
         case Tag::Float32Array:
-        case Tag::Float64Array: return slot_in(heap.exotics.typed_arrays, index);
-        case Tag::AsyncGenerator: return slot_in(heap.generators.async_generators, index);
-        case Tag::ArrayIterator: return slot_in(heap.exotics.array_iterators, index);
-        case Tag::SetIterator: return slot_in(heap.exotics.set_iterators, index);
-        case Tag::MapIterator: return slot_in(heap.exotics.map_iterators, index);
-        case Tag::StringIterator: return string_iterator(agent, index).backing_object;
-        case Tag::RegExpStringIterator: return slot_in(heap.exotics.regexp_string_iterators, index);
-        case Tag::Generator: return slot_in(heap.generators.generators, index);
+        case Tag::Float64Array:
+            return slot_in(heap.exotics.typed_arrays, index);
+        case Tag::AsyncGenerator:
+            return slot_in(heap.generators.async_generators, index);
+        case Tag::ArrayIterator:
+            return slot_in(heap.exotics.array_iterators, index);
+        case Tag::SetIterator:
+            return slot_in(heap.exotics.set_iterators, index);
+        case Tag::MapIterator:
+            return slot_in(heap.exotics.map_iterators, index);
+        case Tag::StringIterator:
+            return string_iterator(agent, index).backing_object;
+        case Tag::RegExpStringIterator:
+            return slot_in(heap.exotics.regexp_string_iterators, index);
+        case Tag::Generator:
+            return slot_in(heap.generators.generators, index);
         case Tag::BuiltinProxyRevokerFunction:
-        case Tag::EmbedderObject: unsupported();
-        default: unreachable();
+        case Tag::EmbedderObject:
+            unsupported();
+        default:
+            unreachable();
     }
 }
 
 uint32_t Object::backing_object(Agent& agent, Value object) {
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: return object.heap_index();
-        case Tag::Module: return 0;
-        case Tag::Proxy: unreachable();
-        default: return backing_object_field(agent, object);
+        case Tag::Arguments:
+            return object.heap_index();
+        case Tag::Module:
+            return 0;
+        case Tag::Proxy:
+            unreachable();
+        default:
+            return backing_object_field(agent, object);
     }
 }
 
-uint32_t Object::create_backing_object_with(Agent& agent, Value object, const PropertyEntry& extra) {
+uint32_t Object::create_backing_object_with(Agent& agent, Value object,
+                                            const PropertyEntry& extra) {
     if (!is_backing_object_kind(object.tag()) || backing_object_field(agent, object) != 0)
         panic("a backing object with a first property of its own for a kind that has one");
     return make_backing_object(agent, object, &extra);
@@ -358,10 +449,13 @@ uint32_t Object::create_backing_object_with(Agent& agent, Value object, const Pr
 uint32_t Object::create_backing_object(Agent& agent, Value object) {
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: return object.heap_index();
+        case Tag::Arguments:
+            return object.heap_index();
         case Tag::Proxy:
-        case Tag::Module: unreachable();
-        default: break;
+        case Tag::Module:
+            unreachable();
+        default:
+            break;
     }
     if (uint32_t backing = backing_object_field(agent, object)) return backing;
     return make_backing_object(agent, object);
@@ -370,31 +464,41 @@ uint32_t Object::create_backing_object(Agent& agent, Value object) {
 std::optional<Value> Object::internal_prototype(Agent& agent, Value object) {
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: return shape_prototype(agent, object.heap_index());
-        case Tag::Module: return std::nullopt;
-        case Tag::Proxy: unreachable();
-        default: break;
+        case Tag::Arguments:
+            return shape_prototype(agent, object.heap_index());
+        case Tag::Module:
+            return std::nullopt;
+        case Tag::Proxy:
+            unreachable();
+        default:
+            break;
     }
-    if (uint32_t backing = backing_object_field(agent, object)) return shape_prototype(agent, backing);
+    if (uint32_t backing = backing_object_field(agent, object))
+        return shape_prototype(agent, backing);
     return default_prototype_of(agent, object);
 }
 
 uint32_t Object::object_shape(Agent& agent, Value object) {
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: return OrdinaryObject::record(agent, object.heap_index()).shape;
+        case Tag::Arguments:
+            return OrdinaryObject::record(agent, object.heap_index()).shape;
         case Tag::Proxy:
-        case Tag::Module: unreachable();
-        default: break;
+        case Tag::Module:
+            unreachable();
+        default:
+            break;
     }
-    if (uint32_t backing = backing_object_field(agent, object)) return OrdinaryObject::record(agent, backing).shape;
+    if (uint32_t backing = backing_object_field(agent, object))
+        return OrdinaryObject::record(agent, backing).shape;
     uint32_t offset = 0;
     const RealmRecord* realm = &running_realm(agent);
     if (object.tag() == Tag::Array) {
         offset = 1;
     } else if (object.tag() == Tag::PrimitiveObject) {
         const PrimitiveObjectRecord& r =
-            agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}];
+            agent.heap.exotics
+                .primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}];
         ProtoIntrinsic member = wrapper_member(r.primitive);
         offset = member == ProtoIntrinsic::Number ? 2 : member == ProtoIntrinsic::String ? 3 : 0;
         realm = &wrapper_realm(agent, r);
@@ -412,15 +516,20 @@ uint32_t Object::object_shape(Agent& agent, Value object) {
 void Object::internal_set_prototype(Agent& agent, Value object, std::optional<Value> prototype) {
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: return ordinary_set_prototype(agent, object.heap_index(), prototype);
+        case Tag::Arguments:
+            return ordinary_set_prototype(agent, object.heap_index(), prototype);
         case Tag::Proxy:
-        case Tag::Module: unreachable();
-        default: break;
+        case Tag::Module:
+            unreachable();
+        default:
+            break;
     }
     uint32_t backing = backing_object_field(agent, object);
     if (backing == 0) {
         std::optional<Value> current = Object::internal_prototype(agent, object);
-        if (current.has_value() == prototype.has_value() && (!current || current->same_handle(*prototype))) return;
+        if (current.has_value() == prototype.has_value() &&
+            (!current || current->same_handle(*prototype)))
+            return;
         backing = make_backing_object(agent, object);
     }
     ordinary_set_prototype(agent, backing, prototype);
@@ -431,7 +540,9 @@ void ordinary_set_prototype(Agent& agent, uint32_t object, std::optional<Value> 
     const uint32_t word = OrdinaryObject::record(agent, object).shape;
     const ObjectShapeRecord s = heap.shapes[word];
     std::optional<Value> current = present(s.prototype);
-    if (current.has_value() == prototype.has_value() && (!current || current->same_handle(*prototype))) return;
+    if (current.has_value() == prototype.has_value() &&
+        (!current || current->same_handle(*prototype)))
+        return;
     const Value stored = prototype ? *prototype : kNoObject;
     if (ObjectShape::is_unique(heap, word)) {
         heap.shapes[word].prototype = stored;
@@ -444,10 +555,12 @@ void ordinary_set_prototype(Agent& agent, uint32_t object, std::optional<Value> 
         heap.shapes[OrdinaryObject::record(agent, object).shape].prototype = stored;
         return;
     }
-    uint32_t at = ObjectShape::get_shape_for_prototype(agent, prototype ? *prototype : Value::null());
+    uint32_t at =
+        ObjectShape::get_shape_for_prototype(agent, prototype ? *prototype : Value::null());
     std::vector<PropertyKey> keys;
     {
-        std::span<const PropertyKey> list = heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+        std::span<const PropertyKey> list =
+            heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
         keys.assign(list.begin(), list.end());
     }
     uint32_t i = 0;

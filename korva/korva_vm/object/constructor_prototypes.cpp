@@ -15,7 +15,9 @@ PropertyKey prototype_key(Agent& agent) {
 
 namespace {
 
-const RealmRecord& realm_at(Agent& agent, uint32_t realm) { return agent.heap.realms[RealmIndex{realm}]; }
+const RealmRecord& realm_at(Agent& agent, uint32_t realm) {
+    return agent.heap.realms[RealmIndex{realm}];
+}
 
 // Steps 6 and 7: a value that is no object, or the default, is absent.
 std::optional<Value> answer_for(Agent& agent, uint32_t realm, ProtoIntrinsic member, Value v) {
@@ -27,20 +29,24 @@ std::optional<Value> answer_for(Agent& agent, uint32_t realm, ProtoIntrinsic mem
 enum class Start : uint8_t { Intrinsic, Answered, NeedsScript };
 
 // Steps 1 to 5 without running script.
-Start start(Agent& agent, Value constructor, ProtoIntrinsic member, uint32_t& realm, TryGetResult& read) {
+Start start(Agent& agent, Value constructor, ProtoIntrinsic member, uint32_t& realm,
+            TryGetResult& read) {
     if (constructor.tag() == Tag::BuiltinProxyRevokerFunction) panic("not yet implemented");
     realm = get_function_realm(agent, constructor);
-    if (constructor.same_handle(realm_at(agent, realm).constructors[uint8_t(member)])) return Start::Intrinsic;
+    if (constructor.same_handle(realm_at(agent, realm).constructors[uint8_t(member)]))
+        return Start::Intrinsic;
     PropertyKey key = prototype_key(agent);
     uint32_t cache = agent.heap.lookup_caches.cache_for_key(agent, key);
     read = Object::try_get(agent, constructor, key, constructor, cache);
     switch (read.kind) {
         case TryGetResult::Kind::Unset:
-        case TryGetResult::Kind::Value: return Start::Answered;
+        case TryGetResult::Kind::Value:
+            return Start::Answered;
         case TryGetResult::Kind::Break:
             if (!read.value.is_empty()) return Start::Answered;
             return Start::NeedsScript;
-        default: return Start::NeedsScript;
+        default:
+            return Start::NeedsScript;
     }
 }
 
@@ -58,9 +64,12 @@ JsResult<std::optional<Value>> get_prototype_from_constructor(Agent& agent, Valu
     uint32_t realm = 0;
     TryGetResult read;
     switch (start(agent, constructor, member, realm, read)) {
-        case Start::Intrinsic: return std::optional<Value>{};
-        case Start::Answered: return answered(agent, realm, member, read);
-        case Start::NeedsScript: break;
+        case Start::Intrinsic:
+            return std::optional<Value>{};
+        case Start::Answered:
+            return answered(agent, realm, member, read);
+        case Start::NeedsScript:
+            break;
     }
     auto realm_record = Scoped<OneKind<kRootRealm>>::scope_record(agent, kRootRealm, realm);
     ScopedValue constructor_root = ScopedValue::scope(agent, constructor);
@@ -71,14 +80,17 @@ JsResult<std::optional<Value>> get_prototype_from_constructor(Agent& agent, Valu
     return answer_for(agent, realm, member, *v);
 }
 
-std::optional<JsResult<std::optional<Value>>> try_get_prototype_from_constructor(Agent& agent, Value constructor,
-                                                                                 ProtoIntrinsic member) {
+std::optional<JsResult<std::optional<Value>>> try_get_prototype_from_constructor(
+    Agent& agent, Value constructor, ProtoIntrinsic member) {
     uint32_t realm = 0;
     TryGetResult read;
     switch (start(agent, constructor, member, realm, read)) {
-        case Start::Intrinsic: return JsResult<std::optional<Value>>(std::optional<Value>{});
-        case Start::Answered: return answered(agent, realm, member, read);
-        case Start::NeedsScript: break;
+        case Start::Intrinsic:
+            return JsResult<std::optional<Value>>(std::optional<Value>{});
+        case Start::Answered:
+            return answered(agent, realm, member, read);
+        case Start::NeedsScript:
+            break;
     }
     return std::nullopt;
 }
@@ -92,7 +104,8 @@ JsResult<Value> set_prototype_from_constructor(Agent& agent, Value object, Value
     } else {
         ScopedValue object_root = ScopedValue::scope(agent, object);
         ScopedValue constructor_root = ScopedValue::scope(agent, constructor);
-        JsResult<std::optional<Value>> full = get_prototype_from_constructor(agent, constructor, member);
+        JsResult<std::optional<Value>> full =
+            get_prototype_from_constructor(agent, constructor, member);
         if (!full) return fail(full.error());
         prototype = *full;
         constructor = constructor_root.get(agent);
@@ -101,7 +114,8 @@ JsResult<Value> set_prototype_from_constructor(Agent& agent, Value object, Value
     if (!prototype) {
         // The default of the constructor's realm, which differs from the
         // object's default only for a constructor of another realm.
-        Value fallback = default_prototype(realm_at(agent, get_function_realm(agent, constructor)), member);
+        Value fallback =
+            default_prototype(realm_at(agent, get_function_realm(agent, constructor)), member);
         if (!fallback.is_object()) return object;
         std::optional<Value> current = Object::internal_prototype(agent, object);
         if (current && current->same_handle(fallback)) return object;

@@ -21,8 +21,8 @@ JsResult<std::optional<Value>> get_prototype_from_constructor(Agent& agent, Valu
                                                               ProtoIntrinsic default_member);
 // The garbage-free form: none when script would have to run; a thrown
 // error when the read threw.
-std::optional<JsResult<std::optional<Value>>> try_get_prototype_from_constructor(Agent& agent, Value constructor,
-                                                                                 ProtoIntrinsic default_member);
+std::optional<JsResult<std::optional<Value>>> try_get_prototype_from_constructor(
+    Agent& agent, Value constructor, ProtoIntrinsic default_member);
 // Gives `object` the prototype `constructor` asks for; a constructor of
 // another realm without a prototype object of its own gives its realm's
 // default. Answers the object (renumbered if a collection ran).

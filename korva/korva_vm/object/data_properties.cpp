@@ -24,8 +24,10 @@ namespace {
 
 // The own property of `key` without script; none: break (a Proxy, or a
 // namespace binding that cannot be read so).
-std::optional<std::optional<PropertyDescriptor>> try_own(Agent& agent, Value object, PropertyKey key) {
-    TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, object, key);
+std::optional<std::optional<PropertyDescriptor>> try_own(Agent& agent, Value object,
+                                                         PropertyKey key) {
+    TryResult<std::optional<PropertyDescriptor>> own =
+        Object::try_get_own_property(agent, object, key);
     if (!own || !*own) return std::nullopt;
     return **own;
 }
@@ -38,7 +40,9 @@ std::optional<Value> try_value(Agent& agent, Value object, PropertyKey key) {
     return std::nullopt;
 }
 
-bool enumerable(const PropertyDescriptor& d) { return d.enumerable; }
+bool enumerable(const PropertyDescriptor& d) {
+    return d.enumerable;
+}
 
 Value entry_of(Agent& agent, PropertyKey key, Value value) {
     Value pair[2] = {key.to_value(agent), value};
@@ -47,12 +51,14 @@ Value entry_of(Agent& agent, PropertyKey key, Value value) {
 
 // The entries of the keys from `first` on, through the full methods; the
 // object, the keys and the entries so far are rooted by the caller.
-JsResult<> entries_with_script(Agent& agent, const ScopedValue& object, const ScopedPropertyKeyVec& keys,
-                               size_t first, const ScopedValueVec& out) {
+JsResult<> entries_with_script(Agent& agent, const ScopedValue& object,
+                               const ScopedPropertyKeyVec& keys, size_t first,
+                               const ScopedValueVec& out) {
     for (size_t i = first, n = keys.len(agent); i < n; ++i) {
         PropertyKey key = keys.get(agent, i);
         if (key.tag() == Tag::Symbol) continue;
-        JsResult<std::optional<PropertyDescriptor>> own = Object::internal_get_own_property(agent, object.get(agent), key);
+        JsResult<std::optional<PropertyDescriptor>> own =
+            Object::internal_get_own_property(agent, object.get(agent), key);
         if (!own) return fail(own.error());
         if (!*own || !enumerable(**own)) continue;
         key = keys.get(agent, i);
@@ -82,8 +88,10 @@ JsResult<std::vector<Value>> enumerable_own_entries(Agent& agent, Value object) 
             if (!own) break;
             if (!*own || !enumerable(**own)) continue;
             std::optional<Value> value;
-            if (!(*own)->is_accessor()) value = (*own)->value.is_empty() ? Value::undefined() : (*own)->value;
-            else value = try_value(agent, object, key);
+            if (!(*own)->is_accessor())
+                value = (*own)->value.is_empty() ? Value::undefined() : (*own)->value;
+            else
+                value = try_value(agent, object, key);
             if (!value) break;
             entries.push_back(entry_of(agent, key, *value));
         }
@@ -103,16 +111,20 @@ namespace {
 // Phase two of the rest copy: the keys from `first` on, one definition
 // each through the full methods.
 JsResult<> copy_with_script(Agent& agent, const ScopedValue& source, const ScopedValue& target,
-                            const ScopedPropertyKeyVec& keys, size_t first, ScopedPropertyKeySet& excluded) {
+                            const ScopedPropertyKeyVec& keys, size_t first,
+                            ScopedPropertyKeySet& excluded) {
     for (size_t i = first, n = keys.len(agent); i < n; ++i) {
         PropertyKey key = keys.get(agent, i);
         if (excluded.contains(agent, key)) continue;
-        JsResult<std::optional<PropertyDescriptor>> own = Object::internal_get_own_property(agent, source.get(agent), key);
+        JsResult<std::optional<PropertyDescriptor>> own =
+            Object::internal_get_own_property(agent, source.get(agent), key);
         if (!own) return fail(own.error());
         if (!*own || !enumerable(**own)) continue;
         JsResult<Value> value = get(agent, source.get(agent), keys.get(agent, i));
         if (!value) return fail(value.error());
-        if (auto r = ordinary_create_data_property(agent, target.get(agent), keys.get(agent, i), *value); !r)
+        if (auto r =
+                ordinary_create_data_property(agent, target.get(agent), keys.get(agent, i), *value);
+            !r)
             return fail(r.error());
     }
     return {};
@@ -147,7 +159,8 @@ JsResult<Value> copy_into_new_object(Agent& agent, Value source, ScopedPropertyK
         if (!next) return fail(throw_allocation_error(agent, next.error()));
         shape = *next;
     }
-    Value target = OrdinaryObject::value_of(OrdinaryObject::create_with_entries(agent, shape, entries));
+    Value target =
+        OrdinaryObject::value_of(OrdinaryObject::create_with_entries(agent, shape, entries));
     if (i == keys->size()) return target;
     ScopedValue target_root = ScopedValue::scope(agent, target);
     ScopedPropertyKeyVec rooted_keys = ScopedPropertyKeyVec::from_vec(agent, *keys);
@@ -160,10 +173,15 @@ JsResult<Value> copy_into_new_object(Agent& agent, Value source, ScopedPropertyK
 }  // namespace
 
 JsResult<> copy_data_properties(Agent& agent, Value target, Value source) {
-    if (target.tag() != Tag::Object) panic("internal error: entered unreachable code: a copy into an object that is not ordinary");
+    if (target.tag() != Tag::Object)
+        panic(
+            "internal error: entered unreachable code: a copy into an object that is not ordinary");
     if (source.is_undefined_or_null()) return {};
     JsResult<Value> converted = to_object(agent, source);
-    if (!converted) panic("internal error: entered unreachable code: ToObject of a value that is neither undefined nor null");
+    if (!converted)
+        panic(
+            "internal error: entered unreachable code: ToObject of a value that is neither "
+            "undefined nor null");
     Value from = *converted;
     if (from.tag() == Tag::Object &&
         OrdinaryObject::try_copy_properties_from(agent, target.heap_index(), from.heap_index()))
@@ -201,21 +219,23 @@ JsResult<> copy_data_properties(Agent& agent, Value target, Value source) {
     }
     ScopedPropertyKeyVec rooted_keys = ScopedPropertyKeyVec::from_vec(agent, keys);
     ScopedPropertyKeySet nothing_excluded = ScopedPropertyKeySet::make(agent, PropertyKeySet(0));
-    JsResult<> rest = copy_with_script(agent, source_root, target_root, rooted_keys, i, nothing_excluded);
+    JsResult<> rest =
+        copy_with_script(agent, source_root, target_root, rooted_keys, i, nothing_excluded);
     nothing_excluded.take(agent);
     rooted_keys.take(agent);
     return rest;
 }
 
-JsResult<Value> copy_data_properties_into_object(Agent& agent, Value source, ScopedPropertyKeySet excluded) {
+JsResult<Value> copy_data_properties_into_object(Agent& agent, Value source,
+                                                 ScopedPropertyKeySet excluded) {
     JsResult<Value> made = copy_into_new_object(agent, source, excluded);
     excluded.take(agent);
     return made;
 }
 
 JsResult<> ordinary_create_data_property(Agent& agent, Value object, PropertyKey key, Value value) {
-    JsResult<bool> defined = ordinary_define_own_property(agent, object, object.heap_index(), key,
-                                                          PropertyDescriptor::data(value, true, true, true));
+    JsResult<bool> defined = ordinary_define_own_property(
+        agent, object, object.heap_index(), key, PropertyDescriptor::data(value, true, true, true));
     if (!defined) return fail(defined.error());
     if (!*defined) {
         std::string text = "Could not create property '" + display_key(agent, key) + "'.";
@@ -224,8 +244,10 @@ JsResult<> ordinary_create_data_property(Agent& agent, Value object, PropertyKey
     return {};
 }
 
-TryResult<bool> array_try_create_data_property(Agent& agent, uint32_t array, PropertyKey key, Value value) {
-    return array_try_define_own_property(agent, array, key, PropertyDescriptor::data(value, true, true, true));
+TryResult<bool> array_try_create_data_property(Agent& agent, uint32_t array, PropertyKey key,
+                                               Value value) {
+    return array_try_define_own_property(agent, array, key,
+                                         PropertyDescriptor::data(value, true, true, true));
 }
 
 }  // namespace korva

@@ -26,7 +26,8 @@ JsResult<std::vector<Value>> enumerable_own_entries(Agent& agent, Value object);
 // back and dropped on every way out). The properties read without script
 // make the object at once with its final shape; the rest are defined one
 // by one through the full methods.
-JsResult<Value> copy_data_properties_into_object(Agent& agent, Value source, ScopedPropertyKeySet excluded);
+JsResult<Value> copy_data_properties_into_object(Agent& agent, Value source,
+                                                 ScopedPropertyKeySet excluded);
 
 // CopyDataProperties into the ordinary object `target` with nothing
 // excluded (a spread in an object literal): undefined and null copy
@@ -41,6 +42,7 @@ JsResult<> ordinary_create_data_property(Agent& agent, Value object, PropertyKey
 
 // CreateDataProperty on an Array without script (break: the full
 // definition must act).
-TryResult<bool> array_try_create_data_property(Agent& agent, uint32_t array, PropertyKey key, Value value);
+TryResult<bool> array_try_create_data_property(Agent& agent, uint32_t array, PropertyKey key,
+                                               Value value);
 
 }  // namespace korva

@@ -21,17 +21,18 @@
 
 namespace korva {
 
-JsResult<bool> ordinary_define_own_property(Agent& agent, Value object, uint32_t storage, PropertyKey key,
-                                            const PropertyDescriptor& descriptor) {
+JsResult<bool> ordinary_define_own_property(Agent& agent, Value object, uint32_t storage,
+                                            PropertyKey key, const PropertyDescriptor& descriptor) {
     std::optional<PropertyDescriptor> current = ordinary_get_own_property(agent, storage, key);
     bool extensible = OrdinaryObject::is_extensible(agent, storage);
-    AllocResult<bool> r =
-        validate_and_apply_property_descriptor(agent, storage, object, key, extensible, descriptor, current);
+    AllocResult<bool> r = validate_and_apply_property_descriptor(agent, storage, object, key,
+                                                                 extensible, descriptor, current);
     if (!r) return fail(throw_allocation_error(agent, r.error()));
     return *r;
 }
 
-ScopedPropertyDescriptor ScopedPropertyDescriptor::scope(Agent& agent, const PropertyDescriptor& d) {
+ScopedPropertyDescriptor ScopedPropertyDescriptor::scope(Agent& agent,
+                                                         const PropertyDescriptor& d) {
     ScopedPropertyDescriptor s;
     auto hold = [&](Value v, ScopedValue& slot, uint8_t& state) {
         if (v.is_empty()) return;
@@ -58,7 +59,8 @@ PropertyDescriptor ScopedPropertyDescriptor::get_descriptor(const Agent& agent) 
         if (state == 0) return Value::empty();
         if (state == 1) return Value::undefined();
         Value v = slot.get(agent);
-        if (function && !v.is_function()) panic("a rooted descriptor's accessor slot no longer holds a function");
+        if (function && !v.is_function())
+            panic("a rooted descriptor's accessor slot no longer holds a function");
         return v;
     };
     PropertyDescriptor d;
@@ -85,18 +87,23 @@ constexpr uint32_t kSymbolToStringTag = 12;
 
 // The kinds whose named properties live on a backing object created on
 // first need (even when the definition then answers false).
-JsResult<bool> define_on_backing_object(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& d) {
+JsResult<bool> define_on_backing_object(Agent& agent, Value object, PropertyKey key,
+                                        const PropertyDescriptor& d) {
     uint32_t backing = Object::create_backing_object(agent, object);
     return ordinary_define_own_property(agent, object, backing, key, d);
 }
 
 // A String wrapper's "length" and code units are fixed: a definition is
 // only checked against them. Other keys go to the backing object.
-JsResult<bool> define_on_primitive_object(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& d) {
-    const PrimitiveObjectRecord r = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}];
+JsResult<bool> define_on_primitive_object(Agent& agent, Value object, PropertyKey key,
+                                          const PropertyDescriptor& d) {
+    const PrimitiveObjectRecord r =
+        agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}];
     if (r.primitive.is_string()) {
-        if (std::optional<PropertyDescriptor> fixed = string_wrapper_own_property(agent, r.primitive, key)) {
-            bool extensible = r.backing_object == 0 || OrdinaryObject::is_extensible(agent, r.backing_object);
+        if (std::optional<PropertyDescriptor> fixed =
+                string_wrapper_own_property(agent, r.primitive, key)) {
+            bool extensible =
+                r.backing_object == 0 || OrdinaryObject::is_extensible(agent, r.backing_object);
             return is_compatible_property_descriptor(agent, extensible, d, fixed);
         }
     }
@@ -105,7 +112,8 @@ JsResult<bool> define_on_primitive_object(Agent& agent, Value object, PropertyKe
 
 // A RegExp keeps an integer "lastIndex" in its record as well, for the
 // matchers to read.
-JsResult<bool> define_on_regexp(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& d) {
+JsResult<bool> define_on_regexp(Agent& agent, Value object, PropertyKey key,
+                                const PropertyDescriptor& d) {
     JsResult<bool> r = define_on_backing_object(agent, object, key, d);
     if (!r || !*r || d.value.is_empty() || !(key == last_index_key(agent))) return r;
     const int64_t v = d.value.tag() == Tag::Integer ? d.value.signed_payload() : -1;
@@ -117,13 +125,15 @@ JsResult<bool> define_on_regexp(Agent& agent, Value object, PropertyKey key, con
 // A module namespace takes no definition that would change it: its exports
 // are writable, enumerable, non-configurable data properties, and its one
 // symbol property is the fixed Symbol.toStringTag.
-JsResult<bool> define_on_module_namespace(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& d) {
+JsResult<bool> define_on_module_namespace(Agent& agent, Value object, PropertyKey key,
+                                          const PropertyDescriptor& d) {
     if (key.tag() == Tag::Symbol) {
         if (key.value.heap_index() != kSymbolToStringTag) return false;
         if (d.writable == 1 || !d.get.is_empty() || !d.set.is_empty()) return false;
         if (d.has_enumerable && d.enumerable) return false;
         if (d.has_configurable && d.configurable) return false;
-        if (!d.value.is_empty() && !(d.value.tag() == Tag::SmallString && d.value.small_string_view() == "Module"))
+        if (!d.value.is_empty() &&
+            !(d.value.tag() == Tag::SmallString && d.value.small_string_view() == "Module"))
             return false;
         return true;
     }
@@ -148,25 +158,36 @@ JsResult<bool> define_on_module_namespace(Agent& agent, Value object, PropertyKe
 JsResult<bool> Object::internal_define_own_property(Agent& agent, Value object, PropertyKey key,
                                                     const PropertyDescriptor& descriptor) {
     switch (object.tag()) {
-        case Tag::Object: return ordinary_define_own_property(agent, object, object.heap_index(), key, descriptor);
-        case Tag::Arguments: return arguments_define_own_property(agent, object, key, descriptor);
-        case Tag::Array: return array_define_own_property(agent, object.heap_index(), key, descriptor);
-        case Tag::PrimitiveObject: return define_on_primitive_object(agent, object, key, descriptor);
-        case Tag::RegExp: return define_on_regexp(agent, object, key, descriptor);
+        case Tag::Object:
+            return ordinary_define_own_property(agent, object, object.heap_index(), key,
+                                                descriptor);
+        case Tag::Arguments:
+            return arguments_define_own_property(agent, object, key, descriptor);
+        case Tag::Array:
+            return array_define_own_property(agent, object.heap_index(), key, descriptor);
+        case Tag::PrimitiveObject:
+            return define_on_primitive_object(agent, object, key, descriptor);
+        case Tag::RegExp:
+            return define_on_regexp(agent, object, key, descriptor);
         case Tag::Proxy: {
             // The trap's roots end with the arm.
             RootScope scope(agent);
             return proxy_define_own_property(agent, object, key, descriptor);
         }
-        case Tag::Module: return define_on_module_namespace(agent, object, key, descriptor);
+        case Tag::Module:
+            return define_on_module_namespace(agent, object, key, descriptor);
         case Tag::BuiltinProxyRevokerFunction:
-        case Tag::EmbedderObject: kind_not_built(object);
+        case Tag::EmbedderObject:
+            kind_not_built(object);
         default:
             if (is_typed_array_tag(object.tag())) {
                 const PropertyKey k = canonical_numeric_key(agent, key);
-                if (k.tag() == Tag::Integer) return typed_array_define_element(agent, object, k.value.signed_payload(), descriptor);
+                if (k.tag() == Tag::Integer)
+                    return typed_array_define_element(agent, object, k.value.signed_payload(),
+                                                      descriptor);
             }
-            if (is_backing_object_kind(object.tag())) return define_on_backing_object(agent, object, key, descriptor);
+            if (is_backing_object_kind(object.tag()))
+                return define_on_backing_object(agent, object, key, descriptor);
             kind_not_built(object);
     }
 }
@@ -176,7 +197,8 @@ TryResult<bool> Object::try_define_own_property(Agent& agent, Value object, Prop
     // Only a Proxy's trap can run script; every other kind defines without
     // it, an allocation failure being the one error.
     if (object.tag() == Tag::Proxy) return std::nullopt;
-    if (object.tag() == Tag::Array) return array_try_define_own_property(agent, object.heap_index(), key, descriptor);
+    if (object.tag() == Tag::Array)
+        return array_try_define_own_property(agent, object.heap_index(), key, descriptor);
     // A typed array's element value that is an object needs ToPrimitive.
     if (is_typed_array_tag(object.tag()) && descriptor.value.is_object() &&
         canonical_numeric_key(agent, key).tag() == Tag::Integer)

@@ -17,8 +17,8 @@ struct Agent;
 // properties live on the ordinary object `storage` (the object itself or
 // its backing object). A storage failure is the RangeError of
 // `throw_allocation_error`.
-JsResult<bool> ordinary_define_own_property(Agent& agent, Value object, uint32_t storage, PropertyKey key,
-                                            const PropertyDescriptor& descriptor);
+JsResult<bool> ordinary_define_own_property(Agent& agent, Value object, uint32_t storage,
+                                            PropertyKey key, const PropertyDescriptor& descriptor);
 
 // A descriptor whose value, getter and setter sit on the scoped-roots
 // stack, so that it survives script and collection. The slots are released

@@ -26,7 +26,8 @@ constexpr int64_t kMaxArrayIndex = 4294967294;
 // Deletion from the backing object; without one, what the record holds
 // for itself answers (a non-configurable synthesised property stays).
 AllocResult<bool> delete_on_backing(Agent& agent, Value object, PropertyKey key) {
-    if (uint32_t backing = backing_object_field(agent, object)) return ordinary_delete(agent, object, backing, key);
+    if (uint32_t backing = backing_object_field(agent, object))
+        return ordinary_delete(agent, object, backing, key);
     std::optional<PropertyDescriptor> held = synthesised_own_property(agent, object, key);
     return !held || held->configurable;
 }
@@ -43,7 +44,8 @@ AllocResult<bool> delete_on_function(Agent& agent, Value function, PropertyKey k
 }
 
 AllocResult<bool> delete_on_error(Agent& agent, Value error, PropertyKey key) {
-    if (uint32_t backing = backing_object_field(agent, error)) return ordinary_delete(agent, error, backing, key);
+    if (uint32_t backing = backing_object_field(agent, error))
+        return ordinary_delete(agent, error, backing, key);
     ErrorHeapData& record = agent.heap.errors[ErrorIndex{error.heap_index()}];
     if (key == message_key()) record.message = Value::empty();
     if (key == cause_key()) record.cause = Value::empty();
@@ -51,7 +53,9 @@ AllocResult<bool> delete_on_error(Agent& agent, Value error, PropertyKey key) {
 }
 
 AllocResult<bool> delete_on_wrapper(Agent& agent, Value wrapper, PropertyKey key) {
-    Value primitive = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{wrapper.heap_index()}].primitive;
+    Value primitive =
+        agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{wrapper.heap_index()}]
+            .primitive;
     if (primitive.is_string()) {
         if (key == length_key()) return false;
         if (key.tag() == Tag::Integer) {
@@ -65,16 +69,18 @@ AllocResult<bool> delete_on_wrapper(Agent& agent, Value wrapper, PropertyKey key
 // An element becomes a hole; "length" and the element count stay.
 AllocResult<bool> delete_on_array(Agent& agent, Value array, PropertyKey key) {
     if (key == length_key()) return false;
-    if (key.tag() == Tag::Integer && key.value.signed_payload() >= 0 && key.value.signed_payload() <= kMaxArrayIndex) {
+    if (key.tag() == Tag::Integer && key.value.signed_payload() >= 0 &&
+        key.value.signed_payload() <= kMaxArrayIndex) {
         const uint32_t i = uint32_t(key.value.signed_payload());
         const uint32_t index = array.heap_index();
         if (i >= Array::length(agent, index)) return true;
         ElementsVector v = agent.heap.arrays.elements(ArrayIndex{index});
         v.len = uint32_t(Array::stored_elements(agent, index).size());
         if (Array::is_sparse(agent, index) &&
-            (i >= v.len || (agent.heap.elements.get(v)[i].is_empty() && !agent.heap.elements.slot_descriptor(v, i))))
+            (i >= v.len || (agent.heap.elements.get(v)[i].is_empty() &&
+                            !agent.heap.elements.slot_descriptor(v, i))))
             return delete_on_backing(agent, array, key);  // a sparse element or a hole
-        if (i >= v.len) return true;  // past the storage: already a hole
+        if (i >= v.len) return true;                      // past the storage: already a hole
         if (std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, i)) {
             if (!d->configurable()) return false;
             StorageAccess access = agent.heap.elements.get_descriptors(v);
@@ -89,31 +95,43 @@ AllocResult<bool> delete_on_array(Agent& agent, Value array, PropertyKey key) {
 
 AllocResult<bool> delete_on_typed_array(Agent& agent, Value typed_array, PropertyKey key) {
     PropertyKey k = canonical_numeric_key(agent, key);
-    if (k.tag() == Tag::Integer) return !typed_array_is_valid_index(agent, typed_array, k.value.signed_payload());
+    if (k.tag() == Tag::Integer)
+        return !typed_array_is_valid_index(agent, typed_array, k.value.signed_payload());
     return delete_on_backing(agent, typed_array, key);
 }
 
 // The deletion of every kind but Proxy.
 AllocResult<bool> delete_own(Agent& agent, Value object, PropertyKey key) {
     switch (object.tag()) {
-        case Tag::Object: return ordinary_delete(agent, object, object.heap_index(), key);
-        case Tag::Arguments: return arguments_delete(agent, object, key);
+        case Tag::Object:
+            return ordinary_delete(agent, object, object.heap_index(), key);
+        case Tag::Arguments:
+            return arguments_delete(agent, object, key);
         case Tag::BoundFunction:
         case Tag::BuiltinFunction:
         case Tag::ECMAScriptFunction:
         case Tag::BuiltinConstructorFunction:
         case Tag::BuiltinPromiseResolvingFunction:
-        case Tag::BuiltinPromiseFinallyFunction: return delete_on_function(agent, object, key);
-        case Tag::PrimitiveObject: return delete_on_wrapper(agent, object, key);
-        case Tag::Array: return delete_on_array(agent, object, key);
-        case Tag::Error: return delete_on_error(agent, object, key);
-        case Tag::Module: return !module_namespace_has_property(agent, object.heap_index(), key);
-        case Tag::Proxy: panic("internal error: entered unreachable code: [[Delete]] of a Proxy without its trap");
+        case Tag::BuiltinPromiseFinallyFunction:
+            return delete_on_function(agent, object, key);
+        case Tag::PrimitiveObject:
+            return delete_on_wrapper(agent, object, key);
+        case Tag::Array:
+            return delete_on_array(agent, object, key);
+        case Tag::Error:
+            return delete_on_error(agent, object, key);
+        case Tag::Module:
+            return !module_namespace_has_property(agent, object.heap_index(), key);
+        case Tag::Proxy:
+            panic(
+                "internal error: entered unreachable code: [[Delete]] of a Proxy without its trap");
         case Tag::BuiltinProxyRevokerFunction:
-        case Tag::EmbedderObject: panic("not yet implemented");
+        case Tag::EmbedderObject:
+            panic("not yet implemented");
         default:
             if (is_typed_array_tag(object.tag())) return delete_on_typed_array(agent, object, key);
-            if (!is_backing_object_kind(object.tag())) panic("internal error: entered unreachable code");
+            if (!is_backing_object_kind(object.tag()))
+                panic("internal error: entered unreachable code");
             return delete_on_backing(agent, object, key);
     }
 }

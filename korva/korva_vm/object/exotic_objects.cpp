@@ -6,7 +6,8 @@
 namespace korva {
 
 Value create_primitive_object(Agent& agent, Value primitive) {
-    auto index = agent.heap.exotics.primitive_objects.push(PrimitiveObjectRecord{primitive, 0, current_realm(agent)});
+    auto index = agent.heap.exotics.primitive_objects.push(
+        PrimitiveObjectRecord{primitive, 0, current_realm(agent)});
     agent.add_allocated(kPrimitiveObjectRecordBytes);
     return Value::heap(Tag::PrimitiveObject, index.one_based);
 }

@@ -21,16 +21,20 @@ namespace korva {
 namespace {
 
 ECMAScriptFunctionRecord& function_at(Agent& agent, Value function) {
-    if (function.tag() != Tag::ECMAScriptFunction) panic("a script function operation on another kind of function");
-    return agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
+    if (function.tag() != Tag::ECMAScriptFunction)
+        panic("a script function operation on another kind of function");
+    return agent.heap.functions
+        .ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
 }
 
 constexpr std::string_view kPrefixes[3] = {"get ", "set ", "bound "};
 
 // Defines on a fresh object, where no definition can be refused.
-void define_on_fresh(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& descriptor) {
+void define_on_fresh(Agent& agent, Value object, PropertyKey key,
+                     const PropertyDescriptor& descriptor) {
     auto defined = Object::internal_define_own_property(agent, object, key, descriptor);
-    if (!defined || !*defined) panic("internal error: entered unreachable code: a definition on a fresh object failed");
+    if (!defined || !*defined)
+        panic("internal error: entered unreachable code: a definition on a fresh object failed");
 }
 
 }  // namespace
@@ -38,7 +42,8 @@ void define_on_fresh(Agent& agent, Value object, PropertyKey key, const Property
 ScriptOrModule running_script_or_module(const Agent& agent) {
     for (size_t i = agent.execution_context_stack.size(); i-- > 0;) {
         const ExecutionContext& c = agent.execution_context_stack[i];
-        if (c.script_or_module_kind != kScriptOrModuleNone) return {c.script_or_module_kind, c.script_or_module};
+        if (c.script_or_module_kind != kScriptOrModuleNone)
+            return {c.script_or_module_kind, c.script_or_module};
     }
     return {};
 }
@@ -61,7 +66,9 @@ Value ordinary_function_create(Agent& agent, const FunctionCreationParams& param
     f.script_or_module = script.index;
     f.source_code = running.source_code;
     f.environment = params.environment;
-    f.this_mode = params.lexical_this ? kThisModeLexical : f.strict ? kThisModeStrict : kThisModeGlobal;
+    f.this_mode = params.lexical_this ? kThisModeLexical
+                  : f.strict          ? kThisModeStrict
+                                      : kThisModeGlobal;
     f.constructor_status = 0;
     f.body_kind = params.kind;
     f.executable = params.executable;
@@ -73,7 +80,8 @@ Value ordinary_function_create(Agent& agent, const FunctionCreationParams& param
         Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
 
     const Value function_prototype = agent.heap.realms[RealmIndex{f.realm}].function_prototype;
-    const bool other_prototype = !params.prototype.is_empty() && !params.prototype.same_handle(function_prototype);
+    const bool other_prototype =
+        !params.prototype.is_empty() && !params.prototype.same_handle(function_prototype);
     if (other_prototype || params.parameter_count > 255) {
         // The backing object takes "length" and the (still empty) name
         // from the record; a count past the length byte is written in full.
@@ -82,7 +90,8 @@ Value ordinary_function_create(Agent& agent, const FunctionCreationParams& param
         if (params.parameter_count > 255) {
             auto set = PropertyStorage::set(
                 agent, backing, function, length_key(),
-                PropertyDescriptor::data(Value::integer(int64_t(params.parameter_count)), false, false, true));
+                PropertyDescriptor::data(Value::integer(int64_t(params.parameter_count)), false,
+                                         false, true));
             if (!set) panic("Should perform GC here");
         }
     }
@@ -90,12 +99,15 @@ Value ordinary_function_create(Agent& agent, const FunctionCreationParams& param
 }
 
 void set_function_name(Agent& agent, Value function, PropertyKey key, FunctionNamePrefix prefix) {
-    const std::string_view prefix_text = prefix == FunctionNamePrefix::None ? "" : kPrefixes[uint8_t(prefix)];
+    const std::string_view prefix_text =
+        prefix == FunctionNamePrefix::None ? "" : kPrefixes[uint8_t(prefix)];
     Value name;
     switch (key.tag()) {
         case Tag::String:
         case Tag::SmallString:
-            name = prefix_text.empty() ? key.value : String::concat(agent, String::from_str(agent, prefix_text), key.value);
+            name = prefix_text.empty()
+                       ? key.value
+                       : String::concat(agent, String::from_str(agent, prefix_text), key.value);
             break;
         case Tag::Symbol: {
             Value description = agent.heap.symbols[SymbolIndex{key.value.heap_index()}].description;
@@ -103,14 +115,17 @@ void set_function_name(Agent& agent, Value function, PropertyKey key, FunctionNa
                 name = String::from_str(agent, prefix_text);
             } else {
                 Value open = String::from_str(agent, std::string(prefix_text) + "[");
-                name = String::concat(agent, String::concat(agent, open, description), String::from_str(agent, "]"));
+                name = String::concat(agent, String::concat(agent, open, description),
+                                      String::from_str(agent, "]"));
             }
             break;
         }
         case Tag::Integer:
-            name = String::from_str(agent, std::string(prefix_text) + std::to_string(key.value.signed_payload()));
+            name = String::from_str(
+                agent, std::string(prefix_text) + std::to_string(key.value.signed_payload()));
             break;
-        default: panic("SetFunctionName of a key that is neither a string, a symbol nor an integer");
+        default:
+            panic("SetFunctionName of a key that is neither a string, a symbol nor an integer");
     }
     ECMAScriptFunctionRecord& f = function_at(agent, function);
     if (!f.name.is_empty()) panic("assertion failed: function.name.is_none()");
@@ -130,16 +145,19 @@ void make_constructor(Agent& agent, Value function, bool writable_prototype, Val
         // object and its backing object are each made in one step, with the
         // keys and attributes the definitions below would give them.
         function_at(agent, function).constructor_status = 1;
-        const Value object_prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
+        const Value object_prototype =
+            agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
         const PropertyKey constructor_key{static_string(agent, "constructor")};
-        auto shape = ObjectShape::add_property(agent, ObjectShape::get_shape_for_prototype(agent, object_prototype),
-                                               constructor_key);
+        auto shape = ObjectShape::add_property(
+            agent, ObjectShape::get_shape_for_prototype(agent, object_prototype), constructor_key);
         if (!shape) panic("Failed to create object: no room for the prototype's shape");
-        const PropertyEntry constructor{constructor_key, 0, function, Value::empty(), Value::empty(), true, false, true};
-        prototype = OrdinaryObject::value_of(
-            OrdinaryObject::create_with_entries(agent, *shape, std::span<const PropertyEntry>(&constructor, 1), true));
-        const PropertyEntry entry{prototype_key(agent), 0, prototype, Value::empty(), Value::empty(),
-                                  writable_prototype, false, false};
+        const PropertyEntry constructor{constructor_key, 0,    function, Value::empty(),
+                                        Value::empty(),  true, false,    true};
+        prototype = OrdinaryObject::value_of(OrdinaryObject::create_with_entries(
+            agent, *shape, std::span<const PropertyEntry>(&constructor, 1), true));
+        const PropertyEntry entry{
+            prototype_key(agent), 0,     prototype, Value::empty(), Value::empty(),
+            writable_prototype,   false, false};
         Object::create_backing_object_with(agent, function, entry);
         return;
     }
@@ -148,7 +166,8 @@ void make_constructor(Agent& agent, Value function, bool writable_prototype, Val
     function_at(agent, function).constructor_status = 1;
     if (prototype.is_empty()) {
         const uint32_t realm = current_realm(agent);
-        prototype = OrdinaryObject::value_of(create_empty_object(agent, agent.heap.realms[RealmIndex{realm}].object_prototype));
+        prototype = OrdinaryObject::value_of(
+            create_empty_object(agent, agent.heap.realms[RealmIndex{realm}].object_prototype));
         define_on_fresh(agent, prototype, intrinsic_key(agent, "constructor"),
                         PropertyDescriptor::data(held.get(agent), true, false, true));
     }
@@ -172,16 +191,19 @@ JsResult<> create_data_property_or_throw(Agent& agent, Value object, PropertyKey
         RootScope scope(agent);
         const bool heap_key = key.tag() == Tag::String || key.tag() == Tag::Symbol;
         ScopedValue key_root = ScopedValue::scope(agent, heap_key ? key.value : Value::undefined());
-        defined = Object::internal_define_own_property(agent, object, key, PropertyDescriptor::data(value, true, true, true));
+        defined = Object::internal_define_own_property(
+            agent, object, key, PropertyDescriptor::data(value, true, true, true));
         if (heap_key) key = PropertyKey{key_root.get(agent)};
     }
     if (!defined) return fail(defined.error());
     if (*defined) return {};
-    return fail(throw_exception_with_message(agent, ExceptionType::TypeError,
-                                             "Could not create property '" + display_key(agent, key) + "'."));
+    return fail(throw_exception_with_message(
+        agent, ExceptionType::TypeError,
+        "Could not create property '" + display_key(agent, key) + "'."));
 }
 
-JsResult<> define_property_or_throw(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& descriptor) {
+JsResult<> define_property_or_throw(Agent& agent, Value object, PropertyKey key,
+                                    const PropertyDescriptor& descriptor) {
     RootScope scope(agent);
     // Heap keys move in a collection; inline keys and private names do not.
     const bool heap_key = key.tag() == Tag::String || key.tag() == Tag::Symbol;
@@ -190,8 +212,9 @@ JsResult<> define_property_or_throw(Agent& agent, Value object, PropertyKey key,
     if (!defined) return fail(defined.error());
     if (*defined) return {};
     const PropertyKey again = heap_key ? PropertyKey{key_root.get(agent)} : key;
-    return fail(throw_exception_with_message(agent, ExceptionType::TypeError,
-                                             "Failed to defined property '" + display_key(agent, again) + "' on object"));
+    return fail(throw_exception_with_message(
+        agent, ExceptionType::TypeError,
+        "Failed to defined property '" + display_key(agent, again) + "' on object"));
 }
 
 }  // namespace korva

@@ -59,7 +59,8 @@ void set_function_name(Agent& agent, Value function, PropertyKey key, FunctionNa
 // enumerable, not configurable, writable as asked). Without `prototype`
 // a new object in %Object.prototype% with "constructor" pointing back is
 // made.
-void make_constructor(Agent& agent, Value function, bool writable_prototype, Value prototype = Value::empty());
+void make_constructor(Agent& agent, Value function, bool writable_prototype,
+                      Value prototype = Value::empty());
 
 // The "prototype" of a generator (or async generator) function: a new
 // object in the realm's generator prototype, writable, not enumerable, not
@@ -68,7 +69,8 @@ void make_generator_prototype(Agent& agent, Value function, bool async);
 
 // DefinePropertyOrThrow: a refused definition is TypeError "Failed to
 // defined property '<key>' on object".
-JsResult<> define_property_or_throw(Agent& agent, Value object, PropertyKey key, const PropertyDescriptor& descriptor);
+JsResult<> define_property_or_throw(Agent& agent, Value object, PropertyKey key,
+                                    const PropertyDescriptor& descriptor);
 
 // CreateDataPropertyOrThrow on any object: the garbage-free definition
 // first, then the full one with the object, key and value rooted; a

@@ -52,7 +52,7 @@ inline constexpr uint32_t kScriptFunctionRecordBytes = 68;
 // A builtin's behaviour: (agent, this value, arguments, new target or
 // empty) → completion.
 using BuiltinBehaviour = JsResult<Value> (*)(Agent& agent, Value this_value,
-                                                            std::span<Value> arguments, Value new_target);
+                                             std::span<Value> arguments, Value new_target);
 
 // Builtin function record (tag 14).
 struct BuiltinFunctionRecord {
@@ -130,12 +130,24 @@ inline constexpr uint32_t kFinallyValueThunk = 2;
 inline constexpr uint32_t kFinallyThrower = 3;
 inline constexpr uint32_t kFinallyFunctionRecordBytes = 24;
 
-struct BoundFunctionKind { static constexpr std::string_view name = "BoundFunction"; };
-struct BuiltinFunctionKind { static constexpr std::string_view name = "BuiltinFunction"; };
-struct ECMAScriptFunctionKind { static constexpr std::string_view name = "ECMAScriptFunction"; };
-struct PromiseResolvingFunctionKind { static constexpr std::string_view name = "BuiltinPromiseResolvingFunction"; };
-struct BuiltinConstructorFunctionKind { static constexpr std::string_view name = "BuiltinConstructorFunction"; };
-struct PromiseFinallyFunctionKind { static constexpr std::string_view name = "BuiltinPromiseFinallyFunction"; };
+struct BoundFunctionKind {
+    static constexpr std::string_view name = "BoundFunction";
+};
+struct BuiltinFunctionKind {
+    static constexpr std::string_view name = "BuiltinFunction";
+};
+struct ECMAScriptFunctionKind {
+    static constexpr std::string_view name = "ECMAScriptFunction";
+};
+struct PromiseResolvingFunctionKind {
+    static constexpr std::string_view name = "BuiltinPromiseResolvingFunction";
+};
+struct BuiltinConstructorFunctionKind {
+    static constexpr std::string_view name = "BuiltinConstructorFunction";
+};
+struct PromiseFinallyFunctionKind {
+    static constexpr std::string_view name = "BuiltinPromiseFinallyFunction";
+};
 
 struct FunctionVectors {
     HeapVector<BoundFunctionKind, BoundFunctionRecord> bound;

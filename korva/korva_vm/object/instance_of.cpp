@@ -38,7 +38,8 @@ JsError type_error(Agent& agent, Value message) {
 
 JsError invalid_target(Agent& agent, Value target, std::string_view ending) {
     Value text = value_text_for_message(agent, target);
-    Value message = String::concat(agent, String::from_str(agent, "Invalid instanceof target "), text);
+    Value message =
+        String::concat(agent, String::from_str(agent, "Invalid instanceof target "), text);
     return type_error(agent, String::concat(agent, message, String::from_str(agent, ending)));
 }
 
@@ -59,13 +60,16 @@ JsResult<bool> instanceof_operator(Agent& agent, Value value, Value target) {
         if (!answer) return fail(answer.error());
         return to_boolean(agent, *answer);
     }
-    if (!is_callable(agent, target)) return fail(invalid_target(agent, target, " is not a function."));
+    if (!is_callable(agent, target))
+        return fail(invalid_target(agent, target, " is not a function."));
     return ordinary_has_instance(agent, target, value);
 }
 
 JsResult<bool> ordinary_has_instance(Agent& agent, Value constructor, Value value) {
     if (constructor.tag() == Tag::BoundFunction) {
-        Value target = agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{constructor.heap_index()}].target;
+        Value target =
+            agent.heap.functions.bound[HeapIndex<BoundFunctionKind>{constructor.heap_index()}]
+                .target;
         return instanceof_operator(agent, value, target);
     }
     if (!is_callable(agent, constructor)) return false;
@@ -73,11 +77,14 @@ JsResult<bool> ordinary_has_instance(Agent& agent, Value constructor, Value valu
     RootScope scope(agent);
     ScopedValue value_root = ScopedValue::scope(agent, value);
     const PropertyKey key = prototype_key(agent);
-    TryGetResult quick = Object::try_get(agent, constructor, key, constructor, agent.heap.lookup_caches.cache_for_key(agent, key));
-    auto prototype = quick.kind == TryGetResult::Kind::Value ? JsResult<Value>(quick.value) : get(agent, constructor, key);
+    TryGetResult quick = Object::try_get(agent, constructor, key, constructor,
+                                         agent.heap.lookup_caches.cache_for_key(agent, key));
+    auto prototype = quick.kind == TryGetResult::Kind::Value ? JsResult<Value>(quick.value)
+                                                             : get(agent, constructor, key);
     if (!prototype) return fail(prototype.error());
     if (!prototype->is_object())
-        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "Non-object prototype found"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                                        "Non-object prototype found"));
     return prototype_chain_contains(agent, value_root.get(agent), *prototype);
 }
 

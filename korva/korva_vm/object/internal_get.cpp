@@ -19,13 +19,20 @@
 
 namespace korva {
 
-PropertyKey length_key() { return PropertyKey{Value::small_string("length")}; }
-PropertyKey name_key() { return PropertyKey{Value::small_string("name")}; }
-PropertyKey message_key() { return PropertyKey{Value::small_string("message")}; }
-PropertyKey cause_key() { return PropertyKey{Value::small_string("cause")}; }
+PropertyKey length_key() {
+    return PropertyKey{Value::small_string("length")};
+}
+PropertyKey name_key() {
+    return PropertyKey{Value::small_string("name")};
+}
+PropertyKey message_key() {
+    return PropertyKey{Value::small_string("message")};
+}
+PropertyKey cause_key() {
+    return PropertyKey{Value::small_string("cause")};
+}
 
 namespace {
-
 
 // What one object answers before its prototype is asked.
 struct Step {
@@ -38,7 +45,9 @@ struct Step {
     uint32_t slot = 0;
 };
 
-Step answer(TryGetResult r) { return Step{Step::Kind::Answer, r, 0, 0}; }
+Step answer(TryGetResult r) {
+    return Step{Step::Kind::Answer, r, 0, 0};
+}
 
 // The own property of `key` on the ordinary storage `ordinary`.
 bool own_read(Agent& agent, uint32_t ordinary, PropertyKey key, Step& out) {
@@ -62,7 +71,9 @@ bool own_read(Agent& agent, uint32_t ordinary, PropertyKey key, Step& out) {
     return true;
 }
 
-Value function_name(Value name) { return name.is_empty() ? Value::empty_string() : name; }
+Value function_name(Value name) {
+    return name.is_empty() ? Value::empty_string() : name;
+}
 
 // The arm of the function kinds whose records hold "length" and "name".
 template <class Record>
@@ -95,14 +106,16 @@ Step array_step(Agent& agent, uint32_t array, PropertyKey key) {
                 return step;
             std::span<Value> stored = Array::stored_elements(agent, array);
             if (uint64_t(k) >= stored.size()) return step;
-            std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, uint32_t(k));
+            std::optional<ElementDescriptor> d =
+                agent.heap.elements.slot_descriptor(v, uint32_t(k));
             if (!d) return step;
             if (d->is_accessor() && d->has_getter() && d->getter.is_function())
                 return answer(TryGetResult::getter(d->getter));
             return answer(TryGetResult::unset());
         }
     }
-    if (uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array})) own_read(agent, backing, key, step);
+    if (uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{array}))
+        own_read(agent, backing, key, step);
     return step;
 }
 
@@ -135,13 +148,18 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
     Heap& heap = agent.heap;
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: own_read(agent, index, key, step); return step;
+        case Tag::Arguments:
+            own_read(agent, index, key, step);
+            return step;
         case Tag::BoundFunction:
-            return function_step(agent, heap.functions.bound[HeapIndex<BoundFunctionKind>{index}], key);
+            return function_step(agent, heap.functions.bound[HeapIndex<BoundFunctionKind>{index}],
+                                 key);
         case Tag::BuiltinFunction:
-            return function_step(agent, heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}], key);
+            return function_step(
+                agent, heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{index}], key);
         case Tag::ECMAScriptFunction:
-            return function_step(agent, heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}], key);
+            return function_step(
+                agent, heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{index}], key);
         case Tag::BuiltinPromiseResolvingFunction: {
             const PromiseResolvingFunctionRecord& r =
                 heap.functions.resolving[HeapIndex<PromiseResolvingFunctionKind>{index}];
@@ -163,12 +181,14 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
                 heap.functions.finally_functions[HeapIndex<PromiseFinallyFunctionKind>{index}];
             if (r.backing_object) return own_read(agent, r.backing_object, key, step), step;
             if (key == length_key())
-                return answer(TryGetResult::of_value(Value::integer(r.kind <= kFinallyCatch ? 1 : 0)));
+                return answer(
+                    TryGetResult::of_value(Value::integer(r.kind <= kFinallyCatch ? 1 : 0)));
             if (key == name_key()) return answer(TryGetResult::of_value(Value::empty_string()));
             return step;
         }
         case Tag::PrimitiveObject: {
-            const PrimitiveObjectRecord r = heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{index}];
+            const PrimitiveObjectRecord r =
+                heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{index}];
             if (r.primitive.is_string())
                 if (std::optional<Value> unit = string_own_property(agent, r.primitive, key))
                     return answer(TryGetResult::of_value(*unit));
@@ -191,45 +211,59 @@ Step read_step(Agent& agent, Value object, PropertyKey key) {
         case Tag::Error: {
             const ErrorHeapData& r = heap.errors[ErrorIndex{index}];
             if (r.backing_object) return own_read(agent, r.backing_object, key, step), step;
-            if (key == message_key() && !r.message.is_empty()) return answer(TryGetResult::of_value(r.message));
-            if (key == cause_key() && !r.cause.is_empty()) return answer(TryGetResult::of_value(r.cause));
+            if (key == message_key() && !r.message.is_empty())
+                return answer(TryGetResult::of_value(r.message));
+            if (key == cause_key() && !r.cause.is_empty())
+                return answer(TryGetResult::of_value(r.cause));
             return step;
         }
-        case Tag::Array: return array_step(agent, index, key);
-        case Tag::Proxy: step.kind = Step::Kind::Proxy; return step;
+        case Tag::Array:
+            return array_step(agent, index, key);
+        case Tag::Proxy:
+            step.kind = Step::Kind::Proxy;
+            return step;
         case Tag::BuiltinProxyRevokerFunction:
-        case Tag::EmbedderObject: panic("not yet implemented");
+        case Tag::EmbedderObject:
+            panic("not yet implemented");
         default:
             if (is_typed_array_tag(object.tag())) return typed_array_step(agent, object, key);
             break;
     }
-    if (uint32_t backing = Object::backing_object(agent, object)) own_read(agent, backing, key, step);
+    if (uint32_t backing = Object::backing_object(agent, object))
+        own_read(agent, backing, key, step);
     return step;
 }
 
 // The holder value as the lookup cache stores it.
-Value holder_value(uint32_t ordinary) { return OrdinaryObject::value_of(ordinary); }
+Value holder_value(uint32_t ordinary) {
+    return OrdinaryObject::value_of(ordinary);
+}
 
 // The ordinary storage that the ways cached for `object` read: an ordinary
 // object itself, and the backing object of a function that has one (it
 // then answers every key of the function); 0 for the other kinds.
 uint32_t cache_storage(Agent& agent, Value object) {
     switch (object.tag()) {
-        case Tag::Object: return object.heap_index();
+        case Tag::Object:
+            return object.heap_index();
         case Tag::BoundFunction:
         case Tag::BuiltinFunction:
         case Tag::ECMAScriptFunction:
         case Tag::BuiltinConstructorFunction:
         case Tag::BuiltinPromiseResolvingFunction:
-        case Tag::BuiltinPromiseFinallyFunction: return Object::backing_object(agent, object);
-        default: return 0;
+        case Tag::BuiltinPromiseFinallyFunction:
+            return Object::backing_object(agent, object);
+        default:
+            return 0;
     }
 }
 
 // The read at a cached way of `shape_value` for `object`.
-bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_record, TryGetResult& out) {
+bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_record,
+                 TryGetResult& out) {
     LookupCaches& caches = agent.heap.lookup_caches;
-    for (uint32_t r = first_record; r != 0 && r <= caches.records.size(); r = caches.records[r - 1].next) {
+    for (uint32_t r = first_record; r != 0 && r <= caches.records.size();
+         r = caches.records[r - 1].next) {
         const LookupCacheRecord& rec = caches.records[r - 1];
         for (uint32_t w = 0; w < 4; ++w) {
             if (rec.shape[w] != shape) continue;
@@ -244,10 +278,13 @@ bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_reco
             std::span<Value> values = agent.heap.elements.get(v);
             uint32_t offset = word & kWayOffsetMask;
             if (offset >= values.size()) return false;
-            if (!values[offset].is_empty()) return out = TryGetResult::of_value(values[offset]), true;
+            if (!values[offset].is_empty())
+                return out = TryGetResult::of_value(values[offset]), true;
             std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, offset);
-            if (!d || !d->is_accessor()) panic("an empty property slot without an accessor descriptor");
-            out = d->has_getter() && d->getter.is_function() ? TryGetResult::getter(d->getter) : TryGetResult::unset();
+            if (!d || !d->is_accessor())
+                panic("an empty property slot without an accessor descriptor");
+            out = d->has_getter() && d->getter.is_function() ? TryGetResult::getter(d->getter)
+                                                             : TryGetResult::unset();
             return true;
         }
     }
@@ -281,7 +318,8 @@ TryGetResult Object::try_get(Agent& agent, Value object, PropertyKey key, Value,
         }
         std::optional<Value> prototype = Object::internal_prototype(agent, at);
         if (!prototype) {
-            if (shape != 0) agent.heap.lookup_caches.add_way(agent.heap, key, shape, kWayAbsent, kNoObject);
+            if (shape != 0)
+                agent.heap.lookup_caches.add_way(agent.heap, key, shape, kWayAbsent, kNoObject);
             return TryGetResult::unset();
         }
         at = *prototype;
@@ -301,9 +339,12 @@ JsResult<Value> Object::internal_get(Agent& agent, Value object, PropertyKey key
         }
         if (step.kind == Step::Kind::Answer) {
             switch (step.answer.kind) {
-                case TryGetResult::Kind::Value: return step.answer.value;
-                case TryGetResult::Kind::Get: return call(agent, step.answer.value, receiver, {});
-                default: return Value::undefined();
+                case TryGetResult::Kind::Value:
+                    return step.answer.value;
+                case TryGetResult::Kind::Get:
+                    return call(agent, step.answer.value, receiver, {});
+                default:
+                    return Value::undefined();
             }
         }
         std::optional<Value> prototype = Object::internal_prototype(agent, at);
@@ -312,11 +353,15 @@ JsResult<Value> Object::internal_get(Agent& agent, Value object, PropertyKey key
     }
 }
 
-JsResult<Value> finish_try_get(Agent& agent, Value object, PropertyKey key, const TryGetResult& result) {
+JsResult<Value> finish_try_get(Agent& agent, Value object, PropertyKey key,
+                               const TryGetResult& result) {
     switch (result.kind) {
-        case TryGetResult::Kind::Unset: return Value::undefined();
-        case TryGetResult::Kind::Value: return result.value;
-        case TryGetResult::Kind::Get: return call(agent, result.value, object, {});
+        case TryGetResult::Kind::Unset:
+            return Value::undefined();
+        case TryGetResult::Kind::Value:
+            return result.value;
+        case TryGetResult::Kind::Get:
+            return call(agent, result.value, object, {});
         case TryGetResult::Kind::Proxy: {
             const ObjectOperations& ops = object_operations(agent);
             if (!ops.proxy_get) object_operation_missing("proxy_get");

@@ -54,13 +54,16 @@ struct Object {
     // [[Get]] without running script or collecting. `cache` is a lookup
     // cache handle (the key's chain) or 0: the first object probes it and a
     // miss is recorded once the chain answers.
-    static TryGetResult try_get(Agent& agent, Value object, PropertyKey key, Value receiver, uint32_t cache = 0);
+    static TryGetResult try_get(Agent& agent, Value object, PropertyKey key, Value receiver,
+                                uint32_t cache = 0);
     // [[Get]]: getters run with `receiver` as this.
-    static JsResult<Value> internal_get(Agent& agent, Value object, PropertyKey key, Value receiver);
+    static JsResult<Value> internal_get(Agent& agent, Value object, PropertyKey key,
+                                        Value receiver);
     // [[GetOwnProperty]], [[HasProperty]], [[IsExtensible]] and
     // [[PreventExtensions]] of every kind (object/internal_methods.cpp); a
     // Proxy runs its trap inside a roots scope.
-    static JsResult<std::optional<PropertyDescriptor>> internal_get_own_property(Agent& agent, Value object,
+    static JsResult<std::optional<PropertyDescriptor>> internal_get_own_property(Agent& agent,
+                                                                                 Value object,
                                                                                  PropertyKey key);
     static JsResult<bool> internal_has_property(Agent& agent, Value object, PropertyKey key);
     static JsResult<bool> internal_is_extensible(Agent& agent, Value object);
@@ -76,22 +79,27 @@ struct Object {
     // The backing object of an object that has none yet, made at once with
     // `extra` after what the record synthesised (a new function's
     // "prototype"); the key must be none of those.
-    static uint32_t create_backing_object_with(Agent& agent, Value object, const PropertyEntry& extra);
+    static uint32_t create_backing_object_with(Agent& agent, Value object,
+                                               const PropertyEntry& extra);
     // The [[Extensible]] slot: the storing ordinary object's flag, true for
     // a kind without a backing object.
     static bool internal_extensible(Agent& agent, Value object);
     // [[GetOwnProperty]] without running script; breaks only for a Proxy.
-    static TryResult<std::optional<PropertyDescriptor>> try_get_own_property(Agent& agent, Value object,
-                                                                             PropertyKey key, uint32_t cache = 0);
+    static TryResult<std::optional<PropertyDescriptor>> try_get_own_property(Agent& agent,
+                                                                             Value object,
+                                                                             PropertyKey key,
+                                                                             uint32_t cache = 0);
     // [[DefineOwnProperty]] and its garbage-free form.
     static JsResult<bool> internal_define_own_property(Agent& agent, Value object, PropertyKey key,
                                                        const PropertyDescriptor& descriptor);
     static TryResult<bool> try_define_own_property(Agent& agent, Value object, PropertyKey key,
-                                                   const PropertyDescriptor& descriptor, uint32_t cache = 0);
+                                                   const PropertyDescriptor& descriptor,
+                                                   uint32_t cache = 0);
     // [[Set]] and its garbage-free form.
-    static JsResult<bool> internal_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver);
-    static TryResult<TrySetResult> try_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver,
-                                           uint32_t cache = 0);
+    static JsResult<bool> internal_set(Agent& agent, Value object, PropertyKey key, Value value,
+                                       Value receiver);
+    static TryResult<TrySetResult> try_set(Agent& agent, Value object, PropertyKey key, Value value,
+                                           Value receiver, uint32_t cache = 0);
 
     // [[Delete]] (object/delete_property.cpp) without running script: breaks
     // only for a Proxy; and in full, where a Proxy runs its
@@ -107,7 +115,8 @@ struct Object {
 void ordinary_set_prototype(Agent& agent, uint32_t object, std::optional<Value> prototype);
 
 // Completes a read from a stopped try (receiver: the object itself).
-JsResult<Value> finish_try_get(Agent& agent, Value object, PropertyKey key, const TryGetResult& result);
+JsResult<Value> finish_try_get(Agent& agent, Value object, PropertyKey key,
+                               const TryGetResult& result);
 
 // The predefined keys the kinds' own arms answer.
 PropertyKey length_key();

@@ -15,7 +15,8 @@ struct Agent;
 // The own property `key` of any object but a Proxy or a module namespace,
 // as its kind answers it (synthesised from the record, or read from the
 // backing object). Never runs script and never makes a backing object.
-std::optional<PropertyDescriptor> own_property_descriptor(Agent& agent, Value object, PropertyKey key);
+std::optional<PropertyDescriptor> own_property_descriptor(Agent& agent, Value object,
+                                                          PropertyKey key);
 
 // [[HasProperty]] without running script: none when the walk meets a
 // Proxy.

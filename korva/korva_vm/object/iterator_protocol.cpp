@@ -20,7 +20,9 @@ JsError type_error(Agent& agent, std::string_view text) {
     return throw_exception_with_static_message(agent, ExceptionType::TypeError, text);
 }
 
-PropertyKey return_key(Agent& agent) { return PropertyKey::from_string(String::from_str(agent, "return")); }
+PropertyKey return_key(Agent& agent) {
+    return PropertyKey::from_string(String::from_str(agent, "return"));
+}
 
 // GetMethod(iterator, "return") and its call with no arguments; nothing
 // when there is no method.
@@ -35,8 +37,9 @@ JsResult<std::optional<Value>> call_return(Agent& agent, Value iterator) {
     return std::optional<Value>{*r};
 }
 
-PropertyKey small_key(std::string_view text) { return PropertyKey::from_string(Value::small_string(text)); }
-
+PropertyKey small_key(std::string_view text) {
+    return PropertyKey::from_string(Value::small_string(text));
+}
 
 // "return" looked up without script: absent, a value, or unknown (a getter
 // or a Proxy on the way). A thrown value cannot come from a read that runs
@@ -46,7 +49,8 @@ enum class ReturnLookup : uint8_t { Absent, Found, Unknown };
 ReturnLookup look_up_return(Agent& agent, Value iterator, Value& found) {
     TryGetResult r = Object::try_get(agent, iterator, small_key("return"), iterator);
     switch (r.kind) {
-        case TryGetResult::Kind::Unset: return ReturnLookup::Absent;
+        case TryGetResult::Kind::Unset:
+            return ReturnLookup::Absent;
         case TryGetResult::Kind::Value:
             if (r.value.is_undefined_or_null()) return ReturnLookup::Absent;
             found = r.value;
@@ -54,15 +58,19 @@ ReturnLookup look_up_return(Agent& agent, Value iterator, Value& found) {
         case TryGetResult::Kind::Break:
             if (!r.value.is_empty()) panic("internal error: entered unreachable code");
             return ReturnLookup::Unknown;
-        default: return ReturnLookup::Unknown;
+        default:
+            return ReturnLookup::Unknown;
     }
 }
 
-RealmRecord& current_realm_record(Agent& agent) { return realm_record(agent, current_realm(agent)); }
+RealmRecord& current_realm_record(Agent& agent) {
+    return realm_record(agent, current_realm(agent));
+}
 
 }  // namespace
 
-JsResult<Value> iterator_next(Agent& agent, Value iterator, Value next_method, std::optional<Value> argument) {
+JsResult<Value> iterator_next(Agent& agent, Value iterator, Value next_method,
+                              std::optional<Value> argument) {
     Value arg = argument ? *argument : Value::undefined();
     JsResult<Value> r = call_value(agent, next_method, iterator,
                                    argument ? std::span<Value>(&arg, 1) : std::span<Value>());
@@ -76,7 +84,8 @@ JsResult<Value> iterator_close_with_value(Agent& agent, Value iterator, Value co
     ScopedValue kept = ScopedValue::scope(agent, completion);
     JsResult<std::optional<Value>> r = call_return(agent, iterator);
     if (!r) return fail(r.error());
-    if (*r && !(*r)->is_object()) return fail(type_error(agent, "Invalid iterator 'return' method return value"));
+    if (*r && !(*r)->is_object())
+        return fail(type_error(agent, "Invalid iterator 'return' method return value"));
     return kept.get(agent);
 }
 
@@ -86,7 +95,6 @@ JsError iterator_close_with_error(Agent& agent, Value iterator, JsError error) {
     (void)call_return(agent, iterator);
     return JsError{kept.get(agent)};
 }
-
 
 bool is_callable_value(Agent& agent, Value value) {
     if (value.is_function()) return true;
@@ -107,7 +115,8 @@ JsResult<IteratorAndNext> get_iterator_from_method(Agent& agent, Value value, Va
     return out;
 }
 
-JsResult<std::optional<Value>> call_return_method(Agent& agent, Value iterator, std::optional<Value> value) {
+JsResult<std::optional<Value>> call_return_method(Agent& agent, Value iterator,
+                                                  std::optional<Value> value) {
     RootScope scope(agent);
     ScopedValue kept = ScopedValue::scope(agent, value.value_or(Value::undefined()));
     ScopedValue iterator_root = ScopedValue::scope(agent, iterator);
@@ -115,8 +124,9 @@ JsResult<std::optional<Value>> call_return_method(Agent& agent, Value iterator, 
     if (!method) return fail(method.error());
     if (!*method) return std::optional<Value>{};
     Value argument = kept.get(agent);
-    JsResult<Value> result = call_value(agent, **method, iterator_root.get(agent),
-                                        value ? std::span<Value>(&argument, 1) : std::span<Value>());
+    JsResult<Value> result =
+        call_value(agent, **method, iterator_root.get(agent),
+                   value ? std::span<Value>(&argument, 1) : std::span<Value>());
     if (!result) return fail(result.error());
     return std::optional<Value>{*result};
 }
@@ -141,7 +151,8 @@ bool is_array_iterator_next_intact(Agent& agent) {
     // The slot of "next" in the shape's keys; an accessor's slot holds no
     // value.
     static const PropertyKey next_key = small_key("next");
-    const std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, prototype.heap_index(), next_key);
+    const std::optional<uint32_t> slot =
+        OrdinaryObject::find_property(agent, prototype.heap_index(), next_key);
     if (!slot) return false;
     const std::span<Value> values =
         agent.heap.elements.get(OrdinaryObject::values_vector(agent, prototype.heap_index()));
@@ -150,7 +161,8 @@ bool is_array_iterator_next_intact(Agent& agent) {
 
 bool is_array_iteration_intact(Agent& agent, Value array) {
     if (array.tag() != Tag::Array) return false;
-    Value values = realm_intrinsic(current_realm_record(agent), RealmIntrinsic::ArrayPrototypeValues);
+    Value values =
+        realm_intrinsic(current_realm_record(agent), RealmIntrinsic::ArrayPrototypeValues);
     if (values.is_empty()) return false;
     // An array without a backing object has no own named properties and
     // the running realm's %Array.prototype% as its prototype; the named
@@ -158,20 +170,24 @@ bool is_array_iteration_intact(Agent& agent, Value array) {
     // an ordinary object read through the key's lookup cache.
     const PropertyKey key = well_known_key(WellKnownSymbol::Iterator);
     const Value prototype = default_prototype(current_realm_record(agent), ProtoIntrinsic::Array);
-    const uint32_t holder = Object::backing_object(agent, array) == 0 && prototype.tag() == Tag::Array
-                                ? Object::backing_object(agent, prototype)
-                                : 0;
-    TryGetResult r = holder != 0 ? Object::try_get(agent, OrdinaryObject::value_of(holder), key, array,
-                                                   agent.heap.lookup_caches.cache_for_key(agent, key))
-                                 : Object::try_get(agent, array, key, array);
+    const uint32_t holder =
+        Object::backing_object(agent, array) == 0 && prototype.tag() == Tag::Array
+            ? Object::backing_object(agent, prototype)
+            : 0;
+    TryGetResult r = holder != 0
+                         ? Object::try_get(agent, OrdinaryObject::value_of(holder), key, array,
+                                           agent.heap.lookup_caches.cache_for_key(agent, key))
+                         : Object::try_get(agent, array, key, array);
     if (r.kind != TryGetResult::Kind::Value || !r.value.same_handle(values)) return false;
     return is_array_iterator_next_intact(agent);
 }
 
 std::optional<Value> array_values_method_target(Agent& agent, Value value, Value method) {
     if (value.tag() != Tag::Array) return std::nullopt;
-    Value values = realm_intrinsic(current_realm_record(agent), RealmIntrinsic::ArrayPrototypeValues);
-    if (values.is_empty() || !method.same_handle(values) || !is_array_iterator_next_intact(agent)) return std::nullopt;
+    Value values =
+        realm_intrinsic(current_realm_record(agent), RealmIntrinsic::ArrayPrototypeValues);
+    if (values.is_empty() || !method.same_handle(values) || !is_array_iterator_next_intact(agent))
+        return std::nullopt;
     return value;
 }
 

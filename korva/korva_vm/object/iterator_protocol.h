@@ -17,7 +17,8 @@ struct Agent;
 // IteratorNext: Call(next, iterator) with the one argument when given; a
 // result that is not an object is TypeError "The iterator result was not an
 // object".
-JsResult<Value> iterator_next(Agent& agent, Value iterator, Value next_method, std::optional<Value> argument);
+JsResult<Value> iterator_next(Agent& agent, Value iterator, Value next_method,
+                              std::optional<Value> argument);
 // IteratorClose after a normal completion: calls "return" (absent, undefined
 // or null: none; not callable: TypeError "not a function") and answers the
 // completion value; a result that is not an object is TypeError "Invalid
@@ -26,7 +27,6 @@ JsResult<Value> iterator_close_with_value(Agent& agent, Value iterator, Value co
 // IteratorClose after a throw: the same lookup and call, every outcome of
 // which is ignored; the answer is always the error given.
 JsError iterator_close_with_error(Agent& agent, Value iterator, JsError error);
-
 
 // An iterator and its next method (none when that is not callable).
 struct IteratorAndNext {
@@ -42,7 +42,8 @@ bool is_callable_value(Agent& agent, Value value);
 JsResult<IteratorAndNext> get_iterator_from_method(Agent& agent, Value value, Value method);
 // GetMethod(iterator, "return") and its call with the value when given:
 // none without a method, else the raw result.
-JsResult<std::optional<Value>> call_return_method(Agent& agent, Value iterator, std::optional<Value> value);
+JsResult<std::optional<Value>> call_return_method(Agent& agent, Value iterator,
+                                                  std::optional<Value> value);
 // TypeError "iterator.return() returned a non-object value" for a value
 // that is not an object.
 JsResult<> verify_return_result(Agent& agent, Value value);

@@ -16,9 +16,11 @@ JsResult<std::optional<Value>> iterator_result_done_and_value(Agent& agent, Valu
     const PropertyKey done_key = PropertyKey::from_string(Value::small_string("done"));
     const PropertyKey value_key = PropertyKey::from_string(Value::small_string("value"));
     // The usual result: a small ordinary object holding both as data.
-    if (std::optional<Value> done = OrdinaryObject::find_small_shape_value(agent, result, done_key)) {
+    if (std::optional<Value> done =
+            OrdinaryObject::find_small_shape_value(agent, result, done_key)) {
         if (to_boolean(agent, *done)) return std::optional<Value>{};
-        if (std::optional<Value> value = OrdinaryObject::find_small_shape_value(agent, result, value_key))
+        if (std::optional<Value> value =
+                OrdinaryObject::find_small_shape_value(agent, result, value_key))
             return std::optional<Value>{*value};
     }
     RootScope scope(agent);
@@ -39,9 +41,12 @@ JsResult<Value> create_iter_result_object(Agent& agent, uint32_t realm, Value va
     // prototype's root shape, so every result shares one shape.
     const PropertyKey value_key = PropertyKey::from_string(Value::small_string("value"));
     const PropertyKey done_key = PropertyKey::from_string(Value::small_string("done"));
-    if (auto r = PropertyStorage::push(agent, object, owner, value_key, value, ElementDescriptor{}); !r)
+    if (auto r = PropertyStorage::push(agent, object, owner, value_key, value, ElementDescriptor{});
+        !r)
         return fail(throw_allocation_error(agent, r.error()));
-    if (auto r = PropertyStorage::push(agent, object, owner, done_key, Value::boolean(done), ElementDescriptor{}); !r)
+    if (auto r = PropertyStorage::push(agent, object, owner, done_key, Value::boolean(done),
+                                       ElementDescriptor{});
+        !r)
         return fail(throw_allocation_error(agent, r.error()));
     return owner;
 }

@@ -18,7 +18,8 @@ PropertyKey canonical(PropertyKey key) {
     return key;
 }
 
-const ScopedCollection& entry_of(const std::vector<ScopedCollection>& list, uint32_t position, uint8_t kind) {
+const ScopedCollection& entry_of(const std::vector<ScopedCollection>& list, uint32_t position,
+                                 uint8_t kind) {
     if (position >= list.size() || list[position].kind != kind)
         panic("internal error: entered unreachable code: a scoped list of another kind");
     return list[position];
@@ -52,7 +53,8 @@ void push_item(Agent& agent, uint32_t position, uint8_t kind, Value value) {
 Value item(Agent& agent, uint32_t position, uint8_t kind, size_t i) {
     auto collections = agent.scoped_collections.borrow();
     const std::vector<ScopedCollection>& list = *collections;
-    if (position >= list.size() || list[position].kind == kCollectionTaken || i >= list[position].values.size())
+    if (position >= list.size() || list[position].kind == kCollectionTaken ||
+        i >= list[position].values.size())
         panic("ScopedPropertyKey read after its collection was dropped");
     return entry_of(list, position, kind).values[i];
 }
@@ -97,7 +99,9 @@ uint32_t PropertyKeySet::groups_for(uint32_t keys) {
     return groups;
 }
 
-PropertyKeySet::PropertyKeySet(uint32_t capacity) { table_.with_capacity(groups_for(capacity)); }
+PropertyKeySet::PropertyKeySet(uint32_t capacity) {
+    table_.with_capacity(groups_for(capacity));
+}
 
 bool PropertyKeySet::insert(Agent& agent, PropertyKey key) {
     key = canonical(key);
@@ -109,12 +113,14 @@ bool PropertyKeySet::insert(Agent& agent, PropertyKey key) {
 
 bool PropertyKeySet::contains(Agent& agent, PropertyKey key) {
     key = canonical(key);
-    return table_.find(hash_value_for_table(agent, key), [&](const PropertyKey& k) { return k == key; }) != nullptr;
+    return table_.find(hash_value_for_table(agent, key),
+                       [&](const PropertyKey& k) { return k == key; }) != nullptr;
 }
 
 bool PropertyKeySet::remove(Agent& agent, PropertyKey key) {
     key = canonical(key);
-    PropertyKey* slot = table_.find(hash_value_for_table(agent, key), [&](const PropertyKey& k) { return k == key; });
+    PropertyKey* slot = table_.find(hash_value_for_table(agent, key),
+                                    [&](const PropertyKey& k) { return k == key; });
     if (!slot) return false;
     table_.erase(slot);
     return true;
@@ -123,14 +129,27 @@ bool PropertyKeySet::remove(Agent& agent, PropertyKey key) {
 ScopedValueVec ScopedValueVec::from_vec(Agent& agent, std::vector<Value> values) {
     return ScopedValueVec{push_entry(agent, kCollectionValueList, std::move(values))};
 }
-void ScopedValueVec::push(Agent& agent, Value value) const { push_item(agent, position, kCollectionValueList, value); }
-Value ScopedValueVec::get(Agent& agent, size_t i) const { return item(agent, position, kCollectionValueList, i); }
-size_t ScopedValueVec::len(Agent& agent) const { return length(agent, position, kCollectionValueList); }
-std::optional<Value> ScopedValueVec::pop(Agent& agent) const { return pop_item(agent, position, kCollectionValueList); }
-std::optional<Value> ScopedValueVec::last(Agent& agent) const { return last_item(agent, position, kCollectionValueList); }
-std::vector<Value> ScopedValueVec::take(Agent& agent) const { return take_entry(agent, position, kCollectionValueList); }
+void ScopedValueVec::push(Agent& agent, Value value) const {
+    push_item(agent, position, kCollectionValueList, value);
+}
+Value ScopedValueVec::get(Agent& agent, size_t i) const {
+    return item(agent, position, kCollectionValueList, i);
+}
+size_t ScopedValueVec::len(Agent& agent) const {
+    return length(agent, position, kCollectionValueList);
+}
+std::optional<Value> ScopedValueVec::pop(Agent& agent) const {
+    return pop_item(agent, position, kCollectionValueList);
+}
+std::optional<Value> ScopedValueVec::last(Agent& agent) const {
+    return last_item(agent, position, kCollectionValueList);
+}
+std::vector<Value> ScopedValueVec::take(Agent& agent) const {
+    return take_entry(agent, position, kCollectionValueList);
+}
 
-ScopedPropertyKeyVec ScopedPropertyKeyVec::from_vec(Agent& agent, const std::vector<PropertyKey>& keys) {
+ScopedPropertyKeyVec ScopedPropertyKeyVec::from_vec(Agent& agent,
+                                                    const std::vector<PropertyKey>& keys) {
     std::vector<Value> values;
     values.reserve(keys.size());
     for (PropertyKey k : keys) values.push_back(k.value);
@@ -142,7 +161,9 @@ void ScopedPropertyKeyVec::push(Agent& agent, PropertyKey key) const {
 PropertyKey ScopedPropertyKeyVec::get(Agent& agent, size_t i) const {
     return PropertyKey{item(agent, position, kCollectionKeyList, i)};
 }
-size_t ScopedPropertyKeyVec::len(Agent& agent) const { return length(agent, position, kCollectionKeyList); }
+size_t ScopedPropertyKeyVec::len(Agent& agent) const {
+    return length(agent, position, kCollectionKeyList);
+}
 std::vector<PropertyKey> ScopedPropertyKeyVec::to_vec(Agent& agent, size_t first) const {
     auto collections = agent.scoped_collections.borrow();
     return as_keys(entry_of(*collections, position, kCollectionKeyList).values, first);
@@ -174,10 +195,13 @@ PropertyKeySet& ScopedPropertyKeySet::current(Agent& agent) {
 }
 
 void ScopedPropertyKeySet::insert(Agent& agent, PropertyKey key) {
-    if (current(agent).insert(agent, key)) push_item(agent, position_, kCollectionKeySet, canonical(key).value);
+    if (current(agent).insert(agent, key))
+        push_item(agent, position_, kCollectionKeySet, canonical(key).value);
 }
 
-bool ScopedPropertyKeySet::contains(Agent& agent, PropertyKey key) { return current(agent).contains(agent, key); }
+bool ScopedPropertyKeySet::contains(Agent& agent, PropertyKey key) {
+    return current(agent).contains(agent, key);
+}
 
 PropertyKeySet ScopedPropertyKeySet::take(Agent& agent) {
     PropertyKeySet set = std::move(current(agent));

@@ -15,9 +15,7 @@ namespace korva {
 struct Agent;
 
 struct PropertyKeySlotTraits {
-    static PropertyKey absent() {
-        return PropertyKey{Value::unit(Tag::SmallF64)};
-    }
+    static PropertyKey absent() { return PropertyKey{Value::unit(Tag::SmallF64)}; }
     static bool is_present(const PropertyKey& k) { return k.value.byte(0) != 9; }
 };
 
@@ -25,7 +23,7 @@ struct PropertyKeySlotTraits {
 // by their index, so a set must not live across a collection (the scoped
 // form below does).
 class PropertyKeySet {
-public:
+  public:
     // The group count that holds `keys` keys without growing.
     static uint32_t groups_for(uint32_t keys);
     explicit PropertyKeySet(uint32_t capacity = 0);
@@ -41,7 +39,7 @@ public:
     bool empty() const { return size() == 0; }
     const Table<PropertyKey, PropertyKeySlotTraits>& table() const { return table_; }
 
-private:
+  private:
     Table<PropertyKey, PropertyKeySlotTraits> table_;
 };
 
@@ -88,7 +86,7 @@ struct ScopedPropertyKeyVec {
 // a collection, since a moved string or symbol hashes differently. Entries
 // are taken back in the reverse order of their making, as the lists.
 class ScopedPropertyKeySet {
-public:
+  public:
     static ScopedPropertyKeySet make(Agent& agent, PropertyKeySet set);
     ScopedPropertyKeySet(ScopedPropertyKeySet&&) = default;
     ScopedPropertyKeySet& operator=(ScopedPropertyKeySet&&) = default;
@@ -99,7 +97,7 @@ public:
     PropertyKeySet take(Agent& agent);
     uint32_t position() const { return position_; }
 
-private:
+  private:
     ScopedPropertyKeySet(uint32_t position, PropertyKeySet set, uint64_t built_at)
         : position_(position), set_(std::move(set)), built_at_(built_at) {}
     // The table over the rooted keys, rebuilt after a collection.

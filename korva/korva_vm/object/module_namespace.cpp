@@ -17,7 +17,8 @@ constexpr uint32_t kToStringTagSymbol = 12;
 
 SourceTextModuleRecord& module_record_of(Agent& agent, uint32_t module) {
     auto& modules = agent.heap.modules.modules;
-    if (module >= modules.size()) panic("Invalid handle SourceTextModule(" + std::to_string(module) + ")");
+    if (module >= modules.size())
+        panic("Invalid handle SourceTextModule(" + std::to_string(module) + ")");
     return modules[module];
 }
 
@@ -25,13 +26,21 @@ const ModuleNamespaceRecord& namespace_of(Agent& agent, uint32_t ns) {
     return agent.heap.exotics.module_namespaces[HeapIndex<ModuleNamespaceKind>{ns}];
 }
 
-bool same_name(Value a, Value b) { return PropertyKey{a} == PropertyKey{b}; }
+bool same_name(Value a, Value b) {
+    return PropertyKey{a} == PropertyKey{b};
+}
 
-Value default_name() { return Value::small_string("default"); }
+Value default_name() {
+    return Value::small_string("default");
+}
 
-Value module_string() { return Value::small_string("Module"); }
+Value module_string() {
+    return Value::small_string("Module");
+}
 
-bool is_to_string_tag(PropertyKey key) { return key.value.heap_index() == kToStringTagSymbol; }
+bool is_to_string_tag(PropertyKey key) {
+    return key.value.heap_index() == kToStringTagSymbol;
+}
 
 // The export name that `key` names, compared as strings (an Integer key by
 // its decimal text).
@@ -50,16 +59,19 @@ std::string text_of(Agent& agent, Value s) {
 
 // The value of a resolved binding; `unlinked` is the error of a module
 // without environment.
-JsResult<Value> binding_value(Agent& agent, const ResolvedExport& r, Value export_name, bool try_form) {
+JsResult<Value> binding_value(Agent& agent, const ResolvedExport& r, Value export_name,
+                              bool try_form) {
     if (r.kind == ResolvedExport::Kind::Namespace) return module_get_namespace(agent, r.module);
     if (r.kind != ResolvedExport::Kind::Binding) panic("internal error: entered unreachable code");
     const uint32_t environment = module_record_of(agent, r.module).environment;
     if (environment == 0) {
         if (try_form)
-            return fail(throw_exception_with_static_message(agent, ExceptionType::ReferenceError,
-                                                            "Attempted to access unlinked module's environment"));
-        return fail(throw_exception_with_message(agent, ExceptionType::ReferenceError,
-                                                 "Could not resolve module '" + text_of(agent, export_name) + "'."));
+            return fail(throw_exception_with_static_message(
+                agent, ExceptionType::ReferenceError,
+                "Attempted to access unlinked module's environment"));
+        return fail(throw_exception_with_message(
+            agent, ExceptionType::ReferenceError,
+            "Could not resolve module '" + text_of(agent, export_name) + "'."));
     }
     std::optional<Value> value = ModuleEnvironment::lookup(agent, environment, r.binding);
     if (!value) return fail(throw_uninitialized_binding(agent, r.binding));
@@ -68,7 +80,8 @@ JsResult<Value> binding_value(Agent& agent, const ResolvedExport& r, Value expor
 
 JsResult<Value> read_export(Agent& agent, uint32_t ns, Value name, bool try_form) {
     std::vector<std::pair<uint32_t, Value>> resolve_set;
-    ResolvedExport r = module_resolve_export(agent, namespace_of(agent, ns).module, name, resolve_set);
+    ResolvedExport r =
+        module_resolve_export(agent, namespace_of(agent, ns).module, name, resolve_set);
     return binding_value(agent, r, name, try_form);
 }
 
@@ -80,7 +93,8 @@ bool module_requests_equal(Agent& agent, uint32_t a, uint32_t b) {
     const ModuleRequestRecord& y = requests[HeapIndex<ModuleRequestKind>{b}];
     // Equal requests hash equally (the hash is made once, from the texts).
     if (x.hash != y.hash) return false;
-    if (!same_name(x.specifier, y.specifier) || x.attributes.size() != y.attributes.size()) return false;
+    if (!same_name(x.specifier, y.specifier) || x.attributes.size() != y.attributes.size())
+        return false;
     for (size_t i = 0; i < x.attributes.size(); ++i)
         if (!same_name(x.attributes[i].first, y.attributes[i].first) ||
             !same_name(x.attributes[i].second, y.attributes[i].second))
@@ -94,8 +108,10 @@ uint32_t module_imported_module(Agent& agent, uint32_t module, uint32_t request)
     panic("Could not find loaded module for request");
 }
 
-std::vector<Value> module_exported_names(Agent& agent, uint32_t module, std::vector<uint32_t>& export_star_set) {
-    if (std::find(export_star_set.begin(), export_star_set.end(), module) != export_star_set.end()) return {};
+std::vector<Value> module_exported_names(Agent& agent, uint32_t module,
+                                         std::vector<uint32_t>& export_star_set) {
+    if (std::find(export_star_set.begin(), export_star_set.end(), module) != export_star_set.end())
+        return {};
     export_star_set.push_back(module);
     std::vector<Value> names;
     const SourceTextModuleRecord record = module_record_of(agent, module);
@@ -153,11 +169,13 @@ Value module_get_namespace(Agent& agent, uint32_t module) {
     for (Value n : names) {
         std::vector<std::pair<uint32_t, Value>> resolve_set;
         ResolvedExport r = module_resolve_export(agent, module, n, resolve_set);
-        if (r.kind != ResolvedExport::Kind::Null && r.kind != ResolvedExport::Kind::Ambiguous) kept.push_back(n);
+        if (r.kind != ResolvedExport::Kind::Null && r.kind != ResolvedExport::Kind::Ambiguous)
+            kept.push_back(n);
     }
     std::vector<std::pair<std::string, Value>> sorted;
     for (Value n : kept) sorted.emplace_back(text_of(agent, n), n);
-    platform::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    platform::stable_sort(sorted.begin(), sorted.end(),
+                          [](const auto& a, const auto& b) { return a.first < b.first; });
     ModuleNamespaceRecord record;
     record.module = module;
     for (const auto& [text, n] : sorted) record.export_names.push_back(n);
@@ -171,19 +189,22 @@ Value module_get_namespace(Agent& agent, uint32_t module) {
 }
 
 JsError throw_uninitialized_binding(Agent& agent, Value name) {
-    return throw_exception_with_message(agent, ExceptionType::ReferenceError,
-                                        "attempted to access uninitialized binding " + text_for_message(agent, name));
+    return throw_exception_with_message(
+        agent, ExceptionType::ReferenceError,
+        "attempted to access uninitialized binding " + text_for_message(agent, name));
 }
 
 JsResult<Value> module_namespace_get(Agent& agent, uint32_t ns, PropertyKey key) {
-    if (key.tag() == Tag::Symbol) return is_to_string_tag(key) ? module_string() : Value::undefined();
+    if (key.tag() == Tag::Symbol)
+        return is_to_string_tag(key) ? module_string() : Value::undefined();
     std::optional<Value> name = find_export(agent, ns, key);
     if (!name) return Value::undefined();
     return read_export(agent, ns, *name, false);
 }
 
-JsResult<std::optional<PropertyDescriptor>> module_namespace_get_own_property(Agent& agent, uint32_t ns,
-                                                                             PropertyKey key) {
+JsResult<std::optional<PropertyDescriptor>> module_namespace_get_own_property(Agent& agent,
+                                                                              uint32_t ns,
+                                                                              PropertyKey key) {
     using Answer = std::optional<PropertyDescriptor>;
     if (key.tag() == Tag::Symbol) {
         if (!is_to_string_tag(key)) return Answer{};
@@ -201,7 +222,8 @@ bool module_namespace_has_property(Agent& agent, uint32_t ns, PropertyKey key) {
     return find_export(agent, ns, key).has_value();
 }
 
-std::optional<Value> module_namespace_try_get(Agent& agent, uint32_t ns, PropertyKey key, Value& thrown) {
+std::optional<Value> module_namespace_try_get(Agent& agent, uint32_t ns, PropertyKey key,
+                                              Value& thrown) {
     if (key.tag() == Tag::Symbol) {
         if (is_to_string_tag(key)) return module_string();
         return std::nullopt;

@@ -20,11 +20,12 @@ struct Agent;
 struct ResolvedExport {
     enum class Kind : uint8_t { Null, Ambiguous, Namespace, Binding };
     Kind kind = Kind::Null;
-    uint32_t module = 0;           // 0-based
+    uint32_t module = 0;             // 0-based
     Value binding = Value::empty();  // the binding name (Binding)
 };
 
-std::vector<Value> module_exported_names(Agent& agent, uint32_t module, std::vector<uint32_t>& export_star_set);
+std::vector<Value> module_exported_names(Agent& agent, uint32_t module,
+                                         std::vector<uint32_t>& export_star_set);
 ResolvedExport module_resolve_export(Agent& agent, uint32_t module, Value export_name,
                                      std::vector<std::pair<uint32_t, Value>>& resolve_set);
 uint32_t module_imported_module(Agent& agent, uint32_t module, uint32_t request);
@@ -38,10 +39,12 @@ JsError throw_uninitialized_binding(Agent& agent, Value name);
 
 // The arms of the namespace kind, by namespace index.
 JsResult<Value> module_namespace_get(Agent& agent, uint32_t ns, PropertyKey key);
-JsResult<std::optional<PropertyDescriptor>> module_namespace_get_own_property(Agent& agent, uint32_t ns,
-                                                                             PropertyKey key);
+JsResult<std::optional<PropertyDescriptor>> module_namespace_get_own_property(Agent& agent,
+                                                                              uint32_t ns,
+                                                                              PropertyKey key);
 bool module_namespace_has_property(Agent& agent, uint32_t ns, PropertyKey key);
 // The garbage-free read: a value, unset, or a thrown error (`thrown`).
-std::optional<Value> module_namespace_try_get(Agent& agent, uint32_t ns, PropertyKey key, Value& thrown);
+std::optional<Value> module_namespace_try_get(Agent& agent, uint32_t ns, PropertyKey key,
+                                              Value& thrown);
 
 }  // namespace korva

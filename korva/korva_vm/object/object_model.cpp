@@ -16,35 +16,42 @@ namespace korva {
 
 namespace {
 
-std::optional<JsResult<Value>> try_get_entry(Agent& agent, Value object, PropertyKey key, Value receiver,
-                                             uint32_t cache) {
+std::optional<JsResult<Value>> try_get_entry(Agent& agent, Value object, PropertyKey key,
+                                             Value receiver, uint32_t cache) {
     TryGetResult r = Object::try_get(agent, object, key, receiver, cache);
     switch (r.kind) {
-        case TryGetResult::Kind::Unset: return JsResult<Value>(Value::undefined());
-        case TryGetResult::Kind::Value: return JsResult<Value>(r.value);
+        case TryGetResult::Kind::Unset:
+            return JsResult<Value>(Value::undefined());
+        case TryGetResult::Kind::Value:
+            return JsResult<Value>(r.value);
         case TryGetResult::Kind::Break:
             if (!r.value.is_empty()) return JsResult<Value>(fail(JsError{r.value}));
             return std::nullopt;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
 // The garbage-free [[Set]] as the table answers it: a setter to call or a
 // Proxy to ask is break, for the full form.
-std::optional<JsResult<bool>> try_set_entry(Agent& agent, Value object, PropertyKey key, Value value,
-                                            Value receiver, uint32_t cache) {
+std::optional<JsResult<bool>> try_set_entry(Agent& agent, Value object, PropertyKey key,
+                                            Value value, Value receiver, uint32_t cache) {
     TryResult<TrySetResult> r = Object::try_set(agent, object, key, value, receiver, cache);
     if (!r) return std::nullopt;
     if (!*r) return JsResult<bool>(fail(r->error()));
     switch ((*r)->kind) {
-        case TrySetResult::Kind::Done: return JsResult<bool>(true);
+        case TrySetResult::Kind::Done:
+            return JsResult<bool>(true);
         case TrySetResult::Kind::Unwritable:
-        case TrySetResult::Kind::Accessor: return JsResult<bool>(false);
-        default: return std::nullopt;
+        case TrySetResult::Kind::Accessor:
+            return JsResult<bool>(false);
+        default:
+            return std::nullopt;
     }
 }
 
-std::optional<JsResult<bool>> try_has_property_entry(Agent& agent, Value object, PropertyKey key, uint32_t) {
+std::optional<JsResult<bool>> try_has_property_entry(Agent& agent, Value object, PropertyKey key,
+                                                     uint32_t) {
     std::optional<bool> found = try_has_property_without_proxies(agent, object, key);
     if (!found) return std::nullopt;
     return JsResult<bool>(*found);
@@ -52,7 +59,8 @@ std::optional<JsResult<bool>> try_has_property_entry(Agent& agent, Value object,
 
 // The generator starts pass the default prototype itself; its kind follows
 // from the object made.
-JsResult<> set_prototype_from_constructor_entry(Agent& agent, Value object, Value constructor, Value) {
+JsResult<> set_prototype_from_constructor_entry(Agent& agent, Value object, Value constructor,
+                                                Value) {
     ProtoIntrinsic member = object.tag() == Tag::AsyncGenerator ? ProtoIntrinsic::AsyncGenerator
                                                                 : ProtoIntrinsic::Generator;
     JsResult<Value> set = set_prototype_from_constructor(agent, object, constructor, member);
@@ -90,7 +98,9 @@ ObjectOperations object_model_operations() {
     o.private_field_set = private_field_set;
     // Function declarations of scripts and modules become constructors with
     // a fresh, writable "prototype".
-    o.make_constructor = [](Agent& agent, Value function) { make_constructor(agent, function, true); };
+    o.make_constructor = [](Agent& agent, Value function) {
+        make_constructor(agent, function, true);
+    };
     return o;
 }
 

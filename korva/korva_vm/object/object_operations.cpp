@@ -21,11 +21,16 @@ const ObjectOperations& object_operations(const Agent& agent) {
 bool to_boolean(const Agent& agent, Value value) {
     switch (value.tag()) {
         case Tag::Undefined:
-        case Tag::Null: return false;
-        case Tag::Boolean: return value.as_boolean();
-        case Tag::SmallString: return value.small_string_length() != 0;
-        case Tag::String: return true;  // heap strings hold 8 bytes or more
-        case Tag::Integer: return value.payload() != 0;
+        case Tag::Null:
+            return false;
+        case Tag::Boolean:
+            return value.as_boolean();
+        case Tag::SmallString:
+            return value.small_string_length() != 0;
+        case Tag::String:
+            return true;  // heap strings hold 8 bytes or more
+        case Tag::Integer:
+            return value.payload() != 0;
         case Tag::SmallF64: {
             double d = value.small_f64();
             return !(d == 0 || std::isnan(d));
@@ -34,9 +39,12 @@ bool to_boolean(const Agent& agent, Value value) {
             double d = agent.heap.numbers[NumberIndex{value.heap_index()}];
             return !(d == 0 || std::isnan(d));
         }
-        case Tag::SmallBigInt: return value.payload() != 0;
-        case Tag::BigInt: return true;  // a heap BigInt is never zero
-        default: return true;
+        case Tag::SmallBigInt:
+            return value.payload() != 0;
+        case Tag::BigInt:
+            return true;  // a heap BigInt is never zero
+        default:
+            return true;
     }
 }
 

@@ -36,14 +36,15 @@ struct ObjectOperations {
     // getters and setters may run).
     JsResult<bool> (*has_property)(Agent& agent, Value object, PropertyKey key) = nullptr;
     JsResult<Value> (*get)(Agent& agent, Value object, PropertyKey key, Value receiver) = nullptr;
-    JsResult<bool> (*set)(Agent& agent, Value object, PropertyKey key, Value value, Value receiver) = nullptr;
+    JsResult<bool> (*set)(Agent& agent, Value object, PropertyKey key, Value value,
+                          Value receiver) = nullptr;
     // The garbage-free forms; `cache` is a property lookup cache handle or 0.
     std::optional<JsResult<bool>> (*try_has_property)(Agent& agent, Value object, PropertyKey key,
                                                       uint32_t cache) = nullptr;
-    std::optional<JsResult<Value>> (*try_get)(Agent& agent, Value object, PropertyKey key, Value receiver,
-                                              uint32_t cache) = nullptr;
-    std::optional<JsResult<bool>> (*try_set)(Agent& agent, Value object, PropertyKey key, Value value,
-                                             Value receiver, uint32_t cache) = nullptr;
+    std::optional<JsResult<Value>> (*try_get)(Agent& agent, Value object, PropertyKey key,
+                                              Value receiver, uint32_t cache) = nullptr;
+    std::optional<JsResult<bool>> (*try_set)(Agent& agent, Value object, PropertyKey key,
+                                             Value value, Value receiver, uint32_t cache) = nullptr;
     // [[GetOwnProperty]], [[DefineOwnProperty]], [[Delete]],
     // [[IsExtensible]].
     JsResult<std::optional<PropertyDescriptor>> (*get_own_property)(Agent& agent, Value object,
@@ -59,24 +60,29 @@ struct ObjectOperations {
     PropertyKey (*key_from_string)(Agent& agent, Value name) = nullptr;
     // ToPropertyKey without running script (break for objects that would
     // need ToPrimitive).
-    std::optional<JsResult<PropertyKey>> (*try_to_property_key)(Agent& agent, Value value) = nullptr;
+    std::optional<JsResult<PropertyKey>> (*try_to_property_key)(Agent& agent,
+                                                                Value value) = nullptr;
     // ToPropertyKey that may run script.
     JsResult<PropertyKey> (*to_property_key)(Agent& agent, Value value) = nullptr;
     // Whether a key is a private name, and PrivateElementFind on an object.
     bool (*is_private_name)(PropertyKey key) = nullptr;
-    std::optional<PrivateElement> (*private_element_find)(Agent& agent, Value object, PropertyKey key) = nullptr;
+    std::optional<PrivateElement> (*private_element_find)(Agent& agent, Value object,
+                                                          PropertyKey key) = nullptr;
     // Replaces the value of a private field found by `private_element_find`.
     void (*private_field_set)(Agent& agent, Value object, PropertyKey key, Value value) = nullptr;
     // [[Get]] of a Proxy (its get trap), reached from the object model's
     // [[Get]] when the walk meets a Proxy.
-    JsResult<Value> (*proxy_get)(Agent& agent, Value proxy, PropertyKey key, Value receiver) = nullptr;
+    JsResult<Value> (*proxy_get)(Agent& agent, Value proxy, PropertyKey key,
+                                 Value receiver) = nullptr;
     // [[Set]] of a Proxy (its set trap), reached from the object model's
     // [[Set]] when the walk meets a Proxy.
-    JsResult<bool> (*proxy_set)(Agent& agent, Value proxy, PropertyKey key, Value value, Value receiver) = nullptr;
+    JsResult<bool> (*proxy_set)(Agent& agent, Value proxy, PropertyKey key, Value value,
+                                Value receiver) = nullptr;
     // [[HasProperty]] of a Proxy (its has trap).
     JsResult<bool> (*proxy_has_property)(Agent& agent, Value proxy, PropertyKey key) = nullptr;
     // [[Call]] of a Proxy (its apply trap).
-    JsResult<Value> (*proxy_call)(Agent& agent, Value proxy, Value this_value, std::span<Value> arguments) = nullptr;
+    JsResult<Value> (*proxy_call)(Agent& agent, Value proxy, Value this_value,
+                                  std::span<Value> arguments) = nullptr;
     // The behaviour of a promise finally function (tag 18).
     JsResult<Value> (*promise_finally_call)(Agent& agent, uint32_t function, Value this_value,
                                             std::span<Value> arguments) = nullptr;
@@ -86,12 +92,14 @@ struct ObjectOperations {
                                                  Value default_prototype) = nullptr;
     // A promise reaction of one of the engine's internal handlers (kinds
     // 2..9: async generators, module evaluation, combinators).
-    JsResult<Value> (*internal_promise_reaction)(Agent& agent, uint8_t handler_kind, uint32_t handler_index,
-                                                 Value argument, bool rejected) = nullptr;
+    JsResult<Value> (*internal_promise_reaction)(Agent& agent, uint8_t handler_kind,
+                                                 uint32_t handler_index, Value argument,
+                                                 bool rejected) = nullptr;
     // OrdinaryFunctionCreate for a function declaration (its compiled code,
     // the environment and private environment it closes over, the default
     // prototype by its kind), SetFunctionName and MakeConstructor.
-    Value (*ordinary_function_create)(Agent& agent, const js_ast::Function* node, EnvironmentIndex environment,
+    Value (*ordinary_function_create)(Agent& agent, const js_ast::Function* node,
+                                      EnvironmentIndex environment,
                                       uint32_t private_environment) = nullptr;
     void (*set_function_name)(Agent& agent, Value function, Value name) = nullptr;
     void (*make_constructor)(Agent& agent, Value function) = nullptr;

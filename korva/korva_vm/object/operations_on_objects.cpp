@@ -19,13 +19,14 @@ JsError not_a_function(Agent& agent) {
 
 }  // namespace
 
-void with_rooted_arguments_run(Agent& agent, std::span<Value> arguments, void (*inner)(void*), void* data) {
+void with_rooted_arguments_run(Agent& agent, std::span<Value> arguments, void (*inner)(void*),
+                               void* data) {
     uint32_t position;
     {
         auto collections = agent.scoped_collections.borrow_mut();
         position = uint32_t(collections->size());
-        collections.push(ScopedCollection{kCollectionArguments,
-                                          std::vector<Value>(arguments.begin(), arguments.end()), 0});
+        collections.push(ScopedCollection{
+            kCollectionArguments, std::vector<Value>(arguments.begin(), arguments.end()), 0});
     }
     inner(data);
     auto collections = agent.scoped_collections.borrow_mut();
@@ -40,7 +41,8 @@ std::optional<Value> string_own_property(Agent& agent, Value string, PropertyKey
     if (key == length_key()) return Value::integer(string_utf16_len(agent, string));
     if (key.tag() == Tag::Integer) {
         int64_t k = key.value.signed_payload();
-        if (k >= 0 && k < int64_t(string_utf16_len(agent, string))) return char_at(agent, string, k);
+        if (k >= 0 && k < int64_t(string_utf16_len(agent, string)))
+            return char_at(agent, string, k);
     }
     return std::nullopt;
 }
@@ -75,12 +77,15 @@ JsResult<Value> read_start(Agent& agent, Value value, PropertyKey key, std::opti
 JsResult<Value> get(Agent& agent, Value object, PropertyKey key) {
     TryGetResult r = Object::try_get(agent, object, key, object);
     switch (r.kind) {
-        case TryGetResult::Kind::Unset: return Value::undefined();
-        case TryGetResult::Kind::Value: return r.value;
+        case TryGetResult::Kind::Unset:
+            return Value::undefined();
+        case TryGetResult::Kind::Value:
+            return r.value;
         case TryGetResult::Kind::Break:
             if (!r.value.is_empty()) return fail(JsError{r.value});
             break;
-        default: break;
+        default:
+            break;
     }
     return Object::internal_get(agent, object, key, object);
 }
@@ -109,14 +114,18 @@ JsResult<std::optional<Value>> get_method(Agent& agent, Value object, PropertyKe
     // Through the key's lookup cache first: methods such as
     // Symbol.hasInstance are looked up on the same kinds of object again
     // and again.
-    TryGetResult r = Object::try_get(agent, object, key, object, agent.heap.lookup_caches.cache_for_key(agent, key));
+    TryGetResult r = Object::try_get(agent, object, key, object,
+                                     agent.heap.lookup_caches.cache_for_key(agent, key));
     switch (r.kind) {
-        case TryGetResult::Kind::Unset: return method_of(agent, Value::undefined());
-        case TryGetResult::Kind::Value: return method_of(agent, r.value);
+        case TryGetResult::Kind::Unset:
+            return method_of(agent, Value::undefined());
+        case TryGetResult::Kind::Value:
+            return method_of(agent, r.value);
         case TryGetResult::Kind::Break:
             if (!r.value.is_empty()) return fail(JsError{r.value});
             break;
-        default: break;
+        default:
+            break;
     }
     return method_of(agent, Object::internal_get(agent, object, key, object));
 }

@@ -40,10 +40,13 @@ std::optional<Value> string_own_property(Agent& agent, Value string, PropertyKey
 
 // ArgumentsList::with_scoped: runs `inner` with `arguments` kept as a
 // rooted list, then copies the (possibly renumbered) values back.
-void with_rooted_arguments_run(Agent& agent, std::span<Value> arguments, void (*inner)(void*), void* data);
+void with_rooted_arguments_run(Agent& agent, std::span<Value> arguments, void (*inner)(void*),
+                               void* data);
 template <class F>
 void with_rooted_arguments(Agent& agent, std::span<Value> arguments, F&& inner) {
-    with_rooted_arguments_run(agent, arguments, [](void* f) { (*static_cast<std::remove_reference_t<F>*>(f))(); }, &inner);
+    with_rooted_arguments_run(
+        agent, arguments, [](void* f) { (*static_cast<std::remove_reference_t<F>*>(f))(); },
+        &inner);
 }
 
 }  // namespace korva

@@ -24,11 +24,14 @@ namespace {
 constexpr int64_t kMaxArrayIndex = 4294967294;
 constexpr uint32_t kToStringTagSymbol = 12;
 
-PropertyKey index_key(uint64_t i) { return PropertyKey{Value::integer(int64_t(i))}; }
+PropertyKey index_key(uint64_t i) {
+    return PropertyKey{Value::integer(int64_t(i))};
+}
 
 // The keys of the backing object, if the record has one.
 void backing_keys(Agent& agent, Value object, std::vector<PropertyKey>& out) {
-    if (uint32_t backing = backing_object_field(agent, object)) ordinary_own_property_keys(agent, backing, out);
+    if (uint32_t backing = backing_object_field(agent, object))
+        ordinary_own_property_keys(agent, backing, out);
 }
 
 void array_keys(Agent& agent, uint32_t array, std::vector<PropertyKey>& out) {
@@ -67,14 +70,16 @@ void string_wrapper_keys(Agent& agent, Value object, Value string, std::vector<P
     backing_keys(agent, object, backing);
     // The backing object lists its array indexes first: they go before
     // "length", the rest after it.
-    auto split = std::find_if(backing.begin(), backing.end(), [](PropertyKey k) { return k.tag() != Tag::Integer; });
+    auto split = std::find_if(backing.begin(), backing.end(),
+                              [](PropertyKey k) { return k.tag() != Tag::Integer; });
     out.insert(out.end(), backing.begin(), split);
     out.push_back(length_key());
     out.insert(out.end(), split, backing.end());
 }
 
 void module_keys(Agent& agent, uint32_t ns, std::vector<PropertyKey>& out) {
-    const ModuleNamespaceRecord& r = agent.heap.exotics.module_namespaces[HeapIndex<ModuleNamespaceKind>{ns}];
+    const ModuleNamespaceRecord& r =
+        agent.heap.exotics.module_namespaces[HeapIndex<ModuleNamespaceKind>{ns}];
     out.reserve(r.export_names.size() + 1);
     for (Value name : r.export_names) out.push_back(PropertyKey::from_string(name));
     out.push_back(PropertyKey{Value::heap(Tag::Symbol, kToStringTagSymbol)});
@@ -90,7 +95,8 @@ bool index_keys_fit(Agent& agent, uint32_t count) {
     if (count <= kUncheckedIndexKeys) return true;
     const uint64_t bytes = uint64_t(count) * sizeof(PropertyKey);
     if (bytes <= (uint64_t(1) << 31) && check_heap_limit(agent, uint32_t(bytes))) return true;
-    if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationOutOfMemory;
+    if (agent.termination_state == kTerminationRunning)
+        agent.termination_state = kTerminationOutOfMemory;
     agent.poll_countdown = 1;
     return false;
 }
@@ -109,7 +115,8 @@ void typed_array_keys(Agent& agent, Value object, std::vector<PropertyKey>& out)
 
 void ordinary_own_property_keys(Agent& agent, uint32_t object, std::vector<PropertyKey>& out) {
     const ObjectShapeRecord& s = agent.heap.shapes[OrdinaryObject::record(agent, object).shape];
-    std::span<const PropertyKey> keys = agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+    std::span<const PropertyKey> keys =
+        agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
     std::vector<uint32_t> indexes;
     std::vector<PropertyKey> symbols;
     const size_t start = out.size();
@@ -136,15 +143,25 @@ std::optional<std::vector<PropertyKey>> try_own_property_keys(Agent& agent, Valu
     std::vector<PropertyKey> out;
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: ordinary_own_property_keys(agent, object.heap_index(), out); return out;
-        case Tag::Array: array_keys(agent, object.heap_index(), out); return out;
-        case Tag::Proxy: return std::nullopt;
-        case Tag::Module: module_keys(agent, object.heap_index(), out); return out;
+        case Tag::Arguments:
+            ordinary_own_property_keys(agent, object.heap_index(), out);
+            return out;
+        case Tag::Array:
+            array_keys(agent, object.heap_index(), out);
+            return out;
+        case Tag::Proxy:
+            return std::nullopt;
+        case Tag::Module:
+            module_keys(agent, object.heap_index(), out);
+            return out;
         case Tag::BuiltinProxyRevokerFunction:
-        case Tag::EmbedderObject: panic("not yet implemented");
+        case Tag::EmbedderObject:
+            panic("not yet implemented");
         case Tag::PrimitiveObject: {
-            Value primitive = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
-                                  .primitive;
+            Value primitive =
+                agent.heap.exotics
+                    .primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
+                    .primitive;
             if (primitive.is_string()) {
                 string_wrapper_keys(agent, object, primitive, out);
                 return out;
@@ -157,7 +174,8 @@ std::optional<std::vector<PropertyKey>> try_own_property_keys(Agent& agent, Valu
                 return out;
             }
             if (!is_backing_object_kind(object.tag()))
-                object_operation_missing(std::string("[[OwnPropertyKeys]] of ") + std::string(tag_name(object.tag())));
+                object_operation_missing(std::string("[[OwnPropertyKeys]] of ") +
+                                         std::string(tag_name(object.tag())));
             break;
     }
     if (uint32_t backing = backing_object_field(agent, object)) {

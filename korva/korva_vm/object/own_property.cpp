@@ -27,17 +27,19 @@ namespace {
 
 }  // namespace
 
-std::optional<PropertyDescriptor> string_wrapper_own_property(Agent& agent, Value string, PropertyKey key) {
+std::optional<PropertyDescriptor> string_wrapper_own_property(Agent& agent, Value string,
+                                                              PropertyKey key) {
     if (key == length_key())
-        return PropertyDescriptor::data(Value::integer(string_utf16_len(agent, string)), false, false, false);
+        return PropertyDescriptor::data(Value::integer(string_utf16_len(agent, string)), false,
+                                        false, false);
     if (key.tag() != Tag::Integer) return std::nullopt;
     const int64_t k = key.value.signed_payload();
     if (k < 0 || k >= int64_t(string_utf16_len(agent, string))) return std::nullopt;
     return PropertyDescriptor::data(char_at(agent, string, k), false, true, false);
 }
 
-
-std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32_t storage, PropertyKey key) {
+std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32_t storage,
+                                                            PropertyKey key) {
     std::optional<StoredProperty> stored = OrdinaryObject::get_own_property(agent, storage, key);
     if (!stored) return std::nullopt;
     return descriptor_from_storage(*stored);
@@ -46,29 +48,42 @@ std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32
 bool Object::internal_extensible(Agent& agent, Value object) {
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: return OrdinaryObject::is_extensible(agent, object.heap_index());
+        case Tag::Arguments:
+            return OrdinaryObject::is_extensible(agent, object.heap_index());
         case Tag::Proxy:
-        case Tag::Module: panic("internal error: entered unreachable code: [[Extensible]] of a kind that has none");
-        default: break;
+        case Tag::Module:
+            panic(
+                "internal error: entered unreachable code: [[Extensible]] of a kind that has none");
+        default:
+            break;
     }
     uint32_t backing = backing_object_field(agent, object);
     return backing == 0 || OrdinaryObject::is_extensible(agent, backing);
 }
 
-TryResult<std::optional<PropertyDescriptor>> Object::try_get_own_property(Agent& agent, Value object, PropertyKey key,
+TryResult<std::optional<PropertyDescriptor>> Object::try_get_own_property(Agent& agent,
+                                                                          Value object,
+                                                                          PropertyKey key,
                                                                           uint32_t) {
     using Answer = JsResult<std::optional<PropertyDescriptor>>;
     switch (object.tag()) {
         case Tag::Object:
-        case Tag::Arguments: return Answer(ordinary_get_own_property(agent, object.heap_index(), key));
-        case Tag::Array: return Answer(array_get_own_property(agent, object.heap_index(), key));
-        case Tag::Proxy: return std::nullopt;
-        case Tag::Module: return module_namespace_get_own_property(agent, object.heap_index(), key);
+        case Tag::Arguments:
+            return Answer(ordinary_get_own_property(agent, object.heap_index(), key));
+        case Tag::Array:
+            return Answer(array_get_own_property(agent, object.heap_index(), key));
+        case Tag::Proxy:
+            return std::nullopt;
+        case Tag::Module:
+            return module_namespace_get_own_property(agent, object.heap_index(), key);
         case Tag::BuiltinProxyRevokerFunction:
-        case Tag::EmbedderObject: panic("not yet implemented");
+        case Tag::EmbedderObject:
+            panic("not yet implemented");
         case Tag::PrimitiveObject: {
-            Value primitive = agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
-                                  .primitive;
+            Value primitive =
+                agent.heap.exotics
+                    .primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
+                    .primitive;
             // The backing object is asked first, then the string.
             if (uint32_t backing = backing_object_field(agent, object))
                 if (auto d = ordinary_get_own_property(agent, backing, key)) return Answer(d);
@@ -80,7 +95,8 @@ TryResult<std::optional<PropertyDescriptor>> Object::try_get_own_property(Agent&
             if (is_typed_array_tag(object.tag())) {
                 PropertyKey k = canonical_numeric_key(agent, key);
                 if (k.tag() == Tag::Integer) {
-                    std::optional<Value> element = typed_array_element(agent, object, k.value.signed_payload());
+                    std::optional<Value> element =
+                        typed_array_element(agent, object, k.value.signed_payload());
                     if (!element) return Answer(std::nullopt);
                     return Answer(PropertyDescriptor::data(*element, true, true, true));
                 }
@@ -88,7 +104,8 @@ TryResult<std::optional<PropertyDescriptor>> Object::try_get_own_property(Agent&
             if (!is_backing_object_kind(object.tag())) kind_not_built("[[GetOwnProperty]]", object);
             break;
     }
-    if (uint32_t backing = backing_object_field(agent, object)) return Answer(ordinary_get_own_property(agent, backing, key));
+    if (uint32_t backing = backing_object_field(agent, object))
+        return Answer(ordinary_get_own_property(agent, backing, key));
     return Answer(synthesised_own_property(agent, object, key));
 }
 

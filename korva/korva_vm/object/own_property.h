@@ -22,18 +22,21 @@ bool is_backing_object_kind(Tag tag);
 uint32_t& backing_object_field(Agent& agent, Value object);
 
 // The own property `key` of the ordinary storage `storage`, complete.
-std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32_t storage, PropertyKey key);
+std::optional<PropertyDescriptor> ordinary_get_own_property(Agent& agent, uint32_t storage,
+                                                            PropertyKey key);
 
 // What the record of an object without a backing object answers for
 // itself, as the backing object will hold it once made: a function's
 // "length" and "name", an Error's message and cause, a RegExp's
 // "lastIndex" (object/backing_objects.cpp).
-std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value object, PropertyKey key);
+std::optional<PropertyDescriptor> synthesised_own_property(Agent& agent, Value object,
+                                                           PropertyKey key);
 // The keys of those properties, in the order the backing object will hold
 // them, appended to `out`.
 void synthesised_own_keys(Agent& agent, Value object, std::vector<PropertyKey>& out);
 
 // A String wrapper's own "length" and code units.
-std::optional<PropertyDescriptor> string_wrapper_own_property(Agent& agent, Value string, PropertyKey key);
+std::optional<PropertyDescriptor> string_wrapper_own_property(Agent& agent, Value string,
+                                                              PropertyKey key);
 
 }  // namespace korva

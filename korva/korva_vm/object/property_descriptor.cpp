@@ -28,8 +28,9 @@ JsError not_an_object(Agent& agent, Value value) {
         JsResult<Value> s = to_string(agent, value);
         text = s ? text_for_message(agent, *s) : std::string(value.is_bigint() ? "BigInt" : "");
     }
-    return throw_exception_with_message(agent, ExceptionType::TypeError,
-                                        "Property descriptor must be an object, got '" + text + "'.");
+    return throw_exception_with_message(
+        agent, ExceptionType::TypeError,
+        "Property descriptor must be an object, got '" + text + "'.");
 }
 
 // Reads one field: HasProperty, then Get only when present (empty: absent).
@@ -46,7 +47,8 @@ JsResult<PropertyDescriptor> to_property_descriptor(Agent& agent, Value value) {
     if (!value.is_object()) return fail(not_an_object(agent, value));
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, value);
-    PropertyDescriptor d{Value::empty(), Value::empty(), Value::empty(), 2, false, false, false, false};
+    PropertyDescriptor d{Value::empty(), Value::empty(), Value::empty(), 2,
+                         false,          false,          false,          false};
     ScopedValue kept_value, kept_get;
 
     PropertyKey enumerable_key{String::from_str(agent, "enumerable")};
@@ -73,11 +75,13 @@ JsResult<PropertyDescriptor> to_property_descriptor(Agent& agent, Value value) {
     f = field(writable_key);
     if (!f) return fail(f.error());
     if (!f->is_empty()) d.writable = to_boolean(agent, *f) ? 1 : 0;
-    JsResult<Value> getter = accessor(PropertyKey::from_string(Value::small_string("get")), "getter is not callable");
+    JsResult<Value> getter =
+        accessor(PropertyKey::from_string(Value::small_string("get")), "getter is not callable");
     if (!getter) return fail(getter.error());
     if (!getter->is_empty()) kept_get = ScopedValue::scope(agent, *getter);
     bool has_get = !getter->is_empty();
-    JsResult<Value> setter = accessor(PropertyKey::from_string(Value::small_string("set")), "setter is not callable");
+    JsResult<Value> setter =
+        accessor(PropertyKey::from_string(Value::small_string("set")), "setter is not callable");
     if (!setter) return fail(setter.error());
 
     if (has_value) d.value = kept_value.get(agent);
@@ -102,19 +106,23 @@ std::optional<JsResult<PropertyDescriptor>> try_to_property_descriptor(Agent& ag
         if (!*has) return Value::empty();
         const TryGetResult read = Object::try_get(agent, value, key, value);
         switch (read.kind) {
-            case TryGetResult::Kind::Unset: return Value::undefined();
-            case TryGetResult::Kind::Value: return read.value;
+            case TryGetResult::Kind::Unset:
+                return Value::undefined();
+            case TryGetResult::Kind::Value:
+                return read.value;
             case TryGetResult::Kind::Break:
                 if (!read.value.is_empty()) thrown = read.value;
                 return std::nullopt;
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     };
     auto stopped = [&]() -> std::optional<JsResult<PropertyDescriptor>> {
         if (thrown.is_empty()) return std::nullopt;
         return fail(JsError{thrown});
     };
-    PropertyDescriptor d{Value::empty(), Value::empty(), Value::empty(), 2, false, false, false, false};
+    PropertyDescriptor d{Value::empty(), Value::empty(), Value::empty(), 2,
+                         false,          false,          false,          false};
     std::optional<Value> f = field("enumerable");
     if (!f) return stopped();
     if (!f->is_empty()) d.has_enumerable = true, d.enumerable = to_boolean(agent, *f);
@@ -127,8 +135,9 @@ std::optional<JsResult<PropertyDescriptor>> try_to_property_descriptor(Agent& ag
     for (bool getter : {true, false}) {
         if (!(f = field(getter ? "get" : "set"))) return stopped();
         if (!f->is_empty() && !f->is_undefined() && !f->is_function())
-            return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                            getter ? "getter is not callable" : "setter is not callable"));
+            return fail(throw_exception_with_static_message(
+                agent, ExceptionType::TypeError,
+                getter ? "getter is not callable" : "setter is not callable"));
         (getter ? d.get : d.set) = *f;
     }
     if (d.is_accessor() && d.is_data())
@@ -172,16 +181,19 @@ Value from_property_descriptor(Agent& agent, const std::optional<PropertyDescrip
     uint32_t n = 0;
     auto add = [&](PropertyKey key, Value v) { entries[n++] = PropertyEntry{key, 0, v}; };
     if (!d.value.is_empty()) add(PropertyKey::from_string(Value::small_string("value")), d.value);
-    if (d.writable != 2) add(PropertyKey{String::from_str(agent, "writable")}, Value::boolean(d.writable == 1));
+    if (d.writable != 2)
+        add(PropertyKey{String::from_str(agent, "writable")}, Value::boolean(d.writable == 1));
     if (!d.get.is_empty()) add(PropertyKey::from_string(Value::small_string("get")), d.get);
     if (!d.set.is_empty()) add(PropertyKey::from_string(Value::small_string("set")), d.set);
     uint32_t object = create_empty_object(agent, object_prototype);
     Value owner = OrdinaryObject::value_of(object);
     auto push = [&](PropertyKey key, Value v) {
-        if (!PropertyStorage::push(agent, object, owner, key, v, ElementDescriptor{})) panic("Failed to create object");
+        if (!PropertyStorage::push(agent, object, owner, key, v, ElementDescriptor{}))
+            panic("Failed to create object");
     };
     for (uint32_t i = 0; i < n; ++i) push(entries[i].key, entries[i].value);
-    if (d.has_enumerable) push(PropertyKey{String::from_str(agent, "enumerable")}, Value::boolean(d.enumerable));
+    if (d.has_enumerable)
+        push(PropertyKey{String::from_str(agent, "enumerable")}, Value::boolean(d.enumerable));
     if (d.has_configurable)
         push(PropertyKey{String::from_str(agent, "configurable")}, Value::boolean(d.configurable));
     return owner;
@@ -189,20 +201,22 @@ Value from_property_descriptor(Agent& agent, const std::optional<PropertyDescrip
 
 namespace {
 
-bool same_function(Value a, Value b) { return a.same_handle(b); }
+bool same_function(Value a, Value b) {
+    return a.same_handle(b);
+}
 
 }  // namespace
 
-AllocResult<bool> validate_and_apply_property_descriptor(Agent& agent, uint32_t object, Value owner,
-                                                         PropertyKey key, bool extensible,
-                                                         const PropertyDescriptor& desc,
-                                                         const std::optional<PropertyDescriptor>& current) {
+AllocResult<bool> validate_and_apply_property_descriptor(
+    Agent& agent, uint32_t object, Value owner, PropertyKey key, bool extensible,
+    const PropertyDescriptor& desc, const std::optional<PropertyDescriptor>& current) {
     if (!current) {
         if (!extensible) return false;
         if (object == 0) return true;
         PropertyDescriptor stored = desc;
         complete_property_descriptor(stored);
-        if (auto r = PropertyStorage::set(agent, object, owner, key, stored); !r) return std::unexpected(r.error());
+        if (auto r = PropertyStorage::set(agent, object, owner, key, stored); !r)
+            return std::unexpected(r.error());
         return true;
     }
     const PropertyDescriptor& cur = *current;
@@ -223,12 +237,15 @@ AllocResult<bool> validate_and_apply_property_descriptor(Agent& agent, uint32_t 
         }
     }
     if (object == 0) return true;
-    if (auto r = PropertyStorage::set(agent, object, owner, key, apply_property_descriptor(desc, cur)); !r)
+    if (auto r =
+            PropertyStorage::set(agent, object, owner, key, apply_property_descriptor(desc, cur));
+        !r)
         return std::unexpected(r.error());
     return true;
 }
 
-PropertyDescriptor apply_property_descriptor(const PropertyDescriptor& desc, const PropertyDescriptor& cur) {
+PropertyDescriptor apply_property_descriptor(const PropertyDescriptor& desc,
+                                             const PropertyDescriptor& cur) {
     PropertyDescriptor next;
     if (cur.is_data() && desc.is_accessor()) {
         next.get = desc.get.is_empty() ? Value::undefined() : desc.get;
@@ -252,11 +269,12 @@ PropertyDescriptor apply_property_descriptor(const PropertyDescriptor& desc, con
     return next;
 }
 
-bool is_compatible_property_descriptor(Agent& agent, bool extensible, const PropertyDescriptor& descriptor,
+bool is_compatible_property_descriptor(Agent& agent, bool extensible,
+                                       const PropertyDescriptor& descriptor,
                                        const std::optional<PropertyDescriptor>& current) {
     AllocResult<bool> r = validate_and_apply_property_descriptor(
-        agent, 0, Value::undefined(), PropertyKey::from_string(Value::empty_string()), extensible, descriptor,
-        current);
+        agent, 0, Value::undefined(), PropertyKey::from_string(Value::empty_string()), extensible,
+        descriptor, current);
     return r && *r;
 }
 

@@ -26,14 +26,15 @@ Value from_property_descriptor(Agent& agent, const std::optional<PropertyDescrip
 
 // ValidateAndApplyPropertyDescriptor on the ordinary storage `object` (0:
 // validate only) of `owner` (the object as script sees it).
-AllocResult<bool> validate_and_apply_property_descriptor(Agent& agent, uint32_t object, Value owner,
-                                                         PropertyKey key, bool extensible,
-                                                         const PropertyDescriptor& descriptor,
-                                                         const std::optional<PropertyDescriptor>& current);
+AllocResult<bool> validate_and_apply_property_descriptor(
+    Agent& agent, uint32_t object, Value owner, PropertyKey key, bool extensible,
+    const PropertyDescriptor& descriptor, const std::optional<PropertyDescriptor>& current);
 // The complete descriptor that ValidateAndApplyPropertyDescriptor stores
 // when `descriptor` (already validated) changes the existing `current`.
-PropertyDescriptor apply_property_descriptor(const PropertyDescriptor& descriptor, const PropertyDescriptor& current);
-bool is_compatible_property_descriptor(Agent& agent, bool extensible, const PropertyDescriptor& descriptor,
+PropertyDescriptor apply_property_descriptor(const PropertyDescriptor& descriptor,
+                                             const PropertyDescriptor& current);
+bool is_compatible_property_descriptor(Agent& agent, bool extensible,
+                                       const PropertyDescriptor& descriptor,
                                        const std::optional<PropertyDescriptor>& current);
 
 // The complete descriptor of a stored property.

@@ -38,7 +38,8 @@ PropertyKey PropertyKey::from_string(Value string) {
     if (string.tag() != Tag::SmallString) return PropertyKey{string};
     uint8_t first = string.byte(1);
     if (!((first >= '0' && first <= '9') || first == '-')) return PropertyKey{string};
-    if (auto i = canonical_integer(string.small_string_view())) return PropertyKey{Value::integer(*i)};
+    if (auto i = canonical_integer(string.small_string_view()))
+        return PropertyKey{Value::integer(*i)};
     return PropertyKey{string};
 }
 
@@ -46,14 +47,16 @@ Value PropertyKey::to_value(Agent& agent) const {
     switch (value.tag()) {
         case Tag::String:
         case Tag::SmallString:
-        case Tag::Symbol: return value;
+        case Tag::Symbol:
+            return value;
         case Tag::Integer: {
             char text[24];
             auto [end, ec] = std::to_chars(text, text + sizeof text, value.signed_payload());
             (void)ec;
             return String::from_str(agent, std::string_view(text, size_t(end - text)));
         }
-        default: panic("internal error: entered unreachable code");
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 
@@ -75,24 +78,31 @@ std::optional<PropertyKey> parse_integer_key(std::string_view text) {
 
 std::optional<PropertyKey> to_property_key_fast(Agent& agent, Value value) {
     switch (value.tag()) {
-        case Tag::Undefined: return PropertyKey{String::from_str(agent, "undefined")};
-        case Tag::Null: return PropertyKey{Value::small_string("null")};
-        case Tag::Boolean: return PropertyKey{Value::small_string(value.as_boolean() ? "true" : "false")};
+        case Tag::Undefined:
+            return PropertyKey{String::from_str(agent, "undefined")};
+        case Tag::Null:
+            return PropertyKey{Value::small_string("null")};
+        case Tag::Boolean:
+            return PropertyKey{Value::small_string(value.as_boolean() ? "true" : "false")};
         case Tag::String:
-        case Tag::SmallString: return key_from_string_value(agent, value);
+        case Tag::SmallString:
+            return key_from_string_value(agent, value);
         case Tag::Symbol:
-        case Tag::Integer: return PropertyKey{value};
+        case Tag::Integer:
+            return PropertyKey{value};
         case Tag::SmallF64:
             // Only -0 is a zero stored so.
             if (value.small_f64() == 0) return PropertyKey{Value::integer(0)};
             return std::nullopt;
         case Tag::SmallBigInt: {
             int64_t i = value.signed_payload();
-            if (i >= -kMaxSafeInteger && i <= kMaxSafeInteger) return PropertyKey{Value::integer(i)};
+            if (i >= -kMaxSafeInteger && i <= kMaxSafeInteger)
+                return PropertyKey{Value::integer(i)};
             return std::nullopt;
         }
         case Tag::Number:
-        case Tag::BigInt: return std::nullopt;
+        case Tag::BigInt:
+            return std::nullopt;
         default:
             if (value.is_object()) return std::nullopt;
             panic("internal error: entered unreachable code: a value tag that names no kind");

@@ -15,14 +15,18 @@ namespace korva {
 
 namespace {
 
-bool same_object(const Value& a, const Value& b) { return object_order(a, b) == 0; }
+bool same_object(const Value& a, const Value& b) {
+    return object_order(a, b) == 0;
+}
 
 bool same_prototype(const std::optional<Value>& a, const std::optional<Value>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || same_object(*a, *b);
 }
 
-bool less_object(const Value& a, const Value& b) { return object_order(a, b) < 0; }
+bool less_object(const Value& a, const Value& b) {
+    return object_order(a, b) < 0;
+}
 
 // Whether `target` is on the chain that starts at `from` (a Proxy ends the
 // walk: its prototype is known only to its trap).
@@ -42,17 +46,19 @@ bool chain_reaches(Agent& agent, Value from, const Value& target) {
 // that found the key absent, are wrong for every shape whose chain passes
 // `object`. With a null prototype such a way becomes an absent answer, else
 // it is emptied.
-void invalidate_caches(Agent& agent, Value object, uint32_t shape, std::optional<Value> old_prototype,
-                       std::optional<Value> prototype) {
+void invalidate_caches(Agent& agent, Value object, uint32_t shape,
+                       std::optional<Value> old_prototype, std::optional<Value> prototype) {
     Heap& heap = agent.heap;
-    if (heap.prototype_change_counter == UINT64_MAX) panic("attempt to add with overflow: prototype change counter");
+    if (heap.prototype_change_counter == UINT64_MAX)
+        panic("attempt to add with overflow: prototype change counter");
     ++heap.prototype_change_counter;
     // The ways below are rewritten: what the property sites remember from
     // them holds no longer.
     heap.advance_cache_generation();
 
     std::vector<Value> old_chain;
-    for (std::optional<Value> p = old_prototype; p && p->is_object(); p = try_get_prototype_of(agent, *p))
+    for (std::optional<Value> p = old_prototype; p && p->is_object();
+         p = try_get_prototype_of(agent, *p))
         old_chain.push_back(*p);
     std::sort(old_chain.begin(), old_chain.end(), less_object);
 
@@ -64,17 +70,22 @@ void invalidate_caches(Agent& agent, Value object, uint32_t shape, std::optional
             if (s != 0) shapes.push_back(s);
     std::sort(shapes.begin(), shapes.end());
     shapes.erase(std::unique(shapes.begin(), shapes.end()), shapes.end());
-    std::erase_if(shapes, [&](uint32_t s) { return s != shape && !chain_reaches(agent, heap.shapes[s].prototype, object); });
+    std::erase_if(shapes, [&](uint32_t s) {
+        return s != shape && !chain_reaches(agent, heap.shapes[s].prototype, object);
+    });
     if (shapes.empty()) return;
 
     for (size_t r = 0; r < count; ++r) {
         LookupCacheRecord& record = caches.records[r];
         for (uint32_t w = 0; w < 4; ++w) {
-            if (record.shape[w] == 0 || !std::binary_search(shapes.begin(), shapes.end(), record.shape[w])) continue;
+            if (record.shape[w] == 0 ||
+                !std::binary_search(shapes.begin(), shapes.end(), record.shape[w]))
+                continue;
             Value& holder = caches.holders[r][w];
-            const bool stale = ((record.way[w] & kWayAbsent) && prototype) ||
-                               (holder.is_object() &&
-                                std::binary_search(old_chain.begin(), old_chain.end(), holder, less_object));
+            const bool stale =
+                ((record.way[w] & kWayAbsent) && prototype) ||
+                (holder.is_object() &&
+                 std::binary_search(old_chain.begin(), old_chain.end(), holder, less_object));
             if (!stale) continue;
             if (!prototype) {
                 record.way[w] = kWayAbsent;
@@ -89,9 +100,12 @@ void invalidate_caches(Agent& agent, Value object, uint32_t shape, std::optional
 
 }  // namespace
 
-JsResult<bool> ordinary_set_prototype_of(Agent& agent, Value object, std::optional<Value> prototype) {
+JsResult<bool> ordinary_set_prototype_of(Agent& agent, Value object,
+                                         std::optional<Value> prototype) {
     if (object.tag() == Tag::Proxy || object.tag() == Tag::Module)
-        panic("ordinary_set_prototype_of: a Proxy or a module namespace has its own [[SetPrototypeOf]]");
+        panic(
+            "ordinary_set_prototype_of: a Proxy or a module namespace has its own "
+            "[[SetPrototypeOf]]");
     const std::optional<Value> current = Object::internal_prototype(agent, object);
     if (same_prototype(current, prototype)) return true;
     if (!Object::internal_extensible(agent, object)) return false;
@@ -118,7 +132,8 @@ JsResult<bool> ordinary_set_prototype_of(Agent& agent, Value object, std::option
     }
     const uint32_t shape = OrdinaryObject::record(agent, backing).shape;
     Object::internal_set_prototype(agent, object, prototype);
-    if (ObjectShape::is_unique(agent.heap, shape)) invalidate_caches(agent, object, shape, current, prototype);
+    if (ObjectShape::is_unique(agent.heap, shape))
+        invalidate_caches(agent, object, shape, current, prototype);
     return true;
 }
 
@@ -128,20 +143,26 @@ JsResult<std::optional<Value>> internal_get_prototype_of(Agent& agent, Value obj
             RootScope scope(agent);
             return proxy_get_prototype_of(agent, object);
         }
-        case Tag::Module: return std::optional<Value>{};
-        default: return Object::internal_prototype(agent, object);
+        case Tag::Module:
+            return std::optional<Value>{};
+        default:
+            return Object::internal_prototype(agent, object);
     }
 }
 
-JsResult<bool> internal_set_prototype_of(Agent& agent, Value object, std::optional<Value> prototype) {
-    if (prototype && !prototype->is_object()) panic("[[SetPrototypeOf]] with a prototype that is not an object");
+JsResult<bool> internal_set_prototype_of(Agent& agent, Value object,
+                                         std::optional<Value> prototype) {
+    if (prototype && !prototype->is_object())
+        panic("[[SetPrototypeOf]] with a prototype that is not an object");
     switch (object.tag()) {
         case Tag::Proxy: {
             RootScope scope(agent);
             return proxy_set_prototype_of(agent, object, prototype);
         }
-        case Tag::Module: return !prototype.has_value();
-        default: return ordinary_set_prototype_of(agent, object, prototype);
+        case Tag::Module:
+            return !prototype.has_value();
+        default:
+            return ordinary_set_prototype_of(agent, object, prototype);
     }
 }
 

@@ -18,7 +18,8 @@ JsResult<std::optional<Value>> internal_get_prototype_of(Agent& agent, Value obj
 // [[SetPrototypeOf]]: a Proxy runs its "setPrototypeOf" trap, a module
 // namespace accepts only null (and keeps it), every other kind goes through
 // `ordinary_set_prototype_of`. `prototype` must be an object or nothing.
-JsResult<bool> internal_set_prototype_of(Agent& agent, Value object, std::optional<Value> prototype);
+JsResult<bool> internal_set_prototype_of(Agent& agent, Value object,
+                                         std::optional<Value> prototype);
 // OrdinarySetPrototypeOf: false for a non-extensible object asked for
 // another prototype, or for a cycle (a chain is not followed past a Proxy or
 // a module namespace). The new prototype gets a unique shape; when `object`
@@ -26,6 +27,7 @@ JsResult<bool> internal_set_prototype_of(Agent& agent, Value object, std::option
 // change makes wrong are rewritten. Never runs script or collects; a
 // refused allocation of that shape is the RangeError of a failed allocation,
 // with nothing changed.
-JsResult<bool> ordinary_set_prototype_of(Agent& agent, Value object, std::optional<Value> prototype);
+JsResult<bool> ordinary_set_prototype_of(Agent& agent, Value object,
+                                         std::optional<Value> prototype);
 
 }  // namespace korva

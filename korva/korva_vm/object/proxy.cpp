@@ -43,8 +43,12 @@ bool native_stack_exceeded(const Agent& agent) {
 }
 
 // A key as a rooted handle (keys are inline values, heap strings or symbols).
-ScopedValue scope_key(Agent& agent, PropertyKey key) { return ScopedValue::scope(agent, key.value); }
-PropertyKey key_of(const Agent& agent, const ScopedValue& key) { return PropertyKey{key.get(agent)}; }
+ScopedValue scope_key(Agent& agent, PropertyKey key) {
+    return ScopedValue::scope(agent, key.value);
+}
+PropertyKey key_of(const Agent& agent, const ScopedValue& key) {
+    return PropertyKey{key.get(agent)};
+}
 
 // The part every trap shares: the stack guard, the revoked test, the
 // rooted target, and the trap itself (empty: none). `handler` stays valid
@@ -70,20 +74,24 @@ JsResult<Frame> open_frame(Agent& agent, Value proxy, PropertyKey name, Extra ex
     frame.handler = r.handler;
     TryGetResult found = Object::try_get(agent, r.handler, name, r.handler);
     switch (found.kind) {
-        case TryGetResult::Kind::Unset: return frame;
+        case TryGetResult::Kind::Unset:
+            return frame;
         case TryGetResult::Kind::Value:
             if (found.value.is_undefined() || found.value.is_null()) return frame;
-            if (!is_callable_value(agent, found.value)) return fail(type_error(agent, "not a function"));
+            if (!is_callable_value(agent, found.value))
+                return fail(type_error(agent, "not a function"));
             frame.trap = found.value;
             return frame;
         case TryGetResult::Kind::Break:
             if (!found.value.is_empty()) return fail(JsError{found.value});
             break;
-        default: break;
+        default:
+            break;
     }
     ScopedObject handler = ScopedObject::scope(agent, r.handler);
     std::vector<ScopedValue> kept;
-    for (size_t i = 0; i < extra.count; ++i) kept.push_back(ScopedValue::scope(agent, extra.values[i]));
+    for (size_t i = 0; i < extra.count; ++i)
+        kept.push_back(ScopedValue::scope(agent, extra.values[i]));
     JsResult<std::optional<Value>> method = get_method(agent, r.handler, name);
     if (!method) return fail(method.error());
     frame.handler = handler.get(agent);
@@ -96,14 +104,17 @@ PropertyKey trap_name(Agent& agent, std::string_view text) {
     return PropertyKey::from_string(static_string(agent, text));
 }
 
-JsError composed_type_error(Agent& agent, std::string_view before, PropertyKey key, std::string_view after) {
+JsError composed_type_error(Agent& agent, std::string_view before, PropertyKey key,
+                            std::string_view after) {
     std::string text(before);
     text += display_key(agent, key);
     text += after;
     return throw_exception_with_message(agent, ExceptionType::TypeError, text);
 }
 
-bool is_configurable(const PropertyDescriptor& d) { return !d.has_configurable || d.configurable; }
+bool is_configurable(const PropertyDescriptor& d) {
+    return !d.has_configurable || d.configurable;
+}
 
 // A trap called with the target and a key: without a trap, `fallback` of
 // the target answers; with one, ToBoolean of its answer (`trapped` set).
@@ -141,7 +152,8 @@ KeyTrap run_key_trap(Agent& agent, Value proxy, const ScopedValue& key_root, std
 }  // namespace
 
 Value create_proxy(Agent& agent, Value target, Value handler) {
-    if (!target.is_object() || !handler.is_object()) panic("a Proxy needs an object target and handler");
+    if (!target.is_object() || !handler.is_object())
+        panic("a Proxy needs an object target and handler");
     auto index = agent.heap.exotics.proxies.push(ProxyRecord{ProxyState::Live, target, handler});
     agent.add_allocated(kProxyRecordBytes);
     return Value::heap(Tag::Proxy, index.one_based);
@@ -166,7 +178,8 @@ JsResult<Value> proxy_get(Agent& agent, Value proxy, PropertyKey key, Value rece
     if (!d || is_configurable(*d)) return answer;
     if (d->writable == 0) {
         Value expected = d->value.is_empty() ? Value::undefined() : d->value;
-        if (!same_value(agent, answer, expected)) return fail(type_error(agent, "Invalid Proxy [[Get]] method"));
+        if (!same_value(agent, answer, expected))
+            return fail(type_error(agent, "Invalid Proxy [[Get]] method"));
     }
     if (d->get.is_empty() && d->set.is_empty()) return answer;
     if (d->get.is_function() || answer.is_undefined()) return answer;
@@ -185,15 +198,18 @@ JsResult<bool> proxy_has_property(Agent& agent, Value proxy, PropertyKey key) {
     if (!*target_desc) return false;
     key = key_of(agent, key_root);
     if (!is_configurable(**target_desc))
-        return fail(composed_type_error(agent, "proxy can't report a non-configurable own property '", key,
+        return fail(composed_type_error(agent,
+                                        "proxy can't report a non-configurable own property '", key,
                                         "' as non-existent"));
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return extensible;
-    if (!*extensible) return fail(type_error(agent, "proxy can't report an extensible object as non-extensible"));
+    if (!*extensible)
+        return fail(type_error(agent, "proxy can't report an extensible object as non-extensible"));
     return false;
 }
 
-JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent, Value proxy, PropertyKey key) {
+JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent, Value proxy,
+                                                                   PropertyKey key) {
     using Answer = std::optional<PropertyDescriptor>;
     ScopedValue key_root = scope_key(agent, key);
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "getOwnPropertyDescriptor"));
@@ -205,7 +221,8 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
     JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
     if (!result) return fail(result.error());
     if (!result->is_object() && !result->is_undefined())
-        return fail(type_error(agent, "proxy [[GetOwnProperty]] must return an object or undefined"));
+        return fail(
+            type_error(agent, "proxy [[GetOwnProperty]] must return an object or undefined"));
     ScopedValue result_root = ScopedValue::scope(agent, *result);
     JsResult<Answer> target_desc =
         Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
@@ -213,12 +230,14 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
     if (result_root.get(agent).is_undefined()) {
         if (!*target_desc) return Answer{};
         if (!is_configurable(**target_desc))
-            return fail(composed_type_error(agent, "proxy can't report a non-configurable own property '",
+            return fail(composed_type_error(agent,
+                                            "proxy can't report a non-configurable own property '",
                                             key_of(agent, key_root), "' as non-existent."));
         JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
         if (!extensible) return fail(extensible.error());
         if (!*extensible)
-            return fail(composed_type_error(agent, "proxy can't report a extensibleTarget own property '",
+            return fail(composed_type_error(agent,
+                                            "proxy can't report a extensibleTarget own property '",
                                             key_of(agent, key_root), "' as non-existent."));
         return Answer{};
     }
@@ -226,7 +245,8 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
     if (*target_desc) kept = ScopedPropertyDescriptor::scope(agent, **target_desc);
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return fail(extensible.error());
-    JsResult<PropertyDescriptor> result_desc = to_property_descriptor(agent, result_root.get(agent));
+    JsResult<PropertyDescriptor> result_desc =
+        to_property_descriptor(agent, result_root.get(agent));
     if (!result_desc) return fail(result_desc.error());
     complete_property_descriptor(*result_desc);
     Answer current;
@@ -240,7 +260,8 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
         if (result_desc->writable == 0) {
             if (current->writable == 2) panic("assertion failed: target_desc.writable.is_some()");
             if (current->writable == 1)
-                return fail(composed_type_error(agent, "proxy can't report existing writable property '",
+                return fail(composed_type_error(agent,
+                                                "proxy can't report existing writable property '",
                                                 key_of(agent, key_root), "' as non-writable"));
         }
     }
@@ -258,7 +279,8 @@ JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy) {
     const bool answer = to_boolean(agent, *result);
     JsResult<bool> target_answer = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!target_answer) return target_answer;
-    if (answer != *target_answer) return fail(type_error(agent, "proxy must report same extensiblitity as target"));
+    if (answer != *target_answer)
+        return fail(type_error(agent, "proxy must report same extensiblitity as target"));
     return answer;
 }
 
@@ -273,7 +295,8 @@ JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy) {
     if (!to_boolean(agent, *result)) return false;
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return extensible;
-    if (*extensible) return fail(type_error(agent, "proxy can't report an extensible object as non-extensible"));
+    if (*extensible)
+        return fail(type_error(agent, "proxy can't report an extensible object as non-extensible"));
     return true;
 }
 
@@ -323,8 +346,8 @@ JsResult<bool> proxy_delete(Agent& agent, Value proxy, PropertyKey key) {
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return extensible;
     if (!*extensible)
-        return fail(composed_type_error(agent, "proxy can't delete property '", key_of(agent, key_root),
-                                        "' on a non-extensible object"));
+        return fail(composed_type_error(agent, "proxy can't delete property '",
+                                        key_of(agent, key_root), "' on a non-extensible object"));
     return true;
 }
 
@@ -347,19 +370,22 @@ JsResult<std::optional<Value>> proxy_get_prototype_of(Agent& agent, Value proxy)
         return kept->get(agent);
     };
     if (*extensible) return answer();
-    JsResult<std::optional<Value>> target_prototype = internal_get_prototype_of(agent, frame->target.get(agent));
+    JsResult<std::optional<Value>> target_prototype =
+        internal_get_prototype_of(agent, frame->target.get(agent));
     if (!target_prototype) return target_prototype;
     const std::optional<Value> handler_prototype = answer();
-    const bool same = handler_prototype.has_value() == target_prototype->has_value() &&
-                      (!handler_prototype || object_order(*handler_prototype, **target_prototype) == 0);
-    if (!same) return fail(type_error(agent, "handlerProto and targetProto are not the same value"));
+    const bool same =
+        handler_prototype.has_value() == target_prototype->has_value() &&
+        (!handler_prototype || object_order(*handler_prototype, **target_prototype) == 0);
+    if (!same)
+        return fail(type_error(agent, "handlerProto and targetProto are not the same value"));
     return handler_prototype;
 }
 
 JsResult<bool> proxy_set_prototype_of(Agent& agent, Value proxy, std::optional<Value> prototype) {
     Value held[1] = {prototype ? *prototype : Value::null()};
-    JsResult<Frame> frame =
-        open_frame(agent, proxy, trap_name(agent, "setPrototypeOf"), Extra{held, prototype ? size_t(1) : size_t(0)});
+    JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "setPrototypeOf"),
+                                       Extra{held, prototype ? size_t(1) : size_t(0)});
     if (!frame) return fail(frame.error());
     // The new prototype stays rooted across the trap and the checks after it.
     ScopedValue kept = ScopedValue::scope(agent, held[0]);
@@ -376,14 +402,17 @@ JsResult<bool> proxy_set_prototype_of(Agent& agent, Value proxy, std::optional<V
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return extensible;
     if (*extensible) return true;
-    JsResult<std::optional<Value>> target_prototype = internal_get_prototype_of(agent, frame->target.get(agent));
+    JsResult<std::optional<Value>> target_prototype =
+        internal_get_prototype_of(agent, frame->target.get(agent));
     if (!target_prototype) return fail(target_prototype.error());
     const std::optional<Value> wanted = new_prototype();
     const bool same = wanted.has_value() == target_prototype->has_value() &&
                       (!wanted || object_order(*wanted, **target_prototype) == 0);
     if (!same)
-        return fail(type_error(agent, "'setPrototypeOf' on proxy: trap returned truish for setting a new prototype "
-                                      "on the non-extensible proxy target"));
+        return fail(type_error(
+            agent,
+            "'setPrototypeOf' on proxy: trap returned truish for setting a new prototype "
+            "on the non-extensible proxy target"));
     return true;
 }
 
@@ -397,7 +426,8 @@ bool proxy_is_callable(Agent& agent, Value proxy) {
     }
 }
 
-JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value, std::span<Value> arguments) {
+JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value,
+                           std::span<Value> arguments) {
     if (!proxy_is_callable(agent, proxy)) return fail(type_error(agent, "not a function"));
     if (auto poll = charge_poll(agent, 1); !poll) return fail(poll.error());
     RootScope scope(agent);
@@ -411,7 +441,8 @@ JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value, std::spa
     TryGetResult found = Object::try_get(agent, handler, apply, handler);
     if (found.kind == TryGetResult::Kind::Value) {
         if (!found.value.is_undefined() && !found.value.is_null()) {
-            if (!is_callable_value(agent, found.value)) return fail(type_error(agent, "not a function"));
+            if (!is_callable_value(agent, found.value))
+                return fail(type_error(agent, "not a function"));
             trap = found.value;
         }
     } else if (found.kind == TryGetResult::Kind::Break && !found.value.is_empty()) {
@@ -421,7 +452,8 @@ JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value, std::spa
         ScopedObject target_root = ScopedObject::scope(agent, target);
         ScopedValue this_root = ScopedValue::scope(agent, this_value);
         JsResult<std::optional<Value>> method = Value::undefined();
-        with_rooted_arguments(agent, arguments, [&] { method = get_method(agent, handler, apply); });
+        with_rooted_arguments(agent, arguments,
+                              [&] { method = get_method(agent, handler, apply); });
         if (!method) return fail(method.error());
         handler = handler_root.get(agent);
         target = target_root.get(agent);
@@ -446,8 +478,10 @@ JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey 
                                                     desc_root.get_descriptor(agent));
     ScopedValue handler = ScopedValue::scope(agent, frame->handler);
     Value object_prototype = agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
-    Value descriptor_object = from_property_descriptor(agent, desc_root.get_descriptor(agent), object_prototype);
-    Value arguments[3] = {frame->target.get(agent), key_of(agent, key_root).to_value(agent), descriptor_object};
+    Value descriptor_object =
+        from_property_descriptor(agent, desc_root.get_descriptor(agent), object_prototype);
+    Value arguments[3] = {frame->target.get(agent), key_of(agent, key_root).to_value(agent),
+                          descriptor_object};
     JsResult<Value> result = call_value(agent, frame->trap, handler.get(agent), arguments);
     if (!result) return fail(result.error());
     if (!to_boolean(agent, *result)) return false;
@@ -480,10 +514,10 @@ JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey 
     if (t.is_data() && !is_configurable(t) && t.writable == 1 && d.writable == 0)
         return fail(composed_type_error(
             agent, "proxy can't define an incompatible property descriptor ('", key,
-            "', proxy can't define an existing non-configurable writable property as non-writable)"));
+            "', proxy can't define an existing non-configurable writable property as "
+            "non-writable)"));
     return true;
 }
-
 
 namespace {
 
@@ -492,7 +526,8 @@ struct RootedKeys {
     Agent& agent;
     ScopedPropertyKeyVec list;
     bool taken = false;
-    RootedKeys(Agent& a, const std::vector<PropertyKey>& keys) : agent(a), list(ScopedPropertyKeyVec::from_vec(a, keys)) {}
+    RootedKeys(Agent& a, const std::vector<PropertyKey>& keys)
+        : agent(a), list(ScopedPropertyKeyVec::from_vec(a, keys)) {}
     RootedKeys(const RootedKeys&) = delete;
     RootedKeys& operator=(const RootedKeys&) = delete;
     ~RootedKeys() {
@@ -514,8 +549,11 @@ JsResult<> keys_from_array_like(Agent& agent, Value result, RootedKeys& out) {
     for (uint64_t i = 0; i < len; ++i) {
         if (auto polled = charge_poll(agent); !polled) return polled;
         if (i % 4096 == 4095)
-            if (auto r = check_heap_limit(agent, uint32_t(std::min<uint64_t>(8 * i, UINT32_MAX))); !r) return r;
-        JsResult<Value> next = get(agent, array.get(agent), PropertyKey{Value::integer(int64_t(i))});
+            if (auto r = check_heap_limit(agent, uint32_t(std::min<uint64_t>(8 * i, UINT32_MAX)));
+                !r)
+                return r;
+        JsResult<Value> next =
+            get(agent, array.get(agent), PropertyKey{Value::integer(int64_t(i))});
         if (!next) return fail(next.error());
         if (next->is_string()) {
             out.list.push(agent, key_from_string_value(agent, *next));
@@ -523,7 +561,8 @@ JsResult<> keys_from_array_like(Agent& agent, Value result, RootedKeys& out) {
             out.list.push(agent, PropertyKey{*next});
         } else {
             return fail(type_error(agent,
-                                   "proxy [[OwnPropertyKeys]] must return an array with only string and symbol elements"));
+                                   "proxy [[OwnPropertyKeys]] must return an array with only "
+                                   "string and symbol elements"));
         }
     }
     return {};
@@ -547,13 +586,15 @@ JsResult<std::vector<PropertyKey>> proxy_own_property_keys(Agent& agent, Value p
         for (PropertyKey k : keys) {
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
             if (!seen.insert(agent, k))
-                return fail(composed_type_error(agent, "proxy [[OwnPropertyKeys]] can't report property '", k,
-                                                "' more than once"));
+                return fail(composed_type_error(agent,
+                                                "proxy [[OwnPropertyKeys]] can't report property '",
+                                                k, "' more than once"));
         }
     }
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return fail(extensible.error());
-    JsResult<std::vector<PropertyKey>> target_keys = own_property_keys(agent, frame->target.get(agent));
+    JsResult<std::vector<PropertyKey>> target_keys =
+        own_property_keys(agent, frame->target.get(agent));
     if (!target_keys) return target_keys;
     RootedKeys target_list(agent, *target_keys);
     RootedKeys configurable(agent, {});
@@ -578,13 +619,16 @@ JsResult<std::vector<PropertyKey>> proxy_own_property_keys(Agent& agent, Value p
     for (PropertyKey k : answer) unchecked.insert(agent, k);
     for (PropertyKey k : fixed)
         if (!unchecked.remove(agent, k))
-            return fail(composed_type_error(agent, "proxy can't skip a non-configurable property '", k, "'"));
+            return fail(composed_type_error(agent, "proxy can't skip a non-configurable property '",
+                                            k, "'"));
     if (*extensible) return answer;
     for (PropertyKey k : others)
         if (!unchecked.remove(agent, k))
-            return fail(composed_type_error(agent, "proxy can't report an existing own property '", k,
-                                            "' as non-existent on a non-extensible object"));
-    if (!unchecked.empty()) return fail(type_error(agent, "trap returned extra keys but proxy target is non-extensible"));
+            return fail(composed_type_error(agent, "proxy can't report an existing own property '",
+                                            k, "' as non-existent on a non-extensible object"));
+    if (!unchecked.empty())
+        return fail(
+            type_error(agent, "trap returned extra keys but proxy target is non-extensible"));
     return answer;
 }
 

@@ -21,7 +21,8 @@ Value create_proxy(Agent& agent, Value target, Value handler);
 
 JsResult<Value> proxy_get(Agent& agent, Value proxy, PropertyKey key, Value receiver);
 JsResult<bool> proxy_has_property(Agent& agent, Value proxy, PropertyKey key);
-JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent, Value proxy, PropertyKey key);
+JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent, Value proxy,
+                                                                   PropertyKey key);
 JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy);
 // [[DefineOwnProperty]] of a Proxy: the "defineProperty" trap with the
 // descriptor as an object, and the five invariants of its true answer.

@@ -50,17 +50,24 @@ uint32_t private_storage(Agent& agent, Value object) {
 std::string_view builtin_tag(Agent&, Value object) {
     if (object.is_function()) return "Function";
     switch (object.tag()) {
-        case Tag::Arguments: return "Arguments";
-        case Tag::Array: return "Array";
-        case Tag::Error: return "Error";
-        case Tag::RegExp: return "RegExp";
-        case Tag::Module: return "Module";
-        default: return "Object";
+        case Tag::Arguments:
+            return "Arguments";
+        case Tag::Array:
+            return "Array";
+        case Tag::Error:
+            return "Error";
+        case Tag::RegExp:
+            return "RegExp";
+        case Tag::Module:
+            return "Module";
+        default:
+            return "Object";
     }
 }
 
 JsError throw_set_property_failed(Agent& agent, Value base, PropertyKey key) {
-    std::string text = "Could not set property '" + key_text(agent, key) + "' of " + base_text(agent, base) + ".";
+    std::string text =
+        "Could not set property '" + key_text(agent, key) + "' of " + base_text(agent, base) + ".";
     return throw_exception_with_message(agent, ExceptionType::TypeError, text);
 }
 
@@ -73,26 +80,32 @@ JsResult<Value> describe_value_for_message(Agent& agent, Value value) {
     return String::from_str(agent, tag_text(agent, kind_of));
 }
 
-std::optional<FoundPrivateElement> find_private_element(Agent& agent, uint32_t object, uint32_t name) {
+std::optional<FoundPrivateElement> find_private_element(Agent& agent, uint32_t object,
+                                                        uint32_t name) {
     const PropertyKey key{Value::heap(Tag(kPrivateNameTag), name)};
     std::optional<uint32_t> slot = OrdinaryObject::find_property(agent, object, key);
     if (!slot) return std::nullopt;
     ElementsVector values = OrdinaryObject::values_vector(agent, object);
     std::span<Value> slots = agent.heap.elements.get(values);
-    if (*slot >= slots.size()) panic("a private element without its value slot (types/language/object/property_storage)");
+    if (*slot >= slots.size())
+        panic("a private element without its value slot (types/language/object/property_storage)");
     FoundPrivateElement found;
     if (!slots[*slot].is_empty()) found.value = slots[*slot];
     found.descriptor = agent.heap.elements.slot_descriptor(values, *slot);
     return found;
 }
 
-bool is_private_name_key(PropertyKey key) { return key.value.byte(0) == kPrivateNameTag; }
+bool is_private_name_key(PropertyKey key) {
+    return key.value.byte(0) == kPrivateNameTag;
+}
 
 std::optional<PrivateElement> private_element_find(Agent& agent, Value object, PropertyKey key) {
-    if (!is_private_name_key(key)) panic("internal error: entered unreachable code: PrivateElementFind of a public key");
+    if (!is_private_name_key(key))
+        panic("internal error: entered unreachable code: PrivateElementFind of a public key");
     uint32_t storage = private_storage(agent, object);
     if (storage == 0) return std::nullopt;
-    std::optional<FoundPrivateElement> found = find_private_element(agent, storage, key.value.heap_index());
+    std::optional<FoundPrivateElement> found =
+        find_private_element(agent, storage, key.value.heap_index());
     if (!found) return std::nullopt;
     PrivateElement element;
     const std::optional<ElementDescriptor>& d = found->descriptor;
@@ -112,8 +125,12 @@ std::optional<PrivateElement> private_element_find(Agent& agent, Value object, P
 
 void private_field_set(Agent& agent, Value object, PropertyKey key, Value value) {
     uint32_t storage = private_storage(agent, object);
-    std::optional<uint32_t> slot = storage ? OrdinaryObject::find_property(agent, storage, key) : std::nullopt;
-    if (!slot) panic("internal error: entered unreachable code: a private field written before it was found");
+    std::optional<uint32_t> slot =
+        storage ? OrdinaryObject::find_property(agent, storage, key) : std::nullopt;
+    if (!slot)
+        panic(
+            "internal error: entered unreachable code: a private field written before it was "
+            "found");
     agent.heap.elements.get(OrdinaryObject::values_vector(agent, storage))[*slot] = value;
 }
 

@@ -36,7 +36,8 @@ struct FoundPrivateElement {
     std::optional<Value> value;
     std::optional<ElementDescriptor> descriptor;
 };
-std::optional<FoundPrivateElement> find_private_element(Agent& agent, uint32_t object, uint32_t name);
+std::optional<FoundPrivateElement> find_private_element(Agent& agent, uint32_t object,
+                                                        uint32_t name);
 
 // PrivateElementFind on any object (an exotic object's backing object holds
 // its private elements), and the write of a found private field.

@@ -26,8 +26,11 @@ namespace {
 bool record_read_only_key(Agent& agent, Value object, PropertyKey key) {
     if (object.tag() == Tag::PrimitiveObject) {
         Value primitive =
-            agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}].primitive;
-        return primitive.is_string() && string_wrapper_own_property(agent, primitive, key).has_value();
+            agent.heap.exotics
+                .primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
+                .primitive;
+        return primitive.is_string() &&
+               string_wrapper_own_property(agent, primitive, key).has_value();
     }
     return object.is_function() && object.tag() != Tag::BuiltinProxyRevokerFunction &&
            Object::backing_object(agent, object) == 0 && (key == length_key() || key == name_key());
@@ -53,12 +56,16 @@ bool store_in_error_slot(Agent& agent, Value error, PropertyKey key, Value value
 // The own property of a kind that reaches the ordinary steps; these reads
 // never break.
 std::optional<PropertyDescriptor> own_property(Agent& agent, Value object, PropertyKey key) {
-    TryResult<std::optional<PropertyDescriptor>> own = Object::try_get_own_property(agent, object, key);
-    if (!own || !*own) panic("internal error: entered unreachable code: an own-property read broke");
+    TryResult<std::optional<PropertyDescriptor>> own =
+        Object::try_get_own_property(agent, object, key);
+    if (!own || !*own)
+        panic("internal error: entered unreachable code: an own-property read broke");
     return **own;
 }
 
-PropertyDescriptor writable_data(Value value) { return PropertyDescriptor::data(value, true, true, true); }
+PropertyDescriptor writable_data(Value value) {
+    return PropertyDescriptor::data(value, true, true, true);
+}
 
 // A descriptor holding only a value.
 PropertyDescriptor value_only(Value value) {
@@ -69,15 +76,19 @@ PropertyDescriptor value_only(Value value) {
     return d;
 }
 
-TrySetResult from_definition(bool defined) { return defined ? TrySetResult::done() : TrySetResult::unwritable(); }
+TrySetResult from_definition(bool defined) {
+    return defined ? TrySetResult::done() : TrySetResult::unwritable();
+}
 
 // OrdinarySetWithOwnDescriptor from step 2 on, without running script;
 // `same`: the receiver is the object whose own descriptor this is.
-TryResult<TrySetResult> try_set_with_own_descriptor(Agent& agent, PropertyKey key, Value value, Value receiver,
-                                                    const PropertyDescriptor& own, bool same, uint32_t cache) {
+TryResult<TrySetResult> try_set_with_own_descriptor(Agent& agent, PropertyKey key, Value value,
+                                                    Value receiver, const PropertyDescriptor& own,
+                                                    bool same, uint32_t cache) {
     using Answer = JsResult<TrySetResult>;
     if (own.is_accessor()) {
-        if (own.set.is_empty()) panic("builtins/ordinary: an accessor descriptor without a set field");
+        if (own.set.is_empty())
+            panic("builtins/ordinary: an accessor descriptor without a set field");
         if (!own.set.is_function()) return Answer(TrySetResult::accessor());
         return Answer(TrySetResult::setter(own.set));
     }
@@ -87,7 +98,8 @@ TryResult<TrySetResult> try_set_with_own_descriptor(Agent& agent, PropertyKey ke
     if (same) {
         existing = own;
     } else {
-        TryResult<std::optional<PropertyDescriptor>> read = Object::try_get_own_property(agent, receiver, key, cache);
+        TryResult<std::optional<PropertyDescriptor>> read =
+            Object::try_get_own_property(agent, receiver, key, cache);
         if (!read) return std::nullopt;
         if (!*read) return Answer(fail(read->error()));
         existing = **read;
@@ -107,11 +119,13 @@ TryResult<TrySetResult> try_set_with_own_descriptor(Agent& agent, PropertyKey ke
 
 // A new property on the receiver at the end of its own chain: appended to
 // the storage directly.
-TryResult<TrySetResult> append_on_receiver(Agent& agent, Value object, PropertyKey key, Value value) {
+TryResult<TrySetResult> append_on_receiver(Agent& agent, Value object, PropertyKey key,
+                                           Value value) {
     using Answer = JsResult<TrySetResult>;
     uint32_t storage = Object::create_backing_object(agent, object);
     if (!OrdinaryObject::is_extensible(agent, storage)) return Answer(TrySetResult::unwritable());
-    AllocResult<> r = PropertyStorage::push(agent, storage, object, key, value, ElementDescriptor{});
+    AllocResult<> r =
+        PropertyStorage::push(agent, storage, object, key, value, ElementDescriptor{});
     if (!r) return Answer(fail(throw_allocation_error(agent, r.error())));
     return Answer(TrySetResult::done());
 }
@@ -120,7 +134,8 @@ TryResult<TrySetResult> append_on_receiver(Agent& agent, Value object, PropertyK
 // it while there is no backing object (all ones: undefined) and mirrors an
 // integer written to the backing object's property afterwards. Nothing
 // for any other key or receiver.
-std::optional<TryResult<TrySetResult>> regexp_last_index_set(Agent& agent, Value regexp, PropertyKey key, Value value,
+std::optional<TryResult<TrySetResult>> regexp_last_index_set(Agent& agent, Value regexp,
+                                                             PropertyKey key, Value value,
                                                              Value receiver, uint32_t cache) {
     using Answer = JsResult<TrySetResult>;
     if (!receiver.same_handle(regexp) || !(key == last_index_key(agent))) return std::nullopt;
@@ -128,48 +143,58 @@ std::optional<TryResult<TrySetResult>> regexp_last_index_set(Agent& agent, Value
         return agent.heap.exotics.regexps[HeapIndex<RegExpKind>{regexp.heap_index()}];
     };
     const int64_t v = value.tag() == Tag::Integer ? value.signed_payload() : -1;
-    const uint32_t candidate = v >= 0 && v < int64_t(kLastIndexUnset) ? uint32_t(v) : kLastIndexUnset;
+    const uint32_t candidate =
+        v >= 0 && v < int64_t(kLastIndexUnset) ? uint32_t(v) : kLastIndexUnset;
     const bool had_backing = slot().backing_object != 0;
     if (!had_backing) {
         slot().last_index = candidate;
-        if (candidate != kLastIndexUnset || value.is_undefined()) return TryResult<TrySetResult>(Answer(TrySetResult::done()));
+        if (candidate != kLastIndexUnset || value.is_undefined())
+            return TryResult<TrySetResult>(Answer(TrySetResult::done()));
         // Another value needs the property itself: the backing object takes
         // "lastIndex" (undefined now) and then the value.
         Object::create_backing_object(agent, regexp);
     }
     std::optional<PropertyDescriptor> own = own_property(agent, regexp, key);
     if (!own) panic("builtins/regexp: a RegExp's backing object lacks lastIndex");
-    TryResult<TrySetResult> r = try_set_with_own_descriptor(agent, key, value, receiver, *own, true, cache);
+    TryResult<TrySetResult> r =
+        try_set_with_own_descriptor(agent, key, value, receiver, *own, true, cache);
     if (!r || !*r) panic("internal error: entered unreachable code: lastIndex broke");
     switch ((*r)->kind) {
         case TrySetResult::Kind::Done:
             if (had_backing) slot().last_index = candidate;
             return TryResult<TrySetResult>(Answer(TrySetResult::done()));
         case TrySetResult::Kind::Unwritable:
-        case TrySetResult::Kind::Accessor: return TryResult<TrySetResult>(Answer(TrySetResult::unwritable()));
-        default: panic("builtins/regexp: an unexpected answer of lastIndex's assignment");
+        case TrySetResult::Kind::Accessor:
+            return TryResult<TrySetResult>(Answer(TrySetResult::unwritable()));
+        default:
+            panic("builtins/regexp: an unexpected answer of lastIndex's assignment");
     }
 }
 
 }  // namespace
 
-TryResult<bool> try_create_data_property(Agent& agent, Value object, PropertyKey key, Value value, uint32_t cache) {
+TryResult<bool> try_create_data_property(Agent& agent, Value object, PropertyKey key, Value value,
+                                         uint32_t cache) {
     return Object::try_define_own_property(agent, object, key, writable_data(value), cache);
 }
 
-TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver,
-                                        uint32_t cache) {
+TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey key, Value value,
+                                        Value receiver, uint32_t cache) {
     using Answer = JsResult<TrySetResult>;
     for (Value at = object;;) {
         switch (at.tag()) {
-            case Tag::Proxy: return Answer(TrySetResult::proxy(at));
-            case Tag::Module: return Answer(TrySetResult::unwritable());
+            case Tag::Proxy:
+                return Answer(TrySetResult::proxy(at));
+            case Tag::Module:
+                return Answer(TrySetResult::unwritable());
             case Tag::Error:
-                if (store_in_error_slot(agent, at, key, value, receiver)) return Answer(TrySetResult::done());
+                if (store_in_error_slot(agent, at, key, value, receiver))
+                    return Answer(TrySetResult::done());
                 Object::create_backing_object(agent, at);
                 break;
             case Tag::RegExp:
-                if (auto r = regexp_last_index_set(agent, at, key, value, receiver, cache)) return *r;
+                if (auto r = regexp_last_index_set(agent, at, key, value, receiver, cache))
+                    return *r;
                 break;
             default:
                 if (record_read_only_key(agent, at, key)) return Answer(TrySetResult::unwritable());
@@ -180,7 +205,8 @@ TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey 
                         if (receiver.same_handle(at)) {
                             if (!typed_array_has_content_type(at.tag(), value)) {
                                 // An object value needs ToPrimitive: the full form.
-                                std::optional<JsResult<Value>> content = typed_array_try_content(agent, at.tag(), value);
+                                std::optional<JsResult<Value>> content =
+                                    typed_array_try_content(agent, at.tag(), value);
                                 if (!content) return std::nullopt;
                                 if (!*content) return Answer(fail(content->error()));
                                 value = **content;
@@ -188,7 +214,8 @@ TryResult<TrySetResult> Object::try_set(Agent& agent, Value object, PropertyKey 
                             if (i >= 0) typed_array_write_element(agent, at, uint64_t(i), value);
                             return Answer(TrySetResult::done());
                         }
-                        if (!typed_array_is_valid_index(agent, at, i)) return Answer(TrySetResult::done());
+                        if (!typed_array_is_valid_index(agent, at, i))
+                            return Answer(TrySetResult::done());
                         key = k;
                     }
                 }
@@ -230,7 +257,8 @@ JsResult<bool> set_with_own_descriptor(Agent& agent, PropertyKey key, Value valu
     if (own.writable == 0) return false;
     if (!receiver.is_object()) return false;
     std::optional<PropertyDescriptor> existing;
-    TryResult<std::optional<PropertyDescriptor>> read = Object::try_get_own_property(agent, receiver, key);
+    TryResult<std::optional<PropertyDescriptor>> read =
+        Object::try_get_own_property(agent, receiver, key);
     if (read && *read) {
         existing = **read;
     } else {
@@ -238,7 +266,8 @@ JsResult<bool> set_with_own_descriptor(Agent& agent, PropertyKey key, Value valu
         ScopedValue kept_key = ScopedValue::scope(agent, key.value);
         ScopedValue kept_value = ScopedValue::scope(agent, value);
         ScopedValue kept_receiver = ScopedValue::scope(agent, receiver);
-        JsResult<std::optional<PropertyDescriptor>> full = Object::internal_get_own_property(agent, receiver, key);
+        JsResult<std::optional<PropertyDescriptor>> full =
+            Object::internal_get_own_property(agent, receiver, key);
         if (!full) return fail(full.error());
         existing = *full;
         key = PropertyKey{kept_key.get(agent)};
@@ -266,14 +295,16 @@ JsResult<bool> set_walk(Agent& agent, Value object, PropertyKey key, Value value
                     RootScope scope(agent);
                     return ops.proxy_set(agent, at, key, value, receiver);
                 }
-                case Tag::Module: return false;
+                case Tag::Module:
+                    return false;
                 case Tag::Error:
                     if (store_in_error_slot(agent, at, key, value, receiver)) return true;
                     Object::create_backing_object(agent, at);
                     break;
                 case Tag::RegExp:
                     if (auto r = regexp_last_index_set(agent, at, key, value, receiver, 0)) {
-                        if (!*r || !**r) panic("internal error: entered unreachable code: lastIndex broke");
+                        if (!*r || !**r)
+                            panic("internal error: entered unreachable code: lastIndex broke");
                         return (**r)->kind == TrySetResult::Kind::Done;
                     }
                     break;
@@ -283,7 +314,8 @@ JsResult<bool> set_walk(Agent& agent, Value object, PropertyKey key, Value value
                         const PropertyKey k = canonical_numeric_key(agent, key);
                         if (k.tag() == Tag::Integer) {
                             const int64_t i = k.value.signed_payload();
-                            if (receiver.same_handle(at)) return typed_array_set_element(agent, at, i, value);
+                            if (receiver.same_handle(at))
+                                return typed_array_set_element(agent, at, i, value);
                             if (!typed_array_is_valid_index(agent, at, i)) return true;
                             key = k;
                         }
@@ -294,18 +326,22 @@ JsResult<bool> set_walk(Agent& agent, Value object, PropertyKey key, Value value
         std::optional<PropertyDescriptor> own = own_property(agent, at, key);
         if (own) return set_with_own_descriptor(agent, key, value, receiver, *own);
         std::optional<Value> prototype = Object::internal_prototype(agent, at);
-        if (!prototype) return set_with_own_descriptor(agent, key, value, receiver, writable_data(Value::undefined()));
+        if (!prototype)
+            return set_with_own_descriptor(agent, key, value, receiver,
+                                           writable_data(Value::undefined()));
         at = *prototype;
     }
 }
 
 }  // namespace
 
-JsResult<bool> ordinary_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver) {
+JsResult<bool> ordinary_set(Agent& agent, Value object, PropertyKey key, Value value,
+                            Value receiver) {
     return set_walk(agent, object, key, value, receiver, false);
 }
 
-JsResult<bool> Object::internal_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver) {
+JsResult<bool> Object::internal_set(Agent& agent, Value object, PropertyKey key, Value value,
+                                    Value receiver) {
     return set_walk(agent, object, key, value, receiver, true);
 }
 

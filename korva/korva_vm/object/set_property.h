@@ -16,7 +16,8 @@ struct Agent;
 // OrdinarySet of `object`, whose own-property and prototype reads are its
 // kind's; its kind's own rules ("length" of functions, an Error's slots) are
 // not applied to `object` itself.
-JsResult<bool> ordinary_set(Agent& agent, Value object, PropertyKey key, Value value, Value receiver);
+JsResult<bool> ordinary_set(Agent& agent, Value object, PropertyKey key, Value value,
+                            Value receiver);
 
 // CreateDataProperty without running script.
 TryResult<bool> try_create_data_property(Agent& agent, Value object, PropertyKey key, Value value,

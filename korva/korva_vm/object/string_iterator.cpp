@@ -32,7 +32,8 @@ std::optional<Value> StringIterator::next_code_point(Agent& agent, uint32_t stri
     if (data.position >= bytes.size()) return std::nullopt;
     const uint32_t n = sequence_length(uint8_t(bytes[data.position]));
     if (n > bytes.size() - data.position) panic("Unexpected end of StringIterator data");
-    Value code_point = Value::small_string(reinterpret_cast<const uint8_t*>(bytes.data()) + data.position, n);
+    Value code_point =
+        Value::small_string(reinterpret_cast<const uint8_t*>(bytes.data()) + data.position, n);
     data.position += n;
     return code_point;
 }

@@ -25,20 +25,22 @@ JsError type_error(Agent& agent, std::string_view text) {
 JsResult<Value> to_primitive(Agent& agent, Value value, PreferredType hint) {
     if (!value.is_object()) return value;
     ScopedValue object = ScopedValue::scope(agent, value);
-    JsResult<std::optional<Value>> method =
-        get_method_of_value(agent, value, PropertyKey{Value::heap(Tag::Symbol, kSymbolToPrimitive)});
+    JsResult<std::optional<Value>> method = get_method_of_value(
+        agent, value, PropertyKey{Value::heap(Tag::Symbol, kSymbolToPrimitive)});
     if (!method) return fail(method.error());
     if (*method) {
         Value hint_text = Value::small_string(hint == PreferredType::String   ? "string"
                                               : hint == PreferredType::Number ? "number"
                                                                               : "default");
-        JsResult<Value> result = call(agent, **method, object.get(agent), std::span<Value>(&hint_text, 1));
+        JsResult<Value> result =
+            call(agent, **method, object.get(agent), std::span<Value>(&hint_text, 1));
         if (!result) return result;
         if (result->is_object()) return fail(type_error(agent, "Invalid toPrimitive return value"));
         return result;
     }
-    return ordinary_to_primitive(agent, object.get(agent),
-                                 hint == PreferredType::String ? PreferredType::String : PreferredType::Number);
+    return ordinary_to_primitive(
+        agent, object.get(agent),
+        hint == PreferredType::String ? PreferredType::String : PreferredType::Number);
 }
 
 JsResult<Value> ordinary_to_primitive(Agent& agent, Value object, PreferredType hint) {
@@ -87,7 +89,8 @@ JsResult<Value> to_string(Agent& agent, Value value) {
 
 JsResult<Value> to_object(Agent& agent, Value value) {
     if (value.is_object()) return value;
-    if (value.is_undefined_or_null()) return fail(type_error(agent, "Argument cannot be converted into an object"));
+    if (value.is_undefined_or_null())
+        return fail(type_error(agent, "Argument cannot be converted into an object"));
     const ObjectOperations& ops = object_operations(agent);
     if (!ops.to_object) object_operation_missing("to_object");
     return ops.to_object(agent, value);
@@ -115,7 +118,8 @@ JsResult<int64_t> to_index(Agent& agent, Value value) {
     JsResult<double> d = to_integer_or_infinity(agent, value);
     if (!d) return fail(d.error());
     if (*d < 0 || *d > double(kMaxSafeInteger))
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Index out of range"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Index out of range"));
     return int64_t(*d);
 }
 
@@ -131,12 +135,15 @@ JsResult<uint32_t> to_uint32(Agent& agent, Value value) {
     return Number::to_uint32(agent, *n);
 }
 
-uint16_t to_uint16(const Agent& agent, Value number) { return uint16_t(Number::to_uint32(agent, number)); }
+uint16_t to_uint16(const Agent& agent, Value number) {
+    return uint16_t(Number::to_uint32(agent, number));
+}
 
 bool number_same_value_zero(const Agent& agent, Value x, Value y) {
     // Integers compare by payload; every other pair by its doubles (NaN
     // equal to NaN, the zeros equal to each other).
-    if (x.tag() == Tag::Integer && y.tag() == Tag::Integer) return x.signed_payload() == y.signed_payload();
+    if (x.tag() == Tag::Integer && y.tag() == Tag::Integer)
+        return x.signed_payload() == y.signed_payload();
     double a = Number::to_f64(agent, x), b = Number::to_f64(agent, y);
     if (std::isnan(a)) return std::isnan(b);
     return a == b;

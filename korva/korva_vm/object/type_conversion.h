@@ -13,7 +13,8 @@ struct Agent;
 
 enum class PreferredType : uint8_t { Default, String, Number };
 
-JsResult<Value> to_primitive(Agent& agent, Value value, PreferredType hint = PreferredType::Default);
+JsResult<Value> to_primitive(Agent& agent, Value value,
+                             PreferredType hint = PreferredType::Default);
 // OrdinaryToPrimitive: "toString" then "valueOf" for hint String, the other
 // order otherwise; TypeError "Cannot convert object to primitive value".
 JsResult<Value> ordinary_to_primitive(Agent& agent, Value object, PreferredType hint);

@@ -20,17 +20,21 @@ const TypedArrayRecord& record_of(Agent& agent, Value typed_array) {
 }
 
 // The extent of a view for element width `width`, without the cache.
-std::optional<TypedArrayView> compute_view(Agent& agent, Value typed_array, uint32_t width, uint32_t& byte_length) {
+std::optional<TypedArrayView> compute_view(Agent& agent, Value typed_array, uint32_t width,
+                                           uint32_t& byte_length) {
     const TypedArrayRecord& r = record_of(agent, typed_array);
-    const ArrayBufferRecord& buffer = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{r.buffer}];
+    const ArrayBufferRecord& buffer =
+        agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{r.buffer}];
     if (!buffer.data) return std::nullopt;
-    if (buffer.byte_length == kDetachedByteLength) panic("a data block with the detached byte length");
+    if (buffer.byte_length == kDetachedByteLength)
+        panic("a data block with the detached byte length");
     byte_length = buffer.byte_length;
     const ExoticVectors& exotics = agent.heap.exotics;
     uint32_t offset = r.byte_offset;
     if (offset == kLargeByteOffset) {
         auto it = exotics.typed_array_large_offsets.find(typed_array.heap_index());
-        if (it == exotics.typed_array_large_offsets.end()) panic("a typed array without its large byte offset");
+        if (it == exotics.typed_array_large_offsets.end())
+            panic("a typed array without its large byte offset");
         offset = it->second;
     }
     uint32_t count;
@@ -41,7 +45,8 @@ std::optional<TypedArrayView> compute_view(Agent& agent, Value typed_array, uint
         count = r.array_length;
         if (count == kLargeArrayLength) {
             auto it = exotics.typed_array_large_lengths.find(typed_array.heap_index());
-            if (it == exotics.typed_array_large_lengths.end()) panic("a typed array without its large length");
+            if (it == exotics.typed_array_large_lengths.end())
+                panic("a typed array without its large length");
             count = it->second;
         }
         uint64_t end = uint64_t(offset) + uint64_t(count) * width;
@@ -55,7 +60,8 @@ std::optional<TypedArrayView> compute_view(Agent& agent, Value typed_array, uint
 // reserved length, which no live buffer has, so that an entry made for an
 // empty buffer does not survive its detachment.
 uint32_t current_byte_length(Agent& agent, uint32_t buffer) {
-    const ArrayBufferRecord& b = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer}];
+    const ArrayBufferRecord& b =
+        agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer}];
     return b.data ? b.byte_length : kDetachedByteLength;
 }
 
@@ -70,7 +76,8 @@ T load(const uint8_t* p) {
 Value float32_value(float f) {
     double d = f;
     if (std::isnan(d)) return Value::small_f64_bits(kCanonicalNaNBits);
-    if (d == std::trunc(d) && std::fabs(d) <= double(kMaxSafeInteger) && !(d == 0 && std::signbit(d)))
+    if (d == std::trunc(d) && std::fabs(d) <= double(kMaxSafeInteger) &&
+        !(d == 0 && std::signbit(d)))
         return Value::integer(int64_t(d));
     // A widened single has at most 24 significant bits: its low 8 bits are 0.
     return Value::small_f64_bits(std::bit_cast<uint64_t>(d));
@@ -87,40 +94,60 @@ uint32_t typed_array_element_width(Tag tag) {
     switch (tag) {
         case Tag::Int8Array:
         case Tag::Uint8Array:
-        case Tag::Uint8ClampedArray: return 1;
+        case Tag::Uint8ClampedArray:
+            return 1;
         case Tag::Int16Array:
-        case Tag::Uint16Array: return 2;
+        case Tag::Uint16Array:
+            return 2;
         case Tag::Int32Array:
         case Tag::Uint32Array:
-        case Tag::Float32Array: return 4;
+        case Tag::Float32Array:
+            return 4;
         case Tag::BigInt64Array:
         case Tag::BigUint64Array:
-        case Tag::Float64Array: return 8;
-        default: panic("internal error: entered unreachable code");
+        case Tag::Float64Array:
+            return 8;
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 
 ProtoIntrinsic typed_array_kind_member(Tag kind) {
     switch (kind) {
-        case Tag::Int8Array: return ProtoIntrinsic::Int8Array;
-        case Tag::Uint8Array: return ProtoIntrinsic::Uint8Array;
-        case Tag::Uint8ClampedArray: return ProtoIntrinsic::Uint8ClampedArray;
-        case Tag::Int16Array: return ProtoIntrinsic::Int16Array;
-        case Tag::Uint16Array: return ProtoIntrinsic::Uint16Array;
-        case Tag::Int32Array: return ProtoIntrinsic::Int32Array;
-        case Tag::Uint32Array: return ProtoIntrinsic::Uint32Array;
-        case Tag::BigInt64Array: return ProtoIntrinsic::BigInt64Array;
-        case Tag::BigUint64Array: return ProtoIntrinsic::BigUint64Array;
-        case Tag::Float32Array: return ProtoIntrinsic::Float32Array;
-        case Tag::Float64Array: return ProtoIntrinsic::Float64Array;
-        default: panic("internal error: entered unreachable code: a typed-array kind without a constructor");
+        case Tag::Int8Array:
+            return ProtoIntrinsic::Int8Array;
+        case Tag::Uint8Array:
+            return ProtoIntrinsic::Uint8Array;
+        case Tag::Uint8ClampedArray:
+            return ProtoIntrinsic::Uint8ClampedArray;
+        case Tag::Int16Array:
+            return ProtoIntrinsic::Int16Array;
+        case Tag::Uint16Array:
+            return ProtoIntrinsic::Uint16Array;
+        case Tag::Int32Array:
+            return ProtoIntrinsic::Int32Array;
+        case Tag::Uint32Array:
+            return ProtoIntrinsic::Uint32Array;
+        case Tag::BigInt64Array:
+            return ProtoIntrinsic::BigInt64Array;
+        case Tag::BigUint64Array:
+            return ProtoIntrinsic::BigUint64Array;
+        case Tag::Float32Array:
+            return ProtoIntrinsic::Float32Array;
+        case Tag::Float64Array:
+            return ProtoIntrinsic::Float64Array;
+        default:
+            panic(
+                "internal error: entered unreachable code: a typed-array kind without a "
+                "constructor");
     }
 }
 
 PropertyKey canonical_numeric_key(Agent& agent, PropertyKey key) {
     const Tag tag = key.tag();
     if (tag == Tag::Integer || tag == Tag::Symbol) return key;
-    if (tag != Tag::String && tag != Tag::SmallString) panic("internal error: entered unreachable code");
+    if (tag != Tag::String && tag != Tag::SmallString)
+        panic("internal error: entered unreachable code");
     {
         NoGc scope(agent);
         StringText text(scope, key.value);
@@ -146,15 +173,17 @@ PropertyKey canonical_numeric_key(Agent& agent, PropertyKey key) {
 std::optional<TypedArrayView> typed_array_view(Agent& agent, Value typed_array) {
     const uint32_t index = typed_array.heap_index();
     TypedArrayViewCacheEntry& entry = agent.heap.exotics.view_cache[(index - 1) % 4];
-    if (entry.buffer != 0 && entry.typed_array == index && entry.collection_counter == agent.collection_counter &&
+    if (entry.buffer != 0 && entry.typed_array == index &&
+        entry.collection_counter == agent.collection_counter &&
         entry.buffer_byte_length == current_byte_length(agent, entry.buffer))
         return TypedArrayView{entry.buffer, entry.byte_offset, entry.element_count};
     uint32_t byte_length = 0;
     std::optional<TypedArrayView> view =
         compute_view(agent, typed_array, typed_array_element_width(typed_array.tag()), byte_length);
     if (!view) return std::nullopt;
-    entry = TypedArrayViewCacheEntry{agent.collection_counter, index, view->buffer, byte_length, view->byte_offset,
-                                     view->element_count};
+    entry = TypedArrayViewCacheEntry{
+        agent.collection_counter, index, view->buffer, byte_length, view->byte_offset,
+        view->element_count};
     return view;
 }
 
@@ -175,25 +204,38 @@ std::optional<Value> typed_array_element(Agent& agent, Value typed_array, int64_
     const uint32_t width = typed_array_element_width(typed_array.tag());
     const uint64_t address = uint64_t(view->byte_offset) + uint64_t(index) * width;
     if (address + width > UINT32_MAX) panic("DataBlock byte offset overflows");
-    const ArrayBufferRecord& buffer = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
-    if (!buffer.data || address + width > buffer.data->size()) panic("DataBlock byte offset overflows");
+    const ArrayBufferRecord& buffer =
+        agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
+    if (!buffer.data || address + width > buffer.data->size())
+        panic("DataBlock byte offset overflows");
     return typed_array_element_from_bytes(agent, typed_array.tag(), buffer.data->data() + address);
 }
 
 Value typed_array_element_from_bytes(Agent& agent, Tag tag, const uint8_t* p) {
     switch (tag) {
-        case Tag::Int8Array: return Value::integer(int8_t(p[0]));
+        case Tag::Int8Array:
+            return Value::integer(int8_t(p[0]));
         case Tag::Uint8Array:
-        case Tag::Uint8ClampedArray: return Value::integer(p[0]);
-        case Tag::Int16Array: return Value::integer(int16_t(load<uint16_t>(p)));
-        case Tag::Uint16Array: return Value::integer(load<uint16_t>(p));
-        case Tag::Int32Array: return Value::integer(int32_t(load<uint32_t>(p)));
-        case Tag::Uint32Array: return Value::integer(load<uint32_t>(p));
-        case Tag::Float32Array: return float32_value(std::bit_cast<float>(load<uint32_t>(p)));
-        case Tag::Float64Array: return Number::from_f64(agent, std::bit_cast<double>(load<uint64_t>(p)));
-        case Tag::BigInt64Array: return BigInt::from_i64(agent, int64_t(load<uint64_t>(p)));
-        case Tag::BigUint64Array: return BigInt::from_u64(agent, load<uint64_t>(p));
-        default: panic("internal error: entered unreachable code");
+        case Tag::Uint8ClampedArray:
+            return Value::integer(p[0]);
+        case Tag::Int16Array:
+            return Value::integer(int16_t(load<uint16_t>(p)));
+        case Tag::Uint16Array:
+            return Value::integer(load<uint16_t>(p));
+        case Tag::Int32Array:
+            return Value::integer(int32_t(load<uint32_t>(p)));
+        case Tag::Uint32Array:
+            return Value::integer(load<uint32_t>(p));
+        case Tag::Float32Array:
+            return float32_value(std::bit_cast<float>(load<uint32_t>(p)));
+        case Tag::Float64Array:
+            return Number::from_f64(agent, std::bit_cast<double>(load<uint64_t>(p)));
+        case Tag::BigInt64Array:
+            return BigInt::from_i64(agent, int64_t(load<uint64_t>(p)));
+        case Tag::BigUint64Array:
+            return BigInt::from_u64(agent, load<uint64_t>(p));
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 

@@ -34,7 +34,8 @@ bool default_trial(size_t bytes) {
 DataBlockTrial g_trial = default_trial;
 
 JsError allocation_failed(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::RangeError, "Failed to allocate ArrayBuffer");
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                               "Failed to allocate ArrayBuffer");
 }
 
 const ArrayBufferRecord& buffer_record(Agent& agent, uint32_t buffer) {
@@ -45,13 +46,16 @@ TypedArrayRecord& record_of(Agent& agent, Value typed_array) {
     return agent.heap.exotics.typed_arrays[HeapIndex<TypedArrayKind>{typed_array.heap_index()}];
 }
 
-uint32_t side_value(const std::unordered_map<uint32_t, uint32_t>& table, uint32_t index, const char* what) {
+uint32_t side_value(const std::unordered_map<uint32_t, uint32_t>& table, uint32_t index,
+                    const char* what) {
     auto it = table.find(index);
     if (it == table.end()) panic(what);
     return it->second;
 }
 
-bool is_bigint_kind(Tag tag) { return tag == Tag::BigInt64Array || tag == Tag::BigUint64Array; }
+bool is_bigint_kind(Tag tag) {
+    return tag == Tag::BigInt64Array || tag == Tag::BigUint64Array;
+}
 
 JsError type_error(Agent& agent, std::string_view text) {
     return throw_exception_with_static_message(agent, ExceptionType::TypeError, text);
@@ -84,7 +88,9 @@ void store(uint8_t* p, T v) {
 
 // --- data blocks and buffers ---------------------------------------------------
 
-void set_data_block_trial(DataBlockTrial trial) { g_trial = trial ? trial : default_trial; }
+void set_data_block_trial(DataBlockTrial trial) {
+    g_trial = trial ? trial : default_trial;
+}
 
 namespace {
 
@@ -108,9 +114,11 @@ JsResult<std::vector<uint8_t>> create_byte_data_block(Agent& agent, uint64_t siz
     return std::vector<uint8_t>(size_t(size), 0);
 }
 
-JsResult<std::vector<uint8_t>> create_resizable_data_block(Agent& agent, uint64_t size, uint64_t max_size) {
+JsResult<std::vector<uint8_t>> create_resizable_data_block(Agent& agent, uint64_t size,
+                                                           uint64_t max_size) {
     if (size > max_size) panic("a resizable data block longer than its maximum");
-    if (auto reserved = reserve_data_block(agent, max_size); !reserved) return fail(reserved.error());
+    if (auto reserved = reserve_data_block(agent, max_size); !reserved)
+        return fail(reserved.error());
     return std::vector<uint8_t>(size_t(size), 0);
 }
 
@@ -151,8 +159,8 @@ void detach_array_buffer(Agent& agent, uint32_t buffer) {
 
 // --- typed-array records -------------------------------------------------------
 
-void typed_array_set_buffer_and_lengths(Agent& agent, Value typed_array, uint32_t buffer, uint32_t byte_offset,
-                                        std::optional<uint32_t> length) {
+void typed_array_set_buffer_and_lengths(Agent& agent, Value typed_array, uint32_t buffer,
+                                        uint32_t byte_offset, std::optional<uint32_t> length) {
     const uint32_t index = typed_array.heap_index();
     const uint32_t width = typed_array_element_width(typed_array.tag());
     ExoticVectors& exotics = agent.heap.exotics;
@@ -188,7 +196,9 @@ void typed_array_set_buffer_and_lengths(Agent& agent, Value typed_array, uint32_
     if (entry.typed_array == index) entry.typed_array = 0;
 }
 
-uint32_t typed_array_viewed_buffer(Agent& agent, Value typed_array) { return record_of(agent, typed_array).buffer; }
+uint32_t typed_array_viewed_buffer(Agent& agent, Value typed_array) {
+    return record_of(agent, typed_array).buffer;
+}
 
 uint32_t typed_array_byte_offset(Agent& agent, Value typed_array) {
     const TypedArrayRecord& r = record_of(agent, typed_array);
@@ -220,14 +230,16 @@ bool is_typed_array_out_of_bounds(Agent& agent, Value typed_array, uint32_t buff
 }
 
 uint32_t typed_array_length(Agent& agent, Value typed_array, uint32_t buffer_byte_length) {
-    if (std::optional<uint32_t> length = typed_array_array_length(agent, typed_array)) return *length;
+    if (std::optional<uint32_t> length = typed_array_array_length(agent, typed_array))
+        return *length;
     const uint32_t offset = typed_array_byte_offset(agent, typed_array);
     if (buffer_byte_length < offset) panic("the length of a typed array that is out of bounds");
     return (buffer_byte_length - offset) / typed_array_element_width(typed_array.tag());
 }
 
 Value typed_array_length_value(Agent& agent, Value typed_array) {
-    const uint32_t byte_length = array_buffer_byte_length(agent, typed_array_viewed_buffer(agent, typed_array));
+    const uint32_t byte_length =
+        array_buffer_byte_length(agent, typed_array_viewed_buffer(agent, typed_array));
     if (is_typed_array_out_of_bounds(agent, typed_array, byte_length)) return Value::integer(0);
     return Value::integer(typed_array_length(agent, typed_array, byte_length));
 }
@@ -256,7 +268,8 @@ uint8_t to_uint8_clamp(const Agent& agent, Value number) {
 
 uint64_t to_big_int64_bits(const Agent& agent, Value bigint) {
     if (bigint.tag() == Tag::SmallBigInt) return uint64_t(bigint.signed_payload());
-    if (bigint.tag() != Tag::BigInt) panic("internal error: entered unreachable code: a BigInt element of another type");
+    if (bigint.tag() != Tag::BigInt)
+        panic("internal error: entered unreachable code: a BigInt element of another type");
     const HeapBigInt& b = agent.heap.bigints[BigIntIndex{bigint.heap_index()}];
     const auto& digits = b.magnitude.digits;
     uint64_t low = digits.size() > 0 ? digits[0] : 0;
@@ -274,40 +287,57 @@ void typed_array_write_element(Agent& agent, Value typed_array, uint64_t index, 
     const uint32_t width = typed_array_element_width(tag);
     const uint64_t offset = uint64_t(view->byte_offset) + index * width;
     if (offset + width > UINT32_MAX) return;
-    ArrayBufferRecord& buffer = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
+    ArrayBufferRecord& buffer =
+        agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{view->buffer}];
     if (!buffer.data || offset + width > buffer.data->size()) return;
     uint8_t* p = buffer.data->data() + offset;
     const uint64_t bits = typed_array_element_bits(agent, tag, content);
     switch (width) {
-        case 1: *p = uint8_t(bits); return;
-        case 2: store(p, uint16_t(bits)); return;
-        case 4: store(p, uint32_t(bits)); return;
-        default: store(p, bits); return;
+        case 1:
+            *p = uint8_t(bits);
+            return;
+        case 2:
+            store(p, uint16_t(bits));
+            return;
+        case 4:
+            store(p, uint32_t(bits));
+            return;
+        default:
+            store(p, bits);
+            return;
     }
 }
 
 uint64_t typed_array_element_bits(const Agent& agent, Tag tag, Value content) {
     switch (tag) {
         case Tag::Int8Array:
-        case Tag::Uint8Array: return uint8_t(number_to_integer_bits(agent, content));
-        case Tag::Uint8ClampedArray: return to_uint8_clamp(agent, content);
+        case Tag::Uint8Array:
+            return uint8_t(number_to_integer_bits(agent, content));
+        case Tag::Uint8ClampedArray:
+            return to_uint8_clamp(agent, content);
         case Tag::Int16Array:
-        case Tag::Uint16Array: return to_uint16(agent, content);
+        case Tag::Uint16Array:
+            return to_uint16(agent, content);
         case Tag::Int32Array:
-        case Tag::Uint32Array: return uint32_t(number_to_integer_bits(agent, content));
-        case Tag::Float32Array: return float32_bits(agent, content);
-        case Tag::Float64Array: return std::bit_cast<uint64_t>(Number::to_f64(agent, content));
+        case Tag::Uint32Array:
+            return uint32_t(number_to_integer_bits(agent, content));
+        case Tag::Float32Array:
+            return float32_bits(agent, content);
+        case Tag::Float64Array:
+            return std::bit_cast<uint64_t>(Number::to_f64(agent, content));
         case Tag::BigInt64Array:
-        case Tag::BigUint64Array: return to_big_int64_bits(agent, content);
-        default: panic("internal error: entered unreachable code");
+        case Tag::BigUint64Array:
+            return to_big_int64_bits(agent, content);
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 
 std::optional<Value> try_get_indexed_element_fast(Agent& agent, Value object, uint64_t index) {
     if (object.tag() == Tag::Arguments) {
         if (index > uint64_t(kMaxSafeInteger)) return std::nullopt;
-        std::optional<StoredProperty> own =
-            OrdinaryObject::get_own_property(agent, object.heap_index(), PropertyKey{Value::integer(int64_t(index))});
+        std::optional<StoredProperty> own = OrdinaryObject::get_own_property(
+            agent, object.heap_index(), PropertyKey{Value::integer(int64_t(index))});
         if (!own || own->descriptor.is_accessor() || own->value.is_empty()) return std::nullopt;
         return own->value;
     }
@@ -324,7 +354,8 @@ std::optional<JsResult<Value>> typed_array_try_content(Agent& agent, Tag tag, Va
 }
 
 JsResult<Value> typed_array_content(Agent& agent, Tag tag, Value value) {
-    if (!is_bigint_kind(tag)) return value.is_number() ? JsResult<Value>(value) : to_number(agent, value);
+    if (!is_bigint_kind(tag))
+        return value.is_number() ? JsResult<Value>(value) : to_number(agent, value);
     return to_big_int(agent, value);
 }
 
@@ -347,7 +378,8 @@ JsResult<> convert_and_write(Agent& agent, Value typed_array, int64_t index, Val
 
 }  // namespace
 
-JsResult<bool> typed_array_set_element(Agent& agent, Value typed_array, int64_t index, Value value) {
+JsResult<bool> typed_array_set_element(Agent& agent, Value typed_array, int64_t index,
+                                       Value value) {
     if (auto r = convert_and_write(agent, typed_array, index, value); !r) return fail(r.error());
     return true;
 }

@@ -38,7 +38,8 @@ JsResult<std::vector<uint8_t>> create_byte_data_block(Agent& agent, uint64_t siz
 // The block of a resizable buffer: `size` zeroed bytes, after the guard,
 // the count and the trial of `max_size` bytes, so that a maximum that
 // cannot be allocated now fails as its block would.
-JsResult<std::vector<uint8_t>> create_resizable_data_block(Agent& agent, uint64_t size, uint64_t max_size);
+JsResult<std::vector<uint8_t>> create_resizable_data_block(Agent& agent, uint64_t size,
+                                                           uint64_t max_size);
 
 // Grows or shrinks a block to `size` bytes; new bytes are zero. Growth
 // passes the heap guard and counts toward the next collection first
@@ -57,8 +58,8 @@ void detach_array_buffer(Agent& agent, uint32_t buffer);
 // Writes a typed array's buffer, byte offset and length (none: it tracks
 // the buffer's length); values that collide with the record's markers go
 // to the side tables (8 bytes charged each). The view cache forgets it.
-void typed_array_set_buffer_and_lengths(Agent& agent, Value typed_array, uint32_t buffer, uint32_t byte_offset,
-                                        std::optional<uint32_t> length);
+void typed_array_set_buffer_and_lengths(Agent& agent, Value typed_array, uint32_t buffer,
+                                        uint32_t byte_offset, std::optional<uint32_t> length);
 uint32_t typed_array_viewed_buffer(Agent& agent, Value typed_array);
 uint32_t typed_array_byte_offset(Agent& agent, Value typed_array);
 // The element count; none for a length-tracking view.
@@ -93,7 +94,8 @@ uint64_t typed_array_element_bits(const Agent& agent, Tag tag, Value content);
 JsResult<Value> typed_array_content(Agent& agent, Tag tag, Value value);
 // Whether a value is already of the content type of the kind `tag`.
 inline bool typed_array_has_content_type(Tag tag, Value value) {
-    return tag == Tag::BigInt64Array || tag == Tag::BigUint64Array ? value.is_bigint() : value.is_number();
+    return tag == Tag::BigInt64Array || tag == Tag::BigUint64Array ? value.is_bigint()
+                                                                   : value.is_number();
 }
 // The conversion without script: none for an object value.
 std::optional<JsResult<Value>> typed_array_try_content(Agent& agent, Tag tag, Value value);

@@ -20,12 +20,17 @@ namespace {
 
 PropertyDescriptor described(Value value, IntrinsicAttributes attributes) {
     switch (attributes) {
-        case IntrinsicAttributes::Method: return PropertyDescriptor::data(value, true, false, true);
-        case IntrinsicAttributes::Configurable: return PropertyDescriptor::data(value, false, false, true);
-        case IntrinsicAttributes::Constant: return PropertyDescriptor::data(value, false, false, false);
-        case IntrinsicAttributes::Plain: return PropertyDescriptor::data(value, true, true, true);
+        case IntrinsicAttributes::Method:
+            return PropertyDescriptor::data(value, true, false, true);
+        case IntrinsicAttributes::Configurable:
+            return PropertyDescriptor::data(value, false, false, true);
+        case IntrinsicAttributes::Constant:
+            return PropertyDescriptor::data(value, false, false, false);
+        case IntrinsicAttributes::Plain:
+            return PropertyDescriptor::data(value, true, true, true);
         case IntrinsicAttributes::Getter:
-        case IntrinsicAttributes::Accessor: break;
+        case IntrinsicAttributes::Accessor:
+            break;
     }
     panic("an accessor attribute set given to a data property");
 }
@@ -34,8 +39,11 @@ PropertyDescriptor described(Value value, IntrinsicAttributes attributes) {
 // bracketed description of a symbol.
 std::string key_name(Agent& agent, PropertyKey key) {
     if (key.tag() == Tag::Symbol) {
-        Value description = agent.heap.symbols[HeapIndex<SymbolKind>{key.value.heap_index()}].description;
-        return "[" + (description.is_empty() ? std::string() : text_for_message(agent, description)) + "]";
+        Value description =
+            agent.heap.symbols[HeapIndex<SymbolKind>{key.value.heap_index()}].description;
+        return "[" +
+               (description.is_empty() ? std::string() : text_for_message(agent, description)) +
+               "]";
     }
     return text_for_message(agent, key.to_value(agent));
 }
@@ -64,17 +72,23 @@ RealmRecord& realm_record(Agent& agent, uint32_t realm) {
     return agent.heap.realms[RealmIndex{realm}];
 }
 
-PropertyKey well_known_key(WellKnownSymbol symbol) { return PropertyKey{Value::heap(Tag::Symbol, uint32_t(symbol))}; }
+PropertyKey well_known_key(WellKnownSymbol symbol) {
+    return PropertyKey{Value::heap(Tag::Symbol, uint32_t(symbol))};
+}
 
-JsResult<Value> species_getter(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+JsResult<Value> species_getter(Agent&, Value this_value, std::span<Value>, Value) {
+    return this_value;
+}
 
 PropertyKey intrinsic_key(Agent& agent, std::string_view text) {
     return PropertyKey::from_string(String::from_str(agent, text));
 }
 
-Value create_builtin_function(Agent& agent, BuiltinBehaviour behaviour, const BuiltinFunctionArgs& args) {
+Value create_builtin_function(Agent& agent, BuiltinBehaviour behaviour,
+                              const BuiltinFunctionArgs& args) {
     if (agent.execution_context_stack.empty()) panic("Agent is corrupted");
-    const uint32_t realm = args.realm != 0 ? args.realm : agent.execution_context_stack.back().realm;
+    const uint32_t realm =
+        args.realm != 0 ? args.realm : agent.execution_context_stack.back().realm;
     const Value function_prototype = realm_record(agent, realm).function_prototype;
     BuiltinFunctionRecord record;
     record.behaviour = behaviour;
@@ -103,16 +117,20 @@ JsResult<Value> unsupported_builtin(Agent& agent, Value, std::span<Value>, Value
     if (!agent.execution_context_stack.empty()) {
         const Value function = agent.execution_context_stack.back().function;
         if (function.tag() == Tag::BuiltinFunction) {
-            const Value n = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}].name;
+            const Value n =
+                agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}]
+                    .name;
             if (!n.is_empty()) name = text_for_message(agent, n);
         }
     }
-    return fail(throw_exception_with_message(agent, ExceptionType::TypeError, name + " is not supported"));
+    return fail(
+        throw_exception_with_message(agent, ExceptionType::TypeError, name + " is not supported"));
 }
 
 // --- the object builder ----------------------------------------------------------
 
-OrdinaryObjectBuilder::OrdinaryObjectBuilder(Agent& agent, uint32_t realm, Value prototype, uint32_t size)
+OrdinaryObjectBuilder::OrdinaryObjectBuilder(Agent& agent, uint32_t realm, Value prototype,
+                                             uint32_t size)
     : agent_(agent), realm_(realm), prototype_(prototype), size_(size) {
     entries_.reserve(size);
 }
@@ -129,21 +147,25 @@ OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_data(PropertyKey key, Value v
 }
 
 OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_constructor_property(Value constructor) {
-    return with_data(intrinsic_key(agent_, "constructor"), constructor, IntrinsicAttributes::Method);
+    return with_data(intrinsic_key(agent_, "constructor"), constructor,
+                     IntrinsicAttributes::Method);
 }
 
 OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_method(PropertyKey key, uint32_t length,
                                                           BuiltinBehaviour behaviour,
                                                           IntrinsicAttributes attributes) {
     const std::string name = key_name(agent_, key);
-    const Value function = create_builtin_function(agent_, behaviour, {.name = name, .length = length, .realm = realm_, .prefix = {}});
+    const Value function = create_builtin_function(
+        agent_, behaviour, {.name = name, .length = length, .realm = realm_, .prefix = {}});
     return with_data(key, function, attributes);
 }
 
-OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_getter(PropertyKey key, BuiltinBehaviour behaviour) {
+OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_getter(PropertyKey key,
+                                                          BuiltinBehaviour behaviour) {
     const std::string name = key_name(agent_, key);
     PropertyDescriptor d;
-    d.get = create_builtin_function(agent_, behaviour, {.name = name, .realm = realm_, .prefix = "get"});
+    d.get = create_builtin_function(agent_, behaviour,
+                                    {.name = name, .realm = realm_, .prefix = "get"});
     d.set = Value::undefined();
     d.enumerable = false;
     d.configurable = true;
@@ -152,16 +174,19 @@ OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_getter(PropertyKey key, Built
 }
 
 OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_methods(std::initializer_list<MethodRow> rows) {
-    for (const MethodRow& row : rows) with_method(intrinsic_key(agent_, row.key), row.length, row.behaviour);
+    for (const MethodRow& row : rows)
+        with_method(intrinsic_key(agent_, row.key), row.length, row.behaviour);
     return *this;
 }
 
-OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_getters(std::initializer_list<std::string_view> keys) {
+OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_getters(
+    std::initializer_list<std::string_view> keys) {
     for (std::string_view k : keys) with_getter(intrinsic_key(agent_, k), unsupported_builtin);
     return *this;
 }
 
-OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_accessor(PropertyKey key, Value getter, Value setter) {
+OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_accessor(PropertyKey key, Value getter,
+                                                            Value setter) {
     PropertyDescriptor d;
     d.get = getter;
     d.set = setter;
@@ -176,8 +201,10 @@ OrdinaryObjectBuilder& OrdinaryObjectBuilder::with_to_string_tag(std::string_vie
                      IntrinsicAttributes::Configurable);
 }
 
-std::pair<std::vector<PropertyKey>, std::vector<PropertyDescriptor>> OrdinaryObjectBuilder::checked_entries() {
-    if (entries_.size() != size_) panic("assertion `left == right` failed: intrinsic property count");
+std::pair<std::vector<PropertyKey>, std::vector<PropertyDescriptor>>
+OrdinaryObjectBuilder::checked_entries() {
+    if (entries_.size() != size_)
+        panic("assertion `left == right` failed: intrinsic property count");
     std::vector<PropertyKey> keys;
     std::vector<PropertyDescriptor> descriptors;
     keys.reserve(size_);
@@ -216,7 +243,8 @@ Value OrdinaryObjectBuilder::build() {
         }
     }
     const Value prototype = prototype_.is_object() ? prototype_ : kNoObject;
-    auto object = PropertyStorage::fill_from_entries(agent_, prototype, entries.data(), uint32_t(entries.size()));
+    auto object = PropertyStorage::fill_from_entries(agent_, prototype, entries.data(),
+                                                     uint32_t(entries.size()));
     if (!object) panic("Failed to create intrinsic backing object");
     return OrdinaryObject::value_of(*object);
 }
@@ -234,17 +262,20 @@ Value OrdinaryObjectBuilder::build_into(Value object) {
 namespace {
 
 BuiltinFunctionRecord& builtin_record(Agent& agent, Value function) {
-    if (function.tag() != Tag::BuiltinFunction) panic("BuiltinFunctionBuilder given a value that is no builtin function");
+    if (function.tag() != Tag::BuiltinFunction)
+        panic("BuiltinFunctionBuilder given a value that is no builtin function");
     return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{function.heap_index()}];
 }
 
 }  // namespace
 
-BuiltinFunctionBuilder::BuiltinFunctionBuilder(Agent& agent, uint32_t realm, Value function, uint32_t capacity)
+BuiltinFunctionBuilder::BuiltinFunctionBuilder(Agent& agent, uint32_t realm, Value function,
+                                               uint32_t capacity)
     : OrdinaryObjectBuilder(agent, realm, Value::empty(), capacity + 2), function_(function) {
     overflow_message_ = "BuiltinFunctionBuilder::with_property_capacity value exceeded";
     const BuiltinFunctionRecord& record = builtin_record(agent, function);
-    with_data(intrinsic_key(agent, "length"), Value::integer(record.length), IntrinsicAttributes::Configurable);
+    with_data(intrinsic_key(agent, "length"), Value::integer(record.length),
+              IntrinsicAttributes::Configurable);
     with_data(intrinsic_key(agent, "name"), record.name, IntrinsicAttributes::Configurable);
 }
 
@@ -260,8 +291,9 @@ BuiltinFunctionBuilder& BuiltinFunctionBuilder::with_prototype_property(Value pr
 
 BuiltinFunctionBuilder& BuiltinFunctionBuilder::with_species_getter() {
     PropertyDescriptor d;
-    d.get = create_builtin_function(agent_, species_getter,
-                                    {.name = "[Symbol.species]", .length = 0, .realm = realm_, .prefix = "get"});
+    d.get = create_builtin_function(
+        agent_, species_getter,
+        {.name = "[Symbol.species]", .length = 0, .realm = realm_, .prefix = "get"});
     d.set = Value::undefined();
     d.enumerable = false;
     d.configurable = true;
@@ -275,7 +307,8 @@ Value BuiltinFunctionBuilder::build() {
     // A backing object made ahead (so that objects could inherit from the
     // function before its table was built) is filled in place.
     const uint32_t reserved = builtin_record(agent_, function_).backing_object;
-    const Value backing = reserved != 0 ? build_into(OrdinaryObject::value_of(reserved)) : OrdinaryObjectBuilder::build();
+    const Value backing = reserved != 0 ? build_into(OrdinaryObject::value_of(reserved))
+                                        : OrdinaryObjectBuilder::build();
     builtin_record(agent_, function_).backing_object = backing.heap_index();
     return function_;
 }
@@ -287,18 +320,22 @@ uint32_t root_realm(Agent& agent, uint32_t realm) {
     uint32_t position = 0;
     while (position < roots.size() && roots[position] != 0) ++position;
     if (position >= kMaxRealms) panic("Only up to 256 simultaneous Realms are supported");
-    if (position == roots.size()) roots.push_back(realm);
-    else roots[position] = realm;
+    if (position == roots.size())
+        roots.push_back(realm);
+    else
+        roots[position] = realm;
     return position;
 }
 
 void unroot_realm(Agent& agent, uint32_t root) {
-    if (root >= agent.realm_roots.size() || agent.realm_roots[root] == 0) panic("Couldn't find Realm by RealmRoot");
+    if (root >= agent.realm_roots.size() || agent.realm_roots[root] == 0)
+        panic("Couldn't find Realm by RealmRoot");
     agent.realm_roots[root] = 0;
 }
 
 uint32_t realm_by_root(const Agent& agent, uint32_t root) {
-    if (root >= agent.realm_roots.size() || agent.realm_roots[root] == 0) panic("Couldn't find Realm by RealmRoot");
+    if (root >= agent.realm_roots.size() || agent.realm_roots[root] == 0)
+        panic("Couldn't find Realm by RealmRoot");
     return agent.realm_roots[root];
 }
 
@@ -306,9 +343,10 @@ uint32_t realm_by_root(const Agent& agent, uint32_t root) {
 // first realm makes them, at their fixed indexes 1..13.
 void create_well_known_symbols(Agent& agent) {
     static constexpr std::string_view kDescriptions[kWellKnownSymbolCount] = {
-        "Symbol.asyncIterator", "Symbol.hasInstance", "Symbol.isConcatSpreadable", "Symbol.iterator",
-        "Symbol.match",         "Symbol.matchAll",    "Symbol.replace",            "Symbol.search",
-        "Symbol.species",       "Symbol.split",       "Symbol.toPrimitive",        "Symbol.toStringTag",
+        "Symbol.asyncIterator", "Symbol.hasInstance", "Symbol.isConcatSpreadable",
+        "Symbol.iterator",      "Symbol.match",       "Symbol.matchAll",
+        "Symbol.replace",       "Symbol.search",      "Symbol.species",
+        "Symbol.split",         "Symbol.toPrimitive", "Symbol.toStringTag",
         "Symbol.unscopables"};
     if (agent.heap.symbols.size() >= kWellKnownSymbolCount) return;
     if (agent.heap.symbols.size() != 0) panic("symbols made before the well-known symbols");
@@ -325,8 +363,9 @@ JsResult<> define_global(Agent& agent, Value global, PropertyKey key, Value valu
     auto defined = Object::internal_define_own_property(agent, global, key, d);
     if (!defined) return fail(defined.error());
     if (!*defined)
-        return fail(throw_exception_with_message(agent, ExceptionType::TypeError,
-                                                 "Cannot define property '" + key_name(agent, key) + "'."));
+        return fail(
+            throw_exception_with_message(agent, ExceptionType::TypeError,
+                                         "Cannot define property '" + key_name(agent, key) + "'."));
     return {};
 }
 
@@ -334,51 +373,87 @@ JsResult<> define_global(Agent& agent, Value global, PropertyKey key, Value valu
 
 JsResult<Value> set_default_global_bindings(Agent& agent, uint32_t realm) {
     const uint32_t environment = realm_record(agent, realm).global_environment;
-    if (environment == 0 || environment > agent.heap.environments.global.size()) panic("Invalid environment handle");
+    if (environment == 0 || environment > agent.heap.environments.global.size())
+        panic("Invalid environment handle");
     auto define = [&](std::string_view name, Value value, bool constant) -> JsResult<> {
-        return define_global(agent, realm_record(agent, realm).global_object, intrinsic_key(agent, name), value,
-                             constant);
+        return define_global(agent, realm_record(agent, realm).global_object,
+                             intrinsic_key(agent, name), value, constant);
     };
     auto bind = [&](std::string_view name, Value value) -> JsResult<> {
         if (value.is_empty()) panic("the global " + std::string(name) + " has no intrinsic");
         return define(name, value, false);
     };
-    const Value global_this = agent.heap.environments.global[HeapIndex<GlobalEnvironmentKind>{environment}].global_this;
+    const Value global_this =
+        agent.heap.environments.global[HeapIndex<GlobalEnvironmentKind>{environment}].global_this;
     if (auto r = bind("globalThis", global_this); !r) return fail(r.error());
-    if (auto r = define("Infinity", Number::from_f64(agent, std::numeric_limits<double>::infinity()), true); !r)
+    if (auto r = define("Infinity",
+                        Number::from_f64(agent, std::numeric_limits<double>::infinity()), true);
+        !r)
         return fail(r.error());
-    if (auto r = define("NaN", Number::from_f64(agent, std::numeric_limits<double>::quiet_NaN()), true); !r)
+    if (auto r =
+            define("NaN", Number::from_f64(agent, std::numeric_limits<double>::quiet_NaN()), true);
+        !r)
         return fail(r.error());
     if (auto r = define("undefined", Value::undefined(), true); !r) return fail(r.error());
 
     // The global functions, in the order of RealmRecord::global_functions.
     static constexpr std::string_view kFunctions[kGlobalFunctionCount] = {
-        "eval",      "isFinite",           "isNaN",     "parseFloat",         "parseInt", "decodeURI",
-        "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape", "unescape"};
+        "eval",      "isFinite",           "isNaN",     "parseFloat",         "parseInt",
+        "decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape",
+        "unescape"};
     for (uint32_t i = 0; i < kGlobalFunctionCount; ++i)
-        if (auto r = bind(kFunctions[i], realm_record(agent, realm).global_functions[i]); !r) return fail(r.error());
+        if (auto r = bind(kFunctions[i], realm_record(agent, realm).global_functions[i]); !r)
+            return fail(r.error());
 
     // The constructors, in alphabetical order without regard to case.
     using P = ProtoIntrinsic;
     struct Binding {
         std::string_view name;
         P member;
-        std::optional<RealmIntrinsic> other = std::nullopt;  // a constructor without a ProtoIntrinsic
+        std::optional<RealmIntrinsic> other =
+            std::nullopt;  // a constructor without a ProtoIntrinsic
     };
     static constexpr Binding kConstructors[] = {
-        {"AggregateError", P::AggregateError}, {"Array", P::Array}, {"ArrayBuffer", P::ArrayBuffer},
-        {"BigInt", P::BigInt}, {"BigInt64Array", P::BigInt64Array}, {"BigUint64Array", P::BigUint64Array},
-        {"Boolean", P::Boolean}, {"DataView", P::DataView}, {"Date", P::Date}, {"Error", P::Error},
-        {"EvalError", P::EvalError}, {"FinalizationRegistry", P::FinalizationRegistry},
-        {"Float32Array", P::Float32Array}, {"Float64Array", P::Float64Array}, {"Function", P::Function},
-        {"Int8Array", P::Int8Array}, {"Int16Array", P::Int16Array}, {"Int32Array", P::Int32Array},
-        {"Iterator", P::Iterator}, {"Map", P::Map}, {"Number", P::Number}, {"Object", P::Object},
-        {"Promise", P::Promise}, {"Proxy", P::Object, RealmIntrinsic::Proxy}, {"RangeError", P::RangeError},
-        {"ReferenceError", P::ReferenceError}, {"RegExp", P::RegExp}, {"Set", P::Set}, {"String", P::String},
-        {"Symbol", P::Symbol}, {"SyntaxError", P::SyntaxError}, {"TypeError", P::TypeError},
-        {"Uint8Array", P::Uint8Array}, {"Uint8ClampedArray", P::Uint8ClampedArray},
-        {"Uint16Array", P::Uint16Array}, {"Uint32Array", P::Uint32Array}, {"URIError", P::URIError},
-        {"WeakMap", P::WeakMap}, {"WeakRef", P::WeakRef}, {"WeakSet", P::WeakSet},
+        {"AggregateError", P::AggregateError},
+        {"Array", P::Array},
+        {"ArrayBuffer", P::ArrayBuffer},
+        {"BigInt", P::BigInt},
+        {"BigInt64Array", P::BigInt64Array},
+        {"BigUint64Array", P::BigUint64Array},
+        {"Boolean", P::Boolean},
+        {"DataView", P::DataView},
+        {"Date", P::Date},
+        {"Error", P::Error},
+        {"EvalError", P::EvalError},
+        {"FinalizationRegistry", P::FinalizationRegistry},
+        {"Float32Array", P::Float32Array},
+        {"Float64Array", P::Float64Array},
+        {"Function", P::Function},
+        {"Int8Array", P::Int8Array},
+        {"Int16Array", P::Int16Array},
+        {"Int32Array", P::Int32Array},
+        {"Iterator", P::Iterator},
+        {"Map", P::Map},
+        {"Number", P::Number},
+        {"Object", P::Object},
+        {"Promise", P::Promise},
+        {"Proxy", P::Object, RealmIntrinsic::Proxy},
+        {"RangeError", P::RangeError},
+        {"ReferenceError", P::ReferenceError},
+        {"RegExp", P::RegExp},
+        {"Set", P::Set},
+        {"String", P::String},
+        {"Symbol", P::Symbol},
+        {"SyntaxError", P::SyntaxError},
+        {"TypeError", P::TypeError},
+        {"Uint8Array", P::Uint8Array},
+        {"Uint8ClampedArray", P::Uint8ClampedArray},
+        {"Uint16Array", P::Uint16Array},
+        {"Uint32Array", P::Uint32Array},
+        {"URIError", P::URIError},
+        {"WeakMap", P::WeakMap},
+        {"WeakRef", P::WeakRef},
+        {"WeakSet", P::WeakSet},
     };
     for (const Binding& b : kConstructors) {
         const RealmRecord& r = realm_record(agent, realm);
@@ -390,7 +465,8 @@ JsResult<Value> set_default_global_bindings(Agent& agent, uint32_t realm) {
     for (auto [name, member] : {std::pair{std::string_view("JSON"), RealmIntrinsic::Json},
                                 std::pair{std::string_view("Math"), RealmIntrinsic::Math},
                                 std::pair{std::string_view("Reflect"), RealmIntrinsic::Reflect}})
-        if (auto r = bind(name, realm_intrinsic(realm_record(agent, realm), member)); !r) return fail(r.error());
+        if (auto r = bind(name, realm_intrinsic(realm_record(agent, realm), member)); !r)
+            return fail(r.error());
     return realm_record(agent, realm).global_object;
 }
 
@@ -404,13 +480,15 @@ uint32_t create_realm(Agent& agent, const HostGlobals& host) {
     create_intrinsics(agent, realm);
 
     // The global object and the global environment over it.
-    const Value global = OrdinaryObject::value_of(create_empty_object(agent, realm_record(agent, realm).object_prototype));
+    const Value global = OrdinaryObject::value_of(
+        create_empty_object(agent, realm_record(agent, realm).object_prototype));
     realm_record(agent, realm).global_object = global;
     const uint32_t environment = GlobalEnvironment::create(agent, global, global);
     realm_record(agent, realm).global_environment = environment;
     if (auto bound = set_default_global_bindings(agent, realm); !bound)
-        panic(bound.error().value.tag() == Tag::Error ? error_message(agent, bound.error().value)
-                                                      : std::string("the global bindings could not be defined"));
+        panic(bound.error().value.tag() == Tag::Error
+                  ? error_message(agent, bound.error().value)
+                  : std::string("the global bindings could not be defined"));
     agent.execution_context_stack.pop_back();
     root_realm(agent, realm);
 
@@ -419,7 +497,8 @@ uint32_t create_realm(Agent& agent, const HostGlobals& host) {
     const std::pair<std::string_view, BuiltinBehaviour> host_functions[2] = {{"atob", host.atob},
                                                                              {"btoa", host.btoa}};
     for (const auto& [name, behaviour] : host_functions) {
-        const Value f = create_builtin_function(agent, behaviour, {.name = name, .length = 1, .realm = realm, .prefix = {}});
+        const Value f = create_builtin_function(
+            agent, behaviour, {.name = name, .length = 1, .realm = realm, .prefix = {}});
         if (!define_global(agent, global, intrinsic_key(agent, name), f, false))
             panic("the global " + std::string(name) + " could not be defined");
     }

@@ -32,20 +32,22 @@ struct BuiltinFunctionArgs {
     uint32_t realm = 0;
     std::string_view prefix;  // empty: none
 };
-Value create_builtin_function(Agent& agent, BuiltinBehaviour behaviour, const BuiltinFunctionArgs& args);
+Value create_builtin_function(Agent& agent, BuiltinBehaviour behaviour,
+                              const BuiltinFunctionArgs& args);
 
 // The behaviour of a builtin whose method has not been written: a
 // TypeError naming the running function ("<name> is not supported").
-JsResult<Value> unsupported_builtin(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
+JsResult<Value> unsupported_builtin(Agent& agent, Value this_value, std::span<Value> arguments,
+                                    Value new_target);
 
 // Attribute sets of intrinsic properties.
 enum class IntrinsicAttributes : uint8_t {
-    Method,       // writable, not enumerable, configurable
-    Configurable, // not writable, not enumerable, configurable
-    Constant,     // nothing
-    Getter,       // accessor, not enumerable, configurable
-    Accessor,     // accessor pair, not enumerable, configurable
-    Plain,        // writable, enumerable, configurable
+    Method,        // writable, not enumerable, configurable
+    Configurable,  // not writable, not enumerable, configurable
+    Constant,      // nothing
+    Getter,        // accessor, not enumerable, configurable
+    Accessor,      // accessor pair, not enumerable, configurable
+    Plain,         // writable, enumerable, configurable
 };
 
 // A method of an intrinsic table: its key (also its name), "length" and
@@ -63,14 +65,15 @@ struct MethodRow {
 // capacity value exceeded"; fewer at `build` break an invariant; a key
 // given twice aborts with "Duplicate key found: " and the key.
 class OrdinaryObjectBuilder {
-public:
+  public:
     OrdinaryObjectBuilder(Agent& agent, uint32_t realm, Value prototype, uint32_t size);
     OrdinaryObjectBuilder& with_data(PropertyKey key, Value value, IntrinsicAttributes attributes);
     OrdinaryObjectBuilder& with_constructor_property(Value constructor);
     // A new method function: the name is the key's text, or "[description]"
     // for a symbol key.
-    OrdinaryObjectBuilder& with_method(PropertyKey key, uint32_t length, BuiltinBehaviour behaviour,
-                                       IntrinsicAttributes attributes = IntrinsicAttributes::Method);
+    OrdinaryObjectBuilder& with_method(
+        PropertyKey key, uint32_t length, BuiltinBehaviour behaviour,
+        IntrinsicAttributes attributes = IntrinsicAttributes::Method);
     // Methods in order.
     OrdinaryObjectBuilder& with_methods(std::initializer_list<MethodRow> rows);
     // A new getter function named "get <key>".
@@ -87,14 +90,15 @@ public:
     // that earlier tables could name it), which must have no properties.
     Value build_into(Value object);
 
-protected:
+  protected:
     std::pair<std::vector<PropertyKey>, std::vector<PropertyDescriptor>> checked_entries();
     void push(PropertyKey key, const PropertyDescriptor& descriptor);
     Agent& agent_;
     uint32_t realm_;
     Value prototype_;
     uint32_t size_;
-    std::string_view overflow_message_ = "OrdinaryObjectBuilder::with_property_capacity value exceeded";
+    std::string_view overflow_message_ =
+        "OrdinaryObjectBuilder::with_property_capacity value exceeded";
     struct Entry {
         PropertyKey key;
         PropertyDescriptor descriptor;
@@ -109,7 +113,7 @@ protected:
 // More entries abort with "BuiltinFunctionBuilder::with_property_capacity
 // value exceeded".
 class BuiltinFunctionBuilder : public OrdinaryObjectBuilder {
-public:
+  public:
     BuiltinFunctionBuilder(Agent& agent, uint32_t realm, Value function, uint32_t capacity);
     BuiltinFunctionBuilder& with_prototype(Value prototype);
     // "prototype", not writable, not enumerable, not configurable.
@@ -121,17 +125,29 @@ public:
     // one it was given ahead, which must be empty); answers the function.
     Value build();
 
-private:
+  private:
     Value function_;
 };
 
 // The behaviour shared by the species getters: answers the this value.
-JsResult<Value> species_getter(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target);
+JsResult<Value> species_getter(Agent& agent, Value this_value, std::span<Value> arguments,
+                               Value new_target);
 
 // The key of a well-known symbol (heap symbols 1..13).
 enum class WellKnownSymbol : uint32_t {
-    AsyncIterator = 1, HasInstance, IsConcatSpreadable, Iterator, Match, MatchAll, Replace, Search, Species,
-    Split, ToPrimitive, ToStringTag, Unscopables,
+    AsyncIterator = 1,
+    HasInstance,
+    IsConcatSpreadable,
+    Iterator,
+    Match,
+    MatchAll,
+    Replace,
+    Search,
+    Species,
+    Split,
+    ToPrimitive,
+    ToStringTag,
+    Unscopables,
 };
 PropertyKey well_known_key(WellKnownSymbol symbol);
 

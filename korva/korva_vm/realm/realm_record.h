@@ -11,21 +11,64 @@
 
 namespace korva {
 
-struct RealmKind { static constexpr std::string_view name = "Realm"; };
+struct RealmKind {
+    static constexpr std::string_view name = "Realm";
+};
 using RealmIndex = HeapIndex<RealmKind>;
 
 inline constexpr uint32_t kMaxRealms = 256;
 
 // The prototype intrinsics, by the number that names each.
 enum class ProtoIntrinsic : uint8_t {
-    AggregateError = 0, Array = 1, ArrayBuffer = 2, ArrayIterator = 3, AsyncFunction = 4, AsyncGenerator = 5,
-    AsyncGeneratorFunction = 6, BigInt = 7, BigInt64Array = 8, BigUint64Array = 9, Boolean = 10, DataView = 11,
-    Date = 12, Error = 13, EvalError = 14, FinalizationRegistry = 15, Float32Array = 16, Float64Array = 17,
-    Function = 18, Generator = 19, GeneratorFunction = 20, Int16Array = 21, Int32Array = 22, Int8Array = 23,
-    Iterator = 24, Map = 25, MapIterator = 26, Number = 27, Object = 28, Promise = 29, RangeError = 30,
-    ReferenceError = 31, RegExp = 32, Set = 33, SetIterator = 34, String = 35, StringIterator = 36,
-    RegExpStringIterator = 37, Symbol = 38, SyntaxError = 39, TypeError = 40, Uint16Array = 41, Uint32Array = 42,
-    Uint8Array = 43, Uint8ClampedArray = 44, URIError = 45, WeakMap = 46, WeakRef = 47, WeakSet = 48,
+    AggregateError = 0,
+    Array = 1,
+    ArrayBuffer = 2,
+    ArrayIterator = 3,
+    AsyncFunction = 4,
+    AsyncGenerator = 5,
+    AsyncGeneratorFunction = 6,
+    BigInt = 7,
+    BigInt64Array = 8,
+    BigUint64Array = 9,
+    Boolean = 10,
+    DataView = 11,
+    Date = 12,
+    Error = 13,
+    EvalError = 14,
+    FinalizationRegistry = 15,
+    Float32Array = 16,
+    Float64Array = 17,
+    Function = 18,
+    Generator = 19,
+    GeneratorFunction = 20,
+    Int16Array = 21,
+    Int32Array = 22,
+    Int8Array = 23,
+    Iterator = 24,
+    Map = 25,
+    MapIterator = 26,
+    Number = 27,
+    Object = 28,
+    Promise = 29,
+    RangeError = 30,
+    ReferenceError = 31,
+    RegExp = 32,
+    Set = 33,
+    SetIterator = 34,
+    String = 35,
+    StringIterator = 36,
+    RegExpStringIterator = 37,
+    Symbol = 38,
+    SyntaxError = 39,
+    TypeError = 40,
+    Uint16Array = 41,
+    Uint32Array = 42,
+    Uint8Array = 43,
+    Uint8ClampedArray = 44,
+    URIError = 45,
+    WeakMap = 46,
+    WeakRef = 47,
+    WeakSet = 48,
 };
 inline constexpr uint32_t kProtoIntrinsicCount = 49;
 
@@ -50,9 +93,9 @@ enum class RealmIntrinsic : uint8_t {
     ArrayPrototypeSort = 9,
     ArrayPrototypeToString = 10,
     ArrayPrototypeValues = 11,
-    ArrayIteratorNext = 12,       // %ArrayIteratorPrototype%.next
+    ArrayIteratorNext = 12,  // %ArrayIteratorPrototype%.next
     DatePrototypeToUtcString = 13,
-    GeneratorNext = 14,           // %GeneratorPrototype%.next
+    GeneratorNext = 14,  // %GeneratorPrototype%.next
     MapPrototypeEntries = 15,
     SetPrototypeValues = 16,
     RegExpPrototypeExec = 17,
@@ -109,28 +152,50 @@ inline Value realm_intrinsic(const RealmRecord& realm, RealmIntrinsic member) {
 // The field that holds the realm's prototype intrinsic `member`.
 inline Value& prototype_slot(RealmRecord& realm, ProtoIntrinsic member) {
     switch (member) {
-        case ProtoIntrinsic::Object: return realm.object_prototype;
-        case ProtoIntrinsic::Boolean: return realm.boolean_prototype;
-        case ProtoIntrinsic::Number: return realm.number_prototype;
-        case ProtoIntrinsic::BigInt: return realm.bigint_prototype;
-        case ProtoIntrinsic::String: return realm.string_prototype;
-        case ProtoIntrinsic::Symbol: return realm.symbol_prototype;
-        case ProtoIntrinsic::Generator: return realm.generator_prototype;
-        case ProtoIntrinsic::AsyncGenerator: return realm.async_generator_prototype;
-        case ProtoIntrinsic::Function: return realm.function_prototype;
-        case ProtoIntrinsic::Array: return realm.array_prototype;
-        case ProtoIntrinsic::Promise: return realm.promise_prototype;
-        case ProtoIntrinsic::Map: return realm.map_prototype;
-        case ProtoIntrinsic::Set: return realm.set_prototype;
-        case ProtoIntrinsic::Error: return realm.error_prototypes[0];
-        case ProtoIntrinsic::AggregateError: return realm.error_prototypes[1];
-        case ProtoIntrinsic::EvalError: return realm.error_prototypes[2];
-        case ProtoIntrinsic::RangeError: return realm.error_prototypes[3];
-        case ProtoIntrinsic::ReferenceError: return realm.error_prototypes[4];
-        case ProtoIntrinsic::SyntaxError: return realm.error_prototypes[5];
-        case ProtoIntrinsic::TypeError: return realm.error_prototypes[6];
-        case ProtoIntrinsic::URIError: return realm.error_prototypes[7];
-        default: return realm.prototypes[uint8_t(member)];
+        case ProtoIntrinsic::Object:
+            return realm.object_prototype;
+        case ProtoIntrinsic::Boolean:
+            return realm.boolean_prototype;
+        case ProtoIntrinsic::Number:
+            return realm.number_prototype;
+        case ProtoIntrinsic::BigInt:
+            return realm.bigint_prototype;
+        case ProtoIntrinsic::String:
+            return realm.string_prototype;
+        case ProtoIntrinsic::Symbol:
+            return realm.symbol_prototype;
+        case ProtoIntrinsic::Generator:
+            return realm.generator_prototype;
+        case ProtoIntrinsic::AsyncGenerator:
+            return realm.async_generator_prototype;
+        case ProtoIntrinsic::Function:
+            return realm.function_prototype;
+        case ProtoIntrinsic::Array:
+            return realm.array_prototype;
+        case ProtoIntrinsic::Promise:
+            return realm.promise_prototype;
+        case ProtoIntrinsic::Map:
+            return realm.map_prototype;
+        case ProtoIntrinsic::Set:
+            return realm.set_prototype;
+        case ProtoIntrinsic::Error:
+            return realm.error_prototypes[0];
+        case ProtoIntrinsic::AggregateError:
+            return realm.error_prototypes[1];
+        case ProtoIntrinsic::EvalError:
+            return realm.error_prototypes[2];
+        case ProtoIntrinsic::RangeError:
+            return realm.error_prototypes[3];
+        case ProtoIntrinsic::ReferenceError:
+            return realm.error_prototypes[4];
+        case ProtoIntrinsic::SyntaxError:
+            return realm.error_prototypes[5];
+        case ProtoIntrinsic::TypeError:
+            return realm.error_prototypes[6];
+        case ProtoIntrinsic::URIError:
+            return realm.error_prototypes[7];
+        default:
+            return realm.prototypes[uint8_t(member)];
     }
 }
 

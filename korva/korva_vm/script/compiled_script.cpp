@@ -60,9 +60,12 @@ Value site_identifier(const bytecode::BindingSiteCache& site) {
 }
 
 class Copier {
-public:
+  public:
     Copier(Agent& agent, const RealmRecord& realm, CompiledScript& out)
-        : agent_(agent), object_prototype_(realm.object_prototype), function_prototype_(realm.function_prototype), out_(out) {
+        : agent_(agent),
+          object_prototype_(realm.object_prototype),
+          function_prototype_(realm.function_prototype),
+          out_(out) {
         agent.heap.lookup_caches.by_key.for_each([&](const KeyEntry& e) {
             uint64_t word;
             std::memcpy(&word, e.key, 8);
@@ -71,14 +74,18 @@ public:
     }
 
     Copied<uint32_t> executable(uint32_t handle) {
-        if (auto it = executable_memo_.find(handle); it != executable_memo_.end()) return it->second;
-        if (std::find(visiting_.begin(), visiting_.end(), handle) != visiting_.end()) return std::unexpected(kSelfReference);
+        if (auto it = executable_memo_.find(handle); it != executable_memo_.end())
+            return it->second;
+        if (std::find(visiting_.begin(), visiting_.end(), handle) != visiting_.end())
+            return std::unexpected(kSelfReference);
         if (handle == 0 || handle > agent_.executables.size())
             invalid_handle_panic("Executable(" + std::to_string(handle) + ")");
         visiting_.push_back(handle);
         // Copying pushes nothing to the executables vector, but the record
         // is read again by index after each nested copy all the same.
-        auto record = [&]() -> const bytecode::Executable& { return agent_.executables[handle - 1]; };
+        auto record = [&]() -> const bytecode::Executable& {
+            return agent_.executables[handle - 1];
+        };
         CompiledExecutable out;
         out.instructions = record().instructions;
         out.instruction_length = record().instruction_length;
@@ -91,7 +98,8 @@ public:
         std::unordered_map<uint64_t, uint16_t> string_positions;
         for (size_t i = 0; i < code->constants.size(); ++i)
             if (code->constants[i].is_string())
-                string_positions.try_emplace(bits_of(code->constants[i]), uint16_t(std::min<size_t>(i, kNoSiteName)));
+                string_positions.try_emplace(bits_of(code->constants[i]),
+                                             uint16_t(std::min<size_t>(i, kNoSiteName)));
         for (const bytecode::BindingSiteCache& site : record().binding_site_caches) {
             auto it = string_positions.find(bits_of(site_identifier(site)));
             out.site_names.push_back(it == string_positions.end() ? kNoSiteName : it->second);
@@ -158,7 +166,8 @@ public:
         return index;
     }
 
-    Copied<CompiledFunctionTemplate> function_template(const bytecode::FunctionExpressionRecord& f) {
+    Copied<CompiledFunctionTemplate> function_template(
+        const bytecode::FunctionExpressionRecord& f) {
         CompiledFunctionTemplate t;
         t.span_start = f.source_start;
         t.span_end = f.source_end;
@@ -183,7 +192,8 @@ public:
     Copied<CompiledString> string(Value s) {
         if (s.is_small_string()) return CompiledString{s, 0};
         if (!s.is_heap_string()) panic("a compiled string that is not a String");
-        if (auto it = string_memo_.find(s.heap_index()); it != string_memo_.end()) return CompiledString{Value::empty(), it->second};
+        if (auto it = string_memo_.find(s.heap_index()); it != string_memo_.end())
+            return CompiledString{Value::empty(), it->second};
         std::string text;
         {
             NoGc scope(agent_);
@@ -233,7 +243,8 @@ public:
             return std::unexpected(kOtherPrototype);
         }
         const std::vector<PropertyKey> keys = [&] {
-            auto span = agent_.heap.elements.get_keys(record.keys_class, record.keys, record.key_count);
+            auto span =
+                agent_.heap.elements.get_keys(record.keys_class, record.keys, record.key_count);
             return std::vector<PropertyKey>(span.begin(), span.end());
         }();
         for (PropertyKey k : keys) {
@@ -257,7 +268,9 @@ public:
             case Tag::Integer:
             case Tag::SmallF64:
             case Tag::SmallBigInt:
-            case Tag::SmallString: c.inline_value = v; return c;
+            case Tag::SmallString:
+                c.inline_value = v;
+                return c;
             case Tag::Number:
                 c.kind = CompiledConstant::Kind::Number;
                 c.number = agent_.heap.numbers[NumberIndex{v.heap_index()}];
@@ -273,7 +286,8 @@ public:
                 c.index = s->index;
                 return c;
             }
-            default: break;
+            default:
+                break;
         }
         for (const auto& [seen, index] : object_memo_) {
             if (seen.same_handle(v)) {
@@ -288,7 +302,8 @@ public:
         } else if (v.same_handle(function_prototype_)) {
             object.kind = CompiledObject::Kind::FunctionPrototype;
         } else if (v.tag() == Tag::RegExp) {
-            const RegExpRecord& r = agent_.heap.exotics.regexps[HeapIndex<RegExpKind>{v.heap_index()}];
+            const RegExpRecord& r =
+                agent_.heap.exotics.regexps[HeapIndex<RegExpKind>{v.heap_index()}];
             if (r.backing_object != 0 || (r.last_index != kLastIndexUnset && r.last_index != 0))
                 return std::unexpected(kUsedRegExp);
             object.kind = CompiledObject::Kind::RegExpLiteral;
@@ -315,7 +330,8 @@ public:
         out.kind = CompiledObject::Kind::TemplateObject;
         const uint32_t backing = agent_.heap.arrays.backing_object(ArrayIndex{array});
         if (backing == 0) return std::unexpected(kNotTemplate);
-        auto raw = OrdinaryObject::get_own_property(agent_, backing, PropertyKey{Value::small_string("raw")});
+        auto raw = OrdinaryObject::get_own_property(agent_, backing,
+                                                    PropertyKey{Value::small_string("raw")});
         if (!raw || raw->value.tag() != Tag::Array) return std::unexpected(kNotTemplate);
         const uint32_t raw_array = raw->value.heap_index();
         const uint32_t n = Array::length(agent_, array);
@@ -339,7 +355,7 @@ public:
         return true;
     }
 
-private:
+  private:
     Agent& agent_;
     Value object_prototype_;
     Value function_prototype_;
@@ -353,23 +369,27 @@ private:
     std::vector<std::pair<Value, uint32_t>> object_memo_;
 };
 
-// ---- installation ---------------------------------------------------------------------------------------------
+// ---- installation
+// ---------------------------------------------------------------------------------------------
 
 class Installer {
-public:
-    Installer(Agent& agent, uint32_t realm, const CompiledScript& c) : agent_(agent), realm_(realm), c_(c) {}
+  public:
+    Installer(Agent& agent, uint32_t realm, const CompiledScript& c)
+        : agent_(agent), realm_(realm), c_(c) {}
 
     uint32_t install() {
         const bytecode::CompileServices& services = engine_compile_services();
-        for (const CompiledStringText& s : c_.strings) strings_.push_back(String::from_str(agent_, s.bytes));
+        for (const CompiledStringText& s : c_.strings)
+            strings_.push_back(String::from_str(agent_, s.bytes));
         for (const CompiledObject& o : c_.objects) objects_.push_back(object(o, services));
         for (const CompiledPropertyKey& k : c_.caches)
-            caches_.push_back(agent_.heap.lookup_caches.cache_for_key(agent_, PropertyKey{key_value(k)}));
+            caches_.push_back(
+                agent_.heap.lookup_caches.cache_for_key(agent_, PropertyKey{key_value(k)}));
         for (const CompiledShape& s : c_.shapes) {
             std::vector<PropertyKey> keys;
             for (const CompiledPropertyKey& k : s.keys) keys.push_back(PropertyKey{key_value(k)});
-            const uint32_t shape =
-                services.shape_for_object_literal(services.data, agent_, s.null_prototype, keys.data(), uint32_t(keys.size()));
+            const uint32_t shape = services.shape_for_object_literal(
+                services.data, agent_, s.null_prototype, keys.data(), uint32_t(keys.size()));
             shapes_.push_back(s.marker ? shape | kNonExtensibleBit : shape & ~kNonExtensibleBit);
         }
         if (c_.executables.empty()) panic("an exported script has its own executable");
@@ -391,28 +411,36 @@ public:
         return f;
     }
 
-private:
+  private:
     Value string(const CompiledString& s) const {
         if (!s.inline_value.is_empty()) return s.inline_value;
-        if (s.index >= strings_.size()) panic("index out of bounds: the strings of a compiled script");
+        if (s.index >= strings_.size())
+            panic("index out of bounds: the strings of a compiled script");
         return strings_[s.index];
     }
     Value key_value(const CompiledPropertyKey& k) const {
-        return k.inline_value.is_empty() ? string(CompiledString{Value::empty(), k.index}) : k.inline_value;
+        return k.inline_value.is_empty() ? string(CompiledString{Value::empty(), k.index})
+                                         : k.inline_value;
     }
     uint32_t executable_handle(uint32_t index) const {
-        if (index >= executables_.size()) panic("index out of bounds: the executables of a compiled script");
+        if (index >= executables_.size())
+            panic("index out of bounds: the executables of a compiled script");
         return executables_[index];
     }
 
     Value constant(const CompiledConstant& c) const {
         switch (c.kind) {
-            case CompiledConstant::Kind::Inline: return c.inline_value;
-            case CompiledConstant::Kind::String: return string(CompiledString{Value::empty(), c.index});
-            case CompiledConstant::Kind::Number: return Number::from_f64(agent_, c.number);
-            case CompiledConstant::Kind::BigInt: return BigInt::from_bigint(agent_, c.bigint);
+            case CompiledConstant::Kind::Inline:
+                return c.inline_value;
+            case CompiledConstant::Kind::String:
+                return string(CompiledString{Value::empty(), c.index});
+            case CompiledConstant::Kind::Number:
+                return Number::from_f64(agent_, c.number);
+            case CompiledConstant::Kind::BigInt:
+                return BigInt::from_bigint(agent_, c.bigint);
             case CompiledConstant::Kind::Object:
-                if (c.index >= objects_.size()) panic("index out of bounds: the objects of a compiled script");
+                if (c.index >= objects_.size())
+                    panic("index out of bounds: the objects of a compiled script");
                 return objects_[c.index];
         }
         panic("internal error: entered unreachable code");
@@ -421,16 +449,20 @@ private:
     Value object(const CompiledObject& o, const bytecode::CompileServices& services) {
         const RealmRecord& realm = realm_record(agent_, realm_);
         switch (o.kind) {
-            case CompiledObject::Kind::ObjectPrototype: return realm.object_prototype;
-            case CompiledObject::Kind::FunctionPrototype: return realm.function_prototype;
+            case CompiledObject::Kind::ObjectPrototype:
+                return realm.object_prototype;
+            case CompiledObject::Kind::FunctionPrototype:
+                return realm.function_prototype;
             case CompiledObject::Kind::RegExpLiteral:
-                return services.create_reg_exp(services.data, agent_, constant(o.pattern), o.flag_bits);
+                return services.create_reg_exp(services.data, agent_, constant(o.pattern),
+                                               o.flag_bits);
             case CompiledObject::Kind::TemplateObject: {
                 std::vector<Value> cooked, raw;
                 for (const CompiledConstant& c : o.cooked) cooked.push_back(constant(c));
                 for (const CompiledConstant& c : o.raw) raw.push_back(constant(c));
                 cooked.resize(std::max(cooked.size(), raw.size()), Value::undefined());
-                return services.create_template_object(services.data, agent_, cooked.data(), raw.data(), uint32_t(raw.size()));
+                return services.create_template_object(services.data, agent_, cooked.data(),
+                                                       raw.data(), uint32_t(raw.size()));
             }
         }
         panic("internal error: entered unreachable code");
@@ -445,21 +477,26 @@ private:
         code->instructions = c.instructions;
         for (const CompiledConstant& k : c.constants) code->constants.push_back(constant(k));
         for (uint32_t cache : c.caches) {
-            if (cache >= caches_.size()) panic("index out of bounds: the caches of a compiled script");
+            if (cache >= caches_.size())
+                panic("index out of bounds: the caches of a compiled script");
             code->caches.push_back(caches_[cache]);
         }
         for (uint16_t position : c.site_names)
-            e.binding_site_caches.push_back(position < code->constants.size()
-                                                ? bytecode::binding_site_cache_for(code->constants[position])
-                                                : bytecode::BindingSiteCache{});
+            e.binding_site_caches.push_back(
+                position < code->constants.size()
+                    ? bytecode::binding_site_cache_for(code->constants[position])
+                    : bytecode::BindingSiteCache{});
         e.code = std::move(code);
         for (const CompiledConstant& k : c.values) e.wide_constants.push_back(constant(k));
         for (uint32_t shape : c.shapes) {
-            if (shape >= shapes_.size()) panic("index out of bounds: the shapes of a compiled script");
+            if (shape >= shapes_.size())
+                panic("index out of bounds: the shapes of a compiled script");
             e.shapes.push_back(shapes_[shape]);
         }
-        for (const CompiledFunctionTemplate& t : c.function_templates) e.function_expressions.push_back(function_template(t));
-        for (const CompiledFunctionTemplate& t : c.arrow_templates) e.arrow_function_expressions.push_back(function_template(t));
+        for (const CompiledFunctionTemplate& t : c.function_templates)
+            e.function_expressions.push_back(function_template(t));
+        for (const CompiledFunctionTemplate& t : c.arrow_templates)
+            e.arrow_function_expressions.push_back(function_template(t));
         for (const CompiledClassInitializer& i : c.class_initializers) {
             bytecode::ClassInitializerRecord r;
             r.field_initializers = i.body ? executable_handle(*i.body) : 0;
@@ -487,7 +524,8 @@ private:
 
 }  // namespace
 
-std::expected<std::shared_ptr<const CompiledScript>, CopyRefusal> copy_compiled_script(Agent& agent, uint32_t script) {
+std::expected<std::shared_ptr<const CompiledScript>, CopyRefusal> copy_compiled_script(
+    Agent& agent, uint32_t script) {
     const ScriptRecord& record = script_record(agent, script);
     if (!record.executable) return std::unexpected(CopyRefusal{});
     auto out = std::make_shared<CompiledScript>();
@@ -517,8 +555,10 @@ std::expected<std::shared_ptr<const CompiledScript>, CopyRefusal> copy_compiled_
     return std::shared_ptr<const CompiledScript>(std::move(out));
 }
 
-JsResult<Value> install_compiled_script(Agent& agent, uint32_t realm, const CompiledScript& compiled) {
-    if (!agent.execution_context_stack.empty()) panic("assertion failed: self.agent.execution_context_stack.is_empty()");
+JsResult<Value> install_compiled_script(Agent& agent, uint32_t realm,
+                                        const CompiledScript& compiled) {
+    if (!agent.execution_context_stack.empty())
+        panic("assertion failed: self.agent.execution_context_stack.is_empty()");
     if (!agent.perform_eval) agent.perform_eval = &perform_eval;
     ExecutionContext installing;
     installing.realm = realm;
@@ -527,7 +567,8 @@ JsResult<Value> install_compiled_script(Agent& agent, uint32_t realm, const Comp
     ScriptRecord record;
     record.realm = realm;
     record.executable = installer.install();
-    record.source_code = alloc_source_code(agent, std::make_shared<const std::string>(compiled.source_text), true);
+    record.source_code =
+        alloc_source_code(agent, std::make_shared<const std::string>(compiled.source_text), true);
     record.strict = compiled.strict;
     record.lexically_declared_names = compiled.lexically_declared_names;
     record.var_names = compiled.var_names;

@@ -46,7 +46,8 @@ struct CompiledPropertyKey {
 struct CompiledConstant {
     enum class Kind : uint8_t { Inline, String, Number, BigInt, Object };
     Kind kind = Kind::Inline;
-    Value inline_value = Value::undefined();  // Inline: undefined, null, booleans, integers, small doubles and BigInts
+    Value inline_value = Value::undefined();  // Inline: undefined, null, booleans, integers, small
+                                              // doubles and BigInts
     uint32_t index = 0;                       // String: into `strings`; Object: into `objects`
     double number = 0;                        // Number: a heap number's value
     big_integer::BigInteger bigint;           // BigInt: a heap BigInt's value
@@ -59,12 +60,17 @@ struct CompiledShape {
 };
 
 struct CompiledObject {
-    enum class Kind : uint8_t { RegExpLiteral = 0, TemplateObject = 1, ObjectPrototype = 2, FunctionPrototype = 3 };
+    enum class Kind : uint8_t {
+        RegExpLiteral = 0,
+        TemplateObject = 1,
+        ObjectPrototype = 2,
+        FunctionPrototype = 3
+    };
     Kind kind = Kind::ObjectPrototype;
     std::vector<CompiledConstant> cooked;  // TemplateObject
     std::vector<CompiledConstant> raw;
-    CompiledConstant pattern;              // RegExpLiteral: the source text
-    uint8_t flag_bits = 0;                 // RegExpLiteral: the flags
+    CompiledConstant pattern;  // RegExpLiteral: the source text
+    uint8_t flag_bits = 0;     // RegExpLiteral: the flags
 };
 
 // A function template; `body` indexes `executables` (none: not compiled).
@@ -132,10 +138,12 @@ struct CopyRefusal {
 
 // Reads the compiling agent only: allocates nothing in its heap, runs no
 // script and leaves the script unchanged (it may be copied again).
-std::expected<std::shared_ptr<const CompiledScript>, CopyRefusal> copy_compiled_script(Agent& agent, uint32_t script);
+std::expected<std::shared_ptr<const CompiledScript>, CopyRefusal> copy_compiled_script(
+    Agent& agent, uint32_t script);
 
 // Rebuilds the copy in `realm` of `agent` (whose context stack must be
 // empty) and evaluates it as a script.
-JsResult<Value> install_compiled_script(Agent& agent, uint32_t realm, const CompiledScript& compiled);
+JsResult<Value> install_compiled_script(Agent& agent, uint32_t realm,
+                                        const CompiledScript& compiled);
 
 }  // namespace korva::script

@@ -52,8 +52,8 @@ JsError syntax_error(Agent& agent, std::string_view text) {
 
 }  // namespace
 
-JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t kind, std::span<Value> parameters,
-                                        Value body) {
+JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t kind,
+                                        std::span<Value> parameters, Value body) {
     if (kind > 3) panic("an unknown dynamic function kind");
     const KindRow& row = kKinds[kind];
     RootScope scope(agent);
@@ -85,17 +85,18 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
     std::optional<js_semantic::SemanticResult> semantic;
     if (!parsed) {
         errors = std::move(parsed.error());
-    } else if (auto checked = SourceCode::check_program(*parsed, SourceKind::script(), interrupt); !checked) {
+    } else if (auto checked = SourceCode::check_program(*parsed, SourceKind::script(), interrupt);
+               !checked) {
         errors = std::move(checked.error());
     } else {
         semantic.emplace(std::move(*checked));
     }
     if (!errors.empty()) apply_interruption_contract(agent, errors);
     if (agent.termination_state != kTerminationRunning)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::Error,
-                                                        agent.termination_state == kTerminationOutOfMemory
-                                                            ? "Script terminated: out of memory"
-                                                            : "Script terminated: interrupted"));
+        return fail(throw_exception_with_static_message(
+            agent, ExceptionType::Error,
+            agent.termination_state == kTerminationOutOfMemory ? "Script terminated: out of memory"
+                                                               : "Script terminated: interrupted"));
     if (!errors.empty()) return fail(syntax_error(agent, errors[0].message()));
 
     // Exactly one function declaration of the kind, no directive: text that
@@ -115,8 +116,10 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
         compiling.realm = realm;
         agent.execution_context_stack.push_back(compiling);
         bytecode::CompileContext ctx(agent, engine_compile_services(), *semantic, {});
-        ast::Expression node{ast::ExpressionTag::FunctionExpression, const_cast<ast::Function*>(declaration)};
-        compiled = bytecode::compile_function_body(ctx, {bytecode::function_kind_of(node), node, false});
+        ast::Expression node{ast::ExpressionTag::FunctionExpression,
+                             const_cast<ast::Function*>(declaration)};
+        compiled =
+            bytecode::compile_function_body(ctx, {bytecode::function_kind_of(node), node, false});
         agent.execution_context_stack.pop_back();
     }
     if (agent.pending_compile_error) {
@@ -124,7 +127,8 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
         agent.pending_compile_error.reset();
         return fail(syntax_error(agent, message));
     }
-    const uint32_t source_code = alloc_source_code(agent, std::make_shared<const std::string>(std::move(source)), true);
+    const uint32_t source_code =
+        alloc_source_code(agent, std::make_shared<const std::string>(std::move(source)), true);
 
     JsResult<std::optional<Value>> prototype =
         get_prototype_from_constructor(agent, constructor_root.get(agent), row.fallback);
@@ -133,17 +137,22 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
         // The default is the one of the new target's realm, which differs
         // from the function's own only for a new target of another realm.
         const uint32_t target_realm = get_function_realm(agent, constructor_root.get(agent));
-        if (target_realm != realm) *prototype = default_prototype(realm_record(agent, target_realm), row.fallback);
+        if (target_realm != realm)
+            *prototype = default_prototype(realm_record(agent, target_realm), row.fallback);
     }
-    const ScopedValue prototype_root = ScopedValue::scope(agent, prototype->value_or(Value::undefined()));
+    const ScopedValue prototype_root =
+        ScopedValue::scope(agent, prototype->value_or(Value::undefined()));
     const RealmRecord& record = realm_record(agent, realm);
-    const Value function = instantiate_function_template(agent, compiled, String::from_str(agent, "anonymous"),
-                                                         EnvironmentIndex::global(record.global_environment), 0);
-    ECMAScriptFunctionRecord& made = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
+    const Value function =
+        instantiate_function_template(agent, compiled, String::from_str(agent, "anonymous"),
+                                      EnvironmentIndex::global(record.global_environment), 0);
+    ECMAScriptFunctionRecord& made =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function.heap_index()}];
     made.source_code = source_code;
     made.script_or_module_kind = 2;
     made.script_or_module = 0;
-    if (prototype->has_value()) Object::internal_set_prototype(agent, function, prototype_root.get(agent));
+    if (prototype->has_value())
+        Object::internal_set_prototype(agent, function, prototype_root.get(agent));
     return function;
 }
 

@@ -18,7 +18,7 @@ namespace korva::script {
 // anonymous(<parameters joined by ','>\n) {\n<body>\n}"; anything but one
 // function declaration of the kind is SyntaxError "Invalid function source
 // text.".
-JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t kind, std::span<Value> parameters,
-                                        Value body);
+JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t kind,
+                                        std::span<Value> parameters, Value body);
 
 }  // namespace korva::script

@@ -33,9 +33,10 @@ namespace {
 
 constexpr uint8_t kDerivedConstructorStatus = 3;
 
-JsError named_error(Agent& agent, ExceptionType type, std::string_view before, std::string_view name,
-                    std::string_view after) {
-    return throw_exception_with_message(agent, type, std::string(before) + std::string(name) + std::string(after));
+JsError named_error(Agent& agent, ExceptionType type, std::string_view before,
+                    std::string_view name, std::string_view after) {
+    return throw_exception_with_message(
+        agent, type, std::string(before) + std::string(name) + std::string(after));
 }
 
 // Where a direct eval runs, read from the running context's this environment.
@@ -54,7 +55,8 @@ bytecode::contains::EvalPlace eval_place(Agent& agent) {
     }
     if (record.function.tag() == Tag::ECMAScriptFunction) {
         const ECMAScriptFunctionRecord& f =
-            agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{record.function.heap_index()}];
+            agent.heap.functions
+                .ecmascript[HeapIndex<ECMAScriptFunctionKind>{record.function.heap_index()}];
         place.in_method = !f.home_object.is_empty();
         place.in_derived_constructor = f.constructor_status == kDerivedConstructorStatus;
     }
@@ -81,8 +83,9 @@ std::vector<std::string> private_names_around(Agent& agent) {
 
 // The eval's context on the stack from its push to every return.
 class EvalContext {
-public:
-    EvalContext(Agent& agent, const ExecutionContext& context) : agent_(agent), depth_(agent.execution_context_stack.size()) {
+  public:
+    EvalContext(Agent& agent, const ExecutionContext& context)
+        : agent_(agent), depth_(agent.execution_context_stack.size()) {
         agent.execution_context_stack.push_back(context);
     }
     ~EvalContext() {
@@ -92,7 +95,7 @@ public:
     EvalContext(const EvalContext&) = delete;
     EvalContext& operator=(const EvalContext&) = delete;
 
-private:
+  private:
     Agent& agent_;
     size_t depth_;
 };
@@ -104,18 +107,23 @@ void discard_executable(Agent& agent, uint32_t executable) {
     agent.release_allocated(bytecode::kExecutableRecordBytes);
 }
 
-bool same_environment(EnvironmentIndex a, EnvironmentIndex b) { return a.kind == b.kind && a.index == b.index; }
+bool same_environment(EnvironmentIndex a, EnvironmentIndex b) {
+    return a.kind == b.kind && a.index == b.index;
+}
 
 }  // namespace
 
 JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext& ctx,
-                                          const ast::List<ast::Statement>& body, EnvironmentIndex variable_environment,
-                                          uint32_t lexical_environment, uint32_t private_environment, bool strict) {
+                                          const ast::List<ast::Statement>& body,
+                                          EnvironmentIndex variable_environment,
+                                          uint32_t lexical_environment,
+                                          uint32_t private_environment, bool strict) {
     RootScope scope(agent);
     // Script may run while names are tested (a with object's traps), so the
     // environments are read back from their roots after each step.
     const uint32_t var_slot = scope_environment(agent, variable_environment);
-    const uint32_t lex_slot = scope_environment(agent, EnvironmentIndex::declarative(lexical_environment));
+    const uint32_t lex_slot =
+        scope_environment(agent, EnvironmentIndex::declarative(lexical_environment));
     auto var_env = [&] { return scoped_environment(agent, var_slot); };
     auto lex_env = [&] { return scoped_environment(agent, lex_slot); };
     const bool global = variable_environment.kind == EnvironmentKind::Global;
@@ -138,20 +146,23 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
             const uint32_t declarative = global_record(agent, var_env().index).declarative;
             for (const std::string& name : var_names)
                 if (DeclarativeEnvironment::has_binding(agent, declarative, name_value(name)))
-                    return fail(named_error(agent, ExceptionType::SyntaxError, "Redeclaration of lexical declaration '",
-                                            name, "'"));
+                    return fail(named_error(agent, ExceptionType::SyntaxError,
+                                            "Redeclaration of lexical declaration '", name, "'"));
         }
         EnvironmentIndex walk = lex_env();
         while (!same_environment(walk, var_env())) {
-            if (walk.kind == EnvironmentKind::None) panic("an eval's variable environment is not on its scope chain");
+            if (walk.kind == EnvironmentKind::None)
+                panic("an eval's variable environment is not on its scope chain");
             if (walk.kind != EnvironmentKind::Object) {
                 RootScope step(agent);
                 const uint32_t walk_slot = scope_environment(agent, walk);
                 for (const std::string& name : var_names) {
-                    auto has = Environment::has_binding(agent, scoped_environment(agent, walk_slot), name_value(name));
+                    auto has = Environment::has_binding(agent, scoped_environment(agent, walk_slot),
+                                                        name_value(name));
                     if (!has) return fail(has.error());
                     if (*has)
-                        return fail(named_error(agent, ExceptionType::SyntaxError, "Redeclaration of variable '", name, "'"));
+                        return fail(named_error(agent, ExceptionType::SyntaxError,
+                                                "Redeclaration of variable '", name, "'"));
                 }
                 walk = scoped_environment(agent, walk_slot);
             }
@@ -167,11 +178,13 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
         if (!f->has_id) panic("a hoisted function declaration has a name");
         if (!declared_functions.insert(f->id.name.view()).second) continue;
         if (global) {
-            auto can = GlobalEnvironment::can_declare_global_function(agent, var_env().index, name_value(f->id.name.view()));
+            auto can = GlobalEnvironment::can_declare_global_function(
+                agent, var_env().index, name_value(f->id.name.view()));
             if (!can) return fail(can.error());
             if (!*can)
-                return fail(named_error(agent, ExceptionType::TypeError, "Cannot declare global function '",
-                                        f->id.name.view(), "'."));
+                return fail(named_error(agent, ExceptionType::TypeError,
+                                        "Cannot declare global function '", f->id.name.view(),
+                                        "'."));
         }
         functions.insert(functions.begin(), f);
     }
@@ -186,10 +199,12 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
             const std::string name(id->name.view());
             if (declared_functions.contains(name)) continue;
             if (global) {
-                auto can = GlobalEnvironment::can_declare_global_var(agent, var_env().index, name_value(name));
+                auto can = GlobalEnvironment::can_declare_global_var(agent, var_env().index,
+                                                                     name_value(name));
                 if (!can) return fail(can.error());
                 if (!*can)
-                    return fail(named_error(agent, ExceptionType::TypeError, "Cannot declare global variable '", name, "'."));
+                    return fail(named_error(agent, ExceptionType::TypeError,
+                                            "Cannot declare global variable '", name, "'."));
             }
             if (vars_seen.insert(name).second) vars_to_create.push_back(name);
         }
@@ -204,11 +219,13 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
             bool exists = false;
             EnvironmentIndex walk = lex_env();
             while (!exists && !same_environment(walk, var_env())) {
-                if (walk.kind == EnvironmentKind::None) panic("an eval's variable environment is not on its scope chain");
+                if (walk.kind == EnvironmentKind::None)
+                    panic("an eval's variable environment is not on its scope chain");
                 if (walk.kind != EnvironmentKind::Object) {
                     RootScope step(agent);
                     const uint32_t walk_slot = scope_environment(agent, walk);
-                    auto has = Environment::has_binding(agent, scoped_environment(agent, walk_slot), name_value(name));
+                    auto has = Environment::has_binding(agent, scoped_environment(agent, walk_slot),
+                                                        name_value(name));
                     if (!has) return fail(has.error());
                     exists = *has;
                     walk = scoped_environment(agent, walk_slot);
@@ -218,13 +235,16 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
             if (exists) continue;
             if (global) {
                 const uint32_t declarative = global_record(agent, var_env().index).declarative;
-                if (DeclarativeEnvironment::has_binding(agent, declarative, name_value(name))) continue;
-                auto can = GlobalEnvironment::can_declare_global_var(agent, var_env().index, name_value(name));
+                if (DeclarativeEnvironment::has_binding(agent, declarative, name_value(name)))
+                    continue;
+                auto can = GlobalEnvironment::can_declare_global_var(agent, var_env().index,
+                                                                     name_value(name));
                 if (!can) return fail(can.error());
                 if (!*can) continue;
             }
             ctx.var_bound_functions.insert(f);
-            if (!declared_functions.contains(name) && vars_seen.insert(name).second) vars_to_create.push_back(name);
+            if (!declared_functions.contains(name) && vars_seen.insert(name).second)
+                vars_to_create.push_back(name);
         }
     }
 
@@ -240,53 +260,77 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
                     if (d.kind == ast::VariableDeclarationKind::Const) {
                         DeclarativeEnvironment::create_immutable_binding(agent, lex_env().index, n);
                     } else {
-                        DeclarativeEnvironment::create_mutable_binding(agent, lex_env().index, n, false);
+                        DeclarativeEnvironment::create_mutable_binding(agent, lex_env().index, n,
+                                                                       false);
                     }
                 }
             }
         } else if (s.tag == ast::StatementTag::ClassDeclaration) {
             const ast::Class& c = *s.as<ast::Class>();
-            if (c.has_id) DeclarativeEnvironment::create_mutable_binding(agent, lex_env().index, name_value(c.id.name.view()), false);
+            if (c.has_id)
+                DeclarativeEnvironment::create_mutable_binding(agent, lex_env().index,
+                                                               name_value(c.id.name.view()), false);
         }
     }
 
     for (const ast::Function* f : functions) {
         RootScope step(agent);
         ast::Expression node{ast::ExpressionTag::FunctionExpression, const_cast<ast::Function*>(f)};
-        bytecode::FunctionBodyRequest request{bytecode::function_kind_of(node), node, running_context(agent).strict == 1};
+        bytecode::FunctionBodyRequest request{bytecode::function_kind_of(node), node,
+                                              running_context(agent).strict == 1};
         bytecode::FunctionExpressionRecord record = bytecode::compile_function_body(ctx, request);
         record.name = Value::empty();
         ScopedValue name = ScopedValue::scope(agent, name_value(f->id.name.view()));
         ScopedValue function = ScopedValue::scope(
-            agent, instantiate_function_template(agent, record, name.get(agent), lex_env(), private_environment));
+            agent, instantiate_function_template(agent, record, name.get(agent), lex_env(),
+                                                 private_environment));
         if (global) {
-            JsResult<> bound = GlobalEnvironment::create_global_function_binding(agent, var_env().index, name.get(agent),
-                                                                               function.get(agent), true);
+            JsResult<> bound = GlobalEnvironment::create_global_function_binding(
+                agent, var_env().index, name.get(agent), function.get(agent), true);
             if (!bound) return bound;
             continue;
         }
         auto has = Environment::has_binding(agent, var_env(), name.get(agent));
-        if (!has) panic("eval declaration instantiation: a binding test of the variable environment failed");
-        JsResult<> done = *has ? Environment::set_mutable_binding(agent, var_env(), name.get(agent), function.get(agent), false)
-                               : Environment::create_mutable_binding(agent, var_env(), name.get(agent), true);
-        if (done && !*has) done = Environment::initialize_binding(agent, var_env(), name.get(agent), function.get(agent));
-        if (!done) panic("eval declaration instantiation: binding a function in the variable environment failed");
+        if (!has)
+            panic(
+                "eval declaration instantiation: a binding test of the variable environment "
+                "failed");
+        JsResult<> done =
+            *has ? Environment::set_mutable_binding(agent, var_env(), name.get(agent),
+                                                    function.get(agent), false)
+                 : Environment::create_mutable_binding(agent, var_env(), name.get(agent), true);
+        if (done && !*has)
+            done = Environment::initialize_binding(agent, var_env(), name.get(agent),
+                                                   function.get(agent));
+        if (!done)
+            panic(
+                "eval declaration instantiation: binding a function in the variable environment "
+                "failed");
     }
 
     for (const std::string& name : vars_to_create) {
         if (global) {
-            JsResult<> bound = GlobalEnvironment::create_global_var_binding(agent, var_env().index, name_value(name), true);
+            JsResult<> bound = GlobalEnvironment::create_global_var_binding(agent, var_env().index,
+                                                                            name_value(name), true);
             if (!bound) return bound;
             continue;
         }
         RootScope step(agent);
         ScopedValue n = ScopedValue::scope(agent, name_value(name));
         auto has = Environment::has_binding(agent, var_env(), n.get(agent));
-        if (!has) panic("eval declaration instantiation: a binding test of the variable environment failed");
+        if (!has)
+            panic(
+                "eval declaration instantiation: a binding test of the variable environment "
+                "failed");
         if (*has) continue;
         JsResult<> done = Environment::create_mutable_binding(agent, var_env(), n.get(agent), true);
-        if (done) done = Environment::initialize_binding(agent, var_env(), n.get(agent), Value::undefined());
-        if (!done) panic("eval declaration instantiation: creating a var in the variable environment failed");
+        if (done)
+            done =
+                Environment::initialize_binding(agent, var_env(), n.get(agent), Value::undefined());
+        if (!done)
+            panic(
+                "eval declaration instantiation: creating a var in the variable environment "
+                "failed");
     }
     return {};
 }
@@ -295,11 +339,13 @@ JsResult<Value> perform_eval(Agent& agent, Value x, bool direct, bool strict_cal
     if (!direct && strict_caller) panic("assertion failed: direct || !strict_caller");
     if (!x.is_string()) return x;
     if (agent.execution_context_stack.empty()) panic("Agent is corrupted");
-    const bytecode::contains::EvalPlace place = direct ? eval_place(agent) : bytecode::contains::EvalPlace{};
+    const bytecode::contains::EvalPlace place =
+        direct ? eval_place(agent) : bytecode::contains::EvalPlace{};
 
     // The parsed tree points into the text, so the text is made once and
     // kept by the source record afterwards.
-    const std::shared_ptr<const std::string> text = std::make_shared<const std::string>(text_of_string(agent, x));
+    const std::shared_ptr<const std::string> text =
+        std::make_shared<const std::string>(text_of_string(agent, x));
     Arena arena;
     const SourceKind kind = SourceKind::eval(direct, strict_caller);
     const std::optional<js_parser::InterruptHook> interrupt = interrupt_check(agent);
@@ -310,8 +356,9 @@ JsResult<Value> perform_eval(Agent& agent, Value x, bool direct, bool strict_cal
         auto parsed = SourceCode::parse_source(arena, *text, kind, interrupt);
         if (parsed) {
             program.emplace(std::move(*parsed));
-            auto checked = SourceCode::check_program(*program, kind, interrupt,
-                                                     direct ? private_names_around(agent) : std::vector<std::string>{});
+            auto checked = SourceCode::check_program(
+                *program, kind, interrupt,
+                direct ? private_names_around(agent) : std::vector<std::string>{});
             if (checked) {
                 semantic.emplace(std::move(*checked));
             } else {
@@ -322,10 +369,13 @@ JsResult<Value> perform_eval(Agent& agent, Value x, bool direct, bool strict_cal
         }
         if (!semantic) {
             apply_interruption_contract(agent, errors);
-            if (agent.termination_state != kTerminationRunning) return fail(throw_termination_error(agent));
-            const std::string_view first = errors.empty() ? std::string_view("invalid script") : errors[0].message();
-            return fail(throw_exception_with_message(agent, ExceptionType::SyntaxError,
-                                                     "Invalid eval source text: " + std::string(first)));
+            if (agent.termination_state != kTerminationRunning)
+                return fail(throw_termination_error(agent));
+            const std::string_view first =
+                errors.empty() ? std::string_view("invalid script") : errors[0].message();
+            return fail(
+                throw_exception_with_message(agent, ExceptionType::SyntaxError,
+                                             "Invalid eval source text: " + std::string(first)));
         }
     }
     const bool strict = strict_caller || ast::has_use_strict_in_directives(program->directives);
@@ -368,8 +418,8 @@ JsResult<Value> perform_eval(Agent& agent, Value x, bool direct, bool strict_cal
     // at run time, never as global sites.
     options.global_sites_permitted = false;
     bytecode::CompileContext ctx(agent, engine_compile_services(), *semantic, options);
-    JsResult<> declared = eval_declaration_instantiation(agent, ctx, program->body, variable_environment, lexical,
-                                                         private_environment, strict);
+    JsResult<> declared = eval_declaration_instantiation(
+        agent, ctx, program->body, variable_environment, lexical, private_environment, strict);
     if (!declared) return fail(declared.error());
 
     if (agent.trace) std::fputs("=== Compiling Eval Body ===\n", stderr);
@@ -384,7 +434,9 @@ JsResult<Value> perform_eval(Agent& agent, Value x, bool direct, bool strict_cal
     JsResult<Value> result;
     {
         RootScope scope(agent);
-        const Value slot = Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, executable).raw();
+        const Value slot =
+            Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, executable)
+                .raw();
         result = into_js_result(ArgumentsList::with_scoped(agent, slot.heap_index(), std::nullopt));
     }
     discard_executable(agent, executable);

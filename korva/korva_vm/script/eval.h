@@ -23,7 +23,9 @@ JsResult<Value> perform_eval(Agent& agent, Value x, bool direct, bool strict_cal
 // The hoisted functions are compiled in `ctx` (the context that compiles the
 // eval body afterwards).
 JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext& ctx,
-                                          const js_ast::List<js_ast::Statement>& body, EnvironmentIndex variable_environment,
-                                          uint32_t lexical_environment, uint32_t private_environment, bool strict);
+                                          const js_ast::List<js_ast::Statement>& body,
+                                          EnvironmentIndex variable_environment,
+                                          uint32_t lexical_environment,
+                                          uint32_t private_environment, bool strict);
 
 }  // namespace korva::script

@@ -15,13 +15,15 @@ namespace {
 using bytecode::FunctionKind;
 
 void define_or_stop(Agent& agent, Value object, std::string_view key, const PropertyDescriptor& d) {
-    auto defined = Object::internal_define_own_property(agent, object, PropertyKey{String::from_str(agent, key)}, d);
+    auto defined = Object::internal_define_own_property(
+        agent, object, PropertyKey{String::from_str(agent, key)}, d);
     if (!defined || !*defined) panic("defining a property of a new function failed");
 }
 
 }  // namespace
 
-Value instantiate_function_template(Agent& agent, const bytecode::FunctionExpressionRecord& function, Value name,
+Value instantiate_function_template(Agent& agent,
+                                    const bytecode::FunctionExpressionRecord& function, Value name,
                                     EnvironmentIndex environment, uint32_t private_environment) {
     const ExecutionContext& running = running_context(agent);
     ECMAScriptFunctionRecord f;
@@ -44,21 +46,32 @@ Value instantiate_function_template(Agent& agent, const bytecode::FunctionExpres
     agent.add_allocated(kScriptFunctionRecordBytes);
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(
-        agent, Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based));
+        agent,
+        Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based));
     const RealmRecord& realm = realm_record(agent, running.realm);
     Value prototype_parent = Value::empty();
     switch (function.kind) {
-        case FunctionKind::Function: prototype_parent = realm.object_prototype; break;
-        case FunctionKind::Generator: prototype_parent = realm.generator_prototype; break;
-        case FunctionKind::AsyncGenerator: prototype_parent = realm.async_generator_prototype; break;
-        default: return object.get(agent);
+        case FunctionKind::Function:
+            prototype_parent = realm.object_prototype;
+            break;
+        case FunctionKind::Generator:
+            prototype_parent = realm.generator_prototype;
+            break;
+        case FunctionKind::AsyncGenerator:
+            prototype_parent = realm.async_generator_prototype;
+            break;
+        default:
+            return object.get(agent);
     }
-    if (prototype_parent.is_empty()) panic("the realm has no prototype for a new function's prototype object");
-    ScopedValue prototype =
-        ScopedValue::scope(agent, OrdinaryObject::value_of(create_empty_object(agent, prototype_parent)));
+    if (prototype_parent.is_empty())
+        panic("the realm has no prototype for a new function's prototype object");
+    ScopedValue prototype = ScopedValue::scope(
+        agent, OrdinaryObject::value_of(create_empty_object(agent, prototype_parent)));
     if (function.kind == FunctionKind::Function)
-        define_or_stop(agent, prototype.get(agent), "constructor", PropertyDescriptor::data(object.get(agent), true, false, true));
-    define_or_stop(agent, object.get(agent), "prototype", PropertyDescriptor::data(prototype.get(agent), true, false, false));
+        define_or_stop(agent, prototype.get(agent), "constructor",
+                       PropertyDescriptor::data(object.get(agent), true, false, true));
+    define_or_stop(agent, object.get(agent), "prototype",
+                   PropertyDescriptor::data(prototype.get(agent), true, false, false));
     return object.get(agent);
 }
 

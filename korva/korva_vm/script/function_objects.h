@@ -12,7 +12,8 @@
 
 namespace korva::script {
 
-Value instantiate_function_template(Agent& agent, const bytecode::FunctionExpressionRecord& function, Value name,
+Value instantiate_function_template(Agent& agent,
+                                    const bytecode::FunctionExpressionRecord& function, Value name,
                                     EnvironmentIndex environment, uint32_t private_environment);
 
 }  // namespace korva::script

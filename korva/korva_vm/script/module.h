@@ -35,8 +35,9 @@ struct ModuleLoaderHooks {
     // job, through `finish_loading_imported_module` with the module (made
     // with `compile_module`, or one it answered before for an equal
     // request) or the error of the load.
-    void (*load_imported_module)(void* data, Agent& agent, ModuleReferrer referrer, uint32_t request,
-                                 const ModuleHostDefined& host_defined, ModuleLoadPayload payload) = nullptr;
+    void (*load_imported_module)(void* data, Agent& agent, ModuleReferrer referrer,
+                                 uint32_t request, const ModuleHostDefined& host_defined,
+                                 ModuleLoadPayload payload) = nullptr;
     // HostGetSupportedImportAttributes: the attribute keys the host reads.
     std::vector<std::string> (*supported_import_attributes)(void* data) = nullptr;
 };
@@ -49,7 +50,8 @@ SourceTextModuleRecord& source_text_module(Agent& agent, uint32_t module);
 uint32_t alloc_module(Agent& agent, SourceTextModuleRecord record);
 // A new request; the attributes are sorted by key (stably) and hashed with
 // the specifier under the process keys.
-uint32_t create_module_request(Agent& agent, Value specifier, std::vector<std::pair<Value, Value>> attributes);
+uint32_t create_module_request(Agent& agent, Value specifier,
+                               std::vector<std::pair<Value, Value>> attributes);
 // Stores the error and marks the module Evaluated.
 void set_evaluated_with_error(Agent& agent, uint32_t module, Value error);
 
@@ -100,7 +102,8 @@ Value module_import_meta(Agent& agent, uint32_t module);
 
 // The reactions of the module code's own handler kinds (promise_records.h).
 bool is_module_reaction_handler(uint8_t kind);
-JsResult<Value> run_module_reaction(Agent& agent, uint8_t kind, uint32_t index, Value argument, bool rejected);
+JsResult<Value> run_module_reaction(Agent& agent, uint8_t kind, uint32_t index, Value argument,
+                                    bool rejected);
 // The realm such a reaction's job runs in: that of the module it goes on
 // with (linking, evaluating and settling need a running context).
 uint32_t module_reaction_realm(Agent& agent, uint8_t kind, uint32_t index);

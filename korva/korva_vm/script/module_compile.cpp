@@ -36,7 +36,8 @@ constexpr js_parser::InterruptOps kInterruptOps{host_interrupt};
 // the agent stopped, with the next poll acting at once.
 Diagnostics front_end_failure(Agent& agent, Diagnostics diagnostics) {
     if (source_code::SourceCode::is_interruption(diagnostics)) {
-        if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationInterrupted;
+        if (agent.termination_state == kTerminationRunning)
+            agent.termination_state = kTerminationInterrupted;
         agent.poll_countdown = 1;
     }
     return diagnostics;
@@ -44,10 +45,14 @@ Diagnostics front_end_failure(Agent& agent, Diagnostics diagnostics) {
 
 std::string_view export_name_text(const ast::ModuleExportName& n) {
     switch (n.tag) {
-        case ast::ModuleExportNameTag::IdentifierName: return n.identifier_name.name.view();
-        case ast::ModuleExportNameTag::IdentifierReference: return n.identifier_reference.name.view();
-        case ast::ModuleExportNameTag::StringLiteral: return n.string_literal.value.view();
-        default: return {};
+        case ast::ModuleExportNameTag::IdentifierName:
+            return n.identifier_name.name.view();
+        case ast::ModuleExportNameTag::IdentifierReference:
+            return n.identifier_reference.name.view();
+        case ast::ModuleExportNameTag::StringLiteral:
+            return n.string_literal.value.view();
+        default:
+            return {};
     }
 }
 
@@ -74,7 +79,8 @@ struct ModuleBuilder {
                 attributes.emplace_back(string(key), string(a.value.value.view()));
             }
         }
-        uint32_t r = create_module_request(agent, string(source.value.view()), std::move(attributes));
+        uint32_t r =
+            create_module_request(agent, string(source.value.view()), std::move(attributes));
         record.requested_modules.push_back(r);
         return r;
     }
@@ -104,7 +110,8 @@ struct ModuleBuilder {
                     entry.local_name = local_name;
                     break;
                 }
-                default: continue;
+                default:
+                    continue;
             }
             imported_locals.emplace_back(local, record.import_entries.size());
             record.import_entries.push_back(entry);
@@ -125,10 +132,12 @@ struct ModuleBuilder {
     void declaration_exports(const ast::Declaration& d) {
         switch (d.tag) {
             case ast::DeclarationTag::VariableDeclaration:
-                for (const ast::VariableDeclarator& v : d.as<ast::VariableDeclaration>()->declarations) {
+                for (const ast::VariableDeclarator& v :
+                     d.as<ast::VariableDeclaration>()->declarations) {
                     std::vector<const ast::BindingIdentifier*> names;
                     bytecode::collect_bound_names(v.id, names);
-                    for (const ast::BindingIdentifier* n : names) local_export(n->name.view(), n->name.view());
+                    for (const ast::BindingIdentifier* n : names)
+                        local_export(n->name.view(), n->name.view());
                 }
                 return;
             case ast::DeclarationTag::FunctionDeclaration: {
@@ -141,7 +150,8 @@ struct ModuleBuilder {
                 local_export(n, n);
                 return;
             }
-            default: return;
+            default:
+                return;
         }
     }
 
@@ -153,7 +163,8 @@ struct ModuleBuilder {
                 if (d.exported.tag == ast::ModuleExportNameTag::Absent) {
                     record.star_exports.push_back(r);
                 } else {
-                    record.indirect_exports.push_back({string(export_name_text(d.exported)), Value::empty(), r});
+                    record.indirect_exports.push_back(
+                        {string(export_name_text(d.exported)), Value::empty(), r});
                 }
                 return;
             }
@@ -162,7 +173,8 @@ struct ModuleBuilder {
                 if (d.has_source) {
                     uint32_t r = request(d.source, d.with_clause);
                     for (const ast::ExportSpecifier& e : d.specifiers) {
-                        auto [exported, local] = pair(export_name_text(e.exported), export_name_text(e.local));
+                        auto [exported, local] =
+                            pair(export_name_text(e.exported), export_name_text(e.local));
                         record.indirect_exports.push_back({exported, local, r});
                     }
                     return;
@@ -174,23 +186,28 @@ struct ModuleBuilder {
                     if (!in || in->import_name.is_empty()) {
                         local_export(exported, local);
                     } else {
-                        record.indirect_exports.push_back({string(exported), in->import_name, in->request});
+                        record.indirect_exports.push_back(
+                            {string(exported), in->import_name, in->request});
                     }
                 }
                 declaration_exports(d.declaration);
                 return;
             }
             case ST::ExportDefaultDeclaration: {
-                const ast::ExportDefaultDeclarationKind& k = s.as<ast::ExportDefaultDeclaration>()->declaration;
+                const ast::ExportDefaultDeclarationKind& k =
+                    s.as<ast::ExportDefaultDeclaration>()->declaration;
                 std::string_view local = "*default*";
-                if (k.tag == ast::ExportDefaultKindTag::FunctionDeclaration && k.as<ast::Function>()->has_id)
+                if (k.tag == ast::ExportDefaultKindTag::FunctionDeclaration &&
+                    k.as<ast::Function>()->has_id)
                     local = k.as<ast::Function>()->id.name.view();
-                if (k.tag == ast::ExportDefaultKindTag::ClassDeclaration && k.as<ast::Class>()->has_id)
+                if (k.tag == ast::ExportDefaultKindTag::ClassDeclaration &&
+                    k.as<ast::Class>()->has_id)
                     local = k.as<ast::Class>()->id.name.view();
                 local_export("default", local);
                 return;
             }
-            default: return;
+            default:
+                return;
         }
     }
 };
@@ -200,13 +217,15 @@ struct ModuleBuilder {
 void var_declared_names(const ast::Program& program, std::vector<std::string>& out) {
     std::vector<VarScopedDeclaration> found;
     for (const ast::Statement& s : program.body) {
-        if (s.tag == ST::ImportDeclaration || s.tag == ST::ExportAllDeclaration || s.tag == ST::ExportDefaultDeclaration)
+        if (s.tag == ST::ImportDeclaration || s.tag == ST::ExportAllDeclaration ||
+            s.tag == ST::ExportDefaultDeclaration)
             continue;
         if (s.tag == ST::ExportNamedDeclaration) {
             const ast::Declaration& d = s.as<ast::ExportNamedDeclaration>()->declaration;
             if (d.tag == ast::DeclarationTag::VariableDeclaration &&
                 d.as<ast::VariableDeclaration>()->kind == ast::VariableDeclarationKind::Var)
-                for (const ast::VariableDeclarator& v : d.as<ast::VariableDeclaration>()->declarations)
+                for (const ast::VariableDeclarator& v :
+                     d.as<ast::VariableDeclaration>()->declarations)
                     found.push_back({VarScopedKind::VariableDeclarator, &v});
             continue;
         }
@@ -236,20 +255,28 @@ void lexical_of_declaration(const ast::Declaration& d, std::vector<LexicalItem>&
                 std::vector<const ast::BindingIdentifier*> names;
                 bytecode::collect_bound_names(e.id, names);
                 for (const ast::BindingIdentifier* n : names)
-                    out.push_back({{std::string(n->name.view()), v.kind == ast::VariableDeclarationKind::Const, false, {}, {}},
+                    out.push_back({{std::string(n->name.view()),
+                                    v.kind == ast::VariableDeclarationKind::Const,
+                                    false,
+                                    {},
+                                    {}},
                                    nullptr});
             }
             return;
         }
         case ast::DeclarationTag::FunctionDeclaration: {
             const ast::Function* f = d.as<ast::Function>();
-            out.push_back({{std::string(f->id.name.view()), false, true, std::string(f->id.name.view()), {}}, f});
+            out.push_back(
+                {{std::string(f->id.name.view()), false, true, std::string(f->id.name.view()), {}},
+                 f});
             return;
         }
         case ast::DeclarationTag::ClassDeclaration:
-            out.push_back({{std::string(d.as<ast::Class>()->id.name.view()), false, false, {}, {}}, nullptr});
+            out.push_back(
+                {{std::string(d.as<ast::Class>()->id.name.view()), false, false, {}, {}}, nullptr});
             return;
-        default: return;
+        default:
+            return;
     }
 }
 
@@ -274,21 +301,27 @@ std::vector<LexicalItem> lexical_declarations(const ast::Program& program, bool&
                 lexical_of_declaration(s.as<ast::ExportNamedDeclaration>()->declaration, out);
                 break;
             case ST::ExportDefaultDeclaration: {
-                const ast::ExportDefaultDeclarationKind& k = s.as<ast::ExportDefaultDeclaration>()->declaration;
-                if (k.tag == ast::ExportDefaultKindTag::FunctionDeclaration && !k.as<ast::Function>()->has_id) {
+                const ast::ExportDefaultDeclarationKind& k =
+                    s.as<ast::ExportDefaultDeclaration>()->declaration;
+                if (k.tag == ast::ExportDefaultKindTag::FunctionDeclaration &&
+                    !k.as<ast::Function>()->has_id) {
                     // A hoisted function like any other, bound as "*default*"
                     // and named "default".
-                    out.push_back({{"*default*", false, true, "default", {}}, k.as<ast::Function>()});
+                    out.push_back(
+                        {{"*default*", false, true, "default", {}}, k.as<ast::Function>()});
                     break;
                 }
                 has_default = true;
-                if (k.tag == ast::ExportDefaultKindTag::FunctionDeclaration && k.as<ast::Function>()->has_id)
+                if (k.tag == ast::ExportDefaultKindTag::FunctionDeclaration &&
+                    k.as<ast::Function>()->has_id)
                     lexical_of_declaration({ast::DeclarationTag::FunctionDeclaration, k.node}, out);
-                if (k.tag == ast::ExportDefaultKindTag::ClassDeclaration && k.as<ast::Class>()->has_id)
+                if (k.tag == ast::ExportDefaultKindTag::ClassDeclaration &&
+                    k.as<ast::Class>()->has_id)
                     lexical_of_declaration({ast::DeclarationTag::ClassDeclaration, k.node}, out);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     return out;
@@ -296,7 +329,8 @@ std::vector<LexicalItem> lexical_declarations(const ast::Program& program, bool&
 
 }  // namespace
 
-std::expected<uint32_t, Diagnostics> compile_module(Agent& agent, Value source, const ModuleOptions& options) {
+std::expected<uint32_t, Diagnostics> compile_module(Agent& agent, Value source,
+                                                    const ModuleOptions& options) {
     if (!options.services) panic("compile_module without compiler services");
     std::string text;
     {
@@ -330,9 +364,10 @@ std::expected<uint32_t, Diagnostics> compile_module(Agent& agent, Value source, 
     bytecode::CompileContext ctx(agent, *options.services, semantic, compile_options);
     for (LexicalItem& item : lexical) {
         if (item.function) {
-            const ast::Expression e{ast::ExpressionTag::FunctionExpression, const_cast<ast::Function*>(item.function)};
-            item.declaration.function =
-                bytecode::compile_function_body(ctx, {bytecode::function_kind_of(e), e, true, false});
+            const ast::Expression e{ast::ExpressionTag::FunctionExpression,
+                                    const_cast<ast::Function*>(item.function)};
+            item.declaration.function = bytecode::compile_function_body(
+                ctx, {bytecode::function_kind_of(e), e, true, false});
             item.declaration.function.name = b.string(item.declaration.function_name);
         }
         record.lexical_declarations.push_back(std::move(item.declaration));

@@ -55,7 +55,8 @@ void refresh_direct_bindings(Agent& agent, uint32_t module) {
         if (mine.bindings[*position].mutable_ != 0) continue;
         const uint32_t target_env = source_text_module(agent, r.module).environment;
         if (target_env == 0) panic("Attempted to access unlinked module's environment");
-        DeclarativeEnvironmentRecord& target = declarative_record(agent, module_record(agent, target_env).declarative);
+        DeclarativeEnvironmentRecord& target =
+            declarative_record(agent, module_record(agent, target_env).declarative);
         auto at = find_key_index(target, BindingKey::of(r.binding));
         if (!at) panic("Direct binding target did not exist");
         Value value = target.bindings[*at].value;
@@ -63,15 +64,16 @@ void refresh_direct_bindings(Agent& agent, uint32_t module) {
             // Only a cycle entered from another root gets here: the
             // binding reads its target from now on, so a read before the
             // target is set reports the uninitialized binding.
-            ModuleEnvironment::create_import_binding(agent, snapshot.environment, in.local_name, target_env, r.binding);
+            ModuleEnvironment::create_import_binding(agent, snapshot.environment, in.local_name,
+                                                     target_env, r.binding);
             continue;
         }
         declarative_record(agent, own).bindings[*position].value = value;
     }
 }
 
-JsResult<uint32_t> inner_module_evaluation(Agent& agent, uint32_t module, std::vector<uint32_t>& stack,
-                                           uint32_t index) {
+JsResult<uint32_t> inner_module_evaluation(Agent& agent, uint32_t module,
+                                           std::vector<uint32_t>& stack, uint32_t index) {
     {
         SourceTextModuleRecord& m = source_text_module(agent, module);
         if (m.status == Status::EvaluatingAsync || m.status == Status::Evaluated) {
@@ -97,7 +99,8 @@ JsResult<uint32_t> inner_module_evaluation(Agent& agent, uint32_t module, std::v
         const SourceTextModuleRecord& r0 = source_text_module(agent, required);
         if (r0.status == Status::Evaluating) {
             SourceTextModuleRecord& m = source_text_module(agent, module);
-            m.dfs_ancestor_index = std::min(module_dfs_ancestor_index(m), module_dfs_ancestor_index(r0));
+            m.dfs_ancestor_index =
+                std::min(module_dfs_ancestor_index(m), module_dfs_ancestor_index(r0));
         } else {
             if (!r0.cycle_root) panic("assertion failed: required.cycle_root.is_some()");
             required = *r0.cycle_root;
@@ -114,8 +117,10 @@ JsResult<uint32_t> inner_module_evaluation(Agent& agent, uint32_t module, std::v
     }
     SourceTextModuleRecord& m = source_text_module(agent, module);
     if (*m.pending_async_dependencies > 0 || m.has_tla) {
-        if (m.async_evaluation_order) panic("assertion failed: module.async_evaluation_order is unset");
-        if (agent.module_async_evaluation_counter == kAsyncEvaluationDone) panic("attempt to add with overflow");
+        if (m.async_evaluation_order)
+            panic("assertion failed: module.async_evaluation_order is unset");
+        if (agent.module_async_evaluation_counter == kAsyncEvaluationDone)
+            panic("attempt to add with overflow");
         m.async_evaluation_order = agent.module_async_evaluation_counter++;
         if (*m.pending_async_dependencies == 0) execute_async_module(agent, module);
     } else {
@@ -144,8 +149,8 @@ void gather_available_ancestors(Agent& agent, uint32_t module, std::vector<uint3
         if (!source_text_module(agent, *parent.cycle_root).evaluation_error.is_empty()) continue;
         if (std::find(list.begin(), list.end(), m) != list.end()) continue;
         SourceTextModuleRecord& p = source_text_module(agent, m);
-        if (p.status != Status::EvaluatingAsync || !p.evaluation_error.is_empty() || !has_order(p) ||
-            !p.pending_async_dependencies || *p.pending_async_dependencies == 0)
+        if (p.status != Status::EvaluatingAsync || !p.evaluation_error.is_empty() ||
+            !has_order(p) || !p.pending_async_dependencies || *p.pending_async_dependencies == 0)
             panic("assertion failed: an asynchronous parent waits for its dependencies");
         *p.pending_async_dependencies -= 1;
         if (*p.pending_async_dependencies == 0) {
@@ -171,7 +176,8 @@ JsResult<> execute_module(Agent& agent, uint32_t module, std::optional<uint32_t>
     m.executable = 0;
     push_module_context(agent, module);
     RootScope scope(agent);
-    uint32_t slot = ScopedExecutable::scope_record(agent, kRootExecutable, executable).raw().heap_index();
+    uint32_t slot =
+        ScopedExecutable::scope_record(agent, kRootExecutable, executable).raw().heap_index();
     ScopedPromise promise_root;
     if (capability) promise_root = ScopedPromise::scope(agent, Promise::value_of(*capability));
     ExecutionResult result = ArgumentsList::with_scoped(agent, slot, std::nullopt);
@@ -184,7 +190,8 @@ JsResult<> execute_module(Agent& agent, uint32_t module, std::optional<uint32_t>
     const uint32_t promise = promise_root.get(agent).heap_index();
     if (result.kind == ExecutionResultKind::Await) {
         SourceTextModuleRecord& again = source_text_module(agent, module);
-        if (again.compiled_bytecode != 0) panic("assertion failed: module.compiled_bytecode.is_none()");
+        if (again.compiled_bytecode != 0)
+            panic("assertion failed: module.compiled_bytecode.is_none()");
         again.compiled_bytecode = executable;
     }
     // Resolves, rejects, or registers an await reaction with the module's
@@ -209,7 +216,8 @@ void async_module_execution_fulfilled(Agent& agent, uint32_t module) {
     {
         SourceTextModuleRecord& m = source_text_module(agent, module);
         if (m.status == Status::Evaluated) {
-            if (m.evaluation_error.is_empty()) panic("assertion failed: module.evaluation_error.is_some()");
+            if (m.evaluation_error.is_empty())
+                panic("assertion failed: module.evaluation_error.is_some()");
             return;
         }
         check_settling(m);
@@ -220,12 +228,14 @@ void async_module_execution_fulfilled(Agent& agent, uint32_t module) {
     std::vector<uint32_t> list;
     gather_available_ancestors(agent, module, list);
     std::sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) {
-        return *source_text_module(agent, a).async_evaluation_order < *source_text_module(agent, b).async_evaluation_order;
+        return *source_text_module(agent, a).async_evaluation_order <
+               *source_text_module(agent, b).async_evaluation_order;
     });
     for (uint32_t m : list) {
         const SourceTextModuleRecord& record = source_text_module(agent, m);
         if (record.status == Status::Evaluated) {
-            if (record.evaluation_error.is_empty()) panic("assertion failed: module.evaluation_error.is_some()");
+            if (record.evaluation_error.is_empty())
+                panic("assertion failed: module.evaluation_error.is_some()");
             continue;
         }
         if (record.has_tla) {
@@ -248,7 +258,8 @@ void async_module_execution_rejected(Agent& agent, uint32_t module, Value error)
     {
         SourceTextModuleRecord& m = source_text_module(agent, module);
         if (m.status == Status::Evaluated) {
-            if (m.evaluation_error.is_empty()) panic("assertion failed: module.evaluation_error.is_some()");
+            if (m.evaluation_error.is_empty())
+                panic("assertion failed: module.evaluation_error.is_some()");
             return;
         }
         check_settling(m);
@@ -268,7 +279,8 @@ void async_module_execution_rejected(Agent& agent, uint32_t module, Value error)
 uint32_t evaluate_module(Agent& agent, uint32_t module) {
     {
         const SourceTextModuleRecord& m = source_text_module(agent, module);
-        if (m.status != Status::Linked && m.status != Status::EvaluatingAsync && m.status != Status::Evaluated)
+        if (m.status != Status::Linked && m.status != Status::EvaluatingAsync &&
+            m.status != Status::Evaluated)
             panic("assertion failed: module.status is Linked, EvaluatingAsync or Evaluated");
         if ((m.status == Status::EvaluatingAsync || m.status == Status::Evaluated) && m.cycle_root)
             module = *m.cycle_root;
@@ -300,9 +312,12 @@ uint32_t evaluate_module(Agent& agent, uint32_t module) {
 PromiseStateView promise_get_state(Agent& agent, uint32_t promise) {
     const PromiseRecord& p = Promise::record(agent, promise);
     switch (p.state) {
-        case PromiseState::Pending: return {};
-        case PromiseState::Fulfilled: return {PromiseStateView::Kind::Fulfilled, p.result};
-        case PromiseState::Rejected: return {PromiseStateView::Kind::Rejected, p.result};
+        case PromiseState::Pending:
+            return {};
+        case PromiseState::Fulfilled:
+            return {PromiseStateView::Kind::Fulfilled, p.result};
+        case PromiseState::Rejected:
+            return {PromiseStateView::Kind::Rejected, p.result};
     }
     return {};
 }

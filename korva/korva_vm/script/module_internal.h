@@ -16,7 +16,8 @@ std::string text_of(Agent& agent, Value string);
 // Rejects a promise that is still pending and not already resolved.
 void reject_if_pending(Agent& agent, uint32_t promise, Value reason);
 // Asks the host to load `request` for a dynamic import answered by `promise`.
-void ask_host_for_dynamic_import(Agent& agent, ModuleReferrer referrer, uint32_t request, uint32_t promise);
+void ask_host_for_dynamic_import(Agent& agent, ModuleReferrer referrer, uint32_t request,
+                                 uint32_t promise);
 
 // ExecuteModule: runs the body to its end, or, with a capability (the
 // promise of a module with top-level await), to its first await.

@@ -39,7 +39,8 @@ bool unresolvable(const ResolvedExport& r) {
 // OrdinaryFunctionCreate of a module's function declaration from its
 // compiled template, closed over the module environment, then
 // MakeConstructor (plain functions) or the prototype object (generators).
-Value instantiate_module_function(Agent& agent, uint32_t module, const ModuleLexicalDeclaration& d, uint32_t env) {
+Value instantiate_module_function(Agent& agent, uint32_t module, const ModuleLexicalDeclaration& d,
+                                  uint32_t env) {
     const SourceTextModuleRecord& m = source_text_module(agent, module);
     const bytecode::FunctionExpressionRecord& t = d.function;
     ECMAScriptFunctionRecord f;
@@ -57,7 +58,8 @@ Value instantiate_module_function(Agent& agent, uint32_t module, const ModuleLex
     const bool plain = t.kind == bytecode::FunctionKind::Function;
     f.constructor_status = plain ? 1 : 0;
     agent.add_allocated(kScriptFunctionRecordBytes);
-    Value function = Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+    Value function =
+        Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
     const ObjectOperations& ops = object_operations(agent);
     if (plain) {
         if (!ops.make_constructor) object_operation_missing("make_constructor");
@@ -66,18 +68,22 @@ Value instantiate_module_function(Agent& agent, uint32_t module, const ModuleLex
         ops.make_constructor(agent, function);
         return root.get(agent);
     }
-    if (t.kind == bytecode::FunctionKind::Generator || t.kind == bytecode::FunctionKind::AsyncGenerator) {
+    if (t.kind == bytecode::FunctionKind::Generator ||
+        t.kind == bytecode::FunctionKind::AsyncGenerator) {
         if (!ops.define_own_property) object_operation_missing("define_own_property");
         RootScope scope(agent);
         ScopedValue root = ScopedValue::scope(agent, function);
         RealmRecord& realm = agent.heap.realms[RealmIndex{m.realm}];
-        Value default_prototype =
-            t.kind == bytecode::FunctionKind::AsyncGenerator ? realm.async_generator_prototype : realm.generator_prototype;
+        Value default_prototype = t.kind == bytecode::FunctionKind::AsyncGenerator
+                                      ? realm.async_generator_prototype
+                                      : realm.generator_prototype;
         if (default_prototype.is_empty()) panic("the realm has no generator prototypes");
         Value prototype = OrdinaryObject::value_of(create_empty_object(agent, default_prototype));
-        auto defined = ops.define_own_property(agent, root.get(agent), PropertyKey{String::from_str(agent, "prototype")},
-                                               PropertyDescriptor::data(prototype, true, false, false));
-        if (!defined || !*defined) panic("defining the prototype of a new generator function failed");
+        auto defined = ops.define_own_property(
+            agent, root.get(agent), PropertyKey{String::from_str(agent, "prototype")},
+            PropertyDescriptor::data(prototype, true, false, false));
+        if (!defined || !*defined)
+            panic("defining the prototype of a new generator function failed");
         return root.get(agent);
     }
     return function;
@@ -98,7 +104,8 @@ struct LinkWalk {
 };
 
 JsResult<> initialize_environment(Agent& agent, uint32_t module, LinkWalk& walk) {
-    const std::vector<IndirectExportEntry> indirect = source_text_module(agent, module).indirect_exports;
+    const std::vector<IndirectExportEntry> indirect =
+        source_text_module(agent, module).indirect_exports;
     for (const IndirectExportEntry& e : indirect) {
         std::vector<std::pair<uint32_t, Value>> resolve_set;
         if (unresolvable(module_resolve_export(agent, module, e.export_name, resolve_set)))
@@ -137,7 +144,8 @@ JsResult<> initialize_environment(Agent& agent, uint32_t module, LinkWalk& walk)
         const uint32_t target_env = source_text_module(agent, r.module).environment;
         bool direct = false;
         if (r.module != module && target_env != 0) {
-            DeclarativeEnvironmentRecord& target = declarative_record(agent, module_record(agent, target_env).declarative);
+            DeclarativeEnvironmentRecord& target =
+                declarative_record(agent, module_record(agent, target_env).declarative);
             auto position = find_key_index(target, BindingKey::of(r.binding));
             if (!position) panic("internal error: entered unreachable code");
             direct = target.bindings[*position].mutable_ == 0;
@@ -145,8 +153,8 @@ JsResult<> initialize_environment(Agent& agent, uint32_t module, LinkWalk& walk)
         if (direct) {
             DeclarativeEnvironment::create_immutable_binding(agent, declarative, in.local_name);
         } else if (target_env != 0 || r.module == module) {
-            ModuleEnvironment::create_import_binding(agent, env, in.local_name, r.module == module ? env : target_env,
-                                                     r.binding);
+            ModuleEnvironment::create_import_binding(
+                agent, env, in.local_name, r.module == module ? env : target_env, r.binding);
         } else {
             // The target has no environment yet (a cycle): an indirect
             // binding once the walk has made every environment.
@@ -175,20 +183,23 @@ JsResult<> initialize_environment(Agent& agent, uint32_t module, LinkWalk& walk)
             RootScope scope(agent);
             ScopedValue name_root = ScopedValue::scope(agent, n);
             Value function = instantiate_module_function(agent, module, d, env);
-            DeclarativeEnvironment::initialize_binding(agent, declarative, name_root.get(agent), function);
+            DeclarativeEnvironment::initialize_binding(agent, declarative, name_root.get(agent),
+                                                       function);
         }
     }
     if (snapshot.has_default_binding)
-        DeclarativeEnvironment::create_immutable_binding(agent, declarative, String::from_str(agent, "*default*"));
+        DeclarativeEnvironment::create_immutable_binding(agent, declarative,
+                                                         String::from_str(agent, "*default*"));
     pop_execution_context(agent);
     return {};
 }
 
-JsResult<uint32_t> inner_module_linking(Agent& agent, uint32_t module, LinkWalk& walk, uint32_t index) {
+JsResult<uint32_t> inner_module_linking(Agent& agent, uint32_t module, LinkWalk& walk,
+                                        uint32_t index) {
     {
         SourceTextModuleRecord& m = source_text_module(agent, module);
-        if (m.status == Status::Linking || m.status == Status::Linked || m.status == Status::EvaluatingAsync ||
-            m.status == Status::Evaluated)
+        if (m.status == Status::Linking || m.status == Status::Linked ||
+            m.status == Status::EvaluatingAsync || m.status == Status::Evaluated)
             return index;
         if (m.status != Status::Unlinked) panic("assertion failed: module.status == Unlinked");
         m.status = Status::Linking;
@@ -206,7 +217,8 @@ JsResult<uint32_t> inner_module_linking(Agent& agent, uint32_t module, LinkWalk&
         const SourceTextModuleRecord& r = source_text_module(agent, required);
         if (r.status == Status::Linking) {
             SourceTextModuleRecord& m = source_text_module(agent, module);
-            m.dfs_ancestor_index = std::min(module_dfs_ancestor_index(m), module_dfs_ancestor_index(r));
+            m.dfs_ancestor_index =
+                std::min(module_dfs_ancestor_index(m), module_dfs_ancestor_index(r));
         }
     }
     if (auto done = initialize_environment(agent, module, walk); !done) return fail(done.error());
@@ -251,8 +263,9 @@ JsResult<> link_module(Agent& agent, uint32_t module) {
     for (const PendingImportBinding& p : walk.pending) {
         uint32_t target = source_text_module(agent, p.target).environment;
         if (target == 0) panic("internal error: entered unreachable code");
-        ModuleEnvironment::create_import_binding(agent, source_text_module(agent, p.module).environment, p.local_name,
-                                                 target, p.target_name);
+        ModuleEnvironment::create_import_binding(agent,
+                                                 source_text_module(agent, p.module).environment,
+                                                 p.local_name, target, p.target_name);
     }
     return {};
 }

@@ -41,7 +41,8 @@ uint32_t new_loading_state(Agent& agent, uint32_t promise, ModuleHostDefined hos
 
 GraphLoadingState& loading_state(Agent& agent, uint32_t index) {
     auto& states = agent.heap.modules.loading_states;
-    if (index >= states.size() || !states[index].in_use) panic("a module load answered for a finished walk");
+    if (index >= states.size() || !states[index].in_use)
+        panic("a module load answered for a finished walk");
     return states[index];
 }
 
@@ -54,14 +55,16 @@ void release_if_done(Agent& agent, uint32_t index) {
 
 // The answer of a host that has no module loader.
 JsError no_module_loader(Agent& agent) {
-    return throw_exception_with_static_message(agent, ExceptionType::TypeError, "modules cannot be imported here");
+    return throw_exception_with_static_message(agent, ExceptionType::TypeError,
+                                               "modules cannot be imported here");
 }
 
-void ask_host(Agent& agent, ModuleReferrer referrer, uint32_t request, const ModuleHostDefined& host_defined,
-              ModuleLoadPayload payload) {
+void ask_host(Agent& agent, ModuleReferrer referrer, uint32_t request,
+              const ModuleHostDefined& host_defined, ModuleLoadPayload payload) {
     const ModuleLoaderHooks* loader = agent.host_hooks.module_loader;
     if (!loader || !loader->load_imported_module) {
-        finish_loading_imported_module(agent, referrer, request, payload, fail(no_module_loader(agent)));
+        finish_loading_imported_module(agent, referrer, request, payload,
+                                       fail(no_module_loader(agent)));
         return;
     }
     ModuleHostDefined shared = host_defined;
@@ -72,7 +75,8 @@ void inner_module_loading(Agent& agent, uint32_t state_index, uint32_t module) {
     {
         GraphLoadingState& state = loading_state(agent, state_index);
         SourceTextModuleRecord& m = source_text_module(agent, module);
-        bool visited = std::find(state.visited.begin(), state.visited.end(), module) != state.visited.end();
+        bool visited =
+            std::find(state.visited.begin(), state.visited.end(), module) != state.visited.end();
         if (m.status == CyclicModuleRecordStatus::New && !visited) {
             state.visited.push_back(module);
             uint64_t pending = uint64_t(state.pending_modules) + m.requested_modules.size();
@@ -94,7 +98,8 @@ void inner_module_loading(Agent& agent, uint32_t state_index, uint32_t module) {
     state.is_loading = false;
     for (uint32_t visited : state.visited) {
         SourceTextModuleRecord& m = source_text_module(agent, visited);
-        if (m.status == CyclicModuleRecordStatus::New) m.status = CyclicModuleRecordStatus::Unlinked;
+        if (m.status == CyclicModuleRecordStatus::New)
+            m.status = CyclicModuleRecordStatus::Unlinked;
     }
     state.visited.clear();
     uint32_t promise = state.promise;
@@ -103,7 +108,8 @@ void inner_module_loading(Agent& agent, uint32_t state_index, uint32_t module) {
 
 // The loaded-modules list of a referrer: its own for a module, a shared
 // side list for scripts and realms.
-void record_loaded_module(Agent& agent, ModuleReferrer referrer, uint32_t request, uint32_t module) {
+void record_loaded_module(Agent& agent, ModuleReferrer referrer, uint32_t request,
+                          uint32_t module) {
     auto check = [&](uint32_t existing) {
         if (existing != module) panic("a request was answered with two different modules");
     };
@@ -139,11 +145,14 @@ void continue_module_loading(Agent& agent, uint32_t state_index, JsResult<uint32
 
 DynamicImportState& dynamic_import(Agent& agent, uint32_t index) {
     auto& imports = agent.heap.modules.dynamic_imports;
-    if (index >= imports.size() || !imports[index].in_use) panic("a dynamic import continued after it settled");
+    if (index >= imports.size() || !imports[index].in_use)
+        panic("a dynamic import continued after it settled");
     return imports[index];
 }
 
-void finish_dynamic_import(Agent& agent, uint32_t index) { dynamic_import(agent, index) = DynamicImportState{}; }
+void finish_dynamic_import(Agent& agent, uint32_t index) {
+    dynamic_import(agent, index) = DynamicImportState{};
+}
 
 void continue_dynamic_import(Agent& agent, uint32_t index, JsResult<uint32_t> module) {
     if (!module) {
@@ -164,8 +173,8 @@ void continue_dynamic_import(Agent& agent, uint32_t index, JsResult<uint32_t> mo
 SourceTextModuleRecord& source_text_module(Agent& agent, uint32_t module) {
     auto& modules = agent.heap.modules.modules;
     if (module >= modules.size())
-        panic("index out of bounds: the len is " + std::to_string(modules.size()) + " but the index is " +
-              std::to_string(module));
+        panic("index out of bounds: the len is " + std::to_string(modules.size()) +
+              " but the index is " + std::to_string(module));
     return modules[module];
 }
 
@@ -175,9 +184,11 @@ uint32_t alloc_module(Agent& agent, SourceTextModuleRecord record) {
     return uint32_t(agent.heap.modules.modules.size() - 1);
 }
 
-uint32_t create_module_request(Agent& agent, Value specifier, std::vector<std::pair<Value, Value>> attributes) {
+uint32_t create_module_request(Agent& agent, Value specifier,
+                               std::vector<std::pair<Value, Value>> attributes) {
     std::vector<std::pair<std::string, size_t>> keys;
-    for (size_t i = 0; i < attributes.size(); ++i) keys.emplace_back(text_of(agent, attributes[i].first), i);
+    for (size_t i = 0; i < attributes.size(); ++i)
+        keys.emplace_back(text_of(agent, attributes[i].first), i);
     platform::stable_sort(keys.begin(), keys.end(),
                           [](const auto& a, const auto& b) { return key_less(a.first, b.first); });
     ModuleRequestRecord record;
@@ -213,7 +224,8 @@ std::string text_of(Agent& agent, Value s) {
 
 void reject_if_pending(Agent& agent, uint32_t promise, Value reason) {
     PromiseRecord& p = Promise::record(agent, promise);
-    if (p.state == PromiseState::Pending && !p.already_resolved) promise_reject(agent, promise, reason);
+    if (p.state == PromiseState::Pending && !p.already_resolved)
+        promise_reject(agent, promise, reason);
 }
 
 // --- loading ------------------------------------------------------------------------------
@@ -255,7 +267,8 @@ uint32_t start_dynamic_import(Agent& agent, uint32_t promise) {
     return uint32_t(imports.size() - 1);
 }
 
-void ask_host_for_dynamic_import(Agent& agent, ModuleReferrer referrer, uint32_t request, uint32_t promise) {
+void ask_host_for_dynamic_import(Agent& agent, ModuleReferrer referrer, uint32_t request,
+                                 uint32_t promise) {
     uint32_t index = start_dynamic_import(agent, promise);
     ask_host(agent, referrer, request, {}, {ModuleLoadPayload::Kind::DynamicImport, index});
 }
@@ -263,15 +276,18 @@ void ask_host_for_dynamic_import(Agent& agent, ModuleReferrer referrer, uint32_t
 // --- the reactions of a dynamic import -------------------------------------------------
 
 bool is_module_reaction_handler(uint8_t kind) {
-    return kind == kHandlerAsyncModule || kind == kHandlerDynamicImportLoaded || kind == kHandlerDynamicImportEvaluated;
+    return kind == kHandlerAsyncModule || kind == kHandlerDynamicImportLoaded ||
+           kind == kHandlerDynamicImportEvaluated;
 }
 
 uint32_t module_reaction_realm(Agent& agent, uint8_t kind, uint32_t index) {
-    const uint32_t module = kind == kHandlerAsyncModule ? index : dynamic_import(agent, index).module;
+    const uint32_t module =
+        kind == kHandlerAsyncModule ? index : dynamic_import(agent, index).module;
     return source_text_module(agent, module).realm;
 }
 
-JsResult<Value> run_module_reaction(Agent& agent, uint8_t kind, uint32_t index, Value argument, bool rejected) {
+JsResult<Value> run_module_reaction(Agent& agent, uint8_t kind, uint32_t index, Value argument,
+                                    bool rejected) {
     if (kind == kHandlerAsyncModule) {
         if (rejected) {
             async_module_execution_rejected(agent, index, argument);

@@ -46,10 +46,12 @@ std::string text_of_string(Agent& agent, Value source) {
     return wtf8_to_string_lossy(text.text().view());
 }
 
-uint32_t alloc_source_code(Agent& agent, std::shared_ptr<const std::string> text, bool compiled_as_script) {
+uint32_t alloc_source_code(Agent& agent, std::shared_ptr<const std::string> text,
+                           bool compiled_as_script) {
     ScriptRecords& records = script_records(agent);
     agent.add_allocated(kSourceCodeRecordBytes);
-    agent.add_payload(uint32_t(std::min<size_t>(text->size(), UINT32_MAX - agent.payload_bytes_since_collection)));
+    agent.add_payload(uint32_t(
+        std::min<size_t>(text->size(), UINT32_MAX - agent.payload_bytes_since_collection)));
     records.source_codes.push_back({std::move(text), compiled_as_script});
     return uint32_t(records.source_codes.size());
 }
@@ -66,17 +68,21 @@ uint32_t alloc_script(Agent& agent, ScriptRecord record) {
     agent.add_allocated(kScriptRecordBytes);
     if (!record.executable_roots.empty()) panic("a new Script already roots its code");
     auto root = [&](uint32_t executable) {
-        if (executable != 0) record.executable_roots.push_back(global_root_record(agent, kRootExecutable, executable));
+        if (executable != 0)
+            record.executable_roots.push_back(
+                global_root_record(agent, kRootExecutable, executable));
     };
     if (record.executable) root(*record.executable);
-    for (const FunctionDeclarationEntry& f : record.functions_to_initialize) root(f.function.executable);
+    for (const FunctionDeclarationEntry& f : record.functions_to_initialize)
+        root(f.function.executable);
     records.scripts.push_back(std::move(record));
     return uint32_t(records.scripts.size());
 }
 
 ScriptRecord& script_record(Agent& agent, uint32_t handle) {
     ScriptRecords& records = script_records(agent);
-    if (handle == 0 || handle > records.scripts.size()) invalid_handle_panic("Script(" + std::to_string(handle) + ")");
+    if (handle == 0 || handle > records.scripts.size())
+        invalid_handle_panic("Script(" + std::to_string(handle) + ")");
     return records.scripts[handle - 1];
 }
 
@@ -84,7 +90,8 @@ namespace {
 
 bool host_interrupts(void* data) {
     Agent& agent = *static_cast<Agent*>(data);
-    return agent.host_hooks.interrupt_requested && agent.host_hooks.interrupt_requested(agent.host_hooks.data);
+    return agent.host_hooks.interrupt_requested &&
+           agent.host_hooks.interrupt_requested(agent.host_hooks.data);
 }
 const js_parser::InterruptOps kHostInterrupt{&host_interrupts};
 
@@ -97,7 +104,8 @@ std::optional<js_parser::InterruptHook> interrupt_check(Agent& agent) {
 
 void apply_interruption_contract(Agent& agent, const Diagnostics& diagnostics) {
     if (!SourceCode::is_interruption(diagnostics)) return;
-    if (agent.termination_state == kTerminationRunning) agent.termination_state = kTerminationInterrupted;
+    if (agent.termination_state == kTerminationRunning)
+        agent.termination_state = kTerminationInterrupted;
     agent.poll_countdown = 1;
 }
 
@@ -106,7 +114,8 @@ std::string syntax_error_text(const Diagnostics& diagnostics) {
     return "SyntaxError: " + std::string(diagnostics[0].message());
 }
 
-// ---- compilation ----------------------------------------------------------------------------------------------
+// ---- compilation
+// ----------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -116,21 +125,26 @@ void bound_names(const ast::BindingPattern& pattern, std::vector<std::string>& o
     for (const ast::BindingIdentifier* id : ids) out.emplace_back(id->name.view());
 }
 
-bool is_lexical(ast::VariableDeclarationKind kind) { return kind != ast::VariableDeclarationKind::Var; }
+bool is_lexical(ast::VariableDeclarationKind kind) {
+    return kind != ast::VariableDeclarationKind::Var;
+}
 
 }  // namespace
 
 void compile_body_with_directives(bytecode::CompileContext& ctx, const ast::Program& program) {
     if (!program.directives.empty()) {
-        const ast::StringLiteral& last = program.directives[program.directives.size() - 1].expression;
-        ctx.ec.add_instruction_with_constant(bytecode::Instruction::StoreConstant,
-                                             ctx.create_string_literal(last.value.view(), last.lone_surrogates));
+        const ast::StringLiteral& last =
+            program.directives[program.directives.size() - 1].expression;
+        ctx.ec.add_instruction_with_constant(
+            bytecode::Instruction::StoreConstant,
+            ctx.create_string_literal(last.value.view(), last.lone_surrogates));
         ctx.completion_state = bytecode::CompletionState::InResult;
     }
     bytecode::compile_script_body(ctx, program);
 }
 
-std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_view source, uint32_t realm) {
+std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_view source,
+                                                    uint32_t realm) {
     // Code compiled here may call eval.
     if (!agent.perform_eval) agent.perform_eval = &perform_eval;
     if (!agent.create_dynamic_function) agent.create_dynamic_function = &create_dynamic_function;
@@ -148,7 +162,8 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_vi
         return std::unexpected(std::move(checked.error()));
     }
     const js_semantic::SemanticResult& semantic = *checked;
-    const uint32_t source_code = alloc_source_code(agent, std::make_shared<const std::string>(source), true);
+    const uint32_t source_code =
+        alloc_source_code(agent, std::make_shared<const std::string>(source), true);
     const bool strict = ast::has_use_strict_in_directives(program.directives);
     agent.pending_compile_error.reset();
 
@@ -176,7 +191,8 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_vi
             record.lexically_scoped_declarations.push_back({std::string(c.id.name.view()), false});
         }
     }
-    const std::vector<VarScopedDeclaration> declarations = collect_var_scoped_declarations(program.body);
+    const std::vector<VarScopedDeclaration> declarations =
+        collect_var_scoped_declarations(program.body);
     for (const VarScopedDeclaration& d : declarations) {
         if (d.kind == VarScopedKind::VariableDeclarator) {
             bound_names(d.declarator()->id, record.var_names);
@@ -203,7 +219,8 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_vi
         std::unordered_set<std::string_view> names;
         for (const ast::Function* f : bytecode::var_bound_block_functions(program.body, nullptr)) {
             ctx.var_bound_functions.insert(f);
-            if (names.insert(f->id.name.view()).second) record.block_function_names.emplace_back(f->id.name.view());
+            if (names.insert(f->id.name.view()).second)
+                record.block_function_names.emplace_back(f->id.name.view());
         }
     }
     // The functions to initialize: the last declaration of each name, at
@@ -216,9 +233,11 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_vi
         if (!f.has_id) panic("a hoisted function declaration has a name");
         if (!f.body) panic("ECMAScriptFunction cannot refer to a TypeScript function declaration");
         if (!seen.insert(f.id.name.view()).second) continue;
-        ast::Expression node{ast::ExpressionTag::FunctionExpression, const_cast<ast::Function*>(&f)};
+        ast::Expression node{ast::ExpressionTag::FunctionExpression,
+                             const_cast<ast::Function*>(&f)};
         bytecode::FunctionBodyRequest request{bytecode::function_kind_of(node), node, strict};
-        FunctionDeclarationEntry entry{std::string(f.id.name.view()), bytecode::compile_function_body(ctx, request)};
+        FunctionDeclarationEntry entry{std::string(f.id.name.view()),
+                                       bytecode::compile_function_body(ctx, request)};
         entry.function.name = Value::empty();
         functions.push_back(std::move(entry));
     }
@@ -238,22 +257,28 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_vi
     return alloc_script(agent, std::move(record));
 }
 
-// ---- global declaration instantiation ----------------------------------------------------------------------
+// ---- global declaration instantiation
+// ----------------------------------------------------------------------
 
 namespace {
 
-JsError syntax_error(Agent& agent, std::string_view before, std::string_view name, std::string_view after) {
-    return throw_exception_with_message(agent, ExceptionType::SyntaxError,
-                                        std::string(before) + std::string(name) + std::string(after));
+JsError syntax_error(Agent& agent, std::string_view before, std::string_view name,
+                     std::string_view after) {
+    return throw_exception_with_message(
+        agent, ExceptionType::SyntaxError,
+        std::string(before) + std::string(name) + std::string(after));
 }
-JsError type_error(Agent& agent, std::string_view before, std::string_view name, std::string_view after) {
-    return throw_exception_with_message(agent, ExceptionType::TypeError,
-                                        std::string(before) + std::string(name) + std::string(after));
+JsError type_error(Agent& agent, std::string_view before, std::string_view name,
+                   std::string_view after) {
+    return throw_exception_with_message(
+        agent, ExceptionType::TypeError,
+        std::string(before) + std::string(name) + std::string(after));
 }
 
 }  // namespace
 
-JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script, uint32_t global_environment) {
+JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script,
+                                            uint32_t global_environment) {
     RootScope scope(agent);
     // The script's lists are read by index: the records may move while
     // functions are instantiated (nothing here adds a script, but stay safe).
@@ -265,15 +290,19 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script, uint3
         const Value n = name_value(name);
         bool conflict = DeclarativeEnvironment::has_binding(agent, declarative, n);
         if (!conflict) {
-            auto property = Object::internal_get_own_property(agent, global_object, PropertyKey::from_string(n));
+            auto property = Object::internal_get_own_property(agent, global_object,
+                                                              PropertyKey::from_string(n));
             if (!property) return std::unexpected(property.error());
             conflict = property->has_value() && !(*property)->configurable;
         }
-        if (conflict) return std::unexpected(syntax_error(agent, "Redeclaration of restricted global property '", name, "'."));
+        if (conflict)
+            return std::unexpected(
+                syntax_error(agent, "Redeclaration of restricted global property '", name, "'."));
     }
     for (const std::string& name : script_record(agent, script).var_names)
         if (DeclarativeEnvironment::has_binding(agent, declarative, name_value(name)))
-            return std::unexpected(syntax_error(agent, "Redeclaration of lexical binding '", name, "'."));
+            return std::unexpected(
+                syntax_error(agent, "Redeclaration of lexical binding '", name, "'."));
 
     std::unordered_set<std::string> declared_functions;
     {
@@ -281,18 +310,24 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script, uint3
         for (size_t i = functions.size(); i-- > 0;) {
             const std::string name = script_record(agent, script).functions_to_initialize[i].name;
             declared_functions.insert(name);
-            auto can = GlobalEnvironment::can_declare_global_function(agent, global_environment, name_value(name));
+            auto can = GlobalEnvironment::can_declare_global_function(agent, global_environment,
+                                                                      name_value(name));
             if (!can) return std::unexpected(can.error());
-            if (!*can) return std::unexpected(type_error(agent, "Cannot declare of global function '", name, "'."));
+            if (!*can)
+                return std::unexpected(
+                    type_error(agent, "Cannot declare of global function '", name, "'."));
         }
     }
     std::vector<std::string> vars_to_create;
     std::unordered_set<std::string> vars_seen;
     for (const std::string& name : script_record(agent, script).declared_var_names) {
         if (declared_functions.contains(name)) continue;
-        auto can = GlobalEnvironment::can_declare_global_var(agent, global_environment, name_value(name));
+        auto can =
+            GlobalEnvironment::can_declare_global_var(agent, global_environment, name_value(name));
         if (!can) return std::unexpected(can.error());
-        if (!*can) return std::unexpected(type_error(agent, "Cannot declare global variable '", name, "'."));
+        if (!*can)
+            return std::unexpected(
+                type_error(agent, "Cannot declare global variable '", name, "'."));
         if (vars_seen.insert(name).second) vars_to_create.push_back(name);
     }
 
@@ -302,52 +337,64 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script, uint3
     for (size_t i = 0; i < block_function_count; ++i) {
         const std::string name = script_record(agent, script).block_function_names[i];
         if (DeclarativeEnvironment::has_binding(agent, declarative, name_value(name))) continue;
-        auto can = GlobalEnvironment::can_declare_global_var(agent, global_environment, name_value(name));
+        auto can =
+            GlobalEnvironment::can_declare_global_var(agent, global_environment, name_value(name));
         if (!can) return std::unexpected(can.error());
         if (!*can || declared_functions.contains(name) || vars_seen.contains(name)) continue;
-        JsResult<> bound = GlobalEnvironment::create_global_var_binding(agent, global_environment, name_value(name), false);
+        JsResult<> bound = GlobalEnvironment::create_global_var_binding(agent, global_environment,
+                                                                        name_value(name), false);
         if (!bound) return bound;
         vars_seen.insert(name);
     }
 
     const size_t lexical_count = script_record(agent, script).lexically_scoped_declarations.size();
     for (size_t i = 0; i < lexical_count; ++i) {
-        const LexicalDeclarationEntry entry = script_record(agent, script).lexically_scoped_declarations[i];
+        const LexicalDeclarationEntry entry =
+            script_record(agent, script).lexically_scoped_declarations[i];
         const Value n = name_value(entry.name);
-        JsResult<> created = entry.is_const ? GlobalEnvironment::create_immutable_binding(agent, global_environment, n)
-                                            : GlobalEnvironment::create_mutable_binding(agent, global_environment, n, false);
+        JsResult<> created =
+            entry.is_const
+                ? GlobalEnvironment::create_immutable_binding(agent, global_environment, n)
+                : GlobalEnvironment::create_mutable_binding(agent, global_environment, n, false);
         if (!created) return created;
     }
     const size_t function_count = script_record(agent, script).functions_to_initialize.size();
     for (size_t i = 0; i < function_count; ++i) {
-        const FunctionDeclarationEntry entry = script_record(agent, script).functions_to_initialize[i];
+        const FunctionDeclarationEntry entry =
+            script_record(agent, script).functions_to_initialize[i];
         RootScope step(agent);
         ScopedValue name = ScopedValue::scope(agent, name_value(entry.name));
-        const Value function = instantiate_function_template(agent, entry.function, name.get(agent),
-                                                             EnvironmentIndex::global(global_environment), 0);
+        const Value function =
+            instantiate_function_template(agent, entry.function, name.get(agent),
+                                          EnvironmentIndex::global(global_environment), 0);
         ScopedValue function_root = ScopedValue::scope(agent, function);
-        JsResult<> bound = GlobalEnvironment::create_global_function_binding(agent, global_environment, name.get(agent),
-                                                                           function_root.get(agent), false);
+        JsResult<> bound = GlobalEnvironment::create_global_function_binding(
+            agent, global_environment, name.get(agent), function_root.get(agent), false);
         if (!bound) return bound;
     }
     for (const std::string& name : vars_to_create) {
-        JsResult<> bound = GlobalEnvironment::create_global_var_binding(agent, global_environment, name_value(name), false);
+        JsResult<> bound = GlobalEnvironment::create_global_var_binding(agent, global_environment,
+                                                                        name_value(name), false);
         if (!bound) return bound;
     }
     return {};
 }
 
-// ---- evaluation ---------------------------------------------------------------------------------------------
+// ---- evaluation
+// ---------------------------------------------------------------------------------------------
 
 void give_back_script(Agent& agent, uint32_t script, size_t executables_before) {
     ScriptRecords& records = script_records(agent);
     if (script == 0 || script != records.scripts.size()) return;
     const ScriptRecord& record = records.scripts.back();
-    if (record.executable || !record.executable_roots.empty() || record.source_code != records.source_codes.size())
+    if (record.executable || !record.executable_roots.empty() ||
+        record.source_code != records.source_codes.size())
         return;
     if (agent.executables.size() != executables_before) return;
     const std::shared_ptr<const std::string>& text = records.source_codes.back().text;
-    if (!text || text->find("class") != std::string::npos || text->find("import") != std::string::npos) return;
+    if (!text || text->find("class") != std::string::npos ||
+        text->find("import") != std::string::npos)
+        return;
     records.scripts.pop_back();
     records.source_codes.pop_back();
     agent.release_allocated(kScriptRecordBytes + kSourceCodeRecordBytes);
@@ -371,7 +418,8 @@ JsResult<Value> script_evaluation(Agent& agent, uint32_t script) {
         Agent& agent;
         size_t depth;
         ~Pop() {
-            if (agent.execution_context_stack.size() > depth) agent.execution_context_stack.pop_back();
+            if (agent.execution_context_stack.size() > depth)
+                agent.execution_context_stack.pop_back();
         }
     } pop{agent, depth};
 
@@ -379,21 +427,25 @@ JsResult<Value> script_evaluation(Agent& agent, uint32_t script) {
     JsResult<> declared = global_declaration_instantiation(agent, script, global_environment);
     if (agent.execution_context_stack.empty()) panic("Agent is corrupted");
     const ExecutionContext& top = agent.execution_context_stack.back();
-    if (top.script_or_module_kind != kScriptOrModuleScript || top.script_or_module != script) panic("Expected Script");
+    if (top.script_or_module_kind != kScriptOrModuleScript || top.script_or_module != script)
+        panic("Expected Script");
 
     // The code is taken: from here the running frame (or nothing, after a
     // failed instantiation) keeps it alive.
     ScriptRecord& running = script_record(agent, top.script_or_module);
     const uint32_t executable = *running.executable;
     running.executable.reset();
-    for (uint32_t slot : running.executable_roots) (void)global_take_record(agent, slot, kRootExecutable);
+    for (uint32_t slot : running.executable_roots)
+        (void)global_take_record(agent, slot, kRootExecutable);
     running.executable_roots.clear();
     if (!declared) return std::unexpected(declared.error());
 
     JsResult<Value> result;
     {
         RootScope scope(agent);
-        const Value slot = Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, executable).raw();
+        const Value slot =
+            Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, executable)
+                .raw();
         result = into_js_result(ArgumentsList::with_scoped(agent, slot.heap_index(), std::nullopt));
     }
     // The body's Executable goes at once when nothing was compiled after it.
@@ -407,10 +459,13 @@ JsResult<Value> script_evaluation(Agent& agent, uint32_t script) {
 JsResult<Value> run_script(Agent& agent, uint32_t realm, std::string_view source) {
     auto compiled = compile_script(agent, source, realm);
     if (!compiled) {
-        const std::string_view message =
-            compiled.error().empty() ? std::string_view("invalid script") : compiled.error()[0].message();
-        if (agent.termination_state != kTerminationRunning) return std::unexpected(throw_termination_error(agent));
-        return std::unexpected(throw_exception_with_message(agent, ExceptionType::SyntaxError, message));
+        const std::string_view message = compiled.error().empty()
+                                             ? std::string_view("invalid script")
+                                             : compiled.error()[0].message();
+        if (agent.termination_state != kTerminationRunning)
+            return std::unexpected(throw_termination_error(agent));
+        return std::unexpected(
+            throw_exception_with_message(agent, ExceptionType::SyntaxError, message));
     }
     return script_evaluation(agent, *compiled);
 }

@@ -54,8 +54,9 @@ struct ScriptRecord {
     bool strict = false;
     std::vector<std::string> lexically_declared_names;
     std::vector<std::string> var_names;
-    std::vector<FunctionDeclarationEntry> functions_to_initialize;  // one per name, the last declaration, in order
-    std::vector<std::string> declared_var_names;                    // var declarators' names, repeats kept
+    std::vector<FunctionDeclarationEntry>
+        functions_to_initialize;                  // one per name, the last declaration, in order
+    std::vector<std::string> declared_var_names;  // var declarators' names, repeats kept
     // Sloppy block functions that also bind a global var: one per name, in order.
     std::vector<std::string> block_function_names;
     std::vector<LexicalDeclarationEntry> lexically_scoped_declarations;
@@ -76,7 +77,8 @@ ScriptRecords& script_records(Agent& agent);
 // The source text of a String as UTF-8: every lone surrogate becomes U+FFFD.
 std::string text_of_string(Agent& agent, Value source);
 
-uint32_t alloc_source_code(Agent& agent, std::shared_ptr<const std::string> text, bool compiled_as_script);
+uint32_t alloc_source_code(Agent& agent, std::shared_ptr<const std::string> text,
+                           bool compiled_as_script);
 const SourceCodeRecord& source_code_record(Agent& agent, uint32_t handle);
 uint32_t alloc_script(Agent& agent, ScriptRecord record);
 ScriptRecord& script_record(Agent& agent, uint32_t handle);
@@ -92,7 +94,8 @@ void apply_interruption_contract(Agent& agent, const Diagnostics& diagnostics);
 // top-level functions and the body compiled. Runs no script code. Failure:
 // the front end's diagnostics, or one diagnostic with the compiler's
 // pending error (an operand limit).
-std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_view source, uint32_t realm);
+std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_view source,
+                                                    uint32_t realm);
 
 // Compiles a script or eval body into `ctx`: the last directive's string
 // first (so a body made only of directives completes with it), then the
@@ -101,7 +104,8 @@ void compile_body_with_directives(bytecode::CompileContext& ctx, const js_ast::P
 
 // GlobalDeclarationInstantiation of a script against a global environment,
 // with the script's context on top of the stack.
-JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script, uint32_t global_environment);
+JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script,
+                                            uint32_t global_environment);
 
 // ScriptEvaluation: the script's context, its declarations, its body; the
 // completion value or the thrown error. At most once per script.

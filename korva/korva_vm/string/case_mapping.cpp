@@ -23,9 +23,10 @@ bool in_bitmap(const uint8_t* index, uint32_t cp) {
 // answers its byte count.
 uint32_t write_mapped(uint32_t cp, CaseMapping mapping, uint8_t out[12]) {
     const CaseMappingRow* rows = mapping == CaseMapping::Lower ? kCaseData.lower : kCaseData.upper;
-    const CaseMappingRow* end = rows + (mapping == CaseMapping::Lower ? kCaseData.lower_count : kCaseData.upper_count);
-    const CaseMappingRow* r =
-        std::lower_bound(rows, end, cp, [](const CaseMappingRow& row, uint32_t x) { return row.code_point < x; });
+    const CaseMappingRow* end =
+        rows + (mapping == CaseMapping::Lower ? kCaseData.lower_count : kCaseData.upper_count);
+    const CaseMappingRow* r = std::lower_bound(
+        rows, end, cp, [](const CaseMappingRow& row, uint32_t x) { return row.code_point < x; });
     if (r == end || r->code_point != cp) return wtf8::encode_code_point(cp, out);
     if ((r->mapped & 0x80000000u) == 0) return wtf8::encode_code_point(r->mapped, out);
     const uint32_t* e = kCaseData.expansions[r->mapped & 0x7FFFFFFFu];
@@ -64,8 +65,12 @@ bool ends_word(std::string_view t, uint32_t sigma_start, uint32_t sigma_end) {
 
 }  // namespace
 
-bool is_cased(uint32_t cp) { return in_bitmap(kCaseData.cased_index, cp); }
-bool is_case_ignorable(uint32_t cp) { return in_bitmap(kCaseData.case_ignorable_index, cp); }
+bool is_cased(uint32_t cp) {
+    return in_bitmap(kCaseData.cased_index, cp);
+}
+bool is_case_ignorable(uint32_t cp) {
+    return in_bitmap(kCaseData.case_ignorable_index, cp);
+}
 
 std::string map_case(std::string_view t, CaseMapping mapping) {
     std::string out(t.size(), '\0');
@@ -106,9 +111,10 @@ std::string map_case(std::string_view t, CaseMapping mapping) {
         const uint32_t start = i;
         const uint32_t cp = decode_wtf8(t, i);
         uint8_t mapped[12];
-        const uint32_t n = cp == kCapitalSigma && mapping == CaseMapping::Lower
-                               ? wtf8::encode_code_point(ends_word(t, start, i) ? 0x3C2 : 0x3C3, mapped)
-                               : write_mapped(cp, mapping, mapped);
+        const uint32_t n =
+            cp == kCapitalSigma && mapping == CaseMapping::Lower
+                ? wtf8::encode_code_point(ends_word(t, start, i) ? 0x3C2 : 0x3C3, mapped)
+                : write_mapped(cp, mapping, mapped);
         room_for(n);
         std::memcpy(out.data() + w, mapped, n);
         w += n;

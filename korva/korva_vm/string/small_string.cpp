@@ -21,7 +21,9 @@ bool all_ascii(Value s) {
 
 }  // namespace
 
-std::string wtf8_to_string_lossy(std::string_view text) { return std::string(wtf8::LossyText(text).view()); }
+std::string wtf8_to_string_lossy(std::string_view text) {
+    return std::string(wtf8::LossyText(text).view());
+}
 
 uint32_t SmallString::utf16_len(Value s) {
     uint32_t n = s.small_string_length();
@@ -76,7 +78,8 @@ SmallString::Located SmallString::locate_code_point(Value s, uint32_t i) {
 
 uint16_t SmallString::code_unit_at(Value s, uint32_t i) {
     if (all_ascii(s)) {
-        if (i >= s.small_string_length()) panic("index out of bounds: the len is smaller than the index");
+        if (i >= s.small_string_length())
+            panic("index out of bounds: the len is smaller than the index");
         return s.small_string_text()[i];
     }
     Located l = locate_code_point(s, i);
@@ -91,6 +94,8 @@ uint32_t SmallString::code_point_at(Value s, uint32_t i) {
     return trail_surrogate_of(l.code_point);
 }
 
-std::string SmallString::to_string_lossy(Value s) { return wtf8_to_string_lossy(s.small_string_view()); }
+std::string SmallString::to_string_lossy(Value s) {
+    return wtf8_to_string_lossy(s.small_string_view());
+}
 
 }  // namespace korva

@@ -41,9 +41,15 @@ inline uint32_t decode_wtf8(std::string_view text, uint32_t& i) {
     return decode_wtf8(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), i);
 }
 
-inline uint32_t utf16_units_of(uint32_t cp) { return cp >= 0x10000 ? 2 : 1; }
-inline uint16_t lead_surrogate_of(uint32_t cp) { return uint16_t(0xD800 | ((cp - 0x10000) >> 10)); }
-inline uint16_t trail_surrogate_of(uint32_t cp) { return uint16_t(0xDC00 | (cp & 0x3FF)); }
+inline uint32_t utf16_units_of(uint32_t cp) {
+    return cp >= 0x10000 ? 2 : 1;
+}
+inline uint16_t lead_surrogate_of(uint32_t cp) {
+    return uint16_t(0xD800 | ((cp - 0x10000) >> 10));
+}
+inline uint16_t trail_surrogate_of(uint32_t cp) {
+    return uint16_t(0xDC00 | (cp & 0x3FF));
+}
 
 // WTF-8 text as UTF-8: every lone surrogate becomes U+FFFD (also 3 bytes).
 std::string wtf8_to_string_lossy(std::string_view text);

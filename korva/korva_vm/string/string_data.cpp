@@ -98,7 +98,9 @@ SharedTextStore::SharedTextStore(ByteDeque deque, std::shared_ptr<StringStoreAcc
 }
 
 SharedTextStore::~SharedTextStore() {
-    uint32_t capacity = is_frozen() ? frozen_.deque.capacity() : pending_ ? pending_->deque.capacity() : 0;
+    uint32_t capacity = is_frozen() ? frozen_.deque.capacity()
+                        : pending_  ? pending_->deque.capacity()
+                                    : 0;
     accounting_->live_bytes.fetch_sub(capacity + kStoreOverhead, std::memory_order_relaxed);
 }
 
@@ -120,8 +122,8 @@ const StoreBytes& SharedTextStore::freeze() {
 
 uint32_t StringHeapData::slice_position(const SharedSlice& s, uint32_t count, int64_t base) {
     int64_t position;
-    if (__builtin_sub_overflow(s.offset, base, &position) || position < 0 || position > UINT32_MAX ||
-        uint64_t(position) + s.len > count)
+    if (__builtin_sub_overflow(s.offset, base, &position) || position < 0 ||
+        position > UINT32_MAX || uint64_t(position) + s.len > count)
         panic("shared text slice lies outside its store");
     return uint32_t(position);
 }
@@ -131,7 +133,8 @@ bool SharedSlice::equals_pair(Text left, Text right, const uint8_t* bytes, uint3
     uint32_t position = StringHeapData::slice_position(*this, count, base);
     if (uint64_t(len) != uint64_t(left.length) + right.length) return false;
     const uint8_t* p = bytes + position;
-    return bytes_equal(p, left.data, left.length) && bytes_equal(p + left.length, right.data, right.length);
+    return bytes_equal(p, left.data, left.length) &&
+           bytes_equal(p + left.length, right.data, right.length);
 }
 
 // --- StringHeapData -------------------------------------------------------
@@ -165,17 +168,21 @@ StringHeapData StringHeapData::shared(std::unique_ptr<SharedSlice> slice, uint64
 // record's text is copied out before another store is locked.
 bool StringHeapData::eq(const StringHeapData& a, const StringHeapData& b) {
     if (a.len() != b.len()) return false;
-    const bool a_shared = a.storage() == StringStorage::Shared, b_shared = b.storage() == StringStorage::Shared;
+    const bool a_shared = a.storage() == StringStorage::Shared,
+               b_shared = b.storage() == StringStorage::Shared;
     if (a_shared && b_shared && a.slice()->store == b.slice()->store) {
-        return a.slice()->store->with_bytes([&](const uint8_t* bytes, uint32_t count, int64_t base) {
-            uint32_t pa = slice_position(*a.slice(), count, base);
-            uint32_t pb = slice_position(*b.slice(), count, base);
-            return bytes_equal(bytes + pa, bytes + pb, a.len());
-        });
+        return a.slice()->store->with_bytes(
+            [&](const uint8_t* bytes, uint32_t count, int64_t base) {
+                uint32_t pa = slice_position(*a.slice(), count, base);
+                uint32_t pb = slice_position(*b.slice(), count, base);
+                return bytes_equal(bytes + pa, bytes + pb, a.len());
+            });
     }
     if (a_shared && b_shared) {
         std::string copy = a.with_text([](Text t) { return std::string(t.view()); });
-        return b.with_text([&](Text t) { return bytes_equal(t.data, reinterpret_cast<const uint8_t*>(copy.data()), t.length); });
+        return b.with_text([&](Text t) {
+            return bytes_equal(t.data, reinterpret_cast<const uint8_t*>(copy.data()), t.length);
+        });
     }
     const StringHeapData& locked = a_shared ? a : b;
     const StringHeapData& direct = a_shared ? b : a;
@@ -187,9 +194,12 @@ bool StringHeapData::eq(const StringHeapData& a, const StringHeapData& b) {
 uint32_t StringHeapData::len() const {
     switch (storage_) {
         case StringStorage::Owned:
-        case StringStorage::OwnedConcat: return owned_.size();
-        case StringStorage::Static: return static_length_;
-        case StringStorage::Shared: return slice_->len;
+        case StringStorage::OwnedConcat:
+            return owned_.size();
+        case StringStorage::Static:
+            return static_length_;
+        case StringStorage::Shared:
+            return slice_->len;
     }
     panic("string storage variant out of range");
 }
@@ -220,7 +230,8 @@ uint32_t checked_code_point_width(Text text, uint32_t offset, std::string_view p
     };
     if (offset >= text.length) stop("non-ASCII byte starts a code point past the end of the text");
     uint8_t b = text.data[offset];
-    if (b >= 0x80 && b < 0xC0) stop("not a character boundary: continuation byte where a code point starts");
+    if (b >= 0x80 && b < 0xC0)
+        stop("not a character boundary: continuation byte where a code point starts");
     uint32_t width = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     if (width > text.length - offset) stop("code point cut short by the end of the text");
     for (uint32_t k = 1; k < width; ++k)
@@ -249,7 +260,8 @@ void StringHeapData::build_utf16_index() {
     uint32_t unit = 0;
     for (; unit < ascii; ++unit) table[unit] = unit;
     for (uint32_t offset = ascii; offset < text.length;) {
-        uint32_t width = checked_code_point_width(text, offset, "StringHeapData::build_utf16_index");
+        uint32_t width =
+            checked_code_point_width(text, offset, "StringHeapData::build_utf16_index");
         uint32_t units = width == 4 ? 2 : 1;
         if (units > count - unit) panic("StringHeapData::build_utf16_index: table overflow");
         table[unit++] = offset;
@@ -269,7 +281,8 @@ uint32_t StringHeapData::utf16_len() {
         build_utf16_index();
         return utf16_table_ ? utf16_count_ : len();
     }
-    bool ascii = std::all_of(text.data, text.data + text.length, [](uint8_t b) { return b < 0x80; });
+    bool ascii =
+        std::all_of(text.data, text.data + text.length, [](uint8_t b) { return b < 0x80; });
     if (ascii) {
         utf16_computed_ = true;
         return text.length;
@@ -303,16 +316,20 @@ uint32_t StringHeapData::utf16_index_of_utf8(uint32_t b) {
         uint32_t g = b;
         if (t[g] == 0) --g;  // g > 0: entry 0 is the only real offset 0
         if (t[g] == b) return g;
-        if (t[g] > b) hi = g;
-        else lo = g;
+        if (t[g] > b)
+            hi = g;
+        else
+            lo = g;
     }
     while (hi - lo > 1) {
         uint32_t mid = lo + (hi - lo) / 2;
         if (t[mid] == 0 && mid > 0) --mid;
         if (mid <= lo) break;
         if (t[mid] == b) return mid;
-        if (t[mid] > b) hi = mid;
-        else lo = mid;
+        if (t[mid] > b)
+            hi = mid;
+        else
+            lo = mid;
     }
     for (uint32_t k = lo; k < utf16_count_; ++k) {
         if (t[k] == b && (k == 0 || t[k] != 0)) return k;

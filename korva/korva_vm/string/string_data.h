@@ -51,7 +51,7 @@ struct StringStoreAccounting {
 
 // A ring buffer of bytes.
 class ByteDeque {
-public:
+  public:
     ByteDeque() = default;
     explicit ByteDeque(uint32_t capacity);
     ByteDeque(ByteDeque&& other) noexcept;
@@ -73,7 +73,7 @@ public:
     // Contiguous bytes; valid only after make_contiguous.
     const uint8_t* contiguous() const { return buffer_ + head_; }
 
-private:
+  private:
     uint32_t capacity_ = 0;
     uint8_t* buffer_ = nullptr;
     uint32_t head_ = 0;
@@ -91,7 +91,7 @@ struct StoreBytes {
 // until the first read of any of its slices, frozen afterwards. Bytes once
 // written never change, so every slice stays valid for the store's life.
 class SharedTextStore {
-public:
+  public:
     SharedTextStore(ByteDeque deque, std::shared_ptr<StringStoreAccounting> accounting);
     ~SharedTextStore();
     SharedTextStore(const SharedTextStore&) = delete;
@@ -123,7 +123,7 @@ public:
     }
     const std::shared_ptr<StringStoreAccounting>& accounting() const { return accounting_; }
 
-private:
+  private:
     std::mutex lock_;
     std::optional<StoreBytes> pending_;
     std::atomic<bool> frozen_filled_{false};
@@ -133,22 +133,23 @@ private:
 
 // A slice of a store: the text of one `Shared` heap string.
 struct SharedSlice {
-    int64_t offset = 0;   // logical position of the first byte in the store
-    uint64_t power = 0;   // K^len mod 2^61 - 1, or 0 when not computed
+    int64_t offset = 0;  // logical position of the first byte in the store
+    uint64_t power = 0;  // K^len mod 2^61 - 1, or 0 when not computed
     uint32_t len = 0;
     uint32_t utf16_len = 0;
     std::shared_ptr<SharedTextStore> store;
 
     // Whether the slice's text equals `left` followed by `right`, reading
     // `bytes` (the store's contiguous bytes starting at logical `base`).
-    bool equals_pair(Text left, Text right, const uint8_t* bytes, uint32_t count, int64_t base) const;
+    bool equals_pair(Text left, Text right, const uint8_t* bytes, uint32_t count,
+                     int64_t base) const;
 };
 
 enum class StringStorage : uint32_t { Owned = 0, Static = 1, OwnedConcat = 2, Shared = 3 };
 
 // One heap string. Heap strings hold 8 bytes of text or more.
 class StringHeapData {
-public:
+  public:
     static StringHeapData owned(wtf8::TextBuffer text, StringStorage kind, uint64_t hash);
     static StringHeapData static_text(const uint8_t* text, uint32_t length, uint64_t hash);
     static StringHeapData shared(std::unique_ptr<SharedSlice> slice, uint64_t hash);
@@ -201,7 +202,7 @@ public:
 
     static uint32_t slice_position(const SharedSlice& s, uint32_t count, int64_t base);
 
-private:
+  private:
     StringHeapData() = default;
     Text direct_text() const;
 

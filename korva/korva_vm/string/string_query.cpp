@@ -15,9 +15,13 @@ namespace {
 
 constexpr const char* kTrailFollowsLead = "a trail surrogate follows its lead";
 
-StringHeapData& heap_record(Agent& agent, Value s) { return agent.heap.strings[StringIndex{s.heap_index()}]; }
+StringHeapData& heap_record(Agent& agent, Value s) {
+    return agent.heap.strings[StringIndex{s.heap_index()}];
+}
 
-bool is_continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+bool is_continuation(uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // The 3-byte WTF-8 form of a surrogate unit, or the 1..3-byte form of any
 // other unit.
@@ -35,7 +39,9 @@ bool needs_utf16_search(Text needle) {
                                   wtf8::ends_with_lead_surrogate(needle.data, needle.length));
 }
 
-std::span<const uint8_t> bytes_of(Text t) { return {t.data, t.length}; }
+std::span<const uint8_t> bytes_of(Text t) {
+    return {t.data, t.length};
+}
 
 // The first byte at which a match can begin for a search from UTF-16 index
 // `from`: a match never begins on the trail half of a pair.
@@ -103,7 +109,8 @@ uint16_t string_code_unit_at(Agent& agent, Value s, uint32_t i) {
 // --- code units and substrings -------------------------------------------
 
 Value utf16_code_unit_at(Agent& agent, Value s, int64_t i) {
-    if (i < 0 || i >= int64_t(string_utf16_len(agent, s))) return Value::small_f64_bits(kCanonicalNaNBits);
+    if (i < 0 || i >= int64_t(string_utf16_len(agent, s)))
+        return Value::small_f64_bits(kCanonicalNaNBits);
     return Value::integer(string_code_unit_at(agent, s, uint32_t(i)));
 }
 
@@ -151,7 +158,9 @@ Value substring_interned(Agent& agent, Value heap_string, uint32_t start, uint32
     StringText source(scope, heap_string);
     const Text text = source.text();
     if (start > end || end > text.length) panic("substring bytes past the string");
-    auto boundary = [&](uint32_t at) { return at == text.length || !is_continuation(text.data[at]); };
+    auto boundary = [&](uint32_t at) {
+        return at == text.length || !is_continuation(text.data[at]);
+    };
     if (!boundary(start) || !boundary(end)) panic("byte index is not a char boundary");
     // Found: the existing string; absent: a copy of exactly the slice (made
     // before the new record is added, so the source text is still in place).
@@ -218,7 +227,8 @@ MaximalSuffix maximal_suffix_of(size_t n, At at, bool inverted) {
 
 template <class Unit>
 MaximalSuffix maximal_suffix(std::span<const Unit> arr, bool reversed) {
-    return maximal_suffix_of(arr.size(), [&](size_t k) { return arr[k]; }, reversed);
+    return maximal_suffix_of(
+        arr.size(), [&](size_t k) { return arr[k]; }, reversed);
 }
 
 template <class Unit>
@@ -231,7 +241,8 @@ TwoWaySearcher<Unit>::TwoWaySearcher(std::span<const Unit> needle) : needle_(nee
     period_ = m.period;
     size_t n = needle.size();
     if (critical_ + period_ <= n && period_ + critical_ <= n &&
-        std::equal(needle.begin(), needle.begin() + ptrdiff_t(critical_), needle.begin() + ptrdiff_t(period_))) {
+        std::equal(needle.begin(), needle.begin() + ptrdiff_t(critical_),
+                   needle.begin() + ptrdiff_t(period_))) {
         periodic_ = true;
     } else {
         periodic_ = false;
@@ -308,7 +319,8 @@ std::optional<uint32_t> index_of(Agent& agent, Value haystack, Value needle, uin
     return string_utf16_index(agent, haystack, s + uint32_t(*k));
 }
 
-RepeatedSearch::RepeatedSearch(Agent& agent, Value haystack, Value needle) : haystack_(haystack), needle_(needle) {
+RepeatedSearch::RepeatedSearch(Agent& agent, Value haystack, Value needle)
+    : haystack_(haystack), needle_(needle) {
     {
         NoGc scope(agent);
         units_ = needs_utf16_search(StringText(scope, needle).text());
@@ -334,7 +346,8 @@ std::optional<uint32_t> RepeatedSearch::next(Agent& agent, uint32_t from) const 
 template <class Unit>
 MaximalSuffix maximal_suffix_of_reversed(std::span<const Unit> needle, bool inverted) {
     const size_t n = needle.size();
-    return maximal_suffix_of(n, [&](size_t k) { return needle[n - 1 - k]; }, inverted);
+    return maximal_suffix_of(
+        n, [&](size_t k) { return needle[n - 1 - k]; }, inverted);
 }
 
 template <class Unit>
@@ -383,13 +396,17 @@ std::optional<size_t> two_way_last(std::span<const Unit> needle, std::span<const
     return std::nullopt;
 }
 
-template std::optional<size_t> two_way_last<uint8_t>(std::span<const uint8_t>, std::span<const uint8_t>);
-template std::optional<size_t> two_way_last<uint16_t>(std::span<const uint16_t>, std::span<const uint16_t>);
+template std::optional<size_t> two_way_last<uint8_t>(std::span<const uint8_t>,
+                                                     std::span<const uint8_t>);
+template std::optional<size_t> two_way_last<uint16_t>(std::span<const uint16_t>,
+                                                      std::span<const uint16_t>);
 
-std::optional<uint32_t> reverse_index_of(Agent& agent, Value haystack, Value needle, uint32_t start) {
+std::optional<uint32_t> reverse_index_of(Agent& agent, Value haystack, Value needle,
+                                         uint32_t start) {
     const uint32_t n16 = string_utf16_len(agent, needle);
     const uint32_t h16 = string_utf16_len(agent, haystack);
-    if (n16 == 0 || n16 > h16 || start > h16 - n16) panic("reverse_index_of: start past the last possible match");
+    if (n16 == 0 || n16 > h16 || start > h16 - n16)
+        panic("reverse_index_of: start past the last possible match");
     bool utf16_search;
     {
         NoGc scope(agent);
@@ -398,7 +415,8 @@ std::optional<uint32_t> reverse_index_of(Agent& agent, Value haystack, Value nee
     if (utf16_search) {
         const std::vector<uint16_t> hu = to_utf16_units(agent, haystack);
         const std::vector<uint16_t> nu = to_utf16_units(agent, needle);
-        auto k = two_way_last(std::span<const uint16_t>(nu), std::span<const uint16_t>(hu).first(start + n16));
+        auto k = two_way_last(std::span<const uint16_t>(nu),
+                              std::span<const uint16_t>(hu).first(start + n16));
         if (!k) return std::nullopt;
         return uint32_t(*k);
     }
@@ -415,7 +433,8 @@ std::optional<uint32_t> reverse_index_of(Agent& agent, Value haystack, Value nee
         StringText nt(scope, needle);
         StringText ht(scope, haystack);
         const Text h = ht.text();
-        const uint32_t window = uint32_t(std::min<uint64_t>(uint64_t(*b) + nt.text().length, h.length));
+        const uint32_t window =
+            uint32_t(std::min<uint64_t>(uint64_t(*b) + nt.text().length, h.length));
         k = two_way_last(bytes_of(nt.text()), bytes_of(h).first(window));
     }
     if (!k) return std::nullopt;
@@ -470,19 +489,23 @@ bool string_ends_with(Agent& agent, Value s, Value t, uint32_t end) {
 
 // --- padding -------------------------------------------------------------
 
-JsResult<Value> string_pad(Agent& agent, Value s, uint64_t max_length, Value fill, PadPlacement placement) {
+JsResult<Value> string_pad(Agent& agent, Value s, uint64_t max_length, Value fill,
+                           PadPlacement placement) {
     uint32_t len = string_utf16_len(agent, s);
     if (max_length <= len) return s;
     uint32_t f = string_utf16_len(agent, fill);
     if (f == 0) return s;
     if (max_length > kMaxStringLength)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Invalid string length"));
     if (auto r = reserve_heap_bytes(agent, uint32_t(max_length)); !r) return fail(r.error());
     uint32_t units = uint32_t(max_length) - len;
     uint32_t q = units / f, r = units % f;
     uint64_t partial = 0;
-    if (auto b = string_utf8_index(agent, fill, r)) partial = *b;
-    else partial = 3 * uint64_t(r);
+    if (auto b = string_utf8_index(agent, fill, r))
+        partial = *b;
+    else
+        partial = 3 * uint64_t(r);
     uint64_t bytes = uint64_t(q) * String::len(agent, fill) + String::len(agent, s) + partial;
     uint32_t capacity = uint32_t(std::min<uint64_t>(bytes, UINT32_MAX));
     if (auto res = reserve_heap_bytes(agent, capacity); !res) return fail(res.error());
@@ -511,7 +534,8 @@ JsResult<Value> string_pad(Agent& agent, Value s, uint64_t max_length, Value fil
             buffer.push_text(ft.data + start, i - start);
             u += utf16_units_of(cp);
         }
-        if (placement == PadPlacement::Start) buffer.push_text(text.text().data, text.text().length);
+        if (placement == PadPlacement::Start)
+            buffer.push_text(text.text().data, text.text().length);
     }
     return String::from_buffer(agent, std::move(buffer));
 }
@@ -525,7 +549,8 @@ void push_utf16_units(std::vector<uint16_t>& out, std::string_view text) {
         if (bytes[i] < 0x80) {
             // A run of ASCII bytes, one unit each, as far as the room left
             // reaches (the vector grows at the same points as char by char).
-            const uint32_t room = uint32_t(std::min<size_t>(out.capacity() - out.size(), text.size() - i));
+            const uint32_t room =
+                uint32_t(std::min<size_t>(out.capacity() - out.size(), text.size() - i));
             uint32_t end = i + 1;
             while (end < i + room && bytes[end] < 0x80) ++end;
             out.insert(out.end(), bytes + i, bytes + end);

@@ -51,11 +51,11 @@ std::optional<uint32_t> index_of(Agent& agent, Value haystack, Value needle, uin
 // needle that can match half of a pair made once instead of per search.
 // Neither string may be collected or moved while the search is in use.
 class RepeatedSearch {
-public:
+  public:
     RepeatedSearch(Agent& agent, Value haystack, Value needle);
     std::optional<uint32_t> next(Agent& agent, uint32_t from) const;
 
-private:
+  private:
     Value haystack_;
     Value needle_;
     bool units_ = false;
@@ -66,7 +66,8 @@ private:
 // lastIndexOf: the largest UTF-16 index i <= start at which the needle
 // occurs. The needle is not empty and start <= len16(haystack) -
 // len16(needle).
-std::optional<uint32_t> reverse_index_of(Agent& agent, Value haystack, Value needle, uint32_t start);
+std::optional<uint32_t> reverse_index_of(Agent& agent, Value haystack, Value needle,
+                                         uint32_t start);
 // The last occurrence of `needle` in `window` (Two-Way over the reversed
 // needle and window, reading both in place).
 template <class Unit>
@@ -79,7 +80,8 @@ bool string_ends_with(Agent& agent, Value s, Value t, uint32_t end);
 enum class PadPlacement : uint8_t { Start, End };
 // StringPad: RangeError "Invalid string length" past 2^30 - 1 units, and the
 // heap-limit guard.
-JsResult<Value> string_pad(Agent& agent, Value s, uint64_t max_length, Value fill, PadPlacement placement);
+JsResult<Value> string_pad(Agent& agent, Value s, uint64_t max_length, Value fill,
+                           PadPlacement placement);
 
 // Appends the UTF-16 code units of WTF-8 text.
 void push_utf16_units(std::vector<uint16_t>& out, std::string_view text);
@@ -90,12 +92,12 @@ std::vector<uint16_t> to_utf16_units(Agent& agent, Value s);
 // needle lengths.
 template <class Unit>
 class TwoWaySearcher {
-public:
+  public:
     explicit TwoWaySearcher(std::span<const Unit> needle);
     // The first match at or after `start`, or none.
     std::optional<size_t> next(std::span<const Unit> haystack, size_t start) const;
 
-private:
+  private:
     std::span<const Unit> needle_;
     size_t critical_ = 0;
     size_t period_ = 1;

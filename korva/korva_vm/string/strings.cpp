@@ -27,12 +27,16 @@ bool seam_joins(Text left, Text right) {
 // Seam tests that read at most three bytes at an end of a string value and
 // never freeze a store.
 bool value_ends_with_lead(Agent& agent, Value v) {
-    if (v.is_small_string()) return wtf8::ends_with_lead_surrogate(v.small_string_text(), v.small_string_length());
-    return record_of(agent, v).with_text([](Text t) { return wtf8::ends_with_lead_surrogate(t.data, t.length); });
+    if (v.is_small_string())
+        return wtf8::ends_with_lead_surrogate(v.small_string_text(), v.small_string_length());
+    return record_of(agent, v).with_text(
+        [](Text t) { return wtf8::ends_with_lead_surrogate(t.data, t.length); });
 }
 bool value_begins_with_trail(Agent& agent, Value v) {
-    if (v.is_small_string()) return wtf8::begins_with_trail_surrogate(v.small_string_text(), v.small_string_length());
-    return record_of(agent, v).with_text([](Text t) { return wtf8::begins_with_trail_surrogate(t.data, t.length); });
+    if (v.is_small_string())
+        return wtf8::begins_with_trail_surrogate(v.small_string_text(), v.small_string_length());
+    return record_of(agent, v).with_text(
+        [](Text t) { return wtf8::begins_with_trail_surrogate(t.data, t.length); });
 }
 
 // Does the heap string at `index` hold exactly `left` followed by `right`?
@@ -53,10 +57,11 @@ bool record_equals_pair(StringHeapData& record, Text left, Text right) {
 // Candidates are filtered by their cached content hash before any text is
 // compared (every heap string has its hash cached at creation).
 std::optional<StringIndex> probe(Agent& agent, uint64_t hash, Text left, Text right) {
-    uint32_t* slot = agent.heap.string_table.find(string_table_hash(agent.heap, hash), [&](uint32_t index) {
-        StringHeapData& candidate = agent.heap.strings[StringIndex{index}];
-        return candidate.hash() == hash && record_equals_pair(candidate, left, right);
-    });
+    uint32_t* slot =
+        agent.heap.string_table.find(string_table_hash(agent.heap, hash), [&](uint32_t index) {
+            StringHeapData& candidate = agent.heap.strings[StringIndex{index}];
+            return candidate.hash() == hash && record_equals_pair(candidate, left, right);
+        });
     if (!slot) return std::nullopt;
     return StringIndex{*slot};
 }
@@ -128,7 +133,8 @@ uint32_t String::len(const Agent& agent, Value string) {
 
 uint64_t string_content_hash(Agent& agent, Value string) {
     if (string.is_small_string())
-        return agent.heap.string_hasher.hash(0, string.small_string_text(), string.small_string_length());
+        return agent.heap.string_hasher.hash(0, string.small_string_text(),
+                                             string.small_string_length());
     return record_hash(agent.heap.string_hasher, record_of(agent, string));
 }
 
@@ -148,9 +154,8 @@ Value String::from_string(Agent& agent, StringHeapData record) {
     uint64_t hash = record_hash(heap.string_hasher, record);
     uint32_t payload = record.storage() == StringStorage::Shared ? kSharedSliceBytes : record.len();
     StringIndex index = heap.strings.push(std::move(record));
-    heap.string_table.reserve_one([&](uint32_t i) {
-        return string_table_hash(heap, heap.strings[StringIndex{i}].hash());
-    });
+    heap.string_table.reserve_one(
+        [&](uint32_t i) { return string_table_hash(heap, heap.strings[StringIndex{i}].hash()); });
     heap.string_table.insert(string_table_hash(heap, hash), index.one_based);
     agent.add_allocated(kHeapStringRecordBytes);
     agent.add_payload(payload);
@@ -162,7 +167,8 @@ Value alloc_string_from_buffer(Agent& agent, const uint8_t* text, uint32_t lengt
     if (lookup.found) return Value::heap(Tag::String, lookup.found->one_based);
     wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(length);
     buffer.push_text(text, length);
-    return String::from_string(agent, StringHeapData::owned(std::move(buffer), StringStorage::Owned, lookup.hash));
+    return String::from_string(
+        agent, StringHeapData::owned(std::move(buffer), StringStorage::Owned, lookup.hash));
 }
 
 Value String::from_str(Agent& agent, std::string_view text) {
@@ -173,7 +179,8 @@ Value String::from_str(Agent& agent, std::string_view text) {
     // does not at the place of its fault. Release builds meet broken text
     // only in the checked walks over it (the UTF-16 index build).
     Text whole{bytes, uint32_t(text.size())};
-    for (uint32_t at = 0; at < whole.length;) at += checked_code_point_width(whole, at, "String::from_str");
+    for (uint32_t at = 0; at < whole.length;)
+        at += checked_code_point_width(whole, at, "String::from_str");
 #endif
     if (text.size() <= kSmallStringMax) return Value::small_string(bytes, uint32_t(text.size()));
     return alloc_string_from_buffer(agent, bytes, uint32_t(text.size()));
@@ -183,7 +190,8 @@ Value String::from_buffer(Agent& agent, wtf8::TextBuffer text) {
     if (text.size() <= kSmallStringMax) return Value::small_string(text.data(), text.size());
     StringLookup lookup = find_or_insert_string(agent, Text{text.data(), text.size()});
     if (lookup.found) return Value::heap(Tag::String, lookup.found->one_based);
-    return String::from_string(agent, StringHeapData::owned(std::move(text), StringStorage::Owned, lookup.hash));
+    return String::from_string(
+        agent, StringHeapData::owned(std::move(text), StringStorage::Owned, lookup.hash));
 }
 
 Value static_string(Agent& agent, std::string_view static_text) {
@@ -195,7 +203,8 @@ Value static_string(Agent& agent, std::string_view static_text) {
     return String::from_string(agent, StringHeapData::static_text(bytes, length, lookup.hash));
 }
 
-Value memo_static_string(Agent& agent, Agent::StaticStringMemo& memo, std::string_view static_text) {
+Value memo_static_string(Agent& agent, Agent::StaticStringMemo& memo,
+                         std::string_view static_text) {
     if (memo.value.is_empty() || memo.collections != agent.collection_counter) {
         memo.value = static_string(agent, static_text);
         memo.collections = agent.collection_counter;
@@ -205,10 +214,11 @@ Value memo_static_string(Agent& agent, Agent::StaticStringMemo& memo, std::strin
 
 Value intern_string_data(Agent& agent, StringHeapData record) {
     uint64_t hash = record_hash(agent.heap.string_hasher, record);
-    uint32_t* slot = agent.heap.string_table.find(string_table_hash(agent.heap, hash), [&](uint32_t index) {
-        const StringHeapData& candidate = agent.heap.strings[StringIndex{index}];
-        return candidate.hash() == hash && StringHeapData::eq(record, candidate);
-    });
+    uint32_t* slot =
+        agent.heap.string_table.find(string_table_hash(agent.heap, hash), [&](uint32_t index) {
+            const StringHeapData& candidate = agent.heap.strings[StringIndex{index}];
+            return candidate.hash() == hash && StringHeapData::eq(record, candidate);
+        });
     if (slot) return Value::heap(Tag::String, *slot);
     return String::from_string(agent, std::move(record));
 }
@@ -222,20 +232,23 @@ JsResult<> String::allocate_concatenation(Agent& agent, Value left, Value right)
     uint32_t total = saturating_add(left_len, right_len);
     if (total <= kConcatUncheckedBytes) return {};
     if (total > kMaxStringLength)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Invalid string length"));
     if (!agent.heap_limit) return {};
     if (total > *agent.heap_limit)
         return fail(throw_or_terminate(agent, "Out of memory: allocation over the heap limit"));
     uint32_t estimate = total;
-    auto extendable = [&](Value v) { return v.is_heap_string() && record_of(agent, v).is_extendable(); };
+    auto extendable = [&](Value v) {
+        return v.is_heap_string() && record_of(agent, v).is_extendable();
+    };
     if (extendable(left)) {
         if (value_begins_with_trail(agent, right)) {
             estimate = saturating_add(total, kStoreOverhead);
         } else {
             NoGc scope(agent);
             StringText right_text(scope, right);
-            estimate = concatenation_bytes_estimate(agent, StringIndex{left.heap_index()}, right_text.text(),
-                                                    ConcatSide::Append);
+            estimate = concatenation_bytes_estimate(agent, StringIndex{left.heap_index()},
+                                                    right_text.text(), ConcatSide::Append);
         }
     } else if (extendable(right)) {
         if (value_ends_with_lead(agent, left)) {
@@ -243,8 +256,8 @@ JsResult<> String::allocate_concatenation(Agent& agent, Value left, Value right)
         } else {
             NoGc scope(agent);
             StringText left_text(scope, left);
-            estimate = concatenation_bytes_estimate(agent, StringIndex{right.heap_index()}, left_text.text(),
-                                                    ConcatSide::Prepend);
+            estimate = concatenation_bytes_estimate(agent, StringIndex{right.heap_index()},
+                                                    left_text.text(), ConcatSide::Prepend);
         }
     }
     if (estimate > kConcatUncheckedBytes) return reserve_heap_bytes(agent, estimate);
@@ -257,7 +270,8 @@ JsResult<> String::allocate_concatenation_many(Agent& agent, std::span<const Val
     uint32_t sum = 0;
     for (Value s : strings) sum = saturating_add(sum, len(agent, s));
     if (sum > kMaxStringLength)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Invalid string length"));
     return reserve_heap_bytes(agent, sum);
 }
 
@@ -274,7 +288,8 @@ Value String::concat(Agent& agent, Value left, Value right) {
         return concat_interned_pair(agent, left, StringIndex{right.heap_index()});
     uint32_t left_len = len(agent, left), right_len = len(agent, right);
     uint32_t total;
-    if (__builtin_add_overflow(left_len, right_len, &total)) panic("attempt to add with overflow: concatenation length");
+    if (__builtin_add_overflow(left_len, right_len, &total))
+        panic("attempt to add with overflow: concatenation length");
     if (total > kSmallStringMax && !joins) return concat_interned(agent, left, right);
 
     if (total <= kSmallStringMax) {
@@ -295,7 +310,8 @@ Value String::concat(Agent& agent, Value left, Value right) {
     if (buffer.size() >= kConcatOwnedThreshold) {
         StringLookup lookup = find_or_insert_string(agent, Text{buffer.data(), buffer.size()});
         if (lookup.found) return Value::heap(Tag::String, lookup.found->one_based);
-        return from_string(agent, StringHeapData::owned(std::move(buffer), StringStorage::OwnedConcat, lookup.hash));
+        return from_string(agent, StringHeapData::owned(std::move(buffer),
+                                                        StringStorage::OwnedConcat, lookup.hash));
     }
     return from_buffer(agent, std::move(buffer));
 }
@@ -311,7 +327,8 @@ Value String::concat_short(Agent& agent, std::span<const Value> parts) {
         for (const Value part_value : parts) {
             StringText part(scope, part_value);
             const Text t = part.text();
-            if (t.length >= kConcatOwnedThreshold - n) panic("a short concatenation of 256 bytes or more");
+            if (t.length >= kConcatOwnedThreshold - n)
+                panic("a short concatenation of 256 bytes or more");
             const uint32_t before = n;
             n = append_joined(joined, n, t);
             if (n != before + t.length) merged = true;
@@ -329,7 +346,8 @@ Value String::concat_short(Agent& agent, std::span<const Value> parts) {
         for (const Value part : parts) {
             if (part.is_heap_string()) {
                 StringHeapData& record = record_of(agent, part);
-                hash = add_mod_prime(mul_mod_prime(hash, hasher.power(record.len())), record_hash(hasher, record));
+                hash = add_mod_prime(mul_mod_prime(hash, hasher.power(record.len())),
+                                     record_hash(hasher, record));
             } else {
                 hash = hasher.hash(hash, part.small_string_text(), part.small_string_length());
             }
@@ -341,7 +359,8 @@ Value String::concat_short(Agent& agent, std::span<const Value> parts) {
     } else {
         wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(n);
         buffer.push_text(joined, n);
-        result = from_string(agent, StringHeapData::owned(std::move(buffer), StringStorage::Owned, hash));
+        result = from_string(agent,
+                             StringHeapData::owned(std::move(buffer), StringStorage::Owned, hash));
     }
     Agent::ConcatMemo& memo = agent.concat_memo;
     if (parts.size() <= Agent::ConcatMemo::kMaxParts) {
@@ -359,22 +378,26 @@ Value concat_interned(Agent& agent, Value left, Value right) {
     NoGc scope(agent);
     StringText l(scope, left), r(scope, right);
     h = hasher.hash(h, r.text().data, r.text().length);
-    if (auto found = probe(agent, h, l.text(), r.text())) return Value::heap(Tag::String, found->one_based);
+    if (auto found = probe(agent, h, l.text(), r.text()))
+        return Value::heap(Tag::String, found->one_based);
     uint32_t total = l.text().length + r.text().length;
     wtf8::TextBuffer buffer = wtf8::TextBuffer::with_capacity(total);
     buffer.push_text(l.text().data, l.text().length);
     buffer.push_text(r.text().data, r.text().length);
-    StringStorage kind = total >= kConcatOwnedThreshold ? StringStorage::OwnedConcat : StringStorage::Owned;
+    StringStorage kind =
+        total >= kConcatOwnedThreshold ? StringStorage::OwnedConcat : StringStorage::Owned;
     return String::from_string(agent, StringHeapData::owned(std::move(buffer), kind, h));
 }
 
 // --- the shared text store ------------------------------------------------------
 
-uint32_t store_growth_target(uint32_t old_length, uint32_t needed, const StringStoreAccounting& accounting) {
+uint32_t store_growth_target(uint32_t old_length, uint32_t needed,
+                             const StringStoreAccounting& accounting) {
     uint32_t quarter = old_length / 4;
     uint32_t extra = quarter >= 65 ? quarter : 64;
     uint32_t target = saturating_add(old_length, extra);
-    if (accounting.capacity_limit != 0 && accounting.capacity_limit < target) target = accounting.capacity_limit;
+    if (accounting.capacity_limit != 0 && accounting.capacity_limit < target)
+        target = accounting.capacity_limit;
     return target > needed ? target : needed;
 }
 
@@ -384,14 +407,15 @@ std::optional<int64_t> find_adjacent(const SharedSlice& slice, Text text, Concat
                         ? __builtin_add_overflow(slice.offset, int64_t(slice.len), &candidate)
                         : __builtin_sub_overflow(slice.offset, int64_t(text.length), &candidate);
     if (overflow) panic("attempt to add with overflow: shared slice offset");
-    return slice.store->with_bytes([&](const uint8_t* bytes, uint32_t count, int64_t base) -> std::optional<int64_t> {
-        int64_t position;
-        if (__builtin_sub_overflow(candidate, base, &position)) return std::nullopt;
-        if (position < 0 || position > int64_t(UINT32_MAX)) return std::nullopt;
-        if (uint64_t(position) + text.length > count) return std::nullopt;
-        if (!bytes_equal(bytes + position, text.data, text.length)) return std::nullopt;
-        return candidate;
-    });
+    return slice.store->with_bytes(
+        [&](const uint8_t* bytes, uint32_t count, int64_t base) -> std::optional<int64_t> {
+            int64_t position;
+            if (__builtin_sub_overflow(candidate, base, &position)) return std::nullopt;
+            if (position < 0 || position > int64_t(UINT32_MAX)) return std::nullopt;
+            if (uint64_t(position) + text.length > count) return std::nullopt;
+            if (!bytes_equal(bytes + position, text.data, text.length)) return std::nullopt;
+            return candidate;
+        });
 }
 
 namespace {
@@ -404,11 +428,12 @@ bool covers_pending(const SharedSlice& slice, const StoreBytes& pending) {
 
 }  // namespace
 
-StringHeapData build_concatenation(Agent& agent, StringHeapData& record, Text other, ConcatSide side,
-                                   uint64_t hash, uint64_t power) {
+StringHeapData build_concatenation(Agent& agent, StringHeapData& record, Text other,
+                                   ConcatSide side, uint64_t hash, uint64_t power) {
     uint32_t record_len = record.len();
     uint32_t total;
-    if (__builtin_add_overflow(record_len, other.length, &total)) panic("attempt to add with overflow: concatenation");
+    if (__builtin_add_overflow(record_len, other.length, &total))
+        panic("attempt to add with overflow: concatenation");
     uint32_t utf16 = record_utf16_len(record) + wtf8::utf16_length(other.data, other.length);
     StringStoreAccounting& accounting = *agent.string_store_accounting;
     auto slice_at = [&](int64_t offset, std::shared_ptr<SharedTextStore> store) {
@@ -426,35 +451,38 @@ StringHeapData build_concatenation(Agent& agent, StringHeapData& record, Text ot
         // In place: the operand is the latest result of an open store.
         std::unique_ptr<SharedSlice> in_place;
         if (!old.store->is_frozen()) {
-            in_place = old.store->with_pending([&](std::optional<StoreBytes>& pending) -> std::unique_ptr<SharedSlice> {
-                if (!pending || !covers_pending(old, *pending)) return nullptr;
-                ByteDeque& deque = pending->deque;
-                uint32_t needed = old.len + other.length;
-                uint32_t old_capacity = deque.capacity();
-                if (needed > old_capacity)
-                    deque.grow_to(store_growth_target(deque.size(), needed, accounting));
-                int64_t offset = old.offset;
-                if (side == ConcatSide::Append) {
-                    deque.push_back(other.data, other.length);
-                } else {
-                    if (__builtin_sub_overflow(pending->base, int64_t(other.length), &pending->base))
-                        panic("attempt to subtract with overflow: store base");
-                    deque.push_front(other.data, other.length);
-                    offset = old.offset - int64_t(other.length);
-                }
-                uint32_t increase = deque.capacity() - old_capacity;
-                if (increase) {
-                    accounting.live_bytes.fetch_add(increase, std::memory_order_relaxed);
-                    accounting.add_since_collection(increase);
-                }
-                return slice_at(offset, old.store);
-            });
+            in_place = old.store->with_pending(
+                [&](std::optional<StoreBytes>& pending) -> std::unique_ptr<SharedSlice> {
+                    if (!pending || !covers_pending(old, *pending)) return nullptr;
+                    ByteDeque& deque = pending->deque;
+                    uint32_t needed = old.len + other.length;
+                    uint32_t old_capacity = deque.capacity();
+                    if (needed > old_capacity)
+                        deque.grow_to(store_growth_target(deque.size(), needed, accounting));
+                    int64_t offset = old.offset;
+                    if (side == ConcatSide::Append) {
+                        deque.push_back(other.data, other.length);
+                    } else {
+                        if (__builtin_sub_overflow(pending->base, int64_t(other.length),
+                                                   &pending->base))
+                            panic("attempt to subtract with overflow: store base");
+                        deque.push_front(other.data, other.length);
+                        offset = old.offset - int64_t(other.length);
+                    }
+                    uint32_t increase = deque.capacity() - old_capacity;
+                    if (increase) {
+                        accounting.live_bytes.fetch_add(increase, std::memory_order_relaxed);
+                        accounting.add_since_collection(increase);
+                    }
+                    return slice_at(offset, old.store);
+                });
         }
         if (in_place) return StringHeapData::shared(std::move(in_place), hash);
         // Reuse: the other text already sits next to the slice.
         if (auto offset = find_adjacent(old, other, side)) {
             (void)offset;
-            int64_t start = side == ConcatSide::Append ? old.offset : old.offset - int64_t(other.length);
+            int64_t start =
+                side == ConcatSide::Append ? old.offset : old.offset - int64_t(other.length);
             return StringHeapData::shared(slice_at(start, old.store), hash);
         }
     }
@@ -487,7 +515,8 @@ Value concat_interned_small(Agent& agent, StringIndex left, Value right) {
     uint64_t power = 0;
     if (record.storage() == StringStorage::Shared && record.slice()->power != 0)
         power = mul_mod_prime(record.slice()->power, hasher.power(r.text().length));
-    StringHeapData data = build_concatenation(agent, record, r.text(), ConcatSide::Append, hash, power);
+    StringHeapData data =
+        build_concatenation(agent, record, r.text(), ConcatSide::Append, hash, power);
     return intern_string_data(agent, std::move(data));
 }
 
@@ -504,23 +533,26 @@ Value concat_interned_pair(Agent& agent, Value left, StringIndex right) {
     uint64_t kl = hasher.power(l.text().length);
     uint64_t hash = add_mod_prime(mul_mod_prime(hl, kr), hr);
     uint64_t power = mul_mod_prime(kl, kr);
-    StringHeapData data = build_concatenation(agent, record, l.text(), ConcatSide::Prepend, hash, power);
+    StringHeapData data =
+        build_concatenation(agent, record, l.text(), ConcatSide::Prepend, hash, power);
     return intern_string_data(agent, std::move(data));
 }
 
-uint32_t String::concatenation_bytes_estimate(Agent& agent, StringIndex index, Text other, ConcatSide side) {
+uint32_t String::concatenation_bytes_estimate(Agent& agent, StringIndex index, Text other,
+                                              ConcatSide side) {
     StringHeapData& record = agent.heap.strings[index];
     if (record.storage() == StringStorage::Shared) {
         const SharedSlice& slice = *record.slice();
         if (!slice.store->is_frozen()) {
-            std::optional<uint32_t> answer = slice.store->with_pending([&](std::optional<StoreBytes>& pending)
-                                                                            -> std::optional<uint32_t> {
-                if (!pending || !covers_pending(slice, *pending)) return std::nullopt;
-                uint64_t needed = uint64_t(slice.len) + other.length;
-                if (needed <= pending->deque.capacity()) return 0u;
-                uint32_t n = needed > UINT32_MAX ? UINT32_MAX : uint32_t(needed);
-                return store_growth_target(pending->deque.size(), n, *agent.string_store_accounting);
-            });
+            std::optional<uint32_t> answer = slice.store->with_pending(
+                [&](std::optional<StoreBytes>& pending) -> std::optional<uint32_t> {
+                    if (!pending || !covers_pending(slice, *pending)) return std::nullopt;
+                    uint64_t needed = uint64_t(slice.len) + other.length;
+                    if (needed <= pending->deque.capacity()) return 0u;
+                    uint32_t n = needed > UINT32_MAX ? UINT32_MAX : uint32_t(needed);
+                    return store_growth_target(pending->deque.size(), n,
+                                               *agent.string_store_accounting);
+                });
             if (answer) return *answer;
         }
         if (find_adjacent(slice, other, side)) return 0;

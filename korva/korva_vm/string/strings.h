@@ -17,14 +17,14 @@ namespace korva {
 // is open (a collection may free or move the text) and no record is added
 // to the string vector.
 class StringText {
-public:
+  public:
     StringText(const NoGc& scope, Value string);
     StringText(const StringText&) = delete;
     StringText& operator=(const StringText&) = delete;
     Text text() const { return text_; }
     std::string_view view() const { return text_.view(); }
 
-private:
+  private:
     uint8_t small_[8];
     Text text_;
 };
@@ -62,9 +62,11 @@ struct String {
     // The heap string the latest short concatenation of exactly these parts
     // made or found, when no collection has run since; none otherwise. In
     // line: the interpreter asks before every concatenation.
-    static std::optional<Value> remembered_concat(const Agent& agent, std::span<const Value> parts) {
+    static std::optional<Value> remembered_concat(const Agent& agent,
+                                                  std::span<const Value> parts) {
         const Agent::ConcatMemo& memo = agent.concat_memo;
-        if (memo.count == 0 || memo.count != parts.size() || memo.collections != agent.collection_counter)
+        if (memo.count == 0 || memo.count != parts.size() ||
+            memo.collections != agent.collection_counter)
             return std::nullopt;
         for (size_t i = 0; i < parts.size(); ++i)
             if (!memo.parts[i].bits_equal(parts[i])) return std::nullopt;
@@ -73,7 +75,8 @@ struct String {
 
     // Bytes the concatenation of `other` onto the heap string `record` will
     // allocate.
-    static uint32_t concatenation_bytes_estimate(Agent& agent, StringIndex record, Text other, ConcatSide side);
+    static uint32_t concatenation_bytes_estimate(Agent& agent, StringIndex record, Text other,
+                                                 ConcatSide side);
 };
 
 // Appends a string value's text to `buffer`, joining a surrogate pair
@@ -113,12 +116,13 @@ Value concat_interned_small(Agent& agent, StringIndex left, Value right);
 Value concat_interned_pair(Agent& agent, Value left, StringIndex right);
 
 // Builds the `Shared` record of a concatenation onto `record`.
-StringHeapData build_concatenation(Agent& agent, StringHeapData& record, Text other, ConcatSide side,
-                                   uint64_t hash, uint64_t power);
+StringHeapData build_concatenation(Agent& agent, StringHeapData& record, Text other,
+                                   ConcatSide side, uint64_t hash, uint64_t power);
 // The logical offset at which `text` already sits next to `slice` in its
 // store on `side`, if it does.
 std::optional<int64_t> find_adjacent(const SharedSlice& slice, Text text, ConcatSide side);
 // The capacity an open store grows to when it must hold `needed` bytes.
-uint32_t store_growth_target(uint32_t old_length, uint32_t needed, const StringStoreAccounting& accounting);
+uint32_t store_growth_target(uint32_t old_length, uint32_t needed,
+                             const StringStoreAccounting& accounting);
 
 }  // namespace korva

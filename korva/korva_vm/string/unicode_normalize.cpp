@@ -15,7 +15,9 @@ namespace {
 constexpr uint32_t kSBase = 0xAC00, kLBase = 0x1100, kVBase = 0x1161, kTBase = 0x11A7;
 constexpr uint32_t kLCount = 19, kVCount = 21, kTCount = 28, kNCount = 588, kSCount = 11172;
 
-const NormalizationData& data() { return kNormalizationData; }
+const NormalizationData& data() {
+    return kNormalizationData;
+}
 
 void push_utf8(std::string& out, uint32_t cp) {
     uint8_t bytes[4];
@@ -30,7 +32,7 @@ struct Mark {
 // The decomposition of a text: every character decomposed fully and each
 // run of non-starters put in canonical order (a stable sort by class).
 class Decomposer {
-public:
+  public:
     explicit Decomposer(DecompositionKind kind) : kind_(kind) {}
 
     void push_character(uint32_t c, std::vector<Mark>& out) {
@@ -60,13 +62,14 @@ public:
             return;
         }
         const uint32_t start = entry & 0xFFFF, length = entry >> 16;
-        for (uint32_t i = 0; i < length; ++i) push_decomposed(chars[start + i], combining_class(chars[start + i]), out);
+        for (uint32_t i = 0; i < length; ++i)
+            push_decomposed(chars[start + i], combining_class(chars[start + i]), out);
     }
 
     // Orders the run of non-starters at the end of `out`.
     void finish(std::vector<Mark>& out) { order_pending(out); }
 
-private:
+  private:
     void push_decomposed(uint32_t c, uint8_t cc, std::vector<Mark>& out) {
         if (cc == 0) {
             order_pending(out);
@@ -78,8 +81,9 @@ private:
     }
     void order_pending(std::vector<Mark>& out) {
         if (out.size() - pending_ > 1)
-            platform::stable_sort(out.begin() + ptrdiff_t(pending_), out.end(),
-                             [](const Mark& a, const Mark& b) { return a.combining_class < b.combining_class; });
+            platform::stable_sort(
+                out.begin() + ptrdiff_t(pending_), out.end(),
+                [](const Mark& a, const Mark& b) { return a.combining_class < b.combining_class; });
         pending_ = out.size();
     }
 
@@ -100,8 +104,8 @@ QuickCheck quick_check_value(uint32_t cp, NormalizationForm form) {
     const uint32_t f = uint32_t(form);
     const QuickCheckRange* ranges = data().quick_check[f];
     const QuickCheckRange* end = ranges + data().quick_check_count[f];
-    const QuickCheckRange* r =
-        std::upper_bound(ranges, end, cp, [](uint32_t x, const QuickCheckRange& q) { return x < q.first; });
+    const QuickCheckRange* r = std::upper_bound(
+        ranges, end, cp, [](uint32_t x, const QuickCheckRange& q) { return x < q.first; });
     if (r == ranges) return QuickCheck::Yes;
     --r;
     if (cp > r->last) return QuickCheck::Yes;
@@ -119,8 +123,10 @@ uint32_t compose(uint32_t a, uint32_t b) {
     if (a >= kLBase && a < kLBase + kLCount && b >= kVBase && b < kVBase + kVCount)
         return kSBase + ((a - kLBase) * kVCount + (b - kVBase)) * kTCount;
     const uint32_t s = a - kSBase;
-    if (s < kSCount && s % kTCount == 0 && b > kTBase && b < kTBase + kTCount) return a + (b - kTBase);
-    if (a <= 0xFFFF && b <= 0xFFFF) return hashed_lookup(data().composition, (a << 16) | b, kNoCharacter);
+    if (s < kSCount && s % kTCount == 0 && b > kTBase && b < kTBase + kTCount)
+        return a + (b - kTBase);
+    if (a <= 0xFFFF && b <= 0xFFFF)
+        return hashed_lookup(data().composition, (a << 16) | b, kNoCharacter);
     const SupplementaryComposition* list = data().supplementary;
     for (uint32_t i = 0; i < data().supplementary_count; ++i)
         if (list[i].first == a && list[i].second == b) return list[i].composite;
@@ -187,10 +193,14 @@ std::string recompose_into_string(std::string_view utf8, DecompositionKind kind)
 std::optional<std::string> normalize_text(std::string_view utf8, NormalizationForm form) {
     if (utf8.empty() || quick_check(utf8, form) == QuickCheck::Yes) return std::nullopt;
     switch (form) {
-        case NormalizationForm::NFD: return decompose_into_string(utf8, DecompositionKind::Canonical);
-        case NormalizationForm::NFKD: return decompose_into_string(utf8, DecompositionKind::Compatibility);
-        case NormalizationForm::NFC: return recompose_into_string(utf8, DecompositionKind::Canonical);
-        case NormalizationForm::NFKC: return recompose_into_string(utf8, DecompositionKind::Compatibility);
+        case NormalizationForm::NFD:
+            return decompose_into_string(utf8, DecompositionKind::Canonical);
+        case NormalizationForm::NFKD:
+            return decompose_into_string(utf8, DecompositionKind::Compatibility);
+        case NormalizationForm::NFC:
+            return recompose_into_string(utf8, DecompositionKind::Canonical);
+        case NormalizationForm::NFKC:
+            return recompose_into_string(utf8, DecompositionKind::Compatibility);
     }
     return std::nullopt;
 }

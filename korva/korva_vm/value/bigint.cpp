@@ -16,7 +16,9 @@ using big_integer::Sign;
 
 namespace {
 
-bool fits_inline(int64_t v) { return v >= kSmallBigIntMin && v <= kSmallBigIntMax; }
+bool fits_inline(int64_t v) {
+    return v >= kSmallBigIntMin && v <= kSmallBigIntMax;
+}
 
 // Moves a value outside the inline range into a new heap record; its digit
 // storage goes with it.
@@ -37,7 +39,7 @@ const HeapBigInt& heap_record(const Agent& agent, Value v) {
 // for an inline value. A borrowed record stays valid until the next heap
 // BigInt is pushed, so results are computed before they are stored.
 class Operand {
-public:
+  public:
     Operand(const Agent& agent, Value v) {
         if (v.tag() == Tag::SmallBigInt) {
             local_ = BigInteger::from_i64(v.signed_payload());
@@ -50,7 +52,7 @@ public:
     Operand& operator=(const Operand&) = delete;
     const BigInteger& get() const { return *ptr_; }
 
-private:
+  private:
     BigInteger local_;
     const BigInteger* ptr_;
 };
@@ -79,7 +81,9 @@ Value BigInt::from_bigint(Agent& agent, BigInteger v) {
     return push_heap(agent, std::move(v));
 }
 
-BigInteger BigInt::to_bigint(const Agent& agent, Value v) { return Operand(agent, v).get(); }
+BigInteger BigInt::to_bigint(const Agent& agent, Value v) {
+    return Operand(agent, v).get();
+}
 
 uint64_t bigint_bit_length(const Agent& agent, Value v) {
     if (v.tag() == Tag::SmallBigInt) {
@@ -92,7 +96,8 @@ uint64_t bigint_bit_length(const Agent& agent, Value v) {
 
 JsResult<> charge_bigint_work(Agent& agent, uint64_t size_bits) {
     uint64_t base = (size_bits >> 6) + 1;
-    uint64_t cost = base > 0xFFFFFFFFull ? UINT32_MAX : std::min<uint64_t>((base * base) >> 7, UINT32_MAX);
+    uint64_t cost =
+        base > 0xFFFFFFFFull ? UINT32_MAX : std::min<uint64_t>((base * base) >> 7, UINT32_MAX);
     if (agent.poll_countdown > cost) {
         agent.poll_countdown -= uint32_t(cost);
         return {};
@@ -102,15 +107,18 @@ JsResult<> charge_bigint_work(Agent& agent, uint64_t size_bits) {
 }
 
 JsResult<Value> BigInt::to_string_radix_10(Agent& agent, Value v) {
-    if (auto charged = charge_bigint_work(agent, bigint_bit_length(agent, v)); !charged) return fail(charged.error());
-    if (v.tag() == Tag::SmallBigInt) return String::from_str(agent, std::to_string(v.signed_payload()));
+    if (auto charged = charge_bigint_work(agent, bigint_bit_length(agent, v)); !charged)
+        return fail(charged.error());
+    if (v.tag() == Tag::SmallBigInt)
+        return String::from_str(agent, std::to_string(v.signed_payload()));
     std::string text = heap_record(agent, v).to_string(10);
     return String::from_str(agent, text);
 }
 
 JsResult<Value> BigInt::check_size(Agent& agent, Value v) {
     if (v.tag() == Tag::BigInt && bigint_bit_length(agent, v) > kMaxBigIntBits)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
     return v;
 }
 
@@ -120,7 +128,8 @@ JsResult<> BigInt::check_shift_size(Agent& agent, Value x, int64_t count, bool r
     uint64_t n = count < 0 ? uint64_t(0) - uint64_t(count) : uint64_t(count);
     uint64_t bits = bigint_bit_length(agent, x);
     if (bits != 0 && (n > kMaxBigIntBits || bits + n > kMaxBigIntBits))
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
     return {};
 }
 
@@ -150,7 +159,8 @@ Value BigInt::shift_right_small(Agent& agent, int64_t x, uint64_t n) {
 }
 
 std::strong_ordering BigInt::compare(const Agent& agent, Value x, Value y) {
-    if (x.tag() == Tag::SmallBigInt && y.tag() == Tag::SmallBigInt) return x.signed_payload() <=> y.signed_payload();
+    if (x.tag() == Tag::SmallBigInt && y.tag() == Tag::SmallBigInt)
+        return x.signed_payload() <=> y.signed_payload();
     return big_integer::cmp(Operand(agent, x).get(), Operand(agent, y).get());
 }
 
@@ -177,9 +187,12 @@ JsResult<Value> string_to_big_int(Agent& agent, Value string) {
     bool negative = false;
     if (text.size() >= 2 && text[0] == '0') {
         char p = text[1];
-        if (p == 'b' || p == 'B') radix = 2;
-        else if (p == 'o' || p == 'O') radix = 8;
-        else if (p == 'x' || p == 'X') radix = 16;
+        if (p == 'b' || p == 'B')
+            radix = 2;
+        else if (p == 'o' || p == 'O')
+            radix = 8;
+        else if (p == 'x' || p == 'X')
+            radix = 16;
         if (radix != 10) text.remove_prefix(2);
     }
     if (radix == 10 && (text[0] == '+' || text[0] == '-')) {
@@ -202,17 +215,21 @@ JsResult<Value> string_to_big_int(Agent& agent, Value string) {
     uint64_t d = text.size();
     uint64_t m = radix == 2 ? 1 : radix == 16 ? 4 : 3;
     if (m * (d - 1) >= kMaxBigIntBits)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
-    if (auto charged = charge_bigint_work(agent, (m + 1) * d); !charged) return fail(charged.error());
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
+    if (auto charged = charge_bigint_work(agent, (m + 1) * d); !charged)
+        return fail(charged.error());
     // A decimal text whose smallest value, 10^(d - 1), already has more than
     // 2^20 bits is refused without parsing it: the result is the same.
     if (radix == 10 && double(d - 1) * 3.321928094887362 > double(kMaxBigIntBits) + 1)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
     auto magnitude = big_integer::from_str_radix(text, radix);
     if (!magnitude) panic("validated BigInt digits did not parse");
     BigInteger v(negative ? Sign::Negative : Sign::Positive, std::move(*magnitude));
     if (v.magnitude.bit_length() > kMaxBigIntBits)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::RangeError, kBigIntTooLarge));
     return BigInt::from_bigint(agent, std::move(v));
 }
 

@@ -27,8 +27,9 @@ uint32_t decode_at(std::string_view s, size_t& i) {
 }
 
 bool is_white_space(uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 }  // namespace
@@ -53,7 +54,9 @@ std::string_view trim_js_white_space(std::string_view s) {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // StrUnsignedDecimalLiteral without "Infinity".
 bool is_unsigned_decimal(std::string_view s) {
@@ -85,19 +88,24 @@ uint32_t units_of(uint32_t cp, uint16_t out[2]) {
     return 2;
 }
 
-LessThan from_bool(bool b) { return b ? LessThan::True : LessThan::False; }
+LessThan from_bool(bool b) {
+    return b ? LessThan::True : LessThan::False;
+}
 
 // x < y for two numeric primitives (numbers or BigInts).
 LessThan numeric_less(Agent& agent, Value x, Value y) {
     if (x.is_number() && y.is_number()) {
-        if (x.tag() == Tag::Integer && y.tag() == Tag::Integer) return from_bool(x.signed_payload() < y.signed_payload());
+        if (x.tag() == Tag::Integer && y.tag() == Tag::Integer)
+            return from_bool(x.signed_payload() < y.signed_payload());
         double a = Number::to_f64(agent, x), b = Number::to_f64(agent, y);
         if (std::isnan(a) || std::isnan(b)) return LessThan::Undefined;
         return from_bool(a < b);
     }
     if (x.is_bigint() && y.is_bigint()) return from_bool(BigInt::compare(agent, x, y) < 0);
     if (!((x.is_bigint() && y.is_number()) || (x.is_number() && y.is_bigint())))
-        panic("assertion failed: nx.is_bigint() && ny.is_number() || nx.is_number() && ny.is_bigint()");
+        panic(
+            "assertion failed: nx.is_bigint() && ny.is_number() || nx.is_number() && "
+            "ny.is_bigint()");
     bool bigint_left = x.is_bigint();
     Value b = bigint_left ? x : y;
     Value n = bigint_left ? y : x;
@@ -124,7 +132,10 @@ namespace {
 
 // The value of one digit in radix 2, 8 or 16, or -1.
 int radix_digit(char c, int radix) {
-    int d = is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
+    int d = is_digit(c)              ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : 99;
     return d < radix ? d : -1;
 }
 
@@ -135,10 +146,10 @@ int radix_digit(char c, int radix) {
 double radix_integer_to_double(std::string_view digits, int radix) {
     if (digits.empty()) return NAN;
     const uint32_t digit_bits = radix == 16 ? 4 : radix == 8 ? 3 : 1;
-    uint64_t top = 0;        // the leading significant bits
-    uint32_t top_bits = 0;   // how many of them (at most 64)
-    uint64_t total_bits = 0; // significant bits of the whole value
-    bool sticky = false;     // a set bit below the kept ones
+    uint64_t top = 0;         // the leading significant bits
+    uint32_t top_bits = 0;    // how many of them (at most 64)
+    uint64_t total_bits = 0;  // significant bits of the whole value
+    bool sticky = false;      // a set bit below the kept ones
     for (char c : digits) {
         int d = radix_digit(c, radix);
         if (d < 0) return NAN;
@@ -178,7 +189,10 @@ double string_text_to_number(std::string_view text) {
     // 0b, 0o and 0x integers: no sign, at least one digit of the radix.
     if (s.size() >= 2 && s[0] == '0') {
         char p = s[1];
-        int radix = (p == 'x' || p == 'X') ? 16 : (p == 'o' || p == 'O') ? 8 : (p == 'b' || p == 'B') ? 2 : 0;
+        int radix = (p == 'x' || p == 'X')   ? 16
+                    : (p == 'o' || p == 'O') ? 8
+                    : (p == 'b' || p == 'B') ? 2
+                                             : 0;
         if (radix != 0) return radix_integer_to_double(s.substr(2), radix);
     }
     if (s[0] == 'I' || s[0] == 'i') return NAN;
@@ -237,41 +251,54 @@ std::strong_ordering wtf8_cmp_utf16(std::string_view a, std::string_view b) {
 
 JsResult<Value> primitive_to_number(Agent& agent, Value v) {
     switch (v.tag()) {
-        case Tag::Undefined: return Value::small_f64_bits(kCanonicalNaNBits);
-        case Tag::Null: return Value::integer(0);
-        case Tag::Boolean: return Value::integer(v.as_boolean() ? 1 : 0);
+        case Tag::Undefined:
+            return Value::small_f64_bits(kCanonicalNaNBits);
+        case Tag::Null:
+            return Value::integer(0);
+        case Tag::Boolean:
+            return Value::integer(v.as_boolean() ? 1 : 0);
         case Tag::String:
-        case Tag::SmallString: return string_to_number(agent, v);
+        case Tag::SmallString:
+            return string_to_number(agent, v);
         case Tag::Symbol:
             return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
                                                             "cannot convert symbol to number"));
         case Tag::Number:
         case Tag::Integer:
-        case Tag::SmallF64: return v;
+        case Tag::SmallF64:
+            return v;
         case Tag::BigInt:
         case Tag::SmallBigInt:
             return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
                                                             "cannot convert bigint to number"));
-        default: panic("primitive conversion of a value that is not a primitive");
+        default:
+            panic("primitive conversion of a value that is not a primitive");
     }
 }
 
 JsResult<Value> primitive_to_string(Agent& agent, Value v) {
     switch (v.tag()) {
-        case Tag::Undefined: return static_string(agent, "undefined");
-        case Tag::Null: return Value::small_string("null");
-        case Tag::Boolean: return Value::small_string(v.as_boolean() ? "true" : "false");
+        case Tag::Undefined:
+            return static_string(agent, "undefined");
+        case Tag::Null:
+            return Value::small_string("null");
+        case Tag::Boolean:
+            return Value::small_string(v.as_boolean() ? "true" : "false");
         case Tag::String:
-        case Tag::SmallString: return v;
+        case Tag::SmallString:
+            return v;
         case Tag::Symbol:
             return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
                                                             "Cannot turn Symbol into string"));
         case Tag::Number:
         case Tag::Integer:
-        case Tag::SmallF64: return number_to_string_radix_10(agent, v);
+        case Tag::SmallF64:
+            return number_to_string_radix_10(agent, v);
         case Tag::BigInt:
-        case Tag::SmallBigInt: return BigInt::to_string_radix_10(agent, v);
-        default: panic("primitive conversion of a value that is not a primitive");
+        case Tag::SmallBigInt:
+            return BigInt::to_string_radix_10(agent, v);
+        default:
+            panic("primitive conversion of a value that is not a primitive");
     }
 }
 
@@ -306,7 +333,8 @@ JsResult<LessThan> is_less_than_primitive(Agent& agent, Value x, Value y) {
     return numeric_less(agent, nx, ny);
 }
 
-JsResult<LessThan> is_less_than_with_conversion(Agent& agent, Value x, Value y, ConversionOrder order,
+JsResult<LessThan> is_less_than_with_conversion(Agent& agent, Value x, Value y,
+                                                ConversionOrder order,
                                                 ToPrimitiveNumber to_primitive) {
     RootScope scope(agent);
     auto convert = [&](Value v) -> JsResult<Value> {

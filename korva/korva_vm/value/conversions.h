@@ -48,7 +48,8 @@ enum class ConversionOrder : uint8_t { LeftFirst, RightFirst };
 // IsLessThan with object operands converted through `to_primitive`; the other
 // operand is rooted while the conversion may run script, and the first
 // conversion's error is returned before the second runs.
-JsResult<LessThan> is_less_than_with_conversion(Agent& agent, Value x, Value y, ConversionOrder order,
+JsResult<LessThan> is_less_than_with_conversion(Agent& agent, Value x, Value y,
+                                                ConversionOrder order,
                                                 ToPrimitiveNumber to_primitive);
 
 }  // namespace korva

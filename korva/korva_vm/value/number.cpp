@@ -10,6 +10,8 @@ Value Number::heap_f64(Agent& agent, double x) {
     return Value::heap(Tag::Number, index.one_based);
 }
 
-void Number::not_a_number_panic() { panic("number read of a value that is not a number"); }
+void Number::not_a_number_panic() {
+    panic("number read of a value that is not a number");
+}
 
 }  // namespace korva

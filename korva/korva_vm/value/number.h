@@ -30,10 +30,14 @@ struct Number {
     // Reads a number value (Number, Integer or SmallF64) as a double.
     [[gnu::always_inline]] static double to_f64(const Agent& agent, Value v) {
         switch (v.tag()) {
-            case Tag::Integer: return double(v.signed_payload());
-            case Tag::SmallF64: return v.small_f64();
-            case Tag::Number: return agent.heap.numbers[NumberIndex{v.heap_index()}];
-            default: not_a_number_panic();
+            case Tag::Integer:
+                return double(v.signed_payload());
+            case Tag::SmallF64:
+                return v.small_f64();
+            case Tag::Number:
+                return agent.heap.numbers[NumberIndex{v.heap_index()}];
+            default:
+                not_a_number_panic();
         }
     }
 
@@ -54,7 +58,7 @@ struct Number {
     static bool is_pos_infinity(const Agent& agent, Value x);
     static bool is_neg_infinity(const Agent& agent, Value x);
 
-private:
+  private:
     // A new heap number for a double that no inline kind holds.
     static Value heap_f64(Agent& agent, double x);
     [[noreturn]] static void not_a_number_panic();

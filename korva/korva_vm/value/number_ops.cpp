@@ -9,7 +9,9 @@ namespace korva {
 
 namespace {
 
-bool both_integers(Value x, Value y) { return x.tag() == Tag::Integer && y.tag() == Tag::Integer; }
+bool both_integers(Value x, Value y) {
+    return x.tag() == Tag::Integer && y.tag() == Tag::Integer;
+}
 
 // ToUint32 of a double: NaN, infinities and zeros give 0; otherwise the
 // truncation modulo 2^32.
@@ -73,7 +75,9 @@ Value Number::subtract(Agent& agent, Value x, Value y) {
     return from_f64(agent, to_f64(agent, x) - to_f64(agent, y));
 }
 
-int32_t Number::to_int32(const Agent& agent, Value x) { return int32_t(to_uint32(agent, x)); }
+int32_t Number::to_int32(const Agent& agent, Value x) {
+    return int32_t(to_uint32(agent, x));
+}
 
 uint32_t Number::to_uint32(const Agent& agent, Value x) {
     if (x.tag() == Tag::Integer) return uint32_t(uint64_t(x.signed_payload()));
@@ -95,13 +99,15 @@ int64_t Number::to_integer_or_infinity_i64(const Agent& agent, Value x) {
 
 Value Number::binary_operator(Agent& agent, uint8_t code, Value x, Value y) {
     switch (code) {
-        case kOpSubtract: return subtract(agent, x, y);
+        case kOpSubtract:
+            return subtract(agent, x, y);
         case kOpMultiply: {
             if (both_integers(x, y)) {
                 int64_t a = x.signed_payload(), b = y.signed_payload();
                 int64_t p;
                 bool overflow = __builtin_mul_overflow(a, b, &p);
-                if (!overflow && p != 0 && p <= kMaxSafeInteger && p >= -kMaxSafeInteger) return Value::integer(p);
+                if (!overflow && p != 0 && p <= kMaxSafeInteger && p >= -kMaxSafeInteger)
+                    return Value::integer(p);
                 if (!overflow && p == 0) {
                     if (a < 0 || b < 0) return from_f64(agent, -0.0);
                     return Value::integer(0);
@@ -111,9 +117,12 @@ Value Number::binary_operator(Agent& agent, uint8_t code, Value x, Value y) {
             }
             return from_f64(agent, to_f64(agent, x) * to_f64(agent, y));
         }
-        case kOpDivide: return from_f64(agent, to_f64(agent, x) / to_f64(agent, y));
-        case kOpRemainder: return from_f64(agent, std::fmod(to_f64(agent, x), to_f64(agent, y)));
-        case kOpExponent: return from_f64(agent, exponentiate(to_f64(agent, x), to_f64(agent, y)));
+        case kOpDivide:
+            return from_f64(agent, to_f64(agent, x) / to_f64(agent, y));
+        case kOpRemainder:
+            return from_f64(agent, std::fmod(to_f64(agent, x), to_f64(agent, y)));
+        case kOpExponent:
+            return from_f64(agent, exponentiate(to_f64(agent, x), to_f64(agent, y)));
         case kOpShiftLeft: {
             uint32_t n = to_uint32(agent, y) & 31;
             return Value::integer(int32_t(to_uint32(agent, x) << n));
@@ -126,10 +135,14 @@ Value Number::binary_operator(Agent& agent, uint8_t code, Value x, Value y) {
             uint32_t n = to_uint32(agent, y) & 31;
             return Value::integer(int64_t(to_uint32(agent, x) >> n));
         }
-        case kOpBitwiseOr: return Value::integer(to_int32(agent, x) | to_int32(agent, y));
-        case kOpBitwiseXor: return Value::integer(to_int32(agent, x) ^ to_int32(agent, y));
-        case kOpBitwiseAnd: return Value::integer(to_int32(agent, x) & to_int32(agent, y));
-        default: panic("internal error: entered unreachable code");
+        case kOpBitwiseOr:
+            return Value::integer(to_int32(agent, x) | to_int32(agent, y));
+        case kOpBitwiseXor:
+            return Value::integer(to_int32(agent, x) ^ to_int32(agent, y));
+        case kOpBitwiseAnd:
+            return Value::integer(to_int32(agent, x) & to_int32(agent, y));
+        default:
+            panic("internal error: entered unreachable code");
     }
 }
 
@@ -151,7 +164,8 @@ Value Number::abs(Agent& agent, Value x) {
             if (d > 0) return x;
             return from_f64(agent, -d);
         }
-        default: panic("number read of a value that is not a number");
+        default:
+            panic("number read of a value that is not a number");
     }
 }
 

@@ -85,11 +85,14 @@ U128 add_small(U128 a, uint64_t b) {
     return {a.hi + (lo < a.lo ? 1 : 0), lo};
 }
 
-bool is_zero(U128 a) { return a.hi == 0 && a.lo == 0; }
+bool is_zero(U128 a) {
+    return a.hi == 0 && a.lo == 0;
+}
 
 // a /= 10 in place; answers the remainder.
 uint32_t divmod10(U128& a) {
-    uint32_t limbs[4] = {uint32_t(a.hi >> 32), uint32_t(a.hi), uint32_t(a.lo >> 32), uint32_t(a.lo)};
+    uint32_t limbs[4] = {uint32_t(a.hi >> 32), uint32_t(a.hi), uint32_t(a.lo >> 32),
+                         uint32_t(a.lo)};
     uint64_t r = 0;
     for (uint32_t& limb : limbs) {
         uint64_t cur = (r << 32) | limb;
@@ -114,7 +117,9 @@ std::string u128_decimal(U128 v) {
     return std::string(s.rbegin(), s.rend());
 }
 
-bool parses_back_to(const std::string& text, double want) { return parse_decimal_double(text) == want; }
+bool parses_back_to(const std::string& text, double want) {
+    return parse_decimal_double(text) == want;
+}
 
 // When |x| lies exactly halfway between two k-digit candidates, the shortest
 // generator may pick either; the even last digit is the one kept.
@@ -150,9 +155,12 @@ void apply_even_tie(double ax, std::string& s, int n) {
     for (size_t i = 0; i < k; ++i) lo = lo * 10 + uint64_t(d[i] - '0');
     for (char c : s) sv = sv * 10 + uint64_t(c - '0');
     uint64_t cand;
-    if (sv == lo + 1) cand = lo;
-    else if (sv == lo) cand = lo + 1;
-    else return;
+    if (sv == lo + 1)
+        cand = lo;
+    else if (sv == lo)
+        cand = lo + 1;
+    else
+        return;
     std::string cs = std::to_string(cand);
     if (cs.size() != k) return;
     std::string check = cs + "e" + std::to_string(n - int(k));
@@ -232,7 +240,8 @@ Value number_to_string_radix_10(Agent& agent, Value number) {
             NumberTextBuffer text = number_to_js_string(Number::to_f64(agent, number));
             return String::from_str(agent, text.view());
         }
-        default: panic("number text of a value that is not a number");
+        default:
+            panic("number text of a value that is not a number");
     }
 }
 
@@ -262,7 +271,8 @@ Value number_to_fixed_text(Agent& agent, Value number, uint32_t f) {
         // Exact decimal formatting rounds half to even; an exact tie at the
         // digit after the last one must round up instead.
         int t = m == 0 ? 0 : std::countr_zero(m);
-        bool tie = biased <= 1075 && m != 0 && (1075 - (biased == 0 ? 1 : biased) - t) == int(f) + 1;
+        bool tie =
+            biased <= 1075 && m != 0 && (1075 - (biased == 0 ? 1 : biased) - t) == int(f) + 1;
         char buf[1200];
         if (tie) {
             auto r = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::fixed, int(f) + 1);

@@ -17,7 +17,8 @@ inline constexpr uint32_t kInlineConcatBytes = 4096;
 
 // Relational opcodes (139, 140, 155, 156) of two primitives other than
 // Symbols, and addition (109) through `try_string_addition`.
-std::optional<Value> try_relational_or_addition(Agent& agent, uint8_t opcode, Value left, Value right);
+std::optional<Value> try_relational_or_addition(Agent& agent, uint8_t opcode, Value left,
+                                                Value right);
 // Remainder, shifts and bitwise operators (113, 115..120) of two numbers.
 std::optional<Value> try_numeric_operator(Agent& agent, uint8_t opcode, Value left, Value right);
 // A string and a string or a primitive other than a Symbol: the
@@ -27,7 +28,8 @@ std::optional<Value> try_string_addition(Agent& agent, Value left, Value right);
 // The arithmetic and relational instructions' attempt on two numbers (the
 // operators in doubles, comparisons with NaN false), falling back to the
 // primitive paths above for other operands.
-std::optional<Value> try_number_binary_operator(Agent& agent, uint8_t opcode, Value left, Value right);
+std::optional<Value> try_number_binary_operator(Agent& agent, uint8_t opcode, Value left,
+                                                Value right);
 
 // A cached property write: the value over the existing property value at
 // `position` of an ordinary object's storage. Answers false (break) when the

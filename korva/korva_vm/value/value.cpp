@@ -6,6 +6,7 @@ namespace korva {
 
 std::string_view tag_name(Tag tag) {
     switch (tag) {
+// clang-format off
 #define KORVA_TAG(name) \
     case Tag::name: return #name;
         KORVA_TAG(Undefined) KORVA_TAG(Null) KORVA_TAG(Boolean) KORVA_TAG(String)
@@ -26,12 +27,15 @@ std::string_view tag_name(Tag tag) {
         KORVA_TAG(RegExpStringIterator) KORVA_TAG(Generator) KORVA_TAG(Module)
         KORVA_TAG(EmbedderObject)
 #undef KORVA_TAG
-        case Tag::Empty: break;
+            // clang-format on
+            case Tag::Empty : break;
     }
     return {};
 }
 
-bool is_assigned_tag(uint8_t tag) { return tag != 0 && !tag_name(Tag(tag)).empty(); }
+bool is_assigned_tag(uint8_t tag) {
+    return tag != 0 && !tag_name(Tag(tag)).empty();
+}
 
 Value Value::small_string(const uint8_t* text, uint32_t length) {
     if (length > kSmallStringMax) panic("small string of more than 7 bytes");

@@ -79,16 +79,53 @@ namespace value_detail {
 // One bit per tag whose payload is a heap index: the strings, symbols, heap
 // numbers and BigInts, and every object kind but the proxy revoker.
 constexpr std::array<uint64_t, 4> heap_index_tag_bits() {
-    constexpr Tag tags[] = {
-        Tag::String, Tag::Symbol, Tag::Number, Tag::BigInt, Tag::Object, Tag::BoundFunction, Tag::BuiltinFunction,
-        Tag::ECMAScriptFunction, Tag::BuiltinConstructorFunction, Tag::BuiltinPromiseResolvingFunction,
-        Tag::BuiltinPromiseFinallyFunction, Tag::PrimitiveObject, Tag::Arguments, Tag::Array, Tag::Date, Tag::Error,
-        Tag::FinalizationRegistry, Tag::Map, Tag::Promise, Tag::Proxy, Tag::RegExp, Tag::Set, Tag::WeakMap,
-        Tag::WeakRef, Tag::WeakSet, Tag::ArrayBuffer, Tag::DataView, Tag::Int8Array, Tag::Uint8Array,
-        Tag::Uint8ClampedArray, Tag::Int16Array, Tag::Uint16Array, Tag::Int32Array, Tag::Uint32Array,
-        Tag::BigInt64Array, Tag::BigUint64Array, Tag::Float32Array, Tag::Float64Array, Tag::AsyncGenerator,
-        Tag::ArrayIterator, Tag::SetIterator, Tag::MapIterator, Tag::StringIterator, Tag::RegExpStringIterator,
-        Tag::Generator, Tag::Module, Tag::EmbedderObject};
+    constexpr Tag tags[] = {Tag::String,
+                            Tag::Symbol,
+                            Tag::Number,
+                            Tag::BigInt,
+                            Tag::Object,
+                            Tag::BoundFunction,
+                            Tag::BuiltinFunction,
+                            Tag::ECMAScriptFunction,
+                            Tag::BuiltinConstructorFunction,
+                            Tag::BuiltinPromiseResolvingFunction,
+                            Tag::BuiltinPromiseFinallyFunction,
+                            Tag::PrimitiveObject,
+                            Tag::Arguments,
+                            Tag::Array,
+                            Tag::Date,
+                            Tag::Error,
+                            Tag::FinalizationRegistry,
+                            Tag::Map,
+                            Tag::Promise,
+                            Tag::Proxy,
+                            Tag::RegExp,
+                            Tag::Set,
+                            Tag::WeakMap,
+                            Tag::WeakRef,
+                            Tag::WeakSet,
+                            Tag::ArrayBuffer,
+                            Tag::DataView,
+                            Tag::Int8Array,
+                            Tag::Uint8Array,
+                            Tag::Uint8ClampedArray,
+                            Tag::Int16Array,
+                            Tag::Uint16Array,
+                            Tag::Int32Array,
+                            Tag::Uint32Array,
+                            Tag::BigInt64Array,
+                            Tag::BigUint64Array,
+                            Tag::Float32Array,
+                            Tag::Float64Array,
+                            Tag::AsyncGenerator,
+                            Tag::ArrayIterator,
+                            Tag::SetIterator,
+                            Tag::MapIterator,
+                            Tag::StringIterator,
+                            Tag::RegExpStringIterator,
+                            Tag::Generator,
+                            Tag::Module,
+                            Tag::EmbedderObject};
     std::array<uint64_t, 4> bits{};
     for (Tag t : tags) bits[uint8_t(t) >> 6] |= uint64_t(1) << (uint8_t(t) & 63);
     return bits;
@@ -132,7 +169,9 @@ struct alignas(4) Value {
     static constexpr Value empty() { return Value{}; }
     static constexpr Value undefined() { return unit(Tag::Undefined); }
     static constexpr Value null() { return unit(Tag::Null); }
-    static constexpr Value boolean(bool b) { return from_word(uint8_t(Tag::Boolean) | (b ? 0x100u : 0u)); }
+    static constexpr Value boolean(bool b) {
+        return from_word(uint8_t(Tag::Boolean) | (b ? 0x100u : 0u));
+    }
     // A heap kind with its 1-based index.
     static constexpr Value heap(Tag tag, uint32_t index) {
         return from_word(uint64_t(uint8_t(tag)) | uint64_t(index) << 32);
@@ -156,7 +195,9 @@ struct alignas(4) Value {
     static Value small_string(std::string_view text) {
         return small_string(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
     }
-    static constexpr Value empty_string() { return from_word(0xFFFFFFFFFFFFFF00ull | uint8_t(Tag::SmallString)); }
+    static constexpr Value empty_string() {
+        return from_word(0xFFFFFFFFFFFFFF00ull | uint8_t(Tag::SmallString));
+    }
 
     // --- reading ----------------------------------------------------------
     constexpr Tag tag() const { return Tag(uint8_t(word)); }
@@ -203,7 +244,9 @@ struct alignas(4) Value {
     constexpr bool is_primitive() const { return byte(0) >= 1 && byte(0) <= 11; }
     constexpr bool is_object() const { return byte(0) >= 12; }
     constexpr bool is_function() const { return byte(0) >= 13 && byte(0) <= 19; }
-    constexpr bool is_typed_array() const { return byte(0) >= 41 && byte(0) <= 52 && byte(0) != 50; }
+    constexpr bool is_typed_array() const {
+        return byte(0) >= 41 && byte(0) <= 52 && byte(0) != 50;
+    }
 
     // Handle identity: same tag and, for heap kinds, the same index (bytes
     // 1..3 ignored); inline kinds compare their payload; unit kinds the tag.
@@ -211,7 +254,8 @@ struct alignas(4) Value {
         if (byte(0) != other.byte(0)) return false;
         const Tag t = tag();
         if (t == Tag::Boolean) return byte(1) == other.byte(1);
-        if (t == Tag::SmallString || t == Tag::Integer || t == Tag::SmallF64 || t == Tag::SmallBigInt)
+        if (t == Tag::SmallString || t == Tag::Integer || t == Tag::SmallF64 ||
+            t == Tag::SmallBigInt)
             return payload() == other.payload();
         if (tag_has_heap_index(t)) return heap_index() == other.heap_index();
         return true;

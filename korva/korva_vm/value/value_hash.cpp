@@ -28,14 +28,22 @@ void hash_small_string(Value v, SipHasher13& hasher) {
 
 void hash_value(Agent& agent, Value v, SipHasher13& hasher) {
     switch (v.tag()) {
-        case Tag::Undefined: hasher.write_u8(1); return;
-        case Tag::Null: hasher.write_u8(2); return;
+        case Tag::Undefined:
+            hasher.write_u8(1);
+            return;
+        case Tag::Null:
+            hasher.write_u8(2);
+            return;
         case Tag::Boolean:
             hasher.write_u8(3);
             hasher.write_u8(v.as_boolean() ? 1 : 0);
             return;
-        case Tag::String: hash_heap_string(agent, v.heap_index(), hasher); return;
-        case Tag::SmallString: hash_small_string(v, hasher); return;
+        case Tag::String:
+            hash_heap_string(agent, v.heap_index(), hasher);
+            return;
+        case Tag::SmallString:
+            hash_small_string(v, hasher);
+            return;
         case Tag::Symbol:
             hasher.write_u8(6);
             hasher.write_u32(v.heap_index() - 1);
@@ -50,8 +58,12 @@ void hash_value(Agent& agent, Value v, SipHasher13& hasher) {
             return;
         }
         case Tag::Integer:
-        case Tag::SmallBigInt: hasher.write_u64(uint64_t(v.signed_payload())); return;
-        case Tag::SmallF64: hasher.write_u64(v.small_f64_bits()); return;
+        case Tag::SmallBigInt:
+            hasher.write_u64(uint64_t(v.signed_payload()));
+            return;
+        case Tag::SmallF64:
+            hasher.write_u64(v.small_f64_bits());
+            return;
         case Tag::BigInt: {
             const HeapBigInt& b = agent.heap.bigints[BigIntIndex{v.heap_index()}];
             hasher.write_u32(uint32_t(b.sign));
@@ -61,8 +73,11 @@ void hash_value(Agent& agent, Value v, SipHasher13& hasher) {
             }
             return;
         }
-        case Tag::BuiltinProxyRevokerFunction: hasher.write_u8(uint8_t(v.tag())); return;
-        case Tag::Empty: panic("hash of an empty value");
+        case Tag::BuiltinProxyRevokerFunction:
+            hasher.write_u8(uint8_t(v.tag()));
+            return;
+        case Tag::Empty:
+            panic("hash of an empty value");
         default:
             if (!v.is_object()) panic("hash of a value with an unassigned tag");
             hasher.write_u8(uint8_t(v.tag()));
@@ -80,14 +95,21 @@ uint64_t sip_hash_value(Agent& agent, Value value) {
 void hash_property_key(Agent& agent, PropertyKey key, SipHasher13& hasher) {
     Value v = key.value;
     switch (v.tag()) {
-        case Tag::String: hash_heap_string(agent, v.heap_index(), hasher); return;
-        case Tag::SmallString: hash_small_string(v, hasher); return;
+        case Tag::String:
+            hash_heap_string(agent, v.heap_index(), hasher);
+            return;
+        case Tag::SmallString:
+            hash_small_string(v, hasher);
+            return;
         case Tag::Symbol:
             hasher.write_u8(6);
             hasher.write_u32(v.heap_index());
             return;
-        case Tag::Integer: hasher.write_u64(uint64_t(v.signed_payload())); return;
-        case Tag::Number: panic("a heap number used as a property key");
+        case Tag::Integer:
+            hasher.write_u64(uint64_t(v.signed_payload()));
+            return;
+        case Tag::Number:
+            panic("a heap number used as a property key");
         default:
             hasher.write_u8(0x86);
             hasher.write_u32(v.heap_index());
@@ -106,10 +128,16 @@ uint64_t fold_hash_property_key(PropertyKey key, uint64_t seed, uint64_t multipl
     uint64_t low;
     switch (v.tag()) {
         case Tag::String:
-        case Tag::Symbol: low = uint64_t(v.heap_index() - 1); break;
+        case Tag::Symbol:
+            low = uint64_t(v.heap_index() - 1);
+            break;
         case Tag::SmallString:
-        case Tag::Integer: low = v.payload(); break;
-        default: low = v.heap_index(); break;
+        case Tag::Integer:
+            low = v.payload();
+            break;
+        default:
+            low = v.heap_index();
+            break;
     }
     uint64_t word = uint64_t(uint8_t(v.tag())) << 56 | (low & 0x00FFFFFFFFFFFFFFull);
     return multiply_fold(word, seed, multiplier);

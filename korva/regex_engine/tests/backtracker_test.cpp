@@ -12,239 +12,329 @@ namespace {
 using namespace test;
 
 RegexFlags flags_of(const std::string& letters) {
-  RegexFlags f;
-  for (char c : letters) {
-    if (c == 'i') f.icase = true;
-    if (c == 'm') f.multiline = true;
-    if (c == 's') f.dot_all = true;
-    if (c == 'u') f.unicode = true;
-  }
-  return f;
+    RegexFlags f;
+    for (char c : letters) {
+        if (c == 'i') f.icase = true;
+        if (c == 'm') f.multiline = true;
+        if (c == 's') f.dot_all = true;
+        if (c == 'u') f.unicode = true;
+    }
+    return f;
 }
 
 const auto star = std::nullopt;  // an unbounded maximum
 
 struct MatchCase {
-  const char* pattern;  // the pattern the tree stands for
-  std::function<RegexNode()> tree;
-  std::u16string subject;
-  const char* flags;
-  const char* expected;
+    const char* pattern;  // the pattern the tree stands for
+    std::function<RegexNode()> tree;
+    std::u16string subject;
+    const char* flags;
+    const char* expected;
 };
 
 void run_cases(const std::vector<MatchCase>& cases) {
-  for (const MatchCase& c : cases) {
-    auto program = compile_tree(c.tree(), flags_of(c.flags));
-    EXPECT_EQ(render(exec(program, c.subject)), c.expected) << "/" << c.pattern << "/" << c.flags;
-  }
+    for (const MatchCase& c : cases) {
+        auto program = compile_tree(c.tree(), flags_of(c.flags));
+        EXPECT_EQ(render(exec(program, c.subject)), c.expected)
+            << "/" << c.pattern << "/" << c.flags;
+    }
 }
 
 TEST(Backtracker, LoopsAndAlternatives) {
-  run_cases({
-      {"", [] { return empty(); }, u"abc", "", "[0,0)"},
-      {"a|ab", [] { return alt(ch('a'), text("ab")); }, u"ab", "", "[0,1)"},
-      {"a*ab", [] { return seq_of(loop1(ch('a'), 0, star), text("ab")); }, u"aaab", "", "[0,4)"},
-      {"a*?b", [] { return seq_of(loop1(ch('a'), 0, star, false), ch('b')); }, u"aaab", "", "[0,4)"},
-      {"a+?", [] { return loop1(ch('a'), 1, star, false); }, u"aaa", "", "[0,1)"},
-      {"a{2,3}", [] { return loop1(ch('a'), 2, 3); }, u"aaaa", "", "[0,3)"},
-      {"a{3}", [] { return loop1(ch('a'), 3, 3); }, u"aab", "", "none"},
-      {"(?:ab){2,3}", [] { return loop(text("ab"), 2, 3); }, u"abababab", "", "[0,6)"},
-      {"(?:ab){2,}?", [] { return loop(text("ab"), 2, star, false); }, u"abababab", "", "[0,4)"},
-      {"(?:ab)*?c", [] { return seq_of(loop(text("ab"), 0, star, false), ch('c')); }, u"xababc", "", "[1,6)"},
-      {"(?:a|b)*c", [] { return seq_of(loop(alt(ch('a'), ch('b')), 0, star), ch('c')); }, u"abbac", "", "[0,5)"},
-      {"(?:a{0})b", [] { return seq_of(loop(ch('a'), 0, 0), ch('b')); }, u"ab", "", "[1,2)"},
-      {"a{0}b", [] { return seq_of(loop1(ch('a'), 0, 0), ch('b')); }, u"ab", "", "[1,2)"},
-      {"a{0,2}?b", [] { return seq_of(loop1(ch('a'), 0, 2, false), ch('b')); }, u"aaab", "", "[1,4)"},
-      // The empty iteration beyond the minimum fails instead of looping.
-      {"(a*)*", [] { return loop(group(0, loop1(ch('a'), 0, star)), 0, star, true, {0, 1}); }, u"b", "",
-       "[0,0) 1=unset"},
-      {"(a*)+", [] { return loop(group(0, loop1(ch('a'), 0, star)), 1, star, true, {0, 1}); }, u"b", "",
-       "[0,0) 1=[0,0)"},
-      {"(?:a|)*?b", [] { return seq_of(loop(alt(ch('a'), empty()), 0, star, false), ch('b')); }, u"aab", "", "[0,3)"},
-      // Backtracking into an earlier instance of an inner loop finds its count
-      // as it was, although a later instance started counting again.
-      {"(?:(?:.+){1,2}){3,5}", [] { return loop(loop(loop1(any(), 1, star), 1, 2), 3, 5); }, u"abcd", "", "[0,4)"},
-      {"(?:(?:.+){1,2}){3,5}?", [] { return loop(loop(loop1(any(), 1, star), 1, 2), 3, 5, false); }, u"abcd", "",
-       "[0,4)"},
-      {"(?:(?:a|b)+){2}c", [] { return seq_of(loop(loop(alt(ch('a'), ch('b')), 1, star), 2, 2), ch('c')); }, u"abc", "",
-       "[0,3)"},
-      // Groups inside a loop are reset at every iteration.
-      {"(?:(a)|b)+", [] { return loop(alt(group(0, ch('a')), ch('b')), 1, star, true, {0, 1}); }, u"ab", "",
-       "[0,2) 1=unset"},
-      {"(a|b)*", [] { return loop(group(0, alt(ch('a'), ch('b'))), 0, star, true, {0, 1}); }, u"abab", "",
-       "[0,4) 1=[3,4)"},
-  });
+    run_cases({
+        {"", [] { return empty(); }, u"abc", "", "[0,0)"},
+        {"a|ab", [] { return alt(ch('a'), text("ab")); }, u"ab", "", "[0,1)"},
+        {"a*ab", [] { return seq_of(loop1(ch('a'), 0, star), text("ab")); }, u"aaab", "", "[0,4)"},
+        {"a*?b", [] { return seq_of(loop1(ch('a'), 0, star, false), ch('b')); }, u"aaab", "",
+         "[0,4)"},
+        {"a+?", [] { return loop1(ch('a'), 1, star, false); }, u"aaa", "", "[0,1)"},
+        {"a{2,3}", [] { return loop1(ch('a'), 2, 3); }, u"aaaa", "", "[0,3)"},
+        {"a{3}", [] { return loop1(ch('a'), 3, 3); }, u"aab", "", "none"},
+        {"(?:ab){2,3}", [] { return loop(text("ab"), 2, 3); }, u"abababab", "", "[0,6)"},
+        {"(?:ab){2,}?", [] { return loop(text("ab"), 2, star, false); }, u"abababab", "", "[0,4)"},
+        {"(?:ab)*?c", [] { return seq_of(loop(text("ab"), 0, star, false), ch('c')); }, u"xababc",
+         "", "[1,6)"},
+        {"(?:a|b)*c", [] { return seq_of(loop(alt(ch('a'), ch('b')), 0, star), ch('c')); },
+         u"abbac", "", "[0,5)"},
+        {"(?:a{0})b", [] { return seq_of(loop(ch('a'), 0, 0), ch('b')); }, u"ab", "", "[1,2)"},
+        {"a{0}b", [] { return seq_of(loop1(ch('a'), 0, 0), ch('b')); }, u"ab", "", "[1,2)"},
+        {"a{0,2}?b", [] { return seq_of(loop1(ch('a'), 0, 2, false), ch('b')); }, u"aaab", "",
+         "[1,4)"},
+        // The empty iteration beyond the minimum fails instead of looping.
+        {"(a*)*",
+         [] {
+             return loop(group(0, loop1(ch('a'), 0, star)), 0, star, true, {0, 1});
+         },
+         u"b", "", "[0,0) 1=unset"},
+        {"(a*)+",
+         [] {
+             return loop(group(0, loop1(ch('a'), 0, star)), 1, star, true, {0, 1});
+         },
+         u"b", "", "[0,0) 1=[0,0)"},
+        {"(?:a|)*?b", [] { return seq_of(loop(alt(ch('a'), empty()), 0, star, false), ch('b')); },
+         u"aab", "", "[0,3)"},
+        // Backtracking into an earlier instance of an inner loop finds its count
+        // as it was, although a later instance started counting again.
+        {"(?:(?:.+){1,2}){3,5}", [] { return loop(loop(loop1(any(), 1, star), 1, 2), 3, 5); },
+         u"abcd", "", "[0,4)"},
+        {"(?:(?:.+){1,2}){3,5}?",
+         [] { return loop(loop(loop1(any(), 1, star), 1, 2), 3, 5, false); }, u"abcd", "", "[0,4)"},
+        {"(?:(?:a|b)+){2}c",
+         [] { return seq_of(loop(loop(alt(ch('a'), ch('b')), 1, star), 2, 2), ch('c')); }, u"abc",
+         "", "[0,3)"},
+        // Groups inside a loop are reset at every iteration.
+        {"(?:(a)|b)+",
+         [] {
+             return loop(alt(group(0, ch('a')), ch('b')), 1, star, true, {0, 1});
+         },
+         u"ab", "", "[0,2) 1=unset"},
+        {"(a|b)*",
+         [] {
+             return loop(group(0, alt(ch('a'), ch('b'))), 0, star, true, {0, 1});
+         },
+         u"abab", "", "[0,4) 1=[3,4)"},
+    });
 }
 
 TEST(Backtracker, CharacterTests) {
-  run_cases({
-      {"[a-c]+", [] { return loop1(bracket({{'a', 'c'}}), 1, star); }, u"xxbcad", "", "[2,5)"},
-      {"[^a-c]", [] { return bracket({{'a', 'c'}}, true); }, u"abz", "", "[2,3)"},
-      {"[\\u0100-\\u0200]", [] { return bracket({{0x100, 0x200}}); }, u"a\u0150", "", "[1,2)"},
-      {"[^]", [] { return bracket({}, true); }, u"\n", "", "[0,1)"},
-      {".", [] { return dot(); }, u"\n\r\u2028\u2029x", "", "[4,5)"},
-      {"[\\s\\S] as MatchAny", [] { return any(); }, u"\u2028", "", "[0,1)"},
-      {".+", [] { return loop1(dot(), 1, star); }, u"ab\ncd", "", "[0,2)"},
-      {"[xyz]*", [] { return loop1(charset({'x', 'y', 'z'}), 0, star); }, u"zyxa", "", "[0,3)"},
-      {"^b", [] { return seq_of(bol(), ch('b')); }, u"a\nb", "", "none"},
-      {"^b/m", [] { return seq_of(bol(true), ch('b')); }, u"a\nb", "m", "[2,3)"},
-      {"^b/m after U+2028", [] { return seq_of(bol(true), ch('b')); }, u"a\u2028b", "m", "[2,3)"},
-      {"a$", [] { return seq_of(ch('a'), eol()); }, u"a\na", "", "[2,3)"},
-      {"a$/m", [] { return seq_of(ch('a'), eol(true)); }, u"a\na", "m", "[0,1)"},
-      {"\\bb", [] { return seq_of(word_boundary(), ch('b')); }, u"ab b", "", "[3,4)"},
-      {"\\Bb", [] { return seq_of(word_boundary(true), ch('b')); }, u"ab b", "", "[1,2)"},
-      {"a\\b (a then U+017F)", [] { return seq_of(ch('a'), word_boundary()); }, u"a\u017F", "", "[0,1)"},
-      {"a\\b/iu (a then U+017F)", [] { return seq_of(ch('a'), word_boundary(false, true)); }, u"a\u017F", "iu",
-       "none"},
-      {"\\u0161 in a byte-range subject", [] { return ch(0x161); }, u"a", "", "none"},
-  });
+    run_cases({
+        {"[a-c]+",
+         [] {
+             return loop1(bracket({{'a', 'c'}}), 1, star);
+         },
+         u"xxbcad", "", "[2,5)"},
+        {"[^a-c]",
+         [] {
+             return bracket({{'a', 'c'}}, true);
+         },
+         u"abz", "", "[2,3)"},
+        {"[\\u0100-\\u0200]",
+         [] {
+             return bracket({{0x100, 0x200}});
+         },
+         u"a\u0150", "", "[1,2)"},
+        {"[^]", [] { return bracket({}, true); }, u"\n", "", "[0,1)"},
+        {".", [] { return dot(); }, u"\n\r\u2028\u2029x", "", "[4,5)"},
+        {"[\\s\\S] as MatchAny", [] { return any(); }, u"\u2028", "", "[0,1)"},
+        {".+", [] { return loop1(dot(), 1, star); }, u"ab\ncd", "", "[0,2)"},
+        {"[xyz]*",
+         [] {
+             return loop1(charset({'x', 'y', 'z'}), 0, star);
+         },
+         u"zyxa", "", "[0,3)"},
+        {"^b", [] { return seq_of(bol(), ch('b')); }, u"a\nb", "", "none"},
+        {"^b/m", [] { return seq_of(bol(true), ch('b')); }, u"a\nb", "m", "[2,3)"},
+        {"^b/m after U+2028", [] { return seq_of(bol(true), ch('b')); }, u"a\u2028b", "m", "[2,3)"},
+        {"a$", [] { return seq_of(ch('a'), eol()); }, u"a\na", "", "[2,3)"},
+        {"a$/m", [] { return seq_of(ch('a'), eol(true)); }, u"a\na", "m", "[0,1)"},
+        {"\\bb", [] { return seq_of(word_boundary(), ch('b')); }, u"ab b", "", "[3,4)"},
+        {"\\Bb", [] { return seq_of(word_boundary(true), ch('b')); }, u"ab b", "", "[1,2)"},
+        {"a\\b (a then U+017F)", [] { return seq_of(ch('a'), word_boundary()); }, u"a\u017F", "",
+         "[0,1)"},
+        {"a\\b/iu (a then U+017F)", [] { return seq_of(ch('a'), word_boundary(false, true)); },
+         u"a\u017F", "iu", "none"},
+        {"\\u0161 in a byte-range subject", [] { return ch(0x161); }, u"a", "", "none"},
+    });
 }
 
 TEST(Backtracker, CapturesAndBackReferences) {
-  run_cases({
-      {"(a)(b)?", [] { return seq_of(group(0, ch('a')), loop(group(1, ch('b')), 0, 1, true, {1, 2})); }, u"ac", "",
-       "[0,1) 1=[0,1) 2=unset"},
-      {"\\1(a)", [] { return seq_of(backref(1), group(0, ch('a'))); }, u"aa", "", "[0,1) 1=[0,1)"},
-      {"(a)\\1", [] { return seq_of(group(0, ch('a')), backref(1)); }, u"aba aa", "", "[4,6) 1=[4,5)"},
-      {"(aa)\\1", [] { return seq_of(group(0, text("aa")), backref(1)); }, u"aaa", "", "none"},
-      {"(a)\\1/i", [] { return seq_of(group(0, ch('a')), backref(1, true)); }, u"aA", "i", "[0,2) 1=[0,1)"},
-      {"(a)\\1/iu", [] { return seq_of(group(0, ch('a')), backref(1, true)); }, u"aA", "iu", "[0,2) 1=[0,1)"},
-      {"(k)\\1/iu", [] { return seq_of(group(0, ch('k')), backref(1, true)); }, u"k\u212A", "iu", "[0,2) 1=[0,1)"},
-      {"(k)\\1/i", [] { return seq_of(group(0, ch('k')), backref(1, true)); }, u"k\u212A", "i", "none"},
-      {"(\\u017F)\\1/i", [] { return seq_of(group(0, ch(0x17F)), backref(1, true)); }, u"\u017Fs", "i", "none"},
-      {"(\\u017F)\\1/iu", [] { return seq_of(group(0, ch(0x17F)), backref(1, true)); }, u"\u017Fs", "iu",
-       "[0,2) 1=[0,1)"},
-      {"(\\u1F80)\\1/i", [] { return seq_of(group(0, ch(0x1F80)), backref(1, true)); }, u"\u1F80\u1F88", "i",
-       "none"},
-      {"(\\u00E9)\\1/i", [] { return seq_of(group(0, ch(0xE9)), backref(1, true)); }, u"\u00E9\u00C9", "i",
-       "[0,2) 1=[0,1)"},
-      // Without the Unicode flag U+1F80 keeps itself: its full uppercase is two characters.
-      {"\\u1F80/i", [] { return strings({{0x1F80}}, true); }, u"\u1F88", "i", "none"},
-      {"\\u1F88/i", [] { return strings({{0x1F88}}, true); }, u"\u1F80", "i", "none"},
-      {"\\u1F80/iu", [] { return strings({{0x1F80}}, true); }, u"\u1F88", "iu", "[0,1)"},
-      {"\\u00E9/i", [] { return strings({{0xE9}}, true); }, u"\u00C9", "i", "[0,1)"},
-      {"s/i", [] { return strings({{'s'}}, true); }, u"\u017F", "i", "none"},
-      {"s/iu", [] { return strings({{'s'}}, true); }, u"\u017F", "iu", "[0,1)"},
-      // Inside its own group a back-reference sees no capture, also after an
-      // earlier alternative closed the group and failed further on.
-      {"(a|\\1b)c", [] { return seq_of(group(0, alt(ch('a'), seq_of(backref(1), ch('b')))), ch('c')); }, u"abc", "",
-       "[1,3) 1=[1,2)"},
-      {"(?<=(a|\\1b)c)d/backwards",
-       [] { return seq_of(look(seq_of(ch('c'), group(0, alt(ch('a'), seq_of(ch('b'), backref(1))))), true, false, 0, 1), ch('d')); },
-       u"abcd", "", "[3,4) 1=[1,2)"},
-      // A failed attempt at one position leaves no group set for the next.
-      {"(?:(a)x|)\\1b", [] { return seq_of(alt(seq_of(group(0, ch('a')), ch('x')), empty()), backref(1), ch('b')); },
-       u"ab", "", "[1,2) 1=unset"},
-  });
+    run_cases({
+        {"(a)(b)?",
+         [] {
+             return seq_of(group(0, ch('a')), loop(group(1, ch('b')), 0, 1, true, {1, 2}));
+         },
+         u"ac", "", "[0,1) 1=[0,1) 2=unset"},
+        {"\\1(a)", [] { return seq_of(backref(1), group(0, ch('a'))); }, u"aa", "",
+         "[0,1) 1=[0,1)"},
+        {"(a)\\1", [] { return seq_of(group(0, ch('a')), backref(1)); }, u"aba aa", "",
+         "[4,6) 1=[4,5)"},
+        {"(aa)\\1", [] { return seq_of(group(0, text("aa")), backref(1)); }, u"aaa", "", "none"},
+        {"(a)\\1/i", [] { return seq_of(group(0, ch('a')), backref(1, true)); }, u"aA", "i",
+         "[0,2) 1=[0,1)"},
+        {"(a)\\1/iu", [] { return seq_of(group(0, ch('a')), backref(1, true)); }, u"aA", "iu",
+         "[0,2) 1=[0,1)"},
+        {"(k)\\1/iu", [] { return seq_of(group(0, ch('k')), backref(1, true)); }, u"k\u212A", "iu",
+         "[0,2) 1=[0,1)"},
+        {"(k)\\1/i", [] { return seq_of(group(0, ch('k')), backref(1, true)); }, u"k\u212A", "i",
+         "none"},
+        {"(\\u017F)\\1/i", [] { return seq_of(group(0, ch(0x17F)), backref(1, true)); }, u"\u017Fs",
+         "i", "none"},
+        {"(\\u017F)\\1/iu", [] { return seq_of(group(0, ch(0x17F)), backref(1, true)); },
+         u"\u017Fs", "iu", "[0,2) 1=[0,1)"},
+        {"(\\u1F80)\\1/i", [] { return seq_of(group(0, ch(0x1F80)), backref(1, true)); },
+         u"\u1F80\u1F88", "i", "none"},
+        {"(\\u00E9)\\1/i", [] { return seq_of(group(0, ch(0xE9)), backref(1, true)); },
+         u"\u00E9\u00C9", "i", "[0,2) 1=[0,1)"},
+        // Without the Unicode flag U+1F80 keeps itself: its full uppercase is two characters.
+        {"\\u1F80/i", [] { return strings({{0x1F80}}, true); }, u"\u1F88", "i", "none"},
+        {"\\u1F88/i", [] { return strings({{0x1F88}}, true); }, u"\u1F80", "i", "none"},
+        {"\\u1F80/iu", [] { return strings({{0x1F80}}, true); }, u"\u1F88", "iu", "[0,1)"},
+        {"\\u00E9/i", [] { return strings({{0xE9}}, true); }, u"\u00C9", "i", "[0,1)"},
+        {"s/i", [] { return strings({{'s'}}, true); }, u"\u017F", "i", "none"},
+        {"s/iu", [] { return strings({{'s'}}, true); }, u"\u017F", "iu", "[0,1)"},
+        // Inside its own group a back-reference sees no capture, also after an
+        // earlier alternative closed the group and failed further on.
+        {"(a|\\1b)c",
+         [] { return seq_of(group(0, alt(ch('a'), seq_of(backref(1), ch('b')))), ch('c')); },
+         u"abc", "", "[1,3) 1=[1,2)"},
+        {"(?<=(a|\\1b)c)d/backwards",
+         [] {
+             return seq_of(
+                 look(seq_of(ch('c'), group(0, alt(ch('a'), seq_of(ch('b'), backref(1))))), true,
+                      false, 0, 1),
+                 ch('d'));
+         },
+         u"abcd", "", "[3,4) 1=[1,2)"},
+        // A failed attempt at one position leaves no group set for the next.
+        {"(?:(a)x|)\\1b",
+         [] {
+             return seq_of(alt(seq_of(group(0, ch('a')), ch('x')), empty()), backref(1), ch('b'));
+         },
+         u"ab", "", "[1,2) 1=unset"},
+    });
 }
 
 TEST(Backtracker, Lookarounds) {
-  run_cases({
-      {"(?=(a))a", [] { return seq_of(look(group(0, ch('a')), false, false, 0, 1), ch('a')); }, u"a", "",
-       "[0,1) 1=[0,1)"},
-      {"(?!(a))b", [] { return seq_of(look(group(0, ch('a')), false, true, 0, 1), ch('b')); }, u"b", "",
-       "[0,1) 1=unset"},
-      // Unwinding past a positive lookahead clears what it captured.
-      {"(?:(?=(a))ax|a)",
-       [] { return alt(seq_of(look(group(0, ch('a')), false, false, 0, 1), ch('a'), ch('x')), ch('a')); }, u"ay", "",
-       "[0,1) 1=unset"},
-      // The lookahead does not backtrack into its body: (a+) keeps all three.
-      {"(?=(a+))a*b\\1",
-       [] {
-         return seq_of(look(group(0, loop1(ch('a'), 1, star)), false, false, 0, 1), loop1(ch('a'), 0, star), ch('b'),
-                       backref(1));
-       },
-       u"baaabac", "", "[3,6) 1=[3,4)"},
-      // Lookbehind contents arrive reversed: (a)b becomes b, (a).
-      {"(?<=(a)b)c", [] { return seq_of(look(seq_of(ch('b'), group(0, ch('a'))), true, false, 0, 1), ch('c')); },
-       u"abc", "", "[2,3) 1=[0,1)"},
-      {"(?<!a)b", [] { return seq_of(look(ch('a'), true, true), ch('b')); }, u"abcb", "", "[3,4)"},
-      {"(?<=\\1(a))b", [] { return seq_of(look(seq_of(group(0, ch('a')), backref(1)), true, false, 0, 1), ch('b')); },
-       u"aab", "", "[2,3) 1=[1,2)"},
-      {"(?<=(?=ab)a)b hmm: lookahead inside lookbehind",
-       [] { return seq_of(look(seq_of(ch('a'), look(text("ab"), false)), true), ch('b')); }, u"ab", "", "[1,2)"},
-      {"(?<=a+)b greedy backwards", [] { return seq_of(look(loop1(ch('a'), 1, star), true), ch('b')); }, u"aab", "",
-       "[2,3)"},
-      {"(?<=(a+))b", [] { return seq_of(look(group(0, loop1(ch('a'), 1, star)), true, false, 0, 1), ch('b')); },
-       u"xaab", "", "[3,4) 1=[1,3)"},
-      {"(?<=(a+?))b", [] { return seq_of(look(group(0, loop1(ch('a'), 1, star, false)), true, false, 0, 1), ch('b')); },
-       u"xaab", "", "[3,4) 1=[2,3)"},
-      {"(?<=(?:ab)+)c", [] { return seq_of(look(loop(seq_of(ch('b'), ch('a')), 1, star), true), ch('c')); },
-       u"ababc", "", "[4,5)"},
-      // Right to left: the back-reference runs before its group has captured.
-      {"(?<=(a)\\1)b", [] { return seq_of(look(seq_of(backref(1), group(0, ch('a'))), true, false, 0, 1), ch('b')); },
-       u"Aab", "", "[2,3) 1=[1,2)"},
-      {"(?<=\\1(a))b/i", [] {
-         return seq_of(look(seq_of(group(0, ch('a')), backref(1, true)), true, false, 0, 1), ch('b'));
-       },
-       u"Aab", "i", "[2,3) 1=[1,2)"},
-      {"(?<=\\1(a))b", [] {
-         return seq_of(look(seq_of(group(0, ch('a')), backref(1, false)), true, false, 0, 1), ch('b'));
-       },
-       u"Aab", "", "none"},
-  });
+    run_cases({
+        {"(?=(a))a", [] { return seq_of(look(group(0, ch('a')), false, false, 0, 1), ch('a')); },
+         u"a", "", "[0,1) 1=[0,1)"},
+        {"(?!(a))b", [] { return seq_of(look(group(0, ch('a')), false, true, 0, 1), ch('b')); },
+         u"b", "", "[0,1) 1=unset"},
+        // Unwinding past a positive lookahead clears what it captured.
+        {"(?:(?=(a))ax|a)",
+         [] {
+             return alt(seq_of(look(group(0, ch('a')), false, false, 0, 1), ch('a'), ch('x')),
+                        ch('a'));
+         },
+         u"ay", "", "[0,1) 1=unset"},
+        // The lookahead does not backtrack into its body: (a+) keeps all three.
+        {"(?=(a+))a*b\\1",
+         [] {
+             return seq_of(look(group(0, loop1(ch('a'), 1, star)), false, false, 0, 1),
+                           loop1(ch('a'), 0, star), ch('b'), backref(1));
+         },
+         u"baaabac", "", "[3,6) 1=[3,4)"},
+        // Lookbehind contents arrive reversed: (a)b becomes b, (a).
+        {"(?<=(a)b)c",
+         [] {
+             return seq_of(look(seq_of(ch('b'), group(0, ch('a'))), true, false, 0, 1), ch('c'));
+         },
+         u"abc", "", "[2,3) 1=[0,1)"},
+        {"(?<!a)b", [] { return seq_of(look(ch('a'), true, true), ch('b')); }, u"abcb", "",
+         "[3,4)"},
+        {"(?<=\\1(a))b",
+         [] {
+             return seq_of(look(seq_of(group(0, ch('a')), backref(1)), true, false, 0, 1), ch('b'));
+         },
+         u"aab", "", "[2,3) 1=[1,2)"},
+        {"(?<=(?=ab)a)b hmm: lookahead inside lookbehind",
+         [] { return seq_of(look(seq_of(ch('a'), look(text("ab"), false)), true), ch('b')); },
+         u"ab", "", "[1,2)"},
+        {"(?<=a+)b greedy backwards",
+         [] { return seq_of(look(loop1(ch('a'), 1, star), true), ch('b')); }, u"aab", "", "[2,3)"},
+        {"(?<=(a+))b",
+         [] { return seq_of(look(group(0, loop1(ch('a'), 1, star)), true, false, 0, 1), ch('b')); },
+         u"xaab", "", "[3,4) 1=[1,3)"},
+        {"(?<=(a+?))b",
+         [] {
+             return seq_of(look(group(0, loop1(ch('a'), 1, star, false)), true, false, 0, 1),
+                           ch('b'));
+         },
+         u"xaab", "", "[3,4) 1=[2,3)"},
+        {"(?<=(?:ab)+)c",
+         [] { return seq_of(look(loop(seq_of(ch('b'), ch('a')), 1, star), true), ch('c')); },
+         u"ababc", "", "[4,5)"},
+        // Right to left: the back-reference runs before its group has captured.
+        {"(?<=(a)\\1)b",
+         [] {
+             return seq_of(look(seq_of(backref(1), group(0, ch('a'))), true, false, 0, 1), ch('b'));
+         },
+         u"Aab", "", "[2,3) 1=[1,2)"},
+        {"(?<=\\1(a))b/i",
+         [] {
+             return seq_of(look(seq_of(group(0, ch('a')), backref(1, true)), true, false, 0, 1),
+                           ch('b'));
+         },
+         u"Aab", "i", "[2,3) 1=[1,2)"},
+        {"(?<=\\1(a))b",
+         [] {
+             return seq_of(look(seq_of(group(0, ch('a')), backref(1, false)), true, false, 0, 1),
+                           ch('b'));
+         },
+         u"Aab", "", "none"},
+    });
 }
 
 TEST(Backtracker, SurrogatePairsByCodePoint) {
-  const std::u16string pair = u"\U0001F600";
-  const std::u16string two = pair + pair;
-  run_cases({
-      {".", [] { return dot(); }, pair, "u", "[0,2)"},
-      {".", [] { return dot(); }, pair, "", "[0,1)"},
-      {"^.$", [] { return seq_of(bol(), dot(), eol()); }, pair, "", "none"},
-      {"^.$", [] { return seq_of(bol(), dot(), eol()); }, pair, "u", "[0,2)"},
-      {". on a trail before a lead", [] { return dot(); }, u"\xDE00\xD83D", "u", "[0,1)"},
-      // The greedy loop gives back the whole pair, not one unit.
-      {"(.*)(.)", [] { return seq_of(group(0, loop1(dot(), 0, star)), group(1, dot())); }, two, "u",
-       "[0,4) 1=[0,2) 2=[2,4)"},
-      {"(.*)(.)", [] { return seq_of(group(0, loop1(dot(), 0, star)), group(1, dot())); }, two, "",
-       "[0,4) 1=[0,3) 2=[3,4)"},
-      {"(.*?)(.)$", [] { return seq_of(group(0, loop1(dot(), 0, star, false)), group(1, dot()), eol()); }, two, "u",
-       "[0,4) 1=[0,2) 2=[2,4)"},
-      {"[^a]*?$ (MatchAny loop)", [] { return seq_of(loop1(any(), 0, star, false), eol()); }, two, "u", "[0,4)"},
-      // A start inside a pair is never tried.
-      {"\\uDE00", [] { return ch(0xDE00); }, pair, "u", "none"},
-      {"\\uDE00", [] { return ch(0xDE00); }, pair, "", "[1,2)"},
-      {"\\u{1F600}", [] { return ch(0x1F600); }, u"x" + pair, "u", "[1,3)"},
-      {"(?<=\\u{1F600})x", [] { return seq_of(look(ch(0x1F600), true), ch('x')); }, pair + u"x", "u", "[2,3)"},
-      {"(?<=.)x", [] { return seq_of(look(seq_of(dot(), bol()), true), ch('x')); }, pair + u"x", "u", "[2,3)"},
-      {"(?<=.)x", [] { return seq_of(look(seq_of(dot(), bol()), true), ch('x')); }, pair + u"x", "", "none"},
-      {"(.)\\1/u", [] { return seq_of(group(0, dot()), backref(1)); }, two, "u", "[0,4) 1=[0,2)"},
-      {"(.)\\1/iu", [] { return seq_of(group(0, dot()), backref(1, true)); }, u"\U00010400\U00010428", "iu",
-       "[0,4) 1=[0,2)"},
-      {"[\\u{1F600}]+", [] { return loop1(bracket({{0x1F600, 0x1F600}}), 1, star); }, two, "u", "[0,4)"},
-  });
+    const std::u16string pair = u"\U0001F600";
+    const std::u16string two = pair + pair;
+    run_cases({
+        {".", [] { return dot(); }, pair, "u", "[0,2)"},
+        {".", [] { return dot(); }, pair, "", "[0,1)"},
+        {"^.$", [] { return seq_of(bol(), dot(), eol()); }, pair, "", "none"},
+        {"^.$", [] { return seq_of(bol(), dot(), eol()); }, pair, "u", "[0,2)"},
+        {". on a trail before a lead", [] { return dot(); }, u"\xDE00\xD83D", "u", "[0,1)"},
+        // The greedy loop gives back the whole pair, not one unit.
+        {"(.*)(.)", [] { return seq_of(group(0, loop1(dot(), 0, star)), group(1, dot())); }, two,
+         "u", "[0,4) 1=[0,2) 2=[2,4)"},
+        {"(.*)(.)", [] { return seq_of(group(0, loop1(dot(), 0, star)), group(1, dot())); }, two,
+         "", "[0,4) 1=[0,3) 2=[3,4)"},
+        {"(.*?)(.)$",
+         [] { return seq_of(group(0, loop1(dot(), 0, star, false)), group(1, dot()), eol()); }, two,
+         "u", "[0,4) 1=[0,2) 2=[2,4)"},
+        {"[^a]*?$ (MatchAny loop)", [] { return seq_of(loop1(any(), 0, star, false), eol()); }, two,
+         "u", "[0,4)"},
+        // A start inside a pair is never tried.
+        {"\\uDE00", [] { return ch(0xDE00); }, pair, "u", "none"},
+        {"\\uDE00", [] { return ch(0xDE00); }, pair, "", "[1,2)"},
+        {"\\u{1F600}", [] { return ch(0x1F600); }, u"x" + pair, "u", "[1,3)"},
+        {"(?<=\\u{1F600})x", [] { return seq_of(look(ch(0x1F600), true), ch('x')); }, pair + u"x",
+         "u", "[2,3)"},
+        {"(?<=.)x", [] { return seq_of(look(seq_of(dot(), bol()), true), ch('x')); }, pair + u"x",
+         "u", "[2,3)"},
+        {"(?<=.)x", [] { return seq_of(look(seq_of(dot(), bol()), true), ch('x')); }, pair + u"x",
+         "", "none"},
+        {"(.)\\1/u", [] { return seq_of(group(0, dot()), backref(1)); }, two, "u", "[0,4) 1=[0,2)"},
+        {"(.)\\1/iu", [] { return seq_of(group(0, dot()), backref(1, true)); },
+         u"\U00010400\U00010428", "iu", "[0,4) 1=[0,2)"},
+        {"[\\u{1F600}]+",
+         [] {
+             return loop1(bracket({{0x1F600, 0x1F600}}), 1, star);
+         },
+         two, "u", "[0,4)"},
+    });
 }
 
 TEST(Backtracker, StartPositions) {
-  auto program = compile_tree(ch('b'));
-  EXPECT_EQ(render(exec(program, u"abab", 2)), "[3,4)");
-  EXPECT_EQ(render(exec(program, u"abab", 2, true)), "none");
-  EXPECT_EQ(render(exec(program, u"abab", 5)), "none");
-  auto empty_pattern = compile_tree(empty());
-  EXPECT_EQ(render(exec(empty_pattern, u"ab", 2)), "[2,2)");
-  // A unicode start index on a trail surrogate moves back to its lead.
-  auto dot_u = compile_tree(dot(), flags_of("u"));
-  EXPECT_EQ(render(exec(dot_u, u"x\U0001F600", 2)), "[1,3)");
+    auto program = compile_tree(ch('b'));
+    EXPECT_EQ(render(exec(program, u"abab", 2)), "[3,4)");
+    EXPECT_EQ(render(exec(program, u"abab", 2, true)), "none");
+    EXPECT_EQ(render(exec(program, u"abab", 5)), "none");
+    auto empty_pattern = compile_tree(empty());
+    EXPECT_EQ(render(exec(empty_pattern, u"ab", 2)), "[2,2)");
+    // A unicode start index on a trail surrogate moves back to its lead.
+    auto dot_u = compile_tree(dot(), flags_of("u"));
+    EXPECT_EQ(render(exec(dot_u, u"x\U0001F600", 2)), "[1,3)");
 }
 
 TEST(Backtracker, ReusedAcrossStartPositionsWithoutReset) {
-  auto program = compile_tree(seq_of(loop(group(0, alt(ch('a'), ch('c'))), 1, star, true, {0, 1}), ch('b')));
-  Backtracker bt(program, StepBudget{});
-  const std::string subject = "aacxab";
-  const ByteInput in{reinterpret_cast<const uint8_t*>(subject.data()), 6, false};
-  for (uint32_t pos = 0; pos < 4; ++pos) {
-    EXPECT_FALSE(bt.run_bytes(in, 0, pos).matched) << pos;
+    auto program =
+        compile_tree(seq_of(loop(group(0, alt(ch('a'), ch('c'))), 1, star, true, {0, 1}), ch('b')));
+    Backtracker bt(program, StepBudget{});
+    const std::string subject = "aacxab";
+    const ByteInput in{reinterpret_cast<const uint8_t*>(subject.data()), 6, false};
+    for (uint32_t pos = 0; pos < 4; ++pos) {
+        EXPECT_FALSE(bt.run_bytes(in, 0, pos).matched) << pos;
+        EXPECT_EQ(bt.stack_size(), 1u);
+    }
+    RunResult r = bt.run_bytes(in, 0, 4);
+    ASSERT_TRUE(r.matched);
     EXPECT_EQ(bt.stack_size(), 1u);
-  }
-  RunResult r = bt.run_bytes(in, 0, 4);
-  ASSERT_TRUE(r.matched);
-  EXPECT_EQ(bt.stack_size(), 1u);
-  RegexMatch m = bt.build_match(4, r.end);
-  EXPECT_EQ(m.captures, (std::vector<RegexCapture>{{1, 4, 5}}));
-  // build_match leaves the groups cleared for the next execution.
-  RegexMatch again = bt.build_match(0, 0);
-  EXPECT_EQ(again.captures, (std::vector<RegexCapture>{{0, 0, 0}}));
+    RegexMatch m = bt.build_match(4, r.end);
+    EXPECT_EQ(m.captures, (std::vector<RegexCapture>{{1, 4, 5}}));
+    // build_match leaves the groups cleared for the next execution.
+    RegexMatch again = bt.build_match(0, 0);
+    EXPECT_EQ(again.captures, (std::vector<RegexCapture>{{0, 0, 0}}));
 }
 
 // A matcher kept between executions and reset for each gives what a new
@@ -253,75 +343,77 @@ TEST(Backtracker, ReusedAcrossStartPositionsWithoutReset) {
 // short by the budget, nested lookaround stacks, a stack grown past what
 // a reset keeps.
 TEST(Backtracker, ResetMatcherAgreesWithANewOne) {
-  struct Run {
-    const char* pattern;
-    std::u16string subject;
-    uint64_t steps;  // 0: the default budget
-  };
-  const std::u16string many_ab = [] {
-    std::u16string s;
-    for (int i = 0; i < 6000; ++i) s += u"ab";
-    return s;
-  }();
-  const std::vector<Run> runs = {
-      {"(a)|(b)", u"b", 0},
-      {"(a)|(b)", u"a", 0},
-      {"(?:ab){2}", u"abab", 0},
-      {"(?:ab){2}", u"xabab", 0},
-      {"x(?:a(b)?){2,3}y", u"xaabay", 0},
-      {"(a)(b)?(a+)+c", u"ab" + std::u16string(30, u'a') + u"bc", 2000},
-      {"(x)(y)?", u"x", 0},
-      {"(?=(a+))a*b\\1", u"aaab", 0},
-      {"(?<=(a)b)c", u"abc", 0},
-      {"(?:(a)|b)*c", many_ab, 0},
-      {"(?:(a)|b)*", many_ab + u"c", 0},
-      {"((a)|b)+", u"ab", 0},
-      {"(b)", u"\u00e9b", 0},
-      {"(.)(.)", u"\U0001F600x", 0},
-  };
-  Backtracker kept(compile_pattern("q", 0), StepBudget{});
-  for (const Run& run : runs) {
-    auto program = compile_pattern(run.pattern, 0);
-    ASSERT_TRUE(program) << run.pattern;
-    StepBudget budget;
-    if (run.steps != 0) {
-      budget.chunk = run.steps;
-      budget.reserve = 0;
+    struct Run {
+        const char* pattern;
+        std::u16string subject;
+        uint64_t steps;  // 0: the default budget
+    };
+    const std::u16string many_ab = [] {
+        std::u16string s;
+        for (int i = 0; i < 6000; ++i) s += u"ab";
+        return s;
+    }();
+    const std::vector<Run> runs = {
+        {"(a)|(b)", u"b", 0},
+        {"(a)|(b)", u"a", 0},
+        {"(?:ab){2}", u"abab", 0},
+        {"(?:ab){2}", u"xabab", 0},
+        {"x(?:a(b)?){2,3}y", u"xaabay", 0},
+        {"(a)(b)?(a+)+c", u"ab" + std::u16string(30, u'a') + u"bc", 2000},
+        {"(x)(y)?", u"x", 0},
+        {"(?=(a+))a*b\\1", u"aaab", 0},
+        {"(?<=(a)b)c", u"abc", 0},
+        {"(?:(a)|b)*c", many_ab, 0},
+        {"(?:(a)|b)*", many_ab + u"c", 0},
+        {"((a)|b)+", u"ab", 0},
+        {"(b)", u"\u00e9b", 0},
+        {"(.)(.)", u"\U0001F600x", 0},
+    };
+    Backtracker kept(compile_pattern("q", 0), StepBudget{});
+    for (const Run& run : runs) {
+        auto program = compile_pattern(run.pattern, 0);
+        ASSERT_TRUE(program) << run.pattern;
+        StepBudget budget;
+        if (run.steps != 0) {
+            budget.chunk = run.steps;
+            budget.reserve = 0;
+        }
+        const std::string fresh = render(exec(program, run.subject, 0, false, budget));
+        EXPECT_EQ(render(exec(program, run.subject, 0, false, budget, StepScope::Search, &kept)),
+                  fresh)
+            << run.pattern;
+        EXPECT_EQ(kept.stack_size(), 1u) << run.pattern;
     }
-    const std::string fresh = render(exec(program, run.subject, 0, false, budget));
-    EXPECT_EQ(render(exec(program, run.subject, 0, false, budget, StepScope::Search, &kept)), fresh) << run.pattern;
-    EXPECT_EQ(kept.stack_size(), 1u) << run.pattern;
-  }
 }
 
 TEST(Backtracker, MatchCarriesGroupNames) {
-  auto program = compile_tree(seq_of(group(0, ch('a')), group(1, ch('b'), "second")));
-  auto r = exec(program, u"ab");
-  ASSERT_TRUE(r.match);
-  EXPECT_EQ(r.match->group_names, (std::vector<std::string>{"", "second"}));
+    auto program = compile_tree(seq_of(group(0, ch('a')), group(1, ch('b'), "second")));
+    auto r = exec(program, u"ab");
+    ASSERT_TRUE(r.match);
+    EXPECT_EQ(r.match->group_names, (std::vector<std::string>{"", "second"}));
 }
 
 TEST(BacktrackerDeathTest, BrokenProgramsStopTheProcess) {
-  auto loop_over = [](Insn body) {
-    auto p = std::make_shared<RegexProgram>();
-    p->instructions = {insn::Loop1CharBody{0, 3, true}, std::move(body), insn::Goal{}};
-    return std::shared_ptr<const RegexProgram>(p);
-  };
-  const uint8_t text[] = {'a'};
-  EXPECT_DEATH(
-      {
-        Backtracker bt(loop_over(insn::Goal{}), StepBudget{});
-        bt.run_bytes(ByteInput{text, 1, false}, 0, 0);
-      },
-      "internal error: entered unreachable code: Missing SCM: Goal");
-  auto bad_again = std::make_shared<RegexProgram>();
-  bad_again->instructions = {insn::LoopAgain{0}};
-  EXPECT_DEATH(
-      {
-        Backtracker bt(bad_again, StepBudget{});
-        bt.run_bytes(ByteInput{text, 1, false}, 0, 0);
-      },
-      "EnterLoop should always refer to loop field");
+    auto loop_over = [](Insn body) {
+        auto p = std::make_shared<RegexProgram>();
+        p->instructions = {insn::Loop1CharBody{0, 3, true}, std::move(body), insn::Goal{}};
+        return std::shared_ptr<const RegexProgram>(p);
+    };
+    const uint8_t text[] = {'a'};
+    EXPECT_DEATH(
+        {
+            Backtracker bt(loop_over(insn::Goal{}), StepBudget{});
+            bt.run_bytes(ByteInput{text, 1, false}, 0, 0);
+        },
+        "internal error: entered unreachable code: Missing SCM: Goal");
+    auto bad_again = std::make_shared<RegexProgram>();
+    bad_again->instructions = {insn::LoopAgain{0}};
+    EXPECT_DEATH(
+        {
+            Backtracker bt(bad_again, StepBudget{});
+            bt.run_bytes(ByteInput{text, 1, false}, 0, 0);
+        },
+        "EnterLoop should always refer to loop field");
 }
 
 }  // namespace

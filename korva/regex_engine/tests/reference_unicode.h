@@ -14,20 +14,30 @@ namespace korva::regex_engine::reference {
 #include "korva/regex_engine/tests/reference_tables.inc"
 
 inline uint32_t mapped(std::span<const std::pair<uint32_t, uint32_t>> pairs, uint32_t c) {
-  auto it = std::lower_bound(pairs.begin(), pairs.end(), c, [](const auto& p, uint32_t v) { return p.first < v; });
-  return it != pairs.end() && it->first == c ? it->second : c;
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), c,
+                               [](const auto& p, uint32_t v) { return p.first < v; });
+    return it != pairs.end() && it->first == c ? it->second : c;
 }
 
 // scf(c).
-inline uint32_t simple_fold(uint32_t c) { return mapped(kReferenceSimpleFolds, c); }
+inline uint32_t simple_fold(uint32_t c) {
+    return mapped(kReferenceSimpleFolds, c);
+}
 // The canonical value of one code unit without the Unicode flags.
-inline uint32_t uppercase(uint32_t c) { return c > 0xFFFF ? c : mapped(kReferenceUppercase, c); }
+inline uint32_t uppercase(uint32_t c) {
+    return c > 0xFFFF ? c : mapped(kReferenceUppercase, c);
+}
 
 inline bool in_ranges(std::span<const std::pair<uint32_t, uint32_t>> ranges, uint32_t c) {
-  auto it = std::upper_bound(ranges.begin(), ranges.end(), c, [](uint32_t v, const auto& r) { return v < r.first; });
-  return it != ranges.begin() && c <= std::prev(it)->second;
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                               [](uint32_t v, const auto& r) { return v < r.first; });
+    return it != ranges.begin() && c <= std::prev(it)->second;
 }
-inline bool uppercase_letter(uint32_t c) { return in_ranges(kReferenceUppercaseLetters, c); }
-inline bool lowercase_letter(uint32_t c) { return in_ranges(kReferenceLowercaseLetters, c); }
+inline bool uppercase_letter(uint32_t c) {
+    return in_ranges(kReferenceUppercaseLetters, c);
+}
+inline bool lowercase_letter(uint32_t c) {
+    return in_ranges(kReferenceLowercaseLetters, c);
+}
 
 }  // namespace korva::regex_engine::reference

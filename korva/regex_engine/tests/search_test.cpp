@@ -16,226 +16,230 @@ using namespace test;
 using Kind = StartFilter::Kind;
 
 std::string admitted(const StartFilter& f) {
-  std::string s;
-  for (uint32_t c = 0x20; c < 0x7F; ++c) {
-    if (f.first.admits(c)) s.push_back(static_cast<char>(c));
-  }
-  if (f.first.beyond) s += "+";
-  return s;
+    std::string s;
+    for (uint32_t c = 0x20; c < 0x7F; ++c) {
+        if (f.first.admits(c)) s.push_back(static_cast<char>(c));
+    }
+    if (f.first.beyond) s += "+";
+    return s;
 }
 
 TEST(RegexSearch, StartFilters) {
-  struct Case {
-    const char* pattern;
-    uint8_t flags;
-    Kind kind;
-    const char* first;  // printable ASCII admitted, then + when units from 256 on are
-  } cases[] = {
-      {"abc", 0, Kind::FirstUnit, "a"},
-      {"a|bc|(d)", 0, Kind::FirstUnit, "abd"},
-      {"k", kFlagIgnoreCase | kFlagUnicode, Kind::FirstUnit, "Kk+"},
-      {"a*b", 0, Kind::FirstUnit, "ab"},
-      {"(?:a|)*?c", 0, Kind::FirstUnit, "ac"},
-      {"(?=x)y|\\bz", 0, Kind::FirstUnit, "yz"},
-      {"(?<=a)b", 0, Kind::FirstUnit, "b"},
-      {"[\\d.]+x", 0, Kind::FirstUnit, ".0123456789"},
-      {"\\u{1F600}", kFlagUnicode, Kind::FirstUnit, "+"},
-      {"a?", 0, Kind::Anywhere, ""},
-      {"(a)|\\1", 0, Kind::Anywhere, ""},
-      {"x$|", 0, Kind::Anywhere, ""},
-      {"^a", 0, Kind::SubjectStart, ""},
-      {"(^a)", kFlagMultiline, Kind::LineStart, ""},
-      {"a^", kFlagMultiline, Kind::FirstUnit, "a"},
-  };
-  for (const Case& c : cases) {
-    auto program = compile_pattern(c.pattern, c.flags);
-    ASSERT_TRUE(program) << c.pattern;
-    EXPECT_EQ(program->start_filter.kind, c.kind) << c.pattern;
-    if (c.kind == Kind::FirstUnit) {
-      EXPECT_EQ(admitted(program->start_filter), c.first) << c.pattern;
+    struct Case {
+        const char* pattern;
+        uint8_t flags;
+        Kind kind;
+        const char* first;  // printable ASCII admitted, then + when units from 256 on are
+    } cases[] = {
+        {"abc", 0, Kind::FirstUnit, "a"},
+        {"a|bc|(d)", 0, Kind::FirstUnit, "abd"},
+        {"k", kFlagIgnoreCase | kFlagUnicode, Kind::FirstUnit, "Kk+"},
+        {"a*b", 0, Kind::FirstUnit, "ab"},
+        {"(?:a|)*?c", 0, Kind::FirstUnit, "ac"},
+        {"(?=x)y|\\bz", 0, Kind::FirstUnit, "yz"},
+        {"(?<=a)b", 0, Kind::FirstUnit, "b"},
+        {"[\\d.]+x", 0, Kind::FirstUnit, ".0123456789"},
+        {"\\u{1F600}", kFlagUnicode, Kind::FirstUnit, "+"},
+        {"a?", 0, Kind::Anywhere, ""},
+        {"(a)|\\1", 0, Kind::Anywhere, ""},
+        {"x$|", 0, Kind::Anywhere, ""},
+        {"^a", 0, Kind::SubjectStart, ""},
+        {"(^a)", kFlagMultiline, Kind::LineStart, ""},
+        {"a^", kFlagMultiline, Kind::FirstUnit, "a"},
+    };
+    for (const Case& c : cases) {
+        auto program = compile_pattern(c.pattern, c.flags);
+        ASSERT_TRUE(program) << c.pattern;
+        EXPECT_EQ(program->start_filter.kind, c.kind) << c.pattern;
+        if (c.kind == Kind::FirstUnit) {
+            EXPECT_EQ(admitted(program->start_filter), c.first) << c.pattern;
+        }
     }
-  }
 }
 
 TEST(RegexSearch, LeadingRunsThatCanBeSkipped) {
-  struct Case {
-    const char* pattern;
-    uint8_t flags;
-    bool skip_runs;
-  } cases[] = {
-      {"[a-z]+@x", 0, true},
-      {"(\\w+)\\s+\\1", 0, true},
-      {"a+b", 0, true},
-      {"a+b", kFlagIgnoreCase, true},
-      {"\\w+\\w", 0, false},
-      {"\\w+", 0, false},
-      {"a*b", 0, false},
-      {"a+?b", 0, false},
-      {"\\b\\w+@", 0, false},
-      {"(?<=x)a+b", 0, false},
-  };
-  for (const Case& c : cases) {
-    auto program = compile_pattern(c.pattern, c.flags);
-    ASSERT_TRUE(program) << c.pattern;
-    EXPECT_EQ(program->start_filter.skip_runs, c.skip_runs) << c.pattern;
-  }
+    struct Case {
+        const char* pattern;
+        uint8_t flags;
+        bool skip_runs;
+    } cases[] = {
+        {"[a-z]+@x", 0, true},  {"(\\w+)\\s+\\1", 0, true},
+        {"a+b", 0, true},       {"a+b", kFlagIgnoreCase, true},
+        {"\\w+\\w", 0, false},  {"\\w+", 0, false},
+        {"a*b", 0, false},      {"a+?b", 0, false},
+        {"\\b\\w+@", 0, false}, {"(?<=x)a+b", 0, false},
+    };
+    for (const Case& c : cases) {
+        auto program = compile_pattern(c.pattern, c.flags);
+        ASSERT_TRUE(program) << c.pattern;
+        EXPECT_EQ(program->start_filter.skip_runs, c.skip_runs) << c.pattern;
+    }
 }
 
 TEST(RegexSearch, FilteredWalkFindsWhatEveryPositionWouldFind) {
-  struct Case {
-    const char* pattern;
-    uint8_t flags;
-    std::u16string subject;
-    uint32_t start;
-    const char* expected;
-  } cases[] = {
-      {"bc", 0, u"abbc", 0, "[2,4)"},
-      {"bc", 0, u"abbc", 3, "none"},
-      {"^b", kFlagMultiline, u"ab\nb", 0, "[3,4)"},
-      {"^b", kFlagMultiline, u"b\r\nb", 1, "[3,4)"},
-      {"^$", kFlagMultiline, u"a\n", 0, "[2,2)"},
-      {"^b", kFlagMultiline, u"a\u2028b", 0, "[2,3)"},
-      {"^b", 0, u"ab", 0, "none"},
-      {"^a", 0, u"ab", 1, "none"},
-      {"\\u{1F600}", kFlagUnicode, u"a\U0001F600", 0, "[1,3)"},
-      {"\\uDE00", kFlagUnicode, u"\U0001F600\xDE00", 0, "[2,3)"},
-      {"\\uDE00", 0, u"\U0001F600", 0, "[1,2)"},
-      {"[^a]", 0, u"a\u0100", 0, "[1,2)"},
-      {"x*", 0, u"ab", 2, "[2,2)"},
-      {"x", 0, u"ab", 3, "none"},
-      // Runs not followed by what comes after them are passed over whole.
-      {"[a-z]+@", 0, u"abc def@", 0, "[4,8)"},
-      {"[a-z]+@", 0, u"abc@", 0, "[0,4)"},
-      {"[a-z]+@", 0, u"abc@", 1, "[1,4)"},
-      {"[a-z]+@", 0, u"ab cd", 0, "none"},
-      {"(\\w+)\\s+\\1", 0, u"x-ab ab", 0, "[2,7) 1=[2,4)"},
-      {"(\\w+)\\s+\\1", 0, u"xab ab", 0, "[1,6) 1=[1,3)"},
-      {"a+b", kFlagIgnoreCase, u"aaAc AAb", 0, "[5,8)"},
-  };
-  for (const Case& c : cases) {
-    auto program = compile_pattern(c.pattern, c.flags);
-    ASSERT_TRUE(program) << c.pattern;
-    EXPECT_EQ(render(exec(program, c.subject, c.start)), c.expected) << c.pattern << " from " << c.start;
-  }
+    struct Case {
+        const char* pattern;
+        uint8_t flags;
+        std::u16string subject;
+        uint32_t start;
+        const char* expected;
+    } cases[] = {
+        {"bc", 0, u"abbc", 0, "[2,4)"},
+        {"bc", 0, u"abbc", 3, "none"},
+        {"^b", kFlagMultiline, u"ab\nb", 0, "[3,4)"},
+        {"^b", kFlagMultiline, u"b\r\nb", 1, "[3,4)"},
+        {"^$", kFlagMultiline, u"a\n", 0, "[2,2)"},
+        {"^b", kFlagMultiline, u"a\u2028b", 0, "[2,3)"},
+        {"^b", 0, u"ab", 0, "none"},
+        {"^a", 0, u"ab", 1, "none"},
+        {"\\u{1F600}", kFlagUnicode, u"a\U0001F600", 0, "[1,3)"},
+        {"\\uDE00", kFlagUnicode, u"\U0001F600\xDE00", 0, "[2,3)"},
+        {"\\uDE00", 0, u"\U0001F600", 0, "[1,2)"},
+        {"[^a]", 0, u"a\u0100", 0, "[1,2)"},
+        {"x*", 0, u"ab", 2, "[2,2)"},
+        {"x", 0, u"ab", 3, "none"},
+        // Runs not followed by what comes after them are passed over whole.
+        {"[a-z]+@", 0, u"abc def@", 0, "[4,8)"},
+        {"[a-z]+@", 0, u"abc@", 0, "[0,4)"},
+        {"[a-z]+@", 0, u"abc@", 1, "[1,4)"},
+        {"[a-z]+@", 0, u"ab cd", 0, "none"},
+        {"(\\w+)\\s+\\1", 0, u"x-ab ab", 0, "[2,7) 1=[2,4)"},
+        {"(\\w+)\\s+\\1", 0, u"xab ab", 0, "[1,6) 1=[1,3)"},
+        {"a+b", kFlagIgnoreCase, u"aaAc AAb", 0, "[5,8)"},
+    };
+    for (const Case& c : cases) {
+        auto program = compile_pattern(c.pattern, c.flags);
+        ASSERT_TRUE(program) << c.pattern;
+        EXPECT_EQ(render(exec(program, c.subject, c.start)), c.expected)
+            << c.pattern << " from " << c.start;
+    }
 }
 
 TEST(RegexSearch, FiltersAndGuardsChangeNoMatch) {
-  const char* const patterns[] = {
-      "[a-z]+@[a-z]+",  "(\\w+)\\s+\\1", "a+b|b+a",     "(?:ab|a)+c",   "^a+$",       "[^ ]+ x",
-      "\\b(?:ab|ba)\\b", "a*?b+(?=a)",  "(a|b)*?@",    "[ab]+(?<=b)@", "x|y|ab|ba|", "\\w+@|\\w+\\.",
-      "(^|[^a])b@",     "a.?b@",        "(?:ab){1,2}@", "(a|b.)x@",     "[ab]?ab",    "^.*@a",
-      "(\\w)\\1@",     "b{2,3}a",      "(?=a)ab",     "(?<=a)b@",     "\\bab\\b",   "@\\u00e9",
-  };
-  const char kAlphabet[] = "ab@ .-xy\n";
-  std::mt19937 rng(20261229);
-  for (const char* pattern : patterns) {
-    for (uint8_t flags : {uint8_t{0}, uint8_t{kFlagIgnoreCase}, uint8_t{kFlagMultiline}}) {
-      auto program = compile_pattern(pattern, flags);
-      ASSERT_TRUE(program) << pattern;
-      auto plain = without_search_tables(*program);
-      for (int round = 0; round < 300; ++round) {
-        std::u16string subject;
-        const uint32_t length = rng() % 12;
-        for (uint32_t k = 0; k < length; ++k) subject.push_back(static_cast<char16_t>(kAlphabet[rng() % 9]));
-        if (rng() % 4 == 0) subject.push_back(u'\u00E9');
-        const uint32_t start = rng() % 3;
-        EXPECT_EQ(render(exec(program, subject, start)), render(exec(plain, subject, start)))
-            << pattern << " flags " << int{flags} << " subject "
-            << ::testing::PrintToString(std::vector<uint32_t>(subject.begin(), subject.end())) << " from " << start;
-      }
+    const char* const patterns[] = {
+        "[a-z]+@[a-z]+", "(\\w+)\\s+\\1",   "a+b|b+a",    "(?:ab|a)+c", "^a+$",
+        "[^ ]+ x",       "\\b(?:ab|ba)\\b", "a*?b+(?=a)", "(a|b)*?@",   "[ab]+(?<=b)@",
+        "x|y|ab|ba|",    "\\w+@|\\w+\\.",   "(^|[^a])b@", "a.?b@",      "(?:ab){1,2}@",
+        "(a|b.)x@",      "[ab]?ab",         "^.*@a",      "(\\w)\\1@",  "b{2,3}a",
+        "(?=a)ab",       "(?<=a)b@",        "\\bab\\b",   "@\\u00e9",
+    };
+    const char kAlphabet[] = "ab@ .-xy\n";
+    std::mt19937 rng(20261229);
+    for (const char* pattern : patterns) {
+        for (uint8_t flags : {uint8_t{0}, uint8_t{kFlagIgnoreCase}, uint8_t{kFlagMultiline}}) {
+            auto program = compile_pattern(pattern, flags);
+            ASSERT_TRUE(program) << pattern;
+            auto plain = without_search_tables(*program);
+            for (int round = 0; round < 300; ++round) {
+                std::u16string subject;
+                const uint32_t length = rng() % 12;
+                for (uint32_t k = 0; k < length; ++k)
+                    subject.push_back(static_cast<char16_t>(kAlphabet[rng() % 9]));
+                if (rng() % 4 == 0) subject.push_back(u'\u00E9');
+                const uint32_t start = rng() % 3;
+                EXPECT_EQ(render(exec(program, subject, start)),
+                          render(exec(plain, subject, start)))
+                    << pattern << " flags " << int{flags} << " subject "
+                    << ::testing::PrintToString(
+                           std::vector<uint32_t>(subject.begin(), subject.end()))
+                    << " from " << start;
+            }
+        }
     }
-  }
 }
 
 // The literal every match holds and where it can lie from the match's
 // start; "none" when the program has none worth a search of its own.
 TEST(RegexSearch, RequiredLiterals) {
-  struct Case {
-    const char* pattern;
-    uint8_t flags;
-    const char* expected;  // "text [min,max]", * for no bound
-  } cases[] = {
-      {"abc", 0, "abc [0,0]"},
-      {"a", 0, "none"},
-      {".a", 0, "a [1,1]"},
-      {"x*abc", 0, "abc [0,*]"},
-      {"(^|[^x])ab", 0, "ab [0,1]"},
-      {"\\d+px", 0, "px [1,*]"},
-      {"ab(c|d)ef", 0, "ab [0,0]"},
-      {"a(c|de)fgh", 0, "fgh [2,3]"},
-      {"(?:ab){2,3}c", 0, "abab [0,0]"},
-      {"(?:a|bc)+de", 0, "de [1,*]"},
-      {"(a)\\1bc", 0, "bc [1,*]"},
-      {"(?=abc)x", 0, "none"},
-      {"(?<=ab)cd", 0, "cd [0,0]"},
-      {"a|bc", 0, "none"},
-      {"abc", kFlagIgnoreCase, "none"},
-      {"12-3x", kFlagIgnoreCase, "12-3 [0,0]"},
-      {"abc", kFlagUnicode, "none"},
-      {"^abc", kFlagMultiline, "abc [0,0]"},
-      {"\\u00e9t\\u00e9", 0, "<e9>t<e9> [0,0]"},
-  };
-  for (const Case& c : cases) {
-    auto program = compile_pattern(c.pattern, c.flags);
-    ASSERT_TRUE(program) << c.pattern;
-    const StartFilter& f = program->start_filter;
-    std::string got = "none";
-    if (!f.literal.empty()) {
-      got.clear();
-      for (uint16_t u : f.literal) {
-        if (u < 128) {
-          got.push_back(static_cast<char>(u));
-        } else {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "<%02x>", u);
-          got += hex;
+    struct Case {
+        const char* pattern;
+        uint8_t flags;
+        const char* expected;  // "text [min,max]", * for no bound
+    } cases[] = {
+        {"abc", 0, "abc [0,0]"},
+        {"a", 0, "none"},
+        {".a", 0, "a [1,1]"},
+        {"x*abc", 0, "abc [0,*]"},
+        {"(^|[^x])ab", 0, "ab [0,1]"},
+        {"\\d+px", 0, "px [1,*]"},
+        {"ab(c|d)ef", 0, "ab [0,0]"},
+        {"a(c|de)fgh", 0, "fgh [2,3]"},
+        {"(?:ab){2,3}c", 0, "abab [0,0]"},
+        {"(?:a|bc)+de", 0, "de [1,*]"},
+        {"(a)\\1bc", 0, "bc [1,*]"},
+        {"(?=abc)x", 0, "none"},
+        {"(?<=ab)cd", 0, "cd [0,0]"},
+        {"a|bc", 0, "none"},
+        {"abc", kFlagIgnoreCase, "none"},
+        {"12-3x", kFlagIgnoreCase, "12-3 [0,0]"},
+        {"abc", kFlagUnicode, "none"},
+        {"^abc", kFlagMultiline, "abc [0,0]"},
+        {"\\u00e9t\\u00e9", 0, "<e9>t<e9> [0,0]"},
+    };
+    for (const Case& c : cases) {
+        auto program = compile_pattern(c.pattern, c.flags);
+        ASSERT_TRUE(program) << c.pattern;
+        const StartFilter& f = program->start_filter;
+        std::string got = "none";
+        if (!f.literal.empty()) {
+            got.clear();
+            for (uint16_t u : f.literal) {
+                if (u < 128) {
+                    got.push_back(static_cast<char>(u));
+                } else {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "<%02x>", u);
+                    got += hex;
+                }
+            }
+            got += " [" + std::to_string(f.literal_min) + "," +
+                   (f.literal_max == kUnboundedIters ? std::string("*")
+                                                     : std::to_string(f.literal_max)) +
+                   "]";
         }
-      }
-      got += " [" + std::to_string(f.literal_min) + "," +
-             (f.literal_max == kUnboundedIters ? std::string("*") : std::to_string(f.literal_max)) + "]";
+        EXPECT_EQ(got, c.expected) << c.pattern;
     }
-    EXPECT_EQ(got, c.expected) << c.pattern;
-  }
 }
 
 // A budget per start position: each failed run gives its steps back, so a
 // walk that would spend more than the budget over all positions still ends
 // normally, while one run that needs more than the budget still stops.
 TEST(RegexSearch, StepBudgetPerStartPosition) {
-  // Classes, not literals, end the patterns: a literal missing from the
-  // subject would end the search before any run.
-  auto scan = compile_pattern("a*[bc]", 0);
-  auto blowup = compile_pattern("(a+)+[bc]", 0);
-  ASSERT_TRUE(scan && blowup);
-  StepBudget small;
-  small.chunk = 64;
-  small.chunk_size = 64;
-  small.reserve = 2000;
-  const std::u16string as = ascii16(std::string(120, 'a'));
-  struct Case {
-    const std::shared_ptr<const RegexProgram>* program;
-    std::u16string subject;
-    StepScope scope;
-    const char* expected;
-  } cases[] = {
-      {&scan, as, StepScope::Search, "stopped 0"},
-      {&scan, as, StepScope::EachStart, "none"},
-      {&scan, as + u"b", StepScope::EachStart, "[0,121)"},
-      {&blowup, ascii16(std::string(24, 'a')), StepScope::EachStart, "stopped 0"},
-  };
-  for (const Case& c : cases) {
-    const ExecResult r = exec(*c.program, c.subject, 0, false, small, c.scope);
-    EXPECT_EQ(render(r), c.expected) << (c.scope == StepScope::Search ? "search" : "each start");
-  }
-  // The interrupt is still asked once per chunk across the runs.
-  uint32_t asked = 0;
-  StepBudget polled = small;
-  polled.interrupt = InterruptCallback{&asked, [](void* n) {
-                                         ++*static_cast<uint32_t*>(n);
-                                         return false;
-                                       }};
-  exec(scan, as, 0, false, polled, StepScope::EachStart);
-  EXPECT_GT(asked, 20u);
+    // Classes, not literals, end the patterns: a literal missing from the
+    // subject would end the search before any run.
+    auto scan = compile_pattern("a*[bc]", 0);
+    auto blowup = compile_pattern("(a+)+[bc]", 0);
+    ASSERT_TRUE(scan && blowup);
+    StepBudget small;
+    small.chunk = 64;
+    small.chunk_size = 64;
+    small.reserve = 2000;
+    const std::u16string as = ascii16(std::string(120, 'a'));
+    struct Case {
+        const std::shared_ptr<const RegexProgram>* program;
+        std::u16string subject;
+        StepScope scope;
+        const char* expected;
+    } cases[] = {
+        {&scan, as, StepScope::Search, "stopped 0"},
+        {&scan, as, StepScope::EachStart, "none"},
+        {&scan, as + u"b", StepScope::EachStart, "[0,121)"},
+        {&blowup, ascii16(std::string(24, 'a')), StepScope::EachStart, "stopped 0"},
+    };
+    for (const Case& c : cases) {
+        const ExecResult r = exec(*c.program, c.subject, 0, false, small, c.scope);
+        EXPECT_EQ(render(r), c.expected)
+            << (c.scope == StepScope::Search ? "search" : "each start");
+    }
+    // The interrupt is still asked once per chunk across the runs.
+    uint32_t asked = 0;
+    StepBudget polled = small;
+    polled.interrupt = InterruptCallback{&asked, [](void* n) {
+                                             ++*static_cast<uint32_t*>(n);
+                                             return false;
+                                         }};
+    exec(scan, as, 0, false, polled, StepScope::EachStart);
+    EXPECT_GT(asked, 20u);
 }
 
 }  // namespace

@@ -8,76 +8,78 @@ namespace korva::source_code {
 namespace {
 
 std::string repeat(std::string_view part, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += part;
-  return s;
+    std::string s;
+    for (int i = 0; i < n; ++i) s += part;
+    return s;
 }
 
-bool refused(const std::string& text) { return estimated_nesting_depth(text) > kMaxNestingDepth; }
+bool refused(const std::string& text) {
+    return estimated_nesting_depth(text) > kMaxNestingDepth;
+}
 
 TEST(SourceNesting, BracketsAtTheLimit) {
-  EXPECT_EQ(estimated_nesting_depth(std::string(2999, '(')), 3000u);
-  EXPECT_FALSE(refused(std::string(2999, '(')));
-  EXPECT_TRUE(refused(std::string(3000, '[')));
-  EXPECT_TRUE(refused(std::string(3000, '{')));
-  EXPECT_EQ(estimated_nesting_depth(""), 1u);
+    EXPECT_EQ(estimated_nesting_depth(std::string(2999, '(')), 3000u);
+    EXPECT_FALSE(refused(std::string(2999, '(')));
+    EXPECT_TRUE(refused(std::string(3000, '[')));
+    EXPECT_TRUE(refused(std::string(3000, '{')));
+    EXPECT_EQ(estimated_nesting_depth(""), 1u);
 }
 
 TEST(SourceNesting, OperatorsCountUntilAStatementOrListBoundary) {
-  // a+a+...: every plus is a unit of the statement.
-  EXPECT_FALSE(refused("a" + repeat("+a", 2999)));
-  EXPECT_TRUE(refused("a" + repeat("+a", 3000)));
-  EXPECT_FALSE(refused(repeat("a+a;", 3000)));
-  EXPECT_FALSE(refused(repeat("a+a,", 3000)));
+    // a+a+...: every plus is a unit of the statement.
+    EXPECT_FALSE(refused("a" + repeat("+a", 2999)));
+    EXPECT_TRUE(refused("a" + repeat("+a", 3000)));
+    EXPECT_FALSE(refused(repeat("a+a;", 3000)));
+    EXPECT_FALSE(refused(repeat("a+a,", 3000)));
 }
 
 TEST(SourceNesting, ElseChainsKeepTheirUnitsUntilTheLevelCloses) {
-  const std::string head = "if (a) {}";
-  EXPECT_FALSE(refused(head + repeat(" else if (a) {}", 998)));
-  EXPECT_TRUE(refused(head + repeat(" else if (a) {}", 999)));
-  EXPECT_FALSE(refused(repeat("if (a) {} else {}\n", 2996)));
-  EXPECT_TRUE(refused(repeat("if (a) {} else {}\n", 2997)));
-  EXPECT_FALSE(refused(repeat("if (a) {}\n", 5000)));
-  // Inside a block the else units go when the block closes.
-  EXPECT_FALSE(refused(repeat("{ if (a) {} else {} }\n", 5000)));
+    const std::string head = "if (a) {}";
+    EXPECT_FALSE(refused(head + repeat(" else if (a) {}", 998)));
+    EXPECT_TRUE(refused(head + repeat(" else if (a) {}", 999)));
+    EXPECT_FALSE(refused(repeat("if (a) {} else {}\n", 2996)));
+    EXPECT_TRUE(refused(repeat("if (a) {} else {}\n", 2997)));
+    EXPECT_FALSE(refused(repeat("if (a) {}\n", 5000)));
+    // Inside a block the else units go when the block closes.
+    EXPECT_FALSE(refused(repeat("{ if (a) {} else {} }\n", 5000)));
 }
 
 TEST(SourceNesting, BracketsInsideLiteralsAndCommentsDoNotCount) {
-  const std::string deep(3000, '(');
-  const struct {
-    const char* what;
-    std::string text;
-    bool refused;
-  } cases[] = {
-      {"double-quoted string", "\"" + deep + "\"", false},
-      {"single-quoted string", "'" + deep + "'", false},
-      {"line comment", "//" + deep + "\n1", false},
-      {"block comment", "/*" + deep + "*/", false},
-      {"regular expression", "x = /" + deep + "/g", false},
-      {"regex class holding a slash and a parenthesis", "x = /[/)]" + deep + "/", false},
-      {"template text", "`" + deep + "`", false},
-      {"template substitution", "`${" + deep + "}`", true},
-      {"division is an operator, not a regex", "a / " + deep, true},
-      {"unclosed string", "'" + deep, false},
-      {"unclosed comment", "/*" + deep, false},
-      {"unclosed template", "`" + deep, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(refused(c.text), c.refused) << c.what;
+    const std::string deep(3000, '(');
+    const struct {
+        const char* what;
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {"double-quoted string", "\"" + deep + "\"", false},
+        {"single-quoted string", "'" + deep + "'", false},
+        {"line comment", "//" + deep + "\n1", false},
+        {"block comment", "/*" + deep + "*/", false},
+        {"regular expression", "x = /" + deep + "/g", false},
+        {"regex class holding a slash and a parenthesis", "x = /[/)]" + deep + "/", false},
+        {"template text", "`" + deep + "`", false},
+        {"template substitution", "`${" + deep + "}`", true},
+        {"division is an operator, not a regex", "a / " + deep, true},
+        {"unclosed string", "'" + deep, false},
+        {"unclosed comment", "/*" + deep, false},
+        {"unclosed template", "`" + deep, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refused(c.text), c.refused) << c.what;
 }
 
 TEST(SourceNesting, ClosingBytesWithoutOpenersChangeNothing) {
-  EXPECT_EQ(estimated_nesting_depth(")))]]]}}}"), 1u);
-  EXPECT_EQ(estimated_nesting_depth(")))(("), 4u);  // a bracket after a closing one is a call
+    EXPECT_EQ(estimated_nesting_depth(")))]]]}}}"), 1u);
+    EXPECT_EQ(estimated_nesting_depth(")))(("), 4u);  // a bracket after a closing one is a call
 }
 
 TEST(SourceNesting, CallsAndIndexesAddAUnitForTheirOperand) {
-  // f(f(f(...))): each call adds its unit and its level.
-  EXPECT_EQ(estimated_nesting_depth("f(1)"), 3u);
-  EXPECT_FALSE(refused(repeat("f(", 1499)));
-  EXPECT_TRUE(refused(repeat("f(", 1500)));
-  // An index after an operand, a bracket after an operator.
-  EXPECT_EQ(estimated_nesting_depth("a[0]"), 3u);
-  EXPECT_EQ(estimated_nesting_depth("=[0]"), 3u);
+    // f(f(f(...))): each call adds its unit and its level.
+    EXPECT_EQ(estimated_nesting_depth("f(1)"), 3u);
+    EXPECT_FALSE(refused(repeat("f(", 1499)));
+    EXPECT_TRUE(refused(repeat("f(", 1500)));
+    // An index after an operand, a bracket after an operator.
+    EXPECT_EQ(estimated_nesting_depth("a[0]"), 3u);
+    EXPECT_EQ(estimated_nesting_depth("=[0]"), 3u);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ std::string bytes(std::initializer_list<int> list) {
     return s;
 }
 
-const std::string kLead = bytes({0xED, 0xA0, 0xBD});   // U+D83D
-const std::string kTrail = bytes({0xED, 0xB8, 0x80});  // U+DE00
+const std::string kLead = bytes({0xED, 0xA0, 0xBD});        // U+D83D
+const std::string kTrail = bytes({0xED, 0xB8, 0x80});       // U+DE00
 const std::string kGrin = bytes({0xF0, 0x9F, 0x98, 0x80});  // U+1F600
 
 struct SeamCase {

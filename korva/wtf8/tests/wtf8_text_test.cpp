@@ -13,13 +13,23 @@ TEST(Wtf8Text, LossyConversion) {
         std::string_view expected;
         bool borrowed;
     } cases[] = {
-        {"a\xED\xA0\x80" "b", "a\xEF\xBF\xBD" "b", false},
+        {"a\xED\xA0\x80"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b",
+         false},
         {"plain text \xC3\xA9 \xF0\x9F\x98\x80", "plain text \xC3\xA9 \xF0\x9F\x98\x80", true},
         {"", "", true},
         {"\xED\xB0\x80\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD", false},
         // Bytes that are not WTF-8: one U+FFFD per maximal ill-formed stretch.
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b", false},
-        {"\xE2\x82" "x", "\xEF\xBF\xBDx", false},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b",
+         false},
+        {"\xE2\x82"
+         "x",
+         "\xEF\xBF\xBDx", false},
         {"\xED\xA0\x80\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", false},
     };
     for (const auto& c : cases) {
@@ -40,7 +50,8 @@ TEST(Wtf8Text, FindsEncodedSurrogates) {
     EXPECT_EQ(found->unit, 0xDC00);
     EXPECT_FALSE(find_encoded_surrogate(text, 2).has_value());
     EXPECT_FALSE(find_encoded_surrogate(text, 9).has_value());
-    EXPECT_FALSE(find_encoded_surrogate("\xF0\x9F\x98\x80\xED\x9F\xBF", 0).has_value());  // U+1F600, U+D7FF
+    EXPECT_FALSE(
+        find_encoded_surrogate("\xF0\x9F\x98\x80\xED\x9F\xBF", 0).has_value());  // U+1F600, U+D7FF
     EXPECT_EQ(find_encoded_surrogate("\xE2\x82\xAC\xED\xAF\xBF", 0)->unit, 0xDBFF);
 }
 

@@ -61,7 +61,8 @@ struct HostedSession {
     LockdownProcedure lockdown;
     std::future<std::string> outcome;
     explicit HostedSession(LockdownProcedure procedure) : lockdown(std::move(procedure)) {
-        outcome = std::async(std::launch::async, [this] { return serve_with_host(*stream, version_text, &lockdown); });
+        outcome = std::async(std::launch::async,
+                             [this] { return serve_with_host(*stream, version_text, &lockdown); });
     }
 };
 
@@ -72,7 +73,10 @@ TEST(ServeWithHost, LockdownFailureTextRefusesTheSession) {
         std::string text;
     };
     const Case cases[] = {
-        {"a failing check", [] { return std::string("the widget helper is not sandboxed: the process is not in a job"); },
+        {"a failing check",
+         [] {
+             return std::string("the widget helper is not sandboxed: the process is not in a job");
+         },
          "the widget helper is not sandboxed: the process is not in a job"},
         {"a throwing procedure", []() -> std::string { throw std::runtime_error("boom"); },
          "the engine process could not lock itself down"},
@@ -89,7 +93,10 @@ TEST(ServeWithHost, LockdownFailureTextRefusesTheSession) {
 
 TEST(ServeWithHost, CleanSessionHasAnEmptyOutcome) {
     int calls = 0;
-    HostedSession s([&] { ++calls; return std::string(); });
+    HostedSession s([&] {
+        ++calls;
+        return std::string();
+    });
     ASSERT_NE(s.stream, nullptr);
     s.client.hello();
     ASSERT_TRUE(s.client.next_of(64));

@@ -33,8 +33,9 @@ inline helper::testing::TestClient::Options external() {
     return o;
 }
 
-inline HelperProcess launch(std::vector<std::string> arguments, helper::testing::PipeEnd keep_fd = -1,
-                     HelperProcess::Confinement confinement = {}) {
+inline HelperProcess launch(std::vector<std::string> arguments,
+                            helper::testing::PipeEnd keep_fd = -1,
+                            HelperProcess::Confinement confinement = {}) {
     return HelperProcess(MW_HELPER_PROGRAM, std::move(arguments), keep_fd, confinement);
 }
 
@@ -93,11 +94,13 @@ inline void end_cleanly(Session& s) {
     s.say("end of stream");
     s.client.finish_sending();
     // What the runtimes still sent (usage figures, their ends) comes first.
-    while (auto f = s.client.next()) std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
+    while (auto f = s.client.next())
+        std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
     ASSERT_TRUE(s.client.ended()) << "the helper did not close its end";
     auto exit = s.helper.wait();
     ASSERT_TRUE(exit) << "the helper did not exit";
-    std::printf("helper exited with %d, standard error: \"%s\"\n", exit->code, exit->error_output.c_str());
+    std::printf("helper exited with %d, standard error: \"%s\"\n", exit->code,
+                exit->error_output.c_str());
     EXPECT_EQ(exit->code, 0);
     EXPECT_EQ(exit->error_output, "");
 }

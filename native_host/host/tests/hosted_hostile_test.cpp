@@ -58,10 +58,13 @@ struct HostingStream {
         if (!s.expect(64)) ADD_FAILURE() << "no answer to the hello";
     }
     void open(uint32_t runtime, const std::string& html) {
-        s.say("open hosted runtime " + std::to_string(runtime) + " (" + std::to_string(html.size()) + " bytes)");
+        s.say("open hosted runtime " + std::to_string(runtime) + " (" +
+              std::to_string(html.size()) + " bytes)");
         s.client.create(runtime);
-        s.client.send(FrameBytes(runtime, 33).text(html).text(kConfig).text(
-            R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
+        s.client.send(FrameBytes(runtime, 33)
+                          .text(html)
+                          .text(kConfig)
+                          .text(R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
         s.client.send(FrameBytes(runtime, 35).text(open_control(1)));
     }
     // Reads one frame; false when the stream gave none in time.
@@ -71,8 +74,10 @@ struct HostingStream {
         if (f->kind != 96 && f->kind != 97 && f->kind != 98 && f->kind != 87)
             std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
         if (f->kind == 97)
-            s.client.send(FrameBytes(f->runtime, 36).text(fonts.request(f->texts.at(0)).value_or("")));
-        if (f->kind == 76) diagnostics[f->runtime].push_back(f->texts.at(0) + ": " + f->texts.at(1));
+            s.client.send(
+                FrameBytes(f->runtime, 36).text(fonts.request(f->texts.at(0)).value_or("")));
+        if (f->kind == 76)
+            diagnostics[f->runtime].push_back(f->texts.at(0) + ": " + f->texts.at(1));
         if (f->kind == 84) loaded[f->runtime] = true;
         if (f->kind == 86) ended[f->runtime] = f->texts.at(0);
         if (f->kind == 87) answers[f->integer] = f->texts.at(0);
@@ -101,7 +106,8 @@ struct HostingStream {
     std::chrono::milliseconds tap(uint32_t runtime, int64_t sequence, int expected) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ask(runtime, sequence, "++taps"), std::to_string(expected));
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
     }
     ~HostingStream() {
         for (const auto& [runtime, _] : loaded) s.client.close(runtime);
@@ -112,8 +118,7 @@ struct HostingStream {
 constexpr uint32_t kNeighbour = 1;
 constexpr uint32_t kHostile = 2;
 
-const std::string kNeighbourPage =
-    "<p id=\"t\">n</p><script>var taps = 0;</script>";
+const std::string kNeighbourPage = "<p id=\"t\">n</p><script>var taps = 0;</script>";
 
 // Generous bounds for a loaded machine; the figures are printed.
 constexpr std::chrono::milliseconds kTapBound{5000};
@@ -139,8 +144,10 @@ TEST(HostedHostileWidget, TextNeverLaidOutAsWordsStaysLeanWhileTheNeighbourAnswe
         std::string html;
     };
     const Case cases[] = {
-        {"50,000 words in a style comment", "<style>/* " + repeat("word ", 50000) + "*/</style><p>x</p>"},
-        {"2 MB of white space between boxes", "<div>a</div>" + std::string(2 << 20, ' ') + "<div>b</div>"},
+        {"50,000 words in a style comment",
+         "<style>/* " + repeat("word ", 50000) + "*/</style><p>x</p>"},
+        {"2 MB of white space between boxes",
+         "<div>a</div>" + std::string(2 << 20, ' ') + "<div>b</div>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,10 +164,12 @@ TEST(HostedHostileWidget, TextNeverLaidOutAsWordsStaysLeanWhileTheNeighbourAnswe
         EXPECT_EQ(h.ask(kHostile, 3, "1+1"), "2");
         const auto settled = std::chrono::steady_clock::now() - opened;
         slowest = std::max(slowest, h.tap(kNeighbour, 4, 2));
-        const uint64_t above = resident_bytes(h.s.helper.pid()) - std::min(idle, resident_bytes(h.s.helper.pid()));
-        std::printf("%s: settled after %lld ms, slowest tap %lld ms, resident %llu kB above idle\n", c.what,
-                    (long long)std::chrono::duration_cast<std::chrono::milliseconds>(settled).count(),
-                    (long long)slowest.count(), (unsigned long long)(above >> 10));
+        const uint64_t above =
+            resident_bytes(h.s.helper.pid()) - std::min(idle, resident_bytes(h.s.helper.pid()));
+        std::printf(
+            "%s: settled after %lld ms, slowest tap %lld ms, resident %llu kB above idle\n", c.what,
+            (long long)std::chrono::duration_cast<std::chrono::milliseconds>(settled).count(),
+            (long long)slowest.count(), (unsigned long long)(above >> 10));
         EXPECT_LT(slowest, kTapBound);
         EXPECT_LT(above, kResidentBound);
         EXPECT_FALSE(h.ended.contains(kNeighbour));
@@ -181,7 +190,8 @@ TEST(HostedHostileWidget, AProbeFloodIsAnsweredWithoutEndingTheWidget) {
             ASSERT_TRUE(h.until([&] { return h.answers.size() >= size_t(q - 100); }));
         }
     }
-    ASSERT_TRUE(h.until([&] { return h.answers.size() == size_t(kQueries) || h.ended.contains(kNeighbour); }));
+    ASSERT_TRUE(h.until(
+        [&] { return h.answers.size() == size_t(kQueries) || h.ended.contains(kNeighbour); }));
     EXPECT_FALSE(h.ended.contains(kNeighbour)) << h.ended[kNeighbour];
     for (const auto& [q, answer] : h.answers) ASSERT_EQ(answer, "2") << "query " << q;
     h.tap(kNeighbour, kQueries + 1, 1);

@@ -46,7 +46,8 @@ uint64_t status_bytes(int64_t pid, const std::string& field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
     return 0;
 }
 
@@ -72,7 +73,9 @@ std::string open_config(std::string_view more, double cpu_limit_ms = 500) {
 }
 
 // The texts a batch of `frame` shows.
-std::vector<std::string> shown(const ClientFrame& frame) { return shown_answers({frame}); }
+std::vector<std::string> shown(const ClientFrame& frame) {
+    return shown_answers({frame});
+}
 
 struct Helper {
     Session s;
@@ -133,10 +136,10 @@ struct Helper {
 };
 
 struct Outcome {
-    std::optional<std::string> stop;  // the reason of kind 86
-    std::vector<std::string> logs;    // kind 75: level, a blank, message
+    std::optional<std::string> stop;       // the reason of kind 86
+    std::vector<std::string> logs;         // kind 75: level, a blank, message
     std::vector<std::string> diagnostics;  // kind 76: kind only
-    std::vector<std::string> shown;   // the texts its batches showed
+    std::vector<std::string> shown;        // the texts its batches showed
     milliseconds took{0};
 };
 
@@ -217,12 +220,16 @@ std::vector<HostileCase> hostile_cases() {
     const std::string cpu = "CPU limit exceeded: more than 500 ms of continuous execution ";
     const std::string memory = "Memory limit exceeded (8 MB)";
     return {
-        {.what = "an endless loop at load", .page = page("for (;;) {}"), .stop = cpu + "(inline-script-1.js)"},
+        {.what = "an endless loop at load",
+         .page = page("for (;;) {}"),
+         .stop = cpu + "(inline-script-1.js)"},
         {.what = "an endless loop in a tap handler",
          .page = page("MarvolenWidget.on('event', function () { for (;;) {} });"),
          .tap = true,
          .stop = cpu + "(event)"},
-        {.what = "memory growth", .page = page("var a = []; for (;;) a.push({n: a.length});"), .stop = memory},
+        {.what = "memory growth",
+         .page = page("var a = []; for (;;) a.push({n: a.length});"),
+         .stop = memory},
         {.what = "string doubling", .page = page("var s = 'x'; for (;;) s += s;"), .stop = memory},
         {.what = "catastrophic backtracking",
          .page = page("/^(a+)+$/.test('a'.repeat(40) + 'b');"),
@@ -234,24 +241,29 @@ std::vector<HostileCase> hostile_cases() {
          // The memory limit, not the time limit, must end it on a slow build too.
          .cpu_limit_ms = 5000},
         {.what = "unbounded recursion",
-         .page = page("function f() { f(); } try { f(); } finally { document.getElementById('t').textContent = 'deep'; }"),
+         .page = page("function f() { f(); } try { f(); } finally { "
+                      "document.getElementById('t').textContent = 'deep'; }"),
          .shows = "deep",
          .log = "error Uncaught RangeError: Maximum call stack size exceeded"},
         {.what = "5,000 nested elements",
-         .page = nested + "<p id=\"t\"></p><script>document.getElementById('t').textContent = 'nested';</script>",
+         .page = nested + "<p id=\"t\"></p><script>document.getElementById('t').textContent = "
+                          "'nested';</script>",
          .config = R"(,"memoryLimitBytes":67108864)",
          .shows = "nested",
          .heap_bytes = 64ull << 20,
          .cpu_limit_ms = 5000},
         {.what = "garbage bytes as a page", .page = garbage},
-        {.what = "a page of 10 MB of plain text", .page = "<p id=\"t\"></p>" + std::string(10u << 20, 'x'),
+        {.what = "a page of 10 MB of plain text",
+         .page = "<p id=\"t\"></p>" + std::string(10u << 20, 'x'),
          .stop = memory},
         {.what = "a page of 1 MB of plain text",
-         .page = page("document.getElementById('t').textContent = 'read';") + std::string(1u << 20, 'x'),
+         .page = page("document.getElementById('t').textContent = 'read';") +
+                 std::string(1u << 20, 'x'),
          .shows = "read"},
         {.what = "a setter called 200,000 times",
-         .page = page("var o = {set t(x) {}}; for (var i = 0; i < 200000; i++) { o.t = 'item ' + i; }"
-                      "document.getElementById('t').textContent = 'done';"),
+         .page =
+             page("var o = {set t(x) {}}; for (var i = 0; i < 200000; i++) { o.t = 'item ' + i; }"
+                  "document.getElementById('t').textContent = 'done';"),
          .shows = "done",
          // 200,000 setter calls take most of 500 ms on a 32-bit build.
          .cpu_limit_ms = 5000},
@@ -300,7 +312,8 @@ TEST_P(HostileWidget, MeetsItsBudgetWhileTheWidgetBesideItAnswers) {
     ASSERT_TRUE(h.tap_answered()) << "the well-behaved widget did not answer before";
     Outcome out = run_hostile(h, c);
     std::printf("%s: stop \"%s\" after %lld ms; %d of %d taps answered\n", c.what.c_str(),
-                out.stop.value_or("none").c_str(), (long long)out.took.count(), h.answered, h.next_tap);
+                out.stop.value_or("none").c_str(), (long long)out.took.count(), h.answered,
+                h.next_tap);
     if (c.stop.empty()) {
         EXPECT_EQ(out.stop, std::nullopt);
     } else {
@@ -315,7 +328,8 @@ TEST_P(HostileWidget, MeetsItsBudgetWhileTheWidgetBesideItAnswers) {
         EXPECT_NE(std::find(out.logs.begin(), out.logs.end(), c.log), out.logs.end()) << c.log;
     }
     if (!c.diagnostic.empty()) {
-        EXPECT_NE(std::find(out.diagnostics.begin(), out.diagnostics.end(), c.diagnostic), out.diagnostics.end())
+        EXPECT_NE(std::find(out.diagnostics.begin(), out.diagnostics.end(), c.diagnostic),
+                  out.diagnostics.end())
             << c.diagnostic;
     }
     EXPECT_TRUE(h.tap_answered()) << "the well-behaved widget stopped answering";
@@ -354,7 +368,8 @@ TEST(HostileWidgetClose, ACloseEndsAScriptThatNeverReturns) {
             while (threads_named(pid, "widget.sandbox") != 1 && Clock::now() - start < kStopBound)
                 ::usleep(2000);
             milliseconds took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-            std::printf("the closed runtime's thread ended after %lld ms\n", (long long)took.count());
+            std::printf("the closed runtime's thread ended after %lld ms\n",
+                        (long long)took.count());
             EXPECT_LT(took, milliseconds(2000)) << "the closed widget ran on";
             EXPECT_TRUE(h.tap_answered());
             h.end();
@@ -367,7 +382,8 @@ TEST(HostileWidgetClose, ACloseEndsAScriptThatNeverReturns) {
         EXPECT_TRUE(h.s.client.ended());
         auto exit = h.s.helper.wait();
         milliseconds took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-        std::printf("the helper exited %lld ms after the end of the stream\n", (long long)took.count());
+        std::printf("the helper exited %lld ms after the end of the stream\n",
+                    (long long)took.count());
         ASSERT_TRUE(exit);
         EXPECT_EQ(exit->code, 0);
         EXPECT_LT(took, milliseconds(2000)) << "the looping widget kept the helper up";

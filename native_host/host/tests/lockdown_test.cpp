@@ -30,7 +30,9 @@ SecurityState passing(uint32_t major = 10, uint32_t minor = 0, uint32_t build = 
     return s;
 }
 
-std::string run(SecurityState s) { return lock_down_with(s, describe_os(s)); }
+std::string run(SecurityState s) {
+    return lock_down_with(s, describe_os(s));
+}
 
 struct Row {
     const char* what;
@@ -63,7 +65,8 @@ TEST(OsDescription, VersionsGiveLevels) {
         SecurityState s = passing(c.major, c.minor, c.build);
         OsDescription os = describe_os(s);
         EXPECT_EQ(os.supported, c.supported) << c.major << '.' << c.minor << '.' << c.build;
-        EXPECT_EQ(os.level ? int(*os.level) : -1, c.level) << c.major << '.' << c.minor << '.' << c.build;
+        EXPECT_EQ(os.level ? int(*os.level) : -1, c.level)
+            << c.major << '.' << c.minor << '.' << c.build;
     }
     // Only the low 16 bits of the build count (the high ones are flags).
     SecurityState flagged = passing(10, 0, 0xF0000000u | 19045);
@@ -74,10 +77,12 @@ TEST(OsDescription, VersionsGiveLevels) {
 }
 
 TEST(Lockdown, OldSystemsAreRefused) {
-    EXPECT_EQ(run(passing(6, 1, 7600)), std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
+    EXPECT_EQ(run(passing(6, 1, 7600)),
+              std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
     SecurityState missing = passing();
     missing.has_version_function = false;
-    EXPECT_EQ(run(missing), std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
+    EXPECT_EQ(run(missing),
+              std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
 }
 
 TEST(Lockdown, EachCheckOnTheNewerSystems) {
@@ -95,62 +100,106 @@ TEST(Lockdown, EachCheckOnTheNewerSystems) {
             {"revert", [](auto& s) { s.revert_error = 5; }, "RevertToSelf failed: error 5"},
             {"registry cache", [](auto& s) { s.registry_cache_result = 87; },
              "RegDisablePredefinedCacheEx failed: error 87"},
-            {"registry close", [](auto& s) { s.registry_close_results[2] = 5; }, "RegCloseKey failed: error 5"},
-            {"thread token", [](auto& s) { s.thread_token_error = 5; }, "OpenThreadToken failed: error 5"},
-            {"token kept", [](auto& s) { s.thread_keeps_token = true; }, "the thread still has a token"},
-            {"token query", [](auto& s) { s.failing_token_class = 8; s.token_query_error = 122; },
+            {"registry close", [](auto& s) { s.registry_close_results[2] = 5; },
+             "RegCloseKey failed: error 5"},
+            {"thread token", [](auto& s) { s.thread_token_error = 5; },
+             "OpenThreadToken failed: error 5"},
+            {"token kept", [](auto& s) { s.thread_keeps_token = true; },
+             "the thread still has a token"},
+            {"token query",
+             [](auto& s) {
+                 s.failing_token_class = 8;
+                 s.token_query_error = 122;
+             },
              "GetTokenInformation failed: error 122"},
-            {"impersonation token", [](auto& s) { s.token_kind = 2; }, "the token is not a primary token"},
-            {"medium integrity", [](auto& s) { s.integrity_label = Sid{1, 16, {0x2000}}; },
+            {"impersonation token", [](auto& s) { s.token_kind = 2; },
+             "the token is not a primary token"},
+            {"medium integrity",
+             [](auto& s) {
+                 s.integrity_label = Sid{1, 16, {0x2000}};
+             },
              "the token's integrity 0x2000 is not Low"},
-            {"well-known SID", [](auto& s) { s.well_known_sid_error = 8; }, "CreateWellKnownSid failed: error 8"},
-            {"user enabled", [](auto& s) { s.user_attributes = 0x14; }, "the token's user is not deny-only"},
-            {"user not deny-only", [](auto& s) { s.user_attributes = 0; }, "the token's user is not deny-only"},
-            {"group enabled", [](auto& s) { s.group_attributes = {0x10, 0x7, 0x4}; },
+            {"well-known SID", [](auto& s) { s.well_known_sid_error = 8; },
+             "CreateWellKnownSid failed: error 8"},
+            {"user enabled", [](auto& s) { s.user_attributes = 0x14; },
+             "the token's user is not deny-only"},
+            {"user not deny-only", [](auto& s) { s.user_attributes = 0; },
+             "the token's user is not deny-only"},
+            {"group enabled",
+             [](auto& s) {
+                 s.group_attributes = {0x10, 0x7, 0x4};
+             },
              "the token's group (0x7) is not deny-only"},
             {"no restricting SID", [](auto& s) { s.restricting_sids.clear(); },
              "the token's restricting SIDs are not exactly S-1-0-0"},
-            {"two restricting SIDs", [](auto& s) { s.restricting_sids.push_back(Sid{1, 5, {11}}); },
+            {"two restricting SIDs",
+             [](auto& s) {
+                 s.restricting_sids.push_back(Sid{1, 5, {11}});
+             },
              "the token's restricting SIDs are not exactly S-1-0-0"},
-            {"another restricting SID", [](auto& s) { s.restricting_sids = {Sid{1, 1, {0}}}; },
+            {"another restricting SID",
+             [](auto& s) {
+                 s.restricting_sids = {Sid{1, 1, {0}}};
+             },
              "the token's restricting SIDs are not exactly S-1-0-0"},
-            {"privilege 17", [](auto& s) { s.privileges.push_back(Privilege{17, 0, 0}); },
+            {"privilege 17",
+             [](auto& s) {
+                 s.privileges.push_back(Privilege{17, 0, 0});
+             },
              "the token keeps privilege 17"},
-            {"change notify with a high part", [](auto& s) { s.privileges = {Privilege{23, 1, 0}}; },
+            {"change notify with a high part",
+             [](auto& s) {
+                 s.privileges = {Privilege{23, 1, 0}};
+             },
              "the token keeps privilege 23"},
-            {"AppContainer query", [](auto& s) { s.failing_token_class = 39; s.token_query_error = 87; },
+            {"AppContainer query",
+             [](auto& s) {
+                 s.failing_token_class = 39;
+                 s.token_query_error = 87;
+             },
              "GetTokenInformation failed: error 87"},
             {"truncated", [](auto& s) { s.short_token_class = 30; },
              "the token's AppContainer information is truncated"},
-            {"no AppContainer", [](auto& s) { s.app_container = false; }, "the token is not an AppContainer token"},
+            {"no AppContainer", [](auto& s) { s.app_container = false; },
+             "the token is not an AppContainer token"},
             {"another AppContainer", [&](auto& s) { s.app_container_sid = other_container; },
              "the token's AppContainer SID is not the widget helper's"},
             {"no AppContainer SID", [](auto& s) { s.app_container_sid.reset(); },
              "the token's AppContainer SID is not the widget helper's"},
-            {"capabilities", [](auto& s) { s.capability_count = 2; }, "the token has 2 capabilities"},
+            {"capabilities", [](auto& s) { s.capability_count = 2; },
+             "the token has 2 capabilities"},
             {"no security attributes", [](auto& s) { s.attributes.clear(); },
              "the token is not a less privileged AppContainer token"},
             {"in-job query", [](auto& s) { s.in_job_error = 5; }, "IsProcessInJob failed: error 5"},
             {"no job", [](auto& s) { s.in_job = false; }, "the process is not in a job"},
-            {"job query", [](auto& s) { s.job_query_error = 24; }, "QueryInformationJobObject failed: error 24"},
-            {"two processes", [](auto& s) { s.active_process_limit = 2; }, "the job's limits are 0x2408 for 2 processes"},
+            {"job query", [](auto& s) { s.job_query_error = 24; },
+             "QueryInformationJobObject failed: error 24"},
+            {"two processes", [](auto& s) { s.active_process_limit = 2; },
+             "the job's limits are 0x2408 for 2 processes"},
             {"no kill on close", [](auto& s) { s.job_limit_flags = 0x0408; },
              "the job's limits are 0x408 for 1 processes"},
-            {"UI restrictions", [](auto& s) { s.ui_restrictions = 0x7F; }, "the job's UI restrictions are 0x7f"},
+            {"UI restrictions", [](auto& s) { s.ui_restrictions = 0x7F; },
+             "the job's UI restrictions are 0x7f"},
             {"policy read", [](auto& s) { s.policy_errors[6] = 87; },
              "GetProcessMitigationPolicy(6) failed: error 87"},
             {"DEP", [](auto& s) { s.policies[0] = 0x1; }, "the mitigation policy 0 reads 0x1"},
             {"ASLR", [](auto& s) { s.policies[1] = 0x1; }, "the mitigation policy 1 reads 0x1"},
-            {"extension points", [](auto& s) { s.policies[6] = 0; }, "the mitigation policy 6 reads 0x0"},
+            {"extension points", [](auto& s) { s.policies[6] = 0; },
+             "the mitigation policy 6 reads 0x0"},
             {"dynamic code with thread opt-out", [](auto& s) { s.policies[2] = 0x3; },
              "the mitigation policy 2 reads 0x3"},
-            {"system calls", [](auto& s) { s.policies[4] = 0; }, "the mitigation policy 4 reads 0x0"},
-            {"child processes", [](auto& s) { s.policies[13] = 0; }, "the mitigation policy 13 reads 0x0"},
-            {"secure child processes", [](auto& s) { s.policies[13] = 0x5; }, "the mitigation policy 13 reads 0x5"},
+            {"system calls", [](auto& s) { s.policies[4] = 0; },
+             "the mitigation policy 4 reads 0x0"},
+            {"child processes", [](auto& s) { s.policies[13] = 0; },
+             "the mitigation policy 13 reads 0x0"},
+            {"secure child processes", [](auto& s) { s.policies[13] = 0x5; },
+             "the mitigation policy 13 reads 0x5"},
             {"signatures", [](auto& s) { s.policies[8] = 0; }, "the mitigation policy 8 reads 0x0"},
-            {"strict handles", [](auto& s) { s.policies[3] = 0x1; }, "the mitigation policy 3 reads 0x1"},
+            {"strict handles", [](auto& s) { s.policies[3] = 0x1; },
+             "the mitigation policy 3 reads 0x1"},
             {"fonts", [](auto& s) { s.policies[9] = 0; }, "the mitigation policy 9 reads 0x0"},
-            {"image loads", [](auto& s) { s.policies[10] = 0x1; }, "the mitigation policy 10 reads 0x1"},
+            {"image loads", [](auto& s) { s.policies[10] = 0x1; },
+             "the mitigation policy 10 reads 0x1"},
         },
         passing());
 }
@@ -182,7 +231,8 @@ TEST(Lockdown, ChecksThatDependOnTheSystemVersion) {
 
 TEST(Lockdown, FactsThatWereNeverReadDoNotPass) {
     // A record that no system filled describes no supported system.
-    EXPECT_EQ(run(SecurityState{}), std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
+    EXPECT_EQ(run(SecurityState{}),
+              std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
     // With only the version read, the first check finds no token.
     SecurityState version_only;
     version_only.has_version_function = true;
@@ -217,25 +267,50 @@ TEST(Lockdown, EachCheckOnWindows7) {
     base.app_container = false;
     check_rows(
         {
-            {"process token", [](auto& s) { s.open_process_token_error = 5; }, "OpenProcessToken failed: error 5"},
-            {"heap", [](auto& s) { s.heap_information_error = 87; }, "HeapSetInformation failed: error 87"},
-            {"31 hex digits", [](auto& s) { s.startup_desktop = "WinSta0\\MarvolenWidgetHelper-1-0123456789abcdef0123456789abcde"; },
+            {"process token", [](auto& s) { s.open_process_token_error = 5; },
+             "OpenProcessToken failed: error 5"},
+            {"heap", [](auto& s) { s.heap_information_error = 87; },
+             "HeapSetInformation failed: error 87"},
+            {"31 hex digits",
+             [](auto& s) {
+                 s.startup_desktop =
+                     "WinSta0\\MarvolenWidgetHelper-1-0123456789abcdef0123456789abcde";
+             },
              "the widget helper is not on its own desktop"},
-            {"no hyphen", [](auto& s) { s.startup_desktop = "WinSta0\\MarvolenWidgetHelper-10123456789abcdef0123456789abcdef"; },
+            {"no hyphen",
+             [](auto& s) {
+                 s.startup_desktop =
+                     "WinSta0\\MarvolenWidgetHelper-10123456789abcdef0123456789abcdef";
+             },
              "the widget helper is not on its own desktop"},
             {"other desktop", [](auto& s) { s.thread_desktop_name = "Default"; },
              "the widget helper is not on its own desktop"},
-            {"user32", [](auto& s) { s.user32_load_error = 126; }, "LoadLibraryExW failed: error 126"},
+            {"user32", [](auto& s) { s.user32_load_error = 126; },
+             "LoadLibraryExW failed: error 126"},
             {"missing function", [](auto& s) { s.missing_user32_function = "GetThreadDesktop"; },
              "GetThreadDesktop is not available"},
-            {"no desktop window", [](auto& s) { s.has_desktop_window = false; s.desktop_window_error = 1400; },
+            {"no desktop window",
+             [](auto& s) {
+                 s.has_desktop_window = false;
+                 s.desktop_window_error = 1400;
+             },
              "GetDesktopWindow failed: error 1400"},
-            {"name read", [](auto& s) { s.failing_name_function = "GetUserObjectInformationW"; s.name_error = 6; },
+            {"name read",
+             [](auto& s) {
+                 s.failing_name_function = "GetUserObjectInformationW";
+                 s.name_error = 6;
+             },
              "GetUserObjectInformationW failed: error 6"},
-            {"privilege", [](auto& s) { s.privileges.push_back(Privilege{20, 0, 0}); }, "the token keeps privilege 20"},
+            {"privilege",
+             [](auto& s) {
+                 s.privileges.push_back(Privilege{20, 0, 0});
+             },
+             "the token keeps privilege 20"},
             {"DEP read", [](auto& s) { s.dep_error = 50; }, "GetProcessDEPPolicy failed: error 50"},
-            {"DEP not permanent", [](auto& s) { s.dep_permanent = false; }, "the DEP policy reads 0x3, permanent 0"},
-            {"DEP without thunk protection", [](auto& s) { s.dep_flags = 1; }, "the DEP policy reads 0x1, permanent 1"},
+            {"DEP not permanent", [](auto& s) { s.dep_permanent = false; },
+             "the DEP policy reads 0x3, permanent 0"},
+            {"DEP without thunk protection", [](auto& s) { s.dep_flags = 1; },
+             "the DEP policy reads 0x1, permanent 1"},
         },
         base);
     // The desktop name is compared ignoring case; mitigation policies are
@@ -262,7 +337,8 @@ TEST(OwnDesktopName, Forms) {
         {"MarvolenWidgetHelper-42-0123456789abcdef0123456789abcdef", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::helper_host::is_own_desktop_name(c.name), c.own) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::helper_host::is_own_desktop_name(c.name), c.own) << c.name;
 }
 
 // Security-attribute blocks built as the system returns them, then bent.
@@ -277,9 +353,15 @@ struct Block {
     std::string check() const { return check_security_attributes(bytes.data(), bytes.size()); }
     // The records' pointer, and the first record's name and values pointers.
     size_t records_at() const { return 8; }
-    size_t name_pointer_at() const { return kSecurityAttributesHeader + (sizeof(void*) == 8 ? 8 : 4); }
-    size_t type_at() const { return kSecurityAttributesHeader + 2 * sizeof(void*) + (sizeof(void*) == 8 ? 0 : 0); }
-    size_t values_pointer_at() const { return kSecurityAttributesHeader + (sizeof(void*) == 8 ? 32 : 20); }
+    size_t name_pointer_at() const {
+        return kSecurityAttributesHeader + (sizeof(void*) == 8 ? 8 : 4);
+    }
+    size_t type_at() const {
+        return kSecurityAttributesHeader + 2 * sizeof(void*) + (sizeof(void*) == 8 ? 0 : 0);
+    }
+    size_t values_pointer_at() const {
+        return kSecurityAttributesHeader + (sizeof(void*) == 8 ? 32 : 20);
+    }
     void shift_pointer(size_t at, intptr_t by) {
         uintptr_t p;
         std::memcpy(&p, bytes.data() + at, sizeof p);
@@ -299,15 +381,36 @@ TEST(SecurityAttributes, Contents) {
     };
     const Case cases[] = {
         {"the attribute", {kGood}, 1, ""},
-        {"among others, any case", {{u"WIN://PKG", 2, 0, {5}}, {u"win://noallapppkg", 2, 0, {1}}}, 1, ""},
+        {"among others, any case",
+         {{u"WIN://PKG", 2, 0, {5}}, {u"win://noallapppkg", 2, 0, {1}}},
+         1,
+         ""},
         {"version 2", {kGood}, 2, "the token's security attributes version is 2"},
         {"no attributes", {}, 1, "the token is not a less privileged AppContainer token"},
-        {"another attribute only", {{u"WIN://PKG", 2, 0, {1}}}, 1, "the token is not a less privileged AppContainer token"},
-        {"a prefix of the name", {{u"WIN://NOALLAPPPK", 2, 0, {1}}}, 1, "the token is not a less privileged AppContainer token"},
-        {"signed type", {{u"WIN://NOALLAPPPKG", 1, 0, {1}}}, 1, "the token's WIN://NOALLAPPPKG type is 1"},
-        {"two values", {{u"WIN://NOALLAPPPKG", 2, 0, {1, 1}}}, 1, "the token's WIN://NOALLAPPPKG has 2 values"},
-        {"no value", {{u"WIN://NOALLAPPPKG", 2, 0, {}}}, 1, "the token's WIN://NOALLAPPPKG has 0 values"},
-        {"value 0", {{u"WIN://NOALLAPPPKG", 2, 0, {0}}}, 1, "the token's WIN://NOALLAPPPKG value is 0"},
+        {"another attribute only",
+         {{u"WIN://PKG", 2, 0, {1}}},
+         1,
+         "the token is not a less privileged AppContainer token"},
+        {"a prefix of the name",
+         {{u"WIN://NOALLAPPPK", 2, 0, {1}}},
+         1,
+         "the token is not a less privileged AppContainer token"},
+        {"signed type",
+         {{u"WIN://NOALLAPPPKG", 1, 0, {1}}},
+         1,
+         "the token's WIN://NOALLAPPPKG type is 1"},
+        {"two values",
+         {{u"WIN://NOALLAPPPKG", 2, 0, {1, 1}}},
+         1,
+         "the token's WIN://NOALLAPPPKG has 2 values"},
+        {"no value",
+         {{u"WIN://NOALLAPPPKG", 2, 0, {}}},
+         1,
+         "the token's WIN://NOALLAPPPKG has 0 values"},
+        {"value 0",
+         {{u"WIN://NOALLAPPPKG", 2, 0, {0}}},
+         1,
+         "the token's WIN://NOALLAPPPKG value is 0"},
         {"twice", {kGood, kGood}, 1, "the token's security attributes are malformed"},
     };
     for (const Case& c : cases) EXPECT_EQ(Block(c.attributes, c.version).check(), c.text) << c.what;
@@ -320,7 +423,8 @@ TEST(SecurityAttributes, PointersOutsideTheBlockOrMisalignedAreMalformed) {
         std::function<void(Block&)> bend;
     };
     const Case cases[] = {
-        {"records past the end", [](Block& b) { b.shift_pointer(b.records_at(), intptr_t(b.bytes.size())); }},
+        {"records past the end",
+         [](Block& b) { b.shift_pointer(b.records_at(), intptr_t(b.bytes.size())); }},
         {"records before the block", [](Block& b) { b.shift_pointer(b.records_at(), -64); }},
         {"records misaligned", [](Block& b) { b.shift_pointer(b.records_at(), 2); }},
         {"name outside", [](Block& b) { b.shift_pointer(b.name_pointer_at(), 1 << 20); }},

@@ -42,7 +42,7 @@ std::map<uint32_t, hh::CpuidLeaf> trusted_intel() {
 }
 
 class CycleRate : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { hh::set_cpuid(fake_cpuid); }
     void TearDown() override {
         hh::set_cpuid(nullptr);
@@ -64,8 +64,16 @@ TEST_F(CycleRate, TrustedCountersOnly) {
         {"variant counter", [](auto& l) { l[0x80000007u].edx = 0; }, 0},
         {"zero crystal", [](auto& l) { l[0x15].ecx = 0; }, 0},
         {"zero denominator", [](auto& l) { l[0x15].eax = 0; }, 0},
-        {"below 100 MHz", [](auto& l) { l[0x15] = {1, 4, 24'000'000, 0}; }, 0},
-        {"above 100 GHz", [](auto& l) { l[0x15] = {1, 5000, 24'000'000, 0}; }, 0},
+        {"below 100 MHz",
+         [](auto& l) {
+             l[0x15] = {1, 4, 24'000'000, 0};
+         },
+         0},
+        {"above 100 GHz",
+         [](auto& l) {
+             l[0x15] = {1, 5000, 24'000'000, 0};
+         },
+         0},
         {"unknown hypervisor", [](auto& l) { l[1].ecx = 1u << 31; }, 0},
         {"trusted hypervisor",
          [](auto& l) {
@@ -109,7 +117,8 @@ void spin_for_cpu(double seconds) {
     do {
         for (int i = 0; i < 10000; ++i) sink = sink + uint64_t(i);
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    } while (double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9 < seconds);
+    } while (double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9 <
+             seconds);
 }
 
 TEST(ThreadCpuSeconds, CountsFromTheFirstCallAndSkipsFailedReadings) {
@@ -156,7 +165,8 @@ TEST(Random, FillsTheBuffer) {
 }
 
 TEST(RandomImportHook, ServesTheHelpersOwnFunction) {
-    EXPECT_EQ(hh::resolve_delay_import("ADVAPI32.dll", "SystemFunction036"), &hh::library_system_function036);
+    EXPECT_EQ(hh::resolve_delay_import("ADVAPI32.dll", "SystemFunction036"),
+              &hh::library_system_function036);
     install_random_import_hook();
     EXPECT_EQ(hh::resolve_delay_import("ADVAPI32.dll", "SystemFunction036"), &system_function036);
     EXPECT_EQ(hh::resolve_delay_import("advapi32.DLL", "SystemFunction036"), &system_function036);

@@ -21,12 +21,14 @@ namespace {
 
 using helper::testing::ClientFrame;
 using helper::testing::FrameBytes;
-using helper::testing::TestClient;
 using helper::testing::kLineEnd;
+using helper::testing::TestClient;
 using namespace native_host::testing;
 
 // A line of the program's standard error.
-std::string line(std::string_view text) { return std::string(text) + kLineEnd; }
+std::string line(std::string_view text) {
+    return std::string(text) + kLineEnd;
+}
 
 TEST(HelperProgram, RunsAWidgetWhoseScriptSetsTextAndExitsCleanly) {
     Session s;
@@ -35,9 +37,11 @@ TEST(HelperProgram, RunsAWidgetWhoseScriptSetsTextAndExitsCleanly) {
     std::vector<std::string> batches;
     for (const ClientFrame& f : until(s, 1, 84))
         if (f.kind == 68) batches.push_back(f.texts.at(0));
-    EXPECT_EQ(batches, (std::vector<std::string>{
-                           R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
-                           R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
+    EXPECT_EQ(
+        batches,
+        (std::vector<std::string>{
+            R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
+            R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
     s.say("close runtime 1");
     s.client.close(1);
     end_cleanly(s);
@@ -79,7 +83,8 @@ TEST(HelperProgram, AHostingStreamShowsAWidgetThroughItsOwnRenderer) {
     while (auto f = s.client.next()) {
         std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
         frames.push_back(*f);
-        if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
+        if (f->kind == 97)
+            s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
         if (f->kind == 86) break;
         if (f->kind == 84) {
             loaded = true;
@@ -88,7 +93,8 @@ TEST(HelperProgram, AHostingStreamShowsAWidgetThroughItsOwnRenderer) {
     }
     ASSERT_TRUE(loaded) << "the hosted widget never reported itself loaded";
     auto count = [&](uint8_t kind) {
-        return std::count_if(frames.begin(), frames.end(), [&](const ClientFrame& f) { return f.kind == kind; });
+        return std::count_if(frames.begin(), frames.end(),
+                             [&](const ClientFrame& f) { return f.kind == kind; });
     };
     EXPECT_GE(count(96), 1) << "nothing of the renderer reached the client";
     std::vector<std::string> validated;
@@ -121,13 +127,15 @@ TEST(HelperProgram, AHostedWidgetIsDrawnInTheFrameItsClientReceives) {
     s.client.hello(1, helper::testing::kBuild, bundle, validator, "", 32);
     ASSERT_TRUE(s.expect(64)) << "no answer to the hello";
     s.client.create(1);
-    s.client.send(FrameBytes(1, 33)
-                      .text("<div id=\"b\" style=\"position:absolute;left:10px;top:12px;width:40px;height:20px;"
-                            "background-color:rgb(200,10,20)\"></div>"
-                            "<p id=\"t\" style=\"position:absolute;left:0;top:60px;margin:0\"></p>"
-                            "<script>document.getElementById('t').textContent = 'Hello';</script>")
-                      .text(kConfig)
-                      .text(R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
+    s.client.send(
+        FrameBytes(1, 33)
+            .text(
+                "<div id=\"b\" style=\"position:absolute;left:10px;top:12px;width:40px;height:20px;"
+                "background-color:rgb(200,10,20)\"></div>"
+                "<p id=\"t\" style=\"position:absolute;left:0;top:60px;margin:0\"></p>"
+                "<script>document.getElementById('t').textContent = 'Hello';</script>")
+            .text(kConfig)
+            .text(R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
     s.client.send(FrameBytes(1, 35).text(open_control(1)));
     document::ScriptedClient fonts;
     bool loaded = false;
@@ -136,7 +144,8 @@ TEST(HelperProgram, AHostedWidgetIsDrawnInTheFrameItsClientReceives) {
     while (auto f = s.client.next()) {
         std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
         if (f->runtime != 1) continue;
-        if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
+        if (f->kind == 97)
+            s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
         if (f->kind == 86) break;
         if (f->kind == 84) loaded = true;
         if (loaded && !ticked) {
@@ -157,18 +166,20 @@ TEST(HelperProgram, AHostedWidgetIsDrawnInTheFrameItsClientReceives) {
     }
     ASSERT_TRUE(loaded) << "the hosted widget never reported itself loaded";
     ASSERT_FALSE(records.empty()) << "no frame 7 with records reached the client";
-    const auto box = std::find_if(records.begin(), records.end(), [](const document::DisplayRecord& d) {
-        return d.kind == document::DisplayRecordKind::FillRect && d.color.r == 200 && d.color.g == 10 &&
-               d.color.b == 20;
-    });
+    const auto box =
+        std::find_if(records.begin(), records.end(), [](const document::DisplayRecord& d) {
+            return d.kind == document::DisplayRecordKind::FillRect && d.color.r == 200 &&
+                   d.color.g == 10 && d.color.b == 20;
+        });
     ASSERT_NE(box, records.end()) << "the box's fill is not in the frame";
     EXPECT_FLOAT_EQ(box->rect.x, 10);
     EXPECT_FLOAT_EQ(box->rect.y, 12);
     EXPECT_FLOAT_EQ(box->rect.width, 40);
     EXPECT_FLOAT_EQ(box->rect.height, 20);
-    const auto text = std::find_if(records.begin(), records.end(), [](const document::DisplayRecord& d) {
-        return d.kind == document::DisplayRecordKind::Text && d.text == "Hello";
-    });
+    const auto text =
+        std::find_if(records.begin(), records.end(), [](const document::DisplayRecord& d) {
+            return d.kind == document::DisplayRecordKind::Text && d.text == "Hello";
+        });
     ASSERT_NE(text, records.end()) << "the text is not in the frame";
     EXPECT_NE(text->font, 0u);
     EXPECT_GT(text->value1, 60.0f);
@@ -199,23 +210,29 @@ TEST(HelperProgram, AHostingStreamTellsItsClientTheRenderersProgressAndTheDiagno
     std::vector<uint8_t> kinds;
     std::optional<int64_t> nodes;
     std::vector<std::string> diagnostics;
-    auto seen = [&](uint8_t kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
+    auto seen = [&](uint8_t kind) {
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    };
     while (auto f = s.client.next()) {
         std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
         if (f->runtime != 1) continue;
         kinds.push_back(f->kind);
-        if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
+        if (f->kind == 97)
+            s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
         if (f->kind == 101) nodes = f->integer;
         if (f->kind == 76) diagnostics.push_back(f->texts.at(0) + ": " + f->texts.at(1));
         if (f->kind == 86) break;
         if (seen(99) && seen(100) && seen(84) && nodes &&
-            std::find(diagnostics.begin(), diagnostics.end(), "renderer-violation: element name") != diagnostics.end())
+            std::find(diagnostics.begin(), diagnostics.end(), "renderer-violation: element name") !=
+                diagnostics.end())
             break;
     }
     ASSERT_TRUE(seen(99)) << "the client never heard that the renderer is ready";
     ASSERT_TRUE(seen(84));
     ASSERT_TRUE(seen(100)) << "the client never heard the viewport query answered";
-    auto at = [&](uint8_t kind) { return std::find(kinds.begin(), kinds.end(), kind) - kinds.begin(); };
+    auto at = [&](uint8_t kind) {
+        return std::find(kinds.begin(), kinds.end(), kind) - kinds.begin();
+    };
     EXPECT_LT(at(99), at(84));  // the widget starts once its renderer is ready
     EXPECT_LT(at(84), at(100));
     ASSERT_TRUE(nodes);
@@ -237,8 +254,8 @@ std::string le_bytes(uint64_t v, int n) {
 }
 std::string mouse(uint32_t phase, double x, double y) {
     return "\x05\x01" + le_bytes(phase, 4) + le_bytes(std::bit_cast<uint64_t>(x), 8) +
-           le_bytes(std::bit_cast<uint64_t>(y), 8) + le_bytes(1, 4) + std::string("\x01\x01", 2) + le_bytes(0, 4) +
-           le_bytes(0, 4);
+           le_bytes(std::bit_cast<uint64_t>(y), 8) + le_bytes(1, 4) + std::string("\x01\x01", 2) +
+           le_bytes(0, 4) + le_bytes(0, 4);
 }
 std::string mouse_over(double x, double y) {
     return "\x06\x01" + le_bytes(0, 4) + le_bytes(std::bit_cast<uint64_t>(x), 8) +
@@ -250,19 +267,32 @@ TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
     std::string bundle = fixture_bundle();
     std::string validator = sandbox::engine::testing::fixture_validator_bundle();
     ASSERT_FALSE(bundle.empty() || validator.empty()) << "the fixture bundles are missing";
-    s.say("hello of kind 32; a widget with an input, a textarea, selectable text, a link and an observed box");
+    s.say(
+        "hello of kind 32; a widget with an input, a textarea, selectable text, a link and an "
+        "observed box");
     s.client.hello(1, helper::testing::kBuild, bundle, validator, "", 32);
     ASSERT_TRUE(s.expect(64)) << "no answer to the hello";
     s.client.create(1);
     const std::string place = "position:absolute;left:0;margin:0;border:0;padding:0;width:100px;";
     s.client.send(
         FrameBytes(1, 33)
-            .text("<input id=\"f\" style=\"" + place + "top:0;height:20px;cursor:text\">"
-                  "<textarea id=\"a\" style=\"" + place + "top:30px;height:30px\"></textarea>"
-                  "<p id=\"t\" style=\"" + place + "top:70px;width:200px;user-select:text\"></p>"
-                  "<a id=\"l\" href=\"#\" style=\"" + place + "top:100px;display:block;height:20px\"></a>"
-                  "<div id=\"b\" style=\"" + place + "top:130px;height:10px\"></div>"
-                  "<p id=\"o\" style=\"" + place + "top:150px\"></p>"
+            .text("<input id=\"f\" style=\"" + place +
+                  "top:0;height:20px;cursor:text\">"
+                  "<textarea id=\"a\" style=\"" +
+                  place +
+                  "top:30px;height:30px\"></textarea>"
+                  "<p id=\"t\" style=\"" +
+                  place +
+                  "top:70px;width:200px;user-select:text\"></p>"
+                  "<a id=\"l\" href=\"#\" style=\"" +
+                  place +
+                  "top:100px;display:block;height:20px\"></a>"
+                  "<div id=\"b\" style=\"" +
+                  place +
+                  "top:130px;height:10px\"></div>"
+                  "<p id=\"o\" style=\"" +
+                  place +
+                  "top:150px\"></p>"
                   "<script>"
                   "var a = document.getElementById('a'), o = document.getElementById('o');"
                   "var b = document.getElementById('b');"
@@ -276,7 +306,8 @@ TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
                   "    o.textContent = 'value ' + ev.value; a.blur(); b.setStyle('height', '25px');"
                   "  }"
                   "});"
-                  "MarvolenWidget.on('resize', function (entries) { o.textContent = 'resize ' + entries; });"
+                  "MarvolenWidget.on('resize', function (entries) { o.textContent = 'resize ' + "
+                  "entries; });"
                   "</script>")
             .text(kConfig)
             .text(R"({"theme":{"colorScheme":"light"},"validatedOps":true})"));
@@ -287,7 +318,8 @@ TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
     std::vector<std::string> renderer_messages;
     std::vector<std::string> batches;
     auto take = [&](const ClientFrame& f) {
-        if (f.kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f.texts.at(0)).value_or("")));
+        if (f.kind == 97)
+            s.client.send(FrameBytes(1, 36).text(fonts.request(f.texts.at(0)).value_or("")));
         if (f.kind == 96 && !f.texts.empty()) renderer_messages.push_back(f.texts[0]);
         if (f.kind == 98 && !f.texts.empty()) batches.push_back(f.texts[0]);
     };
@@ -321,7 +353,8 @@ TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
             auto decoded = remote::decode_frame_message(f->texts[0], remote::RemoteCaps{});
             if (!decoded) continue;
             if (kind == remote::kDeltaFrameKind) {
-                if (auto rebuilt = remote::rebuild_delta_block(*decoded, held_block)) held_block = std::move(*rebuilt);
+                if (auto rebuilt = remote::rebuild_delta_block(*decoded, held_block))
+                    held_block = std::move(*rebuilt);
             } else if (!decoded->block.empty()) {
                 held_block.assign(decoded->block);
             }
@@ -334,9 +367,10 @@ TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
     };
     // The renderer messages of a kind (their first byte) that hold `needle`.
     auto sent = [&](uint8_t kind, std::string_view needle) {
-        return std::count_if(renderer_messages.begin(), renderer_messages.end(), [&](const std::string& m) {
-            return m.size() > 2 && uint8_t(m[0]) == kind && m.find(needle) != std::string::npos;
-        });
+        return std::count_if(
+            renderer_messages.begin(), renderer_messages.end(), [&](const std::string& m) {
+                return m.size() > 2 && uint8_t(m[0]) == kind && m.find(needle) != std::string::npos;
+            });
     };
     input({});
     input({});
@@ -346,16 +380,21 @@ TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
     EXPECT_GE(sent(66, R"("type":"field","node":)"), 1) << "no focused field reached the client";
     EXPECT_EQ(sent(66, R"("type":"field","node":0,)"), 0);
 
-    s.say("a click on the textarea: the script reads its value and blurs it; the box it observes grows");
+    s.say(
+        "a click on the textarea: the script reads its value and blurs it; the box it observes "
+        "grows");
     renderer_messages.clear();
     input({mouse_over(20, 45), mouse(0, 20, 45), mouse(2, 20, 45)});
     auto batch_with = [&](std::string_view needle) {
-        return std::any_of(batches.begin(), batches.end(),
-                           [&](const std::string& b) { return b.find(needle) != std::string::npos; });
+        return std::any_of(batches.begin(), batches.end(), [&](const std::string& b) {
+            return b.find(needle) != std::string::npos;
+        });
     };
     // The script answers on its own thread: frames run until its batches
     // came back, for a bounded while.
-    for (int i = 0; i < 500 && !(batch_with("resize [{") && sent(66, R"("type":"field","node":0,)") > 0); ++i) {
+    for (int i = 0;
+         i < 500 && !(batch_with("resize [{") && sent(66, R"("type":"field","node":0,)") > 0);
+         ++i) {
         input({});
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -366,10 +405,12 @@ TEST(HelperProgram, AHostedWidgetTakesFocusSelectionCursorAndResizeInput) {
 
     s.say("a drag over the text draws the highlight and sends the selected text");
     const std::vector<document::DisplayRecord> selected =
-        input({mouse_over(0, 80), mouse(0, 0, 80), mouse(1, 60, 80), mouse(1, 199, 80), mouse(2, 199, 80)});
+        input({mouse_over(0, 80), mouse(0, 0, 80), mouse(1, 60, 80), mouse(1, 199, 80),
+               mouse(2, 199, 80)});
     EXPECT_GE(sent(68, "Hello world"), 1) << "no selection text reached the client";
     EXPECT_TRUE(std::any_of(selected.begin(), selected.end(), [](const document::DisplayRecord& d) {
-        return d.kind == document::DisplayRecordKind::FillRect && d.color.b == 236 && d.color.a == 77;
+        return d.kind == document::DisplayRecordKind::FillRect && d.color.b == 236 &&
+               d.color.a == 77;
     })) << "no highlight in the frame";
 
     s.say("the mouse over the link: the pointing hand");
@@ -389,7 +430,8 @@ TEST(HelperProgram, ABundleWithAnotherStampIsRefusedWithItsText) {
     Session s;
     std::string other = fixture_bundle();
     ASSERT_FALSE(other.empty());
-    other.replace(0, other.find('\n'), "/* widget-sandbox version=0.7.0 protocol=2 profile=1 sdk=1 */");
+    other.replace(0, other.find('\n'),
+                  "/* widget-sandbox version=0.7.0 protocol=2 profile=1 sdk=1 */");
     s.client.hello(1, helper::testing::kBuild, other, kStamp, "");
     ASSERT_TRUE(s.expect(64));
     open_widget(s, 1, "document.getElementById('t').textContent = 'Hello';");
@@ -397,12 +439,13 @@ TEST(HelperProgram, ABundleWithAnotherStampIsRefusedWithItsText) {
     std::vector<ClientFrame> frames = until(s, 1, 86);
     for (const ClientFrame& f : frames)
         if (f.kind == 76) diagnostics.push_back(f.texts.at(0) + ": " + f.texts.at(1));
-    EXPECT_EQ(diagnostics,
-              std::vector<std::string>{
-                  "bundle-mismatch: sandbox-bundle.js is widget-sandbox 0.7.0 (protocol 2, profile "
-                  "1, sdk 1), this glue is widget-sandbox 0.6.5 (protocol 1, profile 1, sdk 1): the "
-                  "bundles and the glue must come from one release (rebuild the bundles with pnpm "
-                  "build:desktop)"});
+    EXPECT_EQ(
+        diagnostics,
+        std::vector<std::string>{
+            "bundle-mismatch: sandbox-bundle.js is widget-sandbox 0.7.0 (protocol 2, profile "
+            "1, sdk 1), this glue is widget-sandbox 0.6.5 (protocol 1, profile 1, sdk 1): the "
+            "bundles and the glue must come from one release (rebuild the bundles with pnpm "
+            "build:desktop)"});
     EXPECT_EQ(frames.back().texts.at(0), "sandbox bundle failed to load");
     end_cleanly(s);
 }
@@ -438,7 +481,8 @@ TEST(HelperProgram, AScriptErrorIsReportedAndAnEndlessLoopStoppedWhileAnotherWid
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->texts.at(0), "42");
     ASSERT_TRUE(stopped);
-    EXPECT_EQ(stopped->texts.at(0), "CPU limit exceeded: more than 1000 ms of continuous execution (event)");
+    EXPECT_EQ(stopped->texts.at(0),
+              "CPU limit exceeded: more than 1000 ms of continuous execution (event)");
     s.client.close(1);
     s.client.close(2);
     end_cleanly(s);
@@ -450,14 +494,29 @@ std::vector<std::string> bridge_traffic(const std::vector<ClientFrame>& frames) 
     std::vector<std::string> out;
     for (const ClientFrame& f : frames) {
         switch (f.kind) {
-            case 76: out.push_back("diag " + f.texts.at(0) + " " + f.texts.at(1)); break;
-            case 77: out.push_back("call " + f.texts.at(0) + " " + f.texts.at(1)); break;
-            case 78: out.push_back("copy " + f.texts.at(0)); break;
-            case 79: out.push_back("request " + f.texts.at(0) + (f.flag ? " wallet" : "")); break;
-            case 80: out.push_back("wallet " + f.texts.at(0)); break;
-            case 82: out.push_back("anchor " + f.texts.at(0)); break;
-            case 83: out.push_back(std::string("watch ") + (f.flag ? "true" : "false")); break;
-            default: break;
+            case 76:
+                out.push_back("diag " + f.texts.at(0) + " " + f.texts.at(1));
+                break;
+            case 77:
+                out.push_back("call " + f.texts.at(0) + " " + f.texts.at(1));
+                break;
+            case 78:
+                out.push_back("copy " + f.texts.at(0));
+                break;
+            case 79:
+                out.push_back("request " + f.texts.at(0) + (f.flag ? " wallet" : ""));
+                break;
+            case 80:
+                out.push_back("wallet " + f.texts.at(0));
+                break;
+            case 82:
+                out.push_back("anchor " + f.texts.at(0));
+                break;
+            case 83:
+                out.push_back(std::string("watch ") + (f.flag ? "true" : "false"));
+                break;
+            default:
+                break;
         }
     }
     return out;
@@ -473,7 +532,7 @@ TEST(HelperProgram, TheCallPolicyRefusesEachBadCallAndPassesTheGoodOne) {
         std::string what;
         std::string config;  // more of the session configuration
         Trigger trigger;
-        std::string calls;   // a JSON array of [method, arguments...]
+        std::string calls;  // a JSON array of [method, arguments...]
         std::vector<std::string> sent;
         std::vector<std::string> answers;
     };
@@ -485,78 +544,175 @@ TEST(HelperProgram, TheCallPolicyRefusesEachBadCallAndPassesTheGoodOne) {
     const std::string sign = R"({"type":"text","text":"hi"})";
     const std::vector<Case> cases = {
         {"ready", querying, Trigger::event, R"([["ready"]])", {"call ready []"}, {}},
-        {"ready with an argument", querying, Trigger::event, R"([["ready",1]])",
-         {"diag bridge-rejected ready" + rejected}, {}},
-        {"an unknown method", querying, Trigger::event, R"([["fly"]])", {"diag bridge-rejected fly" + rejected}, {}},
-        {"a link after a tap", querying, Trigger::tap, R"([["openLink","https://example.com/a"]])",
-         {R"(call openLink ["https://example.com/a"])"}, {}},
-        {"a link without a tap", querying, Trigger::event, R"([["openLink","https://example.com/"]])",
-         {"diag activation-blocked openLink" + blocked}, {}},
-        {"a link that is not https", querying, Trigger::tap, R"([["openLink","http://example.com/"]])",
-         {"diag bridge-rejected openLink" + rejected}, {}},
-        {"a messenger link elsewhere", querying, Trigger::tap, R"([["openMarvolenLink","https://example.com/"]])",
-         {"diag bridge-rejected openMarvolenLink" + rejected}, {}},
-        {"two links in one tap", querying, Trigger::tap,
+        {"ready with an argument",
+         querying,
+         Trigger::event,
+         R"([["ready",1]])",
+         {"diag bridge-rejected ready" + rejected},
+         {}},
+        {"an unknown method",
+         querying,
+         Trigger::event,
+         R"([["fly"]])",
+         {"diag bridge-rejected fly" + rejected},
+         {}},
+        {"a link after a tap",
+         querying,
+         Trigger::tap,
+         R"([["openLink","https://example.com/a"]])",
+         {R"(call openLink ["https://example.com/a"])"},
+         {}},
+        {"a link without a tap",
+         querying,
+         Trigger::event,
+         R"([["openLink","https://example.com/"]])",
+         {"diag activation-blocked openLink" + blocked},
+         {}},
+        {"a link that is not https",
+         querying,
+         Trigger::tap,
+         R"([["openLink","http://example.com/"]])",
+         {"diag bridge-rejected openLink" + rejected},
+         {}},
+        {"a messenger link elsewhere",
+         querying,
+         Trigger::tap,
+         R"([["openMarvolenLink","https://example.com/"]])",
+         {"diag bridge-rejected openMarvolenLink" + rejected},
+         {}},
+        {"two links in one tap",
+         querying,
+         Trigger::tap,
          R"([["openLink","https://a.com/"],["openLink","https://b.com/"]])",
-         {R"(call openLink ["https://a.com/"])", "diag activation-blocked openLink" + blocked}, {}},
-        {"two links under compat", querying + R"(,"policy":"compat")", Trigger::event,
+         {R"(call openLink ["https://a.com/"])", "diag activation-blocked openLink" + blocked},
+         {}},
+        {"two links under compat",
+         querying + R"(,"policy":"compat")",
+         Trigger::event,
          R"([["openLink","https://a.com/"],["openLink","https://b.com/"]])",
-         {R"(call openLink ["https://a.com/"])", R"(call openLink ["https://b.com/"])"}, {}},
+         {R"(call openLink ["https://a.com/"])", R"(call openLink ["https://b.com/"])"},
+         {}},
         {"copied text", querying, Trigger::tap, R"([["copyText","hi"]])", {"copy hi"}, {}},
-        {"empty copied text", querying, Trigger::tap, R"([["copyText",""]])",
-         {"diag bridge-rejected copyText" + rejected}, {}},
-        {"a resize anchor", querying, Trigger::event, R"([["setResizeAnchor","bottom"]])", {"anchor bottom"}, {}},
-        {"a bad resize anchor", querying, Trigger::event, R"([["setResizeAnchor","middle"]])",
-         {"diag bridge-rejected setResizeAnchor" + rejected}, {}},
-        {"public data", querying, Trigger::event, R"([["watchPublicData",true]])", {"watch true"}, {}},
-        {"a haptic", querying, Trigger::event, R"([["haptic","impact","light"]])",
-         {R"(call haptic ["impact","light"])"}, {}},
-        {"six haptics at once", querying, Trigger::event,
+        {"empty copied text",
+         querying,
+         Trigger::tap,
+         R"([["copyText",""]])",
+         {"diag bridge-rejected copyText" + rejected},
+         {}},
+        {"a resize anchor",
+         querying,
+         Trigger::event,
+         R"([["setResizeAnchor","bottom"]])",
+         {"anchor bottom"},
+         {}},
+        {"a bad resize anchor",
+         querying,
+         Trigger::event,
+         R"([["setResizeAnchor","middle"]])",
+         {"diag bridge-rejected setResizeAnchor" + rejected},
+         {}},
+        {"public data",
+         querying,
+         Trigger::event,
+         R"([["watchPublicData",true]])",
+         {"watch true"},
+         {}},
+        {"a haptic",
+         querying,
+         Trigger::event,
+         R"([["haptic","impact","light"]])",
+         {R"(call haptic ["impact","light"])"},
+         {}},
+        {"six haptics at once",
+         querying,
+         Trigger::event,
          R"([["haptic","selection"],["haptic","selection"],["haptic","selection"],)"
          R"(["haptic","selection"],["haptic","selection"],["haptic","selection"]])",
-         {R"(call haptic ["selection"])", R"(call haptic ["selection"])", R"(call haptic ["selection"])",
+         {R"(call haptic ["selection"])", R"(call haptic ["selection"])",
           R"(call haptic ["selection"])", R"(call haptic ["selection"])",
+          R"(call haptic ["selection"])",
           "diag haptic-limit haptics over 5 per burst or 10 per second, or outside a touch after a "
           "1 s series, are dropped"},
          {}},
-        {"a bad haptic", querying, Trigger::event, R"([["haptic","impact","Light"]])",
-         {"diag bridge-rejected haptic" + rejected}, {}},
-        {"a request after a tap", querying, Trigger::tap, R"([["request",7,"x"]])", {"request x"}, {}},
-        {"a request for the wallet", querying, Trigger::tap, R"([["request",7,"x",{"wallet":true}]])",
-         {"request x wallet"}, {}},
-        {"a fractional request id", querying, Trigger::tap, R"([["request",1.5,"x"]])",
-         {"diag bridge-rejected request" + rejected}, {}},
-        {"a request without can_query", "", Trigger::tap, R"([["request",7,"x"]])",
+        {"a bad haptic",
+         querying,
+         Trigger::event,
+         R"([["haptic","impact","Light"]])",
+         {"diag bridge-rejected haptic" + rejected},
+         {}},
+        {"a request after a tap",
+         querying,
+         Trigger::tap,
+         R"([["request",7,"x"]])",
+         {"request x"},
+         {}},
+        {"a request for the wallet",
+         querying,
+         Trigger::tap,
+         R"([["request",7,"x",{"wallet":true}]])",
+         {"request x wallet"},
+         {}},
+        {"a fractional request id",
+         querying,
+         Trigger::tap,
+         R"([["request",1.5,"x"]])",
+         {"diag bridge-rejected request" + rejected},
+         {}},
+        {"a request without can_query",
+         "",
+         Trigger::tap,
+         R"([["request",7,"x"]])",
          {"diag request-blocked request refused (disabled): the server allows no requests for "
           "this message (no can_query: a widget sent without allow_queries, or a forwarded copy "
           "of one sent without fwd_allow_queries)"},
          {R"({"type":"answer","id":7,"error":"NOT_ALLOWED","reason":"disabled"})"}},
-        {"a request without a tap or background", querying, Trigger::event, R"([["request",8,"x"]])",
+        {"a request without a tap or background",
+         querying,
+         Trigger::event,
+         R"([["request",8,"x"]])",
          {"diag request-blocked request refused (no-activation): it needs a tap on the visible "
           "widget, one request per tap; this message allows no background requests (no "
           "background_query)"},
          {R"({"type":"answer","id":8,"error":"NOT_ALLOWED","reason":"no-activation"})"}},
-        {"a wallet call after a tap", querying, Trigger::tap, R"([["wallet",3,"signData",)" + sign + R"(,"sign"]])",
-         {R"(wallet {"id":3,"method":"signData","params":{"type":"text","text":"hi"},"label":"sign"})"}, {}},
-        {"a wallet call of another method", querying, Trigger::tap, R"([["wallet",3,"pay",{},"l"]])",
-         {"diag bridge-rejected wallet" + rejected}, {}},
-        {"a wallet call without a wallet", R"(,"context":{"canQuery":true})", Trigger::tap,
+        {"a wallet call after a tap",
+         querying,
+         Trigger::tap,
+         R"([["wallet",3,"signData",)" + sign + R"(,"sign"]])",
+         {R"(wallet {"id":3,"method":"signData","params":{"type":"text","text":"hi"},"label":"sign"})"},
+         {}},
+        {"a wallet call of another method",
+         querying,
+         Trigger::tap,
+         R"([["wallet",3,"pay",{},"l"]])",
+         {"diag bridge-rejected wallet" + rejected},
+         {}},
+        {"a wallet call without a wallet",
+         R"(,"context":{"canQuery":true})",
+         Trigger::tap,
          R"([["wallet",4,"signData",)" + sign + R"(,"l"]])",
          {"diag request-blocked wallet.signData refused (no-wallet): the client has no wallet for "
           "this user (no WidgetContext::wallet)"},
          {R"({"type":"answer","id":4,"error":"NOT_ALLOWED","reason":"no-wallet"})"}},
-        {"a request in a preview", R"(,"context":{"canQuery":true,"preview":true})", Trigger::resize,
+        {"a request in a preview",
+         R"(,"context":{"canQuery":true,"preview":true})",
+         Trigger::resize,
          R"([["request",9,"x"]])",
-         {"diag preview-blocked request ignored: a preview (an inline result not sent yet) takes no actions"},
+         {"diag preview-blocked request ignored: a preview (an inline result not sent yet) takes "
+          "no actions"},
          {R"({"type":"answer","id":9,"error":"NOT_ALLOWED","reason":"preview"})"}},
-        {"an anchor in a preview", R"(,"context":{"canQuery":true,"preview":true})", Trigger::resize,
-         R"([["setResizeAnchor","top"]])", {"anchor top"}, {}},
+        {"an anchor in a preview",
+         R"(,"context":{"canQuery":true,"preview":true})",
+         Trigger::resize,
+         R"([["setResizeAnchor","top"]])",
+         {"anchor top"},
+         {}},
     };
     const std::string widget =
         "function run(calls) { JSON.parse(calls).forEach(function (c) {"
         " MarvolenWidget.call.apply(null, c); }); }"
         "MarvolenWidget.on('event', run); MarvolenWidget.on('resize', run);"
-        "MarvolenWidget.on('bridge', function (a) { document.getElementById('t').textContent = a; });";
+        "MarvolenWidget.on('bridge', function (a) { document.getElementById('t').textContent = a; "
+        "});";
     Session s;
     hello_with_fixture(s);
     uint32_t runtime = 0;
@@ -565,7 +721,8 @@ TEST(HelperProgram, TheCallPolicyRefusesEachBadCallAndPassesTheGoodOne) {
         ++runtime;
         s.say("create and open runtime " + std::to_string(runtime) + " (" + c.what + ")");
         s.client.create(runtime);
-        s.client.open(runtime, sandbox::engine::testing::session_config(1000, c.config), page(widget));
+        s.client.open(runtime, sandbox::engine::testing::session_config(1000, c.config),
+                      page(widget));
         until(s, runtime, 84);
         s.say("the calls " + c.calls);
         if (c.trigger == Trigger::tap)
@@ -603,14 +760,16 @@ TEST(HelperProgram, TimersFireInDeadlineOrderAndTheirLimitIsReported) {
     Session s;
     hello_with_fixture(s);
     open_widget(s, 1,
-                  "var order = [];"
-                       "function note(x) { order.push(x); document.getElementById('t').textContent = order.join(' '); }"
-                       "setTimeout(function () { note('third'); }, 600);"
-                       "var gone = setTimeout(function () { note('cleared'); }, 5);"
-                       "setTimeout(function () { note('first'); setTimeout(function () { note('nested'); }, 0); }, 20);"
-                       "setTimeout(function () { note('second'); }, 300);"
-                       "clearTimeout(gone);"
-                       "setTimeout(function () { note('end'); }, 800);");
+                "var order = [];"
+                "function note(x) { order.push(x); document.getElementById('t').textContent = "
+                "order.join(' '); }"
+                "setTimeout(function () { note('third'); }, 600);"
+                "var gone = setTimeout(function () { note('cleared'); }, 5);"
+                "setTimeout(function () { note('first'); setTimeout(function () { note('nested'); "
+                "}, 0); }, 20);"
+                "setTimeout(function () { note('second'); }, 300);"
+                "clearTimeout(gone);"
+                "setTimeout(function () { note('end'); }, 800);");
     until(s, 1, 84);
     std::vector<std::string> shown = texts_until(s, 1, "end");
     ASSERT_FALSE(shown.empty());
@@ -624,9 +783,11 @@ TEST(HelperProgram, TimersFireInDeadlineOrderAndTheirLimitIsReported) {
                        "setTimeout(function () {}, 50000);"));
     std::vector<std::string> diagnostics;
     for (const ClientFrame& f : until(s, 2, 84))
-        if (f.kind == 76 && f.texts.at(0) != "boot") diagnostics.push_back(f.texts.at(0) + ": " + f.texts.at(1));
-    EXPECT_EQ(diagnostics, std::vector<std::string>{"timer-limit-enforced: engine refused a timer beyond "
-                                                    "maxTimers=2; the shim did not stop it"});
+        if (f.kind == 76 && f.texts.at(0) != "boot")
+            diagnostics.push_back(f.texts.at(0) + ": " + f.texts.at(1));
+    EXPECT_EQ(diagnostics,
+              std::vector<std::string>{"timer-limit-enforced: engine refused a timer beyond "
+                                       "maxTimers=2; the shim did not stop it"});
     s.client.close(2);
     end_cleanly(s);
 }
@@ -636,7 +797,9 @@ TEST(HelperProgram, TimersFireInDeadlineOrderAndTheirLimitIsReported) {
 TEST(HelperProgram, AQueryIsAnsweredByTheClientWhileTheScriptWaits) {
     Session s;
     hello_with_fixture(s);
-    open_widget(s, 1, "document.getElementById('t').textContent = 'got ' + MarvolenWidget.query('{\"q\":\"width\"}');");
+    open_widget(s, 1,
+                "document.getElementById('t').textContent = 'got ' + "
+                "MarvolenWidget.query('{\"q\":\"width\"}');");
     std::optional<ClientFrame> query;
     while (auto f = s.client.next()) {
         std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
@@ -785,11 +948,13 @@ struct HostedWidget {
     }
     // The next frame of runtime 1, with font requests answered and layer
     // messages kept.
-    std::optional<ClientFrame> take(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    std::optional<ClientFrame> take(
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
         while (auto f = s.client.next(timeout)) {
             std::printf("helper -> client: %s\n", helper::testing::describe(*f).c_str());
             if (f->runtime != 1) continue;
-            if (f->kind == 97) s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
+            if (f->kind == 97)
+                s.client.send(FrameBytes(1, 36).text(fonts.request(f->texts.at(0)).value_or("")));
             for (const std::string& t : f->texts) texts.push_back(t);
             if (f->kind == 96 && !f->texts.empty() && !f->texts[0].empty() &&
                 uint8_t(f->texts[0][0]) == remote::kLayersKind) {
@@ -840,7 +1005,8 @@ bool is_fill(const document::DisplayRecord& d, uint8_t red) {
 
 TEST(HelperProgram, AnAnimatedTransformGetsALayerThatTheClientPlaysWhileFramesCarryNothing) {
     HostedWidget w(
-        "<style>@keyframes slide { from { transform: translateX(0px) } to { transform: translateX(200px) } }"
+        "<style>@keyframes slide { from { transform: translateX(0px) } to { transform: "
+        "translateX(200px) } }"
         "#m { animation: slide 2s linear infinite }</style>"
         "<div id=\"s\" style=\"position:absolute;left:0;top:100px;width:300px;height:20px;"
         "background-color:rgb(20,200,20)\"></div>"
@@ -864,7 +1030,8 @@ TEST(HelperProgram, AnAnimatedTransformGetsALayerThatTheClientPlaysWhileFramesCa
     EXPECT_FLOAT_EQ(layer.samples.front().e, 0);
     EXPECT_NEAR(layer.samples.back().e, 200, 0.01);
     ASSERT_TRUE(layer.has_content);
-    EXPECT_TRUE(std::any_of(layer.content.begin(), layer.content.end(), [](auto& d) { return is_fill(d, 210); }));
+    EXPECT_TRUE(std::any_of(layer.content.begin(), layer.content.end(),
+                            [](auto& d) { return is_fill(d, 210); }));
 
     // The client plays the track: later frames carry no records and no new
     // layer message.
@@ -880,7 +1047,8 @@ TEST(HelperProgram, AnAnimatedTransformGetsALayerThatTheClientPlaysWhileFramesCa
 
 TEST(HelperProgram, AGradientThatSlidesByItsBackgroundPositionIsLeftToItsLayer) {
     HostedWidget w(
-        "<style>@keyframes pan { from { background-position: 0px 0px } to { background-position: 120px 0px } }"
+        "<style>@keyframes pan { from { background-position: 0px 0px } to { background-position: "
+        "120px 0px } }"
         "#g { animation: pan 3s linear infinite }</style>"
         "<div id=\"g\" style=\"position:absolute;left:0;top:0;width:200px;height:30px;"
         "background-color:rgb(40,40,40);background-image:linear-gradient(90deg, red, blue);"
@@ -891,8 +1059,9 @@ TEST(HelperProgram, AGradientThatSlidesByItsBackgroundPositionIsLeftToItsLayer) 
     auto first = w.frame(7);
     ASSERT_TRUE(first);
     ASSERT_EQ(first->kind, remote::kFrameKind);
-    EXPECT_TRUE(std::any_of(first->records.begin(), first->records.end(), [](auto& d) { return is_fill(d, 40); }))
-        << "the background colour stays in the page";
+    EXPECT_TRUE(std::any_of(first->records.begin(), first->records.end(), [](auto& d) {
+        return is_fill(d, 40);
+    })) << "the background colour stays in the page";
     EXPECT_TRUE(std::none_of(first->records.begin(), first->records.end(), gradient));
     ASSERT_FALSE(w.layers.empty()) << "no layer message reached the client";
     ASSERT_EQ(w.layers.back().entries.size(), 1u);
@@ -909,18 +1078,20 @@ TEST(HelperProgram, AGradientThatSlidesByItsBackgroundPositionIsLeftToItsLayer) 
 }
 
 TEST(HelperProgram, BoxesThatGrowPastThePaintLimitAfterLoadStopThePaint) {
-    HostedWidget w(page("setTimeout(function () {"
-                        "  var ops = [];"
-                        "  for (var i = 0; i < 17; i++)"
-                        "    ops.push({op: 'el', id: 1000 + i, tag: 'div', attrs: [['style', 'opacity:0.5']]},"
-                        "             {op: 'ins', id: 1000 + i, parent: 1});"
-                        "  document.__ops(ops);"
-                        "}, 20);"));
+    HostedWidget w(
+        page("setTimeout(function () {"
+             "  var ops = [];"
+             "  for (var i = 0; i < 17; i++)"
+             "    ops.push({op: 'el', id: 1000 + i, tag: 'div', attrs: [['style', 'opacity:0.5']]},"
+             "             {op: 'ins', id: 1000 + i, parent: 1});"
+             "  document.__ops(ops);"
+             "}, 20);"));
     bool limited = false;
     for (uint64_t id = 20; id < 60 && !limited; ++id) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         w.frame(id);
-        for (const std::string& t : w.texts) limited = limited || t.find("paint-limit") != std::string::npos;
+        for (const std::string& t : w.texts)
+            limited = limited || t.find("paint-limit") != std::string::npos;
     }
     EXPECT_TRUE(limited) << "no paint-limit reached the client";
 }

@@ -12,7 +12,7 @@ namespace {
 using namespace Platform::WidgetHelper;
 
 class TimeZoneFromTz : public ::testing::Test {
-protected:
+  protected:
     void set_zone(const char* tz) {
         ::setenv("TZ", tz, 1);
         ::tzset();

@@ -15,7 +15,9 @@ namespace {
 
 using Platform::WidgetHelper::adopt_channel;
 
-bool is_open(int fd) { return ::fcntl(fd, F_GETFD) >= 0; }
+bool is_open(int fd) {
+    return ::fcntl(fd, F_GETFD) >= 0;
+}
 
 struct Pair {
     int helper = -1, client = -1;

@@ -39,12 +39,12 @@ struct Pair {
 TEST(AdoptChannel, ArgumentsThatAreNoHandleFailWithoutClosingAnything) {
     Pair pair;
     const std::string fd = std::to_string(pair.helper);
-    for (const std::string& arg : std::vector<std::string>{std::string("0"), std::string("01"), "0" + fd, fd + "a", "12a",
-                            std::string("-5"), "-" + fd, std::string("4294967296"), std::string(""),
-                            " " + fd, fd + " ", "+" + fd, std::string("4294967295"),
-                            std::string("4294967294"), std::string("4294967292"),
-                            std::string("4294967291"), std::string("4294967290"),
-                            std::string("99999999999999999999")}) {
+    for (const std::string& arg : std::vector<std::string>{
+             std::string("0"), std::string("01"), "0" + fd, fd + "a", "12a", std::string("-5"),
+             "-" + fd, std::string("4294967296"), std::string(""), " " + fd, fd + " ", "+" + fd,
+             std::string("4294967295"), std::string("4294967294"), std::string("4294967292"),
+             std::string("4294967291"), std::string("4294967290"),
+             std::string("99999999999999999999")}) {
         EXPECT_EQ(adopt_channel(arg), nullptr) << '"' << arg << '"';
     }
     EXPECT_TRUE(pipe_is_open(pair.helper));
@@ -69,7 +69,7 @@ TEST(AdoptChannel, SystemWithoutTheLibrarySearchRestrictionRefuses) {
 }
 
 class StreamTest : public ::testing::Test {
-protected:
+  protected:
     Pair pair;
     std::unique_ptr<WinStream> stream = adopt_channel(std::to_string(pair.helper));
     void SetUp() override { ASSERT_NE(stream, nullptr); }

@@ -44,7 +44,9 @@ TEST(CstdStrtoll, GrammarAndSaturation) {
 
 namespace {
 
-uint64_t bits_of(double x) { return std::bit_cast<uint64_t>(x); }
+uint64_t bits_of(double x) {
+    return std::bit_cast<uint64_t>(x);
+}
 
 struct FloatCase {
     std::string_view text;
@@ -142,11 +144,22 @@ TEST(CstdStrtof, RoundsDirectlyToSinglePrecision) {
 
 TEST(CstdFormat, GeneralAndFixedTexts) {
     const std::pair<double, std::string_view> general[] = {
-        {1e6, "1e+06"},       {999999.5, "1e+06"}, {123456, "123456"},   {-2.5e-7, "-2.5e-07"},
-        {0.1, "0.1"},         {1234567, "1.23457e+06"}, {0.00001, "1e-05"}, {123.456, "123.456"},
-        {100000, "100000"},   {0.0001, "0.0001"}, {0, "0"},             {-0.0, "-0"},
-        {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
-        {1e100, "1e+100"},    {2.5, "2.5"},
+        {1e6, "1e+06"},
+        {999999.5, "1e+06"},
+        {123456, "123456"},
+        {-2.5e-7, "-2.5e-07"},
+        {0.1, "0.1"},
+        {1234567, "1.23457e+06"},
+        {0.00001, "1e-05"},
+        {123.456, "123.456"},
+        {100000, "100000"},
+        {0.0001, "0.0001"},
+        {0, "0"},
+        {-0.0, "-0"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {1e100, "1e+100"},
+        {2.5, "2.5"},
     };
     for (const auto& [x, text] : general) EXPECT_EQ(cstd::format_g(x), text) << x;
     EXPECT_EQ(cstd::format_g(std::bit_cast<double>(uint64_t{0xFFF8000000000000})), "-nan");
@@ -158,8 +171,14 @@ TEST(CstdFormat, GeneralAndFixedTexts) {
         std::string_view text;
     };
     const Fixed fixed[] = {
-        {2.5, 0, "2"}, {3.5, 0, "4"}, {0.125, 2, "0.12"}, {-0.0, 2, "-0.00"}, {1, 3, "1.000"},
-        {0.1, 20, "0.10000000000000000555"}, {1e21, 1, "1000000000000000000000.0"}, {-1.005, 2, "-1.00"},
+        {2.5, 0, "2"},
+        {3.5, 0, "4"},
+        {0.125, 2, "0.12"},
+        {-0.0, 2, "-0.00"},
+        {1, 3, "1.000"},
+        {0.1, 20, "0.10000000000000000555"},
+        {1e21, 1, "1000000000000000000000.0"},
+        {-1.005, 2, "-1.00"},
     };
     for (const Fixed& f : fixed) EXPECT_EQ(cstd::format_fixed(f.x, f.decimals), f.text) << f.x;
     EXPECT_EQ(cstd::format_fixed(-std::numeric_limits<double>::quiet_NaN(), 2), "-nan");
@@ -171,7 +190,8 @@ TEST(CstdFormat, TextsDoNotDependOnTheLocale) {
     // A locale with a decimal comma, where the machine has one.
     const char* chosen = nullptr;
     // The Linux names, then the Windows ones.
-    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "German_Germany.1252", "French_France.1252"}) {
+    for (const char* name :
+         {"de_DE.UTF-8", "fr_FR.UTF-8", "German_Germany.1252", "French_France.1252"}) {
         if (chosen == nullptr) chosen = std::setlocale(LC_ALL, name);
     }
     EXPECT_EQ(cstd::format_fixed(1.5, 2), "1.50");
@@ -202,7 +222,8 @@ TEST(CstdRoundTrip, ShortestTextsReadBackToTheSameNumber) {
         if (!std::isfinite(f)) continue;
         const auto rf = std::to_chars(buffer, buffer + sizeof buffer, f);
         const std::string_view ftext(buffer, static_cast<size_t>(rf.ptr - buffer));
-        ASSERT_EQ(std::bit_cast<uint32_t>(cstd::strtof(ftext).value), std::bit_cast<uint32_t>(f)) << ftext;
+        ASSERT_EQ(std::bit_cast<uint32_t>(cstd::strtof(ftext).value), std::bit_cast<uint32_t>(f))
+            << ftext;
         // %g texts read back within their six digits.
         const double g = cstd::strtod_exact(cstd::format_g(x)).value;
         ASSERT_LE(std::fabs(g - x), std::fabs(x) * 5e-6) << x;

@@ -46,10 +46,16 @@ TEST(DecimalToDouble, ReadsTheNearestDouble) {
         {"2.4703282292062328e-324", 0x0000000000000001ull},
         {"1.7976931348623158e308", 0x7fefffffffffffffull},
         {"1.7976931348623159e308", 0x7ff0000000000000ull},
-        {"1e-400", 0}, {"1e400", 0x7ff0000000000000ull}, {"0", 0}, {"0.000e99999", 0},
-        {".5", 0x3fe0000000000000ull}, {"5.", 0x4014000000000000ull},
-        {"00012.5e-1", 0x3ff4000000000000ull}, {"8.41e21", 0x447c7e83209e90b2ull},
-        {"1e23", 0x44b52d02c7e14af6ull}, {"7.2057594037927933e16", 0x4370000000000000ull},
+        {"1e-400", 0},
+        {"1e400", 0x7ff0000000000000ull},
+        {"0", 0},
+        {"0.000e99999", 0},
+        {".5", 0x3fe0000000000000ull},
+        {"5.", 0x4014000000000000ull},
+        {"00012.5e-1", 0x3ff4000000000000ull},
+        {"8.41e21", 0x447c7e83209e90b2ull},
+        {"1e23", 0x44b52d02c7e14af6ull},
+        {"7.2057594037927933e16", 0x4370000000000000ull},
         // 17 to 19 digits, read exactly in integers: either side of the
         // midpoint above one, a tie between two integers past 2^53, and
         // a tie below one.
@@ -69,18 +75,22 @@ TEST(DecimalToDouble, ReadsTheNearestDouble) {
         {"0.000000000000000000000000000000000000000000000000000012345", 0x34f2eb2d2280856aull},
         // Long exponents, their leading zeros and their clamp.
         {"1e0000000000000000000000000000000000000022", 0x4480f0cf064dd592ull},
-        {"1e-99999999999999999999999", 0}, {"1e99999999999999999999999", 0x7ff0000000000000ull},
+        {"1e-99999999999999999999999", 0},
+        {"1e99999999999999999999999", 0x7ff0000000000000ull},
         {"123456789e-99999999999999999999999", 0},
         {"0.00000000000000000000000000000000001e342", 0x7fac7b1f3cac7433ull},
         // Past the exact readings, to the library: a point with no
         // fraction, a point first, many digits, a non-zero digit far down.
-        {"1.e-30", 0x39b4484bfeebc2a0ull}, {".5e-30", 0x39a4484bfeebc2a0ull},
+        {"1.e-30", 0x39b4484bfeebc2a0ull},
+        {".5e-30", 0x39a4484bfeebc2a0ull},
         {"12345678901234567890123.e5", 0x458fe9af5b6bcbd5ull},
         {"0.1234567890123456789012e-40", 0x37713515ded99010ull},
         {"9007199254740993.0000000000000000001", 0x4340000000000001ull},
         // Subnormals.
-        {"2.2250738585072009e-308", 0x000fffffffffffffull}, {"2.2250738585072004e-308", 0x000ffffffffffffeull},
-        {"5e-324", 0x0000000000000001ull}, {"1e-323", 0x0000000000000002ull},
+        {"2.2250738585072009e-308", 0x000fffffffffffffull},
+        {"2.2250738585072004e-308", 0x000ffffffffffffeull},
+        {"5e-324", 0x0000000000000001ull},
+        {"1e-323", 0x0000000000000002ull},
     };
     for (const Case& c : cases) {
         const std::optional<double> read = cstd::decimal_to_double(c.text);
@@ -123,8 +133,8 @@ TEST(ReadDecimal, ReadsTheLongestDecimalAndTellsItsShape) {
 }
 
 TEST(DecimalToDouble, RefusesWhatIsNotAWholeDecimal) {
-    for (const char* text : {"", "e5", ".", "1e", "1e+", "-1", "+1", " 1", "1 ", "0x10", "1.2.3", "inf", "nan",
-                             "1p3"}) {
+    for (const char* text : {"", "e5", ".", "1e", "1e+", "-1", "+1", " 1", "1 ", "0x10", "1.2.3",
+                             "inf", "nan", "1p3"}) {
         EXPECT_FALSE(cstd::decimal_to_double(text).has_value()) << text;
     }
 }
@@ -141,10 +151,14 @@ TEST(DecimalToDouble, ShortestAndLongTextsReadBack) {
         if (!std::isfinite(x)) continue;
         char text[64];
         for (const int precision : {-1, 16, 18}) {
-            const auto end = precision < 0
-                                 ? std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr
-                                 : std::to_chars(text, text + sizeof text, x, std::chars_format::scientific, precision).ptr;
-            const std::optional<double> read = cstd::decimal_to_double(std::string_view(text, size_t(end - text)));
+            const auto end =
+                precision < 0
+                    ? std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr
+                    : std::to_chars(text, text + sizeof text, x, std::chars_format::scientific,
+                                    precision)
+                          .ptr;
+            const std::optional<double> read =
+                cstd::decimal_to_double(std::string_view(text, size_t(end - text)));
             ASSERT_TRUE(read.has_value()) << std::string(text, end);
             ASSERT_EQ(bits(*read), b) << std::string(text, end);
         }

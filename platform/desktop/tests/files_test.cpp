@@ -16,7 +16,7 @@ using testing::TempFolder;
 using testing::writeText;
 
 class Files : public ::testing::Test {
-protected:
+  protected:
     std::u16string w(const std::string& relative) { return fromUtf8(dir / relative); }
 
     TempFolder dir;
@@ -59,8 +59,8 @@ TEST_F(Files, ErrorCodesOfMissingFilesAndFolders) {
 
 TEST_F(Files, NamesMatchIgnoringAsciiCase) {
     writeText(dir / "Folder/Data.BIN", "payload");
-    Handle h = desktop.createFile(w("FOLDER\\data.bin"), kGenericRead, kFileShareRead,
-                                  kOpenExisting, 0);
+    Handle h =
+        desktop.createFile(w("FOLDER\\data.bin"), kGenericRead, kFileShareRead, kOpenExisting, 0);
     ASSERT_NE(h, kInvalidHandle);
     char buffer[16] = {};
     uint32_t read = 0;
@@ -98,7 +98,7 @@ TEST_F(Files, ListingGivesDotsFirstThenNamesIgnoringCase) {
     EXPECT_EQ(desktop.getLastError(), kErrorNoMoreFiles);
     desktop.findClose(find);
     std::vector<std::pair<std::string, uint32_t>> want{
-        {".", kFileAttributeDirectory}, {"..", kFileAttributeDirectory},
+        {".", kFileAttributeDirectory},  {"..", kFileAttributeDirectory},
         {"A.dll", kFileAttributeNormal}, {"b.txt", kFileAttributeNormal},
         {"c.DLL", kFileAttributeNormal}, {"sub.dll", kFileAttributeDirectory}};
     EXPECT_EQ(seen, want);

@@ -18,7 +18,7 @@ using testing::TempFolder;
 using testing::writeText;
 
 class Processes : public ::testing::Test {
-protected:
+  protected:
     pid_t startSleeper() {
         pid_t pid = fork();
         if (pid == 0) {
@@ -50,8 +50,8 @@ TEST_F(Processes, OpenAnswersByIdWithTheCreationTime) {
     // This handle was not opened for termination.
     EXPECT_FALSE(desktop.terminateProcess(h, 1067));
     EXPECT_EQ(desktop.getLastError(), kErrorAccessDenied);
-    Handle killer = desktop.openProcess(kProcessTerminate | kProcessQueryLimitedInformation,
-                                        false, static_cast<uint32_t>(pid));
+    Handle killer = desktop.openProcess(kProcessTerminate | kProcessQueryLimitedInformation, false,
+                                        static_cast<uint32_t>(pid));
     ASSERT_TRUE(desktop.terminateProcess(killer, 1067));
     EXPECT_EQ(desktop.waitForSingleObject(h, 5000), kWaitObject0);
     // The second handle lacks SYNCHRONIZE.
@@ -79,9 +79,9 @@ TEST_F(Processes, ShellExecuteStartsInTheWorkingFolderWithSplitArguments) {
               "mv \"$0.out.tmp\" \"$0.out\"\n");
     chmod(script.c_str(), 0755);
     std::filesystem::create_directory(app / "work");
-    intptr_t result = desktop.shellExecute(fromUtf8(app / "CLIENT.EXE"),
-                                           u"-noupdate -key \"a b\\\" -x\"",
-                                           fromUtf8(app / "work"), kSwShowNormal);
+    intptr_t result =
+        desktop.shellExecute(fromUtf8(app / "CLIENT.EXE"), u"-noupdate -key \"a b\\\" -x\"",
+                             fromUtf8(app / "work"), kSwShowNormal);
     EXPECT_GT(result, 32);
     std::string out;
     for (int i = 0; i < 500 && out.empty(); ++i) {

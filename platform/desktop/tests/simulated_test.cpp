@@ -10,7 +10,7 @@ namespace {
 using testing::TempFolder;
 
 class Simulated : public ::testing::Test {
-protected:
+  protected:
     TempFolder stateDir;
     DesktopState state{stateDir.path()};
     LinuxDesktop desktop{u"Updater.exe", DesktopState(stateDir.path())};
@@ -134,14 +134,14 @@ TEST_F(Simulated, ShellChainBreaksAtEveryConfiguredLink) {
     EXPECT_EQ(walkChain(desktop, &at), kSOk);
     EXPECT_EQ(desktop.liveShellObjects(), 0);
 
-    const char* steps[] = {"create",      "find-window", "service-provider", "query-service",
-                           "active-view", "item-object", "folder-view",      "application",
-                           "dispatch2"};
+    const char* steps[] = {"create",        "find-window", "service-provider",
+                           "query-service", "active-view", "item-object",
+                           "folder-view",   "application", "dispatch2"};
     for (const char* step : steps) {
         for (const char* mode : {"fail", "empty"}) {
-            state.writeSettings({"shell running", std::string("shell ") + mode + " " + step +
-                                                      (std::string(mode) == "fail" ? " 80004005"
-                                                                                   : "")});
+            state.writeSettings(
+                {"shell running", std::string("shell ") + mode + " " + step +
+                                      (std::string(mode) == "fail" ? " 80004005" : "")});
             at.clear();
             EXPECT_NE(walkChain(desktop, &at), kSOk) << step << " " << mode;
             EXPECT_EQ(toUtf8(at), step) << mode;

@@ -626,7 +626,9 @@ class Win32Desktop final : public Desktop {
 
 }  // namespace
 
-void seams::set_move_file_refusal(MoveFileRefusal hook) { gMoveFileRefusal.store(hook); }
+void seams::set_move_file_refusal(MoveFileRefusal hook) {
+    gMoveFileRefusal.store(hook);
+}
 
 std::unique_ptr<Desktop> systemDesktop(int, char**) {
     return std::make_unique<Win32Desktop>();

@@ -7,9 +7,13 @@
 namespace platform::helper_host {
 namespace {
 
-HANDLE as_handle(ChannelHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE as_handle(ChannelHandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
 
-bool present(ChannelHandle handle) { return handle != 0 && handle != -1; }
+bool present(ChannelHandle handle) {
+    return handle != 0 && handle != -1;
+}
 
 // One overlapped transfer with `event`: started, and when it is pending,
 // waited for together with the stop event and cancelled if the stop event
@@ -46,8 +50,8 @@ bool opened_for_overlapped_io(HANDLE handle) {
         ULONG_PTR information;
     };
     using QueryFn = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, ULONG);
-    static const auto query = reinterpret_cast<QueryFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    static const auto query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
     constexpr ULONG kFileModeInformation = 16;
     constexpr ULONG kSynchronousIo = 0x10 | 0x20;  // FILE_SYNCHRONOUS_IO_ALERT, _NONALERT
     if (query == nullptr) return false;
@@ -70,7 +74,8 @@ ChannelKind classify_channel(int64_t value) {
         return ChannelKind::not_socket;
     if ((pipe_flags & PIPE_SERVER_END) != 0) return ChannelKind::listening;
     if ((pipe_flags & PIPE_TYPE_MESSAGE) != 0) return ChannelKind::not_stream;
-    return opened_for_overlapped_io(handle) ? ChannelKind::connected_stream : ChannelKind::synchronous;
+    return opened_for_overlapped_io(handle) ? ChannelKind::connected_stream
+                                            : ChannelKind::synchronous;
 }
 
 bool clear_inherit(ChannelHandle handle) {
@@ -101,7 +106,9 @@ bool ChannelEvents::create() {
     return true;
 }
 
-bool ChannelEvents::signal_stop() { return SetEvent(as_handle(stop_)) != 0; }
+bool ChannelEvents::signal_stop() {
+    return SetEvent(as_handle(stop_)) != 0;
+}
 
 uint32_t read_channel(ChannelHandle handle, uint8_t* buffer, uint32_t length,
                       ChannelEvents& events) {
@@ -110,8 +117,7 @@ uint32_t read_channel(ChannelHandle handle, uint8_t* buffer, uint32_t length,
 
 uint32_t write_channel(ChannelHandle handle, const uint8_t* bytes, uint32_t length,
                        ChannelEvents& events) {
-    return transfer(handle, true, const_cast<uint8_t*>(bytes), length, events.write_,
-                    events.stop_);
+    return transfer(handle, true, const_cast<uint8_t*>(bytes), length, events.write_, events.stop_);
 }
 
 }  // namespace platform::helper_host

@@ -51,8 +51,9 @@ int32_t load_all_delay_imports(const char* library) {
     for (size_t d = 0; d < kDelayDescriptorCount; ++d) {
         const auto* descriptor = reinterpret_cast<PCImgDelayDescr>(kDelayDescriptors[d]);
         auto at = [&](RVA rva) -> const uint8_t* {
-            return (descriptor->grAttrs & dlattrRva) != 0 ? image + rva
-                                                          : reinterpret_cast<const uint8_t*>(uintptr_t(rva));
+            return (descriptor->grAttrs & dlattrRva) != 0
+                       ? image + rva
+                       : reinterpret_cast<const uint8_t*>(uintptr_t(rva));
         };
         const char* name = reinterpret_cast<const char*>(at(descriptor->rvaDLLName));
         if (lstrcmpiA(name, library) != 0) continue;
@@ -67,11 +68,14 @@ int32_t load_all_delay_imports(const char* library) {
         for (; names[count].u1.AddressOfData != 0; ++count) {
             const IMAGE_THUNK_DATA& entry = names[count];
             const bool by_ordinal = IMAGE_SNAP_BY_ORDINAL(entry.u1.Ordinal);
-            const char* proc = by_ordinal ? reinterpret_cast<const char*>(uintptr_t(IMAGE_ORDINAL(entry.u1.Ordinal)))
-                                          : reinterpret_cast<const char*>(
-                                                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(
-                                                    at(RVA(entry.u1.AddressOfData)))->Name);
-            if (GetProcAddress(module, proc) == nullptr) return int32_t(HRESULT_FROM_WIN32(GetLastError()));
+            const char* proc =
+                by_ordinal
+                    ? reinterpret_cast<const char*>(uintptr_t(IMAGE_ORDINAL(entry.u1.Ordinal)))
+                    : reinterpret_cast<const char*>(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(
+                                                        at(RVA(entry.u1.AddressOfData)))
+                                                        ->Name);
+            if (GetProcAddress(module, proc) == nullptr)
+                return int32_t(HRESULT_FROM_WIN32(GetLastError()));
         }
         for (size_t i = 0; i < count; ++i) __delayLoadHelper2(descriptor, &slots[i]);
         return 0;
@@ -84,7 +88,8 @@ DelayFunction resolve_delay_import(const char* library, const char* name) {
     // The import is resolved now, if it was not yet, and its slot read.
     if (load_all_delay_imports("ADVAPI32.dll") < 0) return nullptr;
     const void* slot = imported_system_function036;
-    return slot == reinterpret_cast<void*>(served_system_function036) ? served_import(library, name) : nullptr;
+    return slot == reinterpret_cast<void*>(served_system_function036) ? served_import(library, name)
+                                                                      : nullptr;
 }
 
 }  // namespace platform::helper_host::os

@@ -80,7 +80,9 @@ int32_t system_preferred_random(uint8_t* buffer, uint32_t length) {
     return int32_t(BCryptGenRandom(nullptr, buffer, length, BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
-ProcessPrngFn find_process_prng() { return process_prng_call() != nullptr ? process_prng : nullptr; }
+ProcessPrngFn find_process_prng() {
+    return process_prng_call() != nullptr ? process_prng : nullptr;
+}
 
 bool system_function036(uint8_t* buffer, uint32_t length) {
     static const GenRandomCall fn = lookup_as<GenRandomCall>(L"advapi32.dll", "SystemFunction036");

@@ -16,14 +16,16 @@ template <typename Fn>
 Fn export_of(const wchar_t* module, const char* name) {
     HMODULE handle = GetModuleHandleW(module);
     if (handle == nullptr) handle = LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return handle == nullptr ? nullptr
-                             : reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+    return handle == nullptr
+               ? nullptr
+               : reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
 }
 
 using GetPolicyFn = BOOL(WINAPI*)(HANDLE, PROCESS_MITIGATION_POLICY, PVOID, SIZE_T);
 
 GetPolicyFn mitigation_function() {
-    static const GetPolicyFn fn = export_of<GetPolicyFn>(L"kernel32.dll", "GetProcessMitigationPolicy");
+    static const GetPolicyFn fn =
+        export_of<GetPolicyFn>(L"kernel32.dll", "GetProcessMitigationPolicy");
     return fn;
 }
 
@@ -43,7 +45,8 @@ Sid sid_of(PSID sid) {
     out.revision = raw->Revision;
     out.authority = 0;
     for (BYTE b : raw->IdentifierAuthority.Value) out.authority = (out.authority << 8) | b;
-    for (BYTE i = 0; i < raw->SubAuthorityCount; ++i) out.sub_authorities.push_back(raw->SubAuthority[i]);
+    for (BYTE i = 0; i < raw->SubAuthorityCount; ++i)
+        out.sub_authorities.push_back(raw->SubAuthority[i]);
     return out;
 }
 
@@ -70,9 +73,11 @@ void supply_wine_token_facts(SecurityState& s) {
     if (!running_on_wine() || s.group_attributes.empty()) return;
     for (uint32_t attributes : s.group_attributes) {
         if ((attributes & SE_GROUP_INTEGRITY) != 0) continue;
-        if ((attributes & SE_GROUP_USE_FOR_DENY_ONLY) == 0 || (attributes & SE_GROUP_ENABLED) != 0) return;
+        if ((attributes & SE_GROUP_USE_FOR_DENY_ONLY) == 0 || (attributes & SE_GROUP_ENABLED) != 0)
+            return;
     }
-    if (auto named = wine_supplied("token-integrity")) s.integrity_label = Sid{1, 16, {uint32_t(*named)}};
+    if (auto named = wine_supplied("token-integrity"))
+        s.integrity_label = Sid{1, 16, {uint32_t(*named)}};
     if (s.user_attributes == 0) {
         if (auto named = wine_supplied("token-user")) s.user_attributes = uint32_t(*named);
     }
@@ -132,7 +137,9 @@ struct TokenReading {
     DWORD error = 0;
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(buffer->data()); }
     template <typename T>
-    const T& as() const { return *reinterpret_cast<const T*>(buffer->data()); }
+    const T& as() const {
+        return *reinterpret_cast<const T*>(buffer->data());
+    }
 };
 
 TokenReading read_token(HANDLE token, uint32_t token_class) {
@@ -168,7 +175,8 @@ TokenReading read_token(HANDLE token, uint32_t token_class) {
 DWORD groups_in(const TokenReading& r) {
     if (r.size < sizeof(DWORD)) return 0;
     const DWORD count = r.as<TOKEN_GROUPS>().GroupCount;
-    const DWORD room = DWORD((r.size - offsetof(TOKEN_GROUPS, Groups)) / sizeof(SID_AND_ATTRIBUTES));
+    const DWORD room =
+        DWORD((r.size - offsetof(TOKEN_GROUPS, Groups)) / sizeof(SID_AND_ATTRIBUTES));
     return count < room ? count : room;
 }
 
@@ -189,7 +197,8 @@ bool read_token_facts(SecurityState& s, HANDLE token) {
 
     TokenReading label = query(token_integrity_level);
     if (label.error != 0) return false;
-    if (label.size >= sizeof(TOKEN_MANDATORY_LABEL)) s.integrity_label = sid_of(label.as<TOKEN_MANDATORY_LABEL>().Label.Sid);
+    if (label.size >= sizeof(TOKEN_MANDATORY_LABEL))
+        s.integrity_label = sid_of(label.as<TOKEN_MANDATORY_LABEL>().Label.Sid);
     BYTE low[SECURITY_MAX_SID_SIZE];
     DWORD low_size = sizeof low;
     if (!CreateWellKnownSid(WinLowLabelSid, nullptr, low, &low_size)) {
@@ -209,8 +218,8 @@ bool read_token_facts(SecurityState& s, HANDLE token) {
 
     // Wine has no query of the restricting SIDs.
     TokenReading restricted = read_token(token, token_restricted_sids);
-    const bool named_restricting =
-        restricted.error == ERROR_INVALID_FUNCTION && supply_wine_sid("token-restricting", s.restricting_sids);
+    const bool named_restricting = restricted.error == ERROR_INVALID_FUNCTION &&
+                                   supply_wine_sid("token-restricting", s.restricting_sids);
     if (restricted.error != 0 && !named_restricting) {
         s.failing_token_class = token_restricted_sids;
         s.token_query_error = restricted.error;
@@ -226,7 +235,8 @@ bool read_token_facts(SecurityState& s, HANDLE token) {
         const DWORD room = DWORD((privileges.size - offsetof(TOKEN_PRIVILEGES, Privileges)) /
                                  sizeof(LUID_AND_ATTRIBUTES));
         for (DWORD i = 0; i < p.PrivilegeCount && i < room; ++i)
-            s.privileges.push_back(Privilege{p.Privileges[i].Luid.LowPart, p.Privileges[i].Luid.HighPart,
+            s.privileges.push_back(Privilege{p.Privileges[i].Luid.LowPart,
+                                             p.Privileges[i].Luid.HighPart,
                                              p.Privileges[i].Attributes});
     }
     return true;
@@ -246,7 +256,8 @@ void read_app_container_facts(SecurityState& s, HANDLE token) {
                              {token_security_attributes, 8 + sizeof(void*)}};
     // Wine has no query of the capabilities or the security attributes;
     // there the launcher's account of them stands in.
-    const char* const wine_names[4] = {nullptr, nullptr, "app-container-capabilities", "app-container-noallapppkg"};
+    const char* const wine_names[4] = {nullptr, nullptr, "app-container-capabilities",
+                                       "app-container-noallapppkg"};
     TokenReading answers[4];
     bool supplied[4] = {false, false, false, false};
     for (size_t i = 0; i < 4; ++i) {
@@ -281,7 +292,8 @@ void read_app_container_facts(SecurityState& s, HANDLE token) {
         s.capability_count = answers[2].as<TOKEN_GROUPS>().GroupCount;
     }
     if (supplied[3]) {
-        s.attributes = {SecurityAttribute{u"WIN://NOALLAPPPKG", 2, 0, {*wine_supplied(wine_names[3])}}};
+        s.attributes = {
+            SecurityAttribute{u"WIN://NOALLAPPPKG", 2, 0, {*wine_supplied(wine_names[3])}}};
     } else {
         s.system_attributes = answers[3].buffer;
         s.system_attributes_size = answers[3].size;
@@ -324,7 +336,8 @@ void read_mitigation_policies(SecurityState& s) {
         uint32_t number;
         SIZE_T size;
     };
-    constexpr Policy kPolicies[] = {{0, 8}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {6, 4}, {8, 4}, {9, 4}, {10, 4}, {13, 4}};
+    constexpr Policy kPolicies[] = {{0, 8}, {1, 4}, {2, 4}, {3, 4},  {4, 4},
+                                    {6, 4}, {8, 4}, {9, 4}, {10, 4}, {13, 4}};
     for (const Policy& p : kPolicies) {
         uint64_t buffer = 0;
         if (fn(GetCurrentProcess(), PROCESS_MITIGATION_POLICY(p.number), &buffer, p.size)) {
@@ -348,14 +361,15 @@ void read_job(SecurityState& state) {
     if (!state.in_job) return;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     JOBOBJECT_BASIC_UI_RESTRICTIONS ui{};
-    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits,
-                                   nullptr)) {
+    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
+                                   sizeof limits, nullptr)) {
         state.job_query_error = GetLastError();
         return;
     }
     state.job_limit_flags = limits.BasicLimitInformation.LimitFlags;
     state.active_process_limit = limits.BasicLimitInformation.ActiveProcessLimit;
-    if (!QueryInformationJobObject(nullptr, JobObjectBasicUIRestrictions, &ui, sizeof ui, nullptr)) {
+    if (!QueryInformationJobObject(nullptr, JobObjectBasicUIRestrictions, &ui, sizeof ui,
+                                   nullptr)) {
         state.job_query_error = GetLastError();
         supply_wine_job(state, false);
         return;
@@ -371,7 +385,8 @@ void read_desktop_facts(SecurityState& s) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     GetStartupInfoW(&startup);
-    if (startup.lpDesktop != nullptr) s.startup_desktop = narrow(startup.lpDesktop, wcslen(startup.lpDesktop));
+    if (startup.lpDesktop != nullptr)
+        s.startup_desktop = narrow(startup.lpDesktop, wcslen(startup.lpDesktop));
     if (!is_own_desktop_name(s.startup_desktop)) return;  // the check stops there
     HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (user32 == nullptr) {

@@ -48,13 +48,15 @@ std::vector<int> pseudo_random_keys(size_t n, uint32_t spread, uint32_t seed) {
 // Sizes around the insertion runs and the merge widths: empty, one run, a
 // run and one, several passes ending in the range and in the buffer.
 TEST(StableSort, OrdersByKeyAndKeepsEquivalentElementsInOrder) {
-    const size_t sizes[] = {0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100, 127, 128, 129, 1000, 4099};
+    const size_t sizes[] = {0,  1,  2,  3,  15,  16,  17,  31,  32,   33,  47,
+                            48, 63, 64, 65, 100, 127, 128, 129, 1000, 4099};
     const uint32_t spreads[] = {1, 2, 7, 1000000};
     for (size_t n : sizes) {
         for (uint32_t spread : spreads) {
             std::vector<Keyed> v = keyed(pseudo_random_keys(n, spread, uint32_t(n) * 31 + spread));
             const std::vector<Keyed> want = sorted_by_key_then_position(v);
-            platform::stable_sort(v.begin(), v.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+            platform::stable_sort(v.begin(), v.end(),
+                                  [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
             EXPECT_EQ(v, want) << "n " << n << ", " << spread << " keys";
         }
     }
@@ -68,7 +70,8 @@ TEST(StableSort, SortsInputsAlreadyInOrderAndInReverse) {
         for (const std::vector<int>& keys : {ascending, descending}) {
             std::vector<Keyed> v = keyed(keys);
             const std::vector<Keyed> want = sorted_by_key_then_position(v);
-            platform::stable_sort(v.begin(), v.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+            platform::stable_sort(v.begin(), v.end(),
+                                  [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
             EXPECT_EQ(v, want) << n;
         }
     }
@@ -81,7 +84,8 @@ TEST(StableSort, FollowsTheGivenOrder) {
     std::sort(want.begin(), want.end(), [](const Keyed& a, const Keyed& b) {
         return a.key != b.key ? a.key > b.key : a.position < b.position;
     });
-    platform::stable_sort(v.begin(), v.end(), [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
+    platform::stable_sort(v.begin(), v.end(),
+                          [](const Keyed& a, const Keyed& b) { return a.key > b.key; });
     EXPECT_EQ(v, want);
 }
 
@@ -103,9 +107,12 @@ TEST(StableSort, SortsOnlyTheRangeGiven) {
 TEST(StableSort, SortsMoveOnlyElements) {
     const std::vector<int> keys = pseudo_random_keys(200, 20, 5);
     std::vector<std::unique_ptr<Keyed>> v;
-    for (size_t i = 0; i < keys.size(); ++i) v.push_back(std::make_unique<Keyed>(Keyed{keys[i], int(i)}));
+    for (size_t i = 0; i < keys.size(); ++i)
+        v.push_back(std::make_unique<Keyed>(Keyed{keys[i], int(i)}));
     platform::stable_sort(v.begin(), v.end(),
-                [](const std::unique_ptr<Keyed>& a, const std::unique_ptr<Keyed>& b) { return a->key < b->key; });
+                          [](const std::unique_ptr<Keyed>& a, const std::unique_ptr<Keyed>& b) {
+                              return a->key < b->key;
+                          });
     std::vector<Keyed> got;
     for (const auto& p : v) {
         ASSERT_NE(p, nullptr);
@@ -113,7 +120,6 @@ TEST(StableSort, SortsMoveOnlyElements) {
     }
     EXPECT_EQ(got, sorted_by_key_then_position(keyed(keys)));
 }
-
 
 // Two sorted runs of each length, with equal keys within and across them:
 // the merge keeps the first run's element before an equal one of the
@@ -140,7 +146,8 @@ TEST(InplaceMerge, MergesNeighbouringSortedRunsStably) {
         std::vector<Keyed> v = keyed(keys);
         platform::inplace_merge(v.begin(), v.begin() + std::ptrdiff_t(c.first.size()), v.end(),
                                 [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-        EXPECT_EQ(v, sorted_by_key_then_position(keyed(keys))) << c.first.size() << " + " << c.second.size();
+        EXPECT_EQ(v, sorted_by_key_then_position(keyed(keys)))
+            << c.first.size() << " + " << c.second.size();
     }
 }
 
@@ -148,9 +155,8 @@ TEST(InplaceMerge, MergesNeighbouringSortedRunsStably) {
 // itself or lost when the second run's tail is already in place.
 TEST(InplaceMerge, KeepsEveryStringWhenTheTailIsInPlace) {
     std::vector<std::string> v = {"b", "d", "a", "c", "e", "f", "g"};
-    platform::inplace_merge(v.begin(), v.begin() + 2, v.end(), [](const std::string& a, const std::string& b) {
-        return a < b;
-    });
+    platform::inplace_merge(v.begin(), v.begin() + 2, v.end(),
+                            [](const std::string& a, const std::string& b) { return a < b; });
     EXPECT_EQ(v, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g"}));
 }
 

@@ -7,8 +7,8 @@
 namespace thread_facts {
 
 struct Facts {
-    std::string name;           // UTF-8
-    size_t stack_reserve = 0;   // bytes of address space reserved for the stack
+    std::string name;          // UTF-8
+    size_t stack_reserve = 0;  // bytes of address space reserved for the stack
 };
 Facts of_this_thread();
 

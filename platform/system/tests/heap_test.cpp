@@ -8,10 +8,12 @@
 
 namespace {
 
-bool refuse_4242(size_t size) { return size == 4242; }
+bool refuse_4242(size_t size) {
+    return size == 4242;
+}
 
 class HeapRefusal : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::seams::set_heap_refusal(refuse_4242); }
     void TearDown() override { platform::seams::set_heap_refusal(nullptr); }
 };

@@ -86,7 +86,9 @@ int refuse_named_victim(const char* name) {
     return std::strcmp(name, "victim") == 0 ? thread_facts::kSampleError : 0;
 }
 
-void never_runs(void*) { std::abort(); }
+void never_runs(void*) {
+    std::abort();
+}
 void nothing(void*) {}
 
 TEST(Thread, StartRefusalSeamFailsWithTheGivenCode) {
@@ -142,7 +144,9 @@ void count_once(void* arg) {
     g_once_runs.fetch_add(1);
 }
 
-void race_once(void* arg) { g_once.call(count_once, arg); }
+void race_once(void* arg) {
+    g_once.call(count_once, arg);
+}
 
 TEST(OnceFlag, ConcurrentFirstCallersRunTheInitialisationOnce) {
     int value = 0;

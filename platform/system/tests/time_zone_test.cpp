@@ -19,7 +19,10 @@ TEST(TimeZone, FixedZoneGivesItsOffset) {
     setenv("TZ", "UTC0", 1);
     tzset();
     EXPECT_EQ(platform::time_zone_offset_seconds(0), 0);
-    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 

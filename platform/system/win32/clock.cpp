@@ -38,8 +38,7 @@ int64_t steady_nanos() {
 
 std::optional<uint64_t> thread_cpu_nanos() {
     FILETIME created{}, exited{}, kernel{}, user{};
-    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user))
-        return std::nullopt;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return std::nullopt;
     const uint64_t k = (uint64_t(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime;
     const uint64_t u = (uint64_t(user.dwHighDateTime) << 32) | user.dwLowDateTime;
     return (k + u) * 100u;

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 namespace platform {
 
 void write_stderr(std::string_view text) {

@@ -18,7 +18,8 @@ namespace {
 // A check failed: the stack or a buffer is overwritten, and no code of the
 // process may run any more (no handler, no crash filter).
 [[noreturn]] void stop_at_once(unsigned code) {
-    if (IsProcessorFeaturePresent(PF_FASTFAIL_AVAILABLE)) __asm__ __volatile__("int $0x29" : : "c"(code) : "memory");
+    if (IsProcessorFeaturePresent(PF_FASTFAIL_AVAILABLE))
+        __asm__ __volatile__("int $0x29" : : "c"(code) : "memory");
     TerminateProcess(GetCurrentProcess(), 0xC0000409u);  // STATUS_STACK_BUFFER_OVERRUN
     __builtin_unreachable();
 }
@@ -29,9 +30,15 @@ extern "C" {
 
 uintptr_t __stack_chk_guard = 0;
 
-[[noreturn]] void __stack_chk_fail() { stop_at_once(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE); }
-[[noreturn]] void __stack_chk_fail_local() { stop_at_once(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE); }
-[[noreturn]] void __chk_fail() { stop_at_once(FAST_FAIL_RANGE_CHECK_FAILURE); }
+[[noreturn]] void __stack_chk_fail() {
+    stop_at_once(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE);
+}
+[[noreturn]] void __stack_chk_fail_local() {
+    stop_at_once(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE);
+}
+[[noreturn]] void __chk_fail() {
+    stop_at_once(FAST_FAIL_RANGE_CHECK_FAILURE);
+}
 
 }  // extern "C"
 
@@ -43,8 +50,10 @@ __attribute__((constructor(101))) void seed_stack_guard() {
     GetSystemTimeAsFileTime(&now);
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
-    uint64_t seed = (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) ^ uint64_t(counter.QuadPart);
-    seed ^= uint64_t(GetCurrentProcessId()) << 32 ^ GetCurrentThreadId() ^ uint64_t(GetTickCount()) << 16;
+    uint64_t seed =
+        (uint64_t(now.dwHighDateTime) << 32 | now.dwLowDateTime) ^ uint64_t(counter.QuadPart);
+    seed ^= uint64_t(GetCurrentProcessId()) << 32 ^ GetCurrentThreadId() ^
+            uint64_t(GetTickCount()) << 16;
     seed ^= uint64_t(reinterpret_cast<uintptr_t>(&seed)) << 24;  // where the stack was placed
     seed ^= seed >> 33;
     seed *= 0xFF51AFD7ED558CCDull;

@@ -32,8 +32,8 @@ void WINAPI on_exit(void* value) {
 
 constexpr PFLS_CALLBACK_FUNCTION callback_of(uint32_t n) {
     constexpr PFLS_CALLBACK_FUNCTION table[kSlots] = {
-        on_exit<0>,  on_exit<1>,  on_exit<2>,  on_exit<3>,  on_exit<4>,  on_exit<5>,
-        on_exit<6>,  on_exit<7>,  on_exit<8>,  on_exit<9>,  on_exit<10>, on_exit<11>,
+        on_exit<0>,  on_exit<1>,  on_exit<2>,  on_exit<3>, on_exit<4>,  on_exit<5>,
+        on_exit<6>,  on_exit<7>,  on_exit<8>,  on_exit<9>, on_exit<10>, on_exit<11>,
         on_exit<12>, on_exit<13>, on_exit<14>, on_exit<15>};
     return table[n];
 }

@@ -34,14 +34,18 @@ TEST(BundleStamp, OtherGenerationsGetTheMismatchMessage) {
     ASSERT_TRUE(got);
     EXPECT_EQ(*got,
               "validator-bundle.js is widget-sandbox 0.7.0 (protocol 2, profile 1, sdk 1), this "
-              "glue is " + kGlue + ": " + kRemedy);
+              "glue is " +
+                  kGlue + ": " + kRemedy);
     struct Case {
         const char* line;
         const char* descriptor;
     } cases[] = {
-        {"/* widget-sandbox version=x protocol=1 profile=2 sdk=1 */", "(protocol 1, profile 2, sdk 1)"},
-        {"/* widget-sandbox version=x protocol=1 profile=1 sdk=2 */", "(protocol 1, profile 1, sdk 2)"},
-        {"/* widget-sandbox version=x protocol=002 profile=1 sdk=1 */", "(protocol 2, profile 1, sdk 1)"},
+        {"/* widget-sandbox version=x protocol=1 profile=2 sdk=1 */",
+         "(protocol 1, profile 2, sdk 1)"},
+        {"/* widget-sandbox version=x protocol=1 profile=1 sdk=2 */",
+         "(protocol 1, profile 1, sdk 2)"},
+        {"/* widget-sandbox version=x protocol=002 profile=1 sdk=1 */",
+         "(protocol 2, profile 1, sdk 1)"},
     };
     for (const Case& c : cases) {
         auto m = bundle_stamp::check(c.line, "renderer-bundle.js");
@@ -75,8 +79,8 @@ TEST(BundleStamp, UnreadableStampsAreMissing) {
 }
 
 TEST(BundleStamp, LaterKeysWinAndOnlyTheFirstLineIsRead) {
-    auto stamp =
-        bundle_stamp::read("/* widget-sandbox version=x protocol=1 version=0.6.5 profile=1 sdk=1 */");
+    auto stamp = bundle_stamp::read(
+        "/* widget-sandbox version=x protocol=1 version=0.6.5 profile=1 sdk=1 */");
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->version, "0.6.5");
     std::string big = "/* widget-sandbox version=0.6.5 protocol=1 profile=1 sdk=1 */\n" +

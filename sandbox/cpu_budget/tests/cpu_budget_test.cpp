@@ -11,7 +11,9 @@ using cpu_budget::admit;
 using cpu_budget::charge;
 using cpu_budget::usage;
 
-CpuBudget hundred_per_second() { return CpuBudget::make(50, 100, 1000, 0); }
+CpuBudget hundred_per_second() {
+    return CpuBudget::make(50, 100, 1000, 0);
+}
 
 TEST(CpuBudget, BucketWidthIsATenthOfTheWindowAndAtLeastOneMs) {
     EXPECT_EQ(CpuBudget::make(1, 1, 5, 0).bucket_width, 1);
@@ -94,8 +96,8 @@ TEST(CpuBudget, AdmitDefersOnlyTheDeferrableKindsWhileTheWindowIsFull) {
 TEST(CpuBudget, DeferralWithOnlyDebtRetriesOneBucketLater) {
     CpuBudget b = CpuBudget::make(50, 100, 1000, 0);
     charge(b, 100, 0);
-    charge(b, 100, 0);   // debt 100
-    usage(b, 1000);      // bucket 0 leaves; debt repaid into bucket 10
+    charge(b, 100, 0);     // debt 100
+    usage(b, 1000);        // bucket 0 leaves; debt repaid into bucket 10
     charge(b, 100, 1000);  // no room left: debt again
     // Only the repaid bucket 10 has an amount; its retry is 1000 + 1000.
     Admission d = admit(b, 1050, "frame");

@@ -27,16 +27,17 @@ struct Widget {
     std::shared_ptr<helper::EngineHandle> handle;
 
     explicit Widget(helper::SessionConfig config = base_config()) {
-        bundle->on["event"] = bundle->on["resize"] = [](FakeContext& ctx, const std::string& payload) {
-            size_t start = 0;
-            while (start <= payload.size()) {
-                size_t end = payload.find('\n', start);
-                if (end == std::string::npos) end = payload.size();
-                ctx.host("bridge", std::string_view(payload).substr(start, end - start));
-                start = end + 1;
-            }
-            return RunResult::of_text(std::nullopt);
-        };
+        bundle->on["event"] =
+            bundle->on["resize"] = [](FakeContext& ctx, const std::string& payload) {
+                size_t start = 0;
+                while (start <= payload.size()) {
+                    size_t end = payload.find('\n', start);
+                    if (end == std::string::npos) end = payload.size();
+                    ctx.host("bridge", std::string_view(payload).substr(start, end - start));
+                    start = end + 1;
+                }
+                return RunResult::of_text(std::nullopt);
+            };
         handle = testing::start_engine(bundle, host, std::move(config), &clocks);
         EXPECT_TRUE(handle);
         if (handle) settle();
@@ -124,98 +125,239 @@ TEST(EngineBridge, EachRuleRefusesItsBadCallAndPassesTheGoodOne) {
         "per tap (called from the event task)";
     std::vector<Case> cases = {
         {"ready", {}, false, R"(["ready",[]])", {"action ready", "call ready []"}, {}},
-        {"ready with arguments", {}, false, R"(["ready",[1]])", {"diag bridge-rejected ready" + kRejected}, {}},
-        {"ready without arguments", {}, false, R"(["ready"])", {"diag bridge-rejected ready" + kRejected}, {}},
+        {"ready with arguments",
+         {},
+         false,
+         R"(["ready",[1]])",
+         {"diag bridge-rejected ready" + kRejected},
+         {}},
+        {"ready without arguments",
+         {},
+         false,
+         R"(["ready"])",
+         {"diag bridge-rejected ready" + kRejected},
+         {}},
         {"not JSON", {}, false, "nope", {"diag bridge-rejected undefined" + kRejected}, {}},
         {"an empty array", {}, false, "[]", {"diag bridge-rejected undefined" + kRejected}, {}},
         {"an object", {}, false, "{}", {"diag bridge-rejected undefined" + kRejected}, {}},
         {"a number as name", {}, false, "[42,[]]", {"diag bridge-rejected 42" + kRejected}, {}},
-        {"an unknown method", {}, false, R"(["fly",[]])", {"diag bridge-rejected fly" + kRejected}, {}},
-        {"a link after a tap", {}, true, R"(["openLink",["HTTPS://Example.com/a"]])",
-         {"action openLink", R"(call openLink ["HTTPS://Example.com/a"])"}, {}},
-        {"a link without a tap", {}, false, R"(["openLink",["https://example.com/"]])",
-         {"diag activation-blocked openLink" + blocked}, {}},
-        {"a bad link", {}, true, R"(["openLink",["http://example.com/"]])",
-         {"diag bridge-rejected openLink" + kRejected}, {}},
-        {"a messenger link", {}, true, R"(["openMarvolenLink",["https://marvolen.me/c"]])",
-         {"action openMarvolenLink", R"(call openMarvolenLink ["https://marvolen.me/c"])"}, {}},
-        {"a messenger link elsewhere", {}, true, R"(["openMarvolenLink",["https://example.com/"]])",
-         {"diag bridge-rejected openMarvolenLink" + kRejected}, {}},
-        {"two links in one tap", {}, true,
+        {"an unknown method",
+         {},
+         false,
+         R"(["fly",[]])",
+         {"diag bridge-rejected fly" + kRejected},
+         {}},
+        {"a link after a tap",
+         {},
+         true,
+         R"(["openLink",["HTTPS://Example.com/a"]])",
+         {"action openLink", R"(call openLink ["HTTPS://Example.com/a"])"},
+         {}},
+        {"a link without a tap",
+         {},
+         false,
+         R"(["openLink",["https://example.com/"]])",
+         {"diag activation-blocked openLink" + blocked},
+         {}},
+        {"a bad link",
+         {},
+         true,
+         R"(["openLink",["http://example.com/"]])",
+         {"diag bridge-rejected openLink" + kRejected},
+         {}},
+        {"a messenger link",
+         {},
+         true,
+         R"(["openMarvolenLink",["https://marvolen.me/c"]])",
+         {"action openMarvolenLink", R"(call openMarvolenLink ["https://marvolen.me/c"])"},
+         {}},
+        {"a messenger link elsewhere",
+         {},
+         true,
+         R"(["openMarvolenLink",["https://example.com/"]])",
+         {"diag bridge-rejected openMarvolenLink" + kRejected},
+         {}},
+        {"two links in one tap",
+         {},
+         true,
          "[\"openLink\",[\"https://a.com/\"]]\n[\"openLink\",[\"https://b.com/\"]]",
          {"action openLink", R"(call openLink ["https://a.com/"])",
-          "diag activation-blocked openLink" + blocked.substr(0, blocked.size() - 11) + "event task)"},
+          "diag activation-blocked openLink" + blocked.substr(0, blocked.size() - 11) +
+              "event task)"},
          {}},
-        {"two links under compat", compat, false,
+        {"two links under compat",
+         compat,
+         false,
          "[\"openLink\",[\"https://a.com/\"]]\n[\"openLink\",[\"https://b.com/\"]]",
          {"action openLink", R"(call openLink ["https://a.com/"])", "action openLink",
           R"(call openLink ["https://b.com/"])"},
          {}},
         {"copied text", {}, true, R"(["copyText",["hi"]])", {"copy hi"}, {}},
-        {"empty copied text", {}, true, R"(["copyText",[""]])", {"diag bridge-rejected copyText" + kRejected}, {}},
-        {"copied text without a tap", {}, false, R"(["copyText",["hi"]])",
-         {"diag activation-blocked copyText" + blocked}, {}},
+        {"empty copied text",
+         {},
+         true,
+         R"(["copyText",[""]])",
+         {"diag bridge-rejected copyText" + kRejected},
+         {}},
+        {"copied text without a tap",
+         {},
+         false,
+         R"(["copyText",["hi"]])",
+         {"diag activation-blocked copyText" + blocked},
+         {}},
         {"a resize anchor", {}, false, R"(["setResizeAnchor",["bottom"]])", {"anchor bottom"}, {}},
-        {"a bad resize anchor", {}, false, R"(["setResizeAnchor",["middle"]])",
-         {"diag bridge-rejected setResizeAnchor" + kRejected}, {}},
+        {"a bad resize anchor",
+         {},
+         false,
+         R"(["setResizeAnchor",["middle"]])",
+         {"diag bridge-rejected setResizeAnchor" + kRejected},
+         {}},
         {"a resize anchor on a profile", profile, false, R"(["setResizeAnchor",["top"]])", {}, {}},
         {"public data", {}, false, R"(["watchPublicData",[true]])", {"watch true"}, {}},
-        {"public data not a flag", {}, false, R"(["watchPublicData",["yes"]])",
-         {"diag bridge-rejected watchPublicData" + kRejected}, {}},
-        {"a haptic", {}, false, R"(["haptic",["impact","light"]])",
-         {"action haptic", R"(call haptic ["impact","light"])"}, {}},
-        {"a bad haptic", {}, false, R"(["haptic",["impact","Light"]])",
-         {"diag bridge-rejected haptic" + kRejected}, {}},
+        {"public data not a flag",
+         {},
+         false,
+         R"(["watchPublicData",["yes"]])",
+         {"diag bridge-rejected watchPublicData" + kRejected},
+         {}},
+        {"a haptic",
+         {},
+         false,
+         R"(["haptic",["impact","light"]])",
+         {"action haptic", R"(call haptic ["impact","light"])"},
+         {}},
+        {"a bad haptic",
+         {},
+         false,
+         R"(["haptic",["impact","Light"]])",
+         {"diag bridge-rejected haptic" + kRejected},
+         {}},
         {"a request after a tap", {}, true, R"(["request",[7,"x"]])", {"request x"}, {}},
-        {"a request for the wallet", {}, true, R"(["request",[7,"x",{"wallet":true}]])", {"request x wallet"}, {}},
-        {"a request with bad options", {}, true, R"(["request",[7,"x",{"w":1}]])",
-         {"diag bridge-rejected request" + kRejected}, {}},
-        {"a fractional id", {}, true, R"(["request",[1.5,"x"]])", {"diag bridge-rejected request" + kRejected}, {}},
-        {"a zero id", {}, true, R"(["request",[0,"x"]])", {"diag bridge-rejected request" + kRejected}, {}},
-        {"an id past 32 bits", {}, true, R"(["request",[2147483648,"x"]])",
-         {"diag bridge-rejected request" + kRejected}, {}},
-        {"an empty label", {}, true, R"(["request",[7,""]])", {"diag bridge-rejected request" + kRejected}, {}},
-        {"a request without can_query", no_query, true, R"(["request",[7,"x"]])",
+        {"a request for the wallet",
+         {},
+         true,
+         R"(["request",[7,"x",{"wallet":true}]])",
+         {"request x wallet"},
+         {}},
+        {"a request with bad options",
+         {},
+         true,
+         R"(["request",[7,"x",{"w":1}]])",
+         {"diag bridge-rejected request" + kRejected},
+         {}},
+        {"a fractional id",
+         {},
+         true,
+         R"(["request",[1.5,"x"]])",
+         {"diag bridge-rejected request" + kRejected},
+         {}},
+        {"a zero id",
+         {},
+         true,
+         R"(["request",[0,"x"]])",
+         {"diag bridge-rejected request" + kRejected},
+         {}},
+        {"an id past 32 bits",
+         {},
+         true,
+         R"(["request",[2147483648,"x"]])",
+         {"diag bridge-rejected request" + kRejected},
+         {}},
+        {"an empty label",
+         {},
+         true,
+         R"(["request",[7,""]])",
+         {"diag bridge-rejected request" + kRejected},
+         {}},
+        {"a request without can_query",
+         no_query,
+         true,
+         R"(["request",[7,"x"]])",
          {"diag request-blocked request refused (disabled): the server allows no requests for "
           "this message (no can_query: a widget sent without allow_queries, or a forwarded copy "
           "of one sent without fwd_allow_queries)"},
          {R"({"type":"answer","id":7,"error":"NOT_ALLOWED","reason":"disabled"})"}},
-        {"a request without a tap or background", {}, false, R"(["request",[8,"x"]])",
+        {"a request without a tap or background",
+         {},
+         false,
+         R"(["request",[8,"x"]])",
          {"diag request-blocked request refused (no-activation): it needs a tap on the visible "
           "widget, one request per tap; this message allows no background requests (no "
           "background_query)"},
          {R"({"type":"answer","id":8,"error":"NOT_ALLOWED","reason":"no-activation"})"}},
-        {"a wallet request without a wallet", no_wallet, true, R"(["request",[9,"x",{"wallet":true}]])",
+        {"a wallet request without a wallet",
+         no_wallet,
+         true,
+         R"(["request",[9,"x",{"wallet":true}]])",
          {"diag request-blocked request refused (no-wallet): the client has no wallet for this "
           "user (no WidgetContext::wallet)"},
          {R"({"type":"answer","id":9,"error":"NOT_ALLOWED","reason":"no-wallet"})"}},
-        {"a wallet request without a tap", {}, false, R"(["request",[9,"x",{"wallet":true}]])",
+        {"a wallet request without a tap",
+         {},
+         false,
+         R"(["request",[9,"x",{"wallet":true}]])",
          {"diag request-blocked request refused (no-activation): a request for the wallet needs "
           "a tap on the visible widget, one request per tap"},
          {R"({"type":"answer","id":9,"error":"NOT_ALLOWED","reason":"no-activation"})"}},
-        {"a wallet call after a tap", {}, true, R"(["wallet",[3,"signData",)" + kSignData + R"(,"sign"]])",
-         {R"(wallet {"id":3,"method":"signData","params":{"type":"text","text":"hi"},"label":"sign"})"}, {}},
-        {"a wallet call of three", {}, true, R"(["wallet",[3,"signData",)" + kSignData + "]]",
-         {"diag bridge-rejected wallet" + kRejected}, {}},
-        {"a wallet call of another method", {}, true, R"(["wallet",[3,"pay",{},"l"]])",
-         {"diag bridge-rejected wallet" + kRejected}, {}},
-        {"a bad transaction", {}, true,
-         R"(["wallet",[3,"sendTransaction",{"messages":[{"address":")" + kAddress + R"(","amount":"01"}]},"l"]])",
-         {"diag bridge-rejected wallet" + kRejected}, {}},
-        {"a wallet call without a tap", {}, false, R"(["wallet",[4,"signData",)" + kSignData + R"(,"l"]])",
+        {"a wallet call after a tap",
+         {},
+         true,
+         R"(["wallet",[3,"signData",)" + kSignData + R"(,"sign"]])",
+         {R"(wallet {"id":3,"method":"signData","params":{"type":"text","text":"hi"},"label":"sign"})"},
+         {}},
+        {"a wallet call of three",
+         {},
+         true,
+         R"(["wallet",[3,"signData",)" + kSignData + "]]",
+         {"diag bridge-rejected wallet" + kRejected},
+         {}},
+        {"a wallet call of another method",
+         {},
+         true,
+         R"(["wallet",[3,"pay",{},"l"]])",
+         {"diag bridge-rejected wallet" + kRejected},
+         {}},
+        {"a bad transaction",
+         {},
+         true,
+         R"(["wallet",[3,"sendTransaction",{"messages":[{"address":")" + kAddress +
+             R"(","amount":"01"}]},"l"]])",
+         {"diag bridge-rejected wallet" + kRejected},
+         {}},
+        {"a wallet call without a tap",
+         {},
+         false,
+         R"(["wallet",[4,"signData",)" + kSignData + R"(,"l"]])",
          {"diag request-blocked wallet.signData refused (no-activation): it needs a tap on the "
           "visible widget, or the answer to a call made by a tap within 10 s; one call each"},
          {R"({"type":"answer","id":4,"error":"NOT_ALLOWED","reason":"no-activation"})"}},
-        {"a wallet call without a wallet", no_wallet, true, R"(["wallet",[4,"signData",)" + kSignData + R"(,"l"]])",
+        {"a wallet call without a wallet",
+         no_wallet,
+         true,
+         R"(["wallet",[4,"signData",)" + kSignData + R"(,"l"]])",
          {"diag request-blocked wallet.signData refused (no-wallet): the client has no wallet for "
           "this user (no WidgetContext::wallet)"},
          {R"({"type":"answer","id":4,"error":"NOT_ALLOWED","reason":"no-wallet"})"}},
-        {"a request in a preview", preview, false, R"(["request",[9,"x"]])",
-         {"diag preview-blocked request ignored: a preview (an inline result not sent yet) takes no actions"},
+        {"a request in a preview",
+         preview,
+         false,
+         R"(["request",[9,"x"]])",
+         {"diag preview-blocked request ignored: a preview (an inline result not sent yet) takes "
+          "no actions"},
          {R"({"type":"answer","id":9,"error":"NOT_ALLOWED","reason":"preview"})"}},
-        {"a link in a preview", preview, false, R"(["openLink",["https://a.com/"]])",
-         {"diag preview-blocked openLink ignored: a preview (an inline result not sent yet) takes no actions"}, {}},
-        {"an anchor in a preview", preview, false, R"(["setResizeAnchor",["top"]])", {"anchor top"}, {}},
+        {"a link in a preview",
+         preview,
+         false,
+         R"(["openLink",["https://a.com/"]])",
+         {"diag preview-blocked openLink ignored: a preview (an inline result not sent yet) takes "
+          "no actions"},
+         {}},
+        {"an anchor in a preview",
+         preview,
+         false,
+         R"(["setResizeAnchor",["top"]])",
+         {"anchor top"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,8 +378,8 @@ TEST(EngineBridge, OneRequestInFlightAndItsAnswers) {
     Widget w(querying());
     w.tap(R"(["request",[1,"a"]])", 1);
     w.tap(R"(["request",[2,"b"]])", 2);
-    EXPECT_EQ(w.answers(),
-              std::vector<std::string>{R"({"type":"answer","id":2,"error":"BUSY","reason":"busy"})"});
+    EXPECT_EQ(w.answers(), std::vector<std::string>{
+                               R"({"type":"answer","id":2,"error":"BUSY","reason":"busy"})"});
     w.answer(0, success("ok"));
     w.answer(0, success("again"));  // a second answer is dropped
     EXPECT_EQ(w.answers().back(), R"({"type":"answer","id":1,"result":"ok"})");
@@ -250,7 +392,8 @@ TEST(EngineBridge, OneRequestInFlightAndItsAnswers) {
     std::vector<Case> cases = {
         {std::string(1025, 'r'), R"({"type":"answer","id":3,"error":"INVALID_ANSWER"})"},
         {std::string("a\0b", 3), R"({"type":"answer","id":3,"error":"INVALID_ANSWER"})"},
-        {std::string(1024, 'r'), R"({"type":"answer","id":3,"result":")" + std::string(1024, 'r') + "\"}"},
+        {std::string(1024, 'r'),
+         R"({"type":"answer","id":3,"result":")" + std::string(1024, 'r') + "\"}"},
         {std::nullopt, R"({"type":"answer","id":3,"result":null})"},
     };
     int32_t gesture = 10;
@@ -276,7 +419,12 @@ TEST(EngineBridge, OneRequestInFlightAndItsAnswers) {
     w.answer(before + 1, none);
     EXPECT_EQ(w.answers().back(),
               R"({"type":"answer","id":5,"error":"NOT_ALLOWED","reason":"unsupported"})");
-    EXPECT_EQ(w.host->with("diag request-blocked request refused: the client handles no requests (onRequest)").size(), 1u);
+    EXPECT_EQ(
+        w.host
+            ->with(
+                "diag request-blocked request refused: the client handles no requests (onRequest)")
+            .size(),
+        1u);
 }
 
 TEST(EngineBridge, BackgroundRequestsAreSpacedAndParkedWhileHidden) {
@@ -331,11 +479,14 @@ TEST(EngineBridge, TheAnswerWindowAllowsOneWalletCall) {
 TEST(EngineBridge, DiagnosticsStopAtTwentyButAnswersGoOn) {
     Widget w(querying([](helper::SessionConfig& c) { c.context.can_query = false; }));
     std::string calls;
-    for (int i = 1; i <= 21; ++i) calls += (i > 1 ? "\n" : "") + std::string(R"(["request",[)") + std::to_string(i) + R"(,"x"]])";
+    for (int i = 1; i <= 21; ++i)
+        calls +=
+            (i > 1 ? "\n" : "") + std::string(R"(["request",[)") + std::to_string(i) + R"(,"x"]])";
     w.run(calls + "\n" + std::string(25, ' ').replace(0, 4, "nope"));
     EXPECT_EQ(w.host->with("diag request-blocked").size(), 20u);
     EXPECT_EQ(w.answers().size(), 21u);
-    EXPECT_EQ(w.answers().back(), R"({"type":"answer","id":21,"error":"NOT_ALLOWED","reason":"disabled"})");
+    EXPECT_EQ(w.answers().back(),
+              R"({"type":"answer","id":21,"error":"NOT_ALLOWED","reason":"disabled"})");
 }
 
 TEST(HapticLimiter, BurstsSeriesAndHiddenWidgets) {
@@ -379,12 +530,14 @@ TEST(EngineBridge, HapticsOverTheLimitAreReported) {
     Widget w;
     w.handle->post_time_mark(0);
     std::string calls;
-    for (int i = 0; i < 7; ++i) calls += (i ? "\n" : "") + std::string(R"(["haptic",["selection"]])");
+    for (int i = 0; i < 7; ++i)
+        calls += (i ? "\n" : "") + std::string(R"(["haptic",["selection"]])");
     w.run(calls);
     EXPECT_EQ(w.host->with("call haptic").size(), 5u);
-    EXPECT_EQ(w.host->with("diag haptic-limit"),
-              std::vector<std::string>{"diag haptic-limit haptics over 5 per burst or 10 per "
-                                       "second, or outside a touch after a 1 s series, are dropped"});
+    EXPECT_EQ(
+        w.host->with("diag haptic-limit"),
+        std::vector<std::string>{"diag haptic-limit haptics over 5 per burst or 10 per "
+                                 "second, or outside a touch after a 1 s series, are dropped"});
     w.handle->post_visibility(false);
     w.clocks.steady = w.clocks.steady + 2;
     w.run(R"(["haptic",["selection"]])");

@@ -36,8 +36,8 @@ struct Rig {
         core->stamps = std::move(stamps);
         core->platform = testing::make_platform(&clocks);
         core->set_host(host);
-        engine = Engine::create(
-            Engine::Setup{core, "<p id=t></p>", nullptr, bundle->factory(bundle)});
+        engine =
+            Engine::create(Engine::Setup{core, "<p id=t></p>", nullptr, bundle->factory(bundle)});
     }
     // The dispatched kinds in order.
     std::vector<std::string> dispatched() {

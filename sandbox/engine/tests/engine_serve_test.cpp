@@ -22,7 +22,7 @@ using testing::kStamp;
 using testing::page;
 
 class EngineServe : public testing::ServeTest {
-protected:
+  protected:
     void SetUp() override {
         bundle->fixture = true;
         helper::wire::set_engine_factory(make_engine_factory(bundle->factory(bundle)));
@@ -51,10 +51,13 @@ TEST_F(EngineServe, AScriptThatSetsTextLeavesAsAnOperationBatch) {
             EXPECT_TRUE(f.texts.at(1).starts_with("sandbox bundle eval ")) << f.texts.at(1);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"66", "76", "68", "68", "85", "67", "66", "67", "84"}));
-    EXPECT_EQ(batches, (std::vector<std::string>{
-                           R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
-                           R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"66", "76", "68", "68", "85", "67", "66", "67", "84"}));
+    EXPECT_EQ(
+        batches,
+        (std::vector<std::string>{
+            R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
+            R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
     // The end of the boot publishes the usage figures at once.
     auto usage = client.next_of(85);
     ASSERT_TRUE(usage);
@@ -68,19 +71,21 @@ TEST_F(EngineServe, AScriptThatSetsTextLeavesAsAnOperationBatch) {
 TEST_F(EngineServe, ABundleWithAnotherStampIsRefusedWithItsText) {
     TestClient client;
     std::string other = fixture_bundle();
-    other.replace(0, other.find('\n'), "/* widget-sandbox version=0.7.0 protocol=2 profile=1 sdk=1 */");
+    other.replace(0, other.find('\n'),
+                  "/* widget-sandbox version=0.7.0 protocol=2 profile=1 sdk=1 */");
     hello(client, other);
     open(client, 1, page(testing::kSetText));
     std::vector<ClientFrame> frames = until(client, 1, 86);
     std::vector<std::string> diagnostics;
     for (const ClientFrame& f : frames)
         if (f.kind == 76) diagnostics.push_back(f.texts.at(0) + ": " + f.texts.at(1));
-    EXPECT_EQ(diagnostics,
-              std::vector<std::string>{
-                  "bundle-mismatch: sandbox-bundle.js is widget-sandbox 0.7.0 (protocol 2, profile "
-                  "1, sdk 1), this glue is widget-sandbox 0.6.5 (protocol 1, profile 1, sdk 1): the "
-                  "bundles and the glue must come from one release (rebuild the bundles with pnpm "
-                  "build:desktop)"});
+    EXPECT_EQ(
+        diagnostics,
+        std::vector<std::string>{
+            "bundle-mismatch: sandbox-bundle.js is widget-sandbox 0.7.0 (protocol 2, profile "
+            "1, sdk 1), this glue is widget-sandbox 0.6.5 (protocol 1, profile 1, sdk 1): the "
+            "bundles and the glue must come from one release (rebuild the bundles with pnpm "
+            "build:desktop)"});
     EXPECT_EQ(frames.back().texts.at(0), "sandbox bundle failed to load");
     for (const ClientFrame& f : frames) EXPECT_NE(f.kind, 68);
     for (const std::string& call : bundle->calls()) EXPECT_FALSE(call.starts_with("bundle"));
@@ -151,9 +156,11 @@ TEST_F(EngineServe, PromiseJobsRunToCompletionInOrderWithinTheTick) {
     std::vector<std::string> batches;
     for (const ClientFrame& f : frames)
         if (f.kind == 68) batches.push_back(f.texts.at(0));
-    EXPECT_EQ(batches, std::vector<std::string>{
-                           R"([{"op":"text","id":3,"data":"one"},{"op":"ins","id":3,"parent":2},)"
-                           R"({"op":"rm","id":3},{"op":"text","id":4,"data":"two"},{"op":"ins","id":4,"parent":2}])"});
+    EXPECT_EQ(
+        batches,
+        std::vector<std::string>{
+            R"([{"op":"text","id":3,"data":"one"},{"op":"ins","id":3,"parent":2},)"
+            R"({"op":"rm","id":3},{"op":"text","id":4,"data":"two"},{"op":"ins","id":4,"parent":2}])"});
     finish(client);
 }
 

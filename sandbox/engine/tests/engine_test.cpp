@@ -14,14 +14,14 @@
 namespace sandbox::engine {
 namespace {
 
+using testing::base_config;
 using testing::FakeBundle;
 using testing::FakeContext;
+using testing::good_stamps;
+using testing::kStamp;
 using testing::ManualClocks;
 using testing::RecordingHost;
 using testing::Rig;
-using testing::base_config;
-using testing::good_stamps;
-using testing::kStamp;
 
 std::string config_member(Rig& rig, std::string_view key) {
     json::JsonValue cfg = rig.boot_config();
@@ -49,8 +49,10 @@ TEST(EngineBoot, RunsTheBundleDeletesTheHostNamesAndDispatchesBootThenLoaded) {
     auto lines = rig.host->lines();
     // The first task publishes at its end; the second is within 0.2 s of it;
     // the end of the boot publishes whatever the spacing.
-    std::vector<std::string> expected = {"task+", "diag boot sandbox bundle eval 0 ms (source)",
-                                         "usage", "task-", "task+", "task-", "loaded", "usage",
+    std::vector<std::string> expected = {"task+",  "diag boot sandbox bundle eval 0 ms (source)",
+                                         "usage",  "task-",
+                                         "task+",  "task-",
+                                         "loaded", "usage",
                                          "task+"};
     ASSERT_GE(lines.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << i;
@@ -101,13 +103,23 @@ TEST(EngineBoot, FailuresStopWithTheirReasons) {
     const std::string failed = "end sandbox bundle failed to load";
     std::vector<Case> cases = {
         {"bundle throws",
-         [](Rig& r) { r.bundle->bundle_result = RunResult::failure("TypeError: x is null", false); },
-         {"log error Uncaught TypeError: x is null", failed}, true},
+         [](Rig& r) {
+             r.bundle->bundle_result = RunResult::failure("TypeError: x is null", false);
+         },
+         {"log error Uncaught TypeError: x is null", failed},
+         true},
         {"bundle fails fatally",
          [](Rig& r) { r.bundle->bundle_result = RunResult::failure("InternalError: boom", true); },
-         {"end Engine error: InternalError: boom (sandbox-bundle.js)"}, true},
-        {"no dispatcher", [](Rig& r) { r.bundle->dispatch = FakeBundle::Dispatch::missing; }, {failed}, true},
-        {"dispatcher a number", [](Rig& r) { r.bundle->dispatch = FakeBundle::Dispatch::number; }, {failed}, true},
+         {"end Engine error: InternalError: boom (sandbox-bundle.js)"},
+         true},
+        {"no dispatcher",
+         [](Rig& r) { r.bundle->dispatch = FakeBundle::Dispatch::missing; },
+         {failed},
+         true},
+        {"dispatcher a number",
+         [](Rig& r) { r.bundle->dispatch = FakeBundle::Dispatch::number; },
+         {failed},
+         true},
         {"a name stays", [](Rig& r) { r.bundle->undeletable = {"__hostOps"}; }, {failed}, true},
         {"a stop was asked", [](Rig& r) { r.bundle->bundle_asks_stop = true; }, {failed}, true},
     };
@@ -143,22 +155,26 @@ TEST(EngineBoot, FailuresStopWithTheirReasons) {
         stamps->renderer_stamp = "renderer 1";
         Rig rig(base_config(), stamps);
         rig.engine->boot();
-        EXPECT_TRUE(rig.host->with("diag bundle-mismatch").at(0).starts_with(
-            "diag bundle-mismatch renderer-bundle.js has no version stamp"));
+        EXPECT_TRUE(
+            rig.host->with("diag bundle-mismatch")
+                .at(0)
+                .starts_with("diag bundle-mismatch renderer-bundle.js has no version stamp"));
     }
     {
         Rig rig;
         rig.bundle->create_failure = "the Korva engine could not be created";
         rig.engine->handle_message("event", "{}");
         rig.engine->boot();
-        EXPECT_EQ(rig.host->lines(), std::vector<std::string>{"end the Korva engine could not be created"});
+        EXPECT_EQ(rig.host->lines(),
+                  std::vector<std::string>{"end the Korva engine could not be created"});
     }
     {
         Rig rig;
         rig.bundle->register_failure = "host function __hostBinary: more than 32 host functions";
         rig.engine->boot();
         EXPECT_EQ(rig.host->lines(),
-                  std::vector<std::string>{"end host function __hostBinary: more than 32 host functions"});
+                  std::vector<std::string>{
+                      "end host function __hostBinary: more than 32 host functions"});
     }
 }
 
@@ -178,16 +194,17 @@ TEST(EngineBoot, ConfigurationFromTheSession) {
     Rig rig(*c);
     rig.engine->boot();
     std::string cfg = json::to_string(rig.boot_config());
-    EXPECT_EQ(cfg,
-              R"({"memoryLimitBytes":67108864,"cpuLimitMs":50,"cpuQuotaMs":300,"cpuQuotaWindowMs":1000,)"
-              R"("cpuKillAfterMs":0,"mainThreadQuotaMs":100,"maxTimers":12,"policy":"compat","visible":true,)"
-              R"("viewport":{"innerWidth":360,"innerHeight":640,"dpr":2},"theme":"dark",)"
-              R"("themeParams":{"text_color":"#abcdef"},"locale":"sr-Latn-RS",)"
-              R"("contentSafeArea":{"top":1,"right":2,"bottom":3,"left":4,"cornerLeft":5,"cornerRight":6},)"
-              R"("deviceSafeArea":{"top":0,"right":0,"bottom":0,"left":0},"surface":"message","profile":1,)"
-              R"("storage":{"local":{"k":"v"},"session":{}},"chatData":"c","publicData":null,)"
-              R"("isCopy":false,"canQuery":true,"isPreview":false,"chatType":"group",)"
-              R"("viewer":{"id":42,"first_name":"Ann"},"wallet":false,"features":["noAttrFast","webAnimations"]})");
+    EXPECT_EQ(
+        cfg,
+        R"({"memoryLimitBytes":67108864,"cpuLimitMs":50,"cpuQuotaMs":300,"cpuQuotaWindowMs":1000,)"
+        R"("cpuKillAfterMs":0,"mainThreadQuotaMs":100,"maxTimers":12,"policy":"compat","visible":true,)"
+        R"("viewport":{"innerWidth":360,"innerHeight":640,"dpr":2},"theme":"dark",)"
+        R"("themeParams":{"text_color":"#abcdef"},"locale":"sr-Latn-RS",)"
+        R"("contentSafeArea":{"top":1,"right":2,"bottom":3,"left":4,"cornerLeft":5,"cornerRight":6},)"
+        R"("deviceSafeArea":{"top":0,"right":0,"bottom":0,"left":0},"surface":"message","profile":1,)"
+        R"("storage":{"local":{"k":"v"},"session":{}},"chatData":"c","publicData":null,)"
+        R"("isCopy":false,"canQuery":true,"isPreview":false,"chatType":"group",)"
+        R"("viewer":{"id":42,"first_name":"Ann"},"wallet":false,"features":["noAttrFast","webAnimations"]})");
     EXPECT_EQ(rig.host->with("diag data-rejected"),
               std::vector<std::string>{"diag data-rejected viewer.username: not 5–32 characters of "
                                        "A–Z, a–z, 0–9 and _; the widget does not see it"});
@@ -222,7 +239,8 @@ TEST(EngineBoot, PreviewsProfilesAndRefusedValues) {
         Rig rig(c);
         rig.engine->apply_device_safe_area({4, 5, 6, 7});  // before boot: replaces the stored one
         rig.engine->boot();
-        EXPECT_EQ(config_member(rig, "deviceSafeArea"), R"({"top":4,"right":5,"bottom":6,"left":7})");
+        EXPECT_EQ(config_member(rig, "deviceSafeArea"),
+                  R"({"top":4,"right":5,"bottom":6,"left":7})");
         EXPECT_EQ(config_member(rig, "surface"), "\"profile\"");
         EXPECT_EQ(config_member(rig, "chatType"), "null");
         EXPECT_EQ(config_member(rig, "storage"), "{}");
@@ -237,7 +255,8 @@ TEST(EngineBoot, PreviewsProfilesAndRefusedValues) {
         EXPECT_EQ(rig.bundle->calls().back().substr(0, 9), "dispatch ");
         bool seen = false;
         for (auto& call : rig.bundle->calls())
-            seen = seen || call == R"(dispatch deviceSafeArea {"top":1,"right":0,"bottom":3,"left":4})";
+            seen = seen ||
+                   call == R"(dispatch deviceSafeArea {"top":1,"right":0,"bottom":3,"left":4})";
         EXPECT_TRUE(seen);
     }
 }
@@ -254,7 +273,9 @@ TEST(EngineBoot, StateBeforeTheBootReachesTheConfiguration) {
     EXPECT_EQ(config_member(rig, "contentSafeArea"),
               R"({"top":9,"right":9,"bottom":9,"left":9,"cornerLeft":9,"cornerRight":9})");
     std::vector<std::string> kinds = rig.dispatched();
-    auto pos = [&](const std::string& k) { return std::find(kinds.begin(), kinds.end(), k) - kinds.begin(); };
+    auto pos = [&](const std::string& k) {
+        return std::find(kinds.begin(), kinds.end(), k) - kinds.begin();
+    };
     EXPECT_LT(pos("loaded"), pos("timer"));
     EXPECT_LT(pos("timer"), pos("event"));
     // A visibility message reaches the widget only after the boot.
@@ -265,7 +286,9 @@ TEST(EngineBoot, StateBeforeTheBootReachesTheConfiguration) {
     rig.engine->update_safe_area({1, 2, 3, 4, NAN, 6});
     int seen = 0;
     for (auto& call : rig.bundle->calls())
-        seen += call == R"(dispatch safeArea {"top":1,"right":2,"bottom":3,"left":4,"cornerLeft":0,"cornerRight":6})";
+        seen +=
+            call ==
+            R"(dispatch safeArea {"top":1,"right":2,"bottom":3,"left":4,"cornerLeft":0,"cornerRight":6})";
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(rig.engine->content_safe_area.top, 9);  // the stored one is the boot's
 }
@@ -280,11 +303,13 @@ TEST(EngineTicks, JobsRunInOrderWithAnEndTickAfterEachPass) {
         for (int i = 1; i <= 3; ++i)
             ctx.queue_job([&, i](FakeContext& c) {
                 order.push_back("job" + std::to_string(i));
-                if (i == 1) c.queue_job([&](FakeContext&) {
-                    order.push_back("job4");
-                    return RunResult::of_text(std::nullopt);
-                });
-                return i == 2 ? RunResult::failure("Error: two", false) : RunResult::of_text(std::nullopt);
+                if (i == 1)
+                    c.queue_job([&](FakeContext&) {
+                        order.push_back("job4");
+                        return RunResult::of_text(std::nullopt);
+                    });
+                return i == 2 ? RunResult::failure("Error: two", false)
+                              : RunResult::of_text(std::nullopt);
             });
         return RunResult::of_text(std::nullopt);
     };
@@ -293,8 +318,9 @@ TEST(EngineTicks, JobsRunInOrderWithAnEndTickAfterEachPass) {
     EXPECT_EQ(order, (std::vector<std::string>{"job1", "job2", "job3", "job4"}));
     std::vector<std::string> calls = rig.bundle->calls();
     std::vector<std::string> tail(calls.begin() + from, calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"dispatch event {}", "job 1", "job 2", "job 3", "job 4",
-                                              "dispatch endTick ", "dispatch nextScript "}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"dispatch event {}", "job 1", "job 2", "job 3", "job 4",
+                                        "dispatch endTick ", "dispatch nextScript "}));
     EXPECT_EQ(rig.host->with("log").at(0), "log error Uncaught Error: two");
 }
 
@@ -401,17 +427,17 @@ TEST(EngineScripts, DescriptorsRunSkipAndReportAsTheBundleHandsThemOut) {
     rig.engine->boot();
     std::vector<std::string> got;
     for (auto& call : rig.bundle->calls())
-        if (call.starts_with("script") || call.starts_with("dispatch scriptDone")) got.push_back(call);
-    EXPECT_EQ(got, (std::vector<std::string>{
-                       "script a()", "dispatch scriptDone [3,true]",
-                       "dispatch scriptDone [4,false]",
-                       "script c() module", "dispatch scriptDone [5,true]",
-                       "script d()", "dispatch scriptDone [2,true]",
-                       "script throw", "dispatch scriptDone [0,true]",
-                       "dispatch scriptDone [2147483647,true]",
-                       "script e()", "dispatch scriptDone [0,true]",
-                       // The array ended the first tick's loading; the next tick asks again.
-                       "script never()", "dispatch scriptDone [9,true]"}));
+        if (call.starts_with("script") || call.starts_with("dispatch scriptDone"))
+            got.push_back(call);
+    EXPECT_EQ(
+        got,
+        (std::vector<std::string>{
+            "script a()", "dispatch scriptDone [3,true]", "dispatch scriptDone [4,false]",
+            "script c() module", "dispatch scriptDone [5,true]", "script d()",
+            "dispatch scriptDone [2,true]", "script throw", "dispatch scriptDone [0,true]",
+            "dispatch scriptDone [2147483647,true]", "script e()", "dispatch scriptDone [0,true]",
+            // The array ended the first tick's loading; the next tick asks again.
+            "script never()", "dispatch scriptDone [9,true]"}));
     EXPECT_EQ(rig.host->with("diag script-skipped").at(0),
               "diag script-skipped external script not available: x.js");
     EXPECT_EQ(rig.host->with("log").at(0), "log error Uncaught Error: thrown");
@@ -452,19 +478,47 @@ TEST(EngineErrors, ReportsAreLoggedOrStopTheWidget) {
     };
     std::string long300(300, 'e');
     std::vector<Case> cases = {
-        {"watchdog", {"InternalError: interrupted", true, false}, true, 12.9, 0,
+        {"watchdog",
+         {"InternalError: interrupted", true, false},
+         true,
+         12.9,
+         0,
          "end CPU limit exceeded: more than 12 ms of continuous execution (timer)"},
-        {"nan limit", {"InternalError: interrupted", true, false}, true, NAN, 0,
+        {"nan limit",
+         {"InternalError: interrupted", true, false},
+         true,
+         NAN,
+         0,
          "end CPU limit exceeded: more than 0 ms of continuous execution (timer)"},
-        {"memory", {"InternalError: out of memory", true, true}, false, 50, 67108864,
+        {"memory",
+         {"InternalError: out of memory", true, true},
+         false,
+         50,
+         67108864,
          "end Memory limit exceeded (64 MB)"},
-        {"memory below a mebibyte", {"x", true, true}, false, 50, 1048575,
+        {"memory below a mebibyte",
+         {"x", true, true},
+         false,
+         50,
+         1048575,
          "end Memory limit exceeded (0 MB)"},
-        {"words of a script", {"Error: Out Of Memory", false, false}, false, 50, 0,
+        {"words of a script",
+         {"Error: Out Of Memory", false, false},
+         false,
+         50,
+         0,
          "log error Uncaught Error: Out Of Memory"},
-        {"engine failure", {long300, true, false}, false, 50, 0,
+        {"engine failure",
+         {long300, true, false},
+         false,
+         50,
+         0,
          "end Engine error: " + std::string(200, 'e') + " (timer)"},
-        {"uncaught", {std::string(5000, 'u'), false, false}, false, 50, 0,
+        {"uncaught",
+         {std::string(5000, 'u'), false, false},
+         false,
+         50,
+         0,
          "log error " + ("Uncaught " + std::string(5000, 'u')).substr(0, 4000)},
     };
     for (const Case& c : cases) {
@@ -483,7 +537,8 @@ TEST(EngineErrors, ReportsAreLoggedOrStopTheWidget) {
     // Before the boot there is no watchdog: a fatal report is only logged.
     Rig early;
     early.engine->report_error({"InternalError: boom", true, false}, "x");
-    EXPECT_EQ(early.host->lines(), std::vector<std::string>{"log error Uncaught InternalError: boom"});
+    EXPECT_EQ(early.host->lines(),
+              std::vector<std::string>{"log error Uncaught InternalError: boom"});
 }
 
 TEST(EngineErrors, TheFirstStopWinsAndDropsAllPendingWork) {
@@ -644,7 +699,9 @@ TEST(EngineUsage, TicksAccountTheirCpuMemoryAndOperations) {
     rig.engine->boot();
     rig.bundle->on["event"] = [&](FakeContext& ctx, const std::string&) {
         rig.clocks.cpu = rig.clocks.cpu + 0.025;
-        ctx.host("ops", R"([{"op":"text","id":2,"data":"Hi"},{"op":"ins","id":2},{"op":"canvas","cmds":[1,[2,3],"a,b"]}])");
+        ctx.host(
+            "ops",
+            R"([{"op":"text","id":2,"data":"Hi"},{"op":"ins","id":2},{"op":"canvas","cmds":[1,[2,3],"a,b"]}])");
         return RunResult::of_text(std::nullopt);
     };
     rig.clocks.steady = rig.clocks.steady + 2.0;
@@ -686,8 +743,8 @@ TEST(EngineHostCalls, ForwardingCapsAndTheClock) {
     ctx->host("log", "info");
     ctx->host("log", "x:" + std::string(5000, 'm'));
     ctx->host("diag", std::string(100, 'k'));
-    EXPECT_EQ(rig.host->with("log"),
-              (std::vector<std::string>{"log warn ", "log info ", "log x " + std::string(4000, 'm')}));
+    EXPECT_EQ(rig.host->with("log"), (std::vector<std::string>{"log warn ", "log info ",
+                                                               "log x " + std::string(4000, 'm')}));
     EXPECT_EQ(rig.host->with("diag k").at(0), "diag " + std::string(64, 'k') + " ");
     rig.engine->set_visibility(false);
     size_t frames = rig.host->with("frame").size();
@@ -719,7 +776,6 @@ TEST(EngineHostCalls, AHostStopsTheEngineInsideItsOperationBatch) {
     EXPECT_EQ(rig.host->with("end"), std::vector<std::string>{"end the validator failed"});
 }
 
-
 // ---------------------------------------------------------------- the handle
 
 namespace handle_tests {
@@ -746,7 +802,8 @@ TEST(EngineHandle, PostsTheClientsMessagesAsHostMessages) {
     s.handle->post_frame(0.05);
     s.handle->post_viewport(360, 640.5, 2);
     s.handle->post_resize("[1]");
-    s.handle->post_theme("dark", {{"text_color", "#FFFFFF"}, {"bg_color", "#000000"}, {"x", "#111111"}});
+    s.handle->post_theme("dark",
+                         {{"text_color", "#FFFFFF"}, {"bg_color", "#000000"}, {"x", "#111111"}});
     s.handle->post_data({std::string(2000, 'c'), std::string("p")});
     s.handle->post_gesture("G", 42);
     EXPECT_EQ(s.handle->query_blocking("1+1"), "2");  // runs after everything posted before it
@@ -754,7 +811,8 @@ TEST(EngineHandle, PostsTheClientsMessagesAsHostMessages) {
     EXPECT_TRUE(s.saw("dispatch frame 0"));
     EXPECT_TRUE(s.saw(R"(dispatch viewport {"innerWidth":360,"innerHeight":640.5,"dpr":2})"));
     EXPECT_TRUE(s.saw("dispatch resize [1]"));
-    EXPECT_TRUE(s.saw(R"(dispatch theme {"theme":"dark","themeParams":{"bg_color":"#000000","text_color":"#ffffff"}})"));
+    EXPECT_TRUE(s.saw(
+        R"(dispatch theme {"theme":"dark","themeParams":{"bg_color":"#000000","text_color":"#ffffff"}})"));
     EXPECT_TRUE(s.saw(R"(dispatch bridge {"type":"data","chatData":null,"publicData":"p"})"));
     EXPECT_TRUE(s.saw("dispatch event G"));
     EXPECT_EQ(s.host->with("diag data-rejected").at(0),

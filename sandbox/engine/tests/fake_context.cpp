@@ -23,7 +23,9 @@ double real_cpu() {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // The value of ` name=` in a tag's attribute text, quoted or not.
 std::optional<std::string> attribute(const std::string& attrs, const std::string& name) {
@@ -52,7 +54,7 @@ std::vector<ElementTag> elements_with_id(const std::string& html) {
         if (n >= html.size() || !is_letter(html[n])) continue;
         size_t end_name = n;
         while (end_name < html.size() && (is_letter(html[end_name]) || html[end_name] == '-' ||
-                                           (html[end_name] >= '0' && html[end_name] <= '9')))
+                                          (html[end_name] >= '0' && html[end_name] <= '9')))
             ++end_name;
         size_t gt = html.find('>', end_name);
         if (gt == std::string::npos) break;
@@ -120,7 +122,8 @@ bool FakeContext::interrupted() {
     if (w.stop_request) return true;
     double steady = platform_->steady_seconds();
     double cpu = platform_->thread_cpu_seconds();
-    if (steady > w.wall_deadline || (w.cpu_deadline < std::numeric_limits<double>::infinity() && cpu > w.cpu_deadline)) {
+    if (steady > w.wall_deadline ||
+        (w.cpu_deadline < std::numeric_limits<double>::infinity() && cpu > w.cpu_deadline)) {
         w.fired = true;
         return true;
     }
@@ -154,19 +157,24 @@ RunResult FakeContext::run_script(std::string_view source, bool module) {
     std::string src(source);
     if (src == kCleanUpScript) {
         bundle_->record("cleanup");
-        for (const char* n : {"__host", "__hostBinary", "__hostCanvas", "__hostOps", "__mwDispatch"}) {
-            if (bundle_->undeletable.count(n)) return RunResult::failure(std::string("Error: ") + n, false);
+        for (const char* n :
+             {"__host", "__hostBinary", "__hostCanvas", "__hostOps", "__mwDispatch"}) {
+            if (bundle_->undeletable.count(n))
+                return RunResult::failure(std::string("Error: ") + n, false);
             globals_.erase(n);
         }
         return RunResult::of_text(std::nullopt);
     }
     if (src.starts_with(kQueryHead) && src.ends_with(kQueryTail)) {
-        std::string expr = src.substr(kQueryHead.size(), src.size() - kQueryHead.size() - kQueryTail.size());
+        std::string expr =
+            src.substr(kQueryHead.size(), src.size() - kQueryHead.size() - kQueryTail.size());
         bundle_->record("query " + expr);
         if (expr == "1+1") return RunResult::of_text("2");
         if (expr == "(") return RunResult::failure("SyntaxError: Unexpected token", false);
-        if (expr == "boom()") return RunResult::of_text("THREW ReferenceError: boom is not defined");
-        if (expr == "globalThis.__host") return RunResult::of_text(globals_.count("__host") ? "function" : "undefined");
+        if (expr == "boom()")
+            return RunResult::of_text("THREW ReferenceError: boom is not defined");
+        if (expr == "globalThis.__host")
+            return RunResult::of_text(globals_.count("__host") ? "function" : "undefined");
         return RunResult::of_text("undefined");
     }
     bundle_->record("script " + src + (module ? " module" : ""));
@@ -178,7 +186,8 @@ RunResult FakeContext::run_script(std::string_view source, bool module) {
 
 std::optional<std::string> FakeContext::capture_function(std::string_view name) {
     if (!globals_.count(std::string(name))) return std::string();
-    if (name == "__mwDispatch" && bundle_->dispatch == FakeBundle::Dispatch::number) return std::string();
+    if (name == "__mwDispatch" && bundle_->dispatch == FakeBundle::Dispatch::number)
+        return std::string();
     if (name == "__mwDispatch") dispatch_kept_ = true;
     return std::nullopt;
 }
@@ -218,7 +227,8 @@ void FakeContext::set_text(const std::string& element_id, const std::string& tex
     auto it = by_id_.find(element_id);
     if (it == by_id_.end()) return;
     Node& node = it->second;
-    for (int32_t child : node.children) batch_.push_back(R"({"op":"rm","id":)" + std::to_string(child) + "}");
+    for (int32_t child : node.children)
+        batch_.push_back(R"({"op":"rm","id":)" + std::to_string(child) + "}");
     int32_t id = next_node_++;
     node.children = {id};
     batch_.push_back(R"({"op":"text","id":)" + std::to_string(id) + R"(,"data":)" +
@@ -358,7 +368,8 @@ std::shared_ptr<helper_ffi::HostPlatform> make_platform(ManualClocks* clocks) {
         [](void* c) { return c ? static_cast<ManualClocks*>(c)->cpu.load() : real_cpu(); },
         [](void* c) { return c ? static_cast<ManualClocks*>(c)->steady.load() : real_steady(); },
         [](void* c) -> uint64_t {
-            return uint64_t((c ? static_cast<ManualClocks*>(c)->steady.load() : real_steady()) * 1e6);
+            return uint64_t((c ? static_cast<ManualClocks*>(c)->steady.load() : real_steady()) *
+                            1e6);
         },
         [](void*, int64_t) -> int32_t { return 0; },
         [](void*, uint8_t* buf, uint32_t len) -> int32_t {
@@ -366,7 +377,8 @@ std::shared_ptr<helper_ffi::HostPlatform> make_platform(ManualClocks* clocks) {
             return 0;
         },
     };
-    return std::make_shared<helper_ffi::HostPlatform>(helper_ffi::HostCallbackRecord::create(stream, ops));
+    return std::make_shared<helper_ffi::HostPlatform>(
+        helper_ffi::HostCallbackRecord::create(stream, ops));
 }
 
 void RecordingHost::storage_snapshot(const std::optional<helper::StringMap>& local,

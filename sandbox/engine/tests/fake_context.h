@@ -37,7 +37,7 @@ struct FakeBundle {
     bool bundle_asks_stop = false;           // a host call demanded the stop
     bool compiled_before = false;
     std::function<void()> while_bundle_runs;  // e.g. moves the test's clocks
-    std::set<std::string> undeletable;  // global names the clean-up cannot delete
+    std::set<std::string> undeletable;        // global names the clean-up cannot delete
     // The bundle's handlers by dispatched kind; a kind without one answers
     // the empty text. "nextScript" hands out `scripts` in order unless a
     // handler is set.
@@ -65,7 +65,8 @@ struct FakeBundle {
         }
         cond.notify_all();
     }
-    bool wait_call(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool wait_call(const std::string& line,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     // The factory of contexts that share this behaviour.
     JsContextFactory factory(std::shared_ptr<FakeBundle> self);
@@ -78,7 +79,7 @@ struct FakeBundle {
 };
 
 class FakeContext final : public JsContext {
-public:
+  public:
     FakeContext(std::shared_ptr<FakeBundle> bundle,
                 std::shared_ptr<helper_ffi::HostPlatform> platform);
     ~FakeContext() override { --bundle_->contexts_alive; }
@@ -106,7 +107,7 @@ public:
     // The fixture bundle's document.
     void set_text(const std::string& element_id, const std::string& text);
 
-private:
+  private:
     RunResult fixture_dispatch(const std::string& kind, const std::string& payload);
     RunResult fixture_script(const std::string& source);
 
@@ -132,10 +133,12 @@ private:
 // The widget scripts the fixture bundle's double can run, by source.
 inline constexpr const char* kSetText = "document.getElementById('t').textContent = 'Hello';";
 inline constexpr const char* kThrow = "throw new Error('bad');";
-inline constexpr const char* kLoopOnEvent = "MarvolenWidget.on('event', function () { for (;;) {} });";
+inline constexpr const char* kLoopOnEvent =
+    "MarvolenWidget.on('event', function () { for (;;) {} });";
 // Spends 5 ms of CPU time in every event.
 inline constexpr const char* kBusyOnEvent =
-    "MarvolenWidget.on('event', function () { var t = performance.now(); while (performance.now() - t < 5); });";
+    "MarvolenWidget.on('event', function () { var t = performance.now(); while (performance.now() "
+    "- t < 5); });";
 inline constexpr const char* kJobsOnEvent =
     "MarvolenWidget.on('event', function () { Promise.resolve().then(function () { "
     "document.getElementById('t').textContent = 'one'; }).then(function () { "
@@ -143,11 +146,12 @@ inline constexpr const char* kJobsOnEvent =
 
 // An EngineHost that records every call as a line.
 class RecordingHost final : public helper::EngineHost {
-public:
+  public:
     std::vector<std::string> lines();
     // Lines that begin with `prefix`.
     std::vector<std::string> with(std::string_view prefix);
-    bool wait_for(std::string_view prefix, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool wait_for(std::string_view prefix,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
     std::vector<helper::UsageRecord> usages();
 
     // Runs with every batch, after it is recorded.
@@ -191,7 +195,7 @@ public:
     void task_started() override { add("task+"); }
     void task_finished() override { add("task-"); }
 
-private:
+  private:
     void add(std::string line);
     std::mutex lock_;
     std::condition_variable cond_;

@@ -12,9 +12,10 @@ namespace {
 constexpr int32_t kMaxReported = 1024;
 
 class FakeValidatorContext final : public JsContext {
-public:
+  public:
     std::shared_ptr<Watchdog> watchdog() override { return watchdog_; }
-    std::optional<std::string> register_host_function(std::string_view name, HostFunction f) override {
+    std::optional<std::string> register_host_function(std::string_view name,
+                                                      HostFunction f) override {
         functions_[std::string(name)] = std::move(f);
         return std::nullopt;
     }
@@ -34,7 +35,8 @@ public:
     RunResult call(std::string_view name, std::span<const std::string> args) override {
         if (!glued_ || !name.starts_with("__v_"))
             return RunResult::failure(std::string(name) + " is not a function", false);
-        if (!defined_) return RunResult::failure("ReferenceError: __mwValidator is not defined", false);
+        if (!defined_)
+            return RunResult::failure("ReferenceError: __mwValidator is not defined", false);
         std::string arg = args.empty() ? std::string("undefined") : args[0];
         if (name == "__v_create") {
             nodes_ = 0;
@@ -75,7 +77,7 @@ public:
         return RunResult::failure(std::string(name) + " is not a function", false);
     }
 
-private:
+  private:
     void diag(std::string kind, std::string text) {
         auto it = functions_.find("__diag");
         if (it != functions_.end()) it->second({std::move(kind), std::move(text)});
@@ -86,8 +88,9 @@ private:
             diag("violation", "a batch that is not an array");
             return "[]";
         }
-        static const char* kKnown[] = {"create", "text",  "attr", "append", "remove", "style", "el",     "comment",
-                                       "ins",    "rm",    "rattr", "data",  "css",    "prop",  "call",   "canvas"};
+        static const char* kKnown[] = {"create", "text",    "attr", "append", "remove", "style",
+                                       "el",     "comment", "ins",  "rm",     "rattr",  "data",
+                                       "css",    "prop",    "call", "canvas"};
         json::JsonValue kept = json::JsonValue::make_array();
         int32_t refused = 0;
         for (size_t i = 0; i < batch->as_array().size(); ++i) {
@@ -96,7 +99,8 @@ private:
             std::string n(name && name->is_string() ? name->as_string() : std::string_view());
             if (n == "limit") {
                 const json::JsonValue* d = op.get("detail");
-                diag("limit", std::string(d && d->is_string() ? d->as_string() : std::string_view()));
+                diag("limit",
+                     std::string(d && d->is_string() ? d->as_string() : std::string_view()));
                 continue;
             }
             bool known = false;
@@ -114,8 +118,8 @@ private:
                                             : std::string("no op")));
         }
         if (refused > kMaxReported)
-            diag("violation", std::to_string(refused - kMaxReported) +
-                                  " more operations refused in this batch");
+            diag("violation",
+                 std::to_string(refused - kMaxReported) + " more operations refused in this batch");
         return json::to_string(kept);
     }
 

@@ -16,7 +16,7 @@ TEST(JsonFields, ReadCopiesOnlyFiniteNumbersAndStrings) {
     t.emplace("keep");
     FieldSpec fields[] = {FieldSpec::read_number("a", a), FieldSpec::read_text("b", b),
                           FieldSpec::read_number("c", c), FieldSpec::read_number("e", e),
-                          FieldSpec::read_text("a", t), FieldSpec::read_number("d", d)};
+                          FieldSpec::read_text("a", t),   FieldSpec::read_number("d", d)};
     read_fields(*doc, fields);
     EXPECT_EQ(a, 1.5);  // the first of two equal keys
     EXPECT_EQ(b, "x");
@@ -32,8 +32,7 @@ TEST(JsonFields, ReadCopiesOnlyFiniteNumbersAndStrings) {
 }
 
 TEST(JsonFields, BuildSkipsAbsentAndNonFiniteValues) {
-    FieldSpec none[] = {FieldSpec::number_field("a", std::nullopt),
-                        FieldSpec::no_text("b"),
+    FieldSpec none[] = {FieldSpec::number_field("a", std::nullopt), FieldSpec::no_text("b"),
                         FieldSpec::number_field("c", NAN)};
     EXPECT_EQ(json::to_string(from_fields(none)), "{}");
     FieldSpec some[] = {FieldSpec::text_field("b", "x"), FieldSpec::number_field("a", 2),

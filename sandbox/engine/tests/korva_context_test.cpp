@@ -19,10 +19,15 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::string describe(const RunResult& r) {
     switch (r.kind) {
-        case RunResult::Kind::text: return "text " + r.text.value_or("<absent>");
-        case RunResult::Kind::number: return "number " + std::to_string(int64_t(r.number));
+        case RunResult::Kind::text:
+            return "text " + r.text.value_or("<absent>");
+        case RunResult::Kind::number:
+            return "number " + std::to_string(int64_t(r.number));
         case RunResult::Kind::error:
-            return std::string(r.out_of_memory ? "oom " : r.internal ? "internal " : "error ") + r.text.value_or("");
+            return std::string(r.out_of_memory ? "oom "
+                               : r.internal    ? "internal "
+                                               : "error ") +
+                   r.text.value_or("");
     }
     return "?";
 }
@@ -35,7 +40,9 @@ struct Ctx {
         EXPECT_TRUE(made.has_value()) << made.error();
         if (made) js = std::move(*made);
     }
-    std::string run(std::string_view source, bool module = false) { return describe(js->run_script(source, module)); }
+    std::string run(std::string_view source, bool module = false) {
+        return describe(js->run_script(source, module));
+    }
 };
 
 TEST(KorvaContext, RunsScriptsAndModulesWithTheirResults) {
@@ -76,7 +83,8 @@ TEST(KorvaContext, TheWatchdogStopsTheScriptAndTellsWhetherADeadlinePassed) {
         w->wall_deadline = c.clocks.steady + k.wall;
         w->cpu_deadline = k.cpu == -kInf ? -kInf : c.clocks.cpu + k.cpu;
         w->stop_request = k.stop_request;
-        EXPECT_EQ(c.run("try { for (;;) {} } catch (e) { 'caught' }"), "internal InternalError: interrupted")
+        EXPECT_EQ(c.run("try { for (;;) {} } catch (e) { 'caught' }"),
+                  "internal InternalError: interrupted")
             << k.name;
         EXPECT_EQ(w->fired, k.fired) << k.name;
         // With the deadlines moved away, the context runs again.
@@ -95,7 +103,8 @@ TEST(KorvaContext, AHostFunctionThatTripsTheBudgetStopsTheScriptAtOnce) {
         w->cpu_deadline = -kInf;
         return HostReturn::of_text("tripped");
     }));
-    EXPECT_EQ(c.run("var got = trip('a\\0b', -0, NaN, 3); for (;;) {}"), "internal InternalError: interrupted");
+    EXPECT_EQ(c.run("var got = trip('a\\0b', -0, NaN, 3); for (;;) {}"),
+              "internal InternalError: interrupted");
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "0", "nan", "3"}));
     EXPECT_TRUE(w->fired);
     *w = Watchdog{};
@@ -118,14 +127,16 @@ TEST(KorvaContext, HostAnswersReachTheScript) {
     for (const Case& k : cases) {
         Ctx fresh;
         HostReturn answer = k.answer;
-        ASSERT_FALSE(fresh.js->register_host_function("h", [answer](const std::vector<std::string>&) { return answer; }));
+        ASSERT_FALSE(fresh.js->register_host_function(
+            "h", [answer](const std::vector<std::string>&) { return answer; }));
         EXPECT_EQ(fresh.run(k.script), k.expected) << k.script;
     }
 }
 
 TEST(KorvaContext, AKeptFunctionIsCalledAfterItsGlobalIsGone) {
     Ctx c;
-    EXPECT_EQ(c.run("globalThis.f = function (a, b) { return a + '|' + b; }; globalThis.n = 5; 0"), "number 0");
+    EXPECT_EQ(c.run("globalThis.f = function (a, b) { return a + '|' + b; }; globalThis.n = 5; 0"),
+              "number 0");
     EXPECT_EQ(c.js->capture_function("f"), std::nullopt);
     EXPECT_EQ(c.js->capture_function("n"), std::string());
     EXPECT_EQ(c.js->capture_function("missing"), std::string());
@@ -137,7 +148,8 @@ TEST(KorvaContext, AKeptFunctionIsCalledAfterItsGlobalIsGone) {
 
 TEST(KorvaContext, PromiseJobsRunOneAtATimeInOrder) {
     Ctx c;
-    EXPECT_EQ(c.run("var order = ''; (async () => { order += 'a'; await 0; order += 'c'; await 0; order += 'd'; })();"
+    EXPECT_EQ(c.run("var order = ''; (async () => { order += 'a'; await 0; order += 'c'; await 0; "
+                    "order += 'd'; })();"
                     " order += 'b'; order"),
               "text ab");
     int jobs = 0;
@@ -157,7 +169,8 @@ TEST(KorvaContext, AnExhaustedHeapIsMarkedAsSuchWhateverAScriptThrows) {
     RunResult thrown = c.js->run_script("throw new Error('InternalError: out of memory')", false);
     EXPECT_FALSE(thrown.out_of_memory);
     EXPECT_FALSE(thrown.internal);
-    RunResult bomb = c.js->run_script("var a = []; for (;;) a.push({ k: a.length, s: 'x' + a.length });", false);
+    RunResult bomb =
+        c.js->run_script("var a = []; for (;;) a.push({ k: a.length, s: 'x' + a.length });", false);
     EXPECT_EQ(describe(bomb), "oom InternalError: out of memory");
     EXPECT_GT(c.js->memory_usage(), 0u);
 }
@@ -207,8 +220,8 @@ TEST(KorvaContext, TheFixtureValidatorRunsOnItsThread) {
         return out;
     };
     ValidatorBundles bundles{testing::kStamp + "\nbundle();", validator, ""};
-    auto made = Validator::create(korva_context_factory(), testing::make_platform(nullptr), bundles, "light",
-                                  [&](std::string_view k, std::string_view t) {
+    auto made = Validator::create(korva_context_factory(), testing::make_platform(nullptr), bundles,
+                                  "light", [&](std::string_view k, std::string_view t) {
                                       std::lock_guard<std::mutex> g(lock);
                                       diags.push_back(std::string(k) + " " + std::string(t));
                                   });
@@ -225,15 +238,19 @@ TEST(KorvaContext, TheFixtureValidatorRunsOnItsThread) {
     auto violations = with("violation");
     ASSERT_EQ(violations.size(), 1u + 1024u + 1u);
     EXPECT_EQ(violations.back(), "violation 1976 more operations refused in this batch");
-    EXPECT_EQ(v.call("__v_validateQuery", {R"({"kind":"rect","id":3})"}, true), R"({"kind":"rect","id":3})");
-    EXPECT_EQ(v.call("__v_validateQuery", {R"({"kind":"eval"})"}, true), R"({"error":"unknown query"})");
+    EXPECT_EQ(v.call("__v_validateQuery", {R"({"kind":"rect","id":3})"}, true),
+              R"({"kind":"rect","id":3})");
+    EXPECT_EQ(v.call("__v_validateQuery", {R"({"kind":"eval"})"}, true),
+              R"({"error":"unknown query"})");
     EXPECT_EQ(v.call("__v_setPolicy", {"compat"}, false), "compat");
     EXPECT_EQ(v.call("__v_markLoaded", {}, false), "");
-    v.call("__v_processOps", {R"([{"op":"limit","detail":"A"},{"op":"limit","detail":"B"}])"}, true);
+    v.call("__v_processOps", {R"([{"op":"limit","detail":"A"},{"op":"limit","detail":"B"}])"},
+           true);
     EXPECT_EQ(v.first_limit(), "A");
     EXPECT_EQ(v.call("__v_nothing", {}, false), "");
-    EXPECT_EQ(with("validator-error"),
-              std::vector<std::string>{"validator-error __v_nothing: __v_nothing is not a function"});
+    EXPECT_EQ(
+        with("validator-error"),
+        std::vector<std::string>{"validator-error __v_nothing: __v_nothing is not a function"});
     v.stop();
     EXPECT_EQ(v.call("__v_processOps", {"[]"}, true), "");
 }

@@ -23,8 +23,10 @@ using testing::kStamp;
 using testing::page;
 
 class KorvaServe : public testing::ServeTest {
-protected:
-    void SetUp() override { helper::wire::set_engine_factory(make_engine_factory(korva_context_factory())); }
+  protected:
+    void SetUp() override {
+        helper::wire::set_engine_factory(make_engine_factory(korva_context_factory()));
+    }
 };
 
 TEST_F(KorvaServe, AScriptThatSetsTextLeavesAsAnOperationBatch) {
@@ -38,9 +40,11 @@ TEST_F(KorvaServe, AScriptThatSetsTextLeavesAsAnOperationBatch) {
         }
         EXPECT_NE(f.kind, 75) << f.texts.at(0) << ": " << f.texts.at(1);
     }
-    EXPECT_EQ(batches(frames), (std::vector<std::string>{
-                                   R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
-                                   R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
+    EXPECT_EQ(
+        batches(frames),
+        (std::vector<std::string>{
+            R"([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"p","attrs":[["id","t"]]},{"op":"ins","id":2,"parent":1}])",
+            R"([{"op":"text","id":3,"data":"Hello"},{"op":"ins","id":3,"parent":2}])"}));
     auto usage = client.next_of(85);
     ASSERT_TRUE(usage);
     ASSERT_EQ(usage->numbers.size(), 11u);
@@ -60,9 +64,11 @@ TEST_F(KorvaServe, PromiseJobsRunToCompletionInOrderWithinTheTick) {
     until(client, 1, 84);
     client.send(FrameBytes(1, 4).text("{}"));
     std::vector<ClientFrame> frames = until(client, 1, 67);
-    EXPECT_EQ(batches(frames), std::vector<std::string>{
-                                   R"([{"op":"text","id":3,"data":"one"},{"op":"ins","id":3,"parent":2},)"
-                                   R"({"op":"rm","id":3},{"op":"text","id":4,"data":"two"},{"op":"ins","id":4,"parent":2}])"});
+    EXPECT_EQ(
+        batches(frames),
+        std::vector<std::string>{
+            R"([{"op":"text","id":3,"data":"one"},{"op":"ins","id":3,"parent":2},)"
+            R"({"op":"rm","id":3},{"op":"text","id":4,"data":"two"},{"op":"ins","id":4,"parent":2}])"});
     finish(client);
 }
 

@@ -21,15 +21,20 @@ inline const std::string kStamp = "/* widget-sandbox version=0.6.5 protocol=1 pr
 
 // A file of `sandbox/engine/tests/data/`; empty when it is missing.
 inline std::string test_data(std::string_view name) {
-    std::ifstream in(MW_SOURCE_DIR "/sandbox/engine/tests/data/" + std::string(name), std::ios::binary);
+    std::ifstream in(MW_SOURCE_DIR "/sandbox/engine/tests/data/" + std::string(name),
+                     std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 // The least of the client's sandbox bundle that runs a widget's inline
 // scripts against a small document, and the fixture validator bundle.
-inline std::string fixture_bundle() { return test_data("sandbox-bundle.js"); }
-inline std::string fixture_validator_bundle() { return test_data("validator-bundle.js"); }
+inline std::string fixture_bundle() {
+    return test_data("sandbox-bundle.js");
+}
+inline std::string fixture_validator_bundle() {
+    return test_data("validator-bundle.js");
+}
 
 // A session configuration with the given CPU limit; `more` is spliced in
 // before the closing brace (",\"key\":value" pairs).
@@ -46,7 +51,7 @@ inline std::string page(std::string_view script) {
 // A test that serves the reference client in process. Subclasses install
 // the engine factory in SetUp.
 class ServeTest : public ::testing::Test {
-protected:
+  protected:
     using ClientFrame = helper::testing::ClientFrame;
     using TestClient = helper::testing::TestClient;
 

@@ -48,9 +48,9 @@ TEST(Validator, TheFixtureBundleAndTheGlue) {
     std::string bundle = fixture_validator_bundle();
     ASSERT_FALSE(bundle.empty());
     EXPECT_TRUE(bundle.starts_with(testing::kStamp + "\n"));
-    for (std::string_view entry : {"processOps", "validateQuery", "validateListen",
-                                   "validatePreventDefault", "validateAnim", "rewriteMediaQuery",
-                                   "setTheme", "nodeCount", "markLoaded", "create"})
+    for (std::string_view entry :
+         {"processOps", "validateQuery", "validateListen", "validatePreventDefault", "validateAnim",
+          "rewriteMediaQuery", "setTheme", "nodeCount", "markLoaded", "create"})
         EXPECT_NE(bundle.find(std::string(entry) + ": function"), std::string::npos) << entry;
 }
 
@@ -60,7 +60,8 @@ TEST(Validator, EntriesAnswerAndViolationsAreCappedWithoutEndingTheChannel) {
     ASSERT_TRUE(v);
     EXPECT_EQ(v->call("__v_processOps", {R"([{"op":"create","id":1},{"op":"eval"}])"}, true),
               R"([{"op":"create","id":1}])");
-    EXPECT_EQ(diags.with("violation"), std::vector<std::string>{"violation operation 1 refused: eval"});
+    EXPECT_EQ(diags.with("violation"),
+              std::vector<std::string>{"violation operation 1 refused: eval"});
     EXPECT_EQ(v->node_count(), 1);
     // The shadow document's own kinds pass: an element counts, a removal
     // takes it off again.
@@ -79,21 +80,25 @@ TEST(Validator, EntriesAnswerAndViolationsAreCappedWithoutEndingTheChannel) {
     ASSERT_EQ(violations.size(), 1u + 1024u + 1u);
     EXPECT_EQ(violations.back(), "violation 1976 more operations refused in this batch");
     // The channel goes on.
-    EXPECT_EQ(v->call("__v_validateQuery", {R"({"kind":"rect","id":3})"}, true), R"({"kind":"rect","id":3})");
-    EXPECT_EQ(v->call("__v_validateQuery", {R"({"kind":"eval"})"}, true), R"({"error":"unknown query"})");
+    EXPECT_EQ(v->call("__v_validateQuery", {R"({"kind":"rect","id":3})"}, true),
+              R"({"kind":"rect","id":3})");
+    EXPECT_EQ(v->call("__v_validateQuery", {R"({"kind":"eval"})"}, true),
+              R"({"error":"unknown query"})");
     EXPECT_EQ(v->call("__v_validateListen", {R"(["click","Bad!",3])"}, true), R"(["click"])");
     EXPECT_EQ(v->call("__v_setPolicy", {"compat"}, false), "compat");
     EXPECT_EQ(v->call("__v_markLoaded", {}, false), "");
     EXPECT_EQ(v->call("__v_nothing", {}, false), "");
-    EXPECT_EQ(diags.with("validator-error"),
-              std::vector<std::string>{"validator-error __v_nothing: __v_nothing is not a function"});
+    EXPECT_EQ(
+        diags.with("validator-error"),
+        std::vector<std::string>{"validator-error __v_nothing: __v_nothing is not a function"});
 }
 
 TEST(Validator, LimitsTimingAndStop) {
     Diags diags;
     std::unique_ptr<Validator> v = make(diags);
     ASSERT_TRUE(v);
-    v->call("__v_processOps", {R"([{"op":"limit","detail":"A"},{"op":"limit","detail":"B"}])"}, true);
+    v->call("__v_processOps", {R"([{"op":"limit","detail":"A"},{"op":"limit","detail":"B"}])"},
+            true);
     EXPECT_EQ(v->first_limit(), "A");
     EXPECT_EQ(diags.with("limit").size(), 2u);
     std::vector<double> timings;
@@ -133,8 +138,11 @@ TEST(Validator, AWrongStampLeavesAValidatorWithoutItsBundle) {
 TEST(Validator, AFailedContextIsTheCreationsText) {
     Diags diags;
     JsContextFactory failing = [](uint32_t, std::shared_ptr<helper_ffi::HostPlatform>)
-        -> std::expected<std::unique_ptr<JsContext>, std::string> { return std::unexpected("no heap"); };
-    auto v = Validator::create(failing, testing::make_platform(nullptr), bundles(), "", diags.sink());
+        -> std::expected<std::unique_ptr<JsContext>, std::string> {
+        return std::unexpected("no heap");
+    };
+    auto v =
+        Validator::create(failing, testing::make_platform(nullptr), bundles(), "", diags.sink());
     ASSERT_FALSE(v);
     EXPECT_EQ(v.error(), "no heap");
 }

@@ -42,7 +42,8 @@ TEST(EngineHostCalls, StatisticsRandomBytesAndIntegers) {
     auto parsed = json::parse(three.text);
     ASSERT_TRUE(parsed && parsed->is_array());
     EXPECT_EQ(parsed->as_array().size(), 3u);
-    for (const auto& v : parsed->as_array()) EXPECT_TRUE(v.as_number() >= 0 && v.as_number() <= 255);
+    for (const auto& v : parsed->as_array())
+        EXPECT_TRUE(v.as_number() >= 0 && v.as_number() <= 255);
     for (std::string_view p : {"-5", "abc", ""}) EXPECT_EQ(b.call("random", p).text, "[]") << p;
     auto big = json::parse(b.call("random", "100000").text);
     ASSERT_TRUE(big);
@@ -83,8 +84,9 @@ TEST(EngineQueries, TheBudgetOfATask) {
     EXPECT_EQ(answers[129], R"({"error":"query budget exceeded"})");
     EXPECT_EQ(b.host->with("query").size(), 129u);
     EXPECT_EQ(b.engine->usage.queries, 129);
-    EXPECT_EQ(b.host->with("end"),
-              std::vector<std::string>{"end " + cpu_budget::layout_query_message("count", "event")});
+    EXPECT_EQ(
+        b.host->with("end"),
+        std::vector<std::string>{"end " + cpu_budget::layout_query_message("count", "event")});
 
     // Two waits of 600 ms trip "time" with the second; the reported time is
     // subtracted within the wait.
@@ -217,7 +219,8 @@ TEST(EngineStorage, CommitsAndTheirRejections) {
     std::vector<Case> cases = {
         {R"({"local":{"k":"v"}})", "storage local{k=v;}"},
         {R"( {"local":{}} )", "storage local{}"},
-        {R"({"session":{"b":"2","a":"1"},"local":{"x":"y"}})", "storage local{x=y;} session{a=1;b=2;}"},
+        {R"({"session":{"b":"2","a":"1"},"local":{"x":"y"}})",
+         "storage local{x=y;} session{a=1;b=2;}"},
         {R"({"local":{"k":"1"},"local":{"k":"2"}})", "storage local{k=2;}"},
         {R"({"local":{"k":")" + full_value + R"("}})", "storage local{k=" + full_value + ";}"},
         {R"({"local":{"k":")" + full_value + R"(v"}})", shape},
@@ -227,7 +230,8 @@ TEST(EngineStorage, CommitsAndTheirRejections) {
         {R"({"local":[]})", shape},
         {R"({"local":{}} x)", shape},
         {"[]", shape},
-        {std::string(98369, ' '), "diag storage-rejected a commit of 98369 bytes cannot be within the quota"},
+        {std::string(98369, ' '),
+         "diag storage-rejected a commit of 98369 bytes cannot be within the quota"},
         {std::string(98368, ' '), shape},
     };
     for (const Case& c : cases) {

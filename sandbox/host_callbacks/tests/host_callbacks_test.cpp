@@ -21,7 +21,9 @@ struct FakeHost {
     int32_t random_status = 0;
 };
 
-FakeHost* host(void* c) { return static_cast<FakeHost*>(c); }
+FakeHost* host(void* c) {
+    return static_cast<FakeHost*>(c);
+}
 
 HostStreamOps stream_ops(FakeHost& h) {
     return HostStreamOps{
@@ -46,10 +48,22 @@ HostStreamOps stream_ops(FakeHost& h) {
 HostPlatformOps platform_ops(FakeHost& h) {
     return HostPlatformOps{
         &h,
-        [](void* c) { host(c)->calls++; return 1.5; },
-        [](void* c) { host(c)->calls++; return 2.5; },
-        [](void* c) -> uint64_t { host(c)->calls++; return 77; },
-        [](void* c, int64_t) -> int32_t { host(c)->calls++; return 3600; },
+        [](void* c) {
+            host(c)->calls++;
+            return 1.5;
+        },
+        [](void* c) {
+            host(c)->calls++;
+            return 2.5;
+        },
+        [](void* c) -> uint64_t {
+            host(c)->calls++;
+            return 77;
+        },
+        [](void* c, int64_t) -> int32_t {
+            host(c)->calls++;
+            return 3600;
+        },
         [](void* c, uint8_t* buf, uint32_t len) -> int32_t {
             host(c)->calls++;
             std::memset(buf, 0xAB, len);
@@ -143,7 +157,10 @@ TEST(HostCallbacks, LockdownClosureCopiesTheTextOrAnswersEmpty) {
     };
     static const char kRefused[] = "no desktop";
     const Case cases[] = {
-        {nullptr, 5, ""}, {kRefused, 0, ""}, {kRefused, -3, ""}, {kRefused, 2, "no"},
+        {nullptr, 5, ""},
+        {kRefused, 0, ""},
+        {kRefused, -3, ""},
+        {kRefused, 2, "no"},
         {kRefused, 10, "no desktop"},
     };
     for (const Case& c : cases) {

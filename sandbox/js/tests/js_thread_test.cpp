@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -107,9 +106,8 @@ TEST(JSThread, TasksFromSeveralPostersRunInEachPostersOrder) {
 }
 
 TEST(JSThread, TimersFireAndAnUnreachableOneIsCancelledAtExit) {
-    auto thread = JSThread<NoContext>::spawn("widget.probe", [](platform::ThreadId) {
-        return NoContext{};
-    });
+    auto thread =
+        JSThread<NoContext>::spawn("widget.probe", [](platform::ThreadId) { return NoContext{}; });
     ASSERT_TRUE(thread.has_value());
     std::vector<int> fired;
     std::promise<void> done;
@@ -136,9 +134,8 @@ TEST(JSThread, ReleaseFromItsOwnThreadReturnsWithoutWaiting) {
     ASSERT_TRUE(thread.has_value());
     auto shared = thread->shared();
     auto handle = std::make_shared<WitnessThread>(std::move(*thread));
-    ASSERT_TRUE(WitnessThread::post(shared, [handle](Witness&) mutable {
-        WitnessThread::release(std::move(*handle));
-    }));
+    ASSERT_TRUE(WitnessThread::post(
+        shared, [handle](Witness&) mutable { WitnessThread::release(std::move(*handle)); }));
     // The thread stops by itself and destroys its context.
     future.wait();
     EXPECT_TRUE(shared->exited());

@@ -27,9 +27,10 @@ using Loop = sandbox::js::JSThread<Tally>;
 // A task that records its tag when run and counts itself when destroyed
 // unrun.
 class Probe {
-public:
+  public:
     Probe(Tally* tally, int tag) : tally_(tally), tag_(tag) {}
-    Probe(Probe&& other) noexcept : tally_(std::exchange(other.tally_, nullptr)), tag_(other.tag_) {}
+    Probe(Probe&& other) noexcept
+        : tally_(std::exchange(other.tally_, nullptr)), tag_(other.tag_) {}
     ~Probe() {
         if (tally_ != nullptr) ++tally_->dropped;
     }
@@ -38,18 +39,20 @@ public:
         tally_ = nullptr;
     }
 
-private:
+  private:
     Tally* tally_;
     int tag_;
 };
 
 std::atomic<uint64_t> g_frozen_secs{5000};
-Instant frozen_clock() { return Instant{g_frozen_secs.load(), 250'000'000}; }
+Instant frozen_clock() {
+    return Instant{g_frozen_secs.load(), 250'000'000};
+}
 
 // Runs the loop on the test's own thread against a clock that stands still,
 // so that every order below is exact.
 class LoopOnThisThread : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { sandbox::js::set_clock_for_testing(frozen_clock); }
     void TearDown() override { sandbox::js::set_clock_for_testing(nullptr); }
 
@@ -181,7 +184,9 @@ TEST(LoopDeath, AnEscapingExceptionEndsTheProcess) {
         "");
 }
 
-Instant far_clock() { return Instant{0x8000'0000'0000'0005u, 0}; }
+Instant far_clock() {
+    return Instant{0x8000'0000'0000'0005u, 0};
+}
 
 TEST(LoopDeath, ADeadlinePastTheClocksRangeStopsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -31,10 +31,10 @@ TEST(DurationFromSeconds, ClampsRoundsToNearestNanosecondAndSaturates) {
         {1e-10, {0, 0}},
         {6e-10, {0, 1}},
         // Exact halves of a nanosecond round to the even neighbour.
-        {1.0 / 1024, {0, 976'562}},        // 976,562.5 ns
-        {3.0 / 1024, {0, 2'929'688}},      // 2,929,687.5 ns
-        {0.9999999999, {1, 0}},            // carries into the seconds
-        {5e-324, {0, 0}},                  // subnormal
+        {1.0 / 1024, {0, 976'562}},                            // 976,562.5 ns
+        {3.0 / 1024, {0, 2'929'688}},                          // 2,929,687.5 ns
+        {0.9999999999, {1, 0}},                                // carries into the seconds
+        {5e-324, {0, 0}},                                      // subnormal
         {18446744073709549568.0, {18446744073709549568u, 0}},  // largest below 2^64
         {18446744073709551616.0, largest},                     // 2^64
         {1e30, largest},
@@ -65,10 +65,15 @@ TEST(WaitMillis, RoundsUpAndTreatsHugeWaitsAsUnlimited) {
         std::optional<uint32_t> millis;
     };
     const Case cases[] = {
-        {0.0015, 2},     {0.2, 200},         {0.001, 1},         {1e-9, 1},
-        {2.0000001, 2001}, {4294967.294, 4294967294u},
+        {0.0015, 2},
+        {0.2, 200},
+        {0.001, 1},
+        {1e-9, 1},
+        {2.0000001, 2001},
+        {4294967.294, 4294967294u},
         {4294967.295, std::nullopt},  // exactly 2^32 - 1 ms: no limit
-        {4294967.296, std::nullopt},  {1e30, std::nullopt},
+        {4294967.296, std::nullopt},
+        {1e30, std::nullopt},
     };
     for (const Case& c : cases) {
         auto deadline = add_duration(now, duration_from_seconds(c.delay));

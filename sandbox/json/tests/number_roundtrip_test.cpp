@@ -204,10 +204,10 @@ TEST(NumberRoundTrip, ShortLiteralsAgreeWithStrtod) {
     }
     // The edges of the shortcut: 2^53 and one more, 19 and 20 digits, 1e22
     // and 1e23, a long exponent of leading zeros, negative zero.
-    for (const char* text : {"9007199254740992", "9007199254740993", "9007199254740993e-3",
-                             "1234567890123456789", "12345678901234567890", "1e22", "1e23",
-                             "8e-22", "8e-23", "1e0000000000000000000001", "-0", "-0.0e5",
-                             "0.0000000000000000001", "123456789012345678.9"}) {
+    for (const char* text :
+         {"9007199254740992", "9007199254740993", "9007199254740993e-3", "1234567890123456789",
+          "12345678901234567890", "1e22", "1e23", "8e-22", "8e-23", "1e0000000000000000000001",
+          "-0", "-0.0e5", "0.0000000000000000001", "123456789012345678.9"}) {
         SCOPED_TRACE(text);
         auto v = json::parse(text);
         ASSERT_TRUE(v.has_value());
@@ -227,8 +227,8 @@ namespace {
 // does at n + 1 (as a text with a trailing zero, or a nearer neighbour on
 // its side), so the least n can be found by halving.
 struct DecimalText {
-    std::string digits;    // no trailing zeros
-    int exponent = 0;      // of the first digit
+    std::string digits;  // no trailing zeros
+    int exponent = 0;    // of the first digit
 
     bool operator==(const DecimalText&) const = default;
 };
@@ -304,7 +304,9 @@ DecimalText generated(double x) {
     return t;
 }
 
-std::string shortest_by_printf(double x) { return nearest_shortest(std::fabs(x)).digits; }
+std::string shortest_by_printf(double x) {
+    return nearest_shortest(std::fabs(x)).digits;
+}
 
 // Decimals m / 10^k and m * 10^k around the short search's limits: m of up
 // to 17 digits and near 2^50, k up to and past 22.
@@ -329,11 +331,35 @@ double decimal_near_the_limits(std::mt19937_64& rng) {
 
 TEST(NumberRoundTrip, WrittenDigitsAreTheFewestThatReadBack) {
     std::mt19937_64 rng(kSeed ^ 0x5157);
-    std::vector<double> cases = {0.1,  0.2,   0.3,    0.1 + 0.2, 1.0 / 3, 2.0 / 3, 9.5,  0.5,  1e-22, 1e-23,
-                                 1e22, 1e23,  5e-324, 2.2250738585072014e-308,  1.7976931348623157e308,
-                                 1125899906842624.0,  1125899906842624.5,       1125899906842623.5,
-                                 1125899906842625.0,  1e15 + 0.5, 999999999999999.9, 1e15 + 2,
-                                 0.000123, 1e-7, 123456.789e-20, 4.35, 0.07, 1.005, 3.0000000000000004};
+    std::vector<double> cases = {0.1,
+                                 0.2,
+                                 0.3,
+                                 0.1 + 0.2,
+                                 1.0 / 3,
+                                 2.0 / 3,
+                                 9.5,
+                                 0.5,
+                                 1e-22,
+                                 1e-23,
+                                 1e22,
+                                 1e23,
+                                 5e-324,
+                                 2.2250738585072014e-308,
+                                 1.7976931348623157e308,
+                                 1125899906842624.0,
+                                 1125899906842624.5,
+                                 1125899906842623.5,
+                                 1125899906842625.0,
+                                 1e15 + 0.5,
+                                 999999999999999.9,
+                                 1e15 + 2,
+                                 0.000123,
+                                 1e-7,
+                                 123456.789e-20,
+                                 4.35,
+                                 0.07,
+                                 1.005,
+                                 3.0000000000000004};
     for (int i = 0; i < kRounds; ++i) {
         cases.push_back((i % 2) ? decimal_near_the_limits(rng) : random_double(rng));
     }
@@ -471,8 +497,8 @@ TEST(ShortestDigits, PowersOfTenAreRoundedUpToOneHundredTwentyEightBits) {
                   0);
         json::detail::U128 less = e.g;
         if (less.lo-- == 0) --less.hi;
-        ASSERT_LT(compare_exact(TestBig::of(less), std::max(e.binary_exponent, 0), std::max(-p, 0), one,
-                                std::max(-e.binary_exponent, 0), std::max(p, 0)),
+        ASSERT_LT(compare_exact(TestBig::of(less), std::max(e.binary_exponent, 0), std::max(-p, 0),
+                                one, std::max(-e.binary_exponent, 0), std::max(p, 0)),
                   0);
     }
 }
@@ -485,13 +511,16 @@ TEST(ShortestDigits, DecimalExponentsOfPowersOfTwo) {
         const TestBig one = TestBig::of(1), three = TestBig::of(3);
         const int k = json::detail::floor_log10_pow2(q);
         // 10^k <= 2^q: 10^max(k,0) * 2^max(-q,0) <= 2^max(q,0) * 10^max(-k,0).
-        ASSERT_LE(compare_exact(one, std::max(-q, 0), std::max(k, 0), one, std::max(q, 0), std::max(-k, 0)), 0);
+        ASSERT_LE(compare_exact(one, std::max(-q, 0), std::max(k, 0), one, std::max(q, 0),
+                                std::max(-k, 0)),
+                  0);
         ASSERT_GT(compare_exact(one, std::max(-q, 0), std::max(k + 1, 0), one, std::max(q, 0),
                                 std::max(-k - 1, 0)),
                   0);
         const int k3 = json::detail::floor_log10_three_quarters_pow2(q);
         const int q3 = q - 2;
-        ASSERT_LE(compare_exact(one, std::max(-q3, 0), std::max(k3, 0), three, std::max(q3, 0), std::max(-k3, 0)),
+        ASSERT_LE(compare_exact(one, std::max(-q3, 0), std::max(k3, 0), three, std::max(q3, 0),
+                                std::max(-k3, 0)),
                   0);
         ASSERT_GT(compare_exact(one, std::max(-q3, 0), std::max(k3 + 1, 0), three, std::max(q3, 0),
                                 std::max(-k3 - 1, 0)),
@@ -508,20 +537,20 @@ TEST(ShortestDigits, ExactComparisonOfScaledIntegers) {
         int sign;
     };
     const Case cases[] = {
-        {5, -1, 25, -1, 0},            // 2.5 = 2.5
-        {1, 10, 1024, 0, 0},           // 1024
-        {3, -1, 15, -1, 0},            // 1.5
-        {3, -1, 16, -1, -1},           // 1.5 < 1.6
-        {1, -1074, 5, -324, -1},       // 2^-1074 = 4.94...e-324
+        {5, -1, 25, -1, 0},       // 2.5 = 2.5
+        {1, 10, 1024, 0, 0},      // 1024
+        {3, -1, 15, -1, 0},       // 1.5
+        {3, -1, 16, -1, -1},      // 1.5 < 1.6
+        {1, -1074, 5, -324, -1},  // 2^-1074 = 4.94...e-324
         {1, -1074, 4, -324, 1},
-        {(1ull << 53) - 1, 971, 17976931348623157, 292, 1},   // DBL_MAX = 1.7976931348623157...e308
+        {(1ull << 53) - 1, 971, 17976931348623157, 292, 1},  // DBL_MAX = 1.7976931348623157...e308
         {(1ull << 53) - 1, 971, 17976931348623158, 292, -1},
         {0, 5, 0, -7, 0},
         {1, 0, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(json::detail::compare_scaled(c.m, c.a, c.n, c.k), c.sign) << c.m << " 2^" << c.a << " vs " << c.n
-                                                                              << " 10^" << c.k;
+        EXPECT_EQ(json::detail::compare_scaled(c.m, c.a, c.n, c.k), c.sign)
+            << c.m << " 2^" << c.a << " vs " << c.n << " 10^" << c.k;
     }
     std::mt19937_64 rng(kSeed ^ 0xC0);
     for (int i = 0; i < 3000; ++i) {
@@ -531,9 +560,10 @@ TEST(ShortestDigits, ExactComparisonOfScaledIntegers) {
         const int k = static_cast<int>(std::floor(a * 0.30103)) + static_cast<int>(rng() % 5) - 2;
         // n near m * 2^a / 10^k, so that many cases are close calls.
         const uint64_t n = rng() >> (6 + rng() % 58);
-        const int expected = compare_exact(TestBig::of(m), std::max(a, 0), std::max(-k, 0), TestBig::of(n),
-                                           std::max(-a, 0), std::max(k, 0));
-        ASSERT_EQ(json::detail::compare_scaled(m, a, n, k), expected) << m << " 2^" << a << " vs " << n << " 10^" << k;
+        const int expected = compare_exact(TestBig::of(m), std::max(a, 0), std::max(-k, 0),
+                                           TestBig::of(n), std::max(-a, 0), std::max(k, 0));
+        ASSERT_EQ(json::detail::compare_scaled(m, a, n, k), expected)
+            << m << " 2^" << a << " vs " << n << " 10^" << k;
     }
 }
 
@@ -558,12 +588,13 @@ TEST(ShortestDigits, RandomBitPatternsMatchTheOracle) {
 TEST(ShortestDigits, BinadeEdgesSubnormalsAndRangeEnds) {
     std::vector<uint64_t> patterns;
     for (uint64_t e = 0; e < 2047; ++e) {
-        for (uint64_t f : {0ull, 1ull, 2ull, (1ull << 52) - 1, (1ull << 52) - 2}) patterns.push_back(e << 52 | f);
+        for (uint64_t f : {0ull, 1ull, 2ull, (1ull << 52) - 1, (1ull << 52) - 2})
+            patterns.push_back(e << 52 | f);
     }
     for (uint64_t f = 1; f < 20000; ++f) patterns.push_back(f);
-    for (double d : {5e-324, 1e-323, 2.2250738585072014e-308, 2.2250738585072009e-308, 1.7976931348623157e308,
-                     1.7976931348623155e308, 9007199254740992.0, 9007199254740993.0 * 2, 1e23, 8.41e21,
-                     5.0e-324 * 3}) {
+    for (double d : {5e-324, 1e-323, 2.2250738585072014e-308, 2.2250738585072009e-308,
+                     1.7976931348623157e308, 1.7976931348623155e308, 9007199254740992.0,
+                     9007199254740993.0 * 2, 1e23, 8.41e21, 5.0e-324 * 3}) {
         uint64_t b;
         std::memcpy(&b, &d, sizeof b);
         patterns.push_back(b);
@@ -594,14 +625,17 @@ void expect_nearest_exactly(double x) {
     // Below a lone 1 the digits of the same length are ten times finer
     // (0.9, not 0).
     const bool one = d.digits == 1;
-    const int below = one ? compare_exact(TestBig::of(19), 0, d.exponent - 1, twice_x, q, 0)
-                          : compare_exact(TestBig::of(2 * d.digits - 1), 0, d.exponent, twice_x, q, 0);
+    const int below =
+        one ? compare_exact(TestBig::of(19), 0, d.exponent - 1, twice_x, q, 0)
+            : compare_exact(TestBig::of(2 * d.digits - 1), 0, d.exponent, twice_x, q, 0);
     const int above = compare_exact(TestBig::of(2 * d.digits + 1), 0, d.exponent, twice_x, q, 0);
     if (below <= 0 && above >= 0) return;
-    const std::string other_text = above < 0  ? std::to_string(d.digits + 1) + "e" + std::to_string(d.exponent)
-                                   : one      ? "9e" + std::to_string(d.exponent - 1)
-                                              : std::to_string(d.digits - 1) + "e" + std::to_string(d.exponent);
-    EXPECT_NE(reference_read(other_text.c_str()), x) << text << " is not the nearest: " << other_text;
+    const std::string other_text =
+        above < 0 ? std::to_string(d.digits + 1) + "e" + std::to_string(d.exponent)
+        : one     ? "9e" + std::to_string(d.exponent - 1)
+                  : std::to_string(d.digits - 1) + "e" + std::to_string(d.exponent);
+    EXPECT_NE(reference_read(other_text.c_str()), x)
+        << text << " is not the nearest: " << other_text;
 }
 
 TEST(ShortestDigits, DigitsAreTheNearestByExactArithmetic) {

@@ -158,7 +158,7 @@ TEST(ParseGrammar, WideAndDeepContainersKeepTheirMembers) {
         text += "\"a key long enough for the heap " + std::to_string(i) + "\":[";
         for (int32_t j = 0; j < 90; ++j) {
             if (j != 0) text += ',';
-            text += (j % 3 == 0)   ? "\"a string long enough for the heap " + std::to_string(j) + "\""
+            text += (j % 3 == 0) ? "\"a string long enough for the heap " + std::to_string(j) + "\""
                     : (j % 3 == 1) ? std::to_string(i * 1000 + j)
                                    : "{\"k\":[" + std::to_string(j) + ",{\"deep\":[\"x\",[]]}]}";
         }
@@ -409,11 +409,11 @@ TEST(ParseGrammar, WhitespaceRunsOfEveryLengthAndMix) {
             for (char mixed : {' ', '\t', '\n', '\r'}) {
                 std::string run(length, ' ');
                 if (at < length) run[at] = mixed;
-                SCOPED_TRACE("length " + std::to_string(length) + ", byte " + std::to_string(mixed) + " at " +
-                             std::to_string(at));
-                const std::string text =
-                    run + "{" + run + "\"a\"" + run + ":" + run + "[" + run + "1" + run + "," + run + "true" + run +
-                    "]" + run + "," + run + "\"b\"" + run + ":" + run + "null" + run + "}" + run;
+                SCOPED_TRACE("length " + std::to_string(length) + ", byte " +
+                             std::to_string(mixed) + " at " + std::to_string(at));
+                const std::string text = run + "{" + run + "\"a\"" + run + ":" + run + "[" + run +
+                                         "1" + run + "," + run + "true" + run + "]" + run + "," +
+                                         run + "\"b\"" + run + ":" + run + "null" + run + "}" + run;
                 auto v = json::parse(text);
                 ASSERT_TRUE(v.has_value());
                 ASSERT_EQ(json::to_string(*v), "{\"a\":[1,true],\"b\":null}");
@@ -422,8 +422,8 @@ TEST(ParseGrammar, WhitespaceRunsOfEveryLengthAndMix) {
             for (char stray : {'\x0B', '\x0C', '\x08', '\x1F', '\x21', '\xA0', '\0'}) {
                 std::string run(length, ' ');
                 run[at] = stray;
-                SCOPED_TRACE("stray byte " + std::to_string(static_cast<unsigned char>(stray)) + " at " +
-                             std::to_string(at) + " of " + std::to_string(length));
+                SCOPED_TRACE("stray byte " + std::to_string(static_cast<unsigned char>(stray)) +
+                             " at " + std::to_string(at) + " of " + std::to_string(length));
                 ASSERT_FALSE(json::parse("[1" + run + "]").has_value());
                 ASSERT_FALSE(json::parse(run + "1").has_value());
                 ASSERT_FALSE(json::parse("1" + run).has_value());

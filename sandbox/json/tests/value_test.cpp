@@ -305,7 +305,8 @@ std::string sample_text(const std::vector<std::string>& strings) {
     doc.as_array().push_back(std::move(values));
     doc.as_array().push_back(std::move(keys));
     std::string text = json::to_string(doc);
-    for (size_t at = text.find("\xE2\x82\xAC"); at != std::string::npos; at = text.find("\xE2\x82\xAC"))
+    for (size_t at = text.find("\xE2\x82\xAC"); at != std::string::npos;
+         at = text.find("\xE2\x82\xAC"))
         text.replace(at, 3, "\\u20ac");
     return text;
 }
@@ -358,7 +359,8 @@ TEST(TreeString, MoveAssignmentReleasesWhatWasHeld) {
     ASSERT_TRUE(doc.has_value());
     std::vector<JsonString> holders;
     holders.push_back(JsonString("inline"));
-    holders.push_back(JsonString(std::string_view("a copied string, longer than the record holds")));
+    holders.push_back(
+        JsonString(std::string_view("a copied string, longer than the record holds")));
     holders.push_back(JsonString(std::string("a taken-over string, longer than the record holds")));
     holders.push_back(JsonString(doc->as_array()[0].as_string()));
     for (size_t i = 0; i < holders.size(); ++i) {
@@ -404,7 +406,8 @@ TEST(TreeString, EqualityComparesBytesWhateverHoldsThem) {
             << what;
         for (const JsonString* unequal : {&longer, &shorter, &other_last}) {
             EXPECT_TRUE(s != *unequal && *unequal != s) << what << " " << unequal->view();
-            EXPECT_TRUE(s != unequal->str() && unequal->view() != s) << what << " " << unequal->view();
+            EXPECT_TRUE(s != unequal->str() && unequal->view() != s)
+                << what << " " << unequal->view();
         }
     }
     const JsonString inline_short("short");
@@ -418,7 +421,9 @@ TEST(TreeString, MalformedEscapesInLongStringsLeaveNothingBehind) {
     const char* const kTexts[] = {
         R"(["a long plain run before the bad escape \x"])",
         R"({"a long key with a bad escape at its end \u12G4":1})",
-        R"(["a long string with a control byte after an escape \n)" "\x01" R"("])",
+        R"(["a long string with a control byte after an escape \n)"
+        "\x01"
+        R"("])",
         R"(["the last string has an escape and no closing mark \t)",
     };
     for (const char* text : kTexts) EXPECT_FALSE(json::parse(text).has_value()) << text;
@@ -486,10 +491,14 @@ TEST(TreeArena, ChangedParsedTreesAreFreedExactly) {
          },
          nullptr},
         {"insert into a nested object",
-         [](JsonValue& r, std::vector<JsonValue>&) { r.get("b")->insert_str("f", "a new string long enough for the heap"); },
+         [](JsonValue& r, std::vector<JsonValue>&) {
+             r.get("b")->insert_str("f", "a new string long enough for the heap");
+         },
          nullptr},
         {"replace a nested value",
-         [](JsonValue& r, std::vector<JsonValue>&) { *r.get("b")->get("c") = JsonValue::make_bool(true); },
+         [](JsonValue& r, std::vector<JsonValue>&) {
+             *r.get("b")->get("c") = JsonValue::make_bool(true);
+         },
          nullptr},
         {"erase from a nested array",
          [](JsonValue& r, std::vector<JsonValue>&) {

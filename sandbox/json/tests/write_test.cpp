@@ -124,7 +124,8 @@ TEST(WriteString, EscapesThatOutgrowTheRoomMadeForTheString) {
     };
     const Case cases[] = {
         {repeated("\x01", 5000), "\"" + repeated("\\u0001", 5000) + "\""},
-        {repeated("\"", 3000) + repeated("\x1F", 3000), "\"" + repeated("\\\"", 3000) + repeated("\\u001f", 3000) + "\""},
+        {repeated("\"", 3000) + repeated("\x1F", 3000),
+         "\"" + repeated("\\\"", 3000) + repeated("\\u001f", 3000) + "\""},
         {repeated("ab\ncd\\", 2000), "\"" + repeated("ab\\ncd\\\\", 2000) + "\""},
         {repeated("x", 10000) + "\t", "\"" + repeated("x", 10000) + "\\t\""},
     };
@@ -141,13 +142,20 @@ TEST(Write, MembersWrittenTogetherMatchMembersWrittenAlone) {
     // Many members of every kind, long numbers and strings with escapes of
     // every length around the first room made: the whole is the pieces
     // joined, however often the output grows between and inside them.
-    const double numbers[] = {-1.7976931348623157e+308, 1152921504606846976.0, -0.30000000000000004, 5e-324,
-                              123456789012345, 1e21, -0.000123, 7};
+    const double numbers[] = {-1.7976931348623157e+308,
+                              1152921504606846976.0,
+                              -0.30000000000000004,
+                              5e-324,
+                              123456789012345,
+                              1e21,
+                              -0.000123,
+                              7};
     JsonValue::Array members;
     JsonValue object;
     for (size_t i = 0; i < 600; ++i) {
         std::string text(i, 'a');
-        for (size_t j = 0; j < i; j += 7) text[j] = static_cast<char>(j % 0x23);  // controls, quotes
+        for (size_t j = 0; j < i; j += 7)
+            text[j] = static_cast<char>(j % 0x23);  // controls, quotes
         JsonValue member;
         switch (i % 4) {
             case 0:
@@ -175,8 +183,8 @@ TEST(Write, MembersWrittenTogetherMatchMembersWrittenAlone) {
     for (size_t i = 0; i < members.size(); ++i) {
         const std::string separator = i == 0 ? "" : ",";
         joined += separator + json::to_string(members[i]);
-        entries += separator + json::to_string(JsonValue::make_string(object.as_object()[i].key)) + ":" +
-                   json::to_string(object.as_object()[i].value);
+        entries += separator + json::to_string(JsonValue::make_string(object.as_object()[i].key)) +
+                   ":" + json::to_string(object.as_object()[i].value);
     }
     joined += "]";
     entries += "}";

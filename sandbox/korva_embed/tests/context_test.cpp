@@ -46,7 +46,8 @@ TEST(ContextSlots, WithEverySlotTakenAContextRunsUnmetered) {
         ASSERT_TRUE(js);
         EXPECT_EQ(js->slot().value, 0u);
         EXPECT_FALSE(js->engine().hooks->hooks->heap_in_use().has_value());
-        EXPECT_EQ(describe(js->run_script("var o = {}; for (var i = 0; i < 1000; i++) o['k' + i] = i; 6 * 7", false)),
+        EXPECT_EQ(describe(js->run_script(
+                      "var o = {}; for (var i = 0; i < 1000; i++) o['k' + i] = i; 6 * 7", false)),
                   "number 42");
         // The engine's own count answers instead.
         EXPECT_GT(js->memory_usage(), 0u);
@@ -70,20 +71,23 @@ TEST(ContextSlots, TheContextsMemoryIsChargedToItsSlot) {
     const uint32_t before = js->memory_usage();
     EXPECT_EQ(before, MeterSlot::usage(js->slot()));
     EXPECT_GT(before, 100'000u);  // the realm's intrinsics
-    js->run_script("var kept = {}; for (var i = 0; i < 20000; i++) kept['key' + i] = {value: i};", false);
+    js->run_script("var kept = {}; for (var i = 0; i < 20000; i++) kept['key' + i] = {value: i};",
+                   false);
     EXPECT_GT(js->memory_usage(), before + 400'000);
     // The host side of a host call is not charged to the context.
     const uint32_t at_call = MeterSlot::usage(js->slot());
     std::string held;
     ASSERT_FALSE(js->register_host_function("allocate", [&](std::vector<std::string>&) {
-                      held.assign(4u << 20, 'h');
-                      return HostReturn::undefined();
-                  }).has_value());
+                       held.assign(4u << 20, 'h');
+                       return HostReturn::undefined();
+                   }).has_value());
     js->run_script("allocate()", false);
     EXPECT_LT(MeterSlot::usage(js->slot()), at_call + (1u << 20));
 }
 
-uint64_t collections(JsContext& js) { return js.engine().core->agent.collection_counter; }
+uint64_t collections(JsContext& js) {
+    return js.engine().core->agent.collection_counter;
+}
 
 // Near the limit a bomb is stopped after a few collections: once a
 // collection the limit asked for has bought nothing, the next step over the
@@ -125,7 +129,9 @@ TEST(ContextMemory, AScriptThatFreesAsItGoesNearTheLimitKeepsRunning) {
 }
 
 TEST(ContextBundles, ABundleTextIsCompiledOncePerProcess) {
-    const std::string bundle = "var bundleCalls = 0; function entry(a) { bundleCalls++; return 'entry ' + a + ' ' + bundleCalls }";
+    const std::string bundle =
+        "var bundleCalls = 0; function entry(a) { bundleCalls++; return 'entry ' + a + ' ' + "
+        "bundleCalls }";
     auto first = make_context();
     auto second = make_context();
     ASSERT_TRUE(first && second);
@@ -147,7 +153,8 @@ TEST(ContextBundles, ABundleTextIsCompiledOncePerProcess) {
 TEST(ContextBundles, ACachedBundleKeepsItsRegularExpressionLiterals) {
     const std::string bundle =
         "function probe(s) { var r = /b+(c)/gi; var m = r.exec(s); "
-        "return r.source + ' ' + r.flags + ' ' + (m ? m[0] + ',' + m[1] + '@' + m.index : 'none') }";
+        "return r.source + ' ' + r.flags + ' ' + (m ? m[0] + ',' + m[1] + '@' + m.index : 'none') "
+        "}";
     auto first = make_context();
     auto second = make_context();
     ASSERT_TRUE(first && second);

@@ -17,8 +17,8 @@
 namespace korva_embed {
 namespace {
 
-using testing::TestClock;
 using testing::test_platform;
+using testing::TestClock;
 
 struct Context {
     TestClock clock;
@@ -30,7 +30,9 @@ struct Context {
         if (created) js = std::move(*created);
     }
     // "number 2", "text a", "text <absent>", "error <text>" or "internal <text>".
-    std::string run(std::string_view source, bool module = false) { return describe(js->run_script(source, module)); }
+    std::string run(std::string_view source, bool module = false) {
+        return describe(js->run_script(source, module));
+    }
     static std::string describe(const RunResult& r) { return testing::describe(r); }
 };
 
@@ -93,15 +95,18 @@ TEST(ContextRuns, ModulesRunWithoutImports) {
     EXPECT_EQ(c.run("throw new Error('in module')", true), "error Error: in module");
     EXPECT_TRUE(c.run("export let = 1", true).starts_with("error SyntaxError: "));
     // A dynamic import is rejected with the same error.
-    c.run("(async () => { try { await import('./other.js') } catch (e) { globalThis.why = e.message } })()");
+    c.run(
+        "(async () => { try { await import('./other.js') } catch (e) { globalThis.why = e.message "
+        "} })()");
     for (int i = 0; i < 10 && c.js->has_jobs(); ++i) c.js->run_job();
     EXPECT_EQ(c.run("why"), "text modules cannot be imported here");
 }
 
 TEST(ContextRuns, PromiseJobsWaitForTheEmbedder) {
     Context c;
-    EXPECT_EQ(c.run("var order = ''; (async () => { await 0; order += 'a' })(); order += 'b'; order"),
-              "text b");
+    EXPECT_EQ(
+        c.run("var order = ''; (async () => { await 0; order += 'a' })(); order += 'b'; order"),
+        "text b");
     EXPECT_TRUE(c.js->has_jobs());
     auto job = c.js->run_job();
     ASSERT_TRUE(job.has_value());
@@ -123,10 +128,11 @@ TEST(ContextRuns, AJobWithoutARealmOfItsOwnRunsInTheContextsRealm) {
     // realm is the running one: the job must see the context's realm to
     // queue the call, which then throws.
     Context c;
-    c.run("var seen = 'none'; async function* g() { yield 1; }"
-          "Object.defineProperty(Object.prototype, 'then', {configurable: true,"
-          " get() { delete Object.prototype.then; return class {}; }});"
-          "g().next().then(() => { seen = 'no error'; }, (e) => { seen = e.constructor.name; });");
+    c.run(
+        "var seen = 'none'; async function* g() { yield 1; }"
+        "Object.defineProperty(Object.prototype, 'then', {configurable: true,"
+        " get() { delete Object.prototype.then; return class {}; }});"
+        "g().next().then(() => { seen = 'no error'; }, (e) => { seen = e.constructor.name; });");
     for (int i = 0; i < 10 && c.js->has_jobs(); ++i) {
         auto job = c.js->run_job();
         ASSERT_TRUE(job.has_value());
@@ -137,20 +143,25 @@ TEST(ContextRuns, AJobWithoutARealmOfItsOwnRunsInTheContextsRealm) {
 
 TEST(ContextRuns, CallGlobalKeepsTheFunctionAndChecksItsArguments) {
     Context c;
-    c.run("function join(a, b) { return a + '|' + b + '|' + arguments.length } var notFunction = 3;");
+    c.run(
+        "function join(a, b) { return a + '|' + b + '|' + arguments.length } var notFunction = 3;");
     const std::vector<std::string> two = {"x", "y\xED\xA0\xBD\xED\xB8\x80"};
     EXPECT_EQ(Context::describe(c.js->call_global("join", two)), "text x|y\xF0\x9F\x98\x80|2");
-    EXPECT_EQ(Context::describe(c.js->call_global("notFunction", {})), "error notFunction is not a function");
-    EXPECT_EQ(Context::describe(c.js->call_global("missing", {})), "error missing is not a function");
+    EXPECT_EQ(Context::describe(c.js->call_global("notFunction", {})),
+              "error notFunction is not a function");
+    EXPECT_EQ(Context::describe(c.js->call_global("missing", {})),
+              "error missing is not a function");
     const std::vector<std::string> many(65, "a");
-    EXPECT_EQ(Context::describe(c.js->call_global("join", many)), "error more than 64 arguments to join");
+    EXPECT_EQ(Context::describe(c.js->call_global("join", many)),
+              "error more than 64 arguments to join");
     const std::vector<std::string> most(64, "a");
     EXPECT_EQ(Context::describe(c.js->call_global("join", most)), "text a|a|64");
     // The kept function outlives its global binding.
     EXPECT_EQ(Context::describe(c.js->keep_global("join")), "text <absent>");
     c.run("delete globalThis.join; var join = undefined;");
     EXPECT_EQ(Context::describe(c.js->call_global("join", two)).substr(0, 7), "text x|");
-    EXPECT_EQ(Context::describe(c.js->keep_global("notFunction")), "error notFunction is not a function");
+    EXPECT_EQ(Context::describe(c.js->keep_global("notFunction")),
+              "error notFunction is not a function");
 }
 
 TEST(ContextRuns, AWallDeadlineInterruptsTheScript) {
@@ -166,7 +177,8 @@ TEST(ContextRuns, AWallDeadlineInterruptsTheScript) {
     EXPECT_FALSE(c.js->state().deadline_hit);
     // A deadline already past stops even a script that catches.
     c.js->state().wall_deadline = -1;
-    EXPECT_EQ(c.run("try { for (;;) {} } catch (e) { 'caught' }"), "internal InternalError: interrupted");
+    EXPECT_EQ(c.run("try { for (;;) {} } catch (e) { 'caught' }"),
+              "internal InternalError: interrupted");
     // The thread's CPU time is compared only with a finite CPU deadline.
     c.js->state().wall_deadline = std::numeric_limits<double>::infinity();
     c.js->state().deadline_hit = false;
@@ -215,12 +227,14 @@ TEST(EngineCreation, TheHeapLimitSetsTheFirstCollectionThreshold) {
 TEST(EngineCreation, ThrownValuesOverTheHeapLimitAreOutOfMemory) {
     auto engine = create_engine(1u << 30, 0, std::make_unique<EmptyHooks>());
     ASSERT_TRUE(engine.has_value());
-    const Completion r = enter_engine(*engine, [](korva::Agent& agent, uint32_t realm) -> Completion {
-        const RealmContext context(agent, realm);
-        const korva::JsError e = korva::throw_exception_with_static_message(
-            agent, korva::ExceptionType::RangeError, "Out of memory: allocation over the heap limit");
-        return std::unexpected(error_to_text(agent, e.value));
-    });
+    const Completion r =
+        enter_engine(*engine, [](korva::Agent& agent, uint32_t realm) -> Completion {
+            const RealmContext context(agent, realm);
+            const korva::JsError e = korva::throw_exception_with_static_message(
+                agent, korva::ExceptionType::RangeError,
+                "Out of memory: allocation over the heap limit");
+            return std::unexpected(error_to_text(agent, e.value));
+        });
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().kind, ScriptError::Kind::OutOfMemory);
     // Without a limit it is an ordinary error.
@@ -229,7 +243,8 @@ TEST(EngineCreation, ThrownValuesOverTheHeapLimitAreOutOfMemory) {
     const Completion f = enter_engine(*free, [](korva::Agent& agent, uint32_t realm) -> Completion {
         const RealmContext context(agent, realm);
         const korva::JsError e = korva::throw_exception_with_static_message(
-            agent, korva::ExceptionType::RangeError, "Out of memory: allocation over the heap limit");
+            agent, korva::ExceptionType::RangeError,
+            "Out of memory: allocation over the heap limit");
         return std::unexpected(error_to_text(agent, e.value));
     });
     ASSERT_FALSE(f.has_value());
@@ -239,7 +254,8 @@ TEST(EngineCreation, ThrownValuesOverTheHeapLimitAreOutOfMemory) {
 
 TEST(ContextRuns, DeepRecursionEndsInARangeError) {
     Context c;
-    EXPECT_EQ(c.run("function f(n) { return f(n + 1) + 1 } try { f(0) } catch (e) { e instanceof RangeError ? e.message : 'other' }"),
+    EXPECT_EQ(c.run("function f(n) { return f(n + 1) + 1 } try { f(0) } catch (e) { e instanceof "
+                    "RangeError ? e.message : 'other' }"),
               "text Maximum call stack size exceeded");
 }
 
@@ -250,14 +266,22 @@ TEST(HostBytes, InvalidUtf8BecomesTheEnginesText) {
         std::string lossy;  // the U+FFFD repair
     } cases[] = {
         {"plain \xC3\xA9", "plain \xC3\xA9", "plain \xC3\xA9"},
-        {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"a\xED\xA0\xBD" "b", "a\xED\xA0\xBD" "b", "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
-        {"\xED\xB8\x80\xED\xA0\xBD", "\xED\xB8\x80\xED\xA0\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a\xED\xA0\xBD"
+         "b",
+         "a\xED\xA0\xBD"
+         "b",
+         "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         "b"},
+        {"\xED\xB8\x80\xED\xA0\xBD", "\xED\xB8\x80\xED\xA0\xBD",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xFF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
         {"x\xE2\x82", "x\xEF\xBF\xBD", "x\xEF\xBF\xBD"},
         {"\xE2\x82y", "\xEF\xBF\xBDy", "\xEF\xBF\xBDy"},
         {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(wtf8_from_host_bytes(k.bytes), k.wtf8) << k.bytes;
@@ -265,9 +289,12 @@ TEST(HostBytes, InvalidUtf8BecomesTheEnginesText) {
     }
     // A joined pair is one code point for the script.
     Context c;
-    ASSERT_FALSE(c.js->register_host_function("pair", [](std::vector<std::string>&) {
-                      return HostReturn::text("\xED\xA0\xBD\xED\xB8\x80");
-                  }).has_value());
+    ASSERT_FALSE(c.js->register_host_function("pair",
+                                              [](std::vector<std::string>&) {
+                                                  return HostReturn::text(
+                                                      "\xED\xA0\xBD\xED\xB8\x80");
+                                              })
+                     .has_value());
     EXPECT_EQ(c.run("pair() === '\\u{1F600}' ? 'joined' : 'apart'"), "text joined");
 }
 
@@ -286,8 +313,10 @@ TEST(ContextRuns, AnEnginePanicFailsTheEngineForGood) {
     EXPECT_FALSE(c.js->has_jobs());
     EXPECT_EQ(c.run("1+1"), "internal InternalError: " + text);
     EXPECT_EQ(Context::describe(c.js->call_global("f", {})), "internal InternalError: " + text);
-    EXPECT_EQ(c.js->register_host_function("h", [](std::vector<std::string>&) { return HostReturn{}; }).value_or(""),
-              "host function h: " + text);
+    EXPECT_EQ(
+        c.js->register_host_function("h", [](std::vector<std::string>&) { return HostReturn{}; })
+            .value_or(""),
+        "host function h: " + text);
     EXPECT_EQ(c.js->memory_usage(), 0u);
 }
 

@@ -12,8 +12,8 @@
 namespace korva_embed {
 namespace {
 
-using testing::TestClock;
 using testing::test_platform;
+using testing::TestClock;
 
 using testing::describe;
 
@@ -96,17 +96,21 @@ TEST(HostFunctions, AnswersBecomeValuesErrorsOrStops) {
         auto b = get_global(agent, "b");
         ASSERT_TRUE(b.has_value());
         ASSERT_EQ(b->tag(), korva::Tag::ArrayBuffer);
-        const auto& record = agent.heap.exotics.array_buffers[korva::HeapIndex<korva::ArrayBufferKind>{b->heap_index()}];
+        const auto& record =
+            agent.heap.exotics
+                .array_buffers[korva::HeapIndex<korva::ArrayBufferKind>{b->heap_index()}];
         EXPECT_EQ(record.byte_length, 3u);
         ASSERT_TRUE(record.data.has_value());
         EXPECT_EQ(*record.data, (std::vector<uint8_t>{1, 2, 0xFF}));
     }
     c.answer = HostReturn::raise("refused");
-    EXPECT_EQ(c.run("try { call(); 'no' } catch (e) { e instanceof RangeError ? e.message : 'other' }"),
-              "text refused");
+    EXPECT_EQ(
+        c.run("try { call(); 'no' } catch (e) { e instanceof RangeError ? e.message : 'other' }"),
+        "text refused");
     EXPECT_EQ(c.run("call()"), "error RangeError: refused");
     c.answer = HostReturn::fail("x");
-    EXPECT_EQ(c.run("try { call(); 'went on' } catch (e) { 'caught' }"), "internal InternalError: host function failed: x");
+    EXPECT_EQ(c.run("try { call(); 'went on' } catch (e) { 'caught' }"),
+              "internal InternalError: host function failed: x");
     c.answer = HostReturn::fail(std::nullopt);
     EXPECT_EQ(c.run("call(); for (;;) {}"), "memory InternalError: out of memory");
     // The stop is over with the run.
@@ -118,17 +122,20 @@ TEST(HostFunctions, StringsOverTheHeapLimitStopTheScript) {
     HostContext c(8u << 20);
     ASSERT_FALSE(c.install("call").has_value());
     c.answer = HostReturn::text("ok");
-    EXPECT_EQ(c.run("function text(n) { var s = 'y'; while (s.length < n) s += s; return s } call(text(4 * 1024 * 1024)); 1"),
+    EXPECT_EQ(c.run("function text(n) { var s = 'y'; while (s.length < n) s += s; return s } "
+                    "call(text(4 * 1024 * 1024)); 1"),
               "number 1");
     EXPECT_EQ(c.calls.back()[0].size(), 4u << 20);
-    EXPECT_EQ(c.run("call(text(9 * 1024 * 1024)); 'went on'"), "memory InternalError: out of memory");
+    EXPECT_EQ(c.run("call(text(9 * 1024 * 1024)); 'went on'"),
+              "memory InternalError: out of memory");
     c.answer = HostReturn::text(std::string(9u << 20, 'z'));
     EXPECT_EQ(c.run("call()"), "memory InternalError: out of memory");
 }
 
 TEST(HostFunctions, NamesMustBeIdentifiersOfAtMost64Bytes) {
     HostContext c;
-    const std::string identifier = "a host function's name must be an identifier of at most 64 characters";
+    const std::string identifier =
+        "a host function's name must be an identifier of at most 64 characters";
     const struct {
         std::string name;
         std::string error;  // empty: accepted
@@ -140,7 +147,8 @@ TEST(HostFunctions, NamesMustBeIdentifiersOfAtMost64Bytes) {
         {"a-b", identifier},
         {"caf\xC3\xA9", identifier},
         {std::string(64, 'n'), ""},
-        {std::string(65, 'n'), "host function " + std::string(65, 'n') + ": a host function name must be 1 to 64 bytes"},
+        {std::string(65, 'n'),
+         "host function " + std::string(65, 'n') + ": a host function name must be 1 to 64 bytes"},
         {"", "host function : a host function name must be 1 to 64 bytes"},
     };
     for (const auto& k : cases) {
@@ -148,7 +156,8 @@ TEST(HostFunctions, NamesMustBeIdentifiersOfAtMost64Bytes) {
         EXPECT_EQ(r.value_or(""), k.error) << k.name;
     }
     EXPECT_EQ(c.run("typeof $ + typeof _a1"), "text functionfunction");
-    EXPECT_EQ(c.run("Object.getOwnPropertyDescriptor(globalThis, '_a1').enumerable"), "text <absent>");
+    EXPECT_EQ(c.run("Object.getOwnPropertyDescriptor(globalThis, '_a1').enumerable"),
+              "text <absent>");
 }
 
 // The name set lives for the process; a fresh process (the threadsafe
@@ -165,8 +174,10 @@ TEST(HostFunctionNamesDeathTest, TheSetKeeps256Names) {
             }
             // A name already kept is answered, a new one gets the empty text.
             ok = ok && intern_host_name("name7").value_or("") == "name7";
-            ok = ok && intern_host_name("name256").has_value() && intern_host_name("name256")->empty();
-            ok = ok && !intern_host_name("").has_value() && !intern_host_name(std::string(65, 'x')).has_value();
+            ok = ok && intern_host_name("name256").has_value() &&
+                 intern_host_name("name256")->empty();
+            ok = ok && !intern_host_name("").has_value() &&
+                 !intern_host_name(std::string(65, 'x')).has_value();
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -176,13 +187,15 @@ TEST(HostFunctions, The33rdIsRefusedAndTheFirst32StayCallable) {
     HostContext c;
     std::vector<int> seen;
     for (int i = 0; i < 32; ++i) {
-        const auto r = c.js->register_host_function("f" + std::to_string(i), [i, &seen](std::vector<std::string>&) {
-            seen.push_back(i);
-            return HostReturn::of_number(i);
-        });
+        const auto r = c.js->register_host_function("f" + std::to_string(i),
+                                                    [i, &seen](std::vector<std::string>&) {
+                                                        seen.push_back(i);
+                                                        return HostReturn::of_number(i);
+                                                    });
         ASSERT_FALSE(r.has_value()) << i << ": " << *r;
     }
-    const auto refused = c.js->register_host_function("f32", [](std::vector<std::string>&) { return HostReturn{}; });
+    const auto refused =
+        c.js->register_host_function("f32", [](std::vector<std::string>&) { return HostReturn{}; });
     EXPECT_EQ(refused.value_or(""), "host function f32: more than 32 host functions");
     EXPECT_EQ(c.run("f0() + f31() * 100 + f17() * 10000"), "number 173100");
     EXPECT_EQ(seen, (std::vector<int>{0, 31, 17}));
@@ -195,11 +208,12 @@ TEST(HostFunctions, AHostFunctionMayRunScriptsInAnotherContext) {
     ASSERT_FALSE(inner.install("innerCall").has_value());
     inner.answer = HostReturn::text("from inner host");
     ASSERT_FALSE(outer.js
-                     ->register_host_function("outerCall",
-                                              [&](std::vector<std::string>& arguments) {
-                                                  const RunResult r = inner.js->run_script(arguments.at(0), false);
-                                                  return HostReturn::text(r.text.value_or("<none>"));
-                                              })
+                     ->register_host_function(
+                         "outerCall",
+                         [&](std::vector<std::string>& arguments) {
+                             const RunResult r = inner.js->run_script(arguments.at(0), false);
+                             return HostReturn::text(r.text.value_or("<none>"));
+                         })
                      .has_value());
     EXPECT_EQ(outer.run("outerCall('innerCall() + \"!\"')"), "text from inner host!");
     // Calling back into the engine that is running is refused, and the
@@ -207,7 +221,8 @@ TEST(HostFunctions, AHostFunctionMayRunScriptsInAnotherContext) {
     ASSERT_FALSE(outer.js
                      ->register_host_function("reenter",
                                               [&](std::vector<std::string>&) {
-                                                  return HostReturn::text(describe(outer.js->run_script("1", false)));
+                                                  return HostReturn::text(
+                                                      describe(outer.js->run_script("1", false)));
                                               })
                      .has_value());
     EXPECT_EQ(outer.run("reenter()"), "text internal InternalError: the engine is already running");

@@ -16,9 +16,13 @@ inline std::string describe(const RunResult& r) {
             std::snprintf(text, sizeof text, "number %.17g", r.number);
             return text;
         }
-        case RunResult::Kind::Text: return "text " + r.text.value_or("<absent>");
+        case RunResult::Kind::Text:
+            return "text " + r.text.value_or("<absent>");
         case RunResult::Kind::Error:
-            return (r.out_of_memory ? "memory " : r.internal ? "internal " : "error ") + r.text.value_or("");
+            return (r.out_of_memory ? "memory "
+                    : r.internal    ? "internal "
+                                    : "error ") +
+                   r.text.value_or("");
     }
     return "?";
 }

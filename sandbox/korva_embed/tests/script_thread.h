@@ -8,7 +8,7 @@
 namespace korva_embed::testing {
 
 class ScriptThread {
-public:
+  public:
     explicit ScriptThread(std::function<void()> work) : work_(std::move(work)) {
         auto started = platform::start_thread("embed.test", 8'388'608, &ScriptThread::body, this);
         if (!started) platform::fatal_stop("the test's script thread did not start");
@@ -19,7 +19,7 @@ public:
         if (handle_.valid()) platform::join_thread(handle_);
     }
 
-private:
+  private:
     static void body(void* self) { static_cast<ScriptThread*>(self)->work_(); }
     std::function<void()> work_;
     platform::ThreadHandle handle_;

@@ -34,7 +34,8 @@ inline std::shared_ptr<helper_ffi::HostPlatform> test_platform(TestClock& clock)
         return clock.offset;
     };
     ops.random = [](void*, uint8_t*, uint32_t) -> int32_t { return -1; };
-    return std::make_shared<helper_ffi::HostPlatform>(helper_ffi::HostCallbackRecord::create(stream, ops));
+    return std::make_shared<helper_ffi::HostPlatform>(
+        helper_ffi::HostCallbackRecord::create(stream, ops));
 }
 
 }  // namespace korva_embed::testing

@@ -17,7 +17,8 @@ using testing::ScriptThread;
 
 TEST(ContextThreads, TwoThreadsShareOneCompiledBundle) {
     const std::string bundle =
-        "var calls = 0; function tick(name) { calls++; var o = {}; for (var i = 0; i < 200; i++) o['k' + i] = i; "
+        "var calls = 0; function tick(name) { calls++; var o = {}; for (var i = 0; i < 200; i++) "
+        "o['k' + i] = i; "
         "return name + ':' + calls + ':' + o.k199 }";
     struct Outcome {
         bool created = false;
@@ -40,7 +41,8 @@ TEST(ContextThreads, TwoThreadsShareOneCompiledBundle) {
         out.compiled_before = run.compiled_before;
         out.bundle_result = run.result.text.value_or("<absent>");
         const std::vector<std::string> args = {name};
-        for (int i = 0; i < 50; ++i) out.ticks.push_back((*js)->call_global("tick", args).text.value_or("<none>"));
+        for (int i = 0; i < 50; ++i)
+            out.ticks.push_back((*js)->call_global("tick", args).text.value_or("<none>"));
     };
     {
         ScriptThread a([&] { body(outcomes[0], "a"); });
@@ -55,7 +57,8 @@ TEST(ContextThreads, TwoThreadsShareOneCompiledBundle) {
         EXPECT_EQ(outcomes[t].bundle_result, "<absent>");
         ASSERT_EQ(outcomes[t].ticks.size(), 50u);
         for (int i = 0; i < 50; ++i)
-            EXPECT_EQ(outcomes[t].ticks[i], std::string(names[t]) + ":" + std::to_string(i + 1) + ":199");
+            EXPECT_EQ(outcomes[t].ticks[i],
+                      std::string(names[t]) + ":" + std::to_string(i + 1) + ":199");
     }
 }
 
@@ -71,8 +74,9 @@ TEST(ContextThreads, TheMemoryLimitStopsOneContextWhileAnotherKeepsRunning) {
         while (!bomb_started.load()) {
         }
         for (int i = 0; !bomb_done.load() || runs_during_bomb == 0; ++i) {
-            const RunResult r = (*js)->run_script("var t = 0; for (var j = 0; j < 1000; j++) t += j; t + " +
-                                                      std::to_string(i), false);
+            const RunResult r = (*js)->run_script(
+                "var t = 0; for (var j = 0; j < 1000; j++) t += j; t + " + std::to_string(i),
+                false);
             if (r.kind != RunResult::Kind::Number || r.number != 499500 + i) ++wrong;
             if (!bomb_done.load()) ++runs_during_bomb;
         }
@@ -81,9 +85,13 @@ TEST(ContextThreads, TheMemoryLimitStopsOneContextWhileAnotherKeepsRunning) {
         auto js = JsContext::create(32u << 20, nullptr);
         bomb_started.store(true);
         if (js) {
-            const RunResult r =
-                (*js)->run_script("var o = {}; for (var i = 0; ; i++) o['k' + i] = {a: i, b: 'text number ' + i};", false);
-            bomb_result = (r.out_of_memory ? "memory " : r.internal ? "internal " : "") + r.text.value_or("");
+            const RunResult r = (*js)->run_script(
+                "var o = {}; for (var i = 0; ; i++) o['k' + i] = {a: i, b: 'text number ' + i};",
+                false);
+            bomb_result = (r.out_of_memory ? "memory "
+                           : r.internal    ? "internal "
+                                           : "") +
+                          r.text.value_or("");
         }
         bomb_done.store(true);
     });

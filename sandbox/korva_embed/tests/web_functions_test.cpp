@@ -19,7 +19,8 @@ std::string run(JsContext& js, std::string_view source) {
 TEST(WebFunctions, AtobDecodesForgivingBase64) {
     auto js = JsContext::create(0, nullptr);
     ASSERT_TRUE(js.has_value());
-    const std::string invalid = "error InvalidCharacterError: The string to be decoded is not correctly encoded/5";
+    const std::string invalid =
+        "error InvalidCharacterError: The string to be decoded is not correctly encoded/5";
     const struct {
         const char* input;
         std::string expected;  // the decoded string's UTF-8 text, or the error
@@ -43,8 +44,9 @@ TEST(WebFunctions, AtobDecodesForgivingBase64) {
         {"", invalid},
     };
     for (const auto& k : cases) {
-        const std::string source = "var r; try { r = atob(" + std::string(k.input) +
-                                   "); } catch (e) { r = 'error ' + e.name + ': ' + e.message + '/' + e.code } r";
+        const std::string source =
+            "var r; try { r = atob(" + std::string(k.input) +
+            "); } catch (e) { r = 'error ' + e.name + ': ' + e.message + '/' + e.code } r";
         EXPECT_EQ(run(**js, source), k.expected) << k.input;
     }
 }
@@ -52,8 +54,10 @@ TEST(WebFunctions, AtobDecodesForgivingBase64) {
 TEST(WebFunctions, AtobPassesTheWebPlatformTable) {
     auto js = JsContext::create(0, nullptr);
     ASSERT_TRUE(js.has_value());
-    ASSERT_TRUE((*js)->run_script("function decode(s) { try { return atob(s) } catch (e) { return 'error ' + e.name } }",
-                                  false)
+    ASSERT_TRUE((*js)
+                    ->run_script("function decode(s) { try { return atob(s) } catch (e) { return "
+                                 "'error ' + e.name } }",
+                                 false)
                     .ok());
     for (const korva::web::testing::Case& c : korva::web::testing::kCases) {
         // Each decoded byte is the code point of its value.
@@ -94,8 +98,9 @@ TEST(WebFunctions, BtoaEncodesLatin1Text) {
         {"'\\ud800'", "error InvalidCharacterError: String contains an invalid character/5"},
     };
     for (const auto& k : cases) {
-        const std::string source = "var r; try { r = btoa(" + std::string(k.input) +
-                                   "); } catch (e) { r = 'error ' + e.name + ': ' + e.message + '/' + e.code } r";
+        const std::string source =
+            "var r; try { r = btoa(" + std::string(k.input) +
+            "); } catch (e) { r = 'error ' + e.name + ': ' + e.message + '/' + e.code } r";
         EXPECT_EQ(run(**js, source), k.expected) << k.input;
     }
     EXPECT_EQ(run(**js, "atob(btoa('round \\u00ff trip'))"), "round \xC3\xBF trip");
@@ -105,14 +110,18 @@ TEST(WebFunctions, TheGlobalsAreWritableConfigurableAndNotEnumerable) {
     auto js = JsContext::create(0, nullptr);
     ASSERT_TRUE(js.has_value());
     for (const char* name : {"atob", "btoa"}) {
-        const std::string d = "var d = Object.getOwnPropertyDescriptor(globalThis, '" + std::string(name) +
-                              "'); '' + d.writable + d.enumerable + d.configurable + (typeof d.value) + d.value.length";
+        const std::string d = "var d = Object.getOwnPropertyDescriptor(globalThis, '" +
+                              std::string(name) +
+                              "'); '' + d.writable + d.enumerable + d.configurable + (typeof "
+                              "d.value) + d.value.length";
         EXPECT_EQ(run(**js, d), "truefalsetruefunction1") << name;
     }
     // The error's own properties.
-    EXPECT_EQ(run(**js, "try { atob('!') } catch (e) { var p = Object.getOwnPropertyDescriptor(e, 'code'); "
-                        "'' + p.writable + p.enumerable + p.configurable + (e instanceof Error) }"),
-              "truefalsetruetrue");
+    EXPECT_EQ(
+        run(**js,
+            "try { atob('!') } catch (e) { var p = Object.getOwnPropertyDescriptor(e, 'code'); "
+            "'' + p.writable + p.enumerable + p.configurable + (e instanceof Error) }"),
+        "truefalsetruetrue");
 }
 
 }  // namespace

@@ -38,10 +38,13 @@ JsResult<Value> atob_behaviour(Agent& agent, Value, std::span<Value> arguments, 
     if (!input) return fail(input.error());
     if (auto c = charge_bytes(agent, input->size()); !c) return fail(c.error());
     auto decoded = web::forgiving_base64_decode(*input);
-    if (!decoded) return fail(invalid_character_error(agent, "The string to be decoded is not correctly encoded"));
+    if (!decoded)
+        return fail(
+            invalid_character_error(agent, "The string to be decoded is not correctly encoded"));
     if (auto c = charge_bytes(agent, decoded->size()); !c) return fail(c.error());
     if (decoded->size() > kMaxStringBytes)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Invalid string length"));
     if (auto r = reserve_heap_bytes(agent, uint32_t(decoded->size())); !r) return fail(r.error());
     std::string text;
     text.reserve(decoded->size() + decoded->size() / 4);
@@ -64,17 +67,21 @@ JsResult<Value> btoa_behaviour(Agent& agent, Value, std::span<Value> arguments, 
     bytes.reserve(input->size());
     for (uint32_t i = 0; i < input->size();) {
         const uint32_t cp = decode_wtf8(*input, i);
-        if (cp > 0xFF) return fail(invalid_character_error(agent, "String contains an invalid character"));
+        if (cp > 0xFF)
+            return fail(invalid_character_error(agent, "String contains an invalid character"));
         bytes += char(cp);
     }
     const uint64_t groups = (uint64_t(bytes.size()) + 2) / 3;
     if (groups > kMaxBase64Groups)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid string length"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        "Invalid string length"));
     const uint32_t length = uint32_t(groups * 4);
     if (auto r = reserve_heap_bytes(agent, length); !r) return fail(r.error());
-    auto* out = static_cast<char*>(korva_meter::MeteredAllocator::alloc(std::max<uint32_t>(length, 1), 1));
+    auto* out =
+        static_cast<char*>(korva_meter::MeteredAllocator::alloc(std::max<uint32_t>(length, 1), 1));
     if (!out) return fail(throw_or_terminate(agent, "Out of memory"));
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const auto* in = reinterpret_cast<const uint8_t*>(bytes.data());
     uint32_t o = 0;
     for (size_t i = 0; i < bytes.size(); i += 3) {

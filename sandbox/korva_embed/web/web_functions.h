@@ -12,8 +12,10 @@
 namespace korva_embed {
 
 korva::JsResult<korva::Value> atob_behaviour(korva::Agent& agent, korva::Value this_value,
-                                             std::span<korva::Value> arguments, korva::Value new_target);
+                                             std::span<korva::Value> arguments,
+                                             korva::Value new_target);
 korva::JsResult<korva::Value> btoa_behaviour(korva::Agent& agent, korva::Value this_value,
-                                             std::span<korva::Value> arguments, korva::Value new_target);
+                                             std::span<korva::Value> arguments,
+                                             korva::Value new_target);
 
 }  // namespace korva_embed

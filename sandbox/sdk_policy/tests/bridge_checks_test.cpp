@@ -52,11 +52,13 @@ TEST(SdkPolicyLinks, NormalisedOrRefused) {
         {"openMarvolenLink", "https://marvolen.me/x", "https://marvolen.me/x"},
         {"openMarvolenLink", "https://t.marvolen.link/x", "https://t.marvolen.link/x"},
         {"openMarvolenLink", "https://example.com/x", std::nullopt},
-        {"openLink", "https://example.com/" + std::string(236, 'p'), "https://example.com/" + std::string(236, 'p')},
+        {"openLink", "https://example.com/" + std::string(236, 'p'),
+         "https://example.com/" + std::string(236, 'p')},
         {"openLink", "https://example.com/" + std::string(234, 'p') + "\xC3\xA9", std::nullopt},
         {"openLink", "https://example.com/" + std::string(237, 'p'), std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(check_link_url(c.method, c.url), c.out) << c.method << " " << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(check_link_url(c.method, c.url), c.out) << c.method << " " << c.url;
 }
 
 TEST(SdkPolicyBridge, TextsLabelsAnchorsAndOptions) {
@@ -82,14 +84,15 @@ TEST(SdkPolicyBridge, TextsLabelsAnchorsAndOptions) {
         std::string_view text;
         std::optional<bool> wallet;
     };
-    for (const Opt& o : {Opt{"{}", false}, Opt{R"({"wallet":true})", true},
-                         Opt{R"({"wallet":null})", false}, Opt{R"({"wallet":1})", std::nullopt},
-                         Opt{R"({"other":true})", std::nullopt}, Opt{"[]", std::nullopt},
-                         Opt{"true", std::nullopt}}) {
+    for (const Opt& o :
+         {Opt{"{}", false}, Opt{R"({"wallet":true})", true}, Opt{R"({"wallet":null})", false},
+          Opt{R"({"wallet":1})", std::nullopt}, Opt{R"({"other":true})", std::nullopt},
+          Opt{"[]", std::nullopt}, Opt{"true", std::nullopt}}) {
         auto r = check_request_options(js(o.text));
         EXPECT_EQ(r ? std::optional<bool>(r->wallet) : std::nullopt, o.wallet) << o.text;
     }
-    for (std::string_view m : {"openLink", "openMarvolenLink", "copyText"}) EXPECT_TRUE(needs_activation(m));
+    for (std::string_view m : {"openLink", "openMarvolenLink", "copyText"})
+        EXPECT_TRUE(needs_activation(m));
     for (std::string_view m : {"haptic", "request", "ready"}) EXPECT_FALSE(needs_activation(m));
 }
 

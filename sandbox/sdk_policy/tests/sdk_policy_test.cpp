@@ -8,11 +8,13 @@ namespace {
 TEST(SdkPolicy, Locales) {
     for (const char* ok : {"en-US", "sr-Latn-RS", "de", "abcdefgh-12345678"})
         EXPECT_EQ(check_locale(ok), std::string(ok)) << ok;
-    for (const char* bad : {"", "e", "en-", "en--US", "abcdefghi", "en-123456789", "en_US",
-                            "en-US ", "1n-US"})
+    for (const char* bad :
+         {"", "e", "en-", "en--US", "abcdefghi", "en-123456789", "en_US", "en-US ", "1n-US"})
         EXPECT_EQ(check_locale(bad), std::nullopt) << bad;
-    EXPECT_EQ(check_locale("en-" + std::string(32, 'a')), std::nullopt);  // 35 bytes but subtag too long
-    EXPECT_EQ(check_locale("ab-cdefgh-ijklmnop-qrstuvwx-yz12345"), "ab-cdefgh-ijklmnop-qrstuvwx-yz12345");
+    EXPECT_EQ(check_locale("en-" + std::string(32, 'a')),
+              std::nullopt);  // 35 bytes but subtag too long
+    EXPECT_EQ(check_locale("ab-cdefgh-ijklmnop-qrstuvwx-yz12345"),
+              "ab-cdefgh-ijklmnop-qrstuvwx-yz12345");
     EXPECT_EQ(check_locale("ab-cdefgh-ijklmnop-qrstuvwx-yz123456"), std::nullopt);  // 36 bytes
 }
 
@@ -53,7 +55,7 @@ TEST(SdkPolicy, Viewer) {
     helper::SessionViewer v;
     v.id = 42;
     v.first_name = std::string(65, 'a');
-    v.last_name = std::string(32, '\xF0') ;  // malformed
+    v.last_name = std::string(32, '\xF0');  // malformed
     v.username = "abcd";
     v.is_premium = true;
     CheckedViewer c = check_viewer(v);

@@ -5,7 +5,8 @@
 namespace helper {
 namespace {
 
-constexpr std::string_view kBase = R"("innerWidth":360,"innerHeight":640,"devicePixelRatio":2,"theme":"dark")";
+constexpr std::string_view kBase =
+    R"("innerWidth":360,"innerHeight":640,"devicePixelRatio":2,"theme":"dark")";
 
 // A configuration of the four required keys plus `extra` members.
 std::string config(std::string_view extra = "") {
@@ -96,8 +97,8 @@ TEST(SessionConfig, NumberConversions) {
 }
 
 TEST(SessionConfig, WrongTypesKeepTheDefault) {
-    auto c = SessionConfig::parse(
-        config(R"("visible":0,"locale":5,"policy":null,"features":"x","themeParams":{"a":"1","b":2})"));
+    auto c = SessionConfig::parse(config(
+        R"("visible":0,"locale":5,"policy":null,"features":"x","themeParams":{"a":"1","b":2})"));
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->visible);
     EXPECT_EQ(c->locale, "en-US");
@@ -111,13 +112,13 @@ TEST(SessionConfig, WrongTypesKeepTheDefault) {
 }
 
 TEST(SessionConfig, MapsListsAndNestedRecords) {
-    auto c = SessionConfig::parse(config(
-        R"("themeParams":{"b":"2","a":"1","b":"3"},"features":["x","y"],)"
-        R"("safeArea":{"top":1,"right":"2","bottom":3.5},)"
-        R"("contentSafeArea":{"cornerLeft":4,"cornerRight":5,"left":6},)"
-        R"("storage":{"local":{"k":"v"},"session":{"k":1}},)"
-        R"("data":{"chatData":"c","publicData":7},)"
-        R"("innerWidth":1)"));
+    auto c = SessionConfig::parse(
+        config(R"("themeParams":{"b":"2","a":"1","b":"3"},"features":["x","y"],)"
+               R"("safeArea":{"top":1,"right":"2","bottom":3.5},)"
+               R"("contentSafeArea":{"cornerLeft":4,"cornerRight":5,"left":6},)"
+               R"("storage":{"local":{"k":"v"},"session":{"k":1}},)"
+               R"("data":{"chatData":"c","publicData":7},)"
+               R"("innerWidth":1)"));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->inner_width, 360);  // the first of duplicate keys
     EXPECT_EQ(c->theme_params, (StringMap{{"a", "1"}, {"b", "3"}}));
@@ -155,9 +156,9 @@ TEST(SessionConfig, Context) {
         }
         EXPECT_EQ(cfg->context.profile_surface, c.profile) << c.context;
     }
-    auto full = SessionConfig::parse(config(
-        R"("context":{"isCopy":true,"canQuery":1,"preview":true,"chatType":"group",)"
-        R"("viewer":{"id":3,"first_name":"Ana","username":5,"is_premium":"yes"}})"));
+    auto full = SessionConfig::parse(
+        config(R"("context":{"isCopy":true,"canQuery":1,"preview":true,"chatType":"group",)"
+               R"("viewer":{"id":3,"first_name":"Ana","username":5,"is_premium":"yes"}})"));
     ASSERT_TRUE(full);
     EXPECT_TRUE(full->context.is_copy);
     EXPECT_FALSE(full->context.can_query);

@@ -44,8 +44,9 @@ TEST(SandboxSpawn, NormalisesFlagsAndBuildsTheContextOnTheThread) {
     for (const Case& c : cases) {
         std::atomic<platform::ThreadId> seen{0};
         auto spawned = spawn_sandbox<Ctx>(
-            start_with(c.in), [&](std::shared_ptr<SandboxCore<Ctx>> core, std::string name,
-                                  std::shared_ptr<helper::JsonRequestHandle>, platform::ThreadId id) {
+            start_with(c.in),
+            [&](std::shared_ptr<SandboxCore<Ctx>> core, std::string name,
+                std::shared_ptr<helper::JsonRequestHandle>, platform::ThreadId id) {
                 seen = platform::current_thread_id();
                 return Ctx{std::move(core), std::move(name), id};
             });
@@ -75,10 +76,10 @@ TEST(SandboxSpawn, NormalisesFlagsAndBuildsTheContextOnTheThread) {
 
 TEST(SandboxSpawn, StartFailureNamesTheThread) {
     platform::seams::set_thread_start_refusal([](const char*) { return 11; });
-    auto spawned = spawn_sandbox<Ctx>(start_with({}), [](auto core, std::string name, auto,
-                                                         platform::ThreadId id) {
-        return Ctx{std::move(core), std::move(name), id};
-    });
+    auto spawned = spawn_sandbox<Ctx>(start_with({}),
+                                      [](auto core, std::string name, auto, platform::ThreadId id) {
+                                          return Ctx{std::move(core), std::move(name), id};
+                                      });
     platform::seams::set_thread_start_refusal(nullptr);
     ASSERT_FALSE(spawned);
     EXPECT_EQ(spawned.error(), "JSThread widget.sandbox: " + platform::error_text(11));

@@ -26,7 +26,9 @@ struct MemoryStream {
     std::atomic<int> shutdowns{0};
 };
 
-MemoryStream* ms(void* c) { return static_cast<MemoryStream*>(c); }
+MemoryStream* ms(void* c) {
+    return static_cast<MemoryStream*>(c);
+}
 
 struct Fixture {
     MemoryStream mem;
@@ -92,7 +94,7 @@ std::vector<uint8_t> frame(uint32_t runtime, uint8_t kind, const Bytes& body) {
 }
 
 std::expected<std::optional<StreamFrame>, std::string> read_one(const std::vector<uint8_t>& in,
-                                                                 uint32_t bound = kFrameBound) {
+                                                                uint32_t bound = kFrameBound) {
     Fixture f;
     f.mem.input = in;
     FrameReader reader(f.stream, Direction::to_helper);
@@ -271,8 +273,8 @@ std::vector<uint8_t> written(Fixture& f) {
 TEST(FrameWriter, EncodesTheFieldsOfTheSignature) {
     Fixture f;
     FrameWriter writer(f.stream);
-    EXPECT_TRUE(writer.write(9, 79, {FieldValue::of_integer(-2), FieldValue::text("ab"),
-                                     FieldValue::of_flag(true)}));
+    EXPECT_TRUE(writer.write(
+        9, 79, {FieldValue::of_integer(-2), FieldValue::text("ab"), FieldValue::of_flag(true)}));
     EXPECT_EQ(written(f), frame(9, 79, Bytes().u64(uint64_t(-2)).str("ab").u8(1)));
     EXPECT_EQ(f.mem.writes.load(), 1);  // one stream call per frame
 }
@@ -280,12 +282,12 @@ TEST(FrameWriter, EncodesTheFieldsOfTheSignature) {
 TEST(FrameWriter, RefusesFieldsThatDoNotMatch) {
     Fixture f;
     FrameWriter writer(f.stream);
-    EXPECT_FALSE(writer.write(9, 79, {FieldValue::text("ab"), FieldValue::of_integer(1),
-                                      FieldValue::of_flag(true)}));
+    EXPECT_FALSE(writer.write(
+        9, 79, {FieldValue::text("ab"), FieldValue::of_integer(1), FieldValue::of_flag(true)}));
     EXPECT_FALSE(writer.write(9, 79, {FieldValue::of_integer(1), FieldValue::text("ab")}));
     EXPECT_FALSE(writer.write(9, 23, {}));
-    EXPECT_FALSE(writer.write(9, 68, {FieldValue::text(std::string_view(nullptr, 0)),
-                                      FieldValue::text("")}));
+    EXPECT_FALSE(writer.write(
+        9, 68, {FieldValue::text(std::string_view(nullptr, 0)), FieldValue::text("")}));
     EXPECT_EQ(f.mem.writes.load(), 0);
 }
 

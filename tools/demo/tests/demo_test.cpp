@@ -90,11 +90,13 @@ TEST(HelperDemo, ShowsTheHostedSessionWithInputAndDrawsIt) {
         }
         start = end + 1;
     }
-    auto picture = record_raster::decode_png(record_raster::read_whole_file((out / "demo.png").string()));
+    auto picture =
+        record_raster::decode_png(record_raster::read_whole_file((out / "demo.png").string()));
     ASSERT_TRUE(picture) << picture.error();
     EXPECT_EQ(picture->width, demo::kWidgetWidth);
     EXPECT_EQ(picture->height, 248u);
-    auto strip = record_raster::decode_png(record_raster::read_whole_file((out / "demo-animation.png").string()));
+    auto strip = record_raster::decode_png(
+        record_raster::read_whole_file((out / "demo-animation.png").string()));
     ASSERT_TRUE(strip) << strip.error();
     EXPECT_EQ(strip->width % 4, 0u);
 }

@@ -55,9 +55,10 @@ struct ShellHostTest : ::testing::Test {
     // `value`: one job for the host.
     void queue_reaction(BuiltinBehaviour behaviour, std::string_view value) {
         const uint32_t p = Promise::create(agent);
-        const Value f = create_builtin_function(agent, behaviour, {.name = "h", .length = 1, .realm = realm, .prefix = {}});
-        perform_promise_then(agent, p, PromiseReactionHandler::of_function(f), PromiseReactionHandler::of_function(f),
-                             std::nullopt);
+        const Value f = create_builtin_function(
+            agent, behaviour, {.name = "h", .length = 1, .realm = realm, .prefix = {}});
+        perform_promise_then(agent, p, PromiseReactionHandler::of_function(f),
+                             PromiseReactionHandler::of_function(f), std::nullopt);
         promise_fulfill(agent, p, str(value));
     }
 };
@@ -109,7 +110,8 @@ TEST_F(ShellHostTest, CreateRealmAnswersTheNewRealmsHostObject) {
     ASSERT_TRUE(other_global.is_object());
     EXPECT_FALSE(other_global.same_handle(global_of(realm)));
     EXPECT_TRUE(own(other_global, "$262").value.same_handle(*other));
-    EXPECT_FALSE(own(other_global, "print").value.same_handle(own(global_of(realm), "print").value));
+    EXPECT_FALSE(
+        own(other_global, "print").value.same_handle(own(global_of(realm), "print").value));
 }
 
 TEST_F(ShellHostTest, EvalScriptRunsInTheRealmOfItsHostObject) {
@@ -130,9 +132,11 @@ TEST_F(ShellHostTest, DetachArrayBufferDetachesOnlyBuffers) {
     record.data.emplace(16);
     record.byte_length = 16;
     const uint32_t buffer = create_array_buffer(agent, std::move(record));
-    auto r = call_method(host.host_object(realm), "detachArrayBuffer", {Value::heap(Tag::ArrayBuffer, buffer)});
+    auto r = call_method(host.host_object(realm), "detachArrayBuffer",
+                         {Value::heap(Tag::ArrayBuffer, buffer)});
     ASSERT_TRUE(r);
-    EXPECT_FALSE(agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer}].data.has_value());
+    EXPECT_FALSE(
+        agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer}].data.has_value());
     auto refused = call_method(host.host_object(realm), "detachArrayBuffer", {Value::integer(1)});
     ASSERT_FALSE(refused);
     EXPECT_EQ(error_kind(agent, refused.error().value), ExceptionType::TypeError);
@@ -149,9 +153,10 @@ TEST_F(ShellHostTest, GcAsksForACollectionAtTheNextSafePoint) {
 TEST_F(ShellHostTest, StressModeCollectsAtEverySafepoint) {
     host.collect_at_every_safepoint();
     const uint64_t before = agent.collection_counter;
-    auto r = script::run_script(agent, realm,
-                                "var a = []; for (var i = 0; i < 40; i++) a[i] = {v: 'k' + i, n: i * 0.5};"
-                                "var s = ''; for (var j = 0; j < 40; j += 13) s += a[j].v + ':' + a[j].n + ';'; s");
+    auto r = script::run_script(
+        agent, realm,
+        "var a = []; for (var i = 0; i < 40; i++) a[i] = {v: 'k' + i, n: i * 0.5};"
+        "var s = ''; for (var j = 0; j < 40; j += 13) s += a[j].v + ':' + a[j].n + ';'; s");
     ASSERT_TRUE(r);
     EXPECT_EQ(text_for_message(agent, *r), "k0:0;k13:6.5;k26:13;k39:19.5;");
     EXPECT_GE(agent.collection_counter - before, 80u);
@@ -187,18 +192,22 @@ TEST_F(ShellHostTest, AJobWithoutARealmOfItsOwnRunsInTheFirstRealm) {
 }
 
 TEST_F(ShellHostTest, UncaughtErrorTexts) {
-    EXPECT_EQ(host.uncaught_error_text(create_exception_with_static_message(agent, ExceptionType::TypeError, "bad")),
+    EXPECT_EQ(host.uncaught_error_text(
+                  create_exception_with_static_message(agent, ExceptionType::TypeError, "bad")),
               "TypeError: bad");
-    EXPECT_EQ(host.uncaught_error_text(create_exception_with_static_message(agent, ExceptionType::SyntaxError, "")),
+    EXPECT_EQ(host.uncaught_error_text(
+                  create_exception_with_static_message(agent, ExceptionType::SyntaxError, "")),
               "SyntaxError");
     EXPECT_EQ(host.uncaught_error_text(str("a thrown string")), "a thrown string");
     EXPECT_EQ(host.uncaught_error_text(Value::integer(7)), "7");
     // An object with its own name and message, like the harness's error.
     const Value object = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
-    ASSERT_TRUE(Object::internal_define_own_property(agent, object, key("name"),
-                                                     PropertyDescriptor::data(str("Test262Error"), true, false, true)));
     ASSERT_TRUE(Object::internal_define_own_property(
-        agent, object, key("message"), PropertyDescriptor::data(str("Expected true"), true, false, true)));
+        agent, object, key("name"),
+        PropertyDescriptor::data(str("Test262Error"), true, false, true)));
+    ASSERT_TRUE(Object::internal_define_own_property(
+        agent, object, key("message"),
+        PropertyDescriptor::data(str("Expected true"), true, false, true)));
     EXPECT_EQ(host.uncaught_error_text(object), "Test262Error: Expected true");
     const Value bare = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
     EXPECT_EQ(host.uncaught_error_text(bare), "Error");
@@ -209,10 +218,15 @@ TEST_F(ShellHostTest, UncaughtErrorTexts) {
         EXPECT_FALSE(r) << source;
         return r ? Value::undefined() : r.error().value;
     };
-    EXPECT_EQ(host.uncaught_error_text(thrown("function Own(m) { this.message = m || ''; } throw new Own();")), "Own");
-    EXPECT_EQ(host.uncaught_error_text(thrown("function Own2(m) { this.message = m; } throw new Own2('m');")),
+    EXPECT_EQ(host.uncaught_error_text(
+                  thrown("function Own(m) { this.message = m || ''; } throw new Own();")),
+              "Own");
+    EXPECT_EQ(host.uncaught_error_text(
+                  thrown("function Own2(m) { this.message = m; } throw new Own2('m');")),
               "Own2: m");
-    EXPECT_EQ(host.uncaught_error_text(thrown("var o = Object.create(null); o.message = 'x'; throw o;")), "Error: x");
+    EXPECT_EQ(
+        host.uncaught_error_text(thrown("var o = Object.create(null); o.message = 'x'; throw o;")),
+        "Error: x");
     EXPECT_EQ(host.uncaught_error_text(thrown("throw {constructor: 5};")), "Error");
 }
 
@@ -234,7 +248,8 @@ struct ModuleFiles {
     std::filesystem::path folder;
     ModuleFiles() {
         folder = std::filesystem::temp_directory_path() /
-                 ("korva_shell_modules_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ("korva_shell_modules_" +
+                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder / "sub");
     }
@@ -248,10 +263,12 @@ struct ModuleFiles {
 TEST_F(ShellHostTest, ModulesLoadTheirImportsFromBesideTheirFile) {
     ModuleFiles files;
     files.write("sub/leaf.js", "export const leaf = 'leaf';\n");
-    files.write("sub/middle.js", "import { leaf } from './leaf.js';\nexport const both = leaf + ' and middle';\n");
-    const std::string main = files.write("main.js", "import { both } from './sub/middle.js';\n"
-                                                    "import { leaf } from './sub/leaf.js';\n"
-                                                    "print(both); print(leaf);\n");
+    files.write("sub/middle.js",
+                "import { leaf } from './leaf.js';\nexport const both = leaf + ' and middle';\n");
+    const std::string main = files.write("main.js",
+                                         "import { both } from './sub/middle.js';\n"
+                                         "import { leaf } from './sub/leaf.js';\n"
+                                         "print(both); print(leaf);\n");
     const ShellHost::ModuleRun run = host.run_module_file(main, realm);
     EXPECT_EQ(run.outcome, ShellHost::ModuleOutcome::Completed) << run.text;
     EXPECT_EQ(printed, (std::vector<std::string>{"leaf and middle", "leaf"}));
@@ -269,18 +286,23 @@ TEST_F(ShellHostTest, ModuleFailuresByPhase) {
     } cases[] = {
         {"export let = ;", ShellHost::ModuleOutcome::Parse, "SyntaxError"},
         {"import './bad_syntax.js';", ShellHost::ModuleOutcome::Resolution, "SyntaxError"},
-        {"import './missing.js';", ShellHost::ModuleOutcome::Resolution, "TypeError: Cannot find module"},
-        {"import 'bare-name';", ShellHost::ModuleOutcome::Resolution, "TypeError: Cannot find module 'bare-name'"},
-        {"import { absent } from './exports_nothing.js';", ShellHost::ModuleOutcome::Resolution, "SyntaxError"},
+        {"import './missing.js';", ShellHost::ModuleOutcome::Resolution,
+         "TypeError: Cannot find module"},
+        {"import 'bare-name';", ShellHost::ModuleOutcome::Resolution,
+         "TypeError: Cannot find module 'bare-name'"},
+        {"import { absent } from './exports_nothing.js';", ShellHost::ModuleOutcome::Resolution,
+         "SyntaxError"},
         {"import './throws.js';", ShellHost::ModuleOutcome::Uncaught, "thrown at evaluation"},
-        {"await 1; throw 'thrown after await';", ShellHost::ModuleOutcome::Uncaught, "thrown after await"},
+        {"await 1; throw 'thrown after await';", ShellHost::ModuleOutcome::Uncaught,
+         "thrown after await"},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string path = files.write("case" + std::to_string(n++) + ".js", c.text);
         const ShellHost::ModuleRun run = host.run_module_file(path, realm);
         EXPECT_EQ(run.outcome, c.outcome) << c.text;
-        const std::string text = run.error.is_empty() ? run.text : host.uncaught_error_text(run.error);
+        const std::string text =
+            run.error.is_empty() ? run.text : host.uncaught_error_text(run.error);
         EXPECT_TRUE(text.starts_with(c.error)) << c.text << " gave " << text;
     }
 }

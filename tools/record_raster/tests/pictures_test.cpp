@@ -117,7 +117,8 @@ TEST(RecordPictures, PagesAgreeWithTheReferenceBrowser) {
         }
         const double share = differing_share(picture, *golden, kTolerance);
         const bool listed = known.contains(name);
-        std::printf("%-24s %6.2f%% of pixels differ%s\n", name.c_str(), share * 100, listed ? " (known)" : "");
+        std::printf("%-24s %6.2f%% of pixels differ%s\n", name.c_str(), share * 100,
+                    listed ? " (known)" : "");
         if (share <= kMaxShare) {
             ++agreeing;
             EXPECT_FALSE(listed) << name << " agrees now; take it out of known.txt";

@@ -19,7 +19,9 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string data(const char* name) { return read_file(std::string(MW_SOURCE_DIR) + "/tools/record_raster/tests/data/" + name); }
+std::string data(const char* name) {
+    return read_file(std::string(MW_SOURCE_DIR) + "/tools/record_raster/tests/data/" + name);
+}
 
 TEST(Png, WhatIsWrittenReadsBack) {
     for (uint32_t w : {1u, 7u, 200u}) {
@@ -41,8 +43,8 @@ TEST(Png, ReadsCompressedRgbAndGreyWithEveryFilterTheyUse) {
     ASSERT_TRUE(rgb) << rgb.error();
     ASSERT_EQ(rgb->width, 3u);
     ASSERT_EQ(rgb->height, 2u);
-    const std::vector<uint8_t> expected{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                                        10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255};
+    const std::vector<uint8_t> expected{255, 0,  0,  255, 0,  255, 0,  255, 0,  0,  255, 255,
+                                        10,  20, 30, 255, 40, 50,  60, 255, 70, 80, 90,  255};
     EXPECT_EQ(rgb->pixels, expected);
     auto grey = decode_png(data("grey_up.png"));
     ASSERT_TRUE(grey) << grey.error();

@@ -54,25 +54,29 @@ struct PictureCase {
 
 std::vector<PictureCase> cases() {
     std::vector<PictureCase> out;
-    out.push_back({"a fill covers its rectangle only", {fill(5, 5, 10, 10, kRedRgba)},
+    out.push_back({"a fill covers its rectangle only",
+                   {fill(5, 5, 10, 10, kRedRgba)},
                    {{10, 10, kRed}, {4, 10, kWhite}, {15, 10, kWhite}}});
     {
         DisplayRecord d = fill(0, 0, 20, 20, kRedRgba);
         d.radii.top_left_x = d.radii.top_left_y = 10;
-        out.push_back({"a rounded corner leaves its corner", {d}, {{1, 1, kWhite}, {10, 10, kRed}, {18, 1, kRed}}});
+        out.push_back({"a rounded corner leaves its corner",
+                       {d},
+                       {{1, 1, kWhite}, {10, 10, kRed}, {18, 1, kRed}}});
     }
     {
         DisplayRecord d = fill(0, 0, 40, 30, kRedRgba);
         d.clip = {10, 0, 5, 30};
         d.clipped = 1;
-        out.push_back({"a record's own clip", {d}, {{12, 5, kRed}, {5, 5, kWhite}, {20, 5, kWhite}}});
+        out.push_back(
+            {"a record's own clip", {d}, {{12, 5, kRed}, {5, 5, kWhite}, {20, 5, kWhite}}});
     }
     {
         DisplayRecord clip(DisplayRecordKind::PushClip);
         clip.rect = {0, 0, 10, 10};
         out.push_back({"a clip bracket holds until its pop",
-                       {clip, fill(0, 0, 40, 30, kRedRgba), DisplayRecord(DisplayRecordKind::PopClip),
-                        fill(20, 20, 5, 5, kRedRgba)},
+                       {clip, fill(0, 0, 40, 30, kRedRgba),
+                        DisplayRecord(DisplayRecordKind::PopClip), fill(20, 20, 5, 5, kRedRgba)},
                        {{5, 5, kRed}, {15, 5, kWhite}, {22, 22, kRed}}});
     }
     out.push_back({"a transform moves what it brackets",
@@ -84,24 +88,28 @@ std::vector<PictureCase> cases() {
                     fill(0, 0, 2, 2, kRedRgba), DisplayRecord(DisplayRecordKind::PopTransform),
                     DisplayRecord(DisplayRecordKind::PopTransform)},
                    {{11, 1, kRed}, {9, 1, kWhite}, {14, 3, kWhite}}});
-    out.push_back({"an opacity group is drawn at its opacity",
-                   {push_transform(document::kIdentity, 0.5f), fill(0, 0, 10, 10, {0, 0, 0, 255}),
-                    fill(0, 0, 10, 10, {0, 0, 0, 255}), DisplayRecord(DisplayRecordKind::PopTransform)},
-                   {{5, 5, {128, 128, 128, 255}}}});
+    out.push_back(
+        {"an opacity group is drawn at its opacity",
+         {push_transform(document::kIdentity, 0.5f), fill(0, 0, 10, 10, {0, 0, 0, 255}),
+          fill(0, 0, 10, 10, {0, 0, 0, 255}), DisplayRecord(DisplayRecordKind::PopTransform)},
+         {{5, 5, {128, 128, 128, 255}}}});
     {
         DisplayRecord hidden = push_transform(document::kIdentity);
         hidden.hidden = 1;
-        out.push_back({"a hidden group draws nothing",
-                       {hidden, fill(0, 0, 10, 10, kRedRgba), DisplayRecord(DisplayRecordKind::PopTransform)},
-                       {{5, 5, kWhite}}});
+        out.push_back(
+            {"a hidden group draws nothing",
+             {hidden, fill(0, 0, 10, 10, kRedRgba), DisplayRecord(DisplayRecordKind::PopTransform)},
+             {{5, 5, kWhite}}});
     }
     {
         DisplayRecord ring(DisplayRecordKind::StrokeRoundRect);
         ring.rect = {5, 5, 20, 20};
         ring.line_width = 4;
         ring.color = kRedRgba;
-        out.push_back({"a stroke is centred on its rectangle", {ring},
-                       {{4, 15, kRed}, {6, 15, kRed}, {2, 15, kWhite}, {8, 15, kWhite}, {15, 15, kWhite}}});
+        out.push_back(
+            {"a stroke is centred on its rectangle",
+             {ring},
+             {{4, 15, kRed}, {6, 15, kRed}, {2, 15, kWhite}, {8, 15, kWhite}, {15, 15, kWhite}}});
     }
     {
         auto shape = std::make_shared<document::PathShape>(document::PathShape::from_path(
@@ -114,12 +122,14 @@ std::vector<PictureCase> cases() {
         DisplayRecord a(DisplayRecordKind::Shape), b(DisplayRecordKind::Shape);
         a.shape = shape;
         b.shape = even_odd;
-        out.push_back({"nonzero fills an inner subpath of the same winding", {a}, {{15, 15, kRed}, {5, 5, kRed}}});
+        out.push_back({"nonzero fills an inner subpath of the same winding",
+                       {a},
+                       {{15, 15, kRed}, {5, 5, kRed}}});
         out.push_back({"even-odd leaves it as a hole", {b}, {{15, 15, kWhite}, {5, 5, kRed}}});
     }
     {
-        auto line = std::make_shared<document::PathShape>(
-            document::PathShape::from_path(std::vector<uint8_t>{0, 1}, std::vector<float>{5, 10, 25, 10}));
+        auto line = std::make_shared<document::PathShape>(document::PathShape::from_path(
+            std::vector<uint8_t>{0, 1}, std::vector<float>{5, 10, 25, 10}));
         line->stroke = 1;
         line->stroke_width = 4;
         line->stroke_color = kRedRgba;
@@ -127,12 +137,17 @@ std::vector<PictureCase> cases() {
         dashed->dash = {4, 4};
         auto capped = std::make_shared<document::PathShape>(*line);
         capped->line_cap = 2;
-        DisplayRecord a(DisplayRecordKind::Shape), b(DisplayRecordKind::Shape), c(DisplayRecordKind::Shape);
+        DisplayRecord a(DisplayRecordKind::Shape), b(DisplayRecordKind::Shape),
+            c(DisplayRecordKind::Shape);
         a.shape = line;
         b.shape = dashed;
         c.shape = capped;
-        out.push_back({"a butt-capped stroke ends at its ends", {a}, {{6, 10, kRed}, {24, 9, kRed}, {3, 10, kWhite}, {15, 13, kWhite}}});
-        out.push_back({"a dashed stroke has its gaps", {b}, {{6, 10, kRed}, {10, 10, kWhite}, {14, 10, kRed}}});
+        out.push_back({"a butt-capped stroke ends at its ends",
+                       {a},
+                       {{6, 10, kRed}, {24, 9, kRed}, {3, 10, kWhite}, {15, 13, kWhite}}});
+        out.push_back({"a dashed stroke has its gaps",
+                       {b},
+                       {{6, 10, kRed}, {10, 10, kWhite}, {14, 10, kRed}}});
         out.push_back({"a square cap reaches past the end", {c}, {{4, 10, kRed}, {26, 10, kRed}}});
     }
     {
@@ -140,8 +155,11 @@ std::vector<PictureCase> cases() {
         g.rect = {0, 0, 40, 10};
         g.geometry = {0, 0, 40, 0};
         g.stops = {{0, 0, 0, 0, 255}, {1, 255, 255, 255, 255}};
-        out.push_back({"a linear gradient runs from its start to its end", {g},
-                       {{0, 5, {3, 3, 3, 255}}, {20, 5, {131, 131, 131, 255}}, {39, 5, {252, 252, 252, 255}}}});
+        out.push_back({"a linear gradient runs from its start to its end",
+                       {g},
+                       {{0, 5, {3, 3, 3, 255}},
+                        {20, 5, {131, 131, 131, 255}},
+                        {39, 5, {252, 252, 252, 255}}}});
     }
     {
         DisplayRecord t(DisplayRecordKind::Text);
@@ -152,7 +170,12 @@ std::vector<PictureCase> cases() {
         t.font = 7;
         out.push_back({"text is drawn as the test font's boxes",
                        {t},
-                       {{2, 15, kRed}, {0, 15, kWhite}, {2, 5, kWhite}, {14, 15, kWhite}, {22, 15, kRed}, {22, 21, kWhite}}});
+                       {{2, 15, kRed},
+                        {0, 15, kWhite},
+                        {2, 5, kWhite},
+                        {14, 15, kWhite},
+                        {22, 15, kRed},
+                        {22, 21, kWhite}}});
     }
     {
         DisplayRecord s(DisplayRecordKind::BoxShadow);
@@ -160,7 +183,8 @@ std::vector<PictureCase> cases() {
         s.color = {0, 0, 0, 255};
         s.geometry = {10, 0, 0, 0};
         out.push_back({"an outer shadow is drawn beside its box, not under it",
-                       {s}, {{20, 10, {0, 0, 0, 255}}, {10, 10, kWhite}}});
+                       {s},
+                       {{20, 10, {0, 0, 0, 255}}, {10, 10, kWhite}}});
     }
     {
         auto chain = std::make_shared<document::FilterChain>();
@@ -171,7 +195,8 @@ std::vector<PictureCase> cases() {
         DisplayRecord push(DisplayRecordKind::PushFilter);
         push.filters = chain;
         out.push_back({"a filter group's filter applies to its content",
-                       {push, fill(0, 0, 10, 10, {0, 0, 255, 255}), DisplayRecord(DisplayRecordKind::PopFilter)},
+                       {push, fill(0, 0, 10, 10, {0, 0, 255, 255}),
+                        DisplayRecord(DisplayRecordKind::PopFilter)},
                        {{5, 5, {255, 255, 0, 255}}, {20, 20, kWhite}}});
     }
     return out;
@@ -193,13 +218,11 @@ TEST(Raster, DrawsRecordsAsTheClientWould) {
 }
 
 TEST(Raster, UnbalancedAndEmptyRecordsDoNotBreakTheDrawing) {
-    std::vector<DisplayRecord> records{DisplayRecord(DisplayRecordKind::PopClip),
-                                       DisplayRecord(DisplayRecordKind::PopTransform),
-                                       DisplayRecord(DisplayRecordKind::PopFilter),
-                                       DisplayRecord(DisplayRecordKind::Shape),
-                                       push_transform({0, 0, 0, 0, 0, 0}),
-                                       fill(0, 0, 10, 10, kRedRgba),
-                                       DisplayRecord(DisplayRecordKind::PushFilter)};
+    std::vector<DisplayRecord> records{
+        DisplayRecord(DisplayRecordKind::PopClip),   DisplayRecord(DisplayRecordKind::PopTransform),
+        DisplayRecord(DisplayRecordKind::PopFilter), DisplayRecord(DisplayRecordKind::Shape),
+        push_transform({0, 0, 0, 0, 0, 0}),          fill(0, 0, 10, 10, kRedRgba),
+        DisplayRecord(DisplayRecordKind::PushFilter)};
     const Rgba8Image img = rasterize(records, small());
     EXPECT_EQ(pixel(img, 5, 5), kWhite);
 }
@@ -231,7 +254,9 @@ TEST(Raster, ImagesAreDrawnFromTheirSourceUnderTheTransform) {
         uint32_t image_id;
         std::vector<Probe> probes;
     } cases[] = {
-        {"stretched over the rectangle", &source, 4,
+        {"stretched over the rectangle",
+         &source,
+         4,
          {{1, 5, kRed}, {18, 5, {0, 0, 200, 255}}, {25, 5, kWhite}}},
         {"an image the client did not decode", &source, 5, {{1, 5, {160, 160, 160, 255}}}},
         {"no source", nullptr, 4, {{18, 5, {160, 160, 160, 255}}}},
@@ -262,7 +287,8 @@ TEST(Raster, DifferingShareLeavesOutTheEdgeBand) {
     const Rgba8Image shifted = rasterize(std::vector{fill(11, 10, 10, 10, kRedRgba)}, o);
     EXPECT_EQ(differing_share(a, shifted, 8), 0.0) << "a one-pixel shift differs only along edges";
     const Rgba8Image other = rasterize(std::vector{fill(10, 10, 10, 10, {0, 0, 200, 255})}, o);
-    EXPECT_NEAR(differing_share(a, other, 8), 64.0 / 1200, 1e-9) << "the inside of the box, 8 × 8 pixels";
+    EXPECT_NEAR(differing_share(a, other, 8), 64.0 / 1200, 1e-9)
+        << "the inside of the box, 8 × 8 pixels";
     Rgba8Image taller = a;
     taller.height = 31;
     taller.pixels.resize(size_t{40} * 31 * 4, 255);

@@ -48,8 +48,8 @@ TEST(TestMetadata, AFlowListMayContinueOnTheNextLines) {
 TEST(TestMetadata, LinesMayEndWithACarriageReturnAlone) {
     for (const char* eol : {"\r", "\r\n", "\n"}) {
         const std::string e = eol;
-        const MetadataResult r =
-            parse_metadata("// c" + e + "/*---" + e + "includes: [a.js]" + e + "flags: [noStrict]" + e + "---*/" + e);
+        const MetadataResult r = parse_metadata("// c" + e + "/*---" + e + "includes: [a.js]" + e +
+                                                "flags: [noStrict]" + e + "---*/" + e);
         ASSERT_EQ(r.error, "");
         EXPECT_EQ(r.metadata.includes, (Strings{"a.js"}));
         EXPECT_EQ(r.metadata.flags, (Strings{"noStrict"}));
@@ -63,9 +63,11 @@ TEST(TestMetadata, MalformedBlocksAreErrors) {
     } cases[] = {
         {"/*---\nflags: [raw]\n", "the metadata block has no end"},
         {"/*---\nfeatures: [a,\n b\n---*/", "the list of 'features' never closes"},
-        {"/*---\nnegative:\n  phase: early\n  type: SyntaxError\n---*/", "unknown negative phase 'early'"},
+        {"/*---\nnegative:\n  phase: early\n  type: SyntaxError\n---*/",
+         "unknown negative phase 'early'"},
         {"/*---\nnegative:\n  phase: parse\n---*/", "a negative record needs a phase and a type"},
-        {"/*---\nnegative:\n  type: TypeError\n---*/", "a negative record needs a phase and a type"},
+        {"/*---\nnegative:\n  type: TypeError\n---*/",
+         "a negative record needs a phase and a type"},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_metadata(c.source).error, c.error) << c.source;
     const MetadataResult none = parse_metadata("var x = 1;");
@@ -84,7 +86,9 @@ TEST(TestMetadata, ModesAndHarnessFilesFollowTheFlags) {
         {{"onlyStrict"}, {RunMode::Strict}, {"assert.js", "sta.js", "x.js"}},
         {{"noStrict"}, {RunMode::Sloppy}, {"assert.js", "sta.js", "x.js"}},
         {{"module", "onlyStrict"}, {RunMode::Module}, {"assert.js", "sta.js", "x.js"}},
-        {{"async"}, {RunMode::Sloppy, RunMode::Strict}, {"assert.js", "sta.js", "doneprintHandle.js", "x.js"}},
+        {{"async"},
+         {RunMode::Sloppy, RunMode::Strict},
+         {"assert.js", "sta.js", "doneprintHandle.js", "x.js"}},
         {{"raw", "noStrict"}, {RunMode::Raw}, {}},
         {{"module", "raw"}, {RunMode::Module}, {}},
     };

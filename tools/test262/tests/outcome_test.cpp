@@ -46,15 +46,18 @@ TEST(Verdict, PlainNegativeAndAsyncTests) {
         {"crashed", {}, crashed, false},
         {"harness failed", {}, exited(4, "TypeError: x is not supported"), false},
         {"usage", {}, exited(5), false},
-        {"parse error expected", negative(Phase::Parse, "SyntaxError"), exited(2, "SyntaxError: Unexpected token\n\n"),
-         true},
-        {"parse error of another kind", negative(Phase::Parse, "SyntaxError"), exited(2, "ReferenceError: bad"), false},
+        {"parse error expected", negative(Phase::Parse, "SyntaxError"),
+         exited(2, "SyntaxError: Unexpected token\n\n"), true},
+        {"parse error of another kind", negative(Phase::Parse, "SyntaxError"),
+         exited(2, "ReferenceError: bad"), false},
         {"parse error expected, thrown while running", negative(Phase::Parse, "SyntaxError"),
          exited(1, "SyntaxError: from eval"), false},
-        {"parse error expected, completed", negative(Phase::Parse, "SyntaxError"), exited(0), false},
-        {"runtime error expected", negative(Phase::Runtime, "TypeError"), exited(1, "TypeError: not a function"), true},
-        {"runtime error named by a prefix only", negative(Phase::Runtime, "TypeError"), exited(1, "TypeErrorX: no"),
+        {"parse error expected, completed", negative(Phase::Parse, "SyntaxError"), exited(0),
          false},
+        {"runtime error expected", negative(Phase::Runtime, "TypeError"),
+         exited(1, "TypeError: not a function"), true},
+        {"runtime error named by a prefix only", negative(Phase::Runtime, "TypeError"),
+         exited(1, "TypeErrorX: no"), false},
         {"resolution error expected", negative(Phase::Resolution, "SyntaxError"),
          exited(3, "SyntaxError: no export named 'x'"), true},
         {"resolution error seen as a parse error", negative(Phase::Resolution, "SyntaxError"),
@@ -62,7 +65,8 @@ TEST(Verdict, PlainNegativeAndAsyncTests) {
         {"async complete", with_flag("async"), exited(0, {}, "Test262:AsyncTestComplete\n"), true},
         {"async never completes", with_flag("async"), exited(0, {}, "other\n"), false},
         {"async failure", with_flag("async"),
-         exited(0, {}, "Test262:AsyncTestFailure:Test262Error: no\nTest262:AsyncTestComplete\n"), false},
+         exited(0, {}, "Test262:AsyncTestFailure:Test262Error: no\nTest262:AsyncTestComplete\n"),
+         false},
     };
     for (const Case& c : cases) EXPECT_EQ(judge(c.metadata, c.run).pass, c.pass) << c.name;
 }
@@ -80,13 +84,15 @@ TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
     crashed.signal = 11;
     RunOutput stopped;
     stopped.signal = 6;
-    stopped.err = "korva_vm: object model operation missing: make_constructor (at a.cpp:1 in f())\n";
+    stopped.err =
+        "korva_vm: object model operation missing: make_constructor (at a.cpp:1 in f())\n";
     struct Case {
         TestMetadata metadata;
         RunOutput run;
         const char* reason;
     } cases[] = {
-        {temporal, exited(1, "ReferenceError: Temporal is not defined"), "refused: the engine has no Temporal"},
+        {temporal, exited(1, "ReferenceError: Temporal is not defined"),
+         "refused: the engine has no Temporal"},
         {resources, exited(1, "SyntaxError: using declarations are not supported"),
          "refused: the engine has no explicit-resource-management"},
         {json, exited(1, "SyntaxError: x"), "refused: the engine has no json-modules"},
@@ -94,18 +100,25 @@ TEST(FailureReason, FromFeaturesAndTheLastErrorLine) {
         {{}, exited(1, "Error: the engine panicked: Invalid handle"), "fault: the engine panicked"},
         {{}, crashed, "fault: the shell crashed with signal 11"},
         {{}, stopped, "fault: the engine stops: object model operation missing: make_constructor"},
-        {{}, exited(1, "line\nSyntaxError: ForInEnumerate is not supported by the interpreter yet\n"),
+        {{},
+         exited(1, "line\nSyntaxError: ForInEnumerate is not supported by the interpreter yet\n"),
          "needs the instruction ForInEnumerate"},
-        {{}, exited(4, "TypeError: hasOwnProperty is not supported"), "needs the builtin hasOwnProperty"},
+        {{},
+         exited(4, "TypeError: hasOwnProperty is not supported"),
+         "needs the builtin hasOwnProperty"},
         {{}, exited(1, "ReferenceError: Temporal is not defined"), "needs the global Temporal"},
         {{}, exited(1, "ReferenceError: f is not defined"), "fault: ReferenceError"},
         {{}, exited(1, "Test262Error: Expected SameValue(1, 2)"), "fault: Test262Error"},
-        {{}, exited(2, "SyntaxError: Unexpected token"), "fault: the source is refused (SyntaxError)"},
-        {negative(Phase::Parse, "SyntaxError"), exited(0), "fault: an expected error is not raised"},
+        {{},
+         exited(2, "SyntaxError: Unexpected token"),
+         "fault: the source is refused (SyntaxError)"},
+        {negative(Phase::Parse, "SyntaxError"), exited(0),
+         "fault: an expected error is not raised"},
         {with_flag("async"), exited(0), "fault: an async test does not complete"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(failure_reason("built-ins/x/a.js", c.metadata, c.run, judge(c.metadata, c.run)), c.reason);
+        EXPECT_EQ(failure_reason("built-ins/x/a.js", c.metadata, c.run, judge(c.metadata, c.run)),
+                  c.reason);
 }
 
 TEST(FailureReason, BehavioursLeftOutByDesignByFolderMessageAndFeature) {
@@ -126,26 +139,31 @@ TEST(FailureReason, BehavioursLeftOutByDesignByFolderMessageAndFeature) {
         {"built-ins/Iterator/prototype/map/length.js", plain, exited(1, "TypeError: x"),
          "refused: the engine has no lazy iterator methods (map, filter, take, drop, flatMap)"},
         // The eager methods are offered: their faults stay faults.
-        {"built-ins/Iterator/prototype/every/length.js", plain, exited(1, "TypeError: x"), "fault: TypeError"},
+        {"built-ins/Iterator/prototype/every/length.js", plain, exited(1, "TypeError: x"),
+         "fault: TypeError"},
         {"built-ins/Iterator/from/proto.js", plain, exited(1, "TypeError: x"),
          "refused: the engine has no Iterator.from"},
-        {"built-ins/Array/isArray/proxy-revoked.js", proxy, exited(1, "Error: Proxy.revocable not implemented"),
+        {"built-ins/Array/isArray/proxy-revoked.js", proxy,
+         exited(1, "Error: Proxy.revocable not implemented"),
          "refused: the engine has no revocable proxies"},
         {"built-ins/Promise/all/ctx-ctor.js", async,
          exited(0, {}, "Test262:AsyncTestFailure:Error: Promise subclassing is not supported\n"),
          "refused: the engine's Promise statics take no subclass"},
         // A call of a Proxy through Function.prototype.call is refused only
         // in a test that uses proxies.
-        {"built-ins/Proxy/apply/call-result.js", proxy, exited(1, "TypeError: Not a callable value"),
-         "refused: the engine calls no Proxy through Function.prototype or Reflect and constructs none"},
-        {"built-ins/Function/prototype/call/a.js", plain, exited(1, "TypeError: Not a callable value"),
-         "fault: TypeError"},
+        {"built-ins/Proxy/apply/call-result.js", proxy,
+         exited(1, "TypeError: Not a callable value"),
+         "refused: the engine calls no Proxy through Function.prototype or Reflect and constructs "
+         "none"},
+        {"built-ins/Function/prototype/call/a.js", plain,
+         exited(1, "TypeError: Not a callable value"), "fault: TypeError"},
         {"built-ins/RegExp/prototype/exec/d.js", indices, exited(1, "TypeError: x"),
          "refused: the engine's RegExp matches carry no indices"},
         {"built-ins/Promise/any/invoke-then-error-close.js", async, timed_out,
          "refused: the engine's Promise combinators call no then of their inputs"},
         // "*" stands for one folder, not for a part of a name.
-        {"built-ins/Promise/invoke-then.js", plain, exited(1, "Test262Error: x"), "fault: Test262Error"},
+        {"built-ins/Promise/invoke-then.js", plain, exited(1, "Test262Error: x"),
+         "fault: Test262Error"},
         {"built-ins/Proxy/get/a.js", proxy, exited(1, "Test262Error: Expected SameValue(1, 2)"),
          "fault: Test262Error"},
         // The Error a proxy's private element gives is refused in class
@@ -153,15 +171,17 @@ TEST(FailureReason, BehavioursLeftOutByDesignByFolderMessageAndFeature) {
         {"language/statements/class/elements/private-fields-proxy-default-handler-throws.js", plain,
          exited(1, "Test262Error: Expected a TypeError but got a Error"),
          "refused: the engine keeps no private elements on a proxy"},
-        {"language/expressions/object/method.js", plain, exited(1, "Test262Error: Expected a TypeError but got a Error"),
-         "fault: Test262Error"},
-        {"language/literals/regexp/S7.8.5_A1.1_T2.js", plain, exited(1, "Test262Error: Code unit: 9 Expected x"),
+        {"language/expressions/object/method.js", plain,
+         exited(1, "Test262Error: Expected a TypeError but got a Error"), "fault: Test262Error"},
+        {"language/literals/regexp/S7.8.5_A1.1_T2.js", plain,
+         exited(1, "Test262Error: Code unit: 9 Expected x"),
          "refused: the engine's RegExp source writes a tab as \\t"},
-        {"language/literals/regexp/S7.8.5_A1.1_T2.js", plain, exited(1, "Test262Error: Code unit: 8 Expected x"),
-         "fault: Test262Error"},
+        {"language/literals/regexp/S7.8.5_A1.1_T2.js", plain,
+         exited(1, "Test262Error: Code unit: 8 Expected x"), "fault: Test262Error"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(failure_reason(c.path, c.metadata, c.run, judge(c.metadata, c.run)), c.reason) << c.path;
+        EXPECT_EQ(failure_reason(c.path, c.metadata, c.run, judge(c.metadata, c.run)), c.reason)
+            << c.path;
 }
 
 TEST(FailureList, ReadWriteAndCompare) {
@@ -175,11 +195,13 @@ TEST(FailureList, ReadWriteAndCompare) {
     EXPECT_EQ(again.list.reasons, list.reasons);
     // One heading per reason, in order.
     EXPECT_NE(text.find("[fault: Test262Error]\nlanguage/x.js\n"), std::string::npos);
-    EXPECT_NE(text.find("[needs the builtin push]\nbuilt-ins/Array/a.js\nbuilt-ins/Array/b.js\n"), std::string::npos);
+    EXPECT_NE(text.find("[needs the builtin push]\nbuilt-ins/Array/a.js\nbuilt-ins/Array/b.js\n"),
+              std::string::npos);
 
-    const ListComparison c = compare_with_list(
-        list, {{"built-ins/Array/a.js", false}, {"built-ins/Array/b.js", true}, {"language/y.js", false},
-               {"language/z.js", true}});
+    const ListComparison c = compare_with_list(list, {{"built-ins/Array/a.js", false},
+                                                      {"built-ins/Array/b.js", true},
+                                                      {"language/y.js", false},
+                                                      {"language/z.js", true}});
     EXPECT_EQ(c.new_failures, std::vector<std::string>{"language/y.js"});
     EXPECT_EQ(c.new_passes, std::vector<std::string>{"built-ins/Array/b.js"});
 }
@@ -198,10 +220,11 @@ TEST(FailureList, MalformedListsAreRefused) {
 }
 
 TEST(PassFigures, ByFolderWithATotal) {
-    const std::string table = pass_figures(
-        {{"built-ins/Array/from/a.js", true}, {"built-ins/Array/b.js", false}, {"built-ins/Map/c.js", true},
-         {"top.js", false}},
-        2);
+    const std::string table = pass_figures({{"built-ins/Array/from/a.js", true},
+                                            {"built-ins/Array/b.js", false},
+                                            {"built-ins/Map/c.js", true},
+                                            {"top.js", false}},
+                                           2);
     EXPECT_EQ(table,
               "| folder | passed | tests | share |\n|---|---:|---:|---:|\n"
               "| . | 0 | 1 | 0.0% |\n"
@@ -226,7 +249,9 @@ TEST(RunProcess, ExitCodesSignalsOutputAndTheTimeLimit) {
     EXPECT_EQ(r.exit_code, 127);
 
     limits.output_bytes = 10;
-    r = run_process({"/bin/sh", "-c", "i=0; while [ $i -lt 100 ]; do echo 0123456789; i=$((i+1)); done"}, limits);
+    r = run_process(
+        {"/bin/sh", "-c", "i=0; while [ $i -lt 100 ]; do echo 0123456789; i=$((i+1)); done"},
+        limits);
     EXPECT_EQ(r.out, "0123456789");
 
     // A program that outlives its limit is killed with what it started,

@@ -86,8 +86,9 @@ class ReplaceAside : public ::testing::Test {
 TEST_F(ReplaceAside, ARefusedDeletionAtRestartDeletesTheOldFileWhenItsHolderClosesIt) {
     writeFile(folder / "a.txt", "old a");
     writeFile(folder / "a.txt.src", "new a");
-    HANDLE holder = CreateFileW((folder / "a.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE holder =
+        CreateFileW((folder / "a.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     const std::wstring before = d::testing::pendingRenames();
 
@@ -111,8 +112,9 @@ TEST_F(ReplaceAside, ARefusedDeletionAtRestartDeletesTheOldFileWhenItsHolderClos
 
     const std::string old = d::toUtf8(at("a.txt.old"));
     const std::vector<std::string> lines = logLines(folder);
-    for (const std::string& expected : {"Could not schedule the deletion of '" + old + "' at the next restart.",
-                                        std::string("Error code: 5"), "Deleted '" + old + "' once it is closed."}) {
+    for (const std::string& expected :
+         {"Could not schedule the deletion of '" + old + "' at the next restart.",
+          std::string("Error code: 5"), "Deleted '" + old + "' once it is closed."}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
     }
 }

@@ -11,41 +11,41 @@ namespace {
 using Chunks = std::vector<std::string>;
 
 TEST(Trim, RemovesOnlyBytesOfTheSetAtBothEnds) {
-  EXPECT_EQ(trim("  a b \t", kWhitespace), "a b");
-  EXPECT_EQ(trim("\t \n", kWhitespace), "");
-  EXPECT_EQ(trim("", kWhitespace), "");
-  EXPECT_EQ(trim("xxaxbxx", "x"), "axb");
-  EXPECT_EQ(trim("\f\ra\f", kWhitespace), "a");
+    EXPECT_EQ(trim("  a b \t", kWhitespace), "a b");
+    EXPECT_EQ(trim("\t \n", kWhitespace), "");
+    EXPECT_EQ(trim("", kWhitespace), "");
+    EXPECT_EQ(trim("xxaxbxx", "x"), "axb");
+    EXPECT_EQ(trim("\f\ra\f", kWhitespace), "a");
 }
 
 TEST(Trim, TrimAllTrimsEveryTextOfTheWhitespaceSet) {
-  EXPECT_EQ(trim_all({" a", "b\n", "\t"}), (Chunks{"a", "b", ""}));
+    EXPECT_EQ(trim_all({" a", "b\n", "\t"}), (Chunks{"a", "b", ""}));
 }
 
 TEST(AsciiCase, FoldsOnlyTheAsciiCapitals) {
-  // '@' and '[' sit just outside A to Z; bytes above 0x7F (here the UTF-8 of
-  // U+00C9) are never folded.
-  EXPECT_EQ(ascii_lower("AZ@[az09-\xC3\x89"), "az@[az09-\xC3\x89");
-  EXPECT_EQ(ascii_lower(""), "");
-  EXPECT_TRUE(equals_ignoring_ascii_case("Color-MIX", "color-mix"));
-  EXPECT_TRUE(equals_ignoring_ascii_case("var", "VAR"));
-  EXPECT_FALSE(equals_ignoring_ascii_case("var", "vars"));
-  EXPECT_FALSE(equals_ignoring_ascii_case("@", "`"));  // 0x40 and 0x60 differ by the case bit
-  EXPECT_FALSE(equals_ignoring_ascii_case("\xC3\x89", "\xC3\xA9"));
+    // '@' and '[' sit just outside A to Z; bytes above 0x7F (here the UTF-8 of
+    // U+00C9) are never folded.
+    EXPECT_EQ(ascii_lower("AZ@[az09-\xC3\x89"), "az@[az09-\xC3\x89");
+    EXPECT_EQ(ascii_lower(""), "");
+    EXPECT_TRUE(equals_ignoring_ascii_case("Color-MIX", "color-mix"));
+    EXPECT_TRUE(equals_ignoring_ascii_case("var", "VAR"));
+    EXPECT_FALSE(equals_ignoring_ascii_case("var", "vars"));
+    EXPECT_FALSE(equals_ignoring_ascii_case("@", "`"));  // 0x40 and 0x60 differ by the case bit
+    EXPECT_FALSE(equals_ignoring_ascii_case("\xC3\x89", "\xC3\xA9"));
 }
 
 struct SplitCase {
-  const char* text;
-  const char* delimiters;
-  const char* quote;
-  Chunks expected;
+    const char* text;
+    const char* delimiters;
+    const char* quote;
+    Chunks expected;
 };
 
 class Split : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(Split, GivesThePieces) {
-  const SplitCase& c = GetParam();
-  EXPECT_EQ(split_string(c.text, c.delimiters, c.quote), c.expected) << c.text;
+    const SplitCase& c = GetParam();
+    EXPECT_EQ(split_string(c.text, c.delimiters, c.quote), c.expected) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,23 +11,23 @@
 namespace vireolay::html_parser::testing_support {
 
 inline uint32_t text_state_after(uint32_t start_tag) {
-  switch (start_tag) {
-    case tag::kTitle:
-    case tag::kTextarea:
-      return kStateRcdata;
-    case tag::kStyle:
-    case tag::kXmp:
-    case tag::kIframe:
-    case tag::kNoembed:
-    case tag::kNoframes:
-      return kStateRawtext;
-    case tag::kScript:
-      return kStateScriptData;
-    case tag::kPlaintext:
-      return kStatePlaintext;
-    default:
-      return kStateData;
-  }
+    switch (start_tag) {
+        case tag::kTitle:
+        case tag::kTextarea:
+            return kStateRcdata;
+        case tag::kStyle:
+        case tag::kXmp:
+        case tag::kIframe:
+        case tag::kNoembed:
+        case tag::kNoframes:
+            return kStateRawtext;
+        case tag::kScript:
+            return kStateScriptData;
+        case tag::kPlaintext:
+            return kStatePlaintext;
+        default:
+            return kStateData;
+    }
 }
 
 }  // namespace vireolay::html_parser::testing_support

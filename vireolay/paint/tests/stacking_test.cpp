@@ -23,122 +23,128 @@ using testing_support::rect_text;
 std::map<uint32_t, std::string>* g_names = nullptr;
 
 std::string name_of(uint32_t element) {
-  if (g_names == nullptr) return "?";
-  const auto it = g_names->find(element);
-  return it == g_names->end() ? "#" + std::to_string(element) : it->second;
+    if (g_names == nullptr) return "?";
+    const auto it = g_names->find(element);
+    return it == g_names->end() ? "#" + std::to_string(element) : it->second;
 }
 
 // The recording container of the element-drawing tests, with groups,
 // clip paths, suspended clips and filters logged as well.
 constexpr DocumentContainerOps kOps = [] {
-  DocumentContainerOps ops = testing_support::kRecordingOps;
-  ops.suspend_clips = [](void*) { log_call("suspend_clips"); };
-  ops.resume_clips = [](void*) { log_call("resume_clips"); };
-  ops.push_clip_path = [](void*, const ShapePath& path) {
-    log_call("push_clip_path " + std::to_string(path.verbs.size()) + " verbs");
-  };
-  ops.push_transform = [](void*, const TransformGroup& g) {
-    std::string s = "group " + name_of(g.id) + " o" + num(g.opacity) + " " + rect_text(g.bounds);
-    const auto& m = g.matrix;
-    if (m != std::array<float, 6>{1, 0, 0, 1, 0, 0}) {
-      s += " m";
-      for (const float v : m) s += " " + num(std::round(v * 1000) / 1000 + 0.0f);
-    }
-    if (g.backface_hidden != 0) s += " backface";
-    log_call(s);
-  };
-  ops.pop_transform = [](void*) { log_call("end_group"); };
-  ops.draw_with_filters = [](void*, const FilterArgs& f, DrawCallback content) {
-    log_call("filter " + name_of(f.element_id) + " " + std::to_string(f.filters.size()) + " " + rect_text(f.box));
-    content();
-    log_call("end_filter");
-  };
-  ops.draw_backdrop_filter = [](void*, const FilterArgs& f) {
-    log_call("backdrop " + name_of(f.element_id) + " " + rect_text(f.backdrop_box) + " " +
-             radii_text(f.backdrop_radii));
-  };
-  return ops;
+    DocumentContainerOps ops = testing_support::kRecordingOps;
+    ops.suspend_clips = [](void*) { log_call("suspend_clips"); };
+    ops.resume_clips = [](void*) { log_call("resume_clips"); };
+    ops.push_clip_path = [](void*, const ShapePath& path) {
+        log_call("push_clip_path " + std::to_string(path.verbs.size()) + " verbs");
+    };
+    ops.push_transform = [](void*, const TransformGroup& g) {
+        std::string s =
+            "group " + name_of(g.id) + " o" + num(g.opacity) + " " + rect_text(g.bounds);
+        const auto& m = g.matrix;
+        if (m != std::array<float, 6>{1, 0, 0, 1, 0, 0}) {
+            s += " m";
+            for (const float v : m) s += " " + num(std::round(v * 1000) / 1000 + 0.0f);
+        }
+        if (g.backface_hidden != 0) s += " backface";
+        log_call(s);
+    };
+    ops.pop_transform = [](void*) { log_call("end_group"); };
+    ops.draw_with_filters = [](void*, const FilterArgs& f, DrawCallback content) {
+        log_call("filter " + name_of(f.element_id) + " " + std::to_string(f.filters.size()) + " " +
+                 rect_text(f.box));
+        content();
+        log_call("end_filter");
+    };
+    ops.draw_backdrop_filter = [](void*, const FilterArgs& f) {
+        log_call("backdrop " + name_of(f.element_id) + " " + rect_text(f.backdrop_box) + " " +
+                 radii_text(f.backdrop_radii));
+    };
+    return ops;
 }();
 
 class StackingTest : public testing_support::PaintTest {
- protected:
-  StackingTest() {
-    container.ops = &kOps;
-    g_names = &names_by_index;
-  }
-  ~StackingTest() override { g_names = nullptr; }
-
-  // Every element with an id gets a background colour of its own, so that
-  // its box shows in the log by name.
-  Document page(std::string_view html, std::string_view css = "") {
-    Document d = laid_out(html, std::string("div,span,li{font-size:10px;line-height:10px}").append(css));
-    names_by_index.clear();
-    colors.clear();
-    for (ElementId i = 0; i < d.elements.size(); ++i) {
-      const auto it = d.elements[i].attributes.find("id");
-      if (it == d.elements[i].attributes.end()) continue;
-      names_by_index[i] = it->second;
-      const WebColor c = WebColor::rgba(static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8), 7, 255);
-      d.elements[i].style.background_color = c;
-      colors[testing_support::color_text(c)] = it->second;
+  protected:
+    StackingTest() {
+        container.ops = &kOps;
+        g_names = &names_by_index;
     }
-    return d;
-  }
+    ~StackingTest() override { g_names = nullptr; }
 
-  // Paints the document's root box and its stacking context as the layer
-  // side does, and returns the log with each background fill replaced by
-  // the name of its element.
-  std::vector<std::string> paint_page(Document& d, std::optional<Rect> clip = std::nullopt) {
-    log.calls.clear();
-    const RenderItemId root = *d.render.root_item;
-    paint::record_painted(d, root);
-    element::draw(d, paint, 0, 0, render_arena::get(d.render, root).element, SurfaceHandle{}, clip, root);
-    paint::paint_stacking_context(d, paint, {0, 0}, root, SurfaceHandle{}, clip, true);
-    return trace();
-  }
-
-  std::vector<std::string> trace() const {
-    std::vector<std::string> out;
-    for (const std::string& line : log.calls) {
-      if (line.rfind("color ", 0) == 0) {
-        const auto it = colors.find(line.substr(6, 9));
-        if (it != colors.end()) out.push_back(it->second);
-        continue;
-      }
-      if (line.rfind("borders", 0) == 0) continue;
-      out.push_back(line);
+    // Every element with an id gets a background colour of its own, so that
+    // its box shows in the log by name.
+    Document page(std::string_view html, std::string_view css = "") {
+        Document d =
+            laid_out(html, std::string("div,span,li{font-size:10px;line-height:10px}").append(css));
+        names_by_index.clear();
+        colors.clear();
+        for (ElementId i = 0; i < d.elements.size(); ++i) {
+            const auto it = d.elements[i].attributes.find("id");
+            if (it == d.elements[i].attributes.end()) continue;
+            names_by_index[i] = it->second;
+            const WebColor c = WebColor::rgba(static_cast<uint8_t>(i & 0xFF),
+                                              static_cast<uint8_t>(i >> 8), 7, 255);
+            d.elements[i].style.background_color = c;
+            colors[testing_support::color_text(c)] = it->second;
+        }
+        return d;
     }
-    return out;
-  }
 
-  // Only the named boxes, in the order painted.
-  std::vector<std::string> boxes(Document& d, std::optional<Rect> clip = std::nullopt) {
-    std::vector<std::string> out;
-    for (const std::string& line : paint_page(d, clip)) {
-      if (line.find(' ') == std::string::npos && line != "end_group" && line != "end_filter" && line != "pop_clip" &&
-          line != "suspend_clips" && line != "resume_clips") {
-        out.push_back(line);
-      }
+    // Paints the document's root box and its stacking context as the layer
+    // side does, and returns the log with each background fill replaced by
+    // the name of its element.
+    std::vector<std::string> paint_page(Document& d, std::optional<Rect> clip = std::nullopt) {
+        log.calls.clear();
+        const RenderItemId root = *d.render.root_item;
+        paint::record_painted(d, root);
+        element::draw(d, paint, 0, 0, render_arena::get(d.render, root).element, SurfaceHandle{},
+                      clip, root);
+        paint::paint_stacking_context(d, paint, {0, 0}, root, SurfaceHandle{}, clip, true);
+        return trace();
     }
-    return out;
-  }
 
-  // The boxes recorded as painted (the element draw routine itself leaves
-  // out boxes that miss the clip).
-  std::vector<std::string> painted_order(Document& d, std::optional<Rect> clip = std::nullopt) {
-    d.paint_state.paint_order.emplace();
-    paint_page(d, clip);
-    std::vector<std::string> out;
-    for (const RenderItemId id : *d.paint_state.paint_order) {
-      const auto it = names_by_index.find(render_arena::get(d.render, id).element);
-      if (it != names_by_index.end()) out.push_back(it->second);
+    std::vector<std::string> trace() const {
+        std::vector<std::string> out;
+        for (const std::string& line : log.calls) {
+            if (line.rfind("color ", 0) == 0) {
+                const auto it = colors.find(line.substr(6, 9));
+                if (it != colors.end()) out.push_back(it->second);
+                continue;
+            }
+            if (line.rfind("borders", 0) == 0) continue;
+            out.push_back(line);
+        }
+        return out;
     }
-    d.paint_state.paint_order.reset();
-    return out;
-  }
 
-  std::map<uint32_t, std::string> names_by_index;
-  std::map<std::string, std::string> colors;
+    // Only the named boxes, in the order painted.
+    std::vector<std::string> boxes(Document& d, std::optional<Rect> clip = std::nullopt) {
+        std::vector<std::string> out;
+        for (const std::string& line : paint_page(d, clip)) {
+            if (line.find(' ') == std::string::npos && line != "end_group" &&
+                line != "end_filter" && line != "pop_clip" && line != "suspend_clips" &&
+                line != "resume_clips") {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+
+    // The boxes recorded as painted (the element draw routine itself leaves
+    // out boxes that miss the clip).
+    std::vector<std::string> painted_order(Document& d, std::optional<Rect> clip = std::nullopt) {
+        d.paint_state.paint_order.emplace();
+        paint_page(d, clip);
+        std::vector<std::string> out;
+        for (const RenderItemId id : *d.paint_state.paint_order) {
+            const auto it = names_by_index.find(render_arena::get(d.render, id).element);
+            if (it != names_by_index.end()) out.push_back(it->second);
+        }
+        d.paint_state.paint_order.reset();
+        return out;
+    }
+
+    std::map<uint32_t, std::string> names_by_index;
+    std::map<std::string, std::string> colors;
 };
 
 using Names = std::vector<std::string>;
@@ -146,26 +152,29 @@ using Names = std::vector<std::string>;
 const std::string kBox = "width:20px;height:20px;";
 
 struct OrderCase {
-  const char* name;
-  std::string html;
-  Names expected;
+    const char* name;
+    std::string html;
+    Names expected;
 };
 
 const OrderCase kOrderCases[] = {
     {"negative z before in-flow content, positive z after",
-     "<div id=pos2 style='position:relative;z-index:2;" + kBox + "'></div><div id=flow style='" + kBox +
-         "'></div><div id=neg style='position:relative;z-index:-1;" + kBox + "'></div>",
+     "<div id=pos2 style='position:relative;z-index:2;" + kBox + "'></div><div id=flow style='" +
+         kBox + "'></div><div id=neg style='position:relative;z-index:-1;" + kBox + "'></div>",
      {"neg", "flow", "pos2"}},
     {"z-index auto and 0 share one pass in tree order",
-     "<div id=zero style='position:relative;z-index:0;" + kBox + "'></div><div id=auto style='position:relative;" +
-         kBox + "'></div><div id=one style='position:relative;z-index:1;" + kBox + "'></div>",
+     "<div id=zero style='position:relative;z-index:0;" + kBox +
+         "'></div><div id=auto style='position:relative;" + kBox +
+         "'></div><div id=one style='position:relative;z-index:1;" + kBox + "'></div>",
      {"zero", "auto", "one"}},
     {"a positioned grandchild in the grandparent's pass, after later in-flow siblings",
-     "<div id=p><div id=q style='position:relative;" + kBox + "'></div></div><div id=s style='" + kBox + "'></div>",
+     "<div id=p><div id=q style='position:relative;" + kBox + "'></div></div><div id=s style='" +
+         kBox + "'></div>",
      {"p", "s", "q"}},
     {"blocks, then floats, then inline-level boxes",
-     "<div id=outer><span id=inl style='display:inline-block;" + kBox + "'></span><div id=fl style='float:left;" +
-         kBox + "'></div><div id=blk style='" + kBox + "'></div></div>",
+     "<div id=outer><span id=inl style='display:inline-block;" + kBox +
+         "'></span><div id=fl style='float:left;" + kBox + "'></div><div id=blk style='" + kBox +
+         "'></div></div>",
      {"outer", "blk", "fl", "inl"}},
     {"a float's own content is painted with the float, after the blocks",
      "<div id=fl style='float:left;width:40px'><div id=inside style='" + kBox +
@@ -177,275 +186,325 @@ const OrderCase kOrderCases[] = {
      {"blk", "ib", "ibin"}},
     {"an element with opacity paints its positioned descendants inside its group",
      "<div id=g style='opacity:0.5'><div id=gp style='position:relative;z-index:5;" + kBox +
-         "'></div><div id=gin style='" + kBox + "'></div></div><div id=after style='position:relative;z-index:1;" +
-         kBox + "'></div>",
+         "'></div><div id=gin style='" + kBox +
+         "'></div></div><div id=after style='position:relative;z-index:1;" + kBox + "'></div>",
      {"g", "gin", "gp", "after"}},
     {"inside a group negative z comes before the group's in-flow content",
      "<div id=g style='transform:translate(1px,1px)'><div id=gin style='" + kBox +
          "'></div><div id=gneg style='position:relative;z-index:-3;" + kBox + "'></div></div>",
      {"g", "gneg", "gin"}},
     {"a positioned box held by a paint-contained box is painted",
-     "<div id=c style='contain:paint;width:50px;height:50px'><div id=abs style='position:absolute;" + kBox +
-         "'></div></div>",
+     "<div id=c style='contain:paint;width:50px;height:50px'><div id=abs "
+     "style='position:absolute;" +
+         kBox + "'></div></div>",
      {"c", "abs"}},
     {"hidden and undisplayed boxes paint nothing",
      "<div id=gone style='display:none'></div><div id=hid style='visibility:hidden;" + kBox +
          "'></div><div id=shown style='" + kBox + "'></div>",
      {"shown"}},
     {"a visible box inside a hidden one is painted, a hidden grandchild is not",
-     "<div id=hid style='visibility:hidden'><div id=in style='" + kBox + "'></div><div id=back style='visibility:"
-     "visible;" + kBox + "'><div id=again style='visibility:hidden;" + kBox + "'></div></div></div>"
-     "<div id=gone style='display:none'><div id=never style='visibility:visible;" + kBox + "'></div></div>",
+     "<div id=hid style='visibility:hidden'><div id=in style='" + kBox +
+         "'></div><div id=back style='visibility:"
+         "visible;" +
+         kBox + "'><div id=again style='visibility:hidden;" + kBox +
+         "'></div></div></div>"
+         "<div id=gone style='display:none'><div id=never style='visibility:visible;" +
+         kBox + "'></div></div>",
      {"back"}},
     {"a visible positioned box inside a hidden one is painted",
-     "<div id=hid style='visibility:hidden;position:relative'><div id=abs style='position:absolute;visibility:"
-     "visible;" + kBox + "'></div></div>",
+     "<div id=hid style='visibility:hidden;position:relative'><div id=abs "
+     "style='position:absolute;visibility:"
+     "visible;" +
+         kBox + "'></div></div>",
      {"abs"}},
 };
 
 class PaintOrder : public StackingTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(PaintOrder, BoxesPaintInStackingOrder) {
-  const OrderCase& c = GetParam();
-  Document d = page(c.html);
-  EXPECT_EQ(boxes(d), c.expected);
-  // The recorded paint order is the order drawn.
-  EXPECT_EQ(painted_order(d), c.expected);
+    const OrderCase& c = GetParam();
+    Document d = page(c.html);
+    EXPECT_EQ(boxes(d), c.expected);
+    // The recorded paint order is the order drawn.
+    EXPECT_EQ(painted_order(d), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, PaintOrder, ::testing::ValuesIn(kOrderCases),
                          testing_support::case_name<OrderCase>);
 
 TEST_F(StackingTest, TableCellsPaintInRowOrderInsideTheirTable) {
-  Document d = page("<table id=t style='border-spacing:0'><tr id=r1><td id=c1>a</td><td id=c2>b</td></tr><tr>"
-                    "<td id=c3>c</td></tr></table><div id=after style='" + kBox + "'></div>");
-  // The table paints its cells (and its rows' decorations) before the
-  // block after it.
-  EXPECT_EQ(painted_order(d), (Names{"t", "c1", "c2", "c3", "after"}));
+    Document d = page(
+        "<table id=t style='border-spacing:0'><tr id=r1><td id=c1>a</td><td id=c2>b</td></tr><tr>"
+        "<td id=c3>c</td></tr></table><div id=after style='" +
+        kBox + "'></div>");
+    // The table paints its cells (and its rows' decorations) before the
+    // block after it.
+    EXPECT_EQ(painted_order(d), (Names{"t", "c1", "c2", "c3", "after"}));
 }
 
 TEST(ZOrder, NumbersAutoAndCalc) {
-  struct Case {
-    CssLength z;
-    int32_t expected;
-  };
-  CssLength auto_z;
-  auto_z.set_keyword(0);
-  CssLength calc;
-  calc.unit = css_unit::kCalc;
-  calc.calc = std::make_shared<CalcNode>(CalcNode{css_unit::kNone, {}, {}, -7.9f, CalcNode::kLeaf});
-  CssLength bad_calc;
-  bad_calc.unit = css_unit::kCalc;
-  bad_calc.calc = std::make_shared<CalcNode>(CalcNode{css_unit::kNone, {}, {}, NAN, CalcNode::kLeaf});
-  const Case cases[] = {
-      {auto_z, 0},
-      {CssLength{css_unit::kNone, 3.7f, nullptr, false}, 3},
-      {CssLength{css_unit::kNone, -3.7f, nullptr, false}, -3},
-      {CssLength{css_unit::kNone, 1e12f, nullptr, false}, 2147483647},
-      {CssLength{css_unit::kNone, -1e12f, nullptr, false}, -2147483647 - 1},
-      {calc, -7},
-      {bad_calc, 0},
-  };
-  for (const Case& c : cases) {
-    ElementStyle s;
-    s.z_index = c.z;
-    EXPECT_EQ(paint::z_order(s), c.expected) << c.z.value;
-  }
+    struct Case {
+        CssLength z;
+        int32_t expected;
+    };
+    CssLength auto_z;
+    auto_z.set_keyword(0);
+    CssLength calc;
+    calc.unit = css_unit::kCalc;
+    calc.calc =
+        std::make_shared<CalcNode>(CalcNode{css_unit::kNone, {}, {}, -7.9f, CalcNode::kLeaf});
+    CssLength bad_calc;
+    bad_calc.unit = css_unit::kCalc;
+    bad_calc.calc =
+        std::make_shared<CalcNode>(CalcNode{css_unit::kNone, {}, {}, NAN, CalcNode::kLeaf});
+    const Case cases[] = {
+        {auto_z, 0},
+        {CssLength{css_unit::kNone, 3.7f, nullptr, false}, 3},
+        {CssLength{css_unit::kNone, -3.7f, nullptr, false}, -3},
+        {CssLength{css_unit::kNone, 1e12f, nullptr, false}, 2147483647},
+        {CssLength{css_unit::kNone, -1e12f, nullptr, false}, -2147483647 - 1},
+        {calc, -7},
+        {bad_calc, 0},
+    };
+    for (const Case& c : cases) {
+        ElementStyle s;
+        s.z_index = c.z;
+        EXPECT_EQ(paint::z_order(s), c.expected) << c.z.value;
+    }
 }
 
 TEST(EffectGroupTest, WhichStylesMakeAGroup) {
-  const auto group = [](auto change) {
-    ElementStyle s;
-    change(s);
-    return paint::creates_effect_group(s);
-  };
-  EXPECT_FALSE(group([](ElementStyle&) {}));
-  EXPECT_FALSE(group([](ElementStyle& s) { s.position = 3; }));
-  EXPECT_TRUE(group([](ElementStyle& s) { s.position = 4; }));
-  EXPECT_TRUE(group([](ElementStyle& s) { s.opacity = 0.99f; }));
-  EXPECT_TRUE(group([](ElementStyle& s) { s.clip_shape = 2; }));
-  EXPECT_TRUE(group([](ElementStyle& s) { s.backface_visibility = 1; }));
-  EXPECT_TRUE(group([](ElementStyle& s) { s.transforms.emplace_back(); }));
-  EXPECT_TRUE(group([](ElementStyle& s) { s.filters.emplace_back(); }));
-  EXPECT_TRUE(group([](ElementStyle& s) { s.backdrop_filters.emplace_back(); }));
+    const auto group = [](auto change) {
+        ElementStyle s;
+        change(s);
+        return paint::creates_effect_group(s);
+    };
+    EXPECT_FALSE(group([](ElementStyle&) {}));
+    EXPECT_FALSE(group([](ElementStyle& s) { s.position = 3; }));
+    EXPECT_TRUE(group([](ElementStyle& s) { s.position = 4; }));
+    EXPECT_TRUE(group([](ElementStyle& s) { s.opacity = 0.99f; }));
+    EXPECT_TRUE(group([](ElementStyle& s) { s.clip_shape = 2; }));
+    EXPECT_TRUE(group([](ElementStyle& s) { s.backface_visibility = 1; }));
+    EXPECT_TRUE(group([](ElementStyle& s) { s.transforms.emplace_back(); }));
+    EXPECT_TRUE(group([](ElementStyle& s) { s.filters.emplace_back(); }));
+    EXPECT_TRUE(group([](ElementStyle& s) { s.backdrop_filters.emplace_back(); }));
 }
 
 TEST_F(StackingTest, OverflowClipsArePaddingBoxesWithInnerRadii) {
-  Document d = page(
-      "<div id=o style='overflow:hidden;margin-left:10px;width:50px;height:30px;padding:5px;"
-      "border:solid;border-width:2px 4px 6px 8px;border-radius:10px'><div id=in style='" +
-      kBox + "'></div></div>");
-  // Every phase's child loop opens the clip.
-  const std::string clip = "push_clip 18,2 60x40 r2/8 6/8 6/4 2/4";
-  const Names expected{"o", clip, "in", "pop_clip", clip, "pop_clip", clip, "pop_clip"};
-  EXPECT_EQ(paint_page(d), expected);
+    Document d = page(
+        "<div id=o style='overflow:hidden;margin-left:10px;width:50px;height:30px;padding:5px;"
+        "border:solid;border-width:2px 4px 6px 8px;border-radius:10px'><div id=in style='" +
+        kBox + "'></div></div>");
+    // Every phase's child loop opens the clip.
+    const std::string clip = "push_clip 18,2 60x40 r2/8 6/8 6/4 2/4";
+    const Names expected{"o", clip, "in", "pop_clip", clip, "pop_clip", clip, "pop_clip"};
+    EXPECT_EQ(paint_page(d), expected);
 
-  // Every overflow value but visible clips, and so does paint containment.
-  for (const char* style : {"overflow:hidden", "overflow:clip", "overflow:auto", "contain:paint", "overflow:visible"}) {
-    SCOPED_TRACE(style);
-    Document b = page(std::string("<div id=o style='") + style + ";" + kBox + "'></div>");
-    const Names lines = paint_page(b);
-    const bool clipped = std::find(lines.begin(), lines.end(), "push_clip 0,0 20x20") != lines.end();
-    EXPECT_EQ(clipped, std::string_view(style) != "overflow:visible");
-  }
+    // Every overflow value but visible clips, and so does paint containment.
+    for (const char* style : {"overflow:hidden", "overflow:clip", "overflow:auto", "contain:paint",
+                              "overflow:visible"}) {
+        SCOPED_TRACE(style);
+        Document b = page(std::string("<div id=o style='") + style + ";" + kBox + "'></div>");
+        const Names lines = paint_page(b);
+        const bool clipped =
+            std::find(lines.begin(), lines.end(), "push_clip 0,0 20x20") != lines.end();
+        EXPECT_EQ(clipped, std::string_view(style) != "overflow:visible");
+    }
 
-  // An inline box clips nothing, and neither does the box whose clip the
-  // compositor applies.
-  Document inl = page("<span id=s style='overflow:hidden'>text</span>");
-  for (const std::string& line : paint_page(inl)) EXPECT_EQ(line.rfind("push_clip", 0), std::string::npos) << line;
-  Document owned = page("<div id=o style='overflow:hidden;" + kBox + "'><div id=in style='" + kBox + "'></div></div>");
-  owned.paint_state.clip_owner = by_id(owned, "o");
-  EXPECT_EQ(paint_page(owned), (Names{"o", "in"}));
+    // An inline box clips nothing, and neither does the box whose clip the
+    // compositor applies.
+    Document inl = page("<span id=s style='overflow:hidden'>text</span>");
+    for (const std::string& line : paint_page(inl))
+        EXPECT_EQ(line.rfind("push_clip", 0), std::string::npos) << line;
+    Document owned = page("<div id=o style='overflow:hidden;" + kBox + "'><div id=in style='" +
+                          kBox + "'></div></div>");
+    owned.paint_state.clip_owner = by_id(owned, "o");
+    EXPECT_EQ(paint_page(owned), (Names{"o", "in"}));
 }
 
 TEST_F(StackingTest, FixedBoxesEscapeAncestorClipsUnlessAGroupHoldsThem) {
-  const std::string fixed = "<div id=f style='position:fixed;left:5px;top:6px;" + kBox + "'></div>";
-  Document d = page("<div id=o style='overflow:hidden;width:50px;height:50px'>" + fixed + "</div>");
-  const std::string clip = "push_clip 0,0 50x50";
-  const Names expected{"o",      clip, "pop_clip",      clip, "pop_clip",     clip,      "pop_clip",
-                       clip, "suspend_clips", "f", "resume_clips", "pop_clip"};
-  EXPECT_EQ(paint_page(d), expected);
+    const std::string fixed =
+        "<div id=f style='position:fixed;left:5px;top:6px;" + kBox + "'></div>";
+    Document d =
+        page("<div id=o style='overflow:hidden;width:50px;height:50px'>" + fixed + "</div>");
+    const std::string clip = "push_clip 0,0 50x50";
+    const Names expected{"o",        clip, "pop_clip",      clip, "pop_clip",     clip,
+                         "pop_clip", clip, "suspend_clips", "f",  "resume_clips", "pop_clip"};
+    EXPECT_EQ(paint_page(d), expected);
 
-  Document grouped = page("<div id=g style='transform:translate(0px,0px);overflow:hidden;width:50px;height:50px'>" +
-                          fixed + "</div>");
-  const Names inside{"group g o1 0,0 50x50", "g", clip, "pop_clip", clip, "pop_clip", clip, "pop_clip",
-                     clip, "f", "pop_clip", "end_group"};
-  EXPECT_EQ(paint_page(grouped), inside);
+    Document grouped = page(
+        "<div id=g style='transform:translate(0px,0px);overflow:hidden;width:50px;height:50px'>" +
+        fixed + "</div>");
+    const Names inside{"group g o1 0,0 50x50",
+                       "g",
+                       clip,
+                       "pop_clip",
+                       clip,
+                       "pop_clip",
+                       clip,
+                       "pop_clip",
+                       clip,
+                       "f",
+                       "pop_clip",
+                       "end_group"};
+    EXPECT_EQ(paint_page(grouped), inside);
 }
 
 TEST_F(StackingTest, CullingSkipsChildrenWhollyOutsideTheClip) {
-  // #a's painted area ends 2 px past its border box, at x = 22.
-  const std::string html = "<div id=a style='" + kBox + "'></div><div id=b style='margin-left:100px;" + kBox + "'></div>";
-  struct Case {
-    float clip_x;
-    bool culling;
-    Names expected;
-  };
-  const Case cases[] = {
-      {22, true, {"a", "b"}},
-      {22.5f, true, {"b"}},
-      {22.5f, false, {"a", "b"}},
-      {123, true, {}},
-      {122, true, {"b"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.clip_x);
-    Document d = page(html);
-    d.paint_state.cull_to_clip = c.culling;
-    EXPECT_EQ(painted_order(d, Rect{c.clip_x, 0, 100, 100}), c.expected);
-  }
+    // #a's painted area ends 2 px past its border box, at x = 22.
+    const std::string html = "<div id=a style='" + kBox +
+                             "'></div><div id=b style='margin-left:100px;" + kBox + "'></div>";
+    struct Case {
+        float clip_x;
+        bool culling;
+        Names expected;
+    };
+    const Case cases[] = {
+        {22, true, {"a", "b"}}, {22.5f, true, {"b"}}, {22.5f, false, {"a", "b"}},
+        {123, true, {}},        {122, true, {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip_x);
+        Document d = page(html);
+        d.paint_state.cull_to_clip = c.culling;
+        EXPECT_EQ(painted_order(d, Rect{c.clip_x, 0, 100, 100}), c.expected);
+    }
 }
 
 TEST_F(StackingTest, LayeredBoxesAreLeftToTheirLayers) {
-  const std::string html = "<div id=p><div id=c1 style='" + kBox + "'></div><div id=c2 style='" + kBox +
-                           "'></div></div><div id=q style='" + kBox + "'></div>";
-  Document owned = page(html);
-  owned.paint_state.layer_owned_elements.insert(by_id(owned, "p"));
-  EXPECT_EQ(boxes(owned), (Names{"p", "q"}));
-  Document child = page(html);
-  child.paint_state.layered_children.insert(by_id(child, "c1"));
-  EXPECT_EQ(boxes(child), (Names{"p", "c2", "q"}));
+    const std::string html = "<div id=p><div id=c1 style='" + kBox + "'></div><div id=c2 style='" +
+                             kBox + "'></div></div><div id=q style='" + kBox + "'></div>";
+    Document owned = page(html);
+    owned.paint_state.layer_owned_elements.insert(by_id(owned, "p"));
+    EXPECT_EQ(boxes(owned), (Names{"p", "q"}));
+    Document child = page(html);
+    child.paint_state.layered_children.insert(by_id(child, "c1"));
+    EXPECT_EQ(boxes(child), (Names{"p", "c2", "q"}));
 }
 
 TEST_F(StackingTest, EllipsisMarksAreDrawnWithTheBoxFont) {
-  Document d = page("<div id=e style='width:30px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis'>"
-                    "abcdefghijklmnop</div>");
-  const RenderItem& item = render_arena::get(d.render, item_of(d, "e"));
-  ASSERT_TRUE(item.line_layout && !item.line_layout->ellipses.empty());
-  const Rect mark = item.line_layout->ellipses[0];
-  const Rect box = border_box(d, "e");
-  const std::string expected = "text '\xE2\x80\xA6' #000000ff " + rect_text({box.x + mark.x, box.y + mark.y, mark.width,
-                                                                              mark.height});
-  Names lines = paint_page(d);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
-  // Without a font no mark is drawn.
-  d.at(by_id(d, "e")).style.font = 0;
-  lines = paint_page(d);
-  for (const std::string& line : lines) EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos);
+    Document d = page(
+        "<div id=e style='width:30px;white-space:nowrap;overflow:hidden;text-overflow:ellipsis'>"
+        "abcdefghijklmnop</div>");
+    const RenderItem& item = render_arena::get(d.render, item_of(d, "e"));
+    ASSERT_TRUE(item.line_layout && !item.line_layout->ellipses.empty());
+    const Rect mark = item.line_layout->ellipses[0];
+    const Rect box = border_box(d, "e");
+    const std::string expected =
+        "text '\xE2\x80\xA6' #000000ff " +
+        rect_text({box.x + mark.x, box.y + mark.y, mark.width, mark.height});
+    Names lines = paint_page(d);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+    // Without a font no mark is drawn.
+    d.at(by_id(d, "e")).style.font = 0;
+    lines = paint_page(d);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos);
 }
 
 // Effect groups.
 
 TEST_F(StackingTest, AGroupCoversWhatItsContentPaints) {
-  // With opacity the group reaches the painted area of the overflowing
-  // child (its border box widened by 2); with a transform alone only the
-  // border boxes.
-  Document faded = page("<div id=g style='opacity:0.5;width:20px;height:20px'><div id=wide style='width:60px;"
-                        "height:5px'></div></div>");
-  EXPECT_EQ(paint_page(faded), (Names{"group g o0.5 -2,-2 64x24", "g", "wide", "end_group"}));
-  Document moved = page("<div id=g style='transform:translate(3px,4px);width:20px;height:20px'><div id=wide "
-                        "style='width:60px;height:5px'></div></div>");
-  EXPECT_EQ(paint_page(moved), (Names{"group g o1 0,0 60x20 m 1 0 0 1 3 4", "g", "wide", "end_group"}));
+    // With opacity the group reaches the painted area of the overflowing
+    // child (its border box widened by 2); with a transform alone only the
+    // border boxes.
+    Document faded = page(
+        "<div id=g style='opacity:0.5;width:20px;height:20px'><div id=wide style='width:60px;"
+        "height:5px'></div></div>");
+    EXPECT_EQ(paint_page(faded), (Names{"group g o0.5 -2,-2 64x24", "g", "wide", "end_group"}));
+    Document moved = page(
+        "<div id=g style='transform:translate(3px,4px);width:20px;height:20px'><div id=wide "
+        "style='width:60px;height:5px'></div></div>");
+    EXPECT_EQ(paint_page(moved),
+              (Names{"group g o1 0,0 60x20 m 1 0 0 1 3 4", "g", "wide", "end_group"}));
 }
 
 TEST_F(StackingTest, FiltersGrowTheGroupAndWrapTheContent) {
-  Document d = page("<div id=g style='filter:blur(4px);" + kBox + "'><div id=in style='width:10px;height:10px'></div></div>");
-  // The filter group covers the content's painted area with the outset.
-  const Names expected{"group g o1 -12,-12 44x44", "filter g 1 -14,-14 48x48", "g", "in", "end_filter", "end_group"};
-  EXPECT_EQ(paint_page(d), expected);
+    Document d = page("<div id=g style='filter:blur(4px);" + kBox +
+                      "'><div id=in style='width:10px;height:10px'></div></div>");
+    // The filter group covers the content's painted area with the outset.
+    const Names expected{"group g o1 -12,-12 44x44",
+                         "filter g 1 -14,-14 48x48",
+                         "g",
+                         "in",
+                         "end_filter",
+                         "end_group"};
+    EXPECT_EQ(paint_page(d), expected);
 
-  // The compositor applies the filters of the effects owner: no outset,
-  // no filter group, the group itself stays.
-  Document owned = page("<div id=g style='filter:blur(4px);" + kBox + "'></div>");
-  owned.paint_state.effects_owner = by_id(owned, "g");
-  EXPECT_EQ(paint_page(owned), (Names{"group g o1 0,0 20x20", "g", "end_group"}));
+    // The compositor applies the filters of the effects owner: no outset,
+    // no filter group, the group itself stays.
+    Document owned = page("<div id=g style='filter:blur(4px);" + kBox + "'></div>");
+    owned.paint_state.effects_owner = by_id(owned, "g");
+    EXPECT_EQ(paint_page(owned), (Names{"group g o1 0,0 20x20", "g", "end_group"}));
 }
 
 // A group's area and its filter's area hold the element's own painting
 // too, not only its children's: its shadow beyond its box and its box
 // beyond a small child.
 TEST_F(StackingTest, GroupsCoverTheElementsOwnPaintingBesideItsChildren) {
-  Document shadowed = page("<div id=g style='opacity:0.5;box-shadow:0 0 0 10px red;width:20px;height:20px'>"
-                           "<div id=in style='width:5px;height:5px'></div></div>");
-  EXPECT_EQ(paint_page(shadowed).front(), "group g o0.5 -12,-12 44x44");
-  Document filtered = page("<div id=g style='filter:blur(1px);width:40px;height:40px'>"
-                           "<div id=in style='width:5px;height:5px'></div></div>");
-  EXPECT_EQ(paint_page(filtered), (Names{"group g o1 -3,-3 46x46", "filter g 1 -5,-5 50x50", "g", "in", "end_filter",
-                                         "end_group"}));
+    Document shadowed = page(
+        "<div id=g style='opacity:0.5;box-shadow:0 0 0 10px red;width:20px;height:20px'>"
+        "<div id=in style='width:5px;height:5px'></div></div>");
+    EXPECT_EQ(paint_page(shadowed).front(), "group g o0.5 -12,-12 44x44");
+    Document filtered = page(
+        "<div id=g style='filter:blur(1px);width:40px;height:40px'>"
+        "<div id=in style='width:5px;height:5px'></div></div>");
+    EXPECT_EQ(paint_page(filtered), (Names{"group g o1 -3,-3 46x46", "filter g 1 -5,-5 50x50", "g",
+                                           "in", "end_filter", "end_group"}));
 }
 
 TEST_F(StackingTest, BackdropsCarryTheFittedRadiiAndClipPathsNestInsideTheGroup) {
-  Document d = page("<div id=g style='backdrop-filter:blur(2px);border-radius:50%;width:40px;height:20px'></div>");
-  EXPECT_EQ(paint_page(d), (Names{"group g o1 0,0 40x20", "backdrop g 0,0 40x20 r20/10 20/10 20/10 20/10", "g",
-                                  "end_group"}));
+    Document d = page(
+        "<div id=g "
+        "style='backdrop-filter:blur(2px);border-radius:50%;width:40px;height:20px'></div>");
+    EXPECT_EQ(paint_page(d),
+              (Names{"group g o1 0,0 40x20", "backdrop g 0,0 40x20 r20/10 20/10 20/10 20/10", "g",
+                     "end_group"}));
 
-  Document both = page("<div id=g style='clip-path:circle(10px);filter:grayscale(1);" + kBox + "'></div>");
-  EXPECT_EQ(paint_page(both), (Names{"group g o1 0,0 20x20", "push_clip_path 10 verbs", "filter g 1 -2,-2 24x24",
-                                     "g", "end_filter", "pop_clip", "end_group"}));
+    Document both =
+        page("<div id=g style='clip-path:circle(10px);filter:grayscale(1);" + kBox + "'></div>");
+    EXPECT_EQ(paint_page(both),
+              (Names{"group g o1 0,0 20x20", "push_clip_path 10 verbs", "filter g 1 -2,-2 24x24",
+                     "g", "end_filter", "pop_clip", "end_group"}));
 }
 
 TEST_F(StackingTest, StickyAndBackFaceGroups) {
-  Document d = page("<div id=s style='overflow:scroll;width:50px;height:50px'><div style='height:30px'></div>"
-                    "<div id=k style='position:sticky;top:0;" + kBox + "'></div><div style='height:200px'></div>"
-                    "</div><div id=b style='backface-visibility:hidden;" + kBox + "'></div>");
-  RenderItem& scroller = render_arena::get(d.render, item_of(d, "s"));
-  ASSERT_TRUE(scroller.scroll.has_value());
-  scroller.scroll->scroll_y = 40;
-  const Names lines = paint_page(d);
-  // Scrolled by 40, the sticky box at 30 is held at the scroller's top:
-  // its group starts at 0 in the page.
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "group k o1 0,0 20x20"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "group b o1 0,50 20x20 backface"), lines.end());
+    Document d = page(
+        "<div id=s style='overflow:scroll;width:50px;height:50px'><div style='height:30px'></div>"
+        "<div id=k style='position:sticky;top:0;" +
+        kBox +
+        "'></div><div style='height:200px'></div>"
+        "</div><div id=b style='backface-visibility:hidden;" +
+        kBox + "'></div>");
+    RenderItem& scroller = render_arena::get(d.render, item_of(d, "s"));
+    ASSERT_TRUE(scroller.scroll.has_value());
+    scroller.scroll->scroll_y = 40;
+    const Names lines = paint_page(d);
+    // Scrolled by 40, the sticky box at 30 is held at the scroller's top:
+    // its group starts at 0 in the page.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "group k o1 0,0 20x20"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "group b o1 0,50 20x20 backface"), lines.end());
 }
 
 TEST_F(StackingTest, CullingInsideTransformedGroups) {
-  // The rotated group's children: #near is inside the clip once mapped
-  // back, #far is not.
-  const std::string html = "<div id=g style='transform:rotate(90deg);width:100px;height:100px'>"
-                           "<div id=near style='" + kBox + "'></div><div id=far style='margin-top:60px;" + kBox +
-                           "'></div></div>";
-  const Rect clip{0, 0, 30, 100};  // the left 30 px: after the turn, the group's bottom 30 px
-  Document d = page(html);
-  d.paint_state.cull_to_clip = true;
-  EXPECT_EQ(boxes(d, clip), (Names{"g", "near", "far"}));  // not culled without the switch
-  paint.cull_through_transforms = 1;
-  EXPECT_EQ(boxes(d, clip), (Names{"g", "far"}));
+    // The rotated group's children: #near is inside the clip once mapped
+    // back, #far is not.
+    const std::string html =
+        "<div id=g style='transform:rotate(90deg);width:100px;height:100px'>"
+        "<div id=near style='" +
+        kBox + "'></div><div id=far style='margin-top:60px;" + kBox + "'></div></div>";
+    const Rect clip{0, 0, 30, 100};  // the left 30 px: after the turn, the group's bottom 30 px
+    Document d = page(html);
+    d.paint_state.cull_to_clip = true;
+    EXPECT_EQ(boxes(d, clip), (Names{"g", "near", "far"}));  // not culled without the switch
+    paint.cull_through_transforms = 1;
+    EXPECT_EQ(boxes(d, clip), (Names{"g", "far"}));
 
-  // A transform that cannot be inverted paints everything.
-  Document flat = page("<div id=g style='transform:scale(0);width:100px;height:100px'><div id=in style='" + kBox +
-                       "'></div></div>");
-  flat.paint_state.cull_to_clip = true;
-  EXPECT_EQ(painted_order(flat, Rect{45, 45, 10, 10}), (Names{"g", "in"}));
+    // A transform that cannot be inverted paints everything.
+    Document flat =
+        page("<div id=g style='transform:scale(0);width:100px;height:100px'><div id=in style='" +
+             kBox + "'></div></div>");
+    flat.paint_state.cull_to_clip = true;
+    EXPECT_EQ(painted_order(flat, Rect{45, 45, 10, 10}), (Names{"g", "in"}));
 }
 
 }  // namespace

@@ -15,43 +15,46 @@ using testing_support::PaintTest;
 using Calls = std::vector<std::string>;
 
 class TablePaintTest : public PaintTest {
- protected:
-  Calls table_calls(Document& d, paint::PaintPhase phase = paint::PaintPhase::BlockLevel,
-                    std::optional<Rect> clip = std::nullopt) {
-    log.calls.clear();
-    const RenderItemId t = item_of(d, "t");
-    const Rect content = render_item::document_rect(d, t);
-    const RenderItem& r = render_arena::get(d.render, t);
-    render_table::paint_children(d, paint, {content.x - r.pos.x, content.y - r.pos.y}, t, SurfaceHandle{}, clip,
-                                 phase, 0);
-    return log.calls;
-  }
+  protected:
+    Calls table_calls(Document& d, paint::PaintPhase phase = paint::PaintPhase::BlockLevel,
+                      std::optional<Rect> clip = std::nullopt) {
+        log.calls.clear();
+        const RenderItemId t = item_of(d, "t");
+        const Rect content = render_item::document_rect(d, t);
+        const RenderItem& r = render_arena::get(d.render, t);
+        render_table::paint_children(d, paint, {content.x - r.pos.x, content.y - r.pos.y}, t,
+                                     SurfaceHandle{}, clip, phase, 0);
+        return log.calls;
+    }
 };
 
 constexpr const char* kCells = "td{padding:0;width:20px;height:10px}";
 
 TEST_F(TablePaintTest, CollapsedBordersComeAfterEveryCellAndOncePerEdge) {
-  Document d = laid_out("<table id=t><tr><td id=a>x</td><td id=b>y</td></tr></table>",
-                        std::string(kCells) +
-                            "#t{border-collapse:collapse;border:2px solid #f00}td{border:1px solid #00f}"
-                            "#a{background:#0f0}#b{background:#ff0}");
-  const Calls calls = table_calls(d);
-  ASSERT_EQ(calls.size(), 5u);
-  EXPECT_TRUE(calls[0].starts_with("color #00ff00ff")) << calls[0];
-  EXPECT_TRUE(calls[1].starts_with("color #ffff00ff")) << calls[1];
-  EXPECT_TRUE(calls[2].starts_with("borders") && calls[2].find("#ff0000ff") != std::string::npos) << calls[2];
-  // The cells' outer sides went to the table; the shared edge is drawn by
-  // one of the two cells only.
-  const auto sides = [](const std::string& c) {
-    int drawn = 0;
-    for (size_t at = c.find(":4#"); at != std::string::npos; at = c.find(":4#", at + 1)) ++drawn;
-    return drawn;
-  };
-  EXPECT_EQ(sides(calls[3]) + sides(calls[4]), 1) << calls[3] << " / " << calls[4];
-  // Nothing of that in the other phases.
-  for (const std::string& c : table_calls(d, paint::PaintPhase::InlineLevel)) {
-    EXPECT_FALSE(c.starts_with("borders") || c.starts_with("color")) << c;
-  }
+    Document d =
+        laid_out("<table id=t><tr><td id=a>x</td><td id=b>y</td></tr></table>",
+                 std::string(kCells) +
+                     "#t{border-collapse:collapse;border:2px solid #f00}td{border:1px solid #00f}"
+                     "#a{background:#0f0}#b{background:#ff0}");
+    const Calls calls = table_calls(d);
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_TRUE(calls[0].starts_with("color #00ff00ff")) << calls[0];
+    EXPECT_TRUE(calls[1].starts_with("color #ffff00ff")) << calls[1];
+    EXPECT_TRUE(calls[2].starts_with("borders") && calls[2].find("#ff0000ff") != std::string::npos)
+        << calls[2];
+    // The cells' outer sides went to the table; the shared edge is drawn by
+    // one of the two cells only.
+    const auto sides = [](const std::string& c) {
+        int drawn = 0;
+        for (size_t at = c.find(":4#"); at != std::string::npos; at = c.find(":4#", at + 1))
+            ++drawn;
+        return drawn;
+    };
+    EXPECT_EQ(sides(calls[3]) + sides(calls[4]), 1) << calls[3] << " / " << calls[4];
+    // Nothing of that in the other phases.
+    for (const std::string& c : table_calls(d, paint::PaintPhase::InlineLevel)) {
+        EXPECT_FALSE(c.starts_with("borders") || c.starts_with("color")) << c;
+    }
 }
 
 // A row's, row group's or column's border that wins a collapsed edge is
@@ -59,130 +62,147 @@ TEST_F(TablePaintTest, CollapsedBordersComeAfterEveryCellAndOncePerEdge) {
 // that holds half of it (the box reaching past it by the other half); the
 // row itself draws no border.
 TEST_F(TablePaintTest, BordersOfOtherBoxesThatWinAnEdgeAreDrawnOnIt) {
-  struct Case {
-    const char* name;
-    const char* html;
-    const char* css;
-    const char* side;  // the side of the drawn border, as logged
-    int cells;         // how many cell edges it is drawn on
-    const char* cell;  // the first of them
-    float grow;        // how far that box reaches past the cell's border box
-  };
-  const Case cases[] = {
-      {"a row's top", "<table id=t><tr id=r><td id=a>x</td><td id=b>y</td></tr></table>",
-       "#r{border-top:4px solid #f00}", " t 4:4#ff0000ff", 2, "a", 2},
-      {"a row's bottom against the next row's cells",
-       "<table id=t><tr id=r><td id=a>x</td></tr><tr><td id=b>y</td></tr></table>",
-       "#r{border-bottom:6px solid #f00}", " b 6:4#ff0000ff", 1, "a", 3},
-      {"a row group's bottom", "<table id=t><tbody id=g><tr><td id=a>x</td><td>y</td></tr></tbody></table>",
-       "#g{border-bottom:3px solid #f00}", " b 3:4#ff0000ff", 2, "a", 1.5},
-      {"a column's left", "<table id=t><col id=c><tr><td id=a>x</td><td>y</td></tr></table>",
-       "#c{border-left:8px solid #f00}", " l 8:4#ff0000ff", 1, "a", 4},
-      {"a column group's right", "<table id=t><colgroup id=g span=1></colgroup><tr><td id=a>x</td><td>y</td></tr></table>",
-       "#g{border-right:4px solid #f00}", " r 4:4#ff0000ff", 1, "a", 2},
-  };
-  for (const Case& c : cases) {
-    Document d = laid_out(c.html, std::string(kCells) + "#t{border-collapse:collapse}td{border:1px solid #00f}" + c.css);
-    std::vector<std::string> drawn;
-    for (const std::string& call : table_calls(d)) {
-      if (call.find("#ff0000ff") != std::string::npos) drawn.push_back(call);
+    struct Case {
+        const char* name;
+        const char* html;
+        const char* css;
+        const char* side;  // the side of the drawn border, as logged
+        int cells;         // how many cell edges it is drawn on
+        const char* cell;  // the first of them
+        float grow;        // how far that box reaches past the cell's border box
+    };
+    const Case cases[] = {
+        {"a row's top", "<table id=t><tr id=r><td id=a>x</td><td id=b>y</td></tr></table>",
+         "#r{border-top:4px solid #f00}", " t 4:4#ff0000ff", 2, "a", 2},
+        {"a row's bottom against the next row's cells",
+         "<table id=t><tr id=r><td id=a>x</td></tr><tr><td id=b>y</td></tr></table>",
+         "#r{border-bottom:6px solid #f00}", " b 6:4#ff0000ff", 1, "a", 3},
+        {"a row group's bottom",
+         "<table id=t><tbody id=g><tr><td id=a>x</td><td>y</td></tr></tbody></table>",
+         "#g{border-bottom:3px solid #f00}", " b 3:4#ff0000ff", 2, "a", 1.5},
+        {"a column's left", "<table id=t><col id=c><tr><td id=a>x</td><td>y</td></tr></table>",
+         "#c{border-left:8px solid #f00}", " l 8:4#ff0000ff", 1, "a", 4},
+        {"a column group's right",
+         "<table id=t><colgroup id=g span=1></colgroup><tr><td id=a>x</td><td>y</td></tr></table>",
+         "#g{border-right:4px solid #f00}", " r 4:4#ff0000ff", 1, "a", 2},
+    };
+    for (const Case& c : cases) {
+        Document d =
+            laid_out(c.html, std::string(kCells) +
+                                 "#t{border-collapse:collapse}td{border:1px solid #00f}" + c.css);
+        std::vector<std::string> drawn;
+        for (const std::string& call : table_calls(d)) {
+            if (call.find("#ff0000ff") != std::string::npos) drawn.push_back(call);
+        }
+        ASSERT_EQ(drawn.size(), static_cast<size_t>(c.cells)) << c.name;
+        for (const std::string& call : drawn)
+            EXPECT_NE(call.find(c.side), std::string::npos) << c.name << ": " << call;
+        // Only that side of the box is drawn: no other side carries its colour.
+        const size_t first = drawn[0].find("#ff0000ff");
+        EXPECT_EQ(drawn[0].find("#ff0000ff", first + 1), std::string::npos)
+            << c.name << ": " << drawn[0];
+        const Rect cell = border_box(d, c.cell);
+        const std::string side = c.side;
+        Rect want = cell;
+        if (side[1] == 't') want = {cell.x, cell.y - c.grow, cell.width, cell.height + c.grow};
+        if (side[1] == 'b') want.height += c.grow;
+        if (side[1] == 'l') want = {cell.x - c.grow, cell.y, cell.width + c.grow, cell.height};
+        if (side[1] == 'r') want.width += c.grow;
+        EXPECT_TRUE(drawn[0].starts_with("borders " +
+                                         testing_support::rect_text(paint::snap_rect(want, 1))))
+            << c.name << ": " << drawn[0] << " cell " << testing_support::rect_text(cell);
     }
-    ASSERT_EQ(drawn.size(), static_cast<size_t>(c.cells)) << c.name;
-    for (const std::string& call : drawn) EXPECT_NE(call.find(c.side), std::string::npos) << c.name << ": " << call;
-    // Only that side of the box is drawn: no other side carries its colour.
-    const size_t first = drawn[0].find("#ff0000ff");
-    EXPECT_EQ(drawn[0].find("#ff0000ff", first + 1), std::string::npos) << c.name << ": " << drawn[0];
-    const Rect cell = border_box(d, c.cell);
-    const std::string side = c.side;
-    Rect want = cell;
-    if (side[1] == 't') want = {cell.x, cell.y - c.grow, cell.width, cell.height + c.grow};
-    if (side[1] == 'b') want.height += c.grow;
-    if (side[1] == 'l') want = {cell.x - c.grow, cell.y, cell.width + c.grow, cell.height};
-    if (side[1] == 'r') want.width += c.grow;
-    EXPECT_TRUE(drawn[0].starts_with("borders " + testing_support::rect_text(paint::snap_rect(want, 1))))
-        << c.name << ": " << drawn[0] << " cell " << testing_support::rect_text(cell);
-  }
 }
 
 TEST_F(TablePaintTest, CellBoundsSitInTheirRows) {
-  Document d = laid_out("<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td>y</td></tr>"
-                        "<tr><td id=c>z</td></tr></table>",
-                        std::string(kCells) + "#c{box-shadow:0 0 0 30px red}");
-  const RenderItemId t = item_of(d, "t");
-  const RenderItemId c = item_of(d, "c");
-  const PaintBounds table = paint::painted_bounds(d, t, d.render.pass_number, paint::BoundsVariant::AsPlaced);
-  // The third cell's shadow reaches 30 px (and 2 more) below its own bottom,
-  // in the table's parent's coordinates.
-  const Rect cell = render_item::document_rect(d, c);
-  const Rect in_parent = render_item::document_rect(d, t);
-  const RenderItem& tr = render_arena::get(d.render, t);
-  const float parent_y = in_parent.y - tr.pos.y;
-  EXPECT_FLOAT_EQ(table.y1, cell.y + cell.height + 32 - parent_y);
+    Document d = laid_out(
+        "<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td>y</td></tr>"
+        "<tr><td id=c>z</td></tr></table>",
+        std::string(kCells) + "#c{box-shadow:0 0 0 30px red}");
+    const RenderItemId t = item_of(d, "t");
+    const RenderItemId c = item_of(d, "c");
+    const PaintBounds table =
+        paint::painted_bounds(d, t, d.render.pass_number, paint::BoundsVariant::AsPlaced);
+    // The third cell's shadow reaches 30 px (and 2 more) below its own bottom,
+    // in the table's parent's coordinates.
+    const Rect cell = render_item::document_rect(d, c);
+    const Rect in_parent = render_item::document_rect(d, t);
+    const RenderItem& tr = render_arena::get(d.render, t);
+    const float parent_y = in_parent.y - tr.pos.y;
+    EXPECT_FLOAT_EQ(table.y1, cell.y + cell.height + 32 - parent_y);
 }
 
 TEST_F(TablePaintTest, SeparateCellsDrawTheirOwnBorders) {
-  Document d = laid_out("<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td id=c>y</td></tr></table>",
-                        std::string(kCells) + "#c{border:1px solid #00f}");
-  EXPECT_EQ(table_calls(d), Calls{"borders 0,10 22x12 all 1:4#0000ffff"});
+    Document d = laid_out(
+        "<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td id=c>y</td></tr></table>",
+        std::string(kCells) + "#c{border:1px solid #00f}");
+    EXPECT_EQ(table_calls(d), Calls{"borders 0,10 22x12 all 1:4#0000ffff"});
 }
 
 TEST_F(TablePaintTest, AHiddenRowHidesItsCells) {
-  Document d = laid_out("<table id=t><tr id=r><td id=a>x</td></tr><tr><td id=b>y</td></tr></table>",
-                        std::string(kCells) + "td{background:#0f0}#r{visibility:hidden}");
-  const Calls calls = table_calls(d);
-  ASSERT_EQ(calls.size(), 1u);
-  const Rect b = border_box(d, "b");
-  EXPECT_EQ(calls[0].substr(0, calls[0].find(" clip")),
-            "color #00ff00ff border " + testing_support::rect_text(b));
+    Document d =
+        laid_out("<table id=t><tr id=r><td id=a>x</td></tr><tr><td id=b>y</td></tr></table>",
+                 std::string(kCells) + "td{background:#0f0}#r{visibility:hidden}");
+    const Calls calls = table_calls(d);
+    ASSERT_EQ(calls.size(), 1u);
+    const Rect b = border_box(d, "b");
+    EXPECT_EQ(calls[0].substr(0, calls[0].find(" clip")),
+              "color #00ff00ff border " + testing_support::rect_text(b));
 }
 
 TEST_F(TablePaintTest, AVisibleCellOfAHiddenRowIsDrawn) {
-  Document d = laid_out("<table id=t><tr id=r style='background:#f00'><td id=a>x</td><td id=b>y</td></tr></table>",
-                        std::string(kCells) + "td{background:#0f0}#r{visibility:hidden}#b{visibility:visible}");
-  // Neither the row's background nor the hidden cell's: only the visible one.
-  const Calls calls = table_calls(d);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].substr(0, calls[0].find(" clip")),
-            "color #00ff00ff border " + testing_support::rect_text(border_box(d, "b")));
+    Document d = laid_out(
+        "<table id=t><tr id=r style='background:#f00'><td id=a>x</td><td id=b>y</td></tr></table>",
+        std::string(kCells) + "td{background:#0f0}#r{visibility:hidden}#b{visibility:visible}");
+    // Neither the row's background nor the hidden cell's: only the visible one.
+    const Calls calls = table_calls(d);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].substr(0, calls[0].find(" clip")),
+              "color #00ff00ff border " + testing_support::rect_text(border_box(d, "b")));
 }
 
 TEST_F(TablePaintTest, CellsOutsideTheClipAreCulledOnlyWhenCullingIsOn) {
-  Document d = laid_out("<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td>y</td></tr></table>",
-                        std::string(kCells) + "td{background:#0f0}");
-  // The second cell's painted area (its text overhangs by 7) starts at y 3.
-  const Rect clip{0, 0, 50, 2};
-  const auto painted = [&] {
-    d.paint_state.paint_order = std::vector<RenderItemId>{};
-    table_calls(d, paint::PaintPhase::BlockLevel, clip);
-    return d.paint_state.paint_order->size();
-  };
-  EXPECT_EQ(painted(), 2u);
-  d.paint_state.cull_to_clip = true;
-  EXPECT_EQ(painted(), 1u);
+    Document d = laid_out(
+        "<table id=t style='border-spacing:0'><tr><td>x</td></tr><tr><td>y</td></tr></table>",
+        std::string(kCells) + "td{background:#0f0}");
+    // The second cell's painted area (its text overhangs by 7) starts at y 3.
+    const Rect clip{0, 0, 50, 2};
+    const auto painted = [&] {
+        d.paint_state.paint_order = std::vector<RenderItemId>{};
+        table_calls(d, paint::PaintPhase::BlockLevel, clip);
+        return d.paint_state.paint_order->size();
+    };
+    EXPECT_EQ(painted(), 2u);
+    d.paint_state.cull_to_clip = true;
+    EXPECT_EQ(painted(), 1u);
 }
 
 TEST_F(TablePaintTest, ATableWhoseContentALayerOwnsPaintsNothingInside) {
-  Document d = laid_out("<table id=t><tr><td>x</td></tr></table>", std::string(kCells) + "td{background:#0f0}");
-  EXPECT_EQ(table_calls(d).size(), 1u);
-  d.paint_state.layer_owned_elements.insert(by_id(d, "t"));
-  EXPECT_TRUE(table_calls(d).empty());
+    Document d = laid_out("<table id=t><tr><td>x</td></tr></table>",
+                          std::string(kCells) + "td{background:#0f0}");
+    EXPECT_EQ(table_calls(d).size(), 1u);
+    d.paint_state.layer_owned_elements.insert(by_id(d, "t"));
+    EXPECT_TRUE(table_calls(d).empty());
 }
 
 TEST_F(TablePaintTest, CellContentIsPaintedInItsPhase) {
-  Document d = laid_out("<table id=t><tr><td>x</td></tr></table>", kCells);
-  const Calls calls = table_calls(d, paint::PaintPhase::InlineLevel);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_TRUE(calls[0].starts_with("text 'x'")) << calls[0];
+    Document d = laid_out("<table id=t><tr><td>x</td></tr></table>", kCells);
+    const Calls calls = table_calls(d, paint::PaintPhase::InlineLevel);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].starts_with("text 'x'")) << calls[0];
 }
 
 TEST_F(TablePaintTest, TheStackingWalkPaintsTablesThroughTheGrid) {
-  Document d = laid_out("<table id=t><tr><td>x</td></tr></table>",
-                        std::string(kCells) + "#t{border-collapse:collapse;border:2px solid #f00}");
-  log.calls.clear();
-  paint::paint_stacking_context(d, paint, {0, 0}, *d.render.root_item, SurfaceHandle{}, std::nullopt, true);
-  int table_borders = 0;
-  for (const std::string& c : log.calls) table_borders += c.find("2:4#ff0000ff") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(table_borders, 1);
+    Document d =
+        laid_out("<table id=t><tr><td>x</td></tr></table>",
+                 std::string(kCells) + "#t{border-collapse:collapse;border:2px solid #f00}");
+    log.calls.clear();
+    paint::paint_stacking_context(d, paint, {0, 0}, *d.render.root_item, SurfaceHandle{},
+                                  std::nullopt, true);
+    int table_borders = 0;
+    for (const std::string& c : log.calls)
+        table_borders += c.find("2:4#ff0000ff") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(table_borders, 1);
 }
 
 }  // namespace

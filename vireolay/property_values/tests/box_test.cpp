@@ -7,111 +7,108 @@ using BoxValuesTest = PropertyValuesTest;
 
 // The four longhands' lengths joined by spaces, or "-" for a missing one.
 class BoxSides : public BoxValuesTest {
- protected:
-  std::string sides(std::initializer_list<std::string_view> longhands) {
-    std::string out;
-    for (std::string_view l : longhands) {
-      if (!out.empty()) out += " ";
-      out += has(l) ? length_text(l) : "-";
+  protected:
+    std::string sides(std::initializer_list<std::string_view> longhands) {
+        std::string out;
+        for (std::string_view l : longhands) {
+            if (!out.empty()) out += " ";
+            out += has(l) ? length_text(l) : "-";
+        }
+        return out;
     }
-    return out;
-  }
 };
 
 TEST_F(BoxSides, OneToFourValues) {
-  const struct {
-    const char* declaration;
-    const char* expected;  // margin-top right bottom left, or padding's
-  } cases[] = {
-      {"margin: 1px 2px 3px", "9:1 9:2 9:3 9:2"},
-      {"margin: 1px", "9:1 9:1 9:1 9:1"},
-      {"margin: 1px 2px", "9:1 9:2 9:1 9:2"},
-      {"margin: 1px 2px 3px 4px", "9:1 9:2 9:3 9:4"},
-      {"margin: 1px 2px 3px 4px 5px", "- - - -"},
-      {"margin: auto 10%", "k0 1:10 k0 1:10"},
-      {"margin: 1px bogus", "- - - -"},
-      {"padding: -1px", "- - - -"},
-      {"padding: 0", "0:0 0:0 0:0 0:0"},
-      {"padding: auto", "- - - -"},
-  };
-  for (const auto& c : cases) {
-    reset();
-    parse(c.declaration);
-    const bool padding = std::string_view(c.declaration).starts_with("padding");
-    const std::string got = padding ? sides({"padding-top", "padding-right", "padding-bottom", "padding-left"})
-                                    : sides({"margin-top", "margin-right", "margin-bottom", "margin-left"});
-    EXPECT_EQ(got, c.expected) << c.declaration;
-  }
-  parse("inset: 1px auto");
-  EXPECT_EQ(sides({"top", "right", "bottom", "left"}), "9:1 k0 9:1 k0");
+    const struct {
+        const char* declaration;
+        const char* expected;  // margin-top right bottom left, or padding's
+    } cases[] = {
+        {"margin: 1px 2px 3px", "9:1 9:2 9:3 9:2"}, {"margin: 1px", "9:1 9:1 9:1 9:1"},
+        {"margin: 1px 2px", "9:1 9:2 9:1 9:2"},     {"margin: 1px 2px 3px 4px", "9:1 9:2 9:3 9:4"},
+        {"margin: 1px 2px 3px 4px 5px", "- - - -"}, {"margin: auto 10%", "k0 1:10 k0 1:10"},
+        {"margin: 1px bogus", "- - - -"},           {"padding: -1px", "- - - -"},
+        {"padding: 0", "0:0 0:0 0:0 0:0"},          {"padding: auto", "- - - -"},
+    };
+    for (const auto& c : cases) {
+        reset();
+        parse(c.declaration);
+        const bool padding = std::string_view(c.declaration).starts_with("padding");
+        const std::string got =
+            padding ? sides({"padding-top", "padding-right", "padding-bottom", "padding-left"})
+                    : sides({"margin-top", "margin-right", "margin-bottom", "margin-left"});
+        EXPECT_EQ(got, c.expected) << c.declaration;
+    }
+    parse("inset: 1px auto");
+    EXPECT_EQ(sides({"top", "right", "bottom", "left"}), "9:1 k0 9:1 k0");
 }
 
 TEST_F(BoxSides, BorderWidthsStylesColours) {
-  parse("border-width: thin thick; border-style: solid none dotted; border-color: red #00f");
-  EXPECT_EQ(sides({"border-top-width", "border-right-width", "border-bottom-width", "border-left-width"}),
-            "9:1 9:5 9:1 9:5");
-  EXPECT_EQ(value("border-top-style").as_integer(), 4);
-  EXPECT_EQ(value("border-right-style").as_integer(), 0);
-  EXPECT_EQ(value("border-bottom-style").as_integer(), 2);
-  EXPECT_EQ(value("border-left-style").as_integer(), 0);
-  EXPECT_EQ(value("border-bottom-color").as_color(), WebColor::rgba(255, 0, 0));
-  EXPECT_EQ(value("border-left-color").as_color(), WebColor::rgba(0, 0, 255));
-  parse("border-style: solid bogus; border-right-width: -1px; outline-width: medium");
-  EXPECT_EQ(value("border-top-style").as_integer(), 4);
-  EXPECT_EQ(length_text("border-right-width"), "9:5");
-  EXPECT_EQ(length_text("outline-width"), "9:3");
+    parse("border-width: thin thick; border-style: solid none dotted; border-color: red #00f");
+    EXPECT_EQ(sides({"border-top-width", "border-right-width", "border-bottom-width",
+                     "border-left-width"}),
+              "9:1 9:5 9:1 9:5");
+    EXPECT_EQ(value("border-top-style").as_integer(), 4);
+    EXPECT_EQ(value("border-right-style").as_integer(), 0);
+    EXPECT_EQ(value("border-bottom-style").as_integer(), 2);
+    EXPECT_EQ(value("border-left-style").as_integer(), 0);
+    EXPECT_EQ(value("border-bottom-color").as_color(), WebColor::rgba(255, 0, 0));
+    EXPECT_EQ(value("border-left-color").as_color(), WebColor::rgba(0, 0, 255));
+    parse("border-style: solid bogus; border-right-width: -1px; outline-width: medium");
+    EXPECT_EQ(value("border-top-style").as_integer(), 4);
+    EXPECT_EQ(length_text("border-right-width"), "9:5");
+    EXPECT_EQ(length_text("outline-width"), "9:3");
 }
 
 TEST_F(BoxSides, BorderShorthands) {
-  parse("border: 2px dashed");
-  for (std::string_view side : {"top", "right", "bottom", "left"}) {
-    const std::string base = "border-" + std::string(side);
-    EXPECT_EQ(length_text(base + "-width"), "9:2");
-    EXPECT_EQ(value(base + "-style").as_integer(), 3);
-    EXPECT_TRUE(value(base + "-color").as_color().is_current());
-  }
-  reset();
-  parse("border: solid solid");
-  EXPECT_TRUE(store.declarations.empty());
+    parse("border: 2px dashed");
+    for (std::string_view side : {"top", "right", "bottom", "left"}) {
+        const std::string base = "border-" + std::string(side);
+        EXPECT_EQ(length_text(base + "-width"), "9:2");
+        EXPECT_EQ(value(base + "-style").as_integer(), 3);
+        EXPECT_TRUE(value(base + "-color").as_color().is_current());
+    }
+    reset();
+    parse("border: solid solid");
+    EXPECT_TRUE(store.declarations.empty());
 
-  parse("border-left: 1px red; outline: thick double blue");
-  EXPECT_EQ(length_text("border-left-width"), "9:1");
-  EXPECT_EQ(value("border-left-style").as_integer(), 0);
-  EXPECT_EQ(value("border-left-color").as_color(), WebColor::rgba(255, 0, 0));
-  EXPECT_FALSE(has("border-top-width"));
-  EXPECT_EQ(length_text("outline-width"), "9:5");
-  EXPECT_EQ(value("outline-style").as_integer(), 5);
-  EXPECT_EQ(value("outline-color").as_color(), WebColor::rgba(0, 0, 255));
+    parse("border-left: 1px red; outline: thick double blue");
+    EXPECT_EQ(length_text("border-left-width"), "9:1");
+    EXPECT_EQ(value("border-left-style").as_integer(), 0);
+    EXPECT_EQ(value("border-left-color").as_color(), WebColor::rgba(255, 0, 0));
+    EXPECT_FALSE(has("border-top-width"));
+    EXPECT_EQ(length_text("outline-width"), "9:5");
+    EXPECT_EQ(value("outline-style").as_integer(), 5);
+    EXPECT_EQ(value("outline-color").as_color(), WebColor::rgba(0, 0, 255));
 }
 
 TEST_F(BoxSides, Radii) {
-  const char* kX[] = {"border-top-left-radius-x", "border-top-right-radius-x", "border-bottom-right-radius-x",
-                      "border-bottom-left-radius-x"};
-  const char* kY[] = {"border-top-left-radius-y", "border-top-right-radius-y", "border-bottom-right-radius-y",
-                      "border-bottom-left-radius-y"};
-  const auto corners = [&](const char* const (&run)[4]) {
-    return sides({run[0], run[1], run[2], run[3]});
-  };
-  parse("border-radius: 10px / 20px");
-  EXPECT_EQ(corners(kX), "9:10 9:10 9:10 9:10");
-  EXPECT_EQ(corners(kY), "9:20 9:20 9:20 9:20");
-  reset();
-  parse("border-radius: 10px /");
-  EXPECT_TRUE(store.declarations.empty());
-  parse("border-radius: 1px 2px");
-  EXPECT_EQ(corners(kX), "9:1 9:2 9:1 9:2");
-  EXPECT_EQ(corners(kY), "9:1 9:2 9:1 9:2");
-  parse("border-top-left-radius: 4px 8px; border-radius-y: 3px");
-  EXPECT_EQ(length_text("border-top-left-radius-x"), "9:4");
-  EXPECT_EQ(corners(kY), "9:3 9:3 9:3 9:3");
+    const char* kX[] = {"border-top-left-radius-x", "border-top-right-radius-x",
+                        "border-bottom-right-radius-x", "border-bottom-left-radius-x"};
+    const char* kY[] = {"border-top-left-radius-y", "border-top-right-radius-y",
+                        "border-bottom-right-radius-y", "border-bottom-left-radius-y"};
+    const auto corners = [&](const char* const(&run)[4]) {
+        return sides({run[0], run[1], run[2], run[3]});
+    };
+    parse("border-radius: 10px / 20px");
+    EXPECT_EQ(corners(kX), "9:10 9:10 9:10 9:10");
+    EXPECT_EQ(corners(kY), "9:20 9:20 9:20 9:20");
+    reset();
+    parse("border-radius: 10px /");
+    EXPECT_TRUE(store.declarations.empty());
+    parse("border-radius: 1px 2px");
+    EXPECT_EQ(corners(kX), "9:1 9:2 9:1 9:2");
+    EXPECT_EQ(corners(kY), "9:1 9:2 9:1 9:2");
+    parse("border-top-left-radius: 4px 8px; border-radius-y: 3px");
+    EXPECT_EQ(length_text("border-top-left-radius-x"), "9:4");
+    EXPECT_EQ(corners(kY), "9:3 9:3 9:3 9:3");
 }
 
 TEST_F(BoxSides, BorderSpacing) {
-  parse("border-spacing: 2px 4px");
-  EXPECT_EQ(length_text("-vireolay-border-spacing-x"), "9:2");
-  EXPECT_EQ(length_text("-vireolay-border-spacing-y"), "9:4");
-  parse("border-spacing: 50%; border-spacing: 1px 2px 3px");
-  EXPECT_EQ(length_text("-vireolay-border-spacing-x"), "9:2");
+    parse("border-spacing: 2px 4px");
+    EXPECT_EQ(length_text("-vireolay-border-spacing-x"), "9:2");
+    EXPECT_EQ(length_text("-vireolay-border-spacing-y"), "9:4");
+    parse("border-spacing: 50%; border-spacing: 1px 2px 3px");
+    EXPECT_EQ(length_text("-vireolay-border-spacing-x"), "9:2");
 }
 
 }  // namespace

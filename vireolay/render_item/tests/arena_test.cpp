@@ -8,89 +8,89 @@ namespace vireolay {
 namespace {
 
 TEST(RenderArena, ReusedSlotMakesTheOldIdStale) {
-  RenderTree tree;
-  const RenderItemId a = render_arena::place(tree, RenderItem{});
-  const RenderItemId b = render_arena::place(tree, RenderItem{});
-  EXPECT_EQ(a, (RenderItemId{0, 0}));
-  EXPECT_EQ(b, (RenderItemId{1, 0}));
-  render_arena::vacate(tree, a.index);
-  EXPECT_FALSE(render_arena::is_live(tree, a));
-  RenderItem fresh;
-  fresh.element = 7;
-  const RenderItemId c = render_arena::place(tree, std::move(fresh));
-  EXPECT_EQ(c, (RenderItemId{0, 1}));
-  EXPECT_FALSE(render_arena::is_live(tree, a));
-  EXPECT_TRUE(render_arena::is_live(tree, c));
-  EXPECT_EQ(render_arena::get(tree, c).element, 7u);
-  EXPECT_FALSE(render_arena::is_live(tree, RenderItemId{9, 0}));
+    RenderTree tree;
+    const RenderItemId a = render_arena::place(tree, RenderItem{});
+    const RenderItemId b = render_arena::place(tree, RenderItem{});
+    EXPECT_EQ(a, (RenderItemId{0, 0}));
+    EXPECT_EQ(b, (RenderItemId{1, 0}));
+    render_arena::vacate(tree, a.index);
+    EXPECT_FALSE(render_arena::is_live(tree, a));
+    RenderItem fresh;
+    fresh.element = 7;
+    const RenderItemId c = render_arena::place(tree, std::move(fresh));
+    EXPECT_EQ(c, (RenderItemId{0, 1}));
+    EXPECT_FALSE(render_arena::is_live(tree, a));
+    EXPECT_TRUE(render_arena::is_live(tree, c));
+    EXPECT_EQ(render_arena::get(tree, c).element, 7u);
+    EXPECT_FALSE(render_arena::is_live(tree, RenderItemId{9, 0}));
 }
 
 TEST(RenderArena, FreedSlotsAreReusedMostRecentFirst) {
-  RenderTree tree;
-  for (int i = 0; i < 3; ++i) render_arena::place(tree, RenderItem{});
-  render_arena::vacate(tree, 0);
-  render_arena::vacate(tree, 2);
-  EXPECT_EQ(render_arena::place(tree, RenderItem{}).index, 2u);
-  EXPECT_EQ(render_arena::place(tree, RenderItem{}).index, 0u);
-  EXPECT_EQ(render_arena::place(tree, RenderItem{}).index, 3u);
+    RenderTree tree;
+    for (int i = 0; i < 3; ++i) render_arena::place(tree, RenderItem{});
+    render_arena::vacate(tree, 0);
+    render_arena::vacate(tree, 2);
+    EXPECT_EQ(render_arena::place(tree, RenderItem{}).index, 2u);
+    EXPECT_EQ(render_arena::place(tree, RenderItem{}).index, 0u);
+    EXPECT_EQ(render_arena::place(tree, RenderItem{}).index, 3u);
 }
 
 TEST(RenderArena, RetainSaturates) {
-  RenderTree tree;
-  const RenderItemId a = render_arena::place(tree, RenderItem{});
-  render_arena::get(tree, a).ref_count = std::numeric_limits<uint32_t>::max();
-  render_arena::retain(tree, a);
-  EXPECT_EQ(render_arena::get(tree, a).ref_count, std::numeric_limits<uint32_t>::max());
+    RenderTree tree;
+    const RenderItemId a = render_arena::place(tree, RenderItem{});
+    render_arena::get(tree, a).ref_count = std::numeric_limits<uint32_t>::max();
+    render_arena::retain(tree, a);
+    EXPECT_EQ(render_arena::get(tree, a).ref_count, std::numeric_limits<uint32_t>::max());
 }
 
 TEST(RenderArena, ParentOnlyWhileItsSlotHoldsTheLinkedItem) {
-  RenderTree tree;
-  const RenderItemId parent = render_arena::place(tree, RenderItem{});
-  RenderItem linked;
-  linked.parent = parent;
-  const RenderItemId child = render_arena::place(tree, std::move(linked));
-  const RenderItemId root = render_arena::place(tree, RenderItem{});
-  EXPECT_EQ(render_arena::parent(tree, child), std::optional<RenderItemId>(parent));
-  EXPECT_EQ(render_arena::parent(tree, root), std::nullopt);
-  render_arena::vacate(tree, parent.index);
-  EXPECT_EQ(render_arena::parent(tree, child), std::nullopt);
-  // A newer item in the parent's slot is not the parent.
-  const RenderItemId newer = render_arena::place(tree, RenderItem{});
-  EXPECT_EQ(newer.index, parent.index);
-  EXPECT_EQ(render_arena::parent(tree, child), std::nullopt);
+    RenderTree tree;
+    const RenderItemId parent = render_arena::place(tree, RenderItem{});
+    RenderItem linked;
+    linked.parent = parent;
+    const RenderItemId child = render_arena::place(tree, std::move(linked));
+    const RenderItemId root = render_arena::place(tree, RenderItem{});
+    EXPECT_EQ(render_arena::parent(tree, child), std::optional<RenderItemId>(parent));
+    EXPECT_EQ(render_arena::parent(tree, root), std::nullopt);
+    render_arena::vacate(tree, parent.index);
+    EXPECT_EQ(render_arena::parent(tree, child), std::nullopt);
+    // A newer item in the parent's slot is not the parent.
+    const RenderItemId newer = render_arena::place(tree, RenderItem{});
+    EXPECT_EQ(newer.index, parent.index);
+    EXPECT_EQ(render_arena::parent(tree, child), std::nullopt);
 }
 
 TEST(RenderArenaDeath, StaleIdStops) {
-  RenderTree tree;
-  const RenderItemId a = render_arena::place(tree, RenderItem{});
-  render_arena::vacate(tree, a.index);
-  EXPECT_DEATH(render_arena::get(tree, a), "a live render item");
-  EXPECT_DEATH(render_arena::parent(tree, a), "a live render item");
+    RenderTree tree;
+    const RenderItemId a = render_arena::place(tree, RenderItem{});
+    render_arena::vacate(tree, a.index);
+    EXPECT_DEATH(render_arena::get(tree, a), "a live render item");
+    EXPECT_DEATH(render_arena::parent(tree, a), "a live render item");
 }
 
 TEST(LayoutCacheMatch, ToleranceKindsDepthFlagsAndMode) {
-  LayoutCacheEntry entry;
-  entry.valid = true;
-  entry.constraints.width = {300, SizeValue::kLength};
-  entry.mode = 0;
-  LayoutConstraints c = entry.constraints;
-  EXPECT_TRUE(layout_cache_matches(entry, c, 0));
-  c.width.value = 300.00005f;
-  EXPECT_TRUE(layout_cache_matches(entry, c, 0));
-  c.width.value = 300.5f;
-  EXPECT_FALSE(layout_cache_matches(entry, c, 0));
-  c = entry.constraints;
-  c.width.kind = SizeValue::kPercent;
-  EXPECT_FALSE(layout_cache_matches(entry, c, 0));
-  c = entry.constraints;
-  c.depth = 1;
-  EXPECT_FALSE(layout_cache_matches(entry, c, 0));
-  c = entry.constraints;
-  c.flags = 1;
-  EXPECT_FALSE(layout_cache_matches(entry, c, 0));
-  EXPECT_FALSE(layout_cache_matches(entry, entry.constraints, 1));
-  entry.valid = false;
-  EXPECT_FALSE(layout_cache_matches(entry, entry.constraints, 0));
+    LayoutCacheEntry entry;
+    entry.valid = true;
+    entry.constraints.width = {300, SizeValue::kLength};
+    entry.mode = 0;
+    LayoutConstraints c = entry.constraints;
+    EXPECT_TRUE(layout_cache_matches(entry, c, 0));
+    c.width.value = 300.00005f;
+    EXPECT_TRUE(layout_cache_matches(entry, c, 0));
+    c.width.value = 300.5f;
+    EXPECT_FALSE(layout_cache_matches(entry, c, 0));
+    c = entry.constraints;
+    c.width.kind = SizeValue::kPercent;
+    EXPECT_FALSE(layout_cache_matches(entry, c, 0));
+    c = entry.constraints;
+    c.depth = 1;
+    EXPECT_FALSE(layout_cache_matches(entry, c, 0));
+    c = entry.constraints;
+    c.flags = 1;
+    EXPECT_FALSE(layout_cache_matches(entry, c, 0));
+    EXPECT_FALSE(layout_cache_matches(entry, entry.constraints, 1));
+    entry.valid = false;
+    EXPECT_FALSE(layout_cache_matches(entry, entry.constraints, 0));
 }
 
 }  // namespace

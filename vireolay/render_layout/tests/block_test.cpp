@@ -12,11 +12,11 @@ namespace {
 using testing_support::LayoutTest;
 
 struct BoxCase {
-  const char* name;
-  const char* css;
-  const char* html;
-  const char* id;
-  Rect expected;  // border box in document coordinates, viewport 400 x 300
+    const char* name;
+    const char* css;
+    const char* html;
+    const char* id;
+    Rect expected;  // border box in document coordinates, viewport 400 x 300
 };
 
 // Each rectangle is worked out by hand from the box rules: content width
@@ -27,228 +27,372 @@ struct BoxCase {
 // limits with min beating max for widths and max beating min for heights.
 const BoxCase kBoxCases[] = {
     {"percentage width", "#a{width:50%}", "<div id=a></div>", "a", {0, 0, 200, 0}},
-    {"border-box percentage width", "#a{width:50%;box-sizing:border-box;padding:10px;border:1px solid}",
-     "<div id=a></div>", "a", {0, 0, 200, 22}},
-    {"content-box adds paddings and borders", "#a{width:50%;padding:10px;border:1px solid;height:5px}",
-     "<div id=a></div>", "a", {0, 0, 222, 27}},
-    {"auto width fills the container less margins", "#a{margin:10px 20px;height:30px}",
-     "<div id=a></div><div id=b style='height:10px'></div>", "a", {20, 10, 360, 30}},
-    {"first child's margin collapses through the body", "#a{margin:10px 20px;height:30px}",
-     "<div id=a></div><div id=b style='height:10px'></div>", "b", {0, 50, 400, 10}},
-    {"body takes the collapsed margin", "#a{margin:10px 20px;height:30px}",
-     "<div id=a></div><div id=b style='height:10px'></div>", "body", {0, 10, 400, 50}},
+    {"border-box percentage width",
+     "#a{width:50%;box-sizing:border-box;padding:10px;border:1px solid}",
+     "<div id=a></div>",
+     "a",
+     {0, 0, 200, 22}},
+    {"content-box adds paddings and borders",
+     "#a{width:50%;padding:10px;border:1px solid;height:5px}",
+     "<div id=a></div>",
+     "a",
+     {0, 0, 222, 27}},
+    {"auto width fills the container less margins",
+     "#a{margin:10px 20px;height:30px}",
+     "<div id=a></div><div id=b style='height:10px'></div>",
+     "a",
+     {20, 10, 360, 30}},
+    {"first child's margin collapses through the body",
+     "#a{margin:10px 20px;height:30px}",
+     "<div id=a></div><div id=b style='height:10px'></div>",
+     "b",
+     {0, 50, 400, 10}},
+    {"body takes the collapsed margin",
+     "#a{margin:10px 20px;height:30px}",
+     "<div id=a></div><div id=b style='height:10px'></div>",
+     "body",
+     {0, 10, 400, 50}},
     {"sibling margins collapse to the larger",
      "body{padding-top:5px} #a{height:10px;margin-bottom:20px} #b{height:10px;margin-top:30px}",
-     "<div id=a></div><div id=b></div>", "b", {0, 45, 400, 10}},
+     "<div id=a></div><div id=b></div>",
+     "b",
+     {0, 45, 400, 10}},
     {"negative margin adds to the one above",
      "body{padding-top:5px} #a{height:10px;margin-bottom:20px} #b{height:10px;margin-top:-5px}",
-     "<div id=a></div><div id=b></div>", "b", {0, 30, 400, 10}},
-    {"parent and first child share the larger margin", "body{padding-top:5px}",
-     "<div id=p style='margin-top:10px'><div id=c style='margin-top:20px;height:5px'></div></div>", "c",
+     "<div id=a></div><div id=b></div>",
+     "b",
+     {0, 30, 400, 10}},
+    {"parent and first child share the larger margin",
+     "body{padding-top:5px}",
+     "<div id=p style='margin-top:10px'><div id=c style='margin-top:20px;height:5px'></div></div>",
+     "c",
      {0, 25, 400, 5}},
-    {"the parent moves with its first child's margin", "body{padding-top:5px}",
-     "<div id=p style='margin-top:10px'><div id=c style='margin-top:20px;height:5px'></div></div>", "p",
+    {"the parent moves with its first child's margin",
+     "body{padding-top:5px}",
+     "<div id=p style='margin-top:10px'><div id=c style='margin-top:20px;height:5px'></div></div>",
+     "p",
      {0, 25, 400, 5}},
-    {"a parent with a top border keeps the child's margin inside", "body{padding-top:5px}",
-     "<div id=p style='margin-top:10px;border-top:2px solid'><div id=c style='margin-top:20px;height:5px'></div></div>",
-     "c", {0, 37, 400, 5}},
-    {"last child's bottom margin leaves through the parent", "body{padding-top:5px}",
-     "<div id=p><div style='height:5px;margin-bottom:15px'></div></div><div id=n style='height:1px'></div>", "n",
+    {"a parent with a top border keeps the child's margin inside",
+     "body{padding-top:5px}",
+     "<div id=p style='margin-top:10px;border-top:2px solid'><div id=c "
+     "style='margin-top:20px;height:5px'></div></div>",
+     "c",
+     {0, 37, 400, 5}},
+    {"last child's bottom margin leaves through the parent",
+     "body{padding-top:5px}",
+     "<div id=p><div style='height:5px;margin-bottom:15px'></div></div><div id=n "
+     "style='height:1px'></div>",
+     "n",
      {0, 25, 400, 1}},
-    {"an empty block keeps zero height", "body{padding-top:5px}",
-     "<div style='height:10px;margin-bottom:10px'></div><div id=e style='margin:10px 0'></div>", "e",
+    {"an empty block keeps zero height",
+     "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div id=e style='margin:10px 0'></div>",
+     "e",
      {0, 25, 400, 0}},
     // 5 padding + 10 height, then one margin for the set {10, 10, 10, 10}.
-    {"an empty block's margins collapse with both neighbours", "body{padding-top:5px}",
+    {"an empty block's margins collapse with both neighbours",
+     "body{padding-top:5px}",
      "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0'></div>"
      "<div id=b style='height:10px;margin-top:10px'></div>",
-     "b", {0, 25, 400, 10}},
+     "b",
+     {0, 25, 400, 10}},
     // a at 15..25, then 10 for {10, 10, 10, 10}: 35 (not 45).
-    {"an empty block between blocks with the same margins", "body{padding-top:5px} div{margin:10px 0}",
-     "<div style='height:10px'></div><div></div><div id=b style='height:10px'></div>", "b", {0, 35, 400, 10}},
+    {"an empty block between blocks with the same margins",
+     "body{padding-top:5px} div{margin:10px 0}",
+     "<div style='height:10px'></div><div></div><div id=b style='height:10px'></div>",
+     "b",
+     {0, 35, 400, 10}},
     // With text: A's one line is 20 tall, 15..35, then 10 for {10, 10, 10, 10}.
-    {"an empty block between two lines of text", "body{padding-top:5px} div{margin:10px 0;line-height:20px}",
-     "<div>A</div><div></div><div id=b>B</div>", "b", {0, 45, 400, 20}},
-    {"a block holding only white space is empty", "body{padding-top:5px} div{margin:10px 0;line-height:20px}",
-     "<div>A</div><div> </div><div id=b>B</div>", "b", {0, 45, 400, 20}},
+    {"an empty block between two lines of text",
+     "body{padding-top:5px} div{margin:10px 0;line-height:20px}",
+     "<div>A</div><div></div><div id=b>B</div>",
+     "b",
+     {0, 45, 400, 20}},
+    {"a block holding only white space is empty",
+     "body{padding-top:5px} div{margin:10px 0;line-height:20px}",
+     "<div>A</div><div> </div><div id=b>B</div>",
+     "b",
+     {0, 45, 400, 20}},
     // a ends at 15; the largest of {5, 8, 8, 20, 3, 0, 0, 12} is 20: 35.
-    {"several empty blocks in a row collapse into one margin", "body{padding-top:5px}",
+    {"several empty blocks in a row collapse into one margin",
+     "body{padding-top:5px}",
      "<div style='height:10px;margin-bottom:5px'></div><div style='margin:8px 0'></div>"
-     "<div style='margin:20px 0 3px'></div><div></div><div id=b style='height:10px;margin-top:12px'></div>",
-     "b", {0, 35, 400, 10}},
+     "<div style='margin:20px 0 3px'></div><div></div><div id=b "
+     "style='height:10px;margin-top:12px'></div>",
+     "b",
+     {0, 35, 400, 10}},
     // Its top border edge sits where a bottom border would put it: 15 + 20.
-    {"an empty block in a row sits below the margins above it", "body{padding-top:5px}",
+    {"an empty block in a row sits below the margins above it",
+     "body{padding-top:5px}",
      "<div style='height:10px;margin-bottom:5px'></div><div style='margin:8px 0'></div>"
      "<div id=e style='margin:20px 0 3px'></div><div style='height:10px;margin-top:12px'></div>",
-     "e", {0, 35, 400, 0}},
+     "e",
+     {0, 35, 400, 0}},
     // p's top margin is the largest of {4, 6, 15, 9}: p and c start at 5 + 15.
-    {"an empty first child joins its parent's top margin to the next child's", "body{padding-top:5px}",
+    {"an empty first child joins its parent's top margin to the next child's",
+     "body{padding-top:5px}",
      "<div id=p style='margin-top:4px'><div style='margin:6px 0 15px'></div>"
      "<div id=c style='height:5px;margin-top:9px'></div></div>",
-     "c", {0, 20, 400, 5}},
-    {"the parent of an empty first child stays as tall as its content", "body{padding-top:5px}",
+     "c",
+     {0, 20, 400, 5}},
+    {"the parent of an empty first child stays as tall as its content",
+     "body{padding-top:5px}",
      "<div id=p style='margin-top:4px'><div style='margin:6px 0 15px'></div>"
      "<div id=c style='height:5px;margin-top:9px'></div></div>",
-     "p", {0, 20, 400, 5}},
+     "p",
+     {0, 20, 400, 5}},
     // p holds only the 5 px child; {3, 7, 7, 0, 2} leave through its bottom as 7.
-    {"an empty last child's margins leave through the parent", "body{padding-top:5px}",
-     "<div id=p><div style='height:5px;margin-bottom:3px'></div><div style='margin:7px 0'></div></div>"
+    {"an empty last child's margins leave through the parent",
+     "body{padding-top:5px}",
+     "<div id=p><div style='height:5px;margin-bottom:3px'></div><div style='margin:7px "
+     "0'></div></div>"
      "<div id=n style='height:1px;margin-top:2px'></div>",
-     "p", {0, 5, 400, 5}},
-    {"the block after a parent with an empty last child", "body{padding-top:5px}",
-     "<div id=p><div style='height:5px;margin-bottom:3px'></div><div style='margin:7px 0'></div></div>"
+     "p",
+     {0, 5, 400, 5}},
+    {"the block after a parent with an empty last child",
+     "body{padding-top:5px}",
+     "<div id=p><div style='height:5px;margin-bottom:3px'></div><div style='margin:7px "
+     "0'></div></div>"
      "<div id=n style='height:1px;margin-top:2px'></div>",
-     "n", {0, 17, 400, 1}},
+     "n",
+     {0, 17, 400, 1}},
     // The outer block is empty too: {10, 10, 30, 30, 10, 10} give 30, b at 15 + 30.
-    {"an empty block holding an empty block", "body{padding-top:5px}",
-     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0'><div style='margin:30px 0'></div></div>"
+    {"an empty block holding an empty block",
+     "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0'><div "
+     "style='margin:30px 0'></div></div>"
      "<div id=b style='height:10px;margin-top:10px'></div>",
-     "b", {0, 45, 400, 10}},
+     "b",
+     {0, 45, 400, 10}},
     // Padding, a border or a min-height keeps the two margins apart:
     // e at 5 + 10 + 10, b 10 below e's bottom edge.
-    {"an empty block with padding keeps its margins apart", "body{padding-top:5px}",
-     "<div style='height:10px;margin-bottom:10px'></div><div id=e style='margin:10px 0;padding-top:1px'></div>"
+    {"an empty block with padding keeps its margins apart",
+     "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div id=e style='margin:10px "
+     "0;padding-top:1px'></div>"
      "<div id=b style='height:10px;margin-top:10px'></div>",
-     "e", {0, 25, 400, 1}},
-    {"the block after an empty block with padding", "body{padding-top:5px}",
-     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0;padding-top:1px'></div>"
+     "e",
+     {0, 25, 400, 1}},
+    {"the block after an empty block with padding",
+     "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px "
+     "0;padding-top:1px'></div>"
      "<div id=b style='height:10px;margin-top:10px'></div>",
-     "b", {0, 36, 400, 10}},
-    {"the block after an empty block with a bottom border", "body{padding-top:5px}",
-     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0;border-bottom:2px solid'></div>"
+     "b",
+     {0, 36, 400, 10}},
+    {"the block after an empty block with a bottom border",
+     "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px "
+     "0;border-bottom:2px solid'></div>"
      "<div id=b style='height:10px;margin-top:10px'></div>",
-     "b", {0, 37, 400, 10}},
-    {"the block after an empty block with a min-height", "body{padding-top:5px}",
-     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0;min-height:4px'></div>"
+     "b",
+     {0, 37, 400, 10}},
+    {"the block after an empty block with a min-height",
+     "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px "
+     "0;min-height:4px'></div>"
      "<div id=b style='height:10px;margin-top:10px'></div>",
-     "b", {0, 39, 400, 10}},
+     "b",
+     {0, 39, 400, 10}},
     // A formatting-context root does not collapse through: e at 25, b 10 below.
-    {"the block after an empty block that hides its overflow", "body{padding-top:5px}",
-     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px 0;overflow:hidden'></div>"
+    {"the block after an empty block that hides its overflow",
+     "body{padding-top:5px}",
+     "<div style='height:10px;margin-bottom:10px'></div><div style='margin:10px "
+     "0;overflow:hidden'></div>"
      "<div id=b style='height:10px;margin-top:10px'></div>",
-     "b", {0, 35, 400, 10}},
-    {"auto horizontal margins centre", "#a{width:100px;margin:0 auto;height:1px}", "<div id=a></div>", "a",
+     "b",
+     {0, 35, 400, 10}},
+    {"auto horizontal margins centre",
+     "#a{width:100px;margin:0 auto;height:1px}",
+     "<div id=a></div>",
+     "a",
      {150, 0, 100, 1}},
-    {"auto left margin pushes right", "#a{width:100px;margin-left:auto;height:1px}", "<div id=a></div>", "a",
+    {"auto left margin pushes right",
+     "#a{width:100px;margin-left:auto;height:1px}",
+     "<div id=a></div>",
+     "a",
      {300, 0, 100, 1}},
-    {"auto right margin keeps left", "#a{width:100px;margin-left:7px;margin-right:auto;height:1px}",
-     "<div id=a></div>", "a", {7, 0, 100, 1}},
-    {"right to left aligns to the right", "body{direction:rtl} #a{width:100px;height:1px}", "<div id=a></div>", "a",
+    {"auto right margin keeps left",
+     "#a{width:100px;margin-left:7px;margin-right:auto;height:1px}",
+     "<div id=a></div>",
+     "a",
+     {7, 0, 100, 1}},
+    {"right to left aligns to the right",
+     "body{direction:rtl} #a{width:100px;height:1px}",
+     "<div id=a></div>",
+     "a",
      {300, 0, 100, 1}},
-    {"min-width beats max-width", "#a{max-width:100px;min-width:200px;height:1px}", "<div id=a></div>", "a",
+    {"min-width beats max-width",
+     "#a{max-width:100px;min-width:200px;height:1px}",
+     "<div id=a></div>",
+     "a",
      {0, 0, 200, 1}},
-    {"max-width caps the width", "#a{width:300px;max-width:120px;height:1px}", "<div id=a></div>", "a",
+    {"max-width caps the width",
+     "#a{width:300px;max-width:120px;height:1px}",
+     "<div id=a></div>",
+     "a",
      {0, 0, 120, 1}},
-    {"max-height beats min-height", "#a{max-height:100px;min-height:200px}", "<div id=a></div>", "a",
+    {"max-height beats min-height",
+     "#a{max-height:100px;min-height:200px}",
+     "<div id=a></div>",
+     "a",
      {0, 0, 400, 100}},
-    {"min-height raises an empty box", "#a{min-height:40px}", "<div id=a></div>", "a", {0, 0, 400, 40}},
-    {"border-box height keeps the outer size", "#a{height:50px;box-sizing:border-box;padding:5px 0;border-top:10px solid}",
-     "<div id=a></div>", "a", {0, 0, 400, 50}},
-    {"aspect ratio gives the height", "#a{width:300px;aspect-ratio:2}", "<div id=a></div>", "a", {0, 0, 300, 150}},
-    {"nested widths subtract each level's edges", "#o{margin:0 10px;padding:0 5px;border:0 solid;border-left-width:3px}",
-     "<div id=o><div id=i style='height:2px'></div></div>", "i", {18, 0, 367, 2}},
-    {"blocks stack in document order", "#a,#b{height:15px}", "<div id=a></div><div id=b></div>", "b",
+    {"min-height raises an empty box",
+     "#a{min-height:40px}",
+     "<div id=a></div>",
+     "a",
+     {0, 0, 400, 40}},
+    {"border-box height keeps the outer size",
+     "#a{height:50px;box-sizing:border-box;padding:5px 0;border-top:10px solid}",
+     "<div id=a></div>",
+     "a",
+     {0, 0, 400, 50}},
+    {"aspect ratio gives the height",
+     "#a{width:300px;aspect-ratio:2}",
+     "<div id=a></div>",
+     "a",
+     {0, 0, 300, 150}},
+    {"nested widths subtract each level's edges",
+     "#o{margin:0 10px;padding:0 5px;border:0 solid;border-left-width:3px}",
+     "<div id=o><div id=i style='height:2px'></div></div>",
+     "i",
+     {18, 0, 367, 2}},
+    {"blocks stack in document order",
+     "#a,#b{height:15px}",
+     "<div id=a></div><div id=b></div>",
+     "b",
      {0, 15, 400, 15}},
-    {"a display none box takes no room", "#a,#b{height:15px} #x{display:none;height:50px}",
-     "<div id=a></div><div id=x></div><div id=b></div>", "b", {0, 15, 400, 15}},
-    {"relative offset moves the box", "body{width:200px} #a{position:relative;left:10%;right:20%;height:5px}",
-     "<div id=a></div>", "a", {20, 0, 200, 5}},
-    {"relative bottom moves it up", "#a{position:relative;bottom:5px;height:5px}", "<div style='height:10px'></div><div id=a></div>",
-     "a", {0, 5, 400, 5}},
-    {"list item without content is a line tall", "li{line-height:20px}", "<ul><li id=l></li></ul>", "l",
+    {"a display none box takes no room",
+     "#a,#b{height:15px} #x{display:none;height:50px}",
+     "<div id=a></div><div id=x></div><div id=b></div>",
+     "b",
+     {0, 15, 400, 15}},
+    {"relative offset moves the box",
+     "body{width:200px} #a{position:relative;left:10%;right:20%;height:5px}",
+     "<div id=a></div>",
+     "a",
+     {20, 0, 200, 5}},
+    {"relative bottom moves it up",
+     "#a{position:relative;bottom:5px;height:5px}",
+     "<div style='height:10px'></div><div id=a></div>",
+     "a",
+     {0, 5, 400, 5}},
+    {"list item without content is a line tall",
+     "li{line-height:20px}",
+     "<ul><li id=l></li></ul>",
+     "l",
      {0, 0, 400, 20}},
-    {"textarea defaults to two rows", "textarea{display:block;line-height:20px}", "<textarea id=t rows=0></textarea>",
-     "t", {0, 0, 400, 40}},
-    {"textarea rows", "textarea{display:block;line-height:20px}", "<textarea id=t rows=5></textarea>", "t",
+    {"textarea defaults to two rows",
+     "textarea{display:block;line-height:20px}",
+     "<textarea id=t rows=0></textarea>",
+     "t",
+     {0, 0, 400, 40}},
+    {"textarea rows",
+     "textarea{display:block;line-height:20px}",
+     "<textarea id=t rows=5></textarea>",
+     "t",
      {0, 0, 400, 100}},
-    {"textarea rows that are no number", "textarea{display:block;line-height:20px}",
-     "<textarea id=t rows=x></textarea>", "t", {0, 0, 400, 40}},
-    {"a formatting-context root contains its content only", "#a{overflow:hidden;width:100px}",
-     "<div id=a><div style='height:12px'></div></div>", "a", {0, 0, 100, 12}},
+    {"textarea rows that are no number",
+     "textarea{display:block;line-height:20px}",
+     "<textarea id=t rows=x></textarea>",
+     "t",
+     {0, 0, 400, 40}},
+    {"a formatting-context root contains its content only",
+     "#a{overflow:hidden;width:100px}",
+     "<div id=a><div style='height:12px'></div></div>",
+     "a",
+     {0, 0, 100, 12}},
 };
 
 class BlockBoxes : public LayoutTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BlockBoxes, BorderBoxByHand) {
-  const BoxCase& c = GetParam();
-  std::string html = c.html;
-  Document d = build(html, c.css);
-  if (std::string_view(c.id) == "body") {
-    Document::set_attribute(d, *names, d.at(*d.root).children.back(), "id", "body");
-  }
-  const render_tree::PassResult pass = render_tree::layout_document(d, context);
-  ASSERT_FALSE(pass.stopped);
-  const Rect r = border_box(d, c.id);
-  EXPECT_NEAR(r.x, c.expected.x, 1e-3) << c.name;
-  EXPECT_NEAR(r.y, c.expected.y, 1e-3) << c.name;
-  EXPECT_NEAR(r.width, c.expected.width, 1e-3) << c.name;
-  EXPECT_NEAR(r.height, c.expected.height, 1e-3) << c.name;
+    const BoxCase& c = GetParam();
+    std::string html = c.html;
+    Document d = build(html, c.css);
+    if (std::string_view(c.id) == "body") {
+        Document::set_attribute(d, *names, d.at(*d.root).children.back(), "id", "body");
+    }
+    const render_tree::PassResult pass = render_tree::layout_document(d, context);
+    ASSERT_FALSE(pass.stopped);
+    const Rect r = border_box(d, c.id);
+    EXPECT_NEAR(r.x, c.expected.x, 1e-3) << c.name;
+    EXPECT_NEAR(r.y, c.expected.y, 1e-3) << c.name;
+    EXPECT_NEAR(r.width, c.expected.width, 1e-3) << c.name;
+    EXPECT_NEAR(r.height, c.expected.height, 1e-3) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BlockBoxes, ::testing::ValuesIn(kBoxCases), testing_support::case_name<BoxCase>);
+INSTANTIATE_TEST_SUITE_P(Table, BlockBoxes, ::testing::ValuesIn(kBoxCases),
+                         testing_support::case_name<BoxCase>);
 
 // Top margins of both signs joined through many levels of first children:
 // the largest positive one plus the most negative one, wherever each sits.
 TEST_F(LayoutTest, MarginsOfBothSignsJoinThroughDeepFirstChildren) {
-  std::string html = "<div id=w style='padding:20px 0'>";
-  constexpr int kLevels = 110;  // within the document depth limit
-  for (int i = 0; i < kLevels; ++i) html += i % 2 == 0 ? "<div style='margin:3px 0 -2px'>" : "<div style='margin:-5px 0 6px'>";
-  html += "<div id=c style='height:5px;margin:4px 0 -7px'></div>";
-  for (int i = 0; i < kLevels; ++i) html += "</div>";
-  html += "</div>";
-  Document d = build(html);
-  const render_tree::PassResult pass = render_tree::layout_document(d, context);
-  ASSERT_FALSE(pass.stopped);
-  EXPECT_FLOAT_EQ(border_box(d, "c").y, 20 + 4 - 5);
-  // Below: 6 - 7; the wrapper's padding holds the joined margins in.
-  EXPECT_FLOAT_EQ(border_box(d, "w").height, 20 + (4 - 5) + 5 + (6 - 7) + 20);
+    std::string html = "<div id=w style='padding:20px 0'>";
+    constexpr int kLevels = 110;  // within the document depth limit
+    for (int i = 0; i < kLevels; ++i)
+        html += i % 2 == 0 ? "<div style='margin:3px 0 -2px'>" : "<div style='margin:-5px 0 6px'>";
+    html += "<div id=c style='height:5px;margin:4px 0 -7px'></div>";
+    for (int i = 0; i < kLevels; ++i) html += "</div>";
+    html += "</div>";
+    Document d = build(html);
+    const render_tree::PassResult pass = render_tree::layout_document(d, context);
+    ASSERT_FALSE(pass.stopped);
+    EXPECT_FLOAT_EQ(border_box(d, "c").y, 20 + 4 - 5);
+    // Below: 6 - 7; the wrapper's padding holds the joined margins in.
+    EXPECT_FLOAT_EQ(border_box(d, "w").height, 20 + (4 - 5) + 5 + (6 - 7) + 20);
 }
 
 // Inline content of a fixed height with one line at its top, standing in
 // for the inline layout.
 float g_content_height = 0;
-LayoutResult one_line(Document& document, const LayoutContext&, RenderItemId container, const LayoutConstraints&,
-                      FormattingContext&) {
-  RenderItem& item = render_arena::get(document.render, container);
-  item.size.height = g_content_height;
-  item.line_layout->lines.assign(1, LineRecord{0, 0, 0, 0, g_content_height, 0, {}});
-  return {};
+LayoutResult one_line(Document& document, const LayoutContext&, RenderItemId container,
+                      const LayoutConstraints&, FormattingContext&) {
+    RenderItem& item = render_arena::get(document.render, container);
+    item.size.height = g_content_height;
+    item.line_layout->lines.assign(1, LineRecord{0, 0, 0, 0, g_content_height, 0, {}});
+    return {};
 }
 
 TEST_F(LayoutTest, ButtonsCentreTheirContent) {
-  ContentHooks& hooks = content_hooks();
-  const ContentHooks saved = hooks;
-  hooks.inline_content = one_line;
-  for (const auto& [content, moved] : {std::pair{20.0f, 10.0f}, std::pair{39.6f, 0.0f}}) {
-    g_content_height = content;
-    Document d = build("<button id=b>x</button>", "button{display:block;height:40px;padding:0;border:0}");
-    render_tree::layout_document(d, context);
-    const RenderItem& b = render_arena::get(d.render, item_of(d, "b"));
-    ASSERT_EQ(b.box_kind, BoxKind::InlineContent);
-    EXPECT_FLOAT_EQ(b.size.height, 40);
-    EXPECT_FLOAT_EQ(b.line_layout->lines.front().top, moved) << content;
-  }
-  hooks = saved;
+    ContentHooks& hooks = content_hooks();
+    const ContentHooks saved = hooks;
+    hooks.inline_content = one_line;
+    for (const auto& [content, moved] : {std::pair{20.0f, 10.0f}, std::pair{39.6f, 0.0f}}) {
+        g_content_height = content;
+        Document d = build("<button id=b>x</button>",
+                           "button{display:block;height:40px;padding:0;border:0}");
+        render_tree::layout_document(d, context);
+        const RenderItem& b = render_arena::get(d.render, item_of(d, "b"));
+        ASSERT_EQ(b.box_kind, BoxKind::InlineContent);
+        EXPECT_FLOAT_EQ(b.size.height, 40);
+        EXPECT_FLOAT_EQ(b.line_layout->lines.front().top, moved) << content;
+    }
+    hooks = saved;
 }
 
 TEST_F(LayoutTest, ResultWidthsOfBlocks) {
-  Document d = build("<div id=h style='overflow:hidden;margin:0 3px;padding:2px;border-left:1px solid'>"
-                     "<div style='width:50px;height:1px'></div></div>"
-                     "<div id=v style='margin:0 3px;padding:2px;border-left:1px solid'><div style='width:50px;height:1px'></div></div>"
-                     "<div id=t style='display:table;width:300px;margin:0 10px'></div>");
-  render_tree::layout_document(d, context);
-  LayoutConstraints c;
-  c.width = {400, SizeValue::kLength};
-  c.height = {300, SizeValue::kLength};
-  const LayoutResult hidden = render_item::layout(d, {0, 0}, context, item_of(d, "h"), c, nullptr, 0);
-  EXPECT_FLOAT_EQ(hidden.minimum, 3 + 3 + 2 + 2 + 1);
-  EXPECT_FLOAT_EQ(hidden.preferred, 50 + 11);
-  const LayoutResult visible = render_item::layout(d, {0, 0}, context, item_of(d, "v"), c, nullptr, 0);
-  EXPECT_FLOAT_EQ(visible.minimum, 50 + 11);
-  // A table's width is its outer width: the margins come off.
-  const LayoutConstraints sizes = render_item::resolve_sizes(d, context, item_of(d, "t"), c);
-  EXPECT_FLOAT_EQ(sizes.width.value, 280);
-  EXPECT_EQ(sizes.width.kind, SizeValue::kLength);
+    Document d = build(
+        "<div id=h style='overflow:hidden;margin:0 3px;padding:2px;border-left:1px solid'>"
+        "<div style='width:50px;height:1px'></div></div>"
+        "<div id=v style='margin:0 3px;padding:2px;border-left:1px solid'><div "
+        "style='width:50px;height:1px'></div></div>"
+        "<div id=t style='display:table;width:300px;margin:0 10px'></div>");
+    render_tree::layout_document(d, context);
+    LayoutConstraints c;
+    c.width = {400, SizeValue::kLength};
+    c.height = {300, SizeValue::kLength};
+    const LayoutResult hidden =
+        render_item::layout(d, {0, 0}, context, item_of(d, "h"), c, nullptr, 0);
+    EXPECT_FLOAT_EQ(hidden.minimum, 3 + 3 + 2 + 2 + 1);
+    EXPECT_FLOAT_EQ(hidden.preferred, 50 + 11);
+    const LayoutResult visible =
+        render_item::layout(d, {0, 0}, context, item_of(d, "v"), c, nullptr, 0);
+    EXPECT_FLOAT_EQ(visible.minimum, 50 + 11);
+    // A table's width is its outer width: the margins come off.
+    const LayoutConstraints sizes = render_item::resolve_sizes(d, context, item_of(d, "t"), c);
+    EXPECT_FLOAT_EQ(sizes.width.value, 280);
+    EXPECT_EQ(sizes.width.kind, SizeValue::kLength);
 }
 
 }  // namespace

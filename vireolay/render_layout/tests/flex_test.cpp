@@ -12,20 +12,20 @@ namespace {
 using testing_support::LayoutTest;
 
 struct FlexCase {
-  const char* name;
-  std::string html;
-  const char* id;
-  Rect expected;  // border box in document coordinates, viewport 400 x 300
+    const char* name;
+    std::string html;
+    const char* id;
+    Rect expected;  // border box in document coordinates, viewport 400 x 300
 };
 
 std::string box(const char* id, const char* style) {
-  std::string s = "<div";
-  if (*id != 0) s += std::string(" id=") + id;
-  return s + " style='" + style + "'></div>";
+    std::string s = "<div";
+    if (*id != 0) s += std::string(" id=") + id;
+    return s + " style='" + style + "'></div>";
 }
 
 std::string flex(const char* style, const std::string& children) {
-  return std::string("<div id=c style='display:flex;") + style + "'>" + children + "</div>";
+    return std::string("<div id=c style='display:flex;") + style + "'>" + children + "</div>";
 }
 
 class FlexBoxes : public LayoutTest, public ::testing::WithParamInterface<FlexCase> {};
@@ -55,12 +55,13 @@ const FlexCase kFlexCases[] = {
      "b",
      {300, 0, 100, 5}},
     {"grow factors summing under one take their share of the space",
-     flex("width:200px",
-          box("a", "width:50px;flex-grow:.2;height:5px") + box("b", "width:50px;flex-grow:.2;height:5px")),
+     flex("width:200px", box("a", "width:50px;flex-grow:.2;height:5px") +
+                             box("b", "width:50px;flex-grow:.2;height:5px")),
      "b",
      {70, 0, 70, 5}},
     {"a grow factor under half a thousandth is none",
-     flex("width:200px", box("a", "flex-grow:.0004;height:5px") + box("b", "flex-grow:1;height:5px")),
+     flex("width:200px",
+          box("a", "flex-grow:.0004;height:5px") + box("b", "flex-grow:1;height:5px")),
      "b",
      {0, 0, 200, 5}},
     {"shrink by base size",
@@ -72,15 +73,18 @@ const FlexCase kFlexCases[] = {
      "b",
      {75, 0, 25, 5}},
     {"a negative shrink acts as one",
-     flex("width:100px", box("a", "width:100px;height:5px;flex-shrink:-2") + box("b", "width:100px;height:5px")),
+     flex("width:100px",
+          box("a", "width:100px;height:5px;flex-shrink:-2") + box("b", "width:100px;height:5px")),
      "b",
      {50, 0, 50, 5}},
     {"an item at its max size frees the rest for others",
-     flex("width:300px", box("a", "flex-grow:1;max-width:50px;height:5px") + box("b", "flex-grow:1;height:5px")),
+     flex("width:300px",
+          box("a", "flex-grow:1;max-width:50px;height:5px") + box("b", "flex-grow:1;height:5px")),
      "b",
      {50, 0, 250, 5}},
     {"an item at its min size while shrinking",
-     flex("width:100px", box("a", "width:100px;min-width:80px;height:5px") + box("b", "width:100px;height:5px")),
+     flex("width:100px",
+          box("a", "width:100px;min-width:80px;height:5px") + box("b", "width:100px;height:5px")),
      "b",
      {80, 0, 20, 5}},
     {"justify center",
@@ -92,8 +96,9 @@ const FlexCase kFlexCases[] = {
      "a",
      {150, 0, 50, 5}},
     {"space-between puts the last item at the end",
-     flex("width:200px;justify-content:space-between",
-          box("", "width:20px;height:5px") + box("", "width:20px;height:5px") + box("a", "width:20px;height:5px")),
+     flex("width:200px;justify-content:space-between", box("", "width:20px;height:5px") +
+                                                           box("", "width:20px;height:5px") +
+                                                           box("a", "width:20px;height:5px")),
      "a",
      {180, 0, 20, 5}},
     {"space-between with one item starts it",
@@ -101,7 +106,8 @@ const FlexCase kFlexCases[] = {
      "a",
      {0, 0, 50, 5}},
     {"space-between with one item in a reversed row ends it",
-     flex("width:200px;justify-content:space-between;flex-direction:row-reverse", box("a", "width:50px;height:5px")),
+     flex("width:200px;justify-content:space-between;flex-direction:row-reverse",
+          box("a", "width:50px;height:5px")),
      "a",
      {150, 0, 50, 5}},
     {"space-around with one item centres it",
@@ -115,7 +121,8 @@ const FlexCase kFlexCases[] = {
      {20 + 2 * 160.0f / 3, 0, 20, 5}},
     {"space-between with negative free space acts as flex-start",
      flex("width:50px;justify-content:space-between",
-          box("", "width:40px;height:5px;flex-shrink:0") + box("a", "width:40px;height:5px;flex-shrink:0")),
+          box("", "width:40px;height:5px;flex-shrink:0") +
+              box("a", "width:40px;height:5px;flex-shrink:0")),
      "a",
      {40, 0, 40, 5}},
     {"row-reverse starts at the right",
@@ -128,39 +135,48 @@ const FlexCase kFlexCases[] = {
      "a",
      {30, 0, 50, 5}},
     {"equal orders keep child order",
-     flex("", box("a", "width:50px;height:5px;order:2") + box("b", "width:30px;height:5px;order:2")),
+     flex("",
+          box("a", "width:50px;height:5px;order:2") + box("b", "width:30px;height:5px;order:2")),
      "b",
      {50, 0, 30, 5}},
     {"wrap starts a new line",
-     flex("width:100px;flex-wrap:wrap",
-          box("", "width:40px;height:10px") + box("", "width:40px;height:10px") + box("a", "width:40px;height:10px")),
+     flex("width:100px;flex-wrap:wrap", box("", "width:40px;height:10px") +
+                                            box("", "width:40px;height:10px") +
+                                            box("a", "width:40px;height:10px")),
      "a",
      {0, 10, 40, 10}},
     {"a wrapped container is as tall as its lines",
-     flex("width:100px;flex-wrap:wrap",
-          box("", "width:40px;height:10px") + box("", "width:40px;height:10px") + box("a", "width:40px;height:10px")),
+     flex("width:100px;flex-wrap:wrap", box("", "width:40px;height:10px") +
+                                            box("", "width:40px;height:10px") +
+                                            box("a", "width:40px;height:10px")),
      "c",
      {0, 0, 100, 20}},
     {"wrap-reverse puts the first line last",
-     flex("width:100px;flex-wrap:wrap-reverse",
-          box("b", "width:40px;height:10px") + box("", "width:40px;height:10px") + box("a", "width:40px;height:10px")),
+     flex("width:100px;flex-wrap:wrap-reverse", box("b", "width:40px;height:10px") +
+                                                    box("", "width:40px;height:10px") +
+                                                    box("a", "width:40px;height:10px")),
      "b",
      {0, 10, 40, 10}},
     {"a short item in a wrap-reverse line sits at its far side",
-     flex("width:100px;flex-wrap:wrap-reverse",
-          box("a", "width:40px;height:10px") + box("", "width:40px;height:14px") + box("", "width:40px;height:10px")),
-     "a", {0, 14, 40, 10}},
+     flex("width:100px;flex-wrap:wrap-reverse", box("a", "width:40px;height:10px") +
+                                                    box("", "width:40px;height:14px") +
+                                                    box("", "width:40px;height:10px")),
+     "a",
+     {0, 14, 40, 10}},
     {"wrap-reverse lines stretched over the cross space",
-     flex("width:100px;height:100px;flex-wrap:wrap-reverse",
-          box("a", "width:40px;height:10px") + box("", "width:40px;height:14px") + box("", "width:40px;height:10px")),
-     "a", {0, 90, 40, 10}},
+     flex("width:100px;height:100px;flex-wrap:wrap-reverse", box("a", "width:40px;height:10px") +
+                                                                 box("", "width:40px;height:14px") +
+                                                                 box("", "width:40px;height:10px")),
+     "a",
+     {0, 90, 40, 10}},
     {"align-content center in a tall container",
      flex("width:100px;height:100px;flex-wrap:wrap;align-content:center",
           box("", "width:60px;height:10px") + box("a", "width:60px;height:10px")),
      "a",
      {0, 50, 60, 10}},
     {"align-content stretch shares the cross space",
-     flex("width:100px;height:100px;flex-wrap:wrap", box("", "width:60px;height:10px") + box("a", "width:60px")),
+     flex("width:100px;height:100px;flex-wrap:wrap",
+          box("", "width:60px;height:10px") + box("a", "width:60px")),
      "a",
      {0, 55, 60, 45}},
     {"an auto start margin pushes to the end",
@@ -205,11 +221,13 @@ const FlexCase kFlexCases[] = {
      "a",
      {0, 35, 400, 10}},
     {"column grow",
-     flex("flex-direction:column;height:100px", box("a", "height:10px") + box("b", "height:20px;flex-grow:1")),
+     flex("flex-direction:column;height:100px",
+          box("a", "height:10px") + box("b", "height:20px;flex-grow:1")),
      "b",
      {0, 10, 400, 90}},
     {"column align center uses the preferred width",
-     flex("flex-direction:column;align-items:center", "<div id=a><div style='width:60px;height:4px'></div></div>"),
+     flex("flex-direction:column;align-items:center",
+          "<div id=a><div style='width:60px;height:4px'></div></div>"),
      "a",
      {170, 0, 60, 4}},
     {"column gap",
@@ -226,15 +244,18 @@ const FlexCase kFlexCases[] = {
      "a",
      {0, 10, 60, 10}},
     {"a calc gap keeps its pixels",
-     flex("column-gap:calc(10px + 10%)", box("a", "width:50px;height:5px") + box("b", "width:50px;height:5px")),
+     flex("column-gap:calc(10px + 10%)",
+          box("a", "width:50px;height:5px") + box("b", "width:50px;height:5px")),
      "b",
      {60, 0, 50, 5}},
     {"an absolute child takes no place",
-     flex("", box("", "position:absolute;width:50px;height:5px") + box("b", "width:30px;height:5px")),
+     flex("",
+          box("", "position:absolute;width:50px;height:5px") + box("b", "width:30px;height:5px")),
      "b",
      {0, 0, 30, 5}},
     {"flex-basis wins over width",
-     flex("", box("a", "width:50px;flex-basis:80px;height:5px") + box("b", "width:10px;height:5px")),
+     flex("",
+          box("a", "width:50px;flex-basis:80px;height:5px") + box("b", "width:10px;height:5px")),
      "b",
      {80, 0, 10, 5}},
     {"a percentage basis",
@@ -242,62 +263,68 @@ const FlexCase kFlexCases[] = {
      "b",
      {50, 0, 10, 5}},
     {"paddings count in the outer size",
-     flex("width:200px", box("a", "width:50px;padding:0 5px;height:5px") + box("b", "width:10px;height:5px")),
+     flex("width:200px",
+          box("a", "width:50px;padding:0 5px;height:5px") + box("b", "width:10px;height:5px")),
      "b",
      {60, 0, 10, 5}},
     {"a border-box width holds its padding",
-     flex("width:200px",
-          box("a", "width:50px;padding:0 5px;height:5px;box-sizing:border-box") + box("b", "width:10px;height:5px")),
+     flex("width:200px", box("a", "width:50px;padding:0 5px;height:5px;box-sizing:border-box") +
+                             box("b", "width:10px;height:5px")),
      "b",
      {50, 0, 10, 5}},
     {"margins count in the outer size",
-     flex("width:200px", box("a", "width:50px;margin:0 7px;height:5px") + box("b", "width:10px;height:5px")),
+     flex("width:200px",
+          box("a", "width:50px;margin:0 7px;height:5px") + box("b", "width:10px;height:5px")),
      "b",
      {64, 0, 10, 5}},
 };
 
 TEST_P(FlexBoxes, ByHand) {
-  const FlexCase& c = GetParam();
-  Document d = build(c.html);
-  ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
-  const Rect r = border_box(d, c.id);
-  testing_support::expect_rect(r, c.expected, c.name);
+    const FlexCase& c = GetParam();
+    Document d = build(c.html);
+    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    const Rect r = border_box(d, c.id);
+    testing_support::expect_rect(r, c.expected, c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FlexBoxes, ::testing::ValuesIn(kFlexCases), testing_support::case_name<FlexCase>);
+INSTANTIATE_TEST_SUITE_P(Table, FlexBoxes, ::testing::ValuesIn(kFlexCases),
+                         testing_support::case_name<FlexCase>);
 
 TEST_F(LayoutTest, FlexContainersReportTheirLines) {
-  Document d = build(
-      "<div id=r style='display:flex;flex-wrap:wrap'><div style='width:100px;height:5px'></div>"
-      "<div style='width:80px;height:5px'></div></div>"
-      "<div id=k style='display:flex;flex-direction:column;column-gap:3px'><div "
-      "style='width:100px;height:5px'></div>"
-      "<div style='width:80px;height:5px'></div></div>");
-  render_tree::layout_document(d, context);
-  LayoutConstraints c;
-  c.width = {150, SizeValue::kLength};
-  c.content_width = {150, SizeValue::kLength};
-  c.height = {300, SizeValue::kLength};
-  const LayoutResult row = render_item::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
-  EXPECT_FLOAT_EQ(row.preferred, 180);
-  EXPECT_FLOAT_EQ(row.minimum, 180);
-  EXPECT_EQ(render_arena::get(d.render, item_of(d, "r")).flex_lines->size(), 2u);
-  // One line of a column container: its cross size, the widest item.
-  const LayoutResult column = render_item::layout(d, {0, 0}, context, item_of(d, "k"), c, nullptr, 0);
-  EXPECT_FLOAT_EQ(column.preferred, 100);
+    Document d = build(
+        "<div id=r style='display:flex;flex-wrap:wrap'><div style='width:100px;height:5px'></div>"
+        "<div style='width:80px;height:5px'></div></div>"
+        "<div id=k style='display:flex;flex-direction:column;column-gap:3px'><div "
+        "style='width:100px;height:5px'></div>"
+        "<div style='width:80px;height:5px'></div></div>");
+    render_tree::layout_document(d, context);
+    LayoutConstraints c;
+    c.width = {150, SizeValue::kLength};
+    c.content_width = {150, SizeValue::kLength};
+    c.height = {300, SizeValue::kLength};
+    const LayoutResult row =
+        render_item::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
+    EXPECT_FLOAT_EQ(row.preferred, 180);
+    EXPECT_FLOAT_EQ(row.minimum, 180);
+    EXPECT_EQ(render_arena::get(d.render, item_of(d, "r")).flex_lines->size(), 2u);
+    // One line of a column container: its cross size, the widest item.
+    const LayoutResult column =
+        render_item::layout(d, {0, 0}, context, item_of(d, "k"), c, nullptr, 0);
+    EXPECT_FLOAT_EQ(column.preferred, 100);
 }
 
 TEST_F(LayoutTest, FlexLinesHoldTheirItems) {
-  Document d = build("<div id=c style='display:flex'><div id=a style='width:5px;height:5px'></div></div>");
-  render_tree::layout_document(d, context);
-  const RenderItemId a = item_of(d, "a");
-  const uint32_t held = render_arena::get(d.render, a).ref_count;
-  // Laying the container out again replaces its lines without keeping the
-  // old references.
-  render_arena::get(d.render, item_of(d, "c")).needs_layout = true;
-  render_arena::get(d.render, *d.render.root_item).needs_layout = true;
-  render_tree::layout_document(d, context);
-  EXPECT_EQ(render_arena::get(d.render, a).ref_count, held);
+    Document d =
+        build("<div id=c style='display:flex'><div id=a style='width:5px;height:5px'></div></div>");
+    render_tree::layout_document(d, context);
+    const RenderItemId a = item_of(d, "a");
+    const uint32_t held = render_arena::get(d.render, a).ref_count;
+    // Laying the container out again replaces its lines without keeping the
+    // old references.
+    render_arena::get(d.render, item_of(d, "c")).needs_layout = true;
+    render_arena::get(d.render, *d.render.root_item).needs_layout = true;
+    render_tree::layout_document(d, context);
+    EXPECT_EQ(render_arena::get(d.render, a).ref_count, held);
 }
 
 }  // namespace

@@ -16,20 +16,20 @@ namespace {
 using testing_support::LayoutTest;
 
 struct GridCase {
-  const char* name;
-  std::string html;
-  const char* id;
-  Rect expected;  // border box in document coordinates, viewport 400 x 300
+    const char* name;
+    std::string html;
+    const char* id;
+    Rect expected;  // border box in document coordinates, viewport 400 x 300
 };
 
 std::string item(const char* id, const char* style = "height:10px") {
-  std::string s = "<div";
-  if (*id != 0) s += std::string(" id=") + id;
-  return s + " style='" + style + "'></div>";
+    std::string s = "<div";
+    if (*id != 0) s += std::string(" id=") + id;
+    return s + " style='" + style + "'></div>";
 }
 
 std::string grid(const char* style, const std::string& children) {
-  return std::string("<div id=g style='display:grid;") + style + "'>" + children + "</div>";
+    return std::string("<div id=g style='display:grid;") + style + "'>" + children + "</div>";
 }
 
 class GridBoxes : public LayoutTest, public ::testing::WithParamInterface<GridCase> {};
@@ -67,15 +67,18 @@ const GridCase kGridCases[] = {
      "b",
      {100, 0, 300, 10}},
     {"auto-fill repeats as often as it fits",
-     grid("grid-template-columns:repeat(auto-fill,100px);width:350px", item("a") + item("b") + item("c") + item("d")),
+     grid("grid-template-columns:repeat(auto-fill,100px);width:350px",
+          item("a") + item("b") + item("c") + item("d")),
      "d",
      {0, 10, 100, 10}},
     {"auto-fill keeps its empty columns",
-     grid("grid-template-columns:repeat(auto-fill,100px);width:350px;justify-content:center", item("a") + item("b")),
+     grid("grid-template-columns:repeat(auto-fill,100px);width:350px;justify-content:center",
+          item("a") + item("b")),
      "a",
      {25, 0, 100, 10}},
     {"auto-fit collapses its empty columns",
-     grid("grid-template-columns:repeat(auto-fit,100px);width:350px;justify-content:center", item("a") + item("b")),
+     grid("grid-template-columns:repeat(auto-fit,100px);width:350px;justify-content:center",
+          item("a") + item("b")),
      "a",
      {75, 0, 100, 10}},
     {"a repeat without fixed sizes repeats once",
@@ -99,7 +102,8 @@ const GridCase kGridCases[] = {
      "a",
      {0, 0, 200, 10}},
     {"auto placement passes over a placed item",
-     grid("grid-template-columns:100px 100px", item("a", "height:10px;grid-column:1;grid-row:1") + item("b")),
+     grid("grid-template-columns:100px 100px",
+          item("a", "height:10px;grid-column:1;grid-row:1") + item("b")),
      "b",
      {100, 0, 100, 10}},
     {"an item fixed to a row finds a free column",
@@ -132,11 +136,13 @@ const GridCase kGridCases[] = {
      "b",
      {300, 0, 50, 10}},
     {"implicit columns take the auto-columns pattern",
-     grid("grid-template-columns:50px;grid-auto-columns:30px 20px", item("a", "height:10px;grid-column:4")),
+     grid("grid-template-columns:50px;grid-auto-columns:30px 20px",
+          item("a", "height:10px;grid-column:4")),
      "a",
      {100, 0, 30, 10}},
     {"auto margins centre an item in its area",
-     grid("grid-template-columns:100px;grid-template-rows:50px", item("a", "height:10px;width:20px;margin:auto")),
+     grid("grid-template-columns:100px;grid-template-rows:50px",
+          item("a", "height:10px;width:20px;margin:auto")),
      "a",
      {40, 20, 20, 10}},
     {"column flow fills a column first",
@@ -153,7 +159,8 @@ const GridCase kGridCases[] = {
      "b",
      {0, 20, 100, 30}},
     {"implicit rows cycle through the auto rows",
-     grid("grid-template-columns:100px;grid-auto-rows:10px 20px", item("a", "") + item("b", "") + item("c", "")),
+     grid("grid-template-columns:100px;grid-auto-rows:10px 20px",
+          item("a", "") + item("b", "") + item("c", "")),
      "c",
      {0, 30, 100, 10}},
     {"the container ends with its last row",
@@ -161,7 +168,8 @@ const GridCase kGridCases[] = {
      "g",
      {0, 0, 400, 35}},
     {"a row-spanning item shares its excess",
-     grid("grid-template-columns:100px 100px", item("a", "height:40px;grid-row:span 2") + item("b") + item("c")),
+     grid("grid-template-columns:100px 100px",
+          item("a", "height:40px;grid-row:span 2") + item("b") + item("c")),
      "c",
      {100, 20, 100, 10}},
     {"fr rows of an indefinite height keep their content size",
@@ -169,7 +177,8 @@ const GridCase kGridCases[] = {
      "g",
      {0, 0, 400, 10}},
     {"fr rows share a definite height",
-     grid("grid-template-columns:100px;grid-template-rows:1fr 1fr;height:100px", item("a", "") + item("b", "")),
+     grid("grid-template-columns:100px;grid-template-rows:1fr 1fr;height:100px",
+          item("a", "") + item("b", "")),
      "b",
      {0, 50, 100, 50}},
     {"a percentage row of an indefinite height is auto, then taken of the height found",
@@ -186,7 +195,8 @@ const GridCase kGridCases[] = {
      "a",
      {70, 0, 30, 4}},
     {"align-self center in a tall row",
-     grid("grid-template-columns:100px;grid-template-rows:50px", item("a", "height:10px;align-self:center")),
+     grid("grid-template-columns:100px;grid-template-rows:50px",
+          item("a", "height:10px;align-self:center")),
      "a",
      {0, 20, 100, 10}},
     {"an auto height stretches to its row",
@@ -194,7 +204,8 @@ const GridCase kGridCases[] = {
      "a",
      {0, 0, 100, 50}},
     {"align-content center",
-     grid("grid-template-columns:100px;height:100px;align-content:center", item("a", "height:20px")),
+     grid("grid-template-columns:100px;height:100px;align-content:center",
+          item("a", "height:20px")),
      "a",
      {0, 40, 100, 20}},
     {"align-content stretch grows auto rows",
@@ -206,7 +217,8 @@ const GridCase kGridCases[] = {
      "b",
      {300, 0, 100, 10}},
     {"an absolute child takes no area",
-     grid("grid-template-columns:100px 100px", item("", "position:absolute;height:5px") + item("b")),
+     grid("grid-template-columns:100px 100px",
+          item("", "position:absolute;height:5px") + item("b")),
      "b",
      {0, 0, 100, 10}},
     {"margins sit inside the area",
@@ -216,186 +228,195 @@ const GridCase kGridCases[] = {
 };
 
 TEST_P(GridBoxes, ByHand) {
-  const GridCase& c = GetParam();
-  Document d = build(c.html);
-  ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
-  testing_support::expect_rect(border_box(d, c.id), c.expected, c.name);
+    const GridCase& c = GetParam();
+    Document d = build(c.html);
+    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    testing_support::expect_rect(border_box(d, c.id), c.expected, c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GridBoxes, ::testing::ValuesIn(kGridCases), testing_support::case_name<GridCase>);
+INSTANTIATE_TEST_SUITE_P(Table, GridBoxes, ::testing::ValuesIn(kGridCases),
+                         testing_support::case_name<GridCase>);
 
 // Placements written as they are parsed: "" auto, "3" a line, "s3" a
 // span, "a" a name written alone, "2a" the second line named a, "sa" and
 // "s2a" spans to names.
 vireolay::GridLine edge(std::string_view text, const std::vector<std::string_view>& table) {
-  vireolay::GridLine e;
-  if (text.empty()) return e;
-  if (text[0] == 's') {
-    e.span = true;
-    text.remove_prefix(1);
-  }
-  size_t digits = 0;
-  bool negative = !text.empty() && text[0] == '-';
-  while (digits + (negative ? 1 : 0) < text.size() && std::isdigit(static_cast<unsigned char>(text[digits + (negative ? 1 : 0)]))) ++digits;
-  const std::string_view number = text.substr(0, digits + (negative ? 1 : 0));
-  const std::string_view name = text.substr(number.size());
-  e.number = number.empty() ? 1 : std::stoi(std::string(number));
-  const auto id_of = [&](std::string_view n) {
-    for (size_t i = 0; i < table.size(); ++i) {
-      if (table[i] == n) return static_cast<uint32_t>(i);
+    vireolay::GridLine e;
+    if (text.empty()) return e;
+    if (text[0] == 's') {
+        e.span = true;
+        text.remove_prefix(1);
     }
-    ADD_FAILURE() << "no id for " << n;
-    return kNoGridLineName;
-  };
-  if (!name.empty()) {
-    e.name = id_of(name);
-    if (number.empty() && !e.span) e.edge_name = id_of(std::string(name) + "-edge");
-  }
-  return e;
+    size_t digits = 0;
+    bool negative = !text.empty() && text[0] == '-';
+    while (digits + (negative ? 1 : 0) < text.size() &&
+           std::isdigit(static_cast<unsigned char>(text[digits + (negative ? 1 : 0)])))
+        ++digits;
+    const std::string_view number = text.substr(0, digits + (negative ? 1 : 0));
+    const std::string_view name = text.substr(number.size());
+    e.number = number.empty() ? 1 : std::stoi(std::string(number));
+    const auto id_of = [&](std::string_view n) {
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (table[i] == n) return static_cast<uint32_t>(i);
+        }
+        ADD_FAILURE() << "no id for " << n;
+        return kNoGridLineName;
+    };
+    if (!name.empty()) {
+        e.name = id_of(name);
+        if (number.empty() && !e.span) e.edge_name = id_of(std::string(name) + "-edge");
+    }
+    return e;
 }
 
 TEST(GridLines, Resolution) {
-  // Names by id: 0 a, 1 b, 2 a-edge (the "-start" or "-end" form), 3 c
-  // (on no line), 4 c-edge, 5 b-edge (on no line).
-  const std::vector<std::string_view> table = {"a", "b", "a-edge", "c", "c-edge", "b-edge"};
-  // Three explicit tracks; lines 0 a, 1 b, 2 a and a-edge, 3 a.
-  const std::vector<GridLineName> names = {{0, 0}, {1, 1}, {2, 0}, {2, 2}, {3, 0}};
-  struct Case {
-    std::string_view start, end;
-    int32_t index;
-    int32_t span;
-    bool definite;
-  };
-  const Case cases[] = {
-      // Numbers and spans.
-      {"2", "", 1, 1, true},
-      {"-1", "", 3, 1, true},
-      {"2", "1", 0, 1, true},
-      {"1", "4", 0, 3, true},
-      {"3", "3", 2, 1, true},
-      {"s2", "3", 0, 2, true},
-      {"", "s4", -1, 4, false},
-      {"", "", -1, 1, false},
-      {"3", "s2", 2, 2, true},
-      {"s2", "s3", -1, 2, false},  // the end's span is dropped
-      // Lines before the explicit grid: indices below 0.
-      {"-9", "", -5, 1, true},
-      {"s3", "2", -2, 3, true},
-      // Names: counted from either end, past the named lines into the
-      // implicit ones; a name alone looks for its edge form first.
-      {"2a", "", 2, 1, true},
-      {"-1a", "", 3, 1, true},
-      {"-3a", "", 0, 1, true},
-      {"4a", "", 4, 1, true},
-      {"5a", "", 5, 1, true},
-      {"-5a", "", -2, 1, true},
-      {"a", "", 2, 1, true},
-      {"b", "", 1, 1, true},
-      {"c", "", 4, 1, true},
-      {"c", "c", 4, 1, true},
-      {"2c", "", 5, 1, true},
-      {"-1c", "", -1, 1, true},
-      {"1a", "b", 0, 1, true},
-      {"b", "1a", 0, 1, true},
-      // Spans to a name, from the line on the other side; past the named
-      // lines every implicit line counts.
-      {"1", "sa", 0, 2, true},
-      {"1", "s2a", 0, 3, true},
-      {"2", "sb", 1, 3, true},
-      {"sa", "4", 2, 1, true},
-      {"s2a", "4", 0, 3, true},
-      {"s3a", "4", -1, 4, true},
-      {"sb", "1", -1, 1, true},
-      {"-1", "sa", 3, 1, true},
-      {"sa", "", -1, 1, false},  // auto-placed: one track
-  };
-  for (const Case& c : cases) {
-    GridLinePlacement p;
-    p.start = edge(c.start, table);
-    p.end = edge(c.end, table);
-    const render_grid::ResolvedLines r = render_grid::resolve_lines(p, 3, names);
-    EXPECT_EQ(r.index, c.index) << c.start << " / " << c.end;
-    EXPECT_EQ(r.span, c.span) << c.start << " / " << c.end;
-    EXPECT_EQ(r.definite, c.definite) << c.start << " / " << c.end;
-  }
+    // Names by id: 0 a, 1 b, 2 a-edge (the "-start" or "-end" form), 3 c
+    // (on no line), 4 c-edge, 5 b-edge (on no line).
+    const std::vector<std::string_view> table = {"a", "b", "a-edge", "c", "c-edge", "b-edge"};
+    // Three explicit tracks; lines 0 a, 1 b, 2 a and a-edge, 3 a.
+    const std::vector<GridLineName> names = {{0, 0}, {1, 1}, {2, 0}, {2, 2}, {3, 0}};
+    struct Case {
+        std::string_view start, end;
+        int32_t index;
+        int32_t span;
+        bool definite;
+    };
+    const Case cases[] = {
+        // Numbers and spans.
+        {"2", "", 1, 1, true},
+        {"-1", "", 3, 1, true},
+        {"2", "1", 0, 1, true},
+        {"1", "4", 0, 3, true},
+        {"3", "3", 2, 1, true},
+        {"s2", "3", 0, 2, true},
+        {"", "s4", -1, 4, false},
+        {"", "", -1, 1, false},
+        {"3", "s2", 2, 2, true},
+        {"s2", "s3", -1, 2, false},  // the end's span is dropped
+        // Lines before the explicit grid: indices below 0.
+        {"-9", "", -5, 1, true},
+        {"s3", "2", -2, 3, true},
+        // Names: counted from either end, past the named lines into the
+        // implicit ones; a name alone looks for its edge form first.
+        {"2a", "", 2, 1, true},
+        {"-1a", "", 3, 1, true},
+        {"-3a", "", 0, 1, true},
+        {"4a", "", 4, 1, true},
+        {"5a", "", 5, 1, true},
+        {"-5a", "", -2, 1, true},
+        {"a", "", 2, 1, true},
+        {"b", "", 1, 1, true},
+        {"c", "", 4, 1, true},
+        {"c", "c", 4, 1, true},
+        {"2c", "", 5, 1, true},
+        {"-1c", "", -1, 1, true},
+        {"1a", "b", 0, 1, true},
+        {"b", "1a", 0, 1, true},
+        // Spans to a name, from the line on the other side; past the named
+        // lines every implicit line counts.
+        {"1", "sa", 0, 2, true},
+        {"1", "s2a", 0, 3, true},
+        {"2", "sb", 1, 3, true},
+        {"sa", "4", 2, 1, true},
+        {"s2a", "4", 0, 3, true},
+        {"s3a", "4", -1, 4, true},
+        {"sb", "1", -1, 1, true},
+        {"-1", "sa", 3, 1, true},
+        {"sa", "", -1, 1, false},  // auto-placed: one track
+    };
+    for (const Case& c : cases) {
+        GridLinePlacement p;
+        p.start = edge(c.start, table);
+        p.end = edge(c.end, table);
+        const render_grid::ResolvedLines r = render_grid::resolve_lines(p, 3, names);
+        EXPECT_EQ(r.index, c.index) << c.start << " / " << c.end;
+        EXPECT_EQ(r.span, c.span) << c.start << " / " << c.end;
+        EXPECT_EQ(r.definite, c.definite) << c.start << " / " << c.end;
+    }
 }
 
 TEST(GridLines, NamesOfAnAxis) {
-  // Names 0..5 stand for s, t, u, v, w and an area's start and end lines.
-  GridTrackList list;
-  list.tracks.resize(2);
-  list.auto_tracks.resize(2);
-  list.auto_index = 1;
-  // [s] 5px [t] repeat(auto-fill, [u] 10px 10px [v]) [w] 6px
-  list.names = {{0, 0}, {1, 1}, {3, 4}};
-  list.auto_names = {{0, 2}, {2, 3}};
-  GridTemplateAreas areas;
-  GridNamedArea area;
-  area.start_line = 5;
-  area.end_line = 6;
-  area.column = 1;
-  area.column_span = 2;
-  area.row = 0;
-  area.row_span = 1;
-  areas.areas = {area};
-  const struct {
-    int32_t repeats;
-    std::string_view lines;
-  } cases[] = {
-      {0, "0:0 1:1 1:4 1:5 3:6"},
-      {1, "0:0 1:1 1:2 1:5 3:4 3:3 3:6"},
-      {2, "0:0 1:1 1:2 1:5 3:3 3:2 3:6 5:4 5:3"},
-  };
-  for (const auto& c : cases) {
-    std::vector<GridLineName> out;
-    render_grid::axis_line_names(list, c.repeats, areas, true, out);
-    std::string text;
-    for (const GridLineName& n : out) text += (text.empty() ? "" : " ") + std::to_string(n.line) + ":" + std::to_string(n.name);
-    EXPECT_EQ(text, c.lines) << c.repeats;
-  }
+    // Names 0..5 stand for s, t, u, v, w and an area's start and end lines.
+    GridTrackList list;
+    list.tracks.resize(2);
+    list.auto_tracks.resize(2);
+    list.auto_index = 1;
+    // [s] 5px [t] repeat(auto-fill, [u] 10px 10px [v]) [w] 6px
+    list.names = {{0, 0}, {1, 1}, {3, 4}};
+    list.auto_names = {{0, 2}, {2, 3}};
+    GridTemplateAreas areas;
+    GridNamedArea area;
+    area.start_line = 5;
+    area.end_line = 6;
+    area.column = 1;
+    area.column_span = 2;
+    area.row = 0;
+    area.row_span = 1;
+    areas.areas = {area};
+    const struct {
+        int32_t repeats;
+        std::string_view lines;
+    } cases[] = {
+        {0, "0:0 1:1 1:4 1:5 3:6"},
+        {1, "0:0 1:1 1:2 1:5 3:4 3:3 3:6"},
+        {2, "0:0 1:1 1:2 1:5 3:3 3:2 3:6 5:4 5:3"},
+    };
+    for (const auto& c : cases) {
+        std::vector<GridLineName> out;
+        render_grid::axis_line_names(list, c.repeats, areas, true, out);
+        std::string text;
+        for (const GridLineName& n : out)
+            text +=
+                (text.empty() ? "" : " ") + std::to_string(n.line) + ":" + std::to_string(n.name);
+        EXPECT_EQ(text, c.lines) << c.repeats;
+    }
 }
 
 TEST_F(LayoutTest, GridPlacementBudgetEndsInFreshRows) {
-  // Spanning items in one column: every search costs the span, so the
-  // budget runs out and later items get rows of their own at the end.
-  std::string children;
-  for (int i = 0; i < 400; ++i) children += "<div style='grid-column:span 1000;height:1px'></div>";
-  children += "<div style='height:1px'></div><div id=z style='height:1px'></div>";
-  Document d = build(grid("grid-template-columns:1px", children));
-  ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
-  // With budget left the last two would share row 400; past it each gets
-  // a row of its own in the first column.
-  const Rect z = border_box(d, "z");
-  EXPECT_NEAR(z.y, 401, 1e-3);
-  EXPECT_NEAR(z.x, 0, 1e-3);
+    // Spanning items in one column: every search costs the span, so the
+    // budget runs out and later items get rows of their own at the end.
+    std::string children;
+    for (int i = 0; i < 400; ++i)
+        children += "<div style='grid-column:span 1000;height:1px'></div>";
+    children += "<div style='height:1px'></div><div id=z style='height:1px'></div>";
+    Document d = build(grid("grid-template-columns:1px", children));
+    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    // With budget left the last two would share row 400; past it each gets
+    // a row of its own in the first column.
+    const Rect z = border_box(d, "z");
+    EXPECT_NEAR(z.y, 401, 1e-3);
+    EXPECT_NEAR(z.x, 0, 1e-3);
 }
 
 TEST_F(LayoutTest, GridTrackGrowthFromRepeatsAndNamesStaysBounded) {
-  // Repeats laid out to fill a huge height or min-height, and lines counted
-  // by name far past the named ones: each stays within the track caps.
-  const struct {
-    const char* name;
-    const char* style;
-    const char* item;
-    float x, y;
-  } cases[] = {
-      {"rows filling a height", "height:100000px;grid-template-rows:repeat(auto-fill, 1px)", "grid-row:-2", 0, 999},
-      {"rows reaching a min-height", "min-height:100000px;grid-template-rows:repeat(auto-fill, 1px)", "grid-row:-2", 0,
-       999},
-      {"rows within a max-height", "max-height:100000px;grid-template-rows:repeat(auto-fill, 0.5px)", "grid-row:-2", 0,
-       499.5},
-      {"a name counted past its lines", "grid-template-columns:repeat(1000, [a] 1px)",
-       "grid-column:a 1000 / span 1000 a", 999, 0},
-      {"a name counted from the end", "grid-template-columns:repeat(1000, [a] 1px)", "grid-column:-1000 a / span 1000 a", 0, 0},
-  };
-  for (const auto& c : cases) {
-    Document d = build(grid((std::string("width:2000px;") + c.style).c_str(),
-                            "<div id=i style='" + std::string(c.item) + ";height:1px'></div>"));
-    ASSERT_FALSE(render_tree::layout_document(d, context).stopped) << c.name;
-    const Rect r = border_box(d, "i");
-    EXPECT_NEAR(r.x, c.x, 1e-3) << c.name;
-    EXPECT_NEAR(r.y, c.y, 1e-3) << c.name;
-  }
+    // Repeats laid out to fill a huge height or min-height, and lines counted
+    // by name far past the named ones: each stays within the track caps.
+    const struct {
+        const char* name;
+        const char* style;
+        const char* item;
+        float x, y;
+    } cases[] = {
+        {"rows filling a height", "height:100000px;grid-template-rows:repeat(auto-fill, 1px)",
+         "grid-row:-2", 0, 999},
+        {"rows reaching a min-height",
+         "min-height:100000px;grid-template-rows:repeat(auto-fill, 1px)", "grid-row:-2", 0, 999},
+        {"rows within a max-height",
+         "max-height:100000px;grid-template-rows:repeat(auto-fill, 0.5px)", "grid-row:-2", 0,
+         499.5},
+        {"a name counted past its lines", "grid-template-columns:repeat(1000, [a] 1px)",
+         "grid-column:a 1000 / span 1000 a", 999, 0},
+        {"a name counted from the end", "grid-template-columns:repeat(1000, [a] 1px)",
+         "grid-column:-1000 a / span 1000 a", 0, 0},
+    };
+    for (const auto& c : cases) {
+        Document d = build(grid((std::string("width:2000px;") + c.style).c_str(),
+                                "<div id=i style='" + std::string(c.item) + ";height:1px'></div>"));
+        ASSERT_FALSE(render_tree::layout_document(d, context).stopped) << c.name;
+        const Rect r = border_box(d, "i");
+        EXPECT_NEAR(r.x, c.x, 1e-3) << c.name;
+        EXPECT_NEAR(r.y, c.y, 1e-3) << c.name;
+    }
 }
 
 }  // namespace

@@ -16,536 +16,728 @@ using testing_support::TestContainer;
 // The test container with text cut into words as this system's container
 // cuts it.
 constexpr DocumentContainerOps kSplittingOps = [] {
-  DocumentContainerOps ops = TestContainer::kOps;
-  ops.split_text = [](void*, std::string_view text, void* sink_context, TextPieceSink sink) {
-    split_words(text, sink_context, sink);
-  };
-  return ops;
+    DocumentContainerOps ops = TestContainer::kOps;
+    ops.split_text = [](void*, std::string_view text, void* sink_context, TextPieceSink sink) {
+        split_words(text, sink_context, sink);
+    };
+    return ops;
 }();
 
 class InlineLayout : public testing_support::LayoutTest {
- protected:
-  InlineLayout() { container.ops = &kSplittingOps; }
-  Document laid_out(std::string_view html, std::string_view css = "") {
-    std::string sheet = "div{font-size:10px;line-height:10px}.b{display:inline-block}";
-    sheet.append(css);
-    Document d = build(html, sheet);
-    render_tree::layout_document(d, context);
-    return d;
-  }
-  // The same without a doctype: a quirks-mode document.
-  Document laid_out_in_quirks(std::string_view html) {
-    CreationStages stages;
-    testing_support::use_every_stage(stages);
-    std::string page = "<html><head><style>div{font-size:10px;line-height:10px}.b{display:inline-block}</style>"
-                       "</head><body>";
-    page.append(html);
-    page.append("</body></html>");
-    Document d = Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
-    render_tree::layout_document(d, context);
-    return d;
-  }
-  // The rectangles an inline box covers, one per line.
-  std::vector<Rect> fragments(const Document& d, std::string_view id) {
-    return render_arena::get(d.render, item_of(d, id)).line_fragments;
-  }
-  // Its rectangles' x, y and width against `want`.
-  void expect_lines(const Document& d, std::string_view id, const std::vector<Rect>& want, std::string_view name) {
-    const std::vector<Rect> got = fragments(d, id);
-    ASSERT_EQ(got.size(), want.size()) << name;
-    for (size_t k = 0; k < got.size(); ++k) {
-      EXPECT_NEAR(got[k].x, want[k].x, 1e-3) << name << " line " << k;
-      EXPECT_NEAR(got[k].y, want[k].y, 1e-3) << name << " line " << k;
-      EXPECT_NEAR(got[k].width, want[k].width, 1e-3) << name << " line " << k;
+  protected:
+    InlineLayout() { container.ops = &kSplittingOps; }
+    Document laid_out(std::string_view html, std::string_view css = "") {
+        std::string sheet = "div{font-size:10px;line-height:10px}.b{display:inline-block}";
+        sheet.append(css);
+        Document d = build(html, sheet);
+        render_tree::layout_document(d, context);
+        return d;
     }
-  }
+    // The same without a doctype: a quirks-mode document.
+    Document laid_out_in_quirks(std::string_view html) {
+        CreationStages stages;
+        testing_support::use_every_stage(stages);
+        std::string page =
+            "<html><head><style>div{font-size:10px;line-height:10px}.b{display:inline-block}</"
+            "style>"
+            "</head><body>";
+        page.append(html);
+        page.append("</body></html>");
+        Document d =
+            Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
+        render_tree::layout_document(d, context);
+        return d;
+    }
+    // The rectangles an inline box covers, one per line.
+    std::vector<Rect> fragments(const Document& d, std::string_view id) {
+        return render_arena::get(d.render, item_of(d, id)).line_fragments;
+    }
+    // Its rectangles' x, y and width against `want`.
+    void expect_lines(const Document& d, std::string_view id, const std::vector<Rect>& want,
+                      std::string_view name) {
+        const std::vector<Rect> got = fragments(d, id);
+        ASSERT_EQ(got.size(), want.size()) << name;
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_NEAR(got[k].x, want[k].x, 1e-3) << name << " line " << k;
+            EXPECT_NEAR(got[k].y, want[k].y, 1e-3) << name << " line " << k;
+            EXPECT_NEAR(got[k].width, want[k].width, 1e-3) << name << " line " << k;
+        }
+    }
 };
 
 // Glyphs advance 5 px at 10 px; lines are 10 px high (ascent 8, descent 2).
 TEST_F(InlineLayout, LinesByHand) {
-  struct Case {
-    const char* name;
-    std::string html;
-    std::string id;
-    Rect box;
-  };
-  const std::string box20 = "<span class=b style='width:20px;height:8px'></span>";
-  const Case cases[] = {
-      {"words wrap between words", "<div id=c style='width:50px'>aaaa bbbb cccc</div>", "c", {0, 0, 50, 20}},
-      {"a word exactly filling the line stays", "<div id=c style='width:50px'>aaaa aaaaa</div>", "c", {0, 0, 50, 10}},
-      {"br ends the line", "<div id=c style='width:100px'>aa<br>bb</div>", "c", {0, 0, 100, 20}},
-      {"nowrap keeps one line", "<div id=c style='width:20px;white-space:nowrap'>aa bb cc</div>", "c", {0, 0, 20, 10}},
-      {"pre keeps line feeds", "<div id=c style='width:100px;white-space:pre'>aa\nbb\ncc</div>", "c", {0, 0, 100, 30}},
-      {"right", "<div style='width:100px;text-align:right'><span id=x class=b style='width:20px;height:8px'></span></div>",
-       "x", {80, 0, 20, 8}},
-      {"center", "<div style='width:100px;text-align:center'><span id=x class=b style='width:20px;height:8px'></span></div>",
-       "x", {40, 0, 20, 8}},
-      {"right stays right under rtl", "<div style='width:100px;text-align:right;direction:rtl'>" + box20.substr(0, 5) +
-       " id=x" + box20.substr(5) + "</div>", "x", {80, 0, 20, 8}},
-      {"start is the right under rtl", "<div style='width:100px;direction:rtl'>" + box20.substr(0, 5) + " id=x" +
-       box20.substr(5) + "</div>", "x", {80, 0, 20, 8}},
-      {"end is the left under rtl", "<div style='width:100px;text-align:end;direction:rtl'>" + box20.substr(0, 5) +
-       " id=x" + box20.substr(5) + "</div>", "x", {0, 0, 20, 8}},
-      {"text-indent of 10%", "<div style='width:200px;text-indent:10%'><span id=x class=b style='width:20px;height:8px'></span></div>",
-       "x", {20, 0, 20, 8}},
-      {"justify spreads all but the last line",
-       "<div style='width:100px;text-align:justify'><span class=b style='width:20px;height:8px'></span> "
-       "<span id=x class=b style='width:20px;height:8px'></span> <span class=b style='width:70px;height:8px'></span></div>",
-       "x", {80, 0, 20, 8}},
-      {"justify leaves the last line", "<div style='width:100px;text-align:justify'><span class=b style='width:20px;height:8px'></span> "
-       "<span id=x class=b style='width:20px;height:8px'></span></div>", "x", {25, 0, 20, 8}},
-      {"justify widens the spaces only: a line without any stays", "<div style='width:100px;text-align:justify'>"
-       "<span class=b style='width:20px;height:8px'></span><span id=x class=b style='width:20px;height:8px'></span> "
-       "<span class=b style='width:70px;height:8px'></span></div>", "x", {20, 0, 20, 8}},
-      {"a line ending in br is not justified, whatever opens after it",
-       "<div style='width:100px;text-align:justify'><span class=b style='width:20px;height:8px'></span> <span id=x "
-       "class=b style='width:20px;height:8px'></span><br><span><span class=b style='width:20px;height:8px'></span>"
-       "</span></div>", "x", {25, 0, 20, 8}},
-      {"line-height 0 gives lines of no height", "<div id=c style='width:100px;line-height:0'><span>aa</span></div>",
-       "c", {0, 0, 100, 0}},
-      // Half of an odd leading is rounded down: the strut (leading 3, 1
-      // above) spans [-9, 4], the 20 px text (leading -7, -4 above) [-12, 1].
-      {"an odd negative half-leading is rounded down",
-       "<div id=c style='width:100px;line-height:13px'>a<span style='font-size:20px'>b</span></div>", "c",
-       {0, 0, 100, 16}},
-      {"a tall inline-block sits on the baseline",
-       "<div id=c style='width:100px'>x<span class=b style='width:10px;height:30px'></span></div>", "c", {0, 0, 100, 32}},
-      {"the box after a tall one", "<div style='width:100px'>x<span class=b style='width:10px;height:30px'></span>"
-       "<span id=x class=b style='width:10px;height:8px'></span></div>", "x", {15, 22, 10, 8}},
-      {"a space at the start of a line is dropped",
-       "<div style='width:50px'>aaaaaaaa <span id=x class=b style='width:20px;height:8px'></span></div>", "x", {0, 10, 20, 8}},
-      {"inline box edges take room", "<div style='width:100px'><span style='padding:0 7px'>a</span><span id=x class=b "
-       "style='width:20px;height:8px'></span></div>", "x", {19, 0, 20, 8}},
-      {"a box followed by a comma keeps room for it",
-       "<div style='width:50px'>aaaaaa <span id=x class=b style='width:20px;height:8px'></span>,</div>", "x", {0, 10, 20, 8}},
-      {"break-word cuts a long word", "<div id=c style='width:50px;overflow-wrap:break-word'>aaaaaaaaaaaaaaaaaaaaaaaa</div>",
-       "c", {0, 0, 50, 30}},
-      {"a long word without break-word overflows", "<div id=c style='width:50px'>aaaaaaaaaaaaaaaaaaaaaaaa</div>", "c",
-       {0, 0, 50, 10}},
-      {"break-all fills the line and breaks the word where it ends",
-       "<div id=c style='width:50px;word-break:break-all'>aa aaaaaaaaaaaaaaaaaaaa</div>", "c", {0, 0, 50, 30}},
-      {"an empty container has no line", "<div id=c style='width:50px'></div>", "c", {0, 0, 50, 0}},
-  };
-  for (const Case& c : cases) {
-    Document d = laid_out(c.html);
-    const Rect r = border_box(d, c.id);
-    EXPECT_NEAR(r.x, c.box.x, 1e-3) << c.name;
-    EXPECT_NEAR(r.y, c.box.y, 1e-3) << c.name;
-    EXPECT_NEAR(r.width, c.box.width, 1e-3) << c.name;
-    EXPECT_NEAR(r.height, c.box.height, 1e-3) << c.name;
-  }
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string id;
+        Rect box;
+    };
+    const std::string box20 = "<span class=b style='width:20px;height:8px'></span>";
+    const Case cases[] = {
+        {"words wrap between words",
+         "<div id=c style='width:50px'>aaaa bbbb cccc</div>",
+         "c",
+         {0, 0, 50, 20}},
+        {"a word exactly filling the line stays",
+         "<div id=c style='width:50px'>aaaa aaaaa</div>",
+         "c",
+         {0, 0, 50, 10}},
+        {"br ends the line", "<div id=c style='width:100px'>aa<br>bb</div>", "c", {0, 0, 100, 20}},
+        {"nowrap keeps one line",
+         "<div id=c style='width:20px;white-space:nowrap'>aa bb cc</div>",
+         "c",
+         {0, 0, 20, 10}},
+        {"pre keeps line feeds",
+         "<div id=c style='width:100px;white-space:pre'>aa\nbb\ncc</div>",
+         "c",
+         {0, 0, 100, 30}},
+        {"right",
+         "<div style='width:100px;text-align:right'><span id=x class=b "
+         "style='width:20px;height:8px'></span></div>",
+         "x",
+         {80, 0, 20, 8}},
+        {"center",
+         "<div style='width:100px;text-align:center'><span id=x class=b "
+         "style='width:20px;height:8px'></span></div>",
+         "x",
+         {40, 0, 20, 8}},
+        {"right stays right under rtl",
+         "<div style='width:100px;text-align:right;direction:rtl'>" + box20.substr(0, 5) + " id=x" +
+             box20.substr(5) + "</div>",
+         "x",
+         {80, 0, 20, 8}},
+        {"start is the right under rtl",
+         "<div style='width:100px;direction:rtl'>" + box20.substr(0, 5) + " id=x" +
+             box20.substr(5) + "</div>",
+         "x",
+         {80, 0, 20, 8}},
+        {"end is the left under rtl",
+         "<div style='width:100px;text-align:end;direction:rtl'>" + box20.substr(0, 5) + " id=x" +
+             box20.substr(5) + "</div>",
+         "x",
+         {0, 0, 20, 8}},
+        {"text-indent of 10%",
+         "<div style='width:200px;text-indent:10%'><span id=x class=b "
+         "style='width:20px;height:8px'></span></div>",
+         "x",
+         {20, 0, 20, 8}},
+        {"justify spreads all but the last line",
+         "<div style='width:100px;text-align:justify'><span class=b "
+         "style='width:20px;height:8px'></span> "
+         "<span id=x class=b style='width:20px;height:8px'></span> <span class=b "
+         "style='width:70px;height:8px'></span></div>",
+         "x",
+         {80, 0, 20, 8}},
+        {"justify leaves the last line",
+         "<div style='width:100px;text-align:justify'><span class=b "
+         "style='width:20px;height:8px'></span> "
+         "<span id=x class=b style='width:20px;height:8px'></span></div>",
+         "x",
+         {25, 0, 20, 8}},
+        {"justify widens the spaces only: a line without any stays",
+         "<div style='width:100px;text-align:justify'>"
+         "<span class=b style='width:20px;height:8px'></span><span id=x class=b "
+         "style='width:20px;height:8px'></span> "
+         "<span class=b style='width:70px;height:8px'></span></div>",
+         "x",
+         {20, 0, 20, 8}},
+        {"a line ending in br is not justified, whatever opens after it",
+         "<div style='width:100px;text-align:justify'><span class=b "
+         "style='width:20px;height:8px'></span> <span id=x "
+         "class=b style='width:20px;height:8px'></span><br><span><span class=b "
+         "style='width:20px;height:8px'></span>"
+         "</span></div>",
+         "x",
+         {25, 0, 20, 8}},
+        {"line-height 0 gives lines of no height",
+         "<div id=c style='width:100px;line-height:0'><span>aa</span></div>",
+         "c",
+         {0, 0, 100, 0}},
+        // Half of an odd leading is rounded down: the strut (leading 3, 1
+        // above) spans [-9, 4], the 20 px text (leading -7, -4 above) [-12, 1].
+        {"an odd negative half-leading is rounded down",
+         "<div id=c style='width:100px;line-height:13px'>a<span "
+         "style='font-size:20px'>b</span></div>",
+         "c",
+         {0, 0, 100, 16}},
+        {"a tall inline-block sits on the baseline",
+         "<div id=c style='width:100px'>x<span class=b "
+         "style='width:10px;height:30px'></span></div>",
+         "c",
+         {0, 0, 100, 32}},
+        {"the box after a tall one",
+         "<div style='width:100px'>x<span class=b style='width:10px;height:30px'></span>"
+         "<span id=x class=b style='width:10px;height:8px'></span></div>",
+         "x",
+         {15, 22, 10, 8}},
+        {"a space at the start of a line is dropped",
+         "<div style='width:50px'>aaaaaaaa <span id=x class=b "
+         "style='width:20px;height:8px'></span></div>",
+         "x",
+         {0, 10, 20, 8}},
+        {"inline box edges take room",
+         "<div style='width:100px'><span style='padding:0 7px'>a</span><span id=x class=b "
+         "style='width:20px;height:8px'></span></div>",
+         "x",
+         {19, 0, 20, 8}},
+        {"a box followed by a comma keeps room for it",
+         "<div style='width:50px'>aaaaaa <span id=x class=b "
+         "style='width:20px;height:8px'></span>,</div>",
+         "x",
+         {0, 10, 20, 8}},
+        {"break-word cuts a long word",
+         "<div id=c style='width:50px;overflow-wrap:break-word'>aaaaaaaaaaaaaaaaaaaaaaaa</div>",
+         "c",
+         {0, 0, 50, 30}},
+        {"a long word without break-word overflows",
+         "<div id=c style='width:50px'>aaaaaaaaaaaaaaaaaaaaaaaa</div>",
+         "c",
+         {0, 0, 50, 10}},
+        {"break-all fills the line and breaks the word where it ends",
+         "<div id=c style='width:50px;word-break:break-all'>aa aaaaaaaaaaaaaaaaaaaa</div>",
+         "c",
+         {0, 0, 50, 30}},
+        {"an empty container has no line",
+         "<div id=c style='width:50px'></div>",
+         "c",
+         {0, 0, 50, 0}},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        const Rect r = border_box(d, c.id);
+        EXPECT_NEAR(r.x, c.box.x, 1e-3) << c.name;
+        EXPECT_NEAR(r.y, c.box.y, 1e-3) << c.name;
+        EXPECT_NEAR(r.width, c.box.width, 1e-3) << c.name;
+        EXPECT_NEAR(r.height, c.box.height, 1e-3) << c.name;
+    }
 }
 
 TEST_F(InlineLayout, FloatsByHand) {
-  struct Case {
-    const char* name;
-    std::string html;
-    std::string id;
-    Rect box;
-  };
-  const std::string f15 = "<div id=f style='float:left;width:30px;height:15px'></div>";
-  const std::string box = "class=b style='width:25px;height:8px'></span>";
-  const Case cases[] = {
-      {"a left float", "<div style='width:100px'>" + f15 + "</div>", "f", {0, 0, 30, 15}},
-      {"a line beside a left float", "<div style='width:100px'>" + f15 + "<span id=x " + box + "</div>", "x",
-       {30, 0, 25, 8}},
-      {"a right float", "<div style='width:100px'><div id=f style='float:right;width:30px;height:15px'></div></div>",
-       "f", {70, 0, 30, 15}},
-      {"a second right float goes left of the first",
-       "<div style='width:100px'><div style='float:right;width:30px;height:15px'></div>"
-       "<div id=f style='float:right;width:30px;height:15px'></div></div>", "f", {40, 0, 30, 15}},
-      {"a second left float goes right of the first",
-       "<div style='width:100px'>" + f15 + "<div id=g style='float:left;width:30px;height:15px'></div></div>", "g",
-       {30, 0, 30, 15}},
-      {"a float too wide beside another goes below it",
-       "<div style='width:100px'>" + f15 + "<div id=g style='float:left;width:80px;height:5px'></div></div>", "g",
-       {0, 15, 80, 5}},
-      {"a line beside a right float keeps to its left",
-       "<div style='width:60px'><div style='float:right;width:30px;height:15px'></div><span " + box +
-       " <span id=x " + box + "</div>", "x", {0, 10, 25, 8}},
-      {"lines below the float get the whole width",
-       "<div style='width:60px'>" + f15 + "<span " + box + " <span " + box + " <span id=x " + box + "</div>", "x",
-       {0, 20, 25, 8}},
-      {"the second line is still beside the float",
-       "<div style='width:60px'>" + f15 + "<span " + box + " <span id=x " + box + " <span " + box + "</div>", "x",
-       {30, 10, 25, 8}},
-      {"a float met inside a line moves the line", "<div style='width:100px'><span id=x " + box + f15 + "</div>", "x",
-       {30, 0, 25, 8}},
-      {"clear left starts below the float",
-       "<div style='width:100px'>" + f15 + "<div id=c style='clear:left;height:5px'></div></div>", "c",
-       {0, 15, 100, 5}},
-      {"clear both below a short left and a tall right float",
-       "<div style='width:100px'>" + f15 + "<div style='float:right;width:30px;height:40px'></div>"
-       "<div id=c style='clear:both;height:5px'></div></div>", "c", {0, 40, 100, 5}},
-      {"a new formatting context keeps beside the float",
-       "<div style='width:100px'>" + f15 + "<div id=c style='overflow:hidden;height:5px'></div></div>", "c",
-       {30, 0, 70, 5}},
-      {"a float of auto width shrinks to its content",
-       "<div style='width:100px'><div id=f style='float:left'><span " + box + "</div></div>", "f", {0, 0, 25, 10}},
-  };
-  for (const Case& c : cases) {
-    Document d = laid_out(c.html);
-    const Rect r = border_box(d, c.id);
-    EXPECT_NEAR(r.x, c.box.x, 1e-3) << c.name;
-    EXPECT_NEAR(r.y, c.box.y, 1e-3) << c.name;
-    EXPECT_NEAR(r.width, c.box.width, 1e-3) << c.name;
-    EXPECT_NEAR(r.height, c.box.height, 1e-3) << c.name;
-  }
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string id;
+        Rect box;
+    };
+    const std::string f15 = "<div id=f style='float:left;width:30px;height:15px'></div>";
+    const std::string box = "class=b style='width:25px;height:8px'></span>";
+    const Case cases[] = {
+        {"a left float", "<div style='width:100px'>" + f15 + "</div>", "f", {0, 0, 30, 15}},
+        {"a line beside a left float",
+         "<div style='width:100px'>" + f15 + "<span id=x " + box + "</div>",
+         "x",
+         {30, 0, 25, 8}},
+        {"a right float",
+         "<div style='width:100px'><div id=f "
+         "style='float:right;width:30px;height:15px'></div></div>",
+         "f",
+         {70, 0, 30, 15}},
+        {"a second right float goes left of the first",
+         "<div style='width:100px'><div style='float:right;width:30px;height:15px'></div>"
+         "<div id=f style='float:right;width:30px;height:15px'></div></div>",
+         "f",
+         {40, 0, 30, 15}},
+        {"a second left float goes right of the first",
+         "<div style='width:100px'>" + f15 +
+             "<div id=g style='float:left;width:30px;height:15px'></div></div>",
+         "g",
+         {30, 0, 30, 15}},
+        {"a float too wide beside another goes below it",
+         "<div style='width:100px'>" + f15 +
+             "<div id=g style='float:left;width:80px;height:5px'></div></div>",
+         "g",
+         {0, 15, 80, 5}},
+        {"a line beside a right float keeps to its left",
+         "<div style='width:60px'><div style='float:right;width:30px;height:15px'></div><span " +
+             box + " <span id=x " + box + "</div>",
+         "x",
+         {0, 10, 25, 8}},
+        {"lines below the float get the whole width",
+         "<div style='width:60px'>" + f15 + "<span " + box + " <span " + box + " <span id=x " +
+             box + "</div>",
+         "x",
+         {0, 20, 25, 8}},
+        {"the second line is still beside the float",
+         "<div style='width:60px'>" + f15 + "<span " + box + " <span id=x " + box + " <span " +
+             box + "</div>",
+         "x",
+         {30, 10, 25, 8}},
+        {"a float met inside a line moves the line",
+         "<div style='width:100px'><span id=x " + box + f15 + "</div>",
+         "x",
+         {30, 0, 25, 8}},
+        {"clear left starts below the float",
+         "<div style='width:100px'>" + f15 + "<div id=c style='clear:left;height:5px'></div></div>",
+         "c",
+         {0, 15, 100, 5}},
+        {"clear both below a short left and a tall right float",
+         "<div style='width:100px'>" + f15 +
+             "<div style='float:right;width:30px;height:40px'></div>"
+             "<div id=c style='clear:both;height:5px'></div></div>",
+         "c",
+         {0, 40, 100, 5}},
+        {"a new formatting context keeps beside the float",
+         "<div style='width:100px'>" + f15 +
+             "<div id=c style='overflow:hidden;height:5px'></div></div>",
+         "c",
+         {30, 0, 70, 5}},
+        {"a float of auto width shrinks to its content",
+         "<div style='width:100px'><div id=f style='float:left'><span " + box + "</div></div>",
+         "f",
+         {0, 0, 25, 10}},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        const Rect r = border_box(d, c.id);
+        EXPECT_NEAR(r.x, c.box.x, 1e-3) << c.name;
+        EXPECT_NEAR(r.y, c.box.y, 1e-3) << c.name;
+        EXPECT_NEAR(r.width, c.box.width, 1e-3) << c.name;
+        EXPECT_NEAR(r.height, c.box.height, 1e-3) << c.name;
+    }
 }
 
 // Where lines break and what preserved white space takes: the rectangles
 // of span `s` (x, y, width; every line 10 px high).
 TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
-  struct Case {
-    const char* name;
-    std::string html;
-    std::vector<Rect> lines;
-  };
-  const Case cases[] = {
-      {"break-all fills the rest of the line before breaking a long word",
-       "<div style='width:50px;word-break:break-all'>aa <span id=s>bbbbbbbbbbbbbbbbbbbb</span></div>",
-       {{15, 0, 35, 0}, {0, 10, 50, 0}, {0, 20, 15, 0}}},
-      {"break-all breaks a short word at the line's end",
-       "<div style='width:50px;word-break:break-all'><span id=s>aaa bbb ccc ddd</span></div>",
-       {{0, 0, 50, 0}, {0, 10, 25, 0}}},
-      {"break-word still moves a word to the next line first",
-       "<div style='width:50px;overflow-wrap:break-word'>aaaa <span id=s>bbbbbbbb</span></div>", {{0, 10, 40, 0}}},
-      {"a nowrap span inside normal text moves as one",
-       "<div style='width:40px'>aa <span id=s style='white-space:nowrap'>bb cc dd</span> ee</div>", {{0, 10, 40, 0}}},
-      {"a nowrap span wider than the line overflows it whole",
-       "<div style='width:20px'><span id=s style='white-space:nowrap'>bb cc dd</span></div>", {{0, 0, 40, 0}}},
-      {"two texts without white space between them move as one",
-       "<div style='width:30px'>xx aa<span id=s>bb</span>cc</div>", {{10, 10, 10, 0}}},
-      {"two texts without white space overflow together",
-       "<div style='width:15px'>aa<span id=s>bb</span>cc</div>", {{10, 0, 10, 0}}},
-      {"a hyphen ending one text lets the next go to a new line",
-       "<div style='width:30px'>aaa-<span id=s>bbb</span></div>", {{0, 10, 15, 0}}},
-      {"closing punctuation in its own text stays with the word",
-       "<div style='width:30px'>xx <span id=s>aaaa</span>.</div>", {{0, 10, 20, 0}}},
-      {"the line may break after a space before closing punctuation",
-       "<div style='width:30px'><span id=s>aaaaa ,bb</span></div>", {{0, 0, 25, 0}, {0, 10, 15, 0}}},
-      {"a wbr lets two texts break apart", "<div style='width:30px'>aaaa<wbr><span id=s>bbbb</span></div>",
-       {{0, 10, 20, 0}}},
-      {"a wbr breaks nowrap text too",
-       "<div style='width:30px;white-space:nowrap'>aaaa<wbr><span id=s>bbbb</span></div>", {{0, 10, 20, 0}}},
-      {"a space that does not fit waits for the line's end instead of opening a line",
-       "<div style='white-space:pre-line;width:10px'><span id=s>ab   \ncd</span></div>",
-       {{0, 0, 10, 0}, {0, 10, 10, 0}}},
-      {"a preserved tab reaches the next stop of eight spaces",
-       "<div style='white-space:pre;width:300px'>a<span id=s>\tb</span></div>", {{5, 0, 40, 0}}},
-      {"a tab that starts on a stop reaches the next one",
-       "<div style='white-space:pre;width:300px'>abcdefgh<span id=s>\tb</span></div>", {{40, 0, 45, 0}}},
-      {"a stop closer than half a digit is passed over",
-       "<div style='white-space:pre;width:300px'><span style='padding-left:3px'>abcdefg</span><span id=s>\tb</span>"
-       "</div>", {{38, 0, 47, 0}}},
-      {"tab stops count from the line's start on a later line",
-       "<div style='white-space:pre-wrap;width:100px'><span id=s>ab\ncde\tf</span></div>",
-       {{0, 0, 10, 0}, {0, 10, 45, 0}}},
-      {"a tab collapses to a space under normal white space",
-       "<div style='width:300px'>a<span id=s>\tb</span></div>", {{5, 0, 10, 0}}},
-      {"break-spaces wraps between spaces and they take room",
-       "<div style='white-space:break-spaces;width:30px'><span id=s>ab          cd</span></div>",
-       {{0, 0, 30, 0}, {0, 10, 30, 0}, {0, 20, 10, 0}}},
-      {"break-spaces does not break before a space after a word",
-       "<div style='white-space:break-spaces;width:30px'><span id=s>aaaaaa bb</span></div>",
-       {{0, 0, 35, 0}, {0, 10, 10, 0}}},
-      {"hanging spaces take no part in right alignment",
-       "<div style='white-space:pre-wrap;text-align:right;width:30px'><span id=s>aa bbbb</span></div>",
-       {{20, 0, 15, 0}, {10, 10, 20, 0}}},
-      {"nor in justification", "<div style='white-space:pre-wrap;text-align:justify;width:50px'><span id=s>"
-       "aa  bb cc dd</span></div>", {{0, 0, 55, 0}, {0, 10, 10, 0}}},
-      {"spaces before a forced break take part in alignment",
-       "<div style='white-space:pre-wrap;text-align:right;width:60px'><span id=s>ab  <br>cd</span></div>",
-       {{40, 0, 20, 0}, {50, 10, 10, 0}}},
-      {"pre-wrap spaces at the end of a line hang",
-       "<div style='white-space:pre-wrap;width:30px'><span id=s>aa      bb</span></div>",
-       {{0, 0, 40, 0}, {0, 10, 10, 0}}},
-      {"a line of only a preserved line feed inside a span gives it an empty rectangle",
-       "<div style='white-space:pre-wrap;width:100px'><span id=s>ab\n\ncd</span></div>",
-       {{0, 0, 10, 0}, {0, 10, 0, 0}, {0, 20, 10, 0}}},
-      {"so does a line of only a br",
-       "<div style='width:100px'><span id=s>ab<br><br>cd</span></div>",
-       {{0, 0, 10, 0}, {0, 10, 0, 0}, {0, 20, 10, 0}}},
-  };
-  for (const Case& c : cases) {
-    Document d = laid_out(c.html);
-    expect_lines(d, "s", c.lines, c.name);
-  }
+    struct Case {
+        const char* name;
+        std::string html;
+        std::vector<Rect> lines;
+    };
+    const Case cases[] = {
+        {"break-all fills the rest of the line before breaking a long word",
+         "<div style='width:50px;word-break:break-all'>aa <span "
+         "id=s>bbbbbbbbbbbbbbbbbbbb</span></div>",
+         {{15, 0, 35, 0}, {0, 10, 50, 0}, {0, 20, 15, 0}}},
+        {"break-all breaks a short word at the line's end",
+         "<div style='width:50px;word-break:break-all'><span id=s>aaa bbb ccc ddd</span></div>",
+         {{0, 0, 50, 0}, {0, 10, 25, 0}}},
+        {"break-word still moves a word to the next line first",
+         "<div style='width:50px;overflow-wrap:break-word'>aaaa <span id=s>bbbbbbbb</span></div>",
+         {{0, 10, 40, 0}}},
+        {"a nowrap span inside normal text moves as one",
+         "<div style='width:40px'>aa <span id=s style='white-space:nowrap'>bb cc dd</span> "
+         "ee</div>",
+         {{0, 10, 40, 0}}},
+        {"a nowrap span wider than the line overflows it whole",
+         "<div style='width:20px'><span id=s style='white-space:nowrap'>bb cc dd</span></div>",
+         {{0, 0, 40, 0}}},
+        {"two texts without white space between them move as one",
+         "<div style='width:30px'>xx aa<span id=s>bb</span>cc</div>",
+         {{10, 10, 10, 0}}},
+        {"two texts without white space overflow together",
+         "<div style='width:15px'>aa<span id=s>bb</span>cc</div>",
+         {{10, 0, 10, 0}}},
+        {"a hyphen ending one text lets the next go to a new line",
+         "<div style='width:30px'>aaa-<span id=s>bbb</span></div>",
+         {{0, 10, 15, 0}}},
+        {"closing punctuation in its own text stays with the word",
+         "<div style='width:30px'>xx <span id=s>aaaa</span>.</div>",
+         {{0, 10, 20, 0}}},
+        {"the line may break after a space before closing punctuation",
+         "<div style='width:30px'><span id=s>aaaaa ,bb</span></div>",
+         {{0, 0, 25, 0}, {0, 10, 15, 0}}},
+        {"a wbr lets two texts break apart",
+         "<div style='width:30px'>aaaa<wbr><span id=s>bbbb</span></div>",
+         {{0, 10, 20, 0}}},
+        {"a wbr breaks nowrap text too",
+         "<div style='width:30px;white-space:nowrap'>aaaa<wbr><span id=s>bbbb</span></div>",
+         {{0, 10, 20, 0}}},
+        {"a space that does not fit waits for the line's end instead of opening a line",
+         "<div style='white-space:pre-line;width:10px'><span id=s>ab   \ncd</span></div>",
+         {{0, 0, 10, 0}, {0, 10, 10, 0}}},
+        {"a preserved tab reaches the next stop of eight spaces",
+         "<div style='white-space:pre;width:300px'>a<span id=s>\tb</span></div>",
+         {{5, 0, 40, 0}}},
+        {"a tab that starts on a stop reaches the next one",
+         "<div style='white-space:pre;width:300px'>abcdefgh<span id=s>\tb</span></div>",
+         {{40, 0, 45, 0}}},
+        {"a stop closer than half a digit is passed over",
+         "<div style='white-space:pre;width:300px'><span "
+         "style='padding-left:3px'>abcdefg</span><span id=s>\tb</span>"
+         "</div>",
+         {{38, 0, 47, 0}}},
+        {"tab stops count from the line's start on a later line",
+         "<div style='white-space:pre-wrap;width:100px'><span id=s>ab\ncde\tf</span></div>",
+         {{0, 0, 10, 0}, {0, 10, 45, 0}}},
+        {"a tab collapses to a space under normal white space",
+         "<div style='width:300px'>a<span id=s>\tb</span></div>",
+         {{5, 0, 10, 0}}},
+        {"break-spaces wraps between spaces and they take room",
+         "<div style='white-space:break-spaces;width:30px'><span id=s>ab          cd</span></div>",
+         {{0, 0, 30, 0}, {0, 10, 30, 0}, {0, 20, 10, 0}}},
+        {"break-spaces does not break before a space after a word",
+         "<div style='white-space:break-spaces;width:30px'><span id=s>aaaaaa bb</span></div>",
+         {{0, 0, 35, 0}, {0, 10, 10, 0}}},
+        {"hanging spaces take no part in right alignment",
+         "<div style='white-space:pre-wrap;text-align:right;width:30px'><span id=s>aa "
+         "bbbb</span></div>",
+         {{20, 0, 15, 0}, {10, 10, 20, 0}}},
+        {"nor in justification",
+         "<div style='white-space:pre-wrap;text-align:justify;width:50px'><span id=s>"
+         "aa  bb cc dd</span></div>",
+         {{0, 0, 55, 0}, {0, 10, 10, 0}}},
+        {"spaces before a forced break take part in alignment",
+         "<div style='white-space:pre-wrap;text-align:right;width:60px'><span id=s>ab  "
+         "<br>cd</span></div>",
+         {{40, 0, 20, 0}, {50, 10, 10, 0}}},
+        {"pre-wrap spaces at the end of a line hang",
+         "<div style='white-space:pre-wrap;width:30px'><span id=s>aa      bb</span></div>",
+         {{0, 0, 40, 0}, {0, 10, 10, 0}}},
+        {"a line of only a preserved line feed inside a span gives it an empty rectangle",
+         "<div style='white-space:pre-wrap;width:100px'><span id=s>ab\n\ncd</span></div>",
+         {{0, 0, 10, 0}, {0, 10, 0, 0}, {0, 20, 10, 0}}},
+        {"so does a line of only a br",
+         "<div style='width:100px'><span id=s>ab<br><br>cd</span></div>",
+         {{0, 0, 10, 0}, {0, 10, 0, 0}, {0, 20, 10, 0}}},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        expect_lines(d, "s", c.lines, c.name);
+    }
 }
 
 // Lines that inline boxes and forced breaks make: the container's height
 // and the rectangles of span `s` (x, y, width).
 TEST_F(InlineLayout, LinesOfInlineBoxesAndForcedBreaks) {
-  struct Case {
-    const char* name;
-    std::string html;
-    float height;
-    std::vector<Rect> lines;
-  };
-  const Case cases[] = {
-      {"an empty span with padding makes a line", "<div id=c style='width:100px'><span id=s style='padding:0 5px'>"
-       "</span></div>", 10, {{0, 0, 10, 0}}},
-      {"an empty span with a border after a br opens the next line",
-       "<div id=c style='width:100px'>aa<br><span id=s style='border-left:3px solid'></span></div>", 20,
-       {{0, 10, 3, 0}}},
-      {"an empty span without edges makes no line", "<div id=c style='width:100px'>aa<br><span id=s></span></div>",
-       10, {}},
-      {"a span closing after a br closes on the br's line",
-       "<div id=c style='width:100px'><span id=s style='padding-right:5px'>aa<br></span></div>", 10,
-       {{0, 0, 15, 0}}},
-      {"a span opening with a br starts on the br's line, after the space is trimmed",
-       "<div id=c style='width:100px'>aa <span id=s><br>bb</span></div>", 20, {{10, 0, 0, 0}, {0, 10, 10, 0}}},
-      {"a span ending with two brs has a rectangle on the last line",
-       "<div id=c style='width:100px'><span id=s>aa<br><br></span></div>", 20, {{0, 0, 10, 0}, {0, 10, 0, 0}}},
-  };
-  for (const Case& c : cases) {
-    Document d = laid_out(c.html);
-    EXPECT_NEAR(border_box(d, "c").height, c.height, 1e-3) << c.name;
-    expect_lines(d, "s", c.lines, c.name);
-  }
+    struct Case {
+        const char* name;
+        std::string html;
+        float height;
+        std::vector<Rect> lines;
+    };
+    const Case cases[] = {
+        {"an empty span with padding makes a line",
+         "<div id=c style='width:100px'><span id=s style='padding:0 5px'>"
+         "</span></div>",
+         10,
+         {{0, 0, 10, 0}}},
+        {"an empty span with a border after a br opens the next line",
+         "<div id=c style='width:100px'>aa<br><span id=s style='border-left:3px "
+         "solid'></span></div>",
+         20,
+         {{0, 10, 3, 0}}},
+        {"an empty span without edges makes no line",
+         "<div id=c style='width:100px'>aa<br><span id=s></span></div>",
+         10,
+         {}},
+        {"a span closing after a br closes on the br's line",
+         "<div id=c style='width:100px'><span id=s style='padding-right:5px'>aa<br></span></div>",
+         10,
+         {{0, 0, 15, 0}}},
+        {"a span opening with a br starts on the br's line, after the space is trimmed",
+         "<div id=c style='width:100px'>aa <span id=s><br>bb</span></div>",
+         20,
+         {{10, 0, 0, 0}, {0, 10, 10, 0}}},
+        {"a span ending with two brs has a rectangle on the last line",
+         "<div id=c style='width:100px'><span id=s>aa<br><br></span></div>",
+         20,
+         {{0, 0, 10, 0}, {0, 10, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        EXPECT_NEAR(border_box(d, "c").height, c.height, 1e-3) << c.name;
+        expect_lines(d, "s", c.lines, c.name);
+    }
 }
 
 TEST_F(InlineLayout, BrokenWordKeepsEveryByteInItsPieces) {
-  for (const char* mode : {"overflow-wrap:break-word", "word-break:break-all", "overflow-wrap:anywhere"}) {
-    for (int width = 1; width < 80; width += 7) {
-      const std::string word = "abcdefghijklmnopqrstuvwxyz0123";
-      Document d = laid_out("<div id=c style='width:" + std::to_string(width) + "px;" + mode + "'>xy " + word + "</div>");
-      std::string joined;
-      bool found = false;
-      for (ElementId i = 0; i < d.elements.size(); ++i) {
-        if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != word) continue;
-        found = true;
-        const auto item = render_item::first_render_item(d, i);
-        ASSERT_TRUE(item);
-        const RenderItem& r = render_arena::get(d.render, *item);
-        ASSERT_TRUE(r.fragments);
-        for (const RenderItemId piece : r.fragments->fragments) {
-          joined += render_arena::get(d.render, piece).fragments->override_text;
+    for (const char* mode :
+         {"overflow-wrap:break-word", "word-break:break-all", "overflow-wrap:anywhere"}) {
+        for (int width = 1; width < 80; width += 7) {
+            const std::string word = "abcdefghijklmnopqrstuvwxyz0123";
+            Document d = laid_out("<div id=c style='width:" + std::to_string(width) + "px;" + mode +
+                                  "'>xy " + word + "</div>");
+            std::string joined;
+            bool found = false;
+            for (ElementId i = 0; i < d.elements.size(); ++i) {
+                if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != word) continue;
+                found = true;
+                const auto item = render_item::first_render_item(d, i);
+                ASSERT_TRUE(item);
+                const RenderItem& r = render_arena::get(d.render, *item);
+                ASSERT_TRUE(r.fragments);
+                for (const RenderItemId piece : r.fragments->fragments) {
+                    joined += render_arena::get(d.render, piece).fragments->override_text;
+                }
+            }
+            ASSERT_TRUE(found);
+            EXPECT_EQ(joined, word) << mode << " width " << width;
         }
-      }
-      ASSERT_TRUE(found);
-      EXPECT_EQ(joined, word) << mode << " width " << width;
     }
-  }
 }
 
 TEST_F(InlineLayout, PreferredAndMinimumWidthsOfTheContent) {
-  Document d = laid_out("<div id=c style='width:400px'>aaaa bb cccccc</div>");
-  LayoutConstraints c;
-  c.width = {400, SizeValue::kLength};
-  c.height = {300, SizeValue::kLength};
-  const LayoutResult r = render_item::layout(d, {0, 0}, context, item_of(d, "c"), c, nullptr, 0);
-  EXPECT_FLOAT_EQ(r.preferred, 400);  // a block with a width
-  const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
-  ASSERT_TRUE(item.line_layout);
-  EXPECT_FLOAT_EQ(item.line_layout->preferred_width, 70);
-  EXPECT_FLOAT_EQ(item.line_layout->minimum_width, 30);
+    Document d = laid_out("<div id=c style='width:400px'>aaaa bb cccccc</div>");
+    LayoutConstraints c;
+    c.width = {400, SizeValue::kLength};
+    c.height = {300, SizeValue::kLength};
+    const LayoutResult r = render_item::layout(d, {0, 0}, context, item_of(d, "c"), c, nullptr, 0);
+    EXPECT_FLOAT_EQ(r.preferred, 400);  // a block with a width
+    const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
+    ASSERT_TRUE(item.line_layout);
+    EXPECT_FLOAT_EQ(item.line_layout->preferred_width, 70);
+    EXPECT_FLOAT_EQ(item.line_layout->minimum_width, 30);
 }
 
 // The narrowest width counts what the line may not break inside as one.
 TEST_F(InlineLayout, MinimumWidthKeepsUnbreakableRunsWhole) {
-  struct Case {
-    const char* name;
-    std::string content;
-    float minimum;
-  };
-  const Case cases[] = {
-      {"words", "aa bbb c", 15},
-      {"a nowrap span", "<span style='white-space:nowrap'>aa bb</span> cc", 25},
-      {"two texts without white space between them", "aa<span>bb</span> c", 20},
-      {"the edges of an inline box between them", "aa<span style='padding-left:4px'>bb</span> c", 24},
-      {"a hyphen between the texts", "aa-<span>bb</span> c", 15},
-      {"break-spaces keeps the first space after a word with it", "<span style='white-space:break-spaces'>ab   c</span>", 15},
-  };
-  for (const Case& c : cases) {
-    Document d = laid_out("<div id=c style='width:400px'>" + c.content + "</div>");
-    const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
-    ASSERT_TRUE(item.line_layout) << c.name;
-    EXPECT_NEAR(item.line_layout->minimum_width, c.minimum, 1e-3) << c.name;
-  }
+    struct Case {
+        const char* name;
+        std::string content;
+        float minimum;
+    };
+    const Case cases[] = {
+        {"words", "aa bbb c", 15},
+        {"a nowrap span", "<span style='white-space:nowrap'>aa bb</span> cc", 25},
+        {"two texts without white space between them", "aa<span>bb</span> c", 20},
+        {"the edges of an inline box between them", "aa<span style='padding-left:4px'>bb</span> c",
+         24},
+        {"a hyphen between the texts", "aa-<span>bb</span> c", 15},
+        {"break-spaces keeps the first space after a word with it",
+         "<span style='white-space:break-spaces'>ab   c</span>", 15},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out("<div id=c style='width:400px'>" + c.content + "</div>");
+        const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
+        ASSERT_TRUE(item.line_layout) << c.name;
+        EXPECT_NEAR(item.line_layout->minimum_width, c.minimum, 1e-3) << c.name;
+    }
 }
 
 // Fonts of 10 px: ascent 8, descent 2, x-height 5, subscripts 2 px down,
 // superscripts 10/3 px up; lines are 10 px high. `x` is the box aligned,
 // `y` a 10 x 4 box on the baseline beside it.
 TEST_F(InlineLayout, VerticalAlignByHand) {
-  struct Case {
-    const char* name;
-    std::string html;
-    float line_height;  // the container's height
-    float x_top;
-    float y_top;
-  };
-  const auto line = [](const std::string& style, const std::string& height) {
-    return "<div id=c style='width:100px'>x<span id=x class=b style='width:10px;height:" + height + "px;" + style +
-           "'></span><span id=y class=b style='width:10px;height:4px'></span></div>";
-  };
-  const float third = 10.0f / 3;
-  const Case cases[] = {
-      // The box [-10, 0] around the baseline, the strut [-8, 2].
-      {"baseline", line("", "10"), 12, 0, 6},
-      {"sub drops by the parent's subscript shift", line("vertical-align:sub", "10"), 10, 0, 4},
-      {"super rises by the parent's superscript shift", line("vertical-align:super", "10"), 10 + 2 + third, 0,
-       10 + third - 4},
-      // [-2.5 - 5, -2.5 + 5]: the middle at half the x-height.
-      {"middle centres on half the x-height", line("vertical-align:middle", "10"), 10.5, 0.5, 4},
-      {"text-top sits at the font's ascent", line("vertical-align:text-top", "20"), 20, 0, 4},
-      {"text-bottom sits at the font's descent", line("vertical-align:text-bottom", "20"), 20, 0, 14},
-      {"top: at the line's top, the line grows", line("vertical-align:top", "30"), 30, 0, 4},
-      {"bottom: at the line's bottom, the baseline moves down", line("vertical-align:bottom", "30"), 30, 0, 24},
-      {"a baseline box in a superscript span rises with it",
-       "<div id=c style='width:100px'>x<span style='vertical-align:super'><span id=x class=b "
-       "style='width:10px;height:10px'></span></span><span id=y class=b style='width:10px;height:4px'></span></div>",
-       10 + 2 + third, 0, 10 + third - 4},
-      {"a top-aligned span with a tall box inside",
-       "<div id=c style='width:100px'>x<span style='vertical-align:top'><span id=x class=b "
-       "style='width:10px;height:30px'></span></span><span id=y class=b style='width:10px;height:4px'></span></div>",
-       30, 0, 4},
-      {"a bottom-aligned span with a tall box inside",
-       "<div id=c style='width:100px'>x<span style='vertical-align:bottom'><span id=x class=b "
-       "style='width:10px;height:30px'></span></span><span id=y class=b style='width:10px;height:4px'></span></div>",
-       30, 0, 24},
-      {"a taller line-height spreads the strut", "<div id=c style='width:100px;line-height:30px'>x<span id=x class=b "
-       "style='width:10px;height:10px'></span><span id=y class=b style='width:10px;height:4px'></span></div>",
-       30, 8, 14},
-  };
-  for (const Case& c : cases) {
-    Document d = laid_out(c.html);
-    EXPECT_NEAR(border_box(d, "c").height, c.line_height, 1e-3) << c.name;
-    EXPECT_NEAR(border_box(d, "x").y, c.x_top, 1e-3) << c.name;
-    EXPECT_NEAR(border_box(d, "y").y, c.y_top, 1e-3) << c.name;
-  }
+    struct Case {
+        const char* name;
+        std::string html;
+        float line_height;  // the container's height
+        float x_top;
+        float y_top;
+    };
+    const auto line = [](const std::string& style, const std::string& height) {
+        return "<div id=c style='width:100px'>x<span id=x class=b style='width:10px;height:" +
+               height + "px;" + style +
+               "'></span><span id=y class=b style='width:10px;height:4px'></span></div>";
+    };
+    const float third = 10.0f / 3;
+    const Case cases[] = {
+        // The box [-10, 0] around the baseline, the strut [-8, 2].
+        {"baseline", line("", "10"), 12, 0, 6},
+        {"sub drops by the parent's subscript shift", line("vertical-align:sub", "10"), 10, 0, 4},
+        {"super rises by the parent's superscript shift", line("vertical-align:super", "10"),
+         10 + 2 + third, 0, 10 + third - 4},
+        // [-2.5 - 5, -2.5 + 5]: the middle at half the x-height.
+        {"middle centres on half the x-height", line("vertical-align:middle", "10"), 10.5, 0.5, 4},
+        {"text-top sits at the font's ascent", line("vertical-align:text-top", "20"), 20, 0, 4},
+        {"text-bottom sits at the font's descent", line("vertical-align:text-bottom", "20"), 20, 0,
+         14},
+        {"top: at the line's top, the line grows", line("vertical-align:top", "30"), 30, 0, 4},
+        {"bottom: at the line's bottom, the baseline moves down",
+         line("vertical-align:bottom", "30"), 30, 0, 24},
+        {"a baseline box in a superscript span rises with it",
+         "<div id=c style='width:100px'>x<span style='vertical-align:super'><span id=x class=b "
+         "style='width:10px;height:10px'></span></span><span id=y class=b "
+         "style='width:10px;height:4px'></span></div>",
+         10 + 2 + third, 0, 10 + third - 4},
+        {"a top-aligned span with a tall box inside",
+         "<div id=c style='width:100px'>x<span style='vertical-align:top'><span id=x class=b "
+         "style='width:10px;height:30px'></span></span><span id=y class=b "
+         "style='width:10px;height:4px'></span></div>",
+         30, 0, 4},
+        {"a bottom-aligned span with a tall box inside",
+         "<div id=c style='width:100px'>x<span style='vertical-align:bottom'><span id=x class=b "
+         "style='width:10px;height:30px'></span></span><span id=y class=b "
+         "style='width:10px;height:4px'></span></div>",
+         30, 0, 24},
+        {"a taller line-height spreads the strut",
+         "<div id=c style='width:100px;line-height:30px'>x<span id=x class=b "
+         "style='width:10px;height:10px'></span><span id=y class=b "
+         "style='width:10px;height:4px'></span></div>",
+         30, 8, 14},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        EXPECT_NEAR(border_box(d, "c").height, c.line_height, 1e-3) << c.name;
+        EXPECT_NEAR(border_box(d, "x").y, c.x_top, 1e-3) << c.name;
+        EXPECT_NEAR(border_box(d, "y").y, c.y_top, 1e-3) << c.name;
+    }
 }
 
 TEST_F(InlineLayout, StrutOnlyOutsideQuirksForLinesWithoutText) {
-  const std::string html = "<div id=c style='width:100px'><span class=b style='width:10px;height:0'></span></div>";
-  EXPECT_NEAR(border_box(laid_out(html), "c").height, 10, 1e-3);
-  EXPECT_NEAR(border_box(laid_out_in_quirks(html), "c").height, 0, 1e-3);
-  // Text keeps the strut in either mode.
-  const std::string text = "<div id=c style='width:100px'>a<span class=b style='width:10px;height:0'></span></div>";
-  EXPECT_NEAR(border_box(laid_out_in_quirks(text), "c").height, 10, 1e-3);
+    const std::string html =
+        "<div id=c style='width:100px'><span class=b style='width:10px;height:0'></span></div>";
+    EXPECT_NEAR(border_box(laid_out(html), "c").height, 10, 1e-3);
+    EXPECT_NEAR(border_box(laid_out_in_quirks(html), "c").height, 0, 1e-3);
+    // Text keeps the strut in either mode.
+    const std::string text =
+        "<div id=c style='width:100px'>a<span class=b style='width:10px;height:0'></span></div>";
+    EXPECT_NEAR(border_box(laid_out_in_quirks(text), "c").height, 10, 1e-3);
 }
 
 TEST_F(InlineLayout, RelativeInlineBoxesMoveWhatTheyHold) {
-  Document d = laid_out(
-      "<div style='width:100px;height:200px'>ab<span id=s style='position:relative;top:10%;left:5px'>cd"
-      "<span id=x class=b style='width:10px;height:8px'></span></span></div>");
-  const Rect x = border_box(d, "x");
-  const std::vector<Rect> s = fragments(d, "s");
-  ASSERT_EQ(s.size(), 1u);
-  // Without the offsets: x at (20, 0), the span from 10 to 30, its top at
-  // the baseline (8) less the ascent.
-  EXPECT_NEAR(s[0].x, 15, 1e-3);
-  EXPECT_NEAR(s[0].width, 20, 1e-3);
-  EXPECT_NEAR(x.x, 25, 1e-3);
-  EXPECT_NEAR(x.y - s[0].y, 0, 1e-3);
-  EXPECT_NEAR(s[0].y, 20, 1e-3);
+    Document d = laid_out(
+        "<div style='width:100px;height:200px'>ab<span id=s "
+        "style='position:relative;top:10%;left:5px'>cd"
+        "<span id=x class=b style='width:10px;height:8px'></span></span></div>");
+    const Rect x = border_box(d, "x");
+    const std::vector<Rect> s = fragments(d, "s");
+    ASSERT_EQ(s.size(), 1u);
+    // Without the offsets: x at (20, 0), the span from 10 to 30, its top at
+    // the baseline (8) less the ascent.
+    EXPECT_NEAR(s[0].x, 15, 1e-3);
+    EXPECT_NEAR(s[0].width, 20, 1e-3);
+    EXPECT_NEAR(x.x, 25, 1e-3);
+    EXPECT_NEAR(x.y - s[0].y, 0, 1e-3);
+    EXPECT_NEAR(s[0].y, 20, 1e-3);
 }
 
 // The test font advances 5 px per byte: Hebrew letters take 10 px each.
 TEST_F(InlineLayout, TextRunsInTheOtherDirectionAreReversed) {
-  struct Case {
-    const char* name;
-    std::string html;
-    Rect p, q;  // x and width of the two spans' rectangles
-  };
-  const Case cases[] = {
-      {"Hebrew words on a left-to-right line read right to left",
-       "<div style='width:200px'>ab <span id=p>\xd7\x90\xd7\x91</span> <span id=q>\xd7\x92\xd7\x93</span></div>",
-       {40, 0, 20, 0}, {15, 0, 20, 0}},
-      {"Latin words on a right-to-left line keep their order at the right",
-       "<div style='width:200px;direction:rtl'><span id=p>ab</span> <span id=q>cd</span></div>", {175, 0, 10, 0},
-       {190, 0, 10, 0}},
-      {"Hebrew words on a right-to-left line from the right",
-       "<div style='width:200px;direction:rtl'><span id=p>\xd7\x90\xd7\x91</span> <span id=q>\xd7\x92\xd7\x93</span>"
-       "</div>", {180, 0, 20, 0}, {155, 0, 20, 0}},
-      {"Latin on a left-to-right line is left alone", "<div style='width:200px'><span id=p>ab</span> <span id=q>cd</span></div>",
-       {0, 0, 10, 0}, {15, 0, 10, 0}},
-  };
-  for (const Case& c : cases) {
-    Document d = laid_out(c.html);
-    const std::vector<Rect> p = fragments(d, "p"), q = fragments(d, "q");
-    ASSERT_EQ(p.size(), 1u) << c.name;
-    ASSERT_EQ(q.size(), 1u) << c.name;
-    EXPECT_NEAR(p[0].x, c.p.x, 1e-3) << c.name;
-    EXPECT_NEAR(p[0].width, c.p.width, 1e-3) << c.name;
-    EXPECT_NEAR(q[0].x, c.q.x, 1e-3) << c.name;
-    EXPECT_NEAR(q[0].width, c.q.width, 1e-3) << c.name;
-  }
+    struct Case {
+        const char* name;
+        std::string html;
+        Rect p, q;  // x and width of the two spans' rectangles
+    };
+    const Case cases[] = {
+        {"Hebrew words on a left-to-right line read right to left",
+         "<div style='width:200px'>ab <span id=p>\xd7\x90\xd7\x91</span> <span "
+         "id=q>\xd7\x92\xd7\x93</span></div>",
+         {40, 0, 20, 0},
+         {15, 0, 20, 0}},
+        {"Latin words on a right-to-left line keep their order at the right",
+         "<div style='width:200px;direction:rtl'><span id=p>ab</span> <span id=q>cd</span></div>",
+         {175, 0, 10, 0},
+         {190, 0, 10, 0}},
+        {"Hebrew words on a right-to-left line from the right",
+         "<div style='width:200px;direction:rtl'><span id=p>\xd7\x90\xd7\x91</span> <span "
+         "id=q>\xd7\x92\xd7\x93</span>"
+         "</div>",
+         {180, 0, 20, 0},
+         {155, 0, 20, 0}},
+        {"Latin on a left-to-right line is left alone",
+         "<div style='width:200px'><span id=p>ab</span> <span id=q>cd</span></div>",
+         {0, 0, 10, 0},
+         {15, 0, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html);
+        const std::vector<Rect> p = fragments(d, "p"), q = fragments(d, "q");
+        ASSERT_EQ(p.size(), 1u) << c.name;
+        ASSERT_EQ(q.size(), 1u) << c.name;
+        EXPECT_NEAR(p[0].x, c.p.x, 1e-3) << c.name;
+        EXPECT_NEAR(p[0].width, c.p.width, 1e-3) << c.name;
+        EXPECT_NEAR(q[0].x, c.q.x, 1e-3) << c.name;
+        EXPECT_NEAR(q[0].width, c.q.width, 1e-3) << c.name;
+    }
 }
 
 // The visible bytes of the first text item whose text is `word` (-1: all).
 int32_t visible_length(const Document& d, std::string_view word) {
-  for (ElementId i = 0; i < d.elements.size(); ++i) {
-    if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != word) continue;
-    const auto item = render_item::first_render_item(d, i);
-    if (!item) break;
-    const RenderItem& r = render_arena::get(d.render, *item);
-    return r.fragments ? r.fragments->visible_length : -1;
-  }
-  ADD_FAILURE() << "no text " << word;
-  return -2;
+    for (ElementId i = 0; i < d.elements.size(); ++i) {
+        if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != word) continue;
+        const auto item = render_item::first_render_item(d, i);
+        if (!item) break;
+        const RenderItem& r = render_arena::get(d.render, *item);
+        return r.fragments ? r.fragments->visible_length : -1;
+    }
+    ADD_FAILURE() << "no text " << word;
+    return -2;
 }
 
 // The ellipsis is three bytes of the test font: 15 px at 10 px.
 TEST_F(InlineLayout, TextOverflowEllipsisByHand) {
-  struct Case {
-    const char* name;
-    std::string style;
-    std::string content;
-    std::vector<Rect> ellipses;
-    std::vector<std::pair<std::string, int32_t>> visible;
-  };
-  const std::string clip = "overflow:hidden;white-space:nowrap;";
-  const Case cases[] = {
-      {"the crossing word is cut before the ellipsis", clip + "text-overflow:ellipsis", "aaaa bbbb cccc",
-       {{35, 0, 15, 10}}, {{"aaaa", -1}, {"bbbb", 2}, {"cccc", 0}}},
-      {"capitals and spaces around the keyword", clip + "text-overflow: ELLIPSIS ", "aaaa bbbb cccc",
-       {{35, 0, 15, 10}}, {{"bbbb", 2}}},
-      {"overflow visible does not cut", "white-space:nowrap;text-overflow:ellipsis", "aaaa bbbb cccc", {},
-       {{"bbbb", -1}, {"cccc", -1}}},
-      {"paint containment clips", "contain:paint;white-space:nowrap;text-overflow:ellipsis", "aaaa bbbb cccc",
-       {{35, 0, 15, 10}}, {{"bbbb", 2}}},
-      {"the word twice is no keyword", clip + "text-overflow:ellipsis ellipsis", "aaaa bbbb cccc", {},
-       {{"bbbb", -1}}},
-      {"right to left never cuts", clip + "text-overflow:ellipsis;direction:rtl", "aaaa bbbb cccc", {},
-       {{"bbbb", -1}}},
-      {"a line that just fits is left alone", clip + "text-overflow:ellipsis", "aaaa bbbbb", {}, {{"bbbbb", -1}}},
-      {"not one character fits", clip + "text-overflow:ellipsis", "aaaaaa bbbb", {{35, 0, 15, 10}},
-       {{"aaaaaa", -1}, {"bbbb", 0}}},
-      {"an inline-block across the limit stays whole", clip + "text-overflow:ellipsis",
-       "aa <span class=b style='width:30px;height:10px'></span> cc", {{15, 0, 15, 12}}, {{"aa", -1}, {"cc", 0}}},
-  };
-  for (const Case& c : cases) {
-    Document d = laid_out("<div id=c style='width:50px;" + c.style + "'>" + c.content + "</div>");
-    const RenderItem& r = render_arena::get(d.render, item_of(d, "c"));
-    ASSERT_TRUE(r.line_layout) << c.name;
-    ASSERT_EQ(r.line_layout->ellipses.size(), c.ellipses.size()) << c.name;
-    for (size_t k = 0; k < c.ellipses.size(); ++k) {
-      EXPECT_NEAR(r.line_layout->ellipses[k].x, c.ellipses[k].x, 1e-3) << c.name;
-      EXPECT_NEAR(r.line_layout->ellipses[k].y, c.ellipses[k].y, 1e-3) << c.name;
-      EXPECT_NEAR(r.line_layout->ellipses[k].width, c.ellipses[k].width, 1e-3) << c.name;
-      EXPECT_NEAR(r.line_layout->ellipses[k].height, c.ellipses[k].height, 1e-3) << c.name;
+    struct Case {
+        const char* name;
+        std::string style;
+        std::string content;
+        std::vector<Rect> ellipses;
+        std::vector<std::pair<std::string, int32_t>> visible;
+    };
+    const std::string clip = "overflow:hidden;white-space:nowrap;";
+    const Case cases[] = {
+        {"the crossing word is cut before the ellipsis",
+         clip + "text-overflow:ellipsis",
+         "aaaa bbbb cccc",
+         {{35, 0, 15, 10}},
+         {{"aaaa", -1}, {"bbbb", 2}, {"cccc", 0}}},
+        {"capitals and spaces around the keyword",
+         clip + "text-overflow: ELLIPSIS ",
+         "aaaa bbbb cccc",
+         {{35, 0, 15, 10}},
+         {{"bbbb", 2}}},
+        {"overflow visible does not cut",
+         "white-space:nowrap;text-overflow:ellipsis",
+         "aaaa bbbb cccc",
+         {},
+         {{"bbbb", -1}, {"cccc", -1}}},
+        {"paint containment clips",
+         "contain:paint;white-space:nowrap;text-overflow:ellipsis",
+         "aaaa bbbb cccc",
+         {{35, 0, 15, 10}},
+         {{"bbbb", 2}}},
+        {"the word twice is no keyword",
+         clip + "text-overflow:ellipsis ellipsis",
+         "aaaa bbbb cccc",
+         {},
+         {{"bbbb", -1}}},
+        {"right to left never cuts",
+         clip + "text-overflow:ellipsis;direction:rtl",
+         "aaaa bbbb cccc",
+         {},
+         {{"bbbb", -1}}},
+        {"a line that just fits is left alone",
+         clip + "text-overflow:ellipsis",
+         "aaaa bbbbb",
+         {},
+         {{"bbbbb", -1}}},
+        {"not one character fits",
+         clip + "text-overflow:ellipsis",
+         "aaaaaa bbbb",
+         {{35, 0, 15, 10}},
+         {{"aaaaaa", -1}, {"bbbb", 0}}},
+        {"an inline-block across the limit stays whole",
+         clip + "text-overflow:ellipsis",
+         "aa <span class=b style='width:30px;height:10px'></span> cc",
+         {{15, 0, 15, 12}},
+         {{"aa", -1}, {"cc", 0}}},
+    };
+    for (const Case& c : cases) {
+        Document d =
+            laid_out("<div id=c style='width:50px;" + c.style + "'>" + c.content + "</div>");
+        const RenderItem& r = render_arena::get(d.render, item_of(d, "c"));
+        ASSERT_TRUE(r.line_layout) << c.name;
+        ASSERT_EQ(r.line_layout->ellipses.size(), c.ellipses.size()) << c.name;
+        for (size_t k = 0; k < c.ellipses.size(); ++k) {
+            EXPECT_NEAR(r.line_layout->ellipses[k].x, c.ellipses[k].x, 1e-3) << c.name;
+            EXPECT_NEAR(r.line_layout->ellipses[k].y, c.ellipses[k].y, 1e-3) << c.name;
+            EXPECT_NEAR(r.line_layout->ellipses[k].width, c.ellipses[k].width, 1e-3) << c.name;
+            EXPECT_NEAR(r.line_layout->ellipses[k].height, c.ellipses[k].height, 1e-3) << c.name;
+        }
+        for (const auto& [word, length] : c.visible)
+            EXPECT_EQ(visible_length(d, word), length) << c.name << " " << word;
     }
-    for (const auto& [word, length] : c.visible) EXPECT_EQ(visible_length(d, word), length) << c.name << " " << word;
-  }
 }
 
 TEST_F(InlineLayout, FloatMetInALineThatClearsItsSide) {
-  const std::string f = "<div id=f style='float:left;width:30px;height:15px'></div>";
-  const std::string x = "<span id=x class=b style='width:20px;height:8px'></span>";
-  const std::string y = "<span id=y class=b style='width:20px;height:8px'></span>";
-  // The line opened by a clearing break keeps its items beside the float.
-  Document kept = laid_out("<div style='width:100px'>aa<br style='clear:left'>" + x + f + y + "</div>");
-  EXPECT_NEAR(border_box(kept, "f").y, 10, 1e-3);
-  EXPECT_NEAR(border_box(kept, "x").x, 30, 1e-3);
-  EXPECT_NEAR(border_box(kept, "x").y, 10, 1e-3);
-  EXPECT_NEAR(border_box(kept, "y").x, 50, 1e-3);
-  // What no longer fits beside the float goes on to the next line.
-  Document passed = laid_out("<div style='width:60px'>aa<br style='clear:left'>" + x + f + y + "</div>");
-  EXPECT_NEAR(border_box(passed, "x").x, 30, 1e-3);
-  EXPECT_NEAR(border_box(passed, "y").y, 20, 1e-3);
-  EXPECT_NEAR(border_box(passed, "y").x, 30, 1e-3);
+    const std::string f = "<div id=f style='float:left;width:30px;height:15px'></div>";
+    const std::string x = "<span id=x class=b style='width:20px;height:8px'></span>";
+    const std::string y = "<span id=y class=b style='width:20px;height:8px'></span>";
+    // The line opened by a clearing break keeps its items beside the float.
+    Document kept =
+        laid_out("<div style='width:100px'>aa<br style='clear:left'>" + x + f + y + "</div>");
+    EXPECT_NEAR(border_box(kept, "f").y, 10, 1e-3);
+    EXPECT_NEAR(border_box(kept, "x").x, 30, 1e-3);
+    EXPECT_NEAR(border_box(kept, "x").y, 10, 1e-3);
+    EXPECT_NEAR(border_box(kept, "y").x, 50, 1e-3);
+    // What no longer fits beside the float goes on to the next line.
+    Document passed =
+        laid_out("<div style='width:60px'>aa<br style='clear:left'>" + x + f + y + "</div>");
+    EXPECT_NEAR(border_box(passed, "x").x, 30, 1e-3);
+    EXPECT_NEAR(border_box(passed, "y").y, 20, 1e-3);
+    EXPECT_NEAR(border_box(passed, "y").x, 30, 1e-3);
 }
 
 }  // namespace

@@ -11,20 +11,22 @@ namespace {
 using testing_support::LayoutTest;
 
 struct ReplacedCase {
-  const char* name;
-  const char* css;
-  const char* html;
-  float width;
-  float height;
+    const char* name;
+    const char* css;
+    const char* html;
+    float width;
+    float height;
 };
 
 // The image "pic" is 200 x 100; the viewport is 400 x 300.
 const ReplacedCase kCases[] = {
     {"svg without attributes", "", "<svg id=r></svg>", 300, 150},
-    {"svg with only a view box takes the available width", "", "<svg id=r viewBox='0 0 100 50'></svg>", 400, 200},
+    {"svg with only a view box takes the available width", "",
+     "<svg id=r viewBox='0 0 100 50'></svg>", 400, 200},
     {"svg width with a view box", "", "<svg id=r width=80 viewBox='0 0 100 50'></svg>", 80, 40},
     {"svg height with a view box", "", "<svg id=r height=10 viewBox='0 0 100 50'></svg>", 20, 10},
-    {"svg units after numbers are ignored", "", "<svg id=r width='100em' height='7px'></svg>", 100, 7},
+    {"svg units after numbers are ignored", "", "<svg id=r width='100em' height='7px'></svg>", 100,
+     7},
     {"svg with an unusable view box", "", "<svg id=r viewBox='0 0 0 50' width=30></svg>", 30, 150},
     {"image at its natural size", "", "<img id=r src=pic>", 200, 100},
     {"image width keeps the ratio", "#r{width:100px}", "<img id=r src=pic>", 100, 50},
@@ -34,71 +36,74 @@ const ReplacedCase kCases[] = {
     {"both sizes given", "#r{width:10px;height:30px}", "<img id=r src=pic>", 10, 30},
     {"percentage height against no height uses the ratio", "#r{width:100px;height:50%}",
      "<div style='height:0'><img id=r src=pic></div>", 100, 50},
-    {"unknown image is sized by its width and height", "#r{width:10px;height:20px}", "<img id=r src=nothing>", 10,
-     20},
+    {"unknown image is sized by its width and height", "#r{width:10px;height:20px}",
+     "<img id=r src=nothing>", 10, 20},
     {"unknown image without sizes is empty", "", "<img id=r src=nothing>", 0, 0},
     {"min-width scales both", "#r{min-width:500px}", "<img id=r src=pic>", 500, 250},
     {"min-height scales both", "#r{min-height:150px}", "<img id=r src=pic>", 300, 150},
-    {"the tighter of two maxima wins", "#r{max-width:100px;max-height:20px}", "<img id=r src=pic>", 40, 20},
+    {"the tighter of two maxima wins", "#r{max-width:100px;max-height:20px}", "<img id=r src=pic>",
+     40, 20},
     {"a min-width held by a max-height breaks the ratio", "#r{min-width:300px;max-height:120px}",
      "<img id=r src=pic>", 300, 120},
     {"a min above its max wins", "#r{min-width:60px;max-width:30px}", "<img id=r src=pic>", 60, 30},
-    {"a given width is raised to min-width", "#r{width:50px;min-width:80px}", "<img id=r src=pic>", 80, 40},
-    {"max-height cuts the height from a given width", "#r{width:200px;max-height:40px}", "<img id=r src=pic>",
-     200, 40},
-    {"min-width widens the width from a given height", "#r{height:10px;min-width:60px}", "<img id=r src=pic>", 60,
-     10},
+    {"a given width is raised to min-width", "#r{width:50px;min-width:80px}", "<img id=r src=pic>",
+     80, 40},
+    {"max-height cuts the height from a given width", "#r{width:200px;max-height:40px}",
+     "<img id=r src=pic>", 200, 40},
+    {"min-width widens the width from a given height", "#r{height:10px;min-width:60px}",
+     "<img id=r src=pic>", 60, 10},
 };
 
 class ReplacedBoxes : public LayoutTest, public ::testing::WithParamInterface<ReplacedCase> {};
 
 TEST_P(ReplacedBoxes, SizeByHand) {
-  const ReplacedCase& c = GetParam();
-  container_data.images["pic"] = {200, 100};
-  // Block-level, so that block layout places them without inline layout.
-  Document d = build(c.html, std::string("#r{display:block}") + c.css);
-  render_tree::layout_document(d, context);
-  const RenderItem& item = render_arena::get(d.render, item_of(d, "r"));
-  EXPECT_EQ(item.box_kind, BoxKind::Replaced);
-  EXPECT_NEAR(item.size.width, c.width, 1e-3) << c.name;
-  EXPECT_NEAR(item.size.height, c.height, 1e-3) << c.name;
+    const ReplacedCase& c = GetParam();
+    container_data.images["pic"] = {200, 100};
+    // Block-level, so that block layout places them without inline layout.
+    Document d = build(c.html, std::string("#r{display:block}") + c.css);
+    render_tree::layout_document(d, context);
+    const RenderItem& item = render_arena::get(d.render, item_of(d, "r"));
+    EXPECT_EQ(item.box_kind, BoxKind::Replaced);
+    EXPECT_NEAR(item.size.width, c.width, 1e-3) << c.name;
+    EXPECT_NEAR(item.size.height, c.height, 1e-3) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReplacedBoxes, ::testing::ValuesIn(kCases), testing_support::case_name<ReplacedCase>);
+INSTANTIATE_TEST_SUITE_P(Table, ReplacedBoxes, ::testing::ValuesIn(kCases),
+                         testing_support::case_name<ReplacedCase>);
 
 TEST_F(LayoutTest, ReplacedWidthsAreEqualAndLineHeightIsTheMarginBox) {
-  container_data.images["pic"] = {200, 100};
-  Document d = build("<img id=r src=pic style='margin:3px;padding:2px;border:1px solid'>");
-  render_tree::layout_document(d, context);
-  LayoutConstraints c;
-  c.width = {400, SizeValue::kLength};
-  c.height = {300, SizeValue::kLength};
-  const LayoutResult r = render_item::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
-  EXPECT_FLOAT_EQ(r.preferred, r.minimum);
-  EXPECT_FLOAT_EQ(r.preferred, 212);
-  EXPECT_FLOAT_EQ(d.at(by_id(d, "r")).style.line_height_px, 112);
+    container_data.images["pic"] = {200, 100};
+    Document d = build("<img id=r src=pic style='margin:3px;padding:2px;border:1px solid'>");
+    render_tree::layout_document(d, context);
+    LayoutConstraints c;
+    c.width = {400, SizeValue::kLength};
+    c.height = {300, SizeValue::kLength};
+    const LayoutResult r = render_item::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
+    EXPECT_FLOAT_EQ(r.preferred, r.minimum);
+    EXPECT_FLOAT_EQ(r.preferred, 212);
+    EXPECT_FLOAT_EQ(d.at(by_id(d, "r")).style.line_height_px, 112);
 }
 
 TEST_F(LayoutTest, TextIsMeasuredOnceUntilMarkedAgain) {
-  Document d = build("<p id=p style='font-size:20px'>abcd</p>");
-  const ElementId word = d.at(by_id(d, "p")).children.front();
-  EXPECT_FLOAT_EQ(replaced_intrinsic_size(d, 0, context, word).width, 40);  // 4 glyphs of 0.5 em
-  d.at(word).text = "ab";
-  EXPECT_FLOAT_EQ(replaced_intrinsic_size(d, 0, context, word).width, 40);  // the stored width
-  d.at(word).text_measure.dirty = 1;
-  EXPECT_FLOAT_EQ(replaced_intrinsic_size(d, 0, context, word).width, 20);
+    Document d = build("<p id=p style='font-size:20px'>abcd</p>");
+    const ElementId word = d.at(by_id(d, "p")).children.front();
+    EXPECT_FLOAT_EQ(replaced_intrinsic_size(d, 0, context, word).width, 40);  // 4 glyphs of 0.5 em
+    d.at(word).text = "ab";
+    EXPECT_FLOAT_EQ(replaced_intrinsic_size(d, 0, context, word).width, 40);  // the stored width
+    d.at(word).text_measure.dirty = 1;
+    EXPECT_FLOAT_EQ(replaced_intrinsic_size(d, 0, context, word).width, 20);
 }
 
 TEST(ReplacedIntrinsic, OtherElements) {
-  Document d;
-  const LayoutContext context;
-  const ElementId block = Document::create_element_of_kind(d, ElementKind::Div);
-  d.at(block).style.display = display_value::kBlock;
-  const ElementId inline_box = Document::create_element_of_kind(d, ElementKind::Generic);
-  const ElementId script = Document::create_element_of_kind(d, ElementKind::Script);
-  EXPECT_EQ(replaced_intrinsic_size(d, 123, context, block).width, 123);
-  EXPECT_EQ(replaced_intrinsic_size(d, 123, context, inline_box).width, 0);
-  EXPECT_EQ(replaced_intrinsic_size(d, 123, context, script).width, 0);
+    Document d;
+    const LayoutContext context;
+    const ElementId block = Document::create_element_of_kind(d, ElementKind::Div);
+    d.at(block).style.display = display_value::kBlock;
+    const ElementId inline_box = Document::create_element_of_kind(d, ElementKind::Generic);
+    const ElementId script = Document::create_element_of_kind(d, ElementKind::Script);
+    EXPECT_EQ(replaced_intrinsic_size(d, 123, context, block).width, 123);
+    EXPECT_EQ(replaced_intrinsic_size(d, 123, context, inline_box).width, 0);
+    EXPECT_EQ(replaced_intrinsic_size(d, 123, context, script).width, 0);
 }
 
 }  // namespace

@@ -14,133 +14,150 @@ namespace {
 using testing_support::LayoutTest;
 
 // A grid of one row whose columns have these ranges and declared widths.
-CellGrid columns_of(const std::vector<std::pair<float, float>>& ranges, const std::vector<CssLength>& widths = {}) {
-  CellGrid grid;
-  grid.columns.resize(ranges.size());
-  for (size_t c = 0; c < ranges.size(); ++c) {
-    grid.columns[c].css_width.set_keyword(0);
-    if (c < widths.size()) grid.columns[c].css_width = widths[c];
-    grid.columns[c].min_width = ranges[c].first;
-    grid.columns[c].max_width = ranges[c].second;
-  }
-  grid.column_count = static_cast<int32_t>(ranges.size());
-  return grid;
+CellGrid columns_of(const std::vector<std::pair<float, float>>& ranges,
+                    const std::vector<CssLength>& widths = {}) {
+    CellGrid grid;
+    grid.columns.resize(ranges.size());
+    for (size_t c = 0; c < ranges.size(); ++c) {
+        grid.columns[c].css_width.set_keyword(0);
+        if (c < widths.size()) grid.columns[c].css_width = widths[c];
+        grid.columns[c].min_width = ranges[c].first;
+        grid.columns[c].max_width = ranges[c].second;
+    }
+    grid.column_count = static_cast<int32_t>(ranges.size());
+    return grid;
 }
 
 CssLength percent(float v) {
-  return CssLength{css_unit::kPercent, v, nullptr, false};
+    return CssLength{css_unit::kPercent, v, nullptr, false};
 }
 CssLength px(float v) {
-  return CssLength{css_unit::kPx, v, nullptr, false};
+    return CssLength{css_unit::kPx, v, nullptr, false};
 }
 
 TEST(TableColumns, AutomaticSharing) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<float, float>> ranges;
-    std::vector<CssLength> widths;
-    bool auto_width;
-    float available;
-    std::vector<float> expected;
-  };
-  const Case cases[] = {
-      {"an auto table does not stretch", {{50, 100}, {50, 300}}, {}, true, 800, {100, 300}},
-      {"a wide table shares by maximum widths", {{50, 100}, {50, 300}}, {}, false, 800, {200, 600}},
-      {"percentages past 100 are cut from the right",
-       {{0, 0}, {0, 0}},
-       {percent(30), percent(80)},
-       false,
-       1000,
-       {300, 700}},
-      {"no column goes below its minimum", {{300, 300}, {300, 300}}, {}, false, 400, {300, 300}},
-      {"a fixed column takes its width first", {{0, 50}, {0, 10}}, {px(50)}, false, 100, {50, 50}},
-      // Between the minimum and the maximum widths each column takes the
-      // same part of the room between its own two: a third here.
-      {"a narrow auto table shares by maximum less minimum",
-       {{10, 110}, {10, 60}},
-       {},
-       true,
-       70,
-       {10 + 100.0f / 3, 10 + 50.0f / 3}},
-      {"percentage columns take their share before auto columns grow",
-       {{10, 20}, {10, 100}},
-       {percent(50)},
-       false,
-       100,
-       {50, 50}},
-      {"between the percentage and the maximum guess auto columns grow",
-       {{10, 20}, {10, 100}},
-       {percent(20)},
-       false,
-       100,
-       {20, 80}},
-      {"a fixed column reaches its width before auto columns grow",
-       {{10, 60}, {10, 100}},
-       {px(60)},
-       false,
-       90,
-       {60, 30}},
-      {"width past every maximum goes to the auto columns by their maximum",
-       {{0, 30}, {0, 10}, {0, 20}},
-       {px(30)},
-       false,
-       100,
-       {30, 10 + 40.0f / 3, 20 + 80.0f / 3}},
-      {"width past fixed columns alone goes by their maximum", {{0, 20}, {0, 60}}, {px(20), px(60)}, false, 160,
-       {40, 120}},
-  };
-  for (const Case& c : cases) {
-    CellGrid grid = columns_of(c.ranges, c.widths);
-    const render_table::ColumnWidths w = render_table::auto_column_widths(grid, c.auto_width, c.available);
-    float sum = 0;
-    for (size_t i = 0; i < c.expected.size(); ++i) {
-      EXPECT_NEAR(grid.columns[i].width, c.expected[i], 1.0f / 64) << c.name << " column " << i;
-      sum += grid.columns[i].width;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> ranges;
+        std::vector<CssLength> widths;
+        bool auto_width;
+        float available;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"an auto table does not stretch", {{50, 100}, {50, 300}}, {}, true, 800, {100, 300}},
+        {"a wide table shares by maximum widths",
+         {{50, 100}, {50, 300}},
+         {},
+         false,
+         800,
+         {200, 600}},
+        {"percentages past 100 are cut from the right",
+         {{0, 0}, {0, 0}},
+         {percent(30), percent(80)},
+         false,
+         1000,
+         {300, 700}},
+        {"no column goes below its minimum", {{300, 300}, {300, 300}}, {}, false, 400, {300, 300}},
+        {"a fixed column takes its width first",
+         {{0, 50}, {0, 10}},
+         {px(50)},
+         false,
+         100,
+         {50, 50}},
+        // Between the minimum and the maximum widths each column takes the
+        // same part of the room between its own two: a third here.
+        {"a narrow auto table shares by maximum less minimum",
+         {{10, 110}, {10, 60}},
+         {},
+         true,
+         70,
+         {10 + 100.0f / 3, 10 + 50.0f / 3}},
+        {"percentage columns take their share before auto columns grow",
+         {{10, 20}, {10, 100}},
+         {percent(50)},
+         false,
+         100,
+         {50, 50}},
+        {"between the percentage and the maximum guess auto columns grow",
+         {{10, 20}, {10, 100}},
+         {percent(20)},
+         false,
+         100,
+         {20, 80}},
+        {"a fixed column reaches its width before auto columns grow",
+         {{10, 60}, {10, 100}},
+         {px(60)},
+         false,
+         90,
+         {60, 30}},
+        {"width past every maximum goes to the auto columns by their maximum",
+         {{0, 30}, {0, 10}, {0, 20}},
+         {px(30)},
+         false,
+         100,
+         {30, 10 + 40.0f / 3, 20 + 80.0f / 3}},
+        {"width past fixed columns alone goes by their maximum",
+         {{0, 20}, {0, 60}},
+         {px(20), px(60)},
+         false,
+         160,
+         {40, 120}},
+    };
+    for (const Case& c : cases) {
+        CellGrid grid = columns_of(c.ranges, c.widths);
+        const render_table::ColumnWidths w =
+            render_table::auto_column_widths(grid, c.auto_width, c.available);
+        float sum = 0;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_NEAR(grid.columns[i].width, c.expected[i], 1.0f / 64)
+                << c.name << " column " << i;
+            sum += grid.columns[i].width;
+        }
+        EXPECT_FLOAT_EQ(w.sum, sum) << c.name;
     }
-    EXPECT_FLOAT_EQ(w.sum, sum) << c.name;
-  }
 }
 
 TEST(TableColumns, MaximumWidthCountsTheRemainingPercentage) {
-  CellGrid grid = columns_of({{0, 100}, {0, 100}}, {percent(25)});
-  const render_table::ColumnWidths w = render_table::auto_column_widths(grid, true, 1000);
-  // 100 at 25% wants a 400 px table; the auto column's 100 at the
-  // remaining 75% wants 133.
-  EXPECT_FLOAT_EQ(w.maximum, 400);
-  EXPECT_FLOAT_EQ(w.minimum, 0);
+    CellGrid grid = columns_of({{0, 100}, {0, 100}}, {percent(25)});
+    const render_table::ColumnWidths w = render_table::auto_column_widths(grid, true, 1000);
+    // 100 at 25% wants a 400 px table; the auto column's 100 at the
+    // remaining 75% wants 133.
+    EXPECT_FLOAT_EQ(w.maximum, 400);
+    EXPECT_FLOAT_EQ(w.minimum, 0);
 }
 
 TEST(TableColumns, FixedSharing) {
-  CellGrid grid = columns_of({{0, 100}, {0, 0}}, {px(100)});
-  EXPECT_FLOAT_EQ(render_table::fixed_column_widths(grid, 300), 300);
-  EXPECT_FLOAT_EQ(grid.columns[0].width, 100);
-  EXPECT_FLOAT_EQ(grid.columns[1].width, 200);
-  // Percentages share what fixed columns leave when they overflow.
-  CellGrid over = columns_of({{0, 100}, {0, 0}}, {px(100), percent(50)});
-  render_table::fixed_column_widths(over, 150);
-  EXPECT_FLOAT_EQ(over.columns[0].width, 100);
-  EXPECT_FLOAT_EQ(over.columns[1].width, 50);
+    CellGrid grid = columns_of({{0, 100}, {0, 0}}, {px(100)});
+    EXPECT_FLOAT_EQ(render_table::fixed_column_widths(grid, 300), 300);
+    EXPECT_FLOAT_EQ(grid.columns[0].width, 100);
+    EXPECT_FLOAT_EQ(grid.columns[1].width, 200);
+    // Percentages share what fixed columns leave when they overflow.
+    CellGrid over = columns_of({{0, 100}, {0, 0}}, {px(100), percent(50)});
+    render_table::fixed_column_widths(over, 150);
+    EXPECT_FLOAT_EQ(over.columns[0].width, 100);
+    EXPECT_FLOAT_EQ(over.columns[1].width, 50);
 }
 
 TEST(TableColumns, WidthsSnapUpToSixtyFourths) {
-  EXPECT_FLOAT_EQ(render_table::snap_width(10.0002f), 10.015625f);
-  EXPECT_FLOAT_EQ(render_table::snap_width(10.0001f), 10.0f);
-  EXPECT_FLOAT_EQ(render_table::snap_width(0), 0);
+    EXPECT_FLOAT_EQ(render_table::snap_width(10.0002f), 10.015625f);
+    EXPECT_FLOAT_EQ(render_table::snap_width(10.0001f), 10.0f);
+    EXPECT_FLOAT_EQ(render_table::snap_width(0), 0);
 }
 
 struct TableCase {
-  const char* name;
-  std::string html;
-  const char* id;
-  Rect expected;  // border box in document coordinates
+    const char* name;
+    std::string html;
+    const char* id;
+    Rect expected;  // border box in document coordinates
 };
 
 std::string cell(const char* id, int w, int h, const char* attrs = "") {
-  std::string s = "<td";
-  if (*id != 0) s += std::string(" id=") + id;
-  s += std::string(" ") + attrs + "><div style='width:" + std::to_string(w) + "px;height:" + std::to_string(h) +
-       "px'></div></td>";
-  return s;
+    std::string s = "<td";
+    if (*id != 0) s += std::string(" id=") + id;
+    s += std::string(" ") + attrs + "><div style='width:" + std::to_string(w) +
+         "px;height:" + std::to_string(h) + "px'></div></td>";
+    return s;
 }
 
 class TableBoxes : public LayoutTest, public ::testing::WithParamInterface<TableCase> {};
@@ -149,23 +166,28 @@ class TableBoxes : public LayoutTest, public ::testing::WithParamInterface<Table
 // heights, spacing around every column and row.
 const TableCase kTableCases[] = {
     {"cells side by side",
-     "<table style='border-spacing:0'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) + "</tr></table>",
+     "<table style='border-spacing:0'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) +
+         "</tr></table>",
      "b",
      {50, 0, 30, 20}},
     {"a short cell takes the row's height",
-     "<table style='border-spacing:0'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) + "</tr></table>",
+     "<table style='border-spacing:0'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) +
+         "</tr></table>",
      "a",
      {0, 0, 50, 20}},
     {"spacing around columns and rows",
-     "<table id=t style='border-spacing:2px'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) + "</tr></table>",
+     "<table id=t style='border-spacing:2px'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) +
+         "</tr></table>",
      "t",
      {0, 0, 86, 24}},
     {"spacing before a cell",
-     "<table style='border-spacing:2px'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) + "</tr></table>",
+     "<table style='border-spacing:2px'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) +
+         "</tr></table>",
      "b",
      {54, 2, 30, 20}},
     {"a wide table shares its width",
-     "<table style='border-spacing:0;width:200px'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) + "</tr></table>",
+     "<table style='border-spacing:0;width:200px'><tr>" + cell("a", 50, 10) + cell("b", 30, 20) +
+         "</tr></table>",
      "b",
      {125, 0, 75, 20}},
     {"a cell's padding and border count",
@@ -177,27 +199,33 @@ const TableCase kTableCases[] = {
     // Without line boxes a cell's baseline is its content's bottom: a's
     // (4 + 10) goes down to b's (20), and the row grows to hold a's 4 below.
     {"cells on the baseline make the row taller",
-     "<table style='border-spacing:0'><tr>" + cell("a", 50, 10, "style='padding:3px;border:1px solid'") +
-         cell("b", 30, 20) + "</tr></table>",
+     "<table style='border-spacing:0'><tr>" +
+         cell("a", 50, 10, "style='padding:3px;border:1px solid'") + cell("b", 30, 20) +
+         "</tr></table>",
      "a",
      {0, 0, 58, 24}},
     {"a spanning cell widens the columns it covers",
-     "<table style='border-spacing:0'><tr>" + cell("s", 100, 5, "colspan=2") + "</tr><tr>" + cell("a", 20, 5) +
-         cell("b", 20, 5) + "</tr></table>",
+     "<table style='border-spacing:0'><tr>" + cell("s", 100, 5, "colspan=2") + "</tr><tr>" +
+         cell("a", 20, 5) + cell("b", 20, 5) + "</tr></table>",
      "b",
      {50, 5, 50, 5}},
     {"a row-spanning cell shares its extra height by the rows' heights",
-     "<table style='border-spacing:0'><tr>" + cell("r", 10, 60, "rowspan=2 style='vertical-align:top'") +
-         cell("a", 10, 10, "style='vertical-align:top'") + "</tr><tr>" + cell("b", 10, 30, "style='vertical-align:top'") + "</tr></table>",
+     "<table style='border-spacing:0'><tr>" +
+         cell("r", 10, 60, "rowspan=2 style='vertical-align:top'") +
+         cell("a", 10, 10, "style='vertical-align:top'") + "</tr><tr>" +
+         cell("b", 10, 30, "style='vertical-align:top'") + "</tr></table>",
      "b",
      {10, 15, 10, 45}},
     {"a row-spanning cell spans the spacing between its rows",
-     "<table style='border-spacing:4px'><tr>" + cell("r", 10, 24, "rowspan=2 style='vertical-align:top'") +
-         cell("a", 10, 10, "style='vertical-align:top'") + "</tr><tr>" + cell("b", 10, 10, "style='vertical-align:top'") + "</tr></table>",
+     "<table style='border-spacing:4px'><tr>" +
+         cell("r", 10, 24, "rowspan=2 style='vertical-align:top'") +
+         cell("a", 10, 10, "style='vertical-align:top'") + "</tr><tr>" +
+         cell("b", 10, 10, "style='vertical-align:top'") + "</tr></table>",
      "b",
      {18, 18, 10, 10}},
     {"a row span past the last row ends there",
-     "<table style='border-spacing:0'><tr>" + cell("r", 10, 30, "rowspan=5") + cell("a", 10, 10) + "</tr></table>",
+     "<table style='border-spacing:0'><tr>" + cell("r", 10, 30, "rowspan=5") + cell("a", 10, 10) +
+         "</tr></table>",
      "a",
      {10, 0, 10, 30}},
     {"a percentage row and an auto row share the table's height",
@@ -206,15 +234,19 @@ const TableCase kTableCases[] = {
      "b",
      {0, 100, 0, 100}},
     {"a fixed row height",
-     "<table style='border-spacing:0'><tr style='height:30px'>" + cell("a", 10, 10) + "</tr></table>",
+     "<table style='border-spacing:0'><tr style='height:30px'>" + cell("a", 10, 10) +
+         "</tr></table>",
      "a",
      {0, 0, 10, 30}},
     {"a cell's own height raises its row",
-     "<table style='border-spacing:0'><tr>" + cell("a", 10, 10, "style='height:25px'") + cell("b", 10, 10) +
-         "</tr></table>",
+     "<table style='border-spacing:0'><tr>" + cell("a", 10, 10, "style='height:25px'") +
+         cell("b", 10, 10) + "</tr></table>",
      "b",
      {10, 0, 10, 25}},
-    {"a table without rows is one gap square", "<table id=t style='border-spacing:4px'></table>", "t", {0, 0, 4, 4}},
+    {"a table without rows is one gap square",
+     "<table id=t style='border-spacing:4px'></table>",
+     "t",
+     {0, 0, 4, 4}},
     {"fixed layout reads the first row only",
      "<table style='table-layout:fixed;width:300px;border-spacing:0'><tr><td id=a "
      "style='width:100px'></td>"
@@ -241,21 +273,23 @@ const TableCase kTableCases[] = {
      "a",
      {0, 7, 50, 10}},
     {"a row spans its columns inside the spacing",
-     "<table style='border-spacing:2px'><tr id=r>" + cell("a", 50, 10) + cell("b", 30, 20) + "</tr></table>",
+     "<table style='border-spacing:2px'><tr id=r>" + cell("a", 50, 10) + cell("b", 30, 20) +
+         "</tr></table>",
      "r",
      {2, 2, 82, 20}},
     {"a second row starts below the first",
-     "<table style='border-spacing:2px'><tr>" + cell("a", 50, 10) + "</tr><tr id=r>" + cell("b", 50, 20) +
-         "</tr></table>",
+     "<table style='border-spacing:2px'><tr>" + cell("a", 50, 10) + "</tr><tr id=r>" +
+         cell("b", 50, 20) + "</tr></table>",
      "r",
      {2, 14, 50, 20}},
     {"a second row's cell moves with its row once",
-     "<table style='border-spacing:2px'><tr>" + cell("a", 50, 10) + "</tr><tr>" + cell("b", 50, 20) +
-         "</tr></table>",
+     "<table style='border-spacing:2px'><tr>" + cell("a", 50, 10) + "</tr><tr>" +
+         cell("b", 50, 20) + "</tr></table>",
      "b",
      {2, 14, 50, 20}},
     {"a row's declared height sizes its box",
-     "<table style='border-spacing:0'><tr id=r style='height:30px'>" + cell("a", 10, 10) + "</tr></table>",
+     "<table style='border-spacing:0'><tr id=r style='height:30px'>" + cell("a", 10, 10) +
+         "</tr></table>",
      "r",
      {0, 0, 10, 30}},
     {"a top caption moves the rows down",
@@ -277,9 +311,10 @@ const TableCase kTableCases[] = {
      "m",
      {0, 40, 10, 10}},
     {"a header group's rows come before the body's",
-     "<table style='border-spacing:0'><thead><tr>" + cell("a", 30, 10) + "</tr></thead><tbody><tr>" + cell("b", 30, 10) +
-         "</tr></tbody></table>",
-     "b", {0, 10, 30, 10}},
+     "<table style='border-spacing:0'><thead><tr>" + cell("a", 30, 10) +
+         "</tr></thead><tbody><tr>" + cell("b", 30, 10) + "</tr></tbody></table>",
+     "b",
+     {0, 10, 30, 10}},
     {"cells of a div are wrapped in an anonymous table",
      "<div><p style='display:table-cell'><span "
      "style='display:block;width:10px;height:10px'></span></p> "
@@ -290,77 +325,81 @@ const TableCase kTableCases[] = {
 };
 
 TEST_P(TableBoxes, ByHand) {
-  const TableCase& c = GetParam();
-  Document d = build(c.html);
-  ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
-  const Rect r = border_box(d, c.id);
-  testing_support::expect_rect(r, c.expected, c.name);
-  // A second pass over the same tree moves nothing.
-  render_arena::get(d.render, *d.render.root_item).needs_layout = true;
-  ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
-  const Rect again = border_box(d, c.id);
-  EXPECT_NEAR(again.y, r.y, 1e-3) << c.name;
-  EXPECT_NEAR(again.x, r.x, 1e-3) << c.name;
+    const TableCase& c = GetParam();
+    Document d = build(c.html);
+    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    const Rect r = border_box(d, c.id);
+    testing_support::expect_rect(r, c.expected, c.name);
+    // A second pass over the same tree moves nothing.
+    render_arena::get(d.render, *d.render.root_item).needs_layout = true;
+    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    const Rect again = border_box(d, c.id);
+    EXPECT_NEAR(again.y, r.y, 1e-3) << c.name;
+    EXPECT_NEAR(again.x, r.x, 1e-3) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TableBoxes, ::testing::ValuesIn(kTableCases), testing_support::case_name<TableCase>);
+INSTANTIATE_TEST_SUITE_P(Table, TableBoxes, ::testing::ValuesIn(kTableCases),
+                         testing_support::case_name<TableCase>);
 
 TEST_F(LayoutTest, MiddleAlignedLinesMoveOnce) {
-  Document d = build(
-      "<table style='border-spacing:0'><tr style='height:100px'><td id=c "
-      "style='vertical-align:middle;"
-      "padding:0'>x</td></tr></table>",
-      "td{font-size:10px;line-height:20px}");
-  for (int pass = 0; pass < 3; ++pass) {
-    for (RenderSlot& slot : d.render.slots) slot.item.needs_layout = true;
-    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
-    const RenderItem& c = render_arena::get(d.render, item_of(d, "c"));
-    ASSERT_TRUE(c.line_layout.has_value());
-    ASSERT_FALSE(c.line_layout->lines.empty());
-    EXPECT_NEAR(c.line_layout->lines.front().top, 40, 1e-3) << "pass " << pass;
-    EXPECT_NEAR(c.size.height, 100, 1e-3);
-  }
+    Document d = build(
+        "<table style='border-spacing:0'><tr style='height:100px'><td id=c "
+        "style='vertical-align:middle;"
+        "padding:0'>x</td></tr></table>",
+        "td{font-size:10px;line-height:20px}");
+    for (int pass = 0; pass < 3; ++pass) {
+        for (RenderSlot& slot : d.render.slots) slot.item.needs_layout = true;
+        ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+        const RenderItem& c = render_arena::get(d.render, item_of(d, "c"));
+        ASSERT_TRUE(c.line_layout.has_value());
+        ASSERT_FALSE(c.line_layout->lines.empty());
+        EXPECT_NEAR(c.line_layout->lines.front().top, 40, 1e-3) << "pass " << pass;
+        EXPECT_NEAR(c.size.height, 100, 1e-3);
+    }
 }
 
 TEST_F(LayoutTest, PercentageTableReportsNoMoreThanItsColumnsNeed) {
-  Document d = build(
-      "<table id=t style='width:50%;border-spacing:0'><tr><td><div style='width:30px;height:1px'>"
-      "</div></td></tr></table>");
-  render_tree::layout_document(d, context);
-  LayoutConstraints c;
-  c.width = {400, SizeValue::kLength};
-  c.content_width = {400, SizeValue::kLength};
-  c.height = {300, SizeValue::kLength};
-  const RenderItemId t = item_of(d, "t");
-  const LayoutResult r = render_item::layout(d, {0, 0}, context, t, c, nullptr, 0);
-  EXPECT_FLOAT_EQ(r.preferred, 30);
-  EXPECT_FLOAT_EQ(r.minimum, 30);
-  EXPECT_FLOAT_EQ(render_arena::get(d.render, t).size.width, 200);
+    Document d = build(
+        "<table id=t style='width:50%;border-spacing:0'><tr><td><div style='width:30px;height:1px'>"
+        "</div></td></tr></table>");
+    render_tree::layout_document(d, context);
+    LayoutConstraints c;
+    c.width = {400, SizeValue::kLength};
+    c.content_width = {400, SizeValue::kLength};
+    c.height = {300, SizeValue::kLength};
+    const RenderItemId t = item_of(d, "t");
+    const LayoutResult r = render_item::layout(d, {0, 0}, context, t, c, nullptr, 0);
+    EXPECT_FLOAT_EQ(r.preferred, 30);
+    EXPECT_FLOAT_EQ(r.minimum, 30);
+    EXPECT_FLOAT_EQ(render_arena::get(d.render, t).size.width, 200);
 }
 
 TEST_F(LayoutTest, CollapsedBorderConflicts) {
-  struct Case {
-    const char* name;
-    const char* table;
-    const char* cell;
-    bool cell_loses_left;
-  };
-  const Case cases[] = {
-      {"a double table border beats an as wide solid cell border", "border:3px double", "border:3px solid", true},
-      {"a wider cell border wins", "border:1px double", "border:3px solid", false},
-      {"a hidden table border suppresses any cell border", "border:1px hidden", "border:9px solid", true},
-      {"a hidden cell border keeps itself", "border:5px solid", "border:1px hidden", false},
-  };
-  for (const Case& c : cases) {
-    Document d = build(std::string("<table style='border-collapse:collapse;") + c.table + "'><tr><td id=a style='" +
-                       c.cell + "'></td><td id=b style='border:1px solid'></td></tr></table>");
-    render_tree::layout_document(d, context);
-    const uint8_t mask = render_arena::get(d.render, item_of(d, "a")).collapsed_border_mask;
-    EXPECT_EQ((mask & 1) != 0, c.cell_loses_left) << c.name;
-    // Between the two cells the wider or, on a tie, the left one wins.
-    const uint8_t right = render_arena::get(d.render, item_of(d, "b")).collapsed_border_mask;
-    EXPECT_NE(((mask & 4) != 0), ((right & 1) != 0)) << c.name;
-  }
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* cell;
+        bool cell_loses_left;
+    };
+    const Case cases[] = {
+        {"a double table border beats an as wide solid cell border", "border:3px double",
+         "border:3px solid", true},
+        {"a wider cell border wins", "border:1px double", "border:3px solid", false},
+        {"a hidden table border suppresses any cell border", "border:1px hidden",
+         "border:9px solid", true},
+        {"a hidden cell border keeps itself", "border:5px solid", "border:1px hidden", false},
+    };
+    for (const Case& c : cases) {
+        Document d = build(std::string("<table style='border-collapse:collapse;") + c.table +
+                           "'><tr><td id=a style='" + c.cell +
+                           "'></td><td id=b style='border:1px solid'></td></tr></table>");
+        render_tree::layout_document(d, context);
+        const uint8_t mask = render_arena::get(d.render, item_of(d, "a")).collapsed_border_mask;
+        EXPECT_EQ((mask & 1) != 0, c.cell_loses_left) << c.name;
+        // Between the two cells the wider or, on a tie, the left one wins.
+        const uint8_t right = render_arena::get(d.render, item_of(d, "b")).collapsed_border_mask;
+        EXPECT_NE(((mask & 4) != 0), ((right & 1) != 0)) << c.name;
+    }
 }
 
 }  // namespace

@@ -15,163 +15,186 @@ namespace {
 using Pieces = std::vector<std::pair<std::string, bool>>;
 
 Pieces split(std::string_view text) {
-  Pieces out;
-  split_words(text, &out, [](void* c, std::string_view piece, bool space) {
-    static_cast<Pieces*>(c)->emplace_back(std::string(piece), space);
-  });
-  return out;
+    Pieces out;
+    split_words(text, &out, [](void* c, std::string_view piece, bool space) {
+        static_cast<Pieces*>(c)->emplace_back(std::string(piece), space);
+    });
+    return out;
 }
 
 TEST(SplitWords, CutsAtSpacesHyphensQuestionMarksSoftHyphensAndIdeographs) {
-  const std::string ideographs = "\xE4\xB8\x80\xE4\xBA\x8C";  // two CJK ideographs
-  struct Case {
-    std::string text;
-    Pieces pieces;
-  };
-  const Case cases[] = {
-      {"well-known words", {{"well-", false}, {"known", false}, {" ", true}, {"words", false}}},
-      {"1-2", {{"1-2", false}}},
-      {"a-", {{"a-", false}}},
-      {"a?b", {{"a?", false}, {"b", false}}},
-      {"a ?b", {{"a", false}, {" ", true}, {"?b", false}}},
-      {"a  b", {{"a", false}, {" ", true}, {" ", true}, {"b", false}}},
-      {"\t\n", {{"\t", true}, {"\n", true}}},
-      {"x\r\fy", {{"x", false}, {"\r", true}, {"\f", true}, {"y", false}}},
-      {"ab" + ideographs + "c",
-       {{"ab", false}, {"\xE4\xB8\x80", false}, {"\xE4\xBA\x8C", false}, {"c", false}}},
-      {"a\vb", {{"a\vb", false}}},
-      {"\xC3\xA9-\xC3\xA8", {{"\xC3\xA9-", false}, {"\xC3\xA8", false}}},  // accented letters
-      // A soft hyphen ends its word wherever it stands.
-      {"ab\xC2\xAD" "cd\xC2\xAD", {{"ab\xC2\xAD", false}, {"cd\xC2\xAD", false}}},
-      {"1\xC2\xAD" "2", {{"1\xC2\xAD", false}, {"2", false}}},
-      // So does a zero width space.
-      {"f\xE2\x80\x8B()", {{"f\xE2\x80\x8B", false}, {"()", false}}},
-      {"\xE2\x80\x8B\xE2\x80\x8B" "a", {{"\xE2\x80\x8B", false}, {"\xE2\x80\x8B", false}, {"a", false}}},
-      {std::string("ab\0cd", 5), {{"ab", false}}},
-      {"", {}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(split(c.text), c.pieces) << c.text;
+    const std::string ideographs = "\xE4\xB8\x80\xE4\xBA\x8C";  // two CJK ideographs
+    struct Case {
+        std::string text;
+        Pieces pieces;
+    };
+    const Case cases[] = {
+        {"well-known words", {{"well-", false}, {"known", false}, {" ", true}, {"words", false}}},
+        {"1-2", {{"1-2", false}}},
+        {"a-", {{"a-", false}}},
+        {"a?b", {{"a?", false}, {"b", false}}},
+        {"a ?b", {{"a", false}, {" ", true}, {"?b", false}}},
+        {"a  b", {{"a", false}, {" ", true}, {" ", true}, {"b", false}}},
+        {"\t\n", {{"\t", true}, {"\n", true}}},
+        {"x\r\fy", {{"x", false}, {"\r", true}, {"\f", true}, {"y", false}}},
+        {"ab" + ideographs + "c",
+         {{"ab", false}, {"\xE4\xB8\x80", false}, {"\xE4\xBA\x8C", false}, {"c", false}}},
+        {"a\vb", {{"a\vb", false}}},
+        {"\xC3\xA9-\xC3\xA8", {{"\xC3\xA9-", false}, {"\xC3\xA8", false}}},  // accented letters
+        // A soft hyphen ends its word wherever it stands.
+        {"ab\xC2\xAD"
+         "cd\xC2\xAD",
+         {{"ab\xC2\xAD", false}, {"cd\xC2\xAD", false}}},
+        {"1\xC2\xAD"
+         "2",
+         {{"1\xC2\xAD", false}, {"2", false}}},
+        // So does a zero width space.
+        {"f\xE2\x80\x8B()", {{"f\xE2\x80\x8B", false}, {"()", false}}},
+        {"\xE2\x80\x8B\xE2\x80\x8B"
+         "a",
+         {{"\xE2\x80\x8B", false}, {"\xE2\x80\x8B", false}, {"a", false}}},
+        {std::string("ab\0cd", 5), {{"ab", false}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(split(c.text), c.pieces) << c.text;
 }
 
 TEST(SplitWords, KeepsBytesThatAreNotUtf8) {
-  const std::string text = "a\xFF\xC3 b\x80";
-  std::string back;
-  for (const auto& [piece, space] : split(text)) back += piece;
-  EXPECT_EQ(back, text);
+    const std::string text = "a\xFF\xC3 b\x80";
+    std::string back;
+    for (const auto& [piece, space] : split(text)) back += piece;
+    EXPECT_EQ(back, text);
 }
 
 // Two texts that touch without white space may break between them exactly
 // where one text of both would be cut: every place between code points of
 // random texts without white space is asked and compared with the cuts.
 TEST(WordsBreakBetween, AgreesWithTheCutsOfOneText) {
-  std::mt19937 random(20261228);
-  const std::string alphabet[] = {"a", "Z", "-", "?", "1", "\xC3\xA9", "\xE2\x80\x90", "\xE4\xB8\x80", "\x0B", ",", "\x80",
-                                  "\xC2\xAD", "\xE2\x80\x8B"};
-  for (int round = 0; round < 3000; ++round) {
-    std::string text;
-    std::vector<size_t> boundaries;  // byte offsets between the characters drawn
-    const int n = 2 + static_cast<int>(random() % 8);
-    for (int i = 0; i < n; ++i) {
-      if (i > 0) boundaries.push_back(text.size());
-      text += alphabet[random() % std::size(alphabet)];
+    std::mt19937 random(20261228);
+    const std::string alphabet[] = {
+        "a",    "Z", "-",    "?",        "1",           "\xC3\xA9", "\xE2\x80\x90", "\xE4\xB8\x80",
+        "\x0B", ",", "\x80", "\xC2\xAD", "\xE2\x80\x8B"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        std::vector<size_t> boundaries;  // byte offsets between the characters drawn
+        const int n = 2 + static_cast<int>(random() % 8);
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) boundaries.push_back(text.size());
+            text += alphabet[random() % std::size(alphabet)];
+        }
+        std::vector<size_t> cuts;
+        size_t at = 0;
+        for (const auto& [piece, space] : split(text)) {
+            at += piece.size();
+            if (at < text.size()) cuts.push_back(at);
+        }
+        for (const size_t b : boundaries) {
+            const bool cut = std::find(cuts.begin(), cuts.end(), b) != cuts.end();
+            EXPECT_EQ(words_break_between(text.substr(0, b), text.substr(b)), cut)
+                << text << " at " << b;
+        }
     }
-    std::vector<size_t> cuts;
-    size_t at = 0;
-    for (const auto& [piece, space] : split(text)) {
-      at += piece.size();
-      if (at < text.size()) cuts.push_back(at);
-    }
-    for (const size_t b : boundaries) {
-      const bool cut = std::find(cuts.begin(), cuts.end(), b) != cuts.end();
-      EXPECT_EQ(words_break_between(text.substr(0, b), text.substr(b)), cut) << text << " at " << b;
-    }
-  }
 }
 
 TEST(WordsBreakBetween, EmptyTextsAlwaysBreak) {
-  EXPECT_TRUE(words_break_between("", "a"));
-  EXPECT_TRUE(words_break_between("a", ""));
-  EXPECT_FALSE(words_break_between("aa", "bb"));
-  EXPECT_FALSE(words_break_between("aa-", "11"));  // a hyphen before a digit keeps them together
-  EXPECT_TRUE(words_break_between("aa-", "bb"));
+    EXPECT_TRUE(words_break_between("", "a"));
+    EXPECT_TRUE(words_break_between("a", ""));
+    EXPECT_FALSE(words_break_between("aa", "bb"));
+    EXPECT_FALSE(words_break_between("aa-", "11"));  // a hyphen before a digit keeps them together
+    EXPECT_TRUE(words_break_between("aa-", "bb"));
 }
 
 // Lines of a fixed width for the test container's run of one word.
 struct Lines {
-  testing_support::TestContainer container;
-  uint64_t run = 0;
-  float line_width = 0;
-  float used = 0;
-  int opened = 0;
+    testing_support::TestContainer container;
+    uint64_t run = 0;
+    float line_width = 0;
+    float used = 0;
+    int opened = 0;
 
-  Lines(std::string_view word, float font_size, float width) : line_width(width) {
-    FontDescription d;
-    d.size = font_size;
-    const FontEntry font = testing_support::TestContainer::create_font(&container, d);
-    run = testing_support::TestContainer::create_text_run(&container, word, font.font);
-  }
-  TextCutter cutter() {
-    TextCutter c;
-    c.context = this;
-    c.run_break = [](void* self, size_t start, float room) {
-      auto* l = static_cast<Lines*>(self);
-      return testing_support::TestContainer::text_run_break(&l->container, l->run, start, room);
-    };
-    c.open_line = [](void* self) {
-      auto* l = static_cast<Lines*>(self);
-      ++l->opened;
-      l->used = 0;
-      return l->line_width;
-    };
-    c.place = [](void* self, size_t begin, size_t end) {
-      auto* l = static_cast<Lines*>(self);
-      const std::string& text = l->container.runs[l->run].first;
-      size_t clusters = 0;
-      for (size_t i = begin; i < end; ++i) clusters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-      l->used += 5.0f * static_cast<float>(clusters);
-      return l->line_width - l->used;
-    };
-    return c;
-  }
+    Lines(std::string_view word, float font_size, float width) : line_width(width) {
+        FontDescription d;
+        d.size = font_size;
+        const FontEntry font = testing_support::TestContainer::create_font(&container, d);
+        run = testing_support::TestContainer::create_text_run(&container, word, font.font);
+    }
+    TextCutter cutter() {
+        TextCutter c;
+        c.context = this;
+        c.run_break = [](void* self, size_t start, float room) {
+            auto* l = static_cast<Lines*>(self);
+            return testing_support::TestContainer::text_run_break(&l->container, l->run, start,
+                                                                  room);
+        };
+        c.open_line = [](void* self) {
+            auto* l = static_cast<Lines*>(self);
+            ++l->opened;
+            l->used = 0;
+            return l->line_width;
+        };
+        c.place = [](void* self, size_t begin, size_t end) {
+            auto* l = static_cast<Lines*>(self);
+            const std::string& text = l->container.runs[l->run].first;
+            size_t clusters = 0;
+            for (size_t i = begin; i < end; ++i)
+                clusters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+            l->used += 5.0f * static_cast<float>(clusters);
+            return l->line_width - l->used;
+        };
+        return c;
+    }
 };
 
 std::vector<std::string> texts_of(std::string_view word, const std::vector<TextPiece>& pieces) {
-  std::vector<std::string> out;
-  for (const TextPiece& p : pieces) out.emplace_back(word.substr(p.begin, p.end - p.begin));
-  return out;
+    std::vector<std::string> out;
+    for (const TextPiece& p : pieces) out.emplace_back(word.substr(p.begin, p.end - p.begin));
+    return out;
 }
 
 TEST(CutTextPieces, FillsEachLine) {
-  // Clusters are 5 px (10 px font).
-  struct Case {
-    const char* name;
-    std::string word;
-    float room;  // left on the open line
-    bool line_empty;
-    float advance;
-    float line_width;
-    std::vector<std::string> pieces;
-    int lines_opened;
-  };
-  const Case cases[] = {
-      {"long word in 50 px", "abcdefghijklmnopqrstuvwxy", 50, true, 0, 50,
-       {"abcdefghij", "klmnopqrst", "uvwxy"}, 2},
-      {"rest of a used line first", "abcdefgh", 12, false, 0, 20, {"ab", "cdef", "gh"}, 2},
-      {"no cluster fits the used line", "abcdef", 3, false, 0, 20, {"abcd", "ef"}, 2},
-      {"exactly the line", "abcd", 20, true, 0, 20, {"abcd"}, 0},
-      {"advance keeps room behind the last piece", "abcdef", 30, true, 10, 30, {"abcd", "ef"}, 1},
-      {"advance wider than any line", "abcdef", 20, true, 50, 20, {"abcd", "ef"}, 1},
-      {"cluster wider than the line", "abc", 3, true, 0, 3, {"abc"}, 0},
-      {"cluster wider than the line after a used one", "abc", 2, false, 0, 3, {"abc"}, 1},
-      {"multi-byte clusters stay whole", "\xC3\xA9\xC3\xA8\xC3\xA0", 10, true, 0, 10,
-       {"\xC3\xA9\xC3\xA8", "\xC3\xA0"}, 1},
-  };
-  for (const Case& c : cases) {
-    Lines lines(c.word, 10, c.line_width);
-    const auto pieces = cut_text_pieces(c.word.size(), c.room, c.line_empty, c.advance, lines.cutter());
-    EXPECT_EQ(texts_of(c.word, pieces), c.pieces) << c.name;
-    EXPECT_EQ(lines.opened, c.lines_opened) << c.name;
-  }
+    // Clusters are 5 px (10 px font).
+    struct Case {
+        const char* name;
+        std::string word;
+        float room;  // left on the open line
+        bool line_empty;
+        float advance;
+        float line_width;
+        std::vector<std::string> pieces;
+        int lines_opened;
+    };
+    const Case cases[] = {
+        {"long word in 50 px",
+         "abcdefghijklmnopqrstuvwxy",
+         50,
+         true,
+         0,
+         50,
+         {"abcdefghij", "klmnopqrst", "uvwxy"},
+         2},
+        {"rest of a used line first", "abcdefgh", 12, false, 0, 20, {"ab", "cdef", "gh"}, 2},
+        {"no cluster fits the used line", "abcdef", 3, false, 0, 20, {"abcd", "ef"}, 2},
+        {"exactly the line", "abcd", 20, true, 0, 20, {"abcd"}, 0},
+        {"advance keeps room behind the last piece", "abcdef", 30, true, 10, 30, {"abcd", "ef"}, 1},
+        {"advance wider than any line", "abcdef", 20, true, 50, 20, {"abcd", "ef"}, 1},
+        {"cluster wider than the line", "abc", 3, true, 0, 3, {"abc"}, 0},
+        {"cluster wider than the line after a used one", "abc", 2, false, 0, 3, {"abc"}, 1},
+        {"multi-byte clusters stay whole",
+         "\xC3\xA9\xC3\xA8\xC3\xA0",
+         10,
+         true,
+         0,
+         10,
+         {"\xC3\xA9\xC3\xA8", "\xC3\xA0"},
+         1},
+    };
+    for (const Case& c : cases) {
+        Lines lines(c.word, 10, c.line_width);
+        const auto pieces =
+            cut_text_pieces(c.word.size(), c.room, c.line_empty, c.advance, lines.cutter());
+        EXPECT_EQ(texts_of(c.word, pieces), c.pieces) << c.name;
+        EXPECT_EQ(lines.opened, c.lines_opened) << c.name;
+    }
 }
 
 // Random texts of ASCII, white space and two-byte letters, split into words
@@ -179,35 +202,37 @@ TEST(CutTextPieces, FillsEachLine) {
 // byte for byte, and every piece fits its line unless a single cluster is
 // wider than a whole line.
 TEST(CutTextPieces, RandomTextsReassembleExactly) {
-  std::mt19937 random(20261227);
-  const std::string alphabet[] = {"a", "b", "z", "-", "?", " ", "\t", "\n", "1", "\xC3\xA9", "\xE4\xB8\x80", "\x0B"};
-  for (int round = 0; round < 2000; ++round) {
-    std::string text;
-    const int n = static_cast<int>(random() % 60);
-    for (int i = 0; i < n; ++i) text += alphabet[random() % std::size(alphabet)];
-    std::string back;
-    for (const auto& [piece, space] : split(text)) {
-      back += piece;
-      ASSERT_FALSE(piece.empty());
-      if (space) continue;
-      const float width = static_cast<float>(random() % 40);
-      const float room = static_cast<float>(random() % 40);
-      const bool empty = random() % 2 == 0;
-      const float advance = static_cast<float>(random() % 15);
-      Lines lines(piece, 10, width);
-      const auto pieces = cut_text_pieces(piece.size(), empty ? width : room, empty, advance, lines.cutter());
-      std::string word;
-      size_t expected_begin = 0;
-      for (const TextPiece& p : pieces) {
-        ASSERT_EQ(p.begin, expected_begin) << text;
-        ASSERT_LT(p.begin, p.end) << text;
-        word += piece.substr(p.begin, p.end - p.begin);
-        expected_begin = p.end;
-      }
-      ASSERT_EQ(word, piece) << "width " << width;
+    std::mt19937 random(20261227);
+    const std::string alphabet[] = {
+        "a", "b", "z", "-", "?", " ", "\t", "\n", "1", "\xC3\xA9", "\xE4\xB8\x80", "\x0B"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int n = static_cast<int>(random() % 60);
+        for (int i = 0; i < n; ++i) text += alphabet[random() % std::size(alphabet)];
+        std::string back;
+        for (const auto& [piece, space] : split(text)) {
+            back += piece;
+            ASSERT_FALSE(piece.empty());
+            if (space) continue;
+            const float width = static_cast<float>(random() % 40);
+            const float room = static_cast<float>(random() % 40);
+            const bool empty = random() % 2 == 0;
+            const float advance = static_cast<float>(random() % 15);
+            Lines lines(piece, 10, width);
+            const auto pieces =
+                cut_text_pieces(piece.size(), empty ? width : room, empty, advance, lines.cutter());
+            std::string word;
+            size_t expected_begin = 0;
+            for (const TextPiece& p : pieces) {
+                ASSERT_EQ(p.begin, expected_begin) << text;
+                ASSERT_LT(p.begin, p.end) << text;
+                word += piece.substr(p.begin, p.end - p.begin);
+                expected_begin = p.end;
+            }
+            ASSERT_EQ(word, piece) << "width " << width;
+        }
+        ASSERT_EQ(back, text);
     }
-    ASSERT_EQ(back, text);
-  }
 }
 
 }  // namespace

@@ -43,24 +43,36 @@ TEST(AnimationLonghandRecords, ListsSpreadByPosition) {
         std::vector<Expected> expected;
     };
     const Case cases[] = {
-        {"a single duration repeats", {{"animation-name", "a, b"}, {"animation-duration", "1s"}},
+        {"a single duration repeats",
+         {{"animation-name", "a, b"}, {"animation-duration", "1s"}},
          {{.name = "a", .duration = 1}, {.name = "b", .duration = 1}}},
-        {"surplus items are ignored", {{"animation-name", "a"}, {"animation-duration", "1s, 2s, 3s"}},
+        {"surplus items are ignored",
+         {{"animation-name", "a"}, {"animation-duration", "1s, 2s, 3s"}},
          {{.name = "a", .duration = 1}}},
-        {"the count is case-sensitive", {{"animation-name", "a, b"}, {"animation-iteration-count", "Infinite, infinite"}},
+        {"the count is case-sensitive",
+         {{"animation-name", "a, b"}, {"animation-iteration-count", "Infinite, infinite"}},
          {{.name = "a"}, {.name = "b", .count = kInf}}},
-        {"times need units", {{"animation-name", "a, b, c"}, {"animation-duration", "500, 500ms, calc(1s + 250ms)"}},
+        {"times need units",
+         {{"animation-name", "a, b, c"}, {"animation-duration", "500, 500ms, calc(1s + 250ms)"}},
          {{.name = "a"}, {.name = "b", .duration = 0.5}, {.name = "c", .duration = 1.25}}},
-        {"play state per record", {{"animation-name", "a, b, c"}, {"animation-play-state", "running, paused"}},
+        {"play state per record",
+         {{"animation-name", "a, b, c"}, {"animation-play-state", "running, paused"}},
          {{.name = "a"}, {.name = "b", .paused = 1}, {.name = "c"}}},
         {"commas inside functions do not split",
-         {{"animation-name", "a, b"}, {"animation-timing-function", "cubic-bezier(0.1, 0.7, 1, 0.1), ease-in"}},
-         {{.name = "a", .timing = "cubic-bezier(0.1, 0.7, 1, 0.1)"}, {.name = "b", .timing = "ease-in"}}},
+         {{"animation-name", "a, b"},
+          {"animation-timing-function", "cubic-bezier(0.1, 0.7, 1, 0.1), ease-in"}},
+         {{.name = "a", .timing = "cubic-bezier(0.1, 0.7, 1, 0.1)"},
+          {.name = "b", .timing = "ease-in"}}},
         {"the name longhand keeps case and other texts are unparsed",
-         {{"animation-name", " Spin "}, {"animation-direction", "sideways"}, {"animation-fill-mode", "BOTH"},
-          {"animation-delay", "-2s"}, {"animation-iteration-count", "2.5"}},
+         {{"animation-name", " Spin "},
+          {"animation-direction", "sideways"},
+          {"animation-fill-mode", "BOTH"},
+          {"animation-delay", "-2s"},
+          {"animation-iteration-count", "2.5"}},
          {{.name = "Spin", .delay = -2, .count = 2.5, .direction = "sideways", .fill = "BOTH"}}},
-        {"without a name the records are named none and dropped", {{"animation-duration", "1s, 2s"}}, {}},
+        {"without a name the records are named none and dropped",
+         {{"animation-duration", "1s, 2s"}},
+         {}},
         {"a name longhand with two names and three durations",
          {{"animation-name", "a, b"}, {"animation-duration", "1s, 2s, 3s"}},
          {{.name = "a", .duration = 1}, {.name = "b", .duration = 2}}},
@@ -75,14 +87,16 @@ TEST(AnimationLonghandRecords, ListsSpreadByPosition) {
 TEST(AnimationLonghandRecords, FirstLonghandDecidesTheCount) {
     std::vector<AnimationLonghands> records;
     const ValueMap d = {{"animation-duration", "2s"}, {"animation-name", ""}};
-    apply_animation_longhand(d, "animation-name", records, set_animation_name);  // no pieces: nothing
+    apply_animation_longhand(d, "animation-name", records,
+                             set_animation_name);  // no pieces: nothing
     EXPECT_TRUE(records.empty());
     apply_animation_longhand(d, "animation-duration", records, set_animation_duration);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].name, "none");
     EXPECT_EQ(records[0].duration, 2);
     EXPECT_TRUE(declaration_list(d, "transition").empty());
-    EXPECT_EQ(declaration_list({{"x", " a , (b, c) ,"}}, "x"), (std::vector<std::string>{"a", "(b, c)"}));
+    EXPECT_EQ(declaration_list({{"x", " a , (b, c) ,"}}, "x"),
+              (std::vector<std::string>{"a", "(b, c)"}));
 }
 
 TEST(AnimationShorthand, TokensAreClassified) {
@@ -95,29 +109,38 @@ TEST(AnimationShorthand, TokensAreClassified) {
         {"slide 1s none", {}},
         {"1s 2s 3s spin", {{.name = "spin", .duration = 1, .delay = 3}}},
         {"spin 500ms linear 2 alternate both paused",
-         {{.name = "spin", .duration = 0.5, .count = 2, .timing = "linear", .direction = "alternate", .fill = "both",
+         {{.name = "spin",
+           .duration = 0.5,
+           .count = 2,
+           .timing = "linear",
+           .direction = "alternate",
+           .fill = "both",
            .paused = 1}}},
         {"spin 1s INFINITE", {{.name = "spin", .duration = 1, .count = kInf}}},
         {"Spin 1s", {{.name = "Spin", .duration = 1}}},
         {"NONE", {{.name = "NONE"}}},
         {"a 1s, , b 2s", {{.name = "a", .duration = 1}, {.name = "b", .duration = 2}}},
-        {"x cubic-bezier(0.1, 0.7, 1, 0.1) 1s", {{.name = "x", .duration = 1, .timing = "cubic-bezier(0.1, 0.7, 1, 0.1)"}}},
+        {"x cubic-bezier(0.1, 0.7, 1, 0.1) 1s",
+         {{.name = "x", .duration = 1, .timing = "cubic-bezier(0.1, 0.7, 1, 0.1)"}}},
         {"x -1s", {{.name = "x", .duration = -1}}},
         {"\"my anim\" 1s", {{.name = "\"my anim\"", .duration = 1}}},
-        {"a  paused   running EASE-IN reverse", {{.name = "a", .timing = "ease-in", .direction = "reverse"}}},
+        {"a  paused   running EASE-IN reverse",
+         {{.name = "a", .timing = "ease-in", .direction = "reverse"}}},
         {"first second", {{.name = "second"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value));
         TimingFunctionCache cache;
-        expect_records(collect_animation_specs({{"animation", std::string(c.value)}}, cache), c.expected);
+        expect_records(collect_animation_specs({{"animation", std::string(c.value)}}, cache),
+                       c.expected);
     }
 }
 
 TEST(AnimationShorthand, LonghandsApplyOverTheShorthandsRecords) {
     TimingFunctionCache cache;
-    expect_records(collect_animation_specs({{"animation", "a 1s, b 2s"}, {"animation-duration", "3s"}}, cache),
-                   {{.name = "a", .duration = 3}, {.name = "b", .duration = 3}});
+    expect_records(
+        collect_animation_specs({{"animation", "a 1s, b 2s"}, {"animation-duration", "3s"}}, cache),
+        {{.name = "a", .duration = 3}, {.name = "b", .duration = 3}});
 }
 
 struct ExpectedTransition {
@@ -127,7 +150,8 @@ struct ExpectedTransition {
     std::string timing = "ease";
 };
 
-void expect_specs(const std::vector<TransitionSpec>& got, const std::vector<ExpectedTransition>& want) {
+void expect_specs(const std::vector<TransitionSpec>& got,
+                  const std::vector<ExpectedTransition>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE(i);
@@ -153,22 +177,34 @@ TEST(TransitionDeclarations, ShorthandAndLonghands) {
         {"negative delay", {{"transition", "opacity 1s -0.5s"}}, {{"opacity", 1, -0.5}}},
         {"negative duration", {{"transition", "opacity -1s"}}, {}},
         {"case folded", {{"transition", "OPACITY 1S"}}, {{"opacity", 1}}},
-        {"steps as one token", {{"transition", "transform 1s steps(4, end)"}}, {{"transform", 1, 0, "steps(4, end)"}}},
-        {"the last timing function", {{"transition", "opacity 1s linear step-end"}}, {{"opacity", 1, 0, "step-end"}}},
-        {"several", {{"transition", "opacity 1s, color 2s ease-in"}}, {{"opacity", 1}, {"color", 2, 0, "ease-in"}}},
+        {"steps as one token",
+         {{"transition", "transform 1s steps(4, end)"}},
+         {{"transform", 1, 0, "steps(4, end)"}}},
+        {"the last timing function",
+         {{"transition", "opacity 1s linear step-end"}},
+         {{"opacity", 1, 0, "step-end"}}},
+        {"several",
+         {{"transition", "opacity 1s, color 2s ease-in"}},
+         {{"opacity", 1}, {"color", 2, 0, "ease-in"}}},
         {"the property longhand replaces the list",
-         {{"transition", "opacity 1s, color 2s"}, {"transition-property", "width"}}, {{"width", 1}}},
+         {{"transition", "opacity 1s, color 2s"}, {"transition-property", "width"}},
+         {{"width", 1}}},
         {"one duration for two properties",
          {{"transition-property", "opacity, transform"}, {"transition-duration", "1s"}},
          {{"opacity", 1}, {"transform", 1}}},
         {"properties without durations", {{"transition-property", "opacity, transform"}}, {}},
         {"a duration alone", {{"transition-duration", "1s"}}, {}},
         {"the delay longhand needs the property longhand",
-         {{"transition", "opacity 1s"}, {"transition-delay", "2s"}}, {{"opacity", 1}}},
-        {"the duration longhand over the shorthand", {{"transition", "opacity 1s, color 2s"}, {"transition-duration", "5s"}},
+         {{"transition", "opacity 1s"}, {"transition-delay", "2s"}},
+         {{"opacity", 1}}},
+        {"the duration longhand over the shorthand",
+         {{"transition", "opacity 1s, color 2s"}, {"transition-duration", "5s"}},
          {{"opacity", 5}, {"color", 5}}},
-        {"an unreadable duration", {{"transition-property", "opacity"}, {"transition-duration", "soon"}}, {}},
-        {"the property longhand is lower-cased", {{"transition-property", "Opacity"}, {"transition-duration", "1s"}},
+        {"an unreadable duration",
+         {{"transition-property", "opacity"}, {"transition-duration", "soon"}},
+         {}},
+        {"the property longhand is lower-cased",
+         {{"transition-property", "Opacity"}, {"transition-duration", "1s"}},
          {{"opacity", 1}}},
         {"longhands by position",
          {{"transition-property", "a, b, c"},
@@ -177,7 +213,9 @@ TEST(TransitionDeclarations, ShorthandAndLonghands) {
           {"transition-delay", "1s, soon, 3s"}},
          {{"a", 1, 1, "linear"}, {"b", 2, 0, "ease"}, {"c", 1, 3, "linear"}}},
         {"the shorthand's spec is the base",
-         {{"transition", "x 4s 1s linear"}, {"transition-property", "opacity, color"}, {"transition-duration", "2s"}},
+         {{"transition", "x 4s 1s linear"},
+          {"transition-property", "opacity, color"},
+          {"transition-duration", "2s"}},
          {{"opacity", 2, 1, "linear"}, {"color", 2}}},
     };
     for (const Case& c : cases) {

@@ -22,13 +22,14 @@ TEST(AnimationEvents, MessagesInQueueOrder) {
     std::vector<json::JsonValue> outgoing;
     flush_animation_events(state, 0, true, outgoing);
     EXPECT_TRUE(state.events.empty());
-    EXPECT_EQ(texts(outgoing),
-              (std::vector<std::string>{
-                  R"({"type":"event","ev":{"type":"transitionend","targetId":42,"propertyName":"opacity","elapsedTime":0.3},"trusted":true})",
-                  R"({"type":"event","ev":{"type":"animationstart","targetId":1,"animationName":"spin","elapsedTime":0},"trusted":true})",
-                  R"({"type":"event","ev":{"type":"animationiteration","targetId":1,"animationName":"spin","elapsedTime":1.5},"trusted":true})",
-                  R"({"type":"event","ev":{"type":"animationend","targetId":-2,"animationName":"fade","elapsedTime":2},"trusted":true})",
-              }));
+    EXPECT_EQ(
+        texts(outgoing),
+        (std::vector<std::string>{
+            R"({"type":"event","ev":{"type":"transitionend","targetId":42,"propertyName":"opacity","elapsedTime":0.3},"trusted":true})",
+            R"({"type":"event","ev":{"type":"animationstart","targetId":1,"animationName":"spin","elapsedTime":0},"trusted":true})",
+            R"({"type":"event","ev":{"type":"animationiteration","targetId":1,"animationName":"spin","elapsedTime":1.5},"trusted":true})",
+            R"({"type":"event","ev":{"type":"animationend","targetId":-2,"animationName":"fade","elapsedTime":2},"trusted":true})",
+        }));
 }
 
 TEST(AnimationEvents, IterationsOnlyWhenListenedAndNothingWhenStopped) {
@@ -54,7 +55,8 @@ TEST(AnimationEvents, IterationsOnlyWhenListenedAndNothingWhenStopped) {
 
 TEST(AnimationEvents, LargeIdsBecomeTheNearestDouble) {
     const AnimationEvent event{(int64_t{1} << 53) + 1, 0, "a", AnimationEventKind::Start};
-    EXPECT_EQ(animation_event_message(event).get("ev")->get("targetId")->as_number(), 9007199254740992.0);
+    EXPECT_EQ(animation_event_message(event).get("ev")->get("targetId")->as_number(),
+              9007199254740992.0);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TransitionRecord transition(double start, double duration, uint8_t paint_class =
 }
 
 class FramesTest : public ::testing::Test {
-protected:
+  protected:
     void rules(std::vector<std::pair<std::string, std::vector<CssKeyframe>>> list) {
         KeyframesRules r;
         for (auto& [name, frames] : list) r[name] = std::move(frames);
@@ -148,13 +148,16 @@ TEST_F(FramesTest, CssAnimationsAndTheirPaintClass) {
 }
 
 TEST_F(FramesTest, ShadowRulesAndTheCacheOfPaintClasses) {
-    rules({{"glow", {keyframe(0, {{"box-shadow", "1px 1px red"}}), keyframe(1, {{"box-shadow", "2px 2px red"}})}}});
+    rules({{"glow",
+            {keyframe(0, {{"box-shadow", "1px 1px red"}}),
+             keyframe(1, {{"box-shadow", "2px 2px red"}})}}});
     EXPECT_EQ(state.keyframes_paint_class("glow").paint_class, 2);
     EXPECT_EQ(state.keyframes_paint_class("nothing").paint_class, 2);
     EXPECT_TRUE(state.paint_classes.contains("nothing"));
     // The class is cached until the rules are replaced.
-    rules({{"glow", {keyframe(0, {{"box-shadow", "1px 1px red"}, {"filter", "blur(1px)"}}),
-                     keyframe(1, {{"box-shadow", "2px 2px red"}})}}});
+    rules({{"glow",
+            {keyframe(0, {{"box-shadow", "1px 1px red"}, {"filter", "blur(1px)"}}),
+             keyframe(1, {{"box-shadow", "2px 2px red"}})}}});
     EXPECT_EQ(state.keyframes_paint_class("glow").paint_class, 1);
     rules({{"glow", {keyframe(0.5, {{"box-shadow", "1px 1px red"}})}}});
     EXPECT_EQ(state.keyframes_paint_class("glow").paint_class, 1);

@@ -43,7 +43,8 @@ TEST(InterpolateValue, MixesTextsAtAProgress) {
         {"rotate(10deg)", "rotate(20deg) rotate(40deg)", 0.5, "rotate(15deg) rotate(20deg)"},
         {"rotate(20deg) rotate(40deg)", "rotate(10deg)", 0.5, "rotate(15deg) rotate(20deg)"},
         {"rotate(10deg)", "rotate(20deg) translate(10px, 5px)", 0.4, "rotate(10deg)"},
-        {"rotate(10deg)", "rotate(20deg) translate(10px, 5px)", 0.5, "rotate(20deg) translate(10px, 5px)"},
+        {"rotate(10deg)", "rotate(20deg) translate(10px, 5px)", 0.5,
+         "rotate(20deg) translate(10px, 5px)"},
         {"translateX(10px)", "translate(20px, 30px)", 0.5, "translate(15px, 15px)"},
         {"scaleX(2)", "scale(4, 3)", 0.5, "scale(3, 2)"},
         {"skewY(10deg)", "skew(20deg, 30deg)", 0.5, "skew(10deg, 20deg)"},
@@ -61,7 +62,8 @@ TEST(InterpolateValue, MixesTextsAtAProgress) {
     };
     InterpolationCache cache;
     for (const MixCase& c : cases) {
-        SCOPED_TRACE(std::string(c.from) + " -> " + std::string(c.to) + " at " + std::to_string(c.t));
+        SCOPED_TRACE(std::string(c.from) + " -> " + std::string(c.to) + " at " +
+                     std::to_string(c.t));
         EXPECT_EQ(interpolate_value(cache, c.t, c.from, c.to), c.expected);
         // The second call comes from the cached plan and must agree.
         EXPECT_EQ(interpolate_value(cache, c.t, c.from, c.to), c.expected);
@@ -74,7 +76,10 @@ TEST(InterpolateValue, CacheKeysNeverCollideAndStayBounded) {
     EXPECT_EQ(interpolate_value(cache, 0.5, "1", "0px"), "0.5px");
     EXPECT_EQ(interpolate_value(cache, 0.5, "10", "px"), "px");
     EXPECT_EQ(cache.plans.size(), 2u);
-    EXPECT_EQ(cache.key_bytes, std::string("11" "0px" "210px").size());
+    EXPECT_EQ(cache.key_bytes, std::string("11"
+                                           "0px"
+                                           "210px")
+                                   .size());
 
     const std::string long_text(5000, 'a');
     EXPECT_EQ(interpolate_value(cache, 0.6, long_text, "b"), "b");
@@ -135,7 +140,8 @@ TEST(InterpolateValue, FunctionListHelpers) {
     EXPECT_EQ(list.rest, " tail");
     EXPECT_EQ(split_functions("f(unclosed").functions.size(), 0u);
 
-    EXPECT_EQ(function_arguments("translate( 1px , 2px )"), (std::vector<std::string>{"1px", "2px"}));
+    EXPECT_EQ(function_arguments("translate( 1px , 2px )"),
+              (std::vector<std::string>{"1px", "2px"}));
     EXPECT_TRUE(function_arguments("no parens").empty());
     EXPECT_TRUE(function_arguments(")(").empty());
 

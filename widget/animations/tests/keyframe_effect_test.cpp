@@ -42,7 +42,8 @@ std::optional<std::string> value_at(const AnimationRecord& a, double p, const Un
 
 TEST(KeyframeEffectValue, PropertyNotAnimated) {
     const Underlying u{"5px"};
-    EXPECT_FALSE(value_at(animation({frame(0, "height", "1px"), frame(1, "height", "2px")}), 0.5, u).has_value());
+    EXPECT_FALSE(value_at(animation({frame(0, "height", "1px"), frame(1, "height", "2px")}), 0.5, u)
+                     .has_value());
 }
 
 TEST(KeyframeEffectValue, IntervalsAndNeutralKeyframes) {
@@ -54,22 +55,36 @@ TEST(KeyframeEffectValue, IntervalsAndNeutralKeyframes) {
     };
     const Case cases[] = {
         {"two keyframes", {frame(0, "width", "0px"), frame(1, "width", "100px")}, 0.25, "25px"},
-        {"only 0.5: neutral ends from the underlying value", {frame(0.5, "width", "25px")}, 0.25, "15px"},
+        {"only 0.5: neutral ends from the underlying value",
+         {frame(0.5, "width", "25px")},
+         0.25,
+         "15px"},
         {"only 0.5, upper half", {frame(0.5, "width", "25px")}, 0.75, "15px"},
         {"two at 0, before the start: the first alone",
-         {frame(0, "width", "10px"), frame(0, "width", "20px"), frame(1, "width", "30px")}, -0.1, "10px"},
+         {frame(0, "width", "10px"), frame(0, "width", "20px"), frame(1, "width", "30px")},
+         -0.1,
+         "10px"},
         {"one at 0, before the start: extrapolated",
-         {frame(0, "width", "10px"), frame(1, "width", "20px")}, -0.1, "9px"},
+         {frame(0, "width", "10px"), frame(1, "width", "20px")},
+         -0.1,
+         "9px"},
         {"two at 1, at the end: the last alone",
-         {frame(0, "width", "0px"), frame(1, "width", "20px"), frame(1, "width", "40px")}, 1, "40px"},
+         {frame(0, "width", "0px"), frame(1, "width", "20px"), frame(1, "width", "40px")},
+         1,
+         "40px"},
         {"one at 1, past the end: extrapolated",
-         {frame(0, "width", "0px"), frame(1, "width", "20px")}, 1.5, "30px"},
+         {frame(0, "width", "0px"), frame(1, "width", "20px")},
+         1.5,
+         "30px"},
         {"0, 0.5, 0.5, 1 at 0.5: the second 0.5 toward 1 at distance 0",
          {frame(0, "width", "0px"), frame(0.5, "width", "10px"), frame(0.5, "width", "20px"),
           frame(1, "width", "40px")},
-         0.5, "20px"},
+         0.5,
+         "20px"},
         {"later entry of a keyframe wins",
-         {Keyframe{0, {}, "", {{"width", "1px"}, {"width", "3px"}}}, frame(1, "width", "5px")}, 0, "3px"},
+         {Keyframe{0, {}, "", {{"width", "1px"}, {"width", "3px"}}}, frame(1, "width", "5px")},
+         0,
+         "3px"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,8 +126,8 @@ TEST(KeyframeEffectValue, CompositeOperations) {
          "translateX(5px) rotate(10deg)"},
         {"add onto none", "transform", "none", "rotate(10deg)", "add", "rotate(10deg)"},
         {"add none onto a transform", "transform", " rotate(1deg) ", "none", "add", "rotate(1deg)"},
-        {"add colours clamps channels", "color", "rgb(200, 100, 0)", "rgba(100, 100, 100, 0.8)", "add",
-         "rgba(255, 200, 100, 1)"},
+        {"add colours clamps channels", "color", "rgb(200, 100, 0)", "rgba(100, 100, 100, 0.8)",
+         "add", "rgba(255, 200, 100, 1)"},
         {"add a named colour", "color", "red", "#00ff00", "add", "rgba(255, 255, 0, 1)"},
         {"different literals", "border-style", "solid", "dashed", "add", "dashed"},
         {"numbers after a colour are no channels", "box-shadow", "rgba(0, 0, 0, 1) 5px 6px",
@@ -128,7 +143,8 @@ TEST(KeyframeEffectValue, CompositeOperations) {
 }
 
 TEST(KeyframeEffectValue, AnimationCompositeAppliesWhereTheKeyframeHasNone) {
-    AnimationRecord a = animation({frame(0, "width", "10px"), frame(1, "width", "20px", "replace")});
+    AnimationRecord a =
+        animation({frame(0, "width", "10px"), frame(1, "width", "20px", "replace")});
     a.composite = "add";
     const Underlying u{"5px"};
     EXPECT_EQ(value_at(a, 0, u), "15px");
@@ -147,11 +163,13 @@ TEST(KeyframeEffectValue, IterationCompositeAccumulatesTheEndValue) {
         {"scale(1)", "scale(2)", 2, "scale(3)"},
         {"translateX(0px)", "translateX(100px)", 0, "translateX(0px)"},
         {"translateX(0px)", "translateX(100px)", -1, "translateX(0px)"},
-        {"translateX(0px)", "translateX(100px)", std::numeric_limits<double>::infinity(), "translateX(0px)"},
+        {"translateX(0px)", "translateX(100px)", std::numeric_limits<double>::infinity(),
+         "translateX(0px)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.end + " x " + std::to_string(c.iteration));
-        AnimationRecord a = animation({frame(0, "transform", c.start), frame(1, "transform", c.end)});
+        AnimationRecord a =
+            animation({frame(0, "transform", c.start), frame(1, "transform", c.end)});
         a.iteration_composite = "accumulate";
         const Underlying u{"none"};
         EXPECT_EQ(value_at(a, 0, u, "transform", c.iteration), c.expected);
@@ -164,7 +182,8 @@ TEST(KeyframeEffectValue, IterationCompositeAccumulatesTheEndValue) {
 }
 
 TEST(ValueComponents, SplitAndJoin) {
-    const std::vector<ValueComponent> c = split_value_components("translate(-2.50px, 1e2%) a-5 #a1");
+    const std::vector<ValueComponent> c =
+        split_value_components("translate(-2.50px, 1e2%) a-5 #a1");
     ASSERT_EQ(c.size(), 5u);
     EXPECT_EQ(c[0].text, "translate(");
     EXPECT_TRUE(c[1].numeric);
@@ -176,7 +195,8 @@ TEST(ValueComponents, SplitAndJoin) {
     EXPECT_EQ(c[4].text, ") a-5 #a1");
     EXPECT_EQ(join_value_components(c), "translate(-2.5px, 100%) a-5 #a1");
     EXPECT_EQ(join_value_components({{1.0 / 3, "", true}, {2.5, "em", true}}), "0.3333332.5em");
-    EXPECT_EQ(join_value_components({{1.0 / 3, "", true}, {0, " ", false}, {2.50, "em", true}}), "0.333333 2.5em");
+    EXPECT_EQ(join_value_components({{1.0 / 3, "", true}, {0, " ", false}, {2.50, "em", true}}),
+              "0.333333 2.5em");
     EXPECT_FALSE(add_value_components("1px 2px", "1px", false).has_value());
     EXPECT_FALSE(add_value_components("1px", "a", false).has_value());
     EXPECT_EQ(add_value_components("Solid 1px", "solid 2px", false), "Solid 3px");

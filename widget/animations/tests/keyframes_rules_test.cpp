@@ -20,13 +20,15 @@ std::vector<double> offsets(const KeyframesRules& rules, std::string_view name) 
 
 TEST(KeyframesRules, FromAndToBlocks) {
     const KeyframesRules rules =
-        scan({"div { color: red } @keyframes spin { from { transform: rotate(0deg) } to { transform: rotate(360deg) } }"});
+        scan({"div { color: red } @keyframes spin { from { transform: rotate(0deg) } to { "
+              "transform: rotate(360deg) } }"});
     ASSERT_EQ(rules.size(), 1u);
     const std::vector<CssKeyframe>& spin = rules.at("spin");
     ASSERT_EQ(spin.size(), 2u);
     EXPECT_EQ(spin[0].offset, 0);
     EXPECT_EQ(spin[1].offset, 1);
-    EXPECT_EQ(spin[0].declarations, (std::vector<std::pair<std::string, std::string>>{{"transform", "rotate(0deg)"}}));
+    EXPECT_EQ(spin[0].declarations,
+              (std::vector<std::pair<std::string, std::string>>{{"transform", "rotate(0deg)"}}));
     EXPECT_EQ(spin[1].declarations[0].second, "rotate(360deg)");
     EXPECT_FALSE(spin[0].timing_function.has_value());
 }
@@ -60,8 +62,9 @@ TEST(KeyframesRules, WhichRulesAreRead) {
 }
 
 TEST(KeyframesRules, SelectorsOffsetsAndOrder) {
-    const KeyframesRules rules = scan({"@keyframes r { 50% { a: 1 } 10%, 90% { b: 2 } 50% { c: 3 } FROM { d: 4 } "
-                                       "150% { e: 5 } -10% { f: 6 } x, 20px { g: 7 } , { h: 8 } }"});
+    const KeyframesRules rules =
+        scan({"@keyframes r { 50% { a: 1 } 10%, 90% { b: 2 } 50% { c: 3 } FROM { d: 4 } "
+              "150% { e: 5 } -10% { f: 6 } x, 20px { g: 7 } , { h: 8 } }"});
     EXPECT_EQ(offsets(rules, "r"), (std::vector<double>{-0.1, 0, 0.1, 0.5, 0.5, 0.9, 1.5}));
     const std::vector<CssKeyframe>& r = rules.at("r");
     EXPECT_EQ(r[3].declarations[0].first, "a");  // equal offsets keep their source order
@@ -76,16 +79,17 @@ TEST(KeyframesRules, TimingFunctionsLeaveTheDeclarations) {
     const std::vector<CssKeyframe>& r = rules.at("r");
     ASSERT_TRUE(r[0].timing_function.has_value());
     EXPECT_EQ(r[0].timing_function->kind, TimingKind::Steps);
-    EXPECT_EQ(r[0].declarations,
-              (std::vector<std::pair<std::string, std::string>>{{"width", "1px"}, {"height", "2px"}}));
+    EXPECT_EQ(r[0].declarations, (std::vector<std::pair<std::string, std::string>>{
+                                     {"width", "1px"}, {"height", "2px"}}));
     EXPECT_FALSE(r[1].timing_function.has_value());
     EXPECT_EQ(r[1].declarations.size(), 1u);
 }
 
 TEST(KeyframesRules, UnclosedRulesAndRedefinitions) {
-    const KeyframesRules rules = scan({"@keyframes a { from { x: 1 } } @keyframes b { from { x: 2 } "
-                                       "@keyframes c { from { x: 3 } }",
-                                       "@keyframes a { to { x: 4 } } @keyframes a { } @keyframes d { to { x: 5 } }"});
+    const KeyframesRules rules =
+        scan({"@keyframes a { from { x: 1 } } @keyframes b { from { x: 2 } "
+              "@keyframes c { from { x: 3 } }",
+              "@keyframes a { to { x: 4 } } @keyframes a { } @keyframes d { to { x: 5 } }"});
     // b never closes: it and everything after it in its text are lost.
     EXPECT_FALSE(rules.contains("b"));
     EXPECT_FALSE(rules.contains("c"));

@@ -21,7 +21,8 @@ CssKeyframe keyframe(double offset, Pairs declarations, std::string_view easing 
     return k;
 }
 
-CssAnimationRecord css_animation(std::string name, double duration, double count = 1, std::string easing = "linear") {
+CssAnimationRecord css_animation(std::string name, double duration, double count = 1,
+                                 std::string easing = "linear") {
     CssAnimationRecord r;
     r.name = std::move(name);
     r.duration = duration;
@@ -30,7 +31,8 @@ CssAnimationRecord css_animation(std::string name, double duration, double count
     return r;
 }
 
-TransitionRecord transition(std::string from, std::string to, double start, double duration, double delay = 0) {
+TransitionRecord transition(std::string from, std::string to, double start, double duration,
+                            double delay = 0) {
     TransitionRecord t;
     t.from = std::move(from);
     t.to = std::move(to);
@@ -72,7 +74,7 @@ struct Layers {
 };
 
 class SampleTest : public ::testing::Test {
-protected:
+  protected:
     void rule(std::string name, std::vector<CssKeyframe> frames) {
         KeyframesRules rules = std::move(state.keyframes_rules);
         rules[std::move(name)] = std::move(frames);
@@ -98,7 +100,8 @@ TEST_F(SampleTest, FreshStateHasNothing) {
 
 TEST_F(SampleTest, ReplacingRulesSortsThemAndForgetsPaintClasses) {
     state.paint_classes["fade"] = {1, 0};
-    rule("fade", {keyframe(1, {{"opacity", "1"}}), keyframe(0, {{"opacity", "0"}}), keyframe(0, {{"opacity", "0.5"}})});
+    rule("fade", {keyframe(1, {{"opacity", "1"}}), keyframe(0, {{"opacity", "0"}}),
+                  keyframe(0, {{"opacity", "0.5"}})});
     EXPECT_TRUE(state.paint_classes.empty());
     const std::vector<CssKeyframe>* frames = state.keyframes("fade");
     ASSERT_NE(frames, nullptr);
@@ -132,26 +135,43 @@ TEST_F(SampleTest, KeyframeIntervals) {
         std::string_view expected;
     };
     const Case cases[] = {
-        {"no implicit value before the first keyframe", {keyframe(0.2, {{"width", "20px"}}),
-                                                         keyframe(0.8, {{"width", "80px"}})},
-         "linear", 0.1, "20px"},
-        {"no implicit value after the last keyframe", {keyframe(0.2, {{"width", "20px"}}),
-                                                        keyframe(0.8, {{"width", "80px"}})},
-         "linear", 0.9, "80px"},
-        {"between", {keyframe(0.2, {{"width", "20px"}}), keyframe(0.8, {{"width", "80px"}})}, "linear", 0.5,
+        {"no implicit value before the first keyframe",
+         {keyframe(0.2, {{"width", "20px"}}), keyframe(0.8, {{"width", "80px"}})},
+         "linear",
+         0.1,
+         "20px"},
+        {"no implicit value after the last keyframe",
+         {keyframe(0.2, {{"width", "20px"}}), keyframe(0.8, {{"width", "80px"}})},
+         "linear",
+         0.9,
+         "80px"},
+        {"between",
+         {keyframe(0.2, {{"width", "20px"}}), keyframe(0.8, {{"width", "80px"}})},
+         "linear",
+         0.5,
          "50px"},
         {"a later declaration of a keyframe wins",
-         {keyframe(0, {{"width", "0px"}, {"width", "10px"}}), keyframe(1, {{"width", "20px"}})}, "linear", 0.5,
+         {keyframe(0, {{"width", "0px"}, {"width", "10px"}}), keyframe(1, {{"width", "20px"}})},
+         "linear",
+         0.5,
          "15px"},
         {"two keyframes at one offset: the interval ending at the first",
-         {keyframe(0, {{"width", "0px"}}), keyframe(0.5, {{"width", "10px"}}), keyframe(0.5, {{"width", "20px"}}),
-          keyframe(1, {{"width", "40px"}})},
-         "linear", 0.5, "10px"},
+         {keyframe(0, {{"width", "0px"}}), keyframe(0.5, {{"width", "10px"}}),
+          keyframe(0.5, {{"width", "20px"}}), keyframe(1, {{"width", "40px"}})},
+         "linear",
+         0.5,
+         "10px"},
         {"exactly on a keyframe: the interval before it at local progress 1",
-         {keyframe(0, {{"width", "0px"}}), keyframe(0.5, {{"width", "10px"}}), keyframe(1, {{"width", "40px"}})},
-         "linear(0, 0.5)", 0.5, "5px"},
+         {keyframe(0, {{"width", "0px"}}), keyframe(0.5, {{"width", "10px"}}),
+          keyframe(1, {{"width", "40px"}})},
+         "linear(0, 0.5)",
+         0.5,
+         "5px"},
         {"an unparsable timing function eases like ease",
-         {keyframe(0, {{"width", "0px"}}), keyframe(1, {{"width", "100px"}})}, "bogus", 0.5, "80.2403px"},
+         {keyframe(0, {{"width", "0px"}}), keyframe(1, {{"width", "100px"}})},
+         "bogus",
+         0.5,
+         "80.2403px"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +183,8 @@ TEST_F(SampleTest, KeyframeIntervals) {
 }
 
 TEST_F(SampleTest, LaterAnimationsAndSourcesOverrideAndMoveToTheEnd) {
-    rule("a", {keyframe(0, {{"opacity", "0"}, {"width", "0px"}}), keyframe(1, {{"opacity", "1"}, {"width", "10px"}})});
+    rule("a", {keyframe(0, {{"opacity", "0"}, {"width", "0px"}}),
+               keyframe(1, {{"opacity", "1"}, {"width", "10px"}})});
     rule("b", {keyframe(0, {{"height", "0px"}}), keyframe(1, {{"height", "10px"}})});
     rule("c", {keyframe(0, {{"opacity", "0.5"}}), keyframe(1, {{"opacity", "0.5"}})});
     state.css_animations[1] = {css_animation("a", 1), css_animation("b", 1), css_animation("c", 1)};
@@ -188,8 +209,9 @@ TEST_F(SampleTest, MissingOrEmptyRulesGiveNothingAndQueueNothing) {
 
 TEST_F(SampleTest, CompositorLayersKeepTheirPropertiesButEventsStillCome) {
     rule("fade", {keyframe(0.5, {{"opacity", "0"}, {"width", "5px"}})});
-    rule("slide", {keyframe(0, {{"background-position-x", "0px"}, {"background-position-y", "0px"}}),
-                   keyframe(1, {{"background-position-x", "10px"}, {"background-position-y", "10px"}})});
+    rule("slide",
+         {keyframe(0, {{"background-position-x", "0px"}, {"background-position-y", "0px"}}),
+          keyframe(1, {{"background-position-x", "10px"}, {"background-position-y", "10px"}})});
     state.css_animations[1] = {css_animation("fade", 1, 3)};
     state.css_animations[2] = {css_animation("slide", 2)};
     layers.kinds = {{1, 0}, {2, 1}};
@@ -350,7 +372,8 @@ TEST_F(SampleTest, ScriptCompositesOverThisFramesValues) {
 }
 
 TEST_F(SampleTest, AnimatedPropertiesIgnoreTime) {
-    rule("a", {keyframe(0, {{"opacity", "0"}, {"width", "1px"}}), keyframe(1, {{"height", "1px"}, {"opacity", "1"}})});
+    rule("a", {keyframe(0, {{"opacity", "0"}, {"width", "1px"}}),
+               keyframe(1, {{"height", "1px"}, {"opacity", "1"}})});
     CssAnimationRecord paused = css_animation("a", 1);
     paused.paused_at = 0;
     paused.events.ended = 1;

@@ -9,17 +9,21 @@ namespace animations {
 namespace {
 
 // One Web Animation item with the given extra members, in JSON text.
-std::string web(int64_t aid, std::string extra = "",
-                std::string keyframes = R"([{"offset":0,"values":{"opacity":"0"}},{"offset":1,"values":{"opacity":"1"}}])") {
-    std::string s = R"({"aid":)" + std::to_string(aid) + R"(,"target":7,"startTime":100,"keyframes":)" + keyframes;
+std::string web(
+    int64_t aid, std::string extra = "",
+    std::string keyframes =
+        R"([{"offset":0,"values":{"opacity":"0"}},{"offset":1,"values":{"opacity":"1"}}])") {
+    std::string s = R"({"aid":)" + std::to_string(aid) +
+                    R"(,"target":7,"startTime":100,"keyframes":)" + keyframes;
     if (!extra.empty()) s += "," + extra;
     return s + "}";
 }
 
 class ScriptAnimationsTest : public ::testing::Test {
-protected:
+  protected:
     void sync(const std::string& items, double offset = 0) {
-        const std::optional<json::JsonValue> message = json::parse(R"({"type":"anim","now":0,"anims":[)" + items + "]}");
+        const std::optional<json::JsonValue> message =
+            json::parse(R"({"type":"anim","now":0,"anims":[)" + items + "]}");
         ASSERT_TRUE(message.has_value()) << items;
         sync_script_animations(state, *message, offset);
     }
@@ -30,12 +34,14 @@ protected:
 };
 
 TEST_F(ScriptAnimationsTest, AWebAnimationBecomesARecord) {
-    sync(web(3, R"("timing":{"duration":500,"delay":10,"endDelay":5,"iterations":2,"iterationStart":0.5,)"
-                R"("direction":"alternate","fill":"both","easing":"ease-in"},"composite":"add",)"
-                R"("iterationComposite":"accumulate","playbackRate":-2)",
-             R"j([{"offset":0,"easing":"steps(2)","composite":"add","values":{"width":"1px","filter":"none","n":5}},)j"
-             R"({"offset":1,"values":{"height":"2px","width":"3px"}}])"),
-         50);
+    sync(
+        web(3,
+            R"("timing":{"duration":500,"delay":10,"endDelay":5,"iterations":2,"iterationStart":0.5,)"
+            R"("direction":"alternate","fill":"both","easing":"ease-in"},"composite":"add",)"
+            R"("iterationComposite":"accumulate","playbackRate":-2)",
+            R"j([{"offset":0,"easing":"steps(2)","composite":"add","values":{"width":"1px","filter":"none","n":5}},)j"
+            R"({"offset":1,"values":{"height":"2px","width":"3px"}}])"),
+        50);
     ASSERT_TRUE(has(3));
     const AnimationRecord& r = state.script_animations.at(3);
     EXPECT_EQ(r.animation_id, 3);
@@ -58,8 +64,8 @@ TEST_F(ScriptAnimationsTest, AWebAnimationBecomesARecord) {
     EXPECT_EQ(r.keyframes[0].composite, "add");
     EXPECT_EQ(r.keyframes[1].composite, "");
     // Texts only, sorted by name.
-    EXPECT_EQ(r.keyframes[0].properties,
-              (std::vector<std::pair<std::string, std::string>>{{"filter", "none"}, {"width", "1px"}}));
+    EXPECT_EQ(r.keyframes[0].properties, (std::vector<std::pair<std::string, std::string>>{
+                                             {"filter", "none"}, {"width", "1px"}}));
     EXPECT_EQ(r.property_names, (std::vector<std::string>{"filter", "width", "height"}));
     EXPECT_EQ(r.paint_class, 1);  // filter
     EXPECT_EQ(r.backdrop, 0);
@@ -79,7 +85,8 @@ TEST_F(ScriptAnimationsTest, ChecksThatDiscardTheAnimation) {
     const Case cases[] = {
         {"plain", web(1), true},
         {"65 keyframes", web(1, "", many), false},
-        {"decreasing offsets", web(1, "", R"([{"offset":0},{"offset":0.5},{"offset":0.4}])"), false},
+        {"decreasing offsets", web(1, "", R"([{"offset":0},{"offset":0.5},{"offset":0.4}])"),
+         false},
         {"equal offsets", web(1, "", R"([{"offset":0.2},{"offset":0.2},{"offset":1}])"), true},
         {"no offset", web(1, "", R"([{"values":{}}])"), false},
         {"offset above 1", web(1, "", R"([{"offset":1.5}])"), false},
@@ -98,7 +105,8 @@ TEST_F(ScriptAnimationsTest, ChecksThatDiscardTheAnimation) {
         {"iteration start of another type", web(1, R"("timing":{"iterationStart":"x"})"), true},
         {"bad easing", web(1, R"("timing":{"easing":"bounce"})"), false},
         {"empty easing", web(1, R"("timing":{"easing":""})"), false},
-        {"bezier x outside 0..1", web(1, R"j("timing":{"easing":"cubic-bezier(2,0,0.5,1)"})j"), false},
+        {"bezier x outside 0..1", web(1, R"j("timing":{"easing":"cubic-bezier(2,0,0.5,1)"})j"),
+         false},
         {"bad keyframe easing", web(1, "", R"([{"offset":0,"easing":"nope"}])"), false},
         {"bad keyframe composite", web(1, "", R"([{"offset":0,"composite":"Add"}])"), false},
         {"bad composite", web(1, R"("composite":"multiply")"), false},
@@ -110,11 +118,15 @@ TEST_F(ScriptAnimationsTest, ChecksThatDiscardTheAnimation) {
         {"neither start nor hold", R"({"aid":1,"target":1,"keyframes":[]})", false},
         {"held at 0", R"({"aid":1,"target":1,"holdTime":0,"keyframes":[]})", true},
         {"hold beyond bounds", R"({"aid":1,"target":1,"holdTime":2e12,"keyframes":[]})", false},
-        {"65 values", web(1, "", [] {
-             std::string s = R"([{"offset":0,"values":{)";
-             for (int i = 0; i < 65; ++i) s += std::string(i ? "," : "") + "\"p" + std::to_string(i) + "\":\"1\"";
-             return s + "}}]";
-         }()), false},
+        {"65 values",
+         web(1, "",
+             [] {
+                 std::string s = R"([{"offset":0,"values":{)";
+                 for (int i = 0; i < 65; ++i)
+                     s += std::string(i ? "," : "") + "\"p" + std::to_string(i) + "\":\"1\"";
+                 return s + "}}]";
+             }()),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,8 +172,8 @@ TEST_F(ScriptAnimationsTest, RemovalReplacementAndLimits) {
     EXPECT_FALSE(has(2));
     // Ids are truncated and clamped to 32 bits; items without a numeric aid
     // are skipped.
-    sync(web(0, "").replace(7, 1, "2.9") + "," + R"({"aid":"x","target":1,"startTime":0,"keyframes":[]})" + "," +
-         R"(5)");
+    sync(web(0, "").replace(7, 1, "2.9") + "," +
+         R"({"aid":"x","target":1,"startTime":0,"keyframes":[]})" + "," + R"(5)");
     EXPECT_TRUE(has(2));
     sync(R"({"aid":1e12,"target":-1e12,"startTime":0,"keyframes":[]})");
     ASSERT_TRUE(has(std::numeric_limits<int32_t>::max()));
@@ -169,10 +181,10 @@ TEST_F(ScriptAnimationsTest, RemovalReplacementAndLimits) {
               std::numeric_limits<int32_t>::min());
 }
 
-std::string css_item(std::string extra, std::string kind = "transition", std::string name = "opacity",
-                     int64_t target = 4) {
-    std::string s = R"({"aid":9,"target":)" + std::to_string(target) + R"(,"css":{"kind":")" + kind +
-                    R"(","name":")" + name + R"(","origin":2500})";
+std::string css_item(std::string extra, std::string kind = "transition",
+                     std::string name = "opacity", int64_t target = 4) {
+    std::string s = R"({"aid":9,"target":)" + std::to_string(target) + R"(,"css":{"kind":")" +
+                    kind + R"(","name":")" + name + R"(","origin":2500})";
     if (!extra.empty()) s += "," + extra;
     return s + "}";
 }
@@ -193,9 +205,12 @@ TEST_F(ScriptAnimationsTest, CssTimingItemsBecomeControls) {
     EXPECT_TRUE(state.script_animations.empty());
 
     // Skipped items change nothing.
-    for (const std::string& bad : {css_item(R"("startTime":1)", "Animation"), css_item(R"("playbackRate":1000.5,"startTime":1)"),
-                                   css_item(""), css_item(R"("cancelled":"yes")"),
-                                   std::string(R"({"aid":9,"target":4,"css":{"kind":"animation","name":"x"},"startTime":1})")}) {
+    for (const std::string& bad :
+         {css_item(R"("startTime":1)", "Animation"),
+          css_item(R"("playbackRate":1000.5,"startTime":1)"), css_item(""),
+          css_item(R"("cancelled":"yes")"),
+          std::string(
+              R"({"aid":9,"target":4,"css":{"kind":"animation","name":"x"},"startTime":1})")}) {
         SCOPED_TRACE(bad);
         sync(bad);
         EXPECT_EQ(state.controls.at(4).size(), 2u);
@@ -203,14 +218,15 @@ TEST_F(ScriptAnimationsTest, CssTimingItemsBecomeControls) {
     sync(css_item(R"("cancelled":true)", "transition", "width"));
     EXPECT_EQ(state.controls.at(4).size(), 3u);
 
-    sync(css_item(R"("remove":true)") + "," + css_item(R"("remove":true)", "animation", "spin") + "," +
-         css_item(R"("remove":true)", "transition", "width"));
+    sync(css_item(R"("remove":true)") + "," + css_item(R"("remove":true)", "animation", "spin") +
+         "," + css_item(R"("remove":true)", "transition", "width"));
     EXPECT_FALSE(state.controls.contains(4));
 }
 
 TEST_F(ScriptAnimationsTest, ControlsForAtMost1024Elements) {
     std::string items;
-    for (int i = 0; i < 1025; ++i) items += std::string(i ? "," : "") + css_item(R"("startTime":0)", "animation", "a", i);
+    for (int i = 0; i < 1025; ++i)
+        items += std::string(i ? "," : "") + css_item(R"("startTime":0)", "animation", "a", i);
     sync(items);
     EXPECT_EQ(state.controls.size(), 1024u);
     EXPECT_FALSE(state.controls.contains(1024));
@@ -237,9 +253,11 @@ TEST(ScriptEasing, Bounds) {
     for (int i = 0; i < 255; ++i) points += ", 0.5";
     const json::JsonValue ok = json::JsonValue::make_string(json::JsonString(points + ")"));
     EXPECT_TRUE(parse_script_easing(&ok, cache).has_value());
-    const json::JsonValue too_many = json::JsonValue::make_string(json::JsonString(points + ", 1)"));
+    const json::JsonValue too_many =
+        json::JsonValue::make_string(json::JsonString(points + ", 1)"));
     EXPECT_FALSE(parse_script_easing(&too_many, cache).has_value());
-    const json::JsonValue long_text = json::JsonValue::make_string(json::JsonString(std::string(4097, ' ') + "ease"));
+    const json::JsonValue long_text =
+        json::JsonValue::make_string(json::JsonString(std::string(4097, ' ') + "ease"));
     EXPECT_FALSE(parse_script_easing(&long_text, cache).has_value());
 }
 

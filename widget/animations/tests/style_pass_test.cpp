@@ -8,16 +8,20 @@ namespace animations {
 namespace {
 
 class StylePassTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         KeyframesRules rules;
         rules["spin"] = {CssKeyframe{std::nullopt, 0, {{"transform", "rotate(0deg)"}}}};
         state.replace_keyframes_rules(std::move(rules));
     }
 
-    void pass(std::map<int64_t, ValueMap> declarations, double now) { state.apply_styles(declarations, now); }
+    void pass(std::map<int64_t, ValueMap> declarations, double now) {
+        state.apply_styles(declarations, now);
+    }
 
-    const CssAnimationRecord& record(int64_t element, size_t i = 0) { return state.css_animations.at(element).at(i); }
+    const CssAnimationRecord& record(int64_t element, size_t i = 0) {
+        return state.css_animations.at(element).at(i);
+    }
 
     Animations state;
 };

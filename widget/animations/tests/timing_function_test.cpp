@@ -32,7 +32,8 @@ TEST(TimingFunctionParse, KeywordsAndForms) {
         {"step-start", TimingKind::Steps, 0, 0, 1, 1, 1, StepPosition::Start},
         {"step-end", TimingKind::Steps, 0, 0, 1, 1, 1, StepPosition::End},
         {"cubic-bezier(2, 0, -1, 1)", TimingKind::CubicBezier, 2, 0, -1, 1, 1, StepPosition::End},
-        {"Cubic-Bezier( 0.1 ,0.2, 0.3,0.4 )", TimingKind::CubicBezier, 0.1, 0.2, 0.3, 0.4, 1, StepPosition::End},
+        {"Cubic-Bezier( 0.1 ,0.2, 0.3,0.4 )", TimingKind::CubicBezier, 0.1, 0.2, 0.3, 0.4, 1,
+         StepPosition::End},
         {"steps(100000)", TimingKind::Steps, 0, 0, 1, 1, 100000, StepPosition::End},
         {"steps(2,)", TimingKind::Steps, 0, 0, 1, 1, 2, StepPosition::End},
         {"steps(3, jump-start)", TimingKind::Steps, 0, 0, 1, 1, 3, StepPosition::Start},
@@ -144,7 +145,8 @@ TEST(TimingFunctionParse, CacheKeepsExactTextsAndRemembersFailures) {
 
 TEST(TimingFunctionParse, FullCacheStartsAgainEmpty) {
     TimingFunctionCache cache;
-    for (int i = 0; i < 256; ++i) parse_timing_function(cache, "steps(" + std::to_string(i + 1) + ")");
+    for (int i = 0; i < 256; ++i)
+        parse_timing_function(cache, "steps(" + std::to_string(i + 1) + ")");
     EXPECT_EQ(cache.entries.size(), 256u);
     EXPECT_TRUE(parse_timing_function(cache, "steps(1)").has_value());  // a hit keeps everything
     EXPECT_EQ(cache.entries.size(), 256u);

@@ -43,22 +43,24 @@ TEST(EffectProgress, PhasesFillsAndDirections) {
          EffectState::Progress, 0.5, 1, 0, 0},
         {"alternate at the end without fill", effect(1000, 2, "alternate", "none"), 2000, true,
          EffectState::NoEffect, 0, 0, 0, 1},
-        {"alternate at the end, filled forwards", effect(1000, 2, "alternate", "forwards"), 2000, true,
-         EffectState::Progress, 0, 1, 0, 1},
-        {"backwards at the start boundary", effect(1000, 1, "normal", "none"), 0, false, EffectState::NoEffect, 0,
-         0, 1, 0},
-        {"backwards at the start boundary, filled", effect(1000, 1, "normal", "backwards"), 0, false,
-         EffectState::Progress, 0, 0, 1, 0},
-        {"zero duration, three iterations", effect(0, 3, "normal", "both"), 0, true, EffectState::Progress, 1, 2,
-         0, 1},
+        {"alternate at the end, filled forwards", effect(1000, 2, "alternate", "forwards"), 2000,
+         true, EffectState::Progress, 0, 1, 0, 1},
+        {"backwards at the start boundary", effect(1000, 1, "normal", "none"), 0, false,
+         EffectState::NoEffect, 0, 0, 1, 0},
+        {"backwards at the start boundary, filled", effect(1000, 1, "normal", "backwards"), 0,
+         false, EffectState::Progress, 0, 0, 1, 0},
+        {"zero duration, three iterations", effect(0, 3, "normal", "both"), 0, true,
+         EffectState::Progress, 1, 2, 0, 1},
         {"in the delay, filled backwards", delayed, 200, true, EffectState::Progress, 0, 0, 1, 0},
-        {"reverse", effect(1000, 1, "reverse", "none"), 250, true, EffectState::Progress, 0.75, 0, 0, 0},
-        {"alternate-reverse first iteration", effect(1000, 2, "alternate-reverse", "none"), 250, true,
-         EffectState::Progress, 0.75, 0, 0, 0},
-        {"alternate-reverse second iteration", effect(1000, 2, "alternate-reverse", "none"), 1250, true,
-         EffectState::Progress, 0.25, 1, 0, 0},
+        {"reverse", effect(1000, 1, "reverse", "none"), 250, true, EffectState::Progress, 0.75, 0,
+         0, 0},
+        {"alternate-reverse first iteration", effect(1000, 2, "alternate-reverse", "none"), 250,
+         true, EffectState::Progress, 0.75, 0, 0, 0},
+        {"alternate-reverse second iteration", effect(1000, 2, "alternate-reverse", "none"), 1250,
+         true, EffectState::Progress, 0.25, 1, 0, 0},
         {"iteration start", started_late, 500, true, EffectState::Progress, 0.75, 0, 0, 0},
-        {"negative end delay ends the effect early", end_delayed, 700, true, EffectState::Progress, 0.7, 0, 0, 1},
+        {"negative end delay ends the effect early", end_delayed, 700, true, EffectState::Progress,
+         0.7, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,7 +84,8 @@ TEST(EffectProgress, InfiniteCountInTheAfterPhaseNeverAlternates) {
 
 TEST(EffectProgress, UnresolvedOrNonFiniteTimesAreIdle) {
     const AnimationRecord r = effect(1000, 1, "normal", "both");
-    for (const auto& [local, resolved] : {std::pair{0.0, false}, {kInf, true}, {-kInf, true}, {kNan, true}}) {
+    for (const auto& [local, resolved] :
+         {std::pair{0.0, false}, {kInf, true}, {-kInf, true}, {kNan, true}}) {
         const EffectProgress p = effect_progress(r, local, resolved, true);
         EXPECT_EQ(p.state, EffectState::Idle);
         EXPECT_EQ(p.before_phase, 0);
@@ -145,13 +148,15 @@ TEST(CssAnimationProgress, ProgressAtATime) {
         {"finished forwards", css(2, 1, "normal", "forwards"), 5, 1.0},
         {"finished at 2.5 alternate forwards", css(1, 2.5, "alternate", "forwards"), 9, 0.5},
         {"finished at 2 alternate forwards", css(1, 2, "alternate", "forwards"), 9, 0.0},
-        {"zero duration finishes at count x 0.0001", css(0, 2, "normal", "none"), 0.0002, std::nullopt},
+        {"zero duration finishes at count x 0.0001", css(0, 2, "normal", "none"), 0.0002,
+         std::nullopt},
         {"zero duration before that", css(0, 2, "normal", "none"), 0.00005, 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CssAnimationEventState events;
-        const std::optional<double> p = css_animation_progress(nullptr, c.now, 1, c.record, events, nullptr);
+        const std::optional<double> p =
+            css_animation_progress(nullptr, c.now, 1, c.record, events, nullptr);
         ASSERT_EQ(p.has_value(), c.expected.has_value());
         if (p) {
             EXPECT_NEAR(*p, *c.expected, 1e-9);
@@ -223,12 +228,19 @@ TEST(DirectionReverses, ByDirectionAndIndex) {
         bool reversed;
     };
     const Case cases[] = {
-        {"normal", 1, false},          {"reverse", 0, true},           {"alternate", 1, true},
-        {"alternate", 2, false},       {"alternate", -1, false},       {"alternate-reverse", 0, true},
-        {"alternate-reverse", 1, false}, {"alternate-reverse", -2, true}, {"Alternate", 1, false},
+        {"normal", 1, false},
+        {"reverse", 0, true},
+        {"alternate", 1, true},
+        {"alternate", 2, false},
+        {"alternate", -1, false},
+        {"alternate-reverse", 0, true},
+        {"alternate-reverse", 1, false},
+        {"alternate-reverse", -2, true},
+        {"Alternate", 1, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(direction_reverses(c.direction, c.index), c.reversed) << c.direction << " " << c.index;
+        EXPECT_EQ(direction_reverses(c.direction, c.index), c.reversed)
+            << c.direction << " " << c.index;
     }
 }
 
@@ -238,10 +250,18 @@ TEST(PropertyValues, InitialTextsAndSources) {
         std::optional<std::string_view> initial;
     };
     const Case cases[] = {
-        {"scale", "1"},          {"opacity", "1"},        {"rotate", "0deg"},
-        {"translate", "0px"},    {"letter-spacing", "0px"}, {"filter", "none"},
-        {"transform", "none"},   {"Opacity", std::nullopt}, {"-webkit-transform", std::nullopt},
-        {"word-spacing", std::nullopt}, {"width", std::nullopt}, {"", std::nullopt},
+        {"scale", "1"},
+        {"opacity", "1"},
+        {"rotate", "0deg"},
+        {"translate", "0px"},
+        {"letter-spacing", "0px"},
+        {"filter", "none"},
+        {"transform", "none"},
+        {"Opacity", std::nullopt},
+        {"-webkit-transform", std::nullopt},
+        {"word-spacing", std::nullopt},
+        {"width", std::nullopt},
+        {"", std::nullopt},
         {"scales", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(initial_value(c.property), c.initial) << c.property;

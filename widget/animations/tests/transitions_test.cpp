@@ -8,9 +8,10 @@ namespace animations {
 namespace {
 
 class TriggerTest : public ::testing::Test {
-protected:
+  protected:
     void pass(int64_t element, const ValueMap& declarations, double now) {
-        trigger_transitions(state, element, declarations, caches.timing_functions, caches.interpolation, now);
+        trigger_transitions(state, element, declarations, caches.timing_functions,
+                            caches.interpolation, now);
     }
 
     const TransitionRecord* transition(int64_t element, std::string_view property) {
@@ -25,7 +26,12 @@ protected:
 };
 
 TEST_F(TriggerTest, FirstPassOnlyRecordsBaseValues) {
-    pass(1, {{"transition", "all 1s"}, {"opacity", "1"}, {"width", "10px"}, {"transition-duration", "2s"}}, 0);
+    pass(1,
+         {{"transition", "all 1s"},
+          {"opacity", "1"},
+          {"width", "10px"},
+          {"transition-duration", "2s"}},
+         0);
     EXPECT_TRUE(state.transitions.empty());
     EXPECT_EQ(state.base_values.at(1), (ValueMap{{"opacity", "1"}, {"width", "10px"}}));
     // Even an element without watched values is known afterwards.
@@ -48,7 +54,8 @@ TEST_F(TriggerTest, ChangeOfADeclaredPropertyStartsATransition) {
         EXPECT_EQ(t->to, "0.5");
         EXPECT_EQ(t->start_time, 3);
         EXPECT_EQ(t->duration, 1);
-        EXPECT_EQ(t->specified_property, std::string_view(shorthand).substr(0, std::string_view(shorthand).find(' ')));
+        EXPECT_EQ(t->specified_property,
+                  std::string_view(shorthand).substr(0, std::string_view(shorthand).find(' ')));
         EXPECT_EQ(t->timing_function.text, "ease");
         EXPECT_EQ(state.base_values.at(1).at("opacity"), "0.5");
     }

@@ -184,9 +184,9 @@ TEST(CanvasResolvePaint, ColoursAndGradients) {
         {4, true, 0, 0, {}},  // equal centres and radii
         {5, true, 2, kOpaqueBlack, {0, 0, 1, 3, 0, 5}},
         {6, true, 3, kOpaqueBlack, {1.5f, 2, 3, 0, 0, 0}},
-        {7, false, 0, 0, {}},  // too few parameters
-        {8, false, 0, 0, {}},  // a kind that never resolves
-        {9, true, 0, 0, {}},   // no stops: transparent
+        {7, false, 0, 0, {}},                              // too few parameters
+        {8, false, 0, 0, {}},                              // a kind that never resolves
+        {9, true, 0, 0, {}},                               // no stops: transparent
         {10, true, 1, kOpaqueBlack, {0, 0, 10, 0, 0, 0}},  // NaN taken as 0
         {11, true, 0, 0, {}},
         {12, false, 0, 0, {}},  // not stored

@@ -13,8 +13,9 @@ using testing::Fixture;
 
 TEST(CanvasCommands, MalformedListsAndOperationsAreSkipped) {
     Fixture f;
-    for (const char* list : {"{}", "5", "[]", "[1, null, [], [\"c\"], [5, \"fillRect\"], [\"x\", 1, 2]]",
-                             "[[\"c\", 5, 0, 0, 10, 10], [\"s\", \"lineWidth\"], [\"s\", 3, 4]]"}) {
+    for (const char* list :
+         {"{}", "5", "[]", "[1, null, [], [\"c\"], [5, \"fillRect\"], [\"x\", 1, 2]]",
+          "[[\"c\", 5, 0, 0, 10, 10], [\"s\", \"lineWidth\"], [\"s\", 3, 4]]"}) {
         EXPECT_TRUE(f.run(list).empty()) << list;
     }
     EXPECT_EQ(f.state.drawing.line_width, 1);
@@ -91,14 +92,22 @@ TEST(CanvasCommands, PropertyRules) {
         f.run("[" + c.op + "]");
         const DrawingState& d = f.state.drawing;
         const std::map<std::string, double> fields = {
-            {"alpha", d.global_alpha},           {"lineWidth", d.line_width},
-            {"miterLimit", d.miter_limit},       {"shadowBlur", d.shadow_blur},
-            {"shadowOffsetX", d.shadow_offset_x}, {"shadowOffsetY", d.shadow_offset_y},
-            {"lineDashOffset", d.line_dash_offset}, {"smoothing", d.image_smoothing},
-            {"composite", d.composite},          {"lineCap", d.line_cap},
-            {"lineJoin", d.line_join},           {"textAlign", d.text_align},
-            {"textBaseline", d.text_baseline},   {"fill", d.fill_style.color},
-            {"stroke", d.stroke_style.color},    {"shadowColor", d.shadow_color},
+            {"alpha", d.global_alpha},
+            {"lineWidth", d.line_width},
+            {"miterLimit", d.miter_limit},
+            {"shadowBlur", d.shadow_blur},
+            {"shadowOffsetX", d.shadow_offset_x},
+            {"shadowOffsetY", d.shadow_offset_y},
+            {"lineDashOffset", d.line_dash_offset},
+            {"smoothing", d.image_smoothing},
+            {"composite", d.composite},
+            {"lineCap", d.line_cap},
+            {"lineJoin", d.line_join},
+            {"textAlign", d.text_align},
+            {"textBaseline", d.text_baseline},
+            {"fill", d.fill_style.color},
+            {"stroke", d.stroke_style.color},
+            {"shadowColor", d.shadow_color},
         };
         EXPECT_EQ(fields.at(c.field), c.want) << c.op;
     }
@@ -176,7 +185,8 @@ TEST(CanvasCommands, LineDash) {
 TEST(CanvasCommands, SaveAndRestore) {
     Fixture f;
     std::string list = "[";
-    for (int i = 1; i <= 513; ++i) list += "[\"s\",\"lineWidth\"," + std::to_string(i) + "],[\"c\",\"save\"],";
+    for (int i = 1; i <= 513; ++i)
+        list += "[\"s\",\"lineWidth\"," + std::to_string(i) + "],[\"c\",\"save\"],";
     list += "[\"c\",\"restore\"]]";
     f.run(list);
     EXPECT_EQ(f.state.saved.size(), 511u);
@@ -185,22 +195,27 @@ TEST(CanvasCommands, SaveAndRestore) {
     f.run(R"([["c","beginPath"],["c","moveTo",1,1],["c","restore"]])");
     EXPECT_EQ(f.state.path.verbs.size(), 1u);  // the path is not part of the state
     Fixture g;
-    g.run(R"([["c","restore"],["s","lineWidth",3],["c","save"],["s","lineWidth",5],["c","restore"]])");
+    g.run(
+        R"([["c","restore"],["s","lineWidth",3],["c","save"],["s","lineWidth",5],["c","restore"]])");
     EXPECT_EQ(g.state.drawing.line_width, 3);
     EXPECT_TRUE(g.state.saved.empty());
 }
 
 TEST(CanvasCommands, Gradients) {
     Fixture f;
-    f.run(R"([["g",1,"linear",0,0,"x",10,20],["gs",1,0.5,"red"],["gs",1,0.2,"lime"],["gs",1,0.5,"blue"],
+    f.run(
+        R"([["g",1,"linear",0,0,"x",10,20],["gs",1,0.5,"red"],["gs",1,0.2,"lime"],["gs",1,0.5,"blue"],
               ["gs",1,-3,"red"],["gs",1,7,"red"],["gs",1,0.1,"no colour"],["gs",1,0.1,5],["gs",2,0.1,"red"],
               ["g",3,5],["g",4]])");
     ASSERT_EQ(f.state.gradients.size(), 1u);
     const GradientDef& g = f.state.gradients.at(1);
     EXPECT_EQ(g.kind, "linear");
     EXPECT_EQ(g.params, (std::vector<float>{0, 0, 0, 10, 20}));
-    const std::vector<ColorStop> want = {
-        {0, 0xff0000ff}, {0.2f, 0xff00ff00}, {0.5f, 0xff0000ff}, {0.5f, 0xffff0000}, {1, 0xff0000ff}};
+    const std::vector<ColorStop> want = {{0, 0xff0000ff},
+                                         {0.2f, 0xff00ff00},
+                                         {0.5f, 0xff0000ff},
+                                         {0.5f, 0xffff0000},
+                                         {1, 0xff0000ff}};
     EXPECT_EQ(g.stops, want);
     // Replacing a gradient loses its stops.
     f.run(R"([["g",1,"radial"]])");
@@ -215,7 +230,8 @@ TEST(CanvasCommands, Gradients) {
 TEST(CanvasCommands, TheOldestGradientIdGivesWayPastTheLimit) {
     Fixture f;
     std::string list = "[";
-    for (int i = 0; i < 4097; ++i) list += std::string(i ? "," : "") + "[\"g\"," + std::to_string(i + 10) + ",\"linear\"]";
+    for (int i = 0; i < 4097; ++i)
+        list += std::string(i ? "," : "") + "[\"g\"," + std::to_string(i + 10) + ",\"linear\"]";
     f.run(list + "]");
     EXPECT_EQ(f.state.gradients.size(), 4096u);
     EXPECT_FALSE(f.state.gradients.contains(10));
@@ -241,7 +257,8 @@ TEST(CanvasCommands, StoredPathObjects) {
     f.run(R"([["pn",1,"M1 1"]])");
     EXPECT_EQ(f.state.stored_path_coords, 2u + 4u);
     // Methods on a stored path use the identity transform.
-    f.run(R"([["c","scale",10],["pc",2,"moveTo",1,2],["pc",2,"lineTo",3,4],["pc",9,"lineTo",1,1],["pc",2,5]])");
+    f.run(
+        R"([["c","scale",10],["pc",2,"moveTo",1,2],["pc",2,"lineTo",3,4],["pc",9,"lineTo",1,1],["pc",2,5]])");
     EXPECT_EQ(f.state.paths.at(2).coords, (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(f.state.stored_path_coords, 10u);
     // Adding a path to itself finds nothing while it is out of the map.
@@ -255,7 +272,8 @@ TEST(CanvasCommands, StoredPathObjects) {
 TEST(CanvasCommands, TheStoredPathLimitRefusesNewIds) {
     Fixture f;
     std::string list = "[";
-    for (int i = 0; i < 4097; ++i) list += std::string(i ? "," : "") + "[\"pn\"," + std::to_string(i) + "]";
+    for (int i = 0; i < 4097; ++i)
+        list += std::string(i ? "," : "") + "[\"pn\"," + std::to_string(i) + "]";
     f.run(list + ",[\"pn\",0,\"M1 1\"]]");
     EXPECT_EQ(f.state.paths.size(), 4096u);
     EXPECT_FALSE(f.state.paths.contains(4096));

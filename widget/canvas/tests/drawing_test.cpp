@@ -27,8 +27,12 @@ TEST(CanvasDrawing, FillAndStrokeUseTheCurrentOrAStoredPath) {
         {R"([["c","rect",0,0,1,1],["c","fill",{"p":5}]])", 0, {0, 0, 1, 0, 1, 1, 0, 1}},
         {R"([["c","rect",0,0,1,1],["c","fill","evenodd"]])", 1, {0, 0, 1, 0, 1, 1, 0, 1}},
         {R"([["c","rect",0,0,1,1],["c","fill","EvenOdd"]])", 0, {0, 0, 1, 0, 1, 1, 0, 1}},
-        {R"([["pn",5,"M1 1 L2 2"],["c","scale",2],["c","fill",{"p":5},"evenodd"]])", 1, {2, 1, 4, 2}},
-        {R"([["pn",5,"M1 1 L2 2"],["c","fill",{"p":5}],["c","fill",{"p":5},"nonzero"]])", 0, {1, 1, 2, 2}},
+        {R"([["pn",5,"M1 1 L2 2"],["c","scale",2],["c","fill",{"p":5},"evenodd"]])",
+         1,
+         {2, 1, 4, 2}},
+        {R"([["pn",5,"M1 1 L2 2"],["c","fill",{"p":5}],["c","fill",{"p":5},"nonzero"]])",
+         0,
+         {1, 1, 2, 2}},
     };
     for (const Case& c : cases) {
         Fixture g;
@@ -40,12 +44,14 @@ TEST(CanvasDrawing, FillAndStrokeUseTheCurrentOrAStoredPath) {
     }
     Fixture g;
     g.run(R"([["pn",5,"M1 1 L2 2"],["c","scale",3],["c","stroke",{"p":5}]])");
-    EXPECT_EQ(g.state.paths.at(5).coords, (std::vector<float>{1, 1, 2, 2}));  // the stored object is unchanged
+    EXPECT_EQ(g.state.paths.at(5).coords,
+              (std::vector<float>{1, 1, 2, 2}));  // the stored object is unchanged
 }
 
 TEST(CanvasDrawing, StrokeRecordsCarryTheLineSettings) {
     Fixture f;
-    DrawRecords& out = f.run(R"([["s","lineWidth",3],["s","lineCap","round"],["s","lineJoin","bevel"],
+    DrawRecords& out =
+        f.run(R"([["s","lineWidth",3],["s","lineCap","round"],["s","lineJoin","bevel"],
                                  ["s","miterLimit",4],["c","setLineDash",[1,2]],["s","lineDashOffset",5],
                                  ["s","strokeStyle","red"],["c","strokeRect",0,0,10,10]])");
     ASSERT_EQ(out.size(), 1u);
@@ -197,7 +203,8 @@ TEST(CanvasDrawing, Text) {
         EXPECT_EQ(f.state.work_counter, 0u) << c.list;
     }
     Fixture f;
-    DrawRecords& out = f.run(R"([["s","strokeStyle","red"],["s","lineWidth",2],["c","strokeText","ab",1,2]])");
+    DrawRecords& out =
+        f.run(R"([["s","strokeStyle","red"],["s","lineWidth",2],["c","strokeText","ab",1,2]])");
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].stroke_text, 1);
     EXPECT_EQ(out[0].line_width, 2);
@@ -272,7 +279,7 @@ TEST(CanvasDrawing, ASourceWithoutPixelsDrawsAPlaceholder) {
     EXPECT_EQ(out[1].verbs, (std::vector<uint8_t>{kMove, kLine, kLine, kLine, kLine, kClose}));
     EXPECT_EQ(out[1].coords[0], 116);  // design x 8 at twice the width
     EXPECT_EQ(out[1].coords[1], 36);
-    EXPECT_EQ(out[2].verbs.size(), 5u);  // an ellipse of four cubics
+    EXPECT_EQ(out[2].verbs.size(), 5u);                 // an ellipse of four cubics
     EXPECT_NEAR(out[2].coords[0], 100 + 66 + 8, 1e-4);  // radius 4 × 2 right of design x 33
     EXPECT_EQ(out[0].clip, out[2].clip);
     ASSERT_EQ(out[0].clip->size(), 1u);

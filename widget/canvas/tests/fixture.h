@@ -27,8 +27,12 @@ struct Fixture {
     CanvasContext context() {
         CanvasContext c;
         c.self = this;
-        c.pixels_left = [](void* s, uint32_t) { return kPixelBudget - static_cast<Fixture*>(s)->others_pixels; };
-        c.other_path_coords = [](void* s, uint32_t) { return static_cast<Fixture*>(s)->others_coords; };
+        c.pixels_left = [](void* s, uint32_t) {
+            return kPixelBudget - static_cast<Fixture*>(s)->others_pixels;
+        };
+        c.other_path_coords = [](void* s, uint32_t) {
+            return static_cast<Fixture*>(s)->others_coords;
+        };
         c.image_source = [](void* s, int64_t id) {
             const auto& images = static_cast<Fixture*>(s)->images;
             const auto it = images.find(id);

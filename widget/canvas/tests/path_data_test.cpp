@@ -39,7 +39,9 @@ TEST(CanvasPathData, Grammar) {
         {"M1 1 l1 1 1 1", {kMove, kLine, kLine}, {1, 1, 2, 2, 3, 3}},
         {"M0 0 Q5 5 10 0 T20 0", {kMove, kQuad, kQuad}, {0, 0, 5, 5, 10, 0, 15, -5, 20, 0}},
         {"M0 0 C0 5 5 5 5 0 T 10 0", {kMove, kCubic, kQuad}, {0, 0, 0, 5, 5, 5, 5, 0, 5, 0, 10, 0}},
-        {"M0 0 Q5 5 10 0 S 20 0 25 0", {kMove, kQuad, kCubic}, {0, 0, 5, 5, 10, 0, 10, 0, 20, 0, 25, 0}},
+        {"M0 0 Q5 5 10 0 S 20 0 25 0",
+         {kMove, kQuad, kCubic},
+         {0, 0, 5, 5, 10, 0, 10, 0, 20, 0, 25, 0}},
         {"M0 0 C0 5 5 5 10 0 S 20 0 25 0",
          {kMove, kCubic, kCubic},
          {0, 0, 0, 5, 5, 5, 10, 0, 15, -5, 20, 0, 25, 0}},
@@ -61,7 +63,8 @@ TEST(CanvasPathData, ArcsSplitIntoAtMostFourCubics) {
     const CanvasPath half = parse("M0 0 A5 5 0 0 1 10 0");
     EXPECT_EQ(half.verbs, (std::vector<uint8_t>{kMove, kCubic, kCubic}));
     ASSERT_EQ(half.coords.size(), 14u);
-    EXPECT_NEAR(half.coords[6], 5, 1e-5);  // the top of the half circle: sweep set goes through y = -5
+    EXPECT_NEAR(half.coords[6], 5,
+                1e-5);  // the top of the half circle: sweep set goes through y = -5
     EXPECT_NEAR(half.coords[7], -5, 1e-5);
     EXPECT_NEAR(half.coords[12], 10, 1e-5);
     EXPECT_NEAR(half.coords[13], 0, 1e-5);

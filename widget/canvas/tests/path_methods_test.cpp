@@ -38,9 +38,15 @@ TEST(CanvasPathMethods, LinesCurvesAndClosing) {
         {R"([["c","moveTo",0,0],["c","closePath"],["c","closePath"]])", {kMove, kClose}, {0, 0}},
         {R"([["c","quadraticCurveTo",1,2,3,4]])", {kMove, kQuad}, {1, 2, 1, 2, 3, 4}},
         {R"([["c","bezierCurveTo",1,2,3,4,5,6]])", {kMove, kCubic}, {1, 2, 1, 2, 3, 4, 5, 6}},
-        {R"([["c","translate",10,0],["c","moveTo",1,1],["c","lineTo","x",2]])", {kMove, kLine}, {11, 1, 10, 2}},
-        {R"([["c","rect",1,2,3,4]])", {kMove, kLine, kLine, kLine, kClose}, {1, 2, 4, 2, 4, 6, 1, 6}},
-        {R"([["c","moveTo",1,1],["c","beginPath"],["c","lineTo",2,2]])", {kMove, kLine}, {2, 2, 2, 2}},
+        {R"([["c","translate",10,0],["c","moveTo",1,1],["c","lineTo","x",2]])",
+         {kMove, kLine},
+         {11, 1, 10, 2}},
+        {R"([["c","rect",1,2,3,4]])",
+         {kMove, kLine, kLine, kLine, kClose},
+         {1, 2, 4, 2, 4, 6, 1, 6}},
+        {R"([["c","moveTo",1,1],["c","beginPath"],["c","lineTo",2,2]])",
+         {kMove, kLine},
+         {2, 2, 2, 2}},
         {R"([["c","nonsense",1,1]])", {}, {}},
     });
 }
@@ -70,9 +76,15 @@ TEST(CanvasPathMethods, ArcsAndEllipses) {
 TEST(CanvasPathMethods, ArcTo) {
     check({
         {R"([["c","arcTo",1,2,3,4,5]])", {kMove}, {1, 2}},
-        {R"([["c","moveTo",0,0],["c","arcTo",5,0,10,0,3]])", {kMove, kLine}, {0, 0, 5, 0}},  // collinear
-        {R"([["c","moveTo",0,0],["c","arcTo",5,0,5,5,0]])", {kMove, kLine}, {0, 0, 5, 0}},   // radius 0
-        {R"([["c","moveTo",0,0],["c","setTransform",0,0,0,0,0,0],["c","arcTo",5,0,5,5,2]])", {kMove}, {0, 0}},
+        {R"([["c","moveTo",0,0],["c","arcTo",5,0,10,0,3]])",
+         {kMove, kLine},
+         {0, 0, 5, 0}},  // collinear
+        {R"([["c","moveTo",0,0],["c","arcTo",5,0,5,5,0]])",
+         {kMove, kLine},
+         {0, 0, 5, 0}},  // radius 0
+        {R"([["c","moveTo",0,0],["c","setTransform",0,0,0,0,0,0],["c","arcTo",5,0,5,5,2]])",
+         {kMove},
+         {0, 0}},
     });
     Fixture f;
     f.run(R"([["c","moveTo",0,0],["c","arcTo",10,0,10,10,2]])");
@@ -95,7 +107,8 @@ TEST(CanvasPathMethods, RoundRect) {
     Fixture f;
     f.run(R"([["c","roundRect",10,10,-20,30,100]])");
     const CanvasPath& p = f.state.path;
-    EXPECT_EQ(p.verbs, (std::vector<uint8_t>{kMove, kLine, kCubic, kLine, kCubic, kLine, kCubic, kLine, kCubic, kClose}));
+    EXPECT_EQ(p.verbs, (std::vector<uint8_t>{kMove, kLine, kCubic, kLine, kCubic, kLine, kCubic,
+                                             kLine, kCubic, kClose}));
     EXPECT_EQ(p.coords[0], 0);  // (x + r, y) with x = -10 and r = 10
     EXPECT_EQ(p.coords[1], 10);
     EXPECT_EQ(p.coords[2], 0);  // width 20 leaves no straight top edge
@@ -106,7 +119,9 @@ TEST(CanvasPathMethods, RoundRect) {
         {R"([["c","roundRect",0,0,20,20,[4,8]]])",
          {kMove, kLine, kCubic, kLine, kCubic, kLine, kCubic, kLine, kCubic, kClose},
          {}},
-        {R"([["c","roundRect",0,0,20,20,"4"]])", {kMove, kLine, kLine, kLine, kClose}, {0, 0, 20, 0, 20, 20, 0, 20}},
+        {R"([["c","roundRect",0,0,20,20,"4"]])",
+         {kMove, kLine, kLine, kLine, kClose},
+         {0, 0, 20, 0, 20, 20, 0, 20}},
         {R"([["c","roundRect",0,0,20,20,-3]])", {kMove, kLine, kLine, kLine, kClose}, {}},
     });
     Fixture g;
@@ -116,7 +131,8 @@ TEST(CanvasPathMethods, RoundRect) {
 
 TEST(CanvasPathMethods, AddPathMapsThroughTheCurrentTransform) {
     Fixture f;
-    f.run(R"([["pn",3,"M1 1 L2 2"],["c","moveTo",0,0],["c","translate",10,20],["c","addPath",{"p":3}],
+    f.run(
+        R"([["pn",3,"M1 1 L2 2"],["c","moveTo",0,0],["c","translate",10,20],["c","addPath",{"p":3}],
               ["c","addPath",{"p":99}],["c","addPath",3]])");
     const CanvasPath& p = f.state.path;
     EXPECT_EQ(p.verbs, (std::vector<uint8_t>{kMove, kMove, kLine}));

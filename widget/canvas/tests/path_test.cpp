@@ -62,14 +62,11 @@ TEST(CanvasArc, SweepsAndSegmentCounts) {
         double end_angle;  // where the last point lies
     };
     const std::vector<Case> cases = {
-        {0, 2 * kPi, false, 4, 0},
-        {0, 4 * kPi, false, 4, 0},          // clamped to a full turn
-        {0, 4 * kPi, true, 0, 0},           // the remainder is 0
-        {0, -kPi / 2, false, 3, -kPi / 2},  // sweeps 3π/2
-        {0, kPi / 2, true, 3, kPi / 2},
-        {0, -5 * kPi, true, 4, 0},
-        {0, kPi, false, 2, kPi},
-        {1, 1, false, 0, 1},
+        {0, 2 * kPi, false, 4, 0},         {0, 4 * kPi, false, 4, 0},  // clamped to a full turn
+        {0, 4 * kPi, true, 0, 0},                                      // the remainder is 0
+        {0, -kPi / 2, false, 3, -kPi / 2},                             // sweeps 3π/2
+        {0, kPi / 2, true, 3, kPi / 2},    {0, -5 * kPi, true, 4, 0},
+        {0, kPi, false, 2, kPi},           {1, 1, false, 0, 1},
     };
     for (const Case& c : cases) {
         CanvasPath p;
@@ -140,7 +137,7 @@ TEST(CanvasHitTests, StrokeSeesOnlyTheDrawnSegments) {
     EXPECT_TRUE(stroke_contains_point(square, 5, 0, 0.5));
     EXPECT_TRUE(stroke_contains_point(square, 5, 0.5, 0.5));
     EXPECT_FALSE(stroke_contains_point(square, 5, 0.6, 0.5));
-    EXPECT_FALSE(stroke_contains_point(square, 0, 5, 0.5));  // the left side was never drawn
+    EXPECT_FALSE(stroke_contains_point(square, 0, 5, 0.5));       // the left side was never drawn
     EXPECT_TRUE(stroke_contains_point(square, 10.3, 10.3, 0.5));  // near the corner point
     CanvasPath dot;
     move_to(dot, kIdentity, 1, 1);

@@ -37,7 +37,8 @@ TEST(CanvasQueries, PointInPath) {
     Fixture f;
     // Two nested squares turning the same way, and a stored square at the
     // origin drawn under a translation.
-    f.run(R"([["c","rect",1,0,10,10],["c","rect",3,2,6,6],["pn",1,"M0 0 h4 v4 h-4 z"],["c","translate",20,0]])");
+    f.run(
+        R"([["c","rect",1,0,10,10],["c","rect",3,2,6,6],["pn",1,"M0 0 h4 v4 h-4 z"],["c","translate",20,0]])");
     const std::vector<Case> cases = {
         {"[5,5]", true},
         {R"([5,5,"evenodd"])", false},

@@ -49,7 +49,8 @@ TEST(CanvasRecordHashing, FeedsLittleEndianBytes) {
     uint64_t by_bytes = record_hash::kFnvOffsetBasis;
     for (uint8_t b : {1, 0, 0, 0}) by_bytes = feed_byte(by_bytes, b);
     EXPECT_EQ(feed_u32(record_hash::kFnvOffsetBasis, 1), by_bytes);
-    EXPECT_EQ(feed_f32(record_hash::kFnvOffsetBasis, 1.0f), feed_u32(record_hash::kFnvOffsetBasis, 0x3f800000u));
+    EXPECT_EQ(feed_f32(record_hash::kFnvOffsetBasis, 1.0f),
+              feed_u32(record_hash::kFnvOffsetBasis, 0x3f800000u));
     EXPECT_EQ(feed_u64(record_hash::kFnvOffsetBasis, 0x0102030405060708u),
               feed_u32(feed_u32(record_hash::kFnvOffsetBasis, 0x05060708u), 0x01020304u));
 
@@ -80,9 +81,11 @@ DisplayRecord sample() {
     r.font = 4;
     r.color = {10, 20, 30, 255};
     r.stops = {{0.5f, 1, 2, 3, 4}};
-    auto shape = document::PathShape::from_path(std::vector<uint8_t>{0, 1}, std::vector<float>{0, 0, 5, 5});
+    auto shape =
+        document::PathShape::from_path(std::vector<uint8_t>{0, 1}, std::vector<float>{0, 0, 5, 5});
     r.shape = std::make_shared<const document::PathShape>(shape);
-    r.filters = std::make_shared<const document::FilterChain>(document::FilterChain{document::FilterStep{2, 0, 0, {}, 9}});
+    r.filters = std::make_shared<const document::FilterChain>(
+        document::FilterChain{document::FilterStep{2, 0, 0, {}, 9}});
     return r;
 }
 
@@ -119,7 +122,8 @@ TEST(CanvasRecordHash, EqualRecordsHashEquallyAndEveryFieldCounts) {
         {"the inset flag", [](DisplayRecord& r) { r.inset = 1; }},
         {"the filter chain",
          [](DisplayRecord& r) {
-             r.filters = std::make_shared<const document::FilterChain>(document::FilterChain{document::FilterStep{3, 0, 0, {}, 9}});
+             r.filters = std::make_shared<const document::FilterChain>(
+                 document::FilterChain{document::FilterStep{3, 0, 0, {}, 9}});
          }},
         {"no filter chain", [](DisplayRecord& r) { r.filters.reset(); }},
         {"a shape point",
@@ -168,7 +172,8 @@ TEST(CanvasRecordHash, FeedsTheListHashWithImagesAndCanvases) {
     EXPECT_EQ(h.handle_of(h.context, 2), 9u);
     EXPECT_EQ(h.content_hash(h.context, 0, 5), hash_into(5, list[0]));
     const uint64_t before = record_hash::hash_display_records(h, {{9, 1}});
-    EXPECT_NE(before, record_hash::hash_display_records(h, {{9, 2}}));  // the canvas's content counts
+    EXPECT_NE(before,
+              record_hash::hash_display_records(h, {{9, 2}}));  // the canvas's content counts
 }
 
 TEST(CanvasInkBounds, ByKind) {
@@ -226,7 +231,8 @@ TEST(CanvasInkBounds, ShapesAreBoundedByTheirPoints) {
     EXPECT_FLOAT_EQ(one.y, 3);
     EXPECT_FLOAT_EQ(one.width, 2);
     EXPECT_FLOAT_EQ(one.height, 2);
-    auto stroked = document::PathShape::from_path(std::vector<uint8_t>{0, 1}, std::vector<float>{0, 0, 10, -4});
+    auto stroked = document::PathShape::from_path(std::vector<uint8_t>{0, 1},
+                                                  std::vector<float>{0, 0, 10, -4});
     stroked.stroke = 1;
     stroked.stroke_width = 6;
     d.shape = std::make_shared<const document::PathShape>(stroked);

@@ -19,17 +19,27 @@ struct Renderer {
         shadow::RendererServices s;
         s.context = this;
         s.send_records = [](void* self, shadow::DrawingRecords records) {
-            for (auto& r : records) static_cast<Renderer*>(self)->sent.push_back(std::move(dynamic_cast<CanvasRecords&>(*r)));
+            for (auto& r : records)
+                static_cast<Renderer*>(self)->sent.push_back(
+                    std::move(dynamic_cast<CanvasRecords&>(*r)));
         };
-        s.canvas_create = [](void* self, int64_t node, int32_t w, int32_t h, shadow::DrawingRecords& records) {
+        s.canvas_create = [](void* self, int64_t node, int32_t w, int32_t h,
+                             shadow::DrawingRecords& records) {
             return create_tree_canvas(*static_cast<Renderer*>(self)->tree_, node, w, h, records);
         };
         s.canvas_resize = [](void*, shadow::CanvasState& canvas, int32_t w, int32_t h, int64_t left,
-                             shadow::DrawingRecords& records) { resize_tree_canvas(canvas, w, h, left, records); };
-        s.canvas_run = [](void*, shadow::ShadowTree& tree, shadow::CanvasState& canvas, const shadow::CanvasInUse& in_use,
-                          const json::JsonValue& commands, shadow::DrawingRecords& records, std::vector<std::string>&) {
-            const FontServices fonts{nullptr, [](void*, std::string_view) { return FontInfo{1, {}}; },
-                                     [](void*, uint32_t, std::string_view t) { return float(t.size()); }};
+                             shadow::DrawingRecords& records) {
+            resize_tree_canvas(canvas, w, h, left, records);
+        };
+        s.canvas_run = [](void*, shadow::ShadowTree& tree, shadow::CanvasState& canvas,
+                          const shadow::CanvasInUse& in_use, const json::JsonValue& commands,
+                          shadow::DrawingRecords& records, std::vector<std::string>&) {
+            const FontServices fonts{
+                nullptr,
+                [](void*, std::string_view) {
+                    return FontInfo{1, {}};
+                },
+                [](void*, uint32_t, std::string_view t) { return float(t.size()); }};
             run_tree_canvas(tree, canvas, in_use, commands, records, {}, fonts);
         };
         return s;
@@ -48,7 +58,9 @@ struct Renderer {
     shadow::ShadowTree* tree_ = nullptr;
 };
 
-const shadow::CanvasState& canvas_of(const shadow::ShadowTree& tree, int64_t node) { return tree.canvases().at(node); }
+const shadow::CanvasState& canvas_of(const shadow::ShadowTree& tree, int64_t node) {
+    return tree.canvases().at(node);
+}
 
 TEST(ShadowCanvas, CreatedCanvasesShareThePixelBudget) {
     shadow::ShadowTree tree;
@@ -102,7 +114,9 @@ TEST(ShadowCanvas, CommandListsDrawAndKeepTheTreeCountersCurrent) {
 TEST(ShadowCanvas, OtherCanvasesCountAgainstThePathBudget) {
     shadow::ShadowTree tree;
     Renderer r;
-    r.apply(tree, R"([{"op":"el","id":1,"tag":"canvas"},{"op":"canvas","id":1,"cmds":[["pn",1,"M0 0 L1 1 L2 2"]]},
+    r.apply(
+        tree,
+        R"([{"op":"el","id":1,"tag":"canvas"},{"op":"canvas","id":1,"cmds":[["pn",1,"M0 0 L1 1 L2 2"]]},
                       {"op":"el","id":2,"tag":"canvas"},{"op":"canvas","id":2}])");
     EXPECT_EQ(canvas_of(tree, 1).retained_bytes, 6u);
     // The second canvas stands for one whose stored paths hold all but 8 of
@@ -110,7 +124,9 @@ TEST(ShadowCanvas, OtherCanvasesCountAgainstThePathBudget) {
     shadow::CanvasState& second = const_cast<shadow::CanvasState&>(canvas_of(tree, 2));
     state_of(second).stored_path_coords = kPathCoordBudget - 8;
     second.retained_bytes = kPathCoordBudget - 8;
-    r.apply(tree, R"([{"op":"canvas","id":1,"cmds":[["c","moveTo",0,0],["c","lineTo",1,1],["c","lineTo",2,2]]}])");
+    r.apply(
+        tree,
+        R"([{"op":"canvas","id":1,"cmds":[["c","moveTo",0,0],["c","lineTo",1,1],["c","lineTo",2,2]]}])");
     // moveTo sees 2 left and lineTo none.
     EXPECT_EQ(canvas_of(tree, 1).retained_commands, 2u);
 }
@@ -118,7 +134,9 @@ TEST(ShadowCanvas, OtherCanvasesCountAgainstThePathBudget) {
 TEST(ShadowCanvas, DrawImageFindsOtherCanvasesAndItselfAtItsCurrentSize) {
     shadow::ShadowTree tree;
     Renderer r;
-    r.apply(tree, R"([{"op":"el","id":1,"tag":"canvas","attrs":[["width","8"],["height","6"]]},{"op":"canvas","id":1},
+    r.apply(
+        tree,
+        R"([{"op":"el","id":1,"tag":"canvas","attrs":[["width","8"],["height","6"]]},{"op":"canvas","id":1},
                       {"op":"el","id":2,"tag":"canvas"},
                       {"op":"canvas","id":2,"cmds":[["c","drawImage",{"n":1},0,0],["r",12,14],["c","drawImage",{"n":2},0,0]]}])");
     const DrawRecords& run = r.sent.back().records;

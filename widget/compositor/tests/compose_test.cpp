@@ -25,7 +25,7 @@ DisplayRecord clip(float x, float y, float w, float h) {
 }
 
 class ScriptedHost final : public CompositionHost {
-public:
+  public:
     std::vector<std::string> calls;
     std::vector<DisplayRecord> list;
     CompositionKey key{1, 2, 3, 300, 200};
@@ -71,7 +71,8 @@ TEST(ComposeFrame, FirstFrameIsPaintedWholeThenUnchangedFramesHaveNoDamage) {
     c.host.list = {fill(0, 0, 10, 10), fill(20, 0, 10, 10)};
     std::vector<DisplayRecord> first = c.compose();
     EXPECT_EQ(first.size(), 2u);
-    EXPECT_EQ(c.host.calls, (std::vector<std::string>{"open", "settle", "links", "list", "link pass", "close"}));
+    EXPECT_EQ(c.host.calls,
+              (std::vector<std::string>{"open", "settle", "links", "list", "link pass", "close"}));
     EXPECT_FALSE(c.state.damage.damage_valid);
     EXPECT_TRUE(c.state.damage.previous_items_valid);
     EXPECT_EQ(c.state.composition_key, c.host.key);
@@ -131,7 +132,8 @@ TEST(ComposeFrame, ABackdropOverDamageIsDamagedWholeAnImageIsNot) {
 
 TEST(ComposeFrame, RedundantClipsAreDroppedBeforeTheFrameIsStored) {
     Composer c;
-    c.host.list = {clip(0, 0, 100, 100), fill(10, 10, 20, 20), DisplayRecord(DisplayRecordKind::PopClip)};
+    c.host.list = {clip(0, 0, 100, 100), fill(10, 10, 20, 20),
+                   DisplayRecord(DisplayRecordKind::PopClip)};
     std::vector<DisplayRecord> list = c.compose();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].kind, DisplayRecordKind::FillRect);
@@ -167,7 +169,8 @@ TEST(ComposeFrame, ChangesBeyondCanvasesTakeTheFullRoad) {
         void (*change)(Composer&);
     } cases[] = {
         {"a changed node", [](Composer& c) { c.page.list.changed_nodes.insert(3); }},
-        {"a dirty canvas without a layer", [](Composer& c) { c.page.list.dirty_canvases.insert(9); }},
+        {"a dirty canvas without a layer",
+         [](Composer& c) { c.page.list.dirty_canvases.insert(9); }},
         {"a new layout generation", [](Composer& c) { c.host.key.layout_generation = 4; }},
         {"no fast-path flag", [](Composer& c) { c.page.layer_fast_path = false; }},
     };

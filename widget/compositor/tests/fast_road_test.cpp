@@ -28,7 +28,9 @@ struct Road {
             list.layer_list.push_back(entry);
         }
     }
-    bool fast() const { return takes_fast_road(page, list, {cached, previous, dirty, current, stored}); }
+    bool fast() const {
+        return takes_fast_road(page, list, {cached, previous, dirty, current, stored});
+    }
 };
 
 TEST(FastRoad, OnlyCanvasOrLayerPropertyChangesKeepTheCachedList) {

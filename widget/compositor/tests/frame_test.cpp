@@ -32,7 +32,9 @@ DisplayRecord group(document::Matrix m, float opacity = 1, uint8_t hidden = 0) {
     r.hidden = hidden;
     return r;
 }
-DisplayRecord end(Kind kind) { return DisplayRecord(kind); }
+DisplayRecord end(Kind kind) {
+    return DisplayRecord(kind);
+}
 
 std::vector<Kind> kinds(const std::vector<DisplayRecord>& list) {
     std::vector<Kind> out;
@@ -42,11 +44,13 @@ std::vector<Kind> kinds(const std::vector<DisplayRecord>& list) {
 
 TEST(RedundantClips, ClipThatClipsNothingIsDropped) {
     // The fill's drawing area is its rectangle widened by 1 on each side.
-    std::vector<DisplayRecord> list{clip(0, 0, 100, 100, 10), fill(20, 20, 50, 50), end(Kind::PopClip)};
+    std::vector<DisplayRecord> list{clip(0, 0, 100, 100, 10), fill(20, 20, 50, 50),
+                                    end(Kind::PopClip)};
     drop_redundant_clips(list);
     EXPECT_EQ(kinds(list), (std::vector<Kind>{Kind::FillRect}));
 
-    std::vector<DisplayRecord> sticking{clip(0, 0, 100, 100, 10), fill(20, 20, 50, 70), end(Kind::PopClip)};
+    std::vector<DisplayRecord> sticking{clip(0, 0, 100, 100, 10), fill(20, 20, 50, 70),
+                                        end(Kind::PopClip)};
     drop_redundant_clips(sticking);
     EXPECT_EQ(sticking.size(), 3u);
 }
@@ -55,8 +59,8 @@ TEST(RedundantClips, RotatedMirroredOrPathClipsStay) {
     const document::Matrix rotated{0, 1, -1, 0, 0, 0};
     const document::Matrix mirrored{-1, 0, 0, 1, 200, 0};
     for (const auto& m : {rotated, mirrored}) {
-        std::vector<DisplayRecord> list{group(m), clip(0, 0, 100, 100), fill(40, 40, 5, 5), end(Kind::PopClip),
-                                        end(Kind::PopTransform)};
+        std::vector<DisplayRecord> list{group(m), clip(0, 0, 100, 100), fill(40, 40, 5, 5),
+                                        end(Kind::PopClip), end(Kind::PopTransform)};
         drop_redundant_clips(list);
         EXPECT_EQ(list.size(), 5u);
     }
@@ -67,22 +71,32 @@ TEST(RedundantClips, RotatedMirroredOrPathClipsStay) {
 }
 
 TEST(RedundantClips, TranslatedGroupMovesTheClipAndUnmatchedEndsAreHarmless) {
-    std::vector<DisplayRecord> list{end(Kind::PopClip), end(Kind::PopTransform), group({1, 0, 0, 1, 50, 0}),
-                                    clip(0, 0, 100, 100), fill(10, 10, 10, 10), end(Kind::PopClip),
+    std::vector<DisplayRecord> list{end(Kind::PopClip),         end(Kind::PopTransform),
+                                    group({1, 0, 0, 1, 50, 0}), clip(0, 0, 100, 100),
+                                    fill(10, 10, 10, 10),       end(Kind::PopClip),
                                     end(Kind::PopTransform)};
     drop_redundant_clips(list);
-    EXPECT_EQ(kinds(list), (std::vector<Kind>{Kind::PopClip, Kind::PopTransform, Kind::PushTransform, Kind::FillRect,
-                                              Kind::PopTransform}));
+    EXPECT_EQ(kinds(list),
+              (std::vector<Kind>{Kind::PopClip, Kind::PopTransform, Kind::PushTransform,
+                                 Kind::FillRect, Kind::PopTransform}));
 }
 
 TEST(FrameItems, ScopesAndGroupsShapeItemRectsAndHashes) {
     DisplayRecord scope(Kind::PushFilter);
     scope.rect = {10, 10, 30, 30};
-    const std::vector<DisplayRecord> list{
-        fill(0, 0, 10, 10), scope, fill(12, 12, 2, 2), end(Kind::PopFilter),
-        group({1, 0, 0, 1, 100, 0}), fill(0, 0, 10, 10), end(Kind::PopTransform),
-        group(document::kIdentity, 0), fill(0, 0, 10, 10), end(Kind::PopTransform),
-        group(document::kIdentity, 1, 1), fill(0, 0, 10, 10), end(Kind::PopTransform)};
+    const std::vector<DisplayRecord> list{fill(0, 0, 10, 10),
+                                          scope,
+                                          fill(12, 12, 2, 2),
+                                          end(Kind::PopFilter),
+                                          group({1, 0, 0, 1, 100, 0}),
+                                          fill(0, 0, 10, 10),
+                                          end(Kind::PopTransform),
+                                          group(document::kIdentity, 0),
+                                          fill(0, 0, 10, 10),
+                                          end(Kind::PopTransform),
+                                          group(document::kIdentity, 1, 1),
+                                          fill(0, 0, 10, 10),
+                                          end(Kind::PopTransform)};
     const auto items = collect_frame_items(list);
     ASSERT_EQ(items.size(), 5u);
     EXPECT_TRUE(same(items[0].rect, Rect{-1, -1, 12, 12}));

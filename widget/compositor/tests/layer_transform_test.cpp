@@ -25,8 +25,8 @@ TEST(LayerTransformAt, PlaysATrackToATime) {
         double time;
         float e;
     };
-    for (const Case c : {Case{false, 11, 50}, Case{false, 9, 0}, Case{false, 10, 0}, Case{false, 12.5, 100},
-                         Case{true, 12.5, 25}, Case{true, 11.5, 75}}) {
+    for (const Case c : {Case{false, 11, 50}, Case{false, 9, 0}, Case{false, 10, 0},
+                         Case{false, 12.5, 100}, Case{true, 12.5, 25}, Case{true, 11.5, 75}}) {
         layers::PageState page;
         page.tree.layers[7] = moving(c.periodic);
         const layers::NodeTransform answer = layer_transform_at(page, c.time, 7);
@@ -85,7 +85,8 @@ TEST(LayerTransformAt, AbsentLayersAndSamples) {
     still.samples = {translate(3, 4, 0)};
     still.segment_start = 100;
     page.tree.layers[7] = still;
-    for (const double time : {0.0, 100.0, 1e9}) EXPECT_FLOAT_EQ(layer_transform_at(page, time, 7).e, 3);
+    for (const double time : {0.0, 100.0, 1e9})
+        EXPECT_FLOAT_EQ(layer_transform_at(page, time, 7).e, 3);
 }
 
 struct CanvasHookTest : ::testing::Test {

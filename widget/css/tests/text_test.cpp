@@ -22,10 +22,9 @@ TEST(CssText, SkipComponent) {
         size_t end;
     };
     const Case cases[] = {
-        {"\"a\\\"b\"", 0, 6}, {"xurl(a)", 1, 1},      {"url( \"x\")", 0, 0},
-        {"url(a\\)b) c", 0, 9}, {"\\", 0, 1},         {"/* c */x", 0, 7},
-        {"/* open", 0, 7},    {"'abc\nd'", 0, 4},    {"a", 0, 0},
-        {"URL(x)", 0, 6},     {"url(", 0, 4},         {"x", 5, 5},
+        {"\"a\\\"b\"", 0, 6}, {"xurl(a)", 1, 1},  {"url( \"x\")", 0, 0}, {"url(a\\)b) c", 0, 9},
+        {"\\", 0, 1},         {"/* c */x", 0, 7}, {"/* open", 0, 7},     {"'abc\nd'", 0, 4},
+        {"a", 0, 0},          {"URL(x)", 0, 6},   {"url(", 0, 4},        {"x", 5, 5},
     };
     for (const Case& c : cases) EXPECT_EQ(css::skip_component(c.text, c.at), c.end) << c.text;
 }
@@ -65,14 +64,17 @@ TEST(CssText, NameChecks) {
     EXPECT_FALSE(css::is_valid_tag_name("1a"));
     EXPECT_FALSE(css::is_valid_tag_name("_a"));
     EXPECT_TRUE(css::is_valid_tag_name("my-el2"));
-    for (const char* ok : {"--my-var", "-x", "1abc", "---a"}) EXPECT_TRUE(css::is_valid_ident(ok)) << ok;
-    for (const char* bad : {"--", "-", "a.b", "a b", ""}) EXPECT_FALSE(css::is_valid_ident(bad)) << bad;
+    for (const char* ok : {"--my-var", "-x", "1abc", "---a"})
+        EXPECT_TRUE(css::is_valid_ident(ok)) << ok;
+    for (const char* bad : {"--", "-", "a.b", "a b", ""})
+        EXPECT_FALSE(css::is_valid_ident(bad)) << bad;
     EXPECT_FALSE(css::is_valid_ident("--" + std::string(129, 'a')));
     EXPECT_TRUE(css::is_valid_ident("--" + std::string(128, 'a')));
     for (const char* ok : {"xlink:href", "_a", "data-x.y", ":a"}) {
         EXPECT_TRUE(css::is_valid_attribute_name(ok)) << ok;
     }
-    for (const char* bad : {"-a", "a b", "", "a\"", "a>"}) EXPECT_FALSE(css::is_valid_attribute_name(bad)) << bad;
+    for (const char* bad : {"-a", "a b", "", "a\"", "a>"})
+        EXPECT_FALSE(css::is_valid_attribute_name(bad)) << bad;
 }
 
 TEST(CssText, FormatNumber) {

@@ -13,8 +13,8 @@ std::optional<std::string> param(std::string_view key, JsonValue v) {
 TEST(CssTheme, ThemeVariables) {
     EXPECT_TRUE(css::is_theme_variable("--mv-theme-bg-color"));
     EXPECT_TRUE(css::is_theme_variable("--mv-content-safe-area-corner-right"));
-    for (const char* bad : {"--mv-theme-bg-colour", "--mv-Button-bg", "--mv-theme-",
-                            "--mv-safe-area-inset-center"}) {
+    for (const char* bad :
+         {"--mv-theme-bg-colour", "--mv-Button-bg", "--mv-theme-", "--mv-safe-area-inset-center"}) {
         EXPECT_FALSE(css::is_theme_variable(bad)) << bad;
     }
 }
@@ -35,7 +35,8 @@ TEST(CssTheme, ButtonValues) {
 }
 
 TEST(CssTheme, Lengths) {
-    for (const char* ok : {"0", "0px", "12.125rem", "9999em"}) EXPECT_TRUE(css::is_theme_length(ok)) << ok;
+    for (const char* ok : {"0", "0px", "12.125rem", "9999em"})
+        EXPECT_TRUE(css::is_theme_length(ok)) << ok;
     for (const char* bad : {"12", "-1px", "1.1234px", "10000px", "12pt", "px"}) {
         EXPECT_FALSE(css::is_theme_length(bad)) << bad;
     }

@@ -18,10 +18,14 @@ TEST(CssNumbers, ComponentsNumbersAndUnits) {
     EXPECT_TRUE(css::split_components(" \t ").empty());
 
     const std::pair<std::string_view, std::optional<double>> numbers[] = {
-        {"+1.5", 1.5}, {"0x10", 16}, {"1e400", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
-        {"5px", std::nullopt}, {"1e-400", 0}, {"\v5", 5}, {"", std::nullopt}, {"  -2 ", -2},
+        {"+1.5", 1.5},           {"0x10", 16},
+        {"1e400", std::nullopt}, {"nan", std::nullopt},
+        {"inf", std::nullopt},   {"5px", std::nullopt},
+        {"1e-400", 0},           {"\v5", 5},
+        {"", std::nullopt},      {"  -2 ", -2},
     };
-    for (const auto& [text, expected] : numbers) EXPECT_EQ(css::parse_number(text), expected) << text;
+    for (const auto& [text, expected] : numbers)
+        EXPECT_EQ(css::parse_number(text), expected) << text;
 
     struct UnitCase {
         std::string_view text;
@@ -30,9 +34,9 @@ TEST(CssNumbers, ComponentsNumbersAndUnits) {
         std::string_view unit;
     };
     const UnitCase units[] = {
-        {"-1.5E2PX", true, -150, "px"}, {"50%", true, 50, "%"},   {"1e-px", false, 0, ""},
-        {".5deg", true, 0.5, "deg"},    {"1em", true, 1, "em"},   {"1e3px", true, 1000, "px"},
-        {" 7 ", true, 7, ""},           {"px", false, 0, ""},     {"-", false, 0, ""},
+        {"-1.5E2PX", true, -150, "px"}, {"50%", true, 50, "%"}, {"1e-px", false, 0, ""},
+        {".5deg", true, 0.5, "deg"},    {"1em", true, 1, "em"}, {"1e3px", true, 1000, "px"},
+        {" 7 ", true, 7, ""},           {"px", false, 0, ""},   {"-", false, 0, ""},
     };
     for (const UnitCase& c : units) {
         const std::optional<css::NumberUnit> r = css::split_number_unit(c.text);
@@ -71,11 +75,13 @@ TEST(CssLengths, PixelsPercentagesAndCalc) {
         {"calc(1px", std::nullopt},
         {"calc()", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(css::parse_length(text, 200), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(css::parse_length(text, 200), expected) << text;
 
     // calc( and fourteen more parentheses are accepted; a sixteenth level is not.
     const auto nested = [](int levels) {
-        return "calc(" + std::string(static_cast<size_t>(levels - 1), '(') + "1px" + std::string(static_cast<size_t>(levels), ')');
+        return "calc(" + std::string(static_cast<size_t>(levels - 1), '(') + "1px" +
+               std::string(static_cast<size_t>(levels), ')');
     };
     EXPECT_EQ(css::parse_length(nested(15), 0), 1);
     EXPECT_EQ(css::parse_length(nested(16), 0), std::nullopt);
@@ -85,8 +91,14 @@ TEST(CssLengths, PixelsPercentagesAndCalc) {
 
 TEST(CssAnglesAndTimes, UnitsAndCalc) {
     const std::pair<std::string_view, std::optional<double>> angles[] = {
-        {"90deg", 90 * kPi / 180}, {"0.25turn", 0.25 * 2 * kPi}, {"100grad", 100 * kPi / 200}, {"1rad", 1},
-        {"0", 0},                  {"45", std::nullopt},        {"1.5e2deg", 150 * kPi / 180}, {"1px", std::nullopt},
+        {"90deg", 90 * kPi / 180},
+        {"0.25turn", 0.25 * 2 * kPi},
+        {"100grad", 100 * kPi / 200},
+        {"1rad", 1},
+        {"0", 0},
+        {"45", std::nullopt},
+        {"1.5e2deg", 150 * kPi / 180},
+        {"1px", std::nullopt},
     };
     for (const auto& [text, expected] : angles) EXPECT_EQ(css::parse_angle(text), expected) << text;
 
@@ -154,7 +166,8 @@ TEST(CssColors, NormalisedTexts) {
         {"RGBA(1, 2, 3, 0.25) x", "rgba(1, 2, 3, 0.25) x"},
         {"2red", "2red"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(css::normalize_colors(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(css::normalize_colors(text), expected) << text;
 }
 
 TEST(CssFonts, CanvasFontShorthand) {
@@ -193,15 +206,17 @@ TEST(CssFonts, CanvasFontShorthand) {
     EXPECT_EQ(d.size, 10);
 }
 
-css::Point apply(const css::Affine2D& m, float x, float y) { return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f}; }
+css::Point apply(const css::Affine2D& m, float x, float y) {
+    return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
+}
 
 struct MatrixCase {
     std::string_view text;
     std::optional<css::Affine2D> matrix;
 };
 
-void expect_matrix(const std::optional<css::Affine2D>& got, const std::optional<css::Affine2D>& want,
-                   std::string_view text) {
+void expect_matrix(const std::optional<css::Affine2D>& got,
+                   const std::optional<css::Affine2D>& want, std::string_view text) {
     ASSERT_EQ(got.has_value(), want.has_value()) << text;
     if (!got) return;
     const float g[] = {got->a, got->b, got->c, got->d, got->e, got->f};
@@ -243,7 +258,8 @@ TEST(CssTransforms, FunctionLists) {
         {"  ", M{}},
         {"translate(calc(50% + 1px))", M{1, 0, 0, 1, 101, 0}},
     };
-    for (const MatrixCase& c : cases) expect_matrix(css::parse_transform(c.text, 200, 100), c.matrix, c.text);
+    for (const MatrixCase& c : cases)
+        expect_matrix(css::parse_transform(c.text, 200, 100), c.matrix, c.text);
 
     // The first function is applied to a point last.
     const css::Point p = apply(*css::parse_transform("translate(10px) scale(2)", 200, 100), 1, 1);
@@ -256,22 +272,31 @@ TEST(CssTransforms, FunctionLists) {
 
 TEST(CssTransforms, IndividualPropertiesOriginAndOpacity) {
     using M = css::Affine2D;
-    expect_matrix(css::parse_translate_property("10px 20%", 200, 100), M{1, 0, 0, 1, 10, 20}, "translate");
-    expect_matrix(css::parse_translate_property("1px 2px 0", 200, 100), M{1, 0, 0, 1, 1, 2}, "translate z 0");
-    expect_matrix(css::parse_translate_property("1px 2px 3px", 200, 100), std::nullopt, "translate z");
+    expect_matrix(css::parse_translate_property("10px 20%", 200, 100), M{1, 0, 0, 1, 10, 20},
+                  "translate");
+    expect_matrix(css::parse_translate_property("1px 2px 0", 200, 100), M{1, 0, 0, 1, 1, 2},
+                  "translate z 0");
+    expect_matrix(css::parse_translate_property("1px 2px 3px", 200, 100), std::nullopt,
+                  "translate z");
     expect_matrix(css::parse_translate_property("none", 200, 100), M{}, "translate none");
-    expect_matrix(css::parse_rotate_property("z 90deg"), *css::parse_transform("rotate(90deg)", 0, 0), "rotate z");
+    expect_matrix(css::parse_rotate_property("z 90deg"),
+                  *css::parse_transform("rotate(90deg)", 0, 0), "rotate z");
     expect_matrix(css::parse_rotate_property("x 90deg"), std::nullopt, "rotate x");
     expect_matrix(css::parse_scale_property("2 3 100%"), M{2, 0, 0, 3, 0, 0}, "scale");
     expect_matrix(css::parse_scale_property("2 3 2"), std::nullopt, "scale z");
     expect_matrix(css::parse_scale_property("50%"), M{0.5f, 0, 0, 0.5f, 0, 0}, "scale one");
 
     const std::pair<std::string_view, std::optional<std::pair<float, float>>> origins[] = {
-        {"", std::pair{100.0f, 50.0f}},          {"left", std::pair{0.0f, 50.0f}},
-        {"top", std::pair{100.0f, 0.0f}},        {"top left", std::pair{0.0f, 0.0f}},
-        {"left top", std::pair{0.0f, 0.0f}},     {"10px 20px 0", std::pair{10.0f, 20.0f}},
-        {"10px 20px 1px", std::nullopt},         {"left left", std::nullopt},
-        {"25% bottom", std::pair{50.0f, 100.0f}}, {"1px 2px 3px 4px", std::nullopt},
+        {"", std::pair{100.0f, 50.0f}},
+        {"left", std::pair{0.0f, 50.0f}},
+        {"top", std::pair{100.0f, 0.0f}},
+        {"top left", std::pair{0.0f, 0.0f}},
+        {"left top", std::pair{0.0f, 0.0f}},
+        {"10px 20px 0", std::pair{10.0f, 20.0f}},
+        {"10px 20px 1px", std::nullopt},
+        {"left left", std::nullopt},
+        {"25% bottom", std::pair{50.0f, 100.0f}},
+        {"1px 2px 3px 4px", std::nullopt},
         {"RIGHT CENTER", std::pair{200.0f, 50.0f}},
     };
     for (const auto& [text, expected] : origins) {
@@ -285,7 +310,8 @@ TEST(CssTransforms, IndividualPropertiesOriginAndOpacity) {
     const std::pair<std::string_view, std::optional<float>> opacities[] = {
         {"0.5", 0.5f}, {"150%", 1.0f}, {"-1", 0.0f}, {"0.5px", std::nullopt}, {"", std::nullopt},
     };
-    for (const auto& [text, expected] : opacities) EXPECT_EQ(css::parse_opacity(text), expected) << text;
+    for (const auto& [text, expected] : opacities)
+        EXPECT_EQ(css::parse_opacity(text), expected) << text;
 }
 
 }  // namespace

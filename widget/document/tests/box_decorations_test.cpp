@@ -16,7 +16,9 @@ using vireolay::Rect;
 using vireolay::WebColor;
 using Kind = DisplayRecordKind;
 
-CornerRadii all_radii(float r) { return CornerRadii{r, r, r, r, r, r, r, r}; }
+CornerRadii all_radii(float r) {
+    return CornerRadii{r, r, r, r, r, r, r, r};
+}
 
 std::vector<Kind> kinds(const std::vector<DisplayRecord>& list) {
     std::vector<Kind> out;
@@ -25,7 +27,7 @@ std::vector<Kind> kinds(const std::vector<DisplayRecord>& list) {
 }
 
 class Decorations : public ::testing::Test {
-protected:
+  protected:
     DrawingContainer container;
     vireolay::DocumentContainer h = container.handle();
 
@@ -71,13 +73,15 @@ TEST_F(Decorations, BackgroundColour) {
 TEST_F(Decorations, GradientsCarryGeometryAndStops) {
     BackgroundPaint layer;
     layer.border_box = {0, 0, 100, 50};
-    const vireolay::GradientStopArg stops[] = {{0, WebColor::rgba(255, 0, 0)}, {0.75f, WebColor::rgba(0, 0, 255, 9)}};
+    const vireolay::GradientStopArg stops[] = {{0, WebColor::rgba(255, 0, 0)},
+                                               {0.75f, WebColor::rgba(0, 0, 255, 9)}};
     const vireolay::GradientArgs g{stops, {1, 2, 3, 4}};
     h.ops->fill_linear_gradient(h.self, {}, layer, g);
     h.ops->fill_radial_gradient(h.self, {}, layer, g);
     h.ops->fill_conic_gradient(h.self, {}, layer, g);
     const auto list = container.take_list();
-    EXPECT_EQ(kinds(list), (std::vector<Kind>{Kind::LinearGradient, Kind::RadialGradient, Kind::ConicGradient}));
+    EXPECT_EQ(kinds(list),
+              (std::vector<Kind>{Kind::LinearGradient, Kind::RadialGradient, Kind::ConicGradient}));
     EXPECT_EQ(list[1].geometry, (std::array<float, 4>{1, 2, 3, 4}));
     ASSERT_EQ(list[2].stops.size(), 2u);
     EXPECT_EQ(list[2].stops[1], (document::GradientStop{0.75f, 0, 0, 255, 9}));
@@ -120,13 +124,14 @@ TEST_P(BackgroundTiles, CoverTheClip) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BackgroundTiles,
-    ::testing::Values(TileCase{"Grid", {0, 0, 10, 10}, 0, 100, {0, 0, 10, 10}},
-                      TileCase{"OffsetGridStartsBeforeTheClip", {5, 5, 10, 10}, 0, 121, {-5, -5, 10, 10}},
-                      TileCase{"RepeatX", {0, 40, 10, 10}, 1, 10, {0, 40, 10, 10}},
-                      TileCase{"RepeatY", {40, 0, 10, 10}, 2, 10, {40, 0, 10, 10}},
-                      TileCase{"TooManyTiles", {0, 0, 1, 1}, 0, 1, {0, 0, 1, 1}},
-                      TileCase{"HalfPixelTile", {0, 0, 0.5f, 10}, 0, 1, {0, 0, 0.5f, 10}},
-                      TileCase{"NoRepeat", {20, 30, 10, 10}, 3, 1, {20, 30, 10, 10}}),
+    ::testing::Values(
+        TileCase{"Grid", {0, 0, 10, 10}, 0, 100, {0, 0, 10, 10}},
+        TileCase{"OffsetGridStartsBeforeTheClip", {5, 5, 10, 10}, 0, 121, {-5, -5, 10, 10}},
+        TileCase{"RepeatX", {0, 40, 10, 10}, 1, 10, {0, 40, 10, 10}},
+        TileCase{"RepeatY", {40, 0, 10, 10}, 2, 10, {40, 0, 10, 10}},
+        TileCase{"TooManyTiles", {0, 0, 1, 1}, 0, 1, {0, 0, 1, 1}},
+        TileCase{"HalfPixelTile", {0, 0, 0.5f, 10}, 0, 1, {0, 0, 0.5f, 10}},
+        TileCase{"NoRepeat", {20, 30, 10, 10}, 3, 1, {20, 30, 10, 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Decorations, AnImageIsClippedToTheBorderAndClipBoxes) {
@@ -159,8 +164,8 @@ TEST_F(Decorations, MissingRefusedAndSvgSources) {
 
     h.ops->draw_background_image(h.self, {}, layer, "icon.svg", "");
     const auto list = container.take_list();
-    EXPECT_EQ(kinds(list), (std::vector<Kind>{Kind::PushClip, Kind::FillRect, Kind::Shape, Kind::FillEllipse,
-                                              Kind::PopClip}));
+    EXPECT_EQ(kinds(list), (std::vector<Kind>{Kind::PushClip, Kind::FillRect, Kind::Shape,
+                                              Kind::FillEllipse, Kind::PopClip}));
     EXPECT_EQ(list[1].rect.x, 34);  // centred: 10 + (96 - 48) / 2
     EXPECT_EQ(list[1].rect.y, 20);
     EXPECT_EQ(list[1].rect.width, 48);

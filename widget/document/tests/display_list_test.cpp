@@ -60,7 +60,7 @@ struct Content {
 };
 
 class ReplayCache : public ::testing::Test {
-protected:
+  protected:
     DrawingContainer container;
     Content content{&container, 3};
 
@@ -129,7 +129,8 @@ TEST_F(ReplayCache, TheLeastRecentlyUsedEntryMakesRoom) {
 
 TEST_F(ReplayCache, TheRecordTotalStaysWithinItsBound) {
     content.count = 10000;
-    for (uint64_t key = 0; key < 6; ++key) container.draw_cached(key, Rect{0, 0, 5, 5}, content.callback());
+    for (uint64_t key = 0; key < 6; ++key)
+        container.draw_cached(key, Rect{0, 0, 5, 5}, content.callback());
     EXPECT_EQ(state().replay_cache.size(), 5u);
     EXPECT_EQ(state().cached_record_total, 50000u);
     EXPECT_FALSE(state().replay_cache.contains(0));

@@ -60,7 +60,8 @@ TEST(PlainViewportContainer, HasOneFixedFontAndMeasuresNothing) {
     EXPECT_TRUE(c.ops->point_in_path(c.self, vireolay::ShapePath{}, 5, 5));
     EXPECT_EQ(c.ops->accent_color(c.self), vireolay::WebColor::rgba(0x00, 0x7A, 0xFF));
     int runs = 0;
-    const vireolay::DrawCallback count{[](void* n, void*) { ++*static_cast<int*>(n); }, &runs, nullptr};
+    const vireolay::DrawCallback count{[](void* n, void*) { ++*static_cast<int*>(n); }, &runs,
+                                       nullptr};
     c.ops->draw_with_filters(c.self, vireolay::FilterArgs{}, count);
     EXPECT_FALSE(c.ops->draw_cached(c.self, {}, 1, vireolay::Rect{0, 0, 5, 5}, count));
     c.ops->draw_content(c.self, {}, 1, vireolay::Rect{0, 0, 5, 5}, count);
@@ -100,16 +101,20 @@ ComponentValue string_token(std::string text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeclarationFilter,
-    ::testing::Values(
-        FilterCase{"ListItem", "display", {ident("list-item")}, false, false},
-        FilterCase{"InlineText", "display", {ident("inline-text")}, false, false},
-        FilterCase{"ListItemInTheMasterSheet", "display", {ident("list-item")}, true, true},
-        FilterCase{"ListItemInside", "display", {ident("list-item"), space(), ident("inside")}, false, true},
-        FilterCase{"Block", "display", {ident("block")}, false, true},
-        FilterCase{"StickyInCapitals", "position", {ident("STICKY")}, false, false},
-        FilterCase{"StickyString", "position", {string_token("sticky")}, false, true},
-        FilterCase{"StickyElsewhere", "display", {ident("sticky")}, false, true},
-        FilterCase{"PositionPrefix", "positions", {ident("sticky")}, false, true}),
+    ::testing::Values(FilterCase{"ListItem", "display", {ident("list-item")}, false, false},
+                      FilterCase{"InlineText", "display", {ident("inline-text")}, false, false},
+                      FilterCase{
+                          "ListItemInTheMasterSheet", "display", {ident("list-item")}, true, true},
+                      FilterCase{"ListItemInside",
+                                 "display",
+                                 {ident("list-item"), space(), ident("inside")},
+                                 false,
+                                 true},
+                      FilterCase{"Block", "display", {ident("block")}, false, true},
+                      FilterCase{"StickyInCapitals", "position", {ident("STICKY")}, false, false},
+                      FilterCase{"StickyString", "position", {string_token("sticky")}, false, true},
+                      FilterCase{"StickyElsewhere", "display", {ident("sticky")}, false, true},
+                      FilterCase{"PositionPrefix", "positions", {ident("sticky")}, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextTransform, ChangesOnlyAsciiLetters) {
@@ -137,7 +142,8 @@ TEST(ImageSize, ComesFromTheRegistry) {
     DrawingContainer container;
     container.images.borrow_mut()->emplace("a.png", document::ImageEntry{3, 0, 40, 30, 0});
     const vireolay::DocumentContainer h = container.handle();
-    const vireolay::ImageSize known = h.ops->image_size(h.self, std::string_view("a.png\0junk", 10), "");
+    const vireolay::ImageSize known =
+        h.ops->image_size(h.self, std::string_view("a.png\0junk", 10), "");
     EXPECT_EQ(known.width, 40);
     EXPECT_EQ(known.height, 30);
     const vireolay::ImageSize unknown = h.ops->image_size(h.self, "b.png", "");
@@ -168,7 +174,8 @@ TEST(DrawingContainerMemory, ElementsAndTextPiecesArePaidUntilTheLimit) {
     std::vector<std::string> pieces;
     const auto split = [&](std::string_view text) {
         ops.split_text(&c, text, &pieces, [](void* context, std::string_view piece, bool space) {
-            static_cast<std::vector<std::string>*>(context)->push_back((space ? "_" : "") + std::string(piece));
+            static_cast<std::vector<std::string>*>(context)->push_back((space ? "_" : "") +
+                                                                       std::string(piece));
         });
     };
     split("ab  cd");

@@ -30,7 +30,7 @@ ShapePath square(float x, float y, float size) {
 }
 
 class Effects : public ::testing::Test {
-protected:
+  protected:
     DrawingContainer container;
     vireolay::DocumentContainer h = container.handle();
 
@@ -50,14 +50,15 @@ TEST_F(Effects, SuspendedClipsOpenAgainInTheirOrder) {
     for (float x : {1.0f, 2.0f, 3.0f}) h.ops->push_clip(h.self, Rect{x, 0, 10, 10}, {});
     container.take_list();
     h.ops->suspend_clips(h.self);
-    EXPECT_EQ(kinds(container.take_list()), (std::vector<Kind>{Kind::PopClip, Kind::PopClip, Kind::PopClip}));
+    EXPECT_EQ(kinds(container.take_list()),
+              (std::vector<Kind>{Kind::PopClip, Kind::PopClip, Kind::PopClip}));
     EXPECT_TRUE(clip_xs().empty());
 
     h.ops->push_clip(h.self, Rect{9, 0, 10, 10}, {});
     h.ops->resume_clips(h.self);
     const auto list = container.take_list();
-    ASSERT_EQ(kinds(list), (std::vector<Kind>{Kind::PushClip, Kind::PopClip, Kind::PushClip, Kind::PushClip,
-                                              Kind::PushClip}));
+    ASSERT_EQ(kinds(list), (std::vector<Kind>{Kind::PushClip, Kind::PopClip, Kind::PushClip,
+                                              Kind::PushClip, Kind::PushClip}));
     EXPECT_EQ(list[2].rect.x, 1);
     EXPECT_EQ(list[4].rect.x, 3);
     EXPECT_EQ(clip_xs(), (std::vector<float>{1, 2, 3}));
@@ -119,7 +120,8 @@ TransformGroup group(std::array<float, 6> m, float opacity = 1, bool backface_hi
 
 TEST_F(Effects, TransformsComposeForTheBackFaceTest) {
     h.ops->push_transform(h.self, group({-1, 0, 0, 1, 10, 0}, 1, true));
-    h.ops->push_transform(h.self, group({-1, 0, 0, 1, 0, 0}, 1, true));  // mirrored twice: front again
+    h.ops->push_transform(h.self,
+                          group({-1, 0, 0, 1, 0, 0}, 1, true));  // mirrored twice: front again
     h.ops->push_transform(h.self, group({2, 0, 0, 3, 5, 7}, 1, false));
     auto list = container.take_list();
     ASSERT_EQ(list.size(), 3u);

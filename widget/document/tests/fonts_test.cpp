@@ -78,10 +78,8 @@ TEST_F(FontsFixture, EqualSelectionSharesOneRemoteFont) {
 TEST_F(FontsFixture, EachSelectionFieldMakesItsOwnFont) {
     const vireolay::FontDescription base = described("Inter");
     std::vector<std::function<void(vireolay::FontDescription&)>> changes = {
-        [](auto& d) { d.family = "Inter "; },
-        [](auto& d) { d.size = 16.5f; },
-        [](auto& d) { d.weight = 500; },
-        [](auto& d) { d.style = 1; },
+        [](auto& d) { d.family = "Inter "; },   [](auto& d) { d.size = 16.5f; },
+        [](auto& d) { d.weight = 500; },        [](auto& d) { d.style = 1; },
         [](auto& d) { d.features = "smcp=1"; },
     };
     create(base);
@@ -107,11 +105,11 @@ TEST(FontKeyOrder, FamilySizeWeightItalicFeatures) {
     const float nan = std::nanf("");
     const Case cases[] = {
         {{"Ab", 20, 900, true, "z"}, {"Abc", 1, 100, false, ""}},  // a prefix comes first
-        {{"B", 9, 900, true, ""}, {"B", 10, 100, false, ""}},       // then size, numerically
+        {{"B", 9, 900, true, ""}, {"B", 10, 100, false, ""}},      // then size, numerically
         {{"B", 10, 100, true, "z"}, {"B", 10, 200, false, ""}},
         {{"B", 10, 100, false, "z"}, {"B", 10, 100, true, ""}},
         {{"B", 10, 100, true, "a"}, {"B", 10, 100, true, "b"}},
-        {{"B", 1e9f, 100, true, ""}, {"B", nan, 100, true, ""}},    // NaN after every size
+        {{"B", 1e9f, 100, true, ""}, {"B", nan, 100, true, ""}},  // NaN after every size
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.lower < c.higher) << c.lower.family << " " << c.lower.size;
@@ -226,7 +224,10 @@ TEST_F(FontsFixture, ReleasedDocumentsKeepTheirFontsCached) {
 
     // Releasing a handle twice, or one never given, changes nothing.
     container->release_font_handles({a.font, 999});
-    EXPECT_EQ(container->fonts.borrow()->record(container->fonts.borrow()->handle(again.font)->font_key)->live_handles, 1);
+    EXPECT_EQ(container->fonts.borrow()
+                  ->record(container->fonts.borrow()->handle(again.font)->font_key)
+                  ->live_handles,
+              1);
 
     std::unique_ptr<vireolay::Document> none;
     container->release_document_fonts(none);

@@ -57,7 +57,8 @@ TEST_F(ImageFixture, DataUrlsByMediaType) {
             EXPECT_EQ(e->width, 0.0f) << c.name;
         }
         const std::vector<std::string> texts = diagnostics();
-        EXPECT_EQ(texts, c.refused ? std::vector<std::string>{refusal_text(c.source)} : std::vector<std::string>{})
+        EXPECT_EQ(texts, c.refused ? std::vector<std::string>{refusal_text(c.source)}
+                                   : std::vector<std::string>{})
             << c.name;
     }
     EXPECT_EQ(client->images.size(), sent);
@@ -94,7 +95,8 @@ TEST_F(ImageFixture, UndecodedAndUnsentImagesHaveNoId) {
 
     // Past the channel's image cap nothing is sent; the bytes still count.
     client->decodes = true;
-    const std::string big = "data:image/png;base64," + std::string(remote::RemoteCaps{}.max_image_bytes, 'A');
+    const std::string big =
+        "data:image/png;base64," + std::string(remote::RemoteCaps{}.max_image_bytes, 'A');
     load(big);
     const ImageEntry* e = entry(big);
     ASSERT_NE(e, nullptr);
@@ -119,7 +121,8 @@ TEST_F(ImageFixture, CountedLimitsDropLaterSourcesAndReportOnce) {
     load("data:image/svg+xml,next");
     load("data:image/svg+xml,after");
     EXPECT_EQ(entry("data:image/svg+xml,next"), nullptr);
-    EXPECT_EQ(diagnostics(), (std::vector<std::string>{"image limit: 4096 sources, " + std::to_string(bytes) + " bytes"}));
+    EXPECT_EQ(diagnostics(), (std::vector<std::string>{"image limit: 4096 sources, " +
+                                                       std::to_string(bytes) + " bytes"}));
     // Canvas sources are not counted.
     *container->canvas_list.borrow_mut() = {{7, 300, 150}};
     load("mw-canvas:7/300x150");
@@ -153,7 +156,9 @@ TEST_F(ImageFixture, CanvasSourcesNameACurrentCanvas) {
         {"mw-canvas:/300x150", false},
         {"mw-canvas:7/300x", false},
         {"mw-canvas:7-300x150", false},
-        {"mw-canvas:7/300x\0" "150"s, false},
+        {"mw-canvas:7/300x\0"
+         "150"s,
+         false},
         {"mw-canvas:", false},
     };
     for (const auto& c : cases) {

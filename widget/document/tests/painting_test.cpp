@@ -17,7 +17,7 @@ using Kind = DisplayRecordKind;
 using vireolay::Document;
 
 class Painting : public vireolay::testing_support::LayoutTest {
-protected:
+  protected:
     Painting() { paint.container = &drawing_handle; }
 
     Document laid_out(std::string_view html, std::string_view css) {
@@ -76,7 +76,8 @@ TEST_F(Painting, BoxDecorationsBecomeRecords) {
 }
 
 TEST_F(Painting, SuppressedDrawingPaintsNothing) {
-    Document d = laid_out("<div id=d></div>", "#d{width:40px;height:20px;background:#00ff00;border:1px dotted #000}");
+    Document d = laid_out("<div id=d></div>",
+                          "#d{width:40px;height:20px;background:#00ff00;border:1px dotted #000}");
     drawing.drawing_suppressed = 1;
     EXPECT_TRUE(draw(d, "d").empty());
 }
@@ -84,9 +85,11 @@ TEST_F(Painting, SuppressedDrawingPaintsNothing) {
 TEST_F(Painting, AuthorSheetsMayNotAskForRefusedDisplays) {
     options.container = &drawing_handle;
     drawing.viewport = {300, 1, 200};
-    Document d = build("<ul><li id=item>a</li></ul><div id=author></div><div id=inline style='display:list-item'></div>"
-                       "<p id=sticky></p>",
-                       "#author{display:list-item} #sticky{position:STICKY}");
+    Document d = build(
+        "<ul><li id=item>a</li></ul><div id=author></div><div id=inline "
+        "style='display:list-item'></div>"
+        "<p id=sticky></p>",
+        "#author{display:list-item} #sticky{position:STICKY}");
     const uint32_t list_item = d.at(by_id(d, "item")).style.display;
     EXPECT_NE(d.at(by_id(d, "author")).style.display, list_item);
     EXPECT_NE(d.at(by_id(d, "inline")).style.display, list_item);

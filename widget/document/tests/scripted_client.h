@@ -31,7 +31,7 @@ void put_u32(std::string& b, uint32_t v) {
 // with `answer_id` when set) and the scripted metrics, and keeps the
 // released ids of message 70.
 class ScriptedClient : public remote::RemoteTransport {
-public:
+  public:
     struct Request {
         std::string family;
         float size;
@@ -56,7 +56,7 @@ public:
         for (char c : text) w += (c == 'W' || c == 'm') ? 3.0f : 1.0f;
         return w;
     }
-    std::vector<std::string> measured;         // texts of single requests
+    std::vector<std::string> measured;              // texts of single requests
     std::vector<std::vector<std::string>> batches;  // texts of each batch request
 
     // Images of request 98 (id, bytes); answered with the decoded flag and

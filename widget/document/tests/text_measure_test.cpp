@@ -37,9 +37,13 @@ TEST(SpacingCharacters, CountsCharactersNotCodePoints) {
         {"ascii", "a b", 3, 1},
         {"combining acute", "e\xCC\x81", 1, 0},
         // man ZWJ woman ZWJ girl: one character.
-        {"joined family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1, 0},
+        {"joined family",
+         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 1, 0},
         {"skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 1, 0},
-        {"no-break space and tab", "a\xC2\xA0" "b\tc", 5, 1},
+        {"no-break space and tab",
+         "a\xC2\xA0"
+         "b\tc",
+         5, 1},
         {"lone lead byte at the end", "ab\xE2", 3, 0},
     };
     for (const auto& c : cases) {
@@ -60,7 +64,10 @@ TEST(CharacterBoundaries, KeepMarksJoinersAndFlagsTogether) {
         {"flag", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", {0, 8}},
         {"three indicators", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xAB", {0, 8, 12}},
         {"combining acute", "e\xCC\x81x", {0, 3, 4}},
-        {"zero-width joiner pair", "a\xE2\x80\x8D" "bc", {0, 5, 6}},
+        {"zero-width joiner pair",
+         "a\xE2\x80\x8D"
+         "bc",
+         {0, 5, 6}},
         {"variation selector", "\xE2\x9D\xA4\xEF\xB8\x8F!", {0, 6, 7}},
         {"invalid bytes are one each", "\xFF\xC3x\xC3\xA9", {0, 1, 2, 3, 5}},
         {"truncated sequence", "x\xE2\x82", {0, 1, 2, 3}},
@@ -116,7 +123,10 @@ TEST_F(TextFixture, SpacingIsAddedPerCharacterAndPerSpace) {
         float expected;
     } cases[] = {
         {"letters", 2, 0, "e\xCC\x81", 3 + 2},  // base widths are one per byte
-        {"words", 0, 5, "a b\xC2\xA0" "c\td", 8 + 10},
+        {"words", 0, 5,
+         "a b\xC2\xA0"
+         "c\td",
+         8 + 10},
         {"both", 1, 3, "a b", 3 + 3 + 3},
         {"negative", -0.5f, 0, "abcd", 4 - 2},
     };
@@ -205,17 +215,12 @@ TEST_F(TextFixture, BreakFindsTheFurthestFittingBoundary) {
         float available;
         size_t expected;
     } cases[] = {
-        {0, 0, 1},       // a line takes at least one character
-        {0, -3, 1},
-        {0, 0.5f, 1},
-        {0, 4.9f, 2},
-        {0, 5, 3},
-        {0, 10.9f, 6},
-        {0, 100, 8},     // more than the whole run: its length
-        {2, 2.9f, 3},    // the W alone does not fit but is taken
-        {3, 4, 6},
-        {8, 10, 8},      // at the end
-        {20, 10, 20},    // past the end
+        {0, 0, 1},  // a line takes at least one character
+        {0, -3, 1},   {0, 0.5f, 1},  {0, 4.9f, 2},
+        {0, 5, 3},    {0, 10.9f, 6}, {0, 100, 8},  // more than the whole run: its length
+        {2, 2.9f, 3},                              // the W alone does not fit but is taken
+        {3, 4, 6},    {8, 10, 8},                  // at the end
+        {20, 10, 20},                              // past the end
     };
     for (const auto& c : cases) {
         EXPECT_EQ(container->text_run_break(run, c.start, c.available), c.expected)
@@ -225,7 +230,10 @@ TEST_F(TextFixture, BreakFindsTheFurthestFittingBoundary) {
 }
 
 TEST_F(TextFixture, BreakKeepsCharactersWhole) {
-    const uint64_t run = container->create_text_run("e\xCC\x81" "e\xCC\x81", font);
+    const uint64_t run = container->create_text_run(
+        "e\xCC\x81"
+        "e\xCC\x81",
+        font);
     EXPECT_EQ(container->text_run_break(run, 0, 3.5f), 3u);
     EXPECT_EQ(container->text_run_break(run, 0, 0), 3u);
     EXPECT_EQ(container->text_run_break(run, 0, 6), 6u);
@@ -255,14 +263,15 @@ TEST_F(TextFixture, FirstRunMissMeasuresThePendingTextsInOneBatch) {
 TEST(WidthBatchTest, QueuesEachTextOnceWithinTheRoomOfItsFont) {
     FontState state;
     state.records[1].client_font = 50;
-    for (uint32_t i = 0; i < kWidthsPerFont - 2; ++i) state.records[1].widths.emplace(std::to_string(i), 1.0f);
+    for (uint32_t i = 0; i < kWidthsPerFont - 2; ++i)
+        state.records[1].widths.emplace(std::to_string(i), 1.0f);
     WidthBatch batch;
-    batch.queue_width(state, 1, "0");   // already cached
+    batch.queue_width(state, 1, "0");  // already cached
     batch.queue_width(state, 1, "x");
-    batch.queue_width(state, 1, "x");   // already queued
+    batch.queue_width(state, 1, "x");  // already queued
     batch.queue_width(state, 1, "y");
-    batch.queue_width(state, 1, "z");   // no room left for this font
-    batch.queue_width(state, 2, "x");   // no record: room 4096, client font 0
+    batch.queue_width(state, 1, "z");  // no room left for this font
+    batch.queue_width(state, 2, "x");  // no record: room 4096, client font 0
     batch.queue_width(state, 2, "w", false);
     batch.queue_width(state, 2, std::string(257, 'a'));
     EXPECT_EQ(batch.size(), 3u);

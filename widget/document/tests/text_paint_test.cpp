@@ -11,7 +11,9 @@ namespace document {
 namespace {
 
 using Edges = std::array<float, 4>;
-Edges edges(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+Edges edges(const Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
 
 // Client widths: one per byte, 3 for 'W' and 'm'. Metrics: ascent 10,
 // descent 4.
@@ -25,7 +27,8 @@ struct PaintFixture : FontsFixture {
         d.decoration_color = decoration;
         return create(d).font;
     }
-    std::vector<DisplayRecord> paint(std::string_view text, uint64_t font, Rect box = {10, 20, 0, 18}) {
+    std::vector<DisplayRecord> paint(std::string_view text, uint64_t font,
+                                     Rect box = {10, 20, 0, 18}) {
         container->handle().ops->paint_text(container->handle().self, {}, text, font,
                                             vireolay::WebColor::rgba(1, 2, 3, 4), box.x, box.y,
                                             box.width, box.height);
@@ -48,7 +51,7 @@ TEST_F(PaintFixture, PlainTextIsOneRecordOnTheBaseline) {
     ASSERT_EQ(list.size(), 1u);
     const DisplayRecord& r = list[0];
     EXPECT_EQ(r.kind, DisplayRecordKind::Text);
-    EXPECT_EQ(r.text, "mW");  // stops at the NUL
+    EXPECT_EQ(r.text, "mW");                           // stops at the NUL
     EXPECT_EQ(edges(r.rect), (Edges{10, 20, 6, 18}));  // measured when the box has no width
     EXPECT_EQ(r.value0, 10.0f);
     EXPECT_EQ(r.value1, 20 + 18 - 4.0f);
@@ -80,7 +83,10 @@ TEST_F(PaintFixture, LetterSpacingPlacesEachCharacter) {
 }
 
 TEST_F(PaintFixture, WordSpacingSkipsTheSpacesButAdvancesByThem) {
-    const std::vector<DisplayRecord> list = paint("m a\xC2\xA0" "bb", font_with(0, 5));
+    const std::vector<DisplayRecord> list = paint(
+        "m a\xC2\xA0"
+        "bb",
+        font_with(0, 5));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].text, "m");
     EXPECT_EQ(list[1].text, "a");
@@ -96,7 +102,7 @@ TEST_F(PaintFixture, DecorationLinesFollowTheText) {
     const std::vector<DisplayRecord> list = paint("abcd", font, {10, 20, 40, 18});
     ASSERT_EQ(list.size(), 4u);
     const float baseline = 34;
-    const float t = 2;  // 28 / 14
+    const float t = 2;                                                  // 28 / 14
     const float ys[] = {baseline + 1.4f, baseline - 3 - t * 0.5f, 20};  // under, through, over
     for (size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(list[i].kind, DisplayRecordKind::FillRect) << i;
@@ -117,9 +123,9 @@ TEST_F(PaintFixture, DecorationOfAnUnsizedBoxIsMeasuredAgainWithoutSpacing) {
     ASSERT_EQ(list.size(), 3u);
     const DisplayRecord& line = list[2];
     EXPECT_EQ(client->measured, (std::vector<std::string>{"ab"}));
-    EXPECT_EQ(line.rect.width, 2.0f);        // the client's width, no spacing
-    EXPECT_EQ(line.rect.height, 1.0f);       // 7 / 14 raised to 1
-    EXPECT_EQ(line.rect.y, 38 - 2 + 1.0f);   // 0.7 raised to 1
+    EXPECT_EQ(line.rect.width, 2.0f);           // the client's width, no spacing
+    EXPECT_EQ(line.rect.height, 1.0f);          // 7 / 14 raised to 1
+    EXPECT_EQ(line.rect.y, 38 - 2 + 1.0f);      // 0.7 raised to 1
     EXPECT_EQ(line.color, (Rgba{1, 2, 3, 4}));  // current colour: the text's
 }
 
@@ -130,9 +136,10 @@ TEST_F(PaintFixture, MarkerTexts) {
         int32_t ordinal;
         const char* text;
     } cases[] = {
-        {16, 28, "ab."},  {16, 0, "0."},     {18, 1, "a."},    {20, 27, "AA."},   {21, -2, "-2."},
-        {9, 7, "07."},    {9, -3, "0-3."},   {9, 10, "10."},   {19, 14, "xiv."},  {22, 4000, "4000."},
-        {22, 1994, "MCMXCIV."}, {8, -12, "-12."}, {17, 2, "2."}, {6, 3, "3."},  {13, 5, "5."},
+        {16, 28, "ab."},  {16, 0, "0."},       {18, 1, "a."},          {20, 27, "AA."},
+        {21, -2, "-2."},  {9, 7, "07."},       {9, -3, "0-3."},        {9, 10, "10."},
+        {19, 14, "xiv."}, {22, 4000, "4000."}, {22, 1994, "MCMXCIV."}, {8, -12, "-12."},
+        {17, 2, "2."},    {6, 3, "3."},        {13, 5, "5."},
     };
     for (const auto& c : cases) {
         const std::vector<DisplayRecord> list = marker(c.style, c.ordinal, font);
@@ -186,10 +193,11 @@ TEST_F(PaintFixture, DisclosureMarkersAreFilledTriangles) {
         EXPECT_EQ(edges(list[0].rect), (Edges{4, 6, 8, 10}));
         ASSERT_TRUE(list[0].shape);
         const PathShape& shape = *list[0].shape;
-        EXPECT_EQ(shape.verbs, (std::vector<uint8_t>{path_verb::kMove, path_verb::kLine, path_verb::kLine,
-                                                     path_verb::kClose}));
+        EXPECT_EQ(shape.verbs, (std::vector<uint8_t>{path_verb::kMove, path_verb::kLine,
+                                                     path_verb::kLine, path_verb::kClose}));
         ASSERT_EQ(shape.points.size(), 6u);
-        for (size_t i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(shape.points[i], c.points[i]) << c.style << " " << i;
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(shape.points[i], c.points[i]) << c.style << " " << i;
         EXPECT_EQ(shape.fill, 1);
         EXPECT_EQ(shape.stroke, 0);
         EXPECT_EQ(shape.fill_color, (Rgba{9, 8, 7, 255}));

@@ -70,7 +70,10 @@ TEST(DeltaPlanTest, ReferencesAreUsedOnlyWhenCheaper) {
         // A 9-byte run after an unmatched head costs as much either way:
         // the tie goes to inline.
         {"a tie at the end stays inline", {"hhhhhh", "123456789"}, {"HHHHHH", "123456789"}, 0},
-        {"a 10-byte run is worth a reference", {"hhhhhh", "1234567890"}, {"HHHHHH", "1234567890"}, 2},
+        {"a 10-byte run is worth a reference",
+         {"hhhhhh", "1234567890"},
+         {"HHHHHH", "1234567890"},
+         2},
         {"nothing in common", {kHead, kA}, {"GGGGGG", kB}, 0},
     };
     for (const Case& c : cases) {
@@ -172,14 +175,14 @@ TEST(DeltaPlanDeathTest, InconsistentRunsStopTheProcess) {
 
 // Frame sending through a channel.
 class RecordingTransport : public remote::RemoteTransport {
-public:
+  public:
     std::vector<Bytes> sent;
     void send(Bytes bytes) override { sent.push_back(std::move(bytes)); }
     std::optional<Bytes> request(Bytes) override { return std::nullopt; }
 };
 
 class SendFrameTest : public ::testing::Test {
-protected:
+  protected:
     std::shared_ptr<RecordingTransport> transport = std::make_shared<RecordingTransport>();
     remote::RemoteChannel channel{RemoteCaps{}, transport};
 
@@ -227,7 +230,8 @@ TEST_F(SendFrameTest, UnchangedFrameGoesAsDeltaAgainstThePreviousOne) {
     EXPECT_EQ(block_of(transport->sent[1], first), first);
     const Bytes block = block_of(transport->sent[2], first);
     Bytes third_whole;
-    ASSERT_TRUE(remote::encode_frame_message(frame(3, {long_text, "c", "d"}), RemoteCaps{}, third_whole));
+    ASSERT_TRUE(
+        remote::encode_frame_message(frame(3, {long_text, "c", "d"}), RemoteCaps{}, third_whole));
     EXPECT_EQ(block, Bytes(remote::decode_frame_message(third_whole, RemoteCaps{})->block));
     {
         remote::RemoteChannel::Guard guard(channel);

@@ -29,7 +29,8 @@ std::vector<std::string> delivered(const OutgoingMessages& out) {
     std::vector<std::string> types;
     for (const JsonValue& m : out) {
         const JsonValue* ev = m.get("ev");
-        std::string t(ev != nullptr && ev->get("type") != nullptr ? ev->get("type")->as_string() : "?");
+        std::string t(ev != nullptr && ev->get("type") != nullptr ? ev->get("type")->as_string()
+                                                                  : "?");
         if (m.get("trusted") != nullptr && !m.get("trusted")->as_bool()) t += "!";
         types.push_back(t);
     }
@@ -43,14 +44,22 @@ TEST(EventDispatchTable, WhichTypesReachTheWidget) {
         bool delivered;
     };
     const Case cases[] = {
-        {"click", false, true},          {"load", false, true},
-        {"error", false, true},          {"toggle", false, true},
-        {"transitionend", false, true},  {"dblclick", false, false},
-        {"dblclick", true, true},        {"pointerdown", true, true},
-        {"animationiteration", true, true}, {"contextmenu", false, false},
-        {"touchstart", true, false},     {"lostpointercapture", true, false},
-        {"focus", true, false},          {"change", true, false},
-        {"Click", true, false},          {"", true, false},
+        {"click", false, true},
+        {"load", false, true},
+        {"error", false, true},
+        {"toggle", false, true},
+        {"transitionend", false, true},
+        {"dblclick", false, false},
+        {"dblclick", true, true},
+        {"pointerdown", true, true},
+        {"animationiteration", true, true},
+        {"contextmenu", false, false},
+        {"touchstart", true, false},
+        {"lostpointercapture", true, false},
+        {"focus", true, false},
+        {"change", true, false},
+        {"Click", true, false},
+        {"", true, false},
     };
     for (const Case& c : cases) {
         EventState state;
@@ -77,25 +86,38 @@ TEST(EventDispatchOrder, Sequences) {
         std::vector<std::string> out;
     };
     const Case cases[] = {
-        {{{"pointermove", 1, true}, {"pointermove", 1, true}, {"pointerup", 1, true}}, false,
+        {{{"pointermove", 1, true}, {"pointermove", 1, true}, {"pointerup", 1, true}},
+         false,
          {"pointermove", "pointerup"}},
-        {{{"pointermove", 1, true}, {"mousemove", 1, true}, {"pointermove", 2, true}}, true,
+        {{{"pointermove", 1, true}, {"mousemove", 1, true}, {"pointermove", 2, true}},
+         true,
          {"pointermove", "mousemove", "pointermove"}},
-        {{{"pointermove", 1, true}, {"mousemove", 1, true}, {"pointermove", 1, true}, {"click", 0, true}}, false,
+        {{{"pointermove", 1, true},
+          {"mousemove", 1, true},
+          {"pointermove", 1, true},
+          {"click", 0, true}},
+         false,
          {"pointermove", "mousemove", "click"}},
-        {{{"pointerdown", 1, false}, {"pointermove", 1, false}, {"pointerup", 1, true}}, false,
+        {{{"pointerdown", 1, false}, {"pointermove", 1, false}, {"pointerup", 1, true}},
+         false,
          {"pointerdown!", "pointermove", "pointerup"}},
         {{{"pointermove", 1, true}, {"touchstart", 1, true}}, true, {"pointermove"}},
         {{{"pointermove", 1, true}}, false, {}},
-        {{{"click", 0, true}, {"pointermove", 3, true}, {"load", 0, true}, {"pointermove", 3, true}}, true,
+        {{{"click", 0, true},
+          {"pointermove", 3, true},
+          {"load", 0, true},
+          {"pointermove", 3, true}},
+         true,
          {"click", "pointermove", "load", "pointermove"}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         EventState state;
-        state.listened_types = {"pointermove", "mousemove", "pointerdown", "pointerup", "touchstart"};
+        state.listened_types = {"pointermove", "mousemove", "pointerdown", "pointerup",
+                                "touchstart"};
         OutgoingMessages out;
         for (const Step& s : cases[i].steps) {
-            JsonValue e = std::string_view(s.type).ends_with("move") ? move(s.type, s.pointer, 1) : plain(s.type);
+            JsonValue e = std::string_view(s.type).ends_with("move") ? move(s.type, s.pointer, 1)
+                                                                     : plain(s.type);
             queue_event(state, false, std::move(e), out, s.trusted);
         }
         if (cases[i].flush_at_end) flush_pending_moves(state, out);
@@ -116,7 +138,8 @@ TEST(EventCoalescing, MovementAddsUpAndTheLastPositionWins) {
     EXPECT_EQ(ev.get("movementX")->as_number(), 9);
     EXPECT_EQ(ev.get("clientX")->as_number(), 12);
     EXPECT_TRUE(out[0].get("trusted")->as_bool());
-    EXPECT_EQ(json::to_string(out[1]), R"({"type":"event","ev":{"type":"pointerup"},"trusted":true})");
+    EXPECT_EQ(json::to_string(out[1]),
+              R"({"type":"event","ev":{"type":"pointerup"},"trusted":true})");
 }
 
 TEST(EventCoalescing, KeysOfOddPointerIds) {

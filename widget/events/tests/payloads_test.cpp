@@ -10,7 +10,6 @@ namespace {
 using json::JsonValue;
 using shadow::ShadowTree;
 
-
 void apply(ShadowTree& tree, std::string_view text) {
     shadow::RendererServices services;
     OutgoingMessages out;
@@ -28,10 +27,11 @@ TEST(EventPayloads, MouseEventMembersInOrder) {
     init.modifiers = 4;
     init.related = 8;
     const JsonValue e = build_mouse_event(tree, 10, 20, "mousedown", 3, init);
-    EXPECT_EQ(json::to_string(e),
-              R"({"type":"mousedown","targetId":3,"clientX":15,"clientY":25,"pageX":15,"pageY":25,)"
-              R"("offsetX":5,"offsetY":5,"movementX":1,"movementY":0,"button":0,"buttons":1,"detail":0,)"
-              R"("modifiers":4,"relatedId":8})");
+    EXPECT_EQ(
+        json::to_string(e),
+        R"({"type":"mousedown","targetId":3,"clientX":15,"clientY":25,"pageX":15,"pageY":25,)"
+        R"("offsetX":5,"offsetY":5,"movementX":1,"movementY":0,"button":0,"buttons":1,"detail":0,)"
+        R"("modifiers":4,"relatedId":8})");
 }
 
 TEST(EventPayloads, PointerMembers) {
@@ -44,10 +44,14 @@ TEST(EventPayloads, PointerMembers) {
         const char* tail;  // the members after "modifiers", with the closing brace
     };
     const Case cases[] = {
-        {"pointermove", true, 0, 0, R"("pointerId":1,"pointerType":"mouse","isPrimary":true,"pressure":0})"},
-        {"pointerdown", false, 3, 1, R"("pointerId":5,"pointerType":"touch","isPrimary":true,"pressure":0.5})"},
-        {"click", true, 0, 0, R"("pointerId":1,"pointerType":"mouse","isPrimary":true,"pressure":0,"defaultActions":true})"},
-        {"dblclick", true, 0, 0, R"("pointerId":1,"pointerType":"mouse","isPrimary":true,"pressure":0})"},
+        {"pointermove", true, 0, 0,
+         R"("pointerId":1,"pointerType":"mouse","isPrimary":true,"pressure":0})"},
+        {"pointerdown", false, 3, 1,
+         R"("pointerId":5,"pointerType":"touch","isPrimary":true,"pressure":0.5})"},
+        {"click", true, 0, 0,
+         R"("pointerId":1,"pointerType":"mouse","isPrimary":true,"pressure":0,"defaultActions":true})"},
+        {"dblclick", true, 0, 0,
+         R"("pointerId":1,"pointerType":"mouse","isPrimary":true,"pressure":0})"},
         {"gotpointercapture", false, 2147483647, 0,
          R"("pointerId":2147483649,"pointerType":"touch","isPrimary":true,"pressure":0})"},
         {"mousedown", true, 0, 0, ""},
@@ -67,7 +71,9 @@ TEST(EventPayloads, PointerMembers) {
 
 TEST(EventPayloads, FormControls) {
     ShadowTree tree;
-    apply(tree, R"([{"op":"el","id":1,"tag":"input","attrs":[["type","text"],["type","CheckBox"],["checked",""],["value","a"],["value","b"]]},
+    apply(
+        tree,
+        R"([{"op":"el","id":1,"tag":"input","attrs":[["type","text"],["type","CheckBox"],["checked",""],["value","a"],["value","b"]]},
                     {"op":"el","id":2,"tag":"button"},{"op":"el","id":3,"tag":"textarea"},{"op":"prop","id":3,"name":"value","value":"typed"},
                     {"op":"el","id":4,"tag":"input","attrs":[["type","radio"]]},{"op":"el","id":5,"tag":"div","attrs":[["value","v"]]}])");
     auto members = [&](int64_t id) {
@@ -127,7 +133,9 @@ struct FakeLayout {
             if (it == self->boxes.end()) return std::nullopt;
             return it->second;
         };
-        v.take_violations = [](void* c) { return std::exchange(static_cast<FakeLayout*>(c)->violations, {}); };
+        v.take_violations = [](void* c) {
+            return std::exchange(static_cast<FakeLayout*>(c)->violations, {});
+        };
         v.take_queued_messages = [](void*) {
             std::vector<JsonValue> m;
             m.push_back(json::parse(R"({"type":"limit","what":"paint"})").value());
@@ -139,13 +147,16 @@ struct FakeLayout {
 
 std::vector<std::string> texts(const OutgoingMessages& out) {
     std::vector<std::string> t;
-    for (const JsonValue& m : out) t.push_back(json::to_string(m.get("ev") != nullptr ? *m.get("ev") : m));
+    for (const JsonValue& m : out)
+        t.push_back(json::to_string(m.get("ev") != nullptr ? *m.get("ev") : m));
     return t;
 }
 
 TEST(EventNotifications, ImageLoads) {
     ShadowTree tree;
-    apply(tree, R"([{"op":"el","id":1,"tag":"img","attrs":[["src","a.png"]]},{"op":"el","id":2,"tag":"img","attrs":[["src",""]]},
+    apply(
+        tree,
+        R"([{"op":"el","id":1,"tag":"img","attrs":[["src","a.png"]]},{"op":"el","id":2,"tag":"img","attrs":[["src",""]]},
                     {"op":"el","id":3,"tag":"img"},{"op":"attr","id":3,"name":"src","value":"b.png"},
                     {"op":"el","id":4,"tag":"img","attrs":[["src","gone.png"]]},{"op":"rm","id":4},
                     {"op":"el","id":5,"tag":"img","attrs":[["src","missing.png"]]},
@@ -156,9 +167,11 @@ TEST(EventNotifications, ImageLoads) {
     EventState state;
     OutgoingMessages out;
     report_image_loads(state, tree, layout.view(), out);
-    EXPECT_EQ(texts(out), (std::vector<std::string>{R"({"type":"load","targetId":1,"naturalWidth":20,"naturalHeight":10})",
-                                                    R"({"type":"error","targetId":5})",
-                                                    R"({"type":"load","targetId":6,"naturalWidth":20,"naturalHeight":10})"}));
+    EXPECT_EQ(texts(out),
+              (std::vector<std::string>{
+                  R"({"type":"load","targetId":1,"naturalWidth":20,"naturalHeight":10})",
+                  R"({"type":"error","targetId":5})",
+                  R"({"type":"load","targetId":6,"naturalWidth":20,"naturalHeight":10})"}));
     // Nodes 3 and 6 changed twice (created, then their source set): each is
     // looked up and reported once.
     EXPECT_EQ(layout.asked, (std::vector<std::string>{"a.png", "b.png", "missing.png", "a.png"}));
@@ -167,7 +180,9 @@ TEST(EventNotifications, ImageLoads) {
     EXPECT_TRUE(tree.images().empty());
     out.clear();
     report_image_ready(state, tree, 8, Size{4, 5}, out);
-    EXPECT_EQ(texts(out), (std::vector<std::string>{R"({"type":"load","targetId":3,"naturalWidth":4,"naturalHeight":5})"}));
+    EXPECT_EQ(texts(out),
+              (std::vector<std::string>{
+                  R"({"type":"load","targetId":3,"naturalWidth":4,"naturalHeight":5})"}));
     EXPECT_TRUE(state.image_waiters.empty());
 }
 
@@ -181,15 +196,17 @@ TEST(EventNotifications, ResizesAndViolations) {
     OutgoingMessages out;
     report_resizes_and_violations(state, tree, layout.view(), out);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(json::to_string(out[0]),
-              R"({"type":"resize","entries":[{"id":3,"width":10,"height":20},{"id":9,"width":0,"height":0}]})");
+    EXPECT_EQ(
+        json::to_string(out[0]),
+        R"({"type":"resize","entries":[{"id":3,"width":10,"height":20},{"id":9,"width":0,"height":0}]})");
     EXPECT_EQ(json::to_string(out[1]), R"({"type":"limit","what":"paint"})");
     // Unchanged sizes report nothing; a box that leaves the layout reports 0 x 0 once.
     out.clear();
     layout.boxes.erase(3);
     report_resizes_and_violations(state, tree, layout.view(), out);
     report_resizes_and_violations(state, tree, layout.view(), out);
-    EXPECT_EQ(json::to_string(out[0]), R"({"type":"resize","entries":[{"id":3,"width":0,"height":0}]})");
+    EXPECT_EQ(json::to_string(out[0]),
+              R"({"type":"resize","entries":[{"id":3,"width":0,"height":0}]})");
     EXPECT_EQ(out.size(), 3u);
     // A NaN size always differs.
     out.clear();
@@ -203,8 +220,9 @@ TEST(EventNotifications, ResizesAndViolations) {
     tree.stop_fatal("tree limit", "Document limit exceeded", services);
     state.observe(11);
     report_resizes_and_violations(state, tree, layout.view(), out);
-    EXPECT_EQ(texts(out), (std::vector<std::string>{R"({"type":"limit","what":"paint"})",
-                                                    R"({"type":"violation","detail":"tree limit"})"}));
+    EXPECT_EQ(texts(out),
+              (std::vector<std::string>{R"({"type":"limit","what":"paint"})",
+                                        R"({"type":"violation","detail":"tree limit"})"}));
     EXPECT_TRUE(tree.violation_details().empty());
 }
 

@@ -18,9 +18,11 @@ TEST(ControlKind, ReadsTheSecondByteOfAControl) {
         std::string bytes;
         uint8_t kind;
     } cases[] = {
-        {"\xFF", 0},     {std::string("\xFF\x00", 2), 0}, {"\xFF\x01", 1}, {"\xFF\x07", 7},
-        {"\xFF\x08", 0}, {"\xFF\x40", 0x40},              {"\xFF\x46", 0x46}, {"\xFF\x47", 0},
-        {"\x01\x01", 0}, {"", 0},
+        {"\xFF", 0},        {std::string("\xFF\x00", 2), 0},
+        {"\xFF\x01", 1},    {"\xFF\x07", 7},
+        {"\xFF\x08", 0},    {"\xFF\x40", 0x40},
+        {"\xFF\x46", 0x46}, {"\xFF\x47", 0},
+        {"\x01\x01", 0},    {"", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(control_kind(c.bytes), c.kind) << hex(c.bytes);
 }
@@ -71,7 +73,8 @@ TEST(DispatchErrors, EachBadControlStopsWithItsText) {
         {"input before Open", false, width_input(10), "a renderer message came before Open"},
         {"pointer of 35 bytes", true, pointer(0, 1, 1, 1).substr(0, 35),
          "a platform message that did not decode"},
-        {"kind 64", true, input(64) + std::string(4, '\x01'), "a message of kind 64 where platform input belongs"},
+        {"kind 64", true, input(64) + std::string(4, '\x01'),
+         "a message of kind 64 where platform input belongs"},
         {"empty message after Open", true, "", "a platform message of no known kind or version"},
         {"version 2", true, std::string("\x02\x02", 2) + f64_bytes(1),
          "a platform message of no known kind or version"},
@@ -180,8 +183,8 @@ TEST_F(GlueTest, WidgetWidth) {
     for (const Case& c : cases) {
         script.ops.clear();
         send(width_input(c.width));
-        std::vector<std::string> ops(script.ops.begin(),
-                                     std::find(script.ops.begin(), script.ops.end(), "updates 0") + 1);
+        std::vector<std::string> ops(
+            script.ops.begin(), std::find(script.ops.begin(), script.ops.end(), "updates 0") + 1);
         EXPECT_EQ(ops, c.ops) << c.width;
     }
     EXPECT_TRUE(port->errors().empty());
@@ -194,8 +197,8 @@ TEST_F(GlueTest, ProfileMaximumHeight) {
         bool profile_surface;
         double stored, max;
     } cases[] = {
-        {10, false, 50, 50},         {20000, false, 16384, 16384}, {NAN, false, 50, 50},
-        {20000, true, 16384, 4000},  {700, true, 700, 700},        {700, false, 700, 700},
+        {10, false, 50, 50},        {20000, false, 16384, 16384}, {NAN, false, 50, 50},
+        {20000, true, 16384, 4000}, {700, true, 700, 700},        {700, false, 700, 700},
     };
     for (const Case& c : cases) {
         script.profile_surface = c.profile_surface;

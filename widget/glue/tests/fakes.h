@@ -24,15 +24,21 @@ inline std::string u32_bytes(uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
     return out;
 }
-inline std::string f64_bytes(double v) { return u64_bytes(std::bit_cast<uint64_t>(v)); }
+inline std::string f64_bytes(double v) {
+    return u64_bytes(std::bit_cast<uint64_t>(v));
+}
 
 inline std::string control(uint8_t kind, std::string rest = std::string()) {
     std::string out("\xFF", 1);
     out.push_back(static_cast<char>(kind));
     return out + rest;
 }
-inline std::string open_control(double ratio = 1.0) { return control(1, f64_bytes(ratio)); }
-inline std::string press_control(uint8_t kind, uint64_t id) { return control(kind, u64_bytes(id)); }
+inline std::string open_control(double ratio = 1.0) {
+    return control(1, f64_bytes(ratio));
+}
+inline std::string press_control(uint8_t kind, uint64_t id) {
+    return control(kind, u64_bytes(id));
+}
 
 inline std::string input(uint8_t kind) {
     std::string out;
@@ -46,8 +52,12 @@ inline std::string tick(uint8_t run, uint8_t mode, uint64_t id = 1) {
     t.push_back(static_cast<char>(mode));
     return t;
 }
-inline std::string width_input(double w) { return input(2) + f64_bytes(w); }
-inline std::string profile_input(double h) { return input(3) + f64_bytes(h); }
+inline std::string width_input(double w) {
+    return input(2) + f64_bytes(w);
+}
+inline std::string profile_input(double h) {
+    return input(3) + f64_bytes(h);
+}
 // phase: 0 down, 1 move, 2 up, 3 cancel; mouse 1 for a mouse, 0 for touch.
 inline std::string pointer(uint32_t phase, double x, double y, uint8_t mouse, uint32_t button = 0,
                            uint32_t id = 1) {
@@ -86,7 +96,7 @@ inline std::string hex(std::string_view b) {
 }
 
 class FakePort : public RuntimePort {
-public:
+  public:
     explicit FakePort(Log& log) : log_(log) {}
     std::vector<std::string> binaries;
     std::function<std::optional<std::string>(const std::string&)> answer;
@@ -122,7 +132,7 @@ public:
         return out;
     }
 
-private:
+  private:
     Log& log_;
     platform::Lock lock_;
     BinaryEntry entry_;
@@ -148,10 +158,12 @@ struct Script {
     bool destroyed = false;
 };
 
-inline std::string number_text(double v) { return json::write_number(v); }
+inline std::string number_text(double v) {
+    return json::write_number(v);
+}
 
 class FakeRenderer : public Renderer {
-public:
+  public:
     explicit FakeRenderer(Script& s) : s_(s) { s_.renderer = this; }
     ~FakeRenderer() override {
         s_.destroyed = true;
@@ -219,7 +231,7 @@ public:
         s_.ops.push_back("freeze " + std::string(reason) + (fatal ? " fatal" : " paused"));
     }
 
-private:
+  private:
     Script& s_;
 };
 

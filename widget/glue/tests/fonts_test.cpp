@@ -6,7 +6,7 @@ namespace glue::testing {
 namespace {
 
 class FakeRemote : public remote::Remote {
-public:
+  public:
     std::vector<std::string> asked;
     uint32_t next_handle = 1;
     remote::FontFaceMetrics metrics{8, 2, 12, 5, 6, 0, 0};
@@ -74,9 +74,9 @@ TEST_F(FontTest, EmHeightsCompletedFromAscentAndDescent) {
     } cases[] = {
         {{8, 2, 0, 0, 0, 0, 0}, "10px a", 8.0f, 2.0f},
         {{8, 2, 0, 0, 0, 0, 0}, "12px a", 9.59375f, 12.0f - 9.59375f},
-        {{8, 2, 0, 0, 0, 1, 0}, "10px a", 1, 0},    // given values are kept
-        {{0, 0, 0, 0, 0, 0, 0}, "10px a", 0, 0},    // nothing to divide by
-        {{-1, 2, 0, 0, 0, 0, 0}, "10px a", 0, 0},   // negative ascent
+        {{8, 2, 0, 0, 0, 1, 0}, "10px a", 1, 0},   // given values are kept
+        {{0, 0, 0, 0, 0, 0, 0}, "10px a", 0, 0},   // nothing to divide by
+        {{-1, 2, 0, 0, 0, 0, 0}, "10px a", 0, 0},  // negative ascent
     };
     for (const Case& c : cases) {
         make();

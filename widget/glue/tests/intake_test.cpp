@@ -173,8 +173,11 @@ TEST_F(GlueTest, OnlyTheExactTextDarkIsDark) {
     struct Case {
         std::string text;
         const char* op;
-    } cases[] = {{"dark", "scheme dark"}, {"Dark", "scheme light"},
-                 {"dark ", "scheme light"}, {"", "scheme light"}, {"light", "scheme light"}};
+    } cases[] = {{"dark", "scheme dark"},
+                 {"Dark", "scheme light"},
+                 {"dark ", "scheme light"},
+                 {"", "scheme light"},
+                 {"light", "scheme light"}};
     for (const Case& c : cases) {
         script.ops.clear();
         sink->set_scheme(c.text);
@@ -198,9 +201,9 @@ TEST_F(GlueTest, ColourSchemeApplicationWhenItChanges) {
     send(open_control());
     script.ops.clear();
     sink->set_scheme("dark");
-    EXPECT_EQ(script.ops, (std::vector<std::string>{"scheme dark", "ua", "full step",
-                                                    "report viewport", "updates 0",
-                                                    "refresh cursor"}));
+    EXPECT_EQ(script.ops,
+              (std::vector<std::string>{"scheme dark", "ua", "full step", "report viewport",
+                                        "updates 0", "refresh cursor"}));
     script.scheme_changes = false;
     script.ops.clear();
     sink->set_scheme("dark");
@@ -246,8 +249,8 @@ TEST_F(GlueTest, LatestSizeReportWaitsForReadyAndOtherMessagesAreDropped) {
               (std::vector<std::string>{R"({"type":"ready"})", R"({"type":"size","n":2})"}));
     EXPECT_FALSE(glue().pending_size_report);
     sink->host_message("{}");
-    EXPECT_EQ(engine_texts(), (std::vector<std::string>{R"({"type":"size","n":3})",
-                                                        R"({"type":"event"})"}));
+    EXPECT_EQ(engine_texts(),
+              (std::vector<std::string>{R"({"type":"size","n":3})", R"({"type":"event"})"}));
 }
 
 TEST_F(GlueTest, NumberOperationChangesNothing) {

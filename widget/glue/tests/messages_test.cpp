@@ -8,8 +8,9 @@ namespace glue::testing {
 namespace {
 
 size_t handled(const Script& s) {
-    return size_t(std::count_if(s.ops.begin(), s.ops.end(),
-                                [](const std::string& op) { return op.rfind("message ", 0) == 0; }));
+    return size_t(std::count_if(s.ops.begin(), s.ops.end(), [](const std::string& op) {
+        return op.rfind("message ", 0) == 0;
+    }));
 }
 
 TEST_F(GlueTest, FrozenBeforeOpenStillLetsOpenWork) {
@@ -30,7 +31,8 @@ TEST_F(GlueTest, FrozenDrawsThePageStoppedWithItsReason) {
         const char* message;
         const char* told;
     } cases[] = {
-        {R"({"type":"frozen","reason":"Widget stopped","fatal":true})", "freeze Widget stopped fatal"},
+        {R"({"type":"frozen","reason":"Widget stopped","fatal":true})",
+         "freeze Widget stopped fatal"},
         {R"({"type":"frozen","reason":"Paused","fatal":false})", "freeze Paused paused"},
         {R"({"type":"frozen"})", "freeze  paused"},
         {R"({"type":"frozen","reason":7,"fatal":"yes"})", "freeze  paused"},
@@ -188,9 +190,9 @@ TEST_F(GlueTest, OnlyAQueryIdOfMinusOneStartsUp) {
     struct Case {
         std::string qid;
         bool counts;
-    } cases[] = {{"-1", true},   {"-1.5", true},        {"-1.999", true}, {"-0.5", false},
-                 {"-2", false},  {"\"-1\"", false},     {"2147483647", false},
-                 {"1", false},   {"-2147483648", false}, {"null", false}};
+    } cases[] = {{"-1", true},           {"-1.5", true},    {"-1.999", true},      {"-0.5", false},
+                 {"-2", false},          {"\"-1\"", false}, {"2147483647", false}, {"1", false},
+                 {"-2147483648", false}, {"null", false}};
     for (const Case& c : cases) {
         make();
         send(open_control());

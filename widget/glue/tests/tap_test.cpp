@@ -10,7 +10,7 @@ namespace glue::testing {
 namespace {
 
 class FakeObserver : public TapObserver {
-public:
+  public:
     std::atomic<uint64_t> now{100};
     std::vector<std::string> spans;
     uint64_t clock() override { return now.load(); }
@@ -39,9 +39,13 @@ struct Period {
 };
 Period period_of(const std::string& w) {
     EXPECT_EQ(w.size(), 41u);
-    return Period{static_cast<uint8_t>(w[0]),          le_at(w, 1, 8),  le_at(w, 9, 8),
-                  le_at(w, 17, 8),                     uint32_t(le_at(w, 25, 4)),
-                  uint32_t(le_at(w, 29, 4)),           uint32_t(le_at(w, 33, 4)),
+    return Period{static_cast<uint8_t>(w[0]),
+                  le_at(w, 1, 8),
+                  le_at(w, 9, 8),
+                  le_at(w, 17, 8),
+                  uint32_t(le_at(w, 25, 4)),
+                  uint32_t(le_at(w, 29, 4)),
+                  uint32_t(le_at(w, 33, 4)),
                   uint32_t(le_at(w, 37, 4))};
 }
 
@@ -199,7 +203,8 @@ TEST_F(TapTest, TheRendererWorksThroughTheWrappers) {
     port->deliver(open_control());
     EXPECT_EQ(delivered, std::vector<std::string>{R"({"type":"ready"})"});
     port->deliver(control(8));
-    EXPECT_EQ(port->errors(), std::vector<std::string>{"a control the widget helper does not take"});
+    EXPECT_EQ(port->errors(),
+              std::vector<std::string>{"a control the widget helper does not take"});
     sink.reset();
     EXPECT_TRUE(script.destroyed);
     port->deliver(control(6));  // the renderer is gone: no record

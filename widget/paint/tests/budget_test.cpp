@@ -11,7 +11,7 @@ namespace {
 // A document of elements under one root (element 0). Element i carries node
 // id `node` (0 for none); children in order.
 class FakeBudgetHost : public BudgetHost {
-public:
+  public:
     struct Element {
         uint8_t kind = 0;
         PseudoBox pseudo = PseudoBox::None;
@@ -47,7 +47,8 @@ public:
     uint64_t heavy_animations(double, std::vector<HeavyAnimation>* list) override {
         ++signature_queries;
         uint64_t h = running.size();
-        for (const HeavyAnimation& a : running) h = h * 31 + static_cast<uint64_t>(a.node) + a.name.size();
+        for (const HeavyAnimation& a : running)
+            h = h * 31 + static_cast<uint64_t>(a.node) + a.name.size();
         if (list) *list = running;
         return h;
     }
@@ -106,7 +107,8 @@ TEST_F(BudgetTest, SixteenHeavyBoxesAreAllowedTheSeventeenthStopsPainting) {
 TEST_F(BudgetTest, BackdropBoxesCountTwice) {
     for (int k = 0; k < 3; ++k) host.inputs(host.add(1 + k)).has_backdrop_filter = true;
     strict(false);
-    EXPECT_EQ(host.events, std::vector<std::string>{R"({"type":"limit","code":"backdrop-limit","count":3})"});
+    EXPECT_EQ(host.events,
+              std::vector<std::string>{R"({"type":"limit","code":"backdrop-limit","count":3})"});
 
     // 17 heavy boxes of which 3 have backdrop filters: the paint limit.
     FakeBudgetHost many;
@@ -117,7 +119,8 @@ TEST_F(BudgetTest, BackdropBoxesCountTwice) {
         in.has_backdrop_filter = k < 3;
     }
     set_budget_policy(other, many, true, false);
-    EXPECT_EQ(many.events, std::vector<std::string>{R"({"type":"limit","code":"paint-limit","count":17})"});
+    EXPECT_EQ(many.events,
+              std::vector<std::string>{R"({"type":"limit","code":"paint-limit","count":17})"});
 }
 
 TEST_F(BudgetTest, WhatMakesABoxHeavy) {
@@ -130,7 +133,9 @@ TEST_F(BudgetTest, WhatMakesABoxHeavy) {
     const Case cases[] = {
         {"plain", [](ElementPaintInputs&) {}, false},
         {"faded", [](ElementPaintInputs& in) { in.opacity = 0.4f; }, true},
-        {"NaN opacity", [](ElementPaintInputs& in) { in.opacity = std::numeric_limits<float>::quiet_NaN(); }, false},
+        {"NaN opacity",
+         [](ElementPaintInputs& in) { in.opacity = std::numeric_limits<float>::quiet_NaN(); },
+         false},
         {"disabled faded button",
          [](ElementPaintInputs& in) {
              in.button = in.disabled_attribute = true;
@@ -150,13 +155,30 @@ TEST_F(BudgetTest, WhatMakesABoxHeavy) {
              in.shadow_blurs = {{Form::Number, 4}};
          },
          true},
-        {"shadow without blur", [](ElementPaintInputs& in) { in.shadow_blurs = {{Form::Number, 0}}; }, false},
+        {"shadow without blur",
+         [](ElementPaintInputs& in) {
+             in.shadow_blurs = {{Form::Number, 0}};
+         },
+         false},
         {"second shadow blurred",
-         [](ElementPaintInputs& in) { in.shadow_blurs = {{Form::Number, 0}, {Form::Number, 3}}; }, true},
-        {"keyword blur", [](ElementPaintInputs& in) { in.shadow_blurs = {{Form::Keyword, 5}}; }, false},
-        {"calc blur", [](ElementPaintInputs& in) { in.shadow_blurs = {{Form::Calc, 2}}; }, true},
+         [](ElementPaintInputs& in) {
+             in.shadow_blurs = {{Form::Number, 0}, {Form::Number, 3}};
+         },
+         true},
+        {"keyword blur",
+         [](ElementPaintInputs& in) {
+             in.shadow_blurs = {{Form::Keyword, 5}};
+         },
+         false},
+        {"calc blur",
+         [](ElementPaintInputs& in) {
+             in.shadow_blurs = {{Form::Calc, 2}};
+         },
+         true},
         {"calc blur not finite",
-         [](ElementPaintInputs& in) { in.shadow_blurs = {{Form::Calc, std::numeric_limits<double>::infinity()}}; },
+         [](ElementPaintInputs& in) {
+             in.shadow_blurs = {{Form::Calc, std::numeric_limits<double>::infinity()}};
+         },
          false},
         {"filter", [](ElementPaintInputs& in) { in.has_filter = true; }, true},
     };

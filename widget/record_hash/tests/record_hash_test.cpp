@@ -70,7 +70,9 @@ struct Records {
         h.content_hash = [](const void* c, size_t i, uint64_t state) {
             return (state ^ static_cast<const Records*>(c)->items[i].first) * kFnvPrime;
         };
-        h.handle_of = [](const void* c, size_t i) { return static_cast<const Records*>(c)->items[i].second; };
+        h.handle_of = [](const void* c, size_t i) {
+            return static_cast<const Records*>(c)->items[i].second;
+        };
         return h;
     }
 };

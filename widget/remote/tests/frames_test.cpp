@@ -21,7 +21,9 @@ uint32_t u32_at(std::string_view b, size_t at) {
 uint64_t u64_at(std::string_view b, size_t at) {
     return u32_at(b, at) | (uint64_t(u32_at(b, at + 4)) << 32);
 }
-double f64_at(std::string_view b, size_t at) { return std::bit_cast<double>(u64_at(b, at)); }
+double f64_at(std::string_view b, size_t at) {
+    return std::bit_cast<double>(u64_at(b, at));
+}
 
 // A text record writes kind, mask, the text's length and its bytes: 9 + n.
 DisplayRecord text_record(size_t n, char fill = 't') {
@@ -161,9 +163,9 @@ TEST(FrameMessageTest, SizeCapsAndCodecFailuresCutTheOutputBack) {
 TEST(FrameMessageTest, LayoutGivesRecordOffsetsAndBlockPlace) {
     Bytes out("abc");
     RecordLayout layout;
-    ASSERT_TRUE(encode_frame_with_layout(
-        content_frame({text_record(2), DisplayRecord{}, text_record(11)}), RemoteCaps{}, out,
-        262144, layout));
+    ASSERT_TRUE(
+        encode_frame_with_layout(content_frame({text_record(2), DisplayRecord{}, text_record(11)}),
+                                 RemoteCaps{}, out, 262144, layout));
     EXPECT_EQ(layout.offsets, (std::vector<uint32_t>{6, 17, 22, 42}));
     EXPECT_EQ(layout.block_start, 3u + 38u);
     EXPECT_EQ(layout.block_length, 42u);
@@ -216,8 +218,12 @@ TEST(FrameMessageTest, RecordsRoundTripThroughTheReader) {
     EXPECT_EQ(block->records[0].text, "aaa");
 }
 
-DeltaChunk inline_chunk(Bytes bytes) { return DeltaChunk{std::move(bytes), 0, 0}; }
-DeltaChunk ref_chunk(uint32_t offset, uint32_t length) { return DeltaChunk{{}, offset, length}; }
+DeltaChunk inline_chunk(Bytes bytes) {
+    return DeltaChunk{std::move(bytes), 0, 0};
+}
+DeltaChunk ref_chunk(uint32_t offset, uint32_t length) {
+    return DeltaChunk{{}, offset, length};
+}
 
 TEST(DeltaFrameTest, ChunkRulesAndTotals) {
     struct Case {
@@ -326,7 +332,8 @@ TEST(FrameReaderTest, EveryCutOrExtendedMessageIsRefused) {
     for (const Bytes* message : {&frame, &delta}) {
         ASSERT_TRUE(decode_frame_message(*message, RemoteCaps{}));
         for (size_t n = 0; n < message->size(); ++n) {
-            EXPECT_FALSE(decode_frame_message(std::string_view(*message).substr(0, n), RemoteCaps{}))
+            EXPECT_FALSE(
+                decode_frame_message(std::string_view(*message).substr(0, n), RemoteCaps{}))
                 << n;
         }
         EXPECT_EQ(decode_frame_message(*message + "z", RemoteCaps{}).error(), kTrailingBytes);

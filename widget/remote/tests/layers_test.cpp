@@ -62,7 +62,8 @@ TEST(LayersMessage, RefusesWhatDoesNotReadBack) {
     Bytes good;
     ASSERT_TRUE(encode_layers_message(two_layers(), RemoteCaps{}, good));
     // Every cut of the message is refused, never read past its end.
-    for (size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(decode_layers_message(good.substr(0, n), RemoteCaps{})) << n;
+    for (size_t n = 0; n < good.size(); ++n)
+        EXPECT_FALSE(decode_layers_message(good.substr(0, n), RemoteCaps{})) << n;
     EXPECT_EQ(decode_layers_message(good + "x", RemoteCaps{}).error(), kTrailingBytes);
     Bytes other = good;
     other[1] = 2;

@@ -36,7 +36,9 @@ struct Builder {
         return *this;
     }
 };
-Builder msg(uint8_t kind) { return Builder{}.u8(kind).u8(1); }
+Builder msg(uint8_t kind) {
+    return Builder{}.u8(kind).u8(1);
+}
 
 uint32_t read_u32(std::string_view b, size_t at) {
     uint32_t v = 0;
@@ -46,7 +48,7 @@ uint32_t read_u32(std::string_view b, size_t at) {
 
 // Records what the channel sends; answers requests from a script.
 class FakeTransport : public RemoteTransport {
-public:
+  public:
     std::vector<Bytes> sent;
     std::vector<Bytes> requests;
     std::function<std::optional<Bytes>(const Bytes&)> answer;
@@ -82,11 +84,19 @@ TEST(MessageKind, ReadsKindAndVersion) {
         Bytes bytes;
         uint8_t kind;
     } cases[] = {
-        {Bytes("\x01", 1), 0},   {Bytes("\x09\x01", 2), 0}, {Bytes("\x40\x02", 2), 0},
-        {Bytes("\x64\x01", 2), 100}, {Bytes("\x01\x01", 2), 1}, {Bytes("\x24\x01", 2), 36},
-        {Bytes("\x25\x01", 2), 0},   {Bytes("\x49\x01", 2), 73}, {Bytes("\x4a\x01", 2), 74},
+        {Bytes("\x01", 1), 0},
+        {Bytes("\x09\x01", 2), 0},
+        {Bytes("\x40\x02", 2), 0},
+        {Bytes("\x64\x01", 2), 100},
+        {Bytes("\x01\x01", 2), 1},
+        {Bytes("\x24\x01", 2), 36},
+        {Bytes("\x25\x01", 2), 0},
+        {Bytes("\x49\x01", 2), 73},
+        {Bytes("\x4a\x01", 2), 74},
         {Bytes("\x4b\x01", 2), 0},
-        {Bytes(), 0},                {Bytes("\x00\x01", 2), 0}, {Bytes("\x65\x01", 2), 0},
+        {Bytes(), 0},
+        {Bytes("\x00\x01", 2), 0},
+        {Bytes("\x65\x01", 2), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(message_kind(c.bytes), c.kind) << c.bytes.size();
 }
@@ -220,10 +230,16 @@ TEST_F(ChannelFixture, OneWayMessagesPastTheirCapsFailTheChannel) {
         const char* what;
         std::function<void(RemoteChannel&)> send;
     } cases[] = {
-        {"three reports", [](RemoteChannel& c) { c.send_reports({"a", "b", "c"}); }},
+        {"three reports",
+         [](RemoteChannel& c) {
+             c.send_reports({"a", "b", "c"});
+         }},
         {"a long report", [](RemoteChannel& c) { c.send_reports({"abcde"}); }},
         {"a long selection", [](RemoteChannel& c) { c.send_selection_text("abcde"); }},
-        {"a long cursor", [](RemoteChannel& c) { c.send_gesture_answer({"abcde", {}}); }},
+        {"a long cursor",
+         [](RemoteChannel& c) {
+             c.send_gesture_answer({"abcde", {}});
+         }},
         {"a long block", [](RemoteChannel& c) { c.send_records(0, 0, 0, Bytes(23, 'x')); }},
     };
     for (const Case& c : cases) {
@@ -290,8 +306,7 @@ TEST_F(ChannelFixture, FontRequestsAndAnswers) {
     EXPECT_EQ(font->handle, 77u);
     EXPECT_EQ(font->metrics.ascent, 1.5f);
     EXPECT_EQ(font->metrics.em_descent, 7.5f);
-    EXPECT_EQ(transport->requests[0],
-              msg(96).u8(1).text("serif").f32(12.0f).u32(700).u8(1).b);
+    EXPECT_EQ(transport->requests[0], msg(96).u8(1).text("serif").f32(12.0f).u32(700).u8(1).b);
     ASSERT_TRUE(channel->request_font_for_text("mono", 10.0f, 400, false, "liga"));
     EXPECT_EQ(transport->requests[1],
               msg(96).u8(0).text("mono").f32(10.0f).u32(400).u8(0).text("liga").b);

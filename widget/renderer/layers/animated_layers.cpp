@@ -58,7 +58,8 @@ struct Timing {
     }
     // A running stretch that began at `active_start` with iterations of
     // `length`, `count` of them.
-    void iterate(double now, double active_start, double length, double count, std::string_view direction) {
+    void iterate(double now, double active_start, double length, double count,
+                 std::string_view direction) {
         const double k = std::floor((now - active_start) / length);
         if (std::isinf(count)) {
             const bool alternate = direction == "alternate" || direction == "alternate-reverse";
@@ -67,7 +68,8 @@ struct Timing {
             return;
         }
         end = std::min(end, active_start + count * length);
-        if (count > k + 1) next_iteration = std::min(next_iteration, active_start + (k + 1) * length);
+        if (count > k + 1)
+            next_iteration = std::min(next_iteration, active_start + (k + 1) * length);
     }
 };
 
@@ -84,7 +86,8 @@ Timing node_timing(const Animations& state, int64_t node, double now) {
             if (!counts(state, a)) continue;
             double start = 0;
             double rate = 1;
-            if (const AnimationControl* o = override_of(state, node, animations::kAnimationKey, a.name)) {
+            if (const AnimationControl* o =
+                    override_of(state, node, animations::kAnimationKey, a.name)) {
                 if (o->cancelled || o->hold_time || !o->start_time) continue;
                 start = *o->start_time;
                 rate = o->playback_rate;
@@ -98,14 +101,16 @@ Timing node_timing(const Animations& state, int64_t node, double now) {
                 t.next_start = std::min(t.next_start, active_start);
                 continue;
             }
-            t.iterate(now, active_start, std::max(a.duration, 0.0001) / rate, a.iteration_count, a.direction);
+            t.iterate(now, active_start, std::max(a.duration, 0.0001) / rate, a.iteration_count,
+                      a.direction);
         }
     }
     if (const auto it = state.transitions.find(node); it != state.transitions.end()) {
         for (const auto& [property, tr] : it->second) {
             double start = tr.start_time;
             double rate = 1;
-            if (const AnimationControl* o = override_of(state, node, animations::kTransitionKey, property)) {
+            if (const AnimationControl* o =
+                    override_of(state, node, animations::kTransitionKey, property)) {
                 if (o->cancelled || o->hold_time || !o->start_time) continue;
                 start = *o->start_time;
                 rate = o->playback_rate;
@@ -156,18 +161,22 @@ uint64_t plan_hash_seed(const PlanInputs& inputs) {
 }
 
 bool all_of_names(const std::vector<std::string>& names, bool (*test)(std::string_view)) {
-    return std::all_of(names.begin(), names.end(), [test](const std::string& n) { return test(n); });
+    return std::all_of(names.begin(), names.end(),
+                       [test](const std::string& n) { return test(n); });
 }
 
 bool is_background_position(std::string_view name) {
-    return name == "background-position" || name == "background-position-x" || name == "background-position-y";
+    return name == "background-position" || name == "background-position-x" ||
+           name == "background-position-y";
 }
 
 std::vector<std::string> animated_properties_of(const void* state, int64_t node) {
     return static_cast<const Animations*>(state)->animated_properties(node);
 }
 
-float largest(const std::array<float, 8>& radii) { return *std::max_element(radii.begin(), radii.end()); }
+float largest(const std::array<float, 8>& radii) {
+    return *std::max_element(radii.begin(), radii.end());
+}
 
 bool inside_shrunk(const Rect& r, const Rect& clip, float inset, float tolerance) {
     return r.x >= clip.x + inset - tolerance && r.y >= clip.y + inset - tolerance &&
@@ -178,7 +187,8 @@ bool inside_shrunk(const Rect& r, const Rect& clip, float inset, float tolerance
 Rect unite(const Rect& a, const Rect& b) {
     const float x0 = std::min(a.x, b.x);
     const float y0 = std::min(a.y, b.y);
-    return Rect{x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0};
+    return Rect{x0, y0, std::max(a.x + a.width, b.x + b.width) - x0,
+                std::max(a.y + a.height, b.y + b.height) - y0};
 }
 
 // The node's slot and its shadow facts; none when the tree does not know it.
@@ -272,11 +282,13 @@ uint64_t node_signature(const Animations& state, int64_t node, const MotionHost&
             }
         }
     }
-    for (const std::string_view property : kSignatureValues) h = mix_text_field(h, motion.value_of({}, node, property));
+    for (const std::string_view property : kSignatureValues)
+        h = mix_text_field(h, motion.value_of({}, node, property));
     return h;
 }
 
-AnimationPlan plan_animations(const Animations& state, const PlanInputs& inputs, const MotionHost& motion, double now) {
+AnimationPlan plan_animations(const Animations& state, const PlanInputs& inputs,
+                              const MotionHost& motion, double now) {
     AnimationPlan plan;
     plan.animating = animating_nodes(state, now);
     plan.hash = plan_hash_seed(inputs);
@@ -305,7 +317,8 @@ AnimationPlan plan_animations(const Animations& state, const PlanInputs& inputs,
         if (has_segment && !(entry.segment_length > 0)) continue;
         plan.deadline = std::min(plan.deadline, next_event);
         const uint64_t signature = node_signature(state, node, motion);
-        const bool listed = has_segment && (entry.segment_length >= kMinSegmentLength || entry.periodic);
+        const bool listed =
+            has_segment && (entry.segment_length >= kMinSegmentLength || entry.periodic);
         plan.hash *= record_hash::kFnvPrime;
         plan.hash ^= static_cast<uint64_t>(node) ^ (signature << 2) ^ (uint64_t{listed} << 1) ^
                      (has_segment ? entry.periodic : 0);
@@ -324,8 +337,8 @@ LayerPlan AnimatedLayers::plan(const PlanInputs& inputs, double now) {
 }
 
 bool AnimatedLayers::ancestor_blocks(int64_t node) {
-    return layers::ancestor_blocks(context_.view, &context_.animations, &animated_properties_of, animating_,
-                                   ancestor_cache_, node);
+    return layers::ancestor_blocks(context_.view, &context_.animations, &animated_properties_of,
+                                   animating_, ancestor_cache_, node);
 }
 
 bool AnimatedLayers::ancestor_blocks_node(int64_t node) {
@@ -365,10 +378,12 @@ LayerCandidates AnimatedLayers::collect() {
             slot = a.parent;
         }
     }
-    compositable_bits_ = element_bits(context_.view, std::vector<int64_t>(compositable_.begin(), compositable_.end()));
+    compositable_bits_ = element_bits(
+        context_.view, std::vector<int64_t>(compositable_.begin(), compositable_.end()));
 
     for (const AnimationPlanEntry& entry : plan_.entries) {
-        const std::vector<std::string> properties = context_.animations.animated_properties(entry.node);
+        const std::vector<std::string> properties =
+            context_.animations.animated_properties(entry.node);
         if (all_of_names(properties, &is_compositable_property)) {
             const auto found = tree.find(entry.node);
             if (!found.found) continue;
@@ -377,15 +392,16 @@ LayerCandidates AnimatedLayers::collect() {
             bool dropped = false;
             for (auto slot = n.parent; slot && !dropped;) {
                 const shadow::ShadowNode& a = tree.live_node(*slot);
-                if (a.id != 0 && !compositable_.contains(a.id) && ancestor_blocks(a.id)) dropped = true;
+                if (a.id != 0 && !compositable_.contains(a.id) && ancestor_blocks(a.id))
+                    dropped = true;
                 slot = a.parent;
             }
             if (dropped || !context_.view.element_of_node(entry.node)) continue;
             const auto rect = eligible_rect(context_.view, entry.node, &compositable_bits_);
             if (!rect) continue;
-            candidates_.push_back(LayerCandidate{*rect, entry.node, entry.signature, entry.segment_start,
-                                                 entry.segment_length, entry.next_event, entry.has_segment,
-                                                 entry.periodic});
+            candidates_.push_back(LayerCandidate{
+                *rect, entry.node, entry.signature, entry.segment_start, entry.segment_length,
+                entry.next_event, entry.has_segment, entry.periodic});
         } else if (all_of_names(properties, &is_background_position)) {
             background_entries_.push_back(entry);
         }
@@ -399,10 +415,12 @@ LayerList AnimatedLayers::animated_layers(PageState& page) {
         Layer layer;
         layer.rect = c.rect;
         layer.layer_id = c.signature;
-        const auto element = context_.view.has_document() ? context_.view.element_of_node(c.node) : std::nullopt;
+        const auto element =
+            context_.view.has_document() ? context_.view.element_of_node(c.node) : std::nullopt;
         if (!element) continue;
         uint8_t tag = 0;
-        if (!element_clip(context_.view, *element, tag, layer.clip_rect, layer.clip_radii)) continue;
+        if (!element_clip(context_.view, *element, tag, layer.clip_rect, layer.clip_radii))
+            continue;
         if (tag == 1) {
             layer.has_clip = layer.had_clip = 1;
             layer.found_clip = layer.clip_rect;
@@ -412,16 +430,18 @@ LayerList AnimatedLayers::animated_layers(PageState& page) {
             if (old == page.tree.layers.end()) return false;
             const Layer& was = old->second;
             if ((was.periodic != 0) != (c.periodic != 0)) return false;
-            const bool timing = c.periodic ? std::fabs(was.segment_length - c.segment_length) < kPeriodTolerance
-                                           : std::fabs((was.segment_start + was.segment_length) -
-                                                       (c.segment_start + c.segment_length)) < kSegmentEndTolerance;
+            const bool timing =
+                c.periodic ? std::fabs(was.segment_length - c.segment_length) < kPeriodTolerance
+                           : std::fabs((was.segment_start + was.segment_length) -
+                                       (c.segment_start + c.segment_length)) < kSegmentEndTolerance;
             return timing && was.layer_id == c.signature && was.rect == c.rect;
         }();
         if (reuse) {
             take_track(layer, old->second);
         } else {
-            const auto origin = css::parse_transform_origin(context_.motion.value_of({}, c.node, "transform-origin"),
-                                                            c.rect.width, c.rect.height);
+            const auto origin = css::parse_transform_origin(
+                context_.motion.value_of({}, c.node, "transform-origin"), c.rect.width,
+                c.rect.height);
             if (!origin) continue;
             const float ox = c.rect.x + origin->x;
             const float oy = c.rect.y + origin->y;
@@ -461,12 +481,15 @@ LayerList AnimatedLayers::animated_layers(PageState& page) {
     return out;
 }
 
-LayerList AnimatedLayers::background_layers(PageState& page, const std::map<int64_t, Layer>& so_far) {
+LayerList AnimatedLayers::background_layers(PageState& page,
+                                            const std::map<int64_t, Layer>& so_far) {
     LayerList out;
     const LayoutView& view = context_.view;
     for (const AnimationPlanEntry& entry : background_entries_) {
         const shadow::ShadowNode* n = shadow_node(context_.shadow, entry.node);
-        if (!n || !n->children.empty() || so_far.contains(entry.node) || blocked_.contains(entry.node)) continue;
+        if (!n || !n->children.empty() || so_far.contains(entry.node) ||
+            blocked_.contains(entry.node))
+            continue;
         if (ancestor_blocks_node(entry.node)) continue;
         const auto element = view.has_document() ? view.element_of_node(entry.node) : std::nullopt;
         if (!element) continue;
@@ -488,7 +511,8 @@ LayerList AnimatedLayers::background_layers(PageState& page, const std::map<int6
         Rect clip;
         std::array<float, 8> clip_radii{};
         if (!element_clip(view, *element, tag, clip, clip_radii)) continue;
-        if (tag == 1 && !inside_shrunk(capture->painting_area, clip, largest(clip_radii), 0.01f)) continue;
+        if (tag == 1 && !inside_shrunk(capture->painting_area, clip, largest(clip_radii), 0.01f))
+            continue;
 
         Layer layer;
         layer.rect = capture->positioning_area;
@@ -512,9 +536,11 @@ LayerList AnimatedLayers::background_layers(PageState& page, const std::map<int6
             layer.periodic = reused->periodic;
             layer.content_serial = reused->content_serial;
         } else {
-            const std::string rest = context_.motion.value_of({}, entry.node, "background-position");
-            const BackgroundTrackInputs inputs{context_.motion, entry.node, segment, layer.rect,
-                                               layer.rect,      rest,       entry.signature};
+            const std::string rest =
+                context_.motion.value_of({}, entry.node, "background-position");
+            const BackgroundTrackInputs inputs{context_.motion, entry.node, segment,
+                                               layer.rect,      layer.rect, rest,
+                                               entry.signature};
             if (!build_background_track(inputs, layer.samples)) continue;
             layer.segment_start = entry.segment_start;
             layer.segment_length = entry.segment_length;

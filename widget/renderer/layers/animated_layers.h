@@ -73,10 +73,11 @@ std::vector<int64_t> animating_nodes(const animations::Animations& state, double
 
 // The hash of everything that shapes the node's motion; `motion` gives the
 // node's declared, animated or initial values.
-uint64_t node_signature(const animations::Animations& state, int64_t node, const MotionHost& motion);
+uint64_t node_signature(const animations::Animations& state, int64_t node,
+                        const MotionHost& motion);
 
-AnimationPlan plan_animations(const animations::Animations& state, const PlanInputs& inputs, const MotionHost& motion,
-                              double now);
+AnimationPlan plan_animations(const animations::Animations& state, const PlanInputs& inputs,
+                              const MotionHost& motion, double now);
 
 // One background layer drawn apart: the areas of its one background layer
 // and the records that drawing it alone (in its positioning area, without
@@ -90,7 +91,7 @@ struct BackgroundCapture {
 
 // What background layers reach of painting.
 class BackgroundHost {
-public:
+  public:
     virtual ~BackgroundHost() = default;
     // None unless the element is not inline-level, has no border, and is
     // painted by exactly one background layer, a gradient that does not
@@ -115,7 +116,7 @@ using LayerList = std::vector<std::pair<int64_t, Layer>>;
 // The per-build state of the animated layers: the plan, the node sets and
 // the candidates. Later sources (static promotion) read the sets.
 class AnimatedLayers {
-public:
+  public:
     explicit AnimatedLayers(const AnimatedContext& context) : context_(context) {}
 
     // Plans the animations; answers the plan hash and the deadline.
@@ -134,7 +135,7 @@ public:
     bool ancestor_blocks_node(int64_t node);
     const document::BitSet& compositable_bits() const { return compositable_bits_; }
 
-private:
+  private:
     bool ancestor_blocks(int64_t node);
 
     const AnimatedContext& context_;

@@ -14,7 +14,8 @@ std::string AnimationMotion::value_of(const std::vector<NameValue>& values, int6
     return override_or_property_value(values, state_, declared_, node_id, property);
 }
 
-std::optional<float> AnimationMotion::read_background_position(std::string_view text, const Rect& area,
+std::optional<float> AnimationMotion::read_background_position(std::string_view text,
+                                                               const Rect& area,
                                                                const Rect& image) const {
     return resolve_position(area, image, text);
 }

@@ -16,8 +16,9 @@
 namespace layers {
 
 class AnimationMotion final : public MotionHost {
-public:
-    AnimationMotion(const animations::Animations& state, const std::map<int64_t, animations::ValueMap>& declared)
+  public:
+    AnimationMotion(const animations::Animations& state,
+                    const std::map<int64_t, animations::ValueMap>& declared)
         : state_(state), declared_(declared) {}
 
     std::vector<NameValue> animated_values(int64_t node_id, double time) const override;
@@ -26,7 +27,7 @@ public:
     std::optional<float> read_background_position(std::string_view text, const Rect& area,
                                                   const Rect& image) const override;
 
-private:
+  private:
     const animations::Animations& state_;
     const std::map<int64_t, animations::ValueMap>& declared_;
 };

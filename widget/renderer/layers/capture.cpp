@@ -16,9 +16,8 @@ void prepare_paint(document::DrawingContainer& container, const vireolay::Docume
         const vireolay::ElementStyle& style = document.elements[n].style;
         if (style.filters.empty() && style.backdrop_filters.empty()) continue;
         const vireolay::WebColor c = style.color;
-        (*colours)[static_cast<uint32_t>(n)] =
-            document::ElementColor{c.kind == 0 ? uint8_t{0} : document::kNoElementColor, c.red, c.green, c.blue,
-                                   c.alpha};
+        (*colours)[static_cast<uint32_t>(n)] = document::ElementColor{
+            c.kind == 0 ? uint8_t{0} : document::kNoElementColor, c.red, c.green, c.blue, c.alpha};
     }
 }
 

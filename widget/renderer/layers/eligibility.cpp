@@ -26,7 +26,8 @@ Rect padding_box(const LayoutView& view, uint32_t element, const ElementFacts& f
                 r.height - f.border_top - f.border_bottom};
 }
 
-bool same_key(const std::optional<std::array<uint64_t, 3>>& a, const std::optional<std::array<uint64_t, 3>>& b) {
+bool same_key(const std::optional<std::array<uint64_t, 3>>& a,
+              const std::optional<std::array<uint64_t, 3>>& b) {
     return a && b && *a == *b;
 }
 
@@ -72,7 +73,8 @@ void refresh(const LayoutView& view, const PageState& page, OverlapCache& cache)
 }  // namespace
 
 bool is_compositable_property(std::string_view name) {
-    return name == "scale" || name == "rotate" || name == "opacity" || name == "translate" || name == "transform";
+    return name == "scale" || name == "rotate" || name == "opacity" || name == "translate" ||
+           name == "transform";
 }
 
 bool is_marked(const document::BitSet& set, uint32_t index) {
@@ -89,7 +91,8 @@ document::BitSet element_bits(const LayoutView& view, const std::vector<int64_t>
     return set;
 }
 
-std::optional<Rect> eligible_rect(const LayoutView& view, int64_t node_id, const document::BitSet* marked) {
+std::optional<Rect> eligible_rect(const LayoutView& view, int64_t node_id,
+                                  const document::BitSet* marked) {
     if (!view.has_document()) return std::nullopt;
     const auto element = view.element_of_node(node_id);
     if (!element) return std::nullopt;
@@ -107,12 +110,14 @@ std::optional<Rect> eligible_rect(const LayoutView& view, int64_t node_id, const
         if (marked == nullptr || !is_marked(*marked, ancestor)) return std::nullopt;
     }
     const Rect r = view.element_rect(*element);
-    if (!(r.width > 0 && r.height > 0 && static_cast<double>(r.width) * r.height < kMaxEligibleArea))
+    if (!(r.width > 0 && r.height > 0 &&
+          static_cast<double>(r.width) * r.height < kMaxEligibleArea))
         return std::nullopt;
     return r;
 }
 
-bool element_clip(const LayoutView& view, uint32_t element, uint8_t& tag, Rect& rect, std::array<float, 8>& radii) {
+bool element_clip(const LayoutView& view, uint32_t element, uint8_t& tag, Rect& rect,
+                  std::array<float, 8>& radii) {
     tag = 0;
     const auto box = live_first_box(view, element);
     if (!box) return false;
@@ -124,8 +129,9 @@ bool element_clip(const LayoutView& view, uint32_t element, uint8_t& tag, Rect& 
         const Rect padding = padding_box(view, ancestor, f);
         if (tag == 0) {
             rect = padding;
-            const float widths[8] = {f.border_left, f.border_top,    f.border_right, f.border_top,
-                                     f.border_right, f.border_bottom, f.border_left,  f.border_bottom};
+            const float widths[8] = {f.border_left, f.border_top,   f.border_right,
+                                     f.border_top,  f.border_right, f.border_bottom,
+                                     f.border_left, f.border_bottom};
             for (size_t i = 0; i < 8; ++i) radii[i] = std::max(0.0f, f.radii[i] - widths[i]);
             tag = 1;
             continue;
@@ -157,9 +163,10 @@ bool accepts_colour_animation(const LayoutView& view, int64_t node_id) {
     const ElementFacts facts = view.facts(*element);
     if (facts.kind >= kFirstNonElementKind) return false;
     if (!view.no_child_declares(*element)) return false;
-    static constexpr std::string_view kControls[] = {"button", "fieldset", "input", "meter",
-                                                     "progress", "select", "textarea"};
-    if (std::find(std::begin(kControls), std::end(kControls), facts.tag) != std::end(kControls)) return false;
+    static constexpr std::string_view kControls[] = {"button",   "fieldset", "input",   "meter",
+                                                     "progress", "select",   "textarea"};
+    if (std::find(std::begin(kControls), std::end(kControls), facts.tag) != std::end(kControls))
+        return false;
     std::vector<uint32_t> stack{*element};
     while (!stack.empty()) {
         const uint32_t at = stack.back();
@@ -170,22 +177,22 @@ bool accepts_colour_animation(const LayoutView& view, int64_t node_id) {
     return true;
 }
 
-bool ancestor_blocks(const LayoutView& view, const void* animations, AnimatedProperties animated_properties,
-                     const std::set<int64_t>& animating, std::unordered_map<int64_t, uint8_t>& cache,
-                     int64_t node_id) {
+bool ancestor_blocks(const LayoutView& view, const void* animations,
+                     AnimatedProperties animated_properties, const std::set<int64_t>& animating,
+                     std::unordered_map<int64_t, uint8_t>& cache, int64_t node_id) {
     if (!animating.contains(node_id)) return false;
     if (const auto it = cache.find(node_id); it != cache.end()) return it->second == 0;
     cache[node_id] = 0;
     const std::vector<std::string> properties = animated_properties(animations, node_id);
-    const bool verdict =
-        properties.size() == 1 && properties[0] == "background-color" && accepts_colour_animation(view, node_id);
+    const bool verdict = properties.size() == 1 && properties[0] == "background-color" &&
+                         accepts_colour_animation(view, node_id);
     cache[node_id] = verdict ? 1 : 0;
     return !verdict;
 }
 
 int32_t overlap_query(const LayoutView& view, const PageState& page, OverlapCache& cache,
-                      std::optional<uint32_t> element, const Rect& rect, const document::BitSet& excluded,
-                      std::vector<int64_t>* out, uint32_t limit) {
+                      std::optional<uint32_t> element, const Rect& rect,
+                      const document::BitSet& excluded, std::vector<int64_t>* out, uint32_t limit) {
     const int32_t unanswerable = out == nullptr ? 1 : -1;
     if (!view.has_document()) return unanswerable;
     refresh(view, page, cache);
@@ -198,8 +205,8 @@ int32_t overlap_query(const LayoutView& view, const PageState& page, OverlapCach
     for (size_t j = found->second + 1; j < end; ++j) {
         const PaintBoxEntry& e = cache.paint_boxes[j];
         if (e.hidden || !(e.rect.width > 0) || !(e.rect.height > 0)) continue;
-        if (!(rect.x < e.rect.x + e.rect.width && e.rect.x < rect.x + rect.width && rect.y < e.rect.y + e.rect.height &&
-              e.rect.y < rect.y + rect.height))
+        if (!(rect.x < e.rect.x + e.rect.width && e.rect.x < rect.x + rect.width &&
+              rect.y < e.rect.y + e.rect.height && e.rect.y < rect.y + rect.height))
             continue;
         const BoxRef covering = page.paint_order[j];
         bool inside = false;

@@ -48,7 +48,7 @@ inline constexpr uint8_t kFirstNonElementKind = 23;
 inline constexpr uint8_t kWhiteSpaceTextKind = 26;
 
 class LayoutView {
-public:
+  public:
     virtual ~LayoutView() = default;
     virtual bool has_document() const = 0;
     virtual uint32_t element_count() const = 0;
@@ -75,7 +75,8 @@ bool is_marked(const document::BitSet& set, uint32_t index);
 document::BitSet element_bits(const LayoutView& view, const std::vector<int64_t>& node_ids);
 
 inline constexpr double kMaxEligibleArea = 2000000.0;
-std::optional<Rect> eligible_rect(const LayoutView& view, int64_t node_id, const document::BitSet* marked);
+std::optional<Rect> eligible_rect(const LayoutView& view, int64_t node_id,
+                                  const document::BitSet* marked);
 
 struct ClipAnswer {
     Rect rect;
@@ -83,15 +84,16 @@ struct ClipAnswer {
     uint8_t tag = 0;  // 0 no clip, 1 clip, 2 failed
 };
 // False when no single rounded rectangle expresses the ancestors' clips.
-bool element_clip(const LayoutView& view, uint32_t element, uint8_t& tag, Rect& rect, std::array<float, 8>& radii);
+bool element_clip(const LayoutView& view, uint32_t element, uint8_t& tag, Rect& rect,
+                  std::array<float, 8>& radii);
 ClipAnswer node_clip(const LayoutView& view, int64_t node_id);
 
 bool accepts_colour_animation(const LayoutView& view, int64_t node_id);
 // The properties a node's animations drive.
 using AnimatedProperties = std::vector<std::string> (*)(const void* animations, int64_t node_id);
-bool ancestor_blocks(const LayoutView& view, const void* animations, AnimatedProperties animated_properties,
-                     const std::set<int64_t>& animating, std::unordered_map<int64_t, uint8_t>& cache,
-                     int64_t node_id);
+bool ancestor_blocks(const LayoutView& view, const void* animations,
+                     AnimatedProperties animated_properties, const std::set<int64_t>& animating,
+                     std::unordered_map<int64_t, uint8_t>& cache, int64_t node_id);
 
 // --- the overlap query
 
@@ -101,7 +103,7 @@ bool ancestor_blocks(const LayoutView& view, const void* animations, AnimatedPro
 // ids would be needed; else the ids are added and the answer is whether
 // `out` holds any.
 int32_t overlap_query(const LayoutView& view, const PageState& page, OverlapCache& cache,
-                      std::optional<uint32_t> element, const Rect& rect, const document::BitSet& excluded,
-                      std::vector<int64_t>* out, uint32_t limit);
+                      std::optional<uint32_t> element, const Rect& rect,
+                      const document::BitSet& excluded, std::vector<int64_t>* out, uint32_t limit);
 
 }  // namespace layers

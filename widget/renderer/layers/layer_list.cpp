@@ -16,7 +16,8 @@ struct Present {
     const Layer* layer = nullptr;
 };
 
-bool shows_dirty_canvas(const std::vector<document::DisplayRecord>& records, const std::set<int32_t>& dirty) {
+bool shows_dirty_canvas(const std::vector<document::DisplayRecord>& records,
+                        const std::set<int32_t>& dirty) {
     if (dirty.empty()) return false;
     return std::any_of(records.begin(), records.end(), [&](const document::DisplayRecord& r) {
         return r.canvas_id != 0 && dirty.contains(static_cast<int32_t>(r.canvas_id));
@@ -25,8 +26,10 @@ bool shows_dirty_canvas(const std::vector<document::DisplayRecord>& records, con
 
 // The old entries whose content may be reused, by node id: none after a
 // layout change; without the changed nodes and their shadow ancestors.
-std::unordered_map<int64_t, size_t> reuse_map(const LayerListState& list, const std::vector<LayerListEntry>& old,
-                                              const shadow::ShadowTree& shadow, uint64_t generation) {
+std::unordered_map<int64_t, size_t> reuse_map(const LayerListState& list,
+                                              const std::vector<LayerListEntry>& old,
+                                              const shadow::ShadowTree& shadow,
+                                              uint64_t generation) {
     std::unordered_map<int64_t, size_t> map;
     if (list.layer_list_stale || generation != list.list_layout_generation) return map;
     for (size_t i = 0; i < old.size(); ++i) map[old[i].node] = i;
@@ -34,16 +37,17 @@ std::unordered_map<int64_t, size_t> reuse_map(const LayerListState& list, const 
         map.erase(id);
         const auto found = shadow.find(id);
         if (!found.found) continue;
-        for (auto slot = shadow.live_node(found.index).parent; slot; slot = shadow.live_node(*slot).parent)
+        for (auto slot = shadow.live_node(found.index).parent; slot;
+             slot = shadow.live_node(*slot).parent)
             map.erase(shadow.live_node(*slot).id);
     }
     return map;
 }
 
 bool same_entry(const LayerListEntry& a, const LayerListEntry& b) {
-    return a.node == b.node && a.content_hash == b.content_hash && a.content_serial == b.content_serial &&
-           a.parent == b.parent && a.rect == b.rect && a.has_clip == b.has_clip && a.clip_rect == b.clip_rect &&
-           a.clip_radii == b.clip_radii;
+    return a.node == b.node && a.content_hash == b.content_hash &&
+           a.content_serial == b.content_serial && a.parent == b.parent && a.rect == b.rect &&
+           a.has_clip == b.has_clip && a.clip_rect == b.clip_rect && a.clip_radii == b.clip_radii;
 }
 
 }  // namespace
@@ -61,7 +65,8 @@ Rect fresh_content_rect(const Rect& element, const Rect& boxes) {
 }
 
 std::vector<document::DisplayRecord> build_layer_list(PageState& page, LayerListState& list,
-                                                      const shadow::ShadowTree& shadow, LayerListHost& host) {
+                                                      const shadow::ShadowTree& shadow,
+                                                      LayerListHost& host) {
     page.needs_redraw = false;
     if (page.tree.layers.empty() && list.layer_list.empty()) {
         list.changed_nodes.clear();
@@ -110,7 +115,8 @@ std::vector<document::DisplayRecord> build_layer_list(PageState& page, LayerList
         e.raster_scale = layer.raster_scale;
         e.has_clip = layer.has_clip;
         const auto reuse = reusable.find(p.node);
-        if (reuse != reusable.end() && !shows_dirty_canvas(old[reuse->second].display_list, list.dirty_canvases)) {
+        if (reuse != reusable.end() &&
+            !shows_dirty_canvas(old[reuse->second].display_list, list.dirty_canvases)) {
             LayerListEntry& from = old[reuse->second];
             e.display_list = std::move(from.display_list);
             e.rect = from.rect;

@@ -28,19 +28,22 @@ struct FreshPaint {
 // What the list builder reaches of the renderer: the document, its painting
 // through the container, and the event layer's pass over link targets.
 class LayerListHost {
-public:
+  public:
     virtual ~LayerListHost() = default;
     virtual bool has_document() const = 0;
     virtual std::optional<uint32_t> element_of(int64_t node_id) const = 0;
     virtual uint64_t layout_generation() const = 0;
     // The whole document painted with the given elements' boxes, and the
     // given elements' backgrounds, left out.
-    virtual std::vector<document::DisplayRecord> paint_document(const std::vector<uint32_t>& layered_children,
-                                                                const std::vector<uint32_t>& layered_backgrounds) = 0;
+    virtual std::vector<document::DisplayRecord> paint_document(
+        const std::vector<uint32_t>& layered_children,
+        const std::vector<uint32_t>& layered_backgrounds) = 0;
     // The element's box and its descendants in stacking order, with the
     // given elements' boxes left out.
-    virtual FreshPaint paint_layer(uint32_t element, const std::vector<uint32_t>& layered_children) = 0;
-    virtual void link_pass(std::vector<document::DisplayRecord>& records, int64_t node_id, uint8_t mode) = 0;
+    virtual FreshPaint paint_layer(uint32_t element,
+                                   const std::vector<uint32_t>& layered_children) = 0;
+    virtual void link_pass(std::vector<document::DisplayRecord>& records, int64_t node_id,
+                           uint8_t mode) = 0;
     virtual uint64_t hash_records(const std::vector<document::DisplayRecord>& records) const = 0;
 };
 
@@ -52,6 +55,7 @@ Rect fresh_content_rect(const Rect& element, const Rect& boxes);
 
 // Rebuilds the list; answers the frame's base display list.
 std::vector<document::DisplayRecord> build_layer_list(PageState& page, LayerListState& list,
-                                                      const shadow::ShadowTree& shadow, LayerListHost& host);
+                                                      const shadow::ShadowTree& shadow,
+                                                      LayerListHost& host);
 
 }  // namespace layers

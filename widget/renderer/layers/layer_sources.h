@@ -17,7 +17,7 @@
 namespace layers {
 
 class PageSide {
-public:
+  public:
     virtual ~PageSide() = default;
     // The shadow document is stopped, has a stop recorded or is paint-limited.
     virtual bool halted() const = 0;
@@ -43,19 +43,26 @@ struct LayerBuildInputs {
 };
 
 class LayerSources final : public LayerHost {
-public:
+  public:
     LayerSources(PageState& page, const LayerBuildInputs& inputs);
 
     bool halted() const override { return inputs_.page_side.halted(); }
-    bool listens(std::string_view event_type) const override { return inputs_.page_side.listens(event_type); }
+    bool listens(std::string_view event_type) const override {
+        return inputs_.page_side.listens(event_type);
+    }
     LayerPlan plan(PageState& page, double now, bool listens_iteration) override;
     LayerCandidates collect(PageState& page, double now) override;
     std::vector<std::pair<int64_t, Layer>> layers_of(LayerSource source, PageState& page,
-                                                     const std::map<int64_t, Layer>& so_far, double now) override;
+                                                     const std::map<int64_t, Layer>& so_far,
+                                                     double now) override;
     bool compositable_animating(int64_t node_id) const override;
     bool document_loaded() const override { return inputs_.view.has_document(); }
-    std::array<uint64_t, 3> paint_order_key() const override { return inputs_.page_side.paint_order_key(); }
-    std::vector<BoxRef> record_paint_order() override { return inputs_.page_side.record_paint_order(); }
+    std::array<uint64_t, 3> paint_order_key() const override {
+        return inputs_.page_side.paint_order_key();
+    }
+    std::vector<BoxRef> record_paint_order() override {
+        return inputs_.page_side.record_paint_order();
+    }
     std::optional<uint32_t> element_of(int64_t node_id) const override;
     std::optional<BoxRef> first_live_box(uint32_t element) const override;
     bool overlapped(uint32_t element, const Rect& bounds, const document::BitSet& marked,
@@ -64,7 +71,7 @@ public:
 
     const AnimatedLayers& animated() const { return animated_; }
 
-private:
+  private:
     PageState& page_;
     LayerBuildInputs inputs_;
     AnimatedContext animated_context_;

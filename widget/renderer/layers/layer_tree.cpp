@@ -94,17 +94,20 @@ void nest_bounds(LayerMap& tree) {
         Rect swept = child.bounds;
         if (!parent.samples.empty()) {
             swept = transform_bounds(child.bounds, parent.samples.front());
-            for (const LayerSample& s : parent.samples) swept = unite(swept, transform_bounds(child.bounds, s));
+            for (const LayerSample& s : parent.samples)
+                swept = unite(swept, transform_bounds(child.bounds, s));
         }
         if (parent.has_clip) swept = intersect(swept, parent.clip_rect);
-        if (child.has_clip && parent.had_clip && child.found_clip == parent.found_clip) child.has_clip = 0;
+        if (child.has_clip && parent.had_clip && child.found_clip == parent.found_clip)
+            child.has_clip = 0;
         child.bounds = swept;
     }
 }
 
 void check_nesting(LayerMap& tree, const shadow::ShadowTree& shadow) {
     std::map<int64_t, shadow::LayerEntry> entries;
-    for (const auto& [id, layer] : tree) entries.emplace(id, shadow::LayerEntry{layer.parent, layer.paint_index});
+    for (const auto& [id, layer] : tree)
+        entries.emplace(id, shadow::LayerEntry{layer.parent, layer.paint_index});
     shadow.prune_layers(entries);
     if (entries.size() == tree.size()) return;
     std::erase_if(tree, [&](const auto& entry) { return !entries.contains(entry.first); });
@@ -144,7 +147,8 @@ LayerMap apply_budget(LayerMap& tree, const PageState& page, const LayerHost& ho
         });
         size_t taken = 0;
         double running = 0;
-        while (taken < counted.size() && taken < kMaxLayers && running + counted[taken].area <= kMaxBackingArea) {
+        while (taken < counted.size() && taken < kMaxLayers &&
+               running + counted[taken].area <= kMaxBackingArea) {
             running += counted[taken].area;
             ++taken;
         }
@@ -156,8 +160,8 @@ LayerMap apply_budget(LayerMap& tree, const PageState& page, const LayerHost& ho
 }
 
 bool same_entry(const Layer& a, const Layer& b) {
-    return a.content_serial == b.content_serial && a.paint_index == b.paint_index && a.parent == b.parent &&
-           a.rect == b.rect;
+    return a.content_serial == b.content_serial && a.paint_index == b.paint_index &&
+           a.parent == b.parent && a.rect == b.rect;
 }
 
 }  // namespace
@@ -178,8 +182,8 @@ void take_track(Layer& layer, const Layer& stored) {
     layer.content_serial = stored.content_serial;
 }
 
-void keep_or_start_one_sample(PageState& page, Layer& layer, const Layer* kept, const LayerSample& sample,
-                              double now) {
+void keep_or_start_one_sample(PageState& page, Layer& layer, const Layer* kept,
+                              const LayerSample& sample, double now) {
     if (kept) {
         take_track(layer, *kept);
         return;
@@ -217,7 +221,8 @@ Rect transform_bounds(const Rect& r, const LayerSample& s) {
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHost& host, double now) {
+void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHost& host,
+                      double now) {
     page.layer_deadline = std::numeric_limits<double>::infinity();
     if (!page.layers_enabled || host.halted()) {
         if (!page.tree.layers.empty()) {
@@ -236,8 +241,8 @@ void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHo
     const LayerCandidates candidates = host.collect(page, now);
     prune_hot_set(page.hot_nodes, shadow);
     prune_hot_set(page.hot_svg_roots, shadow);
-    if (!candidates.animated && !candidates.background && page.hot_nodes.empty() && page.hot_svg_roots.empty() &&
-        page.hot_canvases.empty()) {
+    if (!candidates.animated && !candidates.background && page.hot_nodes.empty() &&
+        page.hot_svg_roots.empty() && page.hot_canvases.empty()) {
         if (!page.tree.layers.empty()) {
             drop_tree(page);
             page.layer_fast_path = false;
@@ -248,7 +253,8 @@ void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHo
 
     LayerMap tree;
     const auto take = [&](LayerSource source) {
-        for (auto& [id, layer] : host.layers_of(source, page, tree, now)) tree.try_emplace(id, std::move(layer));
+        for (auto& [id, layer] : host.layers_of(source, page, tree, now))
+            tree.try_emplace(id, std::move(layer));
     };
     take(LayerSource::Animated);
     take(LayerSource::Background);

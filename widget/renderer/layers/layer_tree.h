@@ -78,8 +78,8 @@ struct Layer {
 };
 
 struct LayerTree {
-    std::map<int64_t, Layer> layers;       // by node id
-    std::unordered_set<int64_t> nodes;     // the node ids that have a layer
+    std::map<int64_t, Layer> layers;    // by node id
+    std::unordered_set<int64_t> nodes;  // the node ids that have a layer
 };
 
 // A reference to one render item: its slot and the generation it was made
@@ -119,7 +119,7 @@ struct LayerListState {
     uint64_t layer_list_version = 0;
     bool layer_list_stale = false;
     uint64_t list_layout_generation = 0;
-    std::set<int64_t> changed_nodes;     // patched since the last build
+    std::set<int64_t> changed_nodes;  // patched since the last build
     // Canvases drawn to since the last composition, by canvas id: the
     // layer list repaints what shows them, composition damages them.
     std::set<int32_t> dirty_canvases;
@@ -131,7 +131,9 @@ struct PaintBoxEntry {
 };
 
 struct BoxRefHash {
-    size_t operator()(const BoxRef& b) const { return (static_cast<size_t>(b.index) << 1) ^ b.generation; }
+    size_t operator()(const BoxRef& b) const {
+        return (static_cast<size_t>(b.index) << 1) ^ b.generation;
+    }
 };
 
 // The page's cache of painted boxes, rebuilt when the paint-order key moves.
@@ -180,7 +182,7 @@ enum class LayerSource : uint8_t { Animated, Background, HotNode, HotSvg, Canvas
 
 // What the builder reaches of the renderer.
 class LayerHost {
-public:
+  public:
     virtual ~LayerHost() = default;
 
     // Whether the shadow document is stopped, has a stop recorded or has
@@ -219,7 +221,8 @@ public:
 
 // Builds, budgets and swaps the page's tree; `now` is the frame time in
 // seconds.
-void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHost& host, double now);
+void build_layer_tree(PageState& page, const shadow::ShadowTree& shadow, LayerHost& host,
+                      double now);
 
 // The backing area of a layer at the device pixel ratio.
 double backing_area(const Layer& layer, double device_pixel_ratio);
@@ -231,8 +234,8 @@ void take_track(Layer& layer, const Layer& stored);
 // A one-sample layer's track: the stored layer's when there is one to keep
 // (the client keeps its content), else `sample` alone from `now` with fresh
 // content.
-void keep_or_start_one_sample(PageState& page, Layer& layer, const Layer* kept, const LayerSample& sample,
-                              double now);
+void keep_or_start_one_sample(PageState& page, Layer& layer, const Layer* kept,
+                              const LayerSample& sample, double now);
 
 // The overlap of two rectangles, sizes floored at 0.
 Rect intersect(const Rect& a, const Rect& b);

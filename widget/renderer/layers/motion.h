@@ -22,7 +22,7 @@ using NameValue = std::pair<std::string, std::string>;
 
 // What the samplers reach of the animation engine and the renderer.
 class MotionHost {
-public:
+  public:
     virtual ~MotionHost() = default;
     // The node's animated values at a time of the frame clock (seconds).
     virtual std::vector<NameValue> animated_values(int64_t node_id, double time) const = 0;
@@ -62,8 +62,8 @@ struct BackgroundSampleContext {
     const MotionHost& animations;
     int64_t node = 0;
     Segment segment;
-    Rect area;                    // the background positioning area
-    Rect image;                   // the layer's rect, the content at rest
+    Rect area;                       // the background positioning area
+    Rect image;                      // the layer's rect, the content at rest
     std::string_view rest_position;  // the element's own background-position
     std::vector<LayerSample>& samples;
     Corners corners{};
@@ -78,9 +78,10 @@ double time_of(const Segment& segment, double position);
 bool sample_motion(const SampleContext& context, double position, LayerSample& sample);
 void refine_motion(SampleContext& context, const LayerSample& start, double p0, double p1,
                    const LayerSample& end, uint32_t depth);
-bool sample_background_motion(const BackgroundSampleContext& context, double position, LayerSample& sample);
-void refine_background_motion(BackgroundSampleContext& context, const LayerSample& start, double p0, double p1,
-                              const LayerSample& end, uint32_t depth);
+bool sample_background_motion(const BackgroundSampleContext& context, double position,
+                              LayerSample& sample);
+void refine_background_motion(BackgroundSampleContext& context, const LayerSample& start, double p0,
+                              double p1, const LayerSample& end, uint32_t depth);
 
 // The whole track: position 0, then each eighth refined from the one
 // before. False when a sample fails or the track grows too long.
@@ -111,7 +112,7 @@ struct ReusedTrack {
     uint64_t content_serial = 0;
 };
 // The old layer's track when it still serves the candidate.
-std::optional<ReusedTrack> reuse_background_track(const Segment& candidate, const Rect& rect, uint64_t signature,
-                                                  const Layer& old);
+std::optional<ReusedTrack> reuse_background_track(const Segment& candidate, const Rect& rect,
+                                                  uint64_t signature, const Layer& old);
 
 }  // namespace layers

@@ -22,7 +22,8 @@ std::optional<float> resolve_position_word(std::string_view word, float availabl
     return std::nullopt;
 }
 
-std::optional<float> resolve_position(const Rect& free, const Rect& reference, std::string_view words) {
+std::optional<float> resolve_position(const Rect& free, const Rect& reference,
+                                      std::string_view words) {
     std::string_view parts[2];
     size_t count = 0;
     size_t i = 0;
@@ -47,18 +48,17 @@ std::optional<float> resolve_position(const Rect& free, const Rect& reference, s
     return free.x + *x;
 }
 
-std::string override_or_property_value(const std::vector<std::pair<std::string, std::string>>& overrides,
-                                       const animations::Animations& state,
-                                       const std::map<int64_t, animations::ValueMap>& declared,
-                                       int64_t node_id, std::string_view property) {
+std::string override_or_property_value(
+    const std::vector<std::pair<std::string, std::string>>& overrides,
+    const animations::Animations& state, const std::map<int64_t, animations::ValueMap>& declared,
+    int64_t node_id, std::string_view property) {
     for (auto it = overrides.rbegin(); it != overrides.rend(); ++it)
         if (it->first == property) return it->second;
     const auto own = declared.find(node_id);
     const auto animated = state.script_animated_values.find(node_id);
-    return std::string(animations::property_value(own == declared.end() ? nullptr : &own->second,
-                                                  animated == state.script_animated_values.end() ? nullptr
-                                                                                                 : &animated->second,
-                                                  property));
+    return std::string(animations::property_value(
+        own == declared.end() ? nullptr : &own->second,
+        animated == state.script_animated_values.end() ? nullptr : &animated->second, property));
 }
 
 }  // namespace layers

@@ -21,13 +21,14 @@ std::optional<float> resolve_position_word(std::string_view word, float availabl
 
 // A position of one or two words: the x at which `reference` sits in
 // `free`; with two words the y must also match the reference's within 0.5.
-std::optional<float> resolve_position(const Rect& free, const Rect& reference, std::string_view words);
+std::optional<float> resolve_position(const Rect& free, const Rect& reference,
+                                      std::string_view words);
 
 // The last entry of `overrides` named `property`, else the node's animated
 // or declared value (the property's initial text when it has neither).
-std::string override_or_property_value(const std::vector<std::pair<std::string, std::string>>& overrides,
-                                       const animations::Animations& state,
-                                       const std::map<int64_t, animations::ValueMap>& declared,
-                                       int64_t node_id, std::string_view property);
+std::string override_or_property_value(
+    const std::vector<std::pair<std::string, std::string>>& overrides,
+    const animations::Animations& state, const std::map<int64_t, animations::ValueMap>& declared,
+    int64_t node_id, std::string_view property);
 
 }  // namespace layers

@@ -9,8 +9,8 @@
 namespace layers {
 namespace {
 
-constexpr std::string_view kMotionProperties[] = {"transform", "translate",        "rotate",
-                                                  "scale",     "opacity",          "transform-origin"};
+constexpr std::string_view kMotionProperties[] = {"transform", "translate", "rotate",
+                                                  "scale",     "opacity",   "transform-origin"};
 
 // Equal matrix and opacity; any NaN makes them unequal.
 bool same_sample(const LayerSample& a, const LayerSample& b) {
@@ -21,8 +21,9 @@ bool same_sample(const LayerSample& a, const LayerSample& b) {
 bool same_bits(const Rect& a, const Rect& b) {
     const float x[4] = {a.x, a.y, a.width, a.height};
     const float y[4] = {b.x, b.y, b.width, b.height};
-    return std::equal(std::begin(x), std::end(x), std::begin(y),
-                      [](float p, float q) { return std::bit_cast<uint32_t>(p) == std::bit_cast<uint32_t>(q); });
+    return std::equal(std::begin(x), std::end(x), std::begin(y), [](float p, float q) {
+        return std::bit_cast<uint32_t>(p) == std::bit_cast<uint32_t>(q);
+    });
 }
 
 }  // namespace
@@ -43,23 +44,26 @@ MotionSnapshot motion_snapshot(const StaticContext& context, int64_t node_id) {
     return snapshot;
 }
 
-std::string node_value(const ValueHost& values, const shadow::ShadowNode& node, const Layer& layer, int64_t node_id,
-                       std::string_view property) {
+std::string node_value(const ValueHost& values, const shadow::ShadowNode& node, const Layer& layer,
+                       int64_t node_id, std::string_view property) {
     for (const auto& [name, value] : node.styles)
         if (name == property) return value;
-    if (const auto it = layer.motion_snapshot.find(std::string(property)); it != layer.motion_snapshot.end())
+    if (const auto it = layer.motion_snapshot.find(std::string(property));
+        it != layer.motion_snapshot.end())
         return it->second;
     return values.node_property_value(node_id, property);
 }
 
-NodeTransform node_transform(const shadow::ShadowTree& shadow, const ValueHost& values, int64_t node_id,
-                             const Layer& layer) {
+NodeTransform node_transform(const shadow::ShadowTree& shadow, const ValueHost& values,
+                             int64_t node_id, const Layer& layer) {
     const auto found = shadow.find(node_id);
     if (!found.found) return {};
     const shadow::ShadowNode& node = shadow.live_node(found.index);
     const float w = layer.rect.width;
     const float h = layer.rect.height;
-    const auto value = [&](std::string_view property) { return node_value(values, node, layer, node_id, property); };
+    const auto value = [&](std::string_view property) {
+        return node_value(values, node, layer, node_id, property);
+    };
     const auto origin = css::parse_transform_origin(value("transform-origin"), w, h);
     const auto translate = css::parse_translate_property(value("translate"), w, h);
     const auto rotate = css::parse_rotate_property(value("rotate"));
@@ -79,7 +83,8 @@ NodeTransform node_transform(const shadow::ShadowTree& shadow, const ValueHost& 
     return NodeTransform{1, m.a, m.b, m.c, m.d, m.e, m.f, 0, *opacity};
 }
 
-bool fill_static_layer(PageState& page, const StaticContext& context, double now, int64_t node_id, Layer& layer) {
+bool fill_static_layer(PageState& page, const StaticContext& context, double now, int64_t node_id,
+                       Layer& layer) {
     layer.motion_snapshot = motion_snapshot(context, node_id);
     const NodeTransform transform = node_transform(context.shadow, context.values, node_id, layer);
     if (transform.tag == 0) return false;

@@ -34,11 +34,12 @@ LayerSample sample_of(const NodeTransform& transform);
 
 // What the value lookups reach beyond the shadow document and the layout.
 class ValueHost {
-public:
+  public:
     virtual ~ValueHost() = default;
     // The element's value text of a property in the document; none when it
     // has none.
-    virtual std::optional<std::string> property_text(uint32_t element, std::string_view property) const = 0;
+    virtual std::optional<std::string> property_text(uint32_t element,
+                                                     std::string_view property) const = 0;
     // The node's declared value, else its animated value, else the
     // property's initial text; empty when there is none.
     virtual std::string node_property_value(int64_t node_id, std::string_view property) const = 0;
@@ -59,18 +60,19 @@ MotionSnapshot motion_snapshot(const StaticContext& context, int64_t node_id);
 
 // The node's own declaration, else the layer's snapshot, else the node's
 // declared, animated or initial value.
-std::string node_value(const ValueHost& values, const shadow::ShadowNode& node, const Layer& layer, int64_t node_id,
-                       std::string_view property);
+std::string node_value(const ValueHost& values, const shadow::ShadowNode& node, const Layer& layer,
+                       int64_t node_id, std::string_view property);
 
 // The node's current transform about its origin inside `layer.rect`, and
 // its opacity; absent for a node the shadow document does not know or a
 // value that does not parse.
-NodeTransform node_transform(const shadow::ShadowTree& shadow, const ValueHost& values, int64_t node_id,
-                             const Layer& layer);
+NodeTransform node_transform(const shadow::ShadowTree& shadow, const ValueHost& values,
+                             int64_t node_id, const Layer& layer);
 
 // Fills the layer's snapshot, its one sample (reused from the stored tree
 // when unchanged) and its bounds; false when the transform query fails and
 // the node must get no layer.
-bool fill_static_layer(PageState& page, const StaticContext& context, double now, int64_t node_id, Layer& layer);
+bool fill_static_layer(PageState& page, const StaticContext& context, double now, int64_t node_id,
+                       Layer& layer);
 
 }  // namespace layers

@@ -21,7 +21,8 @@ bool related(const shadow::ShadowTree& shadow, int64_t a, int64_t b) {
     return shadow.is_descendant_of(a, b) || shadow.is_descendant_of(b, a);
 }
 
-bool related_to_any(const shadow::ShadowTree& shadow, int64_t node, const std::map<int64_t, Layer>& tree) {
+bool related_to_any(const shadow::ShadowTree& shadow, int64_t node,
+                    const std::map<int64_t, Layer>& tree) {
     for (const auto& entry : tree)
         if (entry.first != node && related(shadow, node, entry.first)) return true;
     return false;
@@ -43,8 +44,9 @@ struct Accepted {
 };
 
 // The checks every static layer passes; the layer gets its rect and clip.
-std::optional<Accepted> common_checks(const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                                      int64_t node, const Checks& checks, const document::BitSet& marked) {
+std::optional<Accepted> common_checks(const PromotionContext& context,
+                                      const std::map<int64_t, Layer>& so_far, int64_t node,
+                                      const Checks& checks, const document::BitSet& marked) {
     const shadow::ShadowTree& shadow = context.values.shadow;
     const LayoutView& view = context.values.view;
     if (so_far.contains(node)) return std::nullopt;
@@ -79,16 +81,21 @@ std::optional<Accepted> common_checks(const PromotionContext& context, const std
     return accepted;
 }
 
-document::BitSet marked_of(const PromotionContext& context, const std::map<int64_t, Layer>& so_far) {
+document::BitSet marked_of(const PromotionContext& context,
+                           const std::map<int64_t, Layer>& so_far) {
     std::vector<int64_t> ids;
     ids.reserve(so_far.size());
     for (const auto& entry : so_far) ids.push_back(entry.first);
     return element_bits(context.values.view, ids);
 }
 
-uint64_t masked(int64_t node, uint64_t mask) { return static_cast<uint64_t>(node) ^ mask; }
+uint64_t masked(int64_t node, uint64_t mask) {
+    return static_cast<uint64_t>(node) ^ mask;
+}
 
-float largest(const std::array<float, 8>& radii) { return *std::max_element(radii.begin(), radii.end()); }
+float largest(const std::array<float, 8>& radii) {
+    return *std::max_element(radii.begin(), radii.end());
+}
 
 Rect widen(const Rect& r, float margin) {
     return Rect{r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin};
@@ -109,9 +116,11 @@ bool same_sample(const LayerSample& a, const LayerSample& b) {
 bool declares_motion(const std::map<int64_t, animations::ValueMap>& declared, int64_t node) {
     const auto it = declared.find(node);
     if (it == declared.end()) return false;
-    for (const std::string_view property : {"animation", "animation-name", "transition", "transition-property"}) {
+    for (const std::string_view property :
+         {"animation", "animation-name", "transition", "transition-property"}) {
         const auto value = it->second.find(property);
-        if (value != it->second.end() && !value->second.empty() && value->second != "none") return true;
+        if (value != it->second.end() && !value->second.empty() && value->second != "none")
+            return true;
     }
     return false;
 }
@@ -119,12 +128,14 @@ bool declares_motion(const std::map<int64_t, animations::ValueMap>& declared, in
 float raster_scale_of(const LayerSample& s) {
     if (s.a == 1 && s.b == 0 && s.c == 0 && s.d == 1) return 1;
     const float base = (std::fabs(s.b) > 0.0001f || std::fabs(s.c) > 0.0001f) ? 2.0f : 1.0f;
-    return std::min(std::max(base, 1.25f * std::sqrt(std::fabs(s.a * s.d - s.b * s.c))), kMaxRasterScale);
+    return std::min(std::max(base, 1.25f * std::sqrt(std::fabs(s.a * s.d - s.b * s.c))),
+                    kMaxRasterScale);
 }
 
 // The sources that fill one static layer per accepted node.
-LayerList one_sample_layers(PageState& page, const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                            double now, const std::set<int64_t>& ids, uint64_t mask, const Checks& checks,
+LayerList one_sample_layers(PageState& page, const PromotionContext& context,
+                            const std::map<int64_t, Layer>& so_far, double now,
+                            const std::set<int64_t>& ids, uint64_t mask, const Checks& checks,
                             uint8_t Layer::*flag, bool canvas_only) {
     LayerList out;
     std::map<int64_t, Layer> taken = so_far;
@@ -132,7 +143,8 @@ LayerList one_sample_layers(PageState& page, const PromotionContext& context, co
     for (const int64_t node : ids) {
         if (canvas_only) {
             const auto found = context.values.shadow.find(node);
-            if (!found.found || context.values.shadow.live_node(found.index).tag != "canvas") continue;
+            if (!found.found || context.values.shadow.live_node(found.index).tag != "canvas")
+                continue;
         }
         if (related_to_any(context.values.shadow, node, taken)) continue;
         auto accepted = common_checks(context, taken, node, checks, marked);
@@ -150,7 +162,8 @@ LayerList one_sample_layers(PageState& page, const PromotionContext& context, co
 
 }  // namespace
 
-void track_hot_svg_roots(PageState& page, const shadow::ShadowTree& shadow, const json::JsonValue::Array& ops) {
+void track_hot_svg_roots(PageState& page, const shadow::ShadowTree& shadow,
+                         const json::JsonValue::Array& ops) {
     std::set<int64_t> touched;
     for (const json::JsonValue& op : ops) {
         const json::JsonValue* kind = op.get("op");
@@ -172,25 +185,28 @@ void track_hot_svg_roots(PageState& page, const shadow::ShadowTree& shadow, cons
         const auto old = page.hot_svg_counts.find(root);
         const uint32_t count = (old == page.hot_svg_counts.end() ? 0 : old->second) + 1;
         counts.emplace(root, count);
-        if (count >= kHotSvgBatches && page.hot_svg_roots.size() < kMaxHotIds && page.hot_svg_roots.insert(root).second)
+        if (count >= kHotSvgBatches && page.hot_svg_roots.size() < kMaxHotIds &&
+            page.hot_svg_roots.insert(root).second)
             added = true;
     }
     page.hot_svg_counts = std::move(counts);
     if (added) page.plan_hash = 0;
 }
 
-LayerList hot_node_layers(PageState& page, const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                          double now) {
+LayerList hot_node_layers(PageState& page, const PromotionContext& context,
+                          const std::map<int64_t, Layer>& so_far, double now) {
     const shadow::ShadowTree& shadow = context.values.shadow;
     document::BitSet marked = marked_of(context, so_far);
     std::vector<Accepted> accepted;
     for (const int64_t node : page.hot_nodes) {
         if (declares_motion(context.declared, node)) continue;
         if (related_to_any(shadow, node, so_far)) continue;
-        if (std::any_of(page.hot_nodes.begin(), page.hot_nodes.end(),
-                        [&](int64_t other) { return other != node && related(shadow, node, other); }))
+        if (std::any_of(page.hot_nodes.begin(), page.hot_nodes.end(), [&](int64_t other) {
+                return other != node && related(shadow, node, other);
+            }))
             continue;
-        auto checked = common_checks(context, so_far, node, Checks{SvgRule::NeitherSvg, true, false}, marked);
+        auto checked =
+            common_checks(context, so_far, node, Checks{SvgRule::NeitherSvg, true, false}, marked);
         if (!checked) continue;
         marked.insert(checked->element);
         accepted.push_back(std::move(*checked));
@@ -199,9 +215,11 @@ LayerList hot_node_layers(PageState& page, const PromotionContext& context, cons
     LayerList out;
     for (Accepted& a : accepted) {
         Layer& layer = a.layer;
-        if (!(static_cast<double>(layer.rect.width) * layer.rect.height < kMaxEligibleArea)) continue;
+        if (!(static_cast<double>(layer.rect.width) * layer.rect.height < kMaxEligibleArea))
+            continue;
         layer.motion_snapshot = motion_snapshot(context.values, a.node);
-        const NodeTransform transform = node_transform(context.values.shadow, context.values.values, a.node, layer);
+        const NodeTransform transform =
+            node_transform(context.values.shadow, context.values.values, a.node, layer);
         if (transform.tag == 0) continue;
         const LayerSample sample = sample_of(transform);
         layer.raster_scale = raster_scale_of(sample);
@@ -209,7 +227,8 @@ LayerList hot_node_layers(PageState& page, const PromotionContext& context, cons
         layer.hot_node = 1;
         const auto old = page.tree.layers.find(a.node);
         const bool keep = old != page.tree.layers.end() && old->second.hot_node &&
-                          old->second.samples.size() == 1 && same_sample(old->second.samples.front(), sample) &&
+                          old->second.samples.size() == 1 &&
+                          same_sample(old->second.samples.front(), sample) &&
                           old->second.rect == layer.rect;
         keep_or_start_one_sample(page, layer, keep ? &old->second : nullptr, sample, now);
         const Rect base = transform_bounds(layer.rect, layer.samples.front());
@@ -218,30 +237,32 @@ LayerList hot_node_layers(PageState& page, const PromotionContext& context, cons
             Rect bounds = widen(base, margin);
             if (layer.has_clip) bounds = intersect(bounds, layer.clip_rect);
             layer.bounds = bounds;
-            if (overlap_query(context.values.view, page, page.overlap, a.element, bounds, marked, nullptr, 0) == 0)
+            if (overlap_query(context.values.view, page, page.overlap, a.element, bounds, marked,
+                              nullptr, 0) == 0)
                 break;
         }
-        if (layer.has_clip && inside_shrunk(layer.bounds, layer.clip_rect, largest(layer.clip_radii)))
+        if (layer.has_clip &&
+            inside_shrunk(layer.bounds, layer.clip_rect, largest(layer.clip_radii)))
             layer.has_clip = 0;
         out.emplace_back(a.node, std::move(layer));
     }
     return out;
 }
 
-LayerList hot_svg_layers(PageState& page, const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                         double now) {
+LayerList hot_svg_layers(PageState& page, const PromotionContext& context,
+                         const std::map<int64_t, Layer>& so_far, double now) {
     return one_sample_layers(page, context, so_far, now, page.hot_svg_roots, kHotSvgLayerMask,
                              Checks{SvgRule::Any, true, false}, &Layer::hot_svg, false);
 }
 
-LayerList canvas_layers(PageState& page, const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                        double now) {
+LayerList canvas_layers(PageState& page, const PromotionContext& context,
+                        const std::map<int64_t, Layer>& so_far, double now) {
     return one_sample_layers(page, context, so_far, now, page.hot_canvases, kCanvasLayerMask,
                              Checks{SvgRule::Any, false, true}, &Layer::canvas, true);
 }
 
-LayerList overlap_layers(PageState& page, const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                         double now) {
+LayerList overlap_layers(PageState& page, const PromotionContext& context,
+                         const std::map<int64_t, Layer>& so_far, double now) {
     const shadow::ShadowTree& shadow = context.values.shadow;
     const LayoutView& view = context.values.view;
     LayerList out;
@@ -252,15 +273,19 @@ LayerList overlap_layers(PageState& page, const PromotionContext& context, const
         if (free == 0) break;
         if (!(tested.bounds.width > 0 && tested.bounds.height > 0)) continue;
         const auto element = view.has_document() ? view.element_of_node(id) : std::nullopt;
-        if (overlap_query(view, page, page.overlap, element, tested.bounds, marked, nullptr, 0) == 0) continue;
+        if (overlap_query(view, page, page.overlap, element, tested.bounds, marked, nullptr, 0) ==
+            0)
+            continue;
         std::vector<int64_t> nodes;
-        if (overlap_query(view, page, page.overlap, element, tested.bounds, marked, &nodes, kOverlapListLimit) != 1 ||
+        if (overlap_query(view, page, page.overlap, element, tested.bounds, marked, &nodes,
+                          kOverlapListLimit) != 1 ||
             nodes.empty() || nodes.size() > free)
             continue;
         std::vector<Accepted> promoted;
         for (const int64_t node : nodes) {
             if (related(shadow, node, id)) break;
-            auto checked = common_checks(context, taken, node, Checks{SvgRule::SvgRootOnly, false, false, false}, marked);
+            auto checked = common_checks(context, taken, node,
+                                         Checks{SvgRule::SvgRootOnly, false, false, false}, marked);
             if (!checked) break;
             checked->layer.layer_id = masked(node, kOverlapLayerMask);
             if (!fill_static_layer(page, context.values, now, node, checked->layer)) break;

@@ -24,7 +24,8 @@ inline constexpr uint32_t kOverlapListLimit = 3;
 // After an operation batch: the outermost svg elements it touched count
 // one batch more (a root the batch does not touch starts again); a third
 // batch in a row makes a root hot.
-void track_hot_svg_roots(PageState& page, const shadow::ShadowTree& shadow, const json::JsonValue::Array& ops);
+void track_hot_svg_roots(PageState& page, const shadow::ShadowTree& shadow,
+                         const json::JsonValue::Array& ops);
 
 // What the static sources read besides the page.
 struct PromotionContext {
@@ -36,13 +37,13 @@ struct PromotionContext {
 
 // One source each, run in this order after the animated and background
 // layers; `so_far` is the new tree as built until now.
-LayerList hot_node_layers(PageState& page, const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                          double now);
-LayerList hot_svg_layers(PageState& page, const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                         double now);
-LayerList canvas_layers(PageState& page, const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                        double now);
-LayerList overlap_layers(PageState& page, const PromotionContext& context, const std::map<int64_t, Layer>& so_far,
-                         double now);
+LayerList hot_node_layers(PageState& page, const PromotionContext& context,
+                          const std::map<int64_t, Layer>& so_far, double now);
+LayerList hot_svg_layers(PageState& page, const PromotionContext& context,
+                         const std::map<int64_t, Layer>& so_far, double now);
+LayerList canvas_layers(PageState& page, const PromotionContext& context,
+                        const std::map<int64_t, Layer>& so_far, double now);
+LayerList overlap_layers(PageState& page, const PromotionContext& context,
+                         const std::map<int64_t, Layer>& so_far, double now);
 
 }  // namespace layers

@@ -42,7 +42,8 @@ struct Animated : ::testing::Test {
     // The border box size of the node's principal box.
     std::pair<float, float> size_of(int64_t id) {
         const vireolay::Document& d = *r->layout.document();
-        for (const vireolay::RenderItemId item : d.at(r->layout.state.node_map.at(id)).render_items) {
+        for (const vireolay::RenderItemId item :
+             d.at(r->layout.state.node_map.at(id)).render_items) {
             if (!vireolay::render_arena::is_live(d.render, item)) continue;
             const vireolay::RenderItem& box = vireolay::render_arena::get(d.render, item);
             return {box.size.width, box.size.height};
@@ -97,7 +98,8 @@ TEST_F(Animated, WhatCannotBeSplicedFallsBackToTheFullBuild) {
         EXPECT_TRUE(fully_built()) << c.name;
         EXPECT_EQ(r->layout.animated_styles, c.styles) << c.name;
         EXPECT_EQ(size_of(1), c.size) << c.name;
-        EXPECT_EQ(r->layout_viewport_height, clamp_viewport_height(laid_out_height(*r), r->min_height, r->max_height))
+        EXPECT_EQ(r->layout_viewport_height,
+                  clamp_viewport_height(laid_out_height(*r), r->min_height, r->max_height))
             << c.name;
     }
 }

@@ -19,7 +19,8 @@ using testing::to_text;
 
 // A rule that moves the width from 10px to 110px and one that fades.
 constexpr std::string_view kRules =
-    "@keyframes grow{from{width:10px}to{width:110px}} @keyframes fade{from{opacity:0}to{opacity:1}}";
+    "@keyframes grow{from{width:10px}to{width:110px}} @keyframes "
+    "fade{from{opacity:0}to{opacity:1}}";
 
 std::string style_ops(std::string_view css) {
     return std::string(R"({"op":"el","id":9,"tag":"style"},{"op":"ins","id":9,"parent":1000},)") +
@@ -29,7 +30,8 @@ std::string style_ops(std::string_view css) {
 std::string div(int64_t id, std::string_view style, int64_t parent = 1000) {
     std::string s = R"({"op":"el","id":)" + std::to_string(id) + R"(,"tag":"div")";
     if (!style.empty()) s += R"(,"attrs":[["style",")" + std::string(style) + R"("]])";
-    return s + R"(},{"op":"ins","id":)" + std::to_string(id) + R"(,"parent":)" + std::to_string(parent) + "}";
+    return s + R"(},{"op":"ins","id":)" + std::to_string(id) + R"(,"parent":)" +
+           std::to_string(parent) + "}";
 }
 
 struct AnimationStep : QueryFixture {
@@ -89,10 +91,11 @@ TEST_F(AnimationStep, QueryWithoutDocumentIsEmptyAndLeavesTheCache) {
 }
 
 TEST_F(AnimationStep, QueryFindsTriggeredAndListedElements) {
-    page(style_ops(kRules) + div(1, "animation:grow 1s linear;opacity:0.5") + "," + div(2, "display:none") + "," +
-         div(3, "animation:grow 1s", 2) + "," + div(4, "width:5px") + "," + div(5, "filter:blur(2px)") + "," +
-         div(6, "width:7px"));
-    const ElementQueryAnswer a = ask({"animation", "filter", "opacity", "width"}, animation_trigger_properties(), {4});
+    page(style_ops(kRules) + div(1, "animation:grow 1s linear;opacity:0.5") + "," +
+         div(2, "display:none") + "," + div(3, "animation:grow 1s", 2) + "," + div(4, "width:5px") +
+         "," + div(5, "filter:blur(2px)") + "," + div(6, "width:7px"));
+    const ElementQueryAnswer a =
+        ask({"animation", "filter", "opacity", "width"}, animation_trigger_properties(), {4});
     EXPECT_GT(a.generation, 0u);
     // Triggered by its animation; every requested name it declares.
     ASSERT_TRUE(a.declarations.contains(1));
@@ -133,7 +136,8 @@ TEST_F(AnimationStep, QueryAnswersFromItsCacheUntilTheDocumentChanges) {
     // Four newer questions push the first one out.
     for (int64_t id = 1; id <= 3; ++id) ask(names, names, {id});
     EXPECT_EQ(r->anim_step.cache.entries.size(), kAnimatedElementCacheSize);
-    EXPECT_EQ(ask({"transition", "animation"}, names).generation, swapped.generation);  // still cached
+    EXPECT_EQ(ask({"transition", "animation"}, names).generation,
+              swapped.generation);  // still cached
     EXPECT_GT(ask(names, names).generation, swapped.generation);
 
     // A new document state misses.
@@ -168,7 +172,8 @@ TEST_F(AnimationStep, CompositorAnimatedElementsKeepNoFramesComing) {
 }
 
 TEST_F(AnimationStep, HeavyAnimationsReachThePaintSideWithTheirSignature) {
-    page(style_ops(kRules) + div(1, "animation:fade 2s infinite") + "," + div(2, "animation:grow 2s infinite"));
+    page(style_ops(kRules) + div(1, "animation:fade 2s infinite") + "," +
+         div(2, "animation:grow 2s infinite"));
     run_animation_step(*r);
     const double now = r->now_seconds() + 0.5;
     std::vector<paint::HeavyAnimation> list{paint::HeavyAnimation{99, 0, "stale", 0, 't'}};
@@ -196,7 +201,8 @@ TEST_F(AnimationStep, SampledValuesAndEventsLeaveEachStep) {
     EXPECT_EQ(patched(1, "width"), "10px");
     const std::vector<std::string> started = events();
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_NE(started[0].find(R"("type":"animationstart","targetId":1,"animationName":"grow")"), std::string::npos)
+    EXPECT_NE(started[0].find(R"("type":"animationstart","targetId":1,"animationName":"grow")"),
+              std::string::npos)
         << started[0];
     EXPECT_EQ(calls.layer_builds, 1);
     EXPECT_EQ(calls.budget_checks, 1);
@@ -260,7 +266,8 @@ TEST_F(AnimationStep, StyleTextsAndTheSchemeRebuildTheRules) {
     run_animation_step(*r);
     const auto last_color = [&] {
         const std::vector<animations::CssKeyframe>* frames = r->animations.keyframes("c");
-        return frames && !frames->empty() ? frames->back().declarations.at(0).second : std::string();
+        return frames && !frames->empty() ? frames->back().declarations.at(0).second
+                                          : std::string();
     };
     EXPECT_EQ(last_color(), "red");
     EXPECT_EQ(r->anim_step.style_signature.front(), 'l');
@@ -275,7 +282,8 @@ TEST_F(AnimationStep, StyleTextsAndTheSchemeRebuildTheRules) {
     r->animations.paint_classes["c"] = animations::PaintClass{1, 0};
     run_animation_step(*r);
     EXPECT_TRUE(r->animations.paint_classes.contains("c"));
-    send(R"({"type":"ops","ops":[{"op":"css","id":9,"text":"@keyframes c{to{color:green}} p{margin:0}"}]})");
+    send(
+        R"({"type":"ops","ops":[{"op":"css","id":9,"text":"@keyframes c{to{color:green}} p{margin:0}"}]})");
     run_animation_step(*r);
     EXPECT_FALSE(r->animations.paint_classes.contains("c"));
     EXPECT_EQ(last_color(), "green");
@@ -297,11 +305,12 @@ TEST_F(AnimationStep, TheStylePassRunsOnlyOnANewAnswer) {
 
 TEST_F(AnimationStep, ScriptAnimationsFromTheAnimMessage) {
     page(div(1, "width:40px;animation-duration:3s") + "," + div(2, ""));
-    const std::string anim = R"({"type":"anim","now":)" + std::to_string(clock_ms) +
-                             R"(,"anims":[{"aid":7,"target":1,"startTime":)" + std::to_string(clock_ms) +
-                             R"(,"timing":{"duration":1000},"keyframes":[{"offset":0,"values":{"opacity":"0",)"
-                             R"("width":"0px"}},{"offset":1,"values":{"opacity":"1","width":"100px"}}]},)"
-                             R"({"aid":8,"target":77,"startTime":0,"timing":{"duration":1000},"keyframes":[]}]})";
+    const std::string anim =
+        R"({"type":"anim","now":)" + std::to_string(clock_ms) +
+        R"(,"anims":[{"aid":7,"target":1,"startTime":)" + std::to_string(clock_ms) +
+        R"(,"timing":{"duration":1000},"keyframes":[{"offset":0,"values":{"opacity":"0",)"
+        R"("width":"0px"}},{"offset":1,"values":{"opacity":"1","width":"100px"}}]},)"
+        R"({"aid":8,"target":77,"startTime":0,"timing":{"duration":1000},"keyframes":[]}]})";
     send(anim);
     // The animation of a node that is not in the shadow document is gone,
     // without an event.
@@ -332,8 +341,8 @@ TEST_F(AnimationStep, WithoutDocumentTheStylePassRunsEveryStep) {
 TEST_F(AnimationStep, InputRunsTheStep) {
     install_input_services(*services);
     page(div(1, "width:40px;height:40px"));
-    send(R"({"type":"anim","now":)" + std::to_string(clock_ms) + R"(,"anims":[{"aid":3,"target":1,"startTime":)" +
-         std::to_string(clock_ms) +
+    send(R"({"type":"anim","now":)" + std::to_string(clock_ms) +
+         R"(,"anims":[{"aid":3,"target":1,"startTime":)" + std::to_string(clock_ms) +
          R"(,"timing":{"duration":1000},"keyframes":[{"offset":0,"values":{"opacity":"0"}},)"
          R"({"offset":1,"values":{"opacity":"1"}}]}]})");
     EXPECT_EQ(patched(1, "opacity"), "0");
@@ -381,7 +390,8 @@ struct LaidOutStep : ::testing::Test {
 
     float width_of(int64_t id) {
         const vireolay::Document& d = *r->layout.document();
-        for (const vireolay::RenderItemId item : d.at(r->layout.state.node_map.at(id)).render_items) {
+        for (const vireolay::RenderItemId item :
+             d.at(r->layout.state.node_map.at(id)).render_items) {
             if (!vireolay::render_arena::is_live(d.render, item)) continue;
             return vireolay::render_arena::get(d.render, item).size.width;
         }

@@ -54,7 +54,7 @@ struct Drawn {
 };
 
 class ScriptedClient final : public remote::RemoteTransport {
-public:
+  public:
     std::vector<remote::Bytes> sent;
     void send(remote::Bytes bytes) override { sent.push_back(std::move(bytes)); }
     std::optional<remote::Bytes> request(remote::Bytes) override { return std::nullopt; }
@@ -107,7 +107,8 @@ public:
         d.rects = decoded->rects;
         std::string block;
         if (decoded->kind == remote::kDeltaFrameKind) {
-            EXPECT_EQ(decoded->base_frame_id, held_id) << "delta against a frame the client does not hold";
+            EXPECT_EQ(decoded->base_frame_id, held_id)
+                << "delta against a frame the client does not hold";
             auto rebuilt = remote::rebuild_delta_block(*decoded, held_block);
             if (!rebuilt) {
                 ADD_FAILURE() << "delta does not rebuild: " << rebuilt.error();
@@ -130,7 +131,7 @@ public:
         return d;
     }
 
-private:
+  private:
     std::string held_block;
     uint64_t held_id = 0;
 };

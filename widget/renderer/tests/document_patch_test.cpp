@@ -19,10 +19,10 @@ TEST(ViewportUnits, FoundAfterANumberOnly) {
         std::string_view text;
         bool uses;
     } cases[] = {
-        {"height:12vh", true},     {"x:3.5dvmax;", true}, {"a{width:.5VW}", true}, {"1svmin", true},
-        {"2lvh}", true},           {"vh", false},         {"12vhx", false},        {"12v", false},
-        {"a-vh 1 vh", false},      {"12xvh", false},      {"12dvm", false},        {"", false},
-        {"5vmaxx 6vw", true},      {"7dvhz", false},
+        {"height:12vh", true}, {"x:3.5dvmax;", true}, {"a{width:.5VW}", true}, {"1svmin", true},
+        {"2lvh}", true},       {"vh", false},         {"12vhx", false},        {"12v", false},
+        {"a-vh 1 vh", false},  {"12xvh", false},      {"12dvm", false},        {"", false},
+        {"5vmaxx 6vw", true},  {"7dvhz", false},
     };
     for (const auto& c : cases) EXPECT_EQ(uses_viewport_units(c.text), c.uses) << c.text;
 }
@@ -47,7 +47,8 @@ TEST(LayoutLimit, StopsTheWidgetOnce) {
 struct HolePatch : vireolay::testing_support::LayoutTest {
     DocumentState state;
     int layouts = 0;
-    std::function<void(vireolay::Document&, float)> run_layout = [this](vireolay::Document& d, float) {
+    std::function<void(vireolay::Document&, float)> run_layout = [this](vireolay::Document& d,
+                                                                        float) {
         ++layouts;
         vireolay::render_tree::layout_pass(d, context);
     };
@@ -74,10 +75,13 @@ struct HolePatch : vireolay::testing_support::LayoutTest {
         ASSERT_TRUE(state.node_map.contains(1) && state.node_map.contains(3));
     }
 
-    const vireolay::Element& node(int64_t id) const { return state.document->at(state.node_map.at(id)); }
+    const vireolay::Element& node(int64_t id) const {
+        return state.document->at(state.node_map.at(id));
+    }
     std::string text_of(int64_t id) const {
         std::string out;
-        for (const vireolay::ElementId child : node(id).children) out += state.document->at(child).text;
+        for (const vireolay::ElementId child : node(id).children)
+            out += state.document->at(child).text;
         return out;
     }
 };
@@ -138,7 +142,8 @@ TEST_F(HolePatch, HeightDependence) {
         {"<style>@MEDIA (min-height:1px){}</style>", false},
         {"<style>@media (min-width:1px){} @media (HEIGHT)</style>", false},
     };
-    for (const auto& c : media) EXPECT_EQ(layout_depends_on_height(true, false, state, c.html), c.depends) << c.html;
+    for (const auto& c : media)
+        EXPECT_EQ(layout_depends_on_height(true, false, state, c.html), c.depends) << c.html;
 }
 
 struct HeightPages : vireolay::testing_support::LayoutTest {};
@@ -158,9 +163,10 @@ TEST_F(HeightPages, PercentagesAndAbsoluteBoxes) {
     for (const auto& c : cases) {
         vireolay::CreationStages stages;
         vireolay::testing_support::use_every_stage(stages);
-        const std::string page = std::string("<!DOCTYPE html><html><head><style>") + c.css +
-                                 "</style></head><body><div id=o data-mwid=1><div id=n data-mwid=2>x</div></div>"
-                                 "</body></html>";
+        const std::string page =
+            std::string("<!DOCTYPE html><html><head><style>") + c.css +
+            "</style></head><body><div id=o data-mwid=1><div id=n data-mwid=2>x</div></div>"
+            "</body></html>";
         DocumentState state;
         state.document = std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
             page, vireolay::testing_support::kTestMasterSheet, options, stages));
@@ -224,7 +230,8 @@ TEST_F(Loads, SameTextTwiceDoesNothingTheSecondTime) {
     EXPECT_EQ(state.load.load_count, 1u);
     EXPECT_EQ(layouts, 1);
     // A changed text is applied to the same document and laid out again.
-    EXPECT_TRUE(load_html(state, load, 300, "<html><body><p data-mwid=4>bb</p></body></html>", 200));
+    EXPECT_TRUE(
+        load_html(state, load, 300, "<html><body><p data-mwid=4>bb</p></body></html>", 200));
     EXPECT_EQ(state.document.get(), first);
     EXPECT_EQ(state.load.patched, 1);
     EXPECT_EQ(state.documents_built, 1u);
@@ -254,19 +261,20 @@ TEST_F(Loads, AStateStaysOnTheSameChainOfAncestorsAndLeavesAChangedOne) {
     using vireolay::names::kActive;
     using vireolay::names::kHover;
     const auto page = [](std::string_view first, std::string_view second) {
-        return "<html><body data-mwid=1><div data-mwid=2>" + std::string(first) + "</div><div data-mwid=4>" +
-               std::string(second) + "</div></body></html>";
+        return "<html><body data-mwid=1><div data-mwid=2>" + std::string(first) +
+               "</div><div data-mwid=4>" + std::string(second) + "</div></body></html>";
     };
     const std::string p = "<p data-mwid=3>a</p>";
     const auto carries = [&](int64_t node, vireolay::StringId name) {
-        const std::vector<vireolay::StringId>& states = state.document->at(state.node_map.at(node)).states;
+        const std::vector<vireolay::StringId>& states =
+            state.document->at(state.node_map.at(node)).states;
         return std::find(states.begin(), states.end(), name) != states.end();
     };
     const struct {
         const char* name;
         std::string next;
-        int64_t node;            // the node kept for both states afterwards
-        bool div_keeps_states;   // the old parent of #3
+        int64_t node;           // the node kept for both states afterwards
+        bool div_keeps_states;  // the old parent of #3
     } cases[] = {
         {"a change beside the chain", page(p, "<span data-mwid=5></span>"), 3, true},
         {"the element moves under another parent", page("", p), 0, false},
@@ -280,7 +288,8 @@ TEST_F(Loads, AStateStaysOnTheSameChainOfAncestorsAndLeavesAChangedOne) {
         vireolay::Document::set_hover_element(d, held);
         vireolay::Document::set_active_element(d, held);
         vireolay::hit::add_state_to_ancestors(d, held);
-        for (std::optional<vireolay::ElementId> at = held; at; at = d.at(*at).parent) d.at(*at).states.push_back(kActive);
+        for (std::optional<vireolay::ElementId> at = held; at; at = d.at(*at).parent)
+            d.at(*at).states.push_back(kActive);
 
         ASSERT_TRUE(load_html(state, load, 300, c.next, 200)) << c.name;
         ASSERT_EQ(state.documents_built, 1u) << c.name << ": not updated in place";

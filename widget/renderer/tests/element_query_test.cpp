@@ -139,9 +139,13 @@ TEST(ParseHtmlInteger, LenientReading) {
         {"-9223372036854775808", kMin},
         {"-9223372036854775807", kMin + 1},
         {"12 34", 12},
-        {std::string_view("5\0" "6", 3), 5},
+        {std::string_view("5\0"
+                          "6",
+                          3),
+         5},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_html_integer(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_html_integer(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST_F(ElementQuery, NodeMapFollowsTheShadowDocument) {

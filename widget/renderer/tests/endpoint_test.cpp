@@ -22,8 +22,9 @@ TEST_F(EndpointTest, OnlyClientReportsCrossInOneMessageInOrder) {
     out.messages.push_back(typed("sizes"));  // not a report type
     send_updates(*r, out, nullptr, nullptr, std::nullopt);
     ASSERT_EQ(client->of_kind(66).size(), 1u);
-    EXPECT_EQ(ScriptedClient::report_texts(client->of_kind(66)[0]),
-              (std::vector<std::string>{R"({"type":"size","width":300})", R"({"type":"violation"})"}));
+    EXPECT_EQ(
+        ScriptedClient::report_texts(client->of_kind(66)[0]),
+        (std::vector<std::string>{R"({"type":"size","width":300})", R"({"type":"violation"})"}));
     // The widget engine still gets every message.
     EXPECT_EQ(out.messages.size(), 5u);
     // Without reports nothing of kind 66 goes out.
@@ -73,7 +74,8 @@ TEST_F(EndpointTest, ClaimAnswerFollowsTheSelectionAndPrecedesTheHeader) {
     glue::Outgoing out;
     send_updates(*r, out, nullptr, nullptr, glue::ClaimAnswer{7, 9, {1, 0, 1}});
     ASSERT_EQ(client->kinds(), (std::vector<uint8_t>{69, 65}));
-    EXPECT_EQ(client->sent[0], std::string("\x45\x01\x07\x00\x00\x00\x09\x00\x00\x00\x01\x00\x01", 13));
+    EXPECT_EQ(client->sent[0],
+              std::string("\x45\x01\x07\x00\x00\x00\x09\x00\x00\x00\x01\x00\x01", 13));
 }
 
 TEST_F(EndpointTest, CanvasCommandsGoOutPerCanvasAsMessage71) {
@@ -104,7 +106,8 @@ struct SelectionCase {
     std::string text;
 };
 
-TextFragment frag(uint64_t node, uint32_t block, float y, std::string text, uint32_t node_offset = 0) {
+TextFragment frag(uint64_t node, uint32_t block, float y, std::string text,
+                  uint32_t node_offset = 0) {
     TextFragment f;
     f.node_id = node;
     f.block_id = block;
@@ -121,16 +124,34 @@ TEST(SelectionText, IsBuiltFromTheSelectedFragments) {
     TextFragment glued = frag(2, 1, 10, "cd");
     glued.no_separator = true;
     const SelectionCase cases[] = {
-        {"new line in one block", {frag(1, 1, 0, "ab"), frag(2, 1, 10, "cd")}, {{1, 0}, {2, 2}}, "ab cd"},
+        {"new line in one block",
+         {frag(1, 1, 0, "ab"), frag(2, 1, 10, "cd")},
+         {{1, 0}, {2, 2}},
+         "ab cd"},
         {"same line", {frag(1, 1, 0, "ab"), frag(2, 1, 4, "cd")}, {{1, 0}, {2, 2}}, "abcd"},
         {"two blocks", {frag(1, 1, 0, "ab"), frag(2, 2, 10, "cd")}, {{1, 0}, {2, 2}}, "ab\ncd"},
         {"no separator", {frag(1, 1, 0, "ab"), glued}, {{1, 0}, {2, 2}}, "abcd"},
-        {"space already there", {frag(1, 1, 0, "ab "), frag(2, 1, 10, "cd")}, {{1, 0}, {2, 2}}, "ab cd"},
-        {"line feed ends the first", {frag(1, 1, 0, "ab\n"), frag(2, 2, 10, "cd")}, {{1, 0}, {2, 2}}, "ab\ncd"},
-        {"unselectable skipped", {frag(1, 1, 0, "ab"), hidden, frag(2, 2, 10, "cd")}, {{1, 0}, {2, 2}}, "ab\ncd"},
+        {"space already there",
+         {frag(1, 1, 0, "ab "), frag(2, 1, 10, "cd")},
+         {{1, 0}, {2, 2}},
+         "ab cd"},
+        {"line feed ends the first",
+         {frag(1, 1, 0, "ab\n"), frag(2, 2, 10, "cd")},
+         {{1, 0}, {2, 2}},
+         "ab\ncd"},
+        {"unselectable skipped",
+         {frag(1, 1, 0, "ab"), hidden, frag(2, 2, 10, "cd")},
+         {{1, 0}, {2, 2}},
+         "ab\ncd"},
         {"partial ends", {frag(1, 1, 0, "abc"), frag(2, 2, 10, "def")}, {{1, 1}, {2, 2}}, "bc\nde"},
-        {"focus before anchor", {frag(1, 1, 0, "abc"), frag(2, 2, 10, "def")}, {{2, 2}, {1, 1}}, "bc\nde"},
-        {"second fragment of a node", {frag(1, 1, 0, "ab"), frag(1, 1, 10, "cd", 2)}, {{1, 1}, {1, 3}}, "b c"},
+        {"focus before anchor",
+         {frag(1, 1, 0, "abc"), frag(2, 2, 10, "def")},
+         {{2, 2}, {1, 1}},
+         "bc\nde"},
+        {"second fragment of a node",
+         {frag(1, 1, 0, "ab"), frag(1, 1, 10, "cd", 2)},
+         {{1, 1}, {1, 3}},
+         "b c"},
         {"an end in no fragment", {frag(1, 1, 0, "ab")}, {{1, 0}, {9, 1}}, ""},
     };
     for (const SelectionCase& c : cases) {
@@ -180,12 +201,14 @@ TEST_F(EndpointTest, HeaderAnswersWhenTheNextFrameIsWanted) {
         {"idle", [] {}, 0, kInf},
         {"press held 300 ms", [&] { press(300); }, 0, 0.2},
         {"press held 500 ms", [&] { press(500); }, 1, 0},
-        {"mouse press", [&] {
+        {"mouse press",
+         [&] {
              press(300);
              r->input.gesture.mouse_mode = true;
          },
          0, kInf},
-        {"decided press", [&] {
+        {"decided press",
+         [&] {
              press(300);
              r->input.gesture.state = GestureOwner::Widget;
          },
@@ -206,7 +229,8 @@ TEST_F(EndpointTest, HeaderAnswersWhenTheNextFrameIsWanted) {
              r->set_step_owed(true);
          },
          0, kInf},
-        {"paint-limited with a report", [&] {
+        {"paint-limited with a report",
+         [&] {
              r->paint_limited = true;
              mark();
          },
@@ -259,7 +283,7 @@ TEST_F(EndpointTest, FirstFrameIsWholeAndAnUnchangedOneADelta) {
     EXPECT_EQ(first.kind, remote::kFrameKind);
     EXPECT_EQ(first.frame_id, 1u);
     EXPECT_EQ(first.records.size(), 20u);
-    EXPECT_FALSE(first.rects.has_value());  // the first frame is painted whole
+    EXPECT_FALSE(first.rects.has_value());   // the first frame is painted whole
     EXPECT_EQ(first.header.needs_paint, 0);  // composition cleared it
     send_frame(*r, 2, 2, out);
     Drawn second = last_drawn();

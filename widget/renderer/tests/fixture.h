@@ -41,9 +41,8 @@ struct RendererFixture : ::testing::Test {
             calls.incremental.push_back(incremental);
         };
         services->rebuild_ua_sheet = [this](Renderer&) { ++calls.ua_rebuilds; };
-        services->send_updates = [this](Renderer&, glue::Outgoing&, const std::optional<glue::ClaimAnswer>&) {
-            ++calls.sends;
-        };
+        services->send_updates = [this](Renderer&, glue::Outgoing&,
+                                        const std::optional<glue::ClaimAnswer>&) { ++calls.sends; };
         services->build_layer_tree = [this](Renderer& rr, double) {
             ++calls.layer_builds;
             rr.layers.layer_signature = 99;
@@ -57,12 +56,15 @@ struct RendererFixture : ::testing::Test {
         services->apply_anim_commands = [this](Renderer&, const json::JsonValue&, double offset) {
             calls.anim_offsets.push_back(offset);
         };
-        services->composited_transform = [this](Renderer&, int64_t id) -> std::optional<Composited> {
+        services->composited_transform = [this](Renderer&,
+                                                int64_t id) -> std::optional<Composited> {
             auto it = composited.find(id);
             if (it == composited.end()) return std::nullopt;
             return it->second;
         };
-        services->update_heavy_box = [this](Renderer&, int64_t id, float) { calls.heavy_boxes.push_back(id); };
+        services->update_heavy_box = [this](Renderer&, int64_t id, float) {
+            calls.heavy_boxes.push_back(id);
+        };
         services->apply_gesture_settings = [this](Renderer&, const json::JsonValue& m) {
             calls.gesture_settings.emplace_back(m.get("type")->as_string());
         };

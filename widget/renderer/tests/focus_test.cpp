@@ -42,10 +42,12 @@ struct Focus : testing::ScriptedRenderer {
         if (!v) return {};
         return texts(r->handle_message(*v));
     }
-    std::string ops(std::string_view batch) { return send(R"({"type":"ops","ops":)" + std::string(batch) + "}"); }
+    std::string ops(std::string_view batch) {
+        return send(R"({"type":"ops","ops":)" + std::string(batch) + "}");
+    }
     std::string call(int64_t id, std::string_view method, std::string_view args = "[]") {
-        return ops(R"([{"op":"call","id":)" + std::to_string(id) + R"(,"method":")" + std::string(method) +
-                   R"(","args":)" + std::string(args) + "}]");
+        return ops(R"([{"op":"call","id":)" + std::to_string(id) + R"(,"method":")" +
+                   std::string(method) + R"(","args":)" + std::string(args) + "}]");
     }
     // A mouse click at the point.
     void click(double x, double y) {
@@ -93,7 +95,8 @@ TEST_F(Focus, OnlyEnabledTextLikeFieldsConnectedToTheDocumentAreEditable) {
         {41, 0, "a span in a label"},
         {999, 0, "no such node"},
     };
-    for (const auto& c : cases) EXPECT_EQ(editable_target_at(r->shadow, c.node), c.expected) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(editable_target_at(r->shadow, c.node), c.expected) << c.why;
 }
 
 TEST_F(Focus, AClickMovesTheFocusAndTheLayoutHidesTheFieldsText) {
@@ -104,7 +107,8 @@ TEST_F(Focus, AClickMovesTheFocusAndTheLayoutHidesTheFieldsText) {
     EXPECT_EQ(field().placeholder, "Name");
     EXPECT_FLOAT_EQ(field().box[2], 200);
     EXPECT_FLOAT_EQ(field().font_size, 14);
-    EXPECT_NE(r->layout.html_text.find("color:transparent"), std::string::npos) << r->layout.html_text;
+    EXPECT_NE(r->layout.html_text.find("color:transparent"), std::string::npos)
+        << r->layout.html_text;
     const uint64_t version = field().version;
 
     click(50, 45);
@@ -185,7 +189,8 @@ TEST_F(Focus, AReleaseOverNothingClicksNoNode) {
 
 TEST_F(Focus, ObservedNodesGetResizeEntriesUntilUnobserved) {
     std::string out = call(12, "observeResize");
-    EXPECT_NE(out.find(R"({"type":"resize","entries":[{"id":12,"width":200,"height":30}]})"), std::string::npos)
+    EXPECT_NE(out.find(R"({"type":"resize","entries":[{"id":12,"width":200,"height":30}]})"),
+              std::string::npos)
         << out;
     out = ops(R"([{"op":"style","id":12,"name":"height","value":"40px"}])");
     EXPECT_NE(out.find(R"({"id":12,"width":200,"height":40})"), std::string::npos) << out;

@@ -47,8 +47,10 @@ TEST_F(FrameRunTest, QueuedEventsGoOutAsTrustedEventsInOrder) {
     r->queued_events.push_back(event("load"));
     std::vector<json::JsonValue> out = frame();
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(to_text(out[0]), R"({"type":"event","ev":{"type":"click","targetId":4},"trusted":true})");
-    EXPECT_EQ(to_text(out[1]), R"({"type":"event","ev":{"type":"load","targetId":4},"trusted":true})");
+    EXPECT_EQ(to_text(out[0]),
+              R"({"type":"event","ev":{"type":"click","targetId":4},"trusted":true})");
+    EXPECT_EQ(to_text(out[1]),
+              R"({"type":"event","ev":{"type":"load","targetId":4},"trusted":true})");
     EXPECT_TRUE(r->queued_events.empty());
 }
 
@@ -206,8 +208,8 @@ struct FramesThroughGlue : ::testing::Test {
         port->answer = [f = fonts](const std::string& bytes) { return f->request(bytes); };
         for (int i = 0; i < 30; ++i) page.push_back(FrameFixture::fill(float(i * 10), 0, 10, 10));
         services->build_layer_list = [this](Renderer&) { return page; };
-        glue::RendererFactory factory(vireolay::string_id::new_table(), [] { return 2000.0; },
-                                      make_builder(services));
+        glue::RendererFactory factory(
+            vireolay::string_id::new_table(), [] { return 2000.0; }, make_builder(services));
         sink = factory.create(nullptr, "light", 320, port);
         sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
         sink->request_ready();
@@ -218,7 +220,8 @@ struct FramesThroughGlue : ::testing::Test {
         std::vector<Drawn> drawn;
         for (const std::string& b : port->binaries) {
             const uint8_t kind = static_cast<uint8_t>(b[0]);
-            if (kind == remote::kFrameKind || kind == remote::kDeltaFrameKind) drawn.push_back(client.draw(b));
+            if (kind == remote::kFrameKind || kind == remote::kDeltaFrameKind)
+                drawn.push_back(client.draw(b));
         }
         port->binaries.clear();
         return drawn;

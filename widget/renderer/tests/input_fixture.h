@@ -38,9 +38,8 @@ struct InputFixture : ::testing::Test {
 
     void SetUp() override {
         install_input_services(*services);
-        services->send_gesture_updates = [this](Renderer&, glue::Outgoing&, const GestureAnswer& a) {
-            answers.push_back(a);
-        };
+        services->send_gesture_updates = [this](Renderer&, glue::Outgoing&,
+                                                const GestureAnswer& a) { answers.push_back(a); };
         glue::RendererSetup setup;
         setup.clock = [this] { return clock_ms; };
         setup.width = 300;
@@ -66,8 +65,8 @@ struct InputFixture : ::testing::Test {
         shadow::testing::apply(r->shadow, fake, ops);
         DocumentState& doc = r->layout.state;
         doc.document = std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
-            r->shadow.serialize_html({}), vireolay::testing_support::kTestMasterSheet, r->layout.options,
-            r->layout.stages));
+            r->shadow.serialize_html({}), vireolay::testing_support::kTestMasterSheet,
+            r->layout.options, r->layout.stages));
         doc.load.loaded = 1;
         vireolay::LayoutContext context;
         context.options = &r->layout.options;
@@ -83,7 +82,8 @@ struct InputFixture : ::testing::Test {
     void send(std::string_view text) { r->handle_message(message(text)); }
 
     void listen_all() {
-        send(R"({"type":"listen","types":["pointerdown","pointerup","pointermove","pointercancel","mousedown",
+        send(
+            R"({"type":"listen","types":["pointerdown","pointerup","pointermove","pointercancel","mousedown",
             "mouseup","mousemove","touchstart","touchmove","touchend","touchcancel","dblclick","contextmenu",
             "gotpointercapture","lostpointercapture","pointerover","pointerout","pointerenter","pointerleave",
             "mouseover","mouseout","mouseenter","mouseleave"]})");

@@ -26,7 +26,8 @@ TEST_F(Input, ElementAtPointFindsTheNodeAndItsRectangle) {
     };
     for (const auto& c : cases) {
         Rect out{9, 9, 9, 9};
-        EXPECT_EQ(element_at_point(*r, &out, c.x, c.y), static_cast<int64_t>(c.node)) << c.x << "," << c.y;
+        EXPECT_EQ(element_at_point(*r, &out, c.x, c.y), static_cast<int64_t>(c.node))
+            << c.x << "," << c.y;
         const float rect[4] = {out.x, out.y, out.width, out.height};
         for (int i = 0; i < 4; ++i) EXPECT_EQ(rect[i], c.rect[i]) << c.node << " " << i;
     }
@@ -63,77 +64,145 @@ constexpr uint32_t kHold = 9;
 TEST_F(Input, PointerSequencesGiveTheirEventsAndDecisions) {
     const char* bubble = R"({"type":"arbitrate","bubble":true})";
     const Sequence cases[] = {
-        {"touch tap", "", "", {{0, 50, 25}, {2, 52, 27, 200}},
+        {"touch tap",
+         "",
+         "",
+         {{0, 50, 25}, {2, 52, 27, 200}},
          {"gesture: pointerdown@2+u mousedown@2+u", "pointerup@2 mouseup@2 click@2/1"}},
-        {"double tap", "", "",
+        {"double tap",
+         "",
+         "",
          {{0, 50, 25}, {2, 50, 25, 100}, {0, 70, 30, 250}, {2, 70, 30, 100}},
          {"gesture: pointerdown@2+u mousedown@2+u", "pointerup@2 mouseup@2 click@2/1",
-          "gesture: pointerdown@2+u mousedown@2+u", "pointerup@2 mouseup@2 click@2/2 dblclick@2/2"}},
-        {"second tap too late", "", "",
+          "gesture: pointerdown@2+u mousedown@2+u",
+          "pointerup@2 mouseup@2 click@2/2 dblclick@2/2"}},
+        {"second tap too late",
+         "",
+         "",
          {{0, 50, 25}, {2, 50, 25, 100}, {0, 50, 25, 301}, {2, 50, 25, 100}},
          {"gesture: pointerdown@2+u mousedown@2+u", "pointerup@2 mouseup@2 click@2/1",
           "gesture: pointerdown@2+u mousedown@2+u", "pointerup@2 mouseup@2 click@2/1"}},
-        {"second tap too far", "", "",
+        {"second tap too far",
+         "",
+         "",
          {{0, 10, 25}, {2, 10, 25, 100}, {0, 51, 25, 100}, {2, 51, 25, 100}},
          {"gesture: pointerdown@2+u mousedown@2+u", "pointerup@2 mouseup@2 click@2/1",
           "gesture: pointerdown@2+u mousedown@2+u", "pointerup@2 mouseup@2 click@2/1"}},
-        {"hold goes to the bubble", "", bubble, {{0, 50, 25}, {kHold, 0, 0, 499}, {kHold, 0, 0, 1}, {2, 50, 25, 10}},
+        {"hold goes to the bubble",
+         "",
+         bubble,
+         {{0, 50, 25}, {kHold, 0, 0, 499}, {kHold, 0, 0, 1}, {2, 50, 25, 10}},
          {"gesture: pointerdown@2+u mousedown@2+u", "", "pointercancel@2 bubble:hold/menu", ""}},
-        {"hold kept with touch-action none", "#i{touch-action:none}", bubble,
+        {"hold kept with touch-action none",
+         "#i{touch-action:none}",
+         bubble,
          {{0, 50, 25}, {kHold, 0, 0, 500}, {2, 50, 25, 10}},
          {"gesture:xh pointerdown@2+u mousedown@2+u", "contextmenu@2", "pointerup@2 mouseup@2"}},
-        {"hold at the release", "", bubble, {{0, 50, 25}, {2, 50, 25, 600}},
+        {"hold at the release",
+         "",
+         bubble,
+         {{0, 50, 25}, {2, 50, 25, 600}},
          {"gesture: pointerdown@2+u mousedown@2+u", "pointercancel@2 bubble:hold/menu"}},
-        {"vertical drag scrolls whatever the claims", "#i{touch-action:none}", bubble,
+        {"vertical drag scrolls whatever the claims",
+         "#i{touch-action:none}",
+         bubble,
          {{0, 50, 25}, {1, 50, 36, 10}, {2, 50, 40, 10}},
-         {"gesture:xh pointerdown@2+u mousedown@2+u", "pointermove@2 mousemove@2 pointercancel@2 bubble:drag-y/scroll",
-          ""}},
-        {"horizontal drag swipes", "", bubble, {{0, 50, 25}, {1, 61, 25, 10}},
-         {"gesture: pointerdown@2+u mousedown@2+u", "pointermove@2 mousemove@2 pointercancel@2 bubble:drag-x/swipe"}},
-        {"horizontal drag from the edge goes back", "", bubble, {{0, 10, 25}, {1, 21, 25, 10}},
+         {"gesture:xh pointerdown@2+u mousedown@2+u",
+          "pointermove@2 mousemove@2 pointercancel@2 bubble:drag-y/scroll", ""}},
+        {"horizontal drag swipes",
+         "",
+         bubble,
+         {{0, 50, 25}, {1, 61, 25, 10}},
+         {"gesture: pointerdown@2+u mousedown@2+u",
+          "pointermove@2 mousemove@2 pointercancel@2 bubble:drag-x/swipe"}},
+        {"horizontal drag from the edge goes back",
+         "",
+         bubble,
+         {{0, 10, 25}, {1, 21, 25, 10}},
          {"gesture: pointerdown@2+u mousedown@2+u",
           "pointermove@2 mousemove@2 pointercancel@2 bubble:drag-x/back/edge"}},
-        {"claimed horizontal drag stays", "#i{touch-action:pan-y}", bubble,
+        {"claimed horizontal drag stays",
+         "#i{touch-action:pan-y}",
+         bubble,
          {{0, 50, 25}, {1, 61, 25, 10}, {1, 70, 25, 10}, {2, 70, 25, 10}},
-         {"gesture:x pointerdown@2+u mousedown@2+u", "pointermove@2 mousemove@2", "pointermove@2 mousemove@2",
-          "pointerup@2 mouseup@2"}},
-        {"edge press claims nothing", "#i{touch-action:pan-y}", bubble, {{0, 10, 25}, {1, 21, 25, 10}},
+         {"gesture:x pointerdown@2+u mousedown@2+u", "pointermove@2 mousemove@2",
+          "pointermove@2 mousemove@2", "pointerup@2 mouseup@2"}},
+        {"edge press claims nothing",
+         "#i{touch-action:pan-y}",
+         bubble,
+         {{0, 10, 25}, {1, 21, 25, 10}},
          {"gesture:x pointerdown@2+u mousedown@2+u",
           "pointermove@2 mousemove@2 pointercancel@2 bubble:drag-x/back/edge"}},
-        {"right to left: the right edge", "", R"({"type":"arbitrate","bubble":true,"rtl":true})",
+        {"right to left: the right edge",
+         "",
+         R"({"type":"arbitrate","bubble":true,"rtl":true})",
          {{0, 290, 150}, {1, 279, 150, 10}, {0, 10, 25, 10}, {1, 21, 25, 10}},
          {"gesture: pointerdown@1000+u mousedown@1000+u",
           "pointermove@1000 mousemove@1000 pointercancel@1000 bubble:drag-x/back/edge",
           "gesture: pointerdown@2+u mousedown@2+u",
           "pointermove@2 mousemove@2 pointercancel@2 bubble:drag-x/swipe"}},
-        {"without the bubble every press stays", "", "", {{0, 50, 25}, {1, 50, 40, 10}, {2, 50, 40, 10}},
-         {"gesture: pointerdown@2+u mousedown@2+u", "pointermove@2 mousemove@2", "pointerup@2 mouseup@2"}},
-        {"mouse moves inside the slop raise nothing", "", bubble,
-         {{0, 50, 25, 0, true}, {1, 57, 32, 10, true}, {1, 150, 75, 10, true}, {1, 160, 75, 10, true},
+        {"without the bubble every press stays",
+         "",
+         "",
+         {{0, 50, 25}, {1, 50, 40, 10}, {2, 50, 40, 10}},
+         {"gesture: pointerdown@2+u mousedown@2+u", "pointermove@2 mousemove@2",
+          "pointerup@2 mouseup@2"}},
+        {"mouse moves inside the slop raise nothing",
+         "",
+         bubble,
+         {{0, 50, 25, 0, true},
+          {1, 57, 32, 10, true},
+          {1, 150, 75, 10, true},
+          {1, 160, 75, 10, true},
           {2, 160, 75, 10, true}},
-         {"gesture: pointerdown@2 mousedown@2", "", "pointermove@1 mousemove@1", "pointermove@1 mousemove@1",
-          "pointerup@1 mouseup@1 click@2/1"}},
-        {"click goes to the inner node", "", "", {{0, 150, 75, 0, true}, {2, 50, 25, 10, true}},
+         {"gesture: pointerdown@2 mousedown@2", "", "pointermove@1 mousemove@1",
+          "pointermove@1 mousemove@1", "pointerup@1 mouseup@1 click@2/1"}},
+        {"click goes to the inner node",
+         "",
+         "",
+         {{0, 150, 75, 0, true}, {2, 50, 25, 10, true}},
          {"gesture: pointerdown@1 mousedown@1", "pointerup@2 mouseup@2 click@2/1"}},
-        {"no click between unrelated nodes", "", "", {{0, 50, 25, 0, true}, {2, 50, 150, 10, true}},
+        {"no click between unrelated nodes",
+         "",
+         "",
+         {{0, 50, 25, 0, true}, {2, 50, 150, 10, true}},
          {"gesture: pointerdown@2 mousedown@2", "pointerup@3 mouseup@3"}},
-        {"touch up elsewhere goes to the down target", "", "", {{0, 50, 25}, {2, 52, 26, 10}},
+        {"touch up elsewhere goes to the down target",
+         "",
+         "",
+         {{0, 50, 25}, {2, 52, 26, 10}},
          {"gesture: pointerdown@2+u mousedown@2+u", "pointerup@2 mouseup@2 click@2/1"}},
-        {"right button with claims: menu at once", "#i{touch-action:none}", bubble,
+        {"right button with claims: menu at once",
+         "#i{touch-action:none}",
+         bubble,
          {{0, 50, 25, 0, true, 2}, {2, 50, 25, 10, true, 2}},
          {"gesture:xh pointerdown@2 mousedown@2 contextmenu@2", "pointerup@2 mouseup@2"}},
-        {"right button without claims: menu-click for the bubble", "", bubble,
+        {"right button without claims: menu-click for the bubble",
+         "",
+         bubble,
          {{0, 50, 25, 0, true, 2}, {2, 50, 25, 10, true, 2}},
          {"gesture: pointerdown@2 mousedown@2 pointercancel@2 bubble:menu-click/menu", ""}},
-        {"cancel", "", "", {{0, 50, 25}, {3, 50, 25, 10}},
+        {"cancel",
+         "",
+         "",
+         {{0, 50, 25}, {3, 50, 25, 10}},
          {"gesture: pointerdown@2+u mousedown@2+u", "pointercancel@2"}},
-        {"any phase above 2 cancels", "", "", {{0, 50, 25}, {77, 50, 25, 10}, {2, 50, 25, 10}},
+        {"any phase above 2 cancels",
+         "",
+         "",
+         {{0, 50, 25}, {77, 50, 25, 10}, {2, 50, 25, 10}},
          {"gesture: pointerdown@2+u mousedown@2+u", "pointercancel@2", ""}},
-        {"unknown pointers raise nothing", "", "", {{1, 50, 25, 0, false, 0, 5}, {2, 50, 25, 0, false, 0, 5}},
+        {"unknown pointers raise nothing",
+         "",
+         "",
+         {{1, 50, 25, 0, false, 0, 5}, {2, 50, 25, 0, false, 0, 5}},
          {"", ""}},
-        {"touch emulation reports the mouse as touch", "", R"({"type":"arbitrate","bubble":true,"touch":true})",
+        {"touch emulation reports the mouse as touch",
+         "",
+         R"({"type":"arbitrate","bubble":true,"touch":true})",
          {{0, 50, 25, 0, true}, {1, 50, 40, 10, true}},
-         {"gesture: pointerdown@2 mousedown@2", "pointermove@2 mousemove@2 pointercancel@2 bubble:drag-y/scroll"}},
+         {"gesture: pointerdown@2 mousedown@2",
+          "pointermove@2 mousemove@2 pointercancel@2 bubble:drag-y/scroll"}},
     };
     for (const Sequence& c : cases) {
         SetUp();
@@ -161,7 +230,8 @@ TEST_F(Input, GestureMessageAndEventFields) {
     listen_all();
     const glue::Outgoing down = pointer(0, 30, 20, 7, false);
     ASSERT_EQ(down.messages.size(), 3u);
-    EXPECT_EQ(to_text(down.messages[0]), R"({"type":"gesture","wants":false,"x":true,"y":false,"hold":false})");
+    EXPECT_EQ(to_text(down.messages[0]),
+              R"({"type":"gesture","wants":false,"x":true,"y":false,"hold":false})");
     const json::JsonValue& ev = *down.messages[1].get("ev");
     EXPECT_EQ(number_of(ev, "pointerId"), 9);  // a touch pointer's id plus 2
     EXPECT_EQ(string_of(ev, "pointerType"), "touch");
@@ -198,7 +268,8 @@ TEST_F(Input, PressStateFollowsButtonZero) {
     load();
     const auto active = [&](int64_t node) {
         const vireolay::Element& e = r->layout.document()->at(r->layout.state.node_map.at(node));
-        return std::find(e.states.begin(), e.states.end(), vireolay::names::kActive) != e.states.end();
+        return std::find(e.states.begin(), e.states.end(), vireolay::names::kActive) !=
+               e.states.end();
     };
     pointer(0, 50, 25, 1, true);
     EXPECT_TRUE(active(2) && active(1) && active(1000));
@@ -229,9 +300,9 @@ TEST(TouchAction, HorizontalPanTokens) {
         const char* value;
         bool pan;
     } cases[] = {
-        {"pan-x", true},       {"pan-left", true}, {"pan-right", true}, {"pan-left pan-y", true},
-        {"pan-x-foo", true},   {"pan-y", false},   {"pinch-zoom", false}, {"pan-xy", false},
-        {"xpan-x", false},     {"", false},        {"pan-", false},       {"pan-y pan-right", true},
+        {"pan-x", true},     {"pan-left", true}, {"pan-right", true},   {"pan-left pan-y", true},
+        {"pan-x-foo", true}, {"pan-y", false},   {"pinch-zoom", false}, {"pan-xy", false},
+        {"xpan-x", false},   {"", false},        {"pan-", false},       {"pan-y pan-right", true},
     };
     for (const auto& c : cases) EXPECT_EQ(has_horizontal_pan(c.value), c.pan) << c.value;
 }
@@ -266,7 +337,8 @@ TEST_F(Input, TouchClaimsFromKeysAndTouchAction) {
         SetUp();
         load(c.css);
         if (*c.keys) send(std::string(R"({"type":"preventDefault","keys":)") + c.keys + "}");
-        EXPECT_EQ(touch_claims(*r, c.node), c.claims) << c.css << " " << c.keys << " node " << c.node;
+        EXPECT_EQ(touch_claims(*r, c.node), c.claims)
+            << c.css << " " << c.keys << " node " << c.node;
     }
     SetUp();
     load("#i{touch-action:none}");
@@ -293,7 +365,8 @@ TEST_F(Input, ArbitrationSettings) {
         EXPECT_EQ(r->input.arbitration.rtl, c.rtl) << c.message;
     }
     send(R"({"type":"preventDefault","keys":["1:click",5,"1:click","-3:pointerdown"]})");
-    EXPECT_EQ(r->input.prevent_keys, (std::unordered_set<std::string>{"1:click", "-3:pointerdown"}));
+    EXPECT_EQ(r->input.prevent_keys,
+              (std::unordered_set<std::string>{"1:click", "-3:pointerdown"}));
     send(R"({"type":"preventDefault"})");
     EXPECT_TRUE(r->input.prevent_keys.empty());
 }
@@ -304,7 +377,9 @@ TEST_F(Input, SummaryClickTogglesItsDetails) {
         {"op":"el","id":12,"tag":"span"},{"op":"ins","id":12,"parent":11},
         {"op":"el","id":13,"tag":"summary"},{"op":"ins","id":13,"parent":10})";
     load("", ops);
-    const auto open = [&] { return r->shadow.live_node(r->shadow.find(10).index).attribute("open") != nullptr; };
+    const auto open = [&] {
+        return r->shadow.live_node(r->shadow.find(10).index).attribute("open") != nullptr;
+    };
     const auto toggled = [&](uint64_t node) {
         glue::Outgoing out;
         r->set_step_owed(false);
@@ -359,8 +434,9 @@ TEST_F(InputFixture, InputSettlesAnOwedStepAndHandsOverImageDiagnostics) {
     EXPECT_EQ(summary(down), "size gesture: pointerdown@2 mousedown@2 violation");
     r->layout.container.report_image_problem("another");
     // The moves wait for coalescing; the fixture flushes them last.
-    EXPECT_EQ(summary(hover(150, 150)), "pointerover@3 mouseover@3 pointerenter@1000 mouseenter@1000 pointerenter@3 "
-                                        "mouseenter@3 violation pointermove@3 mousemove@3");
+    EXPECT_EQ(summary(hover(150, 150)),
+              "pointerover@3 mouseover@3 pointerenter@1000 mouseenter@1000 pointerenter@3 "
+              "mouseenter@3 violation pointermove@3 mousemove@3");
     EXPECT_EQ(r->step_depth, 0);
 }
 
@@ -375,7 +451,8 @@ struct Selection : InputFixture {
     std::shared_ptr<document::ScriptedClient> client = std::make_shared<document::ScriptedClient>();
 
     void load_text(std::string_view css, std::string_view text = "abcdef") {
-        r->layout.container.remote = std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
+        r->layout.container.remote =
+            std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
         load(css, std::string(R"({"op":"text","id":20,"data":")") + std::string(text) +
                       R"("},{"op":"ins","id":20,"parent":3})");
     }
@@ -414,8 +491,8 @@ TEST_F(Selection, CaretLandsOnTheNearestBoundary) {
 }
 
 // A prefix is measured once per run, and a later layout that reproduces
-// the run keeps what was measured. The prefixes are longer than the texts the container caches for itself, so
-// each measurement the run does not keep is a request to the client.
+// the run keeps what was measured. The prefixes are longer than the texts the container caches for
+// itself, so each measurement the run does not keep is a request to the client.
 TEST_F(Selection, PrefixWidthsAreMeasuredOncePerRun) {
     load_text("#s{user-select:text}", std::string(600, 'a'));
     const auto measure = [&](size_t n) {
@@ -432,7 +509,8 @@ TEST_F(Selection, PrefixWidthsAreMeasuredOncePerRun) {
     // A later layout of the same page: the run comes back equal.
     ++r->layout.layout_count;
     EXPECT_EQ(measure(300), 300);
-    EXPECT_EQ(client->measured.size(), laid_out + 1) << "the measured prefix was lost with the new run list";
+    EXPECT_EQ(client->measured.size(), laid_out + 1)
+        << "the measured prefix was lost with the new run list";
     EXPECT_EQ(measure(400), 400);
     EXPECT_EQ(client->measured.size(), laid_out + 2);
 }
@@ -470,8 +548,8 @@ TEST_F(Selection, CaretFollowsTheTransformARunWasDrawnUnder) {
         push.transform = c.drawn;
         document::DisplayRecord text(document::DisplayRecordKind::Text);
         text.rect = {run.x, run.y, run.width, run.height};
-        std::vector<document::DisplayRecord> list{push, text,
-                                                  document::DisplayRecord(document::DisplayRecordKind::PopTransform)};
+        std::vector<document::DisplayRecord> list{
+            push, text, document::DisplayRecord(document::DisplayRecordKind::PopTransform)};
         draw_selection_highlight(*r, list, true, c.layer);
         EXPECT_EQ(list.size(), 3u);  // nothing is selected: nothing is drawn
         const std::optional<CaretPosition> caret = caret_at_point(*r, c.x, c.y);
@@ -493,7 +571,8 @@ TEST_F(Selection, ARunThatLeftTheFrameNoLongerCountsAsDrawn) {
     push.transform = {2, 0, 0, 2, 0, 0};
     document::DisplayRecord text(document::DisplayRecordKind::Text);
     text.rect = {run.x, run.y, run.width, run.height};
-    std::vector<document::DisplayRecord> drawn{push, text, document::DisplayRecord(document::DisplayRecordKind::PopTransform)};
+    std::vector<document::DisplayRecord> drawn{
+        push, text, document::DisplayRecord(document::DisplayRecordKind::PopTransform)};
     services->apply_link_pass(*r, drawn, 0);
     ASSERT_EQ(caret_at_point(*r, 4.8, 210)->offset, 2u) << "the caret follows the scaled run";
 
@@ -515,7 +594,8 @@ TEST_F(Selection, MouseDragSelectsText) {
     EXPECT_EQ(r->input.selection.focus, (CaretPosition{3, 5}));
     EXPECT_TRUE(r->selection_changed);
     update_target_list(*r);
-    const std::optional<FragmentRange> range = selection_range(r->text_fragments, r->input.selection);
+    const std::optional<FragmentRange> range =
+        selection_range(r->text_fragments, r->input.selection);
     ASSERT_TRUE(range.has_value());
     EXPECT_EQ(selection_text(r->text_fragments, *range), "cde");
     // The release ends the drag; the selection stays until the next press.
@@ -535,7 +615,8 @@ TEST_F(Selection, NoSelectionWhereThePageForbidsIt) {
     } cases[] = {
         {"no user-select", "", "", true},
         {"user-select none below text", "body{user-select:text} #s{user-select:none}", "", true},
-        {"a cancelable press on an ancestor", "#s{user-select:text}", R"(["1000:mousedown"])", true},
+        {"a cancelable press on an ancestor", "#s{user-select:text}", R"(["1000:mousedown"])",
+         true},
         {"a touch press", "#s{user-select:text}", "", false},
     };
     for (const auto& c : cases) {

@@ -31,19 +31,22 @@ struct LayersThroughGlue : ::testing::Test {
     void SetUp() override {
         port->answer = [f = fonts](const std::string& bytes) { return f->request(bytes); };
         glue::RendererBuilder build = make_builder(nullptr);
-        glue::RendererFactory factory(vireolay::string_id::new_table(), [this] { return clock_ms; },
-                                      [this, build](glue::RendererSetup setup) {
-                                          std::unique_ptr<glue::Renderer> r = build(std::move(setup));
-                                          made = static_cast<Renderer*>(r.get());
-                                          return r;
-                                      });
+        glue::RendererFactory factory(
+            vireolay::string_id::new_table(), [this] { return clock_ms; },
+            [this, build](glue::RendererSetup setup) {
+                std::unique_ptr<glue::Renderer> r = build(std::move(setup));
+                made = static_cast<Renderer*>(r.get());
+                return r;
+            });
         sink = factory.create(nullptr, "light", 320, port);
         sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
         sink->request_ready();
         port->deliver(glue::testing::open_control(1.0));
         ASSERT_NE(made, nullptr);
     }
-    void ops(const std::string& batch) { sink->host_message(R"J({"type":"ops","ops":)J" + batch + "}"); }
+    void ops(const std::string& batch) {
+        sink->host_message(R"J({"type":"ops","ops":)J" + batch + "}");
+    }
     // One frame tick asking for content when needed; the frame the client
     // draws, with the layer messages before it kept.
     Drawn frame(double advance_ms = 16) {
@@ -57,7 +60,8 @@ struct LayersThroughGlue : ::testing::Test {
                 EXPECT_TRUE(m) << m.error();
                 if (m) layers.push_back(std::move(*m));
             }
-            if (kind == remote::kFrameKind || kind == remote::kDeltaFrameKind) drawn = client.draw(b);
+            if (kind == remote::kFrameKind || kind == remote::kDeltaFrameKind)
+                drawn = client.draw(b);
         }
         port->binaries.clear();
         return drawn;
@@ -69,12 +73,14 @@ struct LayersThroughGlue : ::testing::Test {
     }
 };
 
-const char* kStill = R"J({"op":"el","id":10,"tag":"div","attrs":[["style","position:absolute;left:0;top:100px;width:300px;height:20px;background-color:rgb(20,200,20)"]]},{"op":"ins","id":10,"parent":1})J";
+const char* kStill =
+    R"J({"op":"el","id":10,"tag":"div","attrs":[["style","position:absolute;left:0;top:100px;width:300px;height:20px;background-color:rgb(20,200,20)"]]},{"op":"ins","id":10,"parent":1})J";
 
 TEST_F(LayersThroughGlue, AnAnimatedTransformIsPlayedByTheClientFromItsLayer) {
-    ops(std::string(R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
-                    R"J({"op":"css","id":2,"text":"@keyframes slide { from { transform: translateX(0px) } to { transform: translateX(100px) } } #m { animation: slide 1s linear infinite }"},)J"
-                    R"J({"op":"ins","id":2,"parent":1},)J") +
+    ops(std::string(
+            R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
+            R"J({"op":"css","id":2,"text":"@keyframes slide { from { transform: translateX(0px) } to { transform: translateX(100px) } } #m { animation: slide 1s linear infinite }"},)J"
+            R"J({"op":"ins","id":2,"parent":1},)J") +
         kStill +
         R"J(,{"op":"el","id":5,"tag":"div","attrs":[["id","m"],["style","position:absolute;left:10px;top:10px;width:40px;height:40px;background-color:rgb(210,10,10)"]]},{"op":"ins","id":5,"parent":1}])J");
     const Drawn first = frame();
@@ -99,15 +105,17 @@ TEST_F(LayersThroughGlue, AnAnimatedTransformIsPlayedByTheClientFromItsLayer) {
     }
     EXPECT_EQ(layers.size(), 1u) << "an unchanged list is not sent again";
     EXPECT_TRUE(made->layers.records.contains(5));
-    EXPECT_FALSE(made->layers.records.at(5).own_layer) << "a played track is not a fast-update layer";
+    EXPECT_FALSE(made->layers.records.at(5).own_layer)
+        << "a played track is not a fast-update layer";
 }
 
 // A gradient that slides by its background position: the gradient leaves
 // the page for a layer of its own whose track the client plays.
 TEST_F(LayersThroughGlue, ABackgroundPositionAnimationIsPlayedFromABackgroundLayer) {
-    ops(std::string(R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
-                    R"J({"op":"css","id":2,"text":"@keyframes pan { from { background-position: 0px 0px } to { background-position: 100px 0px } } #g { animation: pan 2s linear infinite }"},)J"
-                    R"J({"op":"ins","id":2,"parent":1},)J") +
+    ops(std::string(
+            R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
+            R"J({"op":"css","id":2,"text":"@keyframes pan { from { background-position: 0px 0px } to { background-position: 100px 0px } } #g { animation: pan 2s linear infinite }"},)J"
+            R"J({"op":"ins","id":2,"parent":1},)J") +
         kStill +
         R"J(,{"op":"el","id":5,"tag":"div","attrs":[["id","g"],["style","position:absolute;left:10px;top:10px;width:200px;height:40px;padding:5px;background-color:rgb(30,30,30);background-image:linear-gradient(90deg, rgb(250,0,0), rgb(0,0,250));background-repeat:no-repeat"]]},{"op":"ins","id":5,"parent":1}])J");
     const auto gradients = [](const std::vector<document::DisplayRecord>& records) {
@@ -135,17 +143,20 @@ TEST_F(LayersThroughGlue, ABackgroundPositionAnimationIsPlayedFromABackgroundLay
     ASSERT_GE(e.samples.size(), 2u);
     EXPECT_FLOAT_EQ(e.samples.front().e, 0);
     EXPECT_NEAR(e.samples.back().e, 100, 0.01);
-    for (const remote::LayerTrackSample& s : e.samples) EXPECT_FLOAT_EQ(s.f, 0) << "background layers move sideways";
+    for (const remote::LayerTrackSample& s : e.samples)
+        EXPECT_FLOAT_EQ(s.f, 0) << "background layers move sideways";
     ASSERT_TRUE(e.has_content);
     ASSERT_EQ(gradients(e.content), 1);
     // The content is the gradient at rest in the positioning area; the
     // track moves it.
-    const auto g = std::find_if(e.content.begin(), e.content.end(), [](const document::DisplayRecord& d) {
-        return d.kind == document::DisplayRecordKind::LinearGradient;
-    });
+    const auto g =
+        std::find_if(e.content.begin(), e.content.end(), [](const document::DisplayRecord& d) {
+            return d.kind == document::DisplayRecordKind::LinearGradient;
+        });
     EXPECT_FLOAT_EQ(g->rect.x, 10);
     EXPECT_FLOAT_EQ(g->rect.width, 210);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(frame(100).has_content, 0) << "only the compositor animates, " << k;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(frame(100).has_content, 0) << "only the compositor animates, " << k;
     EXPECT_EQ(layers.size(), 1u);
 }
 
@@ -156,30 +167,45 @@ TEST_F(LayersThroughGlue, BackgroundsThatCannotSlideAsOneLayerStayInThePage) {
         const char* style;
     } cases[] = {
         {"a repeating background", "background-image:linear-gradient(90deg, red, blue)"},
-        {"a border", "border:2px solid black;background-image:linear-gradient(90deg, red, blue);background-repeat:no-repeat"},
-        {"two image layers", "background-image:linear-gradient(red, blue), linear-gradient(green, blue);background-repeat:no-repeat"},
-        {"a content-box origin", "background-image:linear-gradient(red, blue);background-repeat:no-repeat;background-origin:content-box"},
-        {"a tile smaller than its area", "background-image:linear-gradient(red, blue);background-repeat:no-repeat;background-size:50% 100%"},
-        {"an inline box", "display:inline-block;background-image:linear-gradient(red, blue);background-repeat:no-repeat"},
-        {"(the one that slides)", "background-image:linear-gradient(red, blue);background-repeat:no-repeat"},
+        {"a border",
+         "border:2px solid black;background-image:linear-gradient(90deg, red, "
+         "blue);background-repeat:no-repeat"},
+        {"two image layers",
+         "background-image:linear-gradient(red, blue), linear-gradient(green, "
+         "blue);background-repeat:no-repeat"},
+        {"a content-box origin",
+         "background-image:linear-gradient(red, "
+         "blue);background-repeat:no-repeat;background-origin:content-box"},
+        {"a tile smaller than its area",
+         "background-image:linear-gradient(red, "
+         "blue);background-repeat:no-repeat;background-size:50% 100%"},
+        {"an inline box",
+         "display:inline-block;background-image:linear-gradient(red, "
+         "blue);background-repeat:no-repeat"},
+        {"(the one that slides)",
+         "background-image:linear-gradient(red, blue);background-repeat:no-repeat"},
     };
     // Moved sideways only, a tile that sits lower in its area keeps its
     // height there, which the layer's content at rest does not show.
-    const char* kLowered = "background-image:linear-gradient(red, blue);background-repeat:no-repeat;"
-                           "background-position:0px 10px;background-size:100% 100%";
+    const char* kLowered =
+        "background-image:linear-gradient(red, blue);background-repeat:no-repeat;"
+        "background-position:0px 10px;background-size:100% 100%";
     int id = 20;
-    std::string batch = R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
-                        R"J({"op":"css","id":2,"text":"@keyframes pan { from { background-position: 0px 0px } to { background-position: 100px 0px } } .p { animation: pan 2s linear infinite } )J"
-                        R"J(@keyframes panx { from { background-position-x: 0px } to { background-position-x: 100px } } .x { animation: panx 2s linear infinite }"},)J"
-                        R"J({"op":"ins","id":2,"parent":1})J";
+    std::string batch =
+        R"J([{"op":"el","id":1,"adopt":"body"},{"op":"el","id":2,"tag":"style"},)J"
+        R"J({"op":"css","id":2,"text":"@keyframes pan { from { background-position: 0px 0px } to { background-position: 100px 0px } } .p { animation: pan 2s linear infinite } )J"
+        R"J(@keyframes panx { from { background-position-x: 0px } to { background-position-x: 100px } } .x { animation: panx 2s linear infinite }"},)J"
+        R"J({"op":"ins","id":2,"parent":1})J";
     for (const Case& c : cases) {
-        batch += R"J(,{"op":"el","id":)J" + std::to_string(id) +
-                 R"J(,"tag":"div","attrs":[["class","p"],["style","width:100px;height:20px;padding:3px;)J" + c.style +
-                 R"J("]]},{"op":"ins","id":)J" + std::to_string(id) + R"J(,"parent":1})J";
+        batch +=
+            R"J(,{"op":"el","id":)J" + std::to_string(id) +
+            R"J(,"tag":"div","attrs":[["class","p"],["style","width:100px;height:20px;padding:3px;)J" +
+            c.style + R"J("]]},{"op":"ins","id":)J" + std::to_string(id) + R"J(,"parent":1})J";
         ++id;
     }
-    batch += R"J(,{"op":"el","id":27,"tag":"div","attrs":[["class","x"],["style","width:100px;height:20px;)J" +
-             std::string(kLowered) + R"J("]]},{"op":"ins","id":27,"parent":1})J";
+    batch +=
+        R"J(,{"op":"el","id":27,"tag":"div","attrs":[["class","x"],["style","width:100px;height:20px;)J" +
+        std::string(kLowered) + R"J("]]},{"op":"ins","id":27,"parent":1})J";
     ops(batch + "]");
     frame();
     EXPECT_FALSE(made->layer_page.tree.layers.contains(27)) << "a tile below its area's top";
@@ -201,7 +227,8 @@ TEST_F(LayersThroughGlue, APromotedNodeMovesOnTheFastRoadWithoutDamage) {
         R"J(,{"op":"el","id":6,"tag":"div","attrs":[["style","position:absolute;left:0;top:0;width:30px;height:30px;background-color:rgb(90,0,0)"]]},{"op":"ins","id":6,"parent":1}])J");
     frame();
     auto move = [&](int x) {
-        ops(R"J([{"op":"style","id":6,"name":"transform","value":"translateX()J" + std::to_string(x) + R"J(px)"}])J");
+        ops(R"J([{"op":"style","id":6,"name":"transform","value":"translateX()J" +
+            std::to_string(x) + R"J(px)"}])J");
     };
     // Three batches in a row promote the node; it gets a layer of its own.
     for (int x = 1; x <= 3; ++x) {
@@ -221,7 +248,8 @@ TEST_F(LayersThroughGlue, APromotedNodeMovesOnTheFastRoadWithoutDamage) {
     EXPECT_TRUE(moved.rects->empty()) << "only the layer moved";
     ASSERT_EQ(layers.size(), sent + 1);
     const auto& entries = layers.back().entries;
-    const auto it = std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.node == 6; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.node == 6; });
     ASSERT_NE(it, entries.end());
     ASSERT_EQ(it->samples.size(), 1u);
     EXPECT_FLOAT_EQ(it->samples[0].e, 40);
@@ -237,7 +265,8 @@ TEST_F(LayersThroughGlue, EachCanvasDrawAsksForAFrame) {
         ops(R"J([{"op":"canvas","id":7,"cmds":[["c","fillRect",0,0,5,5]]}])J");
         EXPECT_TRUE(made->needs_paint) << draw;
         EXPECT_EQ(frame().has_content, 1) << "draw " << draw;
-        EXPECT_TRUE(made->layer_page.list.dirty_canvases.empty()) << "the composition took the draw";
+        EXPECT_TRUE(made->layer_page.list.dirty_canvases.empty())
+            << "the composition took the draw";
     }
     // Drawn again and again, the canvas got a layer of its own; a draw then
     // goes out on the fast road, as a layer change without damage.

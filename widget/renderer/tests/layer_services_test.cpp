@@ -29,13 +29,15 @@ struct LayerServicesTest : testing::RendererFixture {
         context.stages = &r->layout.stages;
         context.names = r->layout.names.get();
         context.run_layout = [](vireolay::Document&, float) -> uint64_t { return 0; };
-        ASSERT_TRUE(load_html(r->layout.state, context, 300, "<html><body>" + body + "</body></html>", 200));
+        ASSERT_TRUE(load_html(r->layout.state, context, 300,
+                              "<html><body>" + body + "</body></html>", 200));
         r->layout.state.load.loaded = 1;
     }
     static std::string boxes(int count, const std::string& style, int first = 1) {
         std::string html;
         for (int k = 0; k < count; ++k)
-            html += "<div data-mwid=" + std::to_string(first + k) + " style=\"" + style + "\">x</div>";
+            html +=
+                "<div data-mwid=" + std::to_string(first + k) + " style=\"" + style + "\">x</div>";
         return html;
     }
     std::vector<std::string> events() const {
@@ -47,7 +49,8 @@ struct LayerServicesTest : testing::RendererFixture {
 
 TEST_F(LayerServicesTest, StrictPolicyCountsTheDocumentsHeavyBoxes) {
     load(boxes(3, "opacity:0.5") + "<div style=\"opacity:0.5\">no id</div>" +
-         "<div data-mwid=9 style=\"display:none\"><div data-mwid=10 style=\"opacity:0.5\"></div></div>" +
+         "<div data-mwid=9 style=\"display:none\"><div data-mwid=10 "
+         "style=\"opacity:0.5\"></div></div>" +
          "<button data-mwid=11 disabled style=\"opacity:0.4\">b</button>" +
          "<div data-mwid=12 style=\"box-shadow:0 0 4px red\"></div>");
     services->set_policy(*r, true, true);
@@ -59,7 +62,8 @@ TEST_F(LayerServicesTest, SeventeenHeavyBoxesStopThePaint) {
     load(boxes(17, "opacity:0.5"));
     r->layer_page.layer_fast_path = true;
     services->set_policy(*r, true, false);
-    EXPECT_EQ(events(), std::vector<std::string>{R"({"type":"limit","code":"paint-limit","count":17})"});
+    EXPECT_EQ(events(),
+              std::vector<std::string>{R"({"type":"limit","code":"paint-limit","count":17})"});
     EXPECT_TRUE(r->paint_limited);
     EXPECT_TRUE(r->layer_page.needs_redraw);
     EXPECT_TRUE(r->layer_page.list.layer_list_stale);
@@ -79,7 +83,8 @@ TEST_F(LayerServicesTest, BoxesALaterLayoutAddsAreCountedAtTheNextCheck) {
     r->paint_recount_needed = true;
     services->check_budgets(*r);
     EXPECT_FALSE(r->paint_recount_needed);
-    EXPECT_EQ(events(), std::vector<std::string>{R"({"type":"limit","code":"paint-limit","count":17})"});
+    EXPECT_EQ(events(),
+              std::vector<std::string>{R"({"type":"limit","code":"paint-limit","count":17})"});
     EXPECT_TRUE(r->paint_limited);
     // The one clean-up after the violation moves the paint epoch on.
     EXPECT_EQ(r->layout.document()->paint_state.paint_epoch, 1u);
@@ -104,7 +109,8 @@ TEST_F(LayerServicesTest, HeavyBoxUpdateTakesTheWrittenOpacity) {
 
 TEST_F(LayerServicesTest, CompositedTransformOfALayeredNode) {
     shadow::ShadowTree& tree = r->shadow;
-    json::JsonValue ops = *json::parse(R"([{"op":"el","id":5,"tag":"div","attrs":[["style","translate:10px 4px"]]},
+    json::JsonValue ops =
+        *json::parse(R"([{"op":"el","id":5,"tag":"div","attrs":[["style","translate:10px 4px"]]},
         {"op":"ins","id":5,"parent":2}])");
     shadow::OutgoingMessages out;
     tree.apply_batch(ops.as_array(), r->tree_services(), out);
@@ -118,7 +124,8 @@ TEST_F(LayerServicesTest, CompositedTransformOfALayeredNode) {
 }
 
 TEST_F(LayerServicesTest, CompositedTransformFallsBackToTheDeclaredAndAnimatedValues) {
-    json::JsonValue ops = *json::parse(R"([{"op":"el","id":5,"tag":"div"},{"op":"ins","id":5,"parent":2}])");
+    json::JsonValue ops =
+        *json::parse(R"([{"op":"el","id":5,"tag":"div"},{"op":"ins","id":5,"parent":2}])");
     shadow::OutgoingMessages out;
     r->shadow.apply_batch(ops.as_array(), r->tree_services(), out);
     r->layers.records[5].content = Rect{0, 0, 20, 20};
@@ -131,7 +138,8 @@ TEST_F(LayerServicesTest, CompositedTransformFallsBackToTheDeclaredAndAnimatedVa
 }
 
 TEST_F(LayerServicesTest, BatchesFeedTheHotSets) {
-    json::JsonValue ops = *json::parse(R"([{"op":"el","id":20,"tag":"svg","ns":"svg"},{"op":"ins","id":20,"parent":2},
+    json::JsonValue ops =
+        *json::parse(R"([{"op":"el","id":20,"tag":"svg","ns":"svg"},{"op":"ins","id":20,"parent":2},
         {"op":"el","id":7,"tag":"div"},{"op":"ins","id":7,"parent":2}])");
     shadow::OutgoingMessages out;
     r->shadow.apply_batch(ops.as_array(), r->tree_services(), out);

@@ -34,8 +34,9 @@ struct Driving : testing::ScriptedRenderer {
         ops(R"([{"op":"el","id":)" + std::to_string(id) + R"(,"tag":"div"},{"op":"ins","id":)" +
             std::to_string(id) + R"(,"parent":1000},{"op":"style","id":)" + std::to_string(id) +
             R"(,"name":"height","value":")" + std::string(style) + R"("},{"op":"text","id":)" +
-            std::to_string(id + 1) + R"(,"data":")" + std::string(text) + R"("},{"op":"ins","id":)" +
-            std::to_string(id + 1) + R"(,"parent":)" + std::to_string(id) + "}]");
+            std::to_string(id + 1) + R"(,"data":")" + std::string(text) +
+            R"("},{"op":"ins","id":)" + std::to_string(id + 1) + R"(,"parent":)" +
+            std::to_string(id) + "}]");
     }
 
     vireolay::Document& doc() {
@@ -58,12 +59,18 @@ TEST(ViewportHeight, ClampsRoundsUpAndRefusesWhatDoesNotFit) {
         double height, min, max;
         int32_t expected;
     } cases[] = {
-        {10, 50, 600, 50},          {120.2, 50, 600, 121},     {2000, 50, 600, 600},
-        {700, 50, 20, 50},          {-5, -100, 600, -5},       {3e9, 50, 3e9, -2147483648},
-        {-3e9, -4e9, 600, -2147483648}, {std::nan(""), std::nan(""), std::nan(""), -2147483648},
+        {10, 50, 600, 50},
+        {120.2, 50, 600, 121},
+        {2000, 50, 600, 600},
+        {700, 50, 20, 50},
+        {-5, -100, 600, -5},
+        {3e9, 50, 3e9, -2147483648},
+        {-3e9, -4e9, 600, -2147483648},
+        {std::nan(""), std::nan(""), std::nan(""), -2147483648},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(clamp_viewport_height(c.height, c.min, c.max), c.expected) << c.height << " " << c.min << " " << c.max;
+        EXPECT_EQ(clamp_viewport_height(c.height, c.min, c.max), c.expected)
+            << c.height << " " << c.min << " " << c.max;
     }
 }
 
@@ -80,7 +87,8 @@ TEST_F(Driving, TheWidgetHeightFollowsTheContentWithinItsLimits) {
         const double laid_out = laid_out_height(*r);
         EXPECT_EQ(r->content_height, std::ceil(laid_out)) << c.height;
         EXPECT_GE(laid_out, std::strtod(c.height, nullptr)) << c.height;
-        EXPECT_EQ(r->layout_viewport_height, c.viewport != 0 ? c.viewport : static_cast<int32_t>(r->content_height))
+        EXPECT_EQ(r->layout_viewport_height,
+                  c.viewport != 0 ? c.viewport : static_cast<int32_t>(r->content_height))
             << c.height;
         EXPECT_EQ(r->layout.container.viewport.height, r->layout_viewport_height) << c.height;
         EXPECT_TRUE(r->needs_paint);
@@ -150,9 +158,11 @@ TEST_F(Driving, ChangesThatHolesCannotTakeLoadInFull) {
         {"not incremental", R"([{"op":"data","id":2,"data":"other"}])", false, 320, "other"},
         {"width changed", R"([{"op":"data","id":2,"data":"other"}])", true, 300, "other"},
         {"markup in the text", R"([{"op":"data","id":2,"data":"a<b"}])", true, 320, "a<b"},
-        {"style removed", R"([{"op":"attr","id":1,"name":"style","value":""}])", true, 320, "hello"},
+        {"style removed", R"([{"op":"attr","id":1,"name":"style","value":""}])", true, 320,
+         "hello"},
         {"a second child", R"([{"op":"text","id":3,"data":"x"},{"op":"ins","id":3,"parent":1},
-                              {"op":"data","id":2,"data":"other"}])", true, 320, "otherx"},
+                              {"op":"data","id":2,"data":"other"}])",
+         true, 320, "otherx"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -227,8 +237,8 @@ TEST_F(Driving, ALayoutOverItsBoxBudgetStopsTheWidgetAndLoadsTheFrozenPage) {
     for (int i = 1; i <= 18; ++i) {
         const std::string id = std::to_string(i);
         if (i != 1) batch += ',';
-        batch += R"({"op":"el","id":)" + id + R"(,"tag":"div"},{"op":"ins","id":)" + id + R"(,"parent":)" +
-                 std::to_string(parent) + R"(},{"op":"style","id":)" + id +
+        batch += R"({"op":"el","id":)" + id + R"(,"tag":"div"},{"op":"ins","id":)" + id +
+                 R"(,"parent":)" + std::to_string(parent) + R"(},{"op":"style","id":)" + id +
                  R"(,"name":"flex-direction","value":"column"})";
         parent = i;
     }
@@ -249,7 +259,8 @@ TEST_F(Driving, ALayoutOverItsBoxBudgetStopsTheWidgetAndLoadsTheFrozenPage) {
     batch = "[";
     for (int i = 1; i <= 18; ++i) {
         if (i != 1) batch += ',';
-        batch += R"({"op":"style","id":)" + std::to_string(i) + R"(,"name":"display","value":"flex"})";
+        batch +=
+            R"({"op":"style","id":)" + std::to_string(i) + R"(,"name":"display","value":"flex"})";
     }
     ops(batch + "]");
     r->shadow.take_violation_details();
@@ -257,7 +268,8 @@ TEST_F(Driving, ALayoutOverItsBoxBudgetStopsTheWidgetAndLoadsTheFrozenPage) {
     EXPECT_TRUE(r->shadow.stopped());
     EXPECT_EQ(r->shadow.reason(), "Layout limit exceeded");
     EXPECT_EQ(r->shadow.take_violation_details(),
-              std::vector<std::string>{"layout limit: more than " + std::to_string(budget) + " boxes in one layout"});
+              std::vector<std::string>{"layout limit: more than " + std::to_string(budget) +
+                                       " boxes in one layout"});
     // The same build put the frozen page in place and laid it out.
     EXPECT_NE(r->layout.html_text.find("data-mw-badge"), std::string::npos);
     ASSERT_TRUE(r->layout.loaded());
@@ -273,7 +285,8 @@ TEST_F(Driving, ImageDiagnosticsMoveToTheViolationTexts) {
     r->layout.container.image_diagnostics.borrow_mut()->push_back("second");
     r->shadow.violation_details().push_back("earlier");
     hand_over_image_diagnostics(*r);
-    EXPECT_EQ(r->shadow.violation_details(), (std::vector<std::string>{"earlier", "first", "second"}));
+    EXPECT_EQ(r->shadow.violation_details(),
+              (std::vector<std::string>{"earlier", "first", "second"}));
     EXPECT_TRUE(r->layout.container.image_diagnostics.borrow()->empty());
 }
 
@@ -316,8 +329,10 @@ TEST_F(Driving, ChangesBecomeHoleEditsOrNone) {
     for (const auto& c : cases) {
         shadow::TreeChanges changes;
         const uint32_t index = c.node == 99 ? 0 : slot(c.node);
-        if (*c.attribute != 0) changes.changed_elements[c.node] = {index, {c.attribute}};
-        else changes.changed_texts[c.node] = index;
+        if (*c.attribute != 0)
+            changes.changed_elements[c.node] = {index, {c.attribute}};
+        else
+            changes.changed_texts[c.node] = index;
         const std::optional<std::vector<AttributeEdit>> edits = hole_edits(*r, changes);
         ASSERT_EQ(edits.has_value(), c.value.has_value()) << c.name;
         if (!edits) continue;
@@ -350,7 +365,8 @@ TEST_F(Driving, ABreakableTextIsMeasuredByCharacterInOneBatch) {
             {"op":"text","id":2,"data":"abcdefghij"},{"op":"ins","id":2,"parent":1}])");
     full_build(*r, true);
     const std::vector<std::string> characters{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
-    EXPECT_NE(std::find(client->batches.begin(), client->batches.end(), characters), client->batches.end());
+    EXPECT_NE(std::find(client->batches.begin(), client->batches.end(), characters),
+              client->batches.end());
     for (const std::string& c : characters)
         EXPECT_EQ(std::count(client->measured.begin(), client->measured.end(), c), 0) << c;
     EXPECT_TRUE(r->layout.container.pending_texts.borrow()->empty());

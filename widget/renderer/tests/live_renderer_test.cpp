@@ -33,8 +33,9 @@ struct LiveRenderer : ::testing::Test {
 
     void SetUp() override {
         port->answer = [f = fonts](const std::string& bytes) { return f->request(bytes); };
-        glue::RendererFactory factory(vireolay::string_id::new_table(), [] { return 2000.0; },
-                                      make_builder(std::make_shared<Services>()));
+        glue::RendererFactory factory(
+            vireolay::string_id::new_table(), [] { return 2000.0; },
+            make_builder(std::make_shared<Services>()));
         sink = factory.create(nullptr, "light", 300, port);
         sink->set_handles([e = engine](std::string_view text) { e->emplace_back(text); },
                           [](std::string_view, std::string_view) {});
@@ -43,7 +44,9 @@ struct LiveRenderer : ::testing::Test {
     }
 
     // One operation batch of the widget.
-    void ops(std::string_view list) { sink->host_message(std::string(R"({"type":"ops","ops":)") + std::string(list) + "}"); }
+    void ops(std::string_view list) {
+        sink->host_message(std::string(R"({"type":"ops","ops":)") + std::string(list) + "}");
+    }
     void message(std::string_view text) { sink->host_message(text); }
 
     // A frame tick that runs the frame and sends it whole; its records.
@@ -67,7 +70,8 @@ struct LiveRenderer : ::testing::Test {
     std::vector<std::string> controls(uint8_t kind) {
         std::vector<std::string> out;
         for (const std::string& b : port->binaries)
-            if (b.size() >= 2 && static_cast<uint8_t>(b[0]) == 0xFF && static_cast<uint8_t>(b[1]) == kind)
+            if (b.size() >= 2 && static_cast<uint8_t>(b[0]) == 0xFF &&
+                static_cast<uint8_t>(b[1]) == kind)
                 out.push_back(b);
         return out;
     }
@@ -81,16 +85,16 @@ struct LiveRenderer : ::testing::Test {
     }
 
     // The first fill of the colour (r, g, b) in the records, or nothing.
-    static std::optional<document::DisplayRecord> fill_of(const std::vector<document::DisplayRecord>& records,
-                                                           uint8_t red, uint8_t green, uint8_t blue) {
+    static std::optional<document::DisplayRecord> fill_of(
+        const std::vector<document::DisplayRecord>& records, uint8_t red, uint8_t green,
+        uint8_t blue) {
         for (const document::DisplayRecord& d : records)
-            if (d.kind == document::DisplayRecordKind::FillRect && d.color.r == red && d.color.g == green &&
-                d.color.b == blue)
+            if (d.kind == document::DisplayRecordKind::FillRect && d.color.r == red &&
+                d.color.g == green && d.color.b == blue)
                 return d;
         return std::nullopt;
     }
 };
-
 
 using glue::testing::hover;
 using glue::testing::pointer;
@@ -122,7 +126,8 @@ TEST_F(LiveRenderer, AStateRuleThatChangesAHeightMovesTheNextBoxes) {
     EXPECT_FLOAT_EQ(fill_of(frame(), 0, 0, 255)->rect.y, 100) << "the release takes it off";
 
     port->deliver(hover(1, 0, 0));
-    EXPECT_FLOAT_EQ(fill_of(frame(), 0, 0, 255)->rect.y, 50) << "leaving the widget takes :hover off";
+    EXPECT_FLOAT_EQ(fill_of(frame(), 0, 0, 255)->rect.y, 50)
+        << "leaving the widget takes :hover off";
     EXPECT_TRUE(port->errors().empty());
 }
 
@@ -152,7 +157,8 @@ TEST_F(LiveRenderer, ADragOverSelectableTextDrawsTheHighlightAndSendsTheText) {
     port->deliver(pointer(2, 250, 5, 1));
     bool text_sent = false;
     for (const std::string& b : port->binaries)
-        if (static_cast<uint8_t>(b[0]) == 68 && b.find("Hello world") != std::string::npos) text_sent = true;
+        if (static_cast<uint8_t>(b[0]) == 68 && b.find("Hello world") != std::string::npos)
+            text_sent = true;
     EXPECT_TRUE(text_sent) << "the selected text did not reach the client";
     std::vector<document::DisplayRecord> selected = frame();
     const std::optional<document::DisplayRecord> highlight = fill_of(selected, 51, 144, 236);
@@ -162,7 +168,8 @@ TEST_F(LiveRenderer, ADragOverSelectableTextDrawsTheHighlightAndSendsTheText) {
     EXPECT_GT(highlight->rect.width, 0);
     // The highlight comes right before the text it covers.
     for (size_t i = 0; i + 1 < selected.size(); ++i) {
-        if (selected[i].kind == document::DisplayRecordKind::FillRect && selected[i].color.b == 236) {
+        if (selected[i].kind == document::DisplayRecordKind::FillRect &&
+            selected[i].color.b == 236) {
             EXPECT_EQ(selected[i + 1].kind, document::DisplayRecordKind::Text);
         }
     }
@@ -224,7 +231,6 @@ TEST_F(LiveRenderer, AClickOnAFieldReportsItToTheClient) {
     EXPECT_TRUE(reported) << "the blur did not reach the client";
 }
 
-
 // A page taller than the widget may grow (600 px): the header tells the
 // client the whole laid-out height, and the frame carries what lies below
 // the layout viewport too, decorations and text alike.
@@ -236,14 +242,16 @@ TEST_F(LiveRenderer, APageTallerThanTheViewportIsPaintedToItsLaidOutHeight) {
             {"op":"el","id":4,"tag":"div","attrs":[["id","low"]]},{"op":"ins","id":4,"parent":1},
             {"op":"text","id":5,"data":"below"},{"op":"ins","id":5,"parent":4}])");
     const std::vector<document::DisplayRecord> records = frame();
-    ASSERT_EQ(engine_texts_with("\"innerHeight\":600").size(), 1u) << "the layout viewport stops at 600 px";
+    ASSERT_EQ(engine_texts_with("\"innerHeight\":600").size(), 1u)
+        << "the layout viewport stops at 600 px";
     EXPECT_EQ(drawn.header.content_height, 758u);
     const std::optional<document::DisplayRecord> background = fill_of(records, 0, 128, 0);
     ASSERT_TRUE(background) << "the background below the viewport is lost";
     EXPECT_FLOAT_EQ(background->rect.y, 700);
     bool border = false, text = false;
     for (const document::DisplayRecord& d : records) {
-        border = border || (d.kind == document::DisplayRecordKind::StrokeRoundRect && d.color.r == 200 && d.rect.y > 700);
+        border = border || (d.kind == document::DisplayRecordKind::StrokeRoundRect &&
+                            d.color.r == 200 && d.rect.y > 700);
         text = text || (d.kind == document::DisplayRecordKind::Text && d.rect.y > 700);
     }
     EXPECT_TRUE(border) << "the border below the viewport is lost";
@@ -267,7 +275,8 @@ TEST_F(LiveRenderer, AnElementAddedElsewhereLeavesTheHoverStateInPlace) {
     EXPECT_TRUE(fill_of(after, 0, 255, 0)) << "the hovered block lost its :hover rule";
     EXPECT_FALSE(fill_of(after, 255, 0, 0));
     bool text = false;
-    for (const document::DisplayRecord& d : after) text = text || d.kind == document::DisplayRecordKind::Text;
+    for (const document::DisplayRecord& d : after)
+        text = text || d.kind == document::DisplayRecordKind::Text;
     EXPECT_TRUE(text) << "the new element is not drawn";
     EXPECT_TRUE(port->errors().empty());
 }
@@ -280,14 +289,16 @@ TEST_F(LiveRenderer, ANewDocumentDropsTheAnimationAnswersOfTheOldOne) {
     frame();
     Renderer& r = dynamic_cast<Renderer&>(*sink->shared()->glue.renderer);
     std::set<uint64_t> old_stamps;
-    for (const AnimatedElementCacheEntry& e : r.anim_step.cache.entries) old_stamps.insert(e.document_stamp);
+    for (const AnimatedElementCacheEntry& e : r.anim_step.cache.entries)
+        old_stamps.insert(e.document_stamp);
     ASSERT_FALSE(old_stamps.empty());
     const uint64_t built = r.layout.state.documents_built;
     port->deliver(glue::testing::width_input(320));  // viewport units: a new document
     frame();
     ASSERT_GT(r.layout.state.documents_built, built);
     for (const AnimatedElementCacheEntry& e : r.anim_step.cache.entries)
-        EXPECT_FALSE(old_stamps.contains(e.document_stamp)) << "an answer of the old document is kept";
+        EXPECT_FALSE(old_stamps.contains(e.document_stamp))
+            << "an answer of the old document is kept";
 }
 
 // The texts of the text records, each followed by a space.
@@ -300,7 +311,8 @@ std::string drawn_text(const std::vector<document::DisplayRecord>& records) {
 
 bool drawn_dimmed(const std::vector<document::DisplayRecord>& records) {
     for (const document::DisplayRecord& d : records)
-        if (d.kind == document::DisplayRecordKind::PushTransform && std::fabs(d.opacity - 0.85f) < 0.001f)
+        if (d.kind == document::DisplayRecordKind::PushTransform &&
+            std::fabs(d.opacity - 0.85f) < 0.001f)
             return true;
     return false;
 }
@@ -317,12 +329,14 @@ struct StoppedWidget : LiveRenderer {
         EXPECT_FALSE(drawn_dimmed(before));
         message(frozen);
         const std::vector<document::DisplayRecord> stopped = frame();
-        EXPECT_NE(drawn_text(stopped).find("Alive"), std::string::npos) << "the page is still drawn";
+        EXPECT_NE(drawn_text(stopped).find("Alive"), std::string::npos)
+            << "the page is still drawn";
         EXPECT_NE(drawn_text(stopped).find(badge), std::string::npos) << drawn_text(stopped);
         EXPECT_EQ(drawn_dimmed(stopped), dimmed);
         ops(R"([{"op":"el","id":4,"tag":"p"},{"op":"ins","id":4,"parent":1},
                 {"op":"text","id":5,"data":"Changed"},{"op":"ins","id":5,"parent":4}])");
-        EXPECT_EQ(drawn_text(frame()).find("Changed"), std::string::npos) << "a stopped widget changed its page";
+        EXPECT_EQ(drawn_text(frame()).find("Changed"), std::string::npos)
+            << "a stopped widget changed its page";
         EXPECT_TRUE(port->errors().empty());
     }
 };

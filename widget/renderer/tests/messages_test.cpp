@@ -29,7 +29,9 @@ TEST_F(Messages, AnEmptyBatchLaysOutOnlyWhenAStepIsOwed) {
     out = send(R"({"type":"ops","ops":[]})");
     EXPECT_EQ(calls.full_builds, 1);
     EXPECT_EQ(calls.incremental, std::vector<bool>{true});
-    EXPECT_EQ(texts(out), "{\"type\":\"size\",\"width\":0,\"height\":80,\"innerWidth\":0,\"innerHeight\":50,\"dpr\":1}\n");
+    EXPECT_EQ(texts(out),
+              "{\"type\":\"size\",\"width\":0,\"height\":80,\"innerWidth\":0,\"innerHeight\":50,"
+              "\"dpr\":1}\n");
     EXPECT_FALSE(r->step_owed());
     EXPECT_EQ(r->step_depth, 0);
     EXPECT_EQ(r->timed_depth, 0);
@@ -38,7 +40,9 @@ TEST_F(Messages, AnEmptyBatchLaysOutOnlyWhenAStepIsOwed) {
 TEST_F(Messages, ABatchPastTheCapIsDroppedWithOneViolation) {
     mark();
     glue::Outgoing out = send(null_batch(200001));
-    EXPECT_EQ(texts(out), "{\"type\":\"violation\",\"detail\":\"ops limit: 200001 operations in one batch\"}\n");
+    EXPECT_EQ(
+        texts(out),
+        "{\"type\":\"violation\",\"detail\":\"ops limit: 200001 operations in one batch\"}\n");
     EXPECT_FALSE(r->shadow.layout_dirty());
     EXPECT_FALSE(r->step_owed());
     // The early exit skips the reports but still sends.
@@ -102,9 +106,12 @@ TEST_F(Messages, CompositorOnlyBatchesSkipLayout) {
     const std::string long_value(257, '1');
     const FastCase cases[] = {
         {"mixed-case name", R"({"op":"style","name":"Opacity","value":"0.5","id":7})", true},
-        {"important false", R"({"op":"style","name":"transform","value":"none","id":7,"important":false})", true},
-        {"important", R"({"op":"style","name":"opacity","value":"0.5","id":7,"important":true})", false},
-        {"value too long", R"({"op":"style","name":"opacity","value":")" + long_value + R"(","id":7})", false},
+        {"important false",
+         R"({"op":"style","name":"transform","value":"none","id":7,"important":false})", true},
+        {"important", R"({"op":"style","name":"opacity","value":"0.5","id":7,"important":true})",
+         false},
+        {"value too long",
+         R"({"op":"style","name":"opacity","value":")" + long_value + R"(","id":7})", false},
         {"empty value", R"({"op":"style","name":"opacity","value":"","id":7})", false},
         {"other property", R"({"op":"style","name":"color","value":"red","id":7})", false},
         {"no own layer", R"({"op":"style","name":"opacity","value":"0.5","id":8})", false},
@@ -151,7 +158,8 @@ TEST_F(Messages, AFastUpdateOutsideItsLimitsFallsBack) {
     };
     for (const Case& c : cases) {
         SetUp();
-        send(R"({"type":"ops","ops":[{"op":"el","id":7,"tag":"div"},{"op":"ins","id":7,"parent":0}]})");
+        send(
+            R"({"type":"ops","ops":[{"op":"el","id":7,"tag":"div"},{"op":"ins","id":7,"parent":0}]})");
         give_layer(7);
         Composited next;
         next.transform.m[0] = c.scale;
@@ -201,7 +209,8 @@ TEST_F(Messages, StrictPolicyRechecksHeavyBoxesAfterAFastUpdate) {
 }
 
 TEST_F(Messages, NodesRestyledInARowArePromoted) {
-    const std::string restyle = R"({"type":"ops","ops":[{"op":"style","name":"transform","value":"none","id":4}]})";
+    const std::string restyle =
+        R"({"type":"ops","ops":[{"op":"style","name":"transform","value":"none","id":4}]})";
     send(restyle);
     send(restyle);
     EXPECT_TRUE(r->layers.promoted.empty());
@@ -228,7 +237,8 @@ TEST_F(Messages, ABroadBatchDemotesItsNodes) {
     r->layers.promoted = {1, 2};
     std::string ops = R"({"type":"ops","ops":[)";
     for (int id = 1; id <= 257; ++id)
-        ops += (id > 1 ? "," : "") + std::string(R"({"op":"style","name":"scale","value":"2","id":)") +
+        ops += (id > 1 ? "," : "") +
+               std::string(R"({"op":"style","name":"scale","value":"2","id":)") +
                std::to_string(id) + "}";
     send(ops + "]}");
     EXPECT_TRUE(r->layers.promoted.empty());
@@ -238,7 +248,8 @@ TEST_F(Messages, ABroadBatchDemotesItsNodes) {
 TEST_F(Messages, ThePromotionTableIsPrunedPastItsBound) {
     std::string ops = R"({"type":"ops","ops":[)";
     for (int id = 1; id <= 200; ++id)
-        ops += (id > 1 ? "," : "") + std::string(R"({"op":"style","name":"scale","value":"2","id":)") +
+        ops += (id > 1 ? "," : "") +
+               std::string(R"({"op":"style","name":"scale","value":"2","id":)") +
                std::to_string(id) + "}";
     ops += "]}";
     for (int i = 0; i < 4200; ++i) r->layers.promotion_table[100000 + i] = PromotionEntry{0, 0, 1};
@@ -253,7 +264,8 @@ TEST_F(Messages, QueriesAnswerWithTheirId) {
     glue::Outgoing out = send(R"({"type":"query","qid":5})");
     EXPECT_EQ(texts(out), "{\"type\":\"result\",\"qid\":5,\"result\":{\"error\":\"no query\"}}\n");
     out = send(R"({"type":"query"})");
-    EXPECT_EQ(texts(out), "{\"type\":\"result\",\"qid\":null,\"result\":{\"error\":\"no query\"}}\n");
+    EXPECT_EQ(texts(out),
+              "{\"type\":\"result\",\"qid\":null,\"result\":{\"error\":\"no query\"}}\n");
 
     services->answer_query = [](Renderer& rr, const json::JsonValue& q) {
         rr.pending_binary = "QUJD";
@@ -261,7 +273,8 @@ TEST_F(Messages, QueriesAnswerWithTheirId) {
     };
     out = send(R"({"type":"query","qid":["a",{"b":1}],"query":{"k":"cs"}})");
     EXPECT_EQ(texts(out),
-              "{\"type\":\"result\",\"qid\":[\"a\",{\"b\":1}],\"result\":{\"k\":\"cs\"},\"binaryBase64\":\"QUJD\"}\n");
+              "{\"type\":\"result\",\"qid\":[\"a\",{\"b\":1}],\"result\":{\"k\":\"cs\"},"
+              "\"binaryBase64\":\"QUJD\"}\n");
     EXPECT_TRUE(r->pending_binary.empty());
 }
 
@@ -337,7 +350,8 @@ TEST_F(Messages, ASizeChangeSendsTheWaitingSizeReportsAheadOfTheNewOne) {
     EXPECT_EQ(texts(out),
               "{\"type\":\"size\",\"height\":2}\n"
               "{\"type\":\"size\",\"height\":4}\n"
-              "{\"type\":\"size\",\"width\":0,\"height\":320,\"innerWidth\":0,\"innerHeight\":50,\"dpr\":1}\n"
+              "{\"type\":\"size\",\"width\":0,\"height\":320,\"innerWidth\":0,\"innerHeight\":50,"
+              "\"dpr\":1}\n"
               "{\"type\":\"limit\",\"height\":3}\n");
     EXPECT_TRUE(r->pending_reports.empty());
 
@@ -374,12 +388,18 @@ TEST_F(Messages, ListenReplacesTheListenedTypes) {
     EXPECT_TRUE(r->listener_snapshot.empty());
     send(R"({"type":"arbitrate","bubble":true})");
     send(R"({"type":"preventDefault","keys":[]})");
-    EXPECT_EQ(calls.gesture_settings, (std::vector<std::string>{"listen", "listen", "arbitrate", "preventDefault"}));
+    EXPECT_EQ(calls.gesture_settings,
+              (std::vector<std::string>{"listen", "listen", "arbitrate", "preventDefault"}));
 }
 
 TEST_F(Messages, UnknownAndMalformedMessagesOnlyRunTheEpilogue) {
-    const char* cases[] = {R"({"type":"ops2"})", R"({"type":"op"})", R"({"type":7})", R"({})", R"([1])",
-                           R"({"type":"opsopsopsopsopsops"})", R"("ops")"};
+    const char* cases[] = {R"({"type":"ops2"})",
+                           R"({"type":"op"})",
+                           R"({"type":7})",
+                           R"({})",
+                           R"([1])",
+                           R"({"type":"opsopsopsopsopsops"})",
+                           R"("ops")"};
     for (const char* text : cases) {
         SetUp();
         mark();
@@ -435,12 +455,14 @@ TEST_F(Messages, ObservedNodesReportTheirNewSize) {
     };
     r->events.observe(5);
     glue::Outgoing out = send(R"({"type":"listen","types":[]})");
-    EXPECT_EQ(texts(out), "{\"type\":\"resize\",\"entries\":[{\"id\":5,\"width\":40,\"height\":20}]}\n");
+    EXPECT_EQ(texts(out),
+              "{\"type\":\"resize\",\"entries\":[{\"id\":5,\"width\":40,\"height\":20}]}\n");
     EXPECT_TRUE(send(R"({"type":"listen","types":[]})").messages.empty());
 }
 
 TEST_F(Messages, ImagesOfABatchRaiseTheirEvents) {
-    services->image_size = [](Renderer&, std::string_view source) -> std::optional<shadow::DecodedImage> {
+    services->image_size = [](Renderer&,
+                              std::string_view source) -> std::optional<shadow::DecodedImage> {
         if (source == "data:ok") return shadow::DecodedImage{3, 16, 8};
         return std::nullopt;
     };

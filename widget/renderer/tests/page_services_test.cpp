@@ -45,12 +45,15 @@ struct PageServices : testing::ScriptedRenderer {
         ASSERT_TRUE(r->shadow.apply_ops_message(*v, r->tree_services(), out)) << batch;
     }
 
-    static const DisplayRecord* fill_of(const std::vector<DisplayRecord>& list, uint8_t red, uint8_t blue) {
+    static const DisplayRecord* fill_of(const std::vector<DisplayRecord>& list, uint8_t red,
+                                        uint8_t blue) {
         for (const DisplayRecord& d : list)
-            if (d.kind == DisplayRecordKind::FillRect && d.color.r == red && d.color.b == blue) return &d;
+            if (d.kind == DisplayRecordKind::FillRect && d.color.r == red && d.color.b == blue)
+                return &d;
         return nullptr;
     }
-    static const DisplayRecord* text_of(const std::vector<DisplayRecord>& list, std::string_view text) {
+    static const DisplayRecord* text_of(const std::vector<DisplayRecord>& list,
+                                        std::string_view text) {
         for (const DisplayRecord& d : list)
             if (d.kind == DisplayRecordKind::Text && d.text == text) return &d;
         return nullptr;
@@ -149,7 +152,10 @@ TEST(MainThreadAccount, LongStepsMoveTheThrottleDeadline) {
           {12.3, 0.06, 12.54 + 19 * 0.06}},
          4,
          4},
-        {"steps older than 2 s leave the window", {{10.0, 0.001, 0}, {12.0, 0.01, 0}, {14.5, 0.01, 0}}, 1, 0},
+        {"steps older than 2 s leave the window",
+         {{10.0, 0.001, 0}, {12.0, 0.01, 0}, {14.5, 0.01, 0}},
+         1,
+         0},
     };
     for (const auto& c : cases) {
         MainThreadAccount account;
@@ -180,7 +186,8 @@ TEST_F(PageServices, CanvasFontsAndWidthsComeFromTheClient) {
     EXPECT_FLOAT_EQ(font.metrics.descent, client->metrics.descent);
     ASSERT_FALSE(client->font_requests.empty());
     EXPECT_EQ(client->font_requests.back().weight, 700u);
-    EXPECT_FLOAT_EQ(services->canvas_text_width(*r, font.id, "Wax"), document::ScriptedClient::width_of("Wax"));
+    EXPECT_FLOAT_EQ(services->canvas_text_width(*r, font.id, "Wax"),
+                    document::ScriptedClient::width_of("Wax"));
     // The same text is served from the cache; no font measures nothing.
     const size_t requests = client->font_requests.size();
     EXPECT_EQ(services->canvas_font(*r, "bold 12px sans-serif").id, font.id);

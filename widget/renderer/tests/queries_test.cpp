@@ -67,54 +67,58 @@ void expect_answers(Queries& f, std::initializer_list<Case> cases) {
 
 TEST_F(Queries, TargetsAndNames) {
     load(kPage);
-    expect_answers(*this, {
-        {R"({"q":"viewport"})", R"({"innerWidth":300,"innerHeight":50,"dpr":1})"},
-        {R"({"q":"viewport","id":3})", R"({"error":"no such element"})"},
-        {R"({"q":"viewport","id":77})", R"({"error":"no such element"})"},
-        {R"({"q":"viewport","id":-5.9})", R"({"error":"no such element"})"},
-        {R"({"q":"viewport","id":1.9})", R"({"innerWidth":300,"innerHeight":50,"dpr":1})"},
-        {R"({"q":"viewport","id":4294967297})", R"({"error":"no such element"})"},
-        {R"({"q":"validity"})", R"({"valid":true,"message":""})"},
-        {R"({"q":"nope"})", R"({"error":"unknown query"})"},
-        {R"({"q":"Viewport"})", R"({"error":"unknown query"})"},
-        {R"({"q":5})", R"({"error":"unknown query"})"},
-        {R"({})", R"({"error":"unknown query"})"},
-        {R"(7)", R"({"error":"unknown query"})"},
-        {R"({"q":"nope","id":3})", R"({"error":"no such element"})"},
-    });
+    expect_answers(
+        *this,
+        {
+            {R"({"q":"viewport"})", R"({"innerWidth":300,"innerHeight":50,"dpr":1})"},
+            {R"({"q":"viewport","id":3})", R"({"error":"no such element"})"},
+            {R"({"q":"viewport","id":77})", R"({"error":"no such element"})"},
+            {R"({"q":"viewport","id":-5.9})", R"({"error":"no such element"})"},
+            {R"({"q":"viewport","id":1.9})", R"({"innerWidth":300,"innerHeight":50,"dpr":1})"},
+            {R"({"q":"viewport","id":4294967297})", R"({"error":"no such element"})"},
+            {R"({"q":"validity"})", R"({"valid":true,"message":""})"},
+            {R"({"q":"nope"})", R"({"error":"unknown query"})"},
+            {R"({"q":"Viewport"})", R"({"error":"unknown query"})"},
+            {R"({"q":5})", R"({"error":"unknown query"})"},
+            {R"({})", R"({"error":"unknown query"})"},
+            {R"(7)", R"({"error":"unknown query"})"},
+            {R"({"q":"nope","id":3})", R"({"error":"no such element"})"},
+        });
 }
 
 TEST_F(Queries, StylesBoxesAndRectangles) {
     load(kPage);
-    expect_answers(*this, {
-        {R"({"q":"cs","id":1,"prop":"--x"})", R"("5px")"},
-        {R"({"q":"cs","id":2,"prop":"--x"})", R"("5px")"},
-        {R"({"q":"cs","id":1,"prop":7})", R"("")"},
-        {R"({"q":"cs","id":11,"prop":"--x"})", R"("")"},
-        {R"({"q":"cs","id":11})", R"({})"},
-        {R"({"q":"cs","prop":"--x"})", R"("")"},
-        {R"({"q":"rect","id":1})",
-         R"({"x":0,"y":0,"width":112,"height":62,"top":0,"left":0,"right":112,"bottom":62})"},
-        {R"({"q":"rect","id":11})",
-         R"({"x":0,"y":0,"width":0,"height":0,"top":0,"left":0,"right":0,"bottom":0})"},
-        {R"({"q":"rects","id":1})",
-         R"([{"x":0,"y":0,"width":112,"height":62,"top":0,"left":0,"right":112,"bottom":62}])"},
-        {R"({"q":"rects","id":11})", R"([])"},
-        // The child sticks out of the clipping box: 150 wide at x 6, plus
-        // the right padding, from the inner border edge at x 2.
-        {R"({"q":"box","id":1})",
-         R"({"offsetWidth":112,"offsetHeight":62,"offsetTop":0,"offsetLeft":0,"offsetParent":1000,)"
-         R"("clientWidth":108,"clientHeight":58,"clientTop":2,"clientLeft":2,"scrollWidth":158,)"
-         R"("scrollHeight":58,"scrollTop":0,"scrollLeft":0})"},
-        {R"({"q":"box","id":2})",
-         R"({"offsetWidth":150,"offsetHeight":10,"offsetTop":4,"offsetLeft":4,"offsetParent":1,)"
-         R"("clientWidth":150,"clientHeight":10,"clientTop":0,"clientLeft":0,"scrollWidth":150,)"
-         R"("scrollHeight":10,"scrollTop":0,"scrollLeft":0})"},
-        {R"({"q":"box","id":11})",
-         R"({"offsetWidth":0,"offsetHeight":0,"offsetTop":0,"offsetLeft":0,"offsetParent":0,)"
-         R"("clientWidth":0,"clientHeight":0,"clientTop":0,"clientLeft":0,"scrollWidth":0,)"
-         R"("scrollHeight":0,"scrollTop":0,"scrollLeft":0})"},
-    });
+    expect_answers(
+        *this,
+        {
+            {R"({"q":"cs","id":1,"prop":"--x"})", R"("5px")"},
+            {R"({"q":"cs","id":2,"prop":"--x"})", R"("5px")"},
+            {R"({"q":"cs","id":1,"prop":7})", R"("")"},
+            {R"({"q":"cs","id":11,"prop":"--x"})", R"("")"},
+            {R"({"q":"cs","id":11})", R"({})"},
+            {R"({"q":"cs","prop":"--x"})", R"("")"},
+            {R"({"q":"rect","id":1})",
+             R"({"x":0,"y":0,"width":112,"height":62,"top":0,"left":0,"right":112,"bottom":62})"},
+            {R"({"q":"rect","id":11})",
+             R"({"x":0,"y":0,"width":0,"height":0,"top":0,"left":0,"right":0,"bottom":0})"},
+            {R"({"q":"rects","id":1})",
+             R"([{"x":0,"y":0,"width":112,"height":62,"top":0,"left":0,"right":112,"bottom":62}])"},
+            {R"({"q":"rects","id":11})", R"([])"},
+            // The child sticks out of the clipping box: 150 wide at x 6, plus
+            // the right padding, from the inner border edge at x 2.
+            {R"({"q":"box","id":1})",
+             R"({"offsetWidth":112,"offsetHeight":62,"offsetTop":0,"offsetLeft":0,"offsetParent":1000,)"
+             R"("clientWidth":108,"clientHeight":58,"clientTop":2,"clientLeft":2,"scrollWidth":158,)"
+             R"("scrollHeight":58,"scrollTop":0,"scrollLeft":0})"},
+            {R"({"q":"box","id":2})",
+             R"({"offsetWidth":150,"offsetHeight":10,"offsetTop":4,"offsetLeft":4,"offsetParent":1,)"
+             R"("clientWidth":150,"clientHeight":10,"clientTop":0,"clientLeft":0,"scrollWidth":150,)"
+             R"("scrollHeight":10,"scrollTop":0,"scrollLeft":0})"},
+            {R"({"q":"box","id":11})",
+             R"({"offsetWidth":0,"offsetHeight":0,"offsetTop":0,"offsetLeft":0,"offsetParent":0,)"
+             R"("clientWidth":0,"clientHeight":0,"clientTop":0,"clientLeft":0,"scrollWidth":0,)"
+             R"("scrollHeight":0,"scrollTop":0,"scrollLeft":0})"},
+        });
     const std::optional<JsonValue> q = json::parse(R"({"q":"cs","id":1})");
     const JsonValue style = answer_query(*r, *q);
     ASSERT_NE(style.get("width"), nullptr);
@@ -133,33 +137,36 @@ TEST_F(Queries, AnimatedValuesReachTheStyleUnlessStopped) {
     const std::optional<JsonValue> q = json::parse(R"({"q":"cs","id":1})");
     EXPECT_EQ(answer_query(*r, *q).get("transform")->as_string(), "matrix(1, 0, 0, 1, 0, 0)");
     r->paint_limited = true;
-    EXPECT_EQ(answer_query(*r, *q).get("transform")->as_string(), "none") << "no animated values when limited";
+    EXPECT_EQ(answer_query(*r, *q).get("transform")->as_string(), "none")
+        << "no animated values when limited";
 }
 
 TEST_F(Queries, SvgGeometry) {
     load(kPage);
-    expect_answers(*this, {
-        {R"({"q":"svg","id":6,"method":"getTotalLength"})", "50"},
-        {R"({"q":"svg","id":6,"method":"getPointAtLength","args":[25]})", R"({"x":15,"y":20})"},
-        {R"({"q":"svg","id":6,"method":"getPointAtLength","args":[-10]})", R"({"x":0,"y":0})"},
-        {R"({"q":"svg","id":6,"method":"getPointAtLength","args":["5"]})", R"({"x":0,"y":0})"},
-        {R"({"q":"svg","id":6,"method":"getPointAtLength"})", R"({"x":0,"y":0})"},
-        {R"({"q":"svg","id":6,"method":"getBBox"})", R"({"x":0,"y":0,"width":30,"height":40})"},
-        {R"({"q":"svg","id":6,"method":"getScreenCTM"})", R"({"error":"unsupported"})"},
-        {R"({"q":"svg","id":6})", R"({"error":"unsupported"})"},
-        {R"({"q":"svg","id":7,"method":"getBBox"})", R"({"error":"unsupported"})"},
-        {R"({"q":"svg","id":1,"method":"getBBox"})", R"({"error":"unsupported"})"},
-        {R"({"q":"svg","id":11,"method":"getBBox"})", R"({"error":"unsupported"})"},
-    });
+    expect_answers(
+        *this,
+        {
+            {R"({"q":"svg","id":6,"method":"getTotalLength"})", "50"},
+            {R"({"q":"svg","id":6,"method":"getPointAtLength","args":[25]})", R"({"x":15,"y":20})"},
+            {R"({"q":"svg","id":6,"method":"getPointAtLength","args":[-10]})", R"({"x":0,"y":0})"},
+            {R"({"q":"svg","id":6,"method":"getPointAtLength","args":["5"]})", R"({"x":0,"y":0})"},
+            {R"({"q":"svg","id":6,"method":"getPointAtLength"})", R"({"x":0,"y":0})"},
+            {R"({"q":"svg","id":6,"method":"getBBox"})", R"({"x":0,"y":0,"width":30,"height":40})"},
+            {R"({"q":"svg","id":6,"method":"getScreenCTM"})", R"({"error":"unsupported"})"},
+            {R"({"q":"svg","id":6})", R"({"error":"unsupported"})"},
+            {R"({"q":"svg","id":7,"method":"getBBox"})", R"({"error":"unsupported"})"},
+            {R"({"q":"svg","id":1,"method":"getBBox"})", R"({"error":"unsupported"})"},
+            {R"({"q":"svg","id":11,"method":"getBBox"})", R"({"error":"unsupported"})"},
+        });
 }
 
 TEST_F(Queries, AnimationsOfAnElementAndItsSubtree) {
     load(kPage);
     clock_ms = 5000;
     expect_answers(*this, {
-        {R"({"q":"anims"})", R"({"list":[]})"},
-        {R"({"q":"anims","id":1,"subtree":true})", R"({"list":[]})"},
-    });
+                              {R"({"q":"anims"})", R"({"list":[]})"},
+                              {R"({"q":"anims","id":1,"subtree":true})", R"({"list":[]})"},
+                          });
     animations::TransitionRecord t;
     t.start_time = 4;
     t.duration = 2;
@@ -195,11 +202,14 @@ TEST_F(Queries, AnimationsOfAnElementAndItsSubtree) {
         R"({"kind":"animation","id":2,"name":"fade","index":1,"origin":1000,"currentTime":250,)"
         R"("playbackRate":2,"paused":true,"duration":3000,"delay":0,"direction":"alternate","fill":"both",)"
         R"("easing":"linear","iterations":2})";
-    expect_answers(*this, {
-        {R"({"q":"anims","id":1})", (R"({"list":[)" + transition + "]}").c_str()},
-        {R"({"q":"anims","id":1,"subtree":true})", (R"({"list":[)" + transition + "," + spin + "," + fade + "]}").c_str()},
-        {R"({"q":"anims","id":2,"subtree":1})", (R"({"list":[)" + spin + "," + fade + "]}").c_str()},
-    });
+    expect_answers(*this,
+                   {
+                       {R"({"q":"anims","id":1})", (R"({"list":[)" + transition + "]}").c_str()},
+                       {R"({"q":"anims","id":1,"subtree":true})",
+                        (R"({"list":[)" + transition + "," + spin + "," + fade + "]}").c_str()},
+                       {R"({"q":"anims","id":2,"subtree":1})",
+                        (R"({"list":[)" + spin + "," + fade + "]}").c_str()},
+                   });
 }
 
 TEST_F(Queries, MediaQueries) {
@@ -233,35 +243,43 @@ TEST_F(Queries, MediaQueries) {
 
 TEST_F(Queries, Canvases) {
     load(kPage);
-    expect_answers(*this, {
-        {R"({"q":"canvasCall","id":1,"method":"getTransform"})", "[1,0,0,1,0,0]"},
-        {R"({"q":"canvasCall","method":"getLineDash"})", "[]"},
-        {R"({"q":"canvasCall","id":1,"method":"isPointInPath","args":[1,1]})", "false"},
-        {R"({"q":"canvasCall","id":1,"method":"isPointInStroke"})", "false"},
-        {R"({"q":"canvasCall","id":1,"method":"toDataURL"})", R"({"error":"no canvas"})"},
-        {R"({"q":"canvasCall","id":1,"method":5})", R"({"error":"no canvas"})"},
-        {R"({"q":"canvasCall","id":4,"method":"toDataURL"})",
-         R"({"error":"toDataURL unsupported by the vireolay renderer"})"},
-        {R"({"q":"canvasCall","id":4,"method":"getTransform"})", "[1,0,0,1,0,0]"},
-        {R"({"q":"canvasCall","id":4,"method":"getLineDash"})", "[]"},
-        {R"({"q":"canvasCall","id":4,"method":"isPointInPath","args":[1,1]})", "false"},
-        {R"({"q":"canvasCall","id":4,"method":"fill"})", R"({"error":"unsupported"})"},
-        {R"({"q":"canvasCall","id":4})", R"({"error":"unsupported"})"},
-    });
+    expect_answers(
+        *this,
+        {
+            {R"({"q":"canvasCall","id":1,"method":"getTransform"})", "[1,0,0,1,0,0]"},
+            {R"({"q":"canvasCall","method":"getLineDash"})", "[]"},
+            {R"({"q":"canvasCall","id":1,"method":"isPointInPath","args":[1,1]})", "false"},
+            {R"({"q":"canvasCall","id":1,"method":"isPointInStroke"})", "false"},
+            {R"({"q":"canvasCall","id":1,"method":"toDataURL"})", R"({"error":"no canvas"})"},
+            {R"({"q":"canvasCall","id":1,"method":5})", R"({"error":"no canvas"})"},
+            {R"({"q":"canvasCall","id":4,"method":"toDataURL"})",
+             R"({"error":"toDataURL unsupported by the vireolay renderer"})"},
+            {R"({"q":"canvasCall","id":4,"method":"getTransform"})", "[1,0,0,1,0,0]"},
+            {R"({"q":"canvasCall","id":4,"method":"getLineDash"})", "[]"},
+            {R"({"q":"canvasCall","id":4,"method":"isPointInPath","args":[1,1]})", "false"},
+            {R"({"q":"canvasCall","id":4,"method":"fill"})", R"({"error":"unsupported"})"},
+            {R"({"q":"canvasCall","id":4})", R"({"error":"unsupported"})"},
+        });
 }
 
 TEST_F(Queries, CanvasPixels) {
     load(kPage);
     client->pixels = std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
-    EXPECT_EQ(result_message(R"({"type":"query","qid":"a","query":{"q":"imageData","id":4,"x":1.7,"y":-2,"w":2,"h":1}})"),
-              R"({"type":"result","qid":"a","result":{"width":2,"height":1},"binaryBase64":"AQIDBAUGBwg="})");
+    EXPECT_EQ(
+        result_message(
+            R"({"type":"query","qid":"a","query":{"q":"imageData","id":4,"x":1.7,"y":-2,"w":2,"h":1}})"),
+        R"({"type":"result","qid":"a","result":{"width":2,"height":1},"binaryBase64":"AQIDBAUGBwg="})");
     ASSERT_EQ(client->pixel_requests.size(), 1u);
-    EXPECT_EQ(client->pixel_requests[0], (std::array<int32_t, 5>{static_cast<int32_t>(r->shadow.canvases().at(4).handle), 1, -2, 2, 1}));
+    EXPECT_EQ(client->pixel_requests[0],
+              (std::array<int32_t, 5>{static_cast<int32_t>(r->shadow.canvases().at(4).handle), 1,
+                                      -2, 2, 1}));
     client->pixels.reset();  // the client has none ready: zeros of the right size
-    EXPECT_EQ(result_message(R"({"type":"query","qid":1,"query":{"q":"imageData","id":4,"w":2,"h":1}})"),
-              R"({"type":"result","qid":1,"result":{"width":2,"height":1},"binaryBase64":"AAAAAAAAAAA="})");
-    EXPECT_EQ(result_message(R"({"type":"query","query":{"q":"imageData","id":1,"w":1,"h":1}})"),
-              R"({"type":"result","qid":null,"result":{"width":1,"height":1},"binaryBase64":"AAAAAA=="})")
+    EXPECT_EQ(
+        result_message(R"({"type":"query","qid":1,"query":{"q":"imageData","id":4,"w":2,"h":1}})"),
+        R"({"type":"result","qid":1,"result":{"width":2,"height":1},"binaryBase64":"AAAAAAAAAAA="})");
+    EXPECT_EQ(
+        result_message(R"({"type":"query","query":{"q":"imageData","id":1,"w":1,"h":1}})"),
+        R"({"type":"result","qid":null,"result":{"width":1,"height":1},"binaryBase64":"AAAAAA=="})")
         << "no canvas: zeros, no request";
     EXPECT_EQ(client->pixel_requests.size(), 2u);
     EXPECT_EQ(result_message(R"({"type":"query","qid":2,"query":{"q":"imageData","w":-3,"h":2}})"),
@@ -302,14 +320,16 @@ TEST_F(Queries, TextMetrics) {
         EXPECT_EQ(m.as_object()[i].value.as_number(), expected[i].value) << expected[i].key;
     }
     client->answer_id = 0;
-    const JsonValue refused = answer_query(*r, *json::parse(R"({"q":"measureText","font":"9px x","text":"abc"})"));
+    const JsonValue refused =
+        answer_query(*r, *json::parse(R"({"q":"measureText","font":"9px x","text":"abc"})"));
     EXPECT_EQ(refused.get("width")->as_number(), 0);
     EXPECT_EQ(refused.get("fontBoundingBoxAscent")->as_number(), 0);
 }
 
 TEST_F(Queries, TheFontCacheIsEmptiedAtSixtyFiveFonts) {
     for (int i = 0; i < 65; ++i)
-        answer_query(*r, *json::parse(R"({"q":"measureText","font":")" + std::to_string(i + 1) + R"(px a"})"));
+        answer_query(*r, *json::parse(R"({"q":"measureText","font":")" + std::to_string(i + 1) +
+                                      R"(px a"})"));
     EXPECT_EQ(r->queries.font_cache.size(), 65u);
     EXPECT_TRUE(client->released.empty());
     answer_query(*r, *json::parse(R"({"q":"measureText","font":"1px a"})"));
@@ -344,9 +364,11 @@ TEST_F(Queries, ThePressPathKeepsWhatItsQueryReported) {
     const int sends = calls.sends;
     EXPECT_EQ(r->query_element_at(50, 10), 2u);
     EXPECT_FALSE(r->step_owed());
-    EXPECT_EQ(calls.sends, sends) << "the probe told the client itself: the size would reach it twice";
+    EXPECT_EQ(calls.sends, sends)
+        << "the probe told the client itself: the size would reach it twice";
     size_t sizes = 0;
-    for (const JsonValue& m : r->pending_reports) sizes += m.get("type")->as_string() == "size" ? 1 : 0;
+    for (const JsonValue& m : r->pending_reports)
+        sizes += m.get("type")->as_string() == "size" ? 1 : 0;
     EXPECT_EQ(sizes, 1u) << "the size report waits for the next message";
     const glue::Outgoing next = send(R"({"type":"query","qid":1,"query":{"q":"validity"}})");
     sizes = 0;
@@ -355,15 +377,19 @@ TEST_F(Queries, ThePressPathKeepsWhatItsQueryReported) {
 }
 
 TEST_F(Queries, SvgTextIsMeasuredThroughTheClient) {
-    r->layout.container.remote = r->channel;  // fonts with ascent 10 and descent 4; m and W 3 px, others 1 px
-    load(R"({"op":"el","id":1,"tag":"svg","attrs":[["width","100"],["height","100"]]},{"op":"ins","id":1,"parent":1000},
+    r->layout.container.remote =
+        r->channel;  // fonts with ascent 10 and descent 4; m and W 3 px, others 1 px
+    load(
+        R"({"op":"el","id":1,"tag":"svg","attrs":[["width","100"],["height","100"]]},{"op":"ins","id":1,"parent":1000},
             {"op":"el","id":2,"tag":"text","attrs":[["x","10"],["y","20"]]},{"op":"ins","id":2,"parent":1},
             {"op":"text","id":3,"data":"mWab"},{"op":"ins","id":3,"parent":2})");
     expect_answers(*this, {
-        {R"({"q":"svg","id":2,"method":"getBBox"})", R"({"x":10,"y":10,"width":8,"height":14})"},
-        {R"({"q":"svg","id":2,"method":"getComputedTextLength"})", "8"},
-        {R"({"q":"svg","id":2,"method":"getTotalLength"})", R"({"error":"unsupported"})"},
-    });
+                              {R"({"q":"svg","id":2,"method":"getBBox"})",
+                               R"({"x":10,"y":10,"width":8,"height":14})"},
+                              {R"({"q":"svg","id":2,"method":"getComputedTextLength"})", "8"},
+                              {R"({"q":"svg","id":2,"method":"getTotalLength"})",
+                               R"({"error":"unsupported"})"},
+                          });
 }
 
 }  // namespace

@@ -17,16 +17,17 @@
 namespace renderer::testing {
 
 struct QueryFixture : RendererFixture {
-
     // Applies the operations (a JSON array's contents) under the body, which
     // has id 1000, and lays the shadow document out in a 300 x 200 viewport.
     void load(std::string_view ops) {
-        send(std::string(R"({"type":"ops","ops":[{"op":"el","id":1000,"adopt":"body"},)") + std::string(ops) +
-             "]}");
+        send(std::string(R"({"type":"ops","ops":[{"op":"el","id":1000,"adopt":"body"},)") +
+             std::string(ops) + "]}");
         LayoutDriving& layout = r->layout;
         layout.container.viewport = document::Viewport{300, 1, 200};
-        layout.state.document = std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
-            r->shadow.serialize_html({}), vireolay::testing_support::kTestMasterSheet, layout.options, layout.stages));
+        layout.state.document =
+            std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
+                r->shadow.serialize_html({}), vireolay::testing_support::kTestMasterSheet,
+                layout.options, layout.stages));
         layout.state.load.loaded = 1;
         vireolay::LayoutContext context;
         context.options = &layout.options;

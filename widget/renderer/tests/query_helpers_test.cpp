@@ -58,7 +58,8 @@ TEST_F(HitTest, PointerEventsNoneIsPassedThrough) {
     };
     for (const auto& c : cases) {
         SetUp();
-        load(std::string(R"({"op":"el","id":1,"tag":"div","attrs":[["style","width:100px;height:100px;)") +
+        load(std::string(
+                 R"({"op":"el","id":1,"tag":"div","attrs":[["style","width:100px;height:100px;)") +
              c.outer + R"("]]},{"op":"ins","id":1,"parent":1000},
              {"op":"el","id":2,"tag":"div","attrs":[["style","width:50px;height:50px;)" +
              c.inner + R"("]]},{"op":"ins","id":2,"parent":1})");
@@ -90,8 +91,14 @@ TEST_F(HitTest, LayersAreTestedTopmostFirst) {
         {"equal keys: larger id first", {{3, 1, identity}, {5, 1, identity}}, 10, 5},
         {"higher key first", {{5, 1, identity}, {3, 2, identity}}, 10, 3},
         {"key beats id", {{5, 2, identity}, {3, 1, identity}}, 10, 5},
-        {"outside its clip", {{5, 2, identity, layers::Rect{20, 0, 30, 50}}, {3, 1, identity}}, 10, 3},
-        {"inside its clip", {{5, 2, identity, layers::Rect{0, 0, 30, 50}}, {3, 1, identity}}, 10, 5},
+        {"outside its clip",
+         {{5, 2, identity, layers::Rect{20, 0, 30, 50}}, {3, 1, identity}},
+         10,
+         3},
+        {"inside its clip",
+         {{5, 2, identity, layers::Rect{0, 0, 30, 50}}, {3, 1, identity}},
+         10,
+         5},
         {"clip passes to the document", {{5, 2, identity, layers::Rect{20, 0, 30, 50}}}, 10, 3},
         {"opacity 0", {{5, 2, hidden}, {3, 1, identity}}, 10, 3},
         {"scale 0 on one axis", {{5, 2, flat}, {3, 1, identity}}, 10, 3},
@@ -140,7 +147,8 @@ TEST_F(CanvasFonts, CachedByTheirExactText) {
     EXPECT_EQ(again.first, handle);
     EXPECT_EQ(again.second.em_ascent, 8);
     EXPECT_EQ(client->font_requests.size(), 1u) << "the second use is cached";
-    EXPECT_NE(resolve_canvas_font(*r, "bold  10px serif").first, handle) << "another text, another font";
+    EXPECT_NE(resolve_canvas_font(*r, "bold  10px serif").first, handle)
+        << "another text, another font";
     EXPECT_EQ(client->font_requests.size(), 2u);
     release_canvas_fonts(*r);
     EXPECT_EQ(client->released.size(), 2u);
@@ -150,7 +158,8 @@ TEST_F(CanvasFonts, CachedByTheirExactText) {
 
 TEST_F(CanvasFonts, AnInstalledResolverTakesOver) {
     glue::testing::Log log;
-    auto link = std::make_shared<glue::RendererLink>(std::make_shared<glue::testing::FakePort>(log));
+    auto link =
+        std::make_shared<glue::RendererLink>(std::make_shared<glue::testing::FakePort>(log));
     r->font_resolver = std::make_unique<glue::CanvasFontResolver>(link);
     const auto [handle, metrics] = resolve_canvas_font(*r, "10px serif");
     EXPECT_NE(handle, 0u);
@@ -176,7 +185,8 @@ TEST_F(CanvasFonts, RefusedFontsAreAskedForEachTime) {
 using Styles = QueryFixture;
 
 TEST_F(Styles, CustomPropertiesFromTheElementOrItsAncestors) {
-    load(R"json({"op":"el","id":1,"tag":"div","attrs":[["style","--gap: 4px ;--pair:1px   2px;--ratio:1/2;--fn:calc( 1px + 2px )"]]},
+    load(
+        R"json({"op":"el","id":1,"tag":"div","attrs":[["style","--gap: 4px ;--pair:1px   2px;--ratio:1/2;--fn:calc( 1px + 2px )"]]},
             {"op":"ins","id":1,"parent":1000},
             {"op":"el","id":2,"tag":"p","attrs":[["style","--own:red"]]},{"op":"ins","id":2,"parent":1})json");
     const struct {
@@ -184,7 +194,7 @@ TEST_F(Styles, CustomPropertiesFromTheElementOrItsAncestors) {
         const char* name;
         const char* value;
     } cases[] = {
-        {1, "--gap", "4px"},   {2, "--gap", "4px"},  {2, "--own", "red"}, {1, "--own", ""},
+        {1, "--gap", "4px"},      {2, "--gap", "4px"},   {2, "--own", "red"},  {1, "--own", ""},
         {1, "--pair", "1px 2px"}, {1, "--ratio", "1/2"}, {2, "--missing", ""}, {77, "--gap", ""},
     };
     for (const auto& c : cases)
@@ -212,13 +222,15 @@ TEST_F(Styles, ComputedStyleObjectOfALaidOutElement) {
     EXPECT_EQ(before.get("width")->as_string(), "7px");
     const json::JsonValue animated = computed_style_object(*r, 1, "", {{"transform", "scale(2)"}});
     EXPECT_EQ(animated.get("transform")->as_string(), "matrix(2, 0, 0, 2, 0, 0)");
-    EXPECT_EQ(to_text(computed_style_object(*r, 77, "", {})), "{}") << "a node without a layout element";
+    EXPECT_EQ(to_text(computed_style_object(*r, 77, "", {})), "{}")
+        << "a node without a layout element";
 }
 
 using Svg = QueryFixture;
 
 TEST_F(Svg, ShapeGeometry) {
-    load(R"({"op":"el","id":1,"tag":"svg","attrs":[["width","100"],["height","100"]]},{"op":"ins","id":1,"parent":1000},
+    load(
+        R"({"op":"el","id":1,"tag":"svg","attrs":[["width","100"],["height","100"]]},{"op":"ins","id":1,"parent":1000},
             {"op":"el","id":2,"tag":"path","attrs":[["d","M0 0 L30 40"]]},{"op":"ins","id":2,"parent":1},
             {"op":"el","id":3,"tag":"rect","attrs":[["width","0"],["height","10"]]},{"op":"ins","id":3,"parent":1},
             {"op":"el","id":4,"tag":"circle","attrs":[["cx","50"],["cy","50"],["r","10"]]},{"op":"ins","id":4,"parent":1})");
@@ -251,7 +263,10 @@ TEST(MediaMinWidth, TheNumberAfterTheKeyword) {
         {"screen and (min-width: 1.5e2px)", 150},
         {"(min-width: -4)", -4},
         {"(max-width: 10px) and (min-width:7px) and (min-width:9px)", 7},
-        {std::string_view("(min-width: 1\0" "2)", 16), 1},
+        {std::string_view("(min-width: 1\0"
+                          "2)",
+                          16),
+         1},
         {"(min-width:", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(media_min_width(c.text), c.value) << c.text;

@@ -20,7 +20,8 @@ std::string resizes(const std::string& out) {
     std::string kept;
     for (size_t at = 0; at < out.size();) {
         const size_t end = out.find('\n', at);
-        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        const std::string line =
+            out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
         if (line.starts_with("{\"type\":\"resize\"")) kept += line;
         if (end == std::string::npos) break;
         at = end + 1;
@@ -31,7 +32,9 @@ std::string resizes(const std::string& out) {
 // Every occurrence of `needle` in `text`.
 size_t count(std::string_view text, std::string_view needle) {
     size_t n = 0;
-    for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) ++n;
+    for (size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + 1))
+        ++n;
     return n;
 }
 
@@ -52,13 +55,15 @@ struct Reports : testing::ScriptedRenderer {
         if (!v) return {};
         return texts(r->handle_message(*v));
     }
-    std::string ops(std::string_view batch) { return send(R"({"type":"ops","ops":)" + std::string(batch) + "}"); }
+    std::string ops(std::string_view batch) {
+        return send(R"({"type":"ops","ops":)" + std::string(batch) + "}");
+    }
     // An img under the body with the source (which needs no escaping).
     std::string add_img(int64_t id, std::string_view source) {
         const std::string n = std::to_string(id);
         return ops(R"([{"op":"el","id":)" + n + R"(,"tag":"img"},{"op":"attr","id":)" + n +
-                   R"(,"name":"src","value":")" + std::string(source) + R"("},{"op":"ins","id":)" + n +
-                   R"(,"parent":1000}])");
+                   R"(,"name":"src","value":")" + std::string(source) + R"("},{"op":"ins","id":)" +
+                   n + R"(,"parent":1000}])");
     }
 };
 
@@ -93,7 +98,8 @@ TEST_F(Reports, ADecodedImageWithoutASizeStillLoads) {
     client->image_width = 0;
     client->image_height = 0;
     const std::string out = add_img(1, "data:image/png;base64,iVBORw0KGgo=");
-    EXPECT_NE(out.find(R"({"type":"load","targetId":1,"naturalWidth":0,"naturalHeight":0})"), std::string::npos)
+    EXPECT_NE(out.find(R"({"type":"load","targetId":1,"naturalWidth":0,"naturalHeight":0})"),
+              std::string::npos)
         << out;
     EXPECT_TRUE(r->events.image_waiters.empty());
 }
@@ -157,7 +163,8 @@ TEST_F(Reports, ASourceIsRegisteredOnceAndRefusedOnce) {
     EXPECT_NE(again.find("{\"type\":\"error\",\"targetId\":4}"), std::string::npos) << again;
     EXPECT_EQ(again.find("violation"), std::string::npos) << again;
     // A changed source is looked up anew.
-    const std::string changed = ops(R"([{"op":"attr","id":4,"name":"src","value":"data:image/webp;base64,UklG"}])");
+    const std::string changed =
+        ops(R"([{"op":"attr","id":4,"name":"src","value":"data:image/webp;base64,UklG"}])");
     EXPECT_NE(changed.find("{\"type\":\"load\",\"targetId\":4,"), std::string::npos) << changed;
     EXPECT_EQ(client->images.size(), 2u);
 }

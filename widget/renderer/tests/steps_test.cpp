@@ -51,7 +51,8 @@ TEST_F(Steps, TheNameLimit) {
         if (c.stops) {
             EXPECT_EQ(r->shadow.reason(), "Name limit exceeded") << c.name;
             EXPECT_EQ(r->shadow.violation_details(),
-                      std::vector<std::string>{"name limit: more than 20000 names or 1048576 bytes of names"})
+                      std::vector<std::string>{
+                          "name limit: more than 20000 names or 1048576 bytes of names"})
                 << c.name;
             EXPECT_TRUE(r->step_owed()) << c.name;
         }
@@ -122,7 +123,8 @@ TEST(RendererBuilder, BuildsFromTheOpenSetup) {
     EXPECT_EQ(real->layers.revision, 1u);
     EXPECT_EQ(real->layers.next_update_time, std::numeric_limits<double>::infinity());
     // With no services every message still answers.
-    std::optional<json::JsonValue> q = json::parse(R"({"type":"query","qid":2,"query":{"type":"cs"}})");
+    std::optional<json::JsonValue> q =
+        json::parse(R"({"type":"query","qid":2,"query":{"type":"cs"}})");
     glue::Outgoing out = made->handle_message(*q);
     EXPECT_EQ(out.messages.size(), 1u);
 }

@@ -23,7 +23,8 @@ TEST(ThemeSubstitution, ResolvesReferencesOnce) {
         {"a:var(--mv-text-font-size,15px);", none, "a:15px;"},
         {"color:var(--mv-theme-text-color)", none, "color:var(--mv-theme-text-color)"},
         {"background:var(--mv-button-bg,rgba(51,144,236,.12))", bg, "background:red"},
-        {"background:var(--mv-button-bg,rgba(51,144,236,.12))", none, "background:rgba(51,144,236,.12)"},
+        {"background:var(--mv-button-bg,rgba(51,144,236,.12))", none,
+         "background:rgba(51,144,236,.12)"},
         {"x:var(  --mv-button-bg  )", bg, "x:red"},
         {"x:var(--q,  8px 12px  )", none, "x:8px 12px"},
         // Inserted values and fallbacks are not scanned again.
@@ -35,7 +36,8 @@ TEST(ThemeSubstitution, ResolvesReferencesOnce) {
         {"VAR(--c)", bg, "VAR(--c)"},
         {"", bg, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(substitute_theme_variables(c.text, c.vars), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(substitute_theme_variables(c.text, c.vars), c.expected) << c.text;
 }
 
 TEST(MasterSheet, ExtractedFromTheHeaderLiteral) {
@@ -53,7 +55,8 @@ TEST(MasterSheet, ExtractedFromTheHeaderLiteral) {
         {"master_css = R\"##(a", ""},
         {"master_css = R\"##", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(detail::extract_master_css(c.header), c.expected) << c.header;
+    for (const auto& c : cases)
+        EXPECT_EQ(detail::extract_master_css(c.header), c.expected) << c.header;
 }
 
 TEST(ProfileSheet, ReadFromTablesOnly) {
@@ -70,7 +73,8 @@ TEST(ProfileSheet, ReadFromTablesOnly) {
         {R"(["tables"])", ""},
         {R"({"tables":{"uaStylesheet":"s")", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(detail::read_profile_ua_stylesheet(c.profile), c.expected) << c.profile;
+    for (const auto& c : cases)
+        EXPECT_EQ(detail::read_profile_ua_stylesheet(c.profile), c.expected) << c.profile;
 }
 
 TEST(UaSheet, AssembledInOrder) {
@@ -82,14 +86,17 @@ TEST(UaSheet, AssembledInOrder) {
     ASSERT_TRUE(profile.starts_with("@layer mw-ua{:where(html){"));
     EXPECT_TRUE(profile.ends_with("}}"));
     EXPECT_EQ(form_control_css().size(), 1358u);
-    EXPECT_TRUE(form_control_css().starts_with("\nbutton,input,select,textarea,meter,progress{box-sizing:border-box}\n"));
+    EXPECT_TRUE(form_control_css().starts_with(
+        "\nbutton,input,select,textarea,meter,progress{box-sizing:border-box}\n"));
     EXPECT_TRUE(form_control_css().ends_with("\n[hidden]{display:none}\n"));
 
     DocumentState state;
     ASSERT_TRUE(rebuild_ua_sheet(state, nullptr, Vars{}));
     const std::string& sheet = state.load.ua_sheet;
-    EXPECT_EQ(sheet, master + std::string(form_control_css()) + substitute_theme_variables(profile, {}));
-    EXPECT_NE(sheet.find("figcaption {\n\tdisplay: block;\n}\n\n\nbutton,input"), std::string::npos);
+    EXPECT_EQ(sheet,
+              master + std::string(form_control_css()) + substitute_theme_variables(profile, {}));
+    EXPECT_NE(sheet.find("figcaption {\n\tdisplay: block;\n}\n\n\nbutton,input"),
+              std::string::npos);
     EXPECT_EQ(sheet.find('\r'), std::string::npos);
     EXPECT_NE(sheet.find("font:15px/1.35 system-ui,sans-serif"), std::string::npos);
     EXPECT_NE(sheet.find("color:var(--mv-theme-text-color)"), std::string::npos);
@@ -103,9 +110,10 @@ TEST_F(UaSheetDocument, ChangesDiscardTheDocumentOnce) {
                         {"--mv-content-safe-area-inset-top", "2px"},
                         {"--mv-theme-text-color", "#123456"}};
     ASSERT_TRUE(rebuild_ua_sheet(state, nullptr, first));
-    state.document = std::make_unique<vireolay::Document>(create(
-        "<a id=l href=x>link</a><input id=h type=hidden><p id=p hidden>x</p><button id=b>go</button>",
-        state.load.ua_sheet));
+    state.document = std::make_unique<vireolay::Document>(
+        create("<a id=l href=x>link</a><input id=h type=hidden><p id=p hidden>x</p><button "
+               "id=b>go</button>",
+               state.load.ua_sheet));
     state.load.loaded = 1;
     state.node_map[4] = 0;
 

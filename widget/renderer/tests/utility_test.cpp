@@ -39,7 +39,8 @@ uint32_t slot(const shadow::ShadowTree& tree, int64_t id) {
 }
 
 TEST(Subtrees, IdsInChildOrderWithinTheCap) {
-    shadow::ShadowTree tree = tree_of(R"([{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"p"},
+    shadow::ShadowTree tree =
+        tree_of(R"([{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"p"},
         {"op":"el","id":3,"tag":"b"},{"op":"text","id":4,"data":"x"},{"op":"ins","id":2,"parent":1},
         {"op":"ins","id":3,"parent":2},{"op":"ins","id":4,"parent":1}])");
     std::vector<int64_t> ids;
@@ -55,7 +56,8 @@ TEST(Subtrees, IdsInChildOrderWithinTheCap) {
 }
 
 TEST(Subtrees, StyleTextsStopAtAStyleElement) {
-    shadow::ShadowTree tree = tree_of(R"([{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"style"},
+    shadow::ShadowTree tree =
+        tree_of(R"([{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"style"},
         {"op":"el","id":3,"tag":"style"},{"op":"el","id":5,"tag":"section"},{"op":"el","id":6,"tag":"style"},
         {"op":"ins","id":2,"parent":1},{"op":"ins","id":3,"parent":2},{"op":"ins","id":5,"parent":1},
         {"op":"ins","id":6,"parent":5},{"op":"text","id":7,"data":"a{}"},{"op":"ins","id":7,"parent":2}])");
@@ -65,12 +67,15 @@ TEST(Subtrees, StyleTextsStopAtAStyleElement) {
     std::string text;
     collect_style_texts(tree, slot(tree, 1), {}, indexes, text);
     EXPECT_EQ(indexes, (std::vector<uint32_t>{slot(tree, 2), slot(tree, 6)}));
-    EXPECT_EQ(text, "a{}\x01" "b{}\x01");
+    EXPECT_EQ(text,
+              "a{}\x01"
+              "b{}\x01");
 
     indexes.clear();
     text.clear();
     const uint32_t skipped = slot(tree, 5);
-    collect_style_texts(tree, slot(tree, 1), [&](uint32_t i) { return i == skipped; }, indexes, text);
+    collect_style_texts(
+        tree, slot(tree, 1), [&](uint32_t i) { return i == skipped; }, indexes, text);
     EXPECT_EQ(indexes, std::vector<uint32_t>{slot(tree, 2)});
 }
 

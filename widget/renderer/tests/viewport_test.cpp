@@ -28,13 +28,17 @@ std::vector<std::string> sizes(Renderer& r, const std::vector<double>& content_h
 TEST(Viewport, SizeEventsFollowChanges) {
     Renderer r(plain_setup(), std::make_shared<Services>());
     // The first report after Open comes before any document.
-    EXPECT_EQ(sizes(r, {0}), std::vector<std::string>{
-                                 R"({"type":"size","width":300,"height":0,"innerWidth":300,"innerHeight":50,"dpr":2})"});
+    EXPECT_EQ(
+        sizes(r, {0}),
+        std::vector<std::string>{
+            R"({"type":"size","width":300,"height":0,"innerWidth":300,"innerHeight":50,"dpr":2})"});
     EXPECT_EQ(sizes(r, {100, 100}).size(), 1u);
     EXPECT_EQ(sizes(r, {101, 100}).size(), 2u);
     r.layout_viewport_height = 120;
-    EXPECT_EQ(sizes(r, {100}), std::vector<std::string>{
-                                   R"({"type":"size","width":300,"height":100,"innerWidth":300,"innerHeight":120,"dpr":2})"});
+    EXPECT_EQ(
+        sizes(r, {100}),
+        std::vector<std::string>{
+            R"({"type":"size","width":300,"height":100,"innerWidth":300,"innerHeight":120,"dpr":2})"});
 }
 
 TEST(Viewport, ANotANumberRatioAlwaysReports) {

@@ -24,7 +24,8 @@ TEST(ShadowBatch, TheFiftyThousandAndFirstNodeIsRefusedSilently) {
     FakeRenderer r;
     std::string batch = "[";
     for (int i = 1; i <= 50001; ++i) {
-        batch += R"({"op":")" + std::string(i % 2 ? "el\",\"tag\":\"i" : "comment") + R"(","id":)" + std::to_string(i) + "},";
+        batch += R"({"op":")" + std::string(i % 2 ? "el\",\"tag\":\"i" : "comment") + R"(","id":)" +
+                 std::to_string(i) + "},";
     }
     batch.back() = ']';
     EXPECT_EQ(apply(tree, r, batch), V{});
@@ -40,19 +41,24 @@ TEST(ShadowBatch, ElementNames) {
     ShadowTree tree;
     FakeRenderer r;
     const std::string long_tag(65, 'a');
-    EXPECT_EQ(apply(tree, r, R"([{"op":"el","id":1,"tag":")" + long_tag + R"("}])"), V{"element name"});
+    EXPECT_EQ(apply(tree, r, R"([{"op":"el","id":1,"tag":")" + long_tag + R"("}])"),
+              V{"element name"});
     EXPECT_FALSE(tree.contains(1));
-    EXPECT_EQ(apply(tree, r, R"([{"op":"el","id":1,"tag":"DIV"},{"op":"el","id":1,"tag":"p"}])"), V{});
+    EXPECT_EQ(apply(tree, r, R"([{"op":"el","id":1,"tag":"DIV"},{"op":"el","id":1,"tag":"p"}])"),
+              V{});
     EXPECT_EQ(tree.live_node(slot_of(tree, 1)).tag, "div");
 }
 
 TEST(ShadowBatch, InsertDetachMoveAndCycles) {
     ShadowTree tree;
     FakeRenderer r;
-    apply(tree, r, R"([{"op":"el","id":100,"adopt":"html"},{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"div"},
+    apply(
+        tree, r,
+        R"([{"op":"el","id":100,"adopt":"html"},{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"div"},
                        {"op":"el","id":3,"tag":"span"},{"op":"ins","id":1,"parent":100},{"op":"ins","id":2,"parent":1},{"op":"ins","id":3,"parent":1,"before":2}])");
     const uint32_t s1 = slot_of(tree, 1);
-    EXPECT_EQ(tree.live_node(s1).children, (std::vector<uint32_t>{slot_of(tree, 3), slot_of(tree, 2)}));
+    EXPECT_EQ(tree.live_node(s1).children,
+              (std::vector<uint32_t>{slot_of(tree, 3), slot_of(tree, 2)}));
     // Parent 0 detaches and keeps the node.
     apply(tree, r, R"([{"op":"ins","id":2,"parent":0}])");
     EXPECT_FALSE(tree.live_node(slot_of(tree, 2)).parent);
@@ -62,7 +68,9 @@ TEST(ShadowBatch, InsertDetachMoveAndCycles) {
     EXPECT_EQ(apply(tree, r, R"([{"op":"ins","id":1,"parent":2}])"), V{});
     EXPECT_FALSE(tree.live_node(s1).parent);
     // Roots never move; a text node is no parent.
-    apply(tree, r, R"([{"op":"text","id":9,"data":"x"},{"op":"ins","id":1,"parent":9},{"op":"el","id":8,"adopt":"head"},{"op":"ins","id":8,"parent":1}])");
+    apply(
+        tree, r,
+        R"([{"op":"text","id":9,"data":"x"},{"op":"ins","id":1,"parent":9},{"op":"el","id":8,"adopt":"head"},{"op":"ins","id":8,"parent":1}])");
     EXPECT_FALSE(tree.live_node(s1).parent);
     EXPECT_EQ(tree.live_node(1).parent, 0u);
 }
@@ -72,10 +80,11 @@ TEST(ShadowBatch, InsertDetachMoveAndCycles) {
 TEST(ShadowBatch, ChildrenLeaveAndJoinAtBothEndsInOrder) {
     ShadowTree tree;
     FakeRenderer r;
-    std::string make = R"([{"op":"el","id":100,"adopt":"html"},{"op":"el","id":1,"tag":"div"},{"op":"ins","id":1,"parent":100})";
+    std::string make =
+        R"([{"op":"el","id":100,"adopt":"html"},{"op":"el","id":1,"tag":"div"},{"op":"ins","id":1,"parent":100})";
     for (int i = 10; i < 20; ++i)
-        make += R"(,{"op":"el","id":)" + std::to_string(i) + R"(,"tag":"p"},{"op":"ins","id":)" + std::to_string(i) +
-                R"(,"parent":1})";
+        make += R"(,{"op":"el","id":)" + std::to_string(i) + R"(,"tag":"p"},{"op":"ins","id":)" +
+                std::to_string(i) + R"(,"parent":1})";
     apply(tree, r, make + "]");
     const uint32_t div = slot_of(tree, 1);
     auto ids = [&] {
@@ -85,12 +94,14 @@ TEST(ShadowBatch, ChildrenLeaveAndJoinAtBothEndsInOrder) {
     };
     // The first ones leave, one joins before the new first, the last leaves,
     // one moves from the middle to the end.
-    apply(tree, r, R"([{"op":"rm","id":10},{"op":"rm","id":11},{"op":"rm","id":12},{"op":"rm","id":13},
+    apply(tree, r,
+          R"([{"op":"rm","id":10},{"op":"rm","id":11},{"op":"rm","id":12},{"op":"rm","id":13},
                        {"op":"rm","id":14},{"op":"rm","id":15},{"op":"el","id":30,"tag":"i"},
                        {"op":"ins","id":30,"parent":1,"before":16},{"op":"rm","id":19},{"op":"ins","id":17,"parent":1}])");
     EXPECT_EQ(ids(), (std::vector<int64_t>{30, 16, 18, 17}));
     EXPECT_EQ(tree.check_consistency(), std::nullopt);
-    apply(tree, r, R"([{"op":"rm","id":30},{"op":"rm","id":16},{"op":"rm","id":18},{"op":"rm","id":17},
+    apply(tree, r,
+          R"([{"op":"rm","id":30},{"op":"rm","id":16},{"op":"rm","id":18},{"op":"rm","id":17},
                        {"op":"el","id":31,"tag":"i"},{"op":"ins","id":31,"parent":1}])");
     EXPECT_EQ(ids(), (std::vector<int64_t>{31}));
     EXPECT_EQ(tree.check_consistency(), std::nullopt);
@@ -102,13 +113,19 @@ TEST(ShadowBatch, NestingLimit) {
     // A chain of 1023 elements: the html root and 1022 below it.
     const std::string batch = testing::chain_batch("html", 5000, 1022);
     EXPECT_EQ(apply(tree, r, batch), V{});
-    EXPECT_EQ(apply(tree, r, R"([{"op":"el","id":2000,"tag":"i"},{"op":"ins","id":2000,"parent":1022}])"), V{});
+    EXPECT_EQ(
+        apply(tree, r, R"([{"op":"el","id":2000,"tag":"i"},{"op":"ins","id":2000,"parent":1022}])"),
+        V{});
     EXPECT_TRUE(tree.is_attached(slot_of(tree, 2000)));
-    EXPECT_EQ(apply(tree, r, R"([{"op":"el","id":2001,"tag":"i"},{"op":"ins","id":2001,"parent":2000}])"), V{"tree depth"});
+    EXPECT_EQ(
+        apply(tree, r, R"([{"op":"el","id":2001,"tag":"i"},{"op":"ins","id":2001,"parent":2000}])"),
+        V{"tree depth"});
     EXPECT_FALSE(tree.live_node(slot_of(tree, 2001)).parent);
     // A subtree counts with its height.
-    EXPECT_EQ(apply(tree, r, R"([{"op":"el","id":2002,"tag":"i"},{"op":"ins","id":2002,"parent":2001},
-                                 {"op":"ins","id":2001,"parent":1022}])"), V{"tree depth"});
+    EXPECT_EQ(
+        apply(tree, r, R"([{"op":"el","id":2002,"tag":"i"},{"op":"ins","id":2002,"parent":2001},
+                                 {"op":"ins","id":2001,"parent":1022}])"),
+        V{"tree depth"});
     EXPECT_EQ(apply(tree, r, R"([{"op":"ins","id":2001,"parent":1021}])"), V{});
 }
 
@@ -117,8 +134,10 @@ TEST(ShadowBatch, AttributeViolations) {
     FakeRenderer r;
     apply(tree, r, R"([{"op":"el","id":1,"tag":"div"}])");
     const std::string long_name(100, '-');
-    EXPECT_EQ(apply(tree, r, R"([{"op":"attr","id":1,"name":"onclick","value":"x"},
-                                 {"op":"attr","id":1,"name":")" + long_name + R"(","value":"x"},
+    EXPECT_EQ(apply(tree, r,
+                    R"([{"op":"attr","id":1,"name":"onclick","value":"x"},
+                                 {"op":"attr","id":1,"name":")" +
+                        long_name + R"(","value":"x"},
                                  {"op":"attr","id":1,"name":"title","value":"ok"}])"),
               (V{"attribute onclick", "attribute " + std::string(64, '-')}));
     EXPECT_EQ(*tree.live_node(slot_of(tree, 1)).attribute("title"), "ok");
@@ -138,10 +157,13 @@ TEST(ShadowBatch, AttributeAndDeclarationCounts) {
     }
     batch += "]";
     EXPECT_EQ(apply(tree, r, batch), V{});
-    EXPECT_EQ(apply(tree, r, R"([{"op":"attr","id":1,"name":"new","value":""},{"op":"attr","id":1,"name":"a7","value":"z"},
+    EXPECT_EQ(
+        apply(
+            tree, r,
+            R"([{"op":"attr","id":1,"name":"new","value":""},{"op":"attr","id":1,"name":"a7","value":"z"},
                                  {"op":"style","id":1,"name":"--new","value":"1"},{"op":"style","id":1,"name":"--s7","value":"2"},
                                  {"op":"prop","id":1,"name":"checked","value":true}])"),
-              (V{"attribute count", "declaration count"}));
+        (V{"attribute count", "declaration count"}));
     const ShadowNode& n = tree.live_node(slot_of(tree, 1));
     EXPECT_EQ(*n.attribute("a7"), "z");
     EXPECT_EQ(n.attributes.size(), 4097u);
@@ -155,12 +177,15 @@ TEST(ShadowBatch, StyleDeclarations) {
         {"op":"style","id":1,"name":"--Keep","value":"1"},
         {"op":"style","id":1,"name":"a b","value":"1"},
         {"op":"style","id":1,"name":"--Keep","value":"","important":true},
-        {"op":"style","id":0,"name":"x","value":"1"}])"), V{"property name"});
+        {"op":"style","id":0,"name":"x","value":"1"}])"),
+              V{"property name"});
     const ShadowNode& n = tree.live_node(slot_of(tree, 1));
     ASSERT_EQ(n.styles.size(), 1u);
     EXPECT_EQ(n.styles[0], (NameValue{"color", "red !important"}));
     // The root cannot override the host's theme variables.
-    apply(tree, r, R"([{"op":"el","id":5,"adopt":"html"},{"op":"style","id":5,"name":"--mv-theme-bg-color","value":"red"},
+    apply(
+        tree, r,
+        R"([{"op":"el","id":5,"adopt":"html"},{"op":"style","id":5,"name":"--mv-theme-bg-color","value":"red"},
                        {"op":"style","id":5,"name":"--mine","value":"1"}])");
     ASSERT_EQ(tree.live_node(0).styles.size(), 1u);
     EXPECT_EQ(tree.live_node(0).styles[0].first, "--mine");
@@ -170,37 +195,49 @@ TEST(ShadowBatch, TextsDataAndStyleSheets) {
     ShadowTree tree;
     FakeRenderer r;
     const std::string big(4194300, 'x');
-    EXPECT_EQ(apply(tree, r, R"([{"op":"text","id":1,"data":")" + big + R"("},{"op":"text","id":2,"data":"123456"},
+    EXPECT_EQ(
+        apply(tree, r,
+              R"([{"op":"text","id":1,"data":")" + big + R"("},{"op":"text","id":2,"data":"123456"},
                                  {"op":"data","id":1,"data":"short"},{"op":"comment","id":3,"data":"c"},
                                  {"op":"data","id":3,"data":"any"}])"),
-              V{"text limit"});
+        V{"text limit"});
     EXPECT_FALSE(tree.contains(2));
     EXPECT_EQ(tree.live_node(slot_of(tree, 1)).text, "short");
     EXPECT_EQ(tree.text_bytes(), 5u);
     std::string rules(16384, '{');
-    EXPECT_EQ(apply(tree, r, R"([{"op":"el","id":4,"tag":"style"},{"op":"css","id":4,"text":")" + rules + R"("},
+    EXPECT_EQ(
+        apply(tree, r,
+              R"([{"op":"el","id":4,"tag":"style"},{"op":"css","id":4,"text":")" + rules + R"("},
                                  {"op":"el","id":5,"tag":"style"},{"op":"css","id":5,"text":"{"},
                                  {"op":"css","id":4,"text":"{}"},{"op":"css","id":5,"text":"{{"}])"),
-              V{"stylesheet limit"});
+        V{"stylesheet limit"});
     EXPECT_EQ(tree.style_rule_count(), 3u);
 }
 
 TEST(ShadowBatch, PropertiesAndCalls) {
     ShadowTree tree;
     FakeRenderer r;
-    apply(tree, r, R"([{"op":"el","id":1,"tag":"input"},{"op":"el","id":2,"tag":"textarea"},{"op":"text","id":3,"data":"old"},
+    apply(
+        tree, r,
+        R"([{"op":"el","id":1,"tag":"input"},{"op":"el","id":2,"tag":"textarea"},{"op":"text","id":3,"data":"old"},
         {"op":"ins","id":3,"parent":2},{"op":"el","id":4,"tag":"select"},
         {"op":"el","id":5,"tag":"option","attrs":[["selected",""]]},{"op":"el","id":6,"tag":"option"},{"op":"el","id":7,"tag":"option"},
         {"op":"ins","id":5,"parent":4},{"op":"ins","id":6,"parent":4},{"op":"ins","id":7,"parent":4}])");
     r.log.clear();
-    apply(tree, r, R"([{"op":"prop","id":1,"name":"value","value":{"a":1}},{"op":"prop","id":2,"name":"value","value":"typed"},
+    apply(
+        tree, r,
+        R"([{"op":"prop","id":1,"name":"value","value":{"a":1}},{"op":"prop","id":2,"name":"value","value":"typed"},
         {"op":"prop","id":1,"name":"checked","value":true},{"op":"prop","id":1,"name":"checked","value":true},
         {"op":"prop","id":4,"name":"selectedIndex","value":2.5},{"op":"prop","id":1,"name":"scrollTop","value":5},
         {"op":"call","id":1,"method":"show"},{"op":"call","id":1,"method":"showModal"},{"op":"call","id":1,"method":"focus"}])");
     const ShadowNode& input = tree.live_node(slot_of(tree, 1));
     EXPECT_EQ(*input.attribute("value"), R"({"a":1})");
-    EXPECT_EQ(std::count_if(input.attributes.begin(), input.attributes.end(), [](auto& a) { return a.first == "checked"; }), 1);
-    EXPECT_EQ(std::count_if(input.attributes.begin(), input.attributes.end(), [](auto& a) { return a.first == "open"; }), 1);
+    EXPECT_EQ(std::count_if(input.attributes.begin(), input.attributes.end(),
+                            [](auto& a) { return a.first == "checked"; }),
+              1);
+    EXPECT_EQ(std::count_if(input.attributes.begin(), input.attributes.end(),
+                            [](auto& a) { return a.first == "open"; }),
+              1);
     const ShadowNode& area = tree.live_node(slot_of(tree, 2));
     EXPECT_EQ(area.text, "typed");
     EXPECT_TRUE(area.children.empty());
@@ -209,7 +246,9 @@ TEST(ShadowBatch, PropertiesAndCalls) {
     EXPECT_EQ(tree.live_node(slot_of(tree, 5)).attribute("selected"), nullptr);
     EXPECT_NE(tree.live_node(slot_of(tree, 7)).attribute("selected"), nullptr);
     EXPECT_EQ(r.log, (V{"sync 1 {\"a\":1}", "sync 2 typed", "call 1 focus"}));
-    apply(tree, r, R"([{"op":"call","id":1,"method":"close"},{"op":"prop","id":1,"name":"checked","value":1}])");
+    apply(
+        tree, r,
+        R"([{"op":"call","id":1,"method":"close"},{"op":"prop","id":1,"name":"checked","value":1}])");
     EXPECT_EQ(input.attribute("open"), nullptr);
     EXPECT_EQ(input.attribute("checked"), nullptr);
 }
@@ -245,7 +284,8 @@ TEST(ShadowBatch, Canvases) {
                        {"op":"canvas","id":1,"cmds":[[1,"fillRect"]]},{"op":"canvas","id":3,"cmds":[]}])");
     EXPECT_EQ(tree.canvases().at(1).width, 40);
     EXPECT_FALSE(tree.canvases().contains(3));
-    EXPECT_EQ(r.log, (V{"create 1 40x150", "send init", "run 1 fillRect", "send fillRect", "changed 100"}));
+    EXPECT_EQ(r.log, (V{"create 1 40x150", "send init", "run 1 fillRect", "send fillRect",
+                        "changed 100"}));
     r.log.clear();
     apply(tree, r, R"([{"op":"canvas","id":2}])");
     EXPECT_EQ(tree.canvases().at(2).width, 300);
@@ -262,7 +302,8 @@ TEST(ShadowBatch, SixtyFifthCanvasDoesNothing) {
     FakeRenderer r;
     std::string batch = "[";
     for (int i = 1; i <= 65; ++i) {
-        batch += R"({"op":"el","id":)" + std::to_string(i) + R"(,"tag":"canvas"},{"op":"canvas","id":)" + std::to_string(i) + "},";
+        batch += R"({"op":"el","id":)" + std::to_string(i) +
+                 R"(,"tag":"canvas"},{"op":"canvas","id":)" + std::to_string(i) + "},";
     }
     batch.back() = ']';
     apply(tree, r, batch);
@@ -280,8 +321,9 @@ TEST(ShadowBatch, CanvasDrawingAnotherCanvasSeesItFirst) {
         {"op":"canvas","id":2,"cmds":[[0,"fillRect"]]}])");
     // Canvas 2 is made and drawn first, so it gets the first number and
     // handle; canvas 1 then finds it.
-    EXPECT_EQ(r.log, (V{"create 2 10x150", "send init", "run 1 fillRect", "send fillRect", "changed 100",
-                        "create 1 300x150", "send init", "run 2 drawImage:1", "send drawImage:1", "changed 101"}));
+    EXPECT_EQ(r.log, (V{"create 2 10x150", "send init", "run 1 fillRect", "send fillRect",
+                        "changed 100", "create 1 300x150", "send init", "run 2 drawImage:1",
+                        "send drawImage:1", "changed 101"}));
 }
 
 TEST(ShadowBatch, DocumentLimitStopsTheWidget) {
@@ -290,21 +332,26 @@ TEST(ShadowBatch, DocumentLimitStopsTheWidget) {
     const std::string chunk(16777216, 'a');
     std::string batch = "[";
     for (int i = 1; i <= 3; ++i) {
-        batch += R"({"op":"el","id":)" + std::to_string(i) + R"(,"tag":"div","attrs":[["title",")" + chunk + R"("]]},)";
+        batch += R"({"op":"el","id":)" + std::to_string(i) + R"(,"tag":"div","attrs":[["title",")" +
+                 chunk + R"("]]},)";
     }
-    batch += R"({"op":"el","id":4,"tag":"div","attrs":[["title","b"]]},{"op":"el","id":5,"tag":"div","attrs":[["title",")" + chunk + R"("]]},
+    batch +=
+        R"({"op":"el","id":4,"tag":"div","attrs":[["title","b"]]},{"op":"el","id":5,"tag":"div","attrs":[["title",")" +
+        chunk + R"("]]},
                 {"op":"rm","id":1},{"op":"attr","id":2,"name":"x","value":"1"}])";
     const V details = apply(tree, r, batch);
     ASSERT_EQ(details.size(), 0u);  // the detail goes to the violation list of the tree
     EXPECT_TRUE(tree.stopped());
     EXPECT_EQ(tree.reason(), "Document limit exceeded");
-    EXPECT_EQ(tree.violation_details(),
-              V{"tree limit: 50331669 bytes of text, attributes and styles, 16777221 more in one op"});
+    EXPECT_EQ(
+        tree.violation_details(),
+        V{"tree limit: 50331669 bytes of text, attributes and styles, 16777221 more in one op"});
     EXPECT_TRUE(tree.contains(1));
     EXPECT_FALSE(tree.contains(5));
     EXPECT_EQ(tree.live_node(slot_of(tree, 2)).attribute("x"), nullptr);
     EXPECT_EQ(r.log, V{"clear"});
-    EXPECT_TRUE(tree.serialize_html({}).starts_with("<!DOCTYPE html><html data-mw-frozen=\"fatal\">"));
+    EXPECT_TRUE(
+        tree.serialize_html({}).starts_with("<!DOCTYPE html><html data-mw-frozen=\"fatal\">"));
 }
 
 TEST(ShadowBatch, OversizedOrMalformedBatchesAreRefusedWhole) {

@@ -64,7 +64,9 @@ TEST(ShadowCanvasRecords, ImageSources) {
 TEST(ShadowCanvasRecords, CanvasDrawsItselfThroughTheBatch) {
     ShadowTree tree;
     FakeRenderer r;
-    apply(tree, r, R"([{"op":"el","id":1,"tag":"canvas"},{"op":"canvas","id":1,"cmds":[[0,"drawImage",{"n":1}]]}])");
+    apply(
+        tree, r,
+        R"([{"op":"el","id":1,"tag":"canvas"},{"op":"canvas","id":1,"cmds":[[0,"drawImage",{"n":1}]]}])");
     EXPECT_EQ(r.log[2], "run 1 drawImage:1");
 }
 

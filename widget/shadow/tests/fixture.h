@@ -47,13 +47,17 @@ struct FakeRenderer {
             static_cast<FakeRenderer*>(c)->log.push_back("forget " + std::to_string(id));
         };
         s.sync_focused_value = [](void* c, int64_t id, std::string_view v) {
-            static_cast<FakeRenderer*>(c)->log.push_back("sync " + std::to_string(id) + " " + std::string(v));
+            static_cast<FakeRenderer*>(c)->log.push_back("sync " + std::to_string(id) + " " +
+                                                         std::string(v));
         };
-        s.call_method = [](void* c, ShadowTree&, int64_t id, std::string_view m, const json::JsonValue&,
-                           OutgoingMessages&) {
-            static_cast<FakeRenderer*>(c)->log.push_back("call " + std::to_string(id) + " " + std::string(m));
+        s.call_method = [](void* c, ShadowTree&, int64_t id, std::string_view m,
+                           const json::JsonValue&, OutgoingMessages&) {
+            static_cast<FakeRenderer*>(c)->log.push_back("call " + std::to_string(id) + " " +
+                                                         std::string(m));
         };
-        s.clear_pending_events = [](void* c) { static_cast<FakeRenderer*>(c)->log.push_back("clear"); };
+        s.clear_pending_events = [](void* c) {
+            static_cast<FakeRenderer*>(c)->log.push_back("clear");
+        };
         s.canvas_create = [](void* c, int64_t id, int32_t w, int32_t h, DrawingRecords& records) {
             auto* self = static_cast<FakeRenderer*>(c);
             CanvasState state;
@@ -61,8 +65,8 @@ struct FakeRenderer {
             state.handle = self->next_handle++;
             state.width = std::clamp(w, 0, 8192);
             state.height = std::clamp(h, 0, 8192);
-            self->log.push_back("create " + std::to_string(id) + " " + std::to_string(state.width) + "x" +
-                                std::to_string(state.height));
+            self->log.push_back("create " + std::to_string(id) + " " + std::to_string(state.width) +
+                                "x" + std::to_string(state.height));
             records.push_back(std::make_unique<NamedRecord>("init"));
             return state;
         };
@@ -83,11 +87,13 @@ struct FakeRenderer {
             auto* self = static_cast<FakeRenderer*>(c);
             std::string line = "run " + std::to_string(canvas.number);
             for (const json::JsonValue& cmd : commands.as_array()) {
-                if (!cmd.is_array() || cmd.as_array().size() < 2 || !cmd.as_array()[1].is_string()) continue;
+                if (!cmd.is_array() || cmd.as_array().size() < 2 || !cmd.as_array()[1].is_string())
+                    continue;
                 std::string name(cmd.as_array()[1].as_string());
                 if (name == "drawImage" && cmd.as_array().size() > 2) {
                     const json::JsonValue* n = cmd.as_array()[2].get("n");
-                    const int64_t source = n != nullptr && n->is_number() ? static_cast<int64_t>(n->as_number()) : 0;
+                    const int64_t source =
+                        n != nullptr && n->is_number() ? static_cast<int64_t>(n->as_number()) : 0;
                     const ImageSource found = tree.image_source(in_use, source, {});
                     name += found.found ? ":" + std::to_string(found.canvas_number) : ":none";
                 }
@@ -112,7 +118,8 @@ inline json::JsonValue parse_json(std::string_view text) {
 }
 
 // Applies a batch given as JSON text and answers the violation details.
-inline std::vector<std::string> apply(ShadowTree& tree, FakeRenderer& renderer, std::string_view batch) {
+inline std::vector<std::string> apply(ShadowTree& tree, FakeRenderer& renderer,
+                                      std::string_view batch) {
     json::JsonValue ops = parse_json(batch);
     OutgoingMessages out;
     RendererServices services = renderer.services();
@@ -120,7 +127,8 @@ inline std::vector<std::string> apply(ShadowTree& tree, FakeRenderer& renderer, 
     std::vector<std::string> details;
     for (const json::JsonValue& m : out) {
         const json::JsonValue* d = m.get("detail");
-        details.push_back(d != nullptr && d->is_string() ? std::string(d->as_string()) : json::to_string(m));
+        details.push_back(d != nullptr && d->is_string() ? std::string(d->as_string())
+                                                         : json::to_string(m));
     }
     if (auto broken = tree.check_consistency()) ADD_FAILURE() << *broken;
     return details;
@@ -130,10 +138,12 @@ inline std::vector<std::string> apply(ShadowTree& tree, FakeRenderer& renderer, 
 // `root_id` and hangs a chain of `count` "b" elements with ids 1 to count
 // below it, each under the one before.
 inline std::string chain_batch(std::string_view root, int64_t root_id, int count) {
-    std::string batch = R"([{"op":"el","id":)" + std::to_string(root_id) + R"(,"adopt":")" + std::string(root) + "\"}";
+    std::string batch = R"([{"op":"el","id":)" + std::to_string(root_id) + R"(,"adopt":")" +
+                        std::string(root) + "\"}";
     for (int i = 1; i <= count; ++i) {
-        batch += R"(,{"op":"el","id":)" + std::to_string(i) + R"(,"tag":"b"},{"op":"ins","id":)" + std::to_string(i) +
-                 R"(,"parent":)" + std::to_string(i == 1 ? root_id : i - 1) + "}";
+        batch += R"(,{"op":"el","id":)" + std::to_string(i) + R"(,"tag":"b"},{"op":"ins","id":)" +
+                 std::to_string(i) + R"(,"parent":)" + std::to_string(i == 1 ? root_id : i - 1) +
+                 "}";
     }
     return batch + "]";
 }

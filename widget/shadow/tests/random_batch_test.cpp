@@ -22,7 +22,8 @@ TEST(ShadowRandomBatches, StayConsistent) {
             OutgoingMessages out;
             tree.apply_ops_message(ops, services, out);
             const std::optional<std::string> broken = tree.check_consistency();
-            ASSERT_EQ(broken, std::nullopt) << "seed " << seed << " batch " << batch << "\n" << json::to_string(ops);
+            ASSERT_EQ(broken, std::nullopt) << "seed " << seed << " batch " << batch << "\n"
+                                            << json::to_string(ops);
             // Serialisation of any tree is well formed enough to end with
             // the document's end tag.
             ASSERT_TRUE(tree.serialize_html({}).ends_with("</html>"));
@@ -36,7 +37,8 @@ TEST(ShadowRandomBatches, RefusedBatchesChangeNothing) {
     FakeRenderer r;
     RendererServices services = r.services();
     OutgoingMessages out;
-    for (int i = 0; i < 10; ++i) tree.apply_ops_message(testing::random_batch(random, 80), services, out);
+    for (int i = 0; i < 10; ++i)
+        tree.apply_ops_message(testing::random_batch(random, 80), services, out);
     const std::string before = dump(tree);
     const size_t log_before = r.log.size();
 
@@ -67,7 +69,8 @@ TEST(ShadowRandomBatches, AStoppedTreeRefusesEveryBatch) {
     FakeRenderer r;
     RendererServices services = r.services();
     OutgoingMessages out;
-    for (int i = 0; i < 5; ++i) tree.apply_ops_message(testing::random_batch(random, 50), services, out);
+    for (int i = 0; i < 5; ++i)
+        tree.apply_ops_message(testing::random_batch(random, 50), services, out);
     tree.stop_fatal("detail", "Layout limit exceeded", services);
     const std::string before = dump(tree);
     for (int i = 0; i < 20; ++i) {

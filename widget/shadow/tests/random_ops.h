@@ -12,16 +12,20 @@ namespace shadow::testing {
 // `next(bound)` answers a number below bound.
 template <class Next>
 json::JsonValue random_op_from(Next&& next) {
-    static constexpr const char* kKinds[] = {"el",    "text", "comment", "ins", "ins",  "ins", "rm",
-                                             "attr",  "rattr", "style",  "data", "css", "prop", "call",
-                                             "canvas", "bogus"};
-    static constexpr const char* kTags[] = {"div", "span", "textarea", "style", "img", "canvas",
-                                            "select", "option", "script", "B", "9x", ""};
-    static constexpr const char* kNames[] = {"class", "src", "style", "width", "height", "value",
-                                             "checked", "selectedIndex", "onclick", "a b", "--v",
-                                             "color", "scrollTop", "title"};
-    static constexpr const char* kTexts[] = {"", "x", "a b", "{}", "\"<&>", "color:red;width:1px !important",
-                                             "</style>", "\xE4\xB8\x80", "  40", "{{{"};
+    static constexpr const char* kKinds[] = {"el",   "text", "comment", "ins",   "ins",  "ins",
+                                             "rm",   "attr", "rattr",   "style", "data", "css",
+                                             "prop", "call", "canvas",  "bogus"};
+    static constexpr const char* kTags[] = {"div",    "span",   "textarea", "style",
+                                            "img",    "canvas", "select",   "option",
+                                            "script", "B",      "9x",       ""};
+    static constexpr const char* kNames[] = {
+        "class",         "src",     "style", "width", "height", "value",     "checked",
+        "selectedIndex", "onclick", "a b",   "--v",   "color",  "scrollTop", "title"};
+    static constexpr const char* kTexts[] = {"",         "x",
+                                             "a b",      "{}",
+                                             "\"<&>",    "color:red;width:1px !important",
+                                             "</style>", "\xE4\xB8\x80",
+                                             "  40",     "{{{"};
     static constexpr const char* kMethods[] = {"show", "close", "focus", "hidePopover"};
     const auto pick = [&](const auto& table) { return table[next(std::size(table))]; };
     json::JsonValue op = json::JsonValue::make_object();
@@ -29,7 +33,10 @@ json::JsonValue random_op_from(Next&& next) {
     op.insert_str("op", kind);
     // Ids 0 to 24, with a few far ones and fractions.
     const uint32_t roll = next(40);
-    double id = roll < 25 ? roll : roll < 30 ? -static_cast<double>(roll) : roll < 35 ? roll + 0.5 : 3e9;
+    double id = roll < 25   ? roll
+                : roll < 30 ? -static_cast<double>(roll)
+                : roll < 35 ? roll + 0.5
+                            : 3e9;
     op.insert_f64("id", id);
     if (kind == "el") {
         op.insert_str("tag", pick(kTags));
@@ -84,7 +91,8 @@ json::JsonValue random_op(Random& random) {
 template <class Random>
 json::JsonValue random_batch(Random& random, uint32_t most) {
     json::JsonValue ops = json::JsonValue::make_array();
-    for (uint32_t i = random() % (most + 1); i > 0; --i) ops.as_array().push_back(random_op(random));
+    for (uint32_t i = random() % (most + 1); i > 0; --i)
+        ops.as_array().push_back(random_op(random));
     return ops;
 }
 

@@ -6,7 +6,6 @@ namespace {
 using testing::apply;
 using testing::FakeRenderer;
 
-
 std::string body_of(const std::string& html) {
     const size_t tag = html.find("<body");
     const size_t end = html.rfind("</body>");
@@ -18,7 +17,8 @@ std::string body_of(const std::string& html) {
 TEST(ShadowSerialize, EmptyTree) {
     ShadowTree tree;
     const std::string html = tree.serialize_html({});
-    EXPECT_TRUE(html.starts_with("<!DOCTYPE html><html style=\"--mv-theme-bg-color:#ffffff !important;"));
+    EXPECT_TRUE(
+        html.starts_with("<!DOCTYPE html><html style=\"--mv-theme-bg-color:#ffffff !important;"));
     EXPECT_TRUE(html.ends_with("\"><head></head><body></body></html>"));
 }
 
@@ -41,7 +41,9 @@ TEST(ShadowSerialize, HostileValuesStayInside) {
         ShadowTree tree;
         FakeRenderer r;
         json::JsonValue ops = json::JsonValue::make_array();
-        auto op = [&](std::string_view text) { ops.as_array().push_back(testing::parse_json(text)); };
+        auto op = [&](std::string_view text) {
+            ops.as_array().push_back(testing::parse_json(text));
+        };
         op(R"({"op":"el","id":1000,"adopt":"body"})");
         op(R"({"op":"el","id":1,"tag":"div"})");
         op(R"({"op":"ins","id":1,"parent":1000})");
@@ -60,7 +62,8 @@ TEST(ShadowSerialize, HostileValuesStayInside) {
         json::JsonValue style = testing::parse_json(R"({"op":"style","id":1,"name":"--x"})");
         style.insert_str("value", value);
         ops.as_array().push_back(std::move(style));
-        json::JsonValue tag_attrs = testing::parse_json(R"({"op":"el","id":4,"tag":"span","attrs":[]})");
+        json::JsonValue tag_attrs =
+            testing::parse_json(R"({"op":"el","id":4,"tag":"span","attrs":[]})");
         json::JsonValue pair = json::JsonValue::make_array();
         pair.as_array().push_back(json::JsonValue::make_string(value));
         pair.as_array().push_back(json::JsonValue::make_string(value));
@@ -127,7 +130,9 @@ TEST(ShadowSerialize, StyleSheetText) {
 TEST(ShadowSerialize, ElementsAndAttributes) {
     ShadowTree tree;
     FakeRenderer r;
-    apply(tree, r, R"([{"op":"el","id":1000,"adopt":"body"},{"op":"el","id":1,"tag":"div","attrs":[["style","color:red"],["STYLE","x"],["Data-MWID","9"],
+    apply(
+        tree, r,
+        R"([{"op":"el","id":1000,"adopt":"body"},{"op":"el","id":1,"tag":"div","attrs":[["style","color:red"],["STYLE","x"],["Data-MWID","9"],
             ["data-vl-id","9"],["a b","x"],["title","t"],["placeholder","p"]]},
         {"op":"ins","id":1,"parent":1000},
         {"op":"el","id":2,"tag":"textarea"},{"op":"ins","id":2,"parent":1},{"op":"prop","id":2,"name":"value","value":"\nline"},
@@ -170,14 +175,17 @@ TEST(ShadowSerialize, FrozenPageAndMarking) {
     tree.freeze("second", true, s);
     std::string html = tree.serialize_html({});
     EXPECT_NE(html.find("<html data-mw-frozen=\"paused\""), std::string::npos);
-    EXPECT_NE(html.find(std::string("<style>") + std::string(kBadgeStyle) + "</style></head>"), std::string::npos);
-    EXPECT_TRUE(html.ends_with("<body><div data-mw-badge=\"paused\">paused &lt;now&gt;</div></body></html>"));
+    EXPECT_NE(html.find(std::string("<style>") + std::string(kBadgeStyle) + "</style></head>"),
+              std::string::npos);
+    EXPECT_TRUE(html.ends_with(
+        "<body><div data-mw-badge=\"paused\">paused &lt;now&gt;</div></body></html>"));
     // A later fatal stop shows the frozen page with the first reason.
     tree.stop_fatal("detail", "Document limit exceeded", s);
     html = tree.serialize_html({});
     EXPECT_EQ(html, std::string("<!DOCTYPE html><html data-mw-frozen=\"fatal\"><head><style>") +
                         std::string(kBadgeStyle) +
-                        "</style></head><body><div data-mw-badge=\"fatal\">paused &lt;now&gt;</div></body></html>");
+                        "</style></head><body><div data-mw-badge=\"fatal\">paused "
+                        "&lt;now&gt;</div></body></html>");
     EXPECT_EQ(kBadgeStyle.size(), 235u);
     EXPECT_EQ(r.log, (std::vector<std::string>{"clear"}));
 }
@@ -185,7 +193,9 @@ TEST(ShadowSerialize, FrozenPageAndMarking) {
 TEST(ShadowSerialize, IsAPureFunctionOfTheTree) {
     ShadowTree tree;
     FakeRenderer r;
-    apply(tree, r, R"([{"op":"el","id":1000,"adopt":"body"},{"op":"el","id":1,"tag":"p","attrs":[["class","a"]]},{"op":"ins","id":1,"parent":1000},
+    apply(
+        tree, r,
+        R"([{"op":"el","id":1000,"adopt":"body"},{"op":"el","id":1,"tag":"p","attrs":[["class","a"]]},{"op":"ins","id":1,"parent":1000},
                        {"op":"text","id":2,"data":"x"},{"op":"ins","id":2,"parent":1}])");
     EXPECT_EQ(tree.serialize_html({}), tree.serialize_html({}));
 }

@@ -30,13 +30,15 @@ TEST(ShadowTheme, DefaultsBySchemeAndColourChecks) {
     EXPECT_EQ(value_of(v, "--mv-color-scheme"), "dark");
     // The same theme again changes nothing.
     const std::vector<NameValue> root = tree.root_variables();
-    EXPECT_FALSE(tree.build_theme_variables(parse_json(R"({"colorScheme":"dark","params":{"bg_color":"#abcdef"}})")));
+    EXPECT_FALSE(tree.build_theme_variables(
+        parse_json(R"({"colorScheme":"dark","params":{"bg_color":"#abcdef"}})")));
     EXPECT_EQ(tree.root_variables(), root);
 }
 
 TEST(ShadowTheme, ButtonAndTextSettings) {
     ShadowTree tree;
-    tree.build_theme_variables(parse_json(R"({"button":{"bg":"#A0B0C0","height":"12","radius":"8px"},
+    tree.build_theme_variables(
+        parse_json(R"({"button":{"bg":"#A0B0C0","height":"12","radius":"8px"},
         "text":{"padding":"8px  1px","fontSize":"20px","lineHeight":1.23456}})"));
     const auto& v = tree.theme_variables();
     EXPECT_EQ(value_of(v, "--mv-button-bg"), "#a0b0c0");
@@ -69,7 +71,8 @@ TEST(ShadowTheme, ColourSchemeMediaRewrite) {
         {"(prefers-color-schemes: dark)", true, "(prefers-color-schemes: dark)"},
         {"prefers-color-scheme", false, "min-width:0px"},
     };
-    for (const Case& c : cases) EXPECT_EQ(rewrite_color_scheme_media(c.text, c.dark), c.out) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(rewrite_color_scheme_media(c.text, c.dark), c.out) << c.text;
 }
 
 TEST(ShadowTheme, SafeAreas) {
@@ -78,8 +81,10 @@ TEST(ShadowTheme, SafeAreas) {
     for (const auto& [k, v] : tree.safe_area_variables()) EXPECT_EQ(v, "0px") << k;
     EXPECT_EQ(tree.root_variables().size(), 29u);
 
-    EXPECT_TRUE(tree.set_content_safe_area(parse_json(R"({"top":64,"left":64.5,"cornerLeft":200})")));
-    EXPECT_FALSE(tree.set_content_safe_area(parse_json(R"({"top":64,"left":64.5,"cornerLeft":200})")));
+    EXPECT_TRUE(
+        tree.set_content_safe_area(parse_json(R"({"top":64,"left":64.5,"cornerLeft":200})")));
+    EXPECT_FALSE(
+        tree.set_content_safe_area(parse_json(R"({"top":64,"left":64.5,"cornerLeft":200})")));
     EXPECT_FALSE(tree.set_device_safe_area(parse_json(R"({"top":20})")));
     auto v = [&](std::string_view n) { return value_of(tree.safe_area_variables(), n); };
     EXPECT_EQ(v("--mv-content-safe-area-inset-top"), "64px");
@@ -117,11 +122,13 @@ TEST(ShadowTheme, ColourSchemeSwitch) {
 TEST(ShadowStyleAttribute, Declarations) {
     ShadowTree tree;
     FakeRenderer r;
-    apply(tree, r, R"([{"op":"el","id":1,"tag":"input"},{"op":"el","id":2,"tag":"div"},{"op":"el","id":3,"adopt":"html"}])");
+    apply(
+        tree, r,
+        R"([{"op":"el","id":1,"tag":"input"},{"op":"el","id":2,"tag":"div"},{"op":"el","id":3,"adopt":"html"}])");
     const uint32_t input = testing::slot_of(tree, 1);
     const uint32_t div = testing::slot_of(tree, 2);
-    tree.live_node_mut(div).styles = {{"-", "1"}, {"--", "1"}, {"a b", "1"}, {"---x", "1"},
-                                      {"color", "light-dark(red, blue)"}};
+    tree.live_node_mut(div).styles = {
+        {"-", "1"}, {"--", "1"}, {"a b", "1"}, {"---x", "1"}, {"color", "light-dark(red, blue)"}};
     SerializeContext context;
     context.focused_field_id = 1;
     context.animated_styles[2] = {{"opacity", "0.5"}, {"bad name", "1"}};
@@ -134,10 +141,12 @@ TEST(ShadowStyleAttribute, Declarations) {
     EXPECT_EQ(out, "width:3px;-vl-anim:1;color:transparent");
     // On the root, a theme variable of the script's is written only while
     // the host holds it, and the host's value follows marked important.
-    tree.live_node_mut(0).styles = {{"--mv-theme-bg-color", "red"}, {"--mv-button-bg", "blue"}, {"--x", "\"<&"}};
+    tree.live_node_mut(0).styles = {
+        {"--mv-theme-bg-color", "red"}, {"--mv-button-bg", "blue"}, {"--x", "\"<&"}};
     out.clear();
     tree.write_style_attribute(0, {}, out);
-    EXPECT_TRUE(out.starts_with("--mv-theme-bg-color:red;--x:&quot;&lt;&amp;;--mv-theme-bg-color:#ffffff !important;"))
+    EXPECT_TRUE(out.starts_with(
+        "--mv-theme-bg-color:red;--x:&quot;&lt;&amp;;--mv-theme-bg-color:#ffffff !important;"))
         << out;
     EXPECT_EQ(out.find("--mv-button-bg"), std::string::npos);
 }

@@ -23,7 +23,9 @@ TEST(ShadowTree, NewTreeHoldsTheThreeRoots) {
 TEST(ShadowTree, FreedSlotsAreReusedLastFreedFirst) {
     ShadowTree tree;
     FakeRenderer r;
-    apply(tree, r, R"([{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"div"},{"op":"el","id":3,"tag":"div"}])");
+    apply(
+        tree, r,
+        R"([{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"div"},{"op":"el","id":3,"tag":"div"}])");
     const uint32_t s1 = slot_of(tree, 1);
     const uint32_t s2 = slot_of(tree, 2);
     apply(tree, r, R"([{"op":"rm","id":1},{"op":"rm","id":2}])");
@@ -66,7 +68,9 @@ TEST(ShadowTree, AdoptingAnotherIdForARootDropsTheOld) {
 TEST(ShadowTree, EventHandlerAttributesNeverEnter) {
     ShadowTree tree;
     FakeRenderer r;
-    apply(tree, r, R"([{"op":"el","id":5,"adopt":"html","attrs":[["onclick","x"],["OnLoad","y"],["one","z"],["lang","en"],["style","color:red"]]},
+    apply(
+        tree, r,
+        R"([{"op":"el","id":5,"adopt":"html","attrs":[["onclick","x"],["OnLoad","y"],["one","z"],["lang","en"],["style","color:red"]]},
                        {"op":"el","id":6,"tag":"div","attrs":[["ONx","1"],["title","t"],"junk",["a"],["b",1]]}])");
     const ShadowNode& html = tree.live_node(0);
     ASSERT_EQ(html.attributes.size(), 1u);
@@ -96,7 +100,8 @@ TEST(ShadowTree, AttributeChangeBookkeeping) {
     };
     const Case cases[] = {
         // Detached: nothing changes.
-        {R"([{"op":"el","id":1,"tag":"div"}])", R"([{"op":"attr","id":1,"name":"title","value":"x"}])", true, 0},
+        {R"([{"op":"el","id":1,"tag":"div"}])",
+         R"([{"op":"attr","id":1,"name":"title","value":"x"}])", true, 0},
         // Attached HTML element, an attribute the patch cannot carry.
         {R"([{"op":"el","id":1,"tag":"div"},{"op":"el","id":9,"adopt":"body"},{"op":"ins","id":1,"parent":9}])",
          R"([{"op":"attr","id":1,"name":"title","value":"x"}])", false, 0},
@@ -132,7 +137,9 @@ TEST(ShadowTree, PruneLayers) {
     ShadowTree tree;
     FakeRenderer r;
     // 1 holds 2; 3 is unrelated.
-    apply(tree, r, R"([{"op":"el","id":100,"adopt":"html"},{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"div"},
+    apply(
+        tree, r,
+        R"([{"op":"el","id":100,"adopt":"html"},{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"div"},
                        {"op":"el","id":3,"tag":"div"},{"op":"ins","id":1,"parent":100},{"op":"ins","id":2,"parent":1},
                        {"op":"ins","id":3,"parent":100}])");
     std::map<int64_t, LayerEntry> layers = {{1, {0, 1}}, {2, {1, 5}}, {3, {0, 9}}, {4, {77, 20}}};
@@ -148,7 +155,9 @@ TEST(ShadowTree, PruneLayers) {
 TEST(ShadowTree, FreeingReleasesCanvasesAndEventState) {
     ShadowTree tree;
     FakeRenderer r;
-    apply(tree, r, R"([{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"canvas"},{"op":"text","id":3,"data":"ab"},
+    apply(
+        tree, r,
+        R"([{"op":"el","id":1,"tag":"div"},{"op":"el","id":2,"tag":"canvas"},{"op":"text","id":3,"data":"ab"},
                        {"op":"ins","id":2,"parent":1},{"op":"ins","id":3,"parent":1},{"op":"canvas","id":2,"cmds":[]}])");
     EXPECT_EQ(tree.text_bytes(), 2u);
     r.log.clear();

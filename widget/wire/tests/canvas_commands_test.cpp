@@ -16,7 +16,9 @@ uint32_t u32_at(std::string_view b, size_t at) {
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + size_t(i)]);
     return v;
 }
-float f32_at(std::string_view b, size_t at) { return std::bit_cast<float>(u32_at(b, at)); }
+float f32_at(std::string_view b, size_t at) {
+    return std::bit_cast<float>(u32_at(b, at));
+}
 
 // One command's bytes after the 6-byte block head.
 std::string command_bytes(const CanvasDrawRecord& c) {
@@ -55,16 +57,48 @@ TEST(CanvasCommandTest, FieldsSetTheirBitsAndBytes) {
         {"composite", [](auto& c) { c.composite = 3; }, 1u << 11, 0, 1},
         {"text scale", [](auto& c) { c.text_scale = 2; }, 1u << 21, 0, 4},
         {"source canvas", [](auto& c) { c.source_canvas = -1; }, 1u << 25, 0, 4},
-        {"destination", [](auto& c) { c.dx = 1; c.dh = 2; }, 1u << 30, 1u << 1, 8},
-        {"pixel sizes", [](auto& c) { c.pixels_width = 3; c.pixels_height = 4; }, 0, 3u << 4, 8},
+        {"destination",
+         [](auto& c) {
+             c.dx = 1;
+             c.dh = 2;
+         },
+         1u << 30, 1u << 1, 8},
+        {"pixel sizes",
+         [](auto& c) {
+             c.pixels_width = 3;
+             c.pixels_height = 4;
+         },
+         0, 3u << 4, 8},
         {"transform", [](auto& c) { c.transform[4] = 5; }, 1u << 3, 0, 24},
-        {"path", [](auto& c) { c.verbs = {0, 1}; c.coords = {1, 2, 3, 4}; }, 1u << 0, 0, 4 + 2 + 4 + 16},
-        {"points alone", [](auto& c) { c.coords = {1, 2}; }, 1u << 0, 0, 4 + 4 + 8},
-        {"dash", [](auto& c) { c.line_dash = {1, 2}; }, 1u << 8, 0, 12},
+        {"path",
+         [](auto& c) {
+             c.verbs = {0, 1};
+             c.coords = {1, 2, 3, 4};
+         },
+         1u << 0, 0, 4 + 2 + 4 + 16},
+        {"points alone",
+         [](auto& c) {
+             c.coords = {1, 2};
+         },
+         1u << 0, 0, 4 + 4 + 8},
+        {"dash",
+         [](auto& c) {
+             c.line_dash = {1, 2};
+         },
+         1u << 8, 0, 12},
         {"text", [](auto& c) { c.text = "hi"; }, 1u << 18, 0, 6},
         {"paint colour", [](auto& c) { c.color = 0xff0000ffu; }, 1u << 2, 0, 2 + 4},
-        {"paint geometry", [](auto& c) { c.paint_kind = 1; c.paint_geometry[5] = 1; }, 1u << 2, 0, 2 + 24},
-        {"paint stops", [](auto& c) { c.stops = {{0, 1}, {1, 2}}; }, 1u << 2, 0, 2 + 4 + 16},
+        {"paint geometry",
+         [](auto& c) {
+             c.paint_kind = 1;
+             c.paint_geometry[5] = 1;
+         },
+         1u << 2, 0, 2 + 24},
+        {"paint stops",
+         [](auto& c) {
+             c.stops = {{0, 1}, {1, 2}};
+         },
+         1u << 2, 0, 2 + 4 + 16},
     };
     for (const Case& c : cases) {
         CanvasDrawRecord command;
@@ -81,7 +115,7 @@ TEST(CanvasCommandTest, PaintGroupWritesItsMaskAndOnlyPresentParts) {
     c.color = 0x80402010u;
     const std::string bytes = command_bytes(c);
     ASSERT_EQ(bytes.size(), 9u + 6u);
-    EXPECT_EQ(bytes[9], 0);  // paint kind
+    EXPECT_EQ(bytes[9], 0);   // paint kind
     EXPECT_EQ(bytes[10], 1);  // paint mask
     EXPECT_EQ(bytes.substr(11), std::string("\x10\x20\x40\x80", 4));
 
@@ -165,10 +199,22 @@ TEST(CanvasCommandTest, CapsStopTheEncoding) {
         std::function<void(CanvasDrawRecord&)> change;
     };
     const Case cases[] = {
-        {"verbs", [](auto& k) { k.max_record_bytes = 1; }, [](auto& c) { c.verbs = {0, 1}; }},
-        {"points", [](auto& k) { k.max_record_values = 1; }, [](auto& c) { c.coords = {1, 2}; }},
-        {"dash", [](auto& k) { k.max_record_values = 1; }, [](auto& c) { c.line_dash = {1, 2}; }},
-        {"stops", [](auto& k) { k.max_record_pairs = 1; }, [](auto& c) { c.stops = {{0, 1}, {1, 2}}; }},
+        {"verbs", [](auto& k) { k.max_record_bytes = 1; },
+         [](auto& c) {
+             c.verbs = {0, 1};
+         }},
+        {"points", [](auto& k) { k.max_record_values = 1; },
+         [](auto& c) {
+             c.coords = {1, 2};
+         }},
+        {"dash", [](auto& k) { k.max_record_values = 1; },
+         [](auto& c) {
+             c.line_dash = {1, 2};
+         }},
+        {"stops", [](auto& k) { k.max_record_pairs = 1; },
+         [](auto& c) {
+             c.stops = {{0, 1}, {1, 2}};
+         }},
         {"text", [](auto& k) { k.max_record_text_bytes = 1; }, [](auto& c) { c.text = "ab"; }},
         {"clip items", [](auto& k) { k.max_canvas_items = 0; },
          [](auto& c) { c.clip = std::make_shared<const canvas::ClipList>(1); }},
@@ -182,12 +228,13 @@ TEST(CanvasCommandTest, CapsStopTheEncoding) {
         c.change(command);
         std::string out;
         EXPECT_FALSE(encode_canvas_commands(out, caps, std::span(&command, 1))) << c.name;
-        EXPECT_TRUE(encode_canvas_commands(out, remote::RemoteCaps{}, std::span(&command, 1))) << c.name;
+        EXPECT_TRUE(encode_canvas_commands(out, remote::RemoteCaps{}, std::span(&command, 1)))
+            << c.name;
     }
 }
 
 class RecordingTransport : public remote::RemoteTransport {
-public:
+  public:
     std::vector<remote::Bytes> sent;
     void send(remote::Bytes bytes) override { sent.push_back(std::move(bytes)); }
     std::optional<remote::Bytes> request(remote::Bytes) override { return std::nullopt; }

@@ -24,7 +24,9 @@ uint32_t u32_at(const std::string& bytes, size_t at) {
 }
 
 // The mask of a block's only record.
-uint32_t mask_of(const DisplayRecord& r) { return u32_at(encode({r}), 7); }
+uint32_t mask_of(const DisplayRecord& r) {
+    return u32_at(encode({r}), 7);
+}
 
 TEST(RecordBlock, EmptyBlockAndDefaultRecord) {
     EXPECT_EQ(encode({}), std::string("\x01\x01\x00\x00\x00\x00", 6));
@@ -65,18 +67,31 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"Defaults", [](DisplayRecord&) {}, 0},
         MaskCase{"NegativeZeroIsSent", [](DisplayRecord& r) { r.rect.x = -0.0f; }, 1u << 0},
         MaskCase{"OneRadius", [](DisplayRecord& r) { r.radii.bottom_left_y = 2; }, 1u << 1},
-        MaskCase{"ClipAndFlag", [](DisplayRecord& r) { r.clip.width = 1, r.clipped = 1; }, (1u << 2) | (1u << 3)},
-        MaskCase{"LineWidthFontText", [](DisplayRecord& r) { r.line_width = 1, r.font = 3, r.text = "a"; },
+        MaskCase{"ClipAndFlag", [](DisplayRecord& r) { r.clip.width = 1, r.clipped = 1; },
+                 (1u << 2) | (1u << 3)},
+        MaskCase{"LineWidthFontText",
+                 [](DisplayRecord& r) { r.line_width = 1, r.font = 3, r.text = "a"; },
                  (1u << 5) | (1u << 6) | (1u << 7)},
-        MaskCase{"Values", [](DisplayRecord& r) { r.value0 = 1, r.value1 = 2; }, (1u << 8) | (1u << 9)},
-        MaskCase{"Ids", [](DisplayRecord& r) { r.image_id = 1, r.canvas_id = 2; }, (1u << 10) | (1u << 11)},
-        MaskCase{"GeometryOneBitEach", [](DisplayRecord& r) { r.geometry = {0, 5, 0, 7}; },
+        MaskCase{"Values", [](DisplayRecord& r) { r.value0 = 1, r.value1 = 2; },
+                 (1u << 8) | (1u << 9)},
+        MaskCase{"Ids", [](DisplayRecord& r) { r.image_id = 1, r.canvas_id = 2; },
+                 (1u << 10) | (1u << 11)},
+        MaskCase{"GeometryOneBitEach",
+                 [](DisplayRecord& r) {
+                     r.geometry = {0, 5, 0, 7};
+                 },
                  (1u << 13) | (1u << 15)},
-        MaskCase{"Stops", [](DisplayRecord& r) { r.stops = {{0, 1, 2, 3, 4}}; }, 1u << 16},
+        MaskCase{"Stops",
+                 [](DisplayRecord& r) {
+                     r.stops = {{0, 1, 2, 3, 4}};
+                 },
+                 1u << 16},
         MaskCase{"HalfOpacity", [](DisplayRecord& r) { r.opacity = 0.5f; }, 1u << 19},
         MaskCase{"TranslationOnly", [](DisplayRecord& r) { r.transform[4] = 3; }, 1u << 20},
-        MaskCase{"NegativeZeroTransform", [](DisplayRecord& r) { r.transform[1] = -0.0f; }, 1u << 20},
-        MaskCase{"Flags", [](DisplayRecord& r) { r.hidden = 1, r.inset = 1; }, (1u << 21) | (1u << 22)},
+        MaskCase{"NegativeZeroTransform", [](DisplayRecord& r) { r.transform[1] = -0.0f; },
+                 1u << 20},
+        MaskCase{"Flags", [](DisplayRecord& r) { r.hidden = 1, r.inset = 1; },
+                 (1u << 21) | (1u << 22)},
         MaskCase{"Tag", [](DisplayRecord& r) { r.tag = 0x100000002ull; }, 1u << 23}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -90,8 +105,8 @@ TEST(RecordBlock, ATransformDifferingInOneValueSendsAllSix) {
 }
 
 TEST(RecordBlock, SharedShapesAreWrittenOnce) {
-    auto shape = std::make_shared<const PathShape>(PathShape::from_path(std::vector<uint8_t>{0, 1},
-                                                                        std::vector<float>{1, 2, 3, 4}));
+    auto shape = std::make_shared<const PathShape>(
+        PathShape::from_path(std::vector<uint8_t>{0, 1}, std::vector<float>{1, 2, 3, 4}));
     DisplayRecord a(Kind::Shape), b(Kind::Shape);
     a.shape = shape;
     b.shape = shape;
@@ -128,9 +143,9 @@ TEST(RecordBlock, FilterChainsNumberApartFromShapes) {
     // Each empty shape: 5 + reference + empty mask.
     const size_t filter_at = 6 + 3 * 13;
     EXPECT_EQ(u32_at(block, filter_at + 5), 0u);
-    EXPECT_EQ(u32_at(block, filter_at + 9), 1u);                     // one step
-    EXPECT_EQ(static_cast<uint8_t>(block[filter_at + 13]), 9);      // its function
-    EXPECT_EQ(u32_at(block, filter_at + 13 + 17 + 5), 1u);           // the second record: index 1
+    EXPECT_EQ(u32_at(block, filter_at + 9), 1u);                // one step
+    EXPECT_EQ(static_cast<uint8_t>(block[filter_at + 13]), 9);  // its function
+    EXPECT_EQ(u32_at(block, filter_at + 13 + 17 + 5), 1u);      // the second record: index 1
     EXPECT_EQ(decoded->records[3].filters.get(), decoded->records[4].filters.get());
 }
 
@@ -165,7 +180,8 @@ DisplayRecord every_field() {
     r.canvas_id = 8;
     r.geometry = {1, 0, 3, -4};
     r.stops = {{0.5f, 1, 2, 3, 4}, {1, 5, 6, 7, 8}};
-    PathShape s = PathShape::from_path(std::vector<uint8_t>{0, 1, 3, 4}, std::vector<float>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4});
+    PathShape s = PathShape::from_path(std::vector<uint8_t>{0, 1, 3, 4},
+                                       std::vector<float>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4});
     s.fill = s.fill_rule = s.stroke = 1;
     s.fill_color = {1, 1, 1, 1};
     s.fill_paint = 2;
@@ -225,7 +241,8 @@ void expect_same(const DisplayRecord& a, const DisplayRecord& b) {
 }
 
 TEST(RecordBlock, EveryFieldReadsBack) {
-    const std::vector<DisplayRecord> records{every_field(), DisplayRecord(Kind::PopClip), every_field()};
+    const std::vector<DisplayRecord> records{every_field(), DisplayRecord(Kind::PopClip),
+                                             every_field()};
     const std::string block = encode(records) + "tail";
     const auto decoded = wire::decode_display_records(block, {});
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
@@ -281,7 +298,8 @@ TEST(RecordBlock, CapsStopTheWholeBlock) {
         caps = {};
         l.limit(caps);
         out.clear();
-        EXPECT_FALSE(wire::encode_display_records(out, caps, std::vector<DisplayRecord>{full})) << l.name;
+        EXPECT_FALSE(wire::encode_display_records(out, caps, std::vector<DisplayRecord>{full}))
+            << l.name;
         // The reader holds the same caps.
         std::string fine;
         ASSERT_TRUE(wire::encode_display_records(fine, {}, std::vector<DisplayRecord>{full}));
@@ -340,10 +358,11 @@ TEST(RecordBlockReading, BadBytesGiveTheirErrors) {
 // storage (the sanitizer build stops on a copy into a null list), and the
 // block still ends early.
 TEST(RecordBlockReading, AnEmptyCoordinateListIsReadWithoutACopy) {
-    const std::string bytes("\x01\x01\x02\x00\x00\x00\x0b\x00\x00\x1e\x00\x00\x00\x00\x00\x00"
-                            "\x00\x13\x00\x00\x00\x00\x00\x03\x01\x00\x00\x00\x00\x00\x00\x00"
-                            "\x00\x00\x00",
-                            35);
+    const std::string bytes(
+        "\x01\x01\x02\x00\x00\x00\x0b\x00\x00\x1e\x00\x00\x00\x00\x00\x00"
+        "\x00\x13\x00\x00\x00\x00\x00\x03\x01\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00",
+        35);
     const auto decoded = wire::decode_display_records(bytes, {});
     ASSERT_FALSE(decoded.has_value());
     EXPECT_EQ(decoded.error(), wire::kTruncated);

@@ -15,12 +15,14 @@ struct FakeHost {
     bool interrupt = false;
     std::optional<uint32_t> measured;
     static bool interrupt_requested(void* data) { return static_cast<FakeHost*>(data)->interrupt; }
-    static std::optional<uint32_t> measured_bytes(void* data) { return static_cast<FakeHost*>(data)->measured; }
+    static std::optional<uint32_t> measured_bytes(void* data) {
+        return static_cast<FakeHost*>(data)->measured;
+    }
     HostHooks hooks() { return HostHooks{this, &interrupt_requested, &measured_bytes}; }
 };
 
 class Guards : public testing::Test {
-protected:
+  protected:
     void make(std::optional<uint32_t> limit, bool terminate = false) {
         AgentOptions options;
         options.heap_limit = limit;
@@ -174,7 +176,8 @@ TEST_F(Guards, PollAfterALimitCollectionCollectsAgainOnlyAfterTheLeastAllowance)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         make(kLimit);
-        agent->heap_size_at_collection = kLimit - 50;  // the collection left the heap under the limit
+        agent->heap_size_at_collection =
+            kLimit - 50;  // the collection left the heap under the limit
         agent->allocated_since_collection = c.records;
         agent->payload_bytes_since_collection = c.payload;
         agent->string_store_accounting->bytes_since_collection = c.text;
@@ -241,7 +244,8 @@ TEST_F(Guards, ReserveAfterAFutileLimitCollectionRefusesAtOnce) {
         EXPECT_EQ(kind(r.error()), terminate ? ExceptionType::Error : ExceptionType::RangeError);
         EXPECT_EQ(message(r.error()), terminate ? "Script terminated: out of memory"
                                                 : "Out of memory: allocation over the heap limit");
-        EXPECT_EQ(agent->termination_state, terminate ? kTerminationOutOfMemory : kTerminationRunning);
+        EXPECT_EQ(agent->termination_state,
+                  terminate ? kTerminationOutOfMemory : kTerminationRunning);
         host.measured.reset();
     }
 }
@@ -256,7 +260,8 @@ TEST_F(Guards, ResetGivesTheNextRunAFreshLimitCollection) {
 TEST_F(Guards, LimitOf2Pow31OrMoreTakesTheDoubledLimitAsUnbounded) {
     make(uint32_t(1) << 31);
     agent->heap_size_at_collection = 1u << 30;
-    agent->allocated_since_collection = 0xF0000000u;  // far over the limit, but a collection may help
+    agent->allocated_since_collection =
+        0xF0000000u;  // far over the limit, but a collection may help
     EXPECT_TRUE(check_termination(*agent).has_value());
     EXPECT_EQ(agent->collection_threshold, 0u);
 }
@@ -267,7 +272,8 @@ TEST_F(Guards, MeasuredHeapReplacesTheEstimate) {
     EXPECT_EQ(heap_estimate(*agent), 10u);
     host.measured = kLimit * 3;
     EXPECT_EQ(heap_estimate(*agent), kLimit * 3);
-    auto r = check_termination(*agent);  // 3 L with a collection that may help: beyond twice the limit
+    auto r =
+        check_termination(*agent);  // 3 L with a collection that may help: beyond twice the limit
     ASSERT_FALSE(r.has_value());
 }
 
@@ -288,14 +294,15 @@ TEST_F(Guards, EstimateSumsTheCountersAndTheRootStacks) {
     agent->payload_bytes_since_collection = 30;
     agent->string_store_accounting->bytes_since_collection = 4;
     ScopedValue::scope(*agent, Value::heap(Tag::Object, 1));  // capacity 4: 32 bytes
-    agent->scoped_collections.borrow_mut()->reserve(2);      // 48 bytes
+    agent->scoped_collections.borrow_mut()->reserve(2);       // 48 bytes
     EXPECT_EQ(root_stack_bytes(*agent), 32u + 48u);
     EXPECT_EQ(heap_estimate(*agent), 1000u + 200u + 30u + 4u + 80u);
 }
 
 TEST(ErrorCreation, FixedMessagesAreInlineUpToSevenBytes) {
     Agent agent;
-    JsError short_error = throw_exception_with_static_message(agent, ExceptionType::TypeError, "1234567");
+    JsError short_error =
+        throw_exception_with_static_message(agent, ExceptionType::TypeError, "1234567");
     const ErrorHeapData& record = agent.heap.errors[ErrorIndex{short_error.value.heap_index()}];
     EXPECT_EQ(short_error.value.tag(), Tag::Error);
     EXPECT_EQ(record.message.tag(), Tag::SmallString);
@@ -303,13 +310,17 @@ TEST(ErrorCreation, FixedMessagesAreInlineUpToSevenBytes) {
     EXPECT_TRUE(record.cause.is_empty());
     EXPECT_EQ(agent.allocated_since_collection, kErrorRecordBytes);
 
-    JsError long_error = throw_exception_with_static_message(agent, ExceptionType::RangeError, "12345678");
+    JsError long_error =
+        throw_exception_with_static_message(agent, ExceptionType::RangeError, "12345678");
     Value long_message = agent.heap.errors[ErrorIndex{long_error.value.heap_index()}].message;
     EXPECT_EQ(long_message.tag(), Tag::String);
-    EXPECT_EQ(agent.heap.strings[StringIndex{long_message.heap_index()}].storage(), StringStorage::Static);
-    JsError again = throw_exception_with_static_message(agent, ExceptionType::RangeError, "12345678");
+    EXPECT_EQ(agent.heap.strings[StringIndex{long_message.heap_index()}].storage(),
+              StringStorage::Static);
+    JsError again =
+        throw_exception_with_static_message(agent, ExceptionType::RangeError, "12345678");
     EXPECT_FALSE(again.value.same_handle(long_error.value));  // a new Error each time
-    EXPECT_TRUE(agent.heap.errors[ErrorIndex{again.value.heap_index()}].message.same_handle(long_message));
+    EXPECT_TRUE(
+        agent.heap.errors[ErrorIndex{again.value.heap_index()}].message.same_handle(long_message));
 }
 
 TEST(ErrorCreation, ComposedMessagesAreCopied) {
@@ -328,12 +339,16 @@ TEST(ErrorCreation, NamesInMessagesHaveUnpairedSurrogatesReplaced) {
     };
     const Case cases[] = {
         {"plain", "plain"},
-        {"a\xED\xA0\xBD" "b", "a\xEF\xBF\xBD" "b"},                  // lone lead
+        {"a\xED\xA0\xBD"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},                                                         // lone lead
         {"long name \xED\xB8\x80", "long name \xEF\xBF\xBD"},          // lone trail
         {"pair \xF0\x9F\x98\x80 kept", "pair \xF0\x9F\x98\x80 kept"},  // a real pair
-        {"\xE2\x82\xAC\xED\x9F\xBF", "\xE2\x82\xAC\xED\x9F\xBF"},    // U+D7FF is no surrogate
+        {"\xE2\x82\xAC\xED\x9F\xBF", "\xE2\x82\xAC\xED\x9F\xBF"},      // U+D7FF is no surrogate
     };
-    for (const auto& c : cases) EXPECT_EQ(text_for_message(agent, String::from_str(agent, c.text)), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(text_for_message(agent, String::from_str(agent, c.text)), c.expected);
 }
 
 TEST(PollDeathTest, ChargingAnExhaustedCountdownStops) {
@@ -350,8 +365,9 @@ TEST(AllocationErrors, NameTheKindOfFailure) {
     korva::Agent agent;
     korva::JsError overflow = korva::throw_allocation_error(agent, korva::AllocError{0, 0, true});
     EXPECT_EQ(korva::error_kind(agent, overflow.value), korva::ExceptionType::RangeError);
-    EXPECT_EQ(korva::error_message(agent, overflow.value),
-              "memory allocation failed because the computed capacity exceeded the collection's maximum");
+    EXPECT_EQ(
+        korva::error_message(agent, overflow.value),
+        "memory allocation failed because the computed capacity exceeded the collection's maximum");
     korva::JsError refused = korva::throw_allocation_error(agent, korva::AllocError{64, 8, false});
     EXPECT_EQ(korva::error_message(agent, refused.value),
               "memory allocation failed because the memory allocator returned an error");

@@ -56,8 +56,7 @@ TEST(SipHash, OnePassWithAFinalByteEqualsStreaming) {
         SipHasher13 h(kKey0, kKey1);
         h.write(bytes, n);
         h.write_u8(0xFF);
-        EXPECT_EQ(SipHasher13::of_bytes_then(kKey0, kKey1, bytes, n, 0xFF), h.finish())
-            << n;
+        EXPECT_EQ(SipHasher13::of_bytes_then(kKey0, kKey1, bytes, n, 0xFF), h.finish()) << n;
     }
 }
 
@@ -70,7 +69,9 @@ TEST(SipHash, ProcessKeysAreTakenOnce) {
 
 // A hasher that records the stream it is fed, by hashing it with known keys
 // and comparing with the expected bytes hashed the same way.
-uint64_t stream_hash(const std::vector<uint8_t>& bytes) { return sip<1, 3>(bytes); }
+uint64_t stream_hash(const std::vector<uint8_t>& bytes) {
+    return sip<1, 3>(bytes);
+}
 
 template <class Feed>
 uint64_t fed_hash(Feed&& feed) {
@@ -99,12 +100,15 @@ TEST(ValueHash, ByteStreamsOfEachKind) {
         {"EmptyString", Value::empty_string(), {0xFE}},
         {"Symbol1", Value::heap(Tag::Symbol, 1), {6, 0, 0, 0, 0}},
         {"IntegerMinusOne", Value::integer(-1), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"SmallF64Half", Value::small_f64_bits(0x3FE0000000000000ull), {0, 0, 0, 0, 0, 0, 0xE0, 0x3F}},
+        {"SmallF64Half",
+         Value::small_f64_bits(0x3FE0000000000000ull),
+         {0, 0, 0, 0, 0, 0, 0xE0, 0x3F}},
         {"Object", Value::heap(Tag::Map, 0x0102), {29, 2, 1, 0, 0}},
         {"HeapString", heap_string, content_bytes},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fed_hash([&](SipHasher13& h) { hash_value(agent, c.value, h); }), stream_hash(c.stream))
+        EXPECT_EQ(fed_hash([&](SipHasher13& h) { hash_value(agent, c.value, h); }),
+                  stream_hash(c.stream))
             << c.name;
     }
 }
@@ -141,7 +145,8 @@ TEST(ValueHash, PropertyKeyStreams) {
         {"Integer", {Value::integer(5)}, {5, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fed_hash([&](SipHasher13& h) { hash_property_key(agent, c.key, h); }), stream_hash(c.stream))
+        EXPECT_EQ(fed_hash([&](SipHasher13& h) { hash_property_key(agent, c.key, h); }),
+                  stream_hash(c.stream))
             << c.name;
 }
 
@@ -198,15 +203,18 @@ TEST(StringHasher, ComposesAcrossConcatenationAndPowers) {
 TEST(StringHasher, BlockedHashAgreesWithTheByteChain) {
     const uint64_t multipliers[] = {2, 0x123456789ABCDEFull, kHashPrime - 1, ~uint64_t(0)};
     uint8_t text[40];
-    for (size_t i = 0; i < sizeof text; ++i) text[i] = uint8_t(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0x00 : 37 * i);
+    for (size_t i = 0; i < sizeof text; ++i)
+        text[i] = uint8_t(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0x00 : 37 * i);
     for (uint64_t m : multipliers) {
         StringHasher hasher(m);
         for (uint64_t state : {uint64_t(0), uint64_t(1), kHashPrime - 1}) {
             for (size_t length = 0; length <= sizeof text; ++length) {
                 uint64_t chain = state;
                 for (size_t i = 0; i < length; ++i)
-                    chain = add_mod_prime(mul_mod_prime(chain, hasher.multiplier()), uint64_t(text[i]) + 1);
-                EXPECT_EQ(hasher.hash(state, text, length), chain) << "multiplier " << m << " length " << length;
+                    chain = add_mod_prime(mul_mod_prime(chain, hasher.multiplier()),
+                                          uint64_t(text[i]) + 1);
+                EXPECT_EQ(hasher.hash(state, text, length), chain)
+                    << "multiplier " << m << " length " << length;
             }
         }
     }

@@ -24,7 +24,8 @@ struct DataViews : testing_script::FreshRealm {
         if (!detach) r.data = std::vector<uint8_t>(length);
         r.byte_length = detach ? kDetachedByteLength : length;
         r.max_byte_length = max_length;
-        return Value::heap(Tag::ArrayBuffer, agent.heap.exotics.array_buffers.push(std::move(r)).one_based);
+        return Value::heap(Tag::ArrayBuffer,
+                           agent.heap.exotics.array_buffers.push(std::move(r)).one_based);
     }
     void global(std::string_view name, Value v) {
         const Value g = agent.heap.realms[RealmIndex{realm}].global_object;
@@ -40,8 +41,10 @@ struct DataViews : testing_script::FreshRealm {
         ExecutionResult r = run(source);
         if (r.kind == ExecutionResultKind::Throw) return "throws " + text_of(r.value);
         if (r.value.tag() != Tag::DataView) return "not a view";
-        const DataViewRecord& v = agent.heap.exotics.data_views[HeapIndex<DataViewKind>{r.value.heap_index()}];
-        const std::string length = v.byte_length == UINT32_MAX ? "auto" : std::to_string(v.byte_length);
+        const DataViewRecord& v =
+            agent.heap.exotics.data_views[HeapIndex<DataViewKind>{r.value.heap_index()}];
+        const std::string length =
+            v.byte_length == UINT32_MAX ? "auto" : std::to_string(v.byte_length);
         return std::to_string(v.byte_offset) + "+" + length;
     }
 };
@@ -55,13 +58,16 @@ TEST_F(DataViews, OffsetsLengthsAndTheirErrors) {
         {"new DataView(fixed, NaN, undefined)", "0+8"},
         {"new DataView(growable)", "0+auto"},
         {"new DataView(growable, 1, 2)", "1+2"},
-        {"DataView(fixed)", "throws TypeError: calling a builtin DataView constructor without new is forbidden"},
+        {"DataView(fixed)",
+         "throws TypeError: calling a builtin DataView constructor without new is forbidden"},
         {"new DataView({})", "throws TypeError: Expected this to be ArrayBuffer"},
         {"new DataView(fixed, 9)", "throws RangeError: offset is outside the bounds of the buffer"},
-        {"new DataView(fixed, 4, 5)", "throws RangeError: offset is outside the bounds of the buffer"},
+        {"new DataView(fixed, 4, 5)",
+         "throws RangeError: offset is outside the bounds of the buffer"},
         {"new DataView(fixed, -1)", "throws RangeError: Index is out of range"},
         {"new DataView(fixed, 2 ** 53)", "throws RangeError: Index is out of range"},
-        {"new DataView(fixed, 2 ** 53 - 1)", "throws RangeError: offset is outside the bounds of the buffer"},
+        {"new DataView(fixed, 2 ** 53 - 1)",
+         "throws RangeError: offset is outside the bounds of the buffer"},
         {"new DataView(fixed, 0, -1)", "throws RangeError: Index is out of range"},
         {"new DataView(gone)", "throws TypeError: attempting to access detached ArrayBuffer"},
         {"new DataView(fixed, {valueOf() { throw 'offset'; }})", "throws offset"},
@@ -70,7 +76,8 @@ TEST_F(DataViews, OffsetsLengthsAndTheirErrors) {
 }
 
 TEST_F(DataViews, SubclassesGetTheirPrototype) {
-    EXPECT_EQ(eval("(function() { class V extends DataView {} return Object.getPrototypeOf(new V(fixed, 1)) === V.prototype;"
+    EXPECT_EQ(eval("(function() { class V extends DataView {} return Object.getPrototypeOf(new "
+                   "V(fixed, 1)) === V.prototype;"
                    " })()"),
               "true");
 }
@@ -82,7 +89,8 @@ TEST(StringRaw, JoinsRawStringsAndSubstitutions) {
                 {"String.raw({raw: ['x', 'y', 'z']}, 1)", "x1yz"},
                 {"String.raw({raw: ['x', 'y']}, 1, 2, 3)", "x1y"},
                 {"String.raw({raw: []}, 1)", ""},
-                {"String.raw({raw: {length: 2, 0: 'long text ', 1: ' end'}}, {toString() { return 'sub'; }})",
+                {"String.raw({raw: {length: 2, 0: 'long text ', 1: ' end'}}, {toString() { return "
+                 "'sub'; }})",
                  "long text sub end"},
                 {"String.raw({raw: 'abc'}, '-', '+')", "a-b+c"},
                 {"String.raw()", "throws TypeError: Argument cannot be converted into an object"},

@@ -26,7 +26,8 @@ TEST_F(ScriptCases, FunctionConstructorAssemblesOneDeclaration) {
     expect_cases({
         {"Function('a', 'b', 'return a+b')(1, 2)", "3"},
         {"Function('a,b', 'return b')(1, 2)", "2"},
-        {"var f = Function(); f() === undefined && f.name === 'anonymous' && f.length === 0", "true"},
+        {"var f = Function(); f() === undefined && f.name === 'anonymous' && f.length === 0",
+         "true"},
         {"new Function('return this')() === Function('return this')()", "true"},
         {"Function(\"'use strict'; return this\")()", "undefined"},
         {"Function('a /*', '*/) {').length", "1"},
@@ -35,28 +36,38 @@ TEST_F(ScriptCases, FunctionConstructorAssemblesOneDeclaration) {
         {"var f = Function('', ''); f.prototype.constructor === f", "true"},
         {"Function({ toString() { throw 1; } })", "throws 1"},
         {"var log = ''; try { Function({ toString() { log += 'p'; return 'a'; } },"
-         " { toString() { log += 'b'; throw 2; } }); } catch (e) { log += e; } log", "'pb2'"},
+         " { toString() { log += 'b'; throw 2; } }); } catch (e) { log += e; } log",
+         "'pb2'"},
         {"Function(Symbol.iterator, '')", "throws TypeError: Cannot turn Symbol into string"},
-        {"function F() {} var f = Reflect.construct(Function, ['return 5'], F); Object.getPrototypeOf(f) === F.prototype && f()",
+        {"function F() {} var f = Reflect.construct(Function, ['return 5'], F); "
+         "Object.getPrototypeOf(f) === F.prototype && f()",
          "5"},
         {"Object.getPrototypeOf(Function('')) === Function.prototype", "true"},
     });
-    EXPECT_TRUE(engine.run("Function('}); (function(){')").starts_with("throws SyntaxError: ")) ;
-    EXPECT_NE(engine.run("Function('}); (function(){')"), "throws SyntaxError: Invalid function source text.");
+    EXPECT_TRUE(engine.run("Function('}); (function(){')").starts_with("throws SyntaxError: "));
+    EXPECT_NE(engine.run("Function('}); (function(){')"),
+              "throws SyntaxError: Invalid function source text.");
 }
 
 TEST_F(ScriptCases, GeneratorAndAsyncFunctionConstructors) {
     expect_cases({
         {"var GeneratorFunction = Object.getPrototypeOf(function* () {}).constructor;"
-         "var g = GeneratorFunction('yield 1'); var d = Object.getOwnPropertyDescriptor(g, 'prototype');"
-         "(Object.getPrototypeOf(d.value) === Object.getPrototypeOf(GeneratorFunction.prototype.prototype) ||"
-         " Object.getPrototypeOf(d.value) === GeneratorFunction.prototype.prototype) + ':' + d.writable + d.enumerable"
-         " + d.configurable", "'true:truefalsefalse'"},
-        {"var GeneratorFunction = Object.getPrototypeOf(function* () {}).constructor; GeneratorFunction('yield 1')().next().value",
+         "var g = GeneratorFunction('yield 1'); var d = Object.getOwnPropertyDescriptor(g, "
+         "'prototype');"
+         "(Object.getPrototypeOf(d.value) === "
+         "Object.getPrototypeOf(GeneratorFunction.prototype.prototype) ||"
+         " Object.getPrototypeOf(d.value) === GeneratorFunction.prototype.prototype) + ':' + "
+         "d.writable + d.enumerable"
+         " + d.configurable",
+         "'true:truefalsefalse'"},
+        {"var GeneratorFunction = Object.getPrototypeOf(function* () {}).constructor; "
+         "GeneratorFunction('yield 1')().next().value",
          "1"},
         {"var AsyncFunction = Object.getPrototypeOf(async function () {}).constructor;"
-         "Object.hasOwn(AsyncFunction('await 1'), 'prototype')", "false"},
-        {"var AsyncFunction = Object.getPrototypeOf(async function () {}).constructor; AsyncFunction('await 1; }; async function g() {')",
+         "Object.hasOwn(AsyncFunction('await 1'), 'prototype')",
+         "false"},
+        {"var AsyncFunction = Object.getPrototypeOf(async function () {}).constructor; "
+         "AsyncFunction('await 1; }; async function g() {')",
          "throws SyntaxError: Invalid function source text."},
     });
 }
@@ -66,33 +77,47 @@ TEST_F(ScriptCases, GeneratorAndAsyncFunctionConstructors) {
 // called without new throws that realm's TypeError.
 TEST_F(ScriptCases, AcrossRealms) {
     const uint32_t other = create_realm(engine.agent);
-    ASSERT_TRUE(create_data_property_or_throw(engine.agent, engine.global_object(), intrinsic_key(engine.agent, "other"),
+    ASSERT_TRUE(create_data_property_or_throw(engine.agent, engine.global_object(),
+                                              intrinsic_key(engine.agent, "other"),
                                               realm_record(engine.agent, other).global_object)
                     .has_value());
     expect_cases({
         {"var C = new other.Function(); C.prototype = null;"
-         "Object.getPrototypeOf(Reflect.construct(Function, [], C)) === other.Function.prototype", "true"},
-        {"var C = new other.Function(); C.prototype = null; var f = Reflect.construct(Function, ['return 4'], C);"
-         "(Object.getPrototypeOf(f.prototype) === Object.prototype) + ':' + f()", "'true:4'"},
-        {"var D = function() {}; D.prototype = 1; Object.getPrototypeOf(Reflect.construct(other.Function, [], D))"
-         " === Function.prototype", "true"},
+         "Object.getPrototypeOf(Reflect.construct(Function, [], C)) === other.Function.prototype",
+         "true"},
+        {"var C = new other.Function(); C.prototype = null; var f = Reflect.construct(Function, "
+         "['return 4'], C);"
+         "(Object.getPrototypeOf(f.prototype) === Object.prototype) + ':' + f()",
+         "'true:4'"},
+        {"var D = function() {}; D.prototype = 1; "
+         "Object.getPrototypeOf(Reflect.construct(other.Function, [], D))"
+         " === Function.prototype",
+         "true"},
         {"var C = other.Function('return class {}')(); try { C(); 'none' }"
-         " catch (e) { (Object.getPrototypeOf(e) === other.TypeError.prototype) + ':' + (e instanceof TypeError) }",
+         " catch (e) { (Object.getPrototypeOf(e) === other.TypeError.prototype) + ':' + (e "
+         "instanceof TypeError) }",
          "'true:false'"},
-        {"var C = other.Function('return class extends Object { constructor() { return null; } }')();"
-         "var seen = ''; for (var make of [function() { return new C(); }, function() { return Reflect.construct(C, []); }])"
-         " try { make(); } catch (e) { seen += (e instanceof TypeError) + ',' + (e instanceof other.TypeError) + ';'; } seen",
+        {"var C = other.Function('return class extends Object { constructor() { return null; } "
+         "}')();"
+         "var seen = ''; for (var make of [function() { return new C(); }, function() { return "
+         "Reflect.construct(C, []); }])"
+         " try { make(); } catch (e) { seen += (e instanceof TypeError) + ',' + (e instanceof "
+         "other.TypeError) + ';'; } seen",
          "'true,false;true,false;'"},
         {"var C = other.Function('return class extends Object { constructor() {} }')();"
-         "var seen = ''; for (var make of [function() { return new C(); }, function() { return Reflect.construct(C, []); }])"
-         " try { make(); } catch (e) { seen += (e instanceof ReferenceError) + ',' + (e instanceof other.ReferenceError) + ';'; }"
-         " seen", "'true,false;true,false;'"},
+         "var seen = ''; for (var make of [function() { return new C(); }, function() { return "
+         "Reflect.construct(C, []); }])"
+         " try { make(); } catch (e) { seen += (e instanceof ReferenceError) + ',' + (e instanceof "
+         "other.ReferenceError) + ';'; }"
+         " seen",
+         "'true,false;true,false;'"},
     });
 }
 
 TEST_F(ScriptCases, ProxyConstructor) {
     expect_cases({
-        {"Proxy({}, {})", "throws TypeError: calling a builtin Proxy constructor without new is forbidden"},
+        {"Proxy({}, {})",
+         "throws TypeError: calling a builtin Proxy constructor without new is forbidden"},
         {"new Proxy(1, 2)", "throws TypeError: Proxy target must be an object"},
         {"new Proxy({}, null)", "throws TypeError: Proxy handler must be an object"},
         {"var p = new Proxy({a: 1}, { get(t, k) { return k === 'a' ? 7 : t[k]; } }); p.a", "7"},
@@ -100,8 +125,10 @@ TEST_F(ScriptCases, ProxyConstructor) {
         {"Proxy.revocable({}, {})", "throws Error: Proxy.revocable not implemented"},
         {"Proxy.revocable.length + ':' + Object.hasOwn(Proxy, 'prototype')", "'2:false'"},
         {"var log = ''; var p = new Proxy({}, { ownKeys(t) { log += 'k'; return ['a']; },"
-         " getOwnPropertyDescriptor(t, k) { log += 'd'; return {value: 1, enumerable: true, configurable: true}; },"
-         " get(t, k) { log += 'g'; return 2; } }); var o = Object.assign({}, p); log + o.a", "'kdg2'"},
+         " getOwnPropertyDescriptor(t, k) { log += 'd'; return {value: 1, enumerable: true, "
+         "configurable: true}; },"
+         " get(t, k) { log += 'g'; return 2; } }); var o = Object.assign({}, p); log + o.a",
+         "'kdg2'"},
     });
 }
 

@@ -21,9 +21,11 @@ using testing_script::ScriptFixture;
 // Lists an array's elements as text, so that a case can compare a whole
 // result in one string.
 constexpr std::string_view kShow =
-    "var show = function(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + a[i]; return s; };\n"
+    "var show = function(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + "
+    "a[i]; return s; };\n"
     "var iter = function(list) { return { list: list, i: 0, [Symbol.iterator]() { return this; },"
-    " next() { return this.i < this.list.length ? {done: false, value: this.list[this.i++]} : {done: true}; } }; };\n";
+    " next() { return this.i < this.list.length ? {done: false, value: this.list[this.i++]} : "
+    "{done: true}; } }; };\n";
 
 struct FundamentalScripts : ScriptFixture {
     void expect_cases(std::initializer_list<Case> cases) {
@@ -47,13 +49,15 @@ struct FundamentalScripts : ScriptFixture {
 TEST_F(FundamentalScripts, ObjectCalledAndConstructed) {
     expect_cases({
         {"Object.getPrototypeOf(Object()) === Object.prototype", "true"},
-        {"var o = Object(null); Object.getPrototypeOf(o) === Object.prototype && Object.keys(o).length === 0",
+        {"var o = Object(null); Object.getPrototypeOf(o) === Object.prototype && "
+         "Object.keys(o).length === 0",
          "true"},
         {"typeof new Object(1)", "object"},
         {"Object.getPrototypeOf(new Object(1)) === Number.prototype", "true"},
         {"var o = {}; Object(o) === o && new Object(o) === o", "true"},
         {"var F = function() {}; F.prototype.k = 7; var o = Reflect.construct(Object, [1], F);"
-         "Object.getPrototypeOf(o) === F.prototype && o.k", "7"},
+         "Object.getPrototypeOf(o) === F.prototype && o.k",
+         "7"},
     });
 }
 
@@ -62,23 +66,30 @@ TEST_F(FundamentalScripts, CreateAndAssign) {
         {"Object.getPrototypeOf(Object.create(null))", "null"},
         {"Object.create(1)", "throws TypeError: 1 is not an object or null"},
         {"Object.create(undefined)", "throws TypeError: undefined is not an object or null"},
-        {"Object.create({}, null)", "throws TypeError: Argument cannot be converted into an object"},
+        {"Object.create({}, null)",
+         "throws TypeError: Argument cannot be converted into an object"},
         {"var p = {}; var o = Object.create(p, {x: {value: 1, enumerable: true}});"
-         "Object.getPrototypeOf(o) === p && o.x", "1"},
+         "Object.getPrototypeOf(o) === p && o.x",
+         "1"},
         {"Object.assign(null)", "throws TypeError: Argument cannot be converted into an object"},
-        {"Object.assign(undefined, {})", "throws TypeError: Argument cannot be converted into an object"},
+        {"Object.assign(undefined, {})",
+         "throws TypeError: Argument cannot be converted into an object"},
         {"typeof Object.assign(1)", "object"},
         {"Object.keys(Object.assign({}, null, undefined)).length", "0"},
-        {"var s = {b: 1, a: 2}; var t = Object.assign({}, s); s.c = 3; show(Object.keys(t)) + '|' + t.b + t.a",
+        {"var s = {b: 1, a: 2}; var t = Object.assign({}, s); s.c = 3; show(Object.keys(t)) + '|' "
+         "+ t.b + t.a",
          "b,a|12"},
         {"var log = ''; var p = { set k(v) { log += 'set' + v; } }; var t = Object.create(p);"
-         "Object.assign(t, {k: 4}); log + Object.keys(t).length", "set40"},
+         "Object.assign(t, {k: 4}); log + Object.keys(t).length",
+         "set40"},
         {"var t = Object.freeze({a: 1}); Object.assign(t, {a: 2})",
          "throws TypeError: Could not set property 'a'."},
-        {"var n = 0; var s = Object.defineProperty({}, 'g', {get() { n++; return 5; }, enumerable: true});"
+        {"var n = 0; var s = Object.defineProperty({}, 'g', {get() { n++; return 5; }, enumerable: "
+         "true});"
          "Object.defineProperty(s, 'h', {value: 6});"
          "var sym = Symbol.iterator; s[sym] = 7; var t = Object.assign({}, s);"
-         "n + ':' + t.g + ':' + ('h' in t) + ':' + t[sym]", "1:5:false:7"},
+         "n + ':' + t.g + ':' + ('h' in t) + ':' + t[sym]",
+         "1:5:false:7"},
     });
 }
 
@@ -89,7 +100,8 @@ TEST_F(FundamentalScripts, ArrayPrototypeHoldsElements) {
         {"Object.getOwnPropertyDescriptor(Array.prototype, 'length').writable", "true"},
         {"Array.prototype[1] = 9; Array.prototype[1] + ':' + Array.prototype.length", "9:2"},
         {"Array.prototype[1] = 'p'; var a = [0, , 2]; a[1]", "p"},
-        {"Object.defineProperty(Array.prototype, 3, {value: 7}); Array.prototype[3] + ':' + Array.prototype.length",
+        {"Object.defineProperty(Array.prototype, 3, {value: 7}); Array.prototype[3] + ':' + "
+         "Array.prototype.length",
          "7:4"},
     });
 }
@@ -97,28 +109,43 @@ TEST_F(FundamentalScripts, ArrayPrototypeHoldsElements) {
 TEST_F(FundamentalScripts, DefinitionAndDescriptors) {
     expect_cases({
         {"Object.defineProperty(1, 'x', {})", "throws TypeError: 1 is not an object"},
-        {"Object.defineProperty({}, 'x', 1)", "throws TypeError: Property descriptor must be an object"},
-        {"Object.defineProperty({}, 'x', {value: 1, get() {}})", "throws TypeError: Over-defined property descriptor"},
+        {"Object.defineProperty({}, 'x', 1)",
+         "throws TypeError: Property descriptor must be an object"},
+        {"Object.defineProperty({}, 'x', {value: 1, get() {}})",
+         "throws TypeError: Over-defined property descriptor"},
         {"Object.defineProperty({}, 'x', {get: 1})", "throws TypeError: getter is not callable"},
         {"var log = ''; var key = { toString() { log += 'key'; return 'k'; } };"
          "var attrs = { get value() { log += ',value'; return 1; } };"
-         "var o = Object.defineProperty({}, key, attrs); log + ':' + o.k", "key,value:1"},
-        {"var o = Object.defineProperty({}, 'x', {value: 1}); Object.defineProperty(o, 'x', {value: 2})",
+         "var o = Object.defineProperty({}, key, attrs); log + ':' + o.k",
+         "key,value:1"},
+        {"var o = Object.defineProperty({}, 'x', {value: 1}); Object.defineProperty(o, 'x', "
+         "{value: 2})",
          "throws TypeError: Failed to defined property 'x' on object"},
-        {"Object.defineProperties({}, {a: 1})", "throws TypeError: Property descriptor must be an object, got '1'."},
-        {"var o = {}; try { Object.defineProperties(o, {a: {value: 1}, b: 5}); } catch (e) {} 'a' in o", "false"},
+        {"Object.defineProperties({}, {a: 1})",
+         "throws TypeError: Property descriptor must be an object, got '1'."},
+        {"var o = {}; try { Object.defineProperties(o, {a: {value: 1}, b: 5}); } catch (e) {} 'a' "
+         "in o",
+         "false"},
         {"var props = Object.defineProperty({}, 'hidden', {value: {value: 1}});"
-         "var sym = Symbol.iterator; props[sym] = {value: 2}; var o = Object.defineProperties({}, props);"
-         "('hidden' in o) + ':' + o[sym]", "false:2"},
-        {"var log = ''; try { Object.getOwnPropertyDescriptor(null, { toString() { log += 'x'; return 'k'; } }); }"
-         "catch (e) { log += e.message; } log", "Argument cannot be converted into an object"},
+         "var sym = Symbol.iterator; props[sym] = {value: 2}; var o = Object.defineProperties({}, "
+         "props);"
+         "('hidden' in o) + ':' + o[sym]",
+         "false:2"},
+        {"var log = ''; try { Object.getOwnPropertyDescriptor(null, { toString() { log += 'x'; "
+         "return 'k'; } }); }"
+         "catch (e) { log += e.message; } log",
+         "Argument cannot be converted into an object"},
         {"Object.getOwnPropertyDescriptor({}, 'x')", "undefined"},
-        {"var d = Object.getOwnPropertyDescriptor({x: 1}, 'x'); show(Object.keys(d)) + '|' + d.value",
+        {"var d = Object.getOwnPropertyDescriptor({x: 1}, 'x'); show(Object.keys(d)) + '|' + "
+         "d.value",
          "value,writable,enumerable,configurable|1"},
-        {"var d = Object.getOwnPropertyDescriptor({get x() { return 1; }}, 'x'); show(Object.keys(d))",
+        {"var d = Object.getOwnPropertyDescriptor({get x() { return 1; }}, 'x'); "
+         "show(Object.keys(d))",
          "get,set,enumerable,configurable"},
-        {"var sym = Symbol.iterator; var o = {a: 1}; o[sym] = 2; var ds = Object.getOwnPropertyDescriptors(o);"
-         "ds.a.value + ds[sym].value + ':' + Object.getOwnPropertyNames(ds).length", "3:1"},
+        {"var sym = Symbol.iterator; var o = {a: 1}; o[sym] = 2; var ds = "
+         "Object.getOwnPropertyDescriptors(o);"
+         "ds.a.value + ds[sym].value + ':' + Object.getOwnPropertyNames(ds).length",
+         "3:1"},
     });
 }
 
@@ -129,45 +156,67 @@ TEST_F(FundamentalScripts, DefinitionAndDescriptors) {
 TEST_F(FundamentalScripts, AttributeObjects) {
     expect_cases({
         {"var g = Object.getOwnPropertyDescriptor(Object.defineProperty({}, 'x', {}), 'x');"
-         "g.value + ',' + g.writable + ',' + g.enumerable + ',' + g.configurable", "undefined,false,false,false"},
-        {"var o = Object.defineProperty({}, 'x', Object.create({value: 3, enumerable: true})); o.x + ':' + Object.keys(o)",
+         "g.value + ',' + g.writable + ',' + g.enumerable + ',' + g.configurable",
+         "undefined,false,false,false"},
+        {"var o = Object.defineProperty({}, 'x', Object.create({value: 3, enumerable: true})); o.x "
+         "+ ':' + Object.keys(o)",
          "3:x"},
-        {"var g = Object.getOwnPropertyDescriptor(Object.defineProperty({}, 'x', {enumerable: 'yes', configurable: 0,"
-         " writable: {}}), 'x'); g.enumerable + ',' + g.configurable + ',' + g.writable", "true,false,true"},
+        {"var g = Object.getOwnPropertyDescriptor(Object.defineProperty({}, 'x', {enumerable: "
+         "'yes', configurable: 0,"
+         " writable: {}}), 'x'); g.enumerable + ',' + g.configurable + ',' + g.writable",
+         "true,false,true"},
         {"var f = function() {}; f.value = 5; Object.defineProperty({}, 'x', f).x", "5"},
-        {"Object.defineProperty({}, 'x', {get: undefined, value: 1})", "throws TypeError: Over-defined property descriptor"},
-        {"Object.defineProperty({}, 'x', {writable: false, set() {}})", "throws TypeError: Over-defined property descriptor"},
+        {"Object.defineProperty({}, 'x', {get: undefined, value: 1})",
+         "throws TypeError: Over-defined property descriptor"},
+        {"Object.defineProperty({}, 'x', {writable: false, set() {}})",
+         "throws TypeError: Over-defined property descriptor"},
         {"Object.defineProperty({}, 'x', {set: 5})", "throws TypeError: setter is not callable"},
-        {"Object.defineProperty({}, 'x', {get: 5, set: 5})", "throws TypeError: getter is not callable"},
-        {"Object.defineProperty({}, 'x', {get: new Proxy(function() {}, {})})", "throws TypeError: getter is not callable"},
+        {"Object.defineProperty({}, 'x', {get: 5, set: 5})",
+         "throws TypeError: getter is not callable"},
+        {"Object.defineProperty({}, 'x', {get: new Proxy(function() {}, {})})",
+         "throws TypeError: getter is not callable"},
         {"var o = Object.defineProperty({}, 'x', {get: undefined, set: undefined});"
-         "var g = Object.getOwnPropertyDescriptor(o, 'x'); typeof g.get + ',' + ('value' in g)", "undefined,false"},
-        {"var n = 0; var a = {enumerable: true, get value() { n++; return 2; }}; var o = Object.defineProperty({}, 'x', a);"
-         "n + ':' + o.x + ':' + Object.keys(o)", "1:2:x"},
+         "var g = Object.getOwnPropertyDescriptor(o, 'x'); typeof g.get + ',' + ('value' in g)",
+         "undefined,false"},
+        {"var n = 0; var a = {enumerable: true, get value() { n++; return 2; }}; var o = "
+         "Object.defineProperty({}, 'x', a);"
+         "n + ':' + o.x + ':' + Object.keys(o)",
+         "1:2:x"},
         {"var n = 0; var a = Object.create({get set() { n++; return 7; }}); a.get = undefined;"
-         "try { Object.defineProperty({}, 'x', a); } catch (e) { n + ':' + e.message }", "1:setter is not callable"},
+         "try { Object.defineProperty({}, 'x', a); } catch (e) { n + ':' + e.message }",
+         "1:setter is not callable"},
         {"var log = []; var p = new Proxy({value: 1, enumerable: true}, {"
-         " has(t, k) { log.push('has:' + k); return k in t; }, get(t, k) { log.push('get:' + k); return t[k]; } });"
+         " has(t, k) { log.push('has:' + k); return k in t; }, get(t, k) { log.push('get:' + k); "
+         "return t[k]; } });"
          "var o = Object.defineProperty({}, 'x', p); log.join() + '|' + o.x",
-         "has:enumerable,get:enumerable,has:configurable,has:value,get:value,has:writable,has:get,has:set|1"},
-        {"Reflect.defineProperty({}, 'x', 1)", "throws TypeError: Property descriptor must be an object"},
-        {"var o = {}; Reflect.defineProperty(o, 'x', {value: 1, writable: true}) + ':' + o.x", "true:1"},
+         "has:enumerable,get:enumerable,has:configurable,has:value,get:value,has:writable,has:get,"
+         "has:set|1"},
+        {"Reflect.defineProperty({}, 'x', 1)",
+         "throws TypeError: Property descriptor must be an object"},
+        {"var o = {}; Reflect.defineProperty(o, 'x', {value: 1, writable: true}) + ':' + o.x",
+         "true:1"},
     });
 }
 
 TEST_F(FundamentalScripts, IntegrityLevels) {
     expect_cases({
         {"Object.freeze(1)", "1"},
-        {"var o = Object.freeze({a: 1}); Object.isFrozen(o) + ':' + Object.isSealed(o) + ':' + Object.isExtensible(o)",
+        {"var o = Object.freeze({a: 1}); Object.isFrozen(o) + ':' + Object.isSealed(o) + ':' + "
+         "Object.isExtensible(o)",
          "true:true:false"},
-        {"var o = Object.freeze({get a() { return 3; }}); var d = Object.getOwnPropertyDescriptor(o, 'a');"
-         "(typeof d.get) + ':' + d.configurable + ':' + o.a", "function:false:3"},
-        {"var o = Object.seal({a: 1}); o.a = 2; delete o.a; o.a + ':' + Object.isSealed(o) + ':' + Object.isFrozen(o)",
+        {"var o = Object.freeze({get a() { return 3; }}); var d = "
+         "Object.getOwnPropertyDescriptor(o, 'a');"
+         "(typeof d.get) + ':' + d.configurable + ':' + o.a",
+         "function:false:3"},
+        {"var o = Object.seal({a: 1}); o.a = 2; delete o.a; o.a + ':' + Object.isSealed(o) + ':' + "
+         "Object.isFrozen(o)",
          "2:true:false"},
         {"Object.isFrozen({}) + ':' + Object.isFrozen(Object.preventExtensions({}))", "false:true"},
         {"Object.isFrozen(Object.preventExtensions({a: 1}))", "false"},
-        {"Object.isFrozen(1) + ':' + Object.isSealed('s') + ':' + Object.isExtensible(1)", "true:true:false"},
-        {"var o = Object.preventExtensions({}); o.x = 1; Object.isExtensible(o) + ':' + ('x' in o)", "false:false"},
+        {"Object.isFrozen(1) + ':' + Object.isSealed('s') + ':' + Object.isExtensible(1)",
+         "true:true:false"},
+        {"var o = Object.preventExtensions({}); o.x = 1; Object.isExtensible(o) + ':' + ('x' in o)",
+         "false:false"},
         {"Object.preventExtensions(5)", "5"},
     });
 }
@@ -177,83 +226,114 @@ TEST_F(FundamentalScripts, KeysEntriesAndPrototypes) {
         {"show(Object.getOwnPropertyNames('ab'))", "0,1,length"},
         {"show(Object.getOwnPropertyNames([7]))", "0,length"},
         {"Object.getOwnPropertySymbols({}).length", "0"},
-        {"var s = Symbol.iterator; var o = {a: 1}; o[s] = 1; var l = Object.getOwnPropertySymbols(o);"
-         "l.length + ':' + (l[0] === s)", "1:true"},
-        {"var s = Symbol.iterator; var o = {b: 2, a: 1}; o[s] = 3; Object.defineProperty(o, 'h', {value: 4});"
-         "var e = Object.entries(o); e.length + ':' + show(e[0]) + ';' + show(e[1])", "2:b,2;a,1"},
+        {"var s = Symbol.iterator; var o = {a: 1}; o[s] = 1; var l = "
+         "Object.getOwnPropertySymbols(o);"
+         "l.length + ':' + (l[0] === s)",
+         "1:true"},
+        {"var s = Symbol.iterator; var o = {b: 2, a: 1}; o[s] = 3; Object.defineProperty(o, 'h', "
+         "{value: 4});"
+         "var e = Object.entries(o); e.length + ':' + show(e[0]) + ';' + show(e[1])",
+         "2:b,2;a,1"},
         {"show(Object.keys({2: 'x', b: 1, 1: 'y'}))", "1,2,b"},
         {"show(Object.values({2: 'x', b: 1, 1: 'y'}))", "y,x,1"},
         {"Object.getPrototypeOf(1) === Number.prototype", "true"},
-        {"Object.getPrototypeOf(undefined)", "throws TypeError: Argument cannot be converted into an object"},
+        {"Object.getPrototypeOf(undefined)",
+         "throws TypeError: Argument cannot be converted into an object"},
         {"Object.setPrototypeOf({}, 5)", "throws TypeError: 5 is not an object or null"},
-        {"Object.setPrototypeOf({}, Symbol.match)", "throws TypeError: Symbol(Symbol.match) is not an object or null"},
-        {"Object.setPrototypeOf(null, {})", "throws TypeError: Argument cannot be converted into an object"},
+        {"Object.setPrototypeOf({}, Symbol.match)",
+         "throws TypeError: Symbol(Symbol.match) is not an object or null"},
+        {"Object.setPrototypeOf(null, {})",
+         "throws TypeError: Argument cannot be converted into an object"},
         {"Object.setPrototypeOf(1, null)", "1"},
-        {"var p = {}; var o = Object.setPrototypeOf({}, p); Object.getPrototypeOf(o) === p", "true"},
+        {"var p = {}; var o = Object.setPrototypeOf({}, p); Object.getPrototypeOf(o) === p",
+         "true"},
         {"var a = {}; var b = Object.create(a); Object.setPrototypeOf(a, b)",
          "throws TypeError: Could not set prototype"},
-        {"Object.setPrototypeOf(Object.preventExtensions({}), {})", "throws TypeError: Could not set prototype"},
-        {"Object.hasOwn({a: 1}, 'a') + ':' + Object.hasOwn(Object.create({a: 1}), 'a')", "true:false"},
+        {"Object.setPrototypeOf(Object.preventExtensions({}), {})",
+         "throws TypeError: Could not set prototype"},
+        {"Object.hasOwn({a: 1}, 'a') + ':' + Object.hasOwn(Object.create({a: 1}), 'a')",
+         "true:false"},
         {"Object.hasOwn(null, { toString() { throw 1; } })",
          "throws TypeError: Argument cannot be converted into an object"},
-        {"Object.is(NaN, NaN) + ':' + Object.is(0, -0) + ':' + Object.is('a', 'a') + ':' + Object.is({}, {})",
+        {"Object.is(NaN, NaN) + ':' + Object.is(0, -0) + ':' + Object.is('a', 'a') + ':' + "
+         "Object.is({}, {})",
          "true:false:true:false"},
     });
 }
 
 TEST_F(FundamentalScripts, FromEntries) {
     expect_cases({
-        {"var o = Object.fromEntries(iter([['a', 1], ['a', 2]])); show(Object.keys(o)) + ':' + o.a", "a:2"},
+        {"var o = Object.fromEntries(iter([['a', 1], ['a', 2]])); show(Object.keys(o)) + ':' + o.a",
+         "a:2"},
         {"Object.fromEntries(iter([['a', 1, 'extra']])).a", "1"},
-        {"var n = 0; var o = Object.fromEntries(iter([[{ toString() { n++; return 'k'; } }, 1]])); o.k + ':' + n", "1:1"},
-        {"Object.fromEntries(iter([1]))", "throws TypeError: Invalid iterator next return value: 1"},
-        {"Object.fromEntries(null)", "throws TypeError: Argument cannot be converted into an object"},
+        {"var n = 0; var o = Object.fromEntries(iter([[{ toString() { n++; return 'k'; } }, 1]])); "
+         "o.k + ':' + n",
+         "1:1"},
+        {"Object.fromEntries(iter([1]))",
+         "throws TypeError: Invalid iterator next return value: 1"},
+        {"Object.fromEntries(null)",
+         "throws TypeError: Argument cannot be converted into an object"},
         {"Object.fromEntries({})", "throws TypeError: Iterator method cannot be undefined"},
-        {"var closed = 0; var it = { [Symbol.iterator]() { return this; }, next() { return {done: false, value: 5}; },"
-         "return() { closed++; return {}; } }; try { Object.fromEntries(it); } catch (e) {} closed", "1"},
+        {"var closed = 0; var it = { [Symbol.iterator]() { return this; }, next() { return {done: "
+         "false, value: 5}; },"
+         "return() { closed++; return {}; } }; try { Object.fromEntries(it); } catch (e) {} closed",
+         "1"},
         {"var closed = 0; var it = { [Symbol.iterator]() { return this; }, next() { throw 7; },"
-         "return() { closed++; return {}; } }; try { Object.fromEntries(it); } catch (e) {} closed", "0"},
+         "return() { closed++; return {}; } }; try { Object.fromEntries(it); } catch (e) {} closed",
+         "0"},
     });
 }
 
 TEST_F(FundamentalScripts, ObjectPrototypeMethods) {
     expect_cases({
-        {"({a: 1}).hasOwnProperty('a') + ':' + Object.create({a: 1}).hasOwnProperty('a')", "true:false"},
+        {"({a: 1}).hasOwnProperty('a') + ':' + Object.create({a: 1}).hasOwnProperty('a')",
+         "true:false"},
         {"Object.prototype.hasOwnProperty.call(null, 'a')",
          "throws TypeError: Argument cannot be converted into an object"},
-        {"var p = {}; var o = Object.create(Object.create(p)); p.isPrototypeOf(o) + ':' + o.isPrototypeOf(p)",
+        {"var p = {}; var o = Object.create(Object.create(p)); p.isPrototypeOf(o) + ':' + "
+         "o.isPrototypeOf(p)",
          "true:false"},
         {"Object.prototype.isPrototypeOf.call(null, 1)", "false"},
         {"var o = Object.defineProperty({a: 1}, 'b', {value: 2});"
-         "o.propertyIsEnumerable('a') + ':' + o.propertyIsEnumerable('b') + ':' + o.propertyIsEnumerable('c')",
+         "o.propertyIsEnumerable('a') + ':' + o.propertyIsEnumerable('b') + ':' + "
+         "o.propertyIsEnumerable('c')",
          "true:false:false"},
         {"({ toString() { return 'ts'; } }).toLocaleString()", "ts"},
-        {"var ts = Object.prototype.toString; ts.call(undefined) + ts.call(null) + ts.call(1) + ts.call('s')"
-         "+ ts.call(true) + ts.call([]) + ts.call(function() {}) + ts.call(new Error('e')) + ts.call({})",
-         "[object Undefined][object Null][object Number][object String][object Boolean][object Array]"
+        {"var ts = Object.prototype.toString; ts.call(undefined) + ts.call(null) + ts.call(1) + "
+         "ts.call('s')"
+         "+ ts.call(true) + ts.call([]) + ts.call(function() {}) + ts.call(new Error('e')) + "
+         "ts.call({})",
+         "[object Undefined][object Null][object Number][object String][object Boolean][object "
+         "Array]"
          "[object Function][object Error][object Object]"},
         {"Object.prototype.toString.call(1n)", "[object BigInt]"},
-        {"delete BigInt.prototype[Symbol.toStringTag]; Object.prototype.toString.call(1n)", "[object Object]"},
+        {"delete BigInt.prototype[Symbol.toStringTag]; Object.prototype.toString.call(1n)",
+         "[object Object]"},
         {"var o = {}; o[Symbol.toStringTag] = 'Mine'; '' + o", "[object Mine]"},
-        {"var o = {}; o[Symbol.toStringTag] = 5; Object.prototype.toString.call(o)", "[object Object]"},
+        {"var o = {}; o[Symbol.toStringTag] = 5; Object.prototype.toString.call(o)",
+         "[object Object]"},
         {"var seen; Object.defineProperty(Number.prototype, Symbol.toStringTag,"
          "{ get() { seen = typeof this; return 'N'; }, configurable: true });"
-         "Object.prototype.toString.call(1) + seen", "[object N]object"},
+         "Object.prototype.toString.call(1) + seen",
+         "[object N]object"},
         {"typeof Object.prototype.valueOf.call('s')", "object"},
-        {"Object.prototype.valueOf.call(undefined)", "throws TypeError: Argument cannot be converted into an object"},
+        {"Object.prototype.valueOf.call(undefined)",
+         "throws TypeError: Argument cannot be converted into an object"},
     });
 }
 
 TEST_F(FundamentalScripts, BooleanConstructorAndPrototype) {
     expect_cases({
         {"Boolean('') + ':' + Boolean('false') + ':' + Boolean()", "false:true:false"},
-        {"var b = new Boolean(false); (typeof b) + ':' + (b ? 'truthy' : 'falsy') + ':' + b.valueOf()",
+        {"var b = new Boolean(false); (typeof b) + ':' + (b ? 'truthy' : 'falsy') + ':' + "
+         "b.valueOf()",
          "object:truthy:false"},
         {"Boolean.prototype.toString.call(1)", "throws TypeError: Not a Boolean or Boolean object"},
         {"Boolean.prototype.valueOf.call({})", "throws TypeError: Not a Boolean or Boolean object"},
         {"Boolean.prototype.toString.call(new Boolean(true)) + true.toString()", "truetrue"},
         {"var F = function() {}; var b = Reflect.construct(Boolean, [1], F);"
-         "(Object.getPrototypeOf(b) === F.prototype) + ':' + Boolean.prototype.valueOf.call(b)", "true:true"},
+         "(Object.getPrototypeOf(b) === F.prototype) + ':' + Boolean.prototype.valueOf.call(b)",
+         "true:true"},
     });
 }
 
@@ -261,23 +341,34 @@ TEST_F(FundamentalScripts, CallApplyAndHasInstance) {
     expect_cases({
         {"var f = function(a, b) { return this.x + a + b; }; f.call({x: 1}, 2, 3)", "6"},
         {"Function.prototype.call.call({})", "throws TypeError: Not a callable value"},
-        {"var f = function(a, b) { return a + '/' + b; }; f.apply(null) + ':' + f.apply(null, null) + ':' + f.apply(null, [1, 2])",
+        {"var f = function(a, b) { return a + '/' + b; }; f.apply(null) + ':' + f.apply(null, "
+         "null) + ':' + f.apply(null, [1, 2])",
          "undefined/undefined:undefined/undefined:1/2"},
         {"var f = function() {}; f.apply(null, 1)", "throws TypeError: Not an object"},
         {"var f = function() {}; var a = []; a.length = 65536; f.apply(null, a)",
          "throws RangeError: Too many arguments in function call (only 65535 allowed)"},
         {"var f = function() {}; f.apply(null, {length: 65536, get 0() { throw 'read'; }})",
          "throws RangeError: Too many arguments in function call (only 65535 allowed)"},
-        {"var f = function(a) { return a; }; var a = []; a.length = 65535; a[65534] = 'last'; f.apply(null, a)", "undefined"},
-        {"var f = function() { return this; }; var a = []; a.length = 65535; typeof f.apply(null, a)", "object"},
-        {"var f = function(a, b) { return a + ':' + b; }; f.apply(null, {length: 2, 0: 'a'})", "a:undefined"},
-        {"Object.prototype[1] = 'proto'; var f = function(a, b, c) { return a + b + c; }; f.apply(null, [1, , 3])",
+        {"var f = function(a) { return a; }; var a = []; a.length = 65535; a[65534] = 'last'; "
+         "f.apply(null, a)",
+         "undefined"},
+        {"var f = function() { return this; }; var a = []; a.length = 65535; typeof f.apply(null, "
+         "a)",
+         "object"},
+        {"var f = function(a, b) { return a + ':' + b; }; f.apply(null, {length: 2, 0: 'a'})",
+         "a:undefined"},
+        {"Object.prototype[1] = 'proto'; var f = function(a, b, c) { return a + b + c; }; "
+         "f.apply(null, [1, , 3])",
          "1proto3"},
         {"var n = 0; var a = [1]; Object.defineProperty(a, 0, { get() { n++; return 'g'; } });"
-         "var f = function(x) { return x; }; f.apply(null, a) + n", "g1"},
-        {"var F = function() {}; var o = new F(); F[Symbol.hasInstance](o) + ':' + F[Symbol.hasInstance](1)", "true:false"},
+         "var f = function(x) { return x; }; f.apply(null, a) + n",
+         "g1"},
+        {"var F = function() {}; var o = new F(); F[Symbol.hasInstance](o) + ':' + "
+         "F[Symbol.hasInstance](1)",
+         "true:false"},
         {"Function.prototype[Symbol.hasInstance].call({}, {})", "false"},
-        {"var F = function() {}; F.prototype = 1; F[Symbol.hasInstance]({})", "throws TypeError: Non-object prototype found"},
+        {"var F = function() {}; F.prototype = 1; F[Symbol.hasInstance]({})",
+         "throws TypeError: Non-object prototype found"},
         {"var F = function() {}; var B = F.bind(null); B[Symbol.hasInstance](new F())", "true"},
     });
 }
@@ -291,10 +382,13 @@ TEST_F(FundamentalScripts, ApplyListsSurviveAGetterThatCollects) {
          "var items = [{v: 'first item text'}, 'second item text']; junk = null;"
          "var a = {length: 4, 0: items[0], 1: items[1], 3: 'fourth',"
          "  get 2() { var t = []; for (var j = 0; j < 50; j++) t.push({j: j}); return 'got'; }};"
-         "items = null; (function(w, x, y, z) { return w.v + '|' + x + '|' + y + '|' + z; }).apply(null, a)",
+         "items = null; (function(w, x, y, z) { return w.v + '|' + x + '|' + y + '|' + z; "
+         "}).apply(null, a)",
          "first item text|second item text|got|fourth"},
-        {"function inner(a, b, c) { return a + b + c; } function outer() { return inner.apply(null, arguments); }"
-         "outer('ab', 'cd', 'ef') + outer('g')", "abcdefgundefinedundefined"},
+        {"function inner(a, b, c) { return a + b + c; } function outer() { return "
+         "inner.apply(null, arguments); }"
+         "outer('ab', 'cd', 'ef') + outer('g')",
+         "abcdefgundefinedundefined"},
     });
 }
 
@@ -304,11 +398,15 @@ TEST_F(FundamentalScripts, ApplyListsSurviveAGetterThatCollects) {
 TEST_F(FundamentalScripts, ConstructsFindThePrototypeAcrossCollections) {
     collect_at_every_safepoint();
     expect_cases({
-        {"function F(a) { this.a = a; var junk = []; for (var i = 0; i < 30; i++) junk.push('text ' + i + ' long enough'); }"
-         "F.prototype = {k: 'kept'}; var s = ''; for (var i = 0; i < 4; i++) { var o = new F(i); s += o.k + o.a; } s",
+        {"function F(a) { this.a = a; var junk = []; for (var i = 0; i < 30; i++) junk.push('text "
+         "' + i + ' long enough'); }"
+         "F.prototype = {k: 'kept'}; var s = ''; for (var i = 0; i < 4; i++) { var o = new F(i); s "
+         "+= o.k + o.a; } s",
          "kept0kept1kept2kept3"},
-        {"function G() { this.n = arguments.length; var t = []; for (var i = 0; i < 30; i++) t.push({i: i}); }"
-         "G.prototype = {k: 'g'}; var s = ''; for (var i = 0; i < 3; i++) { var o = new G(1, 2); s += o.k + o.n; } s",
+        {"function G() { this.n = arguments.length; var t = []; for (var i = 0; i < 30; i++) "
+         "t.push({i: i}); }"
+         "G.prototype = {k: 'g'}; var s = ''; for (var i = 0; i < 3; i++) { var o = new G(1, 2); s "
+         "+= o.k + o.n; } s",
          "g2g2g2"},
     });
 }
@@ -318,53 +416,83 @@ TEST_F(FundamentalScripts, Bind) {
         {"var f = function(a, b, c) {}; f.bind(null, 1).length", "2"},
         {"var f = function(a, b, c) {}; f.bind(null, 1, 2, 3, 4).length", "0"},
         {"var foo = function() {}; foo.bind().bind().name", "bound bound foo"},
-        {"var f = function() {}; Object.defineProperty(f, 'length', {value: 1000}); f.bind().length", "1000"},
+        {"var f = function() {}; Object.defineProperty(f, 'length', {value: 1000}); "
+         "f.bind().length",
+         "1000"},
         {"var f = function(a) {}; delete f.length; f.bind().length", "0"},
-        {"var f = function() {}; Object.defineProperty(f, 'length', {value: -Infinity}); f.bind().length", "0"},
-        {"var f = function() {}; Object.defineProperty(f, 'length', {value: Infinity}); f.bind().length", "Infinity"},
-        {"var f = function() {}; Object.defineProperty(f, 'length', {value: 2.7}); f.bind().length", "2"},
-        {"var f = function() {}; Object.defineProperty(f, 'name', {value: 5}); f.bind().name", "bound "},
+        {"var f = function() {}; Object.defineProperty(f, 'length', {value: -Infinity}); "
+         "f.bind().length",
+         "0"},
+        {"var f = function() {}; Object.defineProperty(f, 'length', {value: Infinity}); "
+         "f.bind().length",
+         "Infinity"},
+        {"var f = function() {}; Object.defineProperty(f, 'length', {value: 2.7}); f.bind().length",
+         "2"},
+        {"var f = function() {}; Object.defineProperty(f, 'name', {value: 5}); f.bind().name",
+         "bound "},
         {"var f = function(a, b) { return this.x + a + b; }; f.bind({x: 1}, 2)(3)", "6"},
         {"var f = function() {}; var d = Object.getOwnPropertyDescriptor(f.bind(), 'name');"
-         "d.writable + ':' + d.enumerable + ':' + d.configurable", "false:false:true"},
+         "d.writable + ':' + d.enumerable + ':' + d.configurable",
+         "false:false:true"},
         {"Function.prototype.bind.call({})", "throws TypeError: Cannot bind a non-callable object"},
-        {"var p = {}; var f = function() {}; Object.setPrototypeOf(f, p); var b = Function.prototype.bind.call(f);"
-         "(Object.getPrototypeOf(b) === p) + ':' + b.name + ':' + b.length", "true:bound f:0"},
+        {"var p = {}; var f = function() {}; Object.setPrototypeOf(f, p); var b = "
+         "Function.prototype.bind.call(f);"
+         "(Object.getPrototypeOf(b) === p) + ':' + b.name + ':' + b.length",
+         "true:bound f:0"},
         {"var f = function(a, b) {}; var o = {}; o.__proto__ = null;"
-         "var g = Function.prototype.bind.call(Object.setPrototypeOf(f, null)); Object.getPrototypeOf(g) + ':' + g.name + ':' + g.length",
+         "var g = Function.prototype.bind.call(Object.setPrototypeOf(f, null)); "
+         "Object.getPrototypeOf(g) + ':' + g.name + ':' + g.length",
          "null:bound f:2"},
-        {"var P = function(a, b) { this.s = a + b; }; var B = P.bind(null, 'x'); var o = new B('y');"
-         "o.s + ':' + (o instanceof P)", "xy:true"},
-        {"var f = function() {}; Object.defineProperty(f, 'length', { get() { throw 9; } }); f.bind()", "throws 9"},
+        {"var P = function(a, b) { this.s = a + b; }; var B = P.bind(null, 'x'); var o = new "
+         "B('y');"
+         "o.s + ':' + (o instanceof P)",
+         "xy:true"},
+        {"var f = function() {}; Object.defineProperty(f, 'length', { get() { throw 9; } }); "
+         "f.bind()",
+         "throws 9"},
     });
 }
 
 TEST_F(FundamentalScripts, ErrorConstructors) {
     expect_cases({
-        {"var a = Error('x'); var b = new Error('x'); var d = Object.getOwnPropertyDescriptor(a, 'message');"
-         "a.message + b.message + d.writable + d.enumerable + d.configurable", "xxtruefalsetrue"},
-        {"Object.hasOwn(new Error(), 'message') + ':' + Object.hasOwn(new Error(undefined), 'message')",
+        {"var a = Error('x'); var b = new Error('x'); var d = Object.getOwnPropertyDescriptor(a, "
+         "'message');"
+         "a.message + b.message + d.writable + d.enumerable + d.configurable",
+         "xxtruefalsetrue"},
+        {"Object.hasOwn(new Error(), 'message') + ':' + Object.hasOwn(new Error(undefined), "
+         "'message')",
          "false:false"},
         {"new Error(null).message", "null"},
         {"var e = new Error('m', {cause: 0}); e.cause + ':' + Object.hasOwn(e, 'cause')", "0:true"},
-        {"Object.hasOwn(new Error('m', {}), 'cause') + ':' + Object.hasOwn(new Error('m', 5), 'cause')",
+        {"Object.hasOwn(new Error('m', {}), 'cause') + ':' + Object.hasOwn(new Error('m', 5), "
+         "'cause')",
          "false:false"},
         {"new Error('m', Object.create({cause: 'inherited'})).cause", "inherited"},
-        {"var e = new TypeError('t'); (e instanceof Error) + ':' + (Object.getPrototypeOf(e) === TypeError.prototype)"
-         "+ ':' + e.name", "true:true:TypeError"},
-        {"var Foo = function() {}; var e = Reflect.construct(RangeError, [], Foo); Object.getPrototypeOf(e) === Foo.prototype",
+        {"var e = new TypeError('t'); (e instanceof Error) + ':' + (Object.getPrototypeOf(e) === "
+         "TypeError.prototype)"
+         "+ ':' + e.name",
+         "true:true:TypeError"},
+        {"var Foo = function() {}; var e = Reflect.construct(RangeError, [], Foo); "
+         "Object.getPrototypeOf(e) === Foo.prototype",
          "true"},
         {"new Error(Symbol.match)", "throws TypeError: Cannot turn Symbol into string"},
-        {"var log = ''; try { new Error({ toString() { log += 'msg'; throw 1; } }, { get cause() { log += 'cause'; } }); }"
-         "catch (e) {} log", "msg"},
+        {"var log = ''; try { new Error({ toString() { log += 'msg'; throw 1; } }, { get cause() { "
+         "log += 'cause'; } }); }"
+         "catch (e) {} log",
+         "msg"},
         {"var e = new AggregateError(iter([1, 2]), 'm'); e.message + ':' + show(e.errors) + ':'"
-         "+ (e.errors !== new AggregateError(iter([1, 2])).errors) + ':' + (e instanceof Error)", "m:1,2:true:true"},
+         "+ (e.errors !== new AggregateError(iter([1, 2])).errors) + ':' + (e instanceof Error)",
+         "m:1,2:true:true"},
         {"new AggregateError(5)", "throws TypeError: Iterator method cannot be undefined"},
-        {"var log = ''; try { new AggregateError(5, { toString() { log += 'msg'; return 'm'; } }); } catch (e) {"
-         "log += ':' + e.message; } log", "msg:Iterator method cannot be undefined"},
+        {"var log = ''; try { new AggregateError(5, { toString() { log += 'msg'; return 'm'; } }); "
+         "} catch (e) {"
+         "log += ':' + e.message; } log",
+         "msg:Iterator method cannot be undefined"},
         {"AggregateError.length + ':' + Error.length + ':' + URIError.length", "2:1:1"},
-        {"var ets = Error.prototype.toString; ets.call({name: '', message: 'm'}) + '|' + ets.call({}) + '|'"
-         "+ ets.call({name: 'N', message: ''}) + '|' + new RangeError('r').toString()", "m|Error|N|RangeError: r"},
+        {"var ets = Error.prototype.toString; ets.call({name: '', message: 'm'}) + '|' + "
+         "ets.call({}) + '|'"
+         "+ ets.call({name: 'N', message: ''}) + '|' + new RangeError('r').toString()",
+         "m|Error|N|RangeError: r"},
         {"Error.prototype.toString.call(1)", "throws TypeError: 'this' is not an object"},
     });
 }
@@ -375,37 +503,51 @@ TEST_F(FundamentalScripts, ReflectFunctions) {
         {"Reflect.apply({}, null, [])", "throws TypeError: Value is not callable"},
         {"Reflect.apply(function() {}, null, 1)", "throws TypeError: Not an object"},
         {"var F = function(a) { this.a = a; }; Reflect.construct(F, [4]).a", "4"},
-        {"Reflect.construct(function() {}.bind === 1, [])", "throws TypeError: Value is not a constructor"},
+        {"Reflect.construct(function() {}.bind === 1, [])",
+         "throws TypeError: Value is not a constructor"},
         {"Reflect.construct(Object.keys, [])", "throws TypeError: Value is not a constructor"},
-        {"var F = function() {}; Reflect.construct(F, [], Object.keys)", "throws TypeError: Value is not a constructor"},
-        {"var o = {}; Reflect.defineProperty(o, 'x', {value: 1}) + ':' + Reflect.defineProperty(o, 'x', {value: 2})",
+        {"var F = function() {}; Reflect.construct(F, [], Object.keys)",
+         "throws TypeError: Value is not a constructor"},
+        {"var o = {}; Reflect.defineProperty(o, 'x', {value: 1}) + ':' + Reflect.defineProperty(o, "
+         "'x', {value: 2})",
          "true:false"},
-        {"Reflect.defineProperty({}, 'x', 1)", "throws TypeError: Property descriptor must be an object"},
-        {"var o = Object.freeze({a: 1}); Reflect.deleteProperty(o, 'a') + ':' + Reflect.deleteProperty({a: 1}, 'a')",
+        {"Reflect.defineProperty({}, 'x', 1)",
+         "throws TypeError: Property descriptor must be an object"},
+        {"var o = Object.freeze({a: 1}); Reflect.deleteProperty(o, 'a') + ':' + "
+         "Reflect.deleteProperty({a: 1}, 'a')",
          "false:true"},
         {"var o = { get x() { 'use strict'; return this; } }; var r = {};"
-         "(Reflect.get(o, 'x') === o) + ':' + (Reflect.get(o, 'x', r) === r) + ':' + Reflect.get(o, 'x', undefined)",
+         "(Reflect.get(o, 'x') === o) + ':' + (Reflect.get(o, 'x', r) === r) + ':' + "
+         "Reflect.get(o, 'x', undefined)",
          "true:true:undefined"},
-        {"Reflect.getOwnPropertyDescriptor({a: 5}, 'a').value + ':' + Reflect.getOwnPropertyDescriptor({}, 'a')",
+        {"Reflect.getOwnPropertyDescriptor({a: 5}, 'a').value + ':' + "
+         "Reflect.getOwnPropertyDescriptor({}, 'a')",
          "5:undefined"},
-        {"Reflect.getPrototypeOf(Object.create(null)) + ':' + (Reflect.getPrototypeOf([]) === Array.prototype)",
+        {"Reflect.getPrototypeOf(Object.create(null)) + ':' + (Reflect.getPrototypeOf([]) === "
+         "Array.prototype)",
          "null:true"},
         {"Reflect.has(Object.create({a: 1}), 'a') + ':' + Reflect.has({}, 'a')", "true:false"},
         {"Reflect.isExtensible({}) + ':' + Reflect.preventExtensions({}) + ':'"
-         "+ Reflect.isExtensible(Object.preventExtensions({}))", "true:true:false"},
+         "+ Reflect.isExtensible(Object.preventExtensions({}))",
+         "true:true:false"},
         {"var s = Symbol.iterator; var o = {b: 1, 0: 2}; o[s] = 3; var k = Reflect.ownKeys(o);"
-         "(typeof k[0]) + k[0] + ':' + k[1] + ':' + (k[2] === s)", "string0:b:true"},
-        {"var o = {}; Reflect.set(o, 'a', 1) + ':' + o.a + ':' + Reflect.set(Object.freeze({a: 1}), 'a', 2)",
+         "(typeof k[0]) + k[0] + ':' + k[1] + ':' + (k[2] === s)",
+         "string0:b:true"},
+        {"var o = {}; Reflect.set(o, 'a', 1) + ':' + o.a + ':' + Reflect.set(Object.freeze({a: "
+         "1}), 'a', 2)",
          "true:1:false"},
-        {"var seen; var o = { set x(v) { seen = this; } }; var r = {}; Reflect.set(o, 'x', 1, r); seen === r",
+        {"var seen; var o = { set x(v) { seen = this; } }; var r = {}; Reflect.set(o, 'x', 1, r); "
+         "seen === r",
          "true"},
-        {"var p = {}; var o = {}; Reflect.setPrototypeOf(o, p) + ':' + (Object.getPrototypeOf(o) === p)",
+        {"var p = {}; var o = {}; Reflect.setPrototypeOf(o, p) + ':' + (Object.getPrototypeOf(o) "
+         "=== p)",
          "true:true"},
         {"Reflect.setPrototypeOf({}, 1)", "throws TypeError: Prototype must be an object or null"},
         {"Reflect.setPrototypeOf(1, null)", "throws TypeError: Value is not an object"},
         {"Reflect.get(1, 'a')", "throws TypeError: Value is not an object"},
         {"Reflect.get({}, { toString() { throw 'key'; } })", "throws key"},
-        {"Reflect.apply.length + ':' + Reflect.construct.length + Object.prototype.toString.call(Reflect)",
+        {"Reflect.apply.length + ':' + Reflect.construct.length + "
+         "Object.prototype.toString.call(Reflect)",
          "3:2[object Reflect]"},
     });
 }
@@ -422,8 +564,10 @@ TEST_F(FundamentalScripts, ProxiesAreNotFunctionsForBuiltins) {
     expect_cases({
         {"Reflect.apply(functionProxy, null, [])", "throws TypeError: Value is not callable"},
         {"Reflect.construct(functionProxy, [])", "throws TypeError: Value is not a constructor"},
-        {"Function.prototype.bind.call(functionProxy)", "throws TypeError: Cannot bind a non-callable object"},
-        {"Object.prototype.toString.call(arrayProxy) + Object.prototype.toString.call(functionProxy)",
+        {"Function.prototype.bind.call(functionProxy)",
+         "throws TypeError: Cannot bind a non-callable object"},
+        {"Object.prototype.toString.call(arrayProxy) + "
+         "Object.prototype.toString.call(functionProxy)",
          "[object Array][object Function]"},
     });
 }
@@ -436,10 +580,12 @@ TEST_F(FundamentalScripts, ACallableProxyServesAsATrap) {
          " new Proxy({}, {get: trap}).x",
          "got x"},
         {"'zz' in new Proxy({}, {has: new Proxy(function() { return true; }, {})})", "true"},
-        {"var f = new Proxy(function() {}, {apply: new Proxy(function(t, self, args) { return args.length; }, {})});"
+        {"var f = new Proxy(function() {}, {apply: new Proxy(function(t, self, args) { return "
+         "args.length; }, {})});"
          " f(1, 2, 3)",
          "3"},
-        {"try { new Proxy({}, {get: new Proxy({}, {})}).x; } catch (e) { e.message }", "not a function"},
+        {"try { new Proxy({}, {get: new Proxy({}, {})}).x; } catch (e) { e.message }",
+         "not a function"},
     });
 }
 
@@ -462,14 +608,19 @@ TEST_F(FundamentalScripts, KnownBuiltinIdsFollowTheBehaviour) {
     for (const auto& c : cases) {
         const Value f = run(c.source).value;
         ASSERT_EQ(f.tag(), Tag::BuiltinFunction) << c.source;
-        EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].known_builtin_id, c.id)
+        EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}]
+                      .known_builtin_id,
+                  c.id)
             << c.source;
     }
     const uint32_t second_realm = create_realm(agent);
-    auto other_call_read = get(agent, realm_record(agent, second_realm).function_prototype, intrinsic_key(agent, "call"));
+    auto other_call_read = get(agent, realm_record(agent, second_realm).function_prototype,
+                               intrinsic_key(agent, "call"));
     ASSERT_TRUE(other_call_read.has_value());
     const Value other_call = *other_call_read;
-    EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{other_call.heap_index()}].known_builtin_id, 20);
+    EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{other_call.heap_index()}]
+                  .known_builtin_id,
+              20);
 }
 
 // A sloppy call with an undefined or null this binds the global this of
@@ -480,34 +631,43 @@ const Case kSloppyGlobalThis[] = {
     {"var g = other.Function('return this'); var h = function () { return this; }; var s = '';"
      " for (var i = 0; i < 3; i++) s += (g() === other) + ':' + (h() === globalThis) + ','; s",
      "true:true,true:true,true:true,"},
-    {"var g = other.Function('return this'); var h = function () { return this; }; var fs = [g, h, h, g];"
-     " var s = ''; for (var i = 0; i < 8; i++) { var f = fs[i % 4]; s += f() === (i % 4 == 1 || i % 4 == 2 ? globalThis : other) ? 1 : 0; }"
+    {"var g = other.Function('return this'); var h = function () { return this; }; var fs = [g, h, "
+     "h, g];"
+     " var s = ''; for (var i = 0; i < 8; i++) { var f = fs[i % 4]; s += f() === (i % 4 == 1 || i "
+     "% 4 == 2 ? globalThis : other) ? 1 : 0; }"
      " s",
      "11111111"},
-    {"var g = other.Function('return this'); (g.call(null) === other) + ':' + (g.call(undefined) === other) + ':'"
+    {"var g = other.Function('return this'); (g.call(null) === other) + ':' + (g.call(undefined) "
+     "=== other) + ':'"
      " + (function () { return this; }.call(null) === globalThis)",
      "true:true:true"},
     // A function environment of its own (arguments is read) binds it too.
-    {"var g = other.Function('var n = arguments.length; return this'); var h = function () { var n = arguments.length;"
-     " return this; }; var s = ''; for (var i = 0; i < 2; i++) s += (g() === other) + ':' + (h() === globalThis) + ','; s",
+    {"var g = other.Function('var n = arguments.length; return this'); var h = function () { var n "
+     "= arguments.length;"
+     " return this; }; var s = ''; for (var i = 0; i < 2; i++) s += (g() === other) + ':' + (h() "
+     "=== globalThis) + ','; s",
      "true:true,true:true,"},
     // The other realm's code calls back into this realm's function.
-    {"other.back = function () { return this === globalThis; }; var k = other.Function('return [back(), this]');"
+    {"other.back = function () { return this === globalThis; }; var k = other.Function('return "
+     "[back(), this]');"
      " var s = ''; for (var i = 0; i < 3; i++) { var r = k(); s += r[0] && r[1] === other; } s",
      "truetruetrue"},
-    {"var g = other.Function(\"'use strict'; return this\"); String(g()) + ':' + String(g.call(null))",
+    {"var g = other.Function(\"'use strict'; return this\"); String(g()) + ':' + "
+     "String(g.call(null))",
      "undefined:null"},
 };
 
 TEST_F(FundamentalScripts, SloppyCallsBindTheGlobalThisOfTheirOwnRealm) {
     define_other_realm();
-    for (const Case& c : kSloppyGlobalThis) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kSloppyGlobalThis)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
 }
 
 TEST_F(FundamentalScripts, SloppyCallsBindTheGlobalThisOfTheirOwnRealmAcrossCollections) {
     define_other_realm();
     collect_at_every_safepoint();
-    for (const Case& c : kSloppyGlobalThis) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kSloppyGlobalThis)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
     EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
 }
 
@@ -515,9 +675,11 @@ TEST_F(FundamentalScripts, SloppyCallsBindTheGlobalThisOfTheirOwnRealmAcrossColl
 // with undefined as its this, so a builtin's this check sees undefined.
 TEST_F(FundamentalScripts, CommaCalleeHasNoThis) {
     expect_cases({
-        {"var o = { m() { return this === o; } }; (0, o.m)() + ',' + (o.m)() + ',' + (1, 2, o.m)()", "false,true,false"},
+        {"var o = { m() { return this === o; } }; (0, o.m)() + ',' + (o.m)() + ',' + (1, 2, o.m)()",
+         "false,true,false"},
         {"(1, Object.prototype.toString)()", "[object Undefined]"},
-        {"(1, Object.prototype.valueOf)()", "throws TypeError: Argument cannot be converted into an object"},
+        {"(1, Object.prototype.valueOf)()",
+         "throws TypeError: Argument cannot be converted into an object"},
         {"var o = { v: 1 }; (0, o).v", "1"},
     });
 }
@@ -531,12 +693,15 @@ TEST_F(FundamentalScripts, ErrorsKeepTheRealmTheyWereMadeIn) {
          " catch (e) { (e instanceof other.TypeError) + ',' + (e instanceof TypeError) }",
          "true,false"},
         {"try { other.Object.defineProperty({}, 'x', 1); 'none' }"
-         " catch (e) { (Object.getPrototypeOf(e) === other.TypeError.prototype) + ',' + e.constructor.name }",
+         " catch (e) { (Object.getPrototypeOf(e) === other.TypeError.prototype) + ',' + "
+         "e.constructor.name }",
          "true,TypeError"},
-        {"try { null.x; 'none' } catch (e) { (other.Object.getPrototypeOf(e) === TypeError.prototype) + ','"
+        {"try { null.x; 'none' } catch (e) { (other.Object.getPrototypeOf(e) === "
+         "TypeError.prototype) + ','"
          " + (other.Reflect.getPrototypeOf(e) === other.TypeError.prototype) }",
          "true,false"},
-        {"var e = new other.RangeError('m'); (e instanceof other.RangeError) + ',' + (e instanceof RangeError)",
+        {"var e = new other.RangeError('m'); (e instanceof other.RangeError) + ',' + (e instanceof "
+         "RangeError)",
          "true,false"},
     });
 }
@@ -550,9 +715,11 @@ TEST_F(FundamentalScripts, WrappersKeepTheRealmTheyWereMadeIn) {
         {"var w = other.Object(5); (Object.getPrototypeOf(w) === other.Number.prototype) + ','"
          " + (w instanceof Number)",
          "true,false"},
-        {"var w = other.Object('ab'); (Object.getPrototypeOf(w) === other.String.prototype) + ',' + w.length",
+        {"var w = other.Object('ab'); (Object.getPrototypeOf(w) === other.String.prototype) + ',' "
+         "+ w.length",
          "true,2"},
-        {"var w = other.Object(Symbol('s')); Object.getPrototypeOf(w) === other.Symbol.prototype", "true"},
+        {"var w = other.Object(Symbol('s')); Object.getPrototypeOf(w) === other.Symbol.prototype",
+         "true"},
         {"var f = other.Function('return this'); var b = f.call(true);"
          " (Object.getPrototypeOf(b) === other.Boolean.prototype) + ',' + (b instanceof Boolean)",
          "true,false"},
@@ -570,10 +737,13 @@ TEST_F(FundamentalScripts, WrappersKeepTheRealmTheyWereMadeIn) {
 TEST_F(FundamentalScripts, GeneratorsKeepTheRealmTheyWereMadeIn) {
     define_other_realm();
     expect_cases({
-        {"var g = other.eval('(function* () {})'); var proto = Object.getPrototypeOf(g.prototype); g.prototype = null;"
-         " (Object.getPrototypeOf(g()) === proto) + ',' + (other.Object.getPrototypeOf(g()) === proto)",
+        {"var g = other.eval('(function* () {})'); var proto = Object.getPrototypeOf(g.prototype); "
+         "g.prototype = null;"
+         " (Object.getPrototypeOf(g()) === proto) + ',' + (other.Object.getPrototypeOf(g()) === "
+         "proto)",
          "true,true"},
-        {"var g = other.eval('(async function* () {})'); var proto = Object.getPrototypeOf(g.prototype);"
+        {"var g = other.eval('(async function* () {})'); var proto = "
+         "Object.getPrototypeOf(g.prototype);"
          " g.prototype = 1; Object.getPrototypeOf(g()) === proto",
          "true"},
         {"function* h() {} var hp = Object.getPrototypeOf(h.prototype); h.prototype = null;"

@@ -23,8 +23,10 @@ TEST(EscapeCharacters, ClassesHoldExactlyTheirPunctuation) {
     const std::string escape_extra = "*+-./@_";
     const std::string uri_extra = "!#$&'()*+,-./:;=?@_~";
     for (uint32_t b = 0; b < 256; ++b) {
-        const bool alnum = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-        const bool in_escape = alnum || (b < 128 && escape_extra.find(char(b)) != std::string::npos);
+        const bool alnum =
+            (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+        const bool in_escape =
+            alnum || (b < 128 && escape_extra.find(char(b)) != std::string::npos);
         const bool in_uri = alnum || (b < 128 && uri_extra.find(char(b)) != std::string::npos);
         EXPECT_EQ(is_escape_unescaped(uint8_t(b)), in_escape) << "byte " << b;
         EXPECT_EQ(is_uri_unescaped_or_reserved(uint8_t(b)), in_uri) << "byte " << b;
@@ -52,18 +54,42 @@ TEST(ParseFloatText, LongestDecimalPrefix) {
         const char* text;
         double expected;
     } cases[] = {
-        {"  \u2003-1.5e3xyz", -1500}, {"\u0085 1", kNaN}, {"\xEF\xBB\xBF\u3000\u205F 2", 2},
-        {"\t\n\v\f\r 3", 3},          {"\u00A0\u1680\u2028\u2029\u202F\u200A4", 4},
-        {"Infinityx", kInf},          {"-Infinity", -kInf},     {"+Infinity", kInf},
-        {"infinity", kNaN},           {"Infinit", kNaN},        {"-Infinit", kNaN},
-        {".5", 0.5},                  {"5.", 5},                {"1e", 1},
-        {"1e+", 1},                   {"1E-2", 0.01},           {"1.e1", 10},
-        {"-.", kNaN},                 {"-0", -0.0},             {"+.0", 0},
-        {"1e400", kInf},              {"-1e400", -kInf},        {"1e-400", 0},
-        {"", kNaN},                   {"+", kNaN},              {".", kNaN},
-        {"e5", kNaN},                 {"0x10", 0},              {"12abc", 12},
-        {"1_000", 1},                 {"\xED\xA0\x80" "1", kNaN},  // a lone surrogate ends it
-        {"7\xED\xA0\x80", 7},         {"0.1", 0.1},             {"9007199254740993", 9007199254740992.0},
+        {"  \u2003-1.5e3xyz", -1500},
+        {"\u0085 1", kNaN},
+        {"\xEF\xBB\xBF\u3000\u205F 2", 2},
+        {"\t\n\v\f\r 3", 3},
+        {"\u00A0\u1680\u2028\u2029\u202F\u200A4", 4},
+        {"Infinityx", kInf},
+        {"-Infinity", -kInf},
+        {"+Infinity", kInf},
+        {"infinity", kNaN},
+        {"Infinit", kNaN},
+        {"-Infinit", kNaN},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e", 1},
+        {"1e+", 1},
+        {"1E-2", 0.01},
+        {"1.e1", 10},
+        {"-.", kNaN},
+        {"-0", -0.0},
+        {"+.0", 0},
+        {"1e400", kInf},
+        {"-1e400", -kInf},
+        {"1e-400", 0},
+        {"", kNaN},
+        {"+", kNaN},
+        {".", kNaN},
+        {"e5", kNaN},
+        {"0x10", 0},
+        {"12abc", 12},
+        {"1_000", 1},
+        {"\xED\xA0\x80"
+         "1",
+         kNaN},  // a lone surrogate ends it
+        {"7\xED\xA0\x80", 7},
+        {"0.1", 0.1},
+        {"9007199254740993", 9007199254740992.0},
         {"2.2250738585072011e-308", 2.2250738585072011e-308},
     };
     for (const Case& c : cases)
@@ -77,14 +103,36 @@ TEST(ParseIntText, SignsPrefixesRadixesAndDigitRuns) {
         int32_t radix;
         double expected;
     } cases[] = {
-        {"0x1F", 0, 31},         {"-0x1F", 0, -31},     {"0x1F", 16, 31},     {"0X1f", 16, 31},
-        {"0x1F", 10, 0},         {"0x", 0, kNaN},       {"0x", 16, kNaN},     {"10", 37, kNaN},
-        {"10", 1, kNaN},         {"10", -2, kNaN},      {"10", 0, 10},        {"10", 2, 2},
-        {"-0", 0, -0.0},         {"-000000000000000000", 0, -0.0},            {"+0", 0, 0},
-        {"12abc", 0, 12},        {"\uFF11", 0, kNaN},   {"z", 36, 35},        {"Z", 36, 35},
-        {"-", 0, kNaN},          {"+-1", 0, kNaN},      {"  \u3000-7", 0, -7}, {"\u00857", 0, kNaN},
-        {"fALse", 16, 250},      {"null", 36, 1112745}, {"0x10", 8, 0},       {"777", 8, 511},
-        {"9", 8, kNaN},          {"1010", 2, 10},       {"0b11", 0, 0},
+        {"0x1F", 0, 31},
+        {"-0x1F", 0, -31},
+        {"0x1F", 16, 31},
+        {"0X1f", 16, 31},
+        {"0x1F", 10, 0},
+        {"0x", 0, kNaN},
+        {"0x", 16, kNaN},
+        {"10", 37, kNaN},
+        {"10", 1, kNaN},
+        {"10", -2, kNaN},
+        {"10", 0, 10},
+        {"10", 2, 2},
+        {"-0", 0, -0.0},
+        {"-000000000000000000", 0, -0.0},
+        {"+0", 0, 0},
+        {"12abc", 0, 12},
+        {"\uFF11", 0, kNaN},
+        {"z", 36, 35},
+        {"Z", 36, 35},
+        {"-", 0, kNaN},
+        {"+-1", 0, kNaN},
+        {"  \u3000-7", 0, -7},
+        {"\u00857", 0, kNaN},
+        {"fALse", 16, 250},
+        {"null", 36, 1112745},
+        {"0x10", 8, 0},
+        {"777", 8, 511},
+        {"9", 8, kNaN},
+        {"1010", 2, 10},
+        {"0b11", 0, 0},
         {"123456789012345678901234567890", 0, 1.2345678901234568e29},
         {"9007199254740993", 10, 9007199254740992.0},
         // Runs past 2^53 round once, to nearest and ties to even.
@@ -102,14 +150,16 @@ TEST(ParseIntText, SignsPrefixesRadixesAndDigitRuns) {
     };
     for (const Case& c : cases)
         EXPECT_TRUE(same_double(parse_int_text(c.text, c.radix), c.expected))
-            << '"' << c.text << "\" radix " << c.radix << " gave " << parse_int_text(c.text, c.radix);
+            << '"' << c.text << "\" radix " << c.radix << " gave "
+            << parse_int_text(c.text, c.radix);
 }
 
 TEST(ParseIntText, RunsPastTheWideEvaluationStillAnswerANumber) {
     // Power-of-two radixes stay exact: a 1 followed by 40 hex zeros and a
     // set bit far below decides nothing but the tie.
     EXPECT_EQ(parse_int_text("1" + std::string(40, '0'), 16), std::ldexp(1.0, 160));
-    EXPECT_EQ(parse_int_text("20000000000001" + std::string(30, '0'), 16), std::ldexp(9007199254740992.0, 120));
+    EXPECT_EQ(parse_int_text("20000000000001" + std::string(30, '0'), 16),
+              std::ldexp(9007199254740992.0, 120));
     EXPECT_EQ(parse_int_text("20000000000001" + std::string(29, '0') + "1", 16),
               std::ldexp(9007199254740994.0, 120));
     EXPECT_EQ(parse_int_text(std::string(400, 'f'), 16), kInf);
@@ -170,7 +220,11 @@ TEST(UriText, Decoding) {
         {"%c3%a9", UriSet::Uri, "\u00E9"},
         {"%F0%9F%98%80x", UriSet::Component, "\U0001F600x"},
         {"\U0001F600", UriSet::Component, "\U0001F600"},
-        {"a\xED\xA0\x80" "b", UriSet::Component, "a\xED\xA0\x80" "b"},
+        {"a\xED\xA0\x80"
+         "b",
+         UriSet::Component,
+         "a\xED\xA0\x80"
+         "b"},
         {"%E2%82%AC", UriSet::Uri, "\u20AC"},
         {"%23%24%26%2B%2C%2F%3A%3B%3D%3F%40%25", UriSet::Uri, "%23%24%26%2B%2C%2F%3A%3B%3D%3F%40%"},
         {"plain", UriSet::Uri, "plain"},
@@ -276,7 +330,8 @@ JsResult<Value> to_string_seven(Agent& agent, Value, std::span<Value>, Value) {
 }
 JsResult<Value> to_string_throws(Agent& agent, Value, std::span<Value>, Value) {
     g_calls.push_back("toString");
-    return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "from toString"));
+    return fail(
+        throw_exception_with_static_message(agent, ExceptionType::RangeError, "from toString"));
 }
 JsResult<Value> value_of_sixteen(Agent&, Value, std::span<Value>, Value) {
     g_calls.push_back("valueOf");
@@ -342,8 +397,12 @@ TEST_F(GlobalFunctions, IsNaNAndIsFinite) {
         bool nan;
         bool finite;
     } cases[] = {
-        {str("abc"), true, false}, {str(" "), false, true},           {str("1e400"), false, false},
-        {Value::null(), false, true}, {Value::undefined(), true, false}, {Value::integer(5), false, true},
+        {str("abc"), true, false},
+        {str(" "), false, true},
+        {str("1e400"), false, false},
+        {Value::null(), false, true},
+        {Value::undefined(), true, false},
+        {Value::integer(5), false, true},
         {Number::from_f64(agent, -kInf), false, false},
     };
     for (const Case& c : cases) {
@@ -363,7 +422,8 @@ TEST_F(GlobalFunctions, ParseIntConvertsTheStringBeforeTheRadix) {
     EXPECT_EQ(g_calls, (std::vector<std::string>{"toString", "valueOf"}));
 
     g_calls.clear();
-    EXPECT_EQ(thrown("parseInt", {object_with({{"toString", to_string_throws}}), radix}), "3: from toString");
+    EXPECT_EQ(thrown("parseInt", {object_with({{"toString", to_string_throws}}), radix}),
+              "3: from toString");
     EXPECT_EQ(g_calls, std::vector<std::string>{"toString"});
 
     // An empty string still converts its radix.
@@ -376,10 +436,12 @@ TEST_F(GlobalFunctions, CodersThrowUriErrorsAndKeepUnchangedArguments) {
     EXPECT_EQ(thrown("decodeURIComponent", {str("%C0%80")}), "7: invalid UTF-8 encoding found");
     EXPECT_EQ(thrown("decodeURI", {str("%")}), "7: invalid escape character found");
     EXPECT_EQ(thrown("encodeURIComponent", {str("\xED\xA0\x80")}), "7: ill-formed Unicode string");
-    EXPECT_EQ(thrown("escape", {object_with({{"toString", to_string_throws}})}), "3: from toString");
+    EXPECT_EQ(thrown("escape", {object_with({{"toString", to_string_throws}})}),
+              "3: from toString");
 
     const Value long_plain = str("an-unchanged-text-long-enough-for-the-heap");
-    for (std::string_view f : {"encodeURI", "encodeURIComponent", "escape", "unescape", "decodeURI"}) {
+    for (std::string_view f :
+         {"encodeURI", "encodeURIComponent", "escape", "unescape", "decodeURI"}) {
         auto r = call_global(f, {long_plain});
         ASSERT_TRUE(r) << f;
         EXPECT_TRUE(r->same_handle(long_plain)) << f;

@@ -65,7 +65,10 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
         {25, value("('ab')"), {Value::integer(-1)}, "declines"},
         {20, value("Math.floor"), {undefined, Number::from_f64(agent, 2.5)}, "2"},
         {20, value("Object.prototype.hasOwnProperty"), {plain, value("('x')")}, "true"},
-        {20, value("Function.prototype.call"), {value("Math.floor"), Value::integer(1)}, "declines"},
+        {20,
+         value("Function.prototype.call"),
+         {value("Math.floor"), Value::integer(1)},
+         "declines"},
         {20, value("(function() {})"), {}, "declines"},
         {20, value("Math.acos"), {undefined, Value::integer(1)}, "declines"},
         {39, value("new Map([[1, 'one']])"), {Value::integer(1)}, "one"},
@@ -94,29 +97,38 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
 // Scripts reach the fast paths through direct calls and through call; the
 // results are those of the ordinary calls.
 TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
-    expect_all(*this, {
-        {"Math.floor('1.5')", "1"},
-        {"var n = 0; Math.max(1, { valueOf() { n++; return 2; } }) + ':' + n", "2:1"},
-        {"Math.floor.call(null, 2.5)", "2"},
-        {"var o = {x: 1}; o.hasOwnProperty('x') + ':' + o.hasOwnProperty(0.5)", "true:false"},
-        {"var n = 0; var p = new Proxy({}, { getOwnPropertyDescriptor() { n++; } }); p.hasOwnProperty('x') + ':' + n",
-         "false:1"},
-        {"(1.005).toFixed(2) === Number.prototype.toFixed.call(1.005, 2)", "true"},
-        {"(1).toFixed(101)", "throws RangeError: Fraction digits count out of range"},
-        {"(1.25).toFixed('1')", "1.3"},
-        {"'ab'.repeat(2049).length + ':' + 'ab'.repeat(2048).length + ':' + ('' === ''.repeat(5))", "4098:4096:true"},
-        {"'x'.repeat(-1)", "throws RangeError: count must not be negative"},
-        {"Object.prototype.hasOwnProperty.call('abc', 1)", "true"},
-        {"Number.isSafeInteger.call(null, -0) + ':' + Number.isInteger(2 ** 60)", "true:true"},
-        {"var m = new Map(); m.set(-0, 'z').set('k', 'v'); m.get(0) + m.get('k') + m.has(-0) + m.size +"
-         " Map.prototype.get.call(m, 'k')", "zvtrue2v"},
-        {"var s = new Set(); s.add(1).add(1).add(2); s.has(1) + ':' + s.size + ':' + Set.prototype.has.call(s, 2)",
-         "true:2:true"},
-        {"Map.prototype.get.call({}, 1)", "throws TypeError: Object is not a Map"},
-        {"Set.prototype.add.call(new Map(), 1)", "throws TypeError: Object is not a Set"},
-        {"var f = Math.random; var a = f(); var b = f.call(null); a >= 0 && a < 1 && b >= 0 && b < 1 && a !== b",
-         "true"},
-    });
+    expect_all(
+        *this,
+        {
+            {"Math.floor('1.5')", "1"},
+            {"var n = 0; Math.max(1, { valueOf() { n++; return 2; } }) + ':' + n", "2:1"},
+            {"Math.floor.call(null, 2.5)", "2"},
+            {"var o = {x: 1}; o.hasOwnProperty('x') + ':' + o.hasOwnProperty(0.5)", "true:false"},
+            {"var n = 0; var p = new Proxy({}, { getOwnPropertyDescriptor() { n++; } }); "
+             "p.hasOwnProperty('x') + ':' + n",
+             "false:1"},
+            {"(1.005).toFixed(2) === Number.prototype.toFixed.call(1.005, 2)", "true"},
+            {"(1).toFixed(101)", "throws RangeError: Fraction digits count out of range"},
+            {"(1.25).toFixed('1')", "1.3"},
+            {"'ab'.repeat(2049).length + ':' + 'ab'.repeat(2048).length + ':' + ('' === "
+             "''.repeat(5))",
+             "4098:4096:true"},
+            {"'x'.repeat(-1)", "throws RangeError: count must not be negative"},
+            {"Object.prototype.hasOwnProperty.call('abc', 1)", "true"},
+            {"Number.isSafeInteger.call(null, -0) + ':' + Number.isInteger(2 ** 60)", "true:true"},
+            {"var m = new Map(); m.set(-0, 'z').set('k', 'v'); m.get(0) + m.get('k') + m.has(-0) + "
+             "m.size +"
+             " Map.prototype.get.call(m, 'k')",
+             "zvtrue2v"},
+            {"var s = new Set(); s.add(1).add(1).add(2); s.has(1) + ':' + s.size + ':' + "
+             "Set.prototype.has.call(s, 2)",
+             "true:2:true"},
+            {"Map.prototype.get.call({}, 1)", "throws TypeError: Object is not a Map"},
+            {"Set.prototype.add.call(new Map(), 1)", "throws TypeError: Object is not a Set"},
+            {"var f = Math.random; var a = f(); var b = f.call(null); a >= 0 && a < 1 && b >= 0 && "
+             "b < 1 && a !== b",
+             "true"},
+        });
 }
 
 // Math.random draws from the agent's one generator whichever route the call
@@ -142,7 +154,8 @@ TEST(MathRandomState, OneSequencePerAgent) {
         if (i) expected += ",";
         expected += number_to_js_string(std::ldexp(double((y + s0) >> 11), -53)).view();
     }
-    const char* draws = "var f = Math.random; [f(), f.call(null), Reflect.apply(f, null, []), f()].join()";
+    const char* draws =
+        "var f = Math.random; [f(), f.call(null), Reflect.apply(f, null, []), f()].join()";
     EXPECT_EQ(text(first, draws), expected);
     EXPECT_NE(text(second, draws), text(first, draws));
 }

@@ -67,7 +67,8 @@ TEST_F(Promises, ReactionsRunInTheOrderTheyWereAdded) {
     PromiseRecord* record = &Promise::record(agent, p);
     for (int i = 0; i < 3; ++i) {
         uint32_t derived = Promise::create(agent);
-        perform_promise_then(agent, p, handler(), handler(), PromiseCapabilityRecord{derived, true});
+        perform_promise_then(agent, p, handler(), handler(),
+                             PromiseCapabilityRecord{derived, true});
         record = &Promise::record(agent, p);
         if (i == 0) {
             EXPECT_NE(record->fulfill_reactions.one, 0u);
@@ -101,7 +102,8 @@ TEST_F(Promises, JobsKeepTheirArgumentAndRealmRooted) {
     EXPECT_EQ(global_slots_used(), 2u);  // the reaction and the realm
 
     uint32_t q = Promise::create(agent);
-    perform_promise_then(agent, q, PromiseReactionHandler{4, Value::empty(), 1}, handler(), std::nullopt);
+    perform_promise_then(agent, q, PromiseReactionHandler{4, Value::empty(), 1}, handler(),
+                         std::nullopt);
     promise_fulfill(agent, q, name(agent, "a heap string argument"));
     ASSERT_EQ(e.jobs.size(), 2u);
     EXPECT_TRUE(e.jobs[1].argument.is_rooted());
@@ -114,11 +116,12 @@ TEST_F(Promises, TheRealmOfABoundHandlerIsItsInnermostTarget) {
     r.behaviour = record_argument;
     r.realm = other_realm;
     Value inner = create_builtin_function(agent, r);
-    Value bound = create_bound_function(agent, create_bound_function(agent, inner, Value::undefined(), {}),
-                                        Value::undefined(), {});
+    Value bound = create_bound_function(
+        agent, create_bound_function(agent, inner, Value::undefined(), {}), Value::undefined(), {});
     EXPECT_EQ(get_function_realm(agent, bound), other_realm);
     uint32_t p = Promise::create(agent);
-    perform_promise_then(agent, p, PromiseReactionHandler::of_function(bound), handler(), std::nullopt);
+    perform_promise_then(agent, p, PromiseReactionHandler::of_function(bound), handler(),
+                         std::nullopt);
     promise_fulfill(agent, p, Value::integer(1));
     ASSERT_EQ(e.jobs.size(), 1u);
     EXPECT_EQ((*agent.global_roots.borrow())[e.jobs[0].realm_slot].index, other_realm);

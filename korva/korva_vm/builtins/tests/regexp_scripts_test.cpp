@@ -19,7 +19,8 @@ using testing_script::ScriptFixture;
 
 constexpr std::string_view kShow =
     "var show = function(a) { if (a === null) return 'null'; var s = '';"
-    " for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (a[i] === undefined ? 'u' : a[i]); return s; };\n";
+    " for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (a[i] === undefined ? 'u' : a[i]); "
+    "return s; };\n";
 
 struct RegExpScripts : ScriptFixture {
     void expect_cases(std::initializer_list<Case> cases) {
@@ -39,16 +40,22 @@ TEST_F(RegExpScripts, ConstructorCopiesAndChecks) {
         {"var r = /a/; RegExp(r, 'g') !== r && RegExp(r, 'g').global", "true"},
         {"var r = /a/; new RegExp(r) !== r", "true"},
         {"new RegExp().source + '|' + new RegExp(undefined).source", "(?:)|(?:)"},
-        {"var o = {source: 'x+', flags: 'y'}; o[Symbol.match] = true; var r = new RegExp(o); r.source + r.flags",
+        {"var o = {source: 'x+', flags: 'y'}; o[Symbol.match] = true; var r = new RegExp(o); "
+         "r.source + r.flags",
          "x+y"},
-        {"new RegExp('a', 'gg')", "throws SyntaxError: Invalid regular expression: Duplicated flag: `g` found"},
+        {"new RegExp('a', 'gg')",
+         "throws SyntaxError: Invalid regular expression: Duplicated flag: `g` found"},
         {"new RegExp('a', 'uv')",
-         "throws SyntaxError: Invalid regular expression: Invalid unicode flags combination `u` and `v`"},
-        {"new RegExp('a', 'x')", "throws SyntaxError: Invalid regular expression: Unknown flag: `x` found"},
-        {"new RegExp('(')", "throws SyntaxError: Invalid regular expression: Unterminated capturing group"},
+         "throws SyntaxError: Invalid regular expression: Invalid unicode flags combination `u` "
+         "and `v`"},
+        {"new RegExp('a', 'x')",
+         "throws SyntaxError: Invalid regular expression: Unknown flag: `x` found"},
+        {"new RegExp('(')",
+         "throws SyntaxError: Invalid regular expression: Unterminated capturing group"},
         {"new RegExp(Symbol())", "throws TypeError: Cannot turn Symbol into string"},
         {"var F = function() {}; F.prototype = Object.create(RegExp.prototype);"
-         "var r = Reflect.construct(RegExp, ['a'], F); Object.getPrototypeOf(r) === F.prototype && r.test('a')",
+         "var r = Reflect.construct(RegExp, ['a'], F); Object.getPrototypeOf(r) === F.prototype && "
+         "r.test('a')",
          "true"},
         {"typeof /a/ + (Object.getPrototypeOf(/a/) === RegExp.prototype)", "objecttrue"},
     });
@@ -60,8 +67,10 @@ TEST_F(RegExpScripts, NestingDepthIsLimited) {
     expect_cases({
         {"new RegExp('('.repeat(256) + ')'.repeat(256)).test('')", "true"},
         {"new RegExp('(?:'.repeat(256) + 'a' + ')'.repeat(256)).test('a')", "true"},
-        {"new RegExp('('.repeat(257) + ')'.repeat(257))", "throws SyntaxError: regular expression is nested too deeply"},
-        {"new RegExp('['.repeat(257) + ']')", "throws SyntaxError: regular expression is nested too deeply"},
+        {"new RegExp('('.repeat(257) + ')'.repeat(257))",
+         "throws SyntaxError: regular expression is nested too deeply"},
+        {"new RegExp('['.repeat(257) + ']')",
+         "throws SyntaxError: regular expression is nested too deeply"},
         {"new RegExp('\\\\(\\\\(').test('((')", "true"},
     });
 }
@@ -69,7 +78,8 @@ TEST_F(RegExpScripts, NestingDepthIsLimited) {
 TEST_F(RegExpScripts, LiteralsGiveFreshObjects) {
     expect_cases({
         {"var f = function() { return /a/g; }; var x = f(), y = f(); x.lastIndex = 3;"
-         "(x !== y) + ':' + y.lastIndex", "true:0"},
+         "(x !== y) + ':' + y.lastIndex",
+         "true:0"},
         {"var n = 0; for (var i = 0; i < 5; i++) if (/b+/.test('abbc')) n++; n", "5"},
         {"var r = /a/gimsuyd; r.flags", "dgimsuy"},
         {"/x/v.unicodeSets + ':' + /x/v.unicode", "true:false"},
@@ -81,15 +91,22 @@ TEST_F(RegExpScripts, ExecDriverLastIndex) {
         {"var r = /a/y; r.lastIndex = 1; var m = r.exec('ba'); m.index + ':' + r.lastIndex", "1:2"},
         {"var r = /a/y; r.lastIndex = 1; show(r.exec('bb')) + ':' + r.lastIndex", "null:0"},
         {"var r = /a/; r.lastIndex = 5; r.exec('xa').index + ':' + r.lastIndex", "1:5"},
-        {"var n = 0; var r = /a/; r.lastIndex = {valueOf() { n++; return 1; }}; r.exec('a'); n", "1"},
+        {"var n = 0; var r = /a/; r.lastIndex = {valueOf() { n++; return 1; }}; r.exec('a'); n",
+         "1"},
         {"var r = /a/g; r.lastIndex = 9; show(r.exec('aaa')) + ':' + r.lastIndex", "null:0"},
-        {"var r = /a/g; var s = ''; var m; while ((m = r.exec('aXaa'))) s += m.index; s + ':' + r.lastIndex",
+        {"var r = /a/g; var s = ''; var m; while ((m = r.exec('aXaa'))) s += m.index; s + ':' + "
+         "r.lastIndex",
          "023:0"},
-        {"var r = /./gu; r.lastIndex = 1; var m = r.exec('\\ud83d\\ude00'); m.index + ':' + m[0].length", "0:2"},
-        {"var r = /./g; r.lastIndex = 1; var m = r.exec('\\ud83d\\ude00'); m.index + ':' + m[0].length", "1:1"},
+        {"var r = /./gu; r.lastIndex = 1; var m = r.exec('\\ud83d\\ude00'); m.index + ':' + "
+         "m[0].length",
+         "0:2"},
+        {"var r = /./g; r.lastIndex = 1; var m = r.exec('\\ud83d\\ude00'); m.index + ':' + "
+         "m[0].length",
+         "1:1"},
         {"var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false}); r.exec('a')",
          "throws TypeError: Could not set property 'lastIndex'."},
-        {"var r = /a/; Object.defineProperty(r, 'lastIndex', {writable: false}); r.exec('a')[0]", "a"},
+        {"var r = /a/; Object.defineProperty(r, 'lastIndex', {writable: false}); r.exec('a')[0]",
+         "a"},
     });
 }
 
@@ -100,7 +117,8 @@ TEST_F(RegExpScripts, MatchArrays) {
         {"var m = /(?<a>x)|(?<a>y)/.exec('y'); m.groups.a", "y"},
         {"var m = /(?<a>x)|(?<a>y)/.exec('x'); m.groups.a", "x"},
         {"var m = /(?<a>x)|(?<a>y)/.exec('y'); Object.keys(m.groups).join()", "a"},
-        {"var m = /(?<y>\\d{4})-(?<m>\\d\\d)/.exec('on 2024-05'); m.groups.y + m.groups.m + ':' + m.index",
+        {"var m = /(?<y>\\d{4})-(?<m>\\d\\d)/.exec('on 2024-05'); m.groups.y + m.groups.m + ':' + "
+         "m.index",
          "202405:3"},
         {"Object.getPrototypeOf(/(?<a>.)/.exec('q').groups)", "null"},
         {"var m = /(?<a>x)?y/.exec('y'); ('a' in m.groups) + ':' + m.groups.a", "true:undefined"},
@@ -111,15 +129,22 @@ TEST_F(RegExpScripts, MatchArrays) {
         // The three properties are plain own data properties, whatever the
         // prototype holds under their names, and the array stays ordinary.
         {"var m = /a/.exec('a'); ['index', 'input', 'groups'].map(function(k) {"
-         " var d = Object.getOwnPropertyDescriptor(m, k); return k + d.writable + d.enumerable + d.configurable;"
-         " }).join()", "indextruetruetrue,inputtruetruetrue,groupstruetruetrue"},
-        {"Object.defineProperty(Array.prototype, 'index', {set(v) { throw 1; }, configurable: true});"
-         " var m = /b/.exec('ab'); delete Array.prototype.index; m.index + ':' + m.hasOwnProperty('index')", "1:true"},
+         " var d = Object.getOwnPropertyDescriptor(m, k); return k + d.writable + d.enumerable + "
+         "d.configurable;"
+         " }).join()",
+         "indextruetruetrue,inputtruetruetrue,groupstruetruetrue"},
+        {"Object.defineProperty(Array.prototype, 'index', {set(v) { throw 1; }, configurable: "
+         "true});"
+         " var m = /b/.exec('ab'); delete Array.prototype.index; m.index + ':' + "
+         "m.hasOwnProperty('index')",
+         "1:true"},
         {"var m = /a/.exec('xa'); m.index = 7; delete m.input; m.extra = 1; m.push('z');"
          " Object.keys(m).join() + ':' + m.index + ':' + m.length + ':' + Array.isArray(m)",
          "0,1,index,groups,extra:7:2:true"},
-        {"var m = /(?<a>x)(y)/.exec('xy'); Object.keys(m).join() + ':' + m.groups.a + m[2]", "0,1,2,index,input,groups:xy"},
-        {"var s = 0; for (var i = 0; i < 40; i++) { var m = (i & 1 ? /b(c)/ : /(a)?c/).exec('abc'); s += m.index; } s",
+        {"var m = /(?<a>x)(y)/.exec('xy'); Object.keys(m).join() + ':' + m.groups.a + m[2]",
+         "0,1,2,index,input,groups:xy"},
+        {"var s = 0; for (var i = 0; i < 40; i++) { var m = (i & 1 ? /b(c)/ : "
+         "/(a)?c/).exec('abc'); s += m.index; } s",
          "60"},
     });
 }
@@ -131,21 +156,33 @@ TEST_F(RegExpScripts, KeptMatcherStartsEachExecutionClean) {
     expect_cases({
         {"var r = /(a)|(b)/; show(r.exec('b')) + ';' + show(r.exec('a'))", "b,u,b;a,a,u"},
         {"var r = /(a)|(b)/; r.test('b'); show(r.exec('a'))", "a,a,u"},
-        {"var r = /(?:a(b)?){2}c/; show(r.exec('abac')) + ';' + show(r.exec('xaac'))", "abac,u;aac,u"},
-        {"var e; try { /(a)(b)?(a+)+c/.exec('ab' + 'a'.repeat(40) + 'bc'); } catch (x) { e = x.name; }"
-         " e + ':' + show(/(x)(y)?/.exec('x'))", "RangeError:x,x,u"},
-        {"var r = /a(b)/; r.exec('ab'); r.compile('(c)(d)?'); show(r.exec('c')) + ';' + show(/(?=(a+))a*b\\1/.exec('aaabaaa'))",
+        {"var r = /(?:a(b)?){2}c/; show(r.exec('abac')) + ';' + show(r.exec('xaac'))",
+         "abac,u;aac,u"},
+        {"var e; try { /(a)(b)?(a+)+c/.exec('ab' + 'a'.repeat(40) + 'bc'); } catch (x) { e = "
+         "x.name; }"
+         " e + ':' + show(/(x)(y)?/.exec('x'))",
+         "RangeError:x,x,u"},
+        {"var r = /a(b)/; r.exec('ab'); r.compile('(c)(d)?'); show(r.exec('c')) + ';' + "
+         "show(/(?=(a+))a*b\\1/.exec('aaabaaa'))",
          "c,c,u;aaabaaa,aaa"},
-        {"show(/(?:(a)|b)*c/.exec('ba'.repeat(5000) + 'c').slice(1)) + ':' + show(/(q)?z/.exec('z'))", "a:z,u"},
-        {"'a1b2'.replace(/(\\w)(\\d)/g, function(m, w, d) { return /(x)|(\\d)/.exec(d)[2] + w; })", "1a2b"},
+        {"show(/(?:(a)|b)*c/.exec('ba'.repeat(5000) + 'c').slice(1)) + ':' + "
+         "show(/(q)?z/.exec('z'))",
+         "a:z,u"},
+        {"'a1b2'.replace(/(\\w)(\\d)/g, function(m, w, d) { return /(x)|(\\d)/.exec(d)[2] + w; })",
+         "1a2b"},
     });
 }
 
 TEST_F(RegExpScripts, BudgetFailuresLeaveLastIndex) {
     expect_cases({
-        {"/(a+)+b/.exec('a'.repeat(40) + 'cb')", "throws RangeError: regular expression is too complex to match"},
-        {"var r = /(a+)+b/g; r.lastIndex = 2; try { r.exec('a'.repeat(40) + 'cb'); } catch (e) {} r.lastIndex", "2"},
-        {"var r = /(a+)+b/; try { r.test('a'.repeat(40) + 'cb'); 'no' } catch (e) { e instanceof RangeError }", "true"},
+        {"/(a+)+b/.exec('a'.repeat(40) + 'cb')",
+         "throws RangeError: regular expression is too complex to match"},
+        {"var r = /(a+)+b/g; r.lastIndex = 2; try { r.exec('a'.repeat(40) + 'cb'); } catch (e) {} "
+         "r.lastIndex",
+         "2"},
+        {"var r = /(a+)+b/; try { r.test('a'.repeat(40) + 'cb'); 'no' } catch (e) { e instanceof "
+         "RangeError }",
+         "true"},
     });
 }
 
@@ -160,11 +197,14 @@ TEST_F(RegExpScripts, MissingLiteralFailsWithoutARun) {
     });
 }
 
-bool always_interrupt(void*) { return true; }
+bool always_interrupt(void*) {
+    return true;
+}
 
 TEST_F(RegExpScripts, HostInterruptStopsAMatch) {
     agent.host_hooks.interrupt_requested = always_interrupt;
-    EXPECT_EQ(eval("/(a+)+b/.test('a'.repeat(40) + 'cb')"), "throws Error: Script terminated: interrupted");
+    EXPECT_EQ(eval("/(a+)+b/.test('a'.repeat(40) + 'cb')"),
+              "throws Error: Script terminated: interrupted");
     EXPECT_EQ(agent.termination_state, kTerminationInterrupted);
     agent.host_hooks.interrupt_requested = nullptr;
     reset_termination(agent);
@@ -173,10 +213,11 @@ TEST_F(RegExpScripts, HostInterruptStopsAMatch) {
 // The fast paths of match and replace run the pattern themselves and must
 // map a stopped run to the same errors as exec.
 TEST_F(RegExpScripts, HostInterruptStopsTheFastPaths) {
-    for (std::string_view source : {"('a'.repeat(40) + 'cb').match(/(a+)+b/g)",
-                                    "('a'.repeat(40) + 'cb').replace(/(a+)+b/g, 'x')",
-                                    "('a'.repeat(40) + 'cb').split(/(a+)+b/)",
-                                    "('a'.repeat(40) + 'cb').replace(/(a+)+b/, function() { return 'x'; })"}) {
+    for (std::string_view source :
+         {"('a'.repeat(40) + 'cb').match(/(a+)+b/g)",
+          "('a'.repeat(40) + 'cb').replace(/(a+)+b/g, 'x')",
+          "('a'.repeat(40) + 'cb').split(/(a+)+b/)",
+          "('a'.repeat(40) + 'cb').replace(/(a+)+b/, function() { return 'x'; })"}) {
         agent.host_hooks.interrupt_requested = always_interrupt;
         EXPECT_EQ(eval(source), "throws Error: Script terminated: interrupted") << source;
         agent.host_hooks.interrupt_requested = nullptr;
@@ -198,34 +239,42 @@ TEST_F(RegExpScripts, ExecAndTestReceivers) {
         {"RegExp.prototype.test.call(1, 'a')", "throws TypeError: not an object"},
         {"RegExp.prototype.test.call({exec() { return {}; }}, 'a')", "true"},
         {"var r = /a/; r.exec = function() { return null; }; r.test('a')", "false"},
-        {"var seen; var r = /a/; r.exec = function(s) { seen = s; return null; }; r.test(5); typeof seen + seen",
+        {"var seen; var r = /a/; r.exec = function(s) { seen = s; return null; }; r.test(5); "
+         "typeof seen + seen",
          "string5"},
     });
 }
 
 TEST_F(RegExpScripts, FlagGetters) {
     expect_cases({
-        {"var r = /a/dgimsuy; [r.hasIndices, r.global, r.ignoreCase, r.multiline, r.dotAll, r.unicode, r.sticky,"
-         " r.unicodeSets].join()", "true,true,true,true,true,true,true,false"},
-        {"var r = /a/; [r.hasIndices, r.global, r.ignoreCase, r.multiline, r.dotAll, r.unicode, r.sticky].join()",
+        {"var r = /a/dgimsuy; [r.hasIndices, r.global, r.ignoreCase, r.multiline, r.dotAll, "
+         "r.unicode, r.sticky,"
+         " r.unicodeSets].join()",
+         "true,true,true,true,true,true,true,false"},
+        {"var r = /a/; [r.hasIndices, r.global, r.ignoreCase, r.multiline, r.dotAll, r.unicode, "
+         "r.sticky].join()",
          "false,false,false,false,false,false,false"},
         {"RegExp.prototype.global + ':' + RegExp.prototype.sticky", "undefined:undefined"},
         {"Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get.call({})",
          "throws TypeError: not a RegExp object"},
-        {"Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get.call(1)", "throws TypeError: not an object"},
+        {"Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get.call(1)",
+         "throws TypeError: not an object"},
         {"RegExp.prototype.flags", ""},
         {"var get = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags').get;"
-         "get.call({global: true, sticky: 1})", "gy"},
+         "get.call({global: true, sticky: 1})",
+         "gy"},
         {"var get = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags').get;"
          "get.call({hasIndices: 1, global: 1, ignoreCase: 1, multiline: 1, dotAll: 1, unicode: 1,"
-         " unicodeSets: 1, sticky: 1})", "dgimsuvy"},
+         " unicodeSets: 1, sticky: 1})",
+         "dgimsuvy"},
         {"var get = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags').get; get.call(1)",
          "throws TypeError: value is not object"},
         {"var log = []; var p = new Proxy({}, {get(t, k) { log.push(k); }});"
          "Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags').get.call(p); log.join()",
          "hasIndices,global,ignoreCase,multiline,dotAll,unicode,unicodeSets,sticky"},
         {"var r = /a/; Object.defineProperty(r, 'global', {value: true}); r.flags + ':' +"
-         " Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get.call(r)", "g:false"},
+         " Object.getOwnPropertyDescriptor(RegExp.prototype, 'global').get.call(r)",
+         "g:false"},
     });
 }
 
@@ -233,12 +282,15 @@ TEST_F(RegExpScripts, SourceAndToString) {
     expect_cases({
         {"var r = new RegExp('a/b', 'g'); r.source + ' ' + r.toString()", "a\\/b /a\\/b/g"},
         {"var r = /a\\/b/; r.source + ' ' + new RegExp(r.source).test('a/b')", "a\\/b true"},
-        {"var r = new RegExp('[/]\\\\/'); r.source + ' ' + new RegExp(r.source).test('//')", "[\\/]\\/ true"},
-        {"var s = new RegExp('\\\\\\n').source; (s === '\\\\n') + ' ' + new RegExp(s).test('\\n')", "true true"},
+        {"var r = new RegExp('[/]\\\\/'); r.source + ' ' + new RegExp(r.source).test('//')",
+         "[\\/]\\/ true"},
+        {"var s = new RegExp('\\\\\\n').source; (s === '\\\\n') + ' ' + new RegExp(s).test('\\n')",
+         "true true"},
         {"new RegExp('\\n').source", "\\n"},
         {"new RegExp('\\u2028').source === '\\u2028'", "true"},
         // A backspace stays a character, not a word boundary.
-        {"var s = new RegExp('\\b').source; (s === '\\b') + ' ' + new RegExp(s).test('\\b')", "true true"},
+        {"var s = new RegExp('\\b').source; (s === '\\b') + ' ' + new RegExp(s).test('\\b')",
+         "true true"},
         {"new RegExp('[\\b]').source === '[\\b]'", "true"},
         {"new RegExp('').source + ' ' + String(new RegExp(''))", "(?:) /(?:)/"},
         {"RegExp.prototype.source + ' ' + RegExp.prototype.toString()", "(?:) /(?:)/"},
@@ -247,7 +299,8 @@ TEST_F(RegExpScripts, SourceAndToString) {
         {"RegExp.prototype.toString.call({source: 'a', flags: 'g'})", "/a/g"},
         {"var r = /a/g; Object.defineProperty(r, 'source', {value: 'zz'}); r.toString()", "/a/g"},
         {"RegExp.prototype.toString.call(1)", "throws TypeError: 1 is not an object"},
-        {"RegExp.prototype.toString.call(Symbol('x'))", "throws TypeError: Symbol(x) is not an object"},
+        {"RegExp.prototype.toString.call(Symbol('x'))",
+         "throws TypeError: Symbol(x) is not an object"},
         {"String(/a/dgimsuy)", "/a/dgimsuy"},
     });
 }
@@ -258,33 +311,48 @@ TEST_F(RegExpScripts, SourceAndToString) {
 TEST_F(RegExpScripts, CollectionsWhileScriptRuns) {
     collect_at_every_safepoint();
     expect_cases({
-        {"var o = {get source() { var t = []; for (var i = 0; i < 50; i++) t.push({i: i}); return 'b' + 'c+'; },"
+        {"var o = {get source() { var t = []; for (var i = 0; i < 50; i++) t.push({i: i}); return "
+         "'b' + 'c+'; },"
          " get flags() { var t = []; for (var i = 0; i < 50; i++) t.push([i]); return 'g'; }};"
-         "o[Symbol.match] = true; var r = new RegExp(o); r.source + r.flags + r.exec('abcc')[0]", "bc+gbcc"},
-        {"var r = /(?<w>é+)/g; r.lastIndex = {valueOf() { var t = []; for (var i = 0; i < 50; i++) t.push({}); return 1; }};"
-         "var s = 'aéé' + 'x'; var m = r.exec(s); m.groups.w + m.index + r.lastIndex", "éé13"},
-        {"var out = ''; for (var k = 0; k < 20; k++) { var r = new RegExp('(\\\\d)' + k); out += r.test('x' + 5 + k) ? 1 : 0; }"
-         " out", "11111111111111111111"},
-        {"var r = /a/; r.exec = function(s) { var t = []; for (var i = 0; i < 50; i++) t.push({}); return {s: s}; };"
-         "r.test('q' + 'z')", "true"},
-        {"RegExp.prototype.toString.call({get source() { return 'p' + 1; }, get flags() { return 'y'; }})", "/p1/y"},
+         "o[Symbol.match] = true; var r = new RegExp(o); r.source + r.flags + r.exec('abcc')[0]",
+         "bc+gbcc"},
+        {"var r = /(?<w>é+)/g; r.lastIndex = {valueOf() { var t = []; for (var i = 0; i < 50; i++) "
+         "t.push({}); return 1; }};"
+         "var s = 'aéé' + 'x'; var m = r.exec(s); m.groups.w + m.index + r.lastIndex",
+         "éé13"},
+        {"var out = ''; for (var k = 0; k < 20; k++) { var r = new RegExp('(\\\\d)' + k); out += "
+         "r.test('x' + 5 + k) ? 1 : 0; }"
+         " out",
+         "11111111111111111111"},
+        {"var r = /a/; r.exec = function(s) { var t = []; for (var i = 0; i < 50; i++) t.push({}); "
+         "return {s: s}; };"
+         "r.test('q' + 'z')",
+         "true"},
+        {"RegExp.prototype.toString.call({get source() { return 'p' + 1; }, get flags() { return "
+         "'y'; }})",
+         "/p1/y"},
     });
 }
 
 TEST_F(RegExpScripts, Compile) {
     expect_cases({
-        {"var r = /a/g; r.lastIndex = 2; var same = r.compile(/b+/i) === r; same + r.source + r.flags + r.lastIndex",
+        {"var r = /a/g; r.lastIndex = 2; var same = r.compile(/b+/i) === r; same + r.source + "
+         "r.flags + r.lastIndex",
          "trueb+i0"},
         {"var r = /a/g; r.compile(); r.source + '|' + r.flags + '|' + r.test('')", "(?:)||true"},
         {"var r = /a/; r.compile('x+', 'y'); r.sticky + ':' + r.exec('xx')[0]", "true:xx"},
-        {"/a/.compile(/b/, 'g')", "throws TypeError: RegExp.prototype.compile takes no flags with a RegExp"},
-        {"/a/.compile(/b/, null)", "throws TypeError: RegExp.prototype.compile takes no flags with a RegExp"},
+        {"/a/.compile(/b/, 'g')",
+         "throws TypeError: RegExp.prototype.compile takes no flags with a RegExp"},
+        {"/a/.compile(/b/, null)",
+         "throws TypeError: RegExp.prototype.compile takes no flags with a RegExp"},
         {"RegExp.prototype.compile.call({exec() { return null; }}, 'a')",
          "throws TypeError: RegExp.prototype.compile called on an object that is not a RegExp"},
         {"RegExp.prototype.compile.call(1)",
          "throws TypeError: RegExp.prototype.compile called on an object that is not a RegExp"},
-        {"var r = /a/g; try { r.compile('('); } catch (e) {} r.source + r.flags + r.test('a')", "agtrue"},
-        {"/a/.compile('a', 'gg')", "throws SyntaxError: Invalid regular expression: Duplicated flag: `g` found"},
+        {"var r = /a/g; try { r.compile('('); } catch (e) {} r.source + r.flags + r.test('a')",
+         "agtrue"},
+        {"/a/.compile('a', 'gg')",
+         "throws SyntaxError: Invalid regular expression: Duplicated flag: `g` found"},
         {"var r = /a/; Object.defineProperty(r, 'lastIndex', {writable: false}); r.compile('b')",
          "throws TypeError: Could not set property 'lastIndex'."},
     });
@@ -293,46 +361,68 @@ TEST_F(RegExpScripts, Compile) {
 TEST_F(RegExpScripts, SymbolMatch) {
     expect_cases({
         {"'aaa'.match(/a*?/g).length", "4"},
-        {"'\\ud83d\\ude00'.match(/(?:)/gu).length + ':' + '\\ud83d\\ude00'.match(/(?:)/gv).length + ':' +"
-         " '\\ud83d\\ude00'.match(/(?:)/g).length", "2:2:3"},
+        {"'\\ud83d\\ude00'.match(/(?:)/gu).length + ':' + '\\ud83d\\ude00'.match(/(?:)/gv).length "
+         "+ ':' +"
+         " '\\ud83d\\ude00'.match(/(?:)/g).length",
+         "2:2:3"},
         {"show('a1b22c333'.match(/\\d+/g))", "1,22,333"},
         {"var r = /a/g; r.lastIndex = 3; var m = 'bab'.match(r); m[0] + r.lastIndex", "a0"},
         {"var r = /a/g; r.lastIndex = 3; show('bbb'.match(r)) + r.lastIndex", "null0"},
         {"var m = 'xa'.match(/a/); m.index + m.input", "1xa"},
         {"var r = /a/y; r.lastIndex = 1; 'ba'.match(r).index + ':' + r.lastIndex", "1:2"},
-        {"var r = /a/g; var n = 0; r.exec = function(s) { n++; return RegExp.prototype.exec.call(this, s); };"
-         " 'aXa'.match(r).join() + n", "a,a3"},
+        {"var r = /a/g; var n = 0; r.exec = function(s) { n++; return "
+         "RegExp.prototype.exec.call(this, s); };"
+         " 'aXa'.match(r).join() + n",
+         "a,a3"},
         {"var r = /a/gy; show('aab'.match(r))", "a,a"},
-        {"var n = 0; var r = /a/g; Object.setPrototypeOf(r, Object.create(RegExp.prototype, {exec: {value:"
-         " function(s) { n++; return RegExp.prototype.exec.call(this, s); }}})); show('aa'.match(r)) + n", "a,a3"},
+        {"var n = 0; var r = /a/g; Object.setPrototypeOf(r, Object.create(RegExp.prototype, {exec: "
+         "{value:"
+         " function(s) { n++; return RegExp.prototype.exec.call(this, s); }}})); "
+         "show('aa'.match(r)) + n",
+         "a,a3"},
         {"var n = 0; var exec = RegExp.prototype.exec;"
          " RegExp.prototype.exec = function(s) { n++; return exec.call(this, s); };"
-         " var out = 'aa'.replace(/a/g, 'b') + 'aa'.match(/a/g).length; RegExp.prototype.exec = exec; out + n",
+         " var out = 'aa'.replace(/a/g, 'b') + 'aa'.match(/a/g).length; RegExp.prototype.exec = "
+         "exec; out + n",
          "bb26"},
         {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global'); var n = 0;"
-         "Object.defineProperty(RegExp.prototype, 'global', {get() { n++; return d.get.call(this); },"
+         "Object.defineProperty(RegExp.prototype, 'global', {get() { n++; return d.get.call(this); "
+         "},"
          " configurable: true}); var out = 'aa'.match(/a/g).join();"
-         "Object.defineProperty(RegExp.prototype, 'global', d); out + n", "a,a1"},
+         "Object.defineProperty(RegExp.prototype, 'global', d); out + n",
+         "a,a1"},
         {"var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false}); 'a'.match(r)",
          "throws TypeError: Could not set property 'lastIndex'."},
         {"var r = /b|(a+)+c/g; var e; try { ('b' + 'a'.repeat(40)).match(r); } catch (x) { e = x; }"
-         " e.name + r.lastIndex", "RangeError1"},
+         " e.name + r.lastIndex",
+         "RangeError1"},
         {"var o = {flags: 'g', n: 0, exec() { return this.n++ < 2 ? ['x'] : null; }};"
-         " show(RegExp.prototype[Symbol.match].call(o, 'q'))", "x,x"},
+         " show(RegExp.prototype[Symbol.match].call(o, 'q'))",
+         "x,x"},
         {"var o = {flags: 'g', lastIndex: 0, exec() { return this.lastIndex < 2 ? [''] : null; }};"
-         " RegExp.prototype[Symbol.match].call(o, 'qqq').length + ':' + o.lastIndex", "2:2"},
+         " RegExp.prototype[Symbol.match].call(o, 'qqq').length + ':' + o.lastIndex",
+         "2:2"},
         {"RegExp.prototype[Symbol.match].call(1, 'a')", "throws TypeError: not an object"},
-        {"var r = new RegExp('a', 'g'); r.compile('('.repeat(1) + 'b)', 'g'); show('abab'.match(r))", "b,b"},
+        {"var r = new RegExp('a', 'g'); r.compile('('.repeat(1) + 'b)', 'g'); "
+         "show('abab'.match(r))",
+         "b,b"},
         // Without "g" a pristine RegExp matches as exec does; a flags getter
         // or an exec of the script's own is still seen.
-        {"var r = /(b)/y; r.lastIndex = 1; var m = 'ab'.match(r); show(m) + m.index + r.lastIndex", "b,b12"},
+        {"var r = /(b)/y; r.lastIndex = 1; var m = 'ab'.match(r); show(m) + m.index + r.lastIndex",
+         "b,b12"},
         {"var r = /b/; r.lastIndex = 5; 'ab'.match(r).index + ':' + r.lastIndex", "1:5"},
         {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'); var n = 0;"
-         " Object.defineProperty(RegExp.prototype, 'flags', {get() { n++; return ''; }, configurable: true});"
-         " var out = show('aa'.match(/a/g)); Object.defineProperty(RegExp.prototype, 'flags', d); out + n", "a1"},
+         " Object.defineProperty(RegExp.prototype, 'flags', {get() { n++; return ''; }, "
+         "configurable: true});"
+         " var out = show('aa'.match(/a/g)); Object.defineProperty(RegExp.prototype, 'flags', d); "
+         "out + n",
+         "a1"},
         {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'hasIndices'); var n = 0;"
-         " Object.defineProperty(RegExp.prototype, 'hasIndices', {get() { n++; return false; }, configurable: true});"
-         " var out = show('ab'.match(/b/)); Object.defineProperty(RegExp.prototype, 'hasIndices', d); out + n", "b1"},
+         " Object.defineProperty(RegExp.prototype, 'hasIndices', {get() { n++; return false; }, "
+         "configurable: true});"
+         " var out = show('ab'.match(/b/)); Object.defineProperty(RegExp.prototype, 'hasIndices', "
+         "d); out + n",
+         "b1"},
         {"var r = /b/; r.exec = function() { return ['own']; }; show('ab'.match(r))", "own"},
         {"var r = /b/; r.lastIndex = {valueOf() { throw 'read'; }}; 'ab'.match(r)", "throws read"},
     });
@@ -343,18 +433,26 @@ TEST_F(RegExpScripts, SymbolReplace) {
         {"'abc'.replace(/(?<n>b)/, '[$<n>]')", "a[b]c"},
         {"'abc'.replace(/(?:)/g, '-')", "-a-b-c-"},
         {"'abc'.replace(/(?=c)/g, '-') + ' ' + 'abc'.replace(/(?=[bc])/g, '-')", "ab-c a-b-c"},
-        {"var s = '\\ud83d\\ude00'.replace(/(?:)/gu, '-'); s.length + ':' + (s === '-\\ud83d\\ude00-')", "4:true"},
-        {"var s = '\\ud83d\\ude00'.replace(/(?:)/g, '-'); s.length + ':' + (s === '-\\ud83d-\\ude00-')", "5:true"},
+        {"var s = '\\ud83d\\ude00'.replace(/(?:)/gu, '-'); s.length + ':' + (s === "
+         "'-\\ud83d\\ude00-')",
+         "4:true"},
+        {"var s = '\\ud83d\\ude00'.replace(/(?:)/g, '-'); s.length + ':' + (s === "
+         "'-\\ud83d-\\ude00-')",
+         "5:true"},
         {"'aXbX'.replace(/X/g, '$&$&')", "aXXbXX"},
         {"'john smith'.replace(/(\\w+)\\s(\\w+)/, '$2, $1')", "smith, john"},
-        {"'a1b2'.replace(/(\\d)/g, function(m, c, p, s) { return '[' + m + c + p + s.length + ']'; })",
+        {"'a1b2'.replace(/(\\d)/g, function(m, c, p, s) { return '[' + m + c + p + s.length + ']'; "
+         "})",
          "a[1114]b[2234]"},
-        {"'ab'.replace(/(?<x>b)/, function() { var g = arguments[arguments.length - 1]; return typeof g + g.x; })",
+        {"'ab'.replace(/(?<x>b)/, function() { var g = arguments[arguments.length - 1]; return "
+         "typeof g + g.x; })",
          "aobjectb"},
-        {"'ab'.replace(/(b)/, function() { return typeof arguments[arguments.length - 1]; })", "astring"},
+        {"'ab'.replace(/(b)/, function() { return typeof arguments[arguments.length - 1]; })",
+         "astring"},
         {"'ab'.replace(/(x)?b/, function(m, c) { return String(c); })", "aundefined"},
         {"'ab'.replace(/(?<x>z)?b/, '[$<x>]')", "a[]"},
-        {"var r = /b/y; var s = 'ab'.replace(r, 'x'); r.lastIndex = 1; s + 'ab'.replace(r, 'x') + r.lastIndex",
+        {"var r = /b/y; var s = 'ab'.replace(r, 'x'); r.lastIndex = 1; s + 'ab'.replace(r, 'x') + "
+         "r.lastIndex",
          "abax2"},
         {"var r = /x/; r.lastIndex = 3; 'abc'.replace(r, 'y') + r.lastIndex", "abc3"},
         {"var r = /b/g; r.lastIndex = 2; 'abcb'.replace(r, 'y') + r.lastIndex", "aycy0"},
@@ -362,21 +460,31 @@ TEST_F(RegExpScripts, SymbolReplace) {
         {"var calls = 0; var rx = {flags: 'g', exec() { calls++;"
          " if (calls == 1) return {0: 'bc', index: 1, length: 1};"
          " if (calls == 2) return {0: 'x', index: 0, length: 1}; return null; }};"
-         " RegExp.prototype[Symbol.replace].call(rx, 'abcd', 'Z')", "aZd"},
+         " RegExp.prototype[Symbol.replace].call(rx, 'abcd', 'Z')",
+         "aZd"},
         {"var rx = {flags: '', exec() { return {0: 'a', index: -5, length: 1}; }};"
-         " RegExp.prototype[Symbol.replace].call(rx, 'abcd', 'Z')", "Zbcd"},
+         " RegExp.prototype[Symbol.replace].call(rx, 'abcd', 'Z')",
+         "Zbcd"},
         {"var rx = {flags: '', exec() { return {0: 'a', index: 99, length: 1}; }};"
-         " RegExp.prototype[Symbol.replace].call(rx, 'abcd', 'Z')", "abcdZ"},
-        {"var rx = {flags: '', exec() { return {0: 'b', index: 1, length: 2, 1: 'q', groups: {n: 'N'}}; }};"
-         " RegExp.prototype[Symbol.replace].call(rx, 'abc', '[$1$<n>]')", "a[qN]c"},
-        {"var rx = {flags: 'g', lastIndex: 0, exec() { return this.lastIndex < 2 ? {0: '', index: 0} : null; }};"
-         " RegExp.prototype[Symbol.replace].call(rx, 'abc', '-') + rx.lastIndex", "--abc2"},
-        {"var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false}); 'a'.replace(r, 'b')",
+         " RegExp.prototype[Symbol.replace].call(rx, 'abcd', 'Z')",
+         "abcdZ"},
+        {"var rx = {flags: '', exec() { return {0: 'b', index: 1, length: 2, 1: 'q', groups: {n: "
+         "'N'}}; }};"
+         " RegExp.prototype[Symbol.replace].call(rx, 'abc', '[$1$<n>]')",
+         "a[qN]c"},
+        {"var rx = {flags: 'g', lastIndex: 0, exec() { return this.lastIndex < 2 ? {0: '', index: "
+         "0} : null; }};"
+         " RegExp.prototype[Symbol.replace].call(rx, 'abc', '-') + rx.lastIndex",
+         "--abc2"},
+        {"var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false}); 'a'.replace(r, "
+         "'b')",
          "throws TypeError: Could not set property 'lastIndex'."},
         {"RegExp.prototype[Symbol.replace].call(1, {toString() { throw new Error('converted'); }})",
          "throws TypeError: this is not an object"},
-        {"var r = /b|(a+)+c/g; var e; try { ('b' + 'a'.repeat(40)).replace(r, ''); } catch (x) { e = x; }"
-         " e.name + r.lastIndex", "RangeError1"},
+        {"var r = /b|(a+)+c/g; var e; try { ('b' + 'a'.repeat(40)).replace(r, ''); } catch (x) { e "
+         "= x; }"
+         " e.name + r.lastIndex",
+         "RangeError1"},
         {"'aaa'.replace(/a/g, function(m, p) { return p; })", "012"},
     });
 }
@@ -388,22 +496,31 @@ TEST_F(RegExpScripts, SymbolSearch) {
         {"var r = Object.freeze(/b/); 'abc'.search(r)", "1"},
         {"var seen; var r = /b/; r.lastIndex = -0;"
          " r.exec = function() { seen = Object.is(this.lastIndex, 0); return null; };"
-         " r[Symbol.search]('abc') + ':' + seen + ':' + Object.is(r.lastIndex, -0)", "-1:true:true"},
-        {"RegExp.prototype[Symbol.search].call({lastIndex: 0, exec() { return {}; }}, 'a')", "undefined"},
-        {"var r = /(a+)+b/; r.lastIndex = 3; try { r[Symbol.search]('a'.repeat(40) + 'cb'); } catch (e) {} r.lastIndex",
+         " r[Symbol.search]('abc') + ':' + seen + ':' + Object.is(r.lastIndex, -0)",
+         "-1:true:true"},
+        {"RegExp.prototype[Symbol.search].call({lastIndex: 0, exec() { return {}; }}, 'a')",
+         "undefined"},
+        {"var r = /(a+)+b/; r.lastIndex = 3; try { r[Symbol.search]('a'.repeat(40) + 'cb'); } "
+         "catch (e) {} r.lastIndex",
          "0"},
         {"RegExp.prototype[Symbol.search].call(1, {toString() { throw new Error('converted'); }})",
          "throws TypeError: not an object"},
         // Positions are UTF-16 units; a string is made into a RegExp.
-        {"'\\u{1F600}ab'.search(/b/u) + ':' + '\\u00e9b'.search(/b/) + ':' + 'a.b'.search('.')", "3:1:0"},
+        {"'\\u{1F600}ab'.search(/b/u) + ':' + '\\u00e9b'.search(/b/) + ':' + 'a.b'.search('.')",
+         "3:1:0"},
         // A lastIndex that cannot be written throws where the steps write it.
-        {"var r = /b/; Object.defineProperty(r, 'lastIndex', {value: 5, writable: false}); 'abc'.search(r)",
+        {"var r = /b/; Object.defineProperty(r, 'lastIndex', {value: 5, writable: false}); "
+         "'abc'.search(r)",
          "throws TypeError: Could not set property 'lastIndex'."},
-        {"var r = /b/g; Object.defineProperty(r, 'lastIndex', {value: 0, writable: false}); 'abc'.search(r)",
+        {"var r = /b/g; Object.defineProperty(r, 'lastIndex', {value: 0, writable: false}); "
+         "'abc'.search(r)",
          "throws TypeError: Could not set property 'lastIndex'."},
-        {"var r = /x/g; Object.defineProperty(r, 'lastIndex', {value: 0, writable: false}); 'abc'.search(r)",
+        {"var r = /x/g; Object.defineProperty(r, 'lastIndex', {value: 0, writable: false}); "
+         "'abc'.search(r)",
          "throws TypeError: Could not set property 'lastIndex'."},
-        {"var r = /b/; Object.defineProperty(r, 'lastIndex', {value: 0, writable: false}); 'abc'.search(r)", "1"},
+        {"var r = /b/; Object.defineProperty(r, 'lastIndex', {value: 0, writable: false}); "
+         "'abc'.search(r)",
+         "1"},
     });
 }
 
@@ -412,30 +529,45 @@ TEST_F(RegExpScripts, SymbolSearch) {
 TEST_F(RegExpScripts, SymbolSearchObservedSteps) {
     expect_cases({
         // A replaced exec, on the prototype or the object, is called.
-        {"var e = RegExp.prototype.exec; RegExp.prototype.exec = function() { return {index: 42}; };"
-         " var k = 'abc'.search(/b/); RegExp.prototype.exec = e; k + ':' + 'abc'.search(/b/)", "42:1"},
-        {"var r = /b/; var n = 0; r.exec = function(s) { n++; return {index: this.lastIndex + s.length}; };"
-         " r.lastIndex = 7; r[Symbol.search]('abcd') + ':' + n + ':' + r.lastIndex", "4:1:7"},
+        {"var e = RegExp.prototype.exec; RegExp.prototype.exec = function() { return {index: 42}; "
+         "};"
+         " var k = 'abc'.search(/b/); RegExp.prototype.exec = e; k + ':' + 'abc'.search(/b/)",
+         "42:1"},
+        {"var r = /b/; var n = 0; r.exec = function(s) { n++; return {index: this.lastIndex + "
+         "s.length}; };"
+         " r.lastIndex = 7; r[Symbol.search]('abcd') + ':' + n + ':' + r.lastIndex",
+         "4:1:7"},
         // A subclass: its exec is called; without one the pattern runs.
         {"class R extends RegExp { exec(s) { return {index: 9}; } } 'abc'.search(new R('b'))", "9"},
-        {"class S extends RegExp {} var r = new S('c', 'g'); r.lastIndex = 1; 'abc'.search(r) + ':' + r.lastIndex",
+        {"class S extends RegExp {} var r = new S('c', 'g'); r.lastIndex = 1; 'abc'.search(r) + "
+         "':' + r.lastIndex",
          "2:1"},
         // Changed flag getters are not read: the pattern's own flags hold.
         {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'); var n = 0;"
-         " Object.defineProperty(RegExp.prototype, 'flags', {get() { n++; return 'y'; }, configurable: true});"
-         " var k = 'abcb'.search(/b/) + ':' + 'abcb'.search(/x/); Object.defineProperty(RegExp.prototype, 'flags', d);"
-         " k + ':' + n", "1:-1:0"},
+         " Object.defineProperty(RegExp.prototype, 'flags', {get() { n++; return 'y'; }, "
+         "configurable: true});"
+         " var k = 'abcb'.search(/b/) + ':' + 'abcb'.search(/x/); "
+         "Object.defineProperty(RegExp.prototype, 'flags', d);"
+         " k + ':' + n",
+         "1:-1:0"},
         {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global'); var n = 0;"
-         " Object.defineProperty(RegExp.prototype, 'global', {get() { n++; return true; }, configurable: true});"
+         " Object.defineProperty(RegExp.prototype, 'global', {get() { n++; return true; }, "
+         "configurable: true});"
          " var r = /b/; r.lastIndex = 2; var k = 'abcb'.search(r) + ':' + r.lastIndex;"
-         " Object.defineProperty(RegExp.prototype, 'global', d); k + ':' + n", "1:2:0"},
+         " Object.defineProperty(RegExp.prototype, 'global', d); k + ':' + n",
+         "1:2:0"},
         // A lastIndex other than 0 is set to 0 for the run and put back.
         {"var r = /b/g; r.extra = 1; r.lastIndex = 3; 'abcb'.search(r) + ':' + r.lastIndex", "1:3"},
-        {"var r = /b/y; r.lastIndex = 1; 'abc'.search(r) + ':' + 'bc'.search(r) + ':' + r.lastIndex", "-1:0:1"},
+        {"var r = /b/y; r.lastIndex = 1; 'abc'.search(r) + ':' + 'bc'.search(r) + ':' + "
+         "r.lastIndex",
+         "-1:0:1"},
         {"var r = /b/; var v = {valueOf() { throw new Error('read'); }}; r.lastIndex = v;"
-         " 'abc'.search(r) + ':' + (r.lastIndex === v)", "1:true"},
-        {"var r = /b/; var seen = []; Object.defineProperty(r, 'exec', {get() { seen.push(r.lastIndex);"
-         " return RegExp.prototype.exec; }}); r.lastIndex = 2; 'abc'.search(r) + ':' + seen + ':' + r.lastIndex",
+         " 'abc'.search(r) + ':' + (r.lastIndex === v)",
+         "1:true"},
+        {"var r = /b/; var seen = []; Object.defineProperty(r, 'exec', {get() { "
+         "seen.push(r.lastIndex);"
+         " return RegExp.prototype.exec; }}); r.lastIndex = 2; 'abc'.search(r) + ':' + seen + ':' "
+         "+ r.lastIndex",
          "1:0:2"},
     });
 }
@@ -443,21 +575,30 @@ TEST_F(RegExpScripts, SymbolSearchObservedSteps) {
 TEST_F(RegExpScripts, SymbolSplit) {
     expect_cases({
         {"show('ab'.split(/(?:)/))", "a,b"},
-        {"''.split(/a*/).length + ':' + ''.split(/b/).length + ':' + (''.split(/b/)[0] === '')", "0:1:true"},
+        {"''.split(/a*/).length + ':' + ''.split(/b/).length + ':' + (''.split(/b/)[0] === '')",
+         "0:1:true"},
         {"show('a,b,,c'.split(/,/))", "a,b,,c"},
         {"var n = 0; var R = class extends RegExp { exec(s) { n++; return super.exec(s); } };"
-         " 'ab'.split(new R('a'), 0).length + ':' + n + ':' + 'ab'.split(new R('a')).length + ':' + (n > 0)",
+         " 'ab'.split(new R('a'), 0).length + ':' + n + ':' + 'ab'.split(new R('a')).length + ':' "
+         "+ (n > 0)",
          "0:0:2:true"},
         {"'ab'.split(/b/, 4294967296).length + ':' + 'a,b'.split(/,/, -1).length", "0:2"},
         {"show('aXbYc'.split(/(X)|(Y)/))", "a,X,u,b,u,Y,c"},
         {"show('aXbXc'.split(/(X)/, 2))", "a,X"},
-        {"'\\ud83d\\ude00x'.split(/(?:)/u).length + ':' + '\\ud83d\\ude00x'.split(/(?:)/).length", "2:3"},
-        {"var log = []; var R = class extends RegExp { constructor(p, f) { log.push(f); super(p, f); } };"
-         " show('a1b'.split(new R('\\\\d', 'g'))) + ':' + log.join()", "a,b:g,gy"},
-        {"var log = []; var R = class extends RegExp { constructor(p, f) { log.push(f); super(p, f); } };"
-         " 'a1b'.split(new R('\\\\d', 'y')); log.join()", "y,y"},
-        {"var r = /X/; r.constructor = {[Symbol.species]: function(p, f) { return new RegExp(p, 'g'); }};"
-         " show('aXbXc'.split(r))", ",,c"},
+        {"'\\ud83d\\ude00x'.split(/(?:)/u).length + ':' + '\\ud83d\\ude00x'.split(/(?:)/).length",
+         "2:3"},
+        {"var log = []; var R = class extends RegExp { constructor(p, f) { log.push(f); super(p, "
+         "f); } };"
+         " show('a1b'.split(new R('\\\\d', 'g'))) + ':' + log.join()",
+         "a,b:g,gy"},
+        {"var log = []; var R = class extends RegExp { constructor(p, f) { log.push(f); super(p, "
+         "f); } };"
+         " 'a1b'.split(new R('\\\\d', 'y')); log.join()",
+         "y,y"},
+        {"var r = /X/; r.constructor = {[Symbol.species]: function(p, f) { return new RegExp(p, "
+         "'g'); }};"
+         " show('aXbXc'.split(r))",
+         ",,c"},
         {"var r = /X/; r.constructor = 1; 'aXb'.split(r)",
          "throws TypeError: constructor property value is not an object"},
         {"var r = /X/; r.constructor = {[Symbol.species]: 1}; 'aXb'.split(r)",
@@ -474,20 +615,32 @@ TEST_F(RegExpScripts, FastPathsSeeLaterChanges) {
     expect_cases({
         {"'ab'.replace(/a/, 'x'); var e = RegExp.prototype.exec, n = 0;"
          " RegExp.prototype.exec = function(s) { n++; return e.call(this, s); };"
-         " var k = 'ab'.replace(/a/, 'x'); RegExp.prototype.exec = e; k + ':' + n", "xb:1"},
-        {"'ab'.replace(/a/g, 'x'); var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'flags'), m = 0;"
-         " Object.defineProperty(RegExp.prototype, 'flags', {get() { m++; return d.get.call(this); },"
-         " configurable: true}); var k = 'ab'.replace(/a/g, 'x'); Object.defineProperty(RegExp.prototype, 'flags', d);"
-         " k + ':' + m", "xb:1"},
+         " var k = 'ab'.replace(/a/, 'x'); RegExp.prototype.exec = e; k + ':' + n",
+         "xb:1"},
+        {"'ab'.replace(/a/g, 'x'); var d = Object.getOwnPropertyDescriptor(RegExp.prototype, "
+         "'flags'), m = 0;"
+         " Object.defineProperty(RegExp.prototype, 'flags', {get() { m++; return d.get.call(this); "
+         "},"
+         " configurable: true}); var k = 'ab'.replace(/a/g, 'x'); "
+         "Object.defineProperty(RegExp.prototype, 'flags', d);"
+         " k + ':' + m",
+         "xb:1"},
         {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, 'global'); 'ab'.match(/a/g);"
-         " Object.defineProperty(RegExp.prototype, 'global', {get() { return false; }, configurable: true});"
-         " var k = show('aa'.match(/a/g)); Object.defineProperty(RegExp.prototype, 'global', d); k", "a"},
-        {"var r = /a/; 'ab'.replace(r, 'x'); r.exec = function() { return null; }; 'ab'.replace(r, 'x')", "ab"},
-        {"var p = Object.create(RegExp.prototype); p.exec = function() { return null; }; var r = /a/;"
-         " 'ab'.replace(r, 'x'); Object.setPrototypeOf(r, p); 'ab'.replace(r, 'x')", "ab"},
+         " Object.defineProperty(RegExp.prototype, 'global', {get() { return false; }, "
+         "configurable: true});"
+         " var k = show('aa'.match(/a/g)); Object.defineProperty(RegExp.prototype, 'global', d); k",
+         "a"},
+        {"var r = /a/; 'ab'.replace(r, 'x'); r.exec = function() { return null; }; 'ab'.replace(r, "
+         "'x')",
+         "ab"},
+        {"var p = Object.create(RegExp.prototype); p.exec = function() { return null; }; var r = "
+         "/a/;"
+         " 'ab'.replace(r, 'x'); Object.setPrototypeOf(r, p); 'ab'.replace(r, 'x')",
+         "ab"},
         {"'ab'.replace(/a/, 'x'); var e = RegExp.prototype.exec; delete RegExp.prototype.exec;"
          " RegExp.prototype.exec = function() { return null; }; var k = 'ab'.replace(/a/, 'x');"
-         " RegExp.prototype.exec = e; k", "ab"},
+         " RegExp.prototype.exec = e; k",
+         "ab"},
     });
 }
 
@@ -495,15 +648,22 @@ TEST_F(RegExpScripts, FastPathsSeeLaterChanges) {
 // whose species is itself takes the observable path with its sticky
 // splitter. Both must give the same parts.
 TEST_F(RegExpScripts, SplitDirectRunAgreesWithTheSplitter) {
-    const std::string source = std::string(kShow) +
+    const std::string source =
+        std::string(kShow) +
         "var R = class extends RegExp {};"
-        "var cases = [['a,b,,c', ',', ''], ['a, b ;c', '\\s*[,;]\\s*', ''], ['abc', '', ''], ['abc', 'x*', ''],"
-        " ['aXbYc', '(X)|(Y)', ''], ['aXbXc', '(X)', ''], ['  a  b  ', '\\s+', ''], ['ab', '$', ''],"
-        " ['ab', '^', 'm'], ['a\\nb\\nc', '^', 'm'], ['AbaB', 'b', 'i'], ['abab', 'b', 'y'], ['abab', 'b', 'g'],"
+        "var cases = [['a,b,,c', ',', ''], ['a, b ;c', '\\s*[,;]\\s*', ''], ['abc', '', ''], "
+        "['abc', 'x*', ''],"
+        " ['aXbYc', '(X)|(Y)', ''], ['aXbXc', '(X)', ''], ['  a  b  ', '\\s+', ''], ['ab', '$', "
+        "''],"
+        " ['ab', '^', 'm'], ['a\\nb\\nc', '^', 'm'], ['AbaB', 'b', 'i'], ['abab', 'b', 'y'], "
+        "['abab', 'b', 'g'],"
         " ['\\ud83d\\ude00x\\ud83d\\ude00', '', 'u'], ['\\ud83d\\ude00x', '', ''],"
-        " ['\\ud83d\\ude00x\\ud83d\\ude00', '(?:)', 'u'], ['caf\\u00e9 na\\u00efve', '\\u00e9|\\u00ef', ''],"
-        " ['a1b22c333', '(\\d)+', ''], ['xaxbx', '(?=x)', ''], ['xaxbx', 'x(?!a)', ''], ['', 'a', ''],"
-        " ['', '', ''], ['', 'a*', ''], ['aaa', 'a*?', ''], ['aaa', 'a*', ''], ['ba', '(?<=b)', '']];"
+        " ['\\ud83d\\ude00x\\ud83d\\ude00', '(?:)', 'u'], ['caf\\u00e9 na\\u00efve', "
+        "'\\u00e9|\\u00ef', ''],"
+        " ['a1b22c333', '(\\d)+', ''], ['xaxbx', '(?=x)', ''], ['xaxbx', 'x(?!a)', ''], ['', 'a', "
+        "''],"
+        " ['', '', ''], ['', 'a*', ''], ['aaa', 'a*?', ''], ['aaa', 'a*', ''], ['ba', '(?<=b)', "
+        "'']];"
         "var out = [];"
         "for (var i = 0; i < cases.length; i++) {"
         "  var c = cases[i];"
@@ -524,52 +684,75 @@ TEST_F(RegExpScripts, SplitDirectRunAgreesWithTheSplitter) {
 // the species constructor was read, a constructor property.
 TEST_F(RegExpScripts, SplitObserversSeeEveryStep) {
     expect_cases({
-        {"var n = 0; Object.defineProperty(RegExp.prototype, Symbol.match, {get() { n++; return undefined; },"
-         " configurable: true}); var k = 'a,b'.split(/,/).length; delete RegExp.prototype[Symbol.match]; k + ':' + n",
+        {"var n = 0; Object.defineProperty(RegExp.prototype, Symbol.match, {get() { n++; return "
+         "undefined; },"
+         " configurable: true}); var k = 'a,b'.split(/,/).length; delete "
+         "RegExp.prototype[Symbol.match]; k + ':' + n",
          "2:1"},
-        {"var e = RegExp.prototype.exec, n = 0; RegExp.prototype.exec = function(s) { n++; return e.call(this, s); };"
-         " var k = 'a,b'.split(/,/).length; RegExp.prototype.exec = e; k + ':' + n", "2:3"},
-        {"var log = []; var r = /,/; Object.defineProperty(r, 'constructor', {get() { log.push('c'); return RegExp; }});"
-         " 'a,b'.split(r, {valueOf() { log.push('v'); return 5; }}); log.join()", "c,v"},
+        {"var e = RegExp.prototype.exec, n = 0; RegExp.prototype.exec = function(s) { n++; return "
+         "e.call(this, s); };"
+         " var k = 'a,b'.split(/,/).length; RegExp.prototype.exec = e; k + ':' + n",
+         "2:3"},
+        {"var log = []; var r = /,/; Object.defineProperty(r, 'constructor', {get() { "
+         "log.push('c'); return RegExp; }});"
+         " 'a,b'.split(r, {valueOf() { log.push('v'); return 5; }}); log.join()",
+         "c,v"},
         {"var r = /,/; Object.defineProperty(r, 'flags', {value: 'i'}); var log = [];"
          " r.constructor = function(p, f) { log.push(f); return new RegExp(p, f); };"
-         " r.constructor[Symbol.species] = r.constructor; 'a,b'.split(r); log.join()", "iy"},
+         " r.constructor[Symbol.species] = r.constructor; 'a,b'.split(r); log.join()",
+         "iy"},
     });
 }
 
 TEST_F(RegExpScripts, SymbolMatchAllAndItsIterator) {
     expect_cases({
         {"var r = /a/g; var it = r[Symbol.matchAll]('aa'); it.next(); r.lastIndex", "0"},
-        {"var r = /a/g; r.lastIndex = 1; var out = []; for (var m of 'aaa'.matchAll(r)) out.push(m.index); out.join()",
+        {"var r = /a/g; r.lastIndex = 1; var out = []; for (var m of 'aaa'.matchAll(r)) "
+         "out.push(m.index); out.join()",
          "1,2"},
         {"var it = /a/[Symbol.matchAll]('aa'); var first = it.next(); var second = it.next();"
-         " first.value[0] + first.done + second.value + second.done + it.next().done", "afalseundefinedtruetrue"},
+         " first.value[0] + first.done + second.value + second.done + it.next().done",
+         "afalseundefinedtruetrue"},
         {"var n = 0; for (var m of 'ab'.matchAll(/(?:)/g)) n++; n", "3"},
         {"var a = 0, b = 0; for (var m of '\\ud83d\\ude00'.matchAll(/(?:)/gu)) a++;"
-         " for (var m of '\\ud83d\\ude00'.matchAll(/(?:)/g)) b++; a + ':' + b", "2:3"},
-        {"var it = RegExp.prototype[Symbol.matchAll].call(/a/y, 'aa'); it.next().value.index + ':' + it.next().done",
+         " for (var m of '\\ud83d\\ude00'.matchAll(/(?:)/g)) b++; a + ':' + b",
+         "2:3"},
+        {"var it = RegExp.prototype[Symbol.matchAll].call(/a/y, 'aa'); it.next().value.index + ':' "
+         "+ it.next().done",
          "0:true"},
-        {"var it = RegExp.prototype[Symbol.matchAll].call(/a/gv, '\\ud83d\\ude00'); it.next().done", "true"},
+        {"var it = RegExp.prototype[Symbol.matchAll].call(/a/gv, '\\ud83d\\ude00'); it.next().done",
+         "true"},
         {"var log = []; var r = /a/g; r.constructor = {[Symbol.species]: function(p, f) {"
-         " log.push((p === r) + f); return /b/g; }}; var it = r[Symbol.matchAll]('ab'); var m = it.next().value;"
-         " log.join() + m[0] + m.index", "truegb1"},
-        {"var log = []; var p = new Proxy(/a/g, {get(t, k) { log.push(String(k)); return Reflect.get(t, k); }});"
+         " log.push((p === r) + f); return /b/g; }}; var it = r[Symbol.matchAll]('ab'); var m = "
+         "it.next().value;"
+         " log.join() + m[0] + m.index",
+         "truegb1"},
+        {"var log = []; var p = new Proxy(/a/g, {get(t, k) { log.push(String(k)); return "
+         "Reflect.get(t, k); }});"
          " RegExp.prototype[Symbol.matchAll].call(p, 'a'); log.join()",
          "constructor,flags,Symbol(Symbol.match),source,lastIndex"},
-        {"RegExp.prototype[Symbol.matchAll].call(1, {toString() { throw new Error('converted'); }})",
+        {"RegExp.prototype[Symbol.matchAll].call(1, {toString() { throw new Error('converted'); "
+         "}})",
          "throws TypeError: this is not an object"},
-        {"var next = Object.getPrototypeOf('a'.matchAll(/a/g)).next; next.call(new Map().entries())",
+        {"var next = Object.getPrototypeOf('a'.matchAll(/a/g)).next; next.call(new "
+         "Map().entries())",
          "throws TypeError: O is not an RegExp String Iterator object"},
         {"var next = Object.getPrototypeOf('a'.matchAll(/a/g)).next; next.call(1)",
          "throws TypeError: O is not an object"},
-        {"var m; var r = /(?:)/g; r.constructor = {[Symbol.species]: function(p, f) { m = new RegExp(p, f);"
-         " return m; }}; var it = r[Symbol.matchAll]('abc'); it.next(); m.lastIndex = 3; var v = it.next().value;"
-         " v.index + ':' + it.next().done", "3:true"},
-        {"var m; var r = /(?:)/g; r.constructor = {[Symbol.species]: function(p, f) { m = new RegExp(p, f);"
+        {"var m; var r = /(?:)/g; r.constructor = {[Symbol.species]: function(p, f) { m = new "
+         "RegExp(p, f);"
+         " return m; }}; var it = r[Symbol.matchAll]('abc'); it.next(); m.lastIndex = 3; var v = "
+         "it.next().value;"
+         " v.index + ':' + it.next().done",
+         "3:true"},
+        {"var m; var r = /(?:)/g; r.constructor = {[Symbol.species]: function(p, f) { m = new "
+         "RegExp(p, f);"
          " return m; }}; var it = r[Symbol.matchAll]('ab'); it.next();"
          " Object.defineProperty(m, 'lastIndex', {writable: false}); var e1, e2;"
-         " try { it.next(); } catch (e) { e1 = e.message; } try { it.next(); } catch (e) { e2 = e.message; }"
-         " e1 + '|' + e2", "Could not set property 'lastIndex'.|Could not set property 'lastIndex'."},
+         " try { it.next(); } catch (e) { e1 = e.message; } try { it.next(); } catch (e) { e2 = "
+         "e.message; }"
+         " e1 + '|' + e2",
+         "Could not set property 'lastIndex'.|Could not set property 'lastIndex'."},
         {"Object.prototype.toString.call('a'.matchAll(/a/g))", "[object RegExp String Iterator]"},
     });
 }
@@ -580,25 +763,35 @@ TEST_F(RegExpScripts, SymbolMatchAllAndItsIterator) {
 TEST_F(RegExpScripts, SymbolMethodsWhileCollecting) {
     collect_at_every_safepoint();
     expect_cases({
-        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({i: i}); return t; };"
-         "('a1' + 'b2' + 'c3').replace(/(\\d)/g, function(m, c, p) { junk(); return '<' + c + p + '>'; })",
+        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({i: i}); return "
+         "t; };"
+         "('a1' + 'b2' + 'c3').replace(/(\\d)/g, function(m, c, p) { junk(); return '<' + c + p + "
+         "'>'; })",
          "a<11>b<23>c<35>"},
-        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push([i]); return t; };"
-         "var rx = {flags: 'g', n: 0, exec(s) { junk(); return this.n++ < 2 ? {0: 'x' + this.n, index: 2 * this.n,"
+        {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push([i]); return t; "
+         "};"
+         "var rx = {flags: 'g', n: 0, exec(s) { junk(); return this.n++ < 2 ? {0: 'x' + this.n, "
+         "index: 2 * this.n,"
          " length: 2, 1: 'c' + this.n} : null; }};"
-         "RegExp.prototype[Symbol.replace].call(rx, 'a' + 'bcdef', '[$1$&]')", "ab[c1x1][c2x2]"},
+         "RegExp.prototype[Symbol.replace].call(rx, 'a' + 'bcdef', '[$1$&]')",
+         "ab[c1x1][c2x2]"},
         {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({}); return t; };"
          "var R = class extends RegExp { exec(s) { junk(); return super.exec(s); } };"
-         "show(('p' + 'éXqXr').split(new R('(X)')))", "pé,X,q,X,r"},
+         "show(('p' + 'éXqXr').split(new R('(X)')))",
+         "pé,X,q,X,r"},
         {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({}); return t; };"
          "var out = []; var it = ('é' + 'a1a22').matchAll(/a(\\d+)/g); junk();"
-         "for (var m of it) { junk(); out.push(m[1] + m.index); } out.join()", "11,223"},
+         "for (var m of it) { junk(); out.push(m[1] + m.index); } out.join()",
+         "11,223"},
         {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({}); return t; };"
-         "var r = /z/; r.exec = function(s) { junk(); return {index: s.length}; }; r[Symbol.search]('ab' + 'c')",
+         "var r = /z/; r.exec = function(s) { junk(); return {index: s.length}; }; "
+         "r[Symbol.search]('ab' + 'c')",
          "3"},
         {"var junk = function() { var t = []; for (var i = 0; i < 30; i++) t.push({}); return t; };"
-         "var r = /\\w/g; r.exec = function(s) { junk(); return RegExp.prototype.exec.call(this, s); };"
-         "show(('é' + 'ab').match(r))", "a,b"},
+         "var r = /\\w/g; r.exec = function(s) { junk(); return RegExp.prototype.exec.call(this, "
+         "s); };"
+         "show(('é' + 'ab').match(r))",
+         "a,b"},
     });
 }
 
@@ -615,7 +808,8 @@ TEST_F(RegExpScripts, Escape) {
         {"RegExp.escape(',=@')", "\\x2c\\x3d\\x40"},
         {"RegExp.escape('é1')", "é1"},
         {"RegExp.escape('')", ""},
-        {"new RegExp(RegExp.escape('a.b(c)')).test('xa.b(c)') && !new RegExp(RegExp.escape('a.b')).test('axb')",
+        {"new RegExp(RegExp.escape('a.b(c)')).test('xa.b(c)') && !new "
+         "RegExp(RegExp.escape('a.b')).test('axb')",
          "true"},
         {"RegExp.escape(new String('a'))", "throws TypeError: expected string"},
         {"RegExp.escape(1)", "throws TypeError: expected string"},

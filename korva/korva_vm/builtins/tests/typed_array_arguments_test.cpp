@@ -42,20 +42,24 @@ struct TypedArrayArguments : RealmFixture {
         b.max_byte_length = length * width;
         b.data = std::vector<uint8_t>(length * width);
         g_buffer = agent.heap.exotics.array_buffers.push(std::move(b)).one_based;
-        const TypedArrayRecord r{g_buffer, 0, tracking ? 0 : length * width, 0, tracking ? kLengthTracking : length};
+        const TypedArrayRecord r{g_buffer, 0, tracking ? 0 : length * width, 0,
+                                 tracking ? kLengthTracking : length};
         return Value::heap(tag, agent.heap.exotics.typed_arrays.push(r).one_based);
     }
     // An object whose valueOf runs `behaviour`.
     Value converting(BuiltinBehaviour behaviour) {
-        const Value o = OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype));
-        const Value f = create_builtin_function(agent, behaviour, {.name = "valueOf", .length = 0, .realm = 0, .prefix = {}});
-        EXPECT_TRUE(Object::internal_define_own_property(agent, o, key("valueOf"),
-                                                         PropertyDescriptor::data(f, true, false, true))
+        const Value o =
+            OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype));
+        const Value f = create_builtin_function(
+            agent, behaviour, {.name = "valueOf", .length = 0, .realm = 0, .prefix = {}});
+        EXPECT_TRUE(Object::internal_define_own_property(
+                        agent, o, key("valueOf"), PropertyDescriptor::data(f, true, false, true))
                         .has_value());
         return o;
     }
     std::string type_error_of(const JsError& e) {
-        EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{e.value.heap_index()}].kind, ExceptionType::TypeError);
+        EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{e.value.heap_index()}].kind,
+                  ExceptionType::TypeError);
         return error_message(agent, e.value);
     }
 };
@@ -90,7 +94,8 @@ TEST_F(TypedArrayArguments, ToBigIntConvertsOrNamesTheKind) {
     // A string that is no BigInt keeps StringToBigInt's SyntaxError.
     auto bad = to_big_int(agent, String::from_str(agent, "1.5"));
     ASSERT_FALSE(bad.has_value());
-    EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{bad.error().value.heap_index()}].kind, ExceptionType::SyntaxError);
+    EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{bad.error().value.heap_index()}].kind,
+              ExceptionType::SyntaxError);
 }
 
 TEST_F(TypedArrayArguments, FillRangesFollowTheRelativeIndexRule) {
@@ -119,10 +124,12 @@ TEST_F(TypedArrayArguments, FillRangesFollowTheRelativeIndexRule) {
     }
     // The 64-bit kinds take BigInts only.
     const Value big = typed_array(Tag::BigInt64Array, 4);
-    auto number = typed_array_fill_prepare(agent, big, 4, Value::integer(1), Value::integer(0), Value::undefined());
+    auto number = typed_array_fill_prepare(agent, big, 4, Value::integer(1), Value::integer(0),
+                                           Value::undefined());
     ASSERT_FALSE(number.has_value());
     EXPECT_EQ(type_error_of(number.error()), "Cannot convert Number to BigInt");
-    auto boolean = typed_array_fill_prepare(agent, big, 4, Value::boolean(true), Value::integer(0), Value::undefined());
+    auto boolean = typed_array_fill_prepare(agent, big, 4, Value::boolean(true), Value::integer(0),
+                                            Value::undefined());
     ASSERT_TRUE(boolean.has_value());
     EXPECT_TRUE(boolean->value.same_handle(Value::small_bigint(1)));
     EXPECT_EQ(boolean->count, 4u);
@@ -132,27 +139,29 @@ TEST_F(TypedArrayArguments, ScriptThatShrinksOrDetachesTheBufferIsSeen) {
     // A fixed-length view whose buffer shrinks below it is out of bounds
     // (fill's text differs from copyWithin's).
     const Value fixed = typed_array(Tag::Uint16Array, 8);
-    auto out = typed_array_fill_prepare(agent, fixed, 8, converting(shrink_buffer), Value::integer(0), Value::undefined());
+    auto out = typed_array_fill_prepare(agent, fixed, 8, converting(shrink_buffer),
+                                        Value::integer(0), Value::undefined());
     ASSERT_FALSE(out.has_value());
     EXPECT_EQ(type_error_of(out.error()), "TypedArray out of bounds");
     // A length-tracking view shrinks with it: the end is clamped.
     const Value tracking = typed_array(Tag::Uint16Array, 8, true);
-    auto clamped = typed_array_fill_prepare(agent, tracking, 8, Value::integer(1), Value::integer(0), converting(shrink_buffer));
+    auto clamped = typed_array_fill_prepare(agent, tracking, 8, Value::integer(1),
+                                            Value::integer(0), converting(shrink_buffer));
     ASSERT_TRUE(clamped.has_value());
     EXPECT_EQ(clamped->start, 0u);
     EXPECT_EQ(clamped->count, 4u);
     // copyWithin answers the new length; a detached buffer is out of bounds.
     const Value tracked = typed_array(Tag::Uint16Array, 8, true);
-    auto copy = typed_array_copy_within_prepare(agent, tracked, 8, Value::integer(-2), converting(shrink_buffer),
-                                                Value::undefined());
+    auto copy = typed_array_copy_within_prepare(agent, tracked, 8, Value::integer(-2),
+                                                converting(shrink_buffer), Value::undefined());
     ASSERT_TRUE(copy.has_value());
     EXPECT_EQ(copy->length, 4u);
     EXPECT_EQ(copy->target, 6u);
     EXPECT_EQ(copy->start, 7u);
     EXPECT_EQ(copy->end, 8u);
     const Value detached = typed_array(Tag::Uint16Array, 8);
-    auto gone = typed_array_copy_within_prepare(agent, detached, 8, Value::integer(0), Value::integer(1),
-                                                converting(detach_buffer));
+    auto gone = typed_array_copy_within_prepare(agent, detached, 8, Value::integer(0),
+                                                Value::integer(1), converting(detach_buffer));
     ASSERT_FALSE(gone.has_value());
     EXPECT_EQ(type_error_of(gone.error()), "TypedArray is out of bounds");
 }
@@ -167,7 +176,8 @@ TEST_F(TypedArrayArguments, ToIndexKeepsTheBuffer) {
     EXPECT_TRUE(r->buffer.same_handle(buffer));
     auto negative = to_index_with_buffer_rooted(agent, buffer, Value::integer(-1));
     ASSERT_FALSE(negative.has_value());
-    EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{negative.error().value.heap_index()}].kind, ExceptionType::RangeError);
+    EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{negative.error().value.heap_index()}].kind,
+              ExceptionType::RangeError);
     // Every path leaves the scoped roots as it found them.
     EXPECT_EQ(agent.scoped_roots.borrow()->size(), roots);
 }

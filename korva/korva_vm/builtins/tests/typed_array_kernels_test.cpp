@@ -24,13 +24,17 @@
 namespace korva {
 namespace {
 
-constexpr Tag kKinds[] = {Tag::Int8Array,   Tag::Uint8Array,   Tag::Uint8ClampedArray, Tag::Int16Array,
-                          Tag::Uint16Array, Tag::Int32Array,   Tag::Uint32Array,       Tag::BigInt64Array,
-                          Tag::BigUint64Array, Tag::Float32Array, Tag::Float64Array};
+constexpr Tag kKinds[] = {Tag::Int8Array,    Tag::Uint8Array,    Tag::Uint8ClampedArray,
+                          Tag::Int16Array,   Tag::Uint16Array,   Tag::Int32Array,
+                          Tag::Uint32Array,  Tag::BigInt64Array, Tag::BigUint64Array,
+                          Tag::Float32Array, Tag::Float64Array};
 
-bool is_float_kind(Tag k) { return k == Tag::Float32Array || k == Tag::Float64Array; }
+bool is_float_kind(Tag k) {
+    return k == Tag::Float32Array || k == Tag::Float64Array;
+}
 bool is_signed_kind(Tag k) {
-    return k == Tag::Int8Array || k == Tag::Int16Array || k == Tag::Int32Array || k == Tag::BigInt64Array;
+    return k == Tag::Int8Array || k == Tag::Int16Array || k == Tag::Int32Array ||
+           k == Tag::BigInt64Array;
 }
 
 // --- exact reference of the conversions ----------------------------------------
@@ -87,8 +91,10 @@ Exact exact_of(Tag kind, const uint8_t* p) {
 uint64_t modular(const Exact& x) {
     if (x.nan || x.inf) return 0;
     uint64_t t = 0;
-    if (x.e >= 0) t = x.e >= 64 ? 0 : x.m << x.e;
-    else t = -x.e >= 64 ? 0 : x.m >> -x.e;
+    if (x.e >= 0)
+        t = x.e >= 64 ? 0 : x.m << x.e;
+    else
+        t = -x.e >= 64 ? 0 : x.m >> -x.e;
     return x.negative ? uint64_t(0) - t : t;
 }
 
@@ -137,7 +143,8 @@ uint32_t nearest_float32(const Exact& x) {
 uint64_t exact_float64(const Exact& x) {
     if (x.nan) return kCanonicalNaNBits;
     if (x.inf) return std::bit_cast<uint64_t>(x.negative ? -double(INFINITY) : double(INFINITY));
-    const double magnitude = std::ldexp(double(x.m), x.e);  // exact: at most 32 significant bits here
+    const double magnitude =
+        std::ldexp(double(x.m), x.e);  // exact: at most 32 significant bits here
     return std::bit_cast<uint64_t>(x.negative ? -magnitude : magnitude);
 }
 
@@ -145,15 +152,22 @@ uint64_t exact_float64(const Exact& x) {
 uint64_t expected_element(const Exact& x, Tag target) {
     switch (target) {
         case Tag::Int8Array:
-        case Tag::Uint8Array: return modular(x) & 0xFF;
-        case Tag::Uint8ClampedArray: return clamped(x);
+        case Tag::Uint8Array:
+            return modular(x) & 0xFF;
+        case Tag::Uint8ClampedArray:
+            return clamped(x);
         case Tag::Int16Array:
-        case Tag::Uint16Array: return modular(x) & 0xFFFF;
+        case Tag::Uint16Array:
+            return modular(x) & 0xFFFF;
         case Tag::Int32Array:
-        case Tag::Uint32Array: return modular(x) & 0xFFFFFFFF;
-        case Tag::Float32Array: return nearest_float32(x);
-        case Tag::Float64Array: return exact_float64(x);
-        default: return modular(x);
+        case Tag::Uint32Array:
+            return modular(x) & 0xFFFFFFFF;
+        case Tag::Float32Array:
+            return nearest_float32(x);
+        case Tag::Float64Array:
+            return exact_float64(x);
+        default:
+            return modular(x);
     }
 }
 
@@ -175,12 +189,37 @@ std::vector<uint8_t> source_elements(Tag kind) {
         std::memcpy(out.data() + at, &bits, width);
     };
     if (!is_float_kind(kind)) {
-        const int64_t integers[] = {0,      1,     -1,         2,          127,       128,        -128,
-                                    -129,   200,   255,        256,        300,       -300,       32767,
-                                    32768,  -32769, 65535,     65537,      16777216,  16777217,   16777219,
-                                    -16777217, 2147483647, INT64_C(2147483648), INT64_C(4294967295),
-                                    INT64_C(4294967297), INT64_C(-4294967297), INT64_C(9007199254740993),
-                                    INT64_MIN, INT64_MAX, INT64_C(0x5555555555555555)};
+        const int64_t integers[] = {0,
+                                    1,
+                                    -1,
+                                    2,
+                                    127,
+                                    128,
+                                    -128,
+                                    -129,
+                                    200,
+                                    255,
+                                    256,
+                                    300,
+                                    -300,
+                                    32767,
+                                    32768,
+                                    -32769,
+                                    65535,
+                                    65537,
+                                    16777216,
+                                    16777217,
+                                    16777219,
+                                    -16777217,
+                                    2147483647,
+                                    INT64_C(2147483648),
+                                    INT64_C(4294967295),
+                                    INT64_C(4294967297),
+                                    INT64_C(-4294967297),
+                                    INT64_C(9007199254740993),
+                                    INT64_MIN,
+                                    INT64_MAX,
+                                    INT64_C(0x5555555555555555)};
         for (int64_t v : integers) push(uint64_t(v));
         return out;
     }
@@ -223,14 +262,19 @@ std::vector<uint8_t> source_elements(Tag kind) {
                               -INFINITY,
                               NAN};
     for (double d : doubles) {
-        if (kind == Tag::Float32Array) push(std::bit_cast<uint32_t>(float(d)));
-        else push(std::bit_cast<uint64_t>(d));
+        if (kind == Tag::Float32Array)
+            push(std::bit_cast<uint32_t>(float(d)));
+        else
+            push(std::bit_cast<uint64_t>(d));
     }
-    push(kind == Tag::Float32Array ? 0x7FA12345u : 0x7FF0000000ABCDEFull);  // a signalling NaN with a payload
+    push(kind == Tag::Float32Array ? 0x7FA12345u
+                                   : 0x7FF0000000ABCDEFull);  // a signalling NaN with a payload
     return out;
 }
 
-std::string kind_name(Tag k) { return std::string(tag_name(k)); }
+std::string kind_name(Tag k) {
+    return std::string(tag_name(k));
+}
 
 struct TypedArrayKernels : RealmFixture {
     uint32_t buffer(std::vector<uint8_t> bytes, bool resizable = false) {
@@ -241,8 +285,10 @@ struct TypedArrayKernels : RealmFixture {
         return create_array_buffer(agent, std::move(b));
     }
     // A view of `kind` on `buffer`; no length: it tracks the buffer.
-    Value view(Tag kind, uint32_t buffer_index, uint32_t byte_offset, std::optional<uint32_t> length) {
-        const Value v = Value::heap(kind, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
+    Value view(Tag kind, uint32_t buffer_index, uint32_t byte_offset,
+               std::optional<uint32_t> length) {
+        const Value v =
+            Value::heap(kind, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
         typed_array_set_buffer_and_lengths(agent, v, buffer_index, byte_offset, length);
         return v;
     }
@@ -274,7 +320,8 @@ struct TypedArrayKernels : RealmFixture {
         return out;
     }
     Value function(BuiltinBehaviour behaviour) {
-        return create_builtin_function(agent, behaviour, {.name = "f", .length = 2, .realm = 0, .prefix = {}});
+        return create_builtin_function(agent, behaviour,
+                                       {.name = "f", .length = 2, .realm = 0, .prefix = {}});
     }
 };
 
@@ -309,7 +356,8 @@ TEST_F(TypedArrayKernels, EveryConversionAgreesWithExactArithmetic) {
                 const Exact x = exact_of(source, raw.data() + i * sw);
                 const uint64_t expected = expected_element(x, target);
                 const uint64_t got = raw_bits(converted.data() + i * tw, tw);
-                SCOPED_TRACE(kind_name(source) + " -> " + kind_name(target) + " element " + std::to_string(i));
+                SCOPED_TRACE(kind_name(source) + " -> " + kind_name(target) + " element " +
+                             std::to_string(i));
                 if (x.nan && is_float_kind(target)) {
                     EXPECT_TRUE(is_nan_bits(target, got));
                     EXPECT_TRUE(is_nan_bits(target, set_result[i]));
@@ -324,10 +372,12 @@ TEST_F(TypedArrayKernels, EveryConversionAgreesWithExactArithmetic) {
 
 TEST_F(TypedArrayKernels, SameKindCopiesKeepNaNPayloads) {
     const uint64_t payload = 0x7FF0000000ABCDEFull;
-    const Value source = array_of<uint64_t>(Tag::Float64Array, {payload, std::bit_cast<uint64_t>(-0.0)});
+    const Value source =
+        array_of<uint64_t>(Tag::Float64Array, {payload, std::bit_cast<uint64_t>(-0.0)});
     const Value target = array_of<uint64_t>(Tag::Float64Array, {0, 0});
     typed_array_slice_copy_elements(agent, target, source, 0, 2);
-    EXPECT_EQ(elements<uint64_t>(target), (std::vector<uint64_t>{payload, std::bit_cast<uint64_t>(-0.0)}));
+    EXPECT_EQ(elements<uint64_t>(target),
+              (std::vector<uint64_t>{payload, std::bit_cast<uint64_t>(-0.0)}));
     std::vector<uint8_t> block(16);
     typed_array_copy_to_block(agent, source, 0, 2, block);
     EXPECT_EQ(raw_bits(block.data(), 8), payload);
@@ -410,7 +460,8 @@ TEST_F(TypedArrayKernels, FillEncodesTheValueOnceByKind) {
         uint64_t filler = 0;
         std::memset(&filler, 0xAA, width);
         for (uint32_t i = 0; i < 6; ++i)
-            EXPECT_EQ(raw_bits(data.data() + i * width, width), i == 2 || i == 3 ? c.expected : filler)
+            EXPECT_EQ(raw_bits(data.data() + i * width, width),
+                      i == 2 || i == 3 ? c.expected : filler)
                 << kind_name(c.kind) << " element " << i;
     }
 }
@@ -458,8 +509,9 @@ TEST_F(TypedArrayKernels, DefaultSortOrdersByKind) {
     const Value f64 = array_of<double>(Tag::Float64Array, {3, NAN, -0.0, 0, -inf, 1});
     typed_array_sort_default(agent, f64, 6);
     const std::vector<double> sorted = elements<double>(f64);
-    const std::vector<uint64_t> expected = {std::bit_cast<uint64_t>(-inf), std::bit_cast<uint64_t>(-0.0), 0,
-                                            std::bit_cast<uint64_t>(1.0), std::bit_cast<uint64_t>(3.0)};
+    const std::vector<uint64_t> expected = {
+        std::bit_cast<uint64_t>(-inf), std::bit_cast<uint64_t>(-0.0), 0,
+        std::bit_cast<uint64_t>(1.0), std::bit_cast<uint64_t>(3.0)};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(sorted[i]), expected[i]) << i;
     EXPECT_TRUE(std::isnan(sorted[5]));
 
@@ -482,11 +534,13 @@ TEST_F(TypedArrayKernels, DefaultSortOrdersByKind) {
 
 TEST_F(TypedArrayKernels, DefaultSortKeepsNaNBitsAndOrderAndOnlyTheFirstLen) {
     const uint64_t nan1 = 0x7FF8000000000001ull, nan2 = 0xFFF8000000000002ull;
-    const Value a = array_of<uint64_t>(Tag::Float64Array, {nan1, std::bit_cast<uint64_t>(2.0), nan2,
-                                                           std::bit_cast<uint64_t>(1.0), std::bit_cast<uint64_t>(0.5)});
+    const Value a = array_of<uint64_t>(
+        Tag::Float64Array, {nan1, std::bit_cast<uint64_t>(2.0), nan2, std::bit_cast<uint64_t>(1.0),
+                            std::bit_cast<uint64_t>(0.5)});
     typed_array_sort_default(agent, a, 4);
-    EXPECT_EQ(elements<uint64_t>(a), (std::vector<uint64_t>{std::bit_cast<uint64_t>(1.0), std::bit_cast<uint64_t>(2.0),
-                                                            nan1, nan2, std::bit_cast<uint64_t>(0.5)}));
+    EXPECT_EQ(elements<uint64_t>(a),
+              (std::vector<uint64_t>{std::bit_cast<uint64_t>(1.0), std::bit_cast<uint64_t>(2.0),
+                                     nan1, nan2, std::bit_cast<uint64_t>(0.5)}));
 }
 
 TEST_F(TypedArrayKernels, DefaultSortMatchesTheStatedOrderOnRandomArrays) {
@@ -496,7 +550,8 @@ TEST_F(TypedArrayKernels, DefaultSortMatchesTheStatedOrderOnRandomArrays) {
         std::vector<double> doubles(len);
         std::vector<int16_t> shorts(len);
         for (uint32_t i = 0; i < len; ++i) {
-            doubles[i] = random() % 4 == 0 ? specials[random() % 7] : double(int(random() % 200) - 100) / 4;
+            doubles[i] =
+                random() % 4 == 0 ? specials[random() % 7] : double(int(random() % 200) - 100) / 4;
             shorts[i] = int16_t(random());
         }
         const Value f = array_of(Tag::Float64Array, doubles);
@@ -507,7 +562,8 @@ TEST_F(TypedArrayKernels, DefaultSortMatchesTheStatedOrderOnRandomArrays) {
         std::stable_sort(shorts.begin(), shorts.end(), sorts_before<int16_t>);
         const std::vector<double> got = elements<double>(f);
         for (uint32_t i = 0; i < len; ++i)
-            ASSERT_EQ(std::bit_cast<uint64_t>(got[i]), std::bit_cast<uint64_t>(doubles[i])) << len << " " << i;
+            ASSERT_EQ(std::bit_cast<uint64_t>(got[i]), std::bit_cast<uint64_t>(doubles[i]))
+                << len << " " << i;
         EXPECT_EQ(elements<int16_t>(s), shorts);
     }
 }
@@ -583,8 +639,11 @@ TEST(ComparatorMergeSort, IsStable) {
         std::vector<std::pair<int, int>> v(n);
         for (int i = 0; i < n; ++i) v[i] = {int(random() % 6), i};
         std::vector<std::pair<int, int>> expected = v;
-        std::stable_sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.first < b.first; });
-        auto greater = [](std::pair<int, int> a, std::pair<int, int> b) -> JsResult<bool> { return a.first > b.first; };
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](auto a, auto b) { return a.first < b.first; });
+        auto greater = [](std::pair<int, int> a, std::pair<int, int> b) -> JsResult<bool> {
+            return a.first > b.first;
+        };
         ASSERT_TRUE(comparator_merge_sort(v, greater).has_value());
         EXPECT_EQ(v, expected) << n;
     }
@@ -601,7 +660,8 @@ JsResult<Value> subtracting(Agent& agent, Value, std::span<Value> arguments, Val
     ++g_calls;
     if (g_calls == g_throw_at) return fail(JsError{Value::integer(-7)});
     if (g_effect != Effect::None) {
-        ArrayBufferRecord& b = agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{g_buffer}];
+        ArrayBufferRecord& b =
+            agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{g_buffer}];
         if (g_effect == Effect::Detach && b.data) detach_array_buffer(agent, g_buffer);
         if (g_effect == Effect::Shrink && b.data && b.byte_length > 2) {
             b.byte_length = 2;
@@ -642,20 +702,23 @@ TEST_F(ComparatorSort, WritesBackOverTheViewAsItIsAfterTheCalls) {
     g_buffer = buffer({4, 3, 2, 1});
     const Value fixed = view(Tag::Uint8Array, g_buffer, 0, 4);
     g_effect = Effect::Detach;
-    EXPECT_TRUE(typed_array_sort_with_comparator(agent, fixed, 4, function(subtracting)).has_value());
+    EXPECT_TRUE(
+        typed_array_sort_with_comparator(agent, fixed, 4, function(subtracting)).has_value());
     EXPECT_EQ(typed_array_slice(agent, fixed).count, 0u);
 
     // A length-tracking view shrunk to two elements gets the first two.
     g_buffer = buffer({4, 3, 2, 1}, true);
     const Value tracking = view(Tag::Uint8Array, g_buffer, 0, std::nullopt);
     g_effect = Effect::Shrink;
-    EXPECT_TRUE(typed_array_sort_with_comparator(agent, tracking, 4, function(subtracting)).has_value());
+    EXPECT_TRUE(
+        typed_array_sort_with_comparator(agent, tracking, 4, function(subtracting)).has_value());
     EXPECT_EQ(bytes(g_buffer), (std::vector<uint8_t>{1, 2}));
 
     // A fixed-length view of the shrunk buffer is out of bounds: untouched.
     g_buffer = buffer({4, 3, 2, 1}, true);
     const Value out_of_bounds = view(Tag::Uint8Array, g_buffer, 0, 4);
-    EXPECT_TRUE(typed_array_sort_with_comparator(agent, out_of_bounds, 4, function(subtracting)).has_value());
+    EXPECT_TRUE(typed_array_sort_with_comparator(agent, out_of_bounds, 4, function(subtracting))
+                    .has_value());
     EXPECT_EQ(bytes(g_buffer), (std::vector<uint8_t>{4, 3}));
 }
 

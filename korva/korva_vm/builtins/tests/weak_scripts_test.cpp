@@ -14,22 +14,28 @@ namespace {
 
 using testing_script::Case;
 
-void expect_cases(std::initializer_list<Case> cases) { testing_script::expect_cases_in_fresh_realms("", cases); }
+void expect_cases(std::initializer_list<Case> cases) {
+    testing_script::expect_cases_in_fresh_realms("", cases);
+}
 
 TEST(WeakScripts, KeyRule) {
     expect_cases({
-        {"new WeakMap().set(1, 0)", "throws TypeError: 1 is not a non-null object or unique symbol"},
-        {"new WeakMap().set(undefined, 0)", "throws TypeError: undefined is not a non-null object or unique symbol"},
+        {"new WeakMap().set(1, 0)",
+         "throws TypeError: 1 is not a non-null object or unique symbol"},
+        {"new WeakMap().set(undefined, 0)",
+         "throws TypeError: undefined is not a non-null object or unique symbol"},
         {"new WeakSet().add('s')", "throws TypeError: s is not a non-null object or unique symbol"},
         {"new WeakMap().set(Symbol.for('k'), 0)",
          "throws TypeError: Symbol(k) is not a non-null object or unique symbol"},
         {"new WeakMap().set('\\ud800', 0)",
          "throws TypeError: \xEF\xBF\xBD is not a non-null object or unique symbol"},
         {"var w = new WeakMap(); var s = Symbol('k'); w.set(s, 1).set(Symbol.iterator, 2);"
-         "w.get(s) + ':' + w.get(Symbol.iterator) + ':' + w.has(Symbol('k'))", "1:2:false"},
+         "w.get(s) + ':' + w.get(Symbol.iterator) + ':' + w.has(Symbol('k'))",
+         "1:2:false"},
         {"var w = new WeakMap(); var r = Symbol.for('k'); '' + w.get(r) + w.has(r) + w.delete(r)",
          "undefinedfalsefalse"},
-        {"var w = new WeakMap(); '' + w.get(1) + w.get('x') + w.has(1) + w.delete(1)", "undefinedundefinedfalsefalse"},
+        {"var w = new WeakMap(); '' + w.get(1) + w.get('x') + w.has(1) + w.delete(1)",
+         "undefinedundefinedfalsefalse"},
     });
 }
 
@@ -37,47 +43,64 @@ TEST(WeakScripts, WeakMapAndWeakSetMethods) {
     expect_cases({
         {"WeakMap.prototype.get.call(new Map(), {})", "throws TypeError: Object is not a WeakMap"},
         {"WeakMap.prototype.set.call({}, 1, 1)", "throws TypeError: Object is not a WeakMap"},
-        {"WeakSet.prototype.add.call(new WeakMap(), {})", "throws TypeError: Expected this to be WeakSet"},
+        {"WeakSet.prototype.add.call(new WeakMap(), {})",
+         "throws TypeError: Expected this to be WeakSet"},
         {"WeakSet.prototype.has.call({}, {})", "throws TypeError: Expected this to be WeakSet"},
-        {"var w = new WeakMap(); var k = {}; w.set(k, 1) === w && w.set(k, 2) === w && w.get(k)", "2"},
-        {"var w = new WeakMap(); var k = {}; w.set(k, 1); w.delete(k) + ':' + w.delete(k) + ':' + w.has(k)",
+        {"var w = new WeakMap(); var k = {}; w.set(k, 1) === w && w.set(k, 2) === w && w.get(k)",
+         "2"},
+        {"var w = new WeakMap(); var k = {}; w.set(k, 1); w.delete(k) + ':' + w.delete(k) + ':' + "
+         "w.has(k)",
          "true:false:false"},
-        {"var s = new WeakSet(); var o = {}; s.add(o) === s && s.add(o) === s && s.has(o) && !s.has({})", "true"},
-        {"var s = new WeakSet(); var o = {}; s.add(o); s.delete(o) + ':' + s.delete(o) + ':' + s.has(o) + s.delete(1)",
+        {"var s = new WeakSet(); var o = {}; s.add(o) === s && s.add(o) === s && s.has(o) && "
+         "!s.has({})",
+         "true"},
+        {"var s = new WeakSet(); var o = {}; s.add(o); s.delete(o) + ':' + s.delete(o) + ':' + "
+         "s.has(o) + s.delete(1)",
          "true:false:falsefalse"},
         {"WeakMap()", "throws TypeError: WeakMap Constructor requires 'new'"},
-        {"WeakSet()", "throws TypeError: calling a builtin WeakSet constructor without new is forbidden"},
+        {"WeakSet()",
+         "throws TypeError: calling a builtin WeakSet constructor without new is forbidden"},
         {"var n = 0; Object.defineProperty(WeakMap.prototype, 'set', {get() { n++; }});"
-         "new WeakMap(); new WeakMap(null); new WeakSet(undefined); n", "0"},
-        {"new WeakMap([[{}, 1], [1, 2]])", "throws TypeError: 1 is not a non-null object or unique symbol"},
+         "new WeakMap(); new WeakMap(null); new WeakSet(undefined); n",
+         "0"},
+        {"new WeakMap([[{}, 1], [1, 2]])",
+         "throws TypeError: 1 is not a non-null object or unique symbol"},
         {"new WeakMap([1])", "throws TypeError: Invalid iterator next return value"},
         {"var k = {}; var w = new WeakMap([[k]]); w.has(k) + ':' + w.get(k)", "true:undefined"},
         {"var a = {}, b = {}; var s = new WeakSet([a, b, a]); s.has(a) && s.has(b)", "true"},
         {"new WeakSet([{}, 1])", "throws TypeError: 1 is not a non-null object or unique symbol"},
         {"var o = {}; var n = 0; var add = WeakSet.prototype.add; var made;"
          "WeakSet.prototype.add = function(v) { n++; made = this; return add.call(this, v); };"
-         "var s = new WeakSet([o]); n + ':' + (made === s) + s.has(o)", "1:truetrue"},
+         "var s = new WeakSet([o]); n + ':' + (made === s) + s.has(o)",
+         "1:truetrue"},
         {"var o = {}; var values = Array.prototype[Symbol.iterator]; var n = 0;"
          "Array.prototype[Symbol.iterator] = function() { n++; return values.call(this); };"
-         "var s = new WeakSet([o]); n + ':' + s.has(o)", "1:true"},
+         "var s = new WeakSet([o]); n + ':' + s.has(o)",
+         "1:true"},
         {"(function() { class S extends WeakSet {} var o = {}; var s = new S([o]);"
-         " return (Object.getPrototypeOf(s) === S.prototype) + ':' + s.has(o); })()", "true:true"},
+         " return (Object.getPrototypeOf(s) === S.prototype) + ':' + s.has(o); })()",
+         "true:true"},
         {"WeakSet.prototype.add = 5; new WeakSet([])", "throws TypeError: not a function"},
     });
 }
 
 TEST(WeakScripts, WeakRefAndRegistry) {
     expect_cases({
-        {"WeakRef({})", "throws TypeError: calling a builtin WeakRef constructor without new is forbidden"},
+        {"WeakRef({})",
+         "throws TypeError: calling a builtin WeakRef constructor without new is forbidden"},
         {"new WeakRef(1)", "throws TypeError: 1 is not a non-null object or unique symbol"},
-        {"new WeakRef(Symbol.for('a'))", "throws TypeError: Symbol(a) is not a non-null object or unique symbol"},
+        {"new WeakRef(Symbol.for('a'))",
+         "throws TypeError: Symbol(a) is not a non-null object or unique symbol"},
         {"new WeakRef(Symbol.iterator).deref() === Symbol.iterator", "true"},
         {"var o = {}; new WeakRef(o).deref() === o", "true"},
         {"(function() { class R extends WeakRef {} var o = {}; var r = new R(o);"
-         " return (Object.getPrototypeOf(r) === R.prototype) + ':' + (r.deref() === o); })()", "true:true"},
-        {"WeakRef.prototype.deref.call({})", "throws TypeError: Receiver of WeakRef.deref call is not a WeakRef"},
+         " return (Object.getPrototypeOf(r) === R.prototype) + ':' + (r.deref() === o); })()",
+         "true:true"},
+        {"WeakRef.prototype.deref.call({})",
+         "throws TypeError: Receiver of WeakRef.deref call is not a WeakRef"},
         {"new FinalizationRegistry(1)", "throws TypeError: cleanupCallback is not a function"},
-        {"FinalizationRegistry(function() {})", "throws TypeError: FinalizationRegistry Constructor requires 'new'"},
+        {"FinalizationRegistry(function() {})",
+         "throws TypeError: FinalizationRegistry Constructor requires 'new'"},
         {"new FinalizationRegistry(function() {}).register(1)",
          "throws TypeError: expected target to be an object or symbol"},
         {"new FinalizationRegistry(function() {}).register(Symbol.for('a'))",
@@ -96,9 +119,11 @@ TEST(WeakScripts, WeakRefAndRegistry) {
          "f.register({}, 1, t); f.unregister(t) + ':' + f.unregister(t) + ':' + f.unregister({})",
          "true:false:false"},
         {"var f = new FinalizationRegistry(function() {}); var o = {}, t1 = {}, t2 = {};"
-         "f.register(o, 1, t1); f.register(o, 2, t2); f.unregister(t1) + ':' + f.unregister(t2)", "true:false"},
+         "f.register(o, 1, t1); f.register(o, 2, t2); f.unregister(t1) + ':' + f.unregister(t2)",
+         "true:false"},
         {"var f = new FinalizationRegistry(function() {}); var o1 = {}, o2 = {}, t = {};"
-         "f.register(o1, 1, t); f.register(o2, 2, t); f.unregister(t) + ':' + f.unregister(t)", "true:false"},
+         "f.register(o1, 1, t); f.register(o2, 2, t); f.unregister(t) + ':' + f.unregister(t)",
+         "true:false"},
     });
 }
 
@@ -118,14 +143,17 @@ struct WeakCollections : testing_script::FreshRealm {
     size_t weak_map_entries(std::string_view global) {
         ExecutionResult r = run(global);
         EXPECT_EQ(r.value.tag(), Tag::WeakMap);
-        return agent.heap.exotics.weak_maps[HeapIndex<WeakMapKind>{r.value.heap_index()}].entries.size();
+        return agent.heap.exotics.weak_maps[HeapIndex<WeakMapKind>{r.value.heap_index()}]
+            .entries.size();
     }
 };
 
 TEST_F(WeakCollections, AnEntryGoesWithItsUnreachableKey) {
-    eval("var w = new WeakMap(); var kept = {}; w.set(kept, 'kept');"
-         "(function() { var lost = {}; w.set(lost, {back: lost}); var dropped = {}; w.set(dropped, 1); })();"
-         "var s = Symbol('alive'); w.set(s, 2); 0");
+    eval(
+        "var w = new WeakMap(); var kept = {}; w.set(kept, 'kept');"
+        "(function() { var lost = {}; w.set(lost, {back: lost}); var dropped = {}; w.set(dropped, "
+        "1); })();"
+        "var s = Symbol('alive'); w.set(s, 2); 0");
     EXPECT_EQ(weak_map_entries("w"), 4u);
     collect();
     EXPECT_EQ(weak_map_entries("w"), 2u);
@@ -133,8 +161,10 @@ TEST_F(WeakCollections, AnEntryGoesWithItsUnreachableKey) {
 }
 
 TEST_F(WeakCollections, WeakSetMembersAndWeakRefTargetsSurviveRenumbering) {
-    eval("var junk = []; for (var i = 0; i < 40; i++) junk[i] = {i: i};"
-         "var a = {}, b = {}; var set = new WeakSet([a, b]); var ref = new WeakRef(b); junk = null; 0");
+    eval(
+        "var junk = []; for (var i = 0; i < 40; i++) junk[i] = {i: i};"
+        "var a = {}, b = {}; var set = new WeakSet([a, b]); var ref = new WeakRef(b); junk = null; "
+        "0");
     collect();
     EXPECT_EQ(eval("set.has(a) + ':' + set.has(b) + ':' + (ref.deref() === b) + ':' + set.has({})"),
               "true:true:true:false");
@@ -142,8 +172,10 @@ TEST_F(WeakCollections, WeakSetMembersAndWeakRefTargetsSurviveRenumbering) {
 
 TEST_F(WeakCollections, CleanupCallbackSeesTheHeldValuesOfCollectedTargets) {
     queue_cleanup_jobs();
-    eval("var seen = ''; var f = new FinalizationRegistry(function(held) { seen += held + ';'; });"
-         "(function() { f.register({}, 'a'); f.register({}, 'b'); })(); var kept = {}; f.register(kept, 'k'); 0");
+    eval(
+        "var seen = ''; var f = new FinalizationRegistry(function(held) { seen += held + ';'; });"
+        "(function() { f.register({}, 'a'); f.register({}, 'b'); })(); var kept = {}; "
+        "f.register(kept, 'k'); 0");
     collect();
     ASSERT_EQ(cleanup_jobs.size(), 1u);
     EXPECT_TRUE(run_job(agent, cleanup_jobs[0]).has_value());

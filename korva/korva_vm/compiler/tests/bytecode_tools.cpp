@@ -16,19 +16,33 @@ namespace {
 std::string value_text(const Agent& agent, Value v) {
     char buf[64];
     switch (v.tag()) {
-        case Tag::Undefined: return "undefined";
-        case Tag::Null: return "null";
-        case Tag::Boolean: return v.as_boolean() ? "true" : "false";
-        case Tag::Integer: std::snprintf(buf, sizeof buf, "%lld", (long long)v.signed_payload()); return buf;
-        case Tag::SmallF64: std::snprintf(buf, sizeof buf, "%g", v.small_f64()); return buf;
-        case Tag::Number: std::snprintf(buf, sizeof buf, "%g", agent.heap.numbers[NumberIndex{v.heap_index()}]); return buf;
-        case Tag::SmallString: return "\"" + std::string(v.small_string_view()) + "\"";
+        case Tag::Undefined:
+            return "undefined";
+        case Tag::Null:
+            return "null";
+        case Tag::Boolean:
+            return v.as_boolean() ? "true" : "false";
+        case Tag::Integer:
+            std::snprintf(buf, sizeof buf, "%lld", (long long)v.signed_payload());
+            return buf;
+        case Tag::SmallF64:
+            std::snprintf(buf, sizeof buf, "%g", v.small_f64());
+            return buf;
+        case Tag::Number:
+            std::snprintf(buf, sizeof buf, "%g", agent.heap.numbers[NumberIndex{v.heap_index()}]);
+            return buf;
+        case Tag::SmallString:
+            return "\"" + std::string(v.small_string_view()) + "\"";
         case Tag::String:
-            return "\"" +
-                   agent.heap.strings[StringIndex{v.heap_index()}].with_text([](Text t) { return std::string(t.view()); }) +
-                   "\"";
-        case Tag::SmallBigInt: std::snprintf(buf, sizeof buf, "%lldn", (long long)v.signed_payload()); return buf;
-        default: std::snprintf(buf, sizeof buf, "<tag %u #%u>", unsigned(v.tag()), v.heap_index()); return buf;
+            return "\"" + agent.heap.strings[StringIndex{v.heap_index()}].with_text([](Text t) {
+                return std::string(t.view());
+            }) + "\"";
+        case Tag::SmallBigInt:
+            std::snprintf(buf, sizeof buf, "%lldn", (long long)v.signed_payload());
+            return buf;
+        default:
+            std::snprintf(buf, sizeof buf, "<tag %u #%u>", unsigned(v.tag()), v.heap_index());
+            return buf;
     }
 }
 
@@ -73,8 +87,10 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::LoadBindingAtSiteOnce:
         case I::PushReferenceAndLoad:
         case I::LoadPropertyWithCachePushReference:
-        case I::LoadIndexPropertyWithCache: return 1;
-        case I::LoadFromIndexLoadFromIndex: return 2;
+        case I::LoadIndexPropertyWithCache:
+            return 1;
+        case I::LoadFromIndexLoadFromIndex:
+            return 2;
         case I::Store:
         case I::PopStack:
         case I::UpdateEmpty:
@@ -86,33 +102,45 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::GreaterThanEquals:
         case I::InstanceofOperator:
         case I::HasProperty:
-        case I::PutPropertyWithCache: return -1;
+        case I::PutPropertyWithCache:
+            return -1;
         case I::PutValueWithExpressionKey:
-        case I::PutValueWithExpressionKeyKeepValue: return -2;
-        case I::ApplyBinaryOperatorAndMove: return (unit(0) & kOperatorPushFlag) ? 0 : -1;
-        case I::ApplyBinaryOperatorWithConstant: return (unit(1) & kOperatorPushFlag) ? 1 : 0;
-        case I::ApplyBinaryOperatorToElementWithConstant: return (unit(3) & kOperatorPushFlag) ? 1 : 0;
+        case I::PutValueWithExpressionKeyKeepValue:
+            return -2;
+        case I::ApplyBinaryOperatorAndMove:
+            return (unit(0) & kOperatorPushFlag) ? 0 : -1;
+        case I::ApplyBinaryOperatorWithConstant:
+            return (unit(1) & kOperatorPushFlag) ? 1 : 0;
+        case I::ApplyBinaryOperatorToElementWithConstant:
+            return (unit(3) & kOperatorPushFlag) ? 1 : 0;
         case I::ApplyBinaryOperatorToIndexWithIndex:
             if (left_on_stack(uint16_t(unit(1)))) return (unit(0) & kOperatorPushFlag) ? 0 : -1;
             return (unit(0) & kOperatorPushFlag) ? 1 : 0;
         case I::ApplyBinaryOperatorToIndexWithConstant:
-        case I::ApplyBinaryOperatorToIndexWithResult: return (unit(0) & kOperatorPushFlag) ? 1 : 0;
-        case I::InitializeVariableEnvironment: return -2 * int32_t(unit(0));
+        case I::ApplyBinaryOperatorToIndexWithResult:
+            return (unit(0) & kOperatorPushFlag) ? 1 : 0;
+        case I::InitializeVariableEnvironment:
+            return -2 * int32_t(unit(0));
         case I::ConcatStrings:
         case I::ArrayFromStack:
         case I::EvaluateSuper:
-        case I::DirectEvalCall: return -int32_t(unit(0));
+        case I::DirectEvalCall:
+            return -int32_t(unit(0));
         case I::EvaluateCall:
         case I::PopReferenceAndEvaluateCall:
-        case I::EvaluateNew: return -int32_t(unit(0)) - 1;
-        case I::EvaluateCallOnThis: return -int32_t(unit(0)) - 2;
+        case I::EvaluateNew:
+            return -int32_t(unit(0)) - 1;
+        case I::EvaluateCallOnThis:
+            return -int32_t(unit(0)) - 2;
         case I::LoadPropertyWithCachePushThis:
-        case I::LoadIndexPropertyWithCachePushThis: return 2;
+        case I::LoadIndexPropertyWithCachePushThis:
+            return 2;
         case I::ObjectCreate:
         // The awaited close keeps the result (or the error it propagates) on
         // the stack until the Store after it.
         case I::AsyncIteratorClose:
-        case I::AsyncIteratorCloseWithError: return 1;
+        case I::AsyncIteratorCloseWithError:
+            return 1;
         case I::ImportCall:
         case I::EvaluatePropertyAccessWithExpressionKey:
         case I::GetValueWithExpressionKey:
@@ -120,13 +148,16 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::ObjectDefineProperty:
         case I::ObjectDefineMethod:
         case I::ObjectDefineGetter:
-        case I::ObjectDefineSetter: return -1;
-        default: break;
+        case I::ObjectDefineSetter:
+            return -1;
+        default:
+            break;
     }
     if (is_binary_operator(op)) return -1;
     const uint8_t b = p[0];
     if (b >= uint8_t(I::JumpIfNotLessThan) && b <= uint8_t(I::JumpIfLooselyEqual)) return -1;
-    if (b >= uint8_t(I::JumpIfIndexNotLessThanConstant) && b <= uint8_t(I::DecrementIndexJumpIfGreaterThanEqualsIndex))
+    if (b >= uint8_t(I::JumpIfIndexNotLessThanConstant) &&
+        b <= uint8_t(I::DecrementIndexJumpIfGreaterThanEqualsIndex))
         return 0;
     switch (op) {
         case I::PutValueToIndex:
@@ -272,8 +303,10 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
         case I::BindingPatternGetValue:
         case I::BindingPatternGetValueNamed:
         case I::BindingPatternGetRestValue:
-        case I::FinishBindingPattern: return 0;
-        default: return std::nullopt;
+        case I::FinishBindingPattern:
+            return 0;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -283,16 +316,16 @@ std::optional<int32_t> stack_effect(const uint8_t* p) {
 bool is_counted_push(const uint8_t* p, uint32_t at, uint32_t n) {
     if (I(p[at]) != I::Load || at + 1 + 3 + 1 + 3 > n) return false;
     const uint8_t* q = p + at + 1;
-    return I(q[0]) == I::GetValueFromIndex && I(q[3]) == I::Increment && I(q[4]) == I::PutValueToIndex &&
-           read_u16(q + 1) == read_u16(q + 5);
+    return I(q[0]) == I::GetValueFromIndex && I(q[3]) == I::Increment &&
+           I(q[4]) == I::PutValueToIndex && read_u16(q + 1) == read_u16(q + 5);
 }
 
 // The values a call with a run-time count (0xFFFF) leaves below its count
 // slot consumed too: the callee, or nothing for super and direct eval.
 std::optional<int32_t> counted_call_callee_values(const uint8_t* p) {
     const I op = I(p[0]);
-    const bool call = op == I::EvaluateCall || op == I::PopReferenceAndEvaluateCall || op == I::EvaluateNew ||
-                      op == I::EvaluateSuper || op == I::DirectEvalCall;
+    const bool call = op == I::EvaluateCall || op == I::PopReferenceAndEvaluateCall ||
+                      op == I::EvaluateNew || op == I::EvaluateSuper || op == I::DirectEvalCall;
     if (!call || read_u16(p + 1) != 0xFFFF) return std::nullopt;
     return op == I::EvaluateSuper || op == I::DirectEvalCall ? 0 : 1;
 }
@@ -329,7 +362,9 @@ std::vector<std::string> instruction_names(const uint8_t* code, uint32_t length)
     return out;
 }
 
-std::vector<std::string> instruction_names(const Executable& e) { return instruction_names(e.code_begin(), e.code_length()); }
+std::vector<std::string> instruction_names(const Executable& e) {
+    return instruction_names(e.code_begin(), e.code_length());
+}
 
 std::string disassemble(const Agent& agent, const Executable& e) {
     std::string out;
@@ -354,7 +389,8 @@ std::string disassemble(const Agent& agent, const Executable& e) {
             const uint16_t v = read_u16(code + at);
             at += 2;
             out += hex(v);
-            if ((kind == OperandKind::Constant || kind == OperandKind::Identifier) && v < constants.size())
+            if ((kind == OperandKind::Constant || kind == OperandKind::Identifier) &&
+                v < constants.size())
                 out += " " + value_text(agent, constants[v]);
         }
         out += "\n";
@@ -366,11 +402,13 @@ std::string disassemble(const Agent& agent, const Executable& e) {
 std::optional<std::string> check_executable(const Agent& agent, const Executable& e) {
     (void)agent;
     const std::vector<uint8_t>& bytes = *e.instructions;
-    if (bytes.size() != e.instruction_length || e.instruction_length < kZeroTailBytes) return "bad stream length";
+    if (bytes.size() != e.instruction_length || e.instruction_length < kZeroTailBytes)
+        return "bad stream length";
     const uint32_t n = e.code_length();
     for (uint32_t i = n; i < bytes.size(); ++i)
         if (bytes[i] != 0) return "zero tail is not zero";
-    if (!e.code || e.code->instructions != e.instructions) return "code block does not share the instructions";
+    if (!e.code || e.code->instructions != e.instructions)
+        return "code block does not share the instructions";
     const uint8_t* code = bytes.data();
     std::set<uint32_t> starts;
     for (uint32_t p = 0; p < n;) {
@@ -391,8 +429,10 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
             if (operand_units(kind) == 2) {
                 const uint32_t v = read_u32(code + at);
                 at += 4;
-                if (kind == OperandKind::Target && !starts.contains(v)) return "jump target " + hex(v) + " of " + where;
-                if (kind == OperandKind::WideConstant && v >= e.wide_constants.size()) return "wide constant of " + where;
+                if (kind == OperandKind::Target && !starts.contains(v))
+                    return "jump target " + hex(v) + " of " + where;
+                if (kind == OperandKind::WideConstant && v >= e.wide_constants.size())
+                    return "wide constant of " + where;
                 continue;
             }
             const uint16_t v = read_u16(code + at);
@@ -402,7 +442,8 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
                     if (v >= c.constants.size()) return "constant of " + where;
                     break;
                 case OperandKind::Identifier:
-                    if (v >= c.constants.size() || !is_property_key(c.constants[v])) return "identifier of " + where;
+                    if (v >= c.constants.size() || !is_property_key(c.constants[v]))
+                        return "identifier of " + where;
                     break;
                 case OperandKind::Cache:
                     if (v >= c.caches.size()) return "cache of " + where;
@@ -414,7 +455,8 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
                     if (v >= e.function_expressions.size()) return "function of " + where;
                     break;
                 case OperandKind::ArrowFunction:
-                    if (v >= e.arrow_function_expressions.size()) return "arrow function of " + where;
+                    if (v >= e.arrow_function_expressions.size())
+                        return "arrow function of " + where;
                     break;
                 case OperandKind::Class:
                     if (v >= e.class_initializers.size()) return "class of " + where;
@@ -432,9 +474,11 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
                     if (v != 0) return "zero unit of " + where;
                     break;
                 case OperandKind::ErrorKind:
-                    if (!(v == 0 || (v >= 3 && v <= 7) || v == 0xFFFF)) return "error kind of " + where;
+                    if (!(v == 0 || (v >= 3 && v <= 7) || v == 0xFFFF))
+                        return "error kind of " + where;
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
     }
@@ -442,10 +486,12 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
         for (const CaseTableEntry& t : *e.case_tables) {
             for (const CasePair& pair : t.pairs) {
                 if (pair.constant >= c.constants.size()) return "case constant out of range";
-                if (!starts.contains(pair.target)) return "case target " + hex(pair.target) + " is no instruction";
+                if (!starts.contains(pair.target))
+                    return "case target " + hex(pair.target) + " is no instruction";
             }
             for (uint32_t target : t.dense)
-                if (target != 0 && !starts.contains(target)) return "dense case target is no instruction";
+                if (target != 0 && !starts.contains(target))
+                    return "dense case target is no instruction";
         }
     }
     // Stack depths along every path.
@@ -461,7 +507,8 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
             depth[target] = d;
             count_slot[target] = slot;
             work.push_back(target);
-        } else if (depth[target] != d && !(exception_edge && is_stackless_rethrow(code, target, n))) {
+        } else if (depth[target] != d &&
+                   !(exception_edge && is_stackless_rethrow(code, target, n))) {
             return "stack depth " + hex(uint32_t(d)) + " from " + hex(from) + " meets depth " +
                    hex(uint32_t(depth[target])) + " at " + hex(target);
         }
@@ -481,10 +528,12 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
             after = read_u16(code + p + 1);
             if (after > before) return "TruncateStack above the depth at " + hex(p);
         } else if (is_counted_push(code, p, n)) {
-            if (read_u16(code + p + 2) >= before) return "counted push without its count slot at " + hex(p);
+            if (read_u16(code + p + 2) >= before)
+                return "counted push without its count slot at " + hex(p);
             after = before;
         } else if (auto below = counted_call_callee_values(code + p)) {
-            if (slot < *below || slot >= before) return "call with a run-time count and no count slot at " + hex(p);
+            if (slot < *below || slot >= before)
+                return "call with a run-time count and no count slot at " + hex(p);
             after = slot - *below;
             slot = -1;
         } else {
@@ -493,7 +542,9 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
             after = before + *effect;
             // A popping compare-and-jump pops on both edges.
         }
-        if (after < 0) return "stack depth below zero after " + std::string(instruction_name(op)) + " at " + hex(p);
+        if (after < 0)
+            return "stack depth below zero after " + std::string(instruction_name(op)) + " at " +
+                   hex(p);
         if (op == I::GetValueFromIndex) slot = read_u16(code + p + 1);
         const InstructionInfo& in = info(op);
         uint32_t at = p + 1;
@@ -502,7 +553,9 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
                 const uint32_t target = read_u32(code + at);
                 // An exception handler starts with the depth at its push.
                 const bool exception_edge = op == I::PushExceptionJumpTarget;
-                if (auto err = reach(target, exception_edge ? before : after, slot, p, exception_edge)) return err;
+                if (auto err =
+                        reach(target, exception_edge ? before : after, slot, p, exception_edge))
+                    return err;
             }
             at += 2 * operand_units(in.operands[k]);
         }
@@ -523,7 +576,8 @@ std::optional<std::string> check_executable(const Agent& agent, const Executable
         // A return resumption of a yield skips the Jump placed after it.
         const bool yields = op == I::Yield || op == I::YieldValue;
         if (yields && p + in.bytes < n && I(code[p + in.bytes]) == I::Jump)
-            if (auto err = reach(p + in.bytes + info(I::Jump).bytes, after, slot, p, false)) return err;
+            if (auto err = reach(p + in.bytes + info(I::Jump).bytes, after, slot, p, false))
+                return err;
     }
     return std::nullopt;
 }
@@ -561,7 +615,8 @@ Value test_regexp(void* data, Agent&, Value, uint8_t) {
     return Value::heap(Tag::Object, ++self.regexps);
 }
 
-uint32_t test_shape(void* data, Agent&, bool null_prototype, const PropertyKey* keys, uint32_t count) {
+uint32_t test_shape(void* data, Agent&, bool null_prototype, const PropertyKey* keys,
+                    uint32_t count) {
     auto& self = *static_cast<TestServices*>(data);
     TestServices::Shape shape{null_prototype, {}};
     for (uint32_t i = 0; i < count; ++i) shape.keys.push_back(constant_bits(keys[i].value));
@@ -572,11 +627,13 @@ uint32_t test_shape(void* data, Agent&, bool null_prototype, const PropertyKey* 
     return uint32_t(self.shapes.size()) | (count << 16);
 }
 
-Value test_template(void* data, Agent& agent, const Value* cooked, const Value* raw, uint32_t count) {
+Value test_template(void* data, Agent& agent, const Value* cooked, const Value* raw,
+                    uint32_t count) {
     auto& self = *static_cast<TestServices*>(data);
     TestServices::Template t;
     for (uint32_t i = 0; i < count; ++i) {
-        t.cooked.push_back(cooked[i].is_undefined() ? "<undefined>" : string_value_text(agent, cooked[i]));
+        t.cooked.push_back(cooked[i].is_undefined() ? "<undefined>"
+                                                    : string_value_text(agent, cooked[i]));
         t.raw.push_back(string_value_text(agent, raw[i]));
     }
     self.templates.push_back(std::move(t));
@@ -586,10 +643,13 @@ Value test_template(void* data, Agent& agent, const Value* cooked, const Value* 
 }  // namespace
 
 // The stand-in %Function.prototype%: an object handle no other service hands out.
-Value test_function_prototype(void*, Agent&) { return Value::heap(Tag::Object, kTestFunctionPrototype); }
+Value test_function_prototype(void*, Agent&) {
+    return Value::heap(Tag::Object, kTestFunctionPrototype);
+}
 
 CompileServices TestServices::table() {
-    return CompileServices{this, &test_cache, &test_regexp, &test_shape, &test_template, &test_function_prototype};
+    return CompileServices{this,        &test_cache,    &test_regexp,
+                           &test_shape, &test_template, &test_function_prototype};
 }
 
 FunctionCompiler checked_function_compiler(bool keep_unsupported_code) {
@@ -598,7 +658,8 @@ FunctionCompiler checked_function_compiler(bool keep_unsupported_code) {
 
 uint32_t compile_script_keeping_unsupported_code(Agent& agent, const CompileServices& services,
                                                  const js_ast::Program& program,
-                                                 const js_semantic::SemanticResult& semantic, CompileOptions options) {
+                                                 const js_semantic::SemanticResult& semantic,
+                                                 CompileOptions options) {
     CompileContext ctx(agent, services, semantic, options);
     compile_script_body(ctx, program);
     ctx.unsupported_error.reset();

@@ -65,6 +65,7 @@ FunctionCompiler checked_function_compiler(bool keep_unsupported_code = false);
 // even when an unsupported construct was met, so that the checker sees it.
 uint32_t compile_script_keeping_unsupported_code(Agent& agent, const CompileServices& services,
                                                  const js_ast::Program& program,
-                                                 const js_semantic::SemanticResult& semantic, CompileOptions options);
+                                                 const js_semantic::SemanticResult& semantic,
+                                                 CompileOptions options);
 
 }  // namespace korva::bytecode::testing

@@ -20,7 +20,9 @@ using I = Instruction;
 using testing::TestServices;
 using Names = std::vector<std::string>;
 
-Names names_of(const std::vector<uint8_t>& code) { return testing::instruction_names(code.data(), uint32_t(code.size())); }
+Names names_of(const std::vector<uint8_t>& code) {
+    return testing::instruction_names(code.data(), uint32_t(code.size()));
+}
 
 uint32_t count(const Names& names, std::string_view name) {
     return uint32_t(std::count(names.begin(), names.end(), std::string(name)));
@@ -128,7 +130,8 @@ TEST_F(EmitFixture, ElementWithAConstantIntoASlotIsOneInstruction) {
     ec.add_instruction_with_constant(I::StoreConstant, num(14));
     ec.add_instruction(I::ApplyShiftRightBinaryOperator);
     ec.add_instruction(I::Load);
-    EXPECT_EQ(names(), (Names{"ApplyBinaryOperatorToElementWithConstant", "ApplyBinaryOperatorToElementWithConstant"}));
+    EXPECT_EQ(names(), (Names{"ApplyBinaryOperatorToElementWithConstant",
+                              "ApplyBinaryOperatorToElementWithConstant"}));
     EXPECT_EQ(ec.read_operand(second + 3), uint16_t(kStepResultOld));
     EXPECT_EQ(ec.read_operand(second + 7), uint16_t(operator_word(0, 7) | kOperatorPushFlag));
     // a[j++] = v: the receiver and the stepped key are pushed by one
@@ -158,8 +161,9 @@ TEST_F(EmitFixture, StackTopWithASlotIsOneInstruction) {
         ec.add_instruction(I::ApplySubtractionBinaryOperator);
         if (form == 0) ec.add_instruction_with_immediate(I::PutValueToIndex, 4);
         if (form == 1) ec.add_instruction(I::Load);
-        EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
-                  (Names{"Load", "ApplyBinaryOperatorToIndexWithIndex"}));
+        EXPECT_EQ(
+            testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
+            (Names{"Load", "ApplyBinaryOperatorToIndexWithIndex"}));
         const uint16_t word = form == 0   ? with_result_slot(operator_word(0, 1), 4)
                               : form == 1 ? uint16_t(operator_word(0, 1) | kOperatorPushFlag)
                                           : operator_word(0, 1);
@@ -183,7 +187,8 @@ TEST_F(EmitFixture, ResultWithAConstantIntoASlotIsOneInstruction) {
     ec.add_instruction_with_constant(I::StoreConstant, num(3));
     ec.add_instruction(I::ApplyMultiplicationBinaryOperator);
     ec.add_instruction_with_immediate(I::PutValueToIndex, 4);
-    EXPECT_EQ(names(), (Names{"GetValueFromIndex", "UnaryMinus", "ApplyBinaryOperatorWithConstant"}));
+    EXPECT_EQ(names(),
+              (Names{"GetValueFromIndex", "UnaryMinus", "ApplyBinaryOperatorWithConstant"}));
     EXPECT_EQ(ec.read_operand(7), with_result_slot(operator_word(0, 2), 4));
     // The result slot's range ends one short of the packed slots.
     for (uint32_t slot : {kMaxResultSlot, kMaxResultSlot + 1}) {
@@ -194,9 +199,13 @@ TEST_F(EmitFixture, ResultWithAConstantIntoASlotIsOneInstruction) {
         ec.add_instruction_with_constant(I::StoreConstant, num(3));
         ec.add_instruction(I::ApplyMultiplicationBinaryOperator);
         ec.add_instruction_with_immediate(I::PutValueToIndex, slot);
-        const Names expected = slot == kMaxResultSlot ? Names{"UnaryMinus", "ApplyBinaryOperatorWithConstant"}
-                                                      : Names{"UnaryMinus", "ApplyBinaryOperatorWithConstant", "PutValueToIndex"};
-        EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before), expected);
+        const Names expected =
+            slot == kMaxResultSlot
+                ? Names{"UnaryMinus", "ApplyBinaryOperatorWithConstant"}
+                : Names{"UnaryMinus", "ApplyBinaryOperatorWithConstant", "PutValueToIndex"};
+        EXPECT_EQ(
+            testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
+            expected);
     }
 }
 
@@ -216,8 +225,9 @@ TEST_F(EmitFixture, TwoSlotOperandsAreOneInstruction) {
     ec.add_instruction(I::ApplySubtractionBinaryOperator);
     ec.add_instruction(I::ApplyAdditionBinaryOperator);
     ec.add_instruction_with_immediate(I::PutValueToIndex, 6);
-    EXPECT_EQ(names(), (Names{"ApplyBinaryOperatorToIndexWithIndex", "ApplyBinaryOperatorToIndexWithIndex",
-                              "ApplyBinaryOperatorAndMove"}));
+    EXPECT_EQ(names(),
+              (Names{"ApplyBinaryOperatorToIndexWithIndex", "ApplyBinaryOperatorToIndexWithIndex",
+                     "ApplyBinaryOperatorAndMove"}));
     // A left slot past the packed range and exponentiation keep the pair.
     ec.mark_jump_target();
     const uint32_t before = ec.length();
@@ -228,8 +238,8 @@ TEST_F(EmitFixture, TwoSlotOperandsAreOneInstruction) {
     ec.add_instruction_with_immediate(I::GetValueFromIndex, 2);
     ec.add_instruction(I::ApplyExponentialBinaryOperator);
     EXPECT_EQ(testing::instruction_names(ec.instructions().data() + before, ec.length() - before),
-              (Names{"LoadFromIndexGetFromIndex", "ApplyBitwiseAndBinaryOperator", "LoadFromIndexGetFromIndex",
-                     "ApplyExponentialBinaryOperator"}));
+              (Names{"LoadFromIndexGetFromIndex", "ApplyBitwiseAndBinaryOperator",
+                     "LoadFromIndexGetFromIndex", "ApplyExponentialBinaryOperator"}));
 }
 
 TEST_F(EmitFixture, StoreConstantLoadBecomesLoadConstantOnlyAfterAResultTaker) {
@@ -244,7 +254,8 @@ TEST_F(EmitFixture, StoreConstantLoadBecomesLoadConstantOnlyAfterAResultTaker) {
     ec.add_instruction_with_constant(I::StoreConstant, num(9));
     ec.add_instruction(I::Load);
     const Names all = names();
-    EXPECT_EQ(Names(all.end() - 3, all.end()), (Names{"ResolveThisBinding", "StoreConstant", "Load"}));
+    EXPECT_EQ(Names(all.end() - 3, all.end()),
+              (Names{"ResolveThisBinding", "StoreConstant", "Load"}));
 }
 
 TEST_F(EmitFixture, PopStacksBeforeReturnAreDropped) {
@@ -286,7 +297,8 @@ TEST_F(EmitFixture, ALabelBetweenCompareAndJumpBlocksFusion) {
     ec.add_instruction(I::LessThan);
     ec.mark_jump_target();
     ec.add_jump_instruction(I::JumpIfTrue);
-    EXPECT_EQ(names(), (Names{"IncrementIndex", "LoadFromIndexStoreConstant", "LessThan", "JumpIfTrue"}));
+    EXPECT_EQ(names(),
+              (Names{"IncrementIndex", "LoadFromIndexStoreConstant", "LessThan", "JumpIfTrue"}));
 }
 
 TEST_F(EmitFixture, SlotComparedWithItselfKeepsTheIncrement) {
@@ -359,9 +371,12 @@ TEST(KeptReads, RepeatsAndLabels) {
     ctx.compile_get_binding_site(k, 0, true, 3);
     EXPECT_EQ(ctx.ec.kept_read_repeat_.flag, 1u);
     // A repeated read followed by a cached property read fuses.
-    ctx.ec.add_instruction_with_identifier(I::EvaluatePropertyAccessWithIdentifierKey, PropertyKey{String::from_str(agent, "p")});
-    ctx.ec.add_instruction_with_cache(I::GetValueWithCache, PropertyKey{String::from_str(agent, "p")});
-    EXPECT_EQ(names_of(ctx.ec.instructions()), (Names{"GetBindingAtSiteOnce", "GetKeptPropertyWithCache"}));
+    ctx.ec.add_instruction_with_identifier(I::EvaluatePropertyAccessWithIdentifierKey,
+                                           PropertyKey{String::from_str(agent, "p")});
+    ctx.ec.add_instruction_with_cache(I::GetValueWithCache,
+                                      PropertyKey{String::from_str(agent, "p")});
+    EXPECT_EQ(names_of(ctx.ec.instructions()),
+              (Names{"GetBindingAtSiteOnce", "GetKeptPropertyWithCache"}));
     ctx.ec.mark_jump_target();
     ctx.compile_get_binding_site(k, 0, true, 3);
     EXPECT_EQ(ctx.ec.kept_read_repeat_.flag, 0u);
@@ -377,7 +392,8 @@ TEST(Limits, WideConstantsAfterSixtyThousand) {
     Agent agent;
     TestServices services;
     ExecutableContext ec(agent, services.table());
-    for (int i = 0; i < 60000; ++i) ec.add_instruction_with_constant(I::StoreConstant, Value::integer(i));
+    for (int i = 0; i < 60000; ++i)
+        ec.add_instruction_with_constant(I::StoreConstant, Value::integer(i));
     EXPECT_EQ(ec.constants_.size(), 60000u);
     ec.mark_jump_target();
     const uint32_t at = ec.length();
@@ -434,7 +450,8 @@ TEST(Finish, UnsupportedSyntaxWinsOverACapacityError) {
     ctx.record_unsupported("V8 intrinsic expressions are not supported");
     const uint32_t handle = ctx.finish();
     const Executable& e = agent.executables[handle - 1];
-    EXPECT_EQ(string_value_text(agent, e.code->constants[0]), "V8 intrinsic expressions are not supported");
+    EXPECT_EQ(string_value_text(agent, e.code->constants[0]),
+              "V8 intrinsic expressions are not supported");
     EXPECT_FALSE(agent.pending_compile_error);
 }
 
@@ -457,9 +474,12 @@ TEST(Finish, ClassConstructorWithoutCodeGetsAThrowingExecutable) {
     ctx.ec.add_instruction(I::Return);
     const Executable& e = agent.executables[ctx.finish() - 1];
     ASSERT_EQ(e.function_expressions.size(), 1u);
-    const Executable& uncompiled_constructor = agent.executables[e.function_expressions[0].executable - 1];
-    EXPECT_EQ(string_value_text(agent, uncompiled_constructor.code->constants[0]), "Class constructor was not compiled");
-    EXPECT_EQ(read_u16(uncompiled_constructor.code_begin() + 4), uint16_t(ExceptionType::TypeError));
+    const Executable& uncompiled_constructor =
+        agent.executables[e.function_expressions[0].executable - 1];
+    EXPECT_EQ(string_value_text(agent, uncompiled_constructor.code->constants[0]),
+              "Class constructor was not compiled");
+    EXPECT_EQ(read_u16(uncompiled_constructor.code_begin() + 4),
+              uint16_t(ExceptionType::TypeError));
 }
 
 TEST(CaseTables, DenseOnlyForCloseIntegers) {
@@ -487,7 +507,8 @@ TEST(CaseTables, DenseOnlyForCloseIntegers) {
     }
 }
 
-// ---- compiling programs -----------------------------------------------------------------------------
+// ---- compiling programs
+// -----------------------------------------------------------------------------
 
 struct Compiled {
     Agent agent;
@@ -514,8 +535,8 @@ struct Compiled {
         Agent other;
         TestServices other_services;
         options.function_compiler = testing::checked_function_compiler(true);
-        const uint32_t kept = testing::compile_script_keeping_unsupported_code(other, other_services.table(),
-                                                                              parsed.program, semantic, options);
+        const uint32_t kept = testing::compile_script_keeping_unsupported_code(
+            other, other_services.table(), parsed.program, semantic, options);
         if (auto err = testing::check_executable_tree(other, kept))
             ADD_FAILURE() << source << " (unsupported code kept): " << *err << "\n"
                           << testing::disassemble(other, other.executables[kept - 1]);
@@ -523,24 +544,33 @@ struct Compiled {
     const Executable& executable() const { return agent.executables[handle - 1]; }
     Names names() const { return testing::instruction_names(executable()); }
     std::string listing() const { return testing::disassemble(agent, executable()); }
-    std::string first_constant_text() const { return string_value_text(agent, executable().code->constants[0]); }
+    std::string first_constant_text() const {
+        return string_value_text(agent, executable().code->constants[0]);
+    }
     // The Executable of the i-th function or arrow record of the top level.
     const Executable& nested(uint32_t i = 0, bool arrow = false) const {
-        const auto& records = arrow ? executable().arrow_function_expressions : executable().function_expressions;
+        const auto& records =
+            arrow ? executable().arrow_function_expressions : executable().function_expressions;
         if (i >= records.size() || records[i].executable == 0) {
             ADD_FAILURE() << "no nested function " << i << "\n" << listing();
             return executable();
         }
         return agent.executables[records[i].executable - 1];
     }
-    Names nested_names(uint32_t i = 0, bool arrow = false) const { return testing::instruction_names(nested(i, arrow)); }
+    Names nested_names(uint32_t i = 0, bool arrow = false) const {
+        return testing::instruction_names(nested(i, arrow));
+    }
     std::string nested_listing(uint32_t i = 0, bool arrow = false) const {
         return testing::disassemble(agent, nested(i, arrow));
     }
 };
 
-Compiled script(std::string_view source) { return Compiled(source, false); }
-Compiled function_body(std::string_view source) { return Compiled(source, true); }
+Compiled script(std::string_view source) {
+    return Compiled(source, false);
+}
+Compiled function_body(std::string_view source) {
+    return Compiled(source, true);
+}
 
 TEST(Statements, DebuggerAfterReturnEmitsNothing) {
     EXPECT_EQ(function_body("return; debugger;").names(), (Names{"StoreConstant", "Return"}));
@@ -564,20 +594,23 @@ TEST(Statements, ReturnAtTheTopIsBare) {
 TEST(Statements, PerIterationEnvironmentOnlyForCapturedBindings) {
     const Compiled captured = function_body("for (let i = 0; i; i) { (() => i); }");
     const Names n = captured.names();
-    EXPECT_EQ(find_run(n, {"ResolveBinding", "GetValue", "ExitDeclarativeEnvironment", "EnterDeclarativeEnvironment",
-                           "CreateMutableBinding", "ResolveBinding", "InitializeReferencedBinding"}) >= 0,
+    EXPECT_EQ(find_run(n, {"ResolveBinding", "GetValue", "ExitDeclarativeEnvironment",
+                           "EnterDeclarativeEnvironment", "CreateMutableBinding", "ResolveBinding",
+                           "InitializeReferencedBinding"}) >= 0,
               true)
         << captured.listing();
     EXPECT_EQ(count(n, "EnterDeclarativeEnvironment"), 3u) << captured.listing();
     const Compiled plain = function_body("for (let i = 0; i; i) { i; }");
-    for (const char* env : {"EnterDeclarativeEnvironment", "ExitDeclarativeEnvironment", "CreateMutableBinding"})
+    for (const char* env :
+         {"EnterDeclarativeEnvironment", "ExitDeclarativeEnvironment", "CreateMutableBinding"})
         EXPECT_EQ(count(plain.names(), env), 0u) << plain.listing();
 }
 
 TEST(Statements, TwoCapturedHeadBindingsAreCopiedThroughTheStack) {
     const Compiled c = function_body("for (let i = 0, j = 0; ; ) { (() => [i, j]); }");
-    EXPECT_GE(find_run(c.names(), {"ResolveBinding", "GetValue", "Load", "ResolveBinding", "GetValue", "Load",
-                                   "ExitDeclarativeEnvironment", "EnterDeclarativeEnvironment", "CreateMutableBinding",
+    EXPECT_GE(find_run(c.names(), {"ResolveBinding", "GetValue", "Load", "ResolveBinding",
+                                   "GetValue", "Load", "ExitDeclarativeEnvironment",
+                                   "EnterDeclarativeEnvironment", "CreateMutableBinding",
                                    "ResolveBinding", "Store", "InitializeReferencedBinding"}),
               0)
         << c.listing();
@@ -596,8 +629,10 @@ TEST(Statements, WhileLoopShapes) {
 
 TEST(Statements, FunctionWhileLoopsTestAtTheEnd) {
     // A prefix step compared with a constant: one instruction at the end.
-    const Compiled down = function_body("{ let n = 5, s = 0; while (--n >= 0) s = s + n; return s; }");
-    EXPECT_EQ(count(down.names(), "DecrementIndexJumpIfGreaterThanEqualsConstant"), 1u) << down.listing();
+    const Compiled down =
+        function_body("{ let n = 5, s = 0; while (--n >= 0) s = s + n; return s; }");
+    EXPECT_EQ(count(down.names(), "DecrementIndexJumpIfGreaterThanEqualsConstant"), 1u)
+        << down.listing();
     EXPECT_EQ(count(down.names(), "StepIndex"), 1u) << down.listing();
     const Compiled up = function_body("{ let i = 0; while (++i < 9) f(i); }");
     EXPECT_EQ(count(up.names(), "IncrementIndexJumpIfLessThanConstant"), 1u) << up.listing();
@@ -617,7 +652,8 @@ TEST(Statements, FunctionWhileLoopsTestAtTheEnd) {
     }
     const Compiled top = script("{ let n = 5; while (--n >= 0) f(n); }");
     EXPECT_EQ(count(top.names(), "StepIndex"), 1u) << top.listing();
-    EXPECT_EQ(count(top.names(), "DecrementIndexJumpIfGreaterThanEqualsConstant"), 0u) << top.listing();
+    EXPECT_EQ(count(top.names(), "DecrementIndexJumpIfGreaterThanEqualsConstant"), 0u)
+        << top.listing();
 }
 
 TEST(Statements, BreakInsideIfDependsOnTheMode) {
@@ -648,7 +684,9 @@ TEST(Statements, SwitchUsesACaseTableForLiterals) {
     EXPECT_EQ(count(d.names(), "JumpToCase"), 1u);
     const Compiled e = function_body("switch (x) { case y: a; }");
     EXPECT_EQ(count(e.names(), "JumpToCase"), 0u);
-    EXPECT_EQ(count(e.names(), "JumpIfIndexStrictlyEqualConstant") + count(e.names(), "JumpIfStrictlyEqual"), 1u)
+    EXPECT_EQ(count(e.names(), "JumpIfIndexStrictlyEqualConstant") +
+                  count(e.names(), "JumpIfStrictlyEqual"),
+              1u)
         << e.listing();
 }
 
@@ -660,7 +698,8 @@ TEST(Statements, SwitchWithoutMatchInAScriptCompletesUndefined) {
 }
 
 TEST(Statements, FinallyIsCopiedForEveryExit) {
-    const Compiled c = function_body("for (;;) { try { if (a) break; if (b) continue; return 1; } finally { f; } }");
+    const Compiled c = function_body(
+        "for (;;) { try { if (a) break; if (b) continue; return 1; } finally { f; } }");
     // The try block ends in a return, so there is no normal path: the
     // exception path, the break, the continue and the returns.
     EXPECT_EQ(count(c.names(), "TruncateStack"), 1u) << c.listing();
@@ -687,7 +726,9 @@ TEST(Statements, TryInAScriptCompletesUndefined) {
 // and back in the result register after it, or dropped what it left when
 // there was none; function bodies pay nothing.
 TEST(Statements, DeclarationsKeepTheCompletionValueInScriptsOnly) {
-    const auto tail = [](const Names& n, size_t count) { return Names(n.end() - std::ptrdiff_t(count), n.end()); };
+    const auto tail = [](const Names& n, size_t count) {
+        return Names(n.end() - std::ptrdiff_t(count), n.end());
+    };
     const Compiled kept = script("x; var a = y; class C {} let b = z;");
     const Compiled plain = function_body("x; var a = y; class C {} let b = z;");
     const Names k = kept.names();
@@ -706,7 +747,9 @@ TEST(Statements, CatchStartsWithTheLoopDepth) {
     const Compiled c = function_body("while (x) { try { y; } catch (e) { z; } }");
     const std::string listing = c.listing();
     EXPECT_NE(listing.find("TruncateStack 1"), std::string::npos) << listing;
-    EXPECT_GE(find_run(c.names(), {"TruncateStack", "EnterDeclarativeEnvironment", "CreateMutableBinding"}), 0);
+    EXPECT_GE(find_run(c.names(),
+                       {"TruncateStack", "EnterDeclarativeEnvironment", "CreateMutableBinding"}),
+              0);
 }
 
 TEST(Statements, BlockBindingsInSlotsOrEnvironments) {
@@ -721,12 +764,14 @@ TEST(Statements, BlockBindingsInSlotsOrEnvironments) {
 TEST(Statements, UseBeforeDeclarationThrowsReferenceError) {
     const Compiled c = function_body("{ x; let x = 1; }");
     EXPECT_GE(find_run(c.names(), {"StoreConstant", "ThrowError"}), 0) << c.listing();
-    EXPECT_NE(c.listing().find("can't access lexical declaration 'x' before initialization"), std::string::npos);
+    EXPECT_NE(c.listing().find("can't access lexical declaration 'x' before initialization"),
+              std::string::npos);
 }
 
 TEST(Statements, AssigningAConstSlotThrowsTypeError) {
     const Compiled c = function_body("{ const c = 1; for (c of xs); }");
-    EXPECT_NE(c.listing().find("invalid assignment to const 'c'"), std::string::npos) << c.listing();
+    EXPECT_NE(c.listing().find("invalid assignment to const 'c'"), std::string::npos)
+        << c.listing();
 }
 
 TEST(Statements, VarInitialisersAndReferences) {
@@ -755,7 +800,8 @@ TEST(Statements, IfWithoutElseInAScript) {
     EXPECT_EQ(count(f, "Jump"), 0u);
 }
 
-// ---- expressions -------------------------------------------------------------------------------------
+// ---- expressions
+// -------------------------------------------------------------------------------------
 
 TEST(Expressions, ConditionJumpsFoldNot) {
     const Compiled c = function_body("if (!(a || b)) x;");
@@ -770,15 +816,17 @@ TEST(Expressions, LiteralsShareConstants) {
 
 TEST(Expressions, TemplateLiteralPushesItsParts) {
     const Compiled c = script("`a${b}c`;");
-    EXPECT_GE(find_run(c.names(), {"LoadConstant", "GetGlobalAtSite", "ToStringSubstitution", "Load", "LoadConstant",
-                                   "ConcatStrings"}), 0)
+    EXPECT_GE(find_run(c.names(), {"LoadConstant", "GetGlobalAtSite", "ToStringSubstitution",
+                                   "Load", "LoadConstant", "ConcatStrings"}),
+              0)
         << c.listing();
     EXPECT_EQ(count(script("`a${'b'}c`;").names(), "ToStringSubstitution"), 0u);
     EXPECT_EQ(script("`abc`;").names(), (Names{"StoreConstant", "Return"}));
 }
 
 TEST(Expressions, BigIntLiteralsInTheirRadix) {
-    const Compiled c = script("0x10n; 0o10n; 0b10n; 123456789012345678901234567890n; 36028797018963968n;");
+    const Compiled c =
+        script("0x10n; 0o10n; 0b10n; 123456789012345678901234567890n; 36028797018963968n;");
     const auto& k = c.executable().code->constants;
     ASSERT_EQ(k.size(), 5u);
     EXPECT_EQ(k[0].signed_payload(), 16);
@@ -818,7 +866,8 @@ TEST(Expressions, JoinOfValueHints) {
     EXPECT_FALSE(join_value_hints(agent, one, ValueResult::of(Value::integer(2))).is_known());
     EXPECT_TRUE(join_value_hints(agent, ValueResult::abrupt(), one).is_known());
     EXPECT_TRUE(join_value_hints(agent, ValueResult::abrupt(), ValueResult::abrupt()).is_abrupt());
-    EXPECT_TRUE(join_value_hints(agent, ValueResult::of(Value::small_string("s")), ValueResult::of(Value::small_string("s")))
+    EXPECT_TRUE(join_value_hints(agent, ValueResult::of(Value::small_string("s")),
+                                 ValueResult::of(Value::small_string("s")))
                     .is_known());
 }
 
@@ -827,8 +876,10 @@ TEST(Expressions, StringLiteralSurrogates) {
     Agent& agent = f.agent;
     CompileContext& ctx = f.ctx;
     const std::string m = "\xEF\xBF\xBD";
-    EXPECT_EQ(string_value_text(agent, ctx.create_string_literal(m + "d83d" + m + "de00", true)), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(string_value_text(agent, ctx.create_string_literal(m + "d83d", true)), "\xED\xA0\xBD");
+    EXPECT_EQ(string_value_text(agent, ctx.create_string_literal(m + "d83d" + m + "de00", true)),
+              "\xF0\x9F\x98\x80");
+    EXPECT_EQ(string_value_text(agent, ctx.create_string_literal(m + "d83d", true)),
+              "\xED\xA0\xBD");
     EXPECT_EQ(string_value_text(agent, ctx.create_string_literal(m + "de00" + m + "d83d", true)),
               "\xED\xB8\x80\xED\xA0\xBD");
 }
@@ -838,7 +889,8 @@ TEST(Expressions, UnsupportedKindsFailTheCompilation) {
     EXPECT_EQ(c.nested().code_length(), 6u) << c.nested_listing();
     bool message = false;
     for (const Value& v : c.nested().code->constants)
-        message = message || (v.is_string() && string_value_text(c.agent, v) == "using declarations are not supported");
+        message = message || (v.is_string() && string_value_text(c.agent, v) ==
+                                                   "using declarations are not supported");
     EXPECT_TRUE(message) << c.nested_listing();
     EXPECT_TRUE(c.names() != (Names{"StoreConstant", "ThrowError"})) << "only the function throws";
 }
@@ -860,14 +912,16 @@ TEST(Statements, LabelsReachTheirLoops) {
     EXPECT_EQ(count(two.names(), "Jump"), 1u) << two.listing();
     // A labelled break out of an inner loop runs the inner loop's exit first.
     const Compiled nested = function_body("outer: for (;;) { for (;;) { break outer; } }");
-    EXPECT_GE(find_run(nested.names(), {"PopExceptionJumpTarget", "UpdateEmpty", "Jump"}), 0) << nested.listing();
+    EXPECT_GE(find_run(nested.names(), {"PopExceptionJumpTarget", "UpdateEmpty", "Jump"}), 0)
+        << nested.listing();
 }
 
 TEST(Statements, SwitchNearTheConstantLimitComparesInstead) {
     ContextFixture f;
     Arena arena;
     std::string text = "switch (x) { case 1: a; case 2: b; }";
-    js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
+    js_parser::ParseResult parsed =
+        js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
     js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
     CompileOptions options;
     options.completion_value_ignored = true;
@@ -891,7 +945,8 @@ TEST(Expressions, PropertyKeyNearTheLimitGoesThroughTheStack) {
     const ExpressionResult r = f.ctx.compile_property_key("brandNewName");
     EXPECT_TRUE(r.name.is_empty());
     EXPECT_EQ(names_of(f.ctx.ec.instructions()),
-              (Names{"ResolveThisBinding", "Load", "StoreConstantWide", "EvaluatePropertyAccessWithExpressionKey"}));
+              (Names{"ResolveThisBinding", "Load", "StoreConstantWide",
+                     "EvaluatePropertyAccessWithExpressionKey"}));
     EXPECT_EQ(f.ctx.ec.stack_depth_, 0u);
     const ExpressionResult known = f.ctx.compile_property_key("x");
     EXPECT_FALSE(known.name.is_empty());
@@ -927,14 +982,17 @@ TEST(Expressions, ParenthesesAndAwait) {
     ContextFixture f;
     Arena arena;
     std::string text = "async function g() { await 1; await x; }";
-    js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
+    js_parser::ParseResult parsed =
+        js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
     js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
     CompileContext ctx(f.agent, f.services.table(), semantic, {});
     const auto& body = parsed.program.body[0].as<js_ast::Function>()->body->statements;
-    const ExpressionResult known = compile_expression(ctx, body[0].as<js_ast::ExpressionStatement>()->expression);
+    const ExpressionResult known =
+        compile_expression(ctx, body[0].as<js_ast::ExpressionStatement>()->expression);
     ASSERT_TRUE(known.is_value());
     EXPECT_TRUE(known.value.is_known());
-    const ExpressionResult computed = compile_expression(ctx, body[1].as<js_ast::ExpressionStatement>()->expression);
+    const ExpressionResult computed =
+        compile_expression(ctx, body[1].as<js_ast::ExpressionStatement>()->expression);
     ASSERT_TRUE(computed.is_value());
     EXPECT_FALSE(computed.value.is_known());
     EXPECT_EQ(count(names_of(ctx.ec.instructions()), "Await"), 2u);
@@ -962,7 +1020,8 @@ TEST(Statements, PopAfterReturnOnlyLowersTheDepth) {
     EXPECT_TRUE(f.ctx.finalisers.empty());
 }
 
-// ---- Contains -------------------------------------------------------------------------------------
+// ---- Contains
+// -------------------------------------------------------------------------------------
 
 TEST(Contains, StatementsAndTheFunctionsTheyHold) {
     using contains::Selector;
@@ -1001,7 +1060,8 @@ TEST(Contains, StatementsAndTheFunctionsTheyHold) {
             js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt});
         ASSERT_TRUE(parsed.errors.empty()) << c.source;
         bool found = false;
-        for (const js_ast::Statement& s : parsed.program.body) found |= contains::check_early_errors(s, c.selector);
+        for (const js_ast::Statement& s : parsed.program.body)
+            found |= contains::check_early_errors(s, c.selector);
         EXPECT_EQ(found, c.found) << c.source;
     }
 }
@@ -1014,7 +1074,8 @@ TEST(Contains, EvalEarlyErrorsByPlace) {
     const EvalPlace method{.in_function = true, .in_method = true};
     const EvalPlace base_constructor{.in_function = true, .in_method = true};
     const EvalPlace derived{.in_function = true, .in_method = true, .in_derived_constructor = true};
-    const EvalPlace field{.in_function = true, .in_method = true, .in_class_field_initializer = true};
+    const EvalPlace field{
+        .in_function = true, .in_method = true, .in_class_field_initializer = true};
     struct Case {
         const char* source;
         EvalPlace place;
@@ -1027,7 +1088,8 @@ TEST(Contains, EvalEarlyErrorsByPlace) {
         {"() => new.target", script, "new.target only allowed within functions"},
         {"class C extends (new.target) {}", script, "new.target only allowed within functions"},
         {"class C { m() { new.target } }", script, nullptr},
-        {"super.x", function, "use of super property accesses only valid within methods or eval code within methods"},
+        {"super.x", function,
+         "use of super property accesses only valid within methods or eval code within methods"},
         {"() => super.x", function,
          "use of super property accesses only valid within methods or eval code within methods"},
         {"super.x", method, nullptr},
@@ -1050,7 +1112,8 @@ TEST(Contains, EvalEarlyErrorsByPlace) {
         ASSERT_TRUE(parsed.errors.empty()) << c.source;
         const js_ast::Class& w = *parsed.program.body[0].as<js_ast::Class>();
         const js_ast::Function& ctor = *w.body->body[0].as<js_ast::MethodDefinition>()->value;
-        const std::optional<std::string_view> error = contains::eval_early_error(ctor.body->statements, c.place);
+        const std::optional<std::string_view> error =
+            contains::eval_early_error(ctor.body->statements, c.place);
         if (c.message)
             EXPECT_EQ(error.value_or("<none>"), c.message) << c.source;
         else
@@ -1058,18 +1121,19 @@ TEST(Contains, EvalEarlyErrorsByPlace) {
     }
 }
 
-// ---- emission helpers --------------------------------------------------------------------------------
+// ---- emission helpers
+// --------------------------------------------------------------------------------
 
 TEST_F(EmitFixture, UndefinedTestKeepsTheValue) {
     ec.add_instruction(I::ResolveThisBinding);
     const uint32_t operand = ec.jump_if_not_undefined_keep();
-    EXPECT_EQ(names(), (Names{"ResolveThisBinding", "LoadCopy", "IsUndefined", "JumpIfNot", "Store"}));
+    EXPECT_EQ(names(),
+              (Names{"ResolveThisBinding", "LoadCopy", "IsUndefined", "JumpIfNot", "Store"}));
     EXPECT_EQ(operand, 4u);
     ec.emit_put_index_property_with_cache(String::from_str(agent, "p"), 7, 3);
     EXPECT_EQ(names().back(), "PutIndexPropertyWithCache");
     EXPECT_EQ(ec.read_operand(ec.length() - 4), 3);
 }
-
 
 }  // namespace
 }  // namespace korva::bytecode
@@ -1136,18 +1200,23 @@ TEST(ExpressionForms, EveryFormCompilesAndChecks) {
         "o.p; o[k]; o['name']; o[0]; o[1.5]; super_obj.x.y.z;",
         "f(); f(a); f(a, b, c); o.m(); o.m(a); o[i](); this.m(); (0, f)(a);",
         "new F; new F(); new F(a, b); new o.F(a);",
-        "f(...xs); f(1, ...xs, 2); f(...a, ...b); o.m(...xs); o[k](a, ...xs); new F(...xs); a?.(...xs); a?.b(...xs);",
+        "f(...xs); f(1, ...xs, 2); f(...a, ...b); o.m(...xs); o[k](a, ...xs); new F(...xs); "
+        "a?.(...xs); a?.b(...xs);",
         "eval(...xs); f(...xs, g(...ys)); f(...[1, ...xs]); x = f(...xs) + 1;",
         "eval(s); (0, eval)(s); o.eval(s); eval?.(s);",
         "import(x); import(x, o);",
         "a?.b; a?.b.c; a?.b.c(); a?.(); a?.b(); a?.[k]; a?.b?.c; a?.b[c?.d]; (a?.b).c; (a?.b)();",
-        "x = 1; x = f(); x = function () {}; (x) = function () {}; o.p = 1; o.p = g(); o[k] = v; x = y = z;",
-        "a += b; a -= b; a *= b; a /= b; a %= b; a **= b; a <<= b; a >>= b; a >>>= b; a |= b; a ^= b; a &= b;",
+        "x = 1; x = f(); x = function () {}; (x) = function () {}; o.p = 1; o.p = g(); o[k] = v; x "
+        "= y = z;",
+        "a += b; a -= b; a *= b; a /= b; a %= b; a **= b; a <<= b; a >>= b; a >>>= b; a |= b; a ^= "
+        "b; a &= b;",
         "o.p += 1; o[k] *= f(); a ||= b; a &&= b; a ?\?= b; o.p ?\?= f(); o[k] ||= 1;",
-        "[a, b] = c; [a, , ...r] = c; ({a, b: [c], d = 1, ...r} = o); ({[k]: v} = o); [o.p, o[k] = 2] = c;",
+        "[a, b] = c; [a, , ...r] = c; ({a, b: [c], d = 1, ...r} = o); ({[k]: v} = o); [o.p, o[k] = "
+        "2] = c;",
         "[]; [a, b]; [1, , 2]; [...xs]; [a, ...xs, b]; [, ,];",
         "({}); ({a, b}); ({a: 1, b: f()}); ({a, a}); ({__proto__: null, x}); ({__proto__: p, x});",
-        "({__proto__}); ({...o, a}); ({[k]: v}); ({1: a, 'b': c}); ({f: () => 1}); ({m() {}, get g() {}, set g(v) {}});",
+        "({__proto__}); ({...o, a}); ({[k]: v}); ({1: a, 'b': c}); ({f: () => 1}); ({m() {}, get "
+        "g() {}, set g(v) {}});",
         "t`x`; t`a${1}b${f()}c`; o.t`x${y}`; t`\\u{`;",
         "(a, 1, 'x', b);",
         "x = function () {}; let x;",
@@ -1162,7 +1231,8 @@ TEST(ExpressionForms, EveryFormCompilesAndChecks) {
 
 TEST(ExpressionForms, SlotForms) {
     const char* cases[] = {
-        "{ let i = 0; let j = 1; i + j; i + 1; i ** j; i = i + j; i++; --i; x = i++; j += i; i ||= j; }",
+        "{ let i = 0; let j = 1; i + j; i + 1; i ** j; i = i + j; i++; --i; x = i++; j += i; i ||= "
+        "j; }",
         "{ const c = 1; c = 2; }",
         "{ let a = 1; delete a; typeof a; }",
         "{ let o = {}; o.p += 1; o.p = 2; o[a] = 3; }",
@@ -1227,16 +1297,19 @@ TEST(ExpressionForms, UnusedMemberStoresUseThePutForms) {
     // object is read by the put itself.
     const Compiled plain = function_body("o.p = v;");
     EXPECT_EQ(count(plain.names(), "PutValue"), 0u) << plain.listing();
-    EXPECT_GE(find_run(plain.names(), {"Load", "GetGlobalAtSite", "PutPropertyWithCache"}), 0) << plain.listing();
+    EXPECT_GE(find_run(plain.names(), {"Load", "GetGlobalAtSite", "PutPropertyWithCache"}), 0)
+        << plain.listing();
     const Compiled compound = function_body("{ let o = {}; o.p += 1; }");
-    EXPECT_GE(find_run(compound.names(),
-                       {"GetIndexPropertyWithCache", "ApplyBinaryOperatorWithConstant", "PutIndexPropertyWithCache"}),
-              0)
+    EXPECT_GE(
+        find_run(compound.names(), {"GetIndexPropertyWithCache", "ApplyBinaryOperatorWithConstant",
+                                    "PutIndexPropertyWithCache"}),
+        0)
         << compound.listing();
     // A script keeps its completion value: its stores keep the general form.
     const Compiled script_level = script("o.p = 1; o[k] = 2;");
     EXPECT_EQ(count(script_level.names(), "PutPropertyWithCache"), 0u) << script_level.listing();
-    EXPECT_EQ(count(script_level.names(), "PutValueWithExpressionKeyKeepValue"), 1u) << script_level.listing();
+    EXPECT_EQ(count(script_level.names(), "PutValueWithExpressionKeyKeepValue"), 1u)
+        << script_level.listing();
 }
 
 // A spread argument is counted at run time: the count slot starts with the
@@ -1252,11 +1325,13 @@ TEST(ExpressionForms, SpreadArgumentsAreCountedAtRunTime) {
     const Decoded d(c.executable());
     const int count_push = d.index_of(I::LoadConstant);
     ASSERT_GE(count_push, 0) << c.listing();
-    EXPECT_EQ(c.executable().code->constants[d.operand_of(count_push)].signed_payload(), 2) << c.listing();
-    EXPECT_GE(find_run(c.names(), {"GetIteratorSync", "PushExceptionJumpTarget", "IteratorStepValue", "Load",
-                                   "GetValueFromIndex", "Increment", "PutValueToIndex", "Jump",
-                                   "PopExceptionJumpTarget", "IteratorPop"}),
-              0)
+    EXPECT_EQ(c.executable().code->constants[d.operand_of(count_push)].signed_payload(), 2)
+        << c.listing();
+    EXPECT_GE(
+        find_run(c.names(), {"GetIteratorSync", "PushExceptionJumpTarget", "IteratorStepValue",
+                             "Load", "GetValueFromIndex", "Increment", "PutValueToIndex", "Jump",
+                             "PopExceptionJumpTarget", "IteratorPop"}),
+        0)
         << c.listing();
     const int call = d.index_of(I::EvaluateCall);
     ASSERT_GE(call, 0) << c.listing();
@@ -1297,7 +1372,8 @@ TEST(ExpressionForms, SpreadArgumentsAreCountedAtRunTime) {
     const Decoded dl(long_list.executable());
     const int long_count = dl.index_of(I::LoadConstant);
     ASSERT_GE(long_count, 0);
-    EXPECT_EQ(long_list.executable().code->constants[dl.operand_of(long_count)].signed_payload(), 65535);
+    EXPECT_EQ(long_list.executable().code->constants[dl.operand_of(long_count)].signed_payload(),
+              65535);
     EXPECT_EQ(dl.operand_of(dl.index_of(I::EvaluateCall)), 0xFFFFu);
     EXPECT_EQ(count(long_list.names(), "GetIteratorSync"), 0u);
 
@@ -1307,7 +1383,8 @@ TEST(ExpressionForms, SpreadArgumentsAreCountedAtRunTime) {
         const Compiled s = function_body(source);
         const Decoded ds(s.executable());
         int at = -1;
-        for (I op : {I::EvaluateNew, I::EvaluateCall, I::PopReferenceAndEvaluateCall, I::DirectEvalCall})
+        for (I op :
+             {I::EvaluateNew, I::EvaluateCall, I::PopReferenceAndEvaluateCall, I::DirectEvalCall})
             if (at < 0) at = ds.index_of(op);
         ASSERT_GE(at, 0) << source << "\n" << s.listing();
         EXPECT_EQ(ds.operand_of(at), 0xFFFFu) << source;
@@ -1367,7 +1444,9 @@ TEST(ExpressionForms, TaggedTemplateSiteHasOneTemplateObject) {
     EXPECT_EQ(d.operand_of(call), 2u);
     // The template object is a constant loaded at the site.
     const auto& constants = c.executable().code->constants;
-    EXPECT_EQ(std::count_if(constants.begin(), constants.end(), [](Value v) { return v.tag() == Tag::Array; }), 1);
+    EXPECT_EQ(std::count_if(constants.begin(), constants.end(),
+                            [](Value v) { return v.tag() == Tag::Array; }),
+              1);
     const Compiled two = function_body("t`a`; t`a`;");
     EXPECT_EQ(two.services.templates.size(), 2u);
     const Compiled invalid = function_body("t`\\u{`;");
@@ -1378,7 +1457,8 @@ TEST(ExpressionForms, TaggedTemplateSiteHasOneTemplateObject) {
     const Compiled member = function_body("o.t`x`;");
     EXPECT_EQ(count(member.names(), "PushReference"), 0u) << member.listing();
     const Compiled member_subst = function_body("o.t`x${f()}`;");
-    EXPECT_TRUE(count(member_subst.names(), "PopReferenceAndEvaluateCall") == 1u) << member_subst.listing();
+    EXPECT_TRUE(count(member_subst.names(), "PopReferenceAndEvaluateCall") == 1u)
+        << member_subst.listing();
 }
 
 // The short-circuit jump of `a?.b.c()` lands after everything past `?.`.
@@ -1428,8 +1508,10 @@ TEST(ExpressionForms, DeleteOfAShortCircuitedChainIsTrue) {
 }
 
 TEST(ExpressionForms, OperatorInstructions) {
-    EXPECT_GE(find_run(function_body("return a != b;").names(), {"IsLooselyEqual", "LogicalNot"}), 0);
-    EXPECT_GE(find_run(function_body("return a !== b;").names(), {"IsStrictlyEqual", "LogicalNot"}), 0);
+    EXPECT_GE(find_run(function_body("return a != b;").names(), {"IsLooselyEqual", "LogicalNot"}),
+              0);
+    EXPECT_GE(find_run(function_body("return a !== b;").names(), {"IsStrictlyEqual", "LogicalNot"}),
+              0);
     EXPECT_EQ(count(function_body("return 'a' + b;").names(), "ConcatStrings"), 0u);
     const Compiled chain = function_body("return 'a' + b + c;");
     const Decoded d(chain.executable());
@@ -1449,9 +1531,12 @@ TEST(ExpressionForms, OperatorInstructions) {
 TEST(ExpressionForms, SlotOperandsAreFused) {
     // The left slot is read by the operator itself, after the right operand.
     const Compiled fused = function_body("{ let i = 0; let j = 1; return i + -j; }");
-    EXPECT_GE(find_run(fused.names(), {"GetValueFromIndex", "UnaryMinus", "ApplyBinaryOperatorToIndexWithResult"}), 0)
+    EXPECT_GE(find_run(fused.names(),
+                       {"GetValueFromIndex", "UnaryMinus", "ApplyBinaryOperatorToIndexWithResult"}),
+              0)
         << fused.listing();
-    const Compiled locals = function_body("{ let i = 2; let j = 3; let k = i * j + j * i; return k - i; }");
+    const Compiled locals =
+        function_body("{ let i = 2; let j = 3; let k = i * j + j * i; return k - i; }");
     EXPECT_EQ(count(locals.names(), "ApplyBinaryOperatorToIndexWithIndex"), 3u) << locals.listing();
     EXPECT_EQ(count(locals.names(), "LoadFromIndexGetFromIndex"), 0u) << locals.listing();
     const Compiled power = function_body("{ let i = 0; let j = 1; return i ** -j; }");
@@ -1459,7 +1544,8 @@ TEST(ExpressionForms, SlotOperandsAreFused) {
     EXPECT_EQ(count(power.names(), "ApplyExponentialBinaryOperator"), 1u);
     // The right operand writes the slot: the slot is read before it.
     const Compiled written = function_body("{ let i = 0; return i + (i = 5); }");
-    EXPECT_EQ(count(written.names(), "ApplyBinaryOperatorToIndexWithResult"), 0u) << written.listing();
+    EXPECT_EQ(count(written.names(), "ApplyBinaryOperatorToIndexWithResult"), 0u)
+        << written.listing();
     EXPECT_GE(find_run(written.names(), {"LoadFromIndexStoreConstant"}), 0) << written.listing();
 }
 
@@ -1468,37 +1554,46 @@ TEST(ExpressionForms, ElementOfALocalUnderALocalKeyIsOneRead) {
     EXPECT_EQ(count(both.names(), "GetIndexValueWithIndexKey"), 1u) << both.listing();
     EXPECT_EQ(count(both.names(), "GetValueWithExpressionKey"), 1u) << both.listing();
     const Compiled sum = function_body("{ let s = 0, a = [], i = 0; s = s + a[i]; return s; }");
-    EXPECT_GE(find_run(sum.names(), {"LoadFromIndex", "GetIndexValueWithIndexKey", "ApplyBinaryOperatorAndMove"}), 0)
+    EXPECT_GE(find_run(sum.names(), {"LoadFromIndex", "GetIndexValueWithIndexKey",
+                                     "ApplyBinaryOperatorAndMove"}),
+              0)
         << sum.listing();
     // A compound assignment reads the element under the object and key it
     // pushed, the key marked for conversion in its slot, and puts under
     // them: no reference, and no fold of the element with the constant.
     const Compiled compound = function_body("{ let a = [], i = 0; a[i] += 1; return a; }");
-    EXPECT_GE(find_run(compound.names(), {"LoadFromIndexLoadFromIndex", "GetIndexValueWithIndexKey",
-                                          "ApplyBinaryOperatorWithConstant", "PutValueWithExpressionKey"}),
+    EXPECT_GE(find_run(compound.names(),
+                       {"LoadFromIndexLoadFromIndex", "GetIndexValueWithIndexKey",
+                        "ApplyBinaryOperatorWithConstant", "PutValueWithExpressionKey"}),
               0)
         << compound.listing();
     EXPECT_EQ(count(compound.names(), "PushReference"), 0u) << compound.listing();
     const Executable& e = compound.executable();
-    for (uint32_t at = 0; at < e.code_length(); at += instruction_length(Instruction(e.code_begin()[at]))) {
+    for (uint32_t at = 0; at < e.code_length();
+         at += instruction_length(Instruction(e.code_begin()[at]))) {
         if (Instruction(e.code_begin()[at]) != Instruction::GetIndexValueWithIndexKey) continue;
-        const uint16_t object = read_u16(e.code_begin() + at + 1), key = read_u16(e.code_begin() + at + 3);
+        const uint16_t object = read_u16(e.code_begin() + at + 1),
+                       key = read_u16(e.code_begin() + at + 3);
         EXPECT_TRUE(key_word_converts(key)) << compound.listing();
         EXPECT_EQ(key & kStepSlotMask, object + 1) << compound.listing();
     }
     // a[i++] and a[--i] step the key in the read.
-    const Compiled stepped = function_body("{ let a = [], i = 0; let s = a[i++]; return s + a[--i]; }");
+    const Compiled stepped =
+        function_body("{ let a = [], i = 0; let s = a[i++]; return s + a[--i]; }");
     EXPECT_EQ(count(stepped.names(), "GetIndexValueWithIndexKey"), 2u) << stepped.listing();
     EXPECT_EQ(count(stepped.names(), "StepIndex"), 0u) << stepped.listing();
     // The digit loop of multi-precision code: each element with its mask
     // or shift into a local is one instruction, and so is a result with a
     // constant into a local.
     const Compiled digits = function_body(
-        "{ let a = [], i = 0, l = 0, h = 0, o = {}; l = a[i] & 0x3fff; h = a[i++] >> 14; l = o.x | 1; return l + h; }");
-    EXPECT_GE(find_run(digits.names(), {"ApplyBinaryOperatorToElementWithConstant", "ApplyBinaryOperatorToElementWithConstant",
-                                        "GetIndexPropertyWithCache", "ApplyBinaryOperatorWithConstant",
-                                        "ApplyBinaryOperatorToIndexWithIndex", "Return"}),
-              0)
+        "{ let a = [], i = 0, l = 0, h = 0, o = {}; l = a[i] & 0x3fff; h = a[i++] >> 14; l = o.x | "
+        "1; return l + h; }");
+    EXPECT_GE(
+        find_run(digits.names(), {"ApplyBinaryOperatorToElementWithConstant",
+                                  "ApplyBinaryOperatorToElementWithConstant",
+                                  "GetIndexPropertyWithCache", "ApplyBinaryOperatorWithConstant",
+                                  "ApplyBinaryOperatorToIndexWithIndex", "Return"}),
+        0)
         << digits.listing();
 }
 
@@ -1522,7 +1617,8 @@ TEST(ExpressionForms, Calls) {
                   count(function_body("return o[i]();").names(), "EvaluateCall"),
               1u);
     const Compiled this_call = function_body("return this.m();");
-    EXPECT_GE(find_run(this_call.names(), {"ResolveThisBinding", "LoadPropertyWithCachePushThis"}), 0)
+    EXPECT_GE(find_run(this_call.names(), {"ResolveThisBinding", "LoadPropertyWithCachePushThis"}),
+              0)
         << this_call.listing();
     const Compiled eval = function_body("return eval(s);");
     EXPECT_EQ(count(eval.names(), "DirectEvalCall"), 1u);
@@ -1550,7 +1646,9 @@ TEST(ExpressionForms, UpdatesAndAssignments) {
     const Decoded p(pre.executable());
     ASSERT_GE(p.index_of(I::StepValueWithCache), 0);
     EXPECT_EQ(p.operand_of(p.index_of(I::StepValueWithCache), 1), 3u);
-    EXPECT_GE(find_run(function_body("return o[k]++;").names(), {"ToNumeric", "LoadCopy", "Increment"}), 0);
+    EXPECT_GE(
+        find_run(function_body("return o[k]++;").names(), {"ToNumeric", "LoadCopy", "Increment"}),
+        0);
     // A constant slot binding: the store throws a TypeError.
     const Compiled constant = function_body("{ const c = 1; c = 2; }");
     EXPECT_EQ(count(constant.names(), "ThrowError"), 1u) << constant.listing();
@@ -1561,19 +1659,23 @@ TEST(ExpressionForms, UpdatesAndAssignments) {
             found = true;
     EXPECT_TRUE(found) << constant.listing();
     EXPECT_EQ(count(function_body("return a += b;").names(), "ApplyAdditionBinaryOperator"), 1u);
-    EXPECT_EQ(count(function_body("return a **= b;").names(), "ApplyExponentialBinaryOperator"), 1u);
+    EXPECT_EQ(count(function_body("return a **= b;").names(), "ApplyExponentialBinaryOperator"),
+              1u);
     // Named evaluation: the name goes first for an unparenthesised target only.
     const Compiled named = function_body("x = function () {};");
-    EXPECT_GE(find_run(named.names(), {"StoreConstant", "InstantiateOrdinaryFunctionExpression"}), 0)
+    EXPECT_GE(find_run(named.names(), {"StoreConstant", "InstantiateOrdinaryFunctionExpression"}),
+              0)
         << named.listing();
     ASSERT_EQ(named.executable().function_expressions.size(), 1u);
-    EXPECT_EQ(named.executable().function_expressions[0].naming, NamedEvaluationName::InResultRegister);
+    EXPECT_EQ(named.executable().function_expressions[0].naming,
+              NamedEvaluationName::InResultRegister);
     const Compiled paren = function_body("(x) = function () {};");
     ASSERT_EQ(paren.executable().function_expressions.size(), 1u);
     EXPECT_EQ(paren.executable().function_expressions[0].naming, NamedEvaluationName::None);
     // Global targets are resolved before the value.
     const Compiled global = script("x = f();");
-    EXPECT_LT(find_run(global.names(), {"ResolveGlobalAtSite"}), find_run(global.names(), {"EvaluateCall"}))
+    EXPECT_LT(find_run(global.names(), {"ResolveGlobalAtSite"}),
+              find_run(global.names(), {"EvaluateCall"}))
         << global.listing();
     EXPECT_EQ(count(script("x = 1;").names(), "CheckGlobalAtSite"), 1u);
     // A reference waiting in the register is saved around a call.
@@ -1674,7 +1776,8 @@ TEST(BindingPatterns, PatternsWithExpressionsTakeTheGeneralPath) {
     ASSERT_GE(copy, 0);
     EXPECT_EQ(d.operand_of(copy), 2u);
     const Compiled general_array = function_body("let [x = 1, y] = it;");
-    EXPECT_EQ(count(general_array.names(), "IteratorStepValueOrUndefined"), 2u) << general_array.listing();
+    EXPECT_EQ(count(general_array.names(), "IteratorStepValueOrUndefined"), 2u)
+        << general_array.listing();
     EXPECT_EQ(count(general_array.names(), "IteratorClose"), 1u);
 }
 
@@ -1684,8 +1787,9 @@ TEST(BindingPatterns, EmptyArrayPatternClosesItsIterator) {
     // The close runs once the pattern's handler is removed: an error thrown
     // by return() is not handed to a second close.
     EXPECT_GE(find_run(n, {"GetIteratorSync", "PushExceptionJumpTarget", "PopExceptionJumpTarget",
-                           "PushExceptionJumpTarget", "IteratorClose", "PopExceptionJumpTarget", "IteratorPop", "Jump",
-                           "IteratorPop", "Throw", "Jump", "IteratorPop", "Throw"}),
+                           "PushExceptionJumpTarget", "IteratorClose", "PopExceptionJumpTarget",
+                           "IteratorPop", "Jump", "IteratorPop", "Throw", "Jump", "IteratorPop",
+                           "Throw"}),
               0)
         << c.listing();
 }
@@ -1713,7 +1817,9 @@ struct FunctionCase {
     Compiled c;
     explicit FunctionCase(std::string_view source) : c(source, false) {}
     const Executable& e() const { return c.nested(); }
-    const FunctionExpressionRecord& record() const { return c.executable().function_expressions[0]; }
+    const FunctionExpressionRecord& record() const {
+        return c.executable().function_expressions[0];
+    }
     Names names() const { return c.nested_names(); }
     std::string listing() const { return c.nested_listing(); }
 };
@@ -1732,7 +1838,9 @@ TEST(Functions, DirectArgumentSlotsWhenNothingNeedsAnEnvironment) {
     EXPECT_EQ(*empty.e().direct_argument_count, 0u);
     EXPECT_EQ(empty.names(), (Names{"StoreConstant", "Return"})) << empty.listing();
     // No mention of arguments: no arguments object, sloppy or not.
-    EXPECT_EQ(count(FunctionCase("(function () { return 1; });").names(), "CreateUnmappedArgumentsObject"), 0u);
+    EXPECT_EQ(count(FunctionCase("(function () { return 1; });").names(),
+                    "CreateUnmappedArgumentsObject"),
+              0u);
 }
 
 // A name declared by `var` more than once is one binding: in a slot when
@@ -1744,7 +1852,8 @@ TEST(Functions, VarsDeclaredMoreThanOnceShareOneSlot) {
         uint32_t bindings;  // CreateMutableBinding instructions in the body
     };
     const Case cases[] = {
-        {"(function (c) { if (c) { for (var i = 0; i < 3; i++) {} } else { for (var i = 0; i < 5; i++) {} } return i; });",
+        {"(function (c) { if (c) { for (var i = 0; i < 3; i++) {} } else { for (var i = 0; i < 5; "
+         "i++) {} } return i; });",
          0},
         {"(function () { var x = 1; var x; return x; });", 0},
         {"(function () { var a = 1, b = 2; var a = b; var b = a; return a + b; });", 0},
@@ -1756,7 +1865,8 @@ TEST(Functions, VarsDeclaredMoreThanOnceShareOneSlot) {
     };
     for (const Case& c : cases) {
         const FunctionCase f(c.source);
-        EXPECT_EQ(count(f.names(), "CreateMutableBinding"), c.bindings) << c.source << "\n" << f.listing();
+        EXPECT_EQ(count(f.names(), "CreateMutableBinding"), c.bindings) << c.source << "\n"
+                                                                        << f.listing();
     }
     // The counter of both loops steps in its slot.
     const FunctionCase loops(cases[0].source);
@@ -1767,12 +1877,14 @@ TEST(Functions, ArgumentsObjectInASlot) {
     const FunctionCase c("(function f(a) { return arguments.length; });");
     const Names n = c.names();
     // Sloppy code with a simple list maps the parameter, then keeps the object in a slot.
-    EXPECT_GE(find_run(n, {"CreateMutableBinding", "CreateMappedArgumentsObject", "MapArgumentsElement", "Load"}), 0)
+    EXPECT_GE(find_run(n, {"CreateMutableBinding", "CreateMappedArgumentsObject",
+                           "MapArgumentsElement", "Load"}),
+              0)
         << c.listing();
     EXPECT_FALSE(c.e().direct_argument_count.has_value());
     EXPECT_EQ(c.e().executable_byte, 0u);
-    EXPECT_GE(find_run(n, {"BeginSimpleArrayBindingPattern", "BindingPatternBind", "FinishBindingPattern",
-                           "IteratorPop"}),
+    EXPECT_GE(find_run(n, {"BeginSimpleArrayBindingPattern", "BindingPatternBind",
+                           "FinishBindingPattern", "IteratorPop"}),
               0)
         << c.listing();
     // The read of `arguments` is a read of its slot, not a lookup.
@@ -1780,8 +1892,8 @@ TEST(Functions, ArgumentsObjectInASlot) {
     EXPECT_EQ(count(n, "GetGlobalAtSite"), 0u);
     // An arrow reading it, or a direct eval, keeps it in the environment.
     const FunctionCase arrow("(function () { return () => arguments; });");
-    EXPECT_GE(find_run(arrow.names(), {"CreateMappedArgumentsObject", "CreateMutableBinding", "ResolveBinding",
-                                       "InitializeReferencedBinding"}),
+    EXPECT_GE(find_run(arrow.names(), {"CreateMappedArgumentsObject", "CreateMutableBinding",
+                                       "ResolveBinding", "InitializeReferencedBinding"}),
               0)
         << arrow.listing();
     const FunctionCase strict("(function () { 'use strict'; return () => arguments; });");
@@ -1791,7 +1903,8 @@ TEST(Functions, ArgumentsObjectInASlot) {
     // a default keeps the unmapped form.
     const FunctionCase duplicated("(function (a, b, a) { return arguments; });");
     EXPECT_EQ(count(duplicated.names(), "MapArgumentsElement"), 2u) << duplicated.listing();
-    EXPECT_EQ(count(FunctionCase("(function (a = 1) { return arguments; });").names(), "CreateUnmappedArgumentsObject"),
+    EXPECT_EQ(count(FunctionCase("(function (a = 1) { return arguments; });").names(),
+                    "CreateUnmappedArgumentsObject"),
               1u);
     // A parameter named arguments shadows the object.
     EXPECT_EQ(count(FunctionCase("(function (arguments) { return arguments; });").names(),
@@ -1817,12 +1930,14 @@ TEST(Functions, ArgumentsOnlyHandedToApplyStayInTheirList) {
 
     // Strict code would make the unmapped form; a call through a pushed
     // reference names its own opcode.
-    const FunctionCase strict("(function () { 'use strict'; return f.g.apply(null, arguments); });");
+    const FunctionCase strict(
+        "(function () { 'use strict'; return f.g.apply(null, arguments); });");
     const Decoded ds(strict.e());
     const int strict_site = ds.index_of(I::ArgumentsOfForwardingCall, 1);
     ASSERT_GT(strict_site, 0) << strict.listing();
     EXPECT_EQ(ds.operand_of(strict_site, 1) & 0x100u, 0u) << strict.listing();
-    EXPECT_EQ(ds.ops[size_t(strict_site) + 2], I(ds.operand_of(strict_site, 1) & 0xFF)) << strict.listing();
+    EXPECT_EQ(ds.ops[size_t(strict_site) + 2], I(ds.operand_of(strict_site, 1) & 0xFF))
+        << strict.listing();
 
     // Every other use of `arguments`, a parameter, or another kind of
     // function keeps the arguments object.
@@ -1847,10 +1962,12 @@ TEST(Functions, ArgumentsOnlyHandedToApplyStayInTheirList) {
     };
     for (const char* source : kept) {
         const FunctionCase k(source);
-        EXPECT_EQ(count(k.names(), "ArgumentsOfForwardingCall"), 0u) << source << "\n" << k.listing();
+        EXPECT_EQ(count(k.names(), "ArgumentsOfForwardingCall"), 0u) << source << "\n"
+                                                                     << k.listing();
     }
     // A site whose `arguments` is a block's own binding reads that binding.
-    const FunctionCase shadowed("(function () { { let arguments = []; f.apply(this, arguments); } });");
+    const FunctionCase shadowed(
+        "(function () { { let arguments = []; f.apply(this, arguments); } });");
     EXPECT_EQ(count(shadowed.names(), "ArgumentsOfForwardingCall"), 1u) << shadowed.listing();
 }
 
@@ -1866,7 +1983,9 @@ TEST(Functions, ParameterBindingForms) {
     const Names n = defaults.names();
     EXPECT_EQ(count(n, "IteratorStepValueOrUndefined"), 2u) << defaults.listing();
     EXPECT_GE(find_run(n, {"IteratorClose", "IteratorPop"}), 0) << defaults.listing();
-    EXPECT_GE(find_run(n, {"ResolveBinding", "GetValue", "Load", "LoadConstant", "InitializeVariableEnvironment"}), 0)
+    EXPECT_GE(find_run(n, {"ResolveBinding", "GetValue", "Load", "LoadConstant",
+                           "InitializeVariableEnvironment"}),
+              0)
         << defaults.listing();
     const Decoded dd(defaults.e());
     const int init = dd.index_of(I::InitializeVariableEnvironment);
@@ -1876,9 +1995,10 @@ TEST(Functions, ParameterBindingForms) {
 
     // The arguments object is a parameter binding too: a var of its name starts with it.
     const FunctionCase var_arguments("(function f(a = 1) { var arguments; return arguments; });");
-    EXPECT_GE(find_run(var_arguments.names(), {"CreateUnmappedArgumentsObject", "CreateMutableBinding",
-                                               "ResolveBinding", "InitializeReferencedBinding"}),
-              0)
+    EXPECT_GE(
+        find_run(var_arguments.names(), {"CreateUnmappedArgumentsObject", "CreateMutableBinding",
+                                         "ResolveBinding", "InitializeReferencedBinding"}),
+        0)
         << var_arguments.listing();
     EXPECT_GE(find_run(var_arguments.names(), {"ResolveBinding", "GetValue", "Load", "LoadConstant",
                                                "InitializeVariableEnvironment"}),
@@ -1954,7 +2074,9 @@ TEST(Functions, BodiesAndArrows) {
     const Compiled block = script("(x => { x; });");
     EXPECT_GE(find_run(block.nested_names(0, true), {"StoreConstant", "Return"}), 0);
     // An arrow has no arguments object of its own.
-    EXPECT_EQ(count(script("(() => arguments);").nested_names(0, true), "CreateUnmappedArgumentsObject"), 0u);
+    EXPECT_EQ(
+        count(script("(() => arguments);").nested_names(0, true), "CreateUnmappedArgumentsObject"),
+        0u);
 
     // The environment requirement: `this` in an arrow needs the function
     // environment; a captured let needs bindings; a slot let needs nothing.
@@ -1966,11 +2088,13 @@ TEST(Functions, BodiesAndArrows) {
     EXPECT_EQ(count(slot_let.names(), "CreateMutableBinding"), 0u) << slot_let.listing();
     const FunctionCase captured("(function () { let x = 1; const y = 2; return () => x + y; });");
     EXPECT_EQ(captured.e().executable_byte, 1u);
-    EXPECT_GE(find_run(captured.names(), {"CreateMutableBinding", "CreateImmutableBinding"}), 0) << captured.listing();
+    EXPECT_GE(find_run(captured.names(), {"CreateMutableBinding", "CreateImmutableBinding"}), 0)
+        << captured.listing();
 }
 
 TEST(Functions, HoistedFunctionsAreMadeBeforeTheBody) {
-    const FunctionCase c("(function () { return g(); function g() { return 1; } function g() { return 2; } });");
+    const FunctionCase c(
+        "(function () { return g(); function g() { return 1; } function g() { return 2; } });");
     const Executable& e = c.e();
     ASSERT_EQ(e.function_expressions.size(), 1u) << c.listing();
     // The last declaration of the name wins.
@@ -1983,9 +2107,12 @@ TEST(Functions, HoistedFunctionsAreMadeBeforeTheBody) {
     ASSERT_GE(made, 0) << c.listing();
     EXPECT_LT(made, call);
     // A sloppy block's two declarations share one binding; the second wins.
-    const Compiled block = function_body("{ function f() { return 1; } function f() { return 2; } f(); }");
+    const Compiled block =
+        function_body("{ function f() { return 1; } function f() { return 2; } f(); }");
     EXPECT_EQ(count(block.names(), "CreateMutableBinding"), 1u) << block.listing();
-    EXPECT_GE(find_run(block.names(), {"InstantiateOrdinaryFunctionExpression", "ResolveBinding", "PutValue"}), 0)
+    EXPECT_GE(find_run(block.names(),
+                       {"InstantiateOrdinaryFunctionExpression", "ResolveBinding", "PutValue"}),
+              0)
         << block.listing();
 }
 
@@ -1999,13 +2126,16 @@ TEST(Functions, KeptCapturesForUnwrittenOuterBindingsReadInLoops) {
     };
     const Case cases[] = {
         {"(function outer() { let n = 1; return function () { for (;;) use(n); }; });", 1},
-        {"(function outer() { const n = 1; var v; return function () { while (x) use(n, v, n); }; });", 2},
+        {"(function outer() { const n = 1; var v; return function () { while (x) use(n, v, n); }; "
+         "});",
+         2},
         {"(function outer(p) { return () => { for (const q of xs) use(p); }; });", 1},
         // A write anywhere disqualifies the binding.
         {"(function outer() { let n = 1; n = 2; return function () { for (;;) use(n); }; });", 0},
         // A read outside the loops is not collected, nor one in a nested function's loop.
         {"(function outer() { let n = 1; return function () { use(n); for (;;) {} }; });", 0},
-        {"(function outer() { let n = 1; return function () { (() => { for (;;) use(n); }); }; });", 0},
+        {"(function outer() { let n = 1; return function () { (() => { for (;;) use(n); }); }; });",
+         0},
         // Top-level bindings never qualify.
         {"let n = 1; (function outer() { return function () { for (;;) use(n); }; });", 0},
         // A generator or async function keeps none; an outer var of a generator is not kept.
@@ -2013,7 +2143,8 @@ TEST(Functions, KeptCapturesForUnwrittenOuterBindingsReadInLoops) {
         {"(function* outer() { var n = 1; return function () { for (;;) use(n); }; });", 0},
         {"(function* outer() { let n = 1; return function () { for (;;) use(n); }; });", 1},
         // A direct eval in between disables keeping.
-        {"(function outer() { let n = 1; return function () { eval(''); for (;;) use(n); }; });", 0},
+        {"(function outer() { let n = 1; return function () { eval(''); for (;;) use(n); }; });",
+         0},
         // At most eight.
         {"(function outer() { let a, b, c, d, e, f, g, h, i; return function () {"
          " for (;;) use(a, b, c, d, e, f, g, h, i); }; });",
@@ -2022,9 +2153,11 @@ TEST(Functions, KeptCapturesForUnwrittenOuterBindingsReadInLoops) {
     for (const Case& k : cases) {
         const Compiled c = script(k.source);
         const Executable& outer = c.nested();
-        ASSERT_EQ(outer.function_expressions.size() + outer.arrow_function_expressions.size(), 1u) << k.source;
-        const uint32_t handle = outer.function_expressions.empty() ? outer.arrow_function_expressions[0].executable
-                                                                   : outer.function_expressions[0].executable;
+        ASSERT_EQ(outer.function_expressions.size() + outer.arrow_function_expressions.size(), 1u)
+            << k.source;
+        const uint32_t handle = outer.function_expressions.empty()
+                                    ? outer.arrow_function_expressions[0].executable
+                                    : outer.function_expressions[0].executable;
         const Executable& inner = c.agent.executables[handle - 1];
         const Decoded d(inner);
         uint32_t leading = 0;
@@ -2032,7 +2165,8 @@ TEST(Functions, KeptCapturesForUnwrittenOuterBindingsReadInLoops) {
                inner.code->constants[d.operand_of(int(leading))].is_undefined())
             ++leading;
         // A loop's own value slot starts right before its exception target.
-        if (leading > 0 && leading < d.ops.size() && d.ops[leading] == I::PushExceptionJumpTarget) --leading;
+        if (leading > 0 && leading < d.ops.size() && d.ops[leading] == I::PushExceptionJumpTarget)
+            --leading;
         EXPECT_EQ(leading, k.kept) << k.source << "\n" << testing::disassemble(c.agent, inner);
     }
 }
@@ -2082,7 +2216,8 @@ TEST(Functions, EveryFormCompilesAndChecks) {
     const char* cases[] = {
         "(function f(a, b) { var c = a; let d = b; { let e = c; } return c + d; });",
         "(function f(a, {b, c: [d]}, ...e) { return a + b + d + e.length; });",
-        "(function f(a = 1, [b] = [], {c = a} = {}) { var a; var z; function a() {} return a + b + c; });",
+        "(function f(a = 1, [b] = [], {c = a} = {}) { var a; var z; function a() {} return a + b + "
+        "c; });",
         "(function f() { 'use strict'; eval('1'); arguments; });",
         "(function f(a) { eval('1'); var v; let w; });",
         "(function f(a = eval('1')) { var v; });",
@@ -2105,15 +2240,19 @@ TEST(Functions, EveryFormCompilesAndChecks) {
     }
 }
 
-// ---- classes ----------------------------------------------------------------------------------------
+// ---- classes
+// ----------------------------------------------------------------------------------------
 
 // The Executable of a class's constructor (its record in the top level).
-const Executable& constructor_of(const Compiled& c, uint32_t i = 0) { return c.nested(i); }
+const Executable& constructor_of(const Compiled& c, uint32_t i = 0) {
+    return c.nested(i);
+}
 
 TEST(Classes, EveryFormCompilesAndChecks) {
     const char* cases[] = {
         "(class {});",
-        "(class A { constructor(a) { this.a = a; } m() {} static s() {} get g() { return 1; } set g(v) {} });",
+        "(class A { constructor(a) { this.a = a; } m() {} static s() {} get g() { return 1; } set "
+        "g(v) {} });",
         "(class extends B { constructor() { super(); } });",
         "(class extends null {});",
         "(class extends (null) {});",
@@ -2123,7 +2262,8 @@ TEST(Classes, EveryFormCompilesAndChecks) {
         "(class D { 1() {} 'two'() {} [three]() {} });",
         "(class E { x = () => new.target; constructor() {} });",
         "(class S { static x = 1; static { this.y = S.x + 1; var v; var v; let w = v; } });",
-        "(class P { static #p = 1; #q; #m() {} get #a() { return 1; } set #a(v) {} static #s() {} });",
+        "(class P { static #p = 1; #q; #m() {} get #a() { return 1; } set #a(v) {} static #s() {} "
+        "});",
         "(class Q { static { function f() { return 1; } function f() { return 2; } f(); } });",
         "class K { m() { return K; } } new K();",
         "let D = class extends B {};",
@@ -2157,7 +2297,9 @@ TEST(Classes, ScopeNameAndHeritage) {
     // extends null: no parent on the stack; extends (null) goes through the
     // checks and pushes the realm's Function.prototype as the parent.
     const Compiled null_heritage = script("(class C extends null {});");
-    EXPECT_GE(find_run(null_heritage.names(), {"ObjectCreate", "StoreConstant", "ObjectSetPrototype"}), 0);
+    EXPECT_GE(
+        find_run(null_heritage.names(), {"ObjectCreate", "StoreConstant", "ObjectSetPrototype"}),
+        0);
     EXPECT_FALSE(null_heritage.executable().class_initializers[0].derived);
     const Compiled paren_null = script("(class C extends (null) {});");
     EXPECT_TRUE(paren_null.executable().class_initializers[0].derived);
@@ -2177,12 +2319,15 @@ TEST(Classes, ScopeNameAndHeritage) {
     EXPECT_EQ(count(script("(class C { m() {} });").names(), "CreateImmutableBinding"), 0u);
     const Compiled uses = script("(class C { m() { return C; } });");
     EXPECT_EQ(count(uses.names(), "CreateImmutableBinding"), 1u) << uses.listing();
-    EXPECT_GE(find_run(uses.names(), {"StoreCopy", "ResolveBinding", "InitializeReferencedBinding"}), 0);
+    EXPECT_GE(
+        find_run(uses.names(), {"StoreCopy", "ResolveBinding", "InitializeReferencedBinding"}), 0);
 
     // A name waiting in the result register is pushed before the heritage
     // and moved above the parent.
     const Compiled named = function_body("let D = class extends B {};");
-    EXPECT_GE(find_run(named.names(), {"Store", "Swap", "Load", "Swap", "ClassDefineDefaultConstructor"}), 0)
+    EXPECT_GE(
+        find_run(named.names(), {"Store", "Swap", "Load", "Swap", "ClassDefineDefaultConstructor"}),
+        0)
         << named.listing();
 
     // The default constructor of the outer class is its own entry.
@@ -2196,14 +2341,16 @@ TEST(Classes, ScopeNameAndHeritage) {
     EXPECT_EQ(nested.executable().class_initializers.size(), 2u);
 
     // Class code is strict, and the context is not strict after it.
-    const Compiled strict = script("(class B extends (function () { return this; }) {}); (function () {});");
+    const Compiled strict =
+        script("(class B extends (function () { return this; }) {}); (function () {});");
     ASSERT_EQ(strict.executable().function_expressions.size(), 2u);
     EXPECT_TRUE(strict.executable().function_expressions[0].strict);
     EXPECT_FALSE(strict.executable().function_expressions[1].strict);
 }
 
 TEST(Classes, PrivateNamesAndMethods) {
-    const Compiled c = script("(class C { #x; get #y() { return 1; } set #y(v) {} m() {} static s() {} });");
+    const Compiled c =
+        script("(class C { #x; get #y() { return 1; } set #y(v) {} m() {} static s() {} });");
     const Decoded d(c.executable());
     const int env = d.index_of(I::EnterPrivateEnvironment);
     ASSERT_GE(env, 0) << c.listing();
@@ -2229,13 +2376,18 @@ TEST(Classes, PrivateNamesAndMethods) {
     std::vector<std::string> looked_up;
     for (size_t i = 0; i < dh.ops.size(); ++i)
         if (dh.ops[i] == I::MakePrivateReference)
-            looked_up.push_back(string_value_text(uses.agent, has.code->constants[dh.operand_of(int(i))]));
+            looked_up.push_back(
+                string_value_text(uses.agent, has.code->constants[dh.operand_of(int(i))]));
     EXPECT_EQ(looked_up, (std::vector<std::string>{"#x", "#x"})) << uses.nested_listing();
-    EXPECT_GE(find_run(testing::instruction_names(has), {"MakePrivateReference", "HasPrivateElement"}), 0);
+    EXPECT_GE(
+        find_run(testing::instruction_names(has), {"MakePrivateReference", "HasPrivateElement"}),
+        0);
     const Decoded dd(uses.executable());
     const int declared = dd.index_of(I::ClassDefinePrivateProperty);
     ASSERT_GE(declared, 0);
-    EXPECT_EQ(string_value_text(uses.agent, uses.executable().code->constants[dd.operand_of(declared)]), "#x");
+    EXPECT_EQ(
+        string_value_text(uses.agent, uses.executable().code->constants[dd.operand_of(declared)]),
+        "#x");
 
     // A static private field's position follows the instance private elements.
     const Compiled statics = script("(class B { static #p = 1; #q; #m() {} });");
@@ -2251,8 +2403,10 @@ TEST(Classes, FieldsAndTheConstructorsCode) {
     const Names n = testing::instruction_names(constructor_of(base));
     EXPECT_GE(find_run(n, {"ResolveThisBinding", "Load", "ClassInitializePrivateElements"}), 0)
         << base.nested_listing();
-    EXPECT_GE(find_run(n, {"LoadConstant", "StoreConstant", "ObjectDefineProperty"}), 0) << base.nested_listing();
-    EXPECT_GE(find_run(n, {"StoreConstant", "ClassInitializePrivateValue", "Store"}), 0) << base.nested_listing();
+    EXPECT_GE(find_run(n, {"LoadConstant", "StoreConstant", "ObjectDefineProperty"}), 0)
+        << base.nested_listing();
+    EXPECT_GE(find_run(n, {"StoreConstant", "ClassInitializePrivateValue", "Store"}), 0)
+        << base.nested_listing();
     EXPECT_GT(find_run(n, {"EvaluateCall"}), find_run(n, {"ClassInitializePrivateValue"}));
     EXPECT_EQ(constructor_of(base).executable_word, 0u);
 
@@ -2261,7 +2415,8 @@ TEST(Classes, FieldsAndTheConstructorsCode) {
     const Compiled derived = script("(class B extends A { y = 2; constructor() { super(); } });");
     const Executable& ctor = derived.nested();
     ASSERT_NE(ctor.executable_word, 0u);
-    const Names fields = testing::instruction_names(derived.agent.executables[ctor.executable_word - 1]);
+    const Names fields =
+        testing::instruction_names(derived.agent.executables[ctor.executable_word - 1]);
     EXPECT_GE(find_run(fields, {"ResolveThisBinding", "Load"}), 0);
     EXPECT_EQ(count(fields, "ObjectDefineProperty"), 1u);
     EXPECT_EQ(count(testing::instruction_names(ctor), "ObjectDefineProperty"), 0u);
@@ -2270,7 +2425,8 @@ TEST(Classes, FieldsAndTheConstructorsCode) {
     const Compiled plain = script("(class { x = 1; });");
     ASSERT_EQ(plain.executable().class_initializers.size(), 1u);
     EXPECT_NE(plain.executable().class_initializers[0].field_initializers, 0u);
-    EXPECT_EQ(script("(class { m() {} });").executable().class_initializers[0].field_initializers, 0u);
+    EXPECT_EQ(script("(class { m() {} });").executable().class_initializers[0].field_initializers,
+              0u);
 
     // Computed field keys are evaluated once, into hidden bindings, in order.
     const Compiled keys = script("(class C { static ['a' + 1] = 1; [k] = 2; });");
@@ -2278,15 +2434,16 @@ TEST(Classes, FieldsAndTheConstructorsCode) {
     const Decoded dk(keys.executable());
     for (size_t i = 0; i < dk.ops.size(); ++i)
         if (dk.ops[i] == I::CreateImmutableBinding)
-            hidden.push_back(string_value_text(keys.agent, keys.executable().code->constants[dk.operand_of(int(i))]));
+            hidden.push_back(string_value_text(
+                keys.agent, keys.executable().code->constants[dk.operand_of(int(i))]));
     EXPECT_EQ(hidden, (std::vector<std::string>{"^0", "^1"})) << keys.listing();
 
     // A numeric key is compiled as a literal, not loaded as text.
     const Compiled numeric = script("(class D { 1() {} });");
     const auto& numeric_constants = numeric.executable().code->constants;
-    EXPECT_TRUE(std::any_of(numeric_constants.begin(), numeric_constants.end(),
-                            [](Value v) { return v.tag() == Tag::Integer && v.signed_payload() == 1; }))
-        << numeric.listing();
+    EXPECT_TRUE(std::any_of(numeric_constants.begin(), numeric_constants.end(), [](Value v) {
+        return v.tag() == Tag::Integer && v.signed_payload() == 1;
+    })) << numeric.listing();
     EXPECT_EQ(count(numeric.names(), "ObjectDefineMethod"), 1u);
 
     // new.target in a field initializer gives the constructor a function environment.
@@ -2297,16 +2454,18 @@ TEST(Classes, FieldsAndTheConstructorsCode) {
     // Auto-accessors and TypeScript-only modifiers are refused.
     EXPECT_FALSE(compiled_without_error(script("(class F { accessor a; });")));
     uint32_t reached = 0;
-    for (const char* source : {"(class { public x = 1; });", "(class { readonly x = 1; });", "(class { x?; });",
-                               "(class { m?() {} });", "(class { x!; });", "(class { private m() {} });",
-                               "(class { override m() {} });", "(class { protected static s = 1; });"}) {
+    for (const char* source :
+         {"(class { public x = 1; });", "(class { readonly x = 1; });", "(class { x?; });",
+          "(class { m?() {} });", "(class { x!; });", "(class { private m() {} });",
+          "(class { override m() {} });", "(class { protected static s = 1; });"}) {
         Arena arena;
         std::string text = source;
         js_parser::ParseResult parsed =
             js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
         if (!parsed.errors.empty()) continue;  // the parser refused it already
         ++reached;
-        js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
+        js_semantic::SemanticResult semantic =
+            js_semantic::SemanticBuilder::build({}, parsed.program);
         Agent agent;
         TestServices services;
         const uint32_t h = compile_script(agent, services.table(), parsed.program, semantic);
@@ -2318,8 +2477,10 @@ TEST(Classes, FieldsAndTheConstructorsCode) {
 }
 
 TEST(Classes, FieldNamesAndStaticElements) {
-    const Compiled named = script("(class C { x = () => 1; #p = function () {}; y = function named() {}; });");
-    const Executable& fields = named.agent.executables[named.executable().class_initializers[0].field_initializers - 1];
+    const Compiled named =
+        script("(class C { x = () => 1; #p = function () {}; y = function named() {}; });");
+    const Executable& fields =
+        named.agent.executables[named.executable().class_initializers[0].field_initializers - 1];
     ASSERT_EQ(fields.arrow_function_expressions.size(), 1u);
     EXPECT_EQ(fields.arrow_function_expressions[0].naming, NamedEvaluationName::OnStackTop);
     ASSERT_EQ(fields.function_expressions.size(), 2u);
@@ -2327,7 +2488,9 @@ TEST(Classes, FieldNamesAndStaticElements) {
     EXPECT_EQ(fields.function_expressions[1].naming, NamedEvaluationName::None);
     bool hash_name = false;
     for (Value v : fields.code->constants)
-        if ((v.is_small_string() || v.is_heap_string()) && string_value_text(named.agent, v) == "#p") hash_name = true;
+        if ((v.is_small_string() || v.is_heap_string()) &&
+            string_value_text(named.agent, v) == "#p")
+            hash_name = true;
     EXPECT_TRUE(hash_name);
 
     const Compiled statics = script("(class A { static x = 1; static { this.y = A.x + 1; } });");
@@ -2336,11 +2499,13 @@ TEST(Classes, FieldNamesAndStaticElements) {
     ASSERT_GE(enter, 0) << statics.listing();
     EXPECT_GT(find_run(s, {"ObjectDefineProperty"}), enter);
     EXPECT_GE(find_run(s, {"ExitVariableEnvironment", "ExitDeclarativeEnvironment"}), 0);
-    EXPECT_EQ(count(script("(class { x = 1; });").names(), "EnterClassStaticElementEnvironment"), 0u);
+    EXPECT_EQ(count(script("(class { x = 1; });").names(), "EnterClassStaticElementEnvironment"),
+              0u);
 
     // var v twice is instantiated once (one binding each for v and f); of two
     // functions f the second is kept.
-    const Compiled block = script("(class { static { var v; var v; (() => v); function f() {} function f() {} } });");
+    const Compiled block =
+        script("(class { static { var v; var v; (() => v); function f() {} function f() {} } });");
     EXPECT_EQ(count(block.names(), "CreateMutableBinding"), 2u) << block.listing();
     EXPECT_EQ(block.executable().function_expressions.size(), 1u);
     // Functions of a static block are strict in sloppy scripts.
@@ -2353,7 +2518,8 @@ TEST(Classes, FieldNamesAndStaticElements) {
 
 TEST(Classes, DeclarationsAndExports) {
     const Compiled decl = function_body("class K {} new K();");
-    EXPECT_GE(find_run(decl.names(), {"ExitDeclarativeEnvironment", "LoadCopy"}), 0) << decl.listing();
+    EXPECT_GE(find_run(decl.names(), {"ExitDeclarativeEnvironment", "LoadCopy"}), 0)
+        << decl.listing();
 
     struct Case {
         const char* source;
@@ -2372,15 +2538,20 @@ TEST(Classes, DeclarationsAndExports) {
         std::string text = k.source;
         js_parser::SourceType type;
         type.module_kind = js_parser::ModuleKind::Module;
-        js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt});
+        js_parser::ParseResult parsed =
+            js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt});
         ASSERT_TRUE(parsed.errors.empty()) << k.source;
-        js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
+        js_semantic::SemanticResult semantic =
+            js_semantic::SemanticBuilder::build({}, parsed.program);
         Agent agent;
         TestServices services;
         const uint32_t h = compile_script(agent, services.table(), parsed.program, semantic);
-        if (auto err = testing::check_executable_tree(agent, h)) ADD_FAILURE() << k.source << ": " << *err;
+        if (auto err = testing::check_executable_tree(agent, h))
+            ADD_FAILURE() << k.source << ": " << *err;
         const Executable& e = agent.executables[h - 1];
-        EXPECT_GE(find_run(testing::instruction_names(e), k.run), 0) << k.source << "\n" << testing::disassemble(agent, e);
+        EXPECT_GE(find_run(testing::instruction_names(e), k.run), 0)
+            << k.source << "\n"
+            << testing::disassemble(agent, e);
         if (std::string_view(k.source).starts_with("export default function")) {
             EXPECT_TRUE(e.function_expressions.empty()) << k.source;
         }
@@ -2389,13 +2560,16 @@ TEST(Classes, DeclarationsAndExports) {
     std::string text = "export { a, b as c } from 'n'; export * from 'm';";
     js_parser::SourceType type;
     type.module_kind = js_parser::ModuleKind::Module;
-    js_parser::ParseResult parsed = js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt});
+    js_parser::ParseResult parsed =
+        js_parser::Parser::parse(js_parser::ParseRequest{{}, type, arena, text, std::nullopt});
     ASSERT_TRUE(parsed.errors.empty());
     js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
     Agent agent;
     TestServices services;
-    const Executable& e = agent.executables[compile_script(agent, services.table(), parsed.program, semantic) - 1];
-    EXPECT_EQ(count(testing::instruction_names(e), "ResolveBinding"), 0u) << testing::disassemble(agent, e);
+    const Executable& e =
+        agent.executables[compile_script(agent, services.table(), parsed.program, semantic) - 1];
+    EXPECT_EQ(count(testing::instruction_names(e), "ResolveBinding"), 0u)
+        << testing::disassemble(agent, e);
 }
 
 // A pattern catch parameter redeclared by a var of its body is an early
@@ -2420,13 +2594,13 @@ TEST(Statements, CatchParameterRedeclaredByVar) {
     };
     for (const Case& k : cases) {
         const Compiled c = script(k.source);
-        const bool throws = c.names() == Names{"StoreConstant", "ThrowError"} &&
-                            c.first_constant_text() == "Identifier has already been declared as a catch parameter";
+        const bool throws =
+            c.names() == Names{"StoreConstant", "ThrowError"} &&
+            c.first_constant_text() == "Identifier has already been declared as a catch parameter";
         EXPECT_EQ(throws, k.error) << k.source << "\n" << c.listing();
         EXPECT_EQ(c.agent.pending_compile_error.has_value(), k.error) << k.source;
     }
 }
-
 
 // ---- yield -------------------------------------------------------------------------------
 
@@ -2459,9 +2633,11 @@ TEST(Yield, PlainYieldSuspendsThenJumpsOverItsReturnPath) {
     };
     const Case cases[] = {
         {"(function* () { yield; });", {"StoreConstant", "YieldValue", "Jump", "Return"}},
-        {"(function* (a) { return yield a; });", {"GetValueFromIndex", "YieldValue", "Jump", "Return"}},
+        {"(function* (a) { return yield a; });",
+         {"GetValueFromIndex", "YieldValue", "Jump", "Return"}},
         // The operand and the returned value are awaited.
-        {"(async function* () { yield 1; });", {"StoreConstant", "Await", "Yield", "Jump", "Await", "Return"}},
+        {"(async function* () { yield 1; });",
+         {"StoreConstant", "Await", "Yield", "Jump", "Await", "Return"}},
     };
     for (const Case& k : cases) {
         const FunctionCase c(k.source);
@@ -2471,7 +2647,9 @@ TEST(Yield, PlainYieldSuspendsThenJumpsOverItsReturnPath) {
         const int jump = at + int(k.run.size()) - (k.run[k.run.size() - 2] == "Await" ? 3 : 2);
         ASSERT_EQ(n[size_t(jump)], "Jump") << k.source;
         // A next resumption lands behind the return path.
-        EXPECT_EQ(target_of(c.e(), jump), offset_of(c.e(), at + int(k.run.size()))) << k.source << "\n" << c.listing();
+        EXPECT_EQ(target_of(c.e(), jump), offset_of(c.e(), at + int(k.run.size())))
+            << k.source << "\n"
+            << c.listing();
     }
 }
 
@@ -2494,21 +2672,23 @@ TEST(Yield, DelegatingYieldDrivesTheInnerIterator) {
     };
     const Case cases[] = {
         {"(function* (g) { yield* g; });",
-         {"GetIteratorSync", "PushExceptionJumpTarget", "StoreConstant", "Jump", "PopExceptionJumpTarget",
-          "IteratorCallNextMethod", "IteratorComplete", "PushExceptionJumpTarget", "Yield", "Jump"},
-         {"PopExceptionJumpTarget", "IteratorReturn", "IteratorComplete", "Jump", "PopExceptionJumpTarget",
-          "IteratorPop", "Return"},
-         {"IteratorThrow", "Jump", "IteratorClose", "PopExceptionJumpTarget", "IteratorPop", "StoreConstant",
-          "ThrowError", "IteratorPop", "Throw", "PopExceptionJumpTarget", "IteratorPop"}},
+         {"GetIteratorSync", "PushExceptionJumpTarget", "StoreConstant", "Jump",
+          "PopExceptionJumpTarget", "IteratorCallNextMethod", "IteratorComplete",
+          "PushExceptionJumpTarget", "Yield", "Jump"},
+         {"PopExceptionJumpTarget", "IteratorReturn", "IteratorComplete", "Jump",
+          "PopExceptionJumpTarget", "IteratorPop", "Return"},
+         {"IteratorThrow", "Jump", "IteratorClose", "PopExceptionJumpTarget", "IteratorPop",
+          "StoreConstant", "ThrowError", "IteratorPop", "Throw", "PopExceptionJumpTarget",
+          "IteratorPop"}},
         {"(async function* (g) { yield* g; });",
-         {"GetIteratorAsync", "PushExceptionJumpTarget", "StoreConstant", "Jump", "PopExceptionJumpTarget",
-          "IteratorCallNextMethod", "Await", "IteratorComplete", "IteratorValue", "PushExceptionJumpTarget", "Yield",
-          "Jump"},
+         {"GetIteratorAsync", "PushExceptionJumpTarget", "StoreConstant", "Jump",
+          "PopExceptionJumpTarget", "IteratorCallNextMethod", "Await", "IteratorComplete",
+          "IteratorValue", "PushExceptionJumpTarget", "Yield", "Jump"},
          {"PopExceptionJumpTarget", "IteratorReturn", "Await", "IteratorComplete", "Jump", "Await",
           "PopExceptionJumpTarget", "IteratorPop", "Return"},
-         {"IteratorThrow", "Jump", "AsyncIteratorClose", "VerifyIsObject", "Store", "PopExceptionJumpTarget",
-          "IteratorPop", "StoreConstant", "ThrowError", "IteratorPop", "Throw", "PopExceptionJumpTarget",
-          "IteratorPop"}},
+         {"IteratorThrow", "Jump", "AsyncIteratorClose", "VerifyIsObject", "Store",
+          "PopExceptionJumpTarget", "IteratorPop", "StoreConstant", "ThrowError", "IteratorPop",
+          "Throw", "PopExceptionJumpTarget", "IteratorPop"}},
     };
     for (const Case& k : cases) {
         const FunctionCase c(k.source);
@@ -2524,8 +2704,10 @@ TEST(Yield, DelegatingYieldDrivesTheInnerIterator) {
         const int loop = first_jump + 1;
         // The first value goes straight to next; a next resumption goes back to the loop head.
         EXPECT_EQ(target_of(e, first_jump), offset_of(e, loop + 1)) << c.listing();
-        EXPECT_EQ(target_of(e, next + int(k.next_path.size()) - 1), offset_of(e, loop)) << c.listing();
-        // A thrown resumption reaches the throw path; a result of throw() is handled like one of next.
+        EXPECT_EQ(target_of(e, next + int(k.next_path.size()) - 1), offset_of(e, loop))
+            << c.listing();
+        // A thrown resumption reaches the throw path; a result of throw() is handled like one of
+        // next.
         const int yield_target = next + int(k.next_path.size()) - 3;
         EXPECT_EQ(target_of(e, yield_target), offset_of(e, thr)) << c.listing();
         EXPECT_EQ(target_of(e, thr + 1), offset_of(e, loop + 2)) << c.listing();
@@ -2535,8 +2717,11 @@ TEST(Yield, DelegatingYieldDrivesTheInnerIterator) {
         EXPECT_EQ(n[size_t(again)], "Jump");
         EXPECT_EQ(target_of(e, again), offset_of(e, loop + (async ? 4 : 3))) << c.listing();
         // The outer handler pops the iterator and rethrows; done leaves with its value.
-        EXPECT_EQ(target_of(e, next + 1), offset_of(e, thr + int(k.throw_path.size()) - 4)) << c.listing();
-        EXPECT_EQ(target_of(e, loop + (async ? 3 : 2)), offset_of(e, thr + int(k.throw_path.size()) - 2)) << c.listing();
+        EXPECT_EQ(target_of(e, next + 1), offset_of(e, thr + int(k.throw_path.size()) - 4))
+            << c.listing();
+        EXPECT_EQ(target_of(e, loop + (async ? 3 : 2)),
+                  offset_of(e, thr + int(k.throw_path.size()) - 2))
+            << c.listing();
         EXPECT_TRUE(has_constant(c.c, "iterator does not have a throw method")) << k.source;
     }
 }

@@ -21,7 +21,8 @@ struct BindingSites : EngineTest {
     EnvironmentIndex enter_function(EnvironmentIndex outer) {
         FunctionEnvironmentRecord record;
         record.declarative = push_declarative_environment(agent, outer);
-        EnvironmentIndex env = EnvironmentIndex::function(agent.heap.environments.function.push(record).one_based);
+        EnvironmentIndex env =
+            EnvironmentIndex::function(agent.heap.environments.function.push(record).one_based);
         e.context().lexical_environment = env;
         return env;
     }
@@ -44,7 +45,8 @@ TEST_F(BindingSites, DeclarativeBindingsByDepthAndPosition) {
 
 TEST_F(BindingSites, WithScopesOnTheWayAreNotCacheable) {
     EnvironmentIndex outer = enter_function(EnvironmentIndex::global(e.global_env));
-    DeclarativeEnvironment::create_mutable_binding(agent, function_record(agent, outer.index).declarative, n("x"), false);
+    DeclarativeEnvironment::create_mutable_binding(
+        agent, function_record(agent, outer.index).declarative, n("x"), false);
     uint32_t with_env = push_object_environment(agent, e.object(), true, outer);
     e.context().lexical_environment = EnvironmentIndex::object(with_env);
     EXPECT_EQ(site_of("x").depth_or_marker, kSiteNotCacheable);
@@ -71,7 +73,8 @@ TEST_F(BindingSites, GlobalLexicalBindingsAndCachedWrites) {
     EXPECT_FALSE(try_put_cached_global_binding(agent, let_site, n("let_x"), Value::integer(2)));
     DeclarativeEnvironment::initialize_binding(agent, declarative, n("let_x"), Value::integer(1));
     EXPECT_TRUE(try_put_cached_global_binding(agent, let_site, n("let_x"), Value::integer(2)));
-    EXPECT_TRUE(get_binding_value_at_site(agent, let_site, n("let_x"))->same_handle(Value::integer(2)));
+    EXPECT_TRUE(
+        get_binding_value_at_site(agent, let_site, n("let_x"))->same_handle(Value::integer(2)));
     // A const is written only by the ordinary route, which throws.
     BindingSitePart const_site = site_of("const_y");
     EXPECT_FALSE(try_put_cached_global_binding(agent, const_site, n("const_y"), Value::integer(2)));
@@ -87,7 +90,8 @@ TEST_F(BindingSites, GlobalObjectPropertiesValidateByTheStamp) {
     EXPECT_EQ(site.offset, 1);
     EXPECT_EQ(site_of("x").index, site.index);  // the same key keeps its stamp
     EXPECT_TRUE(try_put_cached_global_binding(agent, site, n("x"), Value::integer(5)));
-    EXPECT_TRUE((*get_own_property(agent, e.global_object, key(agent, "x")))->value.same_handle(Value::integer(5)));
+    EXPECT_TRUE((*get_own_property(agent, e.global_object, key(agent, "x")))
+                    ->value.same_handle(Value::integer(5)));
     // A global lexical declaration empties the stamp: the site no longer
     // validates, and computing it again issues a new stamp.
     ASSERT_TRUE(GlobalEnvironment::create_mutable_binding(agent, e.global_env, n("other"), false));
@@ -133,7 +137,9 @@ TEST_F(BindingSites, ExecutableTablesThroughAScopedRoot) {
     code.sites.resize(2);
     uint32_t handle = e.interpreter.add(code);
     RootScope scope(agent);
-    uint32_t slot = Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, handle).raw().heap_index();
+    uint32_t slot = Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, handle)
+                        .raw()
+                        .heap_index();
     EXPECT_TRUE(fetch_constant(agent, slot, 0).same_handle(Value::integer(10)));
     EXPECT_TRUE(fetch_constant(agent, slot, 1).same_handle(n("a constant string")));
     store_binding_site(agent, slot, 1, BindingSitePart{4, 2, 0});
@@ -142,7 +148,8 @@ TEST_F(BindingSites, ExecutableTablesThroughAScopedRoot) {
     EXPECT_EQ(fake_executable(handle).sites[1].depth_or_marker, 2);
     EXPECT_DEATH(fetch_constant(agent, slot, 2), "index out of bounds");
     ScopedValue other = ScopedValue::scope(agent, n("not an executable"));
-    EXPECT_DEATH(fetch_constant(agent, other.raw().heap_index(), 0), "Attempted to convert mismatched Scoped");
+    EXPECT_DEATH(fetch_constant(agent, other.raw().heap_index(), 0),
+                 "Attempted to convert mismatched Scoped");
     EXPECT_DEATH(fetch_constant(agent, 999, 0), "Attempted to access dropped Scoped");
 }
 

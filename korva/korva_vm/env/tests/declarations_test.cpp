@@ -19,7 +19,9 @@ struct Parsed {
     std::string text;
     js_parser::ParseResult parsed;
     explicit Parsed(std::string_view source)
-        : text(source), parsed(js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt})) {}
+        : text(source),
+          parsed(js_parser::Parser::parse(
+              js_parser::ParseRequest{{}, {}, arena, text, std::nullopt})) {}
 };
 
 std::string text_of(Agent& agent, Value s) {
@@ -50,8 +52,8 @@ TEST(VarScopedDeclarations, DeclaratorsAtAnyDepthAndTopLevelFunctionsInSourceOrd
     collect_declared_names(agent, declarations, names);
     std::vector<std::string> texts;
     for (Value v : names) texts.push_back(text_of(agent, v));
-    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "d", "e", "f", "g", "g2", "i", "i2", "i3", "w", "dw", "t",
-                                               "j", "k", "l", "o", "o2", "q"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "d", "e", "f", "g", "g2", "i", "i2", "i3",
+                                               "w", "dw", "t", "j", "k", "l", "o", "o2", "q"}));
 }
 
 TEST(VarScopedDeclarations, NothingInsideFunctionsOrLexicalDeclarations) {
@@ -70,8 +72,9 @@ struct FunctionCreation {
                                                    PropertyDescriptor::data(n, false, false, true));
     }
     static void constructor(Agent& agent, Value f) {
-        (void)testing_doubles::define_own_property(agent, f, testing_doubles::key(agent, "made_constructor"),
-                                                   PropertyDescriptor::data(Value::boolean(true), false, false, true));
+        (void)testing_doubles::define_own_property(
+            agent, f, testing_doubles::key(agent, "made_constructor"),
+            PropertyDescriptor::data(Value::boolean(true), false, false, true));
     }
 };
 
@@ -82,7 +85,8 @@ TEST(InstantiateFunctionObject, ByTheFunctionsKind) {
     ops.set_function_name = FunctionCreation::name;
     ops.make_constructor = FunctionCreation::constructor;
     e.agent.object_operations = &ops;
-    Parsed p("function plain() {} function* gen() {} async function as() {} async function* agen() {}");
+    Parsed p(
+        "function plain() {} function* gen() {} async function as() {} async function* agen() {}");
     ASSERT_TRUE(p.parsed.errors.empty());
     auto declarations = collect_var_scoped_declarations(p.parsed.program.body);
     ASSERT_EQ(declarations.size(), 4u);
@@ -96,8 +100,11 @@ TEST(InstantiateFunctionObject, ByTheFunctionsKind) {
                     {false, realm.async_generator_prototype}};
     for (size_t i = 0; i < 4; ++i) {
         Value n = testing_doubles::name(e.agent, "f" + std::to_string(i));
-        Value f = instantiate_function_object(e.agent, declarations[i].function(), n, EnvironmentIndex::global(e.global_env), 0);
-        auto get = [&](std::string_view k) { return *testing_doubles::get(e.agent, f, testing_doubles::key(e.agent, k), f); };
+        Value f = instantiate_function_object(e.agent, declarations[i].function(), n,
+                                              EnvironmentIndex::global(e.global_env), 0);
+        auto get = [&](std::string_view k) {
+            return *testing_doubles::get(e.agent, f, testing_doubles::key(e.agent, k), f);
+        };
         EXPECT_TRUE(get("name").same_handle(n)) << i;
         EXPECT_EQ(get("made_constructor").is_boolean(), expected[i].constructor) << i;
         Value prototype = get("prototype");
@@ -105,8 +112,11 @@ TEST(InstantiateFunctionObject, ByTheFunctionsKind) {
             EXPECT_TRUE(prototype.is_undefined()) << i;
         } else {
             ASSERT_TRUE(prototype.is_object()) << i;
-            EXPECT_TRUE(testing_doubles::prototype_of(e.agent, prototype)->same_handle(expected[i].prototype_of_prototype)) << i;
-            auto own = *testing_doubles::get_own_property(e.agent, f, testing_doubles::key(e.agent, "prototype"));
+            EXPECT_TRUE(testing_doubles::prototype_of(e.agent, prototype)
+                            ->same_handle(expected[i].prototype_of_prototype))
+                << i;
+            auto own = *testing_doubles::get_own_property(
+                e.agent, f, testing_doubles::key(e.agent, "prototype"));
             EXPECT_TRUE(own->writable == 1 && !own->enumerable && !own->configurable) << i;
         }
     }

@@ -22,8 +22,12 @@
 
 namespace korva::testing_doubles {
 
-inline PropertyKey key(Agent& agent, std::string_view name) { return PropertyKey{String::from_str(agent, name)}; }
-inline Value name(Agent& agent, std::string_view text) { return String::from_str(agent, text); }
+inline PropertyKey key(Agent& agent, std::string_view name) {
+    return PropertyKey{String::from_str(agent, name)};
+}
+inline Value name(Agent& agent, std::string_view text) {
+    return String::from_str(agent, text);
+}
 
 // --- the object model double ---------------------------------------------------
 
@@ -36,10 +40,12 @@ inline std::optional<Value> prototype_of(Agent& agent, Value object) {
 }
 
 // The holder and stored property of `key` on the chain.
-inline std::optional<std::pair<Value, StoredProperty>> lookup(Agent& agent, Value object, PropertyKey k) {
+inline std::optional<std::pair<Value, StoredProperty>> lookup(Agent& agent, Value object,
+                                                              PropertyKey k) {
     for (std::optional<Value> at = object; at; at = prototype_of(agent, *at)) {
         if (at->tag() != Tag::Object) return std::nullopt;
-        if (auto p = OrdinaryObject::get_own_property(agent, at->heap_index(), k)) return std::make_pair(*at, *p);
+        if (auto p = OrdinaryObject::get_own_property(agent, at->heap_index(), k))
+            return std::make_pair(*at, *p);
     }
     return std::nullopt;
 }
@@ -47,7 +53,8 @@ inline std::optional<std::pair<Value, StoredProperty>> lookup(Agent& agent, Valu
 inline JsResult<bool> has_property(Agent& agent, Value object, PropertyKey k) {
     return lookup(agent, object, k).has_value();
 }
-inline std::optional<JsResult<bool>> try_has_property(Agent& agent, Value object, PropertyKey k, uint32_t) {
+inline std::optional<JsResult<bool>> try_has_property(Agent& agent, Value object, PropertyKey k,
+                                                      uint32_t) {
     return has_property(agent, object, k);
 }
 
@@ -61,7 +68,8 @@ inline JsResult<Value> get(Agent& agent, Value object, PropertyKey k, Value rece
     }
     return p.value;
 }
-inline std::optional<JsResult<Value>> try_get(Agent& agent, Value object, PropertyKey k, Value receiver, uint32_t) {
+inline std::optional<JsResult<Value>> try_get(Agent& agent, Value object, PropertyKey k,
+                                              Value receiver, uint32_t) {
     auto found = lookup(agent, object, k);
     if (found && found->second.descriptor.is_accessor()) return std::nullopt;
     return get(agent, object, k, receiver);
@@ -72,7 +80,8 @@ inline JsResult<bool> set(Agent& agent, Value object, PropertyKey k, Value value
     if (found && found->second.descriptor.is_accessor()) {
         if (found->second.descriptor.setter.is_empty()) return false;
         Value arg = value;
-        auto r = call_value(agent, found->second.descriptor.setter, receiver, std::span<Value>(&arg, 1));
+        auto r =
+            call_value(agent, found->second.descriptor.setter, receiver, std::span<Value>(&arg, 1));
         if (!r) return fail(r.error());
         return true;
     }
@@ -85,17 +94,19 @@ inline JsResult<bool> set(Agent& agent, Value object, PropertyKey k, Value value
         return PropertyStorage::set(agent, target, receiver, k, d).has_value();
     }
     if (!OrdinaryObject::is_extensible(agent, target)) return false;
-    return PropertyStorage::set(agent, target, receiver, k, PropertyDescriptor::data(value, true, true, true))
+    return PropertyStorage::set(agent, target, receiver, k,
+                                PropertyDescriptor::data(value, true, true, true))
         .has_value();
 }
-inline std::optional<JsResult<bool>> try_set(Agent& agent, Value object, PropertyKey k, Value value, Value receiver,
-                                             uint32_t) {
+inline std::optional<JsResult<bool>> try_set(Agent& agent, Value object, PropertyKey k, Value value,
+                                             Value receiver, uint32_t) {
     auto found = lookup(agent, object, k);
     if (found && found->second.descriptor.is_accessor()) return std::nullopt;
     return set(agent, object, k, value, receiver);
 }
 
-inline JsResult<std::optional<PropertyDescriptor>> get_own_property(Agent& agent, Value object, PropertyKey k) {
+inline JsResult<std::optional<PropertyDescriptor>> get_own_property(Agent& agent, Value object,
+                                                                    PropertyKey k) {
     auto p = OrdinaryObject::get_own_property(agent, object.heap_index(), k);
     if (!p) return std::optional<PropertyDescriptor>();
     PropertyDescriptor d;
@@ -111,14 +122,15 @@ inline JsResult<std::optional<PropertyDescriptor>> get_own_property(Agent& agent
     return std::optional<PropertyDescriptor>(d);
 }
 
-inline JsResult<bool> define_own_property(Agent& agent, Value object, PropertyKey k, const PropertyDescriptor& d) {
+inline JsResult<bool> define_own_property(Agent& agent, Value object, PropertyKey k,
+                                          const PropertyDescriptor& d) {
     uint32_t target = object.heap_index();
     PropertyDescriptor complete = d;
     if (auto own = OrdinaryObject::get_own_property(agent, target, k)) {
         if (!own->descriptor.configurable()) {
             if (d.writable == 2 && d.get.is_empty() && d.set.is_empty()) {
-                complete = PropertyDescriptor::data(d.value, own->descriptor.writable(), own->descriptor.enumerable(),
-                                                    false);
+                complete = PropertyDescriptor::data(d.value, own->descriptor.writable(),
+                                                    own->descriptor.enumerable(), false);
             } else if (d.configurable) {
                 return false;
             }
@@ -126,7 +138,8 @@ inline JsResult<bool> define_own_property(Agent& agent, Value object, PropertyKe
     } else if (!OrdinaryObject::is_extensible(agent, target)) {
         return false;
     }
-    if (complete.writable == 2 && complete.get.is_empty() && complete.set.is_empty()) complete.writable = 0;
+    if (complete.writable == 2 && complete.get.is_empty() && complete.set.is_empty())
+        complete.writable = 0;
     return PropertyStorage::set(agent, target, object, k, complete).has_value();
 }
 
@@ -147,13 +160,18 @@ inline Value to_object(Agent& agent, Value primitive) {
 }
 
 inline std::optional<JsResult<PropertyKey>> try_to_property_key(Agent&, Value v) {
-    if (v.is_string() || v.tag() == Tag::Integer || v.is_symbol()) return JsResult<PropertyKey>(PropertyKey{v});
+    if (v.is_string() || v.tag() == Tag::Integer || v.is_symbol())
+        return JsResult<PropertyKey>(PropertyKey{v});
     return std::nullopt;
 }
 
-inline std::string_view builtin_tag(Agent&, Value) { return "Object"; }
+inline std::string_view builtin_tag(Agent&, Value) {
+    return "Object";
+}
 
-inline JsResult<> set_prototype_from_constructor(Agent&, Value, Value, Value) { return {}; }
+inline JsResult<> set_prototype_from_constructor(Agent&, Value, Value, Value) {
+    return {};
+}
 
 inline const ObjectOperations& object_model() {
     static const ObjectOperations ops = [] {
@@ -206,20 +224,28 @@ inline FakeInterpreter*& fake_interpreter() {
     return current;
 }
 
-inline FakeExecutable& fake_executable(uint32_t handle) { return fake_interpreter()->executables.at(handle - 1); }
+inline FakeExecutable& fake_executable(uint32_t handle) {
+    return fake_interpreter()->executables.at(handle - 1);
+}
 
 inline const InterpreterOperations& interpreter_double() {
     static const InterpreterOperations ops = [] {
         InterpreterOperations o;
-        o.run = [](Agent& agent, uint32_t e, MachineStart& machine) { return fake_executable(e).body(agent, machine); };
+        o.run = [](Agent& agent, uint32_t e, MachineStart& machine) {
+            return fake_executable(e).body(agent, machine);
+        };
         o.is_executable = [](Agent&, uint32_t e) {
             return e != 0 && e <= fake_interpreter()->executables.size();
         };
         o.function_environment_mode = [](Agent&, uint32_t e) { return fake_executable(e).mode; };
         o.parameters_as_registers = [](Agent&, uint32_t e) { return fake_executable(e).registers; };
         o.register_count = [](Agent&, uint32_t e) { return fake_executable(e).register_count; };
-        o.constants = [](Agent&, uint32_t e) { return std::span<const Value>(fake_executable(e).constants); };
-        o.binding_site_count = [](Agent&, uint32_t e) { return uint32_t(fake_executable(e).sites.size()); };
+        o.constants = [](Agent&, uint32_t e) {
+            return std::span<const Value>(fake_executable(e).constants);
+        };
+        o.binding_site_count = [](Agent&, uint32_t e) {
+            return uint32_t(fake_executable(e).sites.size());
+        };
         o.write_binding_site = [](Agent&, uint32_t e, uint32_t site, BindingSitePart part) {
             fake_executable(e).sites[site] = part;
         };
@@ -247,7 +273,8 @@ struct EngineFixture {
         agent.host_hooks.enqueue_promise_job = [](void* data, const Job& job) {
             static_cast<EngineFixture*>(data)->jobs.push_back(job);
         };
-        agent.host_hooks.promise_rejection_tracker = [](void* data, uint32_t promise, uint8_t operation) {
+        agent.host_hooks.promise_rejection_tracker = [](void* data, uint32_t promise,
+                                                        uint8_t operation) {
             static_cast<EngineFixture*>(data)->tracked.emplace_back(promise, operation);
         };
         global_object = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
@@ -257,8 +284,9 @@ struct EngineFixture {
         r.global_environment = global_env;
         r.global_object = global_object;
         r.object_prototype = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
-        for (Value* p : {&r.boolean_prototype, &r.number_prototype, &r.bigint_prototype, &r.string_prototype,
-                         &r.symbol_prototype, &r.generator_prototype, &r.async_generator_prototype})
+        for (Value* p :
+             {&r.boolean_prototype, &r.number_prototype, &r.bigint_prototype, &r.string_prototype,
+              &r.symbol_prototype, &r.generator_prototype, &r.async_generator_prototype})
             *p = OrdinaryObject::value_of(create_empty_object(agent, r.object_prototype));
         ExecutionContext script;
         script.script_or_module_kind = kScriptOrModuleScript;
@@ -279,8 +307,8 @@ struct EngineFixture {
     Value object(Value prototype = Value::null()) {
         return OrdinaryObject::value_of(create_empty_object(agent, prototype));
     }
-    void define(Value object, std::string_view k, Value v, bool writable = true, bool enumerable = true,
-                bool configurable = true) {
+    void define(Value object, std::string_view k, Value v, bool writable = true,
+                bool enumerable = true, bool configurable = true) {
         (void)PropertyStorage::set(agent, object.heap_index(), object, key(agent, k),
                                    PropertyDescriptor::data(v, writable, enumerable, configurable));
     }
@@ -300,8 +328,9 @@ struct EngineFixture {
         return create_builtin_function(agent, r);
     }
     // A script function running `body` with its context pushed.
-    Value script_function(FakeExecutable e, uint8_t this_mode, bool strict, EnvironmentIndex closure,
-                          uint8_t body_kind = 0, uint8_t constructor_status = 0) {
+    Value script_function(FakeExecutable e, uint8_t this_mode, bool strict,
+                          EnvironmentIndex closure, uint8_t body_kind = 0,
+                          uint8_t constructor_status = 0) {
         ECMAScriptFunctionRecord f;
         f.script_or_module_kind = kScriptOrModuleScript;
         f.environment = closure.is_none() ? EnvironmentIndex::global(global_env) : closure;
@@ -311,7 +340,8 @@ struct EngineFixture {
         f.constructor_status = constructor_status;
         f.body_kind = body_kind;
         f.executable = interpreter.add(std::move(e));
-        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+        return Value::heap(Tag::ECMAScriptFunction,
+                           agent.heap.functions.ecmascript.push(f).one_based);
     }
 };
 

@@ -41,24 +41,30 @@ TEST_F(Environments, TheIndexIsBuiltWithTheSeventeenthBindingAndKeepsPositions) 
     uint32_t env = fresh();
     // Short names stay inline, long ones are heap strings: both key forms.
     auto label = [](int i) { return (i % 2 ? "binding_number_" : "b") + std::to_string(i); };
-    for (int i = 0; i < 16; ++i) DeclarativeEnvironment::create_mutable_binding(agent, env, n(label(i)), false);
+    for (int i = 0; i < 16; ++i)
+        DeclarativeEnvironment::create_mutable_binding(agent, env, n(label(i)), false);
     EXPECT_EQ(declarative_record(agent, env).index, nullptr);
     std::vector<uint32_t> before;
     for (int i = 0; i < 16; ++i)
-        before.push_back(*find_key_index(declarative_record(agent, env), BindingKey::of(n(label(i)))));
+        before.push_back(
+            *find_key_index(declarative_record(agent, env), BindingKey::of(n(label(i)))));
     DeclarativeEnvironment::create_mutable_binding(agent, env, n(label(16)), false);
     ASSERT_NE(declarative_record(agent, env).index, nullptr);
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(n(label(i)))), before[size_t(i)]);
+        EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(n(label(i)))),
+                  before[size_t(i)]);
     EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(n(label(16)))), 16u);
     // A repeated lookup answers from the last hit.
     EXPECT_EQ(declarative_record(agent, env).last_hit, 16u);
-    EXPECT_FALSE(find_key_index(declarative_record(agent, env), BindingKey::of(n("missing"))).has_value());
+    EXPECT_FALSE(
+        find_key_index(declarative_record(agent, env), BindingKey::of(n("missing"))).has_value());
 }
 
 TEST_F(Environments, AClearFilterBitAnswersAbsentWithoutTheMap) {
     uint32_t env = fresh();
-    for (int i = 0; i < 17; ++i) DeclarativeEnvironment::create_mutable_binding(agent, env, n("v" + std::to_string(i)), false);
+    for (int i = 0; i < 17; ++i)
+        DeclarativeEnvironment::create_mutable_binding(agent, env, n("v" + std::to_string(i)),
+                                                       false);
     auto& record = declarative_record(agent, env);
     ASSERT_NE(record.index, nullptr);
     // Find a name whose filter bit no bound name set.
@@ -86,7 +92,8 @@ TEST_F(Environments, UninitializedReadAndImmutableBindingFlags) {
     auto read = DeclarativeEnvironment::get_binding_value(agent, env, n("x"));
     ASSERT_FALSE(read);
     EXPECT_EQ(e.kind(read.error()), ExceptionType::ReferenceError);
-    EXPECT_EQ(e.message(read.error()), "Could not get value of binding 'x': binding is uninitialized.");
+    EXPECT_EQ(e.message(read.error()),
+              "Could not get value of binding 'x': binding is uninitialized.");
 
     DeclarativeEnvironment::create_immutable_binding(agent, env, n("c"));
     DeclarativeEnvironment::initialize_binding(agent, env, n("c"), Value::integer(4));
@@ -114,14 +121,17 @@ TEST_F(Environments, DeclarativeSetMutableBindingErrors) {
         {"zz", true, ExceptionType::ReferenceError, "Cannot assign to nonexisting binding 'zz'."},
     };
     for (const Case& c : cases) {
-        auto r = DeclarativeEnvironment::set_mutable_binding(agent, env, n(c.name), Value::integer(2), c.strict);
+        auto r = DeclarativeEnvironment::set_mutable_binding(agent, env, n(c.name),
+                                                             Value::integer(2), c.strict);
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(e.kind(r.error()), c.kind);
         EXPECT_EQ(e.message(r.error()), c.message);
     }
     // Sloppy assignment to a missing name creates a deletable binding.
-    ASSERT_TRUE(DeclarativeEnvironment::set_mutable_binding(agent, env, n("zz"), Value::integer(7), false));
-    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, env, n("zz"))->same_handle(Value::integer(7)));
+    ASSERT_TRUE(
+        DeclarativeEnvironment::set_mutable_binding(agent, env, n("zz"), Value::integer(7), false));
+    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, env, n("zz"))
+                    ->same_handle(Value::integer(7)));
     EXPECT_EQ(declarative_record(agent, env).bindings.back().deletable, 1);
 }
 
@@ -130,35 +140,44 @@ TEST_F(Environments, AFunctionEnvironmentNamesAMissingStrictBindingItsOwnWay) {
     record.declarative = fresh();
     const uint32_t env = agent.heap.environments.function.push(record).one_based;
     FunctionEnvironment::create_mutable_binding(agent, env, n("a"), false);
-    DeclarativeEnvironment::initialize_binding(agent, record.declarative, n("a"), Value::integer(1));
-    auto missing = FunctionEnvironment::set_mutable_binding(agent, env, n("zz"), Value::integer(2), true);
+    DeclarativeEnvironment::initialize_binding(agent, record.declarative, n("a"),
+                                               Value::integer(1));
+    auto missing =
+        FunctionEnvironment::set_mutable_binding(agent, env, n("zz"), Value::integer(2), true);
     ASSERT_FALSE(missing);
     EXPECT_EQ(e.kind(missing.error()), ExceptionType::ReferenceError);
     EXPECT_EQ(e.message(missing.error()), "Could not set mutable binding 'zz'.");
     // The found cases are the declarative ones; a sloppy missing name is
     // created.
-    ASSERT_TRUE(FunctionEnvironment::set_mutable_binding(agent, env, n("a"), Value::integer(3), true));
-    ASSERT_TRUE(FunctionEnvironment::set_mutable_binding(agent, env, n("zz"), Value::integer(4), false));
+    ASSERT_TRUE(
+        FunctionEnvironment::set_mutable_binding(agent, env, n("a"), Value::integer(3), true));
+    ASSERT_TRUE(
+        FunctionEnvironment::set_mutable_binding(agent, env, n("zz"), Value::integer(4), false));
     const uint32_t declarative = function_record(agent, env).declarative;
-    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, declarative, n("a"))->same_handle(Value::integer(3)));
-    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, declarative, n("zz"))->same_handle(Value::integer(4)));
+    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, declarative, n("a"))
+                    ->same_handle(Value::integer(3)));
+    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, declarative, n("zz"))
+                    ->same_handle(Value::integer(4)));
 }
 
 TEST_F(Environments, DeletingMovesTheLastEntryIntoThePlaceAndKeepsTheIndexRight) {
     for (int count : {4, 20}) {
         uint32_t env = fresh();
         for (int i = 0; i < count; ++i)
-            DeclarativeEnvironment::create_mutable_binding(agent, env, n("d" + std::to_string(i)), i != 1);
+            DeclarativeEnvironment::create_mutable_binding(agent, env, n("d" + std::to_string(i)),
+                                                           i != 1);
         Value last = n("d" + std::to_string(count - 1));
         // Not deletable: nothing changes.
         EXPECT_FALSE(DeclarativeEnvironment::delete_binding(agent, env, n("d1")));
         EXPECT_EQ(declarative_record(agent, env).bindings.size(), size_t(count));
         ASSERT_TRUE(DeclarativeEnvironment::delete_binding(agent, env, n("d0")));
         EXPECT_FALSE(DeclarativeEnvironment::has_binding(agent, env, n("d0")));
-        EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(last)), 0u) << count;
+        EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(last)), 0u)
+            << count;
         // Deleting the last entry leaves the other positions alone.
         Value before_last = n("d" + std::to_string(count - 2));
-        uint32_t position = *find_key_index(declarative_record(agent, env), BindingKey::of(before_last));
+        uint32_t position =
+            *find_key_index(declarative_record(agent, env), BindingKey::of(before_last));
         ASSERT_TRUE(DeclarativeEnvironment::delete_binding(agent, env, before_last));
         EXPECT_EQ(*find_key_index(declarative_record(agent, env), BindingKey::of(last)), 0u);
         EXPECT_EQ(position, uint32_t(count - 2));
@@ -173,8 +192,8 @@ TEST_F(Environments, ModuleImportsAreImmutableAndReadThrough) {
     ModuleEnvironment::create_import_binding(agent, importer, n("x"), target, n("value"));
     EXPECT_TRUE(ModuleEnvironment::has_binding(agent, importer, n("x")));
     EXPECT_FALSE(ModuleEnvironment::lookup(agent, importer, n("x")).has_value());
-    DeclarativeEnvironment::initialize_binding(agent, module_record(agent, target).declarative, n("value"),
-                                               Value::integer(9));
+    DeclarativeEnvironment::initialize_binding(agent, module_record(agent, target).declarative,
+                                               n("value"), Value::integer(9));
     EXPECT_TRUE(ModuleEnvironment::lookup(agent, importer, n("x"))->same_handle(Value::integer(9)));
     auto write = ModuleEnvironment::set_mutable_binding(agent, importer, n("x"), Value::integer(1));
     ASSERT_FALSE(write);
@@ -187,7 +206,8 @@ TEST_F(Environments, WithObjectsHonourUnscopablesOnlyWithTheWithFlag) {
     e.define(target, "x", Value::integer(1));
     Value unscopables = e.object();
     e.define(unscopables, "x", Value::boolean(true));
-    (void)PropertyStorage::set(agent, target.heap_index(), target, PropertyKey{Value::heap(Tag::Symbol, 13)},
+    (void)PropertyStorage::set(agent, target.heap_index(), target,
+                               PropertyKey{Value::heap(Tag::Symbol, 13)},
                                PropertyDescriptor::data(unscopables, true, false, true));
     uint32_t with_env = push_object_environment(agent, target, true, EnvironmentIndex::none());
     uint32_t plain_env = push_object_environment(agent, target, false, EnvironmentIndex::none());
@@ -212,7 +232,8 @@ TEST_F(Environments, ObjectRecordReadsOfMissingProperties) {
 TEST_F(Environments, OuterLinksAndRootedHandles) {
     uint32_t outer = fresh();
     uint32_t inner = push_declarative_environment(agent, EnvironmentIndex::declarative(outer));
-    EXPECT_EQ(Environment::get_outer(agent, EnvironmentIndex::declarative(inner)), EnvironmentIndex::declarative(outer));
+    EXPECT_EQ(Environment::get_outer(agent, EnvironmentIndex::declarative(inner)),
+              EnvironmentIndex::declarative(outer));
     EXPECT_TRUE(Environment::get_outer(agent, EnvironmentIndex::global(e.global_env)).is_none());
     RootScope scope(agent);
     uint32_t slot = scope_environment(agent, EnvironmentIndex::global(e.global_env));
@@ -231,12 +252,15 @@ TEST_F(EnvironmentsDeathTest, BrokenInvariantsStop) {
     EXPECT_DEATH(declarative_record(agent, 999), "Invalid environment handle");
     EXPECT_DEATH(DeclarativeEnvironment::has_binding(agent, 999, n("x")),
                  "DeclarativeEnvironment did not match to any vector index");
-    uint32_t object_env = push_object_environment(agent, e.object(), false, EnvironmentIndex::none());
-    EXPECT_DEATH((void)Environment::create_immutable_binding(agent, EnvironmentIndex::object(object_env), n("x")),
+    uint32_t object_env =
+        push_object_environment(agent, e.object(), false, EnvironmentIndex::none());
+    EXPECT_DEATH((void)Environment::create_immutable_binding(
+                     agent, EnvironmentIndex::object(object_env), n("x")),
                  "Object Environment Record is never used");
     RootScope scope(agent);
     ScopedValue v = ScopedValue::scope(agent, n("a heap string value"));
-    EXPECT_DEATH(scoped_environment(agent, v.raw().heap_index()), "Attempted to convert mismatched Scoped");
+    EXPECT_DEATH(scoped_environment(agent, v.raw().heap_index()),
+                 "Attempted to convert mismatched Scoped");
 }
 
 }  // namespace

@@ -37,11 +37,14 @@ struct Recursion {
 
 JsResult<Value> recurse(Agent& agent, Value, std::span<Value>, Value) {
     ++Recursion::depth;
-    Recursion::deepest_contexts = std::max<uint32_t>(Recursion::deepest_contexts, uint32_t(agent.execution_context_stack.size()));
+    Recursion::deepest_contexts = std::max<uint32_t>(
+        Recursion::deepest_contexts, uint32_t(agent.execution_context_stack.size()));
     return call(agent, Recursion::self, Value::undefined(), {});
 }
 
-JsResult<Value> answer_one(Agent&, Value, std::span<Value>, Value) { return Value::integer(1); }
+JsResult<Value> answer_one(Agent&, Value, std::span<Value>, Value) {
+    return Value::integer(1);
+}
 
 TEST(CallGuard, MoreThan3500ContextsThrowAndTheStackRecovers) {
     on_script_thread([] {
@@ -129,15 +132,18 @@ struct Calls : ::testing::Test {
 
 TEST_F(Calls, ThisBindingBySloppinessAndMode) {
     for (uint8_t mode : {0, 1, 2}) {
-        Value sloppy = e.script_function(this_recorder(mode), kThisModeGlobal, false, EnvironmentIndex::none());
-        Value strict = e.script_function(this_recorder(mode), kThisModeStrict, true, EnvironmentIndex::none());
+        Value sloppy = e.script_function(this_recorder(mode), kThisModeGlobal, false,
+                                         EnvironmentIndex::none());
+        Value strict =
+            e.script_function(this_recorder(mode), kThisModeStrict, true, EnvironmentIndex::none());
         ASSERT_TRUE(call(agent, sloppy, Value::undefined(), {}));
         EXPECT_TRUE(seen_this.same_handle(e.global_object)) << int(mode);
         ASSERT_TRUE(call(agent, sloppy, Value::null(), {}));
         EXPECT_TRUE(seen_this.same_handle(e.global_object)) << int(mode);
         ASSERT_TRUE(call(agent, sloppy, Value::integer(4), {}));
         ASSERT_TRUE(seen_this.is_object()) << int(mode);
-        EXPECT_TRUE((*get(agent, seen_this, key(agent, "value"), seen_this)).same_handle(Value::integer(4)));
+        EXPECT_TRUE((*get(agent, seen_this, key(agent, "value"), seen_this))
+                        .same_handle(Value::integer(4)));
         ASSERT_TRUE(call(agent, strict, Value::undefined(), {}));
         EXPECT_TRUE(seen_this.is_undefined()) << int(mode);
         ASSERT_TRUE(call(agent, strict, Value::integer(4), {}));
@@ -153,7 +159,8 @@ TEST_F(Calls, SloppyLightweightCallInsideAFunctionSeesTheGlobalThis) {
     outer.this_value = Value::integer(7);
     outer.this_binding_status = ThisBindingStatus::Initialized;
     outer.declarative = push_declarative_environment(agent, EnvironmentIndex::global(e.global_env));
-    EnvironmentIndex closure = EnvironmentIndex::function(agent.heap.environments.function.push(outer).one_based);
+    EnvironmentIndex closure =
+        EnvironmentIndex::function(agent.heap.environments.function.push(outer).one_based);
     Value sloppy = e.script_function(this_recorder(2), kThisModeGlobal, false, closure);
     ASSERT_TRUE(call(agent, sloppy, Value::undefined(), {}));
     EXPECT_TRUE(seen_this.same_handle(e.global_object));
@@ -164,11 +171,12 @@ TEST_F(Calls, SloppyLightweightCallInsideAFunctionSeesTheGlobalThis) {
 }
 
 TEST_F(Calls, ClassConstructorsNeedNew) {
-    Value script_class = e.script_function(this_recorder(0), kThisModeStrict, true, EnvironmentIndex::none(), 0, 2);
+    Value script_class =
+        e.script_function(this_recorder(0), kThisModeStrict, true, EnvironmentIndex::none(), 0, 2);
     BuiltinConstructorFunctionRecord record;
     record.realm = agent.execution_context_stack.back().realm;
-    const Value builtin_class =
-        Value::heap(Tag::BuiltinConstructorFunction, agent.heap.functions.constructors.push(record).one_based);
+    const Value builtin_class = Value::heap(
+        Tag::BuiltinConstructorFunction, agent.heap.functions.constructors.push(record).one_based);
     for (Value f : {script_class, builtin_class}) {
         auto r = call(agent, f, Value::undefined(), {});
         ASSERT_FALSE(r);
@@ -198,7 +206,8 @@ TEST_F(Calls, BoundArgumentsComeFirstAndTheBoundThisWins) {
     ASSERT_TRUE(call(agent, bound, Value::integer(0), given));
     EXPECT_TRUE(Recorded::this_value.same_handle(Value::integer(42)));
     ASSERT_EQ(Recorded::arguments.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Recorded::arguments[size_t(i)].same_handle(Value::integer(i + 1)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Recorded::arguments[size_t(i)].same_handle(Value::integer(i + 1)));
     Value twice = create_bound_function(agent, bound, Value::integer(0), {});
     ASSERT_TRUE(call(agent, twice, Value::undefined(), {}));
     EXPECT_EQ(Recorded::arguments.size(), 2u);
@@ -230,7 +239,8 @@ TEST_F(Calls, ThisBindingOperations) {
     ASSERT_FALSE(again);
     EXPECT_EQ(e.kind(again.error()), ExceptionType::ReferenceError);
     EXPECT_EQ(e.message(again.error()), "[[ThisBindingStatus]] is INITIALIZED");
-    EXPECT_TRUE(get_this_binding(agent, EnvironmentIndex::global(e.global_env))->same_handle(e.global_object));
+    EXPECT_TRUE(get_this_binding(agent, EnvironmentIndex::global(e.global_env))
+                    ->same_handle(e.global_object));
     EXPECT_TRUE(get_home_object_base(agent, env).is_undefined());
 }
 
@@ -279,20 +289,26 @@ TEST_F(Calls, AnArgumentListIsRootedAndCopiedBack) {
 
 TEST_F(Calls, GeneratorStarts) {
     FakeExecutable throws;
-    throws.body = [](Agent&, MachineStart&) { return ExecutionResult{ExecutionResultKind::Throw, Value::integer(9), nullptr}; };
-    Value failing = e.script_function(std::move(throws), kThisModeStrict, true, EnvironmentIndex::none(), 2);
+    throws.body = [](Agent&, MachineStart&) {
+        return ExecutionResult{ExecutionResultKind::Throw, Value::integer(9), nullptr};
+    };
+    Value failing =
+        e.script_function(std::move(throws), kThisModeStrict, true, EnvironmentIndex::none(), 2);
     auto r = call(agent, failing, Value::undefined(), {});
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().value.same_handle(Value::integer(9)));
     FakeExecutable yields;
     yields.body = [](Agent&, MachineStart&) {
-        return ExecutionResult{ExecutionResultKind::Yield, Value::undefined(), std::make_unique<SuspendedMachine>()};
+        return ExecutionResult{ExecutionResultKind::Yield, Value::undefined(),
+                               std::make_unique<SuspendedMachine>()};
     };
-    Value generator = e.script_function(std::move(yields), kThisModeStrict, true, EnvironmentIndex::none(), 2);
+    Value generator =
+        e.script_function(std::move(yields), kThisModeStrict, true, EnvironmentIndex::none(), 2);
     auto g = call(agent, generator, Value::undefined(), {});
     ASSERT_TRUE(g);
     EXPECT_EQ(g->tag(), Tag::Generator);
-    GeneratorRecord& record = agent.heap.generators.generators[HeapIndex<GeneratorKind>{g->heap_index()}];
+    GeneratorRecord& record =
+        agent.heap.generators.generators[HeapIndex<GeneratorKind>{g->heap_index()}];
     ASSERT_TRUE(record.context.has_value());
     EXPECT_TRUE(record.context->function.same_handle(generator));
     EXPECT_NE(record.vm, nullptr);
@@ -303,11 +319,15 @@ TEST_F(Calls, AsyncFunctionsAnswerPromises) {
     struct Case {
         ExecutionResultKind kind;
         PromiseState state;
-    } cases[] = {{ExecutionResultKind::Return, PromiseState::Fulfilled}, {ExecutionResultKind::Throw, PromiseState::Rejected}};
+    } cases[] = {{ExecutionResultKind::Return, PromiseState::Fulfilled},
+                 {ExecutionResultKind::Throw, PromiseState::Rejected}};
     for (const Case& c : cases) {
         FakeExecutable code;
-        code.body = [kind = c.kind](Agent&, MachineStart&) { return ExecutionResult{kind, Value::integer(1), nullptr}; };
-        Value f = e.script_function(std::move(code), kThisModeStrict, true, EnvironmentIndex::none(), 1);
+        code.body = [kind = c.kind](Agent&, MachineStart&) {
+            return ExecutionResult{kind, Value::integer(1), nullptr};
+        };
+        Value f =
+            e.script_function(std::move(code), kThisModeStrict, true, EnvironmentIndex::none(), 1);
         auto p = call(agent, f, Value::undefined(), {});
         ASSERT_TRUE(p);
         ASSERT_EQ(p->tag(), Tag::Promise);
@@ -319,9 +339,11 @@ TEST_F(Calls, AsyncFunctionsAnswerPromises) {
     uint32_t awaited = Promise::create(agent);
     FakeExecutable code;
     code.body = [awaited](Agent&, MachineStart&) {
-        return ExecutionResult{ExecutionResultKind::Await, Promise::value_of(awaited), std::make_unique<SuspendedMachine>()};
+        return ExecutionResult{ExecutionResultKind::Await, Promise::value_of(awaited),
+                               std::make_unique<SuspendedMachine>()};
     };
-    Value f = e.script_function(std::move(code), kThisModeStrict, true, EnvironmentIndex::none(), 1);
+    Value f =
+        e.script_function(std::move(code), kThisModeStrict, true, EnvironmentIndex::none(), 1);
     auto p = call(agent, f, Value::undefined(), {});
     ASSERT_TRUE(p);
     EXPECT_EQ(Promise::record(agent, p->heap_index()).state, PromiseState::Pending);
@@ -334,20 +356,24 @@ TEST_F(Calls, AsyncFunctionsAnswerPromises) {
 using CallsDeathTest = Calls;
 
 TEST_F(CallsDeathTest, BrokenInvariantsStop) {
-    EXPECT_DEATH((void)into_js_result(ExecutionResult{ExecutionResultKind::Yield, Value::undefined(), nullptr}),
+    EXPECT_DEATH((void)into_js_result(
+                     ExecutionResult{ExecutionResultKind::Yield, Value::undefined(), nullptr}),
                  "Unexpected yield or await");
     FakeExecutable replaces;
     replaces.body = [](Agent& a, MachineStart& m) {
         (*a.scoped_collections.borrow_mut())[*m.arguments_entry].kind = 0;
         return ExecutionResult{};
     };
-    Value f = e.script_function(std::move(replaces), kThisModeStrict, true, EnvironmentIndex::none());
+    Value f =
+        e.script_function(std::move(replaces), kThisModeStrict, true, EnvironmentIndex::none());
     Value args[] = {Value::integer(1)};
     EXPECT_DEATH((void)call(agent, f, Value::undefined(), args), "the arguments slot was replaced");
     ECMAScriptFunctionRecord without_code;
     without_code.realm = e.realm;
-    Value empty = Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(without_code).one_based);
-    EXPECT_DEATH((void)call(agent, empty, Value::undefined(), {}), "created with their compiled code");
+    Value empty = Value::heap(Tag::ECMAScriptFunction,
+                              agent.heap.functions.ecmascript.push(without_code).one_based);
+    EXPECT_DEATH((void)call(agent, empty, Value::undefined(), {}),
+                 "created with their compiled code");
     agent.execution_context_stack.clear();
     EXPECT_DEATH((void)current_realm(agent), "Agent is corrupted");
 }

@@ -23,14 +23,16 @@ TEST_F(GlobalDeclarations, RedeclaringALexicalNameThrowsAndKeepsTheBinding) {
     DeclarativeEnvironment::initialize_binding(agent, declarative, n("x"), Value::integer(1));
     agent.heap.global_binding_stamp.storage_class = 3;
     for (bool immutable : {false, true}) {
-        auto again = immutable ? GlobalEnvironment::create_immutable_binding(agent, g(), n("x"))
-                               : GlobalEnvironment::create_mutable_binding(agent, g(), n("x"), false);
+        auto again = immutable
+                         ? GlobalEnvironment::create_immutable_binding(agent, g(), n("x"))
+                         : GlobalEnvironment::create_mutable_binding(agent, g(), n("x"), false);
         ASSERT_FALSE(again);
         EXPECT_EQ(e.kind(again.error()), ExceptionType::TypeError);
         EXPECT_EQ(e.message(again.error()), "Redeclaration of global binding 'x'.");
     }
     EXPECT_FALSE(agent.heap.global_binding_stamp.is_empty());
-    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, declarative, n("x"))->same_handle(Value::integer(1)));
+    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, declarative, n("x"))
+                    ->same_handle(Value::integer(1)));
     // A new lexical binding empties the stamp.
     ASSERT_TRUE(GlobalEnvironment::create_mutable_binding(agent, g(), n("y"), false));
     EXPECT_TRUE(agent.heap.global_binding_stamp.is_empty());
@@ -42,7 +44,8 @@ TEST_F(GlobalDeclarations, CanDeclareGlobalFunctionByTheExistingProperty) {
     accessor.get = Value::undefined();
     accessor.set = Value::undefined();
     accessor.configurable = false;
-    (void)PropertyStorage::set(agent, e.global_object.heap_index(), e.global_object, key(agent, "acc"), accessor);
+    (void)PropertyStorage::set(agent, e.global_object.heap_index(), e.global_object,
+                               key(agent, "acc"), accessor);
     e.define(e.global_object, "hidden", Value::integer(1), true, false, false);
     EXPECT_TRUE(*GlobalEnvironment::can_declare_global_function(agent, g(), n("fixed")));
     EXPECT_FALSE(*GlobalEnvironment::can_declare_global_function(agent, g(), n("acc")));
@@ -66,7 +69,9 @@ TEST_F(GlobalDeclarations, VarAndFunctionBindingsBecomeGlobalObjectProperties) {
     EXPECT_TRUE(v->value.is_undefined());
     EXPECT_FALSE(v->configurable);
 
-    Value f = e.builtin([](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> { return Value::undefined(); });
+    Value f = e.builtin([](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> {
+        return Value::undefined();
+    });
     ASSERT_TRUE(GlobalEnvironment::create_global_function_binding(agent, g(), n("f"), f, true));
     EXPECT_TRUE(own("f")->value.same_handle(f));
     EXPECT_TRUE(own("f")->configurable);
@@ -74,7 +79,8 @@ TEST_F(GlobalDeclarations, VarAndFunctionBindingsBecomeGlobalObjectProperties) {
 
 TEST_F(GlobalDeclarations, FunctionBindingOverANonConfigurablePropertyChangesOnlyItsValue) {
     e.define(e.global_object, "f", Value::integer(1), true, false, false);
-    ASSERT_TRUE(GlobalEnvironment::create_global_function_binding(agent, g(), n("f"), Value::integer(2), true));
+    ASSERT_TRUE(GlobalEnvironment::create_global_function_binding(agent, g(), n("f"),
+                                                                  Value::integer(2), true));
     auto f = own("f");
     EXPECT_TRUE(f->value.same_handle(Value::integer(2)));
     EXPECT_FALSE(f->enumerable);
@@ -105,9 +111,12 @@ TEST_F(GlobalDeclarations, HasAndInitializeGoToTheHalfThatBindsTheName) {
     EXPECT_TRUE(*GlobalEnvironment::has_binding(agent, g(), n("lex")));
     EXPECT_TRUE(*GlobalEnvironment::has_binding(agent, g(), n("prop")));
     EXPECT_FALSE(*GlobalEnvironment::has_binding(agent, g(), n("none")));
-    ASSERT_TRUE(Environment::initialize_binding(agent, EnvironmentIndex::global(g()), n("lex"), Value::integer(5)));
-    ASSERT_TRUE(Environment::initialize_binding(agent, EnvironmentIndex::global(g()), n("prop"), Value::integer(6)));
-    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(agent, global_record(agent, g()).declarative, n("lex"))
+    ASSERT_TRUE(Environment::initialize_binding(agent, EnvironmentIndex::global(g()), n("lex"),
+                                                Value::integer(5)));
+    ASSERT_TRUE(Environment::initialize_binding(agent, EnvironmentIndex::global(g()), n("prop"),
+                                                Value::integer(6)));
+    EXPECT_TRUE(DeclarativeEnvironment::get_binding_value(
+                    agent, global_record(agent, g()).declarative, n("lex"))
                     ->same_handle(Value::integer(5)));
     EXPECT_TRUE(own("prop")->value.same_handle(Value::integer(6)));
 }

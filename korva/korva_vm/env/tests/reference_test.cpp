@@ -35,16 +35,21 @@ TEST_F(References, UnresolvableReadsAndWrites) {
         EXPECT_EQ(e.message(read), "x is not defined");
     }
     e.set_strict(true);
-    auto strict_write = Reference::put_value(agent, resolve_binding(agent, n("x"), 0), Value::integer(1), 0);
+    auto strict_write =
+        Reference::put_value(agent, resolve_binding(agent, n("x"), 0), Value::integer(1), 0);
     ASSERT_TRUE(strict_write && !strict_write->has_value());
     EXPECT_EQ(e.message(strict_write->error()), "Cannot assign to undeclared variable 'x'.");
     EXPECT_FALSE(get_own_property(agent, e.global_object, key(agent, "x"))->has_value());
     // Sloppy code creates a property of the global object, on both routes.
     e.set_strict(false);
-    ASSERT_TRUE(Reference::put_value(agent, resolve_binding(agent, n("x"), 0), Value::integer(1), 0));
-    ASSERT_TRUE(Reference::put_value_full(agent, resolve_binding(agent, n("y"), 0), Value::integer(2)));
-    EXPECT_TRUE((*get_own_property(agent, e.global_object, key(agent, "x")))->value.same_handle(Value::integer(1)));
-    EXPECT_TRUE((*get_own_property(agent, e.global_object, key(agent, "y")))->value.same_handle(Value::integer(2)));
+    ASSERT_TRUE(
+        Reference::put_value(agent, resolve_binding(agent, n("x"), 0), Value::integer(1), 0));
+    ASSERT_TRUE(
+        Reference::put_value_full(agent, resolve_binding(agent, n("y"), 0), Value::integer(2)));
+    EXPECT_TRUE((*get_own_property(agent, e.global_object, key(agent, "x")))
+                    ->value.same_handle(Value::integer(1)));
+    EXPECT_TRUE((*get_own_property(agent, e.global_object, key(agent, "y")))
+                    ->value.same_handle(Value::integer(2)));
 }
 
 TEST_F(References, ResolutionWalksDeclarativeScopesToTheGlobalObject) {
@@ -69,10 +74,12 @@ TEST_F(References, ResolutionWalksDeclarativeScopesToTheGlobalObject) {
 TEST_F(References, UninitializedBindingsOnBothRoutes) {
     ASSERT_TRUE(GlobalEnvironment::create_mutable_binding(agent, e.global_env, n("x"), false));
     Reference r = resolve_binding(agent, n("x"), 0);
-    EXPECT_EQ(e.message(get_error(r)), "Could not get value of binding 'x': binding is uninitialized.");
+    EXPECT_EQ(e.message(get_error(r)),
+              "Could not get value of binding 'x': binding is uninitialized.");
     auto full = Reference::get_value_full(agent, r);
     ASSERT_FALSE(full);
-    EXPECT_EQ(e.message(full.error()), "Could not get value of binding 'x': binding is uninitialized.");
+    EXPECT_EQ(e.message(full.error()),
+              "Could not get value of binding 'x': binding is uninitialized.");
 
     uint32_t module = push_module_environment(agent, EnvironmentIndex::global(e.global_env));
     ModuleEnvironment::create_binding(agent, module, n("m"), false);
@@ -84,23 +91,27 @@ TEST_F(References, UninitializedBindingsOnBothRoutes) {
 
 TEST_F(References, ConstAssignmentThrowsThroughPutValue) {
     ASSERT_TRUE(GlobalEnvironment::create_immutable_binding(agent, e.global_env, n("x")));
-    DeclarativeEnvironment::initialize_binding(agent, global_record(agent, e.global_env).declarative, n("x"),
-                                               Value::integer(1));
+    DeclarativeEnvironment::initialize_binding(
+        agent, global_record(agent, e.global_env).declarative, n("x"), Value::integer(1));
     for (bool strict : {false, true}) {
         e.set_strict(strict);
-        auto w = Reference::put_value(agent, resolve_binding(agent, n("x"), 0), Value::integer(2), 0);
+        auto w =
+            Reference::put_value(agent, resolve_binding(agent, n("x"), 0), Value::integer(2), 0);
         ASSERT_TRUE(w && !w->has_value());
         EXPECT_EQ(e.kind(w->error()), ExceptionType::TypeError);
         EXPECT_EQ(e.message(w->error()), "invalid assignment to const 'x'");
     }
 }
 
-JsResult<Value> answer_seven(Agent&, Value, std::span<Value>, Value) { return Value::integer(7); }
+JsResult<Value> answer_seven(Agent&, Value, std::span<Value>, Value) {
+    return Value::integer(7);
+}
 
 TEST_F(References, AGetterOnAWithObjectBreaksTheFastRoute) {
     Value target = e.object();
     e.define_getter(target, "x", e.builtin(answer_seven));
-    uint32_t with_env = push_object_environment(agent, target, true, e.context().lexical_environment);
+    uint32_t with_env =
+        push_object_environment(agent, target, true, e.context().lexical_environment);
     e.context().lexical_environment = EnvironmentIndex::object(with_env);
     Reference r = resolve_binding(agent, n("x"), 0);
     ASSERT_TRUE(r.is_variable());
@@ -111,7 +122,9 @@ TEST_F(References, AGetterOnAWithObjectBreaksTheFastRoute) {
     EXPECT_TRUE(Reference::get_this_value(agent, r).same_handle(target));
 }
 
-JsResult<Value> answer_this(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+JsResult<Value> answer_this(Agent&, Value this_value, std::span<Value>, Value) {
+    return this_value;
+}
 
 TEST_F(References, SuperReferencesReadWithTheirThisValue) {
     Value home_proto = e.object();
@@ -134,9 +147,11 @@ TEST_F(References, PropertyReadsOnUndefinedAndNull) {
         PropertyKey key;
         const char* message;
     } cases[] = {
-        {Value::undefined(), PropertyKey{Value::integer(3)}, "Cannot read property '3' of undefined."},
+        {Value::undefined(), PropertyKey{Value::integer(3)},
+         "Cannot read property '3' of undefined."},
         {Value::null(), key(agent, "name"), "Cannot read property 'name' of null."},
-        {Value::undefined(), PropertyKey{symbol}, "Cannot read property 'Symbol(tag)' of undefined."},
+        {Value::undefined(), PropertyKey{symbol},
+         "Cannot read property 'Symbol(tag)' of undefined."},
     };
     for (const Case& c : cases) {
         JsError err = get_error(Reference::property(c.base, c.key, false));
@@ -147,30 +162,37 @@ TEST_F(References, PropertyReadsOnUndefinedAndNull) {
 
 TEST_F(References, PrimitiveBasesReadTheirOwnPropertiesAndPrototypes) {
     Value s = n("hello");
-    EXPECT_TRUE((*Reference::get_value(agent, Reference::property(s, key(agent, "length"), false), 0))
-                    ->same_handle(Value::integer(5)));
-    Value second = **Reference::get_value(agent, Reference::property(s, PropertyKey{Value::integer(1)}, false), 0);
+    EXPECT_TRUE(
+        (*Reference::get_value(agent, Reference::property(s, key(agent, "length"), false), 0))
+            ->same_handle(Value::integer(5)));
+    Value second = **Reference::get_value(
+        agent, Reference::property(s, PropertyKey{Value::integer(1)}, false), 0);
     EXPECT_TRUE(second.same_handle(Value::small_string("e")));
     RealmRecord& realm = agent.heap.realms[RealmIndex{e.realm}];
     e.define(realm.number_prototype, "half", Value::integer(50));
-    EXPECT_TRUE((*Reference::get_value(agent, Reference::property(Value::integer(1), key(agent, "half"), false), 0))
+    EXPECT_TRUE((*Reference::get_value(
+                     agent, Reference::property(Value::integer(1), key(agent, "half"), false), 0))
                     ->same_handle(Value::integer(50)));
     // An expression key is converted first.
     Value obj = e.object();
     e.define(obj, "k", Value::integer(4));
-    EXPECT_TRUE((*Reference::get_value(agent, Reference::property_expression(obj, n("k"), false), 0))
-                    ->same_handle(Value::integer(4)));
+    EXPECT_TRUE(
+        (*Reference::get_value(agent, Reference::property_expression(obj, n("k"), false), 0))
+            ->same_handle(Value::integer(4)));
 }
 
 TEST_F(References, StrictPropertyWriteThatFailsThrows) {
     Value obj = e.object();
     e.define(obj, "ro", Value::integer(1), false, true, true);
-    ASSERT_TRUE(Reference::put_value(agent, Reference::property(obj, key(agent, "ro"), false), Value::integer(2), 0));
-    auto strict = Reference::put_value(agent, Reference::property(obj, key(agent, "ro"), true), Value::integer(2), 0);
+    ASSERT_TRUE(Reference::put_value(agent, Reference::property(obj, key(agent, "ro"), false),
+                                     Value::integer(2), 0));
+    auto strict = Reference::put_value(agent, Reference::property(obj, key(agent, "ro"), true),
+                                       Value::integer(2), 0);
     ASSERT_TRUE(strict && !strict->has_value());
     EXPECT_EQ(e.message(strict->error()), "Could not set property 'ro' of [object Object].");
-    auto on_undefined = Reference::put_value(agent, Reference::property(Value::undefined(), key(agent, "p"), true),
-                                             Value::integer(2), 0);
+    auto on_undefined =
+        Reference::put_value(agent, Reference::property(Value::undefined(), key(agent, "p"), true),
+                             Value::integer(2), 0);
     ASSERT_TRUE(on_undefined && !on_undefined->has_value());
     EXPECT_EQ(e.message(on_undefined->error()), "Argument cannot be converted into an object");
     auto set = set_property(agent, obj, key(agent, "ro"), Value::integer(3), true);
@@ -180,14 +202,20 @@ TEST_F(References, StrictPropertyWriteThatFailsThrows) {
 
 // Private names in this test: small strings that begin with '#'.
 struct PrivateNames {
-    static bool is_private(PropertyKey k) { return k.value.is_small_string() && k.value.byte(1) == '#'; }
+    static bool is_private(PropertyKey k) {
+        return k.value.is_small_string() && k.value.byte(1) == '#';
+    }
     static std::optional<PrivateElement> find(Agent&, Value, PropertyKey k) {
-        if (k.value.same_handle(Value::small_string("#field"))) return PrivateElement{PrivateElement::Kind::Field, Value::integer(1)};
-        if (k.value.same_handle(Value::small_string("#method"))) return PrivateElement{PrivateElement::Kind::Method, Value::integer(2)};
+        if (k.value.same_handle(Value::small_string("#field")))
+            return PrivateElement{PrivateElement::Kind::Field, Value::integer(1)};
+        if (k.value.same_handle(Value::small_string("#method")))
+            return PrivateElement{PrivateElement::Kind::Method, Value::integer(2)};
         if (k.value.same_handle(Value::small_string("#getter")))
-            return PrivateElement{PrivateElement::Kind::Accessor, Value::undefined(), Value::integer(3), Value::empty()};
+            return PrivateElement{PrivateElement::Kind::Accessor, Value::undefined(),
+                                  Value::integer(3), Value::empty()};
         if (k.value.same_handle(Value::small_string("#setter")))
-            return PrivateElement{PrivateElement::Kind::Accessor, Value::undefined(), Value::empty(), Value::integer(3)};
+            return PrivateElement{PrivateElement::Kind::Accessor, Value::undefined(),
+                                  Value::empty(), Value::integer(3)};
         return std::nullopt;
     }
 };
@@ -201,7 +229,8 @@ TEST_F(References, PrivateElementRules) {
     auto pk = [](const char* s) { return PropertyKey{Value::small_string(s)}; };
     EXPECT_TRUE((*Reference::get_value(agent, Reference::property(obj, pk("#field"), true), 0))
                     ->same_handle(Value::integer(1)));
-    EXPECT_FALSE(Reference::get_value(agent, Reference::property(obj, pk("#getter"), true), 0).has_value());
+    EXPECT_FALSE(
+        Reference::get_value(agent, Reference::property(obj, pk("#getter"), true), 0).has_value());
     struct Case {
         Value base;
         const char* key;
@@ -209,9 +238,12 @@ TEST_F(References, PrivateElementRules) {
         ExceptionType kind;
         const char* message;
     } cases[] = {
-        {obj, "#other", false, ExceptionType::TypeError, "can't access private field or method: object is not the right class"},
-        {Value::integer(1), "#field", false, ExceptionType::TypeError, "can't access private field or method: object is not the right class"},
-        {obj, "#setter", false, ExceptionType::TypeError, "can't access private field or method: field was defined without a getter"},
+        {obj, "#other", false, ExceptionType::TypeError,
+         "can't access private field or method: object is not the right class"},
+        {Value::integer(1), "#field", false, ExceptionType::TypeError,
+         "can't access private field or method: object is not the right class"},
+        {obj, "#setter", false, ExceptionType::TypeError,
+         "can't access private field or method: field was defined without a getter"},
         {obj, "#method", true, ExceptionType::TypeError, "cannot assign to private method"},
         {obj, "#getter", true, ExceptionType::TypeError, "setting getter-only private field"},
         {Value::heap(Tag::Proxy, 1), "#field", false, ExceptionType::Error,
@@ -233,7 +265,8 @@ TEST_F(References, PrivateElementRules) {
 TEST_F(References, ThisBeforeSuperIsUninitialized) {
     FunctionEnvironmentRecord record;
     record.this_binding_status = ThisBindingStatus::Uninitialized;
-    record.declarative = push_declarative_environment(agent, EnvironmentIndex::global(e.global_env));
+    record.declarative =
+        push_declarative_environment(agent, EnvironmentIndex::global(e.global_env));
     uint32_t env = agent.heap.environments.function.push(record).one_based;
     e.context().lexical_environment = EnvironmentIndex::function(env);
     Value result = Value::empty();

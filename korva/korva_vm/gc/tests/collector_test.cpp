@@ -49,43 +49,122 @@ TEST(Allowance, Rules) {
     };
     const Case cases[] = {
         {"no limit, no measurement: the floor", {1000, {}, {}, 2 * MiB}, 1000, {}, 2 * MiB, false},
-        {"a large heap raises the floor to half its size", {6 * MiB, {}, {}, 2 * MiB}, 6 * MiB, {}, 3 * MiB, false},
+        {"a large heap raises the floor to half its size",
+         {6 * MiB, {}, {}, 2 * MiB},
+         6 * MiB,
+         {},
+         3 * MiB,
+         false},
         {"the raise stops at 4 MiB", {20 * MiB, {}, {}, 2 * MiB}, 20 * MiB, {}, 4 * MiB, false},
         {"a floor of 16 per live item stays", {1000, {}, {}, 5 * MiB}, 1000, {}, 5 * MiB, false},
         {"measurement 0 clamps the ratio to 256", {1000, 0u, {}, 2 * MiB}, 0, 256u, 2 * MiB, false},
         {"counted 0 divides by 1", {0, 100u, {}, 2 * MiB}, 100, 4096u, 2 * MiB, false},
-        {"a large measurement saturates", {1u << 30, 20u << 20, {}, 2 * MiB}, 20u << 20, 256u, 4 * MiB, false},
-        {"limit without measurement: a quarter of the headroom", {1 * MiB, {}, 9 * MiB, 2 * MiB}, 1 * MiB, {},
-         2 * MiB, false},
-        {"limit without measurement, small headroom: 256 KiB", {1 * MiB, {}, 1 * MiB + 1000, 2 * MiB}, 1 * MiB, {},
-         256u << 10, false},
-        {"over the limit without measurement", {3 * MiB, {}, 2 * MiB, 2 * MiB}, 3 * MiB, {}, 256u << 10, true},
-        {"equal to the limit is not over it", {2 * MiB, {}, 2 * MiB, 2 * MiB}, 2 * MiB, {}, 256u << 10, false},
-        {"over the limit with a measurement: 2^26 / ratio", {1 * MiB, 2 * MiB, 1 * MiB, 8 * MiB}, 2 * MiB, 512u,
-         (1u << 26) / 512, true},
-        {"measured headroom converted to counted bytes", {1 * MiB, 1 * MiB, 5 * MiB, 8 * MiB}, 1 * MiB, 256u,
-         2 * MiB, false},
+        {"a large measurement saturates",
+         {1u << 30, 20u << 20, {}, 2 * MiB},
+         20u << 20,
+         256u,
+         4 * MiB,
+         false},
+        {"limit without measurement: a quarter of the headroom",
+         {1 * MiB, {}, 9 * MiB, 2 * MiB},
+         1 * MiB,
+         {},
+         2 * MiB,
+         false},
+        {"limit without measurement, small headroom: 256 KiB",
+         {1 * MiB, {}, 1 * MiB + 1000, 2 * MiB},
+         1 * MiB,
+         {},
+         256u << 10,
+         false},
+        {"over the limit without measurement",
+         {3 * MiB, {}, 2 * MiB, 2 * MiB},
+         3 * MiB,
+         {},
+         256u << 10,
+         true},
+        {"equal to the limit is not over it",
+         {2 * MiB, {}, 2 * MiB, 2 * MiB},
+         2 * MiB,
+         {},
+         256u << 10,
+         false},
+        {"over the limit with a measurement: 2^26 / ratio",
+         {1 * MiB, 2 * MiB, 1 * MiB, 8 * MiB},
+         2 * MiB,
+         512u,
+         (1u << 26) / 512,
+         true},
+        {"measured headroom converted to counted bytes",
+         {1 * MiB, 1 * MiB, 5 * MiB, 8 * MiB},
+         1 * MiB,
+         256u,
+         2 * MiB,
+         false},
         // After a collection that freed little the heap may grow by its own
         // counted size, past the 4 MiB cap of the half-size raise.
-        {"a growing heap may double", {20 * MiB, {}, {}, 2 * MiB, true}, 20 * MiB, {}, 20 * MiB, false},
-        {"a growing heap keeps a higher floor", {1 * MiB, {}, {}, 5 * MiB, true}, 1 * MiB, {}, 5 * MiB, false},
-        {"a growing heap under a limit: the headroom still bounds it", {20 * MiB, {}, 60 * MiB, 2 * MiB, true},
-         20 * MiB, {}, 10 * MiB, false},
-        {"a growing measured heap within the headroom doubles", {6 * MiB, 6 * MiB, 20 * MiB, 2 * MiB, true},
-         6 * MiB, 256u, 6 * MiB, false},
-        {"a growing heap over the limit gets the least allowance", {3 * MiB, {}, 2 * MiB, 2 * MiB, true}, 3 * MiB,
-         {}, 256u << 10, true},
+        {"a growing heap may double",
+         {20 * MiB, {}, {}, 2 * MiB, true},
+         20 * MiB,
+         {},
+         20 * MiB,
+         false},
+        {"a growing heap keeps a higher floor",
+         {1 * MiB, {}, {}, 5 * MiB, true},
+         1 * MiB,
+         {},
+         5 * MiB,
+         false},
+        {"a growing heap under a limit: the headroom still bounds it",
+         {20 * MiB, {}, 60 * MiB, 2 * MiB, true},
+         20 * MiB,
+         {},
+         10 * MiB,
+         false},
+        {"a growing measured heap within the headroom doubles",
+         {6 * MiB, 6 * MiB, 20 * MiB, 2 * MiB, true},
+         6 * MiB,
+         256u,
+         6 * MiB,
+         false},
+        {"a growing heap over the limit gets the least allowance",
+         {3 * MiB, {}, 2 * MiB, 2 * MiB, true},
+         3 * MiB,
+         {},
+         256u << 10,
+         true},
         // A second collection in a row that freed little lets it grow by
         // twice its counted size.
-        {"a heap growing through two collections may triple", {20 * MiB, {}, {}, 2 * MiB, true, true}, 20 * MiB, {},
-         40 * MiB, false},
-        {"a heap growing through two collections keeps a higher floor", {1 * MiB, {}, {}, 5 * MiB, true, true},
-         1 * MiB, {}, 5 * MiB, false},
-        {"tripling saturates", {3u << 30, {}, {}, 2 * MiB, true, true}, 3u << 30, {}, UINT32_MAX, false},
-        {"tripling under a limit: the headroom still bounds it", {20 * MiB, {}, 60 * MiB, 2 * MiB, true, true},
-         20 * MiB, {}, 10 * MiB, false},
-        {"an earlier collection that freed little alone changes nothing", {6 * MiB, {}, {}, 2 * MiB, false, true},
-         6 * MiB, {}, 3 * MiB, false},
+        {"a heap growing through two collections may triple",
+         {20 * MiB, {}, {}, 2 * MiB, true, true},
+         20 * MiB,
+         {},
+         40 * MiB,
+         false},
+        {"a heap growing through two collections keeps a higher floor",
+         {1 * MiB, {}, {}, 5 * MiB, true, true},
+         1 * MiB,
+         {},
+         5 * MiB,
+         false},
+        {"tripling saturates",
+         {3u << 30, {}, {}, 2 * MiB, true, true},
+         3u << 30,
+         {},
+         UINT32_MAX,
+         false},
+        {"tripling under a limit: the headroom still bounds it",
+         {20 * MiB, {}, 60 * MiB, 2 * MiB, true, true},
+         20 * MiB,
+         {},
+         10 * MiB,
+         false},
+        {"an earlier collection that freed little alone changes nothing",
+         {6 * MiB, {}, {}, 2 * MiB, false, true},
+         6 * MiB,
+         {},
+         3 * MiB,
+         false},
     };
     for (const Case& c : cases) {
         Allowance a = compute_allowance(c.in);
@@ -100,16 +179,22 @@ TEST(Allowance, FloorGrowsWithTheLiveItems) {
     // 512 bytes per item between 1.5 and 2 MiB for small heaps, 16 bytes
     // per item once that passes 2 MiB.
     constexpr uint32_t MiB = 1u << 20;
-    struct Case { uint32_t items, floor; };
-    for (Case c : {Case{0, 3 * MiB / 2}, Case{10, 3 * MiB / 2}, Case{3072, 3 * MiB / 2}, Case{3584, 7 * MiB / 4},
-                   Case{4096, 2 * MiB}, Case{100000, 2 * MiB}, Case{1u << 20, 16 * MiB}, Case{UINT32_MAX, UINT32_MAX}})
+    struct Case {
+        uint32_t items, floor;
+    };
+    for (Case c : {Case{0, 3 * MiB / 2}, Case{10, 3 * MiB / 2}, Case{3072, 3 * MiB / 2},
+                   Case{3584, 7 * MiB / 4}, Case{4096, 2 * MiB}, Case{100000, 2 * MiB},
+                   Case{1u << 20, 16 * MiB}, Case{UINT32_MAX, UINT32_MAX}})
         EXPECT_EQ(allowance_floor_for(c.items), c.floor) << c.items;
 }
 
 TEST(Allowance, AGrowingLiveSetIsOneThatLostUnderAnEighth) {
-    struct Case { uint64_t before, live; bool little; };
-    for (Case c : {Case{1000, 1000, true}, Case{1000, 876, true}, Case{1000, 875, false}, Case{1000, 10, false},
-                   Case{0, 0, false}}) {
+    struct Case {
+        uint64_t before, live;
+        bool little;
+    };
+    for (Case c : {Case{1000, 1000, true}, Case{1000, 876, true}, Case{1000, 875, false},
+                   Case{1000, 10, false}, Case{0, 0, false}}) {
         EXPECT_EQ(reclaimed_little(c.before, c.live), c.little) << c.before << " -> " << c.live;
     }
 }
@@ -149,14 +234,17 @@ TEST(Collector, WhenNoStringDiesInterningStillFindsEveryStringAndAddsAfterThem) 
     RootScope scope(agent);
     std::vector<ScopedValue> kept;
     for (int i = 0; i < 40; ++i)
-        kept.push_back(ScopedValue::scope(agent, String::from_str(agent, "kept string number " + std::to_string(i))));
+        kept.push_back(ScopedValue::scope(
+            agent, String::from_str(agent, "kept string number " + std::to_string(i))));
     (void)Number::from_f64(agent, 0.1);  // dies: the collection moves numbers only
     CollectionReport report = collect_and_resize(agent.gc());
     ASSERT_EQ(report.outcome, CollectionOutcome::Collected);
     EXPECT_EQ(report.freed_items, 1u);
     ASSERT_EQ(agent.heap.strings.size(), 40u);
     for (int i = 0; i < 40; ++i)
-        EXPECT_TRUE(String::from_str(agent, "kept string number " + std::to_string(i)).same_handle(kept[i].get(agent))) << i;
+        EXPECT_TRUE(String::from_str(agent, "kept string number " + std::to_string(i))
+                        .same_handle(kept[i].get(agent)))
+            << i;
     Value later = String::from_str(agent, "a string made after the collection");
     EXPECT_EQ(later.heap_index(), 41u);
     EXPECT_TRUE(String::from_str(agent, "a string made after the collection").same_handle(later));
@@ -175,7 +263,8 @@ TEST(Collector, KeepsTheWellKnownSymbols) {
     collect_and_resize(agent.gc());
     EXPECT_EQ(agent.heap.symbols.size(), kWellKnownSymbolCount);
     EXPECT_EQ(agent.heap.strings.size(), kWellKnownSymbolCount);
-    EXPECT_EQ(text_of(agent, agent.heap.symbols[SymbolIndex{13}].description), "Symbol.well-known-12");
+    EXPECT_EQ(text_of(agent, agent.heap.symbols[SymbolIndex{13}].description),
+              "Symbol.well-known-12");
 }
 
 TEST(Collector, DefersWhenMarkingMeetsAKindWithoutARow) {
@@ -228,7 +317,9 @@ TEST(Collector, AGrowingHeapDoublesThenTriplesBeforeItsNextCollection) {
     install_collector(agent);
     auto hold_strings = [&](int from, int to) {
         for (int i = from; i < to; ++i)
-            ScopedValue::scope(agent, String::from_str(agent, std::string(64u << 10, char('a' + i % 26)) + std::to_string(i)));
+            ScopedValue::scope(
+                agent, String::from_str(
+                           agent, std::string(64u << 10, char('a' + i % 26)) + std::to_string(i)));
     };
     {
         RootScope scope(agent);
@@ -284,11 +375,21 @@ TEST(Collector, MapsAndSetsFindEveryKeyAfterTheKeysMove) {
     for (int i = 0; i < 50; ++i) {
         Value key;
         switch (i % 5) {
-            case 0: key = Symbol::create(agent, Value::empty()); break;
-            case 1: key = String::from_str(agent, "live key text " + std::to_string(i)); break;
-            case 2: key = Number::from_f64(agent, i + 0.25); break;
-            case 3: key = BigInt::from_i64(agent, (int64_t(1) << 59) + i); break;
-            default: key = OrdinaryObject::value_of(create_empty_object(agent, kNoObject)); break;
+            case 0:
+                key = Symbol::create(agent, Value::empty());
+                break;
+            case 1:
+                key = String::from_str(agent, "live key text " + std::to_string(i));
+                break;
+            case 2:
+                key = Number::from_f64(agent, i + 0.25);
+                break;
+            case 3:
+                key = BigInt::from_i64(agent, (int64_t(1) << 59) + i);
+                break;
+            default:
+                key = OrdinaryObject::value_of(create_empty_object(agent, kNoObject));
+                break;
         }
         map_set_entry(agent, map, key, Value::integer(i));
         set_add(agent, set, key);
@@ -313,11 +414,21 @@ TEST(Collector, MapsAndSetsFindEveryKeyAfterTheKeysMove) {
     for (int i = 0; i < 50; ++i) {
         Value key = stored[size_t(i)];
         switch (i % 5) {
-            case 0: EXPECT_EQ(key.tag(), Tag::Symbol); break;
-            case 1: EXPECT_EQ(text_of(agent, key), "live key text " + std::to_string(i)); break;
-            case 2: EXPECT_EQ(Number::to_f64(agent, key), i + 0.25); break;
-            case 4: EXPECT_EQ(key.tag(), Tag::Object); EXPECT_LE(key.heap_index(), 10u); break;
-            default: break;
+            case 0:
+                EXPECT_EQ(key.tag(), Tag::Symbol);
+                break;
+            case 1:
+                EXPECT_EQ(text_of(agent, key), "live key text " + std::to_string(i));
+                break;
+            case 2:
+                EXPECT_EQ(Number::to_f64(agent, key), i + 0.25);
+                break;
+            case 4:
+                EXPECT_EQ(key.tag(), Tag::Object);
+                EXPECT_LE(key.heap_index(), 10u);
+                break;
+            default:
+                break;
         }
         EXPECT_TRUE(map_get(agent, moved_map, key).same_handle(Value::integer(i))) << i;
         EXPECT_TRUE(set_has(agent, moved_set, key)) << i;
@@ -327,25 +438,32 @@ TEST(Collector, MapsAndSetsFindEveryKeyAfterTheKeysMove) {
     EXPECT_TRUE(map_has(agent, moved_map, Number::from_f64(agent, 7.25)));
     EXPECT_TRUE(map_has(agent, moved_map, BigInt::from_i64(agent, (int64_t(1) << 59) + 8)));
     EXPECT_FALSE(map_has(agent, moved_map, Symbol::create(agent, Value::empty())));
-    EXPECT_FALSE(map_has(agent, moved_map, OrdinaryObject::value_of(create_empty_object(agent, kNoObject))));
+    EXPECT_FALSE(
+        map_has(agent, moved_map, OrdinaryObject::value_of(create_empty_object(agent, kNoObject))));
     EXPECT_EQ(Number::to_f64(agent, map_get(agent, moved_map, Value::integer(1000))), 1000.5);
 }
 
 TEST(Collector, DeclarativeEnvironmentsKeepTheirBindingsFindable) {
     Agent agent;
     RootScope scope(agent);
-    for (int i = 0; i < 100; ++i) String::from_str(agent, "a dead binding name " + std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+        String::from_str(agent, "a dead binding name " + std::to_string(i));
     push_declarative_environment(agent, EnvironmentIndex::none());  // dead
     uint32_t outer = push_declarative_environment(agent, EnvironmentIndex::none());
     uint32_t inner = push_declarative_environment(agent, EnvironmentIndex::declarative(outer));
-    auto name = [&](int i) { return String::from_str(agent, "binding name number " + std::to_string(i)); };
+    auto name = [&](int i) {
+        return String::from_str(agent, "binding name number " + std::to_string(i));
+    };
     for (int i = 0; i < 24; ++i) {  // past 16 bindings the table has a hash index
         uint32_t record = i < 4 ? outer : inner;
         DeclarativeEnvironment::create_mutable_binding(agent, record, name(i), false);
-        DeclarativeEnvironment::initialize_binding(agent, record, name(i), Number::from_f64(agent, i + 0.5));
+        DeclarativeEnvironment::initialize_binding(agent, record, name(i),
+                                                   Number::from_f64(agent, i + 0.5));
     }
-    DeclarativeEnvironment::create_mutable_binding(agent, inner, Value::small_string("short"), false);
-    DeclarativeEnvironment::initialize_binding(agent, inner, Value::small_string("short"), name(99));
+    DeclarativeEnvironment::create_mutable_binding(agent, inner, Value::small_string("short"),
+                                                   false);
+    DeclarativeEnvironment::initialize_binding(agent, inner, Value::small_string("short"),
+                                               name(99));
     ASSERT_NE(declarative_record(agent, inner).index, nullptr);
     uint32_t slot = scope_environment(agent, EnvironmentIndex::declarative(inner));
 
@@ -362,7 +480,8 @@ TEST(Collector, DeclarativeEnvironmentsKeepTheirBindingsFindable) {
         ASSERT_TRUE(v.has_value());
         EXPECT_EQ(Number::to_f64(agent, *v), i + 0.5) << i;
     }
-    auto s = DeclarativeEnvironment::get_binding_value(agent, moved.index, Value::small_string("short"));
+    auto s =
+        DeclarativeEnvironment::get_binding_value(agent, moved.index, Value::small_string("short"));
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(text_of(agent, *s), "binding name number 99");
     EXPECT_FALSE(DeclarativeEnvironment::has_binding(agent, moved.index, name(200)));
@@ -374,7 +493,7 @@ TEST(Collector, DeclarativeEnvironmentsKeepTheirBindingsFindable) {
 // collection, and every index stored in every record is checked to lie
 // inside its vector.
 class RandomHeap {
-public:
+  public:
     struct Node {
         Tag tag;
         std::string text;  // strings
@@ -432,7 +551,8 @@ public:
         switch (rng_() % 6) {
             case 0:
                 n.tag = Tag::String;
-                n.text = "heap-text-" + std::to_string(next_id_++) + "-" + std::string(rng_() % 20, 'z');
+                n.text =
+                    "heap-text-" + std::to_string(next_id_++) + "-" + std::string(rng_() % 20, 'z');
                 v = String::from_str(agent_, n.text);
                 break;
             case 1:
@@ -448,7 +568,8 @@ public:
             case 3: {
                 n.tag = Tag::Symbol;
                 n.description = pick(Tag::String);
-                v = Symbol::create(agent_, n.description < 0 ? Value::empty() : value_of(n.description));
+                v = Symbol::create(agent_,
+                                   n.description < 0 ? Value::empty() : value_of(n.description));
                 break;
             }
             case 4: {
@@ -485,14 +606,19 @@ public:
         Node n;
         Value v;
         switch (rng_() % 9) {
-            case 5: return make_weak_map();
-            case 6: return make_registry();
-            case 7: return make_set();
-            case 8: return make_weak_member();
+            case 5:
+                return make_weak_map();
+            case 6:
+                return make_registry();
+            case 7:
+                return make_set();
+            case 8:
+                return make_weak_member();
             case 0: {
                 n.tag = Tag::Object;
                 n.proto = pick(Tag::Object);
-                uint32_t o = create_empty_object(agent_, n.proto < 0 ? kNoObject : value_of(n.proto));
+                uint32_t o =
+                    create_empty_object(agent_, n.proto < 0 ? kNoObject : value_of(n.proto));
                 std::vector<bool> used(nodes_.size());
                 for (int p = int(rng_() % 24); p > 0; --p) {
                     int key = rng_() % 3 ? pick(rng_() % 4 ? Tag::String : Tag::Symbol) : -1;
@@ -508,7 +634,8 @@ public:
                         d = ElementDescriptor{12, slot, Value::empty()};
                         slot = Value::empty();
                     }
-                    EXPECT_TRUE(PropertyStorage::push(agent_, o, OrdinaryObject::value_of(o), k, slot, d));
+                    EXPECT_TRUE(
+                        PropertyStorage::push(agent_, o, OrdinaryObject::value_of(o), k, slot, d));
                 }
                 v = OrdinaryObject::value_of(o);
                 break;
@@ -519,7 +646,8 @@ public:
                 BuiltinFunctionRecord f;
                 f.realm = 1;
                 if (n.message >= 0) f.name = value_of(n.message);
-                v = Value::heap(Tag::BuiltinFunction, agent_.heap.functions.builtin.push(f).one_based);
+                v = Value::heap(Tag::BuiltinFunction,
+                                agent_.heap.functions.builtin.push(f).one_based);
                 break;
             }
             case 2: {
@@ -535,7 +663,8 @@ public:
                         n.items.push_back(a);
                         f.bound_arguments.push_back(value_of(a));
                     }
-                v = Value::heap(Tag::BoundFunction, agent_.heap.functions.bound.push(std::move(f)).one_based);
+                v = Value::heap(Tag::BoundFunction,
+                                agent_.heap.functions.bound.push(std::move(f)).one_based);
                 break;
             }
             case 3: {
@@ -546,9 +675,11 @@ public:
                         n.items.push_back(e);
                         elements.push_back(value_of(e));
                     }
-                ElementsVector storage{uint32_t(elements.size()), 1, smallest_class(uint32_t(elements.size())), 1};
+                ElementsVector storage{uint32_t(elements.size()), 1,
+                                       smallest_class(uint32_t(elements.size())), 1};
                 if (!elements.empty()) {
-                    auto index = agent_.heap.elements.push_values(storage.cls, elements, std::nullopt);
+                    auto index =
+                        agent_.heap.elements.push_values(storage.cls, elements, std::nullopt);
                     ASSERT_TRUE(index);
                     storage.index = *index;
                 }
@@ -570,9 +701,10 @@ public:
                             n.items.push_back(f);
                             uint32_t capability = Promise::create(agent_);
                             uint32_t r = create_promise_reaction(
-                                agent_, PromiseReactionRecord{PromiseCapabilityRecord{capability, false},
-                                                              PromiseReactionHandler::of_function(value_of(f)),
-                                                              PromiseReactionType::Fulfill});
+                                agent_, PromiseReactionRecord{
+                                            PromiseCapabilityRecord{capability, false},
+                                            PromiseReactionHandler::of_function(value_of(f)),
+                                            PromiseReactionType::Fulfill});
                             Promise::record(agent_, p).fulfill_reactions.append(r);
                         }
                 }
@@ -603,9 +735,13 @@ public:
         switch (rng_() % 16) {
             case 0: {
                 n.tag = Tag::PrimitiveObject;
-                static constexpr Tag kPrimitives[] = {Tag::String, Tag::Number, Tag::BigInt, Tag::Symbol};
+                static constexpr Tag kPrimitives[] = {Tag::String, Tag::Number, Tag::BigInt,
+                                                      Tag::Symbol};
                 n.held = pick(kPrimitives[rng_() % 4]);
-                index = x.primitive_objects.push(PrimitiveObjectRecord{node_or(n.held, Value::boolean(true)), backing}).one_based;
+                index =
+                    x.primitive_objects
+                        .push(PrimitiveObjectRecord{node_or(n.held, Value::boolean(true)), backing})
+                        .one_based;
                 break;
             }
             case 1:
@@ -636,7 +772,8 @@ public:
                     index = x.data_views.push(DataViewRecord{buffer, backing, 0, 0}).one_based;
                 } else {
                     n.tag = Tag::Uint8Array;
-                    index = x.typed_arrays.push(TypedArrayRecord{buffer, backing, 0, 0, 0}).one_based;
+                    index =
+                        x.typed_arrays.push(TypedArrayRecord{buffer, backing, 0, 0, 0}).one_based;
                 }
                 break;
             }
@@ -653,8 +790,8 @@ public:
                 // Set and Map iterators over a Set or Map node (`target`) or
                 // none; embedder objects and RegExp string iterators hold
                 // only their backing object.
-                static constexpr Tag kBacked[] = {Tag::SetIterator, Tag::MapIterator, Tag::RegExpStringIterator,
-                                                  Tag::EmbedderObject};
+                static constexpr Tag kBacked[] = {Tag::SetIterator, Tag::MapIterator,
+                                                  Tag::RegExpStringIterator, Tag::EmbedderObject};
                 n.tag = kBacked[rng_() % 4];
                 if (n.tag == Tag::SetIterator) {
                     n.target = pick(Tag::Set);
@@ -665,7 +802,9 @@ public:
                     const uint32_t map = n.target < 0 ? 0 : value_of(n.target).heap_index();
                     index = x.map_iterators.push(MapIteratorRecord{backing, map, 0, 0}).one_based;
                 } else if (n.tag == Tag::RegExpStringIterator) {
-                    index = x.regexp_string_iterators.push(RegExpStringIteratorRecord{.backing_object = backing}).one_based;
+                    index = x.regexp_string_iterators
+                                .push(RegExpStringIteratorRecord{.backing_object = backing})
+                                .one_based;
                 } else {
                     index = x.embedder_objects.push(BackedRecord{backing}).one_based;
                 }
@@ -687,7 +826,10 @@ public:
                 n.target = pick(Tag::Object);
                 n.held = pick(rng_() % 2 ? Tag::Object : Tag::Proxy);
                 if (n.target < 0 || n.held < 0) return;
-                index = x.proxies.push(ProxyRecord{ProxyState::Live, value_of(n.target), value_of(n.held)}).one_based;
+                index =
+                    x.proxies
+                        .push(ProxyRecord{ProxyState::Live, value_of(n.target), value_of(n.held)})
+                        .one_based;
                 break;
             }
             case 10: {
@@ -760,7 +902,8 @@ public:
                     int promise = pick(Tag::Promise);
                     if (value < 0 || promise < 0) continue;
                     n.entries.emplace_back(value, promise);
-                    g.queue.push_back(AsyncGeneratorRequest{AsyncGeneratorCompletion::Normal, value_of(value),
+                    g.queue.push_back(AsyncGeneratorRequest{AsyncGeneratorCompletion::Normal,
+                                                            value_of(value),
                                                             value_of(promise).heap_index(), 1});
                 }
                 if (rng_() % 2) {
@@ -825,7 +968,8 @@ public:
             n.entries.emplace_back(key, value);
             data.entries.emplace(*WeakKey::from_value(key_value), value_of(value));
         }
-        keep(n, Value::heap(Tag::WeakMap, agent_.heap.exotics.weak_maps.push(std::move(data)).one_based));
+        keep(n, Value::heap(Tag::WeakMap,
+                            agent_.heap.exotics.weak_maps.push(std::move(data)).one_based));
     }
 
     // A Set of any nodes (`items`).
@@ -857,7 +1001,8 @@ public:
             data.target = *WeakKey::from_value(target);
             data.kept = uint8_t(rng_() % 2);
             n.held = data.kept;
-            return keep(n, Value::heap(Tag::WeakRef, agent_.heap.exotics.weak_refs.push(data).one_based));
+            return keep(
+                n, Value::heap(Tag::WeakRef, agent_.heap.exotics.weak_refs.push(data).one_based));
         }
         n.tag = Tag::WeakSet;
         WeakSetHeapData data;
@@ -870,7 +1015,8 @@ public:
             n.items.push_back(member);
             data.entries.insert(*WeakKey::from_value(member_value));
         }
-        keep(n, Value::heap(Tag::WeakSet, agent_.heap.exotics.weak_sets.push(std::move(data)).one_based));
+        keep(n, Value::heap(Tag::WeakSet,
+                            agent_.heap.exotics.weak_sets.push(std::move(data)).one_based));
     }
 
     // Targets are objects and symbols; held values integers, so that the
@@ -890,13 +1036,15 @@ public:
             n.entries.emplace_back(target, held);
             data.targets.emplace(*WeakKey::from_value(target_value), Value::integer(held));
         }
-        keep(n, Value::heap(Tag::FinalizationRegistry,
-                            agent_.heap.exotics.finalization_registries.push(std::move(data)).one_based));
+        keep(n, Value::heap(
+                    Tag::FinalizationRegistry,
+                    agent_.heap.exotics.finalization_registries.push(std::move(data)).one_based));
     }
 
     PropertyKey property_key(int key, size_t k) {
         if (key < 0) return PropertyKey{Value::small_string("k" + std::to_string(k))};
-        return nodes_[size_t(key)].tag == Tag::Symbol ? PropertyKey{value_of(key)} : PropertyKey::from_string(value_of(key));
+        return nodes_[size_t(key)].tag == Tag::Symbol ? PropertyKey{value_of(key)}
+                                                      : PropertyKey::from_string(value_of(key));
     }
 
     // Records the node and roots it, or leaves it as garbage.
@@ -904,9 +1052,14 @@ public:
         nodes_.push_back(n);
         int id = int(nodes_.size()) - 1;
         switch (rng_() % 4) {
-            case 0: globals_[id] = GlobalValue::make(agent_, v); break;
-            case 1: scoped_.emplace_back(id, ScopedValue::scope(agent_, v)); break;
-            default: break;  // garbage unless something else refers to it
+            case 0:
+                globals_[id] = GlobalValue::make(agent_, v);
+                break;
+            case 1:
+                scoped_.emplace_back(id, ScopedValue::scope(agent_, v));
+                break;
+            default:
+                break;  // garbage unless something else refers to it
         }
         // Now and then a global root is released.
         if (!globals_.empty() && rng_() % 6 == 0) {
@@ -934,17 +1087,20 @@ public:
                 add_bindings(n, record.declarative);
                 n.held = pick(Tag::Empty);
                 if (n.held >= 0) record.this_value = value_of(n.held);
-                made = EnvironmentIndex::function(h.environments.function.push(std::move(record)).one_based);
+                made = EnvironmentIndex::function(
+                    h.environments.function.push(std::move(record)).one_based);
                 break;
             }
             case EnvironmentKind::Global: {
                 GlobalEnvironmentRecord record;
                 record.declarative = push_declarative_environment(agent_, outer);
                 add_bindings(n, record.declarative);
-                record.object_record = push_object_environment(agent_, Value::empty(), false, EnvironmentIndex::none());
+                record.object_record = push_object_environment(agent_, Value::empty(), false,
+                                                               EnvironmentIndex::none());
                 n.held = pick(Tag::Empty);
                 if (n.held >= 0) record.global_this = value_of(n.held);
-                made = EnvironmentIndex::global(h.environments.global.push(std::move(record)).one_based);
+                made = EnvironmentIndex::global(
+                    h.environments.global.push(std::move(record)).one_based);
                 break;
             }
             case EnvironmentKind::Module: {
@@ -952,7 +1108,8 @@ public:
                 add_bindings(n, module_record(agent_, made.index).declarative);
                 std::vector<int> modules;
                 for (auto& [eid, slot] : envs_)
-                    if (nodes_[size_t(eid)].env_kind == EnvironmentKind::Module) modules.push_back(eid);
+                    if (nodes_[size_t(eid)].env_kind == EnvironmentKind::Module)
+                        modules.push_back(eid);
                 std::vector<bool> used(nodes_.size());
                 for (int k = int(rng_() % 8); k > 0 && !modules.empty(); --k) {
                     int local = rng_() % 2 ? pick(Tag::String) : -1;
@@ -961,17 +1118,19 @@ public:
                     if (local >= 0 && used[size_t(local)]) continue;
                     if (local >= 0) used[size_t(local)] = true;
                     Value local_value = local >= 0 ? value_of(local) : var_name(n.imports.size());
-                    Value target_value = target_name >= 0 ? value_of(target_name) : Value::small_string("t");
+                    Value target_value =
+                        target_name >= 0 ? value_of(target_name) : Value::small_string("t");
                     n.imports.push_back({local, target, target_name});
-                    ModuleEnvironment::create_import_binding(agent_, made.index, local_value, env_of(target).index,
-                                                             target_value);
+                    ModuleEnvironment::create_import_binding(agent_, made.index, local_value,
+                                                             env_of(target).index, target_value);
                 }
                 break;
             }
             case EnvironmentKind::Object: {
                 n.held = pick(Tag::Empty);
-                made = EnvironmentIndex::object(push_object_environment(
-                    agent_, n.held < 0 ? Value::empty() : value_of(n.held), rng_() % 2 != 0, outer));
+                made = EnvironmentIndex::object(
+                    push_object_environment(agent_, n.held < 0 ? Value::empty() : value_of(n.held),
+                                            rng_() % 2 != 0, outer));
                 break;
             }
             default:
@@ -1005,8 +1164,8 @@ public:
             int name = pick(Tag::Symbol);
             if (name < 0) continue;
             n.names.push_back(name);
-            agent_.heap.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{env}].names.push_back(
-                value_of(name));
+            agent_.heap.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{env}]
+                .names.push_back(value_of(name));
         }
         nodes_.push_back(n);
         auto roots = agent_.scoped_roots.borrow_mut();
@@ -1037,7 +1196,8 @@ public:
             std::memcpy(key.bytes, &entry.first, 8);
             Value name = key.name();
             if (node < 0 ? name.same_handle(small)
-                         : name.tag() == Tag::String && text_of(agent_, name) == nodes_[size_t(node)].text)
+                         : name.tag() == Tag::String &&
+                               text_of(agent_, name) == nodes_[size_t(node)].text)
                 return name;
         }
         return std::nullopt;
@@ -1066,8 +1226,10 @@ public:
     }
 
     void check_held(int node, Value v, std::vector<bool>& reached) {
-        if (node < 0) EXPECT_EQ(v.tag(), Tag::Empty);
-        else check(node, v, reached);
+        if (node < 0)
+            EXPECT_EQ(v.tag(), Tag::Empty);
+        else
+            check(node, v, reached);
     }
 
     void check_private(int id, uint32_t env, std::vector<bool>& reached) {
@@ -1075,12 +1237,16 @@ public:
         const Node& n = nodes_[size_t(id)];
         ASSERT_TRUE(n.private_env);
         Heap& h = agent_.heap;
-        ASSERT_TRUE(h.environments.private_environments.contains(HeapIndex<PrivateEnvironmentKind>{env}));
-        PrivateEnvironmentRecord record = h.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{env}];
+        ASSERT_TRUE(
+            h.environments.private_environments.contains(HeapIndex<PrivateEnvironmentKind>{env}));
+        PrivateEnvironmentRecord record =
+            h.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{env}];
         ASSERT_EQ(record.names.size(), n.names.size());
         for (size_t k = 0; k < n.names.size(); ++k) check(n.names[k], record.names[k], reached);
-        if (n.outer < 0) EXPECT_EQ(record.outer, 0u);
-        else check_private(n.outer, record.outer, reached);
+        if (n.outer < 0)
+            EXPECT_EQ(record.outer, 0u);
+        else
+            check_private(n.outer, record.outer, reached);
     }
 
     void check_environment(int id, EnvironmentIndex env, std::vector<bool>& reached) {
@@ -1090,21 +1256,26 @@ public:
         Heap& h = agent_.heap;
         switch (env.kind) {
             case EnvironmentKind::Function: {
-                ASSERT_TRUE(h.environments.function.contains(HeapIndex<FunctionEnvironmentKind>{env.index}));
+                ASSERT_TRUE(h.environments.function.contains(
+                    HeapIndex<FunctionEnvironmentKind>{env.index}));
                 const FunctionEnvironmentRecord& record = function_record(agent_, env.index);
                 check_held(n.held, record.this_value, reached);
                 return check_declarative(n, record.declarative, reached);
             }
             case EnvironmentKind::Global: {
-                ASSERT_TRUE(h.environments.global.contains(HeapIndex<GlobalEnvironmentKind>{env.index}));
-                GlobalEnvironmentRecord& record = h.environments.global[HeapIndex<GlobalEnvironmentKind>{env.index}];
+                ASSERT_TRUE(
+                    h.environments.global.contains(HeapIndex<GlobalEnvironmentKind>{env.index}));
+                GlobalEnvironmentRecord& record =
+                    h.environments.global[HeapIndex<GlobalEnvironmentKind>{env.index}];
                 check_held(n.held, record.global_this, reached);
-                ASSERT_TRUE(h.environments.object.contains(HeapIndex<ObjectEnvironmentKind>{record.object_record}));
+                ASSERT_TRUE(h.environments.object.contains(
+                    HeapIndex<ObjectEnvironmentKind>{record.object_record}));
                 EXPECT_TRUE(object_record(agent_, record.object_record).outer.is_none());
                 return check_declarative(n, record.declarative, reached);
             }
             case EnvironmentKind::Module: {
-                ASSERT_TRUE(h.environments.module.contains(HeapIndex<ModuleEnvironmentKind>{env.index}));
+                ASSERT_TRUE(
+                    h.environments.module.contains(HeapIndex<ModuleEnvironmentKind>{env.index}));
                 const ModuleEnvironmentRecord& record = module_record(agent_, env.index);
                 ASSERT_EQ(record.imports.size(), n.imports.size());
                 for (size_t k = 0; k < n.imports.size(); ++k) {
@@ -1113,38 +1284,50 @@ public:
                     ASSERT_TRUE(name) << k;
                     if (local >= 0) check(local, *name, reached);
                     ImportBindingTarget t = record.imports.at(BindingKey::of(*name).bits());
-                    if (target_name >= 0) check(target_name, t.name.name(), reached);
-                    else EXPECT_TRUE(t.name.name().same_handle(Value::small_string("t")));
-                    check_environment(target, EnvironmentIndex::module(t.module_environment), reached);
+                    if (target_name >= 0)
+                        check(target_name, t.name.name(), reached);
+                    else
+                        EXPECT_TRUE(t.name.name().same_handle(Value::small_string("t")));
+                    check_environment(target, EnvironmentIndex::module(t.module_environment),
+                                      reached);
                 }
                 return check_declarative(n, module_record(agent_, env.index).declarative, reached);
             }
             case EnvironmentKind::Object: {
-                ASSERT_TRUE(h.environments.object.contains(HeapIndex<ObjectEnvironmentKind>{env.index}));
+                ASSERT_TRUE(
+                    h.environments.object.contains(HeapIndex<ObjectEnvironmentKind>{env.index}));
                 ObjectEnvironmentRecord record = object_record(agent_, env.index);
                 check_held(n.held, record.binding_object, reached);
-                if (n.outer < 0) EXPECT_TRUE(record.outer.is_none());
-                else check_environment(n.outer, record.outer, reached);
+                if (n.outer < 0)
+                    EXPECT_TRUE(record.outer.is_none());
+                else
+                    check_environment(n.outer, record.outer, reached);
                 return;
             }
-            default: return check_declarative(n, env.index, reached);
+            default:
+                return check_declarative(n, env.index, reached);
         }
     }
 
     void check_declarative(const Node& n, uint32_t env, std::vector<bool>& reached) {
-        ASSERT_TRUE(agent_.heap.environments.declarative.contains(HeapIndex<DeclarativeEnvironmentKind>{env}));
+        ASSERT_TRUE(agent_.heap.environments.declarative.contains(
+            HeapIndex<DeclarativeEnvironmentKind>{env}));
         std::vector<Binding> bindings = declarative_record(agent_, env).bindings;
         ASSERT_EQ(bindings.size(), n.bindings.size());
         for (size_t b = 0; b < bindings.size(); ++b) {
             Value name = bindings[b].name.name();
-            if (n.bindings[b].first >= 0) check(n.bindings[b].first, name, reached);
-            else EXPECT_TRUE(name.same_handle(small_name(b)));
+            if (n.bindings[b].first >= 0)
+                check(n.bindings[b].first, name, reached);
+            else
+                EXPECT_TRUE(name.same_handle(small_name(b)));
             check(n.bindings[b].second, bindings[b].value, reached);
             EXPECT_TRUE(DeclarativeEnvironment::has_binding(agent_, env, name));
         }
         EnvironmentIndex outer = declarative_record(agent_, env).outer;
-        if (n.outer < 0) EXPECT_TRUE(outer.is_none());
-        else check_environment(n.outer, outer, reached);
+        if (n.outer < 0)
+            EXPECT_TRUE(outer.is_none());
+        else
+            check_environment(n.outer, outer, reached);
     }
 
     void collect() {
@@ -1158,9 +1341,11 @@ public:
         seen_.assign(nodes_.size(), Value::empty());
         for (auto& [id, g] : globals_) check(id, g.get(agent_), reached);
         for (auto& [id, s] : scoped_) check(id, s.get(agent_), reached);
-        for (auto& [id, slot] : envs_) check_environment(id, scoped_environment(agent_, slot), reached);
+        for (auto& [id, slot] : envs_)
+            check_environment(id, scoped_environment(agent_, slot), reached);
         for (auto& [id, slot] : privates_) check_private(id, private_of(id), reached);
-        if (realm_global_ >= 0) check(realm_global_, agent_.heap.realms[RealmIndex{1}].global_object, reached);
+        if (realm_global_ >= 0)
+            check(realm_global_, agent_.heap.realms[RealmIndex{1}].global_object, reached);
         verify_weak(reached);
         size_t counts[36] = {};
         size_t reactions = 0;
@@ -1168,8 +1353,10 @@ public:
         for (size_t i = 0; i < nodes_.size(); ++i) {
             if (!reached[i]) continue;
             const Node& n = nodes_[i];
-            if (n.tag != Tag::Undefined) ++counts[slot(n.tag)];
-            else ++env_counts[n.private_env ? 0 : uint8_t(n.env_kind)];
+            if (n.tag != Tag::Undefined)
+                ++counts[slot(n.tag)];
+            else
+                ++env_counts[n.private_env ? 0 : uint8_t(n.env_kind)];
             if (n.tag == Tag::Promise && n.held < 0) reactions += n.items.size();
         }
         // Function, global and module records own a declarative record,
@@ -1198,14 +1385,27 @@ public:
         EXPECT_EQ(h.exotics.weak_sets.size(), counts[15]);
         EXPECT_EQ(h.exotics.weak_refs.size(), counts[16]);
         const ExoticVectors& x = h.exotics;
-        const size_t exotic_sizes[] = {
-            x.primitive_objects.size(), x.dates.size(), x.regexps.size(), x.array_buffers.size(),
-            x.data_views.size(), x.typed_arrays.size(), x.array_iterators.size(), x.set_iterators.size(),
-            x.map_iterators.size(), x.string_iterators.size(), x.regexp_string_iterators.size(), x.proxies.size(),
-            h.functions.ecmascript.size(), h.functions.resolving.size(), h.functions.constructors.size(),
-            h.functions.finally_functions.size(), h.generators.generators.size(), h.generators.async_generators.size(),
-            x.embedder_objects.size()};
-        for (size_t k = 0; k < std::size(exotic_sizes); ++k) EXPECT_EQ(exotic_sizes[k], counts[17 + k]) << "slot " << 17 + k;
+        const size_t exotic_sizes[] = {x.primitive_objects.size(),
+                                       x.dates.size(),
+                                       x.regexps.size(),
+                                       x.array_buffers.size(),
+                                       x.data_views.size(),
+                                       x.typed_arrays.size(),
+                                       x.array_iterators.size(),
+                                       x.set_iterators.size(),
+                                       x.map_iterators.size(),
+                                       x.string_iterators.size(),
+                                       x.regexp_string_iterators.size(),
+                                       x.proxies.size(),
+                                       h.functions.ecmascript.size(),
+                                       h.functions.resolving.size(),
+                                       h.functions.constructors.size(),
+                                       h.functions.finally_functions.size(),
+                                       h.generators.generators.size(),
+                                       h.generators.async_generators.size(),
+                                       x.embedder_objects.size()};
+        for (size_t k = 0; k < std::size(exotic_sizes); ++k)
+            EXPECT_EQ(exotic_sizes[k], counts[17 + k]) << "slot " << 17 + k;
         verify_exotic_indexes();
         // A pending promise's reactions each carry a capability promise.
         EXPECT_EQ(h.promises.promises.size(), counts[11] + reactions);
@@ -1239,7 +1439,7 @@ public:
         }
     }
 
-private:
+  private:
     // WeakMap values are reached once their keys are, which may reach
     // further keys; then every map holds exactly the entries of live keys,
     // and every registry the targets that live, the held values of the
@@ -1274,7 +1474,8 @@ private:
                 for (int member : n.items) {
                     if (!reached[size_t(member)]) continue;
                     ++live;
-                    EXPECT_TRUE(set.entries.contains(*WeakKey::from_value(seen_[size_t(member)]))) << id;
+                    EXPECT_TRUE(set.entries.contains(*WeakKey::from_value(seen_[size_t(member)])))
+                        << id;
                 }
                 EXPECT_EQ(set.entries.size(), live) << id;
                 for (WeakKey k : set.entries) in_range(k.to_value());
@@ -1293,7 +1494,8 @@ private:
             size_t live = 0;
             for (auto [key, value] : n.entries) live += reached[size_t(key)];
             if (n.tag == Tag::WeakMap) {
-                EXPECT_EQ(h.exotics.weak_maps[HeapIndex<WeakMapKind>{index}].entries.size(), live) << id;
+                EXPECT_EQ(h.exotics.weak_maps[HeapIndex<WeakMapKind>{index}].entries.size(), live)
+                    << id;
                 continue;
             }
             const FinalizationRegistryHeapData& r =
@@ -1324,21 +1526,27 @@ private:
     void environment_in_range(EnvironmentIndex env) {
         Heap& h = agent_.heap;
         switch (env.kind) {
-            case EnvironmentKind::None: return;
+            case EnvironmentKind::None:
+                return;
             case EnvironmentKind::Declarative:
-                EXPECT_TRUE(h.environments.declarative.contains(HeapIndex<DeclarativeEnvironmentKind>{env.index}));
+                EXPECT_TRUE(h.environments.declarative.contains(
+                    HeapIndex<DeclarativeEnvironmentKind>{env.index}));
                 return;
             case EnvironmentKind::Function:
-                EXPECT_TRUE(h.environments.function.contains(HeapIndex<FunctionEnvironmentKind>{env.index}));
+                EXPECT_TRUE(h.environments.function.contains(
+                    HeapIndex<FunctionEnvironmentKind>{env.index}));
                 return;
             case EnvironmentKind::Global:
-                EXPECT_TRUE(h.environments.global.contains(HeapIndex<GlobalEnvironmentKind>{env.index}));
+                EXPECT_TRUE(
+                    h.environments.global.contains(HeapIndex<GlobalEnvironmentKind>{env.index}));
                 return;
             case EnvironmentKind::Module:
-                EXPECT_TRUE(h.environments.module.contains(HeapIndex<ModuleEnvironmentKind>{env.index}));
+                EXPECT_TRUE(
+                    h.environments.module.contains(HeapIndex<ModuleEnvironmentKind>{env.index}));
                 return;
             case EnvironmentKind::Object:
-                EXPECT_TRUE(h.environments.object.contains(HeapIndex<ObjectEnvironmentKind>{env.index}));
+                EXPECT_TRUE(
+                    h.environments.object.contains(HeapIndex<ObjectEnvironmentKind>{env.index}));
                 return;
         }
         ADD_FAILURE() << "environment kind " << int(env.kind);
@@ -1361,7 +1569,8 @@ private:
             const ObjectShapeRecord& s = h.shapes[o.shape];
             if (!is_empty_class(s.values_class)) {
                 EXPECT_LE(o.values, h.elements.values(s.values_class).slots.count());
-                for (Value v : h.elements.get(OrdinaryObject::values_vector(agent_, uint32_t(&o - h.objects.items().data()) + 1)))
+                for (Value v : h.elements.get(OrdinaryObject::values_vector(
+                         agent_, uint32_t(&o - h.objects.items().data()) + 1)))
                     in_range(v);
             }
         }
@@ -1370,7 +1579,8 @@ private:
             in_range(s.prototype);
             if (!is_empty_class(s.keys_class)) {
                 EXPECT_LE(s.keys, h.elements.keys(s.keys_class).slots.count());
-                for (const PropertyKey& k : h.elements.get_keys(s.keys_class, s.keys, s.key_count)) in_range(k.value);
+                for (const PropertyKey& k : h.elements.get_keys(s.keys_class, s.keys, s.key_count))
+                    in_range(k.value);
             }
             uint32_t parent = h.shapes.links_of(i).parent;
             if (parent != 0) {
@@ -1383,7 +1593,8 @@ private:
                 in_range(key);
             });
         }
-        for (const auto& [key, shape] : h.prototype_roots.map) EXPECT_LE(shape_index(shape), h.shapes.size());
+        for (const auto& [key, shape] : h.prototype_roots.map)
+            EXPECT_LE(shape_index(shape), h.shapes.size());
         for (const BoundFunctionRecord& f : h.functions.bound.items()) {
             in_range(f.target);
             in_range(f.bound_this);
@@ -1399,7 +1610,8 @@ private:
         }
         for (const PromiseReactionRecord& r : h.promises.reactions.items()) {
             in_range(r.handler.function);
-            EXPECT_TRUE(h.promises.promises.contains(HeapIndex<PromiseKind>{r.capability->promise}));
+            EXPECT_TRUE(
+                h.promises.promises.contains(HeapIndex<PromiseKind>{r.capability->promise}));
         }
     }
 
@@ -1417,13 +1629,25 @@ private:
                 for (Value v : dynamic_cast<const SuspendedVmState&>(*vm).stack) in_range(v);
             if (c && c->function.tag() != Tag::Object) in_range(c->function);
         };
-        for (const PrimitiveObjectRecord& r : x.primitive_objects.items()) { in_range(r.primitive); object(r.backing_object); }
+        for (const PrimitiveObjectRecord& r : x.primitive_objects.items()) {
+            in_range(r.primitive);
+            object(r.backing_object);
+        }
         for (const DateRecord& r : x.dates.items()) object(r.backing_object);
         for (const RegExpRecord& r : x.regexps.items()) object(r.backing_object);
         for (const ArrayBufferRecord& r : x.array_buffers.items()) object(r.backing_object);
-        for (const DataViewRecord& r : x.data_views.items()) { buffer(r.buffer); object(r.backing_object); }
-        for (const TypedArrayRecord& r : x.typed_arrays.items()) { buffer(r.buffer); object(r.backing_object); }
-        for (const ArrayIteratorRecord& r : x.array_iterators.items()) { in_range(r.object); object(r.backing_object); }
+        for (const DataViewRecord& r : x.data_views.items()) {
+            buffer(r.buffer);
+            object(r.backing_object);
+        }
+        for (const TypedArrayRecord& r : x.typed_arrays.items()) {
+            buffer(r.buffer);
+            object(r.backing_object);
+        }
+        for (const ArrayIteratorRecord& r : x.array_iterators.items()) {
+            in_range(r.object);
+            object(r.backing_object);
+        }
         for (const SetIteratorRecord& r : x.set_iterators.items()) {
             if (r.set != 0) in_range(Value::heap(Tag::Set, r.set));
             object(r.backing_object);
@@ -1432,13 +1656,17 @@ private:
             if (r.map != 0) in_range(Value::heap(Tag::Map, r.map));
             object(r.backing_object);
         }
-        for (const RegExpStringIteratorRecord& r : x.regexp_string_iterators.items()) object(r.backing_object);
+        for (const RegExpStringIteratorRecord& r : x.regexp_string_iterators.items())
+            object(r.backing_object);
         for (const BackedRecord& r : x.embedder_objects.items()) object(r.backing_object);
         for (const StringIteratorRecord& r : x.string_iterators.items()) {
             if (r.data) in_range(r.data->string);
             object(r.backing_object);
         }
-        for (const ProxyRecord& r : x.proxies.items()) { in_range(r.target); in_range(r.handler); }
+        for (const ProxyRecord& r : x.proxies.items()) {
+            in_range(r.target);
+            in_range(r.handler);
+        }
         for (const ECMAScriptFunctionRecord& f : h.functions.ecmascript.items()) {
             in_range(f.home_object);
             in_range(f.name);
@@ -1499,105 +1727,217 @@ private:
         for (const PrivateEnvironmentRecord& env : h.environments.private_environments.items()) {
             for (Value name : env.names) in_range(name);
             if (env.outer != 0) {
-                EXPECT_TRUE(h.environments.private_environments.contains(HeapIndex<PrivateEnvironmentKind>{env.outer}));
+                EXPECT_TRUE(h.environments.private_environments.contains(
+                    HeapIndex<PrivateEnvironmentKind>{env.outer}));
             }
         }
     }
 
     static int slot(Tag t) {
         switch (t) {
-            case Tag::String: return 0;
-            case Tag::Number: return 1;
-            case Tag::BigInt: return 2;
-            case Tag::Symbol: return 3;
-            case Tag::Map: return 5;
-            case Tag::Undefined: return 6;
-            case Tag::Object: return 7;
-            case Tag::BuiltinFunction: return 8;
-            case Tag::BoundFunction: return 9;
-            case Tag::Array: return 10;
-            case Tag::Promise: return 11;
-            case Tag::WeakMap: return 12;
-            case Tag::FinalizationRegistry: return 13;
-            case Tag::Set: return 14;
-            case Tag::WeakSet: return 15;
-            case Tag::WeakRef: return 16;
-            case Tag::PrimitiveObject: return 17;
-            case Tag::Date: return 18;
-            case Tag::RegExp: return 19;
-            case Tag::ArrayBuffer: return 20;
-            case Tag::DataView: return 21;
-            case Tag::Uint8Array: return 22;
-            case Tag::ArrayIterator: return 23;
-            case Tag::SetIterator: return 24;
-            case Tag::MapIterator: return 25;
-            case Tag::StringIterator: return 26;
-            case Tag::RegExpStringIterator: return 27;
-            case Tag::Proxy: return 28;
-            case Tag::ECMAScriptFunction: return 29;
-            case Tag::BuiltinPromiseResolvingFunction: return 30;
-            case Tag::BuiltinConstructorFunction: return 31;
-            case Tag::BuiltinPromiseFinallyFunction: return 32;
-            case Tag::Generator: return 33;
-            case Tag::AsyncGenerator: return 34;
-            case Tag::EmbedderObject: return 35;
-            default: return 4;
+            case Tag::String:
+                return 0;
+            case Tag::Number:
+                return 1;
+            case Tag::BigInt:
+                return 2;
+            case Tag::Symbol:
+                return 3;
+            case Tag::Map:
+                return 5;
+            case Tag::Undefined:
+                return 6;
+            case Tag::Object:
+                return 7;
+            case Tag::BuiltinFunction:
+                return 8;
+            case Tag::BoundFunction:
+                return 9;
+            case Tag::Array:
+                return 10;
+            case Tag::Promise:
+                return 11;
+            case Tag::WeakMap:
+                return 12;
+            case Tag::FinalizationRegistry:
+                return 13;
+            case Tag::Set:
+                return 14;
+            case Tag::WeakSet:
+                return 15;
+            case Tag::WeakRef:
+                return 16;
+            case Tag::PrimitiveObject:
+                return 17;
+            case Tag::Date:
+                return 18;
+            case Tag::RegExp:
+                return 19;
+            case Tag::ArrayBuffer:
+                return 20;
+            case Tag::DataView:
+                return 21;
+            case Tag::Uint8Array:
+                return 22;
+            case Tag::ArrayIterator:
+                return 23;
+            case Tag::SetIterator:
+                return 24;
+            case Tag::MapIterator:
+                return 25;
+            case Tag::StringIterator:
+                return 26;
+            case Tag::RegExpStringIterator:
+                return 27;
+            case Tag::Proxy:
+                return 28;
+            case Tag::ECMAScriptFunction:
+                return 29;
+            case Tag::BuiltinPromiseResolvingFunction:
+                return 30;
+            case Tag::BuiltinConstructorFunction:
+                return 31;
+            case Tag::BuiltinPromiseFinallyFunction:
+                return 32;
+            case Tag::Generator:
+                return 33;
+            case Tag::AsyncGenerator:
+                return 34;
+            case Tag::EmbedderObject:
+                return 35;
+            default:
+                return 4;
         }
     }
 
     void in_range(Value v) {
         Heap& h = agent_.heap;
         switch (v.tag()) {
-            case Tag::Empty: case Tag::SmallString: return;
-            case Tag::String: EXPECT_TRUE(h.strings.contains(StringIndex{v.heap_index()})); return;
-            case Tag::Symbol: EXPECT_TRUE(h.symbols.contains(SymbolIndex{v.heap_index()})); return;
-            case Tag::Number: EXPECT_TRUE(h.numbers.contains(NumberIndex{v.heap_index()})); return;
-            case Tag::BigInt: EXPECT_TRUE(h.bigints.contains(BigIntIndex{v.heap_index()})); return;
-            case Tag::Error: EXPECT_TRUE(h.errors.contains(ErrorIndex{v.heap_index()})); return;
-            case Tag::Map: EXPECT_TRUE(h.maps.contains(MapIndex{v.heap_index()})); return;
-            case Tag::Object: EXPECT_TRUE(h.objects.contains(OrdinaryObjectIndex{v.heap_index()})); return;
+            case Tag::Empty:
+            case Tag::SmallString:
+                return;
+            case Tag::String:
+                EXPECT_TRUE(h.strings.contains(StringIndex{v.heap_index()}));
+                return;
+            case Tag::Symbol:
+                EXPECT_TRUE(h.symbols.contains(SymbolIndex{v.heap_index()}));
+                return;
+            case Tag::Number:
+                EXPECT_TRUE(h.numbers.contains(NumberIndex{v.heap_index()}));
+                return;
+            case Tag::BigInt:
+                EXPECT_TRUE(h.bigints.contains(BigIntIndex{v.heap_index()}));
+                return;
+            case Tag::Error:
+                EXPECT_TRUE(h.errors.contains(ErrorIndex{v.heap_index()}));
+                return;
+            case Tag::Map:
+                EXPECT_TRUE(h.maps.contains(MapIndex{v.heap_index()}));
+                return;
+            case Tag::Object:
+                EXPECT_TRUE(h.objects.contains(OrdinaryObjectIndex{v.heap_index()}));
+                return;
             case Tag::BuiltinFunction:
-                EXPECT_TRUE(h.functions.builtin.contains(HeapIndex<BuiltinFunctionKind>{v.heap_index()}));
+                EXPECT_TRUE(
+                    h.functions.builtin.contains(HeapIndex<BuiltinFunctionKind>{v.heap_index()}));
                 return;
             case Tag::BoundFunction:
-                EXPECT_TRUE(h.functions.bound.contains(HeapIndex<BoundFunctionKind>{v.heap_index()}));
+                EXPECT_TRUE(
+                    h.functions.bound.contains(HeapIndex<BoundFunctionKind>{v.heap_index()}));
                 return;
-            case Tag::Array: EXPECT_TRUE(h.arrays.contains(ArrayIndex{v.heap_index()})); return;
-            case Tag::Promise: EXPECT_TRUE(h.promises.promises.contains(HeapIndex<PromiseKind>{v.heap_index()})); return;
-            case Tag::WeakMap: EXPECT_TRUE(h.exotics.weak_maps.contains(HeapIndex<WeakMapKind>{v.heap_index()})); return;
-            case Tag::Set: EXPECT_TRUE(h.sets.contains(SetIndex{v.heap_index()})); return;
-            case Tag::WeakSet: EXPECT_TRUE(h.exotics.weak_sets.contains(HeapIndex<WeakSetKind>{v.heap_index()})); return;
-            case Tag::WeakRef: EXPECT_TRUE(h.exotics.weak_refs.contains(HeapIndex<WeakRefKind>{v.heap_index()})); return;
+            case Tag::Array:
+                EXPECT_TRUE(h.arrays.contains(ArrayIndex{v.heap_index()}));
+                return;
+            case Tag::Promise:
+                EXPECT_TRUE(h.promises.promises.contains(HeapIndex<PromiseKind>{v.heap_index()}));
+                return;
+            case Tag::WeakMap:
+                EXPECT_TRUE(h.exotics.weak_maps.contains(HeapIndex<WeakMapKind>{v.heap_index()}));
+                return;
+            case Tag::Set:
+                EXPECT_TRUE(h.sets.contains(SetIndex{v.heap_index()}));
+                return;
+            case Tag::WeakSet:
+                EXPECT_TRUE(h.exotics.weak_sets.contains(HeapIndex<WeakSetKind>{v.heap_index()}));
+                return;
+            case Tag::WeakRef:
+                EXPECT_TRUE(h.exotics.weak_refs.contains(HeapIndex<WeakRefKind>{v.heap_index()}));
+                return;
             case Tag::FinalizationRegistry:
-                EXPECT_TRUE(h.exotics.finalization_registries.contains(HeapIndex<FinalizationRegistryKind>{v.heap_index()}));
+                EXPECT_TRUE(h.exotics.finalization_registries.contains(
+                    HeapIndex<FinalizationRegistryKind>{v.heap_index()}));
                 return;
-            case Tag::Undefined: case Tag::Integer: case Tag::SmallBigInt: case Tag::Boolean:
+            case Tag::Undefined:
+            case Tag::Integer:
+            case Tag::SmallBigInt:
+            case Tag::Boolean:
                 return;  // 11 is also "no object"
-            default: break;
+            default:
+                break;
         }
         const ExoticVectors& x = h.exotics;
         const uint32_t i = v.heap_index();
         switch (v.tag()) {
-            case Tag::PrimitiveObject: EXPECT_LE(i, x.primitive_objects.size()); break;
-            case Tag::Date: EXPECT_LE(i, x.dates.size()); break;
-            case Tag::RegExp: EXPECT_LE(i, x.regexps.size()); break;
-            case Tag::ArrayBuffer: EXPECT_LE(i, x.array_buffers.size()); break;
-            case Tag::DataView: EXPECT_LE(i, x.data_views.size()); break;
-            case Tag::Uint8Array: EXPECT_LE(i, x.typed_arrays.size()); break;
-            case Tag::ArrayIterator: EXPECT_LE(i, x.array_iterators.size()); break;
-            case Tag::SetIterator: EXPECT_LE(i, x.set_iterators.size()); break;
-            case Tag::MapIterator: EXPECT_LE(i, x.map_iterators.size()); break;
-            case Tag::StringIterator: EXPECT_LE(i, x.string_iterators.size()); break;
-            case Tag::RegExpStringIterator: EXPECT_LE(i, x.regexp_string_iterators.size()); break;
-            case Tag::Proxy: EXPECT_LE(i, x.proxies.size()); break;
-            case Tag::ECMAScriptFunction: EXPECT_LE(i, h.functions.ecmascript.size()); break;
-            case Tag::BuiltinPromiseResolvingFunction: EXPECT_LE(i, h.functions.resolving.size()); break;
-            case Tag::BuiltinConstructorFunction: EXPECT_LE(i, h.functions.constructors.size()); break;
-            case Tag::BuiltinPromiseFinallyFunction: EXPECT_LE(i, h.functions.finally_functions.size()); break;
-            case Tag::Generator: EXPECT_LE(i, h.generators.generators.size()); break;
-            case Tag::AsyncGenerator: EXPECT_LE(i, h.generators.async_generators.size()); break;
-            case Tag::EmbedderObject: EXPECT_LE(i, x.embedder_objects.size()); break;
-            default: ADD_FAILURE() << "unexpected tag " << int(v.tag()); return;
+            case Tag::PrimitiveObject:
+                EXPECT_LE(i, x.primitive_objects.size());
+                break;
+            case Tag::Date:
+                EXPECT_LE(i, x.dates.size());
+                break;
+            case Tag::RegExp:
+                EXPECT_LE(i, x.regexps.size());
+                break;
+            case Tag::ArrayBuffer:
+                EXPECT_LE(i, x.array_buffers.size());
+                break;
+            case Tag::DataView:
+                EXPECT_LE(i, x.data_views.size());
+                break;
+            case Tag::Uint8Array:
+                EXPECT_LE(i, x.typed_arrays.size());
+                break;
+            case Tag::ArrayIterator:
+                EXPECT_LE(i, x.array_iterators.size());
+                break;
+            case Tag::SetIterator:
+                EXPECT_LE(i, x.set_iterators.size());
+                break;
+            case Tag::MapIterator:
+                EXPECT_LE(i, x.map_iterators.size());
+                break;
+            case Tag::StringIterator:
+                EXPECT_LE(i, x.string_iterators.size());
+                break;
+            case Tag::RegExpStringIterator:
+                EXPECT_LE(i, x.regexp_string_iterators.size());
+                break;
+            case Tag::Proxy:
+                EXPECT_LE(i, x.proxies.size());
+                break;
+            case Tag::ECMAScriptFunction:
+                EXPECT_LE(i, h.functions.ecmascript.size());
+                break;
+            case Tag::BuiltinPromiseResolvingFunction:
+                EXPECT_LE(i, h.functions.resolving.size());
+                break;
+            case Tag::BuiltinConstructorFunction:
+                EXPECT_LE(i, h.functions.constructors.size());
+                break;
+            case Tag::BuiltinPromiseFinallyFunction:
+                EXPECT_LE(i, h.functions.finally_functions.size());
+                break;
+            case Tag::Generator:
+                EXPECT_LE(i, h.generators.generators.size());
+                break;
+            case Tag::AsyncGenerator:
+                EXPECT_LE(i, h.generators.async_generators.size());
+                break;
+            case Tag::EmbedderObject:
+                EXPECT_LE(i, x.embedder_objects.size());
+                break;
+            default:
+                ADD_FAILURE() << "unexpected tag " << int(v.tag());
+                return;
         }
         EXPECT_GE(i, 1u) << int(v.tag());
     }
@@ -1633,8 +1973,12 @@ private:
         reached[size_t(id)] = true;
         seen_[size_t(id)] = v;
         switch (n.tag) {
-            case Tag::String: EXPECT_EQ(text_of(agent_, v), n.text); break;
-            case Tag::Number: EXPECT_EQ(Number::to_f64(agent_, v), n.number); break;
+            case Tag::String:
+                EXPECT_EQ(text_of(agent_, v), n.text);
+                break;
+            case Tag::Number:
+                EXPECT_EQ(Number::to_f64(agent_, v), n.number);
+                break;
             case Tag::BigInt: {
                 const HeapBigInt& b = agent_.heap.bigints[BigIntIndex{v.heap_index()}];
                 HeapBigInt expected = HeapBigInt::from_i64(n.bigint);
@@ -1643,8 +1987,10 @@ private:
             }
             case Tag::Symbol: {
                 Value d = agent_.heap.symbols[SymbolIndex{v.heap_index()}].description;
-                if (n.description < 0) EXPECT_EQ(d.tag(), Tag::Empty);
-                else check(n.description, d, reached);
+                if (n.description < 0)
+                    EXPECT_EQ(d.tag(), Tag::Empty);
+                else
+                    check(n.description, d, reached);
                 break;
             }
             case Tag::Map: {
@@ -1661,34 +2007,49 @@ private:
             }
             case Tag::Object: {
                 uint32_t o = v.heap_index();
-                const ObjectShapeRecord& shape = agent_.heap.shapes[OrdinaryObject::record(agent_, o).shape];
-                if (n.proto < 0) EXPECT_EQ(shape.prototype.tag(), Tag(11));
-                else check(n.proto, shape.prototype, reached);
+                const ObjectShapeRecord& shape =
+                    agent_.heap.shapes[OrdinaryObject::record(agent_, o).shape];
+                if (n.proto < 0)
+                    EXPECT_EQ(shape.prototype.tag(), Tag(11));
+                else
+                    check(n.proto, shape.prototype, reached);
                 ASSERT_EQ(shape.key_count, n.props.size());
                 for (size_t k = 0; k < n.props.size(); ++k) {
                     auto [key, value, accessor] = n.props[k];
-                    PropertyKey stored = agent_.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count)[k];
-                    if (key >= 0) check(key, stored.value, reached);
-                    else EXPECT_TRUE(stored == property_key(-1, k));
-                    std::optional<StoredProperty> p = OrdinaryObject::get_own_property(agent_, o, stored);
+                    PropertyKey stored = agent_.heap.elements.get_keys(shape.keys_class, shape.keys,
+                                                                       shape.key_count)[k];
+                    if (key >= 0)
+                        check(key, stored.value, reached);
+                    else
+                        EXPECT_TRUE(stored == property_key(-1, k));
+                    std::optional<StoredProperty> p =
+                        OrdinaryObject::get_own_property(agent_, o, stored);
                     ASSERT_TRUE(p) << k;
                     check(value, accessor ? p->descriptor.getter : p->value, reached);
                 }
                 break;
             }
             case Tag::BuiltinFunction: {
-                Value name = agent_.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{v.heap_index()}].name;
-                if (n.message < 0) EXPECT_EQ(name.tag(), Tag::Empty);
-                else check(n.message, name, reached);
+                Value name =
+                    agent_.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{v.heap_index()}]
+                        .name;
+                if (n.message < 0)
+                    EXPECT_EQ(name.tag(), Tag::Empty);
+                else
+                    check(n.message, name, reached);
                 break;
             }
             case Tag::BoundFunction: {
-                BoundFunctionRecord f = agent_.heap.functions.bound[HeapIndex<BoundFunctionKind>{v.heap_index()}];
+                BoundFunctionRecord f =
+                    agent_.heap.functions.bound[HeapIndex<BoundFunctionKind>{v.heap_index()}];
                 check(n.target, f.target, reached);
-                if (n.held < 0) EXPECT_TRUE(f.bound_this.same_handle(Value::undefined()));
-                else check(n.held, f.bound_this, reached);
+                if (n.held < 0)
+                    EXPECT_TRUE(f.bound_this.same_handle(Value::undefined()));
+                else
+                    check(n.held, f.bound_this, reached);
                 ASSERT_EQ(f.bound_arguments.size(), n.items.size());
-                for (size_t k = 0; k < n.items.size(); ++k) check(n.items[k], f.bound_arguments[k], reached);
+                for (size_t k = 0; k < n.items.size(); ++k)
+                    check(n.items[k], f.bound_arguments[k], reached);
                 break;
             }
             case Tag::Array: {
@@ -1701,7 +2062,9 @@ private:
             case Tag::WeakRef:
                 // A kept target is held strongly.
                 if (n.held == 1) {
-                    WeakKey target = agent_.heap.exotics.weak_refs[HeapIndex<WeakRefKind>{v.heap_index()}].target;
+                    WeakKey target =
+                        agent_.heap.exotics.weak_refs[HeapIndex<WeakRefKind>{v.heap_index()}]
+                            .target;
                     ASSERT_FALSE(target.is_none());
                     check(n.target, target.to_value(), reached);
                 }
@@ -1709,7 +2072,9 @@ private:
                 break;
             case Tag::WeakMap:
             case Tag::WeakSet:
-            case Tag::FinalizationRegistry: weak_seen_.emplace_back(id, v.heap_index()); break;
+            case Tag::FinalizationRegistry:
+                weak_seen_.emplace_back(id, v.heap_index());
+                break;
             case Tag::Set: {
                 SetIndex set{v.heap_index()};
                 std::vector<Value> values = agent_.heap.sets[set].values;
@@ -1738,7 +2103,9 @@ private:
             case Tag::BuiltinConstructorFunction:
             case Tag::BuiltinPromiseFinallyFunction:
             case Tag::Generator:
-            case Tag::AsyncGenerator: check_exotic(n, v, reached); break;
+            case Tag::AsyncGenerator:
+                check_exotic(n, v, reached);
+                break;
             case Tag::Promise: {
                 PromiseRecord p = Promise::record(agent_, v.heap_index());
                 if (n.held >= 0) {
@@ -1749,19 +2116,26 @@ private:
                 std::vector<uint32_t> reactions = p.fulfill_reactions.to_vector();
                 ASSERT_EQ(reactions.size(), n.items.size());
                 for (size_t k = 0; k < n.items.size(); ++k) {
-                    PromiseReactionRecord r = agent_.heap.promises.reactions[HeapIndex<PromiseReactionKind>{reactions[k]}];
+                    PromiseReactionRecord r =
+                        agent_.heap.promises
+                            .reactions[HeapIndex<PromiseReactionKind>{reactions[k]}];
                     check(n.items[k], r.handler.function, reached);
                     ASSERT_TRUE(r.capability);
-                    EXPECT_EQ(Promise::record(agent_, r.capability->promise).state, PromiseState::Pending);
+                    EXPECT_EQ(Promise::record(agent_, r.capability->promise).state,
+                              PromiseState::Pending);
                 }
                 break;
             }
             default: {
                 const ErrorHeapData e = agent_.heap.errors[ErrorIndex{v.heap_index()}];
-                if (n.message < 0) EXPECT_EQ(e.message.tag(), Tag::Empty);
-                else check(n.message, e.message, reached);
-                if (n.cause < 0) EXPECT_EQ(e.cause.tag(), Tag::Empty);
-                else check(n.cause, e.cause, reached);
+                if (n.message < 0)
+                    EXPECT_EQ(e.message.tag(), Tag::Empty);
+                else
+                    check(n.message, e.message, reached);
+                if (n.cause < 0)
+                    EXPECT_EQ(e.cause.tag(), Tag::Empty);
+                else
+                    check(n.cause, e.cause, reached);
                 break;
             }
         }
@@ -1770,8 +2144,10 @@ private:
     // `held` and `target` are checked against the record's fields, -1
     // against the value that stands for none.
     void check_or(int id, Value stored, Value none, std::vector<bool>& reached) {
-        if (id < 0) EXPECT_TRUE(stored.bits_equal(none)) << "tag " << int(stored.tag());
-        else check(id, stored, reached);
+        if (id < 0)
+            EXPECT_TRUE(stored.bits_equal(none)) << "tag " << int(stored.tag());
+        else
+            check(id, stored, reached);
     }
     void check_frame(const Node& n, const SuspendedVm& vm, const std::optional<ExecutionContext>& c,
                      std::vector<bool>& reached) {
@@ -1795,8 +2171,12 @@ private:
                 backing = r.backing_object;
                 break;
             }
-            case Tag::Date: backing = x.dates[HeapIndex<DateKind>{i}].backing_object; break;
-            case Tag::RegExp: backing = x.regexps[HeapIndex<RegExpKind>{i}].backing_object; break;
+            case Tag::Date:
+                backing = x.dates[HeapIndex<DateKind>{i}].backing_object;
+                break;
+            case Tag::RegExp:
+                backing = x.regexps[HeapIndex<RegExpKind>{i}].backing_object;
+                break;
             case Tag::ArrayBuffer: {
                 const ArrayBufferRecord& r = x.array_buffers[HeapIndex<ArrayBufferKind>{i}];
                 ASSERT_TRUE(r.data);
@@ -1824,21 +2204,28 @@ private:
             }
             case Tag::SetIterator: {
                 SetIteratorRecord r = x.set_iterators[HeapIndex<SetIteratorKind>{i}];
-                if (n.target < 0) EXPECT_EQ(r.set, 0u);
-                else check(n.target, Value::heap(Tag::Set, r.set), reached);
+                if (n.target < 0)
+                    EXPECT_EQ(r.set, 0u);
+                else
+                    check(n.target, Value::heap(Tag::Set, r.set), reached);
                 backing = r.backing_object;
                 break;
             }
             case Tag::MapIterator: {
                 MapIteratorRecord r = x.map_iterators[HeapIndex<MapIteratorKind>{i}];
-                if (n.target < 0) EXPECT_EQ(r.map, 0u);
-                else check(n.target, Value::heap(Tag::Map, r.map), reached);
+                if (n.target < 0)
+                    EXPECT_EQ(r.map, 0u);
+                else
+                    check(n.target, Value::heap(Tag::Map, r.map), reached);
                 backing = r.backing_object;
                 break;
             }
-            case Tag::EmbedderObject: backing = x.embedder_objects[HeapIndex<EmbedderObjectKind>{i}].backing_object; break;
+            case Tag::EmbedderObject:
+                backing = x.embedder_objects[HeapIndex<EmbedderObjectKind>{i}].backing_object;
+                break;
             case Tag::RegExpStringIterator:
-                backing = x.regexp_string_iterators[HeapIndex<RegExpStringIteratorKind>{i}].backing_object;
+                backing = x.regexp_string_iterators[HeapIndex<RegExpStringIteratorKind>{i}]
+                              .backing_object;
                 break;
             case Tag::StringIterator: {
                 StringIteratorRecord r = x.string_iterators[HeapIndex<StringIteratorKind>{i}];
@@ -1854,27 +2241,31 @@ private:
                 break;
             }
             case Tag::ECMAScriptFunction: {
-                ECMAScriptFunctionRecord f = h.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{i}];
+                ECMAScriptFunctionRecord f =
+                    h.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{i}];
                 check_or(n.held, f.home_object, Value::empty(), reached);
                 check_or(n.message, f.name, Value::empty(), reached);
                 backing = f.backing_object;
                 break;
             }
             case Tag::BuiltinPromiseResolvingFunction: {
-                PromiseResolvingFunctionRecord f = h.functions.resolving[HeapIndex<PromiseResolvingFunctionKind>{i}];
+                PromiseResolvingFunctionRecord f =
+                    h.functions.resolving[HeapIndex<PromiseResolvingFunctionKind>{i}];
                 check(n.target, Promise::value_of(f.promise), reached);
                 backing = f.backing_object;
                 break;
             }
             case Tag::BuiltinConstructorFunction: {
-                BuiltinConstructorFunctionRecord f = h.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{i}];
+                BuiltinConstructorFunctionRecord f =
+                    h.functions.constructors[HeapIndex<BuiltinConstructorFunctionKind>{i}];
                 check_or(n.message, f.class_name, Value::empty_string(), reached);
                 check_or(n.held, f.prototype, Value::empty(), reached);
                 backing = f.backing_object;
                 break;
             }
             case Tag::BuiltinPromiseFinallyFunction: {
-                PromiseFinallyFunctionRecord f = h.functions.finally_functions[HeapIndex<PromiseFinallyFunctionKind>{i}];
+                PromiseFinallyFunctionRecord f =
+                    h.functions.finally_functions[HeapIndex<PromiseFinallyFunctionKind>{i}];
                 check_or(n.held, f.first, Value::undefined(), reached);
                 check_or(n.target, f.second, Value::undefined(), reached);
                 backing = f.backing_object;
@@ -1891,7 +2282,8 @@ private:
                 break;
             }
             default: {
-                const AsyncGeneratorRecord& g = h.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
+                const AsyncGeneratorRecord& g =
+                    h.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
                 backing = g.backing_object;
                 std::vector<AsyncGeneratorRequest> queue(g.queue.begin(), g.queue.end());
                 const bool suspended = bool(g.vm);
@@ -1901,7 +2293,8 @@ private:
                     check(n.entries[k].second, Promise::value_of(queue[k].promise), reached);
                 }
                 if (suspended) {
-                    const AsyncGeneratorRecord& again = h.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
+                    const AsyncGeneratorRecord& again =
+                        h.generators.async_generators[HeapIndex<AsyncGeneratorKind>{i}];
                     check_frame(n, again.vm, again.context, reached);
                 } else {
                     EXPECT_TRUE(n.items.empty() && n.target < 0);
@@ -1909,8 +2302,10 @@ private:
                 break;
             }
         }
-        if (n.backing < 0) EXPECT_EQ(backing, 0u) << "tag " << int(n.tag);
-        else check(n.backing, Value::heap(Tag::Object, backing), reached);
+        if (n.backing < 0)
+            EXPECT_EQ(backing, 0u) << "tag " << int(n.tag);
+        else
+            check(n.backing, Value::heap(Tag::Object, backing), reached);
     }
 
     Agent& agent_;
@@ -1922,9 +2317,10 @@ private:
     std::vector<std::pair<int, ScopedValue>> scoped_;
     std::vector<std::pair<int, uint32_t>> envs_;      // node, scoped root slot
     std::vector<std::pair<int, uint32_t>> privates_;  // node, scoped root slot
-    int realm_global_ = -1;  // the node the realm's global object holds
-    std::vector<Value> seen_;  // by node: its value in this verification
-    std::vector<std::pair<int, uint32_t>> weak_seen_;  // weak map and registry nodes met, with their index
+    int realm_global_ = -1;                           // the node the realm's global object holds
+    std::vector<Value> seen_;                         // by node: its value in this verification
+    std::vector<std::pair<int, uint32_t>>
+        weak_seen_;  // weak map and registry nodes met, with their index
 };
 
 TEST(Collector, RandomGraphsMatchTheReachabilityModel) {

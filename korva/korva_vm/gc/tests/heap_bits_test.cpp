@@ -9,7 +9,8 @@ namespace korva::heap_bits {
 namespace {
 
 // One kind of `n` items, all marked except `dead` (1-based).
-HeapBits marks_of(uint32_t n, std::initializer_list<uint32_t> dead, uint32_t leading_kind_length = 0) {
+HeapBits marks_of(uint32_t n, std::initializer_list<uint32_t> dead,
+                  uint32_t leading_kind_length = 0) {
     std::vector<uint32_t> lengths = {leading_kind_length, n};
     HeapBits bits = HeapBits::allocate(lengths);
     for (uint32_t i = 1; i <= n; ++i) {
@@ -32,8 +33,11 @@ TEST(CompactionMap, ItemsTwoSixtyFiveAndOneThirtyDead) {
     EXPECT_EQ(map.live_before[1], 63u);
     EXPECT_EQ(map.live_before[2], 126u);
     EXPECT_EQ(map.kept_prefix, 1u);
-    struct Case { uint32_t old_index, new_index; };
-    for (Case c : {Case{1, 1}, Case{3, 2}, Case{64, 63}, Case{66, 64}, Case{129, 127}, Case{200, 197}}) {
+    struct Case {
+        uint32_t old_index, new_index;
+    };
+    for (Case c :
+         {Case{1, 1}, Case{3, 2}, Case{64, 63}, Case{66, 64}, Case{129, 127}, Case{200, 197}}) {
         EXPECT_EQ(map.shift_index(c.old_index), c.new_index) << c.old_index;
         EXPECT_EQ(map.shift_weak_index(c.old_index), c.new_index) << c.old_index;
     }
@@ -164,7 +168,8 @@ TEST(ReadMarkBits, ReadsAcrossBytesAtEveryOffset) {
 TEST(MarkCursor, WalksEveryItemThenStops) {
     HeapBits bits = marks_of(130, {2, 65, 130}, 5);
     MarkCursor cursor(bits.bits, bits.ranges[1]);
-    for (uint32_t i = 1; i <= 130; ++i) EXPECT_EQ(cursor.next(), i != 2 && i != 65 && i != 130) << i;
+    for (uint32_t i = 1; i <= 130; ++i)
+        EXPECT_EQ(cursor.next(), i != 2 && i != 65 && i != 130) << i;
     EXPECT_DEATH(cursor.next(), "mark cursor exhausted");
 }
 
@@ -191,10 +196,13 @@ TEST(WorkQueue, GrowsAsAVectorPushDoesAndPopsLastFirst) {
 }
 
 TEST(Shrink, PolicyByProportionAndBytes) {
-    struct Case { size_t capacity, length, size, expected; };
+    struct Case {
+        size_t capacity, length, size, expected;
+    };
     for (Case c : {Case{1000, 100, 8, 125}, Case{600, 100, 8, 600}, Case{300, 200, 8, 300},
                    Case{1000, 0, 8, 0}, Case{10000, 9000, 12, 10000}, Case{1000, 900, 100, 1000}}) {
-        EXPECT_EQ(shrunk_capacity(c.capacity, c.length, c.size), c.expected) << c.capacity << "/" << c.length;
+        EXPECT_EQ(shrunk_capacity(c.capacity, c.length, c.size), c.expected)
+            << c.capacity << "/" << c.length;
     }
     std::vector<uint64_t> v;
     v.reserve(1000);

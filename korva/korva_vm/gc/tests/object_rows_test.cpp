@@ -34,7 +34,8 @@ HeapBits marks(uint32_t count, std::initializer_list<uint32_t> dead) {
 
 ElementDescriptors getter_at(uint32_t slot, uint32_t function) {
     ElementDescriptors d;
-    d.insert(slot, ElementDescriptor{12, Value::heap(Tag::BuiltinFunction, function), Value::empty()});
+    d.insert(slot,
+             ElementDescriptor{12, Value::heap(Tag::BuiltinFunction, function), Value::empty()});
     return d;
 }
 
@@ -62,7 +63,8 @@ TEST(ElementDescriptors, FollowTheirStoragesToTheirNewIndexes) {
     CompactionMap map = heap_bits::build_compaction_map(bits, bits.ranges[0]);
     Maps maps;
     HeapBits function_bits = marks(6, {1});  // builtin function 1 died: 4 -> 3, 6 -> 5
-    maps.kinds[KindBuiltinFunction] = heap_bits::build_compaction_map(function_bits, function_bits.ranges[0]);
+    maps.kinds[KindBuiltinFunction] =
+        heap_bits::build_compaction_map(function_bits, function_bits.ranges[0]);
 
     sweep_element_descriptors(array, map, maps);
     EXPECT_EQ(array.descriptors.size(), 2u);
@@ -78,7 +80,8 @@ TEST(ElementDescriptors, FollowTheirStoragesToTheirNewIndexes) {
 
     // When the last sharer dies the shared descriptors go.
     HeapBits later = marks(18, {4});
-    sweep_element_descriptors(array, heap_bits::build_compaction_map(later, later.ranges[0]), Maps{});
+    sweep_element_descriptors(array, heap_bits::build_compaction_map(later, later.ranges[0]),
+                              Maps{});
     EXPECT_FALSE(array.shared_descriptors);
     EXPECT_EQ(array.descriptors.size(), 2u);
     EXPECT_TRUE(array.has_descriptors_bit(8));
@@ -144,9 +147,11 @@ TEST(SlotStores, ShrinkAfterCompaction) {
             Value* base = nullptr;
             uint64_t room = 0;
             ASSERT_TRUE(store.locate(k + 1, base, room)) << c.name;
-            EXPECT_TRUE(base[0].same_handle(Value::integer(int64_t(k * step)))) << c.name << " " << k;
+            EXPECT_TRUE(base[0].same_handle(Value::integer(int64_t(k * step))))
+                << c.name << " " << k;
         }
-        size_t column_expected = c.capacity_after == 0 || c.boxed ? column_before : c.capacity_after;
+        size_t column_expected =
+            c.capacity_after == 0 || c.boxed ? column_before : c.capacity_after;
         size_t boxes_expected = c.capacity_after == 0 || !c.boxed ? boxes_before : c.capacity_after;
         EXPECT_EQ(store.column.capacity(), column_expected) << c.name;
         EXPECT_EQ(store.boxes.capacity(), boxes_expected) << c.name;
@@ -169,7 +174,9 @@ struct ObjectHeap : ::testing::Test {
     }
     ScopedValue root(Value v) { return ScopedValue::scope(agent, v); }
     static PropertyKey key(Value v) { return PropertyKey::from_string(v); }
-    void collect() { ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected); }
+    void collect() {
+        ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    }
 };
 
 TEST_F(ObjectHeap, ObjectsKeepTheirPropertiesWhenEverythingMoves) {
@@ -187,7 +194,8 @@ TEST_F(ObjectHeap, ObjectsKeepTheirPropertiesWhenEverythingMoves) {
     ScopedValue o_root = root(OrdinaryObject::value_of(o));
     Value sym = Symbol::create(agent, String::from_str(agent, "a described symbol"));
     ScopedValue sym_root = root(sym);
-    Value getter = Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(BuiltinFunctionRecord{}).one_based);
+    Value getter = Value::heap(
+        Tag::BuiltinFunction, agent.heap.functions.builtin.push(BuiltinFunctionRecord{}).one_based);
     std::vector<ScopedValue> names;
     // Twenty properties: heap-string keys with number values, then a symbol
     // key, a small key holding an object, an integer key and an accessor.
@@ -199,7 +207,8 @@ TEST_F(ObjectHeap, ObjectsKeepTheirPropertiesWhenEverythingMoves) {
     put(o, PropertyKey{sym}, String::from_str(agent, "the symbol's value"));
     put(o, PropertyKey{Value::small_string("p")}, OrdinaryObject::value_of(prototype));
     put(o, PropertyKey{Value::integer(7)}, Value::integer(70));
-    put(o, PropertyKey{Value::small_string("acc")}, Value::empty(), ElementDescriptor{12, getter, Value::empty()});
+    put(o, PropertyKey{Value::small_string("acc")}, Value::empty(),
+        ElementDescriptor{12, getter, Value::empty()});
     uint32_t objects_before = agent.heap.objects.size();
 
     collect();
@@ -215,9 +224,11 @@ TEST_F(ObjectHeap, ObjectsKeepTheirPropertiesWhenEverythingMoves) {
         EXPECT_EQ(Number::to_f64(agent, get(o, key(name))), k + 0.25) << k;
     }
     EXPECT_EQ(text_of(agent, get(o, PropertyKey{sym_root.get(agent)})), "the symbol's value");
-    EXPECT_TRUE(get(o, PropertyKey{Value::small_string("p")}).same_handle(OrdinaryObject::value_of(prototype)));
+    EXPECT_TRUE(get(o, PropertyKey{Value::small_string("p")})
+                    .same_handle(OrdinaryObject::value_of(prototype)));
     EXPECT_TRUE(get(o, PropertyKey{Value::integer(7)}).same_handle(Value::integer(70)));
-    std::optional<StoredProperty> acc = OrdinaryObject::get_own_property(agent, o, PropertyKey{Value::small_string("acc")});
+    std::optional<StoredProperty> acc =
+        OrdinaryObject::get_own_property(agent, o, PropertyKey{Value::small_string("acc")});
     ASSERT_TRUE(acc);
     EXPECT_TRUE(acc->descriptor.getter.same_handle(Value::heap(Tag::BuiltinFunction, 1)));
     EXPECT_TRUE(agent.heap.shapes[OrdinaryObject::record(agent, o).shape].prototype.same_handle(
@@ -246,9 +257,12 @@ TEST_F(ObjectHeap, AHeapValueAmongInlineSlotsSurvivesAtEveryPosition) {
             std::vector<Value> elements;
             for (uint32_t k = 0; k < slots; ++k) {
                 const Value v = k == at ? Number::from_f64(agent, kept)
-                                : k % 2 ? Value::integer(int64_t(k)) : Value::boolean(true);
+                                : k % 2 ? Value::integer(int64_t(k))
+                                        : Value::boolean(true);
                 put(o, PropertyKey{Value::small_string("k" + std::to_string(k))}, v);
-                elements.push_back(k == at ? Number::from_f64(agent, -kept) : k % 2 ? Value::empty() : Value::integer(7));
+                elements.push_back(k == at ? Number::from_f64(agent, -kept)
+                                   : k % 2 ? Value::empty()
+                                           : Value::integer(7));
             }
             ElementsVector storage{slots, 1, smallest_class(slots), 1};
             storage.index = *agent.heap.elements.push_values(storage.cls, elements, std::nullopt);
@@ -259,7 +273,8 @@ TEST_F(ObjectHeap, AHeapValueAmongInlineSlotsSurvivesAtEveryPosition) {
             const Value read = get(o, PropertyKey{Value::small_string("k" + std::to_string(at))});
             ASSERT_EQ(read.tag(), Tag::Number);
             EXPECT_EQ(Number::to_f64(agent, read), kept);
-            const std::span<Value> stored = Array::stored_elements(agent, array_root.get(agent).heap_index());
+            const std::span<Value> stored =
+                Array::stored_elements(agent, array_root.get(agent).heap_index());
             ASSERT_GT(stored.size(), at);
             ASSERT_EQ(stored[at].tag(), Tag::Number);
             EXPECT_EQ(Number::to_f64(agent, stored[at]), -kept);
@@ -351,7 +366,8 @@ TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
         (void)object();
         (void)Array::allocate(agent, ElementsVector{0, 1, ElementArrayKey::Empty, 1}, 0);
     };
-    Value function = Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(BuiltinFunctionRecord{}).one_based);
+    Value function = Value::heap(
+        Tag::BuiltinFunction, agent.heap.functions.builtin.push(BuiltinFunctionRecord{}).one_based);
     ScopedValue function_root = root(function);
     // Built from the far end: link k holds the values of k and link k + 1.
     Value next = Value::null();
@@ -360,7 +376,8 @@ TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
         const Value text = String::from_str(agent, "chain text " + std::to_string(k));
         const Value number = Number::from_f64(agent, k + 0.1);
         const Value big = BigInt::from_i64(agent, (int64_t(1) << 58) + 1000 + k);
-        const Value symbol = Symbol::create(agent, String::from_str(agent, "chain symbol " + std::to_string(k)));
+        const Value symbol =
+            Symbol::create(agent, String::from_str(agent, "chain symbol " + std::to_string(k)));
         if (k % 2 == 0) {
             const uint32_t o = object();
             put(o, PropertyKey{Value::small_string("t")}, text);
@@ -375,7 +392,8 @@ TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
             // every fifth lives in a boxed storage.
             const bool on_backing = k % 3 == 0;
             const uint32_t len = k % 5 == 0 ? 65537 : 6;
-            std::vector<Value> elements{text, number, big, symbol, function, on_backing ? Value::empty() : next};
+            std::vector<Value> elements{text,   number,   big,
+                                        symbol, function, on_backing ? Value::empty() : next};
             ElementsVector storage{len, 1, smallest_class(len), 1};
             storage.index = *agent.heap.elements.push_values(storage.cls, elements, std::nullopt);
             ASSERT_TRUE(agent.heap.elements.reserve_item_length(storage.cls, storage.index, len));
@@ -401,7 +419,8 @@ TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
         Value following;
         if (k % 2 == 0) {
             ASSERT_EQ(at.tag(), Tag::Object);
-            for (const char* name : {"t", "n", "b", "s", "f"}) slots.push_back(get(at.heap_index(), PropertyKey{Value::small_string(name)}));
+            for (const char* name : {"t", "n", "b", "s", "f"})
+                slots.push_back(get(at.heap_index(), PropertyKey{Value::small_string(name)}));
             following = get(at.heap_index(), PropertyKey{Value::small_string("next")});
         } else {
             ASSERT_EQ(at.tag(), Tag::Array);
@@ -409,15 +428,18 @@ TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
             ASSERT_GE(stored.size(), 6u);
             slots.assign(stored.begin(), stored.begin() + 5);
             const uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{at.heap_index()});
-            following = k % 3 == 0 ? get(backing, PropertyKey{Value::small_string("next")}) : stored[5];
+            following =
+                k % 3 == 0 ? get(backing, PropertyKey{Value::small_string("next")}) : stored[5];
             EXPECT_EQ(stored.size(), k % 5 == 0 ? 65537u : 6u);
         }
         EXPECT_EQ(text_of(agent, slots[0]), "chain text " + std::to_string(k));
         EXPECT_EQ(Number::to_f64(agent, slots[1]), k + 0.1);
-        EXPECT_EQ(BigInt::to_bigint(agent, slots[2]), BigInt::to_bigint(agent, BigInt::from_i64(agent, (int64_t(1) << 58) + 1000 + k)));
+        EXPECT_EQ(BigInt::to_bigint(agent, slots[2]),
+                  BigInt::to_bigint(agent, BigInt::from_i64(agent, (int64_t(1) << 58) + 1000 + k)));
         ASSERT_EQ(slots[3].tag(), Tag::Symbol);
-        EXPECT_EQ(text_of(agent, agent.heap.symbols[SymbolIndex{slots[3].heap_index()}].description),
-                  "chain symbol " + std::to_string(k));
+        EXPECT_EQ(
+            text_of(agent, agent.heap.symbols[SymbolIndex{slots[3].heap_index()}].description),
+            "chain symbol " + std::to_string(k));
         EXPECT_TRUE(slots[4].same_handle(function));
         at = following;
     }
@@ -431,7 +453,8 @@ TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
 TEST_F(ObjectHeap, ObjectsOfManyShapesKeepWhatTheirOwnStoragesHold) {
     constexpr int kObjects = 150;
     auto width = [](int k) { return 1 + (k * 5) % 13; };
-    for (int i = 0; i < 20; ++i) (void)String::from_str(agent, "dead shape text " + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        (void)String::from_str(agent, "dead shape text " + std::to_string(i));
     Value previous = Value::null();
     for (int k = 0; k < kObjects; ++k) {
         (void)object();  // garbage between the live objects
@@ -505,7 +528,9 @@ TEST_F(ObjectHeap, APrototypeWhoseRootShapeDiedGetsANewOne) {
     uint32_t fresh = object(prototype_root.get(agent));
     EXPECT_TRUE(agent.heap.shapes[OrdinaryObject::record(agent, fresh).shape].prototype.same_handle(
         prototype_root.get(agent)));
-    Value kept_prototype = agent.heap.shapes[OrdinaryObject::record(agent, kept_root.get(agent).heap_index()).shape].prototype;
+    Value kept_prototype =
+        agent.heap.shapes[OrdinaryObject::record(agent, kept_root.get(agent).heap_index()).shape]
+            .prototype;
     uint32_t made = object(kept_prototype);
     EXPECT_EQ(made, agent.heap.objects.size());
     EXPECT_EQ(OrdinaryObject::record(agent, made).shape,
@@ -519,12 +544,13 @@ TEST_F(ObjectHeap, LookupCacheKeysAreFoundAfterTheyMove) {
     uint32_t holder = object();
     ScopedValue holder_root = root(OrdinaryObject::value_of(holder));
     uint32_t shape = OrdinaryObject::record(agent, holder).shape;
-    auto [record, way] =
-        agent.heap.lookup_caches.add_way(agent.heap, key(name), shape, kWayOnHolder, OrdinaryObject::value_of(holder));
+    auto [record, way] = agent.heap.lookup_caches.add_way(
+        agent.heap, key(name), shape, kWayOnHolder, OrdinaryObject::value_of(holder));
     (void)Scoped<OneKind<kRootLookupCache>>::scope_record(agent, kRootLookupCache, record);
     collect();
     EXPECT_EQ(agent.heap.lookup_caches.first_record(agent.heap, key(name_root.get(agent))), record);
-    EXPECT_TRUE(agent.heap.lookup_caches.holders[record - 1][way].same_handle(holder_root.get(agent)));
+    EXPECT_TRUE(
+        agent.heap.lookup_caches.holders[record - 1][way].same_handle(holder_root.get(agent)));
     EXPECT_EQ(agent.heap.lookup_caches.records[record - 1].shape[way],
               OrdinaryObject::record(agent, holder_root.get(agent).heap_index()).shape);
 }
@@ -554,7 +580,9 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
         roots.push_back(root(Value::heap(tag, vector.push(make(backing(tag))).one_based)));
     };
     uint32_t buffer = 0;
-    both(e.primitive_objects, Tag::PrimitiveObject, [&](uint32_t b) { return PrimitiveObjectRecord{text("wrapped"), b}; });
+    both(e.primitive_objects, Tag::PrimitiveObject, [&](uint32_t b) {
+        return PrimitiveObjectRecord{text("wrapped"), b};
+    });
     both(e.dates, Tag::Date, [&](uint32_t b) { return DateRecord{1.0, b}; });
     both(e.regexps, Tag::RegExp, [&](uint32_t b) { return RegExpRecord{0, b}; });
     auto backed = [](auto record, uint32_t b) {
@@ -575,31 +603,42 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
         return r;
     });
     both(e.data_views, Tag::DataView, [&](uint32_t b) { return DataViewRecord{buffer, b, 8, 0}; });
-    both(e.typed_arrays, Tag::Uint8Array, [&](uint32_t b) { return TypedArrayRecord{buffer, b, 8, kLargeByteOffset, 8}; });
-    both(e.array_iterators, Tag::ArrayIterator, [&](uint32_t b) { return ArrayIteratorRecord{.backing_object = b}; });
+    both(e.typed_arrays, Tag::Uint8Array, [&](uint32_t b) {
+        return TypedArrayRecord{buffer, b, 8, kLargeByteOffset, 8};
+    });
+    both(e.array_iterators, Tag::ArrayIterator,
+         [&](uint32_t b) { return ArrayIteratorRecord{.backing_object = b}; });
     both(e.set_iterators, Tag::SetIterator, [&](uint32_t b) { return SetIteratorRecord{b}; });
     both(e.map_iterators, Tag::MapIterator, [&](uint32_t b) { return MapIteratorRecord{b}; });
-    both(e.string_iterators, Tag::StringIterator,
-         [&](uint32_t b) { return StringIteratorRecord{StringIteratorData{text("iterated"), 0}, b}; });
-    both(e.regexp_string_iterators, Tag::RegExpStringIterator,
-         [&](uint32_t b) { return RegExpStringIteratorRecord{.backing_object = b, .iterated_string = text("subject")}; });
-    both(e.module_namespaces, Tag::Module, [&](uint32_t) { return ModuleNamespaceRecord{{text("export")}, 0}; });
-    both(h.functions.constructors, Tag::BuiltinConstructorFunction,
-         [&](uint32_t b) {
-             BuiltinConstructorFunctionRecord r;
-             r.class_name = text("class");
-             r.realm = 1;
-             r.backing_object = b;
-             return r;
-         });
-    both(h.functions.finally_functions, Tag::BuiltinPromiseFinallyFunction,
-         [&](uint32_t b) { return PromiseFinallyFunctionRecord{kFinallyValueThunk, text("thunk"), Value::undefined(), b}; });
+    both(e.string_iterators, Tag::StringIterator, [&](uint32_t b) {
+        return StringIteratorRecord{StringIteratorData{text("iterated"), 0}, b};
+    });
+    both(e.regexp_string_iterators, Tag::RegExpStringIterator, [&](uint32_t b) {
+        return RegExpStringIteratorRecord{.backing_object = b, .iterated_string = text("subject")};
+    });
+    both(e.module_namespaces, Tag::Module, [&](uint32_t) {
+        return ModuleNamespaceRecord{{text("export")}, 0};
+    });
+    both(h.functions.constructors, Tag::BuiltinConstructorFunction, [&](uint32_t b) {
+        BuiltinConstructorFunctionRecord r;
+        r.class_name = text("class");
+        r.realm = 1;
+        r.backing_object = b;
+        return r;
+    });
+    both(h.functions.finally_functions, Tag::BuiltinPromiseFinallyFunction, [&](uint32_t b) {
+        return PromiseFinallyFunctionRecord{kFinallyValueThunk, text("thunk"), Value::undefined(),
+                                            b};
+    });
     both(e.proxies, Tag::Proxy, [&](uint32_t b) {
-        return ProxyRecord{ProxyState::Live, text("proxy target stand-in"), OrdinaryObject::value_of(b)};
+        return ProxyRecord{ProxyState::Live, text("proxy target stand-in"),
+                           OrdinaryObject::value_of(b)};
     });
     // A revoked proxy holds nothing, so its stale target is left alone.
     roots.push_back(root(Value::heap(
-        Tag::Proxy, e.proxies.push(ProxyRecord{ProxyState::RevokedCallable, Value::heap(Tag::Object, 9999), Value::empty()})
+        Tag::Proxy, e.proxies
+                        .push(ProxyRecord{ProxyState::RevokedCallable,
+                                          Value::heap(Tag::Object, 9999), Value::empty()})
                         .one_based)));
     // Large offsets of the dead typed array (1) and the live one (2).
     e.typed_array_large_offsets = {{1, 100}, {2, 200}};
@@ -635,9 +674,11 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
     EXPECT_EQ(text_of(agent, e.string_iterators.items()[0].data->string), "exotic text iterated");
     expect_backing(e.regexp_string_iterators.items()[0].backing_object, Tag::RegExpStringIterator);
     EXPECT_EQ(text_of(agent, e.module_namespaces.items()[0].export_names[0]), "exotic text export");
-    expect_backing(h.functions.constructors.items()[0].backing_object, Tag::BuiltinConstructorFunction);
+    expect_backing(h.functions.constructors.items()[0].backing_object,
+                   Tag::BuiltinConstructorFunction);
     EXPECT_EQ(text_of(agent, h.functions.constructors.items()[0].class_name), "exotic text class");
-    expect_backing(h.functions.finally_functions.items()[0].backing_object, Tag::BuiltinPromiseFinallyFunction);
+    expect_backing(h.functions.finally_functions.items()[0].backing_object,
+                   Tag::BuiltinPromiseFinallyFunction);
     EXPECT_EQ(text_of(agent, h.functions.finally_functions.items()[0].first), "exotic text thunk");
     ASSERT_EQ(e.proxies.size(), 2u);
     EXPECT_EQ(text_of(agent, e.proxies.items()[0].target), "exotic text proxy target stand-in");
@@ -663,14 +704,16 @@ TEST_F(ObjectHeap, LookupCacheChainsLiveWhileNamedAndDeadOnesAreReused) {
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         RootScope round_scope(agent);
-        for (int i = 0; i < 30; ++i) String::from_str(agent, "garbage " + std::to_string(round * 100 + i));
+        for (int i = 0; i < 30; ++i)
+            String::from_str(agent, "garbage " + std::to_string(round * 100 + i));
         const size_t records_before = caches.records.size();
         const size_t free_before = caches.free_records.size();
         std::vector<Chain> chains(40);
         size_t needed = 0;  // records the chains take
         for (size_t c = 0; c < chains.size(); ++c) {
             Chain& chain = chains[c];
-            chain.name = root(String::from_str(agent, "key " + std::to_string(round) + "/" + std::to_string(c)));
+            chain.name = root(
+                String::from_str(agent, "key " + std::to_string(round) + "/" + std::to_string(c)));
             chain.handle = caches.cache_for_key(agent, key(chain.name.get(agent)));
             // Up to nine ways, so that some chains run over three records.
             const uint32_t ways = random() % 10;
@@ -678,14 +721,18 @@ TEST_F(ObjectHeap, LookupCacheChainsLiveWhileNamedAndDeadOnesAreReused) {
             for (uint32_t w = 0; w < ways; ++w) {
                 uint32_t holder = object();
                 chain.holders.push_back(root(OrdinaryObject::value_of(holder)));
-                caches.add_way(agent.heap, key(chain.name.get(agent)), OrdinaryObject::record(agent, holder).shape,
+                caches.add_way(agent.heap, key(chain.name.get(agent)),
+                               OrdinaryObject::record(agent, holder).shape,
                                uint16_t(w | kWayOnHolder), OrdinaryObject::value_of(holder));
             }
             chain.named = random() % 2 == 0;
-            if (chain.named) (void)Scoped<OneKind<kRootLookupCache>>::scope_record(agent, kRootLookupCache, chain.handle);
+            if (chain.named)
+                (void)Scoped<OneKind<kRootLookupCache>>::scope_record(agent, kRootLookupCache,
+                                                                      chain.handle);
         }
         // The records freed by the last collection were taken first.
-        EXPECT_EQ(caches.records.size(), records_before + (needed > free_before ? needed - free_before : 0));
+        EXPECT_EQ(caches.records.size(),
+                  records_before + (needed > free_before ? needed - free_before : 0));
         EXPECT_EQ(caches.free_records.size(), needed > free_before ? 0 : free_before - needed);
         collect();
         std::vector<bool> in_live_chain(caches.records.size() + 1, false);
@@ -704,7 +751,8 @@ TEST_F(ObjectHeap, LookupCacheChainsLiveWhileNamedAndDeadOnesAreReused) {
                     ASSERT_LT(way, chain.holders.size());
                     const Value holder = chain.holders[way].get(agent);
                     EXPECT_TRUE(caches.holders[r - 1][w].same_handle(holder));
-                    EXPECT_EQ(caches.records[r - 1].shape[w], OrdinaryObject::record(agent, holder.heap_index()).shape);
+                    EXPECT_EQ(caches.records[r - 1].shape[w],
+                              OrdinaryObject::record(agent, holder.heap_index()).shape);
                     EXPECT_EQ(caches.records[r - 1].way[w], uint16_t(way | kWayOnHolder));
                 }
             }

@@ -41,14 +41,14 @@ struct SuspendedRuns : ::testing::Test {
     Value held(uint32_t env) { return declarative_record(agent, env).bindings.at(0).value; }
     Value object_marked(const std::string& s) {
         uint32_t o = create_empty_object(agent, kNoObject);
-        EXPECT_TRUE(PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), PropertyKey{Value::small_string("m")},
-                                          text(s), {}));
+        EXPECT_TRUE(PropertyStorage::push(agent, o, OrdinaryObject::value_of(o),
+                                          PropertyKey{Value::small_string("m")}, text(s), {}));
         return OrdinaryObject::value_of(o);
     }
     std::string mark_of(Value object) {
         EXPECT_EQ(object.tag(), Tag::Object);
-        std::optional<StoredProperty> p =
-            OrdinaryObject::get_own_property(agent, object.heap_index(), PropertyKey{Value::small_string("m")});
+        std::optional<StoredProperty> p = OrdinaryObject::get_own_property(
+            agent, object.heap_index(), PropertyKey{Value::small_string("m")});
         return p ? text_of(agent, p->value) : "";
     }
     void garbage() {
@@ -75,23 +75,28 @@ struct SuspendedRuns : ::testing::Test {
         m.vm = std::make_unique<SuspendedVmState>();
         m.vm->stack = {text(who + " stack"), object_marked(who + " stack object")};
         m.vm->reference_stack = {
-            Reference::property(object_marked(who + " base"), PropertyKey::from_string(text(who + " key")), false),
-            Reference::variable(EnvironmentIndex::declarative(environment_holding(text(who + " variable env"))),
-                                text(who + " name"), 0, true)};
+            Reference::property(object_marked(who + " base"),
+                                PropertyKey::from_string(text(who + " key")), false),
+            Reference::variable(
+                EnvironmentIndex::declarative(environment_holding(text(who + " variable env"))),
+                text(who + " name"), 0, true)};
         BuiltinFunctionRecord next;
         next.name = text(who + " next");
         m.vm->iterator_stack.push_back(VmIteratorRecord::generic(
             object_marked(who + " iterator"),
             Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push(next).one_based)));
-        VmIteratorRecord walk = VmIteratorRecord::object_properties(object_marked(who + " walk object"));
+        VmIteratorRecord walk =
+            VmIteratorRecord::object_properties(object_marked(who + " walk object"));
         walk.properties->visited_list = {PropertyKey::from_string(text(who + " visited key"))};
         walk.properties->pending_keys = {PropertyKey::from_string(text(who + " pending key"))};
-        walk.properties->remaining_keys.emplace({PropertyKey::from_string(text(who + " remaining key"))});
+        walk.properties->remaining_keys.emplace(
+            {PropertyKey::from_string(text(who + " remaining key"))});
         m.vm->iterator_stack.push_back(std::move(walk));
         m.vm->exception_handler_stack = {
-            ExceptionHandler{ExceptionHandlerKind::CatchBlock, 0,
-                             EnvironmentIndex::declarative(environment_holding(text(who + " catch lexical"))),
-                             EnvironmentIndex::declarative(environment_holding(text(who + " catch variable")))},
+            ExceptionHandler{
+                ExceptionHandlerKind::CatchBlock, 0,
+                EnvironmentIndex::declarative(environment_holding(text(who + " catch lexical"))),
+                EnvironmentIndex::declarative(environment_holding(text(who + " catch variable")))},
             ExceptionHandler{ExceptionHandlerKind::IgnoreErrorAndNextInstruction, 0, {}, {}}};
         m.context = context(who);
         return m;
@@ -100,10 +105,13 @@ struct SuspendedRuns : ::testing::Test {
         ExecutionContext c;
         c.strict = 1;
         c.realm = 1;
-        c.lexical_environment = EnvironmentIndex::declarative(environment_holding(text(who + " lexical")));
-        c.variable_environment = EnvironmentIndex::declarative(environment_holding(text(who + " variable")));
-        c.this_override = ThisOverride{EnvironmentIndex::declarative(environment_holding(text(who + " override env"))),
-                                       text(who + " this")};
+        c.lexical_environment =
+            EnvironmentIndex::declarative(environment_holding(text(who + " lexical")));
+        c.variable_environment =
+            EnvironmentIndex::declarative(environment_holding(text(who + " variable")));
+        c.this_override = ThisOverride{
+            EnvironmentIndex::declarative(environment_holding(text(who + " override env"))),
+            text(who + " this")};
         PrivateEnvironmentRecord names;
         names.names = {text(who + " private name")};
         c.private_environment = agent.heap.environments.private_environments.push(names).one_based;
@@ -112,7 +120,8 @@ struct SuspendedRuns : ::testing::Test {
         f.realm = 1;
         f.environment = EnvironmentIndex::declarative(environment_holding(text(who + " closure")));
         f.home_object = object_marked(who + " home");
-        c.function = Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+        c.function =
+            Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
         return c;
     }
 
@@ -123,20 +132,25 @@ struct SuspendedRuns : ::testing::Test {
         ASSERT_EQ(vm.reference_stack.size(), 2u);
         EXPECT_EQ(mark_of(vm.reference_stack[0].base), who + " base");
         EXPECT_EQ(text_of(agent, vm.reference_stack[0].name), who + " key");
-        EXPECT_EQ(text_of(agent, held(vm.reference_stack[1].environment.index)), who + " variable env");
+        EXPECT_EQ(text_of(agent, held(vm.reference_stack[1].environment.index)),
+                  who + " variable env");
         EXPECT_EQ(text_of(agent, vm.reference_stack[1].name), who + " name");
         ASSERT_EQ(vm.iterator_stack.size(), 2u);
         EXPECT_EQ(mark_of(vm.iterator_stack[0].iterator), who + " iterator");
         Value next = vm.iterator_stack[0].next_method;
-        EXPECT_EQ(text_of(agent, agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{next.heap_index()}].name),
+        EXPECT_EQ(text_of(agent, agent.heap.functions
+                                     .builtin[HeapIndex<BuiltinFunctionKind>{next.heap_index()}]
+                                     .name),
                   who + " next");
         const ObjectPropertiesIteratorRecord& walk = *vm.iterator_stack[1].properties;
         EXPECT_EQ(mark_of(walk.object), who + " walk object");
         EXPECT_EQ(text_of(agent, walk.visited_list.at(0).value), who + " visited key");
         EXPECT_EQ(text_of(agent, walk.pending_keys.at(0).value), who + " pending key");
         EXPECT_EQ(text_of(agent, walk.remaining_keys->at(0).value), who + " remaining key");
-        EXPECT_EQ(text_of(agent, held(vm.exception_handler_stack[0].lexical_environment.index)), who + " catch lexical");
-        EXPECT_EQ(text_of(agent, held(vm.exception_handler_stack[0].variable_environment.index)), who + " catch variable");
+        EXPECT_EQ(text_of(agent, held(vm.exception_handler_stack[0].lexical_environment.index)),
+                  who + " catch lexical");
+        EXPECT_EQ(text_of(agent, held(vm.exception_handler_stack[0].variable_environment.index)),
+                  who + " catch variable");
         EXPECT_TRUE(vm.exception_handler_stack[1].lexical_environment.is_none());
     }
     void check(const ExecutionContext& c, const std::string& who) {
@@ -146,13 +160,17 @@ struct SuspendedRuns : ::testing::Test {
         ASSERT_TRUE(c.this_override);
         EXPECT_EQ(text_of(agent, held(c.this_override->environment.index)), who + " override env");
         EXPECT_EQ(text_of(agent, c.this_override->value), who + " this");
-        EXPECT_EQ(text_of(agent, agent.heap.environments.private_environments[HeapIndex<PrivateEnvironmentKind>{
-                                                                                   c.private_environment}]
-                                     .names.at(0)),
-                  who + " private name");
+        EXPECT_EQ(
+            text_of(
+                agent,
+                agent.heap.environments
+                    .private_environments[HeapIndex<PrivateEnvironmentKind>{c.private_environment}]
+                    .names.at(0)),
+            who + " private name");
         ASSERT_EQ(c.function.tag(), Tag::ECMAScriptFunction);
         const ECMAScriptFunctionRecord& f =
-            agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{c.function.heap_index()}];
+            agent.heap.functions
+                .ecmascript[HeapIndex<ECMAScriptFunctionKind>{c.function.heap_index()}];
         EXPECT_EQ(text_of(agent, f.name), who + " function");
         EXPECT_EQ(text_of(agent, held(f.environment.index)), who + " closure");
         EXPECT_EQ(mark_of(f.home_object), who + " home");
@@ -167,7 +185,8 @@ TEST_F(SuspendedRuns, GeneratorsAwaitReactionsContextsAndParkedFramesAreRewritte
     generator.vm = std::move(g.vm);
     generator.context = g.context;
     ScopedValue generator_root = ScopedValue::scope(
-        agent, Value::heap(Tag::Generator, agent.heap.generators.generators.push(std::move(generator)).one_based));
+        agent, Value::heap(Tag::Generator,
+                           agent.heap.generators.generators.push(std::move(generator)).one_based));
     // An await reaction, reached from a pending promise's reaction.
     Made w = make("await");
     AwaitReactionRecord reaction;
@@ -179,9 +198,11 @@ TEST_F(SuspendedRuns, GeneratorsAwaitReactionsContextsAndParkedFramesAreRewritte
     uint32_t await_index = agent.heap.promises.await_reactions.push(std::move(reaction)).one_based;
     garbage();
     uint32_t promise = Promise::create(agent);
-    Promise::record(agent, promise).fulfill_reactions.append(create_promise_reaction(
-        agent, PromiseReactionRecord{std::nullopt, PromiseReactionHandler::of_await(await_index),
-                                     PromiseReactionType::Fulfill}));
+    Promise::record(agent, promise)
+        .fulfill_reactions.append(create_promise_reaction(
+            agent,
+            PromiseReactionRecord{std::nullopt, PromiseReactionHandler::of_await(await_index),
+                                  PromiseReactionType::Fulfill}));
     ScopedValue promise_root = ScopedValue::scope(agent, Promise::value_of(promise));
     // The running context and a parked frame.
     agent.execution_context_stack.push_back(context("running"));
@@ -192,21 +213,26 @@ TEST_F(SuspendedRuns, GeneratorsAwaitReactionsContextsAndParkedFramesAreRewritte
     parked.iterator_stack = std::move(p.vm->iterator_stack);
     parked.exception_handler_stack = std::move(p.vm->exception_handler_stack);
     parked.result = text("parked result");
-    parked.reference = Reference::property(object_marked("parked register base"), PropertyKey::from_string(text("k")), false);
+    parked.reference = Reference::property(object_marked("parked register base"),
+                                           PropertyKey::from_string(text("k")), false);
     park_vm(agent, parked);
     garbage();
 
     ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
     unpark_vm(agent, parked);
 
-    const GeneratorRecord& gr = agent.heap.generators.generators[HeapIndex<GeneratorKind>{generator_root.get(agent).heap_index()}];
+    const GeneratorRecord& gr =
+        agent.heap.generators
+            .generators[HeapIndex<GeneratorKind>{generator_root.get(agent).heap_index()}];
     check(dynamic_cast<const SuspendedVmState&>(*gr.vm), "generator");
     check(*gr.context, "generator");
     EXPECT_EQ(agent.heap.generators.generators.size(), 1u);
 
     const PromiseRecord& pr = Promise::record(agent, promise_root.get(agent).heap_index());
-    const PromiseReactionRecord& rr = agent.heap.promises.reactions[HeapIndex<PromiseReactionKind>{pr.fulfill_reactions.one}];
-    const AwaitReactionRecord& ar = agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{rr.handler.index}];
+    const PromiseReactionRecord& rr =
+        agent.heap.promises.reactions[HeapIndex<PromiseReactionKind>{pr.fulfill_reactions.one}];
+    const AwaitReactionRecord& ar =
+        agent.heap.promises.await_reactions[HeapIndex<AwaitReactionKind>{rr.handler.index}];
     check(dynamic_cast<const SuspendedVmState&>(*ar.vm), "await");
     check(*ar.context, "await");
     EXPECT_TRUE(ar.async_function.same_handle(ar.context->function));
@@ -239,17 +265,20 @@ TEST(RealmRow, TheIntrinsicRootShapesFollowTheirShapes) {
     for (int i = 0; i < 20; ++i) {
         uint32_t o = create_empty_object(agent, kNoObject);
         ASSERT_TRUE(PropertyStorage::push(agent, o, OrdinaryObject::value_of(o),
-                                          PropertyKey{Value::small_string("g" + std::to_string(i))}, Value::integer(i), {}));
+                                          PropertyKey{Value::small_string("g" + std::to_string(i))},
+                                          Value::integer(i), {}));
     }
     const uint32_t realm = create_realm(agent);
     const uint32_t before = realm_record(agent, realm).intrinsic_shapes;
     ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
     const RealmRecord& r = realm_record(agent, realm);
     EXPECT_LT(r.intrinsic_shapes, before);
-    const Value prototypes[4] = {r.object_prototype, r.array_prototype, r.number_prototype, r.string_prototype};
+    const Value prototypes[4] = {r.object_prototype, r.array_prototype, r.number_prototype,
+                                 r.string_prototype};
     for (uint32_t k = 0; k < 4; ++k) {
         ASSERT_LE(r.intrinsic_shapes + k, agent.heap.shapes.size());
-        EXPECT_TRUE(agent.heap.shapes[r.intrinsic_shapes + k].prototype.same_handle(prototypes[k])) << k;
+        EXPECT_TRUE(agent.heap.shapes[r.intrinsic_shapes + k].prototype.same_handle(prototypes[k]))
+            << k;
     }
 }
 

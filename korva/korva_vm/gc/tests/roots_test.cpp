@@ -7,14 +7,19 @@ namespace {
 
 using namespace korva;
 
-size_t scoped_length(const Agent& agent) { return agent.scoped_roots.borrow()->size(); }
-size_t global_length(const Agent& agent) { return agent.global_roots.borrow()->size(); }
+size_t scoped_length(const Agent& agent) {
+    return agent.scoped_roots.borrow()->size();
+}
+size_t global_length(const Agent& agent) {
+    return agent.global_roots.borrow()->size();
+}
 
 TEST(ScopedRoots, InlineValuesAndWellKnownSymbolsTakeNoEntry) {
     Agent agent;
     const Value inline_values[] = {
-        Value::undefined(),           Value::null(),          Value::boolean(true),
-        Value::small_string("abcdefg"), Value::integer(-5),   Value::small_f64_bits(0x3FE0000000000000ull),
+        Value::undefined(),           Value::null(),
+        Value::boolean(true),         Value::small_string("abcdefg"),
+        Value::integer(-5),           Value::small_f64_bits(0x3FE0000000000000ull),
         Value::small_bigint(1),       Value::heap(Tag::Symbol, 4 /* Symbol.iterator */),
         Value::heap(Tag::Symbol, 13),
     };
@@ -46,7 +51,8 @@ TEST(ScopedRoots, MismatchedKindStops) {
     Agent agent;
     ScopedObject object = ScopedObject::scope(agent, Value::heap(Tag::Array, 2));
     EXPECT_TRUE(object.get(agent).same_handle(Value::heap(Tag::Array, 2)));
-    EXPECT_DEATH(ScopedString::scope(agent, Value::heap(Tag::Object, 1)), "Attempted to convert mismatched Scoped");
+    EXPECT_DEATH(ScopedString::scope(agent, Value::heap(Tag::Object, 1)),
+                 "Attempted to convert mismatched Scoped");
 }
 
 TEST(ScopedRoots, TakingTheTopTrimsEmptyEntriesBelowIt) {
@@ -93,7 +99,8 @@ TEST(ScopedCollections, TemporaryEntryKeepsItsListStorage) {
     list.reserve(16);
     list.push_back(Value::integer(7));
     const Value* storage = list.data();
-    agent.scoped_collections.borrow_mut().push(ScopedCollection{kCollectionArguments, std::move(list), 0});
+    agent.scoped_collections.borrow_mut().push(
+        ScopedCollection{kCollectionArguments, std::move(list), 0});
     auto collections = agent.scoped_collections.borrow();
     ASSERT_EQ(collections->size(), 1u);
     const ScopedCollection& entry = collections->back();
@@ -111,9 +118,13 @@ TEST(ScopedRoots, RecordsAndSingleKindHandlesCheckTheirKind) {
     EXPECT_EQ(realm.get_index(agent), 3u);
     ScopedPromise promise = ScopedPromise::scope(agent, Value::heap(Tag::Promise, 8));
     EXPECT_EQ(promise.get_index(agent), 8u);
-    EXPECT_DEATH(ScopedPromise::scope(agent, Value::heap(Tag::Object, 8)), "Attempted to convert mismatched Scoped");
-    EXPECT_DEATH(ScopedFunction::scope(agent, Value::heap(Tag::Array, 1)), "Attempted to convert mismatched Scoped");
-    EXPECT_TRUE(ScopedFunction::scope(agent, Value::unit(Tag::BuiltinProxyRevokerFunction)).get(agent).is_function());
+    EXPECT_DEATH(ScopedPromise::scope(agent, Value::heap(Tag::Object, 8)),
+                 "Attempted to convert mismatched Scoped");
+    EXPECT_DEATH(ScopedFunction::scope(agent, Value::heap(Tag::Array, 1)),
+                 "Attempted to convert mismatched Scoped");
+    EXPECT_TRUE(ScopedFunction::scope(agent, Value::unit(Tag::BuiltinProxyRevokerFunction))
+                    .get(agent)
+                    .is_function());
 }
 
 TEST(GlobalRoots, ReleasedSlotsAreReusedLastReleasedFirst) {
@@ -153,7 +164,8 @@ TEST(GlobalRoots, RecordsAreRootedByKindAndAMismatchStops) {
     EXPECT_DEATH(global_take_record(agent, slot, kRootPromiseReaction),
                  "Invalid Global returned different type than expected");
     EXPECT_EQ(global_take_record(agent, slot, kRootRealm), 7u);
-    EXPECT_DEATH(global_take_record(agent, slot, kRootRealm), "Invalid Global returned different type");
+    EXPECT_DEATH(global_take_record(agent, slot, kRootRealm),
+                 "Invalid Global returned different type");
 }
 
 TEST(RootListsDeathTest, ReentrantBorrowStops) {

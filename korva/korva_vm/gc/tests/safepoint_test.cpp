@@ -64,7 +64,8 @@ TEST_F(Safepoints, TheFirstThresholdIsTheFloorWithoutALimit) {
     options.initial_heap_size = 3u << 20;
     Agent limited(options);
     install_collector(limited);
-    EXPECT_EQ(limited.collection_threshold, 256u << 10);  // a quarter of 1 MiB headroom, at least 256 KiB
+    EXPECT_EQ(limited.collection_threshold,
+              256u << 10);  // a quarter of 1 MiB headroom, at least 256 KiB
 }
 
 TEST_F(Safepoints, ARunningFrameIsCollectedWithItsValuesRewritten) {
@@ -111,7 +112,9 @@ TEST_F(Safepoints, CodeNothingNamesIsFreedInPlace) {
     RootScope scope(agent);
     testing_code::Code body;
     body.op(I::StoreConstant).u16(0).op(I::Return);
-    auto code_with = [&](const std::string& text) { return install(body, {String::from_str(agent, text)}); };
+    auto code_with = [&](const std::string& text) {
+        return install(body, {String::from_str(agent, text)});
+    };
     const uint32_t dead = code_with("dead code's constant");
     const uint32_t rooted = code_with("rooted code's constant");
     Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, rooted);
@@ -121,13 +124,15 @@ TEST_F(Safepoints, CodeNothingNamesIsFreedInPlace) {
     ECMAScriptFunctionRecord f;
     f.executable = function_code;
     ScopedValue function = ScopedValue::scope(
-        agent, Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based));
+        agent,
+        Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based));
     const uint32_t generator_code = code_with("generator code's constant");
     GeneratorRecord g;
     g.state = uint32_t(GeneratorState::Completed);
     g.executable = generator_code;
     ScopedValue generator = ScopedValue::scope(
-        agent, Value::heap(Tag::Generator, agent.heap.generators.generators.push(std::move(g)).one_based));
+        agent,
+        Value::heap(Tag::Generator, agent.heap.generators.generators.push(std::move(g)).one_based));
     const uint32_t also_dead = code_with("other dead code's constant");
 
     ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
@@ -143,7 +148,8 @@ TEST_F(Safepoints, CodeNothingNamesIsFreedInPlace) {
     }
     // The constants of the freed code died with it; the others moved down.
     EXPECT_EQ(agent.heap.strings.size(), 4u);
-    EXPECT_EQ(text_of(agent, agent.executables[rooted - 1].code->constants[0]), "rooted code's constant");
+    EXPECT_EQ(text_of(agent, agent.executables[rooted - 1].code->constants[0]),
+              "rooted code's constant");
     EXPECT_EQ(run(rooted, {}).value.heap_index(), 1u);
     EXPECT_EQ(code_with("new code"), also_dead + 1);
     EXPECT_EQ(function.get(agent).heap_index(), 1u);

@@ -30,19 +30,24 @@ TEST(WeakKeys, Equality) {
         {revoker, {Tag::BoundFunction, 0}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WeakKey::eq(c.a, c.b), c.equal) << int(c.a.tag) << ":" << c.a.payload << " " << int(c.b.tag);
+        EXPECT_EQ(WeakKey::eq(c.a, c.b), c.equal)
+            << int(c.a.tag) << ":" << c.a.payload << " " << int(c.b.tag);
         EXPECT_EQ(WeakKey::eq(c.b, c.a), c.equal);
     }
-    EXPECT_DEATH(WeakKey::eq(WeakKey{Tag::Number, 1}, WeakKey{Tag::Number, 1}), "neither a Symbol nor an object");
+    EXPECT_DEATH(WeakKey::eq(WeakKey{Tag::Number, 1}, WeakKey{Tag::Number, 1}),
+                 "neither a Symbol nor an object");
     EXPECT_FALSE(WeakKey::from_value(Value::integer(1)));
     EXPECT_FALSE(WeakKey::from_value(Value::heap(Tag::String, 1)));
     ASSERT_TRUE(WeakKey::from_value(Value::heap(Tag::Symbol, 2)));
-    EXPECT_TRUE(WeakKey::eq(*WeakKey::from_value(Value::heap(Tag::Symbol, 2)), WeakKey{Tag::Symbol, 2}));
+    EXPECT_TRUE(
+        WeakKey::eq(*WeakKey::from_value(Value::heap(Tag::Symbol, 2)), WeakKey{Tag::Symbol, 2}));
 }
 
 struct Jobs {
     std::vector<Job> handed;
-    static void take(void* data, const Job& job) { static_cast<Jobs*>(data)->handed.push_back(job); }
+    static void take(void* data, const Job& job) {
+        static_cast<Jobs*>(data)->handed.push_back(job);
+    }
 };
 
 struct WeakHeap : ::testing::Test {
@@ -54,12 +59,14 @@ struct WeakHeap : ::testing::Test {
     Value object(int64_t id) {
         uint32_t o = create_empty_object(agent, kNoObject);
         Value v = OrdinaryObject::value_of(o);
-        EXPECT_TRUE(PropertyStorage::push(agent, o, v, id_key, Value::integer(id), ElementDescriptor{}));
+        EXPECT_TRUE(
+            PropertyStorage::push(agent, o, v, id_key, Value::integer(id), ElementDescriptor{}));
         return v;
     }
     int64_t id_of(Value v) {
         EXPECT_EQ(v.tag(), Tag::Object);
-        std::optional<StoredProperty> p = OrdinaryObject::get_own_property(agent, v.heap_index(), id_key);
+        std::optional<StoredProperty> p =
+            OrdinaryObject::get_own_property(agent, v.heap_index(), id_key);
         return p ? p->value.signed_payload() : -1;
     }
     // Objects that die before every live one, so that survivors move.
@@ -68,14 +75,17 @@ struct WeakHeap : ::testing::Test {
     }
     ScopedValue root(Value v) { return ScopedValue::scope(agent, v); }
     static WeakKey key(Value v) { return *WeakKey::from_value(v); }
-    void collect() { ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected); }
+    void collect() {
+        ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    }
     uint32_t objects() { return agent.heap.objects.size(); }
 
     WeakMapHeapData& weak_map(const ScopedValue& r) {
         return agent.heap.exotics.weak_maps[HeapIndex<WeakMapKind>{r.get(agent).heap_index()}];
     }
     ScopedValue new_weak_map() {
-        return root(Value::heap(Tag::WeakMap, agent.heap.exotics.weak_maps.push(WeakMapHeapData{}).one_based));
+        return root(Value::heap(Tag::WeakMap,
+                                agent.heap.exotics.weak_maps.push(WeakMapHeapData{}).one_based));
     }
     std::optional<int64_t> entry_id(const ScopedValue& map, Value k) {
         auto& entries = weak_map(map).entries;
@@ -174,9 +184,11 @@ TEST_F(WeakHeap, WeakRefsHoldTheirTargetsOnlyWhileKept) {
         WeakRefHeapData data;
         data.target = key(target);
         data.kept = c.kept;
-        ScopedValue ref = root(Value::heap(Tag::WeakRef, agent.heap.exotics.weak_refs.push(data).one_based));
+        ScopedValue ref =
+            root(Value::heap(Tag::WeakRef, agent.heap.exotics.weak_refs.push(data).one_based));
         collect();
-        const WeakRefHeapData& after = agent.heap.exotics.weak_refs[HeapIndex<WeakRefKind>{ref.get(agent).heap_index()}];
+        const WeakRefHeapData& after =
+            agent.heap.exotics.weak_refs[HeapIndex<WeakRefKind>{ref.get(agent).heap_index()}];
         if (!c.survives) {
             EXPECT_TRUE(after.target.is_none()) << c.name;
             continue;
@@ -188,7 +200,8 @@ TEST_F(WeakHeap, WeakRefsHoldTheirTargetsOnlyWhileKept) {
 }
 
 TEST_F(WeakHeap, WeakSetsKeepOnlyLiveMembers) {
-    ScopedValue set = root(Value::heap(Tag::WeakSet, agent.heap.exotics.weak_sets.push(WeakSetHeapData{}).one_based));
+    ScopedValue set = root(
+        Value::heap(Tag::WeakSet, agent.heap.exotics.weak_sets.push(WeakSetHeapData{}).one_based));
     auto& sets = agent.heap.exotics.weak_sets;
     garbage(3);
     Value dead = object(1), live = object(2);
@@ -214,12 +227,15 @@ struct Registry : WeakHeap {
         agent.heap.realms.push(RealmRecord{});
         FinalizationRegistryHeapData data;
         data.realm = 1;
-        data.cleanup_callback = Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push({}).one_based);
-        registry = root(Value::heap(Tag::FinalizationRegistry, agent.heap.exotics.finalization_registries.push(data).one_based));
+        data.cleanup_callback =
+            Value::heap(Tag::BuiltinFunction, agent.heap.functions.builtin.push({}).one_based);
+        registry =
+            root(Value::heap(Tag::FinalizationRegistry,
+                             agent.heap.exotics.finalization_registries.push(data).one_based));
     }
     FinalizationRegistryHeapData& data() {
-        return agent.heap.exotics.finalization_registries[
-            HeapIndex<FinalizationRegistryKind>{registry.get(agent).heap_index()}];
+        return agent.heap.exotics.finalization_registries[HeapIndex<FinalizationRegistryKind>{
+            registry.get(agent).heap_index()}];
     }
 };
 
@@ -247,11 +263,13 @@ TEST_F(Registry, DeadTargetsQueueTheirHeldValuesForOneCleanupJob) {
     EXPECT_EQ(id_of(data().targets.at(key(live_root.get(agent)))), 10);
     ASSERT_EQ(data().cleared.size(), 2u);
     std::vector<int64_t> cleared;
-    for (Value v : data().cleared) cleared.push_back(v.tag() == Tag::Object ? id_of(v) : v.signed_payload());
+    for (Value v : data().cleared)
+        cleared.push_back(v.tag() == Tag::Object ? id_of(v) : v.signed_payload());
     std::sort(cleared.begin(), cleared.end());
     EXPECT_EQ(cleared, (std::vector<int64_t>{30, 40}));
     ASSERT_EQ(data().tokens.size(), 2u);
-    EXPECT_TRUE(WeakKey::eq(data().tokens.at(key(token_root.get(agent))), key(live_root.get(agent))));
+    EXPECT_TRUE(
+        WeakKey::eq(data().tokens.at(key(token_root.get(agent))), key(live_root.get(agent))));
     EXPECT_TRUE(data().tokens.at(key(unregistered_root.get(agent))).is_none());
     EXPECT_FALSE(data().tokens.count(key(other_token_root.get(agent))));
 
@@ -340,7 +358,8 @@ struct CleanupJob : ::testing::Test {
         registry = agent.heap.exotics.finalization_registries.push(std::move(data)).one_based;
     }
     FinalizationRegistryHeapData& data() {
-        return agent.heap.exotics.finalization_registries[HeapIndex<FinalizationRegistryKind>{registry}];
+        return agent.heap.exotics
+            .finalization_registries[HeapIndex<FinalizationRegistryKind>{registry}];
     }
     Job take_job() {
         EXPECT_EQ(e.jobs.size(), 1u);

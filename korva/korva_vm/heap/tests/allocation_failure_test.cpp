@@ -16,7 +16,9 @@ namespace {
 
 using namespace korva;
 
-PropertyKey key(const char* name) { return PropertyKey{Value::small_string(name)}; }
+PropertyKey key(const char* name) {
+    return PropertyKey{Value::small_string(name)};
+}
 
 // Refuses the heap requests whose size lies in [low, high] while installed
 // (a request is the block plus the meter's header).
@@ -34,7 +36,8 @@ TEST(AllocationFailure, APushThatCannotGrowLeavesTheObjectAsItWas) {
     Agent agent;
     uint32_t o = create_empty_object(agent, kNoObject);
     for (const char* n : {"a", "b", "c", "d"})
-        ASSERT_TRUE(PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), key(n), Value::integer(1), {}));
+        ASSERT_TRUE(PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), key(n),
+                                          Value::integer(1), {}));
     OrdinaryObject before = OrdinaryObject::record(agent, o);
     uint32_t shapes = agent.heap.shapes.size();
     uint32_t bytes = agent.allocated_since_collection;
@@ -43,7 +46,8 @@ TEST(AllocationFailure, APushThatCannotGrowLeavesTheObjectAsItWas) {
         // The fifth key moves the values to E3, whose column is still empty:
         // the column asks for 8 slots of 8 bytes.
         RefuseRequests refuse(64, 64 + 64);
-        r = PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), key("e"), Value::integer(2), {});
+        r = PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), key("e"),
+                                  Value::integer(2), {});
     }
     ASSERT_FALSE(r);
     EXPECT_FALSE(r.error().capacity_overflow);
@@ -54,7 +58,8 @@ TEST(AllocationFailure, APushThatCannotGrowLeavesTheObjectAsItWas) {
     EXPECT_EQ(agent.allocated_since_collection, bytes);
     EXPECT_EQ(agent.heap.elements.values(ElementArrayKey::E3).slots.count(), 0u);
     // With memory back, the same push succeeds.
-    ASSERT_TRUE(PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), key("e"), Value::integer(2), {}));
+    ASSERT_TRUE(PropertyStorage::push(agent, o, OrdinaryObject::value_of(o), key("e"),
+                                      Value::integer(2), {}));
     EXPECT_EQ(OrdinaryObject::get_own_property(agent, o, key("e"))->value.signed_payload(), 2);
 }
 
@@ -81,7 +86,8 @@ TEST(AllocationFailureDeathTest, ObjectCreationThatCannotAllocateStops) {
             Agent agent;
             uint32_t root = ObjectShape::get_shape_for_prototype(agent, kNoObject);
             uint32_t s = root;
-            for (int i = 0; i < 17; ++i) s = *ObjectShape::add_property(agent, s, PropertyKey{Value::integer(i)});
+            for (int i = 0; i < 17; ++i)
+                s = *ObjectShape::add_property(agent, s, PropertyKey{Value::integer(i)});
             PropertyEntry e{key("a")};
             // The first E6 storage asks for 64 slots of 8 bytes.
             RefuseRequests refuse(512, 512 + 64);

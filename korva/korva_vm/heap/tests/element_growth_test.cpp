@@ -14,9 +14,9 @@ TEST(ElementGrowth, AppendsMoveThroughTheCapacityClasses) {
     ElementArrays arrays;
     ElementsVector v;
     std::vector<std::pair<uint32_t, ElementArrayKey>> moves = {
-        {1, ElementArrayKey::E1},      {3, ElementArrayKey::E2},     {5, ElementArrayKey::E3},
-        {9, ElementArrayKey::E4},      {17, ElementArrayKey::E6},    {65, ElementArrayKey::E8},
-        {257, ElementArrayKey::E10},   {1025, ElementArrayKey::E12}, {4097, ElementArrayKey::E16},
+        {1, ElementArrayKey::E1},     {3, ElementArrayKey::E2},     {5, ElementArrayKey::E3},
+        {9, ElementArrayKey::E4},     {17, ElementArrayKey::E6},    {65, ElementArrayKey::E8},
+        {257, ElementArrayKey::E10},  {1025, ElementArrayKey::E12}, {4097, ElementArrayKey::E16},
         {65537, ElementArrayKey::E24}};
     size_t next = 0;
     ElementArrayKey before = v.cls;
@@ -44,7 +44,8 @@ TEST(ElementGrowth, OnlyNonDefaultAttributesAreRecorded) {
     ASSERT_TRUE(arrays.grow_for_push(v, Value::integer(0), ElementDescriptor{}));
     ElementDescriptor read_only{uint8_t(4), Value::empty(), Value::empty()};
     ASSERT_TRUE(arrays.grow_for_push(v, Value::integer(1), read_only));
-    for (int i = 2; i < 12; ++i) ASSERT_TRUE(arrays.grow_for_push(v, Value::integer(i), ElementDescriptor{}));
+    for (int i = 2; i < 12; ++i)
+        ASSERT_TRUE(arrays.grow_for_push(v, Value::integer(i), ElementDescriptor{}));
     EXPECT_FALSE(arrays.slot_descriptor(v, 0));
     ASSERT_TRUE(arrays.slot_descriptor(v, 1));
     EXPECT_FALSE(arrays.slot_descriptor(v, 1)->writable());

@@ -11,8 +11,12 @@ namespace {
 using namespace korva;
 using K = ElementArrayKey;
 
-Value int_value(int64_t i) { return Value::integer(i); }
-PropertyKey key(const char* name) { return PropertyKey{Value::small_string(name)}; }
+Value int_value(int64_t i) {
+    return Value::integer(i);
+}
+PropertyKey key(const char* name) {
+    return PropertyKey{Value::small_string(name)};
+}
 
 std::vector<Value> ints(std::initializer_list<int64_t> list) {
     std::vector<Value> out;
@@ -27,18 +31,20 @@ std::vector<int64_t> read(ElementArrays& a, const ElementsVector& v) {
     return out;
 }
 
-ElementDescriptor read_only() { return ElementDescriptor{4, Value::empty(), Value::empty()}; }
+ElementDescriptor read_only() {
+    return ElementDescriptor{4, Value::empty(), Value::empty()};
+}
 
 TEST(ElementClasses, SmallestClassAtEveryBoundary) {
     struct Case {
         uint32_t n;
         K cls;
-    } cases[] = {{0, K::Empty},      {1, K::E1},         {2, K::E1},          {3, K::E2},
-                 {4, K::E2},         {5, K::E3},         {8, K::E3},          {9, K::E4},
-                 {16, K::E4},        {17, K::E6},        {32, K::E6},         {33, K::E6},
-                 {256, K::E8},       {257, K::E10},      {1024, K::E10},      {1025, K::E12},
-                 {64, K::E6},        {65, K::E8},        {4096, K::E12},      {4097, K::E16},
-                 {65536, K::E16},    {65537, K::E24},    {16777216, K::E24},  {16777217, K::E32},
+    } cases[] = {{0, K::Empty},       {1, K::E1},      {2, K::E1},         {3, K::E2},
+                 {4, K::E2},          {5, K::E3},      {8, K::E3},         {9, K::E4},
+                 {16, K::E4},         {17, K::E6},     {32, K::E6},        {33, K::E6},
+                 {256, K::E8},        {257, K::E10},   {1024, K::E10},     {1025, K::E12},
+                 {64, K::E6},         {65, K::E8},     {4096, K::E12},     {4097, K::E16},
+                 {65536, K::E16},     {65537, K::E24}, {16777216, K::E24}, {16777217, K::E32},
                  {UINT32_MAX, K::E32}};
     for (const Case& c : cases) EXPECT_EQ(smallest_class(c.n), c.cls) << c.n;
     EXPECT_EQ(class_name(K::E6), "E6");
@@ -99,7 +105,8 @@ TEST(ElementArrays, PushesNumberStoragesFromOne) {
     // Boxed: a storage holds exactly what it was given.
     EXPECT_EQ(*a.push_values(K::E24, {}, std::nullopt), 1u);
     EXPECT_EQ(a.values(K::E24).slots.boxes[0].size(), 0u);
-    EXPECT_DEATH((void)a.push_values(K::E1, ints({1, 2, 3}), std::nullopt), "assertion failed: source.len\\(\\) <= N");
+    EXPECT_DEATH((void)a.push_values(K::E1, ints({1, 2, 3}), std::nullopt),
+                 "assertion failed: source.len\\(\\) <= N");
     EXPECT_DEATH((void)a.allocate_with_capacity(K::Empty, ints({1}), std::nullopt),
                  "source.is_empty\\(\\) && descriptors.is_none\\(\\)");
     EXPECT_EQ(*a.allocate_with_capacity(K::EmptyIntrinsic, {}, std::nullopt), 1u);
@@ -121,16 +128,20 @@ TEST(ElementArrays, PlainStoragesMatchTheGeneralAppend) {
         std::vector<int64_t> slots{-1, -1, -1, -1};
         for (size_t k = 0; k < source.size(); ++k) slots[k] = i + int64_t(k);
         expected.push_back(slots);
-        EXPECT_EQ(plain.values(K::E2).slots.column.capacity(), general.values(K::E2).slots.column.capacity()) << i;
+        EXPECT_EQ(plain.values(K::E2).slots.column.capacity(),
+                  general.values(K::E2).slots.column.capacity())
+            << i;
     }
     for (uint32_t n = 1; n <= expected.size(); ++n)
         EXPECT_EQ(read(plain, ElementsVector{4, n, K::E2, 0}), expected[n - 1]) << n;
-    EXPECT_EQ(read(plain, ElementsVector{16, *plain.push_vacant(K::E4), K::E4, 0}), std::vector<int64_t>(16, -1));
+    EXPECT_EQ(read(plain, ElementsVector{16, *plain.push_vacant(K::E4), K::E4, 0}),
+              std::vector<int64_t>(16, -1));
     // Boxed: just the source, lengthened only when asked.
     auto boxed = plain.push_plain(K::E24, ints({7, 8}));
     ASSERT_TRUE(boxed);
     EXPECT_EQ(plain.values(K::E24).slots.boxes[*boxed - 1].size(), 2u);
-    EXPECT_DEATH((void)plain.push_plain(K::E1, ints({1, 2, 3})), "assertion failed: source.len\\(\\) <= N");
+    EXPECT_DEATH((void)plain.push_plain(K::E1, ints({1, 2, 3})),
+                 "assertion failed: source.len\\(\\) <= N");
     EXPECT_DEATH((void)plain.push_plain(K::Empty, {}), "a plain storage of an empty class");
 }
 
@@ -145,10 +156,11 @@ TEST(SlotColumns, KeepTheirSlotsWhileTheBlockGrowsAndShrinks) {
     };
     constexpr size_t kAny = SIZE_MAX;
     const Step steps[] = {
-        {Push, 1, 4},           {Push, 4, 8},           {Fill, 4, 16},          {Append, 9, 32},
-        {Reserve, 3, 32},       {Reserve, 300000, 300000},                      {Push, 70000, 300000},
-        {Fill, 300000, 600000}, {Shrink, 10, 370018},   {Truncate, 1000, kAny}, {Shrink, 1500, 1500},
-        {Shrink, 0, 1000},      {Append, 4000, 5000},   {Truncate, 0, kAny},    {Shrink, 0, 0},
+        {Push, 1, 4},           {Push, 4, 8},           {Fill, 4, 16},
+        {Append, 9, 32},        {Reserve, 3, 32},       {Reserve, 300000, 300000},
+        {Push, 70000, 300000},  {Fill, 300000, 600000}, {Shrink, 10, 370018},
+        {Truncate, 1000, kAny}, {Shrink, 1500, 1500},   {Shrink, 0, 1000},
+        {Append, 4000, 5000},   {Truncate, 0, kAny},    {Shrink, 0, 0},
         {Push, 2, 4},
     };
     SlotColumn<Value> column;
@@ -173,8 +185,12 @@ TEST(SlotColumns, KeepTheirSlotsWhileTheBlockGrowsAndShrinks) {
                 expected.insert(expected.end(), run.begin(), run.end());
                 break;
             }
-            case Reserve: column.reserve(s.n); break;
-            case Shrink: column.shrink_to(s.n); break;
+            case Reserve:
+                column.reserve(s.n);
+                break;
+            case Shrink:
+                column.shrink_to(s.n);
+                break;
             case Truncate:
                 column.truncate(s.n);
                 expected.resize(std::min(expected.size(), s.n));
@@ -230,7 +246,8 @@ TEST(ElementArrays, BoxedStorageLengthensOnlyWhenAsked) {
     ElementsVector v{6, *index, K::E24, 0};
     EXPECT_DEATH((void)a.get(v), "out of range for slice");
     ASSERT_TRUE(a.reserve_item_length(K::E24, *index, 9));
-    EXPECT_EQ(read(a, ElementsVector{9, *index, K::E24, 0}), (std::vector<int64_t>{1, 2, 3, 4, 5, -1, -1, -1, -1}));
+    EXPECT_EQ(read(a, ElementsVector{9, *index, K::E24, 0}),
+              (std::vector<int64_t>{1, 2, 3, 4, 5, -1, -1, -1, -1}));
     // Inline classes already own all their slots.
     ASSERT_TRUE(a.reserve_item_length(K::E1, 99, 2));
     EXPECT_DEATH((void)a.reserve_item_length(K::E24, 5, 1), "Invalid storage index");
@@ -239,17 +256,21 @@ TEST(ElementArrays, BoxedStorageLengthensOnlyWhenAsked) {
 TEST(ElementArrays, MissingStoragesStop) {
     ElementArrays a;
     (void)a.push_values(K::E1, ints({1}), std::nullopt);
-    EXPECT_DEATH((void)a.get(ElementsVector{1, 0, K::E1, 0}), "Invalid ElementsVector: No item at index");
-    EXPECT_DEATH((void)a.get(ElementsVector{1, 2, K::E1, 0}), "Invalid ElementsVector: No item at index");
+    EXPECT_DEATH((void)a.get(ElementsVector{1, 0, K::E1, 0}),
+                 "Invalid ElementsVector: No item at index");
+    EXPECT_DEATH((void)a.get(ElementsVector{1, 2, K::E1, 0}),
+                 "Invalid ElementsVector: No item at index");
     EXPECT_DEATH((void)a.get(ElementsVector{3, 1, K::E1, 0}), "out of range for slice");
-    EXPECT_DEATH((void)a.get_descriptors(ElementsVector{0, 1, K::Empty, 0}), "entered unreachable code");
+    EXPECT_DEATH((void)a.get_descriptors(ElementsVector{0, 1, K::Empty, 0}),
+                 "entered unreachable code");
 }
 
 TEST(ElementDescriptors, ListBecomesATableAtTheNinthSlot) {
     ElementDescriptors d;
     for (uint32_t slot = 0; slot < 8; ++slot) d.insert(slot * 3, read_only());
     EXPECT_FALSE(d.is_table());
-    auto old = d.insert(6, ElementDescriptor{1, Value::empty(), Value::empty()});  // replace, no conversion
+    auto old = d.insert(
+        6, ElementDescriptor{1, Value::empty(), Value::empty()});  // replace, no conversion
     ASSERT_TRUE(old);
     EXPECT_EQ(old->code, 4);
     EXPECT_FALSE(d.is_table());
@@ -273,15 +294,18 @@ TEST(ElementDescriptors, EqualityComparesTheFunctionsTheCodeUses) {
         ElementDescriptor a, b;
         bool equal;
     } cases[] = {
-        {{4, f, g}, {4, g, f}, true},                       // data: functions ignored
-        {{12, f, Value::empty()}, {12, f, g}, true},        // getter only
+        {{4, f, g}, {4, g, f}, true},                 // data: functions ignored
+        {{12, f, Value::empty()}, {12, f, g}, true},  // getter only
         {{12, f, Value::empty()}, {12, g, Value::empty()}, false},
-        {{16, Value::empty(), f}, {16, g, f}, true},        // setter only
+        {{16, Value::empty(), f}, {16, g, f}, true},  // setter only
         {{20, f, g}, {20, f, f}, false},
         {{21, f, g}, {20, f, g}, false},
-        {{12, Value::unit(Tag::BuiltinProxyRevokerFunction), {}}, {12, Value::unit(Tag::BuiltinProxyRevokerFunction), {}}, true},
+        {{12, Value::unit(Tag::BuiltinProxyRevokerFunction), {}},
+         {12, Value::unit(Tag::BuiltinProxyRevokerFunction), {}},
+         true},
     };
-    for (const Case& c : cases) EXPECT_EQ(ElementDescriptor::eq(c.a, c.b), c.equal) << int(c.a.code);
+    for (const Case& c : cases)
+        EXPECT_EQ(ElementDescriptor::eq(c.a, c.b), c.equal) << int(c.a.code);
 }
 
 TEST(ElementArrays, DescriptorsSurviveGrowthAsACopy) {
@@ -324,7 +348,8 @@ struct WriteFixture : ::testing::Test {
     void SetUp() override {
         ElementDescriptors d;
         d.insert(2, read_only());
-        d.insert(1, ElementDescriptor{3, Value::empty(), Value::empty()});  // writable, hidden, fixed
+        d.insert(1,
+                 ElementDescriptor{3, Value::empty(), Value::empty()});  // writable, hidden, fixed
         auto index = a.allocate_with_capacity(K::E2, ints({0, 1, 2, 3}), d);
         v = ElementsVector{4, *index, K::E2, 1};
     }
@@ -364,7 +389,8 @@ TEST_F(WriteFixture, WritesTakingTurnsKeepTheirPairsAndAnAttributeChangeDropsThe
     // Elements 0, 1 and 3 are writable; writes alternate between them.
     for (int round = 0; round < 3; ++round)
         for (uint32_t k : {0u, 1u, 3u}) EXPECT_TRUE(a.try_set_existing(v, k, int_value(round)));
-    EXPECT_TRUE(cache().holds(v.index, 0) && cache().holds(v.index, 1) && cache().holds(v.index, 3));
+    EXPECT_TRUE(cache().holds(v.index, 0) && cache().holds(v.index, 1) &&
+                cache().holds(v.index, 3));
     // Opening the attributes for a change empties every pair, so element 0
     // made read-only afterwards refuses the next write.
     StorageAccess access = a.get_descriptors(v);
@@ -440,7 +466,8 @@ TEST(KeyLists, VacantMarkerNeedsBothParts) {
     EXPECT_TRUE(is_vacant_key(slots[1]));
     EXPECT_FALSE(is_vacant_key(PropertyKey{Value::heap(Tag(0x86), 0xFFFFFFFEu)}));
     EXPECT_FALSE(is_vacant_key(PropertyKey{Value::heap(Tag(0x85), 0xFFFFFFFFu)}));
-    EXPECT_DEATH((void)a.push_keys(K::E1, std::vector<PropertyKey>(3, key("a"))), "source.len\\(\\) <= N");
+    EXPECT_DEATH((void)a.push_keys(K::E1, std::vector<PropertyKey>(3, key("a"))),
+                 "source.len\\(\\) <= N");
 }
 
 TEST(KeyLists, PrefixCopyInline) {
@@ -475,8 +502,10 @@ TEST(KeyLists, PrefixCopyBoxedKeepsTheSourceLength) {
         std::span<PropertyKey> slots = a.key_slots(K::E24, *p + 1);
         ASSERT_EQ(slots.size(), 5u) << c.len;
         for (uint32_t i = 0; i < 5; ++i)
-            if (i < c.kept) EXPECT_EQ(slots[i], five[i]);
-            else EXPECT_TRUE(is_vacant_key(slots[i]));
+            if (i < c.kept)
+                EXPECT_EQ(slots[i], five[i]);
+            else
+                EXPECT_TRUE(is_vacant_key(slots[i]));
     }
     ASSERT_TRUE(a.ensure_key_storage(K::E24, 0, 8));
     EXPECT_EQ(a.key_slots(K::E24, 1).size(), 8u);
@@ -499,8 +528,10 @@ TEST(KeyLists, AllocateWithCapacityPicksTheCopyBySize) {
         std::span<PropertyKey> slots = a.key_slots(r->cls, r->index);
         EXPECT_EQ(slots.size(), capacity(c.cls));
         for (uint32_t i = 0; i < slots.size(); ++i)
-            if (i < c.count) EXPECT_EQ(slots[i], three[i]);
-            else EXPECT_TRUE(is_vacant_key(slots[i]));
+            if (i < c.count)
+                EXPECT_EQ(slots[i], three[i]);
+            else
+                EXPECT_TRUE(is_vacant_key(slots[i]));
     }
     auto from_empty = a.copy_keys_into_class(K::E1, K::Empty, 1, 1);
     EXPECT_TRUE(is_vacant_key(a.key_slots(K::E1, *from_empty)[0]));
@@ -519,7 +550,7 @@ TEST(KeyLists, CopyWithoutOneKey) {
     struct Case {
         uint32_t len, r;
         K from, to;
-    } cases[] = {{2, 0, K::E1, K::E1}, {2, 1, K::E1, K::E1}, {3, 1, K::E2, K::E1},
+    } cases[] = {{2, 0, K::E1, K::E1},  {2, 1, K::E1, K::E1},   {3, 1, K::E2, K::E1},
                  {17, 0, K::E6, K::E4}, {17, 16, K::E6, K::E4}, {17, 5, K::E6, K::E4},
                  {65, 3, K::E8, K::E6}, {6, 2, K::E3, K::E3}};
     for (const Case& c : cases) {
@@ -534,8 +565,10 @@ TEST(KeyLists, CopyWithoutOneKey) {
         std::span<PropertyKey> slots = a.key_slots(r->cls, r->index);
         ASSERT_EQ(slots.size(), capacity(c.to));
         for (uint32_t i = 0; i < slots.size(); ++i)
-            if (i < expected.size()) EXPECT_EQ(slots[i], expected[i]) << c.len << " " << c.r << " " << i;
-            else EXPECT_TRUE(is_vacant_key(slots[i]));
+            if (i < expected.size())
+                EXPECT_EQ(slots[i], expected[i]) << c.len << " " << c.r << " " << i;
+            else
+                EXPECT_TRUE(is_vacant_key(slots[i]));
         // The source is untouched.
         std::span<const PropertyKey> source = a.get_keys(c.from, *src, c.len);
         EXPECT_TRUE(std::equal(source.begin(), source.end(), keys.begin()));
@@ -575,8 +608,10 @@ TEST(ElementArrays, MoveValuesWithoutRenumbersDescriptors) {
     EXPECT_TRUE(a.values(K::E1).has_descriptors_bit(*moved2));
 
     EXPECT_EQ(*a.move_values_without(K::E1, *moved2, K::Empty, 1, 0), 1u);
-    EXPECT_DEATH((void)a.move_values_without(K::E2, *src2, K::E2, 3, 0), "Should not request realloc with same capacity");
-    EXPECT_DEATH((void)a.move_values_without(K::E2, *src2, K::E1, 3, 3), "removal_index < source_length");
+    EXPECT_DEATH((void)a.move_values_without(K::E2, *src2, K::E2, 3, 0),
+                 "Should not request realloc with same capacity");
+    EXPECT_DEATH((void)a.move_values_without(K::E2, *src2, K::E1, 3, 3),
+                 "removal_index < source_length");
 }
 
 TEST(ElementArrays, MoveValuesFromASharedMapGivesAPrivateCopy) {
@@ -603,7 +638,8 @@ TEST(ElementArrays, CloneItemCopiesTheWholeItem) {
     EXPECT_NE(copy.index, *src);
     EXPECT_EQ(copy.extensible, 1);
     a.get(ElementsVector{3, *src, K::E2, 0})[0] = int_value(9);
-    EXPECT_EQ(read(a, ElementsVector{4, copy.index, K::E2, 0}), (std::vector<int64_t>{1, 2, 3, -1}));
+    EXPECT_EQ(read(a, ElementsVector{4, copy.index, K::E2, 0}),
+              (std::vector<int64_t>{1, 2, 3, -1}));
     auto boxed = a.allocate_with_capacity(K::E24, ints({4, 5}), std::nullopt);
     ValuesReference bcopy = *a.clone_item(ValuesReference{2, *boxed, K::E24, 1});
     EXPECT_EQ(read(a, ElementsVector{2, bcopy.index, K::E24, 0}), (std::vector<int64_t>{4, 5}));

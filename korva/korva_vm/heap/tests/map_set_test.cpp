@@ -20,7 +20,7 @@ namespace {
 using namespace korva;
 
 class MapSetData : public ::testing::Test {
-protected:
+  protected:
     Agent agent;
     MapIndex map = map_create(agent);
     SetIndex set = set_create(agent);
@@ -54,7 +54,8 @@ TEST_F(MapSetData, EveryNaNIsOneKey) {
     EXPECT_EQ(map_get(agent, map, quiet).signed_payload(), 1);
     EXPECT_EQ(map_get(agent, map, payload_a).signed_payload(), 1);
     // An inline double NaN with other payload bits is the same key.
-    EXPECT_EQ(map_get(agent, map, Value::small_f64_bits(0xFFF4000000000000ull)).signed_payload(), 1);
+    EXPECT_EQ(map_get(agent, map, Value::small_f64_bits(0xFFF4000000000000ull)).signed_payload(),
+              1);
     map_set_entry(agent, map, payload_b, Value::integer(2));
     EXPECT_EQ(record().keys.size(), 1u);
     EXPECT_EQ(map_get(agent, map, quiet).signed_payload(), 2);
@@ -62,7 +63,8 @@ TEST_F(MapSetData, EveryNaNIsOneKey) {
     set_add(agent, set, payload_b);
     set_add(agent, set, quiet);
     EXPECT_EQ(agent.heap.sets[set].values.size(), 1u);
-    EXPECT_TRUE(agent.heap.sets[set].values[0].bits_equal(Value::small_f64_bits(kCanonicalNaNBits)));
+    EXPECT_TRUE(
+        agent.heap.sets[set].values[0].bits_equal(Value::small_f64_bits(kCanonicalNaNBits)));
 }
 
 TEST_F(MapSetData, OverwriteKeepsPositionAndFirstKey) {
@@ -114,8 +116,10 @@ TEST_F(MapSetData, SetStoresEachValueOnce) {
 }
 
 TEST_F(MapSetData, ManyEntriesGrowTheIndex) {
-    for (int i = 0; i < 1000; ++i) map_set_entry(agent, map, Value::integer(i * 7), Value::integer(i));
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(map_get(agent, map, Value::integer(i * 7)).signed_payload(), i);
+    for (int i = 0; i < 1000; ++i)
+        map_set_entry(agent, map, Value::integer(i * 7), Value::integer(i));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(map_get(agent, map, Value::integer(i * 7)).signed_payload(), i);
     EXPECT_FALSE(map_has(agent, map, Value::integer(3)));
     EXPECT_EQ(record().index.table.item_count(), 1000u);
 }
@@ -156,7 +160,8 @@ std::vector<int64_t> walk_keys(Agent& agent, MapIndex map) {
 }
 
 TEST_F(MapSetData, DeleteLeavesHolesAndKeepsPositions) {
-    for (int i = 0; i < 4; ++i) map_set_entry(agent, map, Value::integer(i), Value::integer(10 * i));
+    for (int i = 0; i < 4; ++i)
+        map_set_entry(agent, map, Value::integer(i), Value::integer(10 * i));
     EXPECT_TRUE(map_delete(agent, map, num(1.0)));
     EXPECT_FALSE(map_delete(agent, map, Value::integer(1)));
     EXPECT_FALSE(map_delete(agent, map, Value::integer(9)));
@@ -179,15 +184,16 @@ TEST_F(MapSetData, WalkSeesMutationsMadeDuringIt) {
         int64_t key = record().keys[*p].signed_payload();
         seen.push_back(key);
         if (key == 0) {
-            map_delete(agent, map, Value::integer(2));           // not yet visited: skipped
-            map_delete(agent, map, Value::integer(3));           // deleted and added again:
+            map_delete(agent, map, Value::integer(2));  // not yet visited: skipped
+            map_delete(agent, map, Value::integer(3));  // deleted and added again:
             map_set_entry(agent, map, Value::integer(3), Value::integer(33));  // visited at the end
             map_set_entry(agent, map, Value::integer(1), Value::integer(-1));  // replaced in place
         }
         if (key == 1) {
             EXPECT_EQ(record().values[*p].signed_payload(), -1);
         }
-        if (key == 3) map_set_entry(agent, map, Value::integer(4), Value::integer(4));  // appended: visited
+        if (key == 3)
+            map_set_entry(agent, map, Value::integer(4), Value::integer(4));  // appended: visited
     }
     EXPECT_EQ(seen, (std::vector<int64_t>{0, 1, 3, 4}));
 }
@@ -244,7 +250,8 @@ TEST_F(MapSetData, SetDeleteClearAndWalk) {
 
 TEST_F(MapSetData, RebuildAfterDeletesAndAFlaggedCollection) {
     for (int i = 0; i < 30; ++i) set_add(agent, set, Value::heap(Tag::Object, uint32_t(100 + i)));
-    for (int i = 0; i < 30; i += 2) set_delete(agent, set, Value::heap(Tag::Object, uint32_t(100 + i)));
+    for (int i = 0; i < 30; i += 2)
+        set_delete(agent, set, Value::heap(Tag::Object, uint32_t(100 + i)));
     // A collection renumbers every object to (old - 90) and flags the Set.
     for (Value& v : agent.heap.sets[set].values)
         if (!v.is_empty()) v = Value::heap(Tag::Object, v.heap_index() - 90);
@@ -276,7 +283,8 @@ TEST_F(MapSetData, RandomOperationsAgreeWithAModel) {
     };
     std::vector<std::pair<int, int64_t>> model;  // canonical id, value
     auto model_find = [&](int id) {
-        return std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == canonical(id); });
+        return std::find_if(model.begin(), model.end(),
+                            [&](const auto& e) { return e.first == canonical(id); });
     };
     for (int step = 0; step < 20000; ++step) {
         int id = int(rng() % 33);
@@ -285,8 +293,10 @@ TEST_F(MapSetData, RandomOperationsAgreeWithAModel) {
             int64_t value = step;
             map_set_entry(agent, map, key_of(id), Value::integer(value));
             auto it = model_find(id);
-            if (it != model.end()) it->second = value;
-            else model.emplace_back(canonical(id), value);
+            if (it != model.end())
+                it->second = value;
+            else
+                model.emplace_back(canonical(id), value);
         } else if (op < 80) {
             auto it = model_find(id);
             ASSERT_EQ(map_delete(agent, map, key_of(id)), it != model.end()) << step;
@@ -341,7 +351,8 @@ TEST(MapColumnStore, RetainMovesWholeRows) {
         MapIndex m{k + 1};
         EXPECT_EQ(agent.heap.maps[m].backing_object, want[k].backing);
         EXPECT_EQ(agent.heap.maps[m].needs_rehash, want[k].rehash);
-        EXPECT_EQ(map_get(agent, m, Value::integer(want[k].key)).signed_payload(), 100 + want[k].key);
+        EXPECT_EQ(map_get(agent, m, Value::integer(want[k].key)).signed_payload(),
+                  100 + want[k].key);
         EXPECT_EQ(map_size(agent, m), 1u);
     }
     EXPECT_DEATH(agent.heap.maps[MapIndex{3}], "Map\\(3\\)");

@@ -33,9 +33,10 @@ struct ModelObject {
 };
 
 class RandomObjects {
-public:
+  public:
     RandomObjects(uint32_t seed, int named_keys) : rng_(seed) {
-        for (int i = 0; i < named_keys; ++i) keys_.push_back(PropertyKey{Value::small_string("p" + std::to_string(i))});
+        for (int i = 0; i < named_keys; ++i)
+            keys_.push_back(PropertyKey{Value::small_string("p" + std::to_string(i))});
         keys_.push_back(PropertyKey{Value::integer(0)});
         keys_.push_back(PropertyKey{Value::integer(7)});
         keys_.push_back(PropertyKey{Value::heap(Tag::Symbol, 3)});
@@ -48,14 +49,22 @@ public:
         uint32_t op = pick(1000);
         // Half of the steps go to a few objects, so that some grow large.
         ModelObject& o = objects_[pick(2) ? pick(4) : pick(uint32_t(objects_.size()))];
-        if (op < 480) define(o);
-        else if (op < 680) write(o);
-        else if (op < 920) remove(o);
-        else if (op < 955) copy(o);
-        else if (op < 975) add_object();
-        else if (op < 985) make_prototype(o);
-        else if (op < 995) ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent_, o.index));
-        else lock(o);
+        if (op < 480)
+            define(o);
+        else if (op < 680)
+            write(o);
+        else if (op < 920)
+            remove(o);
+        else if (op < 955)
+            copy(o);
+        else if (op < 975)
+            add_object();
+        else if (op < 985)
+            make_prototype(o);
+        else if (op < 995)
+            ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent_, o.index));
+        else
+            lock(o);
     }
 
     size_t largest() const {
@@ -71,7 +80,7 @@ public:
         }
     }
 
-private:
+  private:
     uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
     PropertyKey any_key() { return keys_[pick(uint32_t(keys_.size()))]; }
     Value any_value() { return Value::integer(int64_t(pick(1000000))); }
@@ -98,12 +107,22 @@ private:
         PropertyKey k = any_key();
         PropertyDescriptor d;
         switch (pick(4)) {
-            case 0: d = PropertyDescriptor::data(any_value(), true, true, true); break;
-            case 1: d = PropertyDescriptor::data(any_value(), pick(2), pick(2), pick(2)); break;
-            case 2: d = PropertyDescriptor{any_value(), {}, {}, 2, bool(pick(2)), bool(pick(2))}; break;
+            case 0:
+                d = PropertyDescriptor::data(any_value(), true, true, true);
+                break;
+            case 1:
+                d = PropertyDescriptor::data(any_value(), pick(2), pick(2), pick(2));
+                break;
+            case 2:
+                d = PropertyDescriptor{any_value(), {}, {}, 2, bool(pick(2)), bool(pick(2))};
+                break;
             default:
-                d = PropertyDescriptor{Value::empty(), pick(2) ? function() : Value::undefined(),
-                                       pick(2) ? function() : Value::empty(), 2, bool(pick(2)), bool(pick(2))};
+                d = PropertyDescriptor{Value::empty(),
+                                       pick(2) ? function() : Value::undefined(),
+                                       pick(2) ? function() : Value::empty(),
+                                       2,
+                                       bool(pick(2)),
+                                       bool(pick(2))};
         }
         ASSERT_TRUE(PropertyStorage::set(agent_, o.index, OrdinaryObject::value_of(o.index), k, d));
         StoredProperty s = descriptor_to_storage(d);
@@ -123,15 +142,18 @@ private:
         ASSERT_EQ(slot.has_value(), p != nullptr);
         if (!p) return;
         bool writable = !p->value.is_empty() && (p->code == kDefaultDescriptorCode || p->code < 4);
-        bool wrote = agent_.heap.elements.try_set_existing(OrdinaryObject::values_vector(agent_, o.index), *slot, v);
+        bool wrote = agent_.heap.elements.try_set_existing(
+            OrdinaryObject::values_vector(agent_, o.index), *slot, v);
         ASSERT_EQ(wrote, writable);
         if (wrote) p->value = v;
     }
 
     void remove(ModelObject& o) {
         PropertyKey k = any_key();
-        if (pick(3) == 0 && !o.properties.empty()) k = o.properties[pick(uint32_t(o.properties.size()))].key;
-        bool deleted = ordinary_delete(agent_, OrdinaryObject::value_of(o.index), o.index, k).value();
+        if (pick(3) == 0 && !o.properties.empty())
+            k = o.properties[pick(uint32_t(o.properties.size()))].key;
+        bool deleted =
+            ordinary_delete(agent_, OrdinaryObject::value_of(o.index), o.index, k).value();
         ModelProperty* p = o.find(k);
         bool expected = !p || (p->code & 1) == 0 || p->code == kDefaultDescriptorCode;
         ASSERT_EQ(deleted, expected);
@@ -139,7 +161,9 @@ private:
     }
 
     void copy(ModelObject& source) {
-        uint32_t target_index = create_empty_object(agent_, agent_.heap.shapes[OrdinaryObject::record(agent_, source.index).shape].prototype);
+        uint32_t target_index = create_empty_object(
+            agent_,
+            agent_.heap.shapes[OrdinaryObject::record(agent_, source.index).shape].prototype);
         ModelObject target{target_index, {}, true};
         if (OrdinaryObject::try_copy_properties_from(agent_, target_index, source.index)) {
             target.properties = source.properties;
@@ -157,7 +181,8 @@ private:
         const ObjectShapeRecord& shape = agent_.heap.shapes[record.shape];
         ASSERT_EQ(shape.key_count, o.properties.size());
         ASSERT_EQ(shape.values_class, smallest_class(shape.key_count));
-        std::span<const PropertyKey> keys = agent_.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count);
+        std::span<const PropertyKey> keys =
+            agent_.heap.elements.get_keys(shape.keys_class, shape.keys, shape.key_count);
         ElementsVector v = OrdinaryObject::values_vector(agent_, o.index);
         std::span<Value> values = agent_.heap.elements.get(v);
         for (uint32_t i = 0; i < o.properties.size(); ++i) {
@@ -165,11 +190,13 @@ private:
             ASSERT_EQ(keys[i], p.key) << "object " << o.index << " slot " << i;
             ASSERT_TRUE(values[i].bits_equal(p.value)) << "object " << o.index << " slot " << i;
             auto d = agent_.heap.elements.slot_descriptor(v, i);
-            ASSERT_EQ(d ? d->code : kDefaultDescriptorCode, p.code) << "object " << o.index << " slot " << i;
+            ASSERT_EQ(d ? d->code : kDefaultDescriptorCode, p.code)
+                << "object " << o.index << " slot " << i;
         }
         // Slots past the keys of an inline storage are holes.
         if (!is_empty_class(v.cls) && uint8_t(v.cls) < uint8_t(ElementArrayKey::E24)) {
-            std::span<Value> all = agent_.heap.elements.get(ElementsVector{capacity(v.cls), v.index, v.cls, 0});
+            std::span<Value> all =
+                agent_.heap.elements.get(ElementsVector{capacity(v.cls), v.index, v.cls, 0});
             for (uint32_t i = shape.key_count; i < all.size(); ++i) ASSERT_TRUE(all[i].is_empty());
         }
     }

@@ -12,9 +12,15 @@ namespace {
 using namespace korva;
 using K = ElementArrayKey;
 
-PropertyKey key(const std::string& name) { return PropertyKey{Value::small_string(name)}; }
-Value fn(uint32_t i) { return Value::heap(Tag::ECMAScriptFunction, i); }
-Value num(int64_t i) { return Value::integer(i); }
+PropertyKey key(const std::string& name) {
+    return PropertyKey{Value::small_string(name)};
+}
+Value fn(uint32_t i) {
+    return Value::heap(Tag::ECMAScriptFunction, i);
+}
+Value num(int64_t i) {
+    return Value::integer(i);
+}
 
 struct ObjectFixture : ::testing::Test {
     Agent agent;
@@ -95,7 +101,8 @@ TEST_F(ObjectFixture, SetRedefinesAndRemovesDescriptors) {
     uint32_t bytes = agent.allocated_since_collection;
     define(o, "a", PropertyDescriptor::data(num(7), true, true, true));
     EXPECT_EQ(code_of(o, "a"), 24);
-    EXPECT_EQ(agent.heap.elements.values(v.cls).descriptors.count(v.index), 0u);  // the last one: entry gone
+    EXPECT_EQ(agent.heap.elements.values(v.cls).descriptors.count(v.index),
+              0u);  // the last one: entry gone
     EXPECT_EQ(agent.allocated_since_collection, bytes);
     EXPECT_EQ(agent.heap.property_write_epoch, epoch + 2);
     EXPECT_EQ(value_of(o, "a"), 7);
@@ -144,9 +151,11 @@ TEST_F(ObjectFixture, CreateWithEntriesChargesAndBuildsDescriptors) {
     EXPECT_EQ(OrdinaryObject::record(agent, empty).values, 1u);
 
     // A function's length and name: read-only, hidden, configurable.
-    uint32_t ln = *ObjectShape::add_property(agent, *ObjectShape::add_property(agent, root, key("length")), key("name"));
-    PropertyEntry fields[2] = {{key("length"), 0, num(2), {}, {}, false, false, true},
-                               {key("name"), 0, Value::small_string("f"), {}, {}, false, false, true}};
+    uint32_t ln = *ObjectShape::add_property(
+        agent, *ObjectShape::add_property(agent, root, key("length")), key("name"));
+    PropertyEntry fields[2] = {
+        {key("length"), 0, num(2), {}, {}, false, false, true},
+        {key("name"), 0, Value::small_string("f"), {}, {}, false, false, true}};
     bytes = agent.allocated_since_collection;
     uint32_t f = OrdinaryObject::create_with_entries(agent, ln, fields);
     EXPECT_EQ(agent.allocated_since_collection - bytes, 2u * 8 + 2 * 24 + 32 + 8);
@@ -166,7 +175,8 @@ TEST_F(ObjectFixture, CreateWithEntriesChargesAndBuildsDescriptors) {
     EXPECT_EQ(v.cls, K::E2);
     EXPECT_TRUE(agent.heap.elements.get(ElementsVector{4, v.index, K::E2, 0})[3].is_empty());
     EXPECT_FALSE(agent.heap.elements.values(K::E2).has_descriptors_bit(v.index));
-    EXPECT_DEATH(OrdinaryObject::create_with_entries(agent, ln, three), "the shape does not match the entries");
+    EXPECT_DEATH(OrdinaryObject::create_with_entries(agent, ln, three),
+                 "the shape does not match the entries");
 }
 
 TEST_F(ObjectFixture, NineAccessorEntriesMakeADescriptorTable) {
@@ -176,7 +186,8 @@ TEST_F(ObjectFixture, NineAccessorEntriesMakeADescriptorTable) {
         std::string n = "g" + std::to_string(i);
         s = *ObjectShape::add_property(agent, s, key(n));
         uint8_t kind = i == 9 ? 0 : uint8_t(2 + i % 3);
-        entries.push_back(PropertyEntry{key(n), kind, num(i), fn(1), fn(2), true, i % 2 == 0, true});
+        entries.push_back(
+            PropertyEntry{key(n), kind, num(i), fn(1), fn(2), true, i % 2 == 0, true});
     }
     uint32_t o = OrdinaryObject::create_with_entries(agent, s, entries);
     ElementsVector v = OrdinaryObject::values_vector(agent, o);
@@ -199,7 +210,9 @@ TEST_F(ObjectFixture, FillFromEntriesGivesAUniqueShape) {
     EXPECT_EQ(shape_of(o), s);  // a unique shape grows in place
     EXPECT_EQ(value_of(o, "a"), 1);
 
-    PropertyEntry e[3] = {{key("p"), 0, num(1)}, {key("q"), 4, {}, fn(1), fn(2), true, false, true}, {key("r"), 0, num(3)}};
+    PropertyEntry e[3] = {{key("p"), 0, num(1)},
+                          {key("q"), 4, {}, fn(1), fn(2), true, false, true},
+                          {key("r"), 0, num(3)}};
     uint32_t t = *PropertyStorage::fill_from_entries(agent, kNoObject, e, 3);
     EXPECT_EQ(keys_of(t), (std::vector<std::string>{"p", "q", "r"}));
     EXPECT_EQ(code_of(t, "q"), 22);
@@ -250,8 +263,8 @@ TEST_F(ObjectFixture, AnIntegerKeyInAShapeOfItsOwnRaisesTheFlag) {
     ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent, named));
     EXPECT_FALSE(agent.heap.prototype_integer_key);
     uint32_t indexed = make({"a"});
-    ASSERT_TRUE(PropertyStorage::push(agent, indexed, OrdinaryObject::value_of(indexed), PropertyKey{Value::integer(0)},
-                                      num(1), {}));
+    ASSERT_TRUE(PropertyStorage::push(agent, indexed, OrdinaryObject::value_of(indexed),
+                                      PropertyKey{Value::integer(0)}, num(1), {}));
     EXPECT_FALSE(agent.heap.prototype_integer_key);
     ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent, indexed));
     EXPECT_TRUE(agent.heap.prototype_integer_key);
@@ -344,7 +357,8 @@ TEST_F(ObjectFixture, InPlaceDeletionShiftsDescriptors) {
     EXPECT_TRUE(del(o, "d"));
     ElementsVector v = OrdinaryObject::values_vector(agent, o);
     EXPECT_EQ(v.index, storage);
-    EXPECT_EQ(agent.heap.elements.values(v.cls).descriptors.count(v.index), 0u);  // emptied map dropped
+    EXPECT_EQ(agent.heap.elements.values(v.cls).descriptors.count(v.index),
+              0u);  // emptied map dropped
     EXPECT_EQ(keys_of(o), (std::vector<std::string>{"a", "c", "e", "f", "g"}));
     EXPECT_EQ(value_of(o, "e"), 4);
 }
@@ -359,7 +373,8 @@ struct InPlaceDeleteFixture : ObjectFixture {
         ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent, o));
         w = shape_of(o);
     }
-    std::pair<uint32_t, uint32_t> way(const char* k, uint32_t shape, uint16_t word, Value holder = kNoObject) {
+    std::pair<uint32_t, uint32_t> way(const char* k, uint32_t shape, uint16_t word,
+                                      Value holder = kNoObject) {
         return agent.heap.lookup_caches.add_way(agent.heap, key(k), shape, word, holder);
     }
     bool emptied(std::pair<uint32_t, uint32_t> at) {
@@ -368,12 +383,12 @@ struct InPlaceDeleteFixture : ObjectFixture {
 };
 
 TEST_F(InPlaceDeleteFixture, EmptiesExactlyTheWaysAtOrPastTheSlot) {
-    auto own_c = way("c", w, 2);                    // shape w, offset 2 >= 1
-    auto own_a = way("a", w, 0);                    // smaller offset: stays
-    auto own_b = way("b", w, 1);                    // the deleted slot itself
+    auto own_c = way("c", w, 2);  // shape w, offset 2 >= 1
+    auto own_a = way("a", w, 0);  // smaller offset: stays
+    auto own_b = way("b", w, 1);  // the deleted slot itself
     auto via_holder = way("d", 77, 3 | kWayOnHolder, OrdinaryObject::value_of(o));
     auto other_holder = way("d", 78, 3 | kWayOnHolder, proto_value());
-    auto absent = way("c", w, kWayAbsent);          // bit 13: skipped
+    auto absent = way("c", w, kWayAbsent);  // bit 13: skipped
     auto other_shape = way("c", w + 1, 2);
     uint64_t generation = agent.heap.cache_generation_counter;
     agent.heap.global_binding_stamp.storage_class = 3;
@@ -412,7 +427,8 @@ TEST_F(ObjectFixture, CopyPropertiesTakesTheSourceShape) {
     EXPECT_TRUE(OrdinaryObject::try_copy_properties_from(agent, target, src));
     EXPECT_EQ(agent.allocated_since_collection - bytes, 16u);
     EXPECT_EQ(shape_of(target), shape_of(src));
-    EXPECT_NE(OrdinaryObject::record(agent, target).values, OrdinaryObject::record(agent, src).values);
+    EXPECT_NE(OrdinaryObject::record(agent, target).values,
+              OrdinaryObject::record(agent, src).values);
     put(target, "c", num(3));
     EXPECT_EQ(keys_of(src), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(keys_of(target), (std::vector<std::string>{"a", "b", "c"}));
@@ -431,12 +447,14 @@ TEST_F(ObjectFixture, CopyIntoAPrototypeLeavesItsInheritorsCachesToTheGeneralPat
     uint32_t heir = create_empty_object(agent, OrdinaryObject::value_of(target));
     uint32_t source = make({"k"});
     // A read of heir.k that found nothing along the chain.
-    auto [r, w] = agent.heap.lookup_caches.add_way(agent.heap, key("k"), shape_of(heir), kWayAbsent, kNoObject);
+    auto [r, w] = agent.heap.lookup_caches.add_way(agent.heap, key("k"), shape_of(heir), kWayAbsent,
+                                                   kNoObject);
     EXPECT_FALSE(OrdinaryObject::try_copy_properties_from(agent, target, source));
     // The general path defines the property and redirects the cached miss.
     put(target, "k", num(0));
     EXPECT_EQ(agent.heap.lookup_caches.records[r - 1].way[w], kWayOnHolder);
-    EXPECT_TRUE(agent.heap.lookup_caches.holders[r - 1][w].same_handle(OrdinaryObject::value_of(target)));
+    EXPECT_TRUE(
+        agent.heap.lookup_caches.holders[r - 1][w].same_handle(OrdinaryObject::value_of(target)));
 }
 
 TEST_F(ObjectFixture, CopyPropertiesRefusesWhatTheShortcutCannotCopy) {
@@ -447,40 +465,54 @@ TEST_F(ObjectFixture, CopyPropertiesRefusesWhatTheShortcutCannotCopy) {
         std::function<std::pair<uint32_t, uint32_t>()> setup;
     };
     std::vector<Case> cases = {
-        {"symbol key", [&] {
+        {"symbol key",
+         [&] {
              uint32_t s = plain();
-             EXPECT_TRUE(PropertyStorage::push(agent, s, OrdinaryObject::value_of(s), PropertyKey{Value::heap(Tag::Symbol, 2)},
-                                               num(1), ElementDescriptor{}));
+             EXPECT_TRUE(PropertyStorage::push(agent, s, OrdinaryObject::value_of(s),
+                                               PropertyKey{Value::heap(Tag::Symbol, 2)}, num(1),
+                                               ElementDescriptor{}));
              return std::pair{fresh(), s};
          }},
-        {"read-only", [&] {
+        {"read-only",
+         [&] {
              uint32_t s = plain();
              define(s, "a", PropertyDescriptor::data(num(1), false, true, true));
              return std::pair{fresh(), s};
          }},
-        {"getter", [&] {
+        {"getter",
+         [&] {
              uint32_t s = plain();
              define(s, "g", PropertyDescriptor{{}, fn(1), {}, 2, true, true});
              return std::pair{fresh(), s};
          }},
-        {"other prototype", [&] { return std::pair{create_empty_object(agent, kNoObject), plain()}; }},
-        {"target has a key", [&] { return std::pair{make({"z"}), plain()}; }},
-        {"target not extensible", [&] {
+        {"other prototype",
+         [&] {
+             return std::pair{create_empty_object(agent, kNoObject), plain()};
+         }},
+        {"target has a key",
+         [&] {
+             return std::pair{make({"z"}), plain()};
+         }},
+        {"target not extensible",
+         [&] {
              uint32_t t = fresh();
              OrdinaryObject::record(agent, t).shape |= kNonExtensibleBit;
              return std::pair{t, plain()};
          }},
-        {"source with its own shape", [&] {
+        {"source with its own shape",
+         [&] {
              uint32_t s = plain();
              EXPECT_TRUE(OrdinaryObject::make_shape_unique(agent, s));
              return std::pair{fresh(), s};
          }},
-        {"target with its own shape (a prototype)", [&] {
+        {"target with its own shape (a prototype)",
+         [&] {
              uint32_t t = fresh();
              create_empty_object(agent, OrdinaryObject::value_of(t));
              return std::pair{t, plain()};
          }},
-        {"onto itself", [&] {
+        {"onto itself",
+         [&] {
              uint32_t s = plain();
              return std::pair{s, s};
          }},
@@ -507,7 +539,8 @@ TEST(LargeObjects, UniqueShapesCrossIntoTheBoxedClass) {
     Value ov = OrdinaryObject::value_of(o);
     const uint32_t n = 65537;
     for (uint32_t i = 0; i < n; ++i)
-        ASSERT_TRUE(PropertyStorage::push(agent, o, ov, PropertyKey{Value::integer(i)}, Value::integer(i), {}));
+        ASSERT_TRUE(PropertyStorage::push(agent, o, ov, PropertyKey{Value::integer(i)},
+                                          Value::integer(i), {}));
     uint32_t s = OrdinaryObject::record(agent, o).shape;
     const ObjectShapeRecord& shape = agent.heap.shapes[s];
     EXPECT_EQ(shape.keys_class, ElementArrayKey::E24);
@@ -531,7 +564,8 @@ TEST(LargeObjects, UniqueShapesCrossIntoTheBoxedClass) {
     EXPECT_EQ(value_at(65536), 65536);
     EXPECT_EQ(OrdinaryObject::find_property(agent, o, PropertyKey{Value::integer(65536)}), 65535u);
     // Growing again appends into the same boxed key list.
-    ASSERT_TRUE(PropertyStorage::push(agent, o, ov, PropertyKey{Value::integer(-5)}, Value::integer(5), {}));
+    ASSERT_TRUE(PropertyStorage::push(agent, o, ov, PropertyKey{Value::integer(-5)},
+                                      Value::integer(5), {}));
     EXPECT_EQ(agent.heap.shapes[s].values_class, ElementArrayKey::E24);
     EXPECT_EQ(value_at(-5), 5);
     EXPECT_EQ(value_at(65536), 65536);

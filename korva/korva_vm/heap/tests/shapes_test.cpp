@@ -9,7 +9,9 @@ namespace {
 using namespace korva;
 using K = ElementArrayKey;
 
-PropertyKey key(const char* name) { return PropertyKey{Value::small_string(name)}; }
+PropertyKey key(const char* name) {
+    return PropertyKey{Value::small_string(name)};
+}
 
 // An Agent with one prototype object P (null prototype) and its root shape.
 struct ShapeFixture : ::testing::Test {
@@ -39,8 +41,10 @@ TEST_F(ShapeFixture, RootShapesAndTheNullPrototype) {
     uint32_t own = OrdinaryObject::record(agent, proto).shape;
     EXPECT_EQ(shape(own).keys_class, K::EmptyIntrinsic);
     EXPECT_TRUE(ObjectShape::is_unique(agent.heap, own));
-    EXPECT_DEATH(ObjectShape::push(agent, ObjectShapeRecord{OrdinaryObject::value_of(proto), 0, 1, K::Empty, K::Empty}, 0),
-                 "Re-set prototype root Object Shape");
+    EXPECT_DEATH(
+        ObjectShape::push(
+            agent, ObjectShapeRecord{OrdinaryObject::value_of(proto), 0, 1, K::Empty, K::Empty}, 0),
+        "Re-set prototype root Object Shape");
 }
 
 TEST_F(ShapeFixture, SameKeysShareAShapeAndSiblingsCopyTheList) {
@@ -52,13 +56,15 @@ TEST_F(ShapeFixture, SameKeysShareAShapeAndSiblingsCopyTheList) {
     uint32_t ac = add(a, "c");
     EXPECT_NE(ac, ab);
     EXPECT_NE(shape(ac).keys, shape(ab).keys);  // slot 1 already held b
-    std::span<const PropertyKey> keys = agent.heap.elements.get_keys(shape(ac).keys_class, shape(ac).keys, 2);
+    std::span<const PropertyKey> keys =
+        agent.heap.elements.get_keys(shape(ac).keys_class, shape(ac).keys, 2);
     EXPECT_EQ(keys[0], key("a"));
     EXPECT_EQ(keys[1], key("c"));
     EXPECT_EQ(agent.heap.shapes.links_of(ac).parent, a);
     EXPECT_EQ(ObjectShape::find_transition(agent.heap, a, key("c")), ac);
     EXPECT_EQ(ObjectShape::find_transition(agent.heap, a, key("d")), 0u);
-    EXPECT_DEATH(ObjectShape::insert_transition(agent.heap, a, key("c"), ac), "overwrite an existing Object Shape transition");
+    EXPECT_DEATH(ObjectShape::insert_transition(agent.heap, a, key("c"), ac),
+                 "overwrite an existing Object Shape transition");
 }
 
 TEST_F(ShapeFixture, KeyListsMoveUpAClassWhenFull) {
@@ -167,8 +173,8 @@ struct CacheFixture : ::testing::Test {
         o = create_empty_object(agent, OrdinaryObject::value_of(p));
         u = create_empty_object(agent, OrdinaryObject::value_of(q));
         // Give P an own property so that the new key lands at slot 1.
-        ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), key("first"), Value::integer(0),
-                                          ElementDescriptor{}));
+        ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), key("first"),
+                                          Value::integer(0), ElementDescriptor{}));
         o_shape = OrdinaryObject::record(agent, o).shape;
         u_shape = OrdinaryObject::record(agent, u).shape;
     }
@@ -178,8 +184,8 @@ struct CacheFixture : ::testing::Test {
         return agent.heap.lookup_caches.add_way(agent.heap, key("k"), shape, word, h);
     }
     void give_p_k() {
-        ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), key("k"), Value::integer(7),
-                                          ElementDescriptor{}));
+        ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), key("k"),
+                                          Value::integer(7), ElementDescriptor{}));
     }
 };
 
@@ -218,8 +224,8 @@ TEST_F(CacheFixture, OwnHitsAreNeverChanged) {
 TEST_F(CacheFixture, OffsetsPastThirteenBitsEmptyTheWay) {
     auto [r, w] = way(o_shape, kWayAbsent, kNoObject);
     uint64_t generation = agent.heap.cache_generation_counter;
-    ObjectShape::update_caches_for_added_key(agent, OrdinaryObject::value_of(p), OrdinaryObject::record(agent, p).shape,
-                                             key("k"), 8192);
+    ObjectShape::update_caches_for_added_key(
+        agent, OrdinaryObject::value_of(p), OrdinaryObject::record(agent, p).shape, key("k"), 8192);
     EXPECT_EQ(record(r).shape[w], 0u);
     EXPECT_EQ(record(r).way[w], 0);
     EXPECT_EQ(agent.heap.cache_generation_counter, generation + 1);
@@ -228,8 +234,8 @@ TEST_F(CacheFixture, OffsetsPastThirteenBitsEmptyTheWay) {
 TEST_F(CacheFixture, AKeyWithoutACacheOnlyRaisesTheGeneration) {
     auto [r, w] = way(o_shape, kWayAbsent, kNoObject);
     uint64_t generation = agent.heap.cache_generation_counter;
-    ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), key("other"), Value::integer(1),
-                                      ElementDescriptor{}));
+    ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), key("other"),
+                                      Value::integer(1), ElementDescriptor{}));
     EXPECT_EQ(agent.heap.cache_generation_counter, generation + 1);
     EXPECT_EQ(record(r).way[w], kWayAbsent);
 }
@@ -243,7 +249,9 @@ TEST_F(CacheFixture, WaysChainIntoNewRecords) {
     EXPECT_EQ(caches.first_record(agent.heap, key("nothing")), 0u);
     EXPECT_EQ(object_order(Value::heap(Tag::Object, 2), Value::heap(Tag::Object, 3)), -1);
     EXPECT_EQ(object_order(Value::heap(Tag::Array, 1), Value::heap(Tag::Object, 3)), 1);
-    EXPECT_EQ(object_order(Value::unit(Tag::BuiltinProxyRevokerFunction), Value::unit(Tag::BuiltinProxyRevokerFunction)), 0);
+    EXPECT_EQ(object_order(Value::unit(Tag::BuiltinProxyRevokerFunction),
+                           Value::unit(Tag::BuiltinProxyRevokerFunction)),
+              0);
 }
 
 // A key's chain stops at its record limit: shapes past it are not cached,
@@ -259,7 +267,8 @@ TEST(LookupChains, StopGrowingAtTheirLimit) {
         if (shape == 1) first = r;
     }
     const size_t records = caches.records.size();
-    EXPECT_EQ(caches.add_way(agent.heap, key("k"), ways + 1, 0, kNoObject), (std::pair<uint32_t, uint32_t>{0, 0}));
+    EXPECT_EQ(caches.add_way(agent.heap, key("k"), ways + 1, 0, kNoObject),
+              (std::pair<uint32_t, uint32_t>{0, 0}));
     caches.insert_own(first, ways + 2, 0);
     EXPECT_EQ(caches.records.size(), records);
     uint32_t length = 0, last = 0;

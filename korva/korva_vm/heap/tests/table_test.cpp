@@ -14,7 +14,9 @@ uint64_t hash_for(uint32_t g, uint8_t h2, uint32_t salt = 0) {
     return (uint64_t(h2) << 57) | (uint64_t(salt) << 32) | g;
 }
 
-PositionEntry entry(uint32_t position) { return PositionEntry{1, position}; }
+PositionEntry entry(uint32_t position) {
+    return PositionEntry{1, position};
+}
 
 PositionEntry* find(PositionTable& t, uint64_t hash, uint32_t position) {
     return t.find(hash, [&](const PositionEntry& e) { return e.position == position; });
@@ -33,7 +35,8 @@ TEST(Table, OneGroupTakesSevenEntries) {
 TEST(Table, LookupProbesPastFullAndDeletedGroups) {
     PositionTable t;
     t.with_capacity(2);
-    for (uint32_t i = 0; i < 9; ++i) t.insert(hash_for(0, 5, i), entry(i));  // group 0 fills, 9th in group 1
+    for (uint32_t i = 0; i < 9; ++i)
+        t.insert(hash_for(0, 5, i), entry(i));  // group 0 fills, 9th in group 1
     EXPECT_EQ(t.control_byte(1, 0), 5);
     EXPECT_NE(find(t, hash_for(0, 5), 8), nullptr);
     t.erase(find(t, hash_for(0, 5), 3));
@@ -79,12 +82,16 @@ TEST(Table, RehashKeepsOrGrowsBySize) {
     for (Case c : {Case{10, 4}, Case{20, 8}}) {
         PositionTable t;
         t.with_capacity(4);
-        for (uint32_t i = 0; i < c.items + 2; ++i) t.insert(hash_for(i, uint8_t(i % 100), i), entry(i));
+        for (uint32_t i = 0; i < c.items + 2; ++i)
+            t.insert(hash_for(i, uint8_t(i % 100), i), entry(i));
         // Delete two entries so that the rehash has DELETED bytes to drop.
         t.erase(find(t, hash_for(c.items, uint8_t(c.items % 100), c.items), c.items));
-        t.erase(find(t, hash_for(c.items + 1, uint8_t((c.items + 1) % 100), c.items + 1), c.items + 1));
+        t.erase(
+            find(t, hash_for(c.items + 1, uint8_t((c.items + 1) % 100), c.items + 1), c.items + 1));
         ASSERT_EQ(t.item_count(), c.items);
-        t.reserve_rehash([](const PositionEntry& e) { return hash_for(e.position, uint8_t(e.position % 100), e.position); });
+        t.reserve_rehash([](const PositionEntry& e) {
+            return hash_for(e.position, uint8_t(e.position % 100), e.position);
+        });
         EXPECT_EQ(t.group_count(), c.groups_after) << c.items;
         EXPECT_EQ(t.item_count(), c.items);
         EXPECT_EQ(t.growth_left(), c.groups_after * 7 - c.items);

@@ -17,13 +17,13 @@ namespace {
 using test_engine::Case;
 using test_engine::Engine;
 
-
 TEST(AccessorMemoTest, AnAccessorChangedInPlaceIsCalledAsItIsNow) {
     const Case cases[] = {
         // The getter redefined on the same object, same slot.
         {"var o = {}; Object.defineProperty(o, 'x', {get() { return 1; }, configurable: true});"
          "function f() { var s = 0; for (var i = 0; i < 4; i++) s += o.x; return s; }"
-         "var r = f(); Object.defineProperty(o, 'x', {get() { return 10; }, configurable: true}); r + ',' + f()",
+         "var r = f(); Object.defineProperty(o, 'x', {get() { return 10; }, configurable: true}); "
+         "r + ',' + f()",
          "'4,40'"},
         // The setter redefined.
         {"var seen = ''; var o = {set x(v) { seen += 'a' + v; }};"
@@ -44,7 +44,8 @@ TEST(AccessorMemoTest, AnAccessorChangedInPlaceIsCalledAsItIsNow) {
         // A property deleted in front of the accessor moves it to the slot
         // another accessor had.
         {"var o = {get a() { return 'a'; }, get b() { return 'b'; }};"
-         "function f(k) { var s = ''; for (var i = 0; i < 2; i++) s += k === 'a' ? o.a : o.b; return s; }"
+         "function f(k) { var s = ''; for (var i = 0; i < 2; i++) s += k === 'a' ? o.a : o.b; "
+         "return s; }"
          "var r = f('a'); delete o.a; r + f('b')",
          "'aabb'"},
         // The object's prototype replaced by one with another getter.
@@ -53,7 +54,8 @@ TEST(AccessorMemoTest, AnAccessorChangedInPlaceIsCalledAsItIsNow) {
          "var r = f(); Object.setPrototypeOf(o, q); r + ',' + f()",
          "'3,6'"},
         // Two objects of one shape with different getters, read in turn.
-        {"function make(v) { var o = {}; Object.defineProperty(o, 'x', {get() { return v; }}); return o; }"
+        {"function make(v) { var o = {}; Object.defineProperty(o, 'x', {get() { return v; }}); "
+         "return o; }"
          "var a = make(1), b = make(100);"
          "function f() { var s = 0; for (var i = 0; i < 4; i++) s += (i & 1 ? a : b).x; return s; }"
          "f()",
@@ -70,10 +72,12 @@ TEST(AccessorMemoTest, AnAccessorChangedInPlaceIsCalledAsItIsNow) {
 TEST(AccessorMemoTest, AnotherRealmCallsItsOwnGetter) {
     Engine engine;
     const uint32_t second = create_realm(engine.agent);
-    const char* define = "Object.defineProperty(Object.prototype, 'p', {get() { return TAG; }});"
-                         "function f() { var o = {}, s = 0; for (var i = 0; i < 3; i++) s += o.p; return s; }";
+    const char* define =
+        "Object.defineProperty(Object.prototype, 'p', {get() { return TAG; }});"
+        "function f() { var o = {}, s = 0; for (var i = 0; i < 3; i++) s += o.p; return s; }";
     ASSERT_EQ(engine.run(std::string("var TAG = 1;") + define + "f()"), "3");
-    JsResult<Value> r = run_script(engine.agent, second, std::string("var TAG = 5;") + define + "f()");
+    JsResult<Value> r =
+        run_script(engine.agent, second, std::string("var TAG = 5;") + define + "f()");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(engine.describe(*r), "15");
     EXPECT_EQ(engine.run("f()"), "3");
@@ -91,19 +95,23 @@ TEST(AccessorMemoTest, ACollectionForgetsTheRememberedAccessor) {
         EXPECT_TRUE(v.has_value() && v->is_object());
         return v.has_value() ? v->heap_index() : 0;
     };
-    ASSERT_EQ(engine.run("let keep = function () { return 'kept'; };"
-                         "let gone = function () { return 'gone'; };"
-                         "let stray = function () { return 'stray'; };"
-                         "function make(g) { var o = {}; Object.defineProperty(o, 'x', {get: g}); return o; }"
-                         "function f(o) { var s = ''; for (var i = 0; i < 2; i++) s += o.x; return s; }"
-                         "0"),
-              "0");
+    ASSERT_EQ(
+        engine.run(
+            "let keep = function () { return 'kept'; };"
+            "let gone = function () { return 'gone'; };"
+            "let stray = function () { return 'stray'; };"
+            "function make(g) { var o = {}; Object.defineProperty(o, 'x', {get: g}); return o; }"
+            "function f(o) { var s = ''; for (var i = 0; i < 2; i++) s += o.x; return s; }"
+            "0"),
+        "0");
     engine.agent.collect_garbage(engine.agent);
     // Objects of one shape, with a dead descriptor after each: after the
     // next collection each lands one place further down than the one
     // before it, so one of them takes the first object's place.
-    ASSERT_EQ(engine.run("let bs = [], a = make(gone); for (let k = 0; k < 16; k++) bs.push(make(keep)); f(a)"),
-              "'gonegone'");
+    ASSERT_EQ(
+        engine.run(
+            "let bs = [], a = make(gone); for (let k = 0; k < 16; k++) bs.push(make(keep)); f(a)"),
+        "'gonegone'");
     const uint32_t holder = index_of("a");
     ASSERT_EQ(engine.run("a = null; gone = null; 0"), "0");
     engine.agent.collect_garbage(engine.agent);

@@ -48,7 +48,9 @@ struct ArgumentsTest : ::testing::Test {
     Value object() { return OrdinaryObject::value_of(create_empty_object(agent, Value::null())); }
     Value builtin() {
         BuiltinFunctionRecord r;
-        r.behaviour = [](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> { return Value::undefined(); };
+        r.behaviour = [](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> {
+            return Value::undefined();
+        };
         r.realm = e.realm;
         return create_builtin_function(agent, r);
     }
@@ -59,7 +61,8 @@ struct ArgumentsTest : ::testing::Test {
         return testing_code::install_code(agent, c.bytes, std::move(tables));
     }
     Value function(uint32_t executable) {
-        return testing_code::script_function(agent, executable, EnvironmentIndex::global(e.global_env), e.realm);
+        return testing_code::script_function(agent, executable,
+                                             EnvironmentIndex::global(e.global_env), e.realm);
     }
     // Calls `callee` in place with the Integers 10, 11, ... and answers
     // what it returned.
@@ -79,8 +82,12 @@ struct ArgumentsTest : ::testing::Test {
         return r.value;
     }
     // A callee that answers its arguments object.
-    Value arguments_answerer() { return function(install(Code{}.op(I::CreateUnmappedArgumentsObject).op(I::Return))); }
-    uint32_t shape_of(Value arguments) { return OrdinaryObject::record(agent, arguments.heap_index()).shape; }
+    Value arguments_answerer() {
+        return function(install(Code{}.op(I::CreateUnmappedArgumentsObject).op(I::Return)));
+    }
+    uint32_t shape_of(Value arguments) {
+        return OrdinaryObject::record(agent, arguments.heap_index()).shape;
+    }
 };
 
 TEST_F(ArgumentsTest, TheObjectHoldsLengthCalleeIteratorAndTheValuesInThatOrder) {
@@ -96,7 +103,8 @@ TEST_F(ArgumentsTest, TheObjectHoldsLengthCalleeIteratorAndTheValuesInThatOrder)
                                  {PropertyKey{Value::small_string("callee")}, 1},
                                  {well_known_key(WellKnownSymbol::Iterator), 2}};
         for (uint16_t i = 0; i < n; ++i) keys.push_back({PropertyKey{Value::integer(i)}, 3u + i});
-        for (const Key& k : keys) EXPECT_EQ(OrdinaryObject::find_property(agent, object, k.key), k.slot) << n;
+        for (const Key& k : keys)
+            EXPECT_EQ(OrdinaryObject::find_property(agent, object, k.key), k.slot) << n;
         EXPECT_EQ(agent.heap.shapes[shape_of(a)].key_count, 3u + n);
 
         auto length = ordinary_get_own_property(agent, object, keys[0].key);
@@ -172,7 +180,8 @@ TEST_F(ArgumentsTest, TheObjectTakesTheListFromItsCursorAndStaysApartFromIt) {
     Value f = function(install(body, {reader, taker}));
     Value a = call(f, 3);
     ASSERT_EQ(a.tag(), Tag::Arguments);
-    auto length = ordinary_get_own_property(agent, a.heap_index(), PropertyKey{Value::small_string("length")});
+    auto length = ordinary_get_own_property(agent, a.heap_index(),
+                                            PropertyKey{Value::small_string("length")});
     ASSERT_TRUE(length);
     EXPECT_EQ(length->value.signed_payload(), 2);
     auto first = ordinary_get_own_property(agent, a.heap_index(), PropertyKey{Value::integer(0)});
@@ -214,12 +223,15 @@ TEST_F(ArgumentsTest, ParameterStepsShareTheListCursor) {
         {"a slot past the arguments stays", 1, seq({bind(0, 3), slot(1)}), std::nullopt},
         {"a second bind goes on from the cursor", 3, seq({bind(0, 1), bind(2, 1), slot(2)}), 11},
         {"the step after a bind", 4, seq({bind(0, 1), op(I::IteratorStepValueOrUndefined)}), 11},
-        {"the step past the end", 1, seq({bind(0, 1), op(I::IteratorStepValueOrUndefined)}), std::nullopt, true},
-        {"the step after the rest", 3, seq({op(I::IteratorRestIntoArray), op(I::IteratorStepValueOrUndefined)}),
+        {"the step past the end", 1, seq({bind(0, 1), op(I::IteratorStepValueOrUndefined)}),
          std::nullopt, true},
-        {"a bind after the rest binds nothing", 3, seq({op(I::IteratorRestIntoArray), bind(0, 1), slot(0)}),
+        {"the step after the rest", 3,
+         seq({op(I::IteratorRestIntoArray), op(I::IteratorStepValueOrUndefined)}), std::nullopt,
+         true},
+        {"a bind after the rest binds nothing", 3,
+         seq({op(I::IteratorRestIntoArray), bind(0, 1), slot(0)}), std::nullopt},
+        {"a bind after the pop binds nothing", 3, seq({op(I::IteratorPop), bind(0, 1), slot(0)}),
          std::nullopt},
-        {"a bind after the pop binds nothing", 3, seq({op(I::IteratorPop), bind(0, 1), slot(0)}), std::nullopt},
     };
     for (const Case& c : cases) {
         Code body;
@@ -248,7 +260,9 @@ TEST_F(ArgumentsTest, TheRestArrayHoldsTheRemainingArguments) {
         ASSERT_EQ(array.tag(), Tag::Array) << rest;
         ASSERT_EQ(Array::length(agent, array.heap_index()), rest) << rest;
         for (uint32_t i = 0; i < rest; ++i)
-            EXPECT_EQ(Array::element(agent, array.heap_index(), i).signed_payload(), int64_t(11 + i)) << rest;
+            EXPECT_EQ(Array::element(agent, array.heap_index(), i).signed_payload(),
+                      int64_t(11 + i))
+                << rest;
     }
 }
 

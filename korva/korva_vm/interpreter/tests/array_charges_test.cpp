@@ -24,7 +24,8 @@ constexpr std::string_view kSetup =
     "function yes() { return true; }"
     "function fill(a) { for (var j = 0; j < 16; j++) a[j] = j; return a; }"
     "function push_each(a) { for (var j = 0; j < 16; j++) a.push(j); return a; }"
-    "function push_all(a) { a.push(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); return a; }"
+    "function push_all(a) { a.push(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); return "
+    "a; }"
     "var made;";
 
 struct ChargeCase {
@@ -38,7 +39,8 @@ constexpr ChargeCase kCharges[] = {
     {"an array literal", "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15]"},
     {"a rest parameter", "rest(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)"},
     {"a rest parameter of a spread call", "rest(...src)"},
-    {"a rest parameter of forwarded arguments", "forward(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)"},
+    {"a rest parameter of forwarded arguments",
+     "forward(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)"},
     {"an arguments object", "args(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)"},
     {"split into units", "text.split('')"},
     {"Object.keys", "Object.keys(o16)"},
@@ -68,13 +70,14 @@ TEST_F(ScriptFixture, NewArraysAreChargedTheirElementSlots) {
         ASSERT_EQ(eval(once), "16") << c.name;
         const uint64_t collections = agent.collection_counter;
         const uint64_t before = agent.allocated_since_collection;
-        ASSERT_EQ(eval("for (var i = 0; i < " + std::to_string(kRuns) + "; i++) made = " + std::string(c.make) +
-                       "; made.length"),
+        ASSERT_EQ(eval("for (var i = 0; i < " + std::to_string(kRuns) +
+                       "; i++) made = " + std::string(c.make) + "; made.length"),
                   "16")
             << c.name;
         ASSERT_EQ(agent.collection_counter, collections) << "no collection may reset the count";
         const uint64_t charged = agent.allocated_since_collection - before;
-        EXPECT_GE(charged, uint64_t(kRuns) * (16 * kPropertyValueBytes + kArrayRecordBytes)) << c.name;
+        EXPECT_GE(charged, uint64_t(kRuns) * (16 * kPropertyValueBytes + kArrayRecordBytes))
+            << c.name;
     }
 }
 

@@ -27,12 +27,15 @@ struct ArrayLiteralsTest : ::testing::Test {
         // Array "length" writes need the object model's own array rules.
         install_object_model(agent);
         RealmRecord& r = agent.heap.realms[RealmIndex{e.realm}];
-        r.array_prototype = OrdinaryObject::value_of(create_empty_object(agent, r.object_prototype));
+        r.array_prototype =
+            OrdinaryObject::value_of(create_empty_object(agent, r.object_prototype));
     }
 
-    ExecutionResult run(const Code& c, std::vector<Value> constants, std::vector<Value> stack = {}) {
+    ExecutionResult run(const Code& c, std::vector<Value> constants,
+                        std::vector<Value> stack = {}) {
         std::shared_ptr<bytecode::ExecutableCode> block;
-        uint32_t exe = testing_code::install_code(agent, c.bytes, testing_code::CodeTables{}, &block);
+        uint32_t exe =
+            testing_code::install_code(agent, c.bytes, testing_code::CodeTables{}, &block);
         block->constants = std::move(constants);
         vm = Vm::create(agent);
         for (Value v : stack) vm.stack.push_back(v);
@@ -57,7 +60,8 @@ TEST_F(ArrayLiteralsTest, ArrayFromStackTakesTheTopValuesInSourceOrder) {
         Code c;
         for (uint16_t i = 0; i < n; ++i) c.op(I::LoadConstant).u16(i);
         c.op(I::ArrayFromStack).u16(n).op(I::Return);
-        ExecutionResult r = run(c, {Value::integer(1), Value::integer(2), Value::integer(3)}, {Value::integer(9)});
+        ExecutionResult r =
+            run(c, {Value::integer(1), Value::integer(2), Value::integer(3)}, {Value::integer(9)});
         ASSERT_EQ(r.kind, ExecutionResultKind::Return);
         ASSERT_EQ(r.value.tag(), Tag::Array);
         std::vector<int64_t> expected;

@@ -35,10 +35,13 @@ struct AsyncGeneratorTest : RealmJobsFixture {
         return *g;
     }
     AsyncGeneratorState state(Value g) {
-        return AsyncGeneratorState(agent.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{g.heap_index()}].state);
+        return AsyncGeneratorState(
+            agent.heap.generators.async_generators[HeapIndex<AsyncGeneratorKind>{g.heap_index()}]
+                .state);
     }
     // Calls the realm's %AsyncGeneratorPrototype% method: its promise.
-    Value call(std::string_view name, Value this_value, std::optional<Value> argument = std::nullopt) {
+    Value call(std::string_view name, Value this_value,
+               std::optional<Value> argument = std::nullopt) {
         Value m = get(record().async_generator_prototype, name);
         std::vector<Value> args;
         if (argument) args.push_back(*argument);
@@ -56,7 +59,8 @@ struct AsyncGeneratorTest : RealmJobsFixture {
     void expect_result(Value p, Value value, bool done, const char* what) {
         ASSERT_EQ(promise(p).state, PromiseState::Fulfilled) << what;
         Value r = promise(p).result;
-        EXPECT_TRUE(read(r, "value").same_handle(value)) << what << ": " << debug_value(agent, read(r, "value"));
+        EXPECT_TRUE(read(r, "value").same_handle(value))
+            << what << ": " << debug_value(agent, read(r, "value"));
         EXPECT_TRUE(read(r, "done").same_handle(Value::boolean(done))) << what;
     }
     void expect_rejected(Value p, Value reason, const char* what) {
@@ -66,7 +70,9 @@ struct AsyncGeneratorTest : RealmJobsFixture {
     Value pending_promise() { return Promise::value_of(Promise::create(agent)); }
 };
 
-Code body_start() { return std::move(Code{}.op(I::StoreConstant).u16(0).op(I::Yield)); }
+Code body_start() {
+    return std::move(Code{}.op(I::StoreConstant).u16(0).op(I::Yield));
+}
 
 // The compiler's yield in an async generator: the operand is awaited, then
 // yielded; the return path awaits the returned value.
@@ -76,7 +82,9 @@ void yield_constant(Code& c, uint16_t k) {
     c.u32(0).op(I::Await).op(I::Return);
     c.patch(at, c.here());
 }
-void return_constant(Code& c, uint16_t k) { c.op(I::StoreConstant).u16(k).op(I::Await).op(I::Return); }
+void return_constant(Code& c, uint16_t k) {
+    c.op(I::StoreConstant).u16(k).op(I::Await).op(I::Return);
+}
 
 TEST_F(AsyncGeneratorTest, RequestsQueuedAtOnceSettleInCallOrder) {
     Code c = body_start();
@@ -92,7 +100,8 @@ TEST_F(AsyncGeneratorTest, RequestsQueuedAtOnceSettleInCallOrder) {
     for (int turn_number = 0; turn_number < 20 && !jobs.empty(); ++turn_number) {
         turn();
         for (int i = 0; i < 4; ++i)
-            if (settled[i] < 0 && promise(p[i]).state != PromiseState::Pending) settled[i] = turn_number;
+            if (settled[i] < 0 && promise(p[i]).state != PromiseState::Pending)
+                settled[i] = turn_number;
     }
     for (int i = 1; i < 4; ++i) EXPECT_LE(settled[i - 1], settled[i]) << i;
     expect_result(p[0], Value::integer(1), false, "first");
@@ -157,13 +166,16 @@ TEST_F(AsyncGeneratorTest, ReturnOfARejectedPromiseOnAFinishedGeneratorRejects) 
     EXPECT_EQ(state(g), AsyncGeneratorState::Completed);
 }
 
-JsResult<Value> throwing_getter(Agent&, Value, std::span<Value>, Value) { return fail(JsError{Value::integer(13)}); }
+JsResult<Value> throwing_getter(Agent&, Value, std::span<Value>, Value) {
+    return fail(JsError{Value::integer(13)});
+}
 
 TEST_F(AsyncGeneratorTest, AReturnOfAThenableWhoseThenThrowsRejectsAndLaterRequestsSettle) {
     Code c = body_start();
     return_constant(c, 0);
     Value g = start(c);
-    Value thenable = OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype));
+    Value thenable =
+        OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype));
     BuiltinFunctionRecord getter;
     getter.behaviour = throwing_getter;
     getter.realm = realm;
@@ -231,14 +243,18 @@ TEST_F(AsyncGeneratorTest, AnAwaitedRejectionContinuesInTheCatch) {
 TEST_F(AsyncGeneratorTest, OtherThisValuesGetARejectedPromise) {
     Code c = body_start();
     return_constant(c, 0);
-    Value sync_generator = call_value(agent, script_function(c, {Value::undefined()}, 2), Value::undefined(), {}).value();
-    const Value others[] = {Value::integer(1), OrdinaryObject::value_of(create_empty_object(agent, Value::null())),
+    Value sync_generator =
+        call_value(agent, script_function(c, {Value::undefined()}, 2), Value::undefined(), {})
+            .value();
+    const Value others[] = {Value::integer(1),
+                            OrdinaryObject::value_of(create_empty_object(agent, Value::null())),
                             sync_generator};
     for (std::string_view name : {"next", "return", "throw"}) {
         for (Value other : others) {
             Value p = call(name, other, Value::integer(1));
             ASSERT_EQ(promise(p).state, PromiseState::Rejected) << name;
-            EXPECT_EQ(text(read(promise(p).result, "message")), "Not an async generator object") << name;
+            EXPECT_EQ(text(read(promise(p).result, "message")), "Not an async generator object")
+                << name;
         }
     }
 }
@@ -257,9 +273,10 @@ TEST_F(AsyncGeneratorTest, WaitingRequestsSurviveACollection) {
     // its heap-string argument move.
     for (int i = 0; i < 50; ++i) (void)Promise::create(agent);
     (void)String::from_str(agent, "a string that is garbage at once");
-    ScopedValue second =
-        ScopedValue::scope(agent, call("throw", g.get(agent), String::from_str(agent, "a reason kept by the queue")));
-    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    ScopedValue second = ScopedValue::scope(
+        agent, call("throw", g.get(agent), String::from_str(agent, "a reason kept by the queue")));
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome,
+              heap_gc::CollectionOutcome::Collected);
     promise_fulfill(agent, q_root.get(agent).heap_index(), Value::integer(1));
     drain();
     expect_result(first.get(agent), Value::undefined(), false, "the yield");

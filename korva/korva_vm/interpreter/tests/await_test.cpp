@@ -58,7 +58,8 @@ JsResult<Value> then_getter(Agent&, Value, std::span<Value>, Value) {
 JsResult<Value> sync_next(Agent& agent, Value, std::span<Value>, Value) {
     Natives& n = Natives::now();
     if (n.next_throws) return fail(JsError{Value::integer(66)});
-    if (n.at >= n.items.size()) return create_iter_result_object(agent, current_realm(agent), Value::undefined(), true);
+    if (n.at >= n.items.size())
+        return create_iter_result_object(agent, current_realm(agent), Value::undefined(), true);
     return create_iter_result_object(agent, current_realm(agent), n.items[n.at++], false);
 }
 
@@ -79,9 +80,12 @@ struct PromiseResolutionTest : RealmJobsFixture {
         r.realm = realm;
         return create_builtin_function(agent, r);
     }
-    Value object() { return OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype)); }
+    Value object() {
+        return OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype));
+    }
     void define(Value o, std::string_view k, Value v) {
-        ASSERT_TRUE(PropertyStorage::set(agent, o.heap_index(), o, key(k), PropertyDescriptor::data(v, true, true, true)));
+        ASSERT_TRUE(PropertyStorage::set(agent, o.heap_index(), o, key(k),
+                                         PropertyDescriptor::data(v, true, true, true)));
     }
     void define_getter(Value o, std::string_view k, Value getter) {
         PropertyDescriptor d;
@@ -107,7 +111,8 @@ struct PromiseResolutionTest : RealmJobsFixture {
     void expect_result(Value p, Value value, bool done) {
         ASSERT_EQ(promise(p).state, PromiseState::Fulfilled);
         Value r = promise(p).result;
-        EXPECT_TRUE(read(r, "value").same_handle(value)) << text_for_message(agent, read(r, "value"));
+        EXPECT_TRUE(read(r, "value").same_handle(value))
+            << text_for_message(agent, read(r, "value"));
         EXPECT_TRUE(read(r, "done").same_handle(Value::boolean(done)));
     }
 };
@@ -163,8 +168,10 @@ TEST_F(PromiseResolutionTest, TheAlreadyResolvedMarkIsHonouredOnlyWhenAsked) {
         Value p = Promise::value_of(Promise::create(agent));
         mark_promise_resolved(agent, p.heap_index());
         PromiseCapability::resolve(agent, p.heap_index(), only_if_unresolved, Value::integer(3));
-        EXPECT_EQ(promise(p).state, only_if_unresolved ? PromiseState::Pending : PromiseState::Fulfilled);
-        PromiseCapability::reject(agent, p.heap_index(), true, Value::integer(4));  // settled or marked: nothing
+        EXPECT_EQ(promise(p).state,
+                  only_if_unresolved ? PromiseState::Pending : PromiseState::Fulfilled);
+        PromiseCapability::reject(agent, p.heap_index(), true,
+                                  Value::integer(4));  // settled or marked: nothing
         EXPECT_NE(promise(p).state, PromiseState::Rejected);
     }
 }
@@ -224,7 +231,8 @@ TEST_F(AsyncFunctionTest, AwaitsResumeInJobOrderAThenableTwoTurnsLater) {
     Value by_number = start(Value::integer(30));
     Value by_rejection = start(rejected);
     promise_reject(agent, rejected.heap_index(), Value::integer(40));
-    for (Value p : {by_thenable, by_promise, by_number, by_rejection}) EXPECT_EQ(promise(p).state, PromiseState::Pending);
+    for (Value p : {by_thenable, by_promise, by_number, by_rejection})
+        EXPECT_EQ(promise(p).state, PromiseState::Pending);
     EXPECT_EQ(Natives::now().then_calls, 0);
     // First turn: the thenable's then runs; the others resume.
     turn();
@@ -295,7 +303,8 @@ TEST_F(AsyncFromSyncTest, TheClosingReactionKeepsItsIteratorAcrossACollection) {
     ScopedValue p = ScopedValue::scope(agent, step());
     iterator = Value::undefined();
     next_method = Value::undefined();
-    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome,
+              heap_gc::CollectionOutcome::Collected);
     promise_reject(agent, awaited.get(agent).heap_index(), Value::integer(7));
     drain();
     EXPECT_EQ(Natives::now().returns, 1);
@@ -334,7 +343,8 @@ TEST_F(AsyncFromSyncTest, ReturnAnswersTheMethodsResultOrRejectsANonObject) {
     Natives::now().return_answer = Value::integer(3);
     Value bad = AsyncFromSync::return_(agent, iterator, std::nullopt);
     ASSERT_EQ(promise(bad).state, PromiseState::Rejected);
-    EXPECT_EQ(message(promise(bad).result), "Iterator protocol violation: return method returned non-object value");
+    EXPECT_EQ(message(promise(bad).result),
+              "Iterator protocol violation: return method returned non-object value");
     // A result whose value is a promise is unwrapped; a rejection of it
     // does not close the iterator again.
     Value inner = rejected(Value::integer(8));

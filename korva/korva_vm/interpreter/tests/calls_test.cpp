@@ -38,7 +38,8 @@ Seen& seen() {
     return s;
 }
 
-JsResult<Value> recording_builtin(Agent&, Value this_value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> recording_builtin(Agent&, Value this_value, std::span<Value> arguments,
+                                  Value new_target) {
     Seen& s = seen();
     s.this_value = this_value;
     s.arguments.assign(arguments.begin(), arguments.end());
@@ -64,9 +65,12 @@ struct CallsTest : ::testing::Test {
         blocks.push_back(block);
         return handle;
     }
-    void set_constants(uint32_t exe, std::vector<Value> constants) { blocks[exe - 1]->constants = std::move(constants); }
+    void set_constants(uint32_t exe, std::vector<Value> constants) {
+        blocks[exe - 1]->constants = std::move(constants);
+    }
 
-    Value function(uint32_t executable, uint8_t constructor_status = 1, uint8_t this_mode = kThisModeStrict) {
+    Value function(uint32_t executable, uint8_t constructor_status = 1,
+                   uint8_t this_mode = kThisModeStrict) {
         ECMAScriptFunctionRecord f;
         f.script_or_module_kind = kScriptOrModuleScript;
         f.environment = EnvironmentIndex::global(e.global_env);
@@ -75,7 +79,8 @@ struct CallsTest : ::testing::Test {
         f.this_mode = this_mode;
         f.constructor_status = constructor_status;
         f.executable = executable;
-        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+        return Value::heap(Tag::ECMAScriptFunction,
+                           agent.heap.functions.ecmascript.push(f).one_based);
     }
     Value builtin(bool constructor = false) {
         BuiltinFunctionRecord r;
@@ -93,7 +98,8 @@ struct CallsTest : ::testing::Test {
         return Vm::run(agent, vm, exe);
     }
     // Runs code whose constants are `constants` and answers its completion.
-    ExecutionResult run_code(const Code& c, std::vector<Value> constants, std::vector<Value> stack = {}) {
+    ExecutionResult run_code(const Code& c, std::vector<Value> constants,
+                             std::vector<Value> stack = {}) {
         uint32_t exe = install(c);
         set_constants(exe, std::move(constants));
         return run(exe, std::move(stack));
@@ -159,7 +165,8 @@ TEST_F(CallsTest, ABuiltinCalleeGetsItsThisFromTheCallForm) {
     // A property reference in the register gives its base, unconverted.
     for (Value base : {receiver, Value::small_string("abc")}) {
         seen() = Seen{};
-        uint32_t exe = install(Code{}.op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0).op(I::Return));
+        uint32_t exe =
+            install(Code{}.op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0).op(I::Return));
         set_constants(exe, {f});
         vm = Vm::create(agent);
         vm.reference = Reference::property(base, PropertyKey{Value::small_string("m")}, false);
@@ -183,8 +190,9 @@ TEST_F(CallsTest, ASpreadCallTakesItsCountFromTheResultAndDropsTheCountSlot) {
         code.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1);
         for (int64_t i = 0; i < c.count; ++i) code.op(I::LoadConstant).u16(2);
         code.op(I::StoreConstant).u16(3).op(I::EvaluateCall).u16(0xFFFF).op(I::Return);
-        ExecutionResult r = run_code(code, {f, Value::integer(99), Value::integer(5), Value::integer(c.count)},
-                                     {Value::integer(7)});
+        ExecutionResult r =
+            run_code(code, {f, Value::integer(99), Value::integer(5), Value::integer(c.count)},
+                     {Value::integer(7)});
         ASSERT_EQ(r.kind, ExecutionResultKind::Return) << c.count << ": " << thrown(r);
         EXPECT_EQ(seen().arguments.size(), size_t(c.count));
         ASSERT_EQ(vm.stack.size(), 1u) << c.count;
@@ -202,11 +210,13 @@ TEST_F(CallsTest, CallingWhatCannotBeCalledThrowsAndConsumesTheCall) {
         {"number", Value::integer(5), "not a function"},
         {"object", object(), "not a function"},
         {"class constructor", function(body, 2), "class constructors must be invoked with 'new'"},
-        {"derived class constructor", function(body, 3), "class constructors must be invoked with 'new'"},
+        {"derived class constructor", function(body, 3),
+         "class constructors must be invoked with 'new'"},
     };
     for (const Case& c : cases) {
-        ExecutionResult r = run_code(Code{}.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::EvaluateCall).u16(1),
-                                     {c.callee, Value::integer(1)});
+        ExecutionResult r = run_code(
+            Code{}.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::EvaluateCall).u16(1),
+            {c.callee, Value::integer(1)});
         EXPECT_EQ(thrown(r), c.message) << c.what;
         expect_clean();
     }
@@ -215,10 +225,12 @@ TEST_F(CallsTest, CallingWhatCannotBeCalledThrowsAndConsumesTheCall) {
 TEST_F(CallsTest, PopReferenceAndEvaluateCallTakesTheThisFromTheReferenceStack) {
     Value f = builtin();
     Value receiver = object();
-    uint32_t exe = install(Code{}.op(I::LoadConstant).u16(0).op(I::PopReferenceAndEvaluateCall).u16(0).op(I::Return));
+    uint32_t exe = install(
+        Code{}.op(I::LoadConstant).u16(0).op(I::PopReferenceAndEvaluateCall).u16(0).op(I::Return));
     set_constants(exe, {f});
     vm = Vm::create(agent);
-    vm.reference_stack.push_back(Reference::property(receiver, PropertyKey{Value::small_string("m")}, false));
+    vm.reference_stack.push_back(
+        Reference::property(receiver, PropertyKey{Value::small_string("m")}, false));
     ExecutionResult r = Vm::run(agent, vm, exe);
     ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
     EXPECT_TRUE(seen().this_value.same_handle(receiver));
@@ -264,7 +276,8 @@ TEST_F(CallsTest, ABaseConstructorAnswersItsThisUnlessItReturnsAnObject) {
             // %Object.prototype%.
             auto proto = prototype_of(agent, r.value);
             ASSERT_TRUE(proto) << c.what;
-            EXPECT_TRUE(proto->same_handle(agent.heap.realms[RealmIndex{e.realm}].object_prototype)) << c.what;
+            EXPECT_TRUE(proto->same_handle(agent.heap.realms[RealmIndex{e.realm}].object_prototype))
+                << c.what;
         }
         expect_clean();
     }
@@ -276,8 +289,9 @@ TEST_F(CallsTest, TheNewObjectTakesTheConstructorsPrototypeProperty) {
     Value proto = object();
     agent.heap.realms[RealmIndex{e.realm}].function_prototype = object();
     uint32_t backing = Object::create_backing_object(agent, f);
-    auto defined = define_own_property(agent, OrdinaryObject::value_of(backing), key(agent, "prototype"),
-                                       PropertyDescriptor::data(proto, true, false, false));
+    auto defined =
+        define_own_property(agent, OrdinaryObject::value_of(backing), key(agent, "prototype"),
+                            PropertyDescriptor::data(proto, true, false, false));
     ASSERT_TRUE(defined && *defined);
     ExecutionResult r = run_code(construct_code(), {f, Value::integer(1)});
     ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
@@ -328,7 +342,8 @@ TEST_F(CallsTest, NewOnWhatIsNotAConstructorNamesTheValue) {
     } cases[] = {
         {"number", Value::integer(5), "'5' is not a constructor."},
         {"string", Value::small_string("abc"), "'abc' is not a constructor."},
-        {"symbol", Symbol::create(agent, Value::small_string("d")), "'Symbol(d)' is not a constructor."},
+        {"symbol", Symbol::create(agent, Value::small_string("d")),
+         "'Symbol(d)' is not a constructor."},
         // A function's string conversion belongs to the object model; only
         // the form of the message is checked.
         {"arrow or method", function(body, 0), nullptr},
@@ -338,7 +353,8 @@ TEST_F(CallsTest, NewOnWhatIsNotAConstructorNamesTheValue) {
         ExecutionResult r = run_code(construct_code(), {c.constructor, Value::integer(1)});
         std::string message = thrown(r);
         if (!c.message) {
-            EXPECT_TRUE(message.starts_with("'") && message.ends_with("' is not a constructor.")) << message;
+            EXPECT_TRUE(message.starts_with("'") && message.ends_with("' is not a constructor."))
+                << message;
         } else {
             EXPECT_EQ(message, c.message) << c.what;
         }
@@ -358,14 +374,16 @@ TEST_F(CallsTest, BuiltinAndBoundConstructorsGetTheirNewTarget) {
         return OrdinaryObject::value_of(create_empty_object(a, Value::null()));
     };
     Value bound_argument = Value::integer(10);
-    Value bound = create_bound_function(agent, target, Value::undefined(), std::span<const Value>(&bound_argument, 1));
+    Value bound = create_bound_function(agent, target, Value::undefined(),
+                                        std::span<const Value>(&bound_argument, 1));
     Value twice = create_bound_function(agent, bound, Value::undefined(), {});
     for (Value constructor : {target, bound, twice}) {
         seen() = Seen{};
         ExecutionResult r = run_code(construct_code(), {constructor, Value::integer(1)});
         ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
         EXPECT_EQ(r.value.tag(), Tag::Object);
-        EXPECT_TRUE(seen().new_target.same_handle(target)) << "the innermost target is the new target";
+        EXPECT_TRUE(seen().new_target.same_handle(target))
+            << "the innermost target is the new target";
         const bool through_bound = !constructor.same_handle(target);
         ASSERT_EQ(seen().arguments.size(), through_bound ? 2u : 1u);
         EXPECT_EQ(seen().arguments.back().signed_payload(), 1);
@@ -376,7 +394,8 @@ TEST_F(CallsTest, BuiltinAndBoundConstructorsGetTheirNewTarget) {
     }
     EXPECT_TRUE(is_constructor(agent, twice));
     Value not_constructor = builtin(false);
-    EXPECT_FALSE(is_constructor(agent, create_bound_function(agent, not_constructor, Value::undefined(), {})));
+    EXPECT_FALSE(is_constructor(
+        agent, create_bound_function(agent, not_constructor, Value::undefined(), {})));
 }
 
 // --- new.target -----------------------------------------------------------------------
@@ -385,8 +404,9 @@ TEST_F(CallsTest, NewTargetIsTheConstructorUnderNewAndUndefinedInACall) {
     uint32_t body = install(Code{}.op(I::GetNewTarget).op(I::Return), 0);
     Value f = function(body);
     // In a call there is no new target.
-    ExecutionResult called = run_code(Code{}.op(I::LoadConstant).u16(0).op(I::EvaluateCallOnThis).u16(0).op(I::Return),
-                                      {f}, {Value::undefined()});
+    ExecutionResult called =
+        run_code(Code{}.op(I::LoadConstant).u16(0).op(I::EvaluateCallOnThis).u16(0).op(I::Return),
+                 {f}, {Value::undefined()});
     ASSERT_EQ(called.kind, ExecutionResultKind::Return) << thrown(called);
     EXPECT_TRUE(called.value.is_undefined());
 
@@ -444,7 +464,8 @@ TEST_F(CallsTest, AProxyIsAFunctionForTypeofExactlyWhenItsInnermostTargetIs) {
     } cases[] = {
         {"script function", function(body), "function"},
         {"builtin", builtin(), "function"},
-        {"bound function", create_bound_function(agent, builtin(), Value::undefined(), {}), "function"},
+        {"bound function", create_bound_function(agent, builtin(), Value::undefined(), {}),
+         "function"},
         {"ordinary object", object(), "object"},
     };
     for (const Case& c : cases) {

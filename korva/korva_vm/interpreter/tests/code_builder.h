@@ -55,7 +55,8 @@ inline uint32_t install_code(Agent& agent, const std::vector<uint8_t>& program, 
     exe.instruction_length = uint32_t(bytes->size());
     exe.code = code;
     exe.wide_constants = std::move(tables.wide);
-    exe.case_tables = std::make_shared<std::vector<bytecode::CaseTableEntry>>(std::move(tables.cases));
+    exe.case_tables =
+        std::make_shared<std::vector<bytecode::CaseTableEntry>>(std::move(tables.cases));
     exe.direct_argument_count = tables.registers;
     exe.executable_byte = tables.mode;
     exe.binding_site_caches.resize(tables.sites);
@@ -64,8 +65,9 @@ inline uint32_t install_code(Agent& agent, const std::vector<uint8_t>& program, 
 }
 
 // A strict script function of `realm` over `executable`, closed over `env`.
-inline Value script_function(Agent& agent, uint32_t executable, EnvironmentIndex env, uint32_t realm,
-                             uint8_t constructor_status = 0, uint8_t body_kind = 0) {
+inline Value script_function(Agent& agent, uint32_t executable, EnvironmentIndex env,
+                             uint32_t realm, uint8_t constructor_status = 0,
+                             uint8_t body_kind = 0) {
     ECMAScriptFunctionRecord f;
     f.script_or_module_kind = kScriptOrModuleScript;
     f.environment = env;

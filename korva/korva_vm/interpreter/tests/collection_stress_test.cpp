@@ -16,28 +16,38 @@ TEST_F(ScriptFixture, StoresThatRunScriptKeepTheirObjectAcrossCollections) {
     // the collections inside the setter move that object down.
     const std::string junk = "var junk = []; for (var j = 0; j < 300; j++) junk.push({j: j});";
     const Case cases[] = {
-        {"var o = {set t(x) { junk = null; this.last = x; }}; for (var i = 0; i < 20; i++) o.t = 'item ' + i; o.last",
+        {"var o = {set t(x) { junk = null; this.last = x; }}; for (var i = 0; i < 20; i++) o.t = "
+         "'item ' + i; o.last",
          "item 19"},
-        {"var o = {n: 0, set t(x) { junk = null; this.n += x; }}; for (var i = 0; i < 20; i++) o.t = (function () { return 1; })(); o.n",
+        {"var o = {n: 0, set t(x) { junk = null; this.n += x; }}; for (var i = 0; i < 20; i++) o.t "
+         "= (function () { return 1; })(); o.n",
          "20"},
-        {"var o = {v: 1, get t() { return this.v; }, set t(x) { junk = null; this.v = x; }}; for (var i = 0; i < 20; i++) o.t += 2; o.v",
+        {"var o = {v: 1, get t() { return this.v; }, set t(x) { junk = null; this.v = x; }}; for "
+         "(var i = 0; i < 20; i++) o.t += 2; o.v",
          "41"},
-        {"var o = {v: 0, get t() { return this.v; }, set t(x) { junk = null; this.v = x; }}; for (var i = 0; i < 20; i++) o.t++; o.v",
+        {"var o = {v: 0, get t() { return this.v; }, set t(x) { junk = null; this.v = x; }}; for "
+         "(var i = 0; i < 20; i++) o.t++; o.v",
          "20"},
-        {"var o = {set t(x) { junk = null; this.last = x; }}; var k = 't'; for (var i = 0; i < 20; i++) o[k] = 'k' + i; o.last",
+        {"var o = {set t(x) { junk = null; this.last = x; }}; var k = 't'; for (var i = 0; i < 20; "
+         "i++) o[k] = 'k' + i; o.last",
          "k19"},
-        {"var o = {set t(x) { this.last = x; }}; var k = {toString() { junk = null; return 't'; }}; for (var i = 0; i < 20; i++) o[k] = i; o.last",
+        {"var o = {set t(x) { this.last = x; }}; var k = {toString() { junk = null; return 't'; "
+         "}}; for (var i = 0; i < 20; i++) o[k] = i; o.last",
          "19"},
-        {"(function () { var o = {set t(x) { junk = null; this.last = x; }}; for (var i = 0; i < 20; i++) o.t = 'in ' + i; return o.last; })()",
+        {"(function () { var o = {set t(x) { junk = null; this.last = x; }}; for (var i = 0; i < "
+         "20; i++) o.t = 'in ' + i; return o.last; })()",
          "in 19"},
         // Nodes as a document shim makes them: a setter on each, defined
         // with its own closure, then written once each.
-        {"var made = []; for (var i = 0; i < 30; i++) { (function (node) { Object.defineProperty(node, 'text', {"
+        {"var made = []; for (var i = 0; i < 30; i++) { (function (node) { "
+         "Object.defineProperty(node, 'text', {"
          " set: function (x) { junk = null; node.kids = [x]; } }); made.push(node); })({id: i}); }"
-         " for (var i = 0; i < made.length; i++) made[i].text = 'n' + i; made[29].kids[0] + made[0].kids[0]",
+         " for (var i = 0; i < made.length; i++) made[i].text = 'n' + i; made[29].kids[0] + "
+         "made[0].kids[0]",
          "n29n0"},
     };
-    for (const Case& c : cases) EXPECT_EQ(eval(junk + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(junk + std::string(c.source)), c.expected) << c.source;
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }
 
@@ -51,22 +61,27 @@ TEST_F(ScriptFixture, CallsRunInPlaceKeepTheirCodeWhileNothingElseNamesIt) {
          " return a.length + (function () { return 1; })(); }; f()",
          "51"},
         {"var g = function (k) { var a = []; for (var i = 0; i < 40; i++) a.push([i]); return k; };"
-         " var h = function () { h = null; var r = g(2); g = null; var s = 0; for (var i = 0; i < 30; i++) s += r;"
+         " var h = function () { h = null; var r = g(2); g = null; var s = 0; for (var i = 0; i < "
+         "30; i++) s += r;"
          " return s; }; h()",
          "60"},
-        {"var fib = function (n) { var junk = [n, {n: n}]; return n < 2 ? n : fib(n - 1) + fib(n - 2); };"
+        {"var fib = function (n) { var junk = [n, {n: n}]; return n < 2 ? n : fib(n - 1) + fib(n - "
+         "2); };"
          " var r = fib(12); fib = null; r",
          "144"},
-        {"var o = {k: 3, m: function (x) { o = null; var t = [{}, {}]; return this.k * x + t.length; }};"
+        {"var o = {k: 3, m: function (x) { o = null; var t = [{}, {}]; return this.k * x + "
+         "t.length; }};"
          " o.m(5)",
          "17"},
         {"var P = function (x) { P = null; this.x = x; this.t = [x, {}]; }; var Q = P; var s = 0;"
          " for (var i = 0; i < 30; i++) s += new Q(i).x; s",
          "435"},
-        {"var V = function () { this.k = arguments.length; this.a = [arguments[0], {}]; }; var s = 0;"
+        {"var V = function () { this.k = arguments.length; this.a = [arguments[0], {}]; }; var s = "
+         "0;"
          " for (var i = 0; i < 30; i++) s += new V(i, 1).k + new V(i).a[0]; s",
          "495"},
-        {"var C = function () { this.init.apply(this, arguments); }; C.prototype.init = function (x, y) {"
+        {"var C = function () { this.init.apply(this, arguments); }; C.prototype.init = function "
+         "(x, y) {"
          " this.x = x + y; if (new.target !== undefined) throw 1; }; var t = 0;"
          " for (var i = 0; i < 20; i++) t += new C(i, 1).x; t",
          "210"},
@@ -83,16 +98,21 @@ const Case kCallSequences[] = {
     {"var a = function (x) { return x + 1; }; var b = function (x) { return x * 10; }; var s = '';"
      " for (var i = 0; i < 6; i++) s += (i % 3 ? a : b)(i) + ','; s",
      "0,2,3,30,5,6,"},
-    {"var mk = function (k) { return function (x) { return x + k; }; }; var fs = [mk(1), mk(100), mk(10000)];"
+    {"var mk = function (k) { return function (x) { return x + k; }; }; var fs = [mk(1), mk(100), "
+     "mk(10000)];"
      " var s = 0; for (var i = 0; i < 9; i++) s += fs[i % 3](i); s",
      "30339"},
-    {"var d = function (x, y = 7) { return x + y; }; var r = function (...xs) { return xs.length; };"
+    {"var d = function (x, y = 7) { return x + y; }; var r = function (...xs) { return xs.length; "
+     "};"
      " var p = function (x, y) { return x - (y === undefined ? 0 : y); }; var s = '';"
-     " for (var i = 0; i < 3; i++) s += d(i) + ':' + r(i, i, i) + ':' + p(i) + ':' + p(9, i) + ','; s",
+     " for (var i = 0; i < 3; i++) s += d(i) + ':' + r(i, i, i) + ':' + p(i) + ':' + p(9, i) + "
+     "','; s",
      "7:3:0:9,8:3:1:8,9:3:2:7,"},
-    {"var sloppy = function () { return typeof this; }; var strict = function () { 'use strict'; return typeof this; };"
+    {"var sloppy = function () { return typeof this; }; var strict = function () { 'use strict'; "
+     "return typeof this; };"
      " var glob = function () { return this === globalThis; }; var s = '';"
-     " for (var i = 0; i < 2; i++) s += sloppy.call(i) + strict.call(i) + glob() + sloppy() + strict() + ','; s",
+     " for (var i = 0; i < 2; i++) s += sloppy.call(i) + strict.call(i) + glob() + sloppy() + "
+     "strict() + ','; s",
      "objectnumbertrueobjectundefined,objectnumbertrueobjectundefined,"},
     {"var o = {k: 2, m: function (x) { return this.k * x; }}; var q = {k: 5, m: o.m}; var s = 0;"
      " for (var i = 1; i < 5; i++) s += (i & 1 ? o : q).m(i); s",
@@ -104,14 +124,18 @@ const Case kCallSequences[] = {
      "2380"},
     // One function's code run in place, through calls of their own and as a
     // generator's body stepped in place, with Executables made in between.
-    {"var f = function (x) { return this.k + x; }; var o = {k: 1}; var s = 0; for (var i = 0; i < 10; i++) {"
-     " s += f.call(o, i) + Reflect.apply(f, o, [i]) + [i].map(f, o)[0] + f.bind(o)(i); new Function('return ' + i); } s",
+    {"var f = function (x) { return this.k + x; }; var o = {k: 1}; var s = 0; for (var i = 0; i < "
+     "10; i++) {"
+     " s += f.call(o, i) + Reflect.apply(f, o, [i]) + [i].map(f, o)[0] + f.bind(o)(i); new "
+     "Function('return ' + i); } s",
      "220"},
     {"var g = function* (n) { for (var i = 0; i < n; i++) yield {v: i}; }; var s = 0;"
-     " for (var r = 0; r < 3; r++) { for (var x of g(4)) s += x.v; new Function('return ' + r); } s",
+     " for (var r = 0; r < 3; r++) { for (var x of g(4)) s += x.v; new Function('return ' + r); } "
+     "s",
      "18"},
     // Eval bodies given back at once: the next one takes the same handle.
-    {"var s = ''; for (var i = 0; i < 4; i++) { s += eval('i * 10') + ':' + eval('(function (x) { return x.k + ' + i + '; })')({k: i}) + ','; } s",
+    {"var s = ''; for (var i = 0; i < 4; i++) { s += eval('i * 10') + ':' + eval('(function (x) { "
+     "return x.k + ' + i + '; })')({k: i}) + ','; } s",
      "0:0,10:2,20:4,30:6,"},
     // Plain calls returning inside frames of other kinds: each frame ends
     // by its own kind (a setter's completion dropped, a constructor's
@@ -123,32 +147,39 @@ const Case kCallSequences[] = {
      " var o = {get g() { return id(this.k) + 1; }, k: 4}; var s = '';"
      " for (var i = 0; i < 3; i++) s += new P(i).x + ':' + o.g + ','; s",
      "0:5,1:5,2:5,"},
-    {"var sq = function (x) { return x * x; }; var g = function* (n) { for (var i = 0; i < n; i++) yield sq(i); };"
+    {"var sq = function (x) { return x * x; }; var g = function* (n) { for (var i = 0; i < n; i++) "
+     "yield sq(i); };"
      " var s = 0; for (var r = 0; r < 2; r++) for (var x of g(4)) s += x + sq(r); s",
      "32"},
     // Method calls whose arguments are method calls, callees taking an
     // arguments object, a list (defaults, rest) or a function environment
     // of their own (eval), sloppy and strict, nested three deep.
-    {"var o = {k: 1, m: function (x, y) { return this.k + x + (y || 0); }}; var p = {k: 10, m: o.m};"
+    {"var o = {k: 1, m: function (x, y) { return this.k + x + (y || 0); }}; var p = {k: 10, m: "
+     "o.m};"
      " var a = function () { return arguments.length + arguments[0]; };"
-     " var e = function (x) { return eval('x + 1'); }; var d = function (x, ...r) { return x + r.length; };"
+     " var e = function (x) { return eval('x + 1'); }; var d = function (x, ...r) { return x + "
+     "r.length; };"
      " var st = function (x) { 'use strict'; return this === undefined ? x : -1; };"
      " var s = 0; for (var i = 0; i < 4; i++) s += o.m(p.m(i), o.m(a(i, i), d(st(i), e(i), 2))); s",
      "82"},
     // Errors thrown two plain calls down, caught by the caller, between
     // calls that return normally.
-    {"var t = function (x) { if (x & 1) throw x; return x; }; var m = function (x) { return t(x) + 1; };"
-     " var s = 0; for (var i = 0; i < 6; i++) { try { s += m(i); } catch (e) { s += 100 * e; } s += m(0); } s",
+    {"var t = function (x) { if (x & 1) throw x; return x; }; var m = function (x) { return t(x) + "
+     "1; };"
+     " var s = 0; for (var i = 0; i < 6; i++) { try { s += m(i); } catch (e) { s += 100 * e; } s "
+     "+= m(0); } s",
      "915"},
 };
 
 TEST_F(ScriptFixture, EachCallOfACallerRunsItsOwnCalleesCodeAndBindings) {
-    for (const Case& c : kCallSequences) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kCallSequences)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
 }
 
 TEST_F(ScriptFixture, EachCallOfACallerRunsItsOwnCalleesCodeAcrossCollections) {
     collect_at_every_safepoint();
-    for (const Case& c : kCallSequences) EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kCallSequences)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
     EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
 }
 
@@ -165,17 +196,21 @@ namespace {
 // read afterwards is still the receiver's.
 TEST_F(ScriptFixture, ElementsUnderSteppedKeysKeepTheirReceiverAcrossCollections) {
     collect_at_every_safepoint();
-    const std::string junk = "var junk = []; for (var j = 0; j < 300; j++) junk.push({j: j});"
-                             "function churn() { junk = null; var t = []; for (var k = 0; k < 50; k++) t.push({k: k});"
-                             " return t.length; }";
+    const std::string junk =
+        "var junk = []; for (var j = 0; j < 300; j++) junk.push({j: j});"
+        "function churn() { junk = null; var t = []; for (var k = 0; k < 50; k++) t.push({k: k});"
+        " return t.length; }";
     const Case cases[] = {
-        {"var a = [3, 5, 7]; function f(a, i) { var s = 0; for (var n = 0; n < 3; n++) { var t = a[i++] & 0xff;"
+        {"var a = [3, 5, 7]; function f(a, i) { var s = 0; for (var n = 0; n < 3; n++) { var t = "
+         "a[i++] & 0xff;"
          " s = s * 10 + t; } return s; } f(a, {valueOf: function () { return churn() - 50; }})",
          "357"},
         {"var a = [1, 2, 3]; Object.defineProperty(a, 1, {get: function () { return churn(); }});"
-         "function f(a) { var s = 0, i = 0; while (i < 3) { var t = a[i++] >> 1; s += t; } return s; } f(a) + f(a)",
+         "function f(a) { var s = 0, i = 0; while (i < 3) { var t = a[i++] >> 1; s += t; } return "
+         "s; } f(a) + f(a)",
          "52"},
-        {"var a = [{valueOf: function () { return churn(); }}, 4]; function f(a) { var i = 0, t = 0, s = 0;"
+        {"var a = [{valueOf: function () { return churn(); }}, 4]; function f(a) { var i = 0, t = "
+         "0, s = 0;"
          " while (i < 2) { t = a[i++] * 2; s += t; } return s; } f(a)",
          "108"},
         {"var a = [9, 8]; function f(a, i) { var r = a[i++]; return r + ',' + i; }"
@@ -185,7 +220,8 @@ TEST_F(ScriptFixture, ElementsUnderSteppedKeysKeepTheirReceiverAcrossCollections
          " f(a, {valueOf: function () { churn(); return 0; }})",
          "4,8,1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(eval(junk + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(junk + std::string(c.source)), c.expected) << c.source;
     EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
 }
 

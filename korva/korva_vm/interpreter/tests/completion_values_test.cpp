@@ -18,7 +18,8 @@ void expect_completions(std::initializer_list<Case> cases) {
         EXPECT_EQ(script.eval(c.source), c.expected) << "script: " << c.source;
         FreshRealm evaluated;
         evaluated.define_global("text", String::from_str(evaluated.agent, c.source));
-        EXPECT_EQ(evaluated.eval("(function () { return eval(text); })()"), c.expected) << "eval: " << c.source;
+        EXPECT_EQ(evaluated.eval("(function () { return eval(text); })()"), c.expected)
+            << "eval: " << c.source;
     }
 }
 
@@ -125,7 +126,8 @@ TEST(CompletionValues, LabelledBlocksKeepWhatTheirBreaksFind) {
         {"2; l: { try { throw 1 } catch (e) { var q = 1; break l; } }", "undefined"},
         {"2; l: { switch (1) { case 1: break l; } }", "undefined"},
         {"2; l: with ({}) { break l; }", "undefined"},
-        {"var c = 0; while (c++ < 2) { if (c == 1) { 5; continue; } l: { try { break l; } catch (e) {} } }",
+        {"var c = 0; while (c++ < 2) { if (c == 1) { 5; continue; } l: { try { break l; } catch "
+         "(e) {} } }",
          "undefined"},
     });
 }

@@ -29,13 +29,16 @@ constexpr Case kCases[] = {
      R"({"a":1,"b":2,"c":3,"d":4,"e":5}/a,b,c,d,e {"a":1}/a {"a":1,"b":2,"c":3,"d":4,"e":5}/a,b,c,d,e)"},
     // More keys later than the storage holds, and keys added after.
     {"function G(n) { for (var i = 0; i < n; i++) this['k' + i] = i; }"
-     " new G(2); var g = new G(11); g.more = 1; Object.keys(g).length + ',' + g.k10 + ',' + show(new G(3))",
+     " new G(2); var g = new G(11); g.more = 1; Object.keys(g).length + ',' + g.k10 + ',' + "
+     "show(new G(3))",
      R"(12,10,{"k0":0,"k1":1,"k2":2}/k0,k1,k2)"},
     // Deleting keys of presized objects, then adding again.
-    {"many(1); var p = new P(1, 2); delete p.y; p.w = 7; var q = new P(3, 4); delete q.x; delete q.z;"
+    {"many(1); var p = new P(1, 2); delete p.y; p.w = 7; var q = new P(3, 4); delete q.x; delete "
+     "q.z;"
      " show(p) + ' ' + show(q) + ' ' + show(new P(5, 6))",
      R"({"x":1,"z":3,"w":7}/x,z,w {"y":4}/y {"x":5,"y":6,"z":11}/x,y,z)"},
-    {"new Q(true); var q = new Q(true); delete q.a; delete q.c; q.f = 6; show(q) + ' ' + ('a' in q)",
+    {"new Q(true); var q = new Q(true); delete q.a; delete q.c; q.f = 6; show(q) + ' ' + ('a' in "
+     "q)",
      R"({"b":2,"d":4,"e":5,"f":6}/b,d,e,f false)"},
     // The prototype changed after construction, with room to spare and without.
     {"new Q(true); var q = new Q(false); Object.setPrototypeOf(q, {w: 9}); q.k = 1; q.m = 2;"
@@ -50,21 +53,26 @@ constexpr Case kCases[] = {
     // a "prototype" that is no object.
     {"function F1() { this.a = 1; } function F2() { this.b = 2; } F2.extra = 1; var r = [];"
      " for (var i = 0; i < 3; i++) r.push(Object.getPrototypeOf(new F1()) === F1.prototype,"
-     " Object.getPrototypeOf(new F2()) === F2.prototype, Object.getPrototypeOf(new P(1, 2)) === P.prototype);"
-     " F1.prototype = 3; r.push(Object.getPrototypeOf(new F1()) === Object.prototype); F2.prototype = F1;"
-     " r.push(Object.getPrototypeOf(new F2()) === F1); r.every(function (x) { return x; }) + ',' + r.length",
+     " Object.getPrototypeOf(new F2()) === F2.prototype, Object.getPrototypeOf(new P(1, 2)) === "
+     "P.prototype);"
+     " F1.prototype = 3; r.push(Object.getPrototypeOf(new F1()) === Object.prototype); "
+     "F2.prototype = F1;"
+     " r.push(Object.getPrototypeOf(new F2()) === F1); r.every(function (x) { return x; }) + ',' + "
+     "r.length",
      "true,11"},
     // "prototype" turned primitive and back, made read-only, kept through a
     // refused delete and a refused accessor, between warm constructs.
     {"function H() { this.a = 1; } var seen = [], o1 = {}, o2 = {}; var proto = function (x) {"
-     " return x === Object.prototype ? 'O' : x === o1 ? '1' : x === o2 ? '2' : x === H.prototype ? 'H' : '?'; };"
+     " return x === Object.prototype ? 'O' : x === o1 ? '1' : x === o2 ? '2' : x === H.prototype ? "
+     "'H' : '?'; };"
      " for (var i = 0; i < 2; i++) seen.push(proto(Object.getPrototypeOf(new H())));"
      " H.prototype = 'text'; seen.push(proto(Object.getPrototypeOf(new H()))); H.prototype = o1;"
      " seen.push(proto(Object.getPrototypeOf(new H()))); H.prototype = undefined;"
      " seen.push(proto(Object.getPrototypeOf(new H()))); H.prototype = o2;"
      " Object.defineProperty(H, 'prototype', {writable: false}); H.prototype = o1;"
      " seen.push(proto(Object.getPrototypeOf(new H())), delete H.prototype);"
-     " try { Object.defineProperty(H, 'prototype', {get: function () { return o1; }}); } catch (e) { seen.push(e.name); }"
+     " try { Object.defineProperty(H, 'prototype', {get: function () { return o1; }}); } catch (e) "
+     "{ seen.push(e.name); }"
      " seen.push(proto(Object.getPrototypeOf(new H()))); seen.join()",
      "H,H,O,1,O,2,false,TypeError,2"},
     // Bound constructors, as the function constructed and as new.target.
@@ -78,13 +86,15 @@ constexpr Case kCases[] = {
     {"class A { constructor(v) { this.v = v; this.u = 1; } }"
      " class B extends A { constructor(v) { super(v); this.w = 2; } }"
      " class C extends B { constructor() { super(0); this.t = 3; } }"
-     " var out = []; for (var i = 0; i < 3; i++) out.push(show(new B(i)), show(new C()), show(new A(i)));"
+     " var out = []; for (var i = 0; i < 3; i++) out.push(show(new B(i)), show(new C()), show(new "
+     "A(i)));"
      " out.join(' ') + (new C() instanceof A)",
      R"({"v":0,"u":1,"w":2}/v,u,w {"v":0,"u":1,"w":2,"t":3}/v,u,w,t {"v":0,"u":1}/v,u )"
      R"({"v":1,"u":1,"w":2}/v,u,w {"v":0,"u":1,"w":2,"t":3}/v,u,w,t {"v":1,"u":1}/v,u )"
      R"({"v":2,"u":1,"w":2}/v,u,w {"v":0,"u":1,"w":2,"t":3}/v,u,w,t {"v":2,"u":1}/v,utrue)"},
     // A new.target of another function: that function's prototype.
-    {"many(1); new Q(true); var r = Reflect.construct(P, [1, 2], Q); var s = Reflect.construct(Q, [true], P);"
+    {"many(1); new Q(true); var r = Reflect.construct(P, [1, 2], Q); var s = Reflect.construct(Q, "
+     "[true], P);"
      " show(r) + (Object.getPrototypeOf(r) === Q.prototype) + ' ' + show(s) + (s instanceof P)",
      R"({"x":1,"y":2,"z":3}/x,y,ztrue {"a":1,"b":2,"c":3,"d":4,"e":5}/a,b,c,d,etrue)"},
     // An object returned in place of this; a primitive returned is ignored.
@@ -92,7 +102,8 @@ constexpr Case kCases[] = {
      " [new R(0), new R(1), new R(0), new R(1)].map(show).join(' ')",
      R"({"x":1,"y":2}/x,y {"z":3}/z {"x":1,"y":2}/x,y {"z":3}/z)"},
     // Attributes other than the default, and non-extensible objects.
-    {"function D(f) { this.a = 1; Object.defineProperty(this, 'h', {value: 2, enumerable: false}); this.b = 3;"
+    {"function D(f) { this.a = 1; Object.defineProperty(this, 'h', {value: 2, enumerable: false}); "
+     "this.b = 3;"
      " if (f) Object.freeze(this); }"
      " new D(false); var d = new D(false), e = new D(true); d.h = 9; e.a = 9; e.c = 1; d.c = 4;"
      " show(d) + d.h + ' ' + show(e) + Object.isFrozen(e) + Object.getOwnPropertyNames(d).join()",
@@ -105,27 +116,32 @@ constexpr Case kCases[] = {
      " try { new S(); } catch (e) {} try { new S(); 'none' } catch (e) { e.constructor.name }",
      "TypeError"},
     // Copies and enumerations of constructed objects.
-    {"many(1); var p = new P(1, 2); var c = Object.assign({}, p), s = {...p}, t = Object.assign(new Q(false), p);"
-     " var keys = []; for (var k in p) keys.push(k); show(c) + ' ' + show(s) + ' ' + show(t) + ' ' + keys.join()",
+    {"many(1); var p = new P(1, 2); var c = Object.assign({}, p), s = {...p}, t = "
+     "Object.assign(new Q(false), p);"
+     " var keys = []; for (var k in p) keys.push(k); show(c) + ' ' + show(s) + ' ' + show(t) + ' ' "
+     "+ keys.join()",
      R"({"x":1,"y":2,"z":3}/x,y,z {"x":1,"y":2,"z":3}/x,y,z {"a":1,"x":1,"y":2,"z":3}/a,x,y,z x,y,z)"},
     // Many keys, past what is presized.
     {"function W() { for (var i = 0; i < 70; i++) this['w' + i] = i; }"
      " new W(); var w = new W(); Object.keys(w).length + ',' + w.w69 + ',' + Object.keys(w)[69]",
      "70,69,w69"},
     // Recursive constructors: objects made while another is half made.
-    {"function T(d) { this.left = d ? new T(d - 1) : null; this.right = d ? new T(d - 1) : null; this.d = d; }"
+    {"function T(d) { this.left = d ? new T(d - 1) : null; this.right = d ? new T(d - 1) : null; "
+     "this.d = d; }"
      " function count(t) { return t ? 1 + count(t.left) + count(t.right) : 0; }"
      " var t = new T(6); count(t) + ',' + Object.keys(t.left.right).join() + ',' + t.left.left.d",
      "127,left,right,d,4"},
 };
 
 TEST_F(ScriptFixture, ConstructedObjectsReadAsTheirConstructorsMadeThem) {
-    for (const Case& c : kCases) EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kCases)
+        EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
 }
 
 TEST_F(ScriptFixture, ConstructedObjectsReadAsTheirConstructorsMadeThemAcrossCollections) {
     collect_at_every_safepoint();
-    for (const Case& c : kCases) EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kCases)
+        EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }
 
@@ -155,7 +171,8 @@ TEST_F(ScriptFixture, ConstructedObjectsStartWithTheStorageTheFirstOneNeeded) {
     };
     EXPECT_EQ(shape_value("f1"), shape_value("f2"));
     EXPECT_EQ(shape_value("f2"), shape_value("f3"));
-    EXPECT_EQ(eval("show(f1) + show(f3)"), R"({"x":1,"y":2,"z":3}/x,y,z{"x":5,"y":6,"z":11}/x,y,z)");
+    EXPECT_EQ(eval("show(f1) + show(f3)"),
+              R"({"x":1,"y":2,"z":3}/x,y,z{"x":5,"y":6,"z":11}/x,y,z)");
     // Made other ways, objects of the prototype keep the storage they need.
     const ObjectShapeRecord created = shape_of("var o = Object.create(Q.prototype); o.a = 1; o");
     EXPECT_EQ(created.values_class, ElementArrayKey::E1);
@@ -173,7 +190,8 @@ TEST_F(ScriptFixture, ConstructedObjectsAreChargedTheirWholeStorage) {
         uint64_t objects;  // the object records made in each round
     };
     const ChargeCase cases[] = {
-        {"new Q(true); new Q(false); 'ready'", "for (var i = 0; i < 1000; i++) new Q(false); 'done'", 8, 1},
+        {"new Q(true); new Q(false); 'ready'",
+         "for (var i = 0; i < 1000; i++) new Q(false); 'done'", 8, 1},
         {"new Q(true); new Q(false); new P(1, 2); new P(1, 2); 'ready'",
          "for (var i = 0; i < 1000; i++) { new P(i, 1); new Q(false); } 'done'", 4 + 8, 2},
     };
@@ -184,7 +202,8 @@ TEST_F(ScriptFixture, ConstructedObjectsAreChargedTheirWholeStorage) {
         ASSERT_EQ(eval(c.loop), "done");
         ASSERT_EQ(agent.collection_counter, collections) << "no collection may reset the count";
         const uint64_t charged = agent.allocated_since_collection - before;
-        const uint64_t whole = 1000u * (c.slots * kPropertyValueBytes + c.objects * kObjectRecordBytes);
+        const uint64_t whole =
+            1000u * (c.slots * kPropertyValueBytes + c.objects * kObjectRecordBytes);
         EXPECT_GE(charged, whole) << c.loop;
         EXPECT_LT(charged, whole + 4000u) << c.loop;
     }

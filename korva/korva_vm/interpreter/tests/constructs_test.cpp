@@ -43,7 +43,8 @@ Seen& seen() {
     return s;
 }
 
-JsResult<Value> recording_builtin(Agent& agent, Value this_value, std::span<Value> arguments, Value new_target) {
+JsResult<Value> recording_builtin(Agent& agent, Value this_value, std::span<Value> arguments,
+                                  Value new_target) {
     Seen& s = seen();
     ++s.calls;
     s.this_value = this_value;
@@ -63,7 +64,8 @@ struct ConstructsTest : ::testing::Test {
         seen() = Seen{};
     }
 
-    uint32_t install(const Code& c, uint8_t mode, std::vector<Value> constants = {}, uint32_t fields = 0) {
+    uint32_t install(const Code& c, uint8_t mode, std::vector<Value> constants = {},
+                     uint32_t fields = 0) {
         testing_code::CodeTables tables;
         tables.mode = mode;
         tables.constants = std::move(constants);
@@ -73,18 +75,21 @@ struct ConstructsTest : ::testing::Test {
         blocks.push_back(block);
         return handle;
     }
-    void set_constants(uint32_t exe, std::vector<Value> constants) { blocks[exe - 1]->constants = std::move(constants); }
+    void set_constants(uint32_t exe, std::vector<Value> constants) {
+        blocks[exe - 1]->constants = std::move(constants);
+    }
 
     Value function(uint32_t executable, uint8_t constructor_status) {
-        return testing_code::script_function(agent, executable, EnvironmentIndex::global(e.global_env), e.realm,
-                                             constructor_status);
+        return testing_code::script_function(
+            agent, executable, EnvironmentIndex::global(e.global_env), e.realm, constructor_status);
     }
     // A function whose "prototype" property is a fresh object, answered.
     Value with_prototype_property(Value f) {
         Value proto = object();
         uint32_t backing = Object::create_backing_object(agent, f);
-        auto defined = define_own_property(agent, OrdinaryObject::value_of(backing), key(agent, "prototype"),
-                                           PropertyDescriptor::data(proto, true, false, false));
+        auto defined =
+            define_own_property(agent, OrdinaryObject::value_of(backing), key(agent, "prototype"),
+                                PropertyDescriptor::data(proto, true, false, false));
         EXPECT_TRUE(defined && *defined);
         return proto;
     }
@@ -112,7 +117,13 @@ struct ConstructsTest : ::testing::Test {
     // Runs `new (constant 0)(Integer 1)` and answers its completion.
     ExecutionResult construct(Value constructor) {
         Code c;
-        c.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::EvaluateNew).u16(1).op(I::Return);
+        c.op(I::LoadConstant)
+            .u16(0)
+            .op(I::LoadConstant)
+            .u16(1)
+            .op(I::EvaluateNew)
+            .u16(1)
+            .op(I::Return);
         return run(install(c, kInPlace, {constructor, Value::integer(1)}));
     }
     std::string thrown(const ExecutionResult& r) {
@@ -156,7 +167,9 @@ TEST_F(ConstructsTest, BaseConstructsAnswerAlikeInPlaceAndThroughTheGeneralPath)
     // the constructor as its new.target.
     for (uint8_t mode : {kInPlace, kFullEnvironment}) {
         std::vector<Body> cases = bodies;
-        if (mode == kFullEnvironment) cases.push_back({"return new.target", Code{}.op(I::GetNewTarget).op(I::Return), {}, true});
+        if (mode == kFullEnvironment)
+            cases.push_back(
+                {"return new.target", Code{}.op(I::GetNewTarget).op(I::Return), {}, true});
         for (const Body& b : cases) {
             reset_pool();
             Value f = function(install(b.code, mode, b.constants), kBase);
@@ -166,7 +179,9 @@ TEST_F(ConstructsTest, BaseConstructsAnswerAlikeInPlaceAndThroughTheGeneralPath)
             EXPECT_TRUE(ran_in_place()) << b.what;
             ASSERT_TRUE(r.value.is_object()) << b.what;
             if (b.answers_returned) {
-                EXPECT_TRUE(r.value.same_handle(b.code.bytes[0] == uint8_t(I::GetNewTarget) ? f : returned)) << b.what;
+                EXPECT_TRUE(
+                    r.value.same_handle(b.code.bytes[0] == uint8_t(I::GetNewTarget) ? f : returned))
+                    << b.what;
             } else {
                 auto got = prototype_of(agent, r.value);
                 ASSERT_TRUE(got) << b.what;
@@ -189,7 +204,8 @@ TEST_F(ConstructsTest, ThePrototypePropertyThatNeedsScriptLeavesTheConstructToTh
     PropertyDescriptor accessor;
     accessor.get = create_builtin_function(agent, getter);
     accessor.set = Value::undefined();
-    auto defined = define_own_property(agent, OrdinaryObject::value_of(backing), key(agent, "prototype"), accessor);
+    auto defined = define_own_property(agent, OrdinaryObject::value_of(backing),
+                                       key(agent, "prototype"), accessor);
     ASSERT_TRUE(defined && *defined);
     ExecutionResult r = construct(f);
     ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
@@ -210,13 +226,20 @@ TEST_F(ConstructsTest, ADerivedConstructInPlaceChecksItsResultInTheCaller) {
         const char* message;  // null: answers `returned`
     };
     std::vector<Case> cases = {
-        {"return 5", Code{}.op(I::StoreConstant).u16(0).op(I::Return), {Value::integer(5)},
+        {"return 5",
+         Code{}.op(I::StoreConstant).u16(0).op(I::Return),
+         {Value::integer(5)},
          "derived class constructor returned invalid value 5"},
-        {"return a symbol", Code{}.op(I::StoreConstant).u16(0).op(I::Return),
-         {Symbol::create(agent, Value::small_string("d"))}, "derived class constructor returned invalid value Symbol(d)"},
+        {"return a symbol",
+         Code{}.op(I::StoreConstant).u16(0).op(I::Return),
+         {Symbol::create(agent, Value::small_string("d"))},
+         "derived class constructor returned invalid value Symbol(d)"},
         {"return nothing before super", Code{}.op(I::Return), {}, "Uninitialized this binding"},
         {"fall off before super", Code{}, {}, "Uninitialized this binding"},
-        {"read this before super", Code{}.op(I::ResolveThisBinding).op(I::Return), {}, "Uninitialized this binding"},
+        {"read this before super",
+         Code{}.op(I::ResolveThisBinding).op(I::Return),
+         {},
+         "Uninitialized this binding"},
         {"return an object", Code{}.op(I::StoreConstant).u16(0).op(I::Return), {returned}, nullptr},
     };
     for (const Case& c : cases) {
@@ -227,7 +250,13 @@ TEST_F(ConstructsTest, ADerivedConstructInPlaceChecksItsResultInTheCaller) {
         Code caller;
         caller.op(I::PushExceptionJumpTarget);
         uint32_t at = caller.here();
-        caller.u32(0).op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::EvaluateNew).u16(1);
+        caller.u32(0)
+            .op(I::LoadConstant)
+            .u16(0)
+            .op(I::LoadConstant)
+            .u16(1)
+            .op(I::EvaluateNew)
+            .u16(1);
         caller.op(I::PopExceptionJumpTarget).op(I::Return);
         caller.patch(at, caller.here());
         caller.op(I::Return);
@@ -266,15 +295,18 @@ std::vector<Value> super_constants(uint16_t arguments = 1) {
 TEST_F(ConstructsTest, SuperCallsBindThisFromEveryKindOfParent) {
     // Each parent stores its first argument... through the this value it
     // answers: the test reads the prototype of what `new D` answers.
-    Value base_in_place = function(install(Code{}.op(I::ResolveThisBinding).op(I::Return), kInPlace), kBase);
-    Value base_general = function(install(Code{}.op(I::ResolveThisBinding).op(I::Return), kFullEnvironment), kBase);
+    Value base_in_place =
+        function(install(Code{}.op(I::ResolveThisBinding).op(I::Return), kInPlace), kBase);
+    Value base_general =
+        function(install(Code{}.op(I::ResolveThisBinding).op(I::Return), kFullEnvironment), kBase);
     Value grand = function(install(Code{}.op(I::Return), kInPlace), kBase);
-    Value derived_parent = derived(install(super_body(), kFullEnvironment, super_constants()), grand);
+    Value derived_parent =
+        derived(install(super_body(), kFullEnvironment, super_constants()), grand);
     Value builtin = builtin_constructor();
     struct Case {
         const char* what;
         Value parent;
-        bool in_place;  // the super call runs in the loop
+        bool in_place;           // the super call runs in the loop
         bool parent_makes_this;  // the this object comes from D's "prototype"
     } cases[] = {
         {"base parent in place", base_in_place, true, true},
@@ -308,7 +340,8 @@ TEST_F(ConstructsTest, SuperCallsBindThisFromEveryKindOfParent) {
     // A base parent with an environment of its own has D as its new.target:
     // answered by the parent, it becomes D's this.
     reset_pool();
-    Value reads_target = function(install(Code{}.op(I::GetNewTarget).op(I::Return), kFullEnvironment), kBase);
+    Value reads_target =
+        function(install(Code{}.op(I::GetNewTarget).op(I::Return), kFullEnvironment), kBase);
     Value d = derived(install(super_body(), kFullEnvironment, super_constants()), reads_target);
     ExecutionResult r = construct(d);
     ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
@@ -341,12 +374,18 @@ TEST_F(ConstructsTest, FieldInitializersSeeTheNewThisRightAfterSuper) {
         return create_builtin_function(agent, r);
     }();
     Code field;
-    field.op(I::LoadConstant).u16(0).op(I::ResolveThisBinding).op(I::Load).op(I::EvaluateCall).u16(1);
+    field.op(I::LoadConstant)
+        .u16(0)
+        .op(I::ResolveThisBinding)
+        .op(I::Load)
+        .op(I::EvaluateCall)
+        .u16(1);
     uint32_t fields = install(field, kFullEnvironment, {recorder});
     Value in_place = function(install(Code{}.op(I::Return), kInPlace), kBase);
     for (Value parent : {in_place, builtin_constructor()}) {
         seen() = Seen{};
-        Value d = derived(install(super_body(), kFullEnvironment, super_constants(), fields), parent);
+        Value d =
+            derived(install(super_body(), kFullEnvironment, super_constants(), fields), parent);
         ExecutionResult r = construct(d);
         ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
         ASSERT_EQ(seen().arguments.size(), 1u);
@@ -357,7 +396,8 @@ TEST_F(ConstructsTest, FieldInitializersSeeTheNewThisRightAfterSuper) {
     uint32_t throwing = install(Code{}.op(I::StoreConstant).u16(0).op(I::Throw), kFullEnvironment,
                                 {Value::small_string("field")});
     for (Value parent : {in_place, builtin_constructor()}) {
-        Value d = derived(install(super_body(), kFullEnvironment, super_constants(), throwing), parent);
+        Value d =
+            derived(install(super_body(), kFullEnvironment, super_constants(), throwing), parent);
         ExecutionResult r = construct(d);
         ASSERT_EQ(r.kind, ExecutionResultKind::Throw);
         EXPECT_EQ(r.value.small_string_view(), "field");
@@ -374,17 +414,24 @@ TEST_F(ConstructsTest, SuperWhereItCannotRunThrows) {
     Value d = derived(install(super_body(), kFullEnvironment, super_constants()), object());
     ExecutionResult r = construct(d);
     std::string message = thrown(r);
-    EXPECT_TRUE(message.starts_with("'") && message.ends_with("' is not a constructor.")) << message;
+    EXPECT_TRUE(message.starts_with("'") && message.ends_with("' is not a constructor."))
+        << message;
     expect_clean();
     // A spread super call takes the general path with its count from the
     // result register; the counted slot below the arguments is dropped.
     Code spread;
     spread.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::LoadConstant).u16(2);
-    spread.op(I::StoreConstant).u16(3).op(I::EvaluateSuper).u16(0xFFFF).op(I::ResolveThisBinding).op(I::Return);
+    spread.op(I::StoreConstant)
+        .u16(3)
+        .op(I::EvaluateSuper)
+        .u16(0xFFFF)
+        .op(I::ResolveThisBinding)
+        .op(I::Return);
     seen() = Seen{};
-    Value s = derived(install(spread, kFullEnvironment,
-                              {Value::integer(0), Value::integer(1), Value::integer(2), Value::integer(2)}),
-                      builtin_constructor());
+    Value s = derived(
+        install(spread, kFullEnvironment,
+                {Value::integer(0), Value::integer(1), Value::integer(2), Value::integer(2)}),
+        builtin_constructor());
     ExecutionResult sr = construct(s);
     ASSERT_EQ(sr.kind, ExecutionResultKind::Return) << thrown(sr);
     ASSERT_EQ(seen().arguments.size(), 2u);
@@ -400,13 +447,20 @@ TEST_F(ConstructsTest, AConstructorThatThrowsInPlaceLeavesNothingOnItsCallersSta
     Value thrower = function(install(Code{}.op(I::StoreConstant).u16(0).op(I::Throw), kInPlace,
                                      {Value::small_string("boom")}),
                              kBase);
-    Value through_super = derived(install(super_body(), kFullEnvironment, super_constants()), thrower);
+    Value through_super =
+        derived(install(super_body(), kFullEnvironment, super_constants()), thrower);
     for (Value constructor : {thrower, through_super}) {
         reset_pool();
         Code caller;
         caller.op(I::PushExceptionJumpTarget);
         uint32_t at = caller.here();
-        caller.u32(0).op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::EvaluateNew).u16(1);
+        caller.u32(0)
+            .op(I::LoadConstant)
+            .u16(0)
+            .op(I::LoadConstant)
+            .u16(1)
+            .op(I::EvaluateNew)
+            .u16(1);
         caller.op(I::PopExceptionJumpTarget).op(I::Return);
         caller.patch(at, caller.here());
         caller.op(I::Return);
@@ -437,16 +491,30 @@ TEST_F(ConstructsTest, CollectionsWhileConstructorsRunInPlaceKeepTheirObjectsAnd
     Value base = function(install(Code{}.op(I::ResolveThisBinding).op(I::Return), kInPlace), kBase);
     // super(7); return undefined: the answer is read from D's environment.
     Code body;
-    body.op(I::LoadConstant).u16(0).op(I::EvaluateSuper).u16(1).op(I::StoreConstant).u16(1).op(I::Return);
-    Value d = derived(install(body, kFullEnvironment, {Value::integer(7), Value::undefined()}), base);
+    body.op(I::LoadConstant)
+        .u16(0)
+        .op(I::EvaluateSuper)
+        .u16(1)
+        .op(I::StoreConstant)
+        .u16(1)
+        .op(I::Return);
+    Value d =
+        derived(install(body, kFullEnvironment, {Value::integer(7), Value::undefined()}), base);
     Value proto = with_prototype_property(d);
     for (int i = 0; i < 4; ++i) {
         object();
         FunctionEnvironmentRecord dropped;
-        dropped.declarative = push_declarative_environment(agent, EnvironmentIndex::global(e.global_env));
+        dropped.declarative =
+            push_declarative_environment(agent, EnvironmentIndex::global(e.global_env));
         agent.heap.environments.function.push(dropped);
     }
-    uint32_t caller = install(Code{}.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::EvaluateNew).u16(1)
+    uint32_t caller = install(Code{}
+                                  .op(I::LoadConstant)
+                                  .u16(0)
+                                  .op(I::LoadConstant)
+                                  .u16(1)
+                                  .op(I::EvaluateNew)
+                                  .u16(1)
                                   .op(I::Return),
                               kInPlace, {d, Value::integer(1)});
     const uint64_t collections = agent.collection_counter;
@@ -480,10 +548,12 @@ TEST_F(ConstructsTest, ClassElementEnvironmentsHaveNoNewTargetAndNoSuperCall) {
         record.this_value = object();
         record.new_target = klass;
         record.function = klass;
-        record.declarative = push_declarative_environment(agent, EnvironmentIndex::global(e.global_env));
+        record.declarative =
+            push_declarative_environment(agent, EnvironmentIndex::global(e.global_env));
         record.this_binding_status = ThisBindingStatus::Initialized;
         (flag == 0 ? record.class_element_environment : record.override_flag) = 1;
-        const EnvironmentIndex env = EnvironmentIndex::function(agent.heap.environments.function.push(record).one_based);
+        const EnvironmentIndex env =
+            EnvironmentIndex::function(agent.heap.environments.function.push(record).one_based);
         ExecutionContext context = e.context();
         context.lexical_environment = env;
         context.variable_environment = env;
@@ -492,7 +562,8 @@ TEST_F(ConstructsTest, ClassElementEnvironmentsHaveNoNewTargetAndNoSuperCall) {
         ExecutionResult target = run(install(Code{}.op(I::GetNewTarget).op(I::Return), kInPlace));
         ASSERT_EQ(target.kind, ExecutionResultKind::Return) << thrown(target);
         EXPECT_TRUE(target.value.is_undefined()) << flag;
-        ExecutionResult super_call = run(install(Code{}.op(I::EvaluateSuper).u16(0).op(I::Return), kInPlace));
+        ExecutionResult super_call =
+            run(install(Code{}.op(I::EvaluateSuper).u16(0).op(I::Return), kInPlace));
         EXPECT_EQ(thrown(super_call), "new.target or super is not available here") << flag;
         EXPECT_TRUE(vm_pools(agent).frames.empty()) << flag;
         pop_execution_context(agent);
@@ -508,7 +579,13 @@ uint32_t install_countdown(Agent& agent, uint16_t registers, uint16_t slot,
     Code body;
     body.op(I::JumpIfIndexStrictlyEqualConstant).u16(slot).u16(0);
     uint32_t at = body.here();
-    body.u32(0).op(I::DecrementIndex).u16(slot).op(I::LoadConstant).u16(1).op(I::LoadFromIndex).u16(slot);
+    body.u32(0)
+        .op(I::DecrementIndex)
+        .u16(slot)
+        .op(I::LoadConstant)
+        .u16(1)
+        .op(I::LoadFromIndex)
+        .u16(slot);
     body.op(I::EvaluateCall).u16(1).op(I::Return);
     body.patch(at, body.here());
     body.op(I::StoreConstant).u16(0).op(I::Return);
@@ -532,7 +609,13 @@ TEST_F(ConstructsTest, DeepRecursionRunsInPlaceUntilTheContextLimit) {
 
     auto call_with = [&](Value callee, int64_t n) {
         Code c;
-        c.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::EvaluateCall).u16(1).op(I::Return);
+        c.op(I::LoadConstant)
+            .u16(0)
+            .op(I::LoadConstant)
+            .u16(1)
+            .op(I::EvaluateCall)
+            .u16(1)
+            .op(I::Return);
         return run(install(c, kInPlace, {callee, Value::integer(n)}));
     };
     // A native stack budget far too small for 3,500 nested native calls.

@@ -36,7 +36,8 @@ TEST(ElementStoresTest, NewElementsOfPlainArraysReadBackAsStored) {
          "a.length + ',' + (0 in a) + ',' + a[5]",
          "'6,false,5'"},
         // push answers the new length each time.
-        {"var a = []; var r = 0; for (var i = 0; i < 300; i++) r += a.push(i); r + ',' + a.length + ',' + a[299]",
+        {"var a = []; var r = 0; for (var i = 0; i < 300; i++) r += a.push(i); r + ',' + a.length "
+         "+ ',' + a[299]",
          "'45150,300,299'"},
         // Named properties on the array and its prototypes stop nothing.
         {"var a = new Array(4); a.tag = 't'; Array.prototype.extra = 1; Object.prototype.other = 2;"
@@ -54,32 +55,40 @@ TEST(ElementStoresTest, WhatAPrototypeHoldsAtAnIndexTakesTheStore) {
     const Case cases[] = {
         // A setter on %Array.prototype% runs for its index and no element
         // is made; push sets "length" all the same.
-        {"var log = ''; Object.defineProperty(Array.prototype, 2, {set: function (v) { log += v + ';'; },"
+        {"var log = ''; Object.defineProperty(Array.prototype, 2, {set: function (v) { log += v + "
+         "';'; },"
          " configurable: true}); var a = new Array(4); for (var i = 0; i < 4; i++) a[i] = i;"
-         "var b = [0, 1]; b.push(9); log + '|' + a.hasOwnProperty(2) + '|' + b.length + b.hasOwnProperty(2)",
+         "var b = [0, 1]; b.push(9); log + '|' + a.hasOwnProperty(2) + '|' + b.length + "
+         "b.hasOwnProperty(2)",
          "'2;9;|false|3false'"},
         // The same on %Object.prototype%.
-        {"var log = ''; Object.defineProperty(Object.prototype, 1, {set: function (v) { log += v + ';'; },"
+        {"var log = ''; Object.defineProperty(Object.prototype, 1, {set: function (v) { log += v + "
+         "';'; },"
          " configurable: true}); var a = []; for (var i = 0; i < 3; i++) a[i] = i; a.push(7);"
          "log + '|' + a.length + a.hasOwnProperty(1)",
          "'1;|4false'"},
         // A setter added after the stores ran: the next stores call it.
         {"var log = []; function fill(a) { for (var i = 0; i < a.length; i++) a[i] = i; return a; }"
          "fill(new Array(3)); fill(new Array(3));"
-         "Object.defineProperty(Array.prototype, 1, {set: function (v) { log.push('a' + v); }, configurable: true});"
+         "Object.defineProperty(Array.prototype, 1, {set: function (v) { log.push('a' + v); }, "
+         "configurable: true});"
          "var x = fill(new Array(3)); delete Array.prototype[1];"
-         "Object.defineProperty(Object.prototype, 0, {set: function (v) { log.push('o' + v); }, configurable: true});"
+         "Object.defineProperty(Object.prototype, 0, {set: function (v) { log.push('o' + v); }, "
+         "configurable: true});"
          "var y = fill(new Array(3)); delete Object.prototype[0]; var z = fill(new Array(3));"
          "log.join() + '|' + x.join() + '|' + y.join() + '|' + z.join()",
          "'a1,o0|0,,2|,1,2|0,1,2'"},
         // A read-only element on %Array.prototype%: ignored, or a TypeError
         // in strict code; so is an accessor without a setter.
-        {"Object.defineProperty(Array.prototype, 1, {value: 'p', writable: false, configurable: true});"
+        {"Object.defineProperty(Array.prototype, 1, {value: 'p', writable: false, configurable: "
+         "true});"
          "var a = new Array(3); for (var i = 0; i < 3; i++) a[i] = i;"
          "var r = a.join() + '|' + a[1];"
-         "try { (function () { 'use strict'; var b = new Array(3); for (var i = 0; i < 3; i++) b[i] = i; })(); }"
+         "try { (function () { 'use strict'; var b = new Array(3); for (var i = 0; i < 3; i++) "
+         "b[i] = i; })(); }"
          " catch (e) { r += '|' + e.name; }"
-         "delete Array.prototype[1]; Object.defineProperty(Array.prototype, 0, {get: function () { return 'g'; },"
+         "delete Array.prototype[1]; Object.defineProperty(Array.prototype, 0, {get: function () { "
+         "return 'g'; },"
          " configurable: true}); var c = []; c[0] = 1; r + '|' + c.length + c[0]",
          "'0,p,2|p|TypeError|0g'"},
         // A plain element on %Array.prototype% is shadowed by the store.
@@ -93,12 +102,16 @@ TEST(ElementStoresTest, WhatAPrototypeHoldsAtAnIndexTakesTheStore) {
          "'0,1,2,3|3false'"},
         // Another prototype than %Array.prototype%: its setter runs.
         {"var log = ''; var p = Object.create(Array.prototype);"
-         "Object.defineProperty(p, 1, {set: function (v) { log += v + ';'; }}); var a = new Array(3);"
-         "Object.setPrototypeOf(a, p); for (var i = 0; i < 3; i++) a[i] = i; log + '|' + a.hasOwnProperty(1)",
+         "Object.defineProperty(p, 1, {set: function (v) { log += v + ';'; }}); var a = new "
+         "Array(3);"
+         "Object.setPrototypeOf(a, p); for (var i = 0; i < 3; i++) a[i] = i; log + '|' + "
+         "a.hasOwnProperty(1)",
          "'1;|false'"},
         // %Array.prototype% given another prototype that holds a setter.
-        {"var log = ''; var q = {}; Object.defineProperty(q, 0, {set: function (v) { log += v + ';'; }});"
-         "Object.setPrototypeOf(Array.prototype, q); var a = []; for (var i = 0; i < 2; i++) a[i] = i;"
+        {"var log = ''; var q = {}; Object.defineProperty(q, 0, {set: function (v) { log += v + "
+         "';'; }});"
+         "Object.setPrototypeOf(Array.prototype, q); var a = []; for (var i = 0; i < 2; i++) a[i] "
+         "= i;"
          "log + '|' + a.length + a.hasOwnProperty(0)",
          "'0;|2false'"},
     };
@@ -109,23 +122,30 @@ TEST(ElementStoresTest, ArraysThatRefuseNewElementsKeepRefusing) {
     const Case cases[] = {
         // Not extensible: sloppy stores are ignored, strict ones throw, and
         // so does push.
-        {"var a = new Array(3); a[0] = 1; Object.preventExtensions(a); for (var i = 0; i < 4; i++) a[i] = 5;"
+        {"var a = new Array(3); a[0] = 1; Object.preventExtensions(a); for (var i = 0; i < 4; i++) "
+         "a[i] = 5;"
          "var r = a.join() + '|' + a.length; try { (function () { 'use strict'; a[1] = 2; })(); }"
-         " catch (e) { r += '|' + e.name; } try { a.push(1); } catch (e) { r += '|' + e.name; } r + a.length",
+         " catch (e) { r += '|' + e.name; } try { a.push(1); } catch (e) { r += '|' + e.name; } r "
+         "+ a.length",
          "'5,,|3|TypeError|TypeError3'"},
         // Frozen and sealed.
         {"var f = [1, , 3]; Object.freeze(f); var s = [1, , 3]; Object.seal(s);"
-         "for (var i = 0; i < 4; i++) { f[i] = 9; s[i] = 9; } f.join() + '|' + s.join() + '|' + s.length",
+         "for (var i = 0; i < 4; i++) { f[i] = 9; s[i] = 9; } f.join() + '|' + s.join() + '|' + "
+         "s.length",
          "'1,,3|9,,9|3'"},
         // A read-only "length" refuses appends: ignored, a TypeError in
         // strict code and from push.
-        {"var a = [1, 2]; Object.defineProperty(a, 'length', {writable: false}); for (var i = 2; i < 4; i++) a[i] = i;"
+        {"var a = [1, 2]; Object.defineProperty(a, 'length', {writable: false}); for (var i = 2; i "
+         "< 4; i++) a[i] = i;"
          "var r = a.length + String(a[2]); try { (function () { 'use strict'; a[2] = 1; })(); }"
-         " catch (e) { r += '|' + e.name; } try { a.push(3); } catch (e) { r += '|' + e.name; } r + a.length",
+         " catch (e) { r += '|' + e.name; } try { a.push(3); } catch (e) { r += '|' + e.name; } r "
+         "+ a.length",
          "'2undefined|TypeError|TypeError2'"},
         // An accessor element on the array itself, next to its holes.
-        {"var log = []; var a = new Array(4); Object.defineProperty(a, 2, {set: function (v) { log.push(v); }});"
-         "for (var i = 0; i < 4; i++) a[i] = i; log.join() + '|' + a[0] + a[3] + '|' + Object.keys(a).join()",
+        {"var log = []; var a = new Array(4); Object.defineProperty(a, 2, {set: function (v) { "
+         "log.push(v); }});"
+         "for (var i = 0; i < 4; i++) a[i] = i; log.join() + '|' + a[0] + a[3] + '|' + "
+         "Object.keys(a).join()",
          "'2|03|0,1,3'"},
     };
     expect_completions(cases, std::size(cases));
@@ -136,7 +156,8 @@ TEST(ElementStoresTest, OtherKindsAndIndexesKeepTheirOwnRules) {
         // An array serving as a prototype: reads through the objects that
         // inherit from it see its new elements.
         {"var a = new Array(3); var o = Object.create(a); function read() { return String(o[1]); }"
-         "var r = read() + read(); for (var i = 0; i < 3; i++) a[i] = i * 10; r + '|' + read() + read()",
+         "var r = read() + read(); for (var i = 0; i < 3; i++) a[i] = i * 10; r + '|' + read() + "
+         "read()",
          "'undefinedundefined|1010'"},
         // Typed arrays convert and ignore stores past their end.
         {"var t = new Int8Array(3); for (var i = 0; i < 5; i++) t[i] = i * 100;"
@@ -171,9 +192,10 @@ TEST(ElementStoresTest, TheDirectStoreTakesOnlyUnobservableElements) {
         {"var a = new Array(4);", 4, true},
         {"var a = [1, 2];", 2, true},
         {"var a = [];", 0, true},
-        {"var a = new Array(4); a.tag = 1; Array.prototype.x = 1; Object.prototype.y = 1;", 1, true},
-        {"var a = [1, 2];", 1, false},  // an element already there
-        {"var a = [1, 2];", 3, false},  // past the end
+        {"var a = new Array(4); a.tag = 1; Array.prototype.x = 1; Object.prototype.y = 1;", 1,
+         true},
+        {"var a = [1, 2];", 1, false},             // an element already there
+        {"var a = [1, 2];", 3, false},             // past the end
         {"var a = []; a.length = 10;", 3, false},  // no storage below "length"
         {"var a = new Array(4); Object.preventExtensions(a);", 1, false},
         {"var a = new Array(4); Object.seal(a);", 1, false},
@@ -184,7 +206,8 @@ TEST(ElementStoresTest, TheDirectStoreTakesOnlyUnobservableElements) {
         {"var a = new Array(4); Array.prototype[9] = 1;", 1, false},
         {"var a = new Array(4); Array.prototype[0] = 1; delete Array.prototype[0];", 1, true},
         {"var a = new Array(4); Object.prototype[9] = 1;", 1, false},
-        {"var a = new Array(4); Object.setPrototypeOf(a, Object.create(Array.prototype));", 1, false},
+        {"var a = new Array(4); Object.setPrototypeOf(a, Object.create(Array.prototype));", 1,
+         false},
         {"var a = new Array(4); Object.setPrototypeOf(Array.prototype, {});", 1, false},
         {"class B extends Array {} var a = new B(4);", 1, false},
         {"var a = new Array(4); Object.create(a);", 1, false},
@@ -204,7 +227,8 @@ TEST(ElementStoresTest, TheDirectStoreTakesOnlyUnobservableElements) {
             << c.setup << " [" << c.index << "]";
         if (c.taken) {
             EXPECT_EQ(Array::element(agent, array, c.index).signed_payload(), 7) << c.setup;
-            EXPECT_EQ(Array::length(agent, array), c.index == length ? length + 1 : length) << c.setup;
+            EXPECT_EQ(Array::length(agent, array), c.index == length ? length + 1 : length)
+                << c.setup;
         }
         pop_execution_context(agent);
     }

@@ -22,9 +22,11 @@ TEST(EqualityJumpsTest, SameKindPairsAgreeWithTheValueForms) {
     const std::string prelude =
         "function eq(a, b) { var r = '';"
         " if (a === b) r += 's'; if (a !== b) r += 'n'; if (a == b) r += 'l'; if (a != b) r += 'm';"
-        " var strict = a === b, loose = a == b; return r + (strict ? 'S' : '') + (loose ? 'L' : ''); }"
+        " var strict = a === b, loose = a == b; return r + (strict ? 'S' : '') + (loose ? 'L' : "
+        "''); }"
         "function all(pairs) { var out = []; for (var k = 0; k < 3; k++) {"
-        " out = []; for (var i = 0; i < pairs.length; i++) out.push(eq(pairs[i][0], pairs[i][1])); }"
+        " out = []; for (var i = 0; i < pairs.length; i++) out.push(eq(pairs[i][0], pairs[i][1])); "
+        "}"
         " return out.join(' '); }";
     struct Pairs {
         const char* pairs;
@@ -32,29 +34,34 @@ TEST(EqualityJumpsTest, SameKindPairsAgreeWithTheValueForms) {
     } cases[] = {
         {"return [[true, true], [false, false], [true, false], [false, true]]", "slSL slSL nm nm"},
         {"var s = Symbol('x'); return [[s, s], [s, Symbol('x')]]", "slSL nm"},
-        {"var o = {}, a = [], f = function() {}; return [[o, o], [o, {}], [a, a], [a, []], [f, f], [f, function() {}]]",
+        {"var o = {}, a = [], f = function() {}; return [[o, o], [o, {}], [a, a], [a, []], [f, f], "
+         "[f, function() {}]]",
          "slSL nm slSL nm slSL nm"},
         {"var h = 'abcdefgh', t = 'ijklmnop';"
-         " return [['abc', 'abc'], ['ab' + 'c', 'abc'], [h + t, 'abcdefghijklmnop'], [h + t, h + t], [h + t, 'abcdefghijklmnoq'],"
+         " return [['abc', 'abc'], ['ab' + 'c', 'abc'], [h + t, 'abcdefghijklmnop'], [h + t, h + "
+         "t], [h + t, 'abcdefghijklmnoq'],"
          " ['', ''], ['a', 'b']]",
          "slSL slSL slSL slSL nm slSL nm"},
-        {"return [[1, 1], [1, 2], [-1, -1], [0, -0], [-0, 0], [NaN, NaN], [0.5, 0.5], [0.1 + 0.2, 0.3], [1, 1.0],"
+        {"return [[1, 1], [1, 2], [-1, -1], [0, -0], [-0, 0], [NaN, NaN], [0.5, 0.5], [0.1 + 0.2, "
+         "0.3], [1, 1.0],"
          " [9007199254740991, 9007199254740991], [2 ** 53, 2 ** 53 + 1]]",
          "slSL nm slSL slSL slSL nm slSL nm slSL slSL slSL"},
-        {"return [[1n, 1n], [1n, 2n], [10n ** 30n, 10n ** 30n], [10n ** 30n, 10n ** 30n + 1n], [1n, 1], [0n, '0']]",
+        {"return [[1n, 1n], [1n, 2n], [10n ** 30n, 10n ** 30n], [10n ** 30n, 10n ** 30n + 1n], "
+         "[1n, 1], [0n, '0']]",
          "slSL nm slSL nm nlL nlL"},
-        {"return [[undefined, undefined], [null, null], [null, undefined], [undefined, null], [null, 0], [undefined, '']]",
+        {"return [[undefined, undefined], [null, null], [null, undefined], [undefined, null], "
+         "[null, 0], [undefined, '']]",
          "slSL slSL nlL nlL nm nm"},
         {"return [[1, '1'], ['1', 1], [true, 1], [0, false], [1, true], ['', 0], [{}, null]]",
          "nlL nlL nlL nlL nlL nlL nm"},
     };
     for (const Pairs& c : cases) {
         Engine engine;
-        EXPECT_EQ(engine.run(prelude + "all((function() { " + c.pairs + " })())"), std::string("'") + c.expected + "'")
+        EXPECT_EQ(engine.run(prelude + "all((function() { " + c.pairs + " })())"),
+                  std::string("'") + c.expected + "'")
             << c.pairs;
     }
 }
-
 
 }  // namespace
 }  // namespace korva::script

@@ -13,7 +13,8 @@ namespace {
 // A strict target that shows its this value and every argument it got.
 constexpr std::string_view kShow =
     "var show = function () { 'use strict'; var s = this === undefined ? 'u' : String(this);"
-    " for (var i = 0; i < arguments.length; i++) s += ',' + arguments[i]; return s + ':' + arguments.length; };";
+    " for (var i = 0; i < arguments.length; i++) s += ',' + arguments[i]; return s + ':' + "
+    "arguments.length; };";
 
 TEST_F(ScriptFixture, ApplyAndCallForwardTheirArgumentsAndThis) {
     const Case cases[] = {
@@ -34,14 +35,18 @@ TEST_F(ScriptFixture, ApplyAndCallForwardTheirArgumentsAndThis) {
         {"var a = [1, 2, 3]; a.length = 2; show.apply(0, a)", "0,1,2:2"},
         // holes read through the prototype chain
         {"show.apply(0, [, 2])", "0,undefined,2:2"},
-        {"Array.prototype[0] = 'p'; var r = show.apply(0, [, 2]); delete Array.prototype[0]; r", "0,p,2:2"},
-        {"Object.prototype[1] = 'o'; var r = show.apply(0, new Array(2)); delete Object.prototype[1]; r",
+        {"Array.prototype[0] = 'p'; var r = show.apply(0, [, 2]); delete Array.prototype[0]; r",
+         "0,p,2:2"},
+        {"Object.prototype[1] = 'o'; var r = show.apply(0, new Array(2)); delete "
+         "Object.prototype[1]; r",
          "0,undefined,o:2"},
         // accessors and exotic lists run their script in order
-        {"var log = ''; var a = [1, 2]; Object.defineProperty(a, 0, {get: function () { log += 'g'; return 'x'; }});"
+        {"var log = ''; var a = [1, 2]; Object.defineProperty(a, 0, {get: function () { log += "
+         "'g'; return 'x'; }});"
          " show.apply(0, a) + log",
          "0,x,2:2g"},
-        {"var log = []; var p = new Proxy([5, 6], {get: function (t, k) { log.push(String(k)); return t[k]; }});"
+        {"var log = []; var p = new Proxy([5, 6], {get: function (t, k) { log.push(String(k)); "
+         "return t[k]; }});"
          " show.apply(0, p) + ' ' + log.join()",
          "0,5,6:2 length,0,1"},
         {"show.apply(0, {length: 2, 0: 'a', 1: 'b'})", "0,a,b:2"},
@@ -56,22 +61,29 @@ TEST_F(ScriptFixture, ApplyAndCallForwardTheirArgumentsAndThis) {
         {"Math.max.apply(null, [1, 9, 3])", "9"},
         {"(function (a) { return a; }).bind(null, 'b').apply(null, ['c'])", "b"},
         // an apply or call that is no longer the builtin
-        {"var f = function () { return 'own'; }; f.apply = function () { return 'replaced'; }; f.apply(null, [])",
+        {"var f = function () { return 'own'; }; f.apply = function () { return 'replaced'; }; "
+         "f.apply(null, [])",
          "replaced"},
-        {"var keep = Function.prototype.call; Function.prototype.call = function () { return 'patched'; };"
+        {"var keep = Function.prototype.call; Function.prototype.call = function () { return "
+         "'patched'; };"
          " var r = show.call(1, 2); Function.prototype.call = keep; r",
          "patched"},
         // errors of the target reach the caller's handlers
-        {"try { (function () { throw 'e' + arguments.length; }).apply(null, [1, 2]); } catch (e) { e }", "e2"},
+        {"try { (function () { throw 'e' + arguments.length; }).apply(null, [1, 2]); } catch (e) { "
+         "e }",
+         "e2"},
         {"function rec(n) { return n === 0 ? 0 : 1 + rec.apply(null, [n - 1]); } rec(200)", "200"},
-        {"function deep() { return deep.apply(null, arguments); } try { deep(); } catch (e) { e.constructor.name }",
+        {"function deep() { return deep.apply(null, arguments); } try { deep(); } catch (e) { "
+         "e.constructor.name }",
          "RangeError"},
-        {"function deep2() { return deep2.call(null); } try { deep2(); } catch (e) { e.constructor.name }",
+        {"function deep2() { return deep2.call(null); } try { deep2(); } catch (e) { "
+         "e.constructor.name }",
          "RangeError"},
         {"var big = []; big.length = 70000; try { show.apply(0, big); } catch (e) { e.message }",
          "Too many arguments in function call (only 65535 allowed)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(eval(std::string(kShow) + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(std::string(kShow) + std::string(c.source)), c.expected) << c.source;
 }
 
 TEST_F(ScriptFixture, ApplyReadsAnArgumentsObjectAsItNowIs) {
@@ -79,21 +91,30 @@ TEST_F(ScriptFixture, ApplyReadsAnArgumentsObjectAsItNowIs) {
         {"function f() { return show.apply(1, arguments); } f(2, 3)", "1,2,3:2"},
         {"function f() { return show.apply(1, arguments); } f()", "1:0"},
         {"function f(a) { a = 9; return show.apply(1, arguments); } f(2, 3)", "1,9,3:2"},
-        {"function f(a) { 'use strict'; a = 9; return show.apply(1, arguments); } f(2, 3)", "1,2,3:2"},
-        {"function f() { arguments[0] = 'w'; return show.apply(1, arguments); } f(2, 3)", "1,w,3:2"},
+        {"function f(a) { 'use strict'; a = 9; return show.apply(1, arguments); } f(2, 3)",
+         "1,2,3:2"},
+        {"function f() { arguments[0] = 'w'; return show.apply(1, arguments); } f(2, 3)",
+         "1,w,3:2"},
         // a changed length, shorter or longer than the values
-        {"function f() { arguments.length = 1; return show.apply(1, arguments); } f(2, 3)", "1,2:1"},
-        {"function f() { arguments.length = 3; return show.apply(1, arguments); } f(2, 3)", "1,2,3,undefined:3"},
-        {"Object.prototype[2] = 'p'; function f() { arguments.length = 3; return show.apply(1, arguments); }"
+        {"function f() { arguments.length = 1; return show.apply(1, arguments); } f(2, 3)",
+         "1,2:1"},
+        {"function f() { arguments.length = 3; return show.apply(1, arguments); } f(2, 3)",
+         "1,2,3,undefined:3"},
+        {"Object.prototype[2] = 'p'; function f() { arguments.length = 3; return show.apply(1, "
+         "arguments); }"
          " var r = f(2, 3); delete Object.prototype[2]; r",
          "1,2,3,p:3"},
-        {"function f() { arguments.length = '1'; return show.apply(1, arguments); } f(2, 3)", "1,2:1"},
-        {"function f() { var log = ''; Object.defineProperty(arguments, 'length', {get: function () { log += 'L';"
+        {"function f() { arguments.length = '1'; return show.apply(1, arguments); } f(2, 3)",
+         "1,2:1"},
+        {"function f() { var log = ''; Object.defineProperty(arguments, 'length', {get: function "
+         "() { log += 'L';"
          " return 1; }}); return show.apply(1, arguments) + log; } f(2, 3)",
          "1,2:1L"},
         // elements deleted, made accessors or read-only, keys added
-        {"function f() { delete arguments[0]; return show.apply(1, arguments); } f(2, 3)", "1,undefined,3:2"},
-        {"function f() { delete arguments[0]; arguments.length = 1; return show.apply(1, arguments); } f(2, 3)",
+        {"function f() { delete arguments[0]; return show.apply(1, arguments); } f(2, 3)",
+         "1,undefined,3:2"},
+        {"function f() { delete arguments[0]; arguments.length = 1; return show.apply(1, "
+         "arguments); } f(2, 3)",
          "1,undefined:1"},
         {"function f() { Object.defineProperty(arguments, 0, {get: function () { return 'g'; }});"
          " return show.apply(1, arguments); } f(2, 3)",
@@ -101,17 +122,22 @@ TEST_F(ScriptFixture, ApplyReadsAnArgumentsObjectAsItNowIs) {
         {"function f() { Object.defineProperty(arguments, 1, {writable: false});"
          " return show.apply(1, arguments); } f(2, 3)",
          "1,2,3:2"},
-        {"function f() { arguments.extra = 1; arguments[5] = 6; return show.apply(1, arguments); } f(2, 3)",
+        {"function f() { arguments.extra = 1; arguments[5] = 6; return show.apply(1, arguments); } "
+         "f(2, 3)",
          "1,2,3:2"},
-        {"function f() { Object.freeze(arguments); return show.apply(1, arguments); } f(2, 3)", "1,2,3:2"},
-        {"function f() { Object.setPrototypeOf(arguments, Array.prototype); return show.apply(1, arguments); } f(2)",
+        {"function f() { Object.freeze(arguments); return show.apply(1, arguments); } f(2, 3)",
+         "1,2,3:2"},
+        {"function f() { Object.setPrototypeOf(arguments, Array.prototype); return show.apply(1, "
+         "arguments); } f(2)",
          "1,2:1"},
         // the constructor shape: a this made by new, forwarded arguments
         {"var C = function () { this.init.apply(this, arguments); };"
-         " C.prototype.init = function (x, y) { this.s = x + y + arguments.length; }; new C(1, 2).s",
+         " C.prototype.init = function (x, y) { this.s = x + y + arguments.length; }; new C(1, "
+         "2).s",
          "5"},
     };
-    for (const Case& c : cases) EXPECT_EQ(eval(std::string(kShow) + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : cases)
+        EXPECT_EQ(eval(std::string(kShow) + std::string(c.source)), c.expected) << c.source;
 }
 
 TEST_F(ScriptFixture, ForwardedCallsRunInTheCallersLoop) {
@@ -119,11 +145,14 @@ TEST_F(ScriptFixture, ForwardedCallsRunInTheCallersLoop) {
     // pool; through the builtin, each level is a run of its own instead.
     const Case cases[] = {
         {"function a(n) { return n === 0 ? 0 : 1 + a.apply(null, [n - 1]); } a(12)", "12"},
-        {"function b() { return arguments.length === 0 ? 0 : 1 + b.apply(null, [].slice.call(arguments, 1)); }"
+        {"function b() { return arguments.length === 0 ? 0 : 1 + b.apply(null, "
+         "[].slice.call(arguments, 1)); }"
          " b(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)",
          "12"},
         {"function c(n) { return n === 0 ? 0 : 1 + c.call(null, n - 1); } c(12)", "12"},
-        {"var o = {d: function (n) { return n === 0 ? 0 : 1 + this.d.apply(this, [n - 1]); }}; o.d(12)", "12"},
+        {"var o = {d: function (n) { return n === 0 ? 0 : 1 + this.d.apply(this, [n - 1]); }}; "
+         "o.d(12)",
+         "12"},
     };
     for (const Case& c : cases) {
         vm_pools(agent).frames.clear();
@@ -153,94 +182,121 @@ TEST_F(ScriptFixture, ForwardedArgumentsSurviveCollections) {
 TEST_F(ScriptFixture, ArgumentsHandedToApplyWithoutAnObject) {
     // `look` shows the list it got as an apply replacement sees it.
     constexpr std::string_view kLook =
-        "var look = function (t, a) { var s = Object.prototype.toString.call(a) + a.length; for (var i = 0;"
+        "var look = function (t, a) { var s = Object.prototype.toString.call(a) + a.length; for "
+        "(var i = 0;"
         " i < a.length; i++) s += ',' + a[i]; return s; };";
     const Case cases[] = {
         // counts from none to many, through new and through a method call
         {"var C = function () { this.init.apply(this, arguments); };"
-         " C.prototype.init = function () { this.n = arguments.length; this.s = [].join.call(arguments, ''); };"
-         " var a = new C(), b = new C(1), c = new C(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18);"
+         " C.prototype.init = function () { this.n = arguments.length; this.s = "
+         "[].join.call(arguments, ''); };"
+         " var a = new C(), b = new C(1), c = new C(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+         "15, 16, 17, 18);"
          " [a.n, a.s, b.n, b.s, c.n, c.s].join(' ')",
          "0  1 1 18 123456789101112131415161718"},
         {"function f() { return show.apply(1, arguments); } [f(), f(2), f(2, 3, 4)].join(' ')",
          "1:0 1,2:1 1,2,3,4:3"},
-        {"var o = {t: show, k: 'x'}; function f() { return o.t.apply(o.k, arguments); } f(1, 2)", "x,1,2:2"},
+        {"var o = {t: show, k: 'x'}; function f() { return o.t.apply(o.k, arguments); } f(1, 2)",
+         "x,1,2:2"},
         {"var o = {t: show}; function f() { return o['t'].apply('e', arguments); } f(1)", "e,1:1"},
-        {"var o = {t: show, m: function () { return this.t.apply(this.k, arguments); }, k: 'm'}; o.m(3)", "m,3:1"},
+        {"var o = {t: show, m: function () { return this.t.apply(this.k, arguments); }, k: 'm'}; "
+         "o.m(3)",
+         "m,3:1"},
         {"function f() { return show.apply(undefined, arguments); } f(5)", "u,5:1"},
-        {"function f() { var s = ''; for (var i = 0; i < 3; i++) s += show.apply(i, arguments) + ';'; return s; }"
+        {"function f() { var s = ''; for (var i = 0; i < 3; i++) s += show.apply(i, arguments) + "
+         "';'; return s; }"
          " f('a')",
          "0,a:1;1,a:1;2,a:1;"},
-        {"function f() { return show.apply(show.apply(0, arguments), arguments); } f(1)", "0,1:1,1:1"},
+        {"function f() { return show.apply(show.apply(0, arguments), arguments); } f(1)",
+         "0,1:1,1:1"},
         // apply replaced, deleted, or Function.prototype.apply patched
-        {"var t = function () { return 'a' + arguments.length; }; function f() { return t.apply(null, arguments); }"
+        {"var t = function () { return 'a' + arguments.length; }; function f() { return "
+         "t.apply(null, arguments); }"
          " var r = f(1, 2); t.apply = look; r += ' ' + f(1, 2); delete t.apply; r + ' ' + f(1, 2)",
          "a2 [object Arguments]2,1,2 a2"},
         {"var keep = Function.prototype.apply; function f() { return show.apply(0, arguments); }"
-         " Function.prototype.apply = look; var r = f(7, 8); Function.prototype.apply = keep; r + ' ' + f(7, 8)",
+         " Function.prototype.apply = look; var r = f(7, 8); Function.prototype.apply = keep; r + "
+         "' ' + f(7, 8)",
          "[object Arguments]2,7,8 0,7,8:2"},
         {"function f() { return show.apply((show.apply = look, 1), arguments); } var r = f(1, 2);"
          " r + ' ' + f(1, 2)",
          "1,1,2:2 [object Arguments]2,1,2"},
         // the object a replacement gets: mapped in sloppy code, unmapped in strict code
-        {"var t = {apply: function (x, a) { return (a.callee === f) + ' ' + Object.keys(a).join(); }};"
+        {"var t = {apply: function (x, a) { return (a.callee === f) + ' ' + Object.keys(a).join(); "
+         "}};"
          " function f() { return t.apply(null, arguments); } f('p', 'q')",
          "true 0,1"},
-        {"var t = {apply: function (x, a) { try { a.callee; return 'read'; } catch (e) { return e.constructor.name; } }};"
+        {"var t = {apply: function (x, a) { try { a.callee; return 'read'; } catch (e) { return "
+         "e.constructor.name; } }};"
          " function f() { 'use strict'; return t.apply(null, arguments); } f()",
          "TypeError"},
-        {"var t = {apply: function (x, a) { return Object.getOwnPropertyDescriptor(a, 'callee').value === f; }};"
+        {"var t = {apply: function (x, a) { return Object.getOwnPropertyDescriptor(a, "
+         "'callee').value === f; }};"
          " function f() { return t.apply(null, arguments); } f()",
          "true"},
         // one object per call, shared by the sites that meet other callees
         {"var seen = []; var t = {apply: function (x, a) { seen.push(a); a[0] = 'w'; return a; }};"
-         " function f() { t.apply(null, arguments); t.apply(null, arguments); return show.apply(0, arguments); }"
-         " var r = f(1); r + ' ' + (seen[0] === seen[1]) + ' ' + f(2) + ' ' + (seen[1] === seen[2])",
+         " function f() { t.apply(null, arguments); t.apply(null, arguments); return show.apply(0, "
+         "arguments); }"
+         " var r = f(1); r + ' ' + (seen[0] === seen[1]) + ' ' + f(2) + ' ' + (seen[1] === "
+         "seen[2])",
          "0,w:1 true 0,w:1 false"},
         // callees that may not run in place, and this values that are no functions
         {"var p = new Proxy(show, {get: function (t, k) { return k === 'apply' ? look : t[k]; }});"
          " function f() { return p.apply('p', arguments); } f(1, 2)",
          "[object Arguments]2,1,2"},
-        {"var b = show.bind('b', 'x'); function f() { return b.apply(1, arguments); } f(2)", "b,x,2:2"},
+        {"var b = show.bind('b', 'x'); function f() { return b.apply(1, arguments); } f(2)",
+         "b,x,2:2"},
         {"function f() { return Math.max.apply(null, arguments); } f(1, 9, 3)", "9"},
-        {"function f() { return (function* () { yield arguments.length; }).apply(null, arguments).next().value; }"
+        {"function f() { return (function* () { yield arguments.length; }).apply(null, "
+         "arguments).next().value; }"
          " f(1, 2)",
          "2"},
-        {"class K {} function f() { return K.apply(null, arguments); } try { f(); } catch (e) { e.constructor.name }",
+        {"class K {} function f() { return K.apply(null, arguments); } try { f(); } catch (e) { "
+         "e.constructor.name }",
          "TypeError"},
-        {"var o = {apply: Function.prototype.apply}; function f() { return o.apply(null, arguments); }"
+        {"var o = {apply: Function.prototype.apply}; function f() { return o.apply(null, "
+         "arguments); }"
          " try { f(); } catch (e) { e.constructor.name }",
          "TypeError"},
-        {"var o = {}; function f() { return o.apply(null, arguments); } try { f(); } catch (e) { e.constructor.name }",
+        {"var o = {}; function f() { return o.apply(null, arguments); } try { f(); } catch (e) { "
+         "e.constructor.name }",
          "TypeError"},
         // functions the form does not cover keep their arguments object
         {"function f() { show.apply(1, arguments); return arguments.length; } f(1, 2)", "2"},
         {"function f(a) { a = 'm'; return show.apply(1, arguments); } f(1, 2)", "1,m,2:2"},
         {"function f() { return (() => show.apply(1, arguments))(); } f(7)", "1,7:1"},
         {"function* g() { yield show.apply(1, arguments); } g(5).next().value", "1,5:1"},
-        {"function f() { { let arguments = [8]; return show.apply(1, arguments); } } f(7)", "1,8:1"},
-        {"function f() { try { throw [9]; } catch (arguments) { return show.apply(1, arguments); } } f(7)", "1,9:1"},
+        {"function f() { { let arguments = [8]; return show.apply(1, arguments); } } f(7)",
+         "1,8:1"},
+        {"function f() { try { throw [9]; } catch (arguments) { return show.apply(1, arguments); } "
+         "} f(7)",
+         "1,9:1"},
         {"function f() { var arguments; return show.apply(1, arguments); } f(7)", "1,7:1"},
         {"function f() { return show.apply(1, arguments, 'x'); } f(7)", "1,7:1"},
         // errors reach the caller's handlers
-        {"var t = function () { throw 'x' + arguments.length; }; function f() { return t.apply(null, arguments); }"
+        {"var t = function () { throw 'x' + arguments.length; }; function f() { return "
+         "t.apply(null, arguments); }"
          " try { f(1, 2, 3); } catch (e) { e }",
          "x3"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(eval(std::string(kShow) + std::string(kLook) + std::string(c.source)), c.expected) << c.source;
+        EXPECT_EQ(eval(std::string(kShow) + std::string(kLook) + std::string(c.source)), c.expected)
+            << c.source;
 }
 
 TEST_F(ScriptFixture, ArgumentsHandedToApplySurviveCollections) {
     collect_at_every_safepoint();
     const Case cases[] = {
-        {"var C = function () { this.init.apply(this, arguments); }; C.prototype.init = function (x, y) {"
+        {"var C = function () { this.init.apply(this, arguments); }; C.prototype.init = function "
+         "(x, y) {"
          " var t = [{}, {}]; this.v = x.k + y.k + t.length; }; var s = 0;"
          " for (var i = 0; i < 20; i++) s += new C({k: i}, {k: 1}).v; s",
          "250"},
         // the object made for another callee after collections moved the list's values
         {"var t = {apply: function (x, a) { var g = [{}]; return a[0].k + a[1].k + g.length; }};"
-         " function f() { var g = [{}, {}]; return t.apply(null, arguments) + show.apply(0, arguments).length; }"
+         " function f() { var g = [{}, {}]; return t.apply(null, arguments) + show.apply(0, "
+         "arguments).length; }"
          " var show = function () { return arguments; }; var s = 0;"
          " for (var i = 0; i < 20; i++) s += f({k: i}, {k: 1}); s",
          "270"},

@@ -18,7 +18,8 @@ constexpr std::string_view kMakers =
     "function strict() { 'use strict'; return arguments; }"
     "var fns = []; for (var n = 0; n < 6; n++) fns.push(function (a) { return a; });"
     "function attrs(o, k) { var d = Object.getOwnPropertyDescriptor(o, k);"
-    " return d ? '' + d.enumerable + d.configurable + ('value' in d ? d.writable : typeof d.get) : 'none'; }"
+    " return d ? '' + d.enumerable + d.configurable + ('value' in d ? d.writable : typeof d.get) : "
+    "'none'; }"
     "var made = []; for (var n = 0; n < 7; n++) for (var r = 0; r < 3; r++) {"
     " var xs = []; for (var i = 0; i < n; i++) xs.push(i);"
     " made.push(sloppy.apply(null, xs), strict.apply(null, xs)); }";
@@ -41,55 +42,74 @@ constexpr Case kCases[] = {
     {"Object.keys(sloppy(1, 2, 3)).join() + '|' + Object.keys(strict(1, 2)).join()", "0,1,2|0,1"},
     {"Object.getOwnPropertyNames(sloppy(7)).join()", "0,length,callee"},
     // One object changed, its neighbours of the same layout untouched.
-    {"var a = sloppy(1, 2), b = sloppy(3, 4); Object.defineProperty(a, 'length', {enumerable: true});"
+    {"var a = sloppy(1, 2), b = sloppy(3, 4); Object.defineProperty(a, 'length', {enumerable: "
+     "true});"
      " Object.keys(a).join() + '|' + Object.keys(b).join() + '|' + attrs(sloppy(5, 6), 'length')",
      "0,1,length|0,1|falsetruetrue"},
-    {"var a = sloppy(1), b = sloppy(2); delete a.callee; attrs(a, 'callee') + '|' + attrs(b, 'callee')",
+    {"var a = sloppy(1), b = sloppy(2); delete a.callee; attrs(a, 'callee') + '|' + attrs(b, "
+     "'callee')",
      "none|falsetruetrue"},
     {"var a = sloppy(1, 2), b = sloppy(1, 2); Object.freeze(a); a.length = 9; b.length = 8;"
-     " attrs(a, 'length') + a.length + '|' + attrs(b, 'length') + b.length + '|' + Object.isFrozen(b)",
+     " attrs(a, 'length') + a.length + '|' + attrs(b, 'length') + b.length + '|' + "
+     "Object.isFrozen(b)",
      "falsefalsefalse2|falsetruetrue8|false"},
-    {"var a = strict(1), b = strict(2); Object.defineProperty(a, Symbol.iterator, {value: 1, writable: false});"
-     " attrs(a, Symbol.iterator) + '|' + attrs(b, Symbol.iterator) + '|' + [].concat.apply([], [...b]).join()",
+    {"var a = strict(1), b = strict(2); Object.defineProperty(a, Symbol.iterator, {value: 1, "
+     "writable: false});"
+     " attrs(a, Symbol.iterator) + '|' + attrs(b, Symbol.iterator) + '|' + [].concat.apply([], "
+     "[...b]).join()",
      "falsetruefalse|falsetruetrue|2"},
     // New functions and their prototype objects.
-    {"fns.every(function (f) { return attrs(f, 'length') + attrs(f, 'name') + attrs(f, 'prototype') ==="
-     " 'falsetruefalsefalsetruefalsefalsefalsetrue' && attrs(f.prototype, 'constructor') === 'falsetruetrue' &&"
-     " f.prototype.constructor === f && Object.getPrototypeOf(f.prototype) === Object.prototype; })",
+    {"fns.every(function (f) { return attrs(f, 'length') + attrs(f, 'name') + attrs(f, "
+     "'prototype') ==="
+     " 'falsetruefalsefalsetruefalsefalsefalsetrue' && attrs(f.prototype, 'constructor') === "
+     "'falsetruetrue' &&"
+     " f.prototype.constructor === f && Object.getPrototypeOf(f.prototype) === Object.prototype; "
+     "})",
      "true"},
-    {"Object.defineProperty(fns[0], 'name', {enumerable: true}); Object.defineProperty(fns[1].prototype, 'constructor',"
+    {"Object.defineProperty(fns[0], 'name', {enumerable: true}); "
+     "Object.defineProperty(fns[1].prototype, 'constructor',"
      " {enumerable: true}); delete fns[2].length; fns[3].prototype = 7;"
-     " fns.map(function (f) { return Object.keys(f).join('+') + '/' + Object.keys(f.prototype).join('+') + '/' +"
+     " fns.map(function (f) { return Object.keys(f).join('+') + '/' + "
+     "Object.keys(f.prototype).join('+') + '/' +"
      " Object.getOwnPropertyNames(f).join('+'); }).join()",
      "name//length+name+prototype,/constructor/length+name+prototype,//name+prototype,"
      "//length+name+prototype,//length+name+prototype,//length+name+prototype"},
     {"var f = fns[4]; f.prototype.m = 1; f.prototype.n = 2; f.x = 1; f.y = 2;"
-     " Object.keys(f.prototype).join() + '|' + Object.keys(f).join() + '|' + attrs(f, 'prototype') +"
-     " attrs(f.prototype, 'constructor') + '|' + Object.keys(fns[5].prototype).length + Object.keys(fns[5]).length",
+     " Object.keys(f.prototype).join() + '|' + Object.keys(f).join() + '|' + attrs(f, 'prototype') "
+     "+"
+     " attrs(f.prototype, 'constructor') + '|' + Object.keys(fns[5].prototype).length + "
+     "Object.keys(fns[5]).length",
      "m,n|x,y|falsefalsetruefalsetruetrue|00"},
     // New keys move the storage to a larger class with its attributes.
     {"var a = sloppy(1, 2); for (var i = 0; i < 12; i++) a['k' + i] = i;"
-     " attrs(a, 'length') + attrs(a, 'callee') + attrs(a, Symbol.iterator) + attrs(a, 'k11') + '|' +"
+     " attrs(a, 'length') + attrs(a, 'callee') + attrs(a, Symbol.iterator) + attrs(a, 'k11') + '|' "
+     "+"
      " Object.keys(a).length + '|' + attrs(sloppy(1, 2), 'length')",
      "falsetruetruefalsetruetruefalsetruetruetruetruetrue|14|falsetruetrue"},
     // Elements tied to parameters stay tied.
-    {"function tie(x, y) { var a = arguments; x = 5; a[1] = 6; return a[0] + ',' + y + ',' + attrs(a, 'length'); }"
+    {"function tie(x, y) { var a = arguments; x = 5; a[1] = 6; return a[0] + ',' + y + ',' + "
+     "attrs(a, 'length'); }"
      " tie(1, 2) + '|' + tie(3, 4)",
      "5,6,falsetruetrue|5,6,falsetruetrue"},
 };
 
 TEST_F(ScriptFixture, ArgumentsObjectsKeepTheirOwnAttributes) {
-    for (const Case& c : kCases) EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kCases)
+        EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
 }
 
 TEST_F(ScriptFixture, ArgumentsObjectsKeepTheirOwnAttributesAcrossCollections) {
     collect_at_every_safepoint();
-    for (const Case& c : kCases) EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kCases)
+        EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
     // Objects dropped and made again while older ones change their
     // attributes: the collections renumber the survivors' storages.
-    EXPECT_EQ(eval("var keep = []; for (var i = 0; i < 40; i++) { var a = i % 3 ? sloppy(i, i) : strict(i);"
-                   " if (i % 4 === 0) keep.push(a); if (i % 8 === 0) Object.defineProperty(a, 'length', {enumerable: true}); }"
-                   " keep.map(function (a) { return Object.keys(a).length + attrs(a, 'callee').charAt(5); }).join()"),
+    EXPECT_EQ(eval("var keep = []; for (var i = 0; i < 40; i++) { var a = i % 3 ? sloppy(i, i) : "
+                   "strict(i);"
+                   " if (i % 4 === 0) keep.push(a); if (i % 8 === 0) Object.defineProperty(a, "
+                   "'length', {enumerable: true}); }"
+                   " keep.map(function (a) { return Object.keys(a).length + attrs(a, "
+                   "'callee').charAt(5); }).join()"),
               "2f,2t,3t,1f,3t,2t,2f,2t,3t,1f");
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }

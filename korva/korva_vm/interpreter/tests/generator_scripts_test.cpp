@@ -58,17 +58,20 @@ struct GeneratorScriptTest : ::testing::Test {
         options.services = &services;
         auto m = compile_module(agent, String::from_str(agent, source), options);
         if (!m) return "compile error: " + std::string(m.error().front().message());
-        EXPECT_EQ(promise_get_state(agent, load_requested_modules(agent, *m)).kind, PromiseStateView::Kind::Fulfilled);
+        EXPECT_EQ(promise_get_state(agent, load_requested_modules(agent, *m)).kind,
+                  PromiseStateView::Kind::Fulfilled);
         EXPECT_TRUE(link_module(agent, *m));
         uint32_t p = evaluate_module(agent, *m);
         run_jobs();
         PromiseStateView state = promise_get_state(agent, p);
         if (state.kind == PromiseStateView::Kind::Rejected) {
             Value e = state.value;
-            return "threw " + (e.is_object() ? error_message(agent, e) : text_for_message(agent, e));
+            return "threw " +
+                   (e.is_object() ? error_message(agent, e) : text_for_message(agent, e));
         }
         if (state.kind == PromiseStateView::Kind::Pending) return "pending";
-        auto r = ModuleEnvironment::lookup(agent, source_text_module(agent, *m).environment, String::from_str(agent, "r"));
+        auto r = ModuleEnvironment::lookup(agent, source_text_module(agent, *m).environment,
+                                           String::from_str(agent, "r"));
         if (!r) return "no r";
         return text_for_message(agent, *r);
     }
@@ -82,7 +85,8 @@ TEST_F(GeneratorScriptTest, WhatModuleTextsSee) {
     } cases[] = {
         {"next from yield to yield",
          "function* g() { const x = yield 1; yield x * 2; return 7; }"
-         "const it = g(); const a = it.next(9); const b = it.next(5); const c = it.next(); const d = it.next();"
+         "const it = g(); const a = it.next(9); const b = it.next(5); const c = it.next(); const d "
+         "= it.next();"
          "export const r = '' + a.value + a.done + b.value + c.value + c.done + d.value + d.done;",
          "1false107trueundefinedtrue"},
         {"return mid-way runs the finally code",
@@ -122,21 +126,26 @@ TEST_F(GeneratorScriptTest, WhatModuleTextsSee) {
          "let r = ''; async function f(v) { r += 's'; const x = await v; r += x; }"
          "async function thrower() { throw 3; }"
          "async function h() { try { await thrower(); } catch (e) { r += 'c' + e; } }"
-         "function* thenable() {} async function then(resolve) { resolve(2); } thenable.then = then;"
+         "function* thenable() {} async function then(resolve) { resolve(2); } thenable.then = "
+         "then;"
          "f(1); f(thenable); h(); r += '|'; export { r };",
          "ss|1c32"},
         {"async generator requests",
          "async function* ag() { const x = yield 1; yield await x; return 3; }"
-         "let r = ''; async function main() { const it = ag(); const p1 = it.next(); const p2 = it.next(20);"
-         "const p3 = it.next(); const p4 = it.next(); let v = await p1; r += v.value + ':' + v.done + ' ';"
-         "v = await p2; r += v.value + ':' + v.done + ' '; v = await p3; r += v.value + ':' + v.done + ' ';"
+         "let r = ''; async function main() { const it = ag(); const p1 = it.next(); const p2 = "
+         "it.next(20);"
+         "const p3 = it.next(); const p4 = it.next(); let v = await p1; r += v.value + ':' + "
+         "v.done + ' ';"
+         "v = await p2; r += v.value + ':' + v.done + ' '; v = await p3; r += v.value + ':' + "
+         "v.done + ' ';"
          "v = await p4; r += v.value + ':' + v.done; } main(); export { r };",
          "1:false 20:false 3:true undefined:true"},
         {"async generator return with finally code, and a caught await",
          "let r = ''; async function thrower() { throw 3; }"
          "async function* ag() { try { yield 1; } finally { r += 'f'; } }"
          "async function* caught() { try { await thrower(); } catch (e) { yield e; } }"
-         "async function main() { const it = ag(); const a = await it.next(); const b = await it.return(5);"
+         "async function main() { const it = ag(); const a = await it.next(); const b = await "
+         "it.return(5);"
          "const c = await it.next(); const d = await caught().next();"
          "r += a.value + '' + b.value + b.done + c.done + d.value; } main(); export { r };",
          "f15truetrue3"},
@@ -145,17 +154,21 @@ TEST_F(GeneratorScriptTest, WhatModuleTextsSee) {
          "for (const x of g()) { r += x; break; } export { r };",
          "1f"},
         {"yield* hands values both ways",
-         "function* inner() { const x = yield 1; return x + 1; } function* outer() { const y = yield* inner(); yield y; }"
-         "const it = outer(); const a = it.next(); const b = it.next(5); export const r = '' + a.value + b.value;",
+         "function* inner() { const x = yield 1; return x + 1; } function* outer() { const y = "
+         "yield* inner(); yield y; }"
+         "const it = outer(); const a = it.next(); const b = it.next(5); export const r = '' + "
+         "a.value + b.value;",
          "16"},
         {"yield* over an iterator without throw closes it",
          "let r = ''; function* inner() { try { yield 1; } finally { r += 'closed '; } }"
          "function* outer() { const i = inner(); i.throw = undefined; yield* i; }"
-         "const o = outer(); o.next(); try { o.throw(9); } catch (e) { r += e.message; } export { r };",
+         "const o = outer(); o.next(); try { o.throw(9); } catch (e) { r += e.message; } export { "
+         "r };",
          "closed iterator does not have a throw method"},
         {"for await over a synchronous iterator of promises",
          "let r = ''; async function one() { return 1; } function* g() { yield one(); yield 2; }"
-         "async function main() { try { for await (const x of g()) r += x; } catch (e) { r += e.message; } }"
+         "async function main() { try { for await (const x of g()) r += x; } catch (e) { r += "
+         "e.message; } }"
          "main(); export { r };",
          "12"},
         {"for await over an async generator that delegates to a synchronous one",
@@ -166,11 +179,13 @@ TEST_F(GeneratorScriptTest, WhatModuleTextsSee) {
         {"for await: a rejected value closes the synchronous iterator",
          "let r = ''; async function thrower() { throw 3; }"
          "function* g() { try { yield thrower(); } finally { r += 'f'; } }"
-         "async function main() { try { for await (const x of g()) { r += x; } } catch (e) { r += 'c' + e; } }"
+         "async function main() { try { for await (const x of g()) { r += x; } } catch (e) { r += "
+         "'c' + e; } }"
          "main(); export { r };",
          "fc3"},
         {"for await over an array of a promise and a value",
-         "let r = ''; async function main() { for await (const x of [Promise.resolve(1), 2]) r += x; }"
+         "let r = ''; async function main() { for await (const x of [Promise.resolve(1), 2]) r += "
+         "x; }"
          "main(); export { r };",
          "12"},
         {"async generator throw before the start",

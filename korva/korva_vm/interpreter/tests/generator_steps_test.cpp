@@ -26,7 +26,8 @@ struct GeneratorSteps : ScriptFixture {
     }
     // %GeneratorPrototype%.next of a new realm.
     Value other_realms_next() {
-        const Value prototype = agent.heap.realms[RealmIndex{create_realm(agent)}].generator_prototype;
+        const Value prototype =
+            agent.heap.realms[RealmIndex{create_realm(agent)}].generator_prototype;
         auto next = Object::internal_get(agent, prototype, intrinsic_key(agent, "next"), prototype);
         if (!next) panic("the new realm's generator prototype has no next");
         return *next;
@@ -47,50 +48,63 @@ const std::vector<Case>& stepping_cases() {
          " for (const v of it) n++; return n + ':' + it.next().done; })()",
          "0:true"},
         {"(function(){ function* g() { yield 1; yield 2; } const it = g(); let s = '';"
-         " for (const v of it) s += v; for (const v of it) s += v; return s + ':' + it.next().done; })()",
+         " for (const v of it) s += v; for (const v of it) s += v; return s + ':' + "
+         "it.next().done; })()",
          "12:true"},
         // Started by hand, then stepped by the loop from its yield.
-        {"(function(){ function* g() { yield 1; yield 2; yield 3; } const it = g(); let s = '' + it.next().value;"
+        {"(function(){ function* g() { yield 1; yield 2; yield 3; } const it = g(); let s = '' + "
+         "it.next().value;"
          " for (const v of it) s += v; return s; })()",
          "123"},
         // The generator's own stack, locals and handlers survive each yield.
-        {"(function(){ function* g(a, b) { let acc = a; for (let i = 0; i < 3; i++) { acc += b; yield acc; } }"
+        {"(function(){ function* g(a, b) { let acc = a; for (let i = 0; i < 3; i++) { acc += b; "
+         "yield acc; } }"
          " let s = ''; for (const v of g(1, 10)) s += v + ' '; return s; })()",
          "11 21 31 "},
-        {"(function(){ function* g() { try { yield 1; throw 'x'; } catch (e) { yield 'caught ' + e; }"
-         " finally { yield 'finally'; } yield 'end'; } let s = []; try { for (const v of g()) s.push(v); }"
+        {"(function(){ function* g() { try { yield 1; throw 'x'; } catch (e) { yield 'caught ' + "
+         "e; }"
+         " finally { yield 'finally'; } yield 'end'; } let s = []; try { for (const v of g()) "
+         "s.push(v); }"
          " catch (e) { s.push('outer ' + e); } return s.join('|'); })()",
          "1|caught x|finally|end"},
         // Values the stepping code keeps on its stack meanwhile.
-        {"(function(){ function* g() { yield 2; yield 3; } return [1, ...g(), 4].join(); })()", "1,2,3,4"},
-        {"(function(){ function* g() { yield 'b'; yield 'c'; } const o = {p: '>', m(...a) { return this.p + a.join(''); }};"
+        {"(function(){ function* g() { yield 2; yield 3; } return [1, ...g(), 4].join(); })()",
+         "1,2,3,4"},
+        {"(function(){ function* g() { yield 'b'; yield 'c'; } const o = {p: '>', m(...a) { return "
+         "this.p + a.join(''); }};"
          " return o.m('a', ...g(), 'd'); })()",
          ">abcd"},
-        {"(function(){ function* g() { const o = {k: 'v'}; yield o.k; yield o['k'] + 2; } let s = '';"
+        {"(function(){ function* g() { const o = {k: 'v'}; yield o.k; yield o['k'] + 2; } let s = "
+         "'';"
          " const t = {}; for (t.x of g()) s += t.x; return s; })()",
          "vv2"},
         // A generator that calls functions, which run in the loop as well.
-        {"(function(){ function sq(x) { return x * x; } function* g() { for (let i = 1; i <= 3; i++) yield sq(i); }"
+        {"(function(){ function sq(x) { return x * x; } function* g() { for (let i = 1; i <= 3; "
+         "i++) yield sq(i); }"
          " let s = 0; for (const v of g()) s += v; return s; })()",
          "14"},
         // A throw inside the generator is caught by the loop's try; nothing
         // closes the generator, which has completed.
-        {"(function(){ function* g() { yield 1; throw new TypeError('boom'); } const it = g(); let closed = 0;"
+        {"(function(){ function* g() { yield 1; throw new TypeError('boom'); } const it = g(); let "
+         "closed = 0;"
          " it.return = function() { closed++; return {}; }; let s = '';"
          " try { for (const v of it) s += v; } catch (e) { s += ' caught ' + e.message; }"
          " return s + ' closed ' + closed + ' done ' + it.next().done; })()",
          "1 caught boom closed 0 done true"},
         // ... and by a catch of the function around the loop.
-        {"(function(){ function* g() { yield 1; throw 'up'; } function walk() { let n = 0; for (const v of g()) n++; return n; }"
+        {"(function(){ function* g() { yield 1; throw 'up'; } function walk() { let n = 0; for "
+         "(const v of g()) n++; return n; }"
          " try { return walk(); } catch (e) { return 'walk threw ' + e; } })()",
          "walk threw up"},
         // The generator's own catch takes its error first.
-        {"(function(){ function* g() { try { throw 'in'; } catch (e) { yield 'kept ' + e; } } let s = '';"
+        {"(function(){ function* g() { try { throw 'in'; } catch (e) { yield 'kept ' + e; } } let "
+         "s = '';"
          " try { for (const v of g()) s += v; } catch (e) { s += 'lost'; } return s; })()",
          "kept in"},
         // A break, a return and a throw from the loop body close the
         // generator once: its finally runs, its return is called once.
-        {"(function(){ let log = ''; function* g() { try { yield 1; yield 2; } finally { log += 'F'; } }"
+        {"(function(){ let log = ''; function* g() { try { yield 1; yield 2; } finally { log += "
+         "'F'; } }"
          " for (const v of g()) { log += v; break; } return log; })()",
          "1F"},
         {"(function(){ let calls = 0; function* g() { yield 1; yield 2; } const it = g();"
@@ -100,24 +114,29 @@ const std::vector<Case>& stepping_cases() {
         {"(function(){ let log = ''; function* g() { try { yield 1; } finally { log += 'F'; } }"
          " try { for (const v of g()) throw 'body'; } catch (e) { log += e; } return log; })()",
          "Fbody"},
-        {"(function(){ function* g() { yield 1; yield 2; } const it = g(); for (const v of it) break;"
+        {"(function(){ function* g() { yield 1; yield 2; } const it = g(); for (const v of it) "
+         "break;"
          " return JSON.stringify(it.next()); })()",
          "{\"done\":true}"},
         // return and throw called by the loop body between two steps.
         {"(function(){ function* g() { yield 1; yield 2; yield 3; } const it = g(); let s = '';"
          " for (const v of it) { s += v; if (v === 1) it.return(); } return s; })()",
          "1"},
-        {"(function(){ function* g() { try { yield 1; } catch (e) { yield 'c' + e; } yield 'end'; } const it = g();"
-         " const s = []; for (const v of it) { s.push(v); if (v === 1) s.push(it.throw('x').value); } return s.join(); })()",
+        {"(function(){ function* g() { try { yield 1; } catch (e) { yield 'c' + e; } yield 'end'; "
+         "} const it = g();"
+         " const s = []; for (const v of it) { s.push(v); if (v === 1) "
+         "s.push(it.throw('x').value); } return s.join(); })()",
          "1,cx,end"},
         // Re-entry while the generator runs.
         {"(function(){ let it; function* g() { yield 1; for (const v of it) {} } it = g();"
-         " try { for (const v of it) {} } catch (e) { return e.constructor.name + ': ' + e.message; } })()",
+         " try { for (const v of it) {} } catch (e) { return e.constructor.name + ': ' + "
+         "e.message; } })()",
          "TypeError: The generator is currently running"},
         {"(function(){ let it; function* g() { yield 1; it.next(); } it = g();"
          " try { for (const v of it) {} } catch (e) { return e.message; } })()",
          "The generator is currently running"},
-        {"(function(){ let it; function* g() { try { it.return(); } catch (e) { yield e.message; } } it = g();"
+        {"(function(){ let it; function* g() { try { it.return(); } catch (e) { yield e.message; } "
+         "} it = g();"
          " let s = ''; for (const v of it) s += v; return s; })()",
          "The generator is currently running"},
         // Nested generators, each stepped in the loop.
@@ -130,36 +149,48 @@ const std::vector<Case>& stepping_cases() {
          " function* top(n) { for (const x of mid(n)) { for (const y of leaf(2)) yield x + y; } }"
          " let s = []; for (const v of top(3)) s.push(v); return s.join(); })()",
          "0,1,10,11,20,21"},
-        {"(function(){ function* inner() { try { yield 1; throw 'deep'; } finally { log.push('inner F'); } }"
-         " const log = []; function* outer() { try { for (const x of inner()) yield x; } catch (e) { yield 'outer ' + e; } }"
+        {"(function(){ function* inner() { try { yield 1; throw 'deep'; } finally { "
+         "log.push('inner F'); } }"
+         " const log = []; function* outer() { try { for (const x of inner()) yield x; } catch (e) "
+         "{ yield 'outer ' + e; } }"
          " for (const v of outer()) log.push(v); return log.join('|'); })()",
          "1|inner F|outer deep"},
         // Delegation hands on the inner results; the loop reads them.
-        {"(function(){ function* inner() { yield 'a'; yield 'b'; return 'r'; } function* outer() { const r = yield* inner(); yield r; }"
+        {"(function(){ function* inner() { yield 'a'; yield 'b'; return 'r'; } function* outer() { "
+         "const r = yield* inner(); yield r; }"
          " let s = ''; for (const v of outer()) s += v; return s; })()",
          "abr"},
         {"(function(){ const inner = {[Symbol.iterator]() { return this; }, i: 0,"
-         " next() { return this.i++ < 2 ? {value: this.i, done: false} : {value: 'no', done: true}; }};"
-         " function* outer() { yield* inner; } let s = ''; for (const v of outer()) s += v; return s; })()",
+         " next() { return this.i++ < 2 ? {value: this.i, done: false} : {value: 'no', done: "
+         "true}; }};"
+         " function* outer() { yield* inner; } let s = ''; for (const v of outer()) s += v; return "
+         "s; })()",
          "12"},
-        {"(function(){ let reads = 0; const r = {get done() { reads++; return reads > 1; }, value: 'v'};"
+        {"(function(){ let reads = 0; const r = {get done() { reads++; return reads > 1; }, value: "
+         "'v'};"
          " const inner = {[Symbol.iterator]() { return this; }, next() { return r; }};"
-         " function* outer() { yield* inner; } let s = ''; for (const v of outer()) s += v; return s + reads; })()",
+         " function* outer() { yield* inner; } let s = ''; for (const v of outer()) s += v; return "
+         "s + reads; })()",
          "2"},
-        {"(function(){ const r = {get done() { return false; }, get value() { throw 'bad value'; }};"
+        {"(function(){ const r = {get done() { return false; }, get value() { throw 'bad value'; "
+         "}};"
          " const inner = {[Symbol.iterator]() { return this; }, next() { return r; }};"
-         " function* outer() { yield* inner; } try { for (const v of outer()) {} } catch (e) { return e; } })()",
+         " function* outer() { yield* inner; } try { for (const v of outer()) {} } catch (e) { "
+         "return e; } })()",
          "bad value"},
         // A replaced next is called as it is (the general step).
-        {"(function(){ function* g() { yield 1; yield 2; } const it = g(); let calls = 0; const own = it.next;"
+        {"(function(){ function* g() { yield 1; yield 2; } const it = g(); let calls = 0; const "
+         "own = it.next;"
          " it.next = function(v) { calls++; return own.call(this, v); }; let s = '';"
          " for (const v of it) s += v; return s + ':' + calls; })()",
          "12:3"},
-        {"(function(){ function* g() { yield 1; } const it = g(); it.next = function() { return 5; };"
+        {"(function(){ function* g() { yield 1; } const it = g(); it.next = function() { return 5; "
+         "};"
          " try { for (const v of it) {} } catch (e) { return e.constructor.name; } })()",
          "TypeError"},
         // Recursion through generators to the context limit and back.
-        {"(function(){ function* rec(n) { if (n > 0) for (const x of rec(n - 1)) yield x; yield n; }"
+        {"(function(){ function* rec(n) { if (n > 0) for (const x of rec(n - 1)) yield x; yield n; "
+         "}"
          " let s = 0; for (const x of rec(30)) s += x; return s; })()",
          "465"},
     };
@@ -169,10 +200,11 @@ const std::vector<Case>& stepping_cases() {
 // Recursion through generators past the context limit: the step that
 // would open the 3501st context takes the general path, which refuses it.
 TEST_F(GeneratorSteps, RecursionThroughGeneratorsEndsAtTheContextLimit) {
-    EXPECT_EQ(eval(
-                  "(function(){ function* rec(n) { if (n > 0) for (const x of rec(n - 1)) yield x; yield n; }"
-                  " let e1; try { for (const x of rec(5000)) {} } catch (e) { e1 = e.constructor.name + ': ' + e.message; }"
-                  " let s = 0; for (const x of rec(100)) s += x; return e1 + ' / ' + s; })()"),
+    EXPECT_EQ(eval("(function(){ function* rec(n) { if (n > 0) for (const x of rec(n - 1)) yield "
+                   "x; yield n; }"
+                   " let e1; try { for (const x of rec(5000)) {} } catch (e) { e1 = "
+                   "e.constructor.name + ': ' + e.message; }"
+                   " let s = 0; for (const x of rec(100)) s += x; return e1 + ' / ' + s; })()"),
               "RangeError: Maximum call stack size exceeded / 5050");
     expect_no_open_frames();
 }
@@ -201,7 +233,8 @@ TEST_F(GeneratorSteps, CollectionsAtEverySafepointChangeNoAnswer) {
 TEST_F(GeneratorSteps, AGeneratorFrameKeepsItsGeneratorAcrossACompaction) {
     collect_at_every_safepoint();
     EXPECT_EQ(eval("(function(){ let earlier = [(function*(){})(), (function*(){})()];"
-                   " function* g() { earlier = null; const junk = []; for (let i = 0; i < 50; i++) junk.push({i});"
+                   " function* g() { earlier = null; const junk = []; for (let i = 0; i < 50; i++) "
+                   "junk.push({i});"
                    " yield junk.length; (function*(){})(); yield 'second'; }"
                    " let s = ''; for (const v of g()) s += v + ';'; return s; })()"),
               "50;second;");
@@ -217,9 +250,10 @@ TEST_F(GeneratorSteps, AnInterruptInsideAGeneratorFramePassesTheCallersCatch) {
     bool interrupting = true;
     agent.host_hooks.data = &interrupting;
     agent.host_hooks.interrupt_requested = &Host::interrupt;
-    EXPECT_EQ(eval("var it = (function*() { for (;;) { for (let i = 0; i < 1000; i++) {} yield 1; } })();"
-                   " (function(){ try { for (const v of it) {} } catch (e) { return 'caught'; } })()"),
-              "throws Error: Script terminated: interrupted");
+    EXPECT_EQ(
+        eval("var it = (function*() { for (;;) { for (let i = 0; i < 1000; i++) {} yield 1; } })();"
+             " (function(){ try { for (const v of it) {} } catch (e) { return 'caught'; } })()"),
+        "throws Error: Script terminated: interrupted");
     EXPECT_EQ(vm_pools(agent).frames_in_use, 0u);
     interrupting = false;
     reset_termination(agent);
@@ -270,7 +304,8 @@ TEST_F(GeneratorSteps, OnlyASuspendedGeneratorWithTheRealmsOwnNextIsSteppedInThe
 
     // At most 3500 execution contexts.
     const ExecutionContext context = agent.execution_context_stack.back();
-    while (agent.execution_context_stack.size() < kMaxExecutionContexts) push_execution_context(agent, context);
+    while (agent.execution_context_stack.size() < kMaxExecutionContexts)
+        push_execution_context(agent, context);
     EXPECT_EQ(eligible(VmIteratorRecord::generic(generator, own_next)), index);
     push_execution_context(agent, context);
     EXPECT_EQ(eligible(VmIteratorRecord::generic(generator, own_next)), 0u);
@@ -301,11 +336,14 @@ struct GeneratorFrameEnds : GeneratorSteps {
         vm.stack = {Value::integer(7), Value::integer(8)};
         vm.iterator_stack.push_back(VmIteratorRecord::generic(generator, next));
         vm.exception_handler_stack.push_back(ExceptionHandler{});
-        vm.reference = Reference::property(Value::integer(1), PropertyKey{String::from_str(agent, "x")}, false);
+        vm.reference = Reference::property(Value::integer(1),
+                                           PropertyKey{String::from_str(agent, "x")}, false);
         vm.ip = 5;
         enter_generator_frame(agent, vm, running, generator.heap_index(), 99);
     }
-    GeneratorRecord& record() { return agent.heap.generators.generators[HeapIndex<GeneratorKind>{generator.heap_index()}]; }
+    GeneratorRecord& record() {
+        return agent.heap.generators.generators[HeapIndex<GeneratorKind>{generator.heap_index()}];
+    }
     void expect_caller_restored() {
         ASSERT_TRUE(vm.reference.has_value());
         EXPECT_EQ(vm.reference->plain_kind(), ReferenceKind::Property);
@@ -366,9 +404,11 @@ TEST_F(GeneratorFrameEnds, AnErrorCompletesTheGeneratorWithoutAJumpAndFinishesTh
 // the same values.
 TEST_F(GeneratorSteps, AnotherRealmsNextGivesTheSameValues) {
     define_global("otherNext", other_realms_next());
-    EXPECT_EQ(eval("(function(){ function* g() { yield 1; yield 2; return 3; } const it = g(); it.next = otherNext;"
-                   " let s = ''; for (const v of it) s += v; return s + ':' + it.next().done; })()"),
-              "12:true");
+    EXPECT_EQ(
+        eval("(function(){ function* g() { yield 1; yield 2; return 3; } const it = g(); it.next = "
+             "otherNext;"
+             " let s = ''; for (const v of it) s += v; return s + ':' + it.next().done; })()"),
+        "12:true");
     expect_no_open_frames();
 }
 

@@ -48,13 +48,18 @@ struct GeneratorTest : RealmJobsFixture {
         EXPECT_EQ(g->tag(), Tag::Generator);
         return *g;
     }
-    Value start(const Code& body, std::vector<Value> constants = {}) { return start(function(body, std::move(constants))); }
+    Value start(const Code& body, std::vector<Value> constants = {}) {
+        return start(function(body, std::move(constants)));
+    }
 
-    GeneratorRecord& generator(Value g) { return agent.heap.generators.generators[HeapIndex<GeneratorKind>{g.heap_index()}]; }
+    GeneratorRecord& generator(Value g) {
+        return agent.heap.generators.generators[HeapIndex<GeneratorKind>{g.heap_index()}];
+    }
     GeneratorState state(Value g) { return GeneratorState(generator(g).state); }
 
     // Calls the realm's %GeneratorPrototype% method `name` on `this_value`.
-    JsResult<Value> method(std::string_view name, Value this_value, std::optional<Value> argument = std::nullopt) {
+    JsResult<Value> method(std::string_view name, Value this_value,
+                           std::optional<Value> argument = std::nullopt) {
         Value m = get(record().generator_prototype, name);
         std::vector<Value> args;
         if (argument) args.push_back(*argument);
@@ -72,7 +77,8 @@ struct GeneratorTest : RealmJobsFixture {
         EXPECT_TRUE(r) << name << ": " << (r ? "" : debug_value(agent, r.error().value));
         return r ? read(*r) : Result{Value::empty(), false};
     }
-    void expect_step(std::string_view name, Value g, std::optional<Value> argument, Value value, bool done) {
+    void expect_step(std::string_view name, Value g, std::optional<Value> argument, Value value,
+                     bool done) {
         Result r = step(name, g, argument);
         EXPECT_TRUE(r.value.same_handle(value)) << name << " gave " << debug_value(agent, r.value);
         EXPECT_EQ(r.done, done) << name;
@@ -84,7 +90,9 @@ struct GeneratorTest : RealmJobsFixture {
 };
 
 // The start every generator body has: StoreConstant undefined, Yield.
-Code body_start() { return std::move(Code{}.op(I::StoreConstant).u16(kUndefined).op(I::Yield)); }
+Code body_start() {
+    return std::move(Code{}.op(I::StoreConstant).u16(kUndefined).op(I::Yield));
+}
 
 // yield constant `c` (YieldValue, the Jump over the return path, a bare
 // Return as that path); the label after it is where the Jump goes.
@@ -152,7 +160,8 @@ TEST_F(GeneratorTest, AYieldOfAnInnerResultHandsItOnAsItIs) {
     JsResult<Value> r = method("next", g);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->same_handle(inner));
-    GeneratorResumeResult raw = generator_resume(agent, start(c, {inner}).heap_index(), Value::undefined(), false);
+    GeneratorResumeResult raw =
+        generator_resume(agent, start(c, {inner}).heap_index(), Value::undefined(), false);
     EXPECT_EQ(raw.kind, GeneratorResumeKind::ResultValue);
     EXPECT_TRUE(raw.value.same_handle(inner));
 }
@@ -264,7 +273,8 @@ TEST_F(GeneratorTest, TheTraceTellsAThrowResumptionThatRunsNoCode) {
     expect_step("next", g, std::nullopt, Value::integer(1), false);
     agent.trace = true;
     ::testing::internal::CaptureStderr();
-    JsResult<Value> r = generator_resume_abrupt(agent, g.heap_index(), GeneratorAbrupt::Throw, Value::integer(8));
+    JsResult<Value> r =
+        generator_resume_abrupt(agent, g.heap_index(), GeneratorAbrupt::Throw, Value::integer(8));
     std::string written = ::testing::internal::GetCapturedStderr();
     agent.trace = false;
     ASSERT_FALSE(r);
@@ -287,7 +297,8 @@ TEST_F(GeneratorTest, ATerminatingAgentNeverEntersTheCatchOfAResumedGenerator) {
     Value g = start(yield_in_try_catch(), {Value::integer(1)});
     expect_step("next", g, std::nullopt, Value::integer(1), false);
     agent.termination_state = kTerminationInterrupted;
-    JsResult<Value> r = generator_resume_abrupt(agent, g.heap_index(), GeneratorAbrupt::Throw, Value::integer(8));
+    JsResult<Value> r =
+        generator_resume_abrupt(agent, g.heap_index(), GeneratorAbrupt::Throw, Value::integer(8));
     agent.termination_state = kTerminationRunning;
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().value.signed_payload(), 8);
@@ -321,9 +332,11 @@ TEST_F(GeneratorTest, ABodyCallingItsOwnNextGetsTheRunningErrorAndKeepsRunning) 
 }
 
 TEST_F(GeneratorTest, TheMethodsRefuseWhatIsNotAGenerator) {
-    Value async_generator = Value::heap(
-        Tag::AsyncGenerator, agent.heap.generators.async_generators.push(AsyncGeneratorRecord{}).one_based);
-    const Value others[] = {Value::integer(1), OrdinaryObject::value_of(create_empty_object(agent, Value::null())),
+    Value async_generator =
+        Value::heap(Tag::AsyncGenerator,
+                    agent.heap.generators.async_generators.push(AsyncGeneratorRecord{}).one_based);
+    const Value others[] = {Value::integer(1),
+                            OrdinaryObject::value_of(create_empty_object(agent, Value::null())),
                             async_generator};
     for (std::string_view name : {"next", "return", "throw"}) {
         for (Value other : others) {

@@ -19,7 +19,6 @@ namespace {
 using test_engine::Case;
 using test_engine::Engine;
 
-
 struct GlobalSitesTest : ::testing::Test, Engine {
     // Each case in an engine of its own.
     template <size_t N>
@@ -35,7 +34,8 @@ TEST_F(GlobalSitesTest, FunctionsReadAndWriteGlobalsAsTheChainDoes) {
     const Case cases[] = {
         {"var g = 1; function f() { return g; } f(); g = 2; f()", "2"},
         // Two names read in turn: each keeps hitting.
-        {"var a = 1, b = 2; function f() { var s = 0; for (var i = 0; i < 3; i++) s += a * 10 + b; return s; } f()",
+        {"var a = 1, b = 2; function f() { var s = 0; for (var i = 0; i < 3; i++) s += a * 10 + b; "
+         "return s; } f()",
          "36"},
         {"let l = 3; function f() { return l; } f(); l = 4; f()", "4"},
         {"var n = 0; function f() { for (var i = 0; i < 4; i++) n++; return n; } f()", "4"},
@@ -50,13 +50,15 @@ TEST_F(GlobalSitesTest, FunctionsReadAndWriteGlobalsAsTheChainDoes) {
         {"var g = 1; function f() { return g; } var r = '' + f();"
          "for (var i = 0; i < 300; i++) globalThis['n' + i] = i; g = 2; r + f() + f() + n299",
          "'122299'"},
-        {"globalThis.a1 = 1; globalThis.a2 = 2; globalThis.a3 = 3; function f() { return a2 * 10 + a3; }"
+        {"globalThis.a1 = 1; globalThis.a2 = 2; globalThis.a3 = 3; function f() { return a2 * 10 + "
+         "a3; }"
          "var r = '' + f(); delete globalThis.a1; r += f(); delete globalThis.a2;"
          "try { f(); } catch (e) { r += e.name; } r",
          "'2323ReferenceError'"},
         // A data property that becomes an accessor is read through the getter.
         {"globalThis.h = 1; function f() { return h; } var r = '' + f();"
-         "Object.defineProperty(globalThis, 'h', {get() { return 7; }, configurable: true}); r + f()",
+         "Object.defineProperty(globalThis, 'h', {get() { return 7; }, configurable: true}); r + "
+         "f()",
          "'17'"},
     };
     expect_each(cases);
@@ -65,7 +67,8 @@ TEST_F(GlobalSitesTest, FunctionsReadAndWriteGlobalsAsTheChainDoes) {
 // A lexical binding that a later script declares shadows the global
 // object's property the site was filled for.
 TEST_F(GlobalSitesTest, ALaterLexicalDeclarationShadowsTheGlobalProperty) {
-    EXPECT_EQ(run("globalThis.s = 1; function f() { var t = 0; for (var i = 0; i < 3; i++) t += s; return t; } f()"),
+    EXPECT_EQ(run("globalThis.s = 1; function f() { var t = 0; for (var i = 0; i < 3; i++) t += s; "
+                  "return t; } f()"),
               "3");
     EXPECT_EQ(run("let s = 5; f()"), "15");
     EXPECT_EQ(run("s = 6; f()"), "18");
@@ -75,15 +78,20 @@ TEST_F(GlobalSitesTest, ALaterLexicalDeclarationShadowsTheGlobalProperty) {
 TEST_F(GlobalSitesTest, ADirectEvalShadowsTheGlobalForTheFunctionAndItsClosures) {
     const Case cases[] = {
         // The site was filled for the global before the eval declared its var.
-        {"var g = 1; function f(c) { if (c) eval('var g = 2'); return g; } f(false) + ':' + f(true)", "'1:2'"},
-        {"var g = 1; function f() { var s = ''; for (var i = 0; i < 2; i++) { s += g; if (i == 0) eval('var g = 2'); }"
+        {"var g = 1; function f(c) { if (c) eval('var g = 2'); return g; } f(false) + ':' + "
+         "f(true)",
+         "'1:2'"},
+        {"var g = 1; function f() { var s = ''; for (var i = 0; i < 2; i++) { s += g; if (i == 0) "
+         "eval('var g = 2'); }"
          " return s; } f()",
          "'12'"},
         {"var g = 1; function f(c) { if (c) eval('var g = 2'); return function () { return g; }; }"
          " f(false)() + ':' + f(true)()",
          "'1:2'"},
         {"var g = 1; function f() { eval('var g = 2'); return () => g; } f()()", "2"},
-        {"var g = 1; function f() { var k = function () { return g; }; eval('var g = 3'); return k(); } f()", "3"},
+        {"var g = 1; function f() { var k = function () { return g; }; eval('var g = 3'); return "
+         "k(); } f()",
+         "3"},
         // A strict eval keeps its vars to itself.
         {"var g = 1; function f() { 'use strict'; eval('var g = 2'); return g; } f()", "1"},
         // An eval at the top level declares on the global object.
@@ -94,14 +102,17 @@ TEST_F(GlobalSitesTest, ADirectEvalShadowsTheGlobalForTheFunctionAndItsClosures)
 
 TEST_F(GlobalSitesTest, ErrorsFromInsideFunctionsHaveTheirTexts) {
     const Case cases[] = {
-        {"function f() { return nope; } try { f(); } catch (e) { e.message }", "'nope is not defined'"},
+        {"function f() { return nope; } try { f(); } catch (e) { e.message }",
+         "'nope is not defined'"},
         {"function f() { 'use strict'; undeclared = 1; } try { f(); } catch (e) { e.message }",
          "'Cannot assign to undeclared variable 'undeclared'.'"},
-        {"function f() { return early; } var r; try { f(); } catch (e) { r = e.message; } let early = 1; r",
+        {"function f() { return early; } var r; try { f(); } catch (e) { r = e.message; } let "
+         "early = 1; r",
          "'Could not get value of binding 'early': binding is uninitialized.'"},
         {"const k = 1; function f() { k = 2; } try { f(); } catch (e) { e.message }",
          "'invalid assignment to const 'k''"},
-        {"const k = 1; function f() { for (var i = 0; i < 3; i++) { try { k = i; } catch (e) {} } return k; } f()",
+        {"const k = 1; function f() { for (var i = 0; i < 3; i++) { try { k = i; } catch (e) {} } "
+         "return k; } f()",
          "1"},
     };
     expect_each(cases);
@@ -111,11 +122,14 @@ TEST_F(GlobalSitesTest, ErrorsFromInsideFunctionsHaveTheirTexts) {
 // getter that deleted its own property leaves nothing to assign to.
 TEST_F(GlobalSitesTest, AStrictWriteToAGlobalThatNoLongerExistsThrows) {
     const char* getter =
-        "Object.defineProperty(globalThis, 'x', {configurable: true, get() { delete globalThis.x; return 2; }});";
+        "Object.defineProperty(globalThis, 'x', {configurable: true, get() { delete globalThis.x; "
+        "return 2; }});";
     const Case cases[] = {
-        {"(function () { 'use strict'; try { x ^= 3; return 'no error'; } catch (e) { return e.message; } })()",
+        {"(function () { 'use strict'; try { x ^= 3; return 'no error'; } catch (e) { return "
+         "e.message; } })()",
          "'Property 'x' does not exist in object.'"},
-        {"(function () { 'use strict'; try { x++; } catch (e) {} return typeof x; })()", "'undefined'"},
+        {"(function () { 'use strict'; try { x++; } catch (e) {} return typeof x; })()",
+         "'undefined'"},
         {"(function () { x ^= 3; return x; })()", "1"},
     };
     for (const Case& c : cases) {
@@ -135,7 +149,8 @@ TEST_F(GlobalSitesTest, CachedWritesFromFunctionsNeverOverwriteANonWritableGloba
         {"var g = 0; function f(v) { g = v; return g; } f(1); f(2);"
          "Object.defineProperty(globalThis, 'g', {writable: false}); f(3)",
          "2"},
-        {"var g = 0; function f() { g++; return g; } f(); f(); Object.defineProperty(globalThis, 'g', {writable: false});"
+        {"var g = 0; function f() { g++; return g; } f(); f(); Object.defineProperty(globalThis, "
+         "'g', {writable: false});"
          "f()",
          "2"},
         {"var g = 0; function f() { g += 1; return g; } f(); f(); "
@@ -143,7 +158,8 @@ TEST_F(GlobalSitesTest, CachedWritesFromFunctionsNeverOverwriteANonWritableGloba
          "2"},
         {"var g = 0; function f(v) { 'use strict'; g = v; } f(1); f(2); "
          "Object.defineProperty(globalThis, 'g', {writable: false});"
-         "try { f(3); 'no error' } catch (e) { e.message.indexOf(\"Could not set property 'g'\") + ':' + g }",
+         "try { f(3); 'no error' } catch (e) { e.message.indexOf(\"Could not set property 'g'\") + "
+         "':' + g }",
          "'0:2'"},
     };
     expect_each(cases);
@@ -151,22 +167,29 @@ TEST_F(GlobalSitesTest, CachedWritesFromFunctionsNeverOverwriteANonWritableGloba
 
 TEST_F(GlobalSitesTest, ClosuresReachTheirEnclosingFunctionsBindings) {
     const Case cases[] = {
-        {"function outer() { var x = 1; function inner() { var s = 0; for (var i = 0; i < 3; i++) s += x; return s; }"
+        {"function outer() { var x = 1; function inner() { var s = 0; for (var i = 0; i < 3; i++) "
+         "s += x; return s; }"
          " var a = inner(); x = 2; return a + ':' + inner(); } outer()",
          "'3:6'"},
-        {"function outer() { var n = 0; var add = function () { for (var i = 0; i < 4; i++) n++; }; add(); add(); return n; }"
+        {"function outer() { var n = 0; var add = function () { for (var i = 0; i < 4; i++) n++; "
+         "}; add(); add(); return n; }"
          " outer()",
          "8"},
-        {"function outer() { let y = 1; return function () { return function () { return y; }; }; } outer()()()", "1"},
+        {"function outer() { let y = 1; return function () { return function () { return y; }; }; "
+         "} outer()()()",
+         "1"},
         // A direct eval in a function between the closure and the binding
         // declares a var that shadows it.
-        {"function outer() { var x = 1; function mid(c) { if (c) eval('var x = 2'); return function () { return x; }; }"
+        {"function outer() { var x = 1; function mid(c) { if (c) eval('var x = 2'); return "
+         "function () { return x; }; }"
          " return mid(false)() + ':' + mid(true)(); } outer()",
          "'1:2'"},
-        {"function outer() { function f() { return y; } var r; try { f(); } catch (e) { r = e.message; } let y = 1;"
+        {"function outer() { function f() { return y; } var r; try { f(); } catch (e) { r = "
+         "e.message; } let y = 1;"
          " return r + ':' + f(); } outer()",
          "'Could not get value of binding 'y': binding is uninitialized.:1'"},
-        {"function outer() { const k = 1; function f() { k = 2; } try { f(); } catch (e) { return e.message; } } outer()",
+        {"function outer() { const k = 1; function f() { k = 2; } try { f(); } catch (e) { return "
+         "e.message; } } outer()",
          "'invalid assignment to const 'k''"},
     };
     expect_each(cases);
@@ -174,11 +197,15 @@ TEST_F(GlobalSitesTest, ClosuresReachTheirEnclosingFunctionsBindings) {
 
 TEST_F(GlobalSitesTest, KeyedCompoundAssignmentsWriteOnlyWhereAPlainWriteWould) {
     const Case cases[] = {
-        {"var a = [1, 2, 3]; function f() { for (var i = 0; i < 3; i++) a[i] += i; return a.join(); } f()", "'1,3,5'"},
+        {"var a = [1, 2, 3]; function f() { for (var i = 0; i < 3; i++) a[i] += i; return "
+         "a.join(); } f()",
+         "'1,3,5'"},
         {"var h = [1, , 3]; h[1] += 1; '' + h[1] + (1 in h)", "'NaNtrue'"},
-        {"Array.prototype[1] = 10; var h = [1, , 3]; h[1] += 1; h[1] + ':' + Object.keys(h)", "'11:0,1,2'"},
+        {"Array.prototype[1] = 10; var h = [1, , 3]; h[1] += 1; h[1] + ':' + Object.keys(h)",
+         "'11:0,1,2'"},
         {"var o = {get 0() { return 5; }}; o[0] += 1; o[0]", "5"},
-        {"'use strict'; var a = Object.freeze([1]); var r; try { a[0] += 1; } catch (e) { r = e.constructor.name; }"
+        {"'use strict'; var a = Object.freeze([1]); var r; try { a[0] += 1; } catch (e) { r = "
+         "e.constructor.name; }"
          " r + a[0]",
          "'TypeError1'"},
         {"var a = [1]; a[0] += 0.5; '' + a[0]", "'1.5'"},
@@ -188,13 +215,17 @@ TEST_F(GlobalSitesTest, KeyedCompoundAssignmentsWriteOnlyWhereAPlainWriteWould) 
 
 TEST_F(GlobalSitesTest, NamedWritesToAnObjectInASlotHonourItsProperties) {
     const Case cases[] = {
-        {"function f(o) { for (var i = 0; i < 3; i++) o.p = i; return o.p; } f({p: 0}) + f({})", "4"},
-        {"var log = ''; var o = {set p(v) { log += v; }}; function f(o) { for (var i = 0; i < 3; i++) o.p = i; }"
+        {"function f(o) { for (var i = 0; i < 3; i++) o.p = i; return o.p; } f({p: 0}) + f({})",
+         "4"},
+        {"var log = ''; var o = {set p(v) { log += v; }}; function f(o) { for (var i = 0; i < 3; "
+         "i++) o.p = i; }"
          " f(o); log",
          "'012'"},
-        {"function f(o) { for (var i = 0; i < 2; i++) o.q = 1; return o.q; } '' + f(Object.preventExtensions({}))",
+        {"function f(o) { for (var i = 0; i < 2; i++) o.q = 1; return o.q; } '' + "
+         "f(Object.preventExtensions({}))",
          "'undefined'"},
-        {"function f(o) { 'use strict'; o.p = 1; } var r; try { f(Object.freeze({p: 0})); } catch (e) {"
+        {"function f(o) { 'use strict'; o.p = 1; } var r; try { f(Object.freeze({p: 0})); } catch "
+         "(e) {"
          " r = e.constructor.name; } r",
          "'TypeError'"},
         {"function f(o) { o.p = 1; return o.p; } f({p: 0}); f(Object.freeze({p: 0}))", "0"},
@@ -209,9 +240,12 @@ TEST_F(GlobalSitesTest, ForOfOverAnArrayStepsAsTheIteratorDoes) {
         {"var s = 0; for (var x of [1, 2, 3]) s += x; s", "6"},
         {"var r = []; for (var x of [1, , 3]) r.push(x); r.length + ':' + r[1]", "'3:undefined'"},
         {"Array.prototype[1] = 'p'; var r = ''; for (var x of [0, , 2]) r += x; r", "'0p2'"},
-        {"var a = [1, 2, 3]; var r = ''; for (var x of a) { r += x; if (x == 1) a.length = 2; } r", "'12'"},
-        {"var a = [1]; var r = ''; for (var x of a) { r += x; if (a.length < 3) a.push(x + 1); } r", "'123'"},
-        {"function f(a) { var s = 0; for (const x of a) { if (x == 3) break; s += x; } return s; } f([1, 2, 3, 4])",
+        {"var a = [1, 2, 3]; var r = ''; for (var x of a) { r += x; if (x == 1) a.length = 2; } r",
+         "'12'"},
+        {"var a = [1]; var r = ''; for (var x of a) { r += x; if (a.length < 3) a.push(x + 1); } r",
+         "'123'"},
+        {"function f(a) { var s = 0; for (const x of a) { if (x == 3) break; s += x; } return s; } "
+         "f([1, 2, 3, 4])",
          "3"},
         {"[...[1, 2, 3]].join()", "'1,2,3'"},
     };
@@ -222,7 +256,9 @@ TEST_F(GlobalSitesTest, ForOfOverAnArrayStepsAsTheIteratorDoes) {
 // getter would, and any other getter or an own property wins as it should.
 TEST_F(GlobalSitesTest, TypedArrayLengthReadsAsItsGetterAnswers) {
     const Case cases[] = {
-        {"function f(t) { var s = 0; for (var i = 0; i < 3; i++) s += t.length; return s; } f(new Int8Array(5))", "15"},
+        {"function f(t) { var s = 0; for (var i = 0; i < 3; i++) s += t.length; return s; } f(new "
+         "Int8Array(5))",
+         "15"},
         {"var b = new ArrayBuffer(4, {maxByteLength: 16}); var u = new Uint8Array(b);"
          " function f() { return u.length; } var r = '' + f() + f(); b.resize(12); r + f()",
          "'4412'"},
@@ -232,7 +268,8 @@ TEST_F(GlobalSitesTest, TypedArrayLengthReadsAsItsGetterAnswers) {
         {"var t = new Float64Array(3); function f() { return t.length; } f(); f();"
          " Object.defineProperty(t, 'length', {value: 7}); f()",
          "7"},
-        {"var t = new Uint32Array(6); var o = Object.create(t); function f(x) { return x.length; } f(t); f(t);"
+        {"var t = new Uint32Array(6); var o = Object.create(t); function f(x) { return x.length; } "
+         "f(t); f(t);"
          " var r; try { f(o); } catch (e) { r = e.constructor.name; } r",
          "'TypeError'"},
     };
@@ -241,24 +278,31 @@ TEST_F(GlobalSitesTest, TypedArrayLengthReadsAsItsGetterAnswers) {
 
 TEST_F(GlobalSitesTest, ThisAndItsPropertiesReadInLoopsAsTheyResolve) {
     const Case cases[] = {
-        {"function P() { this.v = 2; } P.prototype.sum = function () { var s = 0; for (var i = 0; i < 3; i++) s += this.v;"
+        {"function P() { this.v = 2; } P.prototype.sum = function () { var s = 0; for (var i = 0; "
+         "i < 3; i++) s += this.v;"
          " return s; }; new P().sum()",
          "6"},
         // A getter on the prototype runs with the receiver as this.
         {"var proto = { get w() { return this.k * 2; } }; var o = Object.create(proto); o.k = 5;"
-         "o.f = function () { var s = 0; for (var i = 0; i < 2; i++) s += this.w; return s; }; o.f()",
+         "o.f = function () { var s = 0; for (var i = 0; i < 2; i++) s += this.w; return s; }; "
+         "o.f()",
          "20"},
         // A primitive this in strict code, and the global object in sloppy code.
-        {"String.prototype.size = function () { 'use strict'; var n = 0; for (var i = 0; i < 2; i++) n += this.length;"
+        {"String.prototype.size = function () { 'use strict'; var n = 0; for (var i = 0; i < 2; "
+         "i++) n += this.length;"
          " return n; }; 'abc'.size()",
          "6"},
-        {"var q = 4; function f() { var s = 0; for (var i = 0; i < 2; i++) s += this.q; return s; } f()", "8"},
+        {"var q = 4; function f() { var s = 0; for (var i = 0; i < 2; i++) s += this.q; return s; "
+         "} f()",
+         "8"},
         {"function f() { 'use strict'; return this; } typeof f()", "'undefined'"},
         // The receiver changes between calls of one function.
-        {"function g() { return this.n; } var a = {n: 1, g: g}, b = {m: 0, n: 2, g: g}; '' + a.g() + b.g() + a.g()",
+        {"function g() { return this.n; } var a = {n: 1, g: g}, b = {m: 0, n: 2, g: g}; '' + a.g() "
+         "+ b.g() + a.g()",
          "'121'"},
         // A derived constructor's this exists only after super().
-        {"class A { constructor() { this.a = 1; } } class B extends A { constructor() { var r; try { this.a; }"
+        {"class A { constructor() { this.a = 1; } } class B extends A { constructor() { var r; try "
+         "{ this.a; }"
          " catch (e) { r = e.constructor.name; } super(); this.r = r + this.a; } } new B().r",
          "'ReferenceError1'"},
     };

@@ -31,7 +31,8 @@ struct InlineFramesTest : ::testing::Test {
 
     // Installs code whose constants may name functions made afterwards:
     // `set_constants` fills them in.
-    uint32_t install(const Code& c, std::optional<uint16_t> registers = std::nullopt, uint8_t mode = 2) {
+    uint32_t install(const Code& c, std::optional<uint16_t> registers = std::nullopt,
+                     uint8_t mode = 2) {
         std::shared_ptr<bytecode::ExecutableCode> block;
         testing_code::CodeTables tables;
         tables.registers = registers;
@@ -40,10 +41,13 @@ struct InlineFramesTest : ::testing::Test {
         blocks.push_back(block);
         return handle;
     }
-    void set_constants(uint32_t exe, std::vector<Value> constants) { blocks[exe - 1]->constants = std::move(constants); }
+    void set_constants(uint32_t exe, std::vector<Value> constants) {
+        blocks[exe - 1]->constants = std::move(constants);
+    }
 
     Value function(uint32_t executable, uint8_t body_kind = 0, uint8_t constructor_status = 0) {
-        return testing_code::script_function(agent, executable, EnvironmentIndex::global(e.global_env), e.realm,
+        return testing_code::script_function(agent, executable,
+                                             EnvironmentIndex::global(e.global_env), e.realm,
                                              constructor_status, body_kind);
     }
 
@@ -75,7 +79,8 @@ struct InlineFramesTest : ::testing::Test {
 Code call_and_return(uint16_t arguments) {
     Code c;
     c.op(I::LoadConstant).u16(0);
-    for (uint16_t i = 0; i < arguments; ++i) c.op(I::StoreConstant).u16(uint16_t(1 + i)).op(I::Load);
+    for (uint16_t i = 0; i < arguments; ++i)
+        c.op(I::StoreConstant).u16(uint16_t(1 + i)).op(I::Load);
     c.op(I::EvaluateCall).u16(arguments).op(I::Return);
     return c;
 }
@@ -96,7 +101,10 @@ TEST_F(InlineFramesTest, CalleeReturnsItsValueToTheCallerInPlace) {
         uint32_t callee;
         uint16_t arguments;
         std::optional<int64_t> answer;  // none: undefined
-    } cases[] = {{second, 1, std::nullopt}, {second, 2, 11}, {second, 3, 11}, {falls_off, 0, std::nullopt},
+    } cases[] = {{second, 1, std::nullopt},
+                 {second, 2, 11},
+                 {second, 3, 11},
+                 {falls_off, 0, std::nullopt},
                  {falls_off, 2, std::nullopt}};
     for (const Case& c : cases) {
         uint32_t caller = install(call_and_return(c.arguments));
@@ -151,7 +159,13 @@ TEST_F(InlineFramesTest, TheCalleesOwnHandlerIsTakenBeforeTheCallers) {
     Code c;
     c.op(I::PushExceptionJumpTarget);
     uint32_t target = c.here();
-    c.u32(0).op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0).op(I::PopExceptionJumpTarget).op(I::Return);
+    c.u32(0)
+        .op(I::LoadConstant)
+        .u16(0)
+        .op(I::EvaluateCall)
+        .u16(0)
+        .op(I::PopExceptionJumpTarget)
+        .op(I::Return);
     c.patch(target, c.here());
     c.op(I::Return);
     uint32_t caller = install(c);
@@ -166,7 +180,12 @@ TEST_F(InlineFramesTest, TheCalleesOwnHandlerIsTakenBeforeTheCallers) {
 TEST_F(InlineFramesTest, HandlersLeftByACalleeAreDroppedAtItsReturn) {
     // The callee pushes two handlers and returns without popping them; the
     // caller then throws and must reach its own handler.
-    uint32_t leaky = install(Code{}.op(I::PushExceptionJumpTarget).u32(0).op(I::PushExceptionJumpTarget).u32(0).op(I::Return));
+    uint32_t leaky = install(Code{}
+                                 .op(I::PushExceptionJumpTarget)
+                                 .u32(0)
+                                 .op(I::PushExceptionJumpTarget)
+                                 .u32(0)
+                                 .op(I::Return));
     Code c;
     c.op(I::PushExceptionJumpTarget);
     uint32_t target = c.here();
@@ -198,39 +217,56 @@ TEST_F(InlineFramesTest, ReferencesAndIteratorsLeftByACalleeAreCutAtItsEnd) {
         bool iterator;
         bool handler;
     };
-    for (const Left& left : {Left{"references", true, false, false}, Left{"an iterator", false, true, false},
-                             Left{"a handler", false, false, true}, Left{"both", true, true, false}})
-    for (const Ending& ending : {Ending{"return", false}, Ending{"throw", true}}) {
-        // A handler of the callee's own would catch its throw.
-        if (left.handler && ending.throws) continue;
-        Code callee;
-        if (left.references)
-            callee.op(I::ResolveBinding).u16(0).op(I::PushReference).op(I::ResolveBinding).u16(0).op(I::PushReference);
-        if (left.iterator) callee.op(I::StoreConstant).u16(1).op(I::EnumerateObjectProperties);
-        if (left.handler) callee.op(I::PushExceptionJumpTarget).u32(0);
-        callee.op(I::StoreConstant).u16(1);
-        callee.op(ending.throws ? I::Throw : I::Return);
-        // The callee takes its arguments as registers, so that nothing but
-        // what it leaves lies above the caller's heights at its end.
-        uint32_t leaving = install(callee, uint16_t(0));
-        set_constants(leaving, {text("none"), text("ab")});
-        Code c;
-        c.op(I::ResolveBinding).u16(1).op(I::PushReference).op(I::StoreConstant).u16(2).op(I::EnumerateObjectProperties);
-        c.op(I::PushExceptionJumpTarget);
-        uint32_t target = c.here();
-        c.u32(0).op(I::LoadConstant).u16(0).op(I::EvaluateCall).u16(0).op(I::PopExceptionJumpTarget).op(I::Return);
-        c.patch(target, c.here());
-        c.op(I::Return);
-        uint32_t caller = install(c);
-        set_constants(caller, {function(leaving), text("else"), text("cd")});
-        ExecutionResult r = run(caller);
-        ASSERT_EQ(r.kind, ExecutionResultKind::Return) << left.name << ", " << ending.name;
-        EXPECT_EQ(r.value.small_string_view(), "ab") << left.name << ", " << ending.name;
-        EXPECT_EQ(vm.reference_stack.size(), 1u) << left.name << ", " << ending.name;
-        EXPECT_EQ(vm.iterator_stack.size(), 1u) << left.name << ", " << ending.name;
-        EXPECT_TRUE(vm.exception_handler_stack.empty()) << left.name << ", " << ending.name;
-        expect_frames_closed();
-    }
+    for (const Left& left :
+         {Left{"references", true, false, false}, Left{"an iterator", false, true, false},
+          Left{"a handler", false, false, true}, Left{"both", true, true, false}})
+        for (const Ending& ending : {Ending{"return", false}, Ending{"throw", true}}) {
+            // A handler of the callee's own would catch its throw.
+            if (left.handler && ending.throws) continue;
+            Code callee;
+            if (left.references)
+                callee.op(I::ResolveBinding)
+                    .u16(0)
+                    .op(I::PushReference)
+                    .op(I::ResolveBinding)
+                    .u16(0)
+                    .op(I::PushReference);
+            if (left.iterator) callee.op(I::StoreConstant).u16(1).op(I::EnumerateObjectProperties);
+            if (left.handler) callee.op(I::PushExceptionJumpTarget).u32(0);
+            callee.op(I::StoreConstant).u16(1);
+            callee.op(ending.throws ? I::Throw : I::Return);
+            // The callee takes its arguments as registers, so that nothing but
+            // what it leaves lies above the caller's heights at its end.
+            uint32_t leaving = install(callee, uint16_t(0));
+            set_constants(leaving, {text("none"), text("ab")});
+            Code c;
+            c.op(I::ResolveBinding)
+                .u16(1)
+                .op(I::PushReference)
+                .op(I::StoreConstant)
+                .u16(2)
+                .op(I::EnumerateObjectProperties);
+            c.op(I::PushExceptionJumpTarget);
+            uint32_t target = c.here();
+            c.u32(0)
+                .op(I::LoadConstant)
+                .u16(0)
+                .op(I::EvaluateCall)
+                .u16(0)
+                .op(I::PopExceptionJumpTarget)
+                .op(I::Return);
+            c.patch(target, c.here());
+            c.op(I::Return);
+            uint32_t caller = install(c);
+            set_constants(caller, {function(leaving), text("else"), text("cd")});
+            ExecutionResult r = run(caller);
+            ASSERT_EQ(r.kind, ExecutionResultKind::Return) << left.name << ", " << ending.name;
+            EXPECT_EQ(r.value.small_string_view(), "ab") << left.name << ", " << ending.name;
+            EXPECT_EQ(vm.reference_stack.size(), 1u) << left.name << ", " << ending.name;
+            EXPECT_EQ(vm.iterator_stack.size(), 1u) << left.name << ", " << ending.name;
+            EXPECT_TRUE(vm.exception_handler_stack.empty()) << left.name << ", " << ending.name;
+            expect_frames_closed();
+        }
 }
 
 TEST_F(InlineFramesTest, AnUncaughtErrorUnwindsEveryFrame) {
@@ -274,7 +310,13 @@ TEST_F(InlineFramesTest, CallOnThisCutsTheThisValueAndTheCallee) {
     Value f = function(callee);
     // EvaluateCallOnThis: [this, callee]; the cut removes both.
     Code c;
-    c.op(I::LoadConstant).u16(1).op(I::LoadConstant).u16(0).op(I::EvaluateCallOnThis).u16(0).op(I::Return);
+    c.op(I::LoadConstant)
+        .u16(1)
+        .op(I::LoadConstant)
+        .u16(0)
+        .op(I::EvaluateCallOnThis)
+        .u16(0)
+        .op(I::Return);
     uint32_t caller = install(c);
     set_constants(caller, {f, Value::integer(5)});
     ExecutionResult r = run(caller, {Value::integer(1)});
@@ -292,7 +334,8 @@ TEST_F(InlineFramesTest, CalleesThatCannotRunInPlaceTakeTheGeneralPath) {
     } cases[] = {{1, 0}, {2, 0}, {3, 0}, {6, 0}, {0, 2}, {0, 3}};
     for (const Case& k : cases) {
         Value callee = function(body, k.body_kind, k.constructor_status);
-        EXPECT_FALSE(Vm::prepare_script_call(agent, callee.heap_index(), 0, uint8_t(I::EvaluateCall)));
+        EXPECT_FALSE(
+            Vm::prepare_script_call(agent, callee.heap_index(), 0, uint8_t(I::EvaluateCall)));
         // A generator or async body needs its own start; only the class
         // constructors are run here.
         if (k.constructor_status < 2) continue;
@@ -386,8 +429,8 @@ TEST_F(InlineFramesTest, ParametersAreBoundWhereTheSlotBufferHasNoRoomForThem) {
         bool buffer_given_up;
         uint16_t arguments;
         std::optional<int64_t> answer;  // none: undefined
-    } cases[] = {{false, 40, 49}, {false, 41, 49}, {false, 39, std::nullopt}, {false, 0, std::nullopt},
-                 {true, 40, 49}, {true, 2, std::nullopt}};
+    } cases[] = {{false, 40, 49},          {false, 41, 49}, {false, 39, std::nullopt},
+                 {false, 0, std::nullopt}, {true, 40, 49},  {true, 2, std::nullopt}};
     for (const Case& c : cases) {
         if (c.buffer_given_up) {
             uint32_t caller = install(call_and_return(0));

@@ -38,10 +38,12 @@ TEST(IntegerLoopsTest, ElementsInTheStorageReadAndWriteDirectly) {
         // A shortened array reads nothing past its new length, though its
         // storage may still hold the slots.
         {"var a = [1, 2, 3, 4, 5]; var s = 0; for (var i = 0; i < 5; i++) s += a[i]; a.length = 2;"
-         "var r = []; for (var i = 0; i < 5; i++) r.push(a[i]); s + '|' + r.join() + '|' + (3 in a)",
+         "var r = []; for (var i = 0; i < 5; i++) r.push(a[i]); s + '|' + r.join() + '|' + (3 in "
+         "a)",
          "'15|1,2,,,|false'"},
         // A write past the new length appends again.
-        {"var a = [1, 2, 3]; a.length = 1; for (var i = 1; i < 3; i++) a[i] = i * 10; a.join()", "'1,10,20'"},
+        {"var a = [1, 2, 3]; a.length = 1; for (var i = 1; i < 3; i++) a[i] = i * 10; a.join()",
+         "'1,10,20'"},
     };
     expect_completions(cases, std::size(cases));
 }
@@ -49,18 +51,22 @@ TEST(IntegerLoopsTest, ElementsInTheStorageReadAndWriteDirectly) {
 TEST(IntegerLoopsTest, ElementsOutsideTheStorageKeepTheirRules) {
     const Case cases[] = {
         // A hole reads through the prototype chain.
-        {"var a = [0, , 2]; var r = []; for (var k = 0; k < 2; k++) { for (var i = 0; i < 3; i++) r.push(a[i]);"
+        {"var a = [0, , 2]; var r = []; for (var k = 0; k < 2; k++) { for (var i = 0; i < 3; i++) "
+         "r.push(a[i]);"
          " Array.prototype[1] = 'p'; } delete Array.prototype[1]; r.join()",
          "'0,,2,0,p,2'"},
         // An accessor element: its getter and setter run, also after the
         // element was plain in earlier passes.
-        {"var a = [1, 2, 3], log = []; function pass() { var s = 0; for (var i = 0; i < 3; i++) { s += a[i]; a[i] = i; }"
-         " return s; } var s1 = pass(); Object.defineProperty(a, 1, {get: function () { return 40; },"
+        {"var a = [1, 2, 3], log = []; function pass() { var s = 0; for (var i = 0; i < 3; i++) { "
+         "s += a[i]; a[i] = i; }"
+         " return s; } var s1 = pass(); Object.defineProperty(a, 1, {get: function () { return 40; "
+         "},"
          " set: function (v) { log.push(v); }}); var s2 = pass(); s1 + '|' + s2 + '|' + log.join()",
          "'6|42|1'"},
         // A read-only element and a frozen array ignore sloppy writes; a
         // strict write throws.
-        {"var a = [1, 2, 3], f = [1, 2, 3]; Object.defineProperty(a, 0, {writable: false}); Object.freeze(f);"
+        {"var a = [1, 2, 3], f = [1, 2, 3]; Object.defineProperty(a, 0, {writable: false}); "
+         "Object.freeze(f);"
          "for (var i = 0; i < 3; i++) { a[i] = 9; f[i] = 9; } var r = a.join() + '|' + f.join();"
          "try { (function () { 'use strict'; for (var i = 0; i < 3; i++) f[i] = 8; })(); }"
          " catch (e) { r += '|' + e.name; } r",
@@ -85,22 +91,27 @@ TEST(IntegerLoopsTest, ElementsOutsideTheStorageKeepTheirRules) {
 TEST(IntegerLoopsTest, OtherReceiversOfIntegerKeysKeepTheirRules) {
     const Case cases[] = {
         // Typed arrays convert what they store.
-        {"var t = new Int8Array(2), u = new Uint8ClampedArray(2); for (var i = 0; i < 2; i++) { t[i] = 300 + i;"
+        {"var t = new Int8Array(2), u = new Uint8ClampedArray(2); for (var i = 0; i < 2; i++) { "
+         "t[i] = 300 + i;"
          " u[i] = -5 + 400 * i; } t.join() + '|' + u.join() + '|' + t[2]",
          "'44,45|0,255|undefined'"},
         // A string's characters read; writes are ignored.
-        {"var s = 'abc', r = ''; for (var i = 0; i < 4; i++) { r += s[i]; s[i] = 'z'; } r + '|' + s",
+        {"var s = 'abc', r = ''; for (var i = 0; i < 4; i++) { r += s[i]; s[i] = 'z'; } r + '|' + "
+         "s",
          "'abcundefined|abc'"},
         // A proxy's traps see every read and write.
-        {"var log = []; var p = new Proxy([1, 2], {get: function (t, k) { log.push('g' + k); return t[k]; },"
+        {"var log = []; var p = new Proxy([1, 2], {get: function (t, k) { log.push('g' + k); "
+         "return t[k]; },"
          " set: function (t, k, v) { log.push('s' + k); t[k] = v; return true; }});"
          "for (var i = 0; i < 2; i++) p[i] = p[i] * 2; log.join()",
          "'g0,s0,g1,s1'"},
         // An arguments object keeps its parameters mapped.
-        {"function g(x, y) { for (var i = 0; i < 2; i++) arguments[i] = arguments[i] * 10; return x + y; } g(1, 2)",
+        {"function g(x, y) { for (var i = 0; i < 2; i++) arguments[i] = arguments[i] * 10; return "
+         "x + y; } g(1, 2)",
          "30"},
         // Plain objects under Integer keys.
-        {"var o = {0: 'a', 1: 'b'}; var r = ''; for (var i = 0; i < 3; i++) { r += o[i]; o[i] = i; }"
+        {"var o = {0: 'a', 1: 'b'}; var r = ''; for (var i = 0; i < 3; i++) { r += o[i]; o[i] = i; "
+         "}"
          "r + '|' + o[2]",
          "'abundefined|2'"},
     };
@@ -113,46 +124,60 @@ TEST(IntegerLoopsTest, OtherReceiversOfIntegerKeysKeepTheirRules) {
 TEST(IntegerLoopsTest, ElementsOfLocalsUnderLocalKeysKeepTheirRules) {
     const Case cases[] = {
         // A hole reads through the prototype chain.
-        {"function f(a) { var r = []; for (var k = 0; k < 2; k++) { for (var i = 0; i < 3; i++) r.push(a[i]);"
+        {"function f(a) { var r = []; for (var k = 0; k < 2; k++) { for (var i = 0; i < 3; i++) "
+         "r.push(a[i]);"
          " Array.prototype[1] = 'p'; } delete Array.prototype[1]; return r.join(); } f([0, , 2])",
          "'0,,2,0,p,2'"},
         // An accessor element runs its getter, also after plain passes.
-        {"function f(a) { var s = 0; for (var i = 0; i < 3; i++) s += a[i]; return s; } var a = [1, 2, 3];"
-         " var s1 = f(a); Object.defineProperty(a, 1, {get: function () { return 40; }}); s1 + '|' + f(a)",
+        {"function f(a) { var s = 0; for (var i = 0; i < 3; i++) s += a[i]; return s; } var a = "
+         "[1, 2, 3];"
+         " var s1 = f(a); Object.defineProperty(a, 1, {get: function () { return 40; }}); s1 + '|' "
+         "+ f(a)",
          "'6|44'"},
         // Strings, typed arrays, keys past the length and plain objects.
-        {"function f(a, n) { var r = []; for (var i = 0; i < n; i++) r.push(a[i]); return r.join(); }"
-         " [f('abc', 4), f(new Int8Array([1, -2, 3]), 4), f([1, 2], 3), f({0: 'a', 1: 'b'}, 3)].join(' ')",
+        {"function f(a, n) { var r = []; for (var i = 0; i < n; i++) r.push(a[i]); return "
+         "r.join(); }"
+         " [f('abc', 4), f(new Int8Array([1, -2, 3]), 4), f([1, 2], 3), f({0: 'a', 1: 'b'}, "
+         "3)].join(' ')",
          "'a,b,c, 1,-2,3, 1,2, a,b,'"},
         // A proxy's trap sees each key.
-        {"function f(a) { var r = [], i = 0; for (; i < 2; i++) r.push(a[i]); return r.join(); } var log ="
-         " []; var p = new Proxy([5, 6], {get: function (t, k) { log.push(k); return t[k]; }}); f(p) + '|' +"
+        {"function f(a) { var r = [], i = 0; for (; i < 2; i++) r.push(a[i]); return r.join(); } "
+         "var log ="
+         " []; var p = new Proxy([5, 6], {get: function (t, k) { log.push(k); return t[k]; }}); "
+         "f(p) + '|' +"
          " log.join()",
          "'5,6|0,1'"},
         // An arguments object.
-        {"function g() { var a = arguments, r = 0; for (var i = 0; i < a.length; i++) r += a[i]; return r; }"
+        {"function g() { var a = arguments, r = 0; for (var i = 0; i < a.length; i++) r += a[i]; "
+         "return r; }"
          " g(1, 2, 3)",
          "6"},
         // Keys that are no array index, a key object converted once, -0 and a symbol.
-        {"function f(o, k) { return o[k]; } var log = []; var key = {toString: function () { log.push('s');"
-         " return '1'; }}; var a = [1, 2]; a['-1'] = 'm'; a['1.5'] = 'h'; a['4294967295'] = 'x'; [f(a, -1),"
+        {"function f(o, k) { return o[k]; } var log = []; var key = {toString: function () { "
+         "log.push('s');"
+         " return '1'; }}; var a = [1, 2]; a['-1'] = 'm'; a['1.5'] = 'h'; a['4294967295'] = 'x'; "
+         "[f(a, -1),"
          " f(a, 1.5), f(a, '0'), f(a, key), f(a, 4294967295), f(a, -0), f(a, Symbol.iterator) ==="
          " Array.prototype.values].join() + '|' + log.join()",
          "'m,h,1,2,x,1,true|s'"},
         // A base of undefined or null throws before its key is converted.
         {"function f(o, k) { return o[k]; } var r = []; for (var b of [undefined, null]) try { f(b,"
-         " {toString: function () { r.push('key'); return 'x'; }}); } catch (e) { r.push(e.name); } r.join()",
+         " {toString: function () { r.push('key'); return 'x'; }}); } catch (e) { r.push(e.name); "
+         "} r.join()",
          "'TypeError,TypeError'"},
         // A sparse element past the storage, and a frozen array.
-        {"function f(a) { var s = 0; for (var i = 0; i < 2; i++) s += a[i]; return s + '|' + a[200000]; } var"
+        {"function f(a) { var s = 0; for (var i = 0; i < 2; i++) s += a[i]; return s + '|' + "
+         "a[200000]; } var"
          " a = [1, 2]; a[200000] = 5; f(a) + '|' + f(Object.freeze([3, 4]))",
          "'3|5|7|undefined'"},
         // Doubles read into a run of double arithmetic.
-        {"function f(a) { var s = 0.5; for (var i = 0; i < a.length; i++) s = s * 0.5 + a[i]; return"
+        {"function f(a) { var s = 0.5; for (var i = 0; i < a.length; i++) s = s * 0.5 + a[i]; "
+         "return"
          " String(s); } f([0.25, 1.5, 3.75])",
          "'4.625'"},
         // A string element ends the Integer arithmetic.
-        {"function f(a) { var s = 0; for (var i = 0; i < a.length; i++) { var k = a[i]; s = s * 3 + k; }"
+        {"function f(a) { var s = 0; for (var i = 0; i < a.length; i++) { var k = a[i]; s = s * 3 "
+         "+ k; }"
          " return String(s); } f([1, 2, 3, 'x', 4])",
          "'NaN'"},
     };
@@ -166,58 +191,75 @@ TEST(IntegerLoopsTest, ElementsOfLocalsUnderLocalKeysKeepTheirRules) {
 TEST(IntegerLoopsTest, ElementsUnderSteppedKeysKeepTheirRules) {
     const Case cases[] = {
         // Every form over a digit array, counting up and down.
-        {"function f(a) { var r = [], i = 0, j = a.length, t; while (i < a.length) { t = a[i++] & 0xff;"
-         " r.push(t, a[--j] >> 1, a[i - 1]); } return r.join() + '|' + i + ',' + j; } f([258, 7, -4])",
+        {"function f(a) { var r = [], i = 0, j = a.length, t; while (i < a.length) { t = a[i++] & "
+         "0xff;"
+         " r.push(t, a[--j] >> 1, a[i - 1]); } return r.join() + '|' + i + ',' + j; } f([258, 7, "
+         "-4])",
          "'2,-2,258,7,3,7,252,129,-4|3,0'"},
         // A hole reads through the prototype, past the end is undefined,
         // and the element of a string, a typed array and a plain object.
-        {"function f(a, n) { var r = [], i = 0; while (i < n) { var t = a[i++] | 0; r.push(t, a[i - 1]); }"
-         " return r.join(); } Array.prototype[1] = 9; var x = f([1, , 3], 4); delete Array.prototype[1];"
+        {"function f(a, n) { var r = [], i = 0; while (i < n) { var t = a[i++] | 0; r.push(t, a[i "
+         "- 1]); }"
+         " return r.join(); } Array.prototype[1] = 9; var x = f([1, , 3], 4); delete "
+         "Array.prototype[1];"
          " [x, f('7x', 2), f(new Float64Array([2.5, -1]), 2), f({0: '4', 1: {}}, 2)].join(' ')",
          "'1,1,9,9,3,3,0, 7,7,0,x 2,2.5,-1,-1 4,4,0,[object Object]'"},
         // A getter on the element runs once per read.
-        {"var n = 0, a = [1, 2]; Object.defineProperty(a, 1, {get: function () { n++; return 6; }});"
-         "function f(a) { var s = 0, i = 0; while (i < 2) s += a[i++] * 3; return s; } f(a) + ',' + f(a) + '|' + n",
+        {"var n = 0, a = [1, 2]; Object.defineProperty(a, 1, {get: function () { n++; return 6; "
+         "}});"
+         "function f(a) { var s = 0, i = 0; while (i < 2) s += a[i++] * 3; return s; } f(a) + ',' "
+         "+ f(a) + '|' + n",
          "'21,21|2'"},
         // A proxy's trap sees each key once.
-        {"var log = []; var p = new Proxy([5, 6], {get: function (t, k) { log.push(String(k)); return t[k]; }});"
-         "function f(a) { var s = 0, i = 0; while (i < 2) s += a[i++] & 7; return s; } f(p) + '|' + log.join()",
+        {"var log = []; var p = new Proxy([5, 6], {get: function (t, k) { log.push(String(k)); "
+         "return t[k]; }});"
+         "function f(a) { var s = 0, i = 0; while (i < 2) s += a[i++] & 7; return s; } f(p) + '|' "
+         "+ log.join()",
          "'11|0,1'"},
         // A key that is no Integer: converted once by its valueOf, a
         // double, a BigInt, and one at the end of the safe range.
         {"var log = []; function f(a, i) { var t = a[i++] | 0; return t + ',' + String(i); }"
-         "[f([5, 6], {valueOf: function () { log.push('v'); return 1; }}), f([5, 6], 0.5), f([5, 6], 1n),"
+         "[f([5, 6], {valueOf: function () { log.push('v'); return 1; }}), f([5, 6], 0.5), f([5, "
+         "6], 1n),"
          " f([5, 6], 9007199254740991)].join(' ') + '|' + log.join()",
          "'6,2 0,1.5 6,2 0,9007199254740992|v'"},
         // An element that is no Integer: a double past the Integers, an
         // object converted once, a string, -0, and a BigInt that throws a
         // TypeError after the key stepped.
-        {"var log = []; function f(a) { var i = 0, t = a[i++] * -2; return (Object.is(t, -0) ? '-0' : String(t))"
+        {"var log = []; function f(a) { var i = 0, t = a[i++] * -2; return (Object.is(t, -0) ? "
+         "'-0' : String(t))"
          " + ',' + i; } var o = {valueOf: function () { log.push('o'); return 4; }};"
          "var r = [f([1e300]), f([o]), f(['3']), f([0])];"
-         "function g(a) { var i = 0; try { var t = a[i++] & 1; } catch (e) { return e.name + ',' + i; } }"
+         "function g(a) { var i = 0; try { var t = a[i++] & 1; } catch (e) { return e.name + ',' + "
+         "i; } }"
          "r.push(g([1n])); r.join(' ') + '|' + log.join()",
          "'-2e+300,1 -8,1 -6,1 -0,1 TypeError,1|o'"},
         // A receiver of undefined throws after the key stepped; a key
         // that is also the receiver reads the receiver first.
-        {"function f(a) { var i = 0; try { var t = a[i++] & 1; } catch (e) { return e.name + ',' + i; } }"
+        {"function f(a) { var i = 0; try { var t = a[i++] & 1; } catch (e) { return e.name + ',' + "
+         "i; } }"
          "function g(i) { var t = i[i++]; return String(t) + ',' + i; } f(undefined) + ' ' + g(0)",
          "'TypeError,1 undefined,1'"},
         // The result goes into the key's slot or the receiver's.
-        {"function f(a) { var i = 1; i = a[i++] & 3; var b = a; b = b[i] << 1; return i + ',' + b; } f([0, 6, 2, 9])",
+        {"function f(a) { var i = 1; i = a[i++] & 3; var b = a; b = b[i] << 1; return i + ',' + b; "
+         "} f([0, 6, 2, 9])",
          "'2,4'"},
         // Stores under stepped keys and stepped arguments: the receiver
         // and the key are pushed as they were before the step.
-        {"function f(a, b) { var i = 0, j = 0; while (i < b.length) a[j++] = b[i++] & 7; return a.join() + '|' + j; }"
-         "function k(x, y) { return x + ':' + y; } function m() { var i = 4, a = 'p'; return k(a, i++) + ','"
+        {"function f(a, b) { var i = 0, j = 0; while (i < b.length) a[j++] = b[i++] & 7; return "
+         "a.join() + '|' + j; }"
+         "function k(x, y) { return x + ':' + y; } function m() { var i = 4, a = 'p'; return k(a, "
+         "i++) + ','"
          " + k(a, --i) + ',' + k(i, i++) + ',' + i; } f([], [9, 10, 11]) + ' ' + m()",
          "'1,2,3|3 p:4,p:4,4:4,5'"},
         // A store's key converted once by its valueOf, a key past the safe
         // range, and a strict store to a frozen array that throws after the
         // key stepped.
         {"var log = []; function g(a, j) { a[j++] = 5; return a.join() + ',' + String(j); }"
-         "function h(a) { 'use strict'; var j = 0; try { a[j++] = 1; } catch (e) { return e.name + ',' + j; } }"
-         "[g([0, 0], {valueOf: function () { log.push('v'); return 1; }}), g([], 9007199254740991).length,"
+         "function h(a) { 'use strict'; var j = 0; try { a[j++] = 1; } catch (e) { return e.name + "
+         "',' + j; } }"
+         "[g([0, 0], {valueOf: function () { log.push('v'); return 1; }}), g([], "
+         "9007199254740991).length,"
          " h(Object.freeze([0]))].join(' ') + '|' + log.join()",
          "'0,5,2 17 TypeError,1|v'"},
     };
@@ -234,34 +276,44 @@ TEST(IntegerLoopsTest, OperatorsOnTwoLocalsKeepTheOperatorRules) {
          " if (i == 1) x = 0.5; if (i == 3) y = '4'; } return r.join(); } f(6, 3)",
          "'18,3,2,18,3,2,1.5,-2.5,0,1.5,-2.5,0,2,-3.5,0,2,-3.5,0'"},
         // valueOf runs left first, once per operand and step.
-        {"var log = []; function obj(n, v) { return {valueOf: function () { log.push(n); return v; }}; }"
-         "function f(x, y) { var s = 0; for (var i = 0; i < 2; i++) { var t = x * y; s = s + t; } return s; }"
+        {"var log = []; function obj(n, v) { return {valueOf: function () { log.push(n); return v; "
+         "}}; }"
+         "function f(x, y) { var s = 0; for (var i = 0; i < 2; i++) { var t = x * y; s = s + t; } "
+         "return s; }"
          "f(obj('a', 3), obj('b', 5)) + '|' + log.join()",
          "'30|a,b,a,b'"},
         // A computed left operand with a local: valueOf left first, once
         // each, and a local that changes kind inside the loop.
-        {"var log = []; function obj(n, v) { return {valueOf: function () { log.push(n); return v; }}; }"
-         "function f(o, y) { var s = 0, t = 0; for (var i = 0; i < 3; i++) { t = o.v - y; s = s + t;"
-         " if (i == 0) y = 0.5; if (i == 1) { o.v = obj('a', 1); y = obj('b', 2); } } return s + '|' + log.join(); }"
+        {"var log = []; function obj(n, v) { return {valueOf: function () { log.push(n); return v; "
+         "}}; }"
+         "function f(o, y) { var s = 0, t = 0; for (var i = 0; i < 3; i++) { t = o.v - y; s = s + "
+         "t;"
+         " if (i == 0) y = 0.5; if (i == 1) { o.v = obj('a', 1); y = obj('b', 2); } } return s + "
+         "'|' + log.join(); }"
          "f({v: 4}, obj('z', 3))",
          "'3.5|z,a,b'"},
         // A throwing valueOf throws at the operator; the loop goes on.
-        {"function f(a, b) { var s = 0; for (var i = 0; i < 4; i++) { try { var t = a * b; s = s + t; }"
-         " catch (e) { s = s + e; } if (i == 1) a = {valueOf: function () { throw 100; }}; } return s; } f(2, 3)",
+        {"function f(a, b) { var s = 0; for (var i = 0; i < 4; i++) { try { var t = a * b; s = s + "
+         "t; }"
+         " catch (e) { s = s + e; } if (i == 1) a = {valueOf: function () { throw 100; }}; } "
+         "return s; } f(2, 3)",
          "212"},
         // Strings join under +, BigInts stay BigInts, mixing them with
         // numbers and symbols throws a TypeError.
-        {"function f(x, y) { return x + y; } function g(x, y) { return x * y; } var r = [f('a', 'b'), f('1', 2),"
+        {"function f(x, y) { return x + y; } function g(x, y) { return x * y; } var r = [f('a', "
+         "'b'), f('1', 2),"
          " f(1, '2'), g('3', '4'), String(g(3n, 4n))]; for (var v of [[1n, 2], [Symbol(), 1]])"
          " try { g(v[0], v[1]); } catch (e) { r.push(e.name); } r.join()",
          "'ab,12,12,12,12,TypeError,TypeError'"},
         // One slot on both sides; results past the Integer range.
-        {"function sq(x) { var r = x * x; return r; } function sh(x, n) { var r = x << n; return r; }"
+        {"function sq(x) { var r = x * x; return r; } function sh(x, n) { var r = x << n; return "
+         "r; }"
          "[sq(3), sq(-0.5), sq(94906267), sq(-0), sh(1, 31), sh(3, 33)].map(function (v)"
          " { return Object.is(v, -0) ? '-0' : String(v); }).join()",
          "'9,0.25,9007199515875288,0,-2147483648,6'"},
         // A sum of products of doubles, as a vector loop makes it.
-        {"function dot(a, b) { var s = 0; for (var i = 0; i < a.length; i++) { var x = a[i], y = b[i];"
+        {"function dot(a, b) { var s = 0; for (var i = 0; i < a.length; i++) { var x = a[i], y = "
+         "b[i];"
          " s = s + x * y; } return s; } dot([0.1, 0.2, 0.3], [3, 2.5, 1e-3])",
          "0.80030000000000001"},
     };
@@ -274,30 +326,41 @@ TEST(IntegerLoopsTest, OperatorsOnTwoLocalsKeepTheOperatorRules) {
 // the condition and counters of every kind must behave as before.
 TEST(IntegerLoopsTest, WhileLoopsTestTheirConditionAtBothEnds) {
     const Case cases[] = {
-        {"function f(n) { var s = 0, k = 0; while (--n >= 0) { k++; if (n == 2) continue; if (n == 5) break;"
-         " s = s + n; } return s + '|' + k + '|' + n; } f(4) + ' ' + f(8) + ' ' + f(0) + ' ' + f(-3)",
+        {"function f(n) { var s = 0, k = 0; while (--n >= 0) { k++; if (n == 2) continue; if (n == "
+         "5) break;"
+         " s = s + n; } return s + '|' + k + '|' + n; } f(4) + ' ' + f(8) + ' ' + f(0) + ' ' + "
+         "f(-3)",
          "'4|4|-1 13|3|5 0|0|-1 0|0|-4'"},
         // Counters that are no Integers: doubles, strings, BigInts, objects,
         // symbols, undefined, and the end of the safe range.
-        {"var log = []; function g(n) { var r = []; while (--n >= 0) r.push(n); return r.join() + '|' + n; }"
-         "function up(i, c) { var k = 0; while (++i < c) k++; return k + '|' + i; } var r = [g(2.5), g('3'), g(3n),"
-         " g({valueOf: function () { log.push('v'); return 2; }}), g(undefined), up(9007199254740989, 9007199254740993),"
-         " up(-2, 1.5)]; try { g(Symbol()); } catch (e) { r.push(e.name); } r.join(' ') + ' ' + log.join()",
+        {"var log = []; function g(n) { var r = []; while (--n >= 0) r.push(n); return r.join() + "
+         "'|' + n; }"
+         "function up(i, c) { var k = 0; while (++i < c) k++; return k + '|' + i; } var r = "
+         "[g(2.5), g('3'), g(3n),"
+         " g({valueOf: function () { log.push('v'); return 2; }}), g(undefined), "
+         "up(9007199254740989, 9007199254740993),"
+         " up(-2, 1.5)]; try { g(Symbol()); } catch (e) { r.push(e.name); } r.join(' ') + ' ' + "
+         "log.join()",
          "'1.5,0.5|-0.5 2,1,0|-1 2,1,0|-1 1,0|-1 |NaN 2|9007199254740992 3|2 TypeError v'"},
         // The other steps and compares, an empty body, and a counter that
         // the body changes.
-        {"function h() { var r = [], i = 0; while (++i <= 3) r.push(i); var j = 5; while (--j > 2) r.push(j);"
-         " var k = 10; while (--k > 0); var m = 0; while (++m < 100) m = m * 3; return r.join() + '|' + k + '|' + m; } h()",
+        {"function h() { var r = [], i = 0; while (++i <= 3) r.push(i); var j = 5; while (--j > 2) "
+         "r.push(j);"
+         " var k = 10; while (--k > 0); var m = 0; while (++m < 100) m = m * 3; return r.join() + "
+         "'|' + k + '|' + m; } h()",
          "'1,2,3,4,3|0|121'"},
         // A labelled continue of the outer loop from an inner one.
-        {"function f(n) { var t = 0; outer: while (--n >= 0) { var j = 4; while (--j > 0) { if (j == 1) continue outer;"
+        {"function f(n) { var t = 0; outer: while (--n >= 0) { var j = 4; while (--j > 0) { if (j "
+         "== 1) continue outer;"
          " t++; } t += 100; } return t + '|' + n; } f(3)",
          "'6|-1'"},
         // A getter in the condition runs once per test; a throw in the body
         // leaves the loop; a return inside the body.
         {"function f(o) { var i = 0; while (i < o.len) i++; return i; } var c = 0;"
-         "var r = f({get len() { c++; return 3; }}) + '|' + c; function g(n) { try { while (--n >= 0)"
-         " if (n == 1) throw 'x' + n; } catch (e) { return e + '|' + n; } } function h(n) { while (--n > 0)"
+         "var r = f({get len() { c++; return 3; }}) + '|' + c; function g(n) { try { while (--n >= "
+         "0)"
+         " if (n == 1) throw 'x' + n; } catch (e) { return e + '|' + n; } } function h(n) { while "
+         "(--n > 0)"
          " if (n == 2) return 'r' + n; return 'end'; } r + ' ' + g(4) + ' ' + h(5) + ' ' + h(2)",
          "'3|4 x1|1 r2 end'"},
     };
@@ -328,36 +391,83 @@ struct OperatorCase {
 std::string operator_script(const OperatorCase& c) {
     const std::string op = c.op, x = c.x, y = c.y;
     return "function show(r) { return Object.is(r, -0) ? '-0' : typeof r + ' ' + String(r); }"
-           "var o = {x: " + x + ", y: " + y + "};"
-           "function local_constant(x) { return x " + op + " (" + y + "); }"
-           "function result_constant(o) { return o.x " + op + " (" + y + "); }"
-           "function local_result(x, y) { return x " + op + " (y * 1); }"
-           "function move(x, y) { var t = 0; t = x " + op + " y; return t; }"
-           "function plain(o) { return o.x " + op + " o.y; }"
-           "function result_into(o) { var t = 0; t = o.x " + op + " (" + y + "); return t; }"
-           "function element_into(a) { var i = 0, t = 0; t = a[i] " + op + " (" + y + "); return t; }"
-           "function stepped_into(a) { var i = 0, t = 0; t = a[i++] " + op + " (" + y + "); return i === 1 ? t : 'i ' + i; }"
-           "function top_into(o, y) { var t = 0; t = o.x " + op + " y; return t; }"
-           "function top_result(o, y) { return o.x " + op + " y; }"
-           "function id(v) { return v; } function top_push(o, y) { return id(o.x " + op + " y); }"
+           "var o = {x: " +
+           x + ", y: " + y +
+           "};"
+           "function local_constant(x) { return x " +
+           op + " (" + y +
+           "); }"
+           "function result_constant(o) { return o.x " +
+           op + " (" + y +
+           "); }"
+           "function local_result(x, y) { return x " +
+           op +
+           " (y * 1); }"
+           "function move(x, y) { var t = 0; t = x " +
+           op +
+           " y; return t; }"
+           "function plain(o) { return o.x " +
+           op +
+           " o.y; }"
+           "function result_into(o) { var t = 0; t = o.x " +
+           op + " (" + y +
+           "); return t; }"
+           "function element_into(a) { var i = 0, t = 0; t = a[i] " +
+           op + " (" + y +
+           "); return t; }"
+           "function stepped_into(a) { var i = 0, t = 0; t = a[i++] " +
+           op + " (" + y +
+           "); return i === 1 ? t : 'i ' + i; }"
+           "function top_into(o, y) { var t = 0; t = o.x " +
+           op +
+           " y; return t; }"
+           "function top_result(o, y) { return o.x " +
+           op +
+           " y; }"
+           "function id(v) { return v; } function top_push(o, y) { return id(o.x " +
+           op +
+           " y); }"
            // The same after an element read with an operator on Integers,
            // so that the operator runs in a run of steps on Integers.
-           "function run_locals(x, y) { var e = [1], k = 0, t = 0; t = e[k] * 1; t = x " + op + " y; return t; }"
-           "function run_element(a) { var e = [1], k = 0, i = 0, t = 0, u = 0; t = e[k] * 1; u = k + k;"
-           " t = a[i] " + op + " (" + y + "); return t; }"
-           "function run_element_local(a, y) { var e = [1], k = 0, i = 0, t = 0; t = e[k] * 1; t = a[i] " + op + " y; return t; }"
-           "function run_local_constant(x) { var e = [1], k = 0, t = 0, u = 0; t = e[k] * 1; u = x " + op + " (" + y + ");"
+           "function run_locals(x, y) { var e = [1], k = 0, t = 0; t = e[k] * 1; t = x " +
+           op +
+           " y; return t; }"
+           "function run_element(a) { var e = [1], k = 0, i = 0, t = 0, u = 0; t = e[k] * 1; u = k "
+           "+ k;"
+           " t = a[i] " +
+           op + " (" + y +
+           "); return t; }"
+           "function run_element_local(a, y) { var e = [1], k = 0, i = 0, t = 0; t = e[k] * 1; t = "
+           "a[i] " +
+           op +
+           " y; return t; }"
+           "function run_local_constant(x) { var e = [1], k = 0, t = 0, u = 0; t = e[k] * 1; u = "
+           "x " +
+           op + " (" + y +
+           ");"
            " return u; }"
-           "function run_local_result(x, y) { var e = [1], k = 0, t = 0, u = 0; t = e[k] * 1; u = x " + op + " (y * 1);"
+           "function run_local_result(x, y) { var e = [1], k = 0, t = 0, u = 0; t = e[k] * 1; u = "
+           "x " +
+           op +
+           " (y * 1);"
            " return u; }"
-           "function run_elements(a, b) { var e = [1], k = 0, i = 0, j = 0, t = 0, u = 0; t = e[k] * 1;"
-           " u = a[i] " + op + " b[j]; return u; }"
+           "function run_elements(a, b) { var e = [1], k = 0, i = 0, j = 0, t = 0, u = 0; t = e[k] "
+           "* 1;"
+           " u = a[i] " +
+           op +
+           " b[j]; return u; }"
            "function run_element_top(a, y) { var e = [1], k = 0, i = 0, t = 0, u = 0; t = e[k] * 1;"
-           " u = a[i] " + op + " y; return u; }"
-           "var r = []; for (var i = 0; i < 3; i++) r = [local_constant(o.x), result_constant(o), local_result(o.x, o.y),"
-           " move(o.x, o.y), plain(o), result_into(o), element_into([o.x]), stepped_into([o.x]), top_into(o, o.y),"
-           " top_result(o, o.y), top_push(o, o.y), run_locals(o.x, o.y), run_element([o.x]), run_element_local([o.x], o.y), run_local_constant(o.x),"
-           " run_local_result(o.x, o.y), run_elements([o.x], [o.y]), run_element_top([o.x], o.y)].map(show);"
+           " u = a[i] " +
+           op +
+           " y; return u; }"
+           "var r = []; for (var i = 0; i < 3; i++) r = [local_constant(o.x), result_constant(o), "
+           "local_result(o.x, o.y),"
+           " move(o.x, o.y), plain(o), result_into(o), element_into([o.x]), stepped_into([o.x]), "
+           "top_into(o, o.y),"
+           " top_result(o, o.y), top_push(o, o.y), run_locals(o.x, o.y), run_element([o.x]), "
+           "run_element_local([o.x], o.y), run_local_constant(o.x),"
+           " run_local_result(o.x, o.y), run_elements([o.x], [o.y]), run_element_top([o.x], "
+           "o.y)].map(show);"
            " r.join(' | ')";
 }
 
@@ -425,48 +535,66 @@ TEST(IntegerLoopsTest, RunsOfIntegerStepsLeaveWhatTheStepsLeave) {
     const Case cases[] = {
         // A product past the safe range goes on in doubles; the same loop
         // over properties, which no run takes, answers the same.
-        {"function f(a, n) { var p = 1, s = 0, k = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] * 1; p = p * d;"
+        {"function f(a, n) { var p = 1, s = 0, k = 0, d = 0; for (var i = 0; i < n; i++) { d = "
+         "a[k] * 1; p = p * d;"
          " s = s + (p & 0xff); } return p + ',' + s; } function g(a, n) { var o = {p: 1, s: 0};"
-         " for (var i = 0; i < n; i++) { o.p = o.p * a[0]; o.s = o.s + (o.p & 0xff); } return o.p + ',' + o.s; }"
+         " for (var i = 0; i < n; i++) { o.p = o.p * a[0]; o.s = o.s + (o.p & 0xff); } return o.p "
+         "+ ',' + o.s; }"
          "var r = f([7], 30); r === g([7], 30) ? r : r + ' differs from ' + g([7], 30)",
          "'2.253934029069226e+25,2736'"},
         // Three arrays read and written in one body, elements read back
         // after their stores.
-        {"function f(a, b, c, n) { for (var i = 0; i < n; i++) { var x = a[i] & 0xffff; c[i] = (x + b[i]) & 0xffff;"
-         " a[i] = c[i] ^ b[i]; b[i] = a[i] + c[i]; } return a.join() + '|' + b.join() + '|' + c.join(); }"
+        {"function f(a, b, c, n) { for (var i = 0; i < n; i++) { var x = a[i] & 0xffff; c[i] = (x "
+         "+ b[i]) & 0xffff;"
+         " a[i] = c[i] ^ b[i]; b[i] = a[i] + c[i]; } return a.join() + '|' + b.join() + '|' + "
+         "c.join(); }"
          "f([1, 2, 3], [10, 20, 30], [0, 0, 0], 3)",
          "'1,2,63|12,24,96|11,22,33'"},
         // A product of two elements squared each pass goes past the safe
         // range and on in doubles, as the loop over properties does.
-        {"function f(a, n) { var e = [1], k = 0, i = 0, j = 0, t = 0; for (var c = 0; c < n; c++) { t = e[k] * 1;"
-         " a[0] = a[i] * a[j]; } return String(a[0]); } function g(o, n) { for (var c = 0; c < n; c++)"
-         " o.v = o.v * o.v; return String(o.v); } var r = f([3], 7); r === g({v: 3}, 7) ? r : r + ' differs'",
+        {"function f(a, n) { var e = [1], k = 0, i = 0, j = 0, t = 0; for (var c = 0; c < n; c++) "
+         "{ t = e[k] * 1;"
+         " a[0] = a[i] * a[j]; } return String(a[0]); } function g(o, n) { for (var c = 0; c < n; "
+         "c++)"
+         " o.v = o.v * o.v; return String(o.v); } var r = f([3], 7); r === g({v: 3}, 7) ? r : r + "
+         "' differs'",
          "'1.1790184577738583e+61'"},
         // A binding read before its declaration throws inside a run's body.
-        {"function f(a) { var k = 0, d = 0, t = 0; d = a[k] & 3; t = d + 1; t = t * 2; try { t = t + z; }"
+        {"function f(a) { var k = 0, d = 0, t = 0; d = a[k] & 3; t = d + 1; t = t * 2; try { t = t "
+         "+ z; }"
          " catch (e) { return e.name + t; } let z = 1; return t; } f([5])",
          "'ReferenceError4'"},
         // -0 from a product of Integers.
-        {"function f(a) { var t = 0, u = 0; for (var i = 0; i < 2; i++) { t = a[i] * 1; u = t * -1; }"
+        {"function f(a) { var t = 0, u = 0; for (var i = 0; i < 2; i++) { t = a[i] * 1; u = t * "
+         "-1; }"
          " return Object.is(u, -0); } f([1, 0])",
          "true"},
         // A loop bound that is no Integer, and a counter made a double.
-        {"function f(a, n) { var s = 0, k = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] * 2; s = s + i * d; }"
-         " return s; } function g(a) { var s = 0, k = 0, d = 0; for (var i = 0; i < 6; i++) { d = a[k] * 2;"
-         " s = s + i * d; i = i + 0.5; } return s + ',' + i; } f([1], 2.5) + '|' + f([1], 4) + '|' + g([1])",
+        {"function f(a, n) { var s = 0, k = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] * 2; "
+         "s = s + i * d; }"
+         " return s; } function g(a) { var s = 0, k = 0, d = 0; for (var i = 0; i < 6; i++) { d = "
+         "a[k] * 2;"
+         " s = s + i * d; i = i + 0.5; } return s + ',' + i; } f([1], 2.5) + '|' + f([1], 4) + '|' "
+         "+ g([1])",
          "'6|12|18,6'"},
         // Stores past the end add elements; an element that is a string is
         // no operand of the Integer steps.
-        {"function f(a) { var w = [], e = [1], s = 0, k = 0, d = 0; for (var j = 0; j < 3; j++) { d = e[k] * 1;"
+        {"function f(a) { var w = [], e = [1], s = 0, k = 0, d = 0; for (var j = 0; j < 3; j++) { "
+         "d = e[k] * 1;"
          " w[j] = (j * 3) & 7; s = s + a[j] * 2; } return w.join() + '|' + s; } f([1, '2', 3])",
          "'0,3,6|12'"},
         // A body whose operands stack up deeper than a run's room above
         // the stack's top: the run hands the rest to the loop.
-        {"function f(a, n) { var s = 0, k = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] & 0xff;"
-         " s = (s + (d * 1 + (d * 2 + (d * 3 + (d * 4 + (d * 5 + (d * 6 + (d * 7 + (d * 8 + (d * 9 + (d * 10"
-         " + (d * 11 + i)))))))))))) & 0xffff; } return s; } function g(a, n) { var o = {s: 0, d: 0};"
-         " for (var i = 0; i < n; i++) { o.d = a[0] & 0xff; o.s = (o.s + (o.d * 1 + (o.d * 2 + (o.d * 3 + (o.d * 4"
-         " + (o.d * 5 + (o.d * 6 + (o.d * 7 + (o.d * 8 + (o.d * 9 + (o.d * 10 + (o.d * 11 + i)))))))))))) & 0xffff; }"
+        {"function f(a, n) { var s = 0, k = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] & "
+         "0xff;"
+         " s = (s + (d * 1 + (d * 2 + (d * 3 + (d * 4 + (d * 5 + (d * 6 + (d * 7 + (d * 8 + (d * 9 "
+         "+ (d * 10"
+         " + (d * 11 + i)))))))))))) & 0xffff; } return s; } function g(a, n) { var o = {s: 0, d: "
+         "0};"
+         " for (var i = 0; i < n; i++) { o.d = a[0] & 0xff; o.s = (o.s + (o.d * 1 + (o.d * 2 + "
+         "(o.d * 3 + (o.d * 4"
+         " + (o.d * 5 + (o.d * 6 + (o.d * 7 + (o.d * 8 + (o.d * 9 + (o.d * 10 + (o.d * 11 + "
+         "i)))))))))))) & 0xffff; }"
          " return o.s; } f([300], 50) + '|' + g([300], 50)",
          "'15353|15353'"},
     };
@@ -477,15 +605,20 @@ TEST(IntegerLoopsTest, RunsOfIntegerStepsLeaveWhatTheStepsLeave) {
 // stops it.
 TEST(IntegerLoopsTest, IntegerLoopsReachTheirPollPoints) {
     const char* const sources[] = {
-        "(function () { var a = [1], k = 0, s = 0, d = 0, t = 0; for (;;) { d = a[k] & 3; s = (s + d) & 0xffff;"
+        "(function () { var a = [1], k = 0, s = 0, d = 0, t = 0; for (;;) { d = a[k] & 3; s = (s + "
+        "d) & 0xffff;"
         " t = s ^ d; } })()",
-        "function f(n) { var a = [1], k = 0, s = 0, d = 0; while (--n >= 0) { d = a[k] & 3; s = (s + d) & 0xffff; }"
+        "function f(n) { var a = [1], k = 0, s = 0, d = 0; while (--n >= 0) { d = a[k] & 3; s = (s "
+        "+ d) & 0xffff; }"
         " return s; } f(1e15)",
-        "function f(n) { var a = [1], k = 0, s = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] & 3;"
+        "function f(n) { var a = [1], k = 0, s = 0, d = 0; for (var i = 0; i < n; i++) { d = a[k] "
+        "& 3;"
         " s = (s + d) & 0xffff; } return s; } f(1e15)",
         // A digit loop whose body reads and writes elements.
-        "function f(n) { var a = [5], w = [0], k = 0, c = 0; while (--n >= 0) { var l = a[k] & 0x3fff;"
-        " var h = a[k] >> 14; l = 3 * l + w[k] + c; c = (l >> 28) + h; w[k] = l & 0xfffffff; } return c; } f(1e15)",
+        "function f(n) { var a = [5], w = [0], k = 0, c = 0; while (--n >= 0) { var l = a[k] & "
+        "0x3fff;"
+        " var h = a[k] >> 14; l = 3 * l + w[k] + c; c = (l >> 28) + h; w[k] = l & 0xfffffff; } "
+        "return c; } f(1e15)",
     };
     for (const char* source : sources) {
         Engine engine;
@@ -501,7 +634,6 @@ TEST(IntegerLoopsTest, IntegerLoopsReachTheirPollPoints) {
     }
 }
 
-
 // The digit loop of multi-precision code (am), with its locals in an
 // object in the reference (ref), which no run on Integers takes.
 constexpr const char* kDigitLoops =
@@ -509,16 +641,20 @@ constexpr const char* kDigitLoops =
     " var l = a[i] & 0x3fff; var h = a[i++] >> 14; var m = xh * l + h * xl;"
     " l = xl * l + ((m & 0x3fff) << 14) + w[j] + c; c = (l >> 28) + (m >> 14) + xh * h;"
     " w[j++] = l & 0xfffffff; } return c; }"
-    "function ref(a, w, x, n, i, j, c) { var o = {xl: x & 0x3fff, xh: x >> 14, n: n, i: i, j: j, c: c, l: 0, h: 0,"
+    "function ref(a, w, x, n, i, j, c) { var o = {xl: x & 0x3fff, xh: x >> 14, n: n, i: i, j: j, "
+    "c: c, l: 0, h: 0,"
     " m: 0}; while (--o.n >= 0) { o.l = a[o.i] & 0x3fff; o.h = a[o.i] >> 14; o.i = o.i + 1;"
     " o.m = o.xh * o.l + o.h * o.xl; o.l = o.xl * o.l + ((o.m & 0x3fff) << 14) + w[o.j] + o.c;"
-    " o.c = (o.l >> 28) + (o.m >> 14) + o.xh * o.h; w[o.j] = o.l & 0xfffffff; o.j = o.j + 1; } return o.c; }"
+    " o.c = (o.l >> 28) + (o.m >> 14) + o.xh * o.h; w[o.j] = o.l & 0xfffffff; o.j = o.j + 1; } "
+    "return o.c; }"
     // Both on copies made by `make` (a function of the pass), three passes,
     // so that the loop starts from its decoded form in the later ones.
-    "function both(make, x, n) { var r = []; for (var p = 0; p < 3; p++) { var s = make(p), t = make(p);"
+    "function both(make, x, n) { var r = []; for (var p = 0; p < 3; p++) { var s = make(p), t = "
+    "make(p);"
     " var u = String(am(s.a, s.w, x, n, 0, 0, 0)) + ':' + s.w.join();"
     " var v = String(ref(t.a, t.w, x, n, 0, 0, 0)) + ':' + t.w.join();"
-    " r.push(u === v ? u : u + ' differs from ' + v); } return r[2] === r[0] ? r[2] : r.join(' / '); }";
+    " r.push(u === v ? u : u + ' differs from ' + v); } return r[2] === r[0] ? r[2] : r.join(' / "
+    "'); }";
 
 // A loop run from its decoded form ends at the step whose operands, element
 // or store the form cannot take, before anything of it changed, and the
@@ -526,15 +662,18 @@ constexpr const char* kDigitLoops =
 TEST(IntegerLoopsTest, DecodedLoopsEndWhereTheirStepsCannotGoOn) {
     const Case cases[] = {
         // Digits that stay Integers.
-        {"both(function () { return {a: [268435455, 1, 16384, 123456789], w: [7, 0, 268435455, 5]}; }, 12345678, 4)",
+        {"both(function () { return {a: [268435455, 1, 16384, 123456789], w: [7, 0, 268435455, "
+         "5]}; }, 12345678, 4)",
          "'5677930:256089785,24691355,139689983,35222621'"},
         // Digits that are a double, a string, an object with valueOf, and
         // undefined past the array's end.
-        {"both(function () { return {a: [5, 6.5, '7', {valueOf: function () { return 9; }}, 11], w: [1, 2, 3, 4, 5, 6]};"
+        {"both(function () { return {a: [5, 6.5, '7', {valueOf: function () { return 9; }}, 11], "
+         "w: [1, 2, 3, 4, 5, 6]};"
          " }, 300000, 6)",
          "'0:1500001,1800002,2100003,2700004,3300005,6'"},
         // A hole read through the prototype, mid-way.
-        {"Array.prototype[2] = 40000; var r = both(function () { return {a: [5, 6, , 8], w: [1, 2, 3, 4]}; },"
+        {"Array.prototype[2] = 40000; var r = both(function () { return {a: [5, 6, , 8], w: [1, 2, "
+         "3, 4]}; },"
          " 268435455, 4); delete Array.prototype[2]; r",
          "'8:268435452,0,268395465,39995'"},
         // A result array shorter than the loop grows by its stores; one that
@@ -544,23 +683,30 @@ TEST(IntegerLoopsTest, DecodedLoopsEndWhereTheirStepsCannotGoOn) {
          "'0:77786,0,0,0,0|0:77777,155556,0,311112'"},
         // An element of the result array with attributes: a read-only one
         // keeps its value; an accessor's getter and setter run.
-        {"var log = []; both(function () { var w = [1, 2, 3, 4]; Object.defineProperty(w, 1, {writable: false});"
-         " return {a: [10, 20, 30, 40], w: w}; }, 999999, 4) + '|' + both(function () { var w = [1, 2, 3, 4];"
-         " Object.defineProperty(w, 2, {get: function () { log.push('g'); return 5; }, set: function (v)"
-         " { log.push(v & 0xff); }}); return {a: [10, 20, 30, 40], w: w}; }, 999999, 4) + '|' + log.length",
+        {"var log = []; both(function () { var w = [1, 2, 3, 4]; Object.defineProperty(w, 1, "
+         "{writable: false});"
+         " return {a: [10, 20, 30, 40], w: w}; }, 999999, 4) + '|' + both(function () { var w = "
+         "[1, 2, 3, 4];"
+         " Object.defineProperty(w, 2, {get: function () { log.push('g'); return 5; }, set: "
+         "function (v)"
+         " { log.push(v & 0xff); }}); return {a: [10, 20, 30, 40], w: w}; }, 999999, 4) + '|' + "
+         "log.length",
          "'0:9999991,2,29999973,39999964|0:9999991,19999982,5,39999964|18'"},
         // Digits enough for the loop to span several work budgets, so that
         // it ends at a backward jump and goes on stepped, then decoded again.
         {"var r = both(function () { var a = [], w = []; for (var k = 0; k < 400; k++) {"
-         " a.push((k * 7919) & 0xfffffff); w.push(k * 31); } return {a: a, w: w}; }, 123456789, 400);"
+         " a.push((k * 7919) & 0xfffffff); w.push(k * 31); } return {a: a, w: w}; }, 123456789, "
+         "400);"
          " r.indexOf(' differs from ') < 0 && r.indexOf(' / ') < 0 ? 'same' : r",
          "'same'"},
         // One array read and written: each read sees the store before it.
-        {"both(function () { var a = [3, 1, 4, 1, 5, 9, 2, 6]; return {a: a, w: a}; }, 0x7ffffff, 8)",
+        {"both(function () { var a = [3, 1, 4, 1, 5, 9, 2, 6]; return {a: a, w: a}; }, 0x7ffffff, "
+         "8)",
          "'3:134217728,134217729,0,134217730,134217728,134217730,4,1'"},
         // A count that is no Integer, and receivers that are no arrays.
         {"both(function () { return {a: [1, 2, 3], w: [4, 5, 6]}; }, 5000, 2.5) + '|' +"
-         " both(function () { return {a: {0: 1, 1: 2, 2: 3}, w: new Int32Array([4, 5, 6])}; }, 5000, 3)",
+         " both(function () { return {a: {0: 1, 1: 2, 2: 3}, w: new Int32Array([4, 5, 6])}; }, "
+         "5000, 3)",
          "'0:5004,10005,6|0:5004,10005,15006'"},
     };
     for (const Case& c : cases) {
@@ -569,7 +715,6 @@ TEST(IntegerLoopsTest, DecodedLoopsEndWhereTheirStepsCannotGoOn) {
     }
 }
 
-
 // Each loop of a body runs from its own decoded form: two loops of the same
 // shape with different operators, alternated, and functions made anew with
 // the same text but another operator while collections free the code of
@@ -577,10 +722,13 @@ TEST(IntegerLoopsTest, DecodedLoopsEndWhereTheirStepsCannotGoOn) {
 // freed one's.
 TEST(IntegerLoopsTest, EachLoopRunsItsOwnDecodedForm) {
     const char* const two_loops =
-        "function f(a, w, n) { var i = 0, j = 0, c = 0; while (--n >= 0) { var l = a[i++] & 0xff; c = (c + l) ^ 5;"
-        " w[j++] = c & 0xfff; } n = 3; i = 0; while (--n >= 0) { var l = a[i++] & 0xff; c = (c + l) | 5;"
+        "function f(a, w, n) { var i = 0, j = 0, c = 0; while (--n >= 0) { var l = a[i++] & 0xff; "
+        "c = (c + l) ^ 5;"
+        " w[j++] = c & 0xfff; } n = 3; i = 0; while (--n >= 0) { var l = a[i++] & 0xff; c = (c + "
+        "l) | 5;"
         " w[j++] = c & 0xfff; } return c; }"
-        "var r = []; for (var p = 0; p < 4; p++) { var w = []; r.push(f([1, 2, 3, 4], w, 4 - (p & 1)) + ':' + w.join()); }"
+        "var r = []; for (var p = 0; p < 4; p++) { var w = []; r.push(f([1, 2, 3, 4], w, 4 - (p & "
+        "1)) + ':' + w.join()); }"
         " r.join(' ')";
     // Each generation's function with its operator, checked against the
     // same arithmetic on an object's properties; garbage between them so
@@ -588,12 +736,15 @@ TEST(IntegerLoopsTest, EachLoopRunsItsOwnDecodedForm) {
     const char* const generations =
         "var ops = ['+', '-', '^', '|', '&', '*', '<<', '>>'], bad = [];"
         "for (var g = 0; g < generation_count; g++) { var op = ops[g % ops.length];"
-        " var fn = new Function('a', 'w', 'n', 'var i = 0, j = 0, c = 3; while (--n >= 0) { var l = a[i++] & 0xff;"
+        " var fn = new Function('a', 'w', 'n', 'var i = 0, j = 0, c = 3; while (--n >= 0) { var l "
+        "= a[i++] & 0xff;"
         " c = (c ' + op + ' l) & 0xffff; w[j++] = c; } return c;');"
-        " var h = new Function('a', 'n', 'var o = {c: 3}; for (var i = 0; i < n; i++) o.c = (o.c ' + op + ' (a[i] & 0xff))"
+        " var h = new Function('a', 'n', 'var o = {c: 3}; for (var i = 0; i < n; i++) o.c = (o.c ' "
+        "+ op + ' (a[i] & 0xff))"
         " & 0xffff; return o.c;');"
         " var a = [7, 200, 33, 14, 9, 250], w = [];"
-        " for (var k = 0; k < 3; k++) { var x = fn(a, w, 6), y = h(a, 6); if (x !== y) bad.push(op + ' ' + x + ' ' + y); }"
+        " for (var k = 0; k < 3; k++) { var x = fn(a, w, 6), y = h(a, 6); if (x !== y) bad.push(op "
+        "+ ' ' + x + ' ' + y); }"
         " var junk = []; for (var k = 0; k < junk_count; k++) junk.push({k: k, s: 'v' + k}); }"
         "bad.length ? bad.join() : 'same'";
     {
@@ -616,8 +767,9 @@ TEST(IntegerLoopsTest, EachLoopRunsItsOwnDecodedForm) {
         }
         const uint64_t before = engine.agent.collection_counter;
         // Collecting at every safepoint needs no garbage to collect often.
-        const std::string counts = every_safepoint ? "var generation_count = 16, junk_count = 0;"
-                                                   : "var generation_count = 40, junk_count = 2000;";
+        const std::string counts = every_safepoint
+                                       ? "var generation_count = 16, junk_count = 0;"
+                                       : "var generation_count = 40, junk_count = 2000;";
         EXPECT_EQ(engine.run(counts + generations), "'same'") << every_safepoint;
         EXPECT_GT(engine.agent.collection_counter, before + 10) << every_safepoint;
     }

@@ -59,7 +59,8 @@ struct InterpreterOperationsTest : ::testing::Test {
         f.this_mode = kThisModeStrict;
         f.body_kind = body_kind;
         f.executable = executable;
-        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+        return Value::heap(Tag::ECMAScriptFunction,
+                           agent.heap.functions.ecmascript.push(f).one_based);
     }
 
     void run_jobs() {
@@ -84,7 +85,8 @@ TEST_F(InterpreterOperationsTest, CallQueriesAnswerFromTheExecutableRecord) {
 
 TEST_F(InterpreterOperationsTest, RegisterParametersAreTheFirstStackSlots) {
     // Answers its second parameter.
-    uint32_t exe = install({Code{}.op(I::GetValueFromIndex).u16(1).op(I::Return), {}, uint16_t(2), 0, 0});
+    uint32_t exe =
+        install({Code{}.op(I::GetValueFromIndex).u16(1).op(I::Return), {}, uint16_t(2), 0, 0});
     Value f = function(exe);
     Value three[] = {Value::integer(7), Value::integer(8), Value::integer(9)};
     JsResult<Value> r = call_value(agent, f, Value::undefined(), three);
@@ -104,8 +106,9 @@ TEST_F(InterpreterOperationsTest, BindingSiteWritesFillOneSiteInPlace) {
     const bytecode::BindingSiteCache* before = sites.data();
     EXPECT_EQ(ops->binding_site_count(agent, exe), 2u);
     RootScope scope(agent);
-    uint32_t slot =
-        Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, exe).raw().heap_index();
+    uint32_t slot = Scoped<OneKind<kRootExecutable>>::scope_record(agent, kRootExecutable, exe)
+                        .raw()
+                        .heap_index();
     store_binding_site(agent, slot, 1, BindingSitePart{12, kSiteGlobalProperty, 40});
     store_binding_site(agent, slot, 2, BindingSitePart{1, 1, 1});  // past the table: nothing
     ASSERT_EQ(sites.size(), 2u);
@@ -132,7 +135,8 @@ TEST_F(InterpreterOperationsTest, BindingSiteWritesStayWithTheirAgent) {
     ASSERT_EQ(other.agent.executables.back().code, agent.executables[exe - 1].code);
     ops->write_binding_site(agent, exe, 0, BindingSitePart{9, kSiteGlobalProperty, 4});
     EXPECT_EQ(agent.executables[exe - 1].binding_site_caches[0].slot, 9u);
-    const bytecode::BindingSiteCache& theirs = other.agent.executables.back().binding_site_caches[0];
+    const bytecode::BindingSiteCache& theirs =
+        other.agent.executables.back().binding_site_caches[0];
     EXPECT_EQ(theirs.slot, 0u);
     EXPECT_EQ(theirs.kind, 0xFFFFu);
     EXPECT_EQ(theirs.property_index, 0u);
@@ -147,7 +151,9 @@ struct AwaitingFunction {
     uint32_t promise = 0;  // the promise the call answered
 };
 
-JsResult<Value> no_behaviour(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+JsResult<Value> no_behaviour(Agent&, Value, std::span<Value>, Value) {
+    return Value::undefined();
+}
 
 struct AwaitTest : InterpreterOperationsTest {
     // Await hands on a promise whose "constructor" is the realm's %Promise%:
@@ -161,10 +167,12 @@ struct AwaitTest : InterpreterOperationsTest {
         constructor.constructor = true;
         Value promise_constructor = create_builtin_function(agent, constructor);
         RealmRecord& realm = agent.heap.realms[RealmIndex{e.realm}];
-        Value prototype = OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype));
-        ASSERT_TRUE(PropertyStorage::set(agent, prototype.heap_index(), prototype,
-                                         PropertyKey::from_string(String::from_str(agent, "constructor")),
-                                         PropertyDescriptor::data(promise_constructor, true, false, true)));
+        Value prototype =
+            OrdinaryObject::value_of(create_empty_object(agent, realm.object_prototype));
+        ASSERT_TRUE(
+            PropertyStorage::set(agent, prototype.heap_index(), prototype,
+                                 PropertyKey::from_string(String::from_str(agent, "constructor")),
+                                 PropertyDescriptor::data(promise_constructor, true, false, true)));
         RealmRecord& r = agent.heap.realms[RealmIndex{e.realm}];
         r.promise_prototype = prototype;
         r.constructors[uint8_t(ProtoIntrinsic::Promise)] = promise_constructor;
@@ -221,7 +229,8 @@ TEST_F(AwaitTest, AwaitSuspendsOnAPromiseOrOnTheValueTurnedIntoOne) {
     uint32_t exe = install(Made{c, {own}, std::nullopt, 0, 0});
     Vm vm = Vm::create(agent);
     ExecutionResult again = Vm::run(agent, vm, exe);
-    ExecutionResult failed = Vm::resume_with_error(agent, exe, std::move(again.suspended), JsError{Value::integer(4)});
+    ExecutionResult failed =
+        Vm::resume_with_error(agent, exe, std::move(again.suspended), JsError{Value::integer(4)});
     ASSERT_EQ(failed.kind, ExecutionResultKind::Throw);
     EXPECT_EQ(failed.value.signed_payload(), 4);
 }
@@ -274,7 +283,8 @@ TEST_F(AwaitTest, AReactionResumedTwiceStopsTheProcess) {
     promise_fulfill(agent, q, Value::integer(5));
     run_jobs();
     uint32_t reaction = uint32_t(agent.heap.promises.await_reactions.size());
-    EXPECT_DEATH(ops->resume_await(agent, reaction, Value::integer(1), false), "an await reaction resumed twice");
+    EXPECT_DEATH(ops->resume_await(agent, reaction, Value::integer(1), false),
+                 "an await reaction resumed twice");
 }
 
 }  // namespace

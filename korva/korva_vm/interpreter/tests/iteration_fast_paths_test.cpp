@@ -18,38 +18,47 @@ struct Case {
 
 struct IterationFastPaths : ScriptFixture {
     void run_cases(std::initializer_list<Case> cases) {
-        for (const Case& c : cases) EXPECT_EQ(eval(c.source), c.expected) << c.what << "\n" << c.source;
+        for (const Case& c : cases)
+            EXPECT_EQ(eval(c.source), c.expected) << c.what << "\n" << c.source;
     }
 };
 
 const std::initializer_list<Case> kArrayCases = {
-    {"a hole reads undefined in for-of", "var s = ''; for (var x of [1, , 3]) s += x + ','; s", "1,undefined,3,"},
-    {"a hole reads undefined in a pattern", "var [a, b, c] = [1, , 3]; '' + a + b + c", "1undefined3"},
-    {"a hole reads undefined before a default",
-     "var [a, b = 'd', c] = [1, , 3]; '' + a + b + c", "1d3"},
-    {"a hole reads undefined in a spread", "(function (...r) { return r.length + ':' + r[1]; })(...[1, , 3])",
-     "3:undefined"},
+    {"a hole reads undefined in for-of", "var s = ''; for (var x of [1, , 3]) s += x + ','; s",
+     "1,undefined,3,"},
+    {"a hole reads undefined in a pattern", "var [a, b, c] = [1, , 3]; '' + a + b + c",
+     "1undefined3"},
+    {"a hole reads undefined before a default", "var [a, b = 'd', c] = [1, , 3]; '' + a + b + c",
+     "1d3"},
+    {"a hole reads undefined in a spread",
+     "(function (...r) { return r.length + ':' + r[1]; })(...[1, , 3])", "3:undefined"},
     {"an accessor element runs its getter",
-     "var a = [1, 2, 3]; Object.defineProperty(a, 1, {get() { return 'g'; }}); var s = ''; for (var x of a) s += x; "
+     "var a = [1, 2, 3]; Object.defineProperty(a, 1, {get() { return 'g'; }}); var s = ''; for "
+     "(var x of a) s += x; "
      "var [p, q = 0, r] = a; var [u, v] = a; s + q + v",
      "1g3gg"},
     {"a throwing getter ends the loop with its error",
      "var a = [1, 2]; Object.defineProperty(a, 1, {get() { throw 'bad'; }}); var s = ''; "
-     "try { for (var x of a) s += x; } catch (e) { s += e; } try { var [p, q = 1] = a; } catch (e) { s += e; } s",
+     "try { for (var x of a) s += x; } catch (e) { s += e; } try { var [p, q = 1] = a; } catch (e) "
+     "{ s += e; } s",
      "1badbad"},
     {"an array that grows is walked to its end",
-     "var a = [1, 2]; var s = ''; for (var x of a) { if (x < 4) a.push(x + 2); s += x; } s", "12345"},
+     "var a = [1, 2]; var s = ''; for (var x of a) { if (x < 4) a.push(x + 2); s += x; } s",
+     "12345"},
     {"an array shortened in the loop ends at its new length",
      "var a = [1, 2, 3, 4]; var s = ''; for (var x of a) { s += x; a.length = 2; } s", "12"},
     {"an array shortened by a default ends the pattern",
-     "var a = [1, undefined, 3]; var [p = 0, q = (a.length = 1, 'd'), r] = a; '' + p + q + r", "1dundefined"},
+     "var a = [1, undefined, 3]; var [p = 0, q = (a.length = 1, 'd'), r] = a; '' + p + q + r",
+     "1dundefined"},
     {"the rest of a pattern sees elements added before it",
      "var a = [1, undefined]; var [p, q = a.push(7, 8), ...r] = a; q + ':' + r.join()", "4:7,8"},
     {"spread over a grown array",
      "var a = [1, 2]; (function () { return arguments.length; })(...a, a.push(3), ...a)", "6"},
 };
 
-TEST_F(IterationFastPaths, ArraysStepInPlaceAndGiveWayAtHolesAndAccessors) { run_cases(kArrayCases); }
+TEST_F(IterationFastPaths, ArraysStepInPlaceAndGiveWayAtHolesAndAccessors) {
+    run_cases(kArrayCases);
+}
 
 TEST_F(IterationFastPaths, AnInheritedElementFillsAHole) {
     run_cases({
@@ -66,7 +75,8 @@ TEST_F(IterationFastPaths, AReplacedArrayIteratorNextIsCalled) {
         {"for-of and a pattern",
          "var proto = Object.getPrototypeOf([][Symbol.iterator]()); var n = 0; "
          "proto.next = function () { n++; return {done: n > 2, value: n}; }; "
-         "var s = ''; for (var x of [7, 8, 9]) s += x; n = 0; var [a, b = 0, c] = [7, 8, 9]; s + ':' + a + b + c",
+         "var s = ''; for (var x of [7, 8, 9]) s += x; n = 0; var [a, b = 0, c] = [7, 8, 9]; s + "
+         "':' + a + b + c",
          "12:12undefined"},
     });
 }
@@ -74,15 +84,19 @@ TEST_F(IterationFastPaths, AReplacedArrayIteratorNextIsCalled) {
 TEST_F(IterationFastPaths, AnArrayIteratorNextThatIsNotPlainIsRead) {
     run_cases({
         {"the same next behind a getter",
-         "var proto = Object.getPrototypeOf([][Symbol.iterator]()); var real = proto.next; var got = 0; "
-         "Object.defineProperty(proto, 'next', {get() { got++; return real; }, configurable: true}); "
+         "var proto = Object.getPrototypeOf([][Symbol.iterator]()); var real = proto.next; var got "
+         "= 0; "
+         "Object.defineProperty(proto, 'next', {get() { got++; return real; }, configurable: "
+         "true}); "
          "var s = ''; for (var x of [1, 2]) s += x; s + ':' + got",
          "12:1"},
         {"no next at all",
-         "delete proto.next; var s; try { for (var x of [1]); s = 'no error'; } catch (e) { s = e.name; } s",
+         "delete proto.next; var s; try { for (var x of [1]); s = 'no error'; } catch (e) { s = "
+         "e.name; } s",
          "TypeError"},
         {"an inherited next is not the own one",
-         "Object.getPrototypeOf(proto).next = real; var s = ''; for (var x of [1, 2]) s += x; s", "12"},
+         "Object.getPrototypeOf(proto).next = real; var s = ''; for (var x of [1, 2]) s += x; s",
+         "12"},
     });
 }
 
@@ -98,19 +112,25 @@ TEST_F(IterationFastPaths, AReplacedArrayIteratorMethodIsCalled) {
 
 TEST_F(IterationFastPaths, TheIteratorMethodIsFoundAlongTheArraysChain) {
     run_cases({
-        {"an array's own method", "var a = [1]; a[Symbol.iterator] = function* () { yield 'own'; }; [...a].join()",
-         "own"},
+        {"an array's own method",
+         "var a = [1]; a[Symbol.iterator] = function* () { yield 'own'; }; [...a].join()", "own"},
         {"an array with another prototype",
-         "var a = [1, 2]; Object.setPrototypeOf(a, {*[Symbol.iterator]() { yield 'p'; }}); [...a].join()", "p"},
+         "var a = [1, 2]; Object.setPrototypeOf(a, {*[Symbol.iterator]() { yield 'p'; }}); "
+         "[...a].join()",
+         "p"},
         {"a method deleted from Array.prototype",
-         "var saved = Array.prototype[Symbol.iterator]; delete Array.prototype[Symbol.iterator]; var s; "
+         "var saved = Array.prototype[Symbol.iterator]; delete Array.prototype[Symbol.iterator]; "
+         "var s; "
          "try { for (var x of [1]); s = 'no error'; } catch (e) { s = e.name; } s",
          "TypeError"},
         {"a method inherited from Object.prototype",
-         "Object.prototype[Symbol.iterator] = function* () { yield 'o'; }; [...[1, 2]].join()", "o"},
-        {"the method put back", "Array.prototype[Symbol.iterator] = saved; [...[1, 2]].join()", "1,2"},
+         "Object.prototype[Symbol.iterator] = function* () { yield 'o'; }; [...[1, 2]].join()",
+         "o"},
+        {"the method put back", "Array.prototype[Symbol.iterator] = saved; [...[1, 2]].join()",
+         "1,2"},
         {"a getter on Array.prototype",
-         "var got = 0; Object.defineProperty(Array.prototype, Symbol.iterator, {get() { got++; return saved; }, "
+         "var got = 0; Object.defineProperty(Array.prototype, Symbol.iterator, {get() { got++; "
+         "return saved; }, "
          "configurable: true}); [...[1, 2]].join() + ':' + got",
          "1,2:1"},
     });
@@ -119,23 +139,28 @@ TEST_F(IterationFastPaths, TheIteratorMethodIsFoundAlongTheArraysChain) {
 TEST_F(IterationFastPaths, ScriptMadeArrayIteratorsStepTheArray) {
     run_cases({
         {"values, entries and keys",
-         "var a = [1, , 3]; var s = ''; for (var v of a.values()) s += v; for (var [k, v] of a.entries()) s += k; "
+         "var a = [1, , 3]; var s = ''; for (var v of a.values()) s += v; for (var [k, v] of "
+         "a.entries()) s += k; "
          "for (var k of a.keys()) s += k; s",
          "1undefined3012012"},
         {"an inherited element fills a hole of the iterated array",
-         "var a = [1, , 3]; Object.setPrototypeOf(a, Object.create(Array.prototype, {1: {value: 'p'}})); "
+         "var a = [1, , 3]; Object.setPrototypeOf(a, Object.create(Array.prototype, {1: {value: "
+         "'p'}})); "
          "var s = ''; for (var v of a.values()) s += v; for (var [k, v] of a.entries()) s += v; s",
          "1p31p3"},
         {"the iterated array shrinks and grows",
-         "var a = [1, 2, 3]; var s = ''; for (var v of a.values()) { s += v; if (v == 1) a.length = 2; } "
+         "var a = [1, 2, 3]; var s = ''; for (var v of a.values()) { s += v; if (v == 1) a.length "
+         "= 2; } "
          "var b = [1]; for (var v of b.keys()) { s += v; if (v < 2) b.push(0); } s",
          "12012"},
         {"an exhausted iterator stays exhausted after the array grows",
          "var a = [1]; var it = a.values(); for (var v of it); a.push(2); it.next().done", "true"},
         {"an array-like object steps through its reads",
-         "var o = {length: 2, get 0() { return 'g'; }, 1: 'b'}; var s = ''; for (var v of Array.prototype.values.call(o)) s += v; s",
+         "var o = {length: 2, get 0() { return 'g'; }, 1: 'b'}; var s = ''; for (var v of "
+         "Array.prototype.values.call(o)) s += v; s",
          "gb"},
-        {"a typed array", "var s = 0; for (var v of new Uint8Array([1, 2, 3]).values()) s += v; s", "6"},
+        {"a typed array", "var s = 0; for (var v of new Uint8Array([1, 2, 3]).values()) s += v; s",
+         "6"},
         {"another next on an array iterator",
          "var it = [1, 2].values(); it.next = function () { return {done: true}; }; var s = 'x'; "
          "for (var v of {[Symbol.iterator]() { return it; }}) s += v; s",
@@ -145,32 +170,41 @@ TEST_F(IterationFastPaths, ScriptMadeArrayIteratorsStepTheArray) {
 
 TEST_F(IterationFastPaths, MapSetAndStringIteratorsStepThemselves) {
     run_cases({
-        {"map entries", "var m = new Map([[1, 'a'], [2, 'b']]); var s = ''; for (var [k, v] of m) s += k + v; s",
+        {"map entries",
+         "var m = new Map([[1, 'a'], [2, 'b']]); var s = ''; for (var [k, v] of m) s += k + v; s",
          "1a2b"},
         {"map keys and values",
          "var m = new Map([[1, 'a'], [2, 'b']]); var s = ''; for (var k of m.keys()) s += k; "
          "for (var v of m.values()) s += v; s",
          "12ab"},
         {"set values and entries",
-         "var t = new Set([1, 2, 3]); var s = ''; for (var v of t) s += v; for (var [a, b] of t.entries()) s += a + b; s",
+         "var t = new Set([1, 2, 3]); var s = ''; for (var v of t) s += v; for (var [a, b] of "
+         "t.entries()) s += a + b; s",
          "123246"},
         {"an entry deleted before it is reached is skipped",
-         "var t = new Set([1, 2, 3]); var s = ''; for (var v of t) { if (v == 1) t.delete(2); s += v; } s", "13"},
+         "var t = new Set([1, 2, 3]); var s = ''; for (var v of t) { if (v == 1) t.delete(2); s += "
+         "v; } s",
+         "13"},
         {"an entry added during the walk is reached",
-         "var m = new Map([[1, 1]]); var s = ''; for (var [k] of m) { if (k < 3) m.set(k + 1, 0); s += k; } s",
+         "var m = new Map([[1, 1]]); var s = ''; for (var [k] of m) { if (k < 3) m.set(k + 1, 0); "
+         "s += k; } s",
          "123"},
         {"a finished iterator stays finished",
-         "var it = new Set([1]).values(); for (var v of it); it.next().done + ',' + [...it].length", "true,0"},
-        {"code points of a string", "var s = ''; for (var c of 'a\\u00e9\\ud83d\\ude00b') s += c.length; s", "1121"},
+         "var it = new Set([1]).values(); for (var v of it); it.next().done + ',' + [...it].length",
+         "true,0"},
+        {"code points of a string",
+         "var s = ''; for (var c of 'a\\u00e9\\ud83d\\ude00b') s += c.length; s", "1121"},
         {"a lone surrogate is one value", "var n = 0; for (var c of '\\ud800x') n++; n", "2"},
         {"a replaced next of the set iterator prototype is called",
          "var proto = Object.getPrototypeOf(new Set().values()); var real = proto.next; "
-         "proto.next = function () { var r = real.call(this); if (!r.done) r.value *= 10; return r; }; "
+         "proto.next = function () { var r = real.call(this); if (!r.done) r.value *= 10; return "
+         "r; }; "
          "var s = ''; for (var v of new Set([1, 2])) s += v; s",
          "1020"},
         {"a next of another kind is not taken for the iterator's own",
          "var it = new Map([[1, 2]]).keys(); it.next = Set.prototype.values.call(new Set()).next; "
-         "var s = ''; try { for (var v of {[Symbol.iterator]() { return it; }}) s += v; } catch (e) { s = e.name; } s",
+         "var s = ''; try { for (var v of {[Symbol.iterator]() { return it; }}) s += v; } catch "
+         "(e) { s = e.name; } s",
          "TypeError"},
         {"a string iterator's own next is read from the iterator",
          "var it = 'ab'[Symbol.iterator](); it.next = function () { return {done: true}; }; "
@@ -182,25 +216,32 @@ TEST_F(IterationFastPaths, MapSetAndStringIteratorsStepThemselves) {
 TEST_F(IterationFastPaths, ForInWalksThatChangeUnderTheLoop) {
     run_cases({
         {"eight keys in order",
-         "var s = ''; for (var k in {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8}) s += k; s", "abcdefgh"},
+         "var s = ''; for (var k in {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: 8}) s += k; s",
+         "abcdefgh"},
         {"integer keys first, long ones as text",
-         "var s = []; for (var k in {b: 1, 4294967294: 0, 7: 0, 4294967295: 0}) s.push(typeof k + k); s.join()",
+         "var s = []; for (var k in {b: 1, 4294967294: 0, 7: 0, 4294967295: 0}) s.push(typeof k + "
+         "k); s.join()",
          "string7,string4294967294,stringb,string4294967295"},
         {"a key deleted before it is reached",
-         "var o = {a: 1, b: 2, c: 3}; var s = ''; for (var k in o) { delete o.b; s += k; } s", "ac"},
+         "var o = {a: 1, b: 2, c: 3}; var s = ''; for (var k in o) { delete o.b; s += k; } s",
+         "ac"},
         {"a key added during the loop is not visited",
          "var o = {a: 1}; var s = ''; for (var k in o) { o.z = 1; s += k; } s", "a"},
         {"a deleted own key does not hide the inherited one",
-         "var o = Object.create({a: 'p'}); o.b = 1; o.a = 2; var s = ''; for (var k in o) { delete o.a; s += k; } s",
+         "var o = Object.create({a: 'p'}); o.b = 1; o.a = 2; var s = ''; for (var k in o) { delete "
+         "o.a; s += k; } s",
          "ba"},
         {"an own key hides the inherited one",
-         "var o = Object.create({a: 1, b: 2}); o.a = 3; var s = ''; for (var k in o) s += k; s", "ab"},
+         "var o = Object.create({a: 1, b: 2}); o.a = 3; var s = ''; for (var k in o) s += k; s",
+         "ab"},
         {"a non-enumerable own key hides the inherited one",
-         "var o = Object.create({a: 1, b: 2}); Object.defineProperty(o, 'a', {value: 0}); var s = ''; "
+         "var o = Object.create({a: 1, b: 2}); Object.defineProperty(o, 'a', {value: 0}); var s = "
+         "''; "
          "for (var k in o) s += k; s",
          "b"},
-        {"a break and a second walk", "var o = {a: 1, b: 2}; var s = ''; for (var k in o) { s += k; break; } "
-                                      "for (var k in o) s += k; s",
+        {"a break and a second walk",
+         "var o = {a: 1, b: 2}; var s = ''; for (var k in o) { s += k; break; } "
+         "for (var k in o) s += k; s",
          "aab"},
         {"a walk as the pattern of a default",
          "var s = ''; for (var [k = 'd'] in {ab: 1, '': 2}) s += k + ','; s", "a,d,"},
@@ -211,49 +252,67 @@ TEST_F(IterationFastPaths, ForInWalksThatChangeUnderTheLoop) {
 TEST_F(IterationFastPaths, ForInKeysOfTheLastPrototypeAreShadowed) {
     run_cases({
         {"an own key hides the same key of the last prototype",
-         "Object.prototype.y = 1; Object.prototype.w = 1; var s = ''; for (var k in {y: 2, z: 3}) s += k; s", "yzw"},
+         "Object.prototype.y = 1; Object.prototype.w = 1; var s = ''; for (var k in {y: 2, z: 3}) "
+         "s += k; s",
+         "yzw"},
         {"a non-enumerable own key hides it too",
-         "var o = {}; Object.defineProperty(o, 'y', {value: 0}); var s = ''; for (var k in o) s += k; s", "w"},
+         "var o = {}; Object.defineProperty(o, 'y', {value: 0}); var s = ''; for (var k in o) s += "
+         "k; s",
+         "w"},
         {"a key of a middle prototype hides it",
          "var o = Object.create({w: 0, v: 0}); var s = ''; for (var k in o) s += k; s", "wvy"},
         {"a null-prototype object has no last prototype",
-         "var o = Object.create(null); o.a = 1; o.y = 2; var s = ''; for (var k in o) s += k; s", "ay"},
+         "var o = Object.create(null); o.a = 1; o.y = 2; var s = ''; for (var k in o) s += k; s",
+         "ay"},
     });
 }
 
 TEST_F(IterationFastPaths, ForInOverAProxyAsksItsTraps) {
     run_cases({
         {"a proxy in the prototype chain",
-         "var log = []; var p = new Proxy({x: 1, y: 2}, {ownKeys(t) { log.push('keys'); return Reflect.ownKeys(t); }, "
-         "getOwnPropertyDescriptor(t, k) { log.push(k); return Reflect.getOwnPropertyDescriptor(t, k); }}); "
-         "var o = Object.create(p); o.y = 0; o.z = 0; var s = ''; for (var k in o) s += k; s + ':' + log.join()",
+         "var log = []; var p = new Proxy({x: 1, y: 2}, {ownKeys(t) { log.push('keys'); return "
+         "Reflect.ownKeys(t); }, "
+         "getOwnPropertyDescriptor(t, k) { log.push(k); return Reflect.getOwnPropertyDescriptor(t, "
+         "k); }}); "
+         "var o = Object.create(p); o.y = 0; o.z = 0; var s = ''; for (var k in o) s += k; s + ':' "
+         "+ log.join()",
          "yzx:keys,x"},
         {"a proxy whose ownKeys throws",
-         "var p = new Proxy({}, {ownKeys() { throw 'no keys'; }}); var o = Object.create(p); o.a = 1; var s = ''; "
+         "var p = new Proxy({}, {ownKeys() { throw 'no keys'; }}); var o = Object.create(p); o.a = "
+         "1; var s = ''; "
          "try { for (var k in o) s += k; } catch (e) { s += e; } s",
          "ano keys"},
-        {"a proxy prototype trap", "var o = {a: 1}; var p = new Proxy(o, {getPrototypeOf() { return {b: 1}; }}); "
-                                   "var s = ''; for (var k in p) s += k; s",
+        {"a proxy prototype trap",
+         "var o = {a: 1}; var p = new Proxy(o, {getPrototypeOf() { return {b: 1}; }}); "
+         "var s = ''; for (var k in p) s += k; s",
          "ab"},
     });
 }
 
 TEST_F(IterationFastPaths, RestParametersAndSpreadCalls) {
     run_cases({
-        {"16 extra arguments", "(function (a, ...r) { return r.length + ':' + r[15]; })(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)",
+        {"16 extra arguments",
+         "(function (a, ...r) { return r.length + ':' + r[15]; "
+         "})(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16)",
          "16:16"},
         {"17 extra arguments",
-         "(function (a, ...r) { return r.length + ':' + r[16]; })(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17)",
+         "(function (a, ...r) { return r.length + ':' + r[16]; "
+         "})(0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17)",
          "17:17"},
         {"the two forms give equal arrays",
          "var f = function (...r) { return r; }; var a = f(...Array(16).fill(0).map((_, i) => i)); "
-         "var b = f(...Array(17).fill(0).map((_, i) => i)); a.join() == b.slice(0, 16).join() && Array.isArray(a)",
+         "var b = f(...Array(17).fill(0).map((_, i) => i)); a.join() == b.slice(0, 16).join() && "
+         "Array.isArray(a)",
          "true"},
-        {"a rest after defaults", "(function (a = 1, b = 2, ...r) { return a + b + ':' + r.join(); })(5)", "7:"},
+        {"a rest after defaults",
+         "(function (a = 1, b = 2, ...r) { return a + b + ':' + r.join(); })(5)", "7:"},
         {"defaults and a rest over many arguments",
-         "(function (a, b = 2, ...r) { return a + b + ':' + r.join(); })(1, undefined, 3, 4)", "3:3,4"},
-        {"a rest that is a pattern", "(function (a, ...[b, c]) { return '' + a + b + c; })(1, 2)", "12undefined"},
-        {"a spread call", "var arr = [1, 2, 3, 4]; (function (a, b, c, d) { return a + b + c + d; })(...arr)", "10"},
+         "(function (a, b = 2, ...r) { return a + b + ':' + r.join(); })(1, undefined, 3, 4)",
+         "3:3,4"},
+        {"a rest that is a pattern", "(function (a, ...[b, c]) { return '' + a + b + c; })(1, 2)",
+         "12undefined"},
+        {"a spread call",
+         "var arr = [1, 2, 3, 4]; (function (a, b, c, d) { return a + b + c + d; })(...arr)", "10"},
         {"a spread call over a Set and a string",
          "(function (...r) { return r.join(''); })(...new Set([1, 2]), ...'ab')", "12ab"},
     });
@@ -267,13 +326,16 @@ TEST_F(IterationFastPaths, ACollectionAtEverySafepointChangesNoResult) {
     run_cases({
         {"map entries and strings",
          "var m = new Map(); for (var i = 0; i < 20; i++) m.set('k' + i, {v: i}); var s = 0; "
-         "for (var [k, v] of m) s += v.v + k.length; for (var c of 'x'.repeat(30) + 'y') s += c.length; s",
+         "for (var [k, v] of m) s += v.v + k.length; for (var c of 'x'.repeat(30) + 'y') s += "
+         "c.length; s",
          "271"},
         {"for-in over made keys",
-         "var o = {}; for (var i = 0; i < 20; i++) o['key' + i] = i; var s = ''; for (var k in o) s += k.length; s",
+         "var o = {}; for (var i = 0; i < 20; i++) o['key' + i] = i; var s = ''; for (var k in o) "
+         "s += k.length; s",
          "44444444445555555555"},
-        {"rest parameters", "var f = function (...r) { return r; }; var t = 0; for (var i = 0; i < 20; i++) "
-                            "t += f(...[{}, {}, 'a' + i]).length; t",
+        {"rest parameters",
+         "var f = function (...r) { return r; }; var t = 0; for (var i = 0; i < 20; i++) "
+         "t += f(...[{}, {}, 'a' + i]).length; t",
          "60"},
     });
 }

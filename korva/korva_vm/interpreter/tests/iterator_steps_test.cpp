@@ -7,7 +7,8 @@ namespace korva::object_testing {
 namespace {
 
 JsResult<Value> failing_done(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "done getter failed"));
+    return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                    "done getter failed"));
 }
 
 // The caller of a step: a parked Vm with two loop iterators, the inner one

@@ -22,7 +22,8 @@ struct Case {
 constexpr std::string_view kPrelude =
     "var log = '';\n"
     "function counted(values, onReturn) { var i = 0; var it = {"
-    " next: function() { log += 'n'; return i < values.length ? {done: false, value: values[i++]} : {done: true}; },"
+    " next: function() { log += 'n'; return i < values.length ? {done: false, value: values[i++]} "
+    ": {done: true}; },"
     " return: function() { log += 'r'; return onReturn ? onReturn() : {}; } };"
     " var o = {}; o[Symbol.iterator] = function() { return it; }; return o; }\n";
 
@@ -30,7 +31,8 @@ void expect_cases(std::initializer_list<Case> cases) {
     for (const Case& c : cases) {
         script::test_engine::Engine fresh;
         std::string got = fresh.run(std::string(kPrelude) + std::string(c.source));
-        if (got.size() >= 2 && got.front() == '\'' && got.back() == '\'') got = got.substr(1, got.size() - 2);
+        if (got.size() >= 2 && got.front() == '\'' && got.back() == '\'')
+            got = got.substr(1, got.size() - 2);
         EXPECT_EQ(got, c.expected) << c.source;
     }
 }
@@ -41,11 +43,16 @@ TEST(LanguageScriptsTest, ParametersAreUninitialisedUntilBound) {
          "throws ReferenceError: can't access lexical declaration 'y' before initialization"},
         {"function f(x = x) { return 1; } f()",
          "throws ReferenceError: can't access lexical declaration 'x' before initialization"},
-        {"var f = (a = b, b) => 1; f()", "throws ReferenceError: can't access lexical declaration 'b' before initialization"},
-        {"function f([x] = [x]) {} f()", "throws ReferenceError: can't access lexical declaration 'x' before initialization"},
-        {"var called = 0; function f(x = y, y) { called++; } try { f(); } catch (e) {} called", "0"},
+        {"var f = (a = b, b) => 1; f()",
+         "throws ReferenceError: can't access lexical declaration 'b' before initialization"},
+        {"function f([x] = [x]) {} f()",
+         "throws ReferenceError: can't access lexical declaration 'x' before initialization"},
+        {"var called = 0; function f(x = y, y) { called++; } try { f(); } catch (e) {} called",
+         "0"},
         // Closures in the parameters keep the bindings in the environment.
-        {"function f(x = (() => y)(), y) { return 1; } try { f(); } catch (e) { e instanceof ReferenceError }", "true"},
+        {"function f(x = (() => y)(), y) { return 1; } try { f(); } catch (e) { e instanceof "
+         "ReferenceError }",
+         "true"},
         // Earlier parameters and the outer scope are readable.
         {"function f(x = 1, y = x + 1, [z] = [y]) { return '' + x + y + z; } f()", "122"},
         {"function f({a, b = a}, [c = b] = []) { return a + b + c; } f({a: 2})", "6"},
@@ -55,7 +62,8 @@ TEST(LanguageScriptsTest, ParametersAreUninitialisedUntilBound) {
 }
 
 TEST(LanguageScriptsTest, LexicalBindingsAreUninitialisedInTheirOwnInitialiser) {
-    constexpr std::string_view tdz = "throws ReferenceError: can't access lexical declaration 'x' before initialization";
+    constexpr std::string_view tdz =
+        "throws ReferenceError: can't access lexical declaration 'x' before initialization";
     expect_cases({
         {"function f() { let x = x + 1; return x; } f()", tdz},
         {"{ let x = x + 1; }", tdz},
@@ -67,13 +75,16 @@ TEST(LanguageScriptsTest, LexicalBindingsAreUninitialisedInTheirOwnInitialiser) 
         {"function f() { for (const x in x); } f()", tdz},
         {"function f() { for (let x = x; ; ) break; } f()", tdz},
         // A case past the declaration finds it uninitialised too.
-        {"function f() { switch (1) { case 0: let x; case 1: x = 2; } } try { f(); } catch (e) { e.name }",
+        {"function f() { switch (1) { case 0: let x; case 1: x = 2; } } try { f(); } catch (e) { "
+         "e.name }",
          "ReferenceError"},
-        {"function f() { switch (1) { case 0: let x = 1; default: return typeof x; } } try { f(); } catch (e) { e.name }",
+        {"function f() { switch (1) { case 0: let x = 1; default: return typeof x; } } try { f(); "
+         "} catch (e) { e.name }",
          "ReferenceError"},
         {"function f() { switch (0) { case 0: let y = 1; case 1: return y; } } f()", "1"},
         // The outer binding of the name is not read instead.
-        {"var x = 1; function f() { let x = x + 1; return x; } try { f(); } catch (e) { e.name }", "ReferenceError"},
+        {"var x = 1; function f() { let x = x + 1; return x; } try { f(); } catch (e) { e.name }",
+         "ReferenceError"},
         // Bound names are readable once their part of the pattern is bound,
         // and a closure made in the initialiser reads the binding later.
         {"function f() { let [a, b = a + 1] = [1]; return '' + a + b; } f()", "12"},
@@ -86,8 +97,10 @@ TEST(LanguageScriptsTest, LexicalBindingsAreUninitialisedInTheirOwnInitialiser) 
 TEST(LanguageScriptsTest, WithBodiesLookNamesUpOnTheObject) {
     expect_cases({
         {"var x = 'outer'; var o = {x: 'inner'}; with (o) x", "inner"},
-        {"var x = 'outer'; function f(o) { with (o) return x; } f({x: 1}) + ' ' + f({})", "1 outer"},
-        {"function f(o) { var x = 'local'; with (o) { x = 'set'; } return x + ' ' + o.x; } f({x: 0}) + ';' + f({})",
+        {"var x = 'outer'; function f(o) { with (o) return x; } f({x: 1}) + ' ' + f({})",
+         "1 outer"},
+        {"function f(o) { var x = 'local'; with (o) { x = 'set'; } return x + ' ' + o.x; } f({x: "
+         "0}) + ';' + f({})",
          "local set;set undefined"},
         // A var initialiser in the body writes the object's property when it has one.
         {"function f(o) { with (o) { var v = 2; } return v + ' ' + o.v; } f({v: 1}) + ';' + f({})",
@@ -95,13 +108,17 @@ TEST(LanguageScriptsTest, WithBodiesLookNamesUpOnTheObject) {
         {"var o = {m() { return this === o; }}; with (o) m()", "true"},
         {"var o = {}; with (o) typeof nothing", "undefined"},
         {"var o = {p: 1}; with (o) { delete p; } 'p' in o", "false"},
-        {"var y = 'outer'; var o = {y: 'inner', [Symbol.unscopables]: {y: true}}; with (o) y", "outer"},
+        {"var y = 'outer'; var o = {y: 'inner', [Symbol.unscopables]: {y: true}}; with (o) y",
+         "outer"},
         {"var log = []; var p = new Proxy({}, {has(t, k) { log.push(String(k)); return false; }});"
-         " var z = 1; with (p) z; log.join()", "z"},
+         " var z = 1; with (p) z; log.join()",
+         "z"},
         // Closures made in the body keep the object in their scope.
         {"function f(o) { with (o) return function() { return x; }; } var g = f({x: 5}); g()", "5"},
         {"function f() { with ({arguments: 'own'}) return arguments; } f(1)", "own"},
-        {"var n = 0; for (var i = 0; i < 5; i++) with ({i: 10}) { n++; if (n > 2) break; } n + ' ' + i", "3 2"},
+        {"var n = 0; for (var i = 0; i < 5; i++) with ({i: 10}) { n++; if (n > 2) break; } n + ' ' "
+         "+ i",
+         "3 2"},
         {"var o = {}; try { with (o) throw 1; } catch (e) {} var w = 'after'; w", "after"},
         {"var x = 'outer'; try { with ({x: 1}) throw 0; } catch (e) { x }", "outer"},
         {"with (1) toFixed(1)", "1.0"},
@@ -120,7 +137,9 @@ TEST(LanguageScriptsTest, SloppySimpleParametersAreMappedToTheArgumentsObject) {
         {"function f(a) { var g = () => arguments; g()[0] = 'arrow'; return a; } f(1)", "arrow"},
         {"function f(a) { eval('a = 8'); return arguments[0]; } f(1)", "8"},
         {"function f(a) { for (var i = 0; i < 3; i++) a += 1; return arguments[0]; } f(1)", "4"},
-        {"function f(a) { var args = arguments; return function() { args[0] = 'later'; return a; }; } f(1)()", "later"},
+        {"function f(a) { var args = arguments; return function() { args[0] = 'later'; return a; "
+         "}; } f(1)()",
+         "later"},
         // An inner loop reading the parameter sees element writes at once.
         {"function f(a) { var args = arguments; return function() { var s = '';"
          " for (var i = 0; i < 3; i++) { s += a; args[0] = 'x' + i; } return s; }; } f('a')()",
@@ -132,12 +151,16 @@ TEST(LanguageScriptsTest, SloppySimpleParametersAreMappedToTheArgumentsObject) {
          "true,false,true"},
         // Only the elements passed are mapped; the last parameter of a name
         // takes its element.
-        {"function f(a, b) { b = 2; return arguments.length + ',' + arguments[1]; } f(1)", "1,undefined"},
+        {"function f(a, b) { b = 2; return arguments.length + ',' + arguments[1]; } f(1)",
+         "1,undefined"},
         {"function f(a, b) { arguments[1] = 2; return b; } f(1)", "undefined"},
         {"function f(a, a) { arguments[1] = 5; arguments[0] = 4; return a; } f(1, 2)", "5"},
         // Deleting, redefining as read-only or as an accessor ends the tie.
-        {"function f(a) { delete arguments[0]; arguments[0] = 9; return a + ',' + arguments[0]; } f(1)", "1,9"},
-        {"function f(a) { Object.defineProperty(arguments, '0', {value: 5, writable: false}); a = 7;"
+        {"function f(a) { delete arguments[0]; arguments[0] = 9; return a + ',' + arguments[0]; } "
+         "f(1)",
+         "1,9"},
+        {"function f(a) { Object.defineProperty(arguments, '0', {value: 5, writable: false}); a = "
+         "7;"
          " return a + ',' + arguments[0]; } f(1)",
          "7,5"},
         {"function f(a) { a = 2; Object.defineProperty(arguments, '0', {writable: false}); a = 3;"
@@ -146,9 +169,13 @@ TEST(LanguageScriptsTest, SloppySimpleParametersAreMappedToTheArgumentsObject) {
         {"function f(a) { Object.defineProperty(arguments, '0', {get() { return 'g'; }}); a = 3;"
          " return a + ',' + arguments[0]; } f(1)",
          "3,g"},
-        {"function f(a) { Object.defineProperty(arguments, '0', {value: 6}); return a; } f(1)", "6"},
-        {"function f(a) { Object.freeze(arguments); a = 3; return arguments[0] + ',' + a; } f(1)", "1,3"},
-        {"function f(a) { a = 4; return Object.getOwnPropertyDescriptor(arguments, '0').value; } f(1)", "4"},
+        {"function f(a) { Object.defineProperty(arguments, '0', {value: 6}); return a; } f(1)",
+         "6"},
+        {"function f(a) { Object.freeze(arguments); a = 3; return arguments[0] + ',' + a; } f(1)",
+         "1,3"},
+        {"function f(a) { a = 4; return Object.getOwnPropertyDescriptor(arguments, '0').value; } "
+         "f(1)",
+         "4"},
         // A receiver that inherits from the arguments object writes itself.
         {"function f(a) { var o = Object.create(arguments); o[0] = 'own'; return a; } f(1)", "1"},
         // Strict code and other parameter lists keep the unmapped form.
@@ -156,7 +183,8 @@ TEST(LanguageScriptsTest, SloppySimpleParametersAreMappedToTheArgumentsObject) {
         {"function f(a = 0) { arguments[0] = 2; return a; } f(1)", "1"},
         {"function f(a, ...r) { arguments[0] = 2; return a; } f(1)", "1"},
         {"function f([a]) { arguments[0] = 2; return a; } f([1])", "1"},
-        {"function f(a) { 'use strict'; try { return arguments.callee; } catch (e) { return e.name; } } f()",
+        {"function f(a) { 'use strict'; try { return arguments.callee; } catch (e) { return "
+         "e.name; } } f()",
          "TypeError"},
     });
 }
@@ -173,7 +201,8 @@ TEST(LanguageScriptsTest, MappedArgumentsSurviveCollections) {
     engine.agent.collection_threshold = 0;
     const std::string got = engine.run(
         "var junk = []; function f(a, b) { for (var i = 0; i < 20; i++) junk.push({i: i});"
-        " var args = arguments; return function(v) { var more = []; for (var j = 0; j < 5; j++) more.push([j]);"
+        " var args = arguments; return function(v) { var more = []; for (var j = 0; j < 5; j++) "
+        "more.push([j]);"
         " args[1] = v; return a + b + args[0]; }; }"
         "var gs = []; for (var k = 0; k < 30; k++) gs.push(f('a' + k, 'b'));"
         "junk = null; var out = gs[3]('x') + gs[29]('y'); gs = null; out");
@@ -187,28 +216,37 @@ TEST(LanguageScriptsTest, PatternsCloseTheirIteratorOnAGeneratorReturn) {
         {"function* g() { var x; [x = yield] = counted([undefined]); } var it = g(); it.next();"
          " var r = it.return(5); log + r.value + r.done",
          "nr5true"},
-        {"function* g() { var [x = yield] = counted([undefined]); } var it = g(); it.next(); it.return(5); log", "nr"},
-        {"function* g() { for (var [x = yield] of [counted([undefined])]) {} } var it = g(); it.next(); it.return();"
+        {"function* g() { var [x = yield] = counted([undefined]); } var it = g(); it.next(); "
+         "it.return(5); log",
+         "nr"},
+        {"function* g() { for (var [x = yield] of [counted([undefined])]) {} } var it = g(); "
+         "it.next(); it.return();"
          " log",
          "nr"},
         // A nested pattern closes its own iterator, then the outer one.
-        {"function* g() { var x; [[x = yield]] = counted([counted([undefined])]); } var it = g(); it.next();"
+        {"function* g() { var x; [[x = yield]] = counted([counted([undefined])]); } var it = g(); "
+         "it.next();"
          " it.return(); log",
          "nnrr"},
         // A return() that throws hands its error on; it is called once.
-        {"function* g() { var x; [x = yield] = counted([undefined], function() { throw 'boom'; }); }"
+        {"function* g() { var x; [x = yield] = counted([undefined], function() { throw 'boom'; }); "
+         "}"
          " var it = g(); it.next(); try { it.return(); } catch (e) { log += e; } log",
          "nrboom"},
         {"function* g() { var x; [x = yield] = counted([undefined], function() { return 1; }); }"
-         " var it = g(); it.next(); try { it.return(); } catch (e) { log += e.constructor.name; } log",
+         " var it = g(); it.next(); try { it.return(); } catch (e) { log += e.constructor.name; } "
+         "log",
          "nrTypeError"},
         // Inside a for-of, a throwing return() of the pattern's close is not
         // followed by a second close from the loop's handler.
-        {"function* g() { for (var v of [1]) { var x; [x = yield] = counted([undefined], function() { throw 'ret'; }); } }"
+        {"function* g() { for (var v of [1]) { var x; [x = yield] = counted([undefined], "
+         "function() { throw 'ret'; }); } }"
          " var it = g(); it.next(); try { it.return(); } catch (e) { log += e; } log",
          "nrret"},
         // A finished pattern is not closed by a later return.
-        {"function* g() { var x; [x] = counted([1]); yield; } var it = g(); it.next(); it.return(); log", "nr"},
+        {"function* g() { var x; [x] = counted([1]); yield; } var it = g(); it.next(); "
+         "it.return(); log",
+         "nr"},
     });
 }
 
@@ -221,17 +259,26 @@ TEST(LanguageScriptsTest, ArrayAssignmentOrderAndClosing) {
         {"var thrower = function() { throw 'lref'; };"
          " try { [...{}[thrower()]] = counted([1]); } catch (e) { log += e; } log",
          "rlref"},
-        {"var o = {}; var k = function() { log += 'k'; return 'p'; }; [o[k()]] = counted([4]); log + o.p", "knr4"},
+        {"var o = {}; var k = function() { log += 'k'; return 'p'; }; [o[k()]] = counted([4]); log "
+         "+ o.p",
+         "knr4"},
         // An error of the closing return() after a normal end is not closed again.
-        {"var x; try { [x] = counted([1, 2], function() { throw 'ret'; }); } catch (e) { log += e; } log", "nrret"},
-        {"try { var [x] = counted([1, 2], function() { throw 'ret'; }); } catch (e) { log += e; } log", "nrret"},
-        {"try { var [] = counted([1], function() { throw 'ret'; }); } catch (e) { log += e; } log", "rret"},
+        {"var x; try { [x] = counted([1, 2], function() { throw 'ret'; }); } catch (e) { log += e; "
+         "} log",
+         "nrret"},
+        {"try { var [x] = counted([1, 2], function() { throw 'ret'; }); } catch (e) { log += e; } "
+         "log",
+         "nrret"},
+        {"try { var [] = counted([1], function() { throw 'ret'; }); } catch (e) { log += e; } log",
+         "rret"},
         // Inside a for-of the pattern's failed close is not followed by
         // another close of the same iterator.
-        {"var x; try { for ([x] of [counted([1, 2], function() { throw 'ret'; })]) log += 'b'; } catch (e) { log += e; }"
+        {"var x; try { for ([x] of [counted([1, 2], function() { throw 'ret'; })]) log += 'b'; } "
+         "catch (e) { log += e; }"
          " log",
          "nrret"},
-        {"try { for (var [x] of [counted([1, 2], function() { throw 'ret'; })]) log += 'b'; } catch (e) { log += e; }"
+        {"try { for (var [x] of [counted([1, 2], function() { throw 'ret'; })]) log += 'b'; } "
+         "catch (e) { log += e; }"
          " log",
          "nrret"},
         {"var a, b; [a, b] = counted([1]); log + a + b", "nn1undefined"},
@@ -281,10 +328,12 @@ TEST(LanguageScriptsTest, DefaultsInAssignmentPatternsNameFunctions) {
 // parameter: a for-of head writes it, and the function's var stays unset.
 TEST(LanguageScriptsTest, CatchBodyVarsRedeclaringTheParameter) {
     expect_cases({
-        {"var log = ''; (function() { try { throw 'x'; } catch (err) { log += err; for (var err of [2, 3]) log += err;"
+        {"var log = ''; (function() { try { throw 'x'; } catch (err) { log += err; for (var err of "
+         "[2, 3]) log += err;"
          " log += err; } log += typeof err; })(); log",
          "x233undefined"},
-        {"var log = ''; (function() { try { throw 'x'; } catch (err) { for (var err in {k: 1}) log += err; log += err; }"
+        {"var log = ''; (function() { try { throw 'x'; } catch (err) { for (var err in {k: 1}) log "
+         "+= err; log += err; }"
          " })(); log",
          "kk"},
     });
@@ -295,16 +344,19 @@ TEST(LanguageScriptsTest, CatchBodyVarsRedeclaringTheParameter) {
 // the environment (a parameter, a function, `with`, eval, a closure).
 TEST(LanguageScriptsTest, VarsDeclaredMoreThanOnceAreOneBinding) {
     expect_cases({
-        {"function f(c) { if (c) { for (var i = 0; i < 3; i++) {} } else { for (var i = 0; i < 5; i++) {} } return i; }"
+        {"function f(c) { if (c) { for (var i = 0; i < 3; i++) {} } else { for (var i = 0; i < 5; "
+         "i++) {} } return i; }"
          " f(1) + ',' + f(0)",
          "3,5"},
         {"(function() { var x = 1; var x; return x; })()", "1"},
         {"(function() { var r = typeof s; var s = 1; var s; return r + s; })()", "undefined1"},
         {"(function() { 'use strict'; var a = 1; var a = a + 1; return a; })()", "2"},
-        {"(function() { var t = []; for (var i = 0; i < 2; i++) t.push(i); for (var i = 5; i < 7; i++) t.push(i);"
+        {"(function() { var t = []; for (var i = 0; i < 2; i++) t.push(i); for (var i = 5; i < 7; "
+         "i++) t.push(i);"
          " return t.join() + ':' + i; })()",
          "0,1,5,6:7"},
-        {"(function() { var fs = []; for (var i = 0; i < 2; i++) fs.push(function() { return i; }); var i;"
+        {"(function() { var fs = []; for (var i = 0; i < 2; i++) fs.push(function() { return i; "
+         "}); var i;"
          " return fs[0](); })()",
          "2"},
         {"(function() { var d = 1; var d; return delete d; })()", "false"},
@@ -312,9 +364,12 @@ TEST(LanguageScriptsTest, VarsDeclaredMoreThanOnceAreOneBinding) {
         {"(function(a) { var a; return a; })(7)", "7"},
         {"(function(a) { var a = 3; return a + arguments[0]; })(7)", "6"},
         {"(function() { var q = 1; function q() {} var q; return typeof q; })()", "number"},
-        {"(function(o) { var z = 1; with (o) { var z = 2; } return z + ',' + o.z; })({z: 9})", "1,2"},
-        {"(function(o) { var z = 1; with (o) { var z = 2; } return z + ',' + o.z; })({})", "2,undefined"},
-        {"(function() { function* g() { var n = 1; yield n; var n = n + 1; yield n; } return [...g()].join(); })()",
+        {"(function(o) { var z = 1; with (o) { var z = 2; } return z + ',' + o.z; })({z: 9})",
+         "1,2"},
+        {"(function(o) { var z = 1; with (o) { var z = 2; } return z + ',' + o.z; })({})",
+         "2,undefined"},
+        {"(function() { function* g() { var n = 1; yield n; var n = n + 1; yield n; } return "
+         "[...g()].join(); })()",
          "1,2"},
     });
 }
@@ -324,14 +379,17 @@ TEST(LanguageScriptsTest, VarsDeclaredMoreThanOnceAreOneBinding) {
 TEST(LanguageScriptsTest, ForInVarInitialiserRunsFirst) {
     expect_cases({
         {"var n = 0; (function() { for (var a = ++n in {}); return a + ':' + n; })()", "1:1"},
-        {"(function() { var seen; for (var a = 5 in seen = a, {x: 1}); return seen + ':' + a; })()", "5:x"},
+        {"(function() { var seen; for (var a = 5 in seen = a, {x: 1}); return seen + ':' + a; })()",
+         "5:x"},
     });
 }
 
 TEST(LanguageScriptsTest, SloppyBlockFunctions) {
     expect_cases({
         {"var r; { r = f(); function f() { return 1; } function f() { return 2; } } r", "2"},
-        {"var r; (function() { { function f() { return 1; } function f() { return 2; } r = f(); } })(); r", "2"},
+        {"var r; (function() { { function f() { return 1; } function f() { return 2; } r = f(); } "
+         "})(); r",
+         "2"},
         {"var r; { function f() { return 1; } { function f() { return 2; } } r = f(); } r", "1"},
     });
 }
@@ -340,13 +398,18 @@ TEST(LanguageScriptsTest, SloppyBlockFunctions) {
 // the value beside it runs; `super[key]` reads `this` before the key.
 TEST(LanguageScriptsTest, ComputedKeysAndSuperThisAreEvaluatedInOrder) {
     expect_cases({
-        {"var k = { toString() { log += 'k'; return 'p'; } }; var o = { [k]: (log += 'v', 1) }; log + o.p", "kv1"},
-        {"var k = { [Symbol.toPrimitive]() { throw 'key'; } }; try { class C { [k] = 1; } 'none' } catch (e) { e }",
+        {"var k = { toString() { log += 'k'; return 'p'; } }; var o = { [k]: (log += 'v', 1) }; "
+         "log + o.p",
+         "kv1"},
+        {"var k = { [Symbol.toPrimitive]() { throw 'key'; } }; try { class C { [k] = 1; } 'none' } "
+         "catch (e) { e }",
          "key"},
-        {"var k = { toString() { log += 'k'; return 'f'; } }; class C { [k] = (log += 'i', 2); } log += 'n';"
+        {"var k = { toString() { log += 'k'; return 'f'; } }; class C { [k] = (log += 'i', 2); } "
+         "log += 'n';"
          " new C().f + log",
          "2kni"},
-        {"class B { constructor() { throw 'base'; } } class D extends B { constructor() { return super[super()]; } }"
+        {"class B { constructor() { throw 'base'; } } class D extends B { constructor() { return "
+         "super[super()]; } }"
          " try { new D(); } catch (e) { e instanceof ReferenceError }",
          "true"},
     });
@@ -358,14 +421,18 @@ TEST(LanguageScriptsTest, ComputedKeysAndSuperThisAreEvaluatedInOrder) {
 TEST(LanguageScriptsTest, AKeyedBindingResolvesItsNameBeforeTheRead) {
     expect_cases({
         {"var seen = []; var env = new Proxy({}, { has(t, k) { seen.push(k); return false; } });"
-         " var src = { get p() { seen.push('get'); } }; var k = { toString() { seen.push('key'); return 'p'; } };"
+         " var src = { get p() { seen.push('get'); } }; var k = { toString() { seen.push('key'); "
+         "return 'p'; } };"
          " var t; with (env) { var { [k]: t = 1 } = src; } seen.join() + ':' + t",
          "src,k,key,t,get:1"},
         {"var seen = []; var env = new Proxy({}, { has(t, k) { seen.push(k); return false; } });"
-         " var src = { get p() { seen.push('get'); return 2; } }; var t; with (env) { var { p: t } = src; }"
+         " var src = { get p() { seen.push('get'); return 2; } }; var t; with (env) { var { p: t } "
+         "= src; }"
          " seen.join() + ':' + t",
          "src,t,get:2"},
-        {"(function() { var { ['a' + 1]: x = 5, b: y } = { a1: undefined, b: 3 }; return x + y; })()", "8"},
+        {"(function() { var { ['a' + 1]: x = 5, b: y } = { a1: undefined, b: 3 }; return x + y; "
+         "})()",
+         "8"},
     });
 }
 
@@ -373,34 +440,42 @@ TEST(LanguageScriptsTest, AKeyedBindingResolvesItsNameBeforeTheRead) {
 // for its value; inside `with` the object sees the lookup first.
 TEST(LanguageScriptsTest, AnArrayBindingResolvesItsNameBeforeTheStep) {
     constexpr std::string_view kLogged =
-        "var seen = []; var env = new Proxy({}, { has(t, k) { if (typeof k === 'string') seen.push(k); return false; } });"
+        "var seen = []; var env = new Proxy({}, { has(t, k) { if (typeof k === 'string') "
+        "seen.push(k); return false; } });"
         " function src(n) { var i = 0; return { [Symbol.iterator]() { return {"
         " next() { seen.push('next'); return i++ < n ? {value: i, done: false} : {done: true}; },"
         " return() { seen.push('ret'); return {}; } }; } }; }\n";
     const Case cases[] = {
-        {"with (env) { var [a, b = 7] = src(1); } seen.join() + ':' + a + b", "src,a,next,b,next:17"},
+        {"with (env) { var [a, b = 7] = src(1); } seen.join() + ':' + a + b",
+         "src,a,next,b,next:17"},
         {"with (env) { var [, a] = src(3); } seen.join() + ':' + a", "src,next,a,next,ret:2"},
         {"with (env) { var [...r] = src(2); } seen.join() + ':' + r", "src,r,next,next,next:1,2"},
         {"with (env) { var [[c]] = [src(3)]; } seen.join() + ':' + c", "src,c,next,ret:1"},
         {"with (env) { for (var [d] of [src(3)]) ; } seen.join() + ':' + d", "src,d,next,ret:1"},
         {"with (env) { [e] = src(3); } seen.join() + ':' + e", "src,e,next,ret:1"},
-        {"(function() { var t; with (env) { var [t] = src(1); } return seen.join() + ':' + t; })()", "src,t,next,ret:1"},
+        {"(function() { var t; with (env) { var [t] = src(1); } return seen.join() + ':' + t; })()",
+         "src,t,next,ret:1"},
         // A deleted binding is still the one the name was resolved to.
         {"var x = 'global'; var o = {x: 0}; var it = { [Symbol.iterator]() { return {"
          " next() { delete o.x; return {value: 2, done: false}; }, return() { return {}; } }; } };"
          " with (o) { var [x] = it; } o.x + ' ' + x",
          "2 global"},
     };
-    for (const Case& c : cases) expect_cases({{std::string(kLogged) + std::string(c.source), c.expected}});
+    for (const Case& c : cases)
+        expect_cases({{std::string(kLogged) + std::string(c.source), c.expected}});
 }
 
 // A read from undefined or null fails before its key is converted.
 TEST(LanguageScriptsTest, AReadFromNothingFailsBeforeItsKeyConverts) {
     expect_cases({
-        {"var k = { toString() { throw 'key'; } }; try { null[k]; } catch (e) { e instanceof TypeError }", "true"},
-        {"var k = { toString() { throw 'key'; } }; var u; try { u[k]; } catch (e) { e instanceof TypeError }",
+        {"var k = { toString() { throw 'key'; } }; try { null[k]; } catch (e) { e instanceof "
+         "TypeError }",
          "true"},
-        {"var u; try { u['p' + 1]; } catch (e) { e.message }", "Cannot read property 'p1' of undefined."},
+        {"var k = { toString() { throw 'key'; } }; var u; try { u[k]; } catch (e) { e instanceof "
+         "TypeError }",
+         "true"},
+        {"var u; try { u['p' + 1]; } catch (e) { e.message }",
+         "Cannot read property 'p1' of undefined."},
     });
 }
 
@@ -408,8 +483,10 @@ TEST(LanguageScriptsTest, AReadFromNothingFailsBeforeItsKeyConverts) {
 // only changes its value.
 TEST(LanguageScriptsTest, AGlobalFunctionOverAFixedPropertyKeepsItsAttributes) {
     expect_cases({
-        {"Object.defineProperty(globalThis, 'f', { writable: true, enumerable: true, configurable: false });"
-         " eval('function f() { return 3; }'); var d = Object.getOwnPropertyDescriptor(globalThis, 'f');"
+        {"Object.defineProperty(globalThis, 'f', { writable: true, enumerable: true, configurable: "
+         "false });"
+         " eval('function f() { return 3; }'); var d = Object.getOwnPropertyDescriptor(globalThis, "
+         "'f');"
          " '' + f() + d.enumerable + d.configurable",
          "3truefalse"},
     });
@@ -420,32 +497,39 @@ TEST(LanguageScriptsTest, AGlobalFunctionOverAFixedPropertyKeepsItsAttributes) {
 // and none of the constructor's vars.
 TEST(LanguageScriptsTest, AnEvalInAFieldRunsInTheFieldsEnvironment) {
     expect_cases({
-        {"var ran = false; class C { #x = eval('ran = true; () => arguments'); constructor() { this.#x(); } }"
+        {"var ran = false; class C { #x = eval('ran = true; () => arguments'); constructor() { "
+         "this.#x(); } }"
          " try { new C(); 'none' } catch (e) { (e instanceof SyntaxError) + ':' + ran }",
          "true:false"},
         {"class C { x = eval('new.target'); constructor() {} } String(new C().x)", "undefined"},
-        {"class C { x = eval('var v = 2; v'); constructor(a) { this.t = typeof v; } } var c = new C(1); c.x + c.t",
+        {"class C { x = eval('var v = 2; v'); constructor(a) { this.t = typeof v; } } var c = new "
+         "C(1); c.x + c.t",
          "2undefined"},
-        {"class C { x = (log += 'f', eval('this.y = 1')); constructor(a = (log += 'p')) { log += this.y; } } new C();"
+        {"class C { x = (log += 'f', eval('this.y = 1')); constructor(a = (log += 'p')) { log += "
+         "this.y; } } new C();"
          " log",
          "fp1"},
-        {"class C { #p = 3; x = eval('this.#p'); constructor(a, b) { this.s = a + b; } } var c = new C(1, 2); c.x + c.s",
+        {"class C { #p = 3; x = eval('this.#p'); constructor(a, b) { this.s = a + b; } } var c = "
+         "new C(1, 2); c.x + c.s",
          "6"},
     });
 }
 
 // A private field exists on an instance only from its own definition on.
 TEST(LanguageScriptsTest, PrivateFieldsAreAbsentUntilDefined) {
-    const std::string wrong = "throws TypeError: can't access private field or method: object is not the right class";
+    const std::string wrong =
+        "throws TypeError: can't access private field or method: object is not the right class";
     expect_cases({
         {"class C { y = this.#x; #x; } new C()", wrong},
         {"class C { y = (this.#x = 1); #x; } new C()", wrong},
-        {"class C { a = #x in this; #x = 1; b = #x in this; static t() { var c = new C(); return '' + c.a + c.b; } }"
+        {"class C { a = #x in this; #x = 1; b = #x in this; static t() { var c = new C(); return "
+         "'' + c.a + c.b; } }"
          " C.t()",
          "falsetrue"},
         {"class C { #x = 1; y = this.#x + 1; static t() { return new C().y; } } C.t()", "2"},
         // Methods and accessors are there before any field is defined.
-        {"class C { y = this.#m() + this.#g; #m() { return 7; } get #g() { return 1; } static t() { return new C().y; } }"
+        {"class C { y = this.#m() + this.#g; #m() { return 7; } get #g() { return 1; } static t() "
+         "{ return new C().y; } }"
          " C.t()",
          "8"},
         {"class C { static a = C.#s; static #s = 1; }", wrong},
@@ -455,30 +539,39 @@ TEST(LanguageScriptsTest, PrivateFieldsAreAbsentUntilDefined) {
 // A direct eval in class code sees the class's home object and private names.
 TEST(LanguageScriptsTest, DirectEvalInClassCode) {
     expect_cases({
-        {"class A { get x() { return 'ax'; } } class C extends A { x = eval('super.x'); } new C().x", "ax"},
-        {"class A { get x() { return 'ax'; } } class C extends A { x = eval('super.x'); constructor() { super(); } }"
+        {"class A { get x() { return 'ax'; } } class C extends A { x = eval('super.x'); } new "
+         "C().x",
+         "ax"},
+        {"class A { get x() { return 'ax'; } } class C extends A { x = eval('super.x'); "
+         "constructor() { super(); } }"
          " new C().x",
          "ax"},
         {"class C { x = eval('typeof super.constructor'); } new C().x", "function"},
-        {"class A {} class C extends A { x = (() => eval('super.toString === Object.prototype.toString'))(); }"
+        {"class A {} class C extends A { x = (() => eval('super.toString === "
+         "Object.prototype.toString'))(); }"
          " new C().x",
          "true"},
         {"class A { static y = 3; } class C extends A { static x = eval('super.y'); } C.x", "3"},
         {"class A {} class C extends A { static x = eval('super()'); }",
          "throws SyntaxError: super() is only valid in derived class constructors"},
-        {"class C { x = eval('arguments'); } new C()", "throws SyntaxError: arguments is not valid in fields"},
+        {"class C { x = eval('arguments'); } new C()",
+         "throws SyntaxError: arguments is not valid in fields"},
         {"class C { #m = 44; get() { return eval('this.#m'); } } new C().get()", "44"},
-        {"class C { #m = 1; has(o) { return eval('#m in o'); } } var c = new C(); '' + c.has(c) + c.has({})",
+        {"class C { #m = 1; has(o) { return eval('#m in o'); } } var c = new C(); '' + c.has(c) + "
+         "c.has({})",
          "truefalse"},
         {"class C { #m = 5; inner() { return eval('(class { f(o) { return o.#m; } })'); } }"
          " var c = new C(); new (c.inner())().f(c)",
          "5"},
-        {"class C { #m = 1; get() { return eval('this.#m'); } } try { new C().get.call({}); } catch (e) { e.name }",
+        {"class C { #m = 1; get() { return eval('this.#m'); } } try { new C().get.call({}); } "
+         "catch (e) { e.name }",
          "TypeError"},
         {"class C { #m = 1; f() { return eval('this.#n'); } } new C().f()",
-         "throws SyntaxError: Invalid eval source text: Private identifier '#n' is not allowed outside class bodies"},
+         "throws SyntaxError: Invalid eval source text: Private identifier '#n' is not allowed "
+         "outside class bodies"},
         {"eval('this.#m')",
-         "throws SyntaxError: Invalid eval source text: Private identifier '#m' is not allowed outside class bodies"},
+         "throws SyntaxError: Invalid eval source text: Private identifier '#m' is not allowed "
+         "outside class bodies"},
     });
 }
 
@@ -488,14 +581,18 @@ TEST(LanguageScriptsTest, ForAwaitOverAnArrayRunsItsJobsWithoutAContext) {
         std::string_view source;
         std::string_view expected;
     } cases[] = {
-        {"var r = ''; (async function() { for await (const x of [Promise.resolve(1), 2]) r += x; })(); undefined", "12"},
+        {"var r = ''; (async function() { for await (const x of [Promise.resolve(1), 2]) r += x; "
+         "})(); undefined",
+         "12"},
         // The rejection closes the array's iterator, which reads its return
         // method in the realm the loop ran in.
-        {"var r = ''; (async function() { try { for await (const x of [Promise.reject(3), 2]) r += x; }"
+        {"var r = ''; (async function() { try { for await (const x of [Promise.reject(3), 2]) r += "
+         "x; }"
          " catch (e) { r += 'c' + e; } })(); undefined",
          "c3"},
         {"var r = ''; var log = counted([Promise.reject(4), 5]);"
-         " (async function() { try { for await (const x of log) r += x; } catch (e) { r += 'c' + e; } })(); undefined",
+         " (async function() { try { for await (const x of log) r += x; } catch (e) { r += 'c' + "
+         "e; } })(); undefined",
          "c4"},
     };
     for (const Case& c : cases) {
@@ -505,7 +602,8 @@ TEST(LanguageScriptsTest, ForAwaitOverAnArrayRunsItsJobsWithoutAContext) {
         engine.agent.host_hooks.enqueue_promise_job = [](void* data, const Job& job) {
             static_cast<std::vector<Job>*>(data)->push_back(job);
         };
-        ASSERT_EQ(engine.run(std::string(kPrelude) + std::string(c.source)), "undefined") << c.source;
+        ASSERT_EQ(engine.run(std::string(kPrelude) + std::string(c.source)), "undefined")
+            << c.source;
         for (size_t n = 0; n < jobs.size() && n < 1000; ++n) {
             ASSERT_TRUE(engine.agent.execution_context_stack.empty());
             ASSERT_TRUE(run_job(engine.agent, jobs[n])) << c.source;
@@ -522,18 +620,27 @@ TEST(LanguageScriptsTest, JoinedStringsAreTheStringsWrittenWhole) {
         {"var k = 0.25; var s = 'String for key ' + k + ' in leaf node';"
          " s === 'String for key 0.25 in leaf node'",
          "true"},
-        {"var o = {}; var k = 7; o['key ' + k + ' of eight'] = 1; o['key 7 of eight'] + Object.keys(o).length", "2"},
+        {"var o = {}; var k = 7; o['key ' + k + ' of eight'] = 1; o['key 7 of eight'] + "
+         "Object.keys(o).length",
+         "2"},
         {"var o = {'key 7 of eight': 3}; var k = 7; o['key ' + k + ' of eight']", "3"},
-        {"var m = new Map(); var k = 'x'; m.set('part ' + k + ' and more', 1); m.set('part x and more', 2);"
+        {"var m = new Map(); var k = 'x'; m.set('part ' + k + ' and more', 1); m.set('part x and "
+         "more', 2);"
          " m.size + ':' + m.get('part ' + k + ' and more')",
          "1:2"},
-        {"var k = 'b'; switch ('a ' + k + ' c long') { case 'a b c long': 'hit'; break; default: 'miss'; }", "hit"},
-        {"var a = 'abc', b = 'defgh'; `${a}${b}` === 'abcdefgh' && `${a}-${b}` === 'abc' + '-' + b", "true"},
-        {"var lead = '\\uD83D', e = ''; ('' + lead + e + '\\uDE00') === '\\u{1F600}' && ('x' + lead + e + '\\uDE00yz').length",
+        {"var k = 'b'; switch ('a ' + k + ' c long') { case 'a b c long': 'hit'; break; default: "
+         "'miss'; }",
+         "hit"},
+        {"var a = 'abc', b = 'defgh'; `${a}${b}` === 'abcdefgh' && `${a}-${b}` === 'abc' + '-' + b",
+         "true"},
+        {"var lead = '\\uD83D', e = ''; ('' + lead + e + '\\uDE00') === '\\u{1F600}' && ('x' + "
+         "lead + e + '\\uDE00yz').length",
          "5"},
-        {"var lead = 'abcdefgh\\uD83D'; var s = '' + lead + '\\uDE00' + 'tail'; s === 'abcdefgh\\u{1F600}tail' && s.length",
+        {"var lead = 'abcdefgh\\uD83D'; var s = '' + lead + '\\uDE00' + 'tail'; s === "
+         "'abcdefgh\\u{1F600}tail' && s.length",
          "14"},
-        {"var k = 1; var o = {}; o['long key number ' + k + '!'] = 1; o['long key number ' + (k + 1) + '!'] = 2;"
+        {"var k = 1; var o = {}; o['long key number ' + k + '!'] = 1; o['long key number ' + (k + "
+         "1) + '!'] = 2;"
          " Object.keys(o).join()",
          "long key number 1!,long key number 2!"},
     });

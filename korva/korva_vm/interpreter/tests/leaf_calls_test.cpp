@@ -29,7 +29,8 @@ struct Case {
 std::string with_frames(std::string source) {
     const std::string from = "{ return this.";
     const std::string to = "{ let unused; return this.";
-    for (size_t at = source.find(from); at != std::string::npos; at = source.find(from, at + to.size()))
+    for (size_t at = source.find(from); at != std::string::npos;
+         at = source.find(from, at + to.size()))
         source.replace(at, from.size(), to);
     return source;
 }
@@ -42,7 +43,8 @@ void run_all(std::initializer_list<Case> cases) {
                 if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
                 const std::string source = frames ? with_frames(c.source) : std::string(c.source);
                 EXPECT_EQ(engine.run(source), c.expected)
-                    << c.name << (frames ? " (with frames)" : "") << (collecting ? " (collecting)" : "");
+                    << c.name << (frames ? " (with frames)" : "")
+                    << (collecting ? " (collecting)" : "");
             }
         }
     }
@@ -59,7 +61,9 @@ constexpr const char* kMethods =
     "C.prototype.k = 'proto k';"
     "var c = new C([10, 20, 30]);";
 
-std::string with_methods(const char* rest) { return std::string(kMethods) + rest; }
+std::string with_methods(const char* rest) {
+    return std::string(kMethods) + rest;
+}
 
 TEST(LeafCallsTest, ReadsAgreeAcrossChangesBetweenCalls) {
     const std::string plain = with_methods(
@@ -67,16 +71,20 @@ TEST(LeafCallsTest, ReadsAgreeAcrossChangesBetweenCalls) {
         // pushed reference.
         "var out = [], ownName = 'own', atName = 'at';"
         "for (var r = 0; r < 3; r++)"
-        "  out.push(c.own(), c.size(), c.at(r), c.deep(), c.kind(), c[ownName](), c.at(r, 9), c[atName](r), c.at?.(r));"
+        "  out.push(c.own(), c.size(), c.at(r), c.deep(), c.kind(), c[ownName](), c.at(r, 9), "
+        "c[atName](r), c.at?.(r));"
         "out.join()");
     const std::string getters = with_methods(
         // A getter appears on the prototype, as an own property, and on the
         // inner object, after calls that read data properties there.
         "var n = 0, out = [];"
         "for (var r = 0; r < 6; r++) {"
-        "  if (r == 2) Object.defineProperty(C.prototype, 'k', { get: function () { return 'pk' + (++n); } });"
-        "  if (r == 3) Object.defineProperty(c, 'x', { get: function () { return 'ox' + (++n); } });"
-        "  if (r == 4) Object.defineProperty(c.inner, 'v', { get: function () { return 'iv' + (++n); } });"
+        "  if (r == 2) Object.defineProperty(C.prototype, 'k', { get: function () { return 'pk' + "
+        "(++n); } });"
+        "  if (r == 3) Object.defineProperty(c, 'x', { get: function () { return 'ox' + (++n); } "
+        "});"
+        "  if (r == 4) Object.defineProperty(c.inner, 'v', { get: function () { return 'iv' + "
+        "(++n); } });"
         "  out.push(c.kind(), c.own(), c.deep()); }"
         "out.join() + ' n=' + n");
     const std::string shapes = with_methods(
@@ -96,7 +104,8 @@ TEST(LeafCallsTest, ReadsAgreeAcrossChangesBetweenCalls) {
     const std::string array_inner = with_methods(
         // The inner object becomes an array with the named property.
         "var out = [];"
-        "for (var r = 0; r < 4; r++) { if (r == 2) { c.inner = ['a']; c.inner.v = 'array v'; } out.push(c.deep()); }"
+        "for (var r = 0; r < 4; r++) { if (r == 2) { c.inner = ['a']; c.inner.v = 'array v'; } "
+        "out.push(c.deep()); }"
         "out.join()");
     run_all({
         {"every form hits", plain.c_str(),
@@ -116,14 +125,16 @@ TEST(LeafCallsTest, ElementReadsAgreeOnKeysAndHoles) {
         // end, a string, negative and fractional numbers (named properties
         // here), no argument (the key undefined), a hole, a hole that the
         // array's prototype fills, and an element that is an accessor.
-        "var a = c.elms; a['-1'] = 'minus one'; a['1.5'] = 'one and a half'; a.undefined = 'undefined key';"
+        "var a = c.elms; a['-1'] = 'minus one'; a['1.5'] = 'one and a half'; a.undefined = "
+        "'undefined key';"
         "var out = [];"
         "function each(k) { out.push(c.at(0) + ':' + c.at(k)); }"
         "function none() { var v1 = c.at(2); var v2 = c.at(); return v1 + ':' + v2; }"
         "each(5); each('1'); each(-1); each(1.5); out.push(none(), none());"
         "c.elms = [1, , 3]; each(1);"
         "Array.prototype[1] = 'from the prototype'; each(1); delete Array.prototype[1];"
-        "Object.defineProperty(c.elms, 2, { get: function () { return 'element getter'; } }); each(2);"
+        "Object.defineProperty(c.elms, 2, { get: function () { return 'element getter'; } }); "
+        "each(2);"
         "c.elms = { 0: 'object zero', 1: 'object one' }; each(1);"
         "c.elms = 'str'; each(1);"
         "out.join()");
@@ -143,7 +154,8 @@ TEST(LeafCallsTest, ElementReadsAgreeOnKeysAndHoles) {
         "out.join()");
     run_all({
         {"keys and holes", keys.c_str(),
-         "'10:undefined,10:20,10:minus one,10:one and a half,30:undefined key,30:undefined key,1:undefined,"
+         "'10:undefined,10:20,10:minus one,10:one and a half,30:undefined key,30:undefined "
+         "key,1:undefined,"
          "1:from the prototype,1:element getter,object zero:object one,s:t'"},
         {"lengths", lengths.c_str(), "'3,3,4,object length,object length,4,2,7,,2'"},
     });
@@ -154,7 +166,8 @@ TEST(LeafCallsTest, ThisValuesAndProxiesAgree) {
         // A proxy as this and as the inner object: its traps run once for
         // each read, as the callee's instructions make them.
         "var log = [];"
-        "var handler = { get: function (t, k, r) { log.push(String(k)); return Reflect.get(t, k, r); } };"
+        "var handler = { get: function (t, k, r) { log.push(String(k)); return Reflect.get(t, k, "
+        "r); } };"
         "var out = [];"
         "for (var r = 0; r < 3; r++) out.push(c.own(), c.deep());"
         "var p = new Proxy(c, handler);"
@@ -177,19 +190,26 @@ TEST(LeafCallsTest, ThisValuesAndProxiesAgree) {
          "function attempt(f) { try { return f(); } catch (e) { return e.constructor.name; } }"
          "var out = [];"
          "for (var r = 0; r < 3; r++) {"
-         "  out.push(o.sloppy(), o.strict(), 'abc'.sloppyLength(), 'abcd'.strictLength(), (5).sloppyT(), (6).strictT());"
+         "  out.push(o.sloppy(), o.strict(), 'abc'.sloppyLength(), 'abcd'.strictLength(), "
+         "(5).sloppyT(), (6).strictT());"
          "  var s = o.sloppy, t = o.strict;"
-         "  out.push(s(), attempt(t), (0, o.sloppy)(), attempt(function () { return (0, o.strict)(); }),"
-         "           s.call(null), attempt(function () { return t.call(null); }), String(t.call('str')), String(s.call(7))); }"
+         "  out.push(s(), attempt(t), (0, o.sloppy)(), attempt(function () { return (0, "
+         "o.strict)(); }),"
+         "           s.call(null), attempt(function () { return t.call(null); }), "
+         "String(t.call('str')), String(s.call(7))); }"
          "out.join()",
-         "'o x,o x,3,4,number t,number t,global x,TypeError,global x,TypeError,global x,TypeError,undefined,undefined,"
-         "o x,o x,3,4,number t,number t,global x,TypeError,global x,TypeError,global x,TypeError,undefined,undefined,"
-         "o x,o x,3,4,number t,number t,global x,TypeError,global x,TypeError,global x,TypeError,undefined,undefined'"},
+         "'o x,o x,3,4,number t,number t,global x,TypeError,global x,TypeError,global "
+         "x,TypeError,undefined,undefined,"
+         "o x,o x,3,4,number t,number t,global x,TypeError,global x,TypeError,global "
+         "x,TypeError,undefined,undefined,"
+         "o x,o x,3,4,number t,number t,global x,TypeError,global x,TypeError,global "
+         "x,TypeError,undefined,undefined'"},
         {"lexical this, with and super",
          "var x = 'global x';"
          "var o = { x: 'o x', arrow: () => this.x, method() { return this.x; } };"
          "class B { m() { return this.x; } }"
-         "class D extends B { constructor() { super(); this.x = 'd x'; } n() { return super.m(); } }"
+         "class D extends B { constructor() { super(); this.x = 'd x'; } n() { return super.m(); } "
+         "}"
          "o.captured = (function () { return () => this.x; }).call({ x: 'captured x' });"
          "B.prototype.x = 'b proto x';"
          "var d = new D(), out = [];"
@@ -197,7 +217,8 @@ TEST(LeafCallsTest, ThisValuesAndProxiesAgree) {
          "  out.push(o.arrow(), o.captured(), o.method(), B.prototype.m(), d.m(), d.n());"
          "  with (o) out.push(method()); }"
          "out.join()",
-         "'global x,captured x,o x,b proto x,d x,d x,o x,global x,captured x,o x,b proto x,d x,d x,o x,"
+         "'global x,captured x,o x,b proto x,d x,d x,o x,global x,captured x,o x,b proto x,d x,d "
+         "x,o x,"
          "global x,captured x,o x,b proto x,d x,d x,o x'"},
     });
 }
@@ -232,7 +253,8 @@ TEST(LeafCallsTest, CalleesOfOtherKindsAndBodiesAgree) {
          "var o = { x: 'o x', own: function () { return this.x; } };"
          "function deep(n) {"
          "  try { return deep(n + 1); }"
-         "  catch (e) { try { return 'own ' + o.own(); } catch (inner) { return inner.constructor.name; } } }"
+         "  catch (e) { try { return 'own ' + o.own(); } catch (inner) { return "
+         "inner.constructor.name; } } }"
          "o.own() + ' ' + o.own() + ' ' + deep(0)",
          "'o x o x RangeError'"},
     });
@@ -252,7 +274,8 @@ TEST(LeafCallsTest, ACallUsesUpTheCalleesWorkBoundEitherWay) {
     };
     auto used = [](bool two_shapes) {
         Engine engine;
-        engine.run(std::string(kMethods) + "var objs = [];"
+        engine.run(std::string(kMethods) +
+                   "var objs = [];"
                    "for (var i = 0; i < 16; i++) { var o = new C([i]);" +
                    (two_shapes ? " if (i % 2) o.y = 0;" : "") + " objs.push(o); }");
         Used u;
@@ -264,7 +287,8 @@ TEST(LeafCallsTest, ACallUsesUpTheCalleesWorkBoundEitherWay) {
         engine.agent.interpreter_poll_countdown = kPollInterval;
         EXPECT_EQ(engine.run("var s = 0;"
                              "for (var r = 0; r < 40; r++)"
-                             "  for (var i = 0; i < objs.length; i++) { var o = objs[i]; s += o.size() + o.at(0); o.own(); }"
+                             "  for (var i = 0; i < objs.length; i++) { var o = objs[i]; s += "
+                             "o.size() + o.at(0); o.own(); }"
                              "s"),
                   "5440");
         u.budget = kPollInterval - engine.agent.interpreter_poll_countdown;

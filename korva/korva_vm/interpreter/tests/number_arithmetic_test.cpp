@@ -22,7 +22,8 @@ using test_engine::Engine;
 // `check(f, g)` calls both functions with every triple of `inputs` and
 // answers "ok" or the first triple where their results differ (Object.is).
 constexpr std::string_view kPrelude =
-    "var inputs = [0, -0, 1, -1, 0.5, 0.1, -2.75, 3, 1e300, -1e-300, 9007199254740991, 9007199254740992,"
+    "var inputs = [0, -0, 1, -1, 0.5, 0.1, -2.75, 3, 1e300, -1e-300, 9007199254740991, "
+    "9007199254740992,"
     " NaN, Infinity, -Infinity, 1 / 3];\n"
     "function check(f, g) {\n"
     "  for (var i = 0; i < inputs.length; i++) for (var j = 0; j < inputs.length; j++)"
@@ -45,37 +46,47 @@ TEST(NumberArithmeticTest, ChainedStepsGiveWhatStoredStepsGive) {
         {"stack operands", "return x * y + z;", "var t = x * y; return t + z;"},
         {"constants on either side", "return (x * 0.5 + y * z) - 0.25;",
          "var p = x * 0.5; var q = y * z; var t = p + q; return t - 0.25;"},
-        {"locals as left operands", "return x - (y / (z + 0.1));", "var t = z + 0.1; t = y / t; return x - t;"},
+        {"locals as left operands", "return x - (y / (z + 0.1));",
+         "var t = z + 0.1; t = y / t; return x - t;"},
         {"a long run", "return (x + (y * (z - (x / (y + 0.3))))) * 0.7;",
          "var t = y + 0.3; t = x / t; t = z - t; t = y * t; t = x + t; return t * 0.7;"},
         {"compound assignment", "var s = x; s += y * z; s *= 0.5 + z; return s;",
          "var s = x; var t = y * z; s = s + t; var u = 0.5 + z; s = s * u; return s;"},
         {"call arguments", "return Math.max(x * y + z, -(y - z * 0.5));",
          "var a = x * y; a = a + z; var b = z * 0.5; b = y - b; b = -b; return Math.max(a, b);"},
-        {"properties and elements", "var o = {p: x}, e = [y]; o.p = o.p * z + e[0] / 3; e[0] = (o.p - y) * 2; return e[0];",
-         "var o = {p: x}, e = [y]; var t = o.p * z; var u = e[0] / 3; o.p = t + u; var v = o.p - y; e[0] = v * 2;"
+        {"properties and elements",
+         "var o = {p: x}, e = [y]; o.p = o.p * z + e[0] / 3; e[0] = (o.p - y) * 2; return e[0];",
+         "var o = {p: x}, e = [y]; var t = o.p * z; var u = e[0] / 3; o.p = t + u; var v = o.p - "
+         "y; e[0] = v * 2;"
          " return e[0];"},
-        {"sums of elements", "var e = [x, y, z]; var i = 0; return (e[i] + e[++i] + e[++i]) * 0.5 + x;",
+        {"sums of elements",
+         "var e = [x, y, z]; var i = 0; return (e[i] + e[++i] + e[++i]) * 0.5 + x;",
          "var e = [x, y, z]; var t = e[0] + e[1]; t = t + e[2]; t = t * 0.5; return t + x;"},
-        {"a held sum under a product", "var e = [y, z, x, 0.3]; var i = 0, j = 1, k = 2, c = 0.7;"
+        {"a held sum under a product",
+         "var e = [y, z, x, 0.3]; var i = 0, j = 1, k = 2, c = 0.7;"
          " return (e[3] + x * (y + e[i++] + e[j++] + e[k++])) * c;",
-         "var e = [y, z, x, 0.3]; var t = y + e[0]; t = t + e[1]; t = t + e[2]; t = x * t; t = e[3] + t; return t * 0.7;"},
-        {"held sums written back", "var e = [x, y, z]; var l = e[0], i = 0;"
+         "var e = [y, z, x, 0.3]; var t = y + e[0]; t = t + e[1]; t = t + e[2]; t = x * t; t = "
+         "e[3] + t; return t * 0.7;"},
+        {"held sums written back",
+         "var e = [x, y, z]; var l = e[0], i = 0;"
          " l = e[i] = (e[i] + z * (l + e[++i] + e[++i])) / y; return l - e[0] + e[1];",
          "var e = [x, y, z]; var t = x + y; t = t + z; t = z * t; t = x + t; t = t / y; e[0] = t;"
          " var u = t - t; return u + y;"},
         {"properties of this and of a local",
-         "var o = {x: x, y: y, z: z, d: function (w) { return this.x * w.x + this.y * w.y + this.z * w.z; }};"
+         "var o = {x: x, y: y, z: z, d: function (w) { return this.x * w.x + this.y * w.y + this.z "
+         "* w.z; }};"
          " return o.d(o) - o.d({x: z, y: x, z: y}) * 0.5;",
          "var a = x * x; var b = y * y; var t = a + b; var c = z * z; t = t + c;"
          " a = x * z; b = y * x; var u = a + b; c = z * y; u = u + c; u = u * 0.5; return t - u;"},
-        {"properties between held sums", "var o = {p: x, q: y}; var e = [z, x]; var i = 0;"
+        {"properties between held sums",
+         "var o = {p: x, q: y}; var e = [z, x]; var i = 0;"
          " return (o.p + e[i] + o.q * (e[++i] + o.p)) / o.q;",
          "var t = x + z; var u = x + x; u = y * u; t = t + u; return t / y;"},
-        {"a property read replaces an unboxed result", "var o = {p: y}; var t = (x * z, o.p); return t * x + z;",
-         "var a = y * x; return a + z;"},
+        {"a property read replaces an unboxed result",
+         "var o = {p: y}; var t = (x * z, o.p); return t * x + z;", "var a = y * x; return a + z;"},
         {"integer-valued steps", "return (x * 0 + 2) * (y * 0 + 3) / 2 - z * 0;",
-         "var a = x * 0; a = a + 2; var b = y * 0; b = b + 3; var c = a * b; c = c / 2; var d = z * 0; return c - d;"},
+         "var a = x * 0; a = a + 2; var b = y * 0; b = b + 3; var c = a * b; c = c / 2; var d = z "
+         "* 0; return c - d;"},
     };
     for (const Case& c : cases) {
         Engine engine;
@@ -95,29 +106,39 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
         {"a string on the right", "return x * 0.5 + '!';", "'1.25!'"},
         {"a string on the stack", "return '#' + (x * 0.5 + y);", "'#4.25'"},
         {"a string after a run", "return (x * 0.5 - y) + ('' + z);", "'-1.753'"},
-        {"an object with valueOf", "var o = {valueOf: function() { return 0.25; }}; return '' + (x * y + o) * 2;",
-         "'15.5'"},
-        {"a string element after a held sum", "var e = [x, '!']; var i = 0; return (y + e[i] + e[++i]) + z;",
-         "'5.5!3'"},
-        {"a hole after a held sum", "var e = [x, , y]; var i = 0; return '' + (y + e[i] + e[++i]) * 2;", "'NaN'"},
+        {"an object with valueOf",
+         "var o = {valueOf: function() { return 0.25; }}; return '' + (x * y + o) * 2;", "'15.5'"},
+        {"a string element after a held sum",
+         "var e = [x, '!']; var i = 0; return (y + e[i] + e[++i]) + z;", "'5.5!3'"},
+        {"a hole after a held sum",
+         "var e = [x, , y]; var i = 0; return '' + (y + e[i] + e[++i]) * 2;", "'NaN'"},
         {"a getter element after a held sum",
-         "var e = [x]; Object.defineProperty(e, 1, {get: function() { return z * 0.5; }}); var i = 0;"
+         "var e = [x]; Object.defineProperty(e, 1, {get: function() { return z * 0.5; }}); var i = "
+         "0;"
          " return (y * 0.5 + e[i] + e[++i]) * 2;",
          "11"},
         {"a string property", "var o = {s: '!'}; return x * 0.5 + o.s;", "'1.25!'"},
-        {"a getter property", "var o = {get p() { return z * 0.5; }}; return '' + (x * 0.5 + o.p) * 2;", "'5.5'"},
-        {"an inherited getter on this", "var P = {get p() { return this.q * 2; }}; var o = Object.create(P); o.q = y;"
-         " o.f = function () { return x * 0.5 + this.p; }; return '' + o.f();", "'7.25'"},
+        {"a getter property",
+         "var o = {get p() { return z * 0.5; }}; return '' + (x * 0.5 + o.p) * 2;", "'5.5'"},
+        {"an inherited getter on this",
+         "var P = {get p() { return this.q * 2; }}; var o = Object.create(P); o.q = y;"
+         " o.f = function () { return x * 0.5 + this.p; }; return '' + o.f();",
+         "'7.25'"},
         {"an array's length", "var e = [1, 2, 3]; return '' + (x * 0.5 + e.length);", "'4.25'"},
-        {"a primitive this", "var h = function () { 'use strict'; return x * 0.5 + this.p; }; return '' + h.call(5);", "'NaN'"},
-        {"a property a setter call changed", "var o = {p: 1.5, set q(v) { this.p = v * 2; }};"
-         " var r = x * 0.5 + o.p; o.q = y; return r + (x * 0.5 + o.p);", "10"},
+        {"a primitive this",
+         "var h = function () { 'use strict'; return x * 0.5 + this.p; }; return '' + h.call(5);",
+         "'NaN'"},
+        {"a property a setter call changed",
+         "var o = {p: 1.5, set q(v) { this.p = v * 2; }};"
+         " var r = x * 0.5 + o.p; o.q = y; return r + (x * 0.5 + o.p);",
+         "10"},
         {"a BigInt", "return x * 0.5 + 1n;",
          "throws TypeError: The left and right-hand sides do not have the same type."},
     };
     for (const Stop& c : cases) {
         Engine engine;
-        EXPECT_EQ(engine.run(std::string("function f(x, y, z) { ") + c.body + " }\nf(2.5, 3, 3)"), c.expected)
+        EXPECT_EQ(engine.run(std::string("function f(x, y, z) { ") + c.body + " }\nf(2.5, 3, 3)"),
+                  c.expected)
             << c.name;
     }
 }
@@ -128,8 +149,10 @@ TEST(NumberArithmeticTest, ARunStopsAtAnOperandThatIsNoNumber) {
 // objects whose valueOf gives the operands, and a few results by value.
 TEST(NumberArithmeticTest, ShiftsAndBitwiseOperatorsOnDoublesTakeTheir32BitIntegers) {
     const std::string_view prelude =
-        "var values = [0, -0, 0.5, -0.75, 1.5, -7.5, 3.9, 33.5, 2147483647.5, 2147483648.5, -2147483649.25,"
-        " 3000000000.25, 4294967295.9, 4294967296.7, -4294967297.5, 5e9, 1e20, -1e20, 9007199254740993,"
+        "var values = [0, -0, 0.5, -0.75, 1.5, -7.5, 3.9, 33.5, 2147483647.5, 2147483648.5, "
+        "-2147483649.25,"
+        " 3000000000.25, 4294967295.9, 4294967296.7, -4294967297.5, 5e9, 1e20, -1e20, "
+        "9007199254740993,"
         " NaN, Infinity, -Infinity, 7, -1];\n"
         "function box(v) { return {valueOf: function () { return v; }}; }\n"
         "function check(f, g) {\n"
@@ -148,14 +171,15 @@ TEST(NumberArithmeticTest, ShiftsAndBitwiseOperatorsOnDoublesTakeTheir32BitInteg
         {"a local and a constant", "return (x ^ 0.5) + (y >> 1) * 4 + (x >>> 31);"},
         {"a result and a local", "return (x * 1) & y;"},
         {"the stack top and a result", "var o = {p: x, q: y}; return o.p << o.q;"},
-        {"an element and a constant", "var e = [x, y]; var i = 0; return (e[i] >> 3) - (e[++i] << 2);"},
+        {"an element and a constant",
+         "var e = [x, y]; var i = 0; return (e[i] >> 3) - (e[++i] << 2);"},
         {"stored into a local", "var t = y; t = x >>> y; return t;"},
         {"compound assignments", "var s = x; s |= y; s ^= 3.5; s <<= y; s >>>= 1; return s;"},
     };
     for (const Form& form : forms) {
         Engine engine;
-        const std::string source = std::string(prelude) + "function f(x, y) { " + form.body +
-                                   " }\ncheck(f, f)";
+        const std::string source =
+            std::string(prelude) + "function f(x, y) { " + form.body + " }\ncheck(f, f)";
         EXPECT_EQ(engine.run(source), "'ok'") << form.name;
     }
     struct Known {
@@ -186,7 +210,8 @@ TEST(NumberArithmeticTest, AHeldSumSurvivesACollectionInAGetter) {
         const char* script;    // defines f; JUNK stands for the getter's body
         const char* expected;  // f(0.7, 3) done step by step
     };
-    const char* const junk = "var junk = []; for (var q = 0; q < 50000; q++) junk.push(q * 0.37); return 0.3;";
+    const char* const junk =
+        "var junk = []; for (var q = 0; q < 50000; q++) junk.push(q * 0.37); return 0.3;";
     const Held cases[] = {
         {"an element getter",
          "var e = [0.1, 0.2]; Object.defineProperty(e, 2, {get: function() { JUNK }});"
@@ -194,14 +219,17 @@ TEST(NumberArithmeticTest, AHeldSumSurvivesACollectionInAGetter) {
          "(0.7 * 0.5 + 0.1 + 0.2 + 0.3) * 3"},
         {"a property getter after a property read",
          "var o = {a: 0.1, get b() { JUNK }};"
-         " function f(a, c) { var r = 0; for (var i = 0; i < 3; i++) r = (a * 0.5 + o.a + o.b) * c; return r; }",
+         " function f(a, c) { var r = 0; for (var i = 0; i < 3; i++) r = (a * 0.5 + o.a + o.b) * "
+         "c; return r; }",
          "(0.7 * 0.5 + 0.1 + 0.3) * 3"},
     };
     for (const Held& c : cases) {
         std::string script = c.script;
         script.replace(script.find("JUNK"), 4, junk);
         Engine engine;
-        EXPECT_EQ(engine.run(script + " var r = f(0.7, 3); r === " + c.expected + " ? 'ok' : r"), "'ok'") << c.name;
+        EXPECT_EQ(engine.run(script + " var r = f(0.7, 3); r === " + c.expected + " ? 'ok' : r"),
+                  "'ok'")
+            << c.name;
     }
 }
 
@@ -222,7 +250,8 @@ TEST(NumberArithmeticTest, RunsMakeHeapNumbersOnlyOfWhatTheyLeave) {
          "var x = [], x0 = [];"
          " for (var i = 0; i < 1000; i++) { x.push(i * 0.37 + 0.01); x0.push(i * 0.11 + 0.03); }"
          " function relax(x, x0, a, inv) { var l = x[0], c = 1, p = 0, n = 2;"
-         "   for (var i = 1; i < 998; i++) l = x[c] = (x0[c] + a * (l + x[++c] + x[++p] + x[++n])) * inv; }"
+         "   for (var i = 1; i < 998; i++) l = x[c] = (x0[c] + a * (l + x[++c] + x[++p] + x[++n])) "
+         "* inv; }"
          " relax(x, x0, 0.3, 0.7);",
          "relax(x, x0, 0.3, 0.7); 'done'", 1100},
         // A dot product of this and an argument (`this.x * w.x + ...`): one
@@ -236,7 +265,8 @@ TEST(NumberArithmeticTest, RunsMakeHeapNumbersOnlyOfWhatTheyLeave) {
          "many(); s === 0.1 * 0.4 + 0.2 * 0.5 + 0.3 * 0.6 ? 'done' : s", 1100},
         // Three steps feed the fourth; its value may still be inline.
         {"only the last step of a run",
-         "function step(s) { return (s * 0.3 + 0.1) * 0.7 - 0.01; } var s = step(0.1);", "s = step(s); 'done'", 1},
+         "function step(s) { return (s * 0.3 + 0.1) * 0.7 - 0.01; } var s = step(0.1);",
+         "s = step(s); 'done'", 1},
     };
     for (const Made& c : cases) {
         Engine engine;

@@ -34,7 +34,8 @@ struct OperatorsTest : object_testing::ObjectFixture {
         return testing_code::install_code(agent, c.bytes, std::move(tables));
     }
 
-    ExecutionResult run(const Code& c, std::vector<Value> constants, std::vector<Value> stack = {}) {
+    ExecutionResult run(const Code& c, std::vector<Value> constants,
+                        std::vector<Value> stack = {}) {
         uint32_t exe = install(c, std::move(constants));
         vm = Vm::create(agent);
         for (Value v : stack) vm.stack.push_back(v);
@@ -49,7 +50,8 @@ struct OperatorsTest : object_testing::ObjectFixture {
     }
 
     Value ok(const ExecutionResult& r) {
-        EXPECT_EQ(r.kind, ExecutionResultKind::Return) << (r.kind == ExecutionResultKind::Throw ? thrown(r) : "");
+        EXPECT_EQ(r.kind, ExecutionResultKind::Return)
+            << (r.kind == ExecutionResultKind::Throw ? thrown(r) : "");
         return r.value;
     }
     std::string thrown(const ExecutionResult& r) {
@@ -62,7 +64,8 @@ struct OperatorsTest : object_testing::ObjectFixture {
     }
     Value big(int64_t v) { return BigInt::from_i64(agent, v); }
     Value big_shift(int64_t x, uint64_t n) {
-        return BigInt::from_bigint(agent, big_integer::shl(big_integer::BigInteger::from_i64(x), n));
+        return BigInt::from_bigint(agent,
+                                   big_integer::shl(big_integer::BigInteger::from_i64(x), n));
     }
     Value symbol() { return Value::heap(Tag::Symbol, 1); }
     std::string big_text(Value v) { return BigInt::to_bigint(agent, v).to_string(); }
@@ -70,7 +73,9 @@ struct OperatorsTest : object_testing::ObjectFixture {
     Vm vm;
 };
 
-Value n(double d, Agent& agent) { return Number::from_f64(agent, d); }
+Value n(double d, Agent& agent) {
+    return Number::from_f64(agent, d);
+}
 
 TEST_F(OperatorsTest, NumberOperatorsKeepTheCanonicalForms) {
     const double inf = INFINITY;
@@ -110,9 +115,11 @@ TEST_F(OperatorsTest, NumberOperatorsKeepTheCanonicalForms) {
     for (const Case& c : cases) {
         Value v = ok(binary(c.op, n(c.left, agent), n(c.right, agent)));
         double d = number(v);
-        EXPECT_EQ(d, c.expected) << bytecode::instruction_name(c.op) << " " << c.left << ", " << c.right;
+        EXPECT_EQ(d, c.expected) << bytecode::instruction_name(c.op) << " " << c.left << ", "
+                                 << c.right;
         EXPECT_EQ(std::signbit(d), std::signbit(c.expected)) << bytecode::instruction_name(c.op);
-        EXPECT_EQ(v.tag() == Tag::Integer, c.integer) << bytecode::instruction_name(c.op) << " " << c.left;
+        EXPECT_EQ(v.tag() == Tag::Integer, c.integer)
+            << bytecode::instruction_name(c.op) << " " << c.left;
     }
     for (auto [l, r] : {std::pair{-8.0, 1.0 / 3}, std::pair{1.0, inf}}) {
         Value v = ok(binary(I::ApplyExponentialBinaryOperator, n(l, agent), n(r, agent)));
@@ -127,13 +134,24 @@ TEST_F(OperatorsTest, FusedFormsComputeWhatTheirSequencesCompute) {
     const uint16_t divide_slot1 = bytecode::operator_word(1, 3);
     const uint16_t divide_slot2 = bytecode::operator_word(2, 3);
     Code c;
-    c.op(I::GetValueFromIndex).u16(0).op(I::ApplyBinaryOperatorWithConstant).u16(0).u16(divide);  // 8 / 2
+    c.op(I::GetValueFromIndex)
+        .u16(0)
+        .op(I::ApplyBinaryOperatorWithConstant)
+        .u16(0)
+        .u16(divide);  // 8 / 2
     c.op(I::Load);
     c.op(I::ApplyBinaryOperatorToIndexWithConstant).u16(divide_slot1).u16(0);  // 7 / 2
     c.op(I::Load);
     // 0 / -5 pushed, then (-0) + 1 moved into slot 1.
-    c.op(I::StoreConstant).u16(1).op(I::ApplyBinaryOperatorToIndexWithResult).u16(uint16_t(divide_slot2 | 0x0800)).u16(0);
-    c.op(I::StoreConstant).u16(2).op(I::ApplyBinaryOperatorAndMove).u16(bytecode::operator_word(1, 0));
+    c.op(I::StoreConstant)
+        .u16(1)
+        .op(I::ApplyBinaryOperatorToIndexWithResult)
+        .u16(uint16_t(divide_slot2 | 0x0800))
+        .u16(0);
+    c.op(I::StoreConstant)
+        .u16(2)
+        .op(I::ApplyBinaryOperatorAndMove)
+        .u16(bytecode::operator_word(1, 0));
     c.op(I::Return);
     ok(run(c, {Value::integer(2), Value::integer(-5), Value::integer(1)},
            {Value::integer(8), Value::integer(7), Value::integer(0)}));
@@ -146,11 +164,19 @@ TEST_F(OperatorsTest, FusedFormsComputeWhatTheirSequencesCompute) {
     EXPECT_FALSE(vm.result.has_value());
     // The pushed quotient was -0 before the move consumed it.
     Code z;
-    z.op(I::StoreConstant).u16(0).op(I::ApplyBinaryOperatorToIndexWithResult).u16(divide).u16(0).op(I::Return);
+    z.op(I::StoreConstant)
+        .u16(0)
+        .op(I::ApplyBinaryOperatorToIndexWithResult)
+        .u16(divide)
+        .u16(0)
+        .op(I::Return);
     EXPECT_TRUE(std::signbit(number(ok(run(z, {Value::integer(-5)}, {Value::integer(0)})))));
     // The slow path of a fused form: a string register concatenates.
     Code s;
-    s.op(I::ApplyBinaryOperatorToIndexWithConstant).u16(bytecode::operator_word(0, 0)).u16(0).op(I::Return);
+    s.op(I::ApplyBinaryOperatorToIndexWithConstant)
+        .u16(bytecode::operator_word(0, 0))
+        .u16(0)
+        .op(I::Return);
     Value joined = ok(run(s, {Value::integer(1)}, {str("a")}));
     EXPECT_EQ(text(joined), "a1");
 }
@@ -159,13 +185,19 @@ TEST_F(OperatorsTest, AdditionOfStringsAndPrimitives) {
     struct Case {
         Value left, right;
         std::string_view expected;
-    } cases[] = {{str("a"), Value::integer(1), "a1"},      {Value::integer(1), str("a"), "1a"},
-                 {str("a"), Value::null(), "anull"},       {str("a"), big(1), "a1"},
-                 {str("abcdefgh"), str("ijk"), "abcdefghijk"}, {Value::boolean(true), str(""), "true"}};
-    for (const Case& c : cases) EXPECT_EQ(text(ok(binary(I::ApplyAdditionBinaryOperator, c.left, c.right))), c.expected);
-    EXPECT_EQ(thrown(binary(I::ApplyAdditionBinaryOperator, str("x"), symbol())), "Cannot turn Symbol into string");
-    EXPECT_TRUE(std::isnan(number(ok(binary(I::ApplyAdditionBinaryOperator, Value::null(), Value::undefined())))));
-    EXPECT_EQ(number(ok(binary(I::ApplyAdditionBinaryOperator, Value::boolean(true), Value::integer(1)))), 2);
+    } cases[] = {
+        {str("a"), Value::integer(1), "a1"},          {Value::integer(1), str("a"), "1a"},
+        {str("a"), Value::null(), "anull"},           {str("a"), big(1), "a1"},
+        {str("abcdefgh"), str("ijk"), "abcdefghijk"}, {Value::boolean(true), str(""), "true"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(text(ok(binary(I::ApplyAdditionBinaryOperator, c.left, c.right))), c.expected);
+    EXPECT_EQ(thrown(binary(I::ApplyAdditionBinaryOperator, str("x"), symbol())),
+              "Cannot turn Symbol into string");
+    EXPECT_TRUE(std::isnan(
+        number(ok(binary(I::ApplyAdditionBinaryOperator, Value::null(), Value::undefined())))));
+    EXPECT_EQ(
+        number(ok(binary(I::ApplyAdditionBinaryOperator, Value::boolean(true), Value::integer(1)))),
+        2);
 }
 
 TEST_F(OperatorsTest, MixedTypesAndSymbolsThrow) {
@@ -174,20 +206,29 @@ TEST_F(OperatorsTest, MixedTypesAndSymbolsThrow) {
         Value left, right;
         std::string_view message;
     } cases[] = {
-        {I::ApplyAdditionBinaryOperator, big(1), Value::integer(1), "The left and right-hand sides do not have the same type."},
-        {I::ApplySubtractionBinaryOperator, Value::integer(1), big(1), "The left and right-hand sides do not have the same type."},
-        {I::ApplyAdditionBinaryOperator, Value::integer(1), symbol(), "cannot convert symbol to number"},
-        {I::ApplyMultiplicationBinaryOperator, symbol(), Value::integer(1), "cannot convert symbol to number"},
-        {I::ApplyShiftRightZeroFillBinaryOperator, big(1), big(0), "BigInts have no unsigned right shift, use >> instead"},
+        {I::ApplyAdditionBinaryOperator, big(1), Value::integer(1),
+         "The left and right-hand sides do not have the same type."},
+        {I::ApplySubtractionBinaryOperator, Value::integer(1), big(1),
+         "The left and right-hand sides do not have the same type."},
+        {I::ApplyAdditionBinaryOperator, Value::integer(1), symbol(),
+         "cannot convert symbol to number"},
+        {I::ApplyMultiplicationBinaryOperator, symbol(), Value::integer(1),
+         "cannot convert symbol to number"},
+        {I::ApplyShiftRightZeroFillBinaryOperator, big(1), big(0),
+         "BigInts have no unsigned right shift, use >> instead"},
         {I::ApplyDivisionBinaryOperator, big(1), big(0), "Division by zero"},
         {I::ApplyRemainderBinaryOperator, big(1), big(0), "Division by zero"},
         {I::ApplyExponentialBinaryOperator, big(2), big(-1), "exponent must be positive"},
         {I::ApplyExponentialBinaryOperator, big(2), big(4294967296), "exponent over bounds"},
         {I::ApplyShiftLeftBinaryOperator, big(1), big(1048576), "BigInt is too large to allocate"},
-        {I::ApplyShiftLeftBinaryOperator, big(5), big(4294967296), "BigInt is too large to allocate"},
-        {I::ApplyExponentialBinaryOperator, big(2), big(1048576), "BigInt is too large to allocate"},
+        {I::ApplyShiftLeftBinaryOperator, big(5), big(4294967296),
+         "BigInt is too large to allocate"},
+        {I::ApplyExponentialBinaryOperator, big(2), big(1048576),
+         "BigInt is too large to allocate"},
     };
-    for (const Case& c : cases) EXPECT_EQ(thrown(binary(c.op, c.left, c.right)), c.message) << bytecode::instruction_name(c.op);
+    for (const Case& c : cases)
+        EXPECT_EQ(thrown(binary(c.op, c.left, c.right)), c.message)
+            << bytecode::instruction_name(c.op);
 }
 
 JsResult<Value> log_left(Agent& agent, Value, std::span<Value>, Value);
@@ -206,8 +247,8 @@ TEST_F(OperatorsTest, TheLeftOperandConvertsFirst) {
     Value l = object(), r = object();
     define(l, "valueOf", builtin(log_left));
     define(r, "valueOf", builtin(log_right));
-    for (I op : {I::ApplySubtractionBinaryOperator, I::ApplyAdditionBinaryOperator, I::LessThan, I::GreaterThan,
-                 I::LessThanEquals, I::GreaterThanEquals}) {
+    for (I op : {I::ApplySubtractionBinaryOperator, I::ApplyAdditionBinaryOperator, I::LessThan,
+                 I::GreaterThan, I::LessThanEquals, I::GreaterThanEquals}) {
         conversion_log.clear();
         ExecutionResult result = binary(op, l, r);
         EXPECT_EQ(conversion_log, "lr") << bytecode::instruction_name(op);
@@ -248,23 +289,29 @@ TEST_F(OperatorsTest, BigIntOperators) {
         {I::ApplyBitwiseAndBinaryOperator, big(-1), big(255), "255"},
         {I::ApplyBitwiseORBinaryOperator, big(-256), big(255), "-1"},
         {I::ApplyBitwiseXORBinaryOperator, big(-1), big(0), "-1"},
-        {I::ApplyBitwiseAndBinaryOperator, big_shift(1, 64), big_shift(-1, 64), "18446744073709551616"},
-        {I::ApplyMultiplicationBinaryOperator, big(int64_t(1) << 40), big(int64_t(1) << 40), "1208925819614629174706176"},
+        {I::ApplyBitwiseAndBinaryOperator, big_shift(1, 64), big_shift(-1, 64),
+         "18446744073709551616"},
+        {I::ApplyMultiplicationBinaryOperator, big(int64_t(1) << 40), big(int64_t(1) << 40),
+         "1208925819614629174706176"},
         {I::ApplySubtractionBinaryOperator, big_shift(1, 55), big(1), "36028797018963967"},
     };
     for (const Case& c : cases) {
         Value v = ok(binary(c.op, c.left, c.right));
         ASSERT_TRUE(v.is_bigint()) << bytecode::instruction_name(c.op);
-        EXPECT_EQ(big_text(v), c.expected) << bytecode::instruction_name(c.op) << " " << big_text(c.left);
+        EXPECT_EQ(big_text(v), c.expected)
+            << bytecode::instruction_name(c.op) << " " << big_text(c.left);
     }
     // 2^55 - 1 is inline; -2^55 - 1 is not.
-    EXPECT_EQ(ok(binary(I::ApplySubtractionBinaryOperator, big_shift(1, 55), big(1))).tag(), Tag::SmallBigInt);
-    EXPECT_EQ(ok(binary(I::ApplySubtractionBinaryOperator, big_shift(-1, 55), big(1))).tag(), Tag::BigInt);
+    EXPECT_EQ(ok(binary(I::ApplySubtractionBinaryOperator, big_shift(1, 55), big(1))).tag(),
+              Tag::SmallBigInt);
+    EXPECT_EQ(ok(binary(I::ApplySubtractionBinaryOperator, big_shift(-1, 55), big(1))).tag(),
+              Tag::BigInt);
     // The size limit: 1n << 1048575n has 1,048,576 bits and is allowed; a sum
     // one bit longer is refused.
     Value top = ok(binary(I::ApplyShiftLeftBinaryOperator, big(1), big(1048575)));
     EXPECT_EQ(bigint_bit_length(agent, top), 1048576u);
-    EXPECT_EQ(thrown(binary(I::ApplyAdditionBinaryOperator, top, top)), "BigInt is too large to allocate");
+    EXPECT_EQ(thrown(binary(I::ApplyAdditionBinaryOperator, top, top)),
+              "BigInt is too large to allocate");
     EXPECT_TRUE(ok(binary(I::ApplyAdditionBinaryOperator, top, big(1))).is_bigint());
     EXPECT_TRUE(ok(binary(I::ApplyExponentialBinaryOperator, big(2), big(1048575))).is_bigint());
 }
@@ -281,7 +328,12 @@ TEST_F(OperatorsTest, ALoopOfHugeMultiplicationsStopsOnAnInterrupt) {
     Value x = big_shift(3, 40000);
     Code c;
     uint32_t top = c.here();
-    c.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(0).op(I::ApplyMultiplicationBinaryOperator);
+    c.op(I::StoreConstant)
+        .u16(0)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(0)
+        .op(I::ApplyMultiplicationBinaryOperator);
     c.op(I::Jump).u32(top);
     ExecutionResult r = run(c, {x});
     EXPECT_EQ(thrown(r), "Script terminated: interrupted");
@@ -367,8 +419,10 @@ TEST_F(OperatorsTest, RelationalComparisons) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ok(binary(c.op, c.left, c.right)).as_boolean(), c.expected)
-            << bytecode::instruction_name(c.op) << " " << debug_value(agent, c.left) << ", " << debug_value(agent, c.right);
-    EXPECT_EQ(thrown(binary(I::LessThan, symbol(), Value::integer(1))), "cannot convert symbol to number");
+            << bytecode::instruction_name(c.op) << " " << debug_value(agent, c.left) << ", "
+            << debug_value(agent, c.right);
+    EXPECT_EQ(thrown(binary(I::LessThan, symbol(), Value::integer(1))),
+              "cannot convert symbol to number");
 }
 
 // op applied to the result register holding `value`.
@@ -386,7 +440,13 @@ TEST_F(OperatorsTest, UnaryOperatorsStepsAndTypeTests) {
     EXPECT_EQ(ok(unary(I::UnaryMinus, big_shift(1, 55))).tag(), Tag::SmallBigInt);
     struct Not {
         double in, out;
-    } nots[] = {{5, -6}, {-1, 0}, {NAN, -1}, {INFINITY, -1}, {2147483648.0, 2147483647}, {4294967296.0, -1}, {1e20, -1661992961}};
+    } nots[] = {{5, -6},
+                {-1, 0},
+                {NAN, -1},
+                {INFINITY, -1},
+                {2147483648.0, 2147483647},
+                {4294967296.0, -1},
+                {1e20, -1661992961}};
     for (Not c : nots) EXPECT_EQ(number(ok(unary(I::BitwiseNot, n(c.in, agent)))), c.out) << c.in;
     EXPECT_EQ(big_text(ok(unary(I::BitwiseNot, big(5)))), "-6");
     EXPECT_EQ(big_text(ok(unary(I::BitwiseNot, big_shift(1, 64)))), "-18446744073709551617");
@@ -395,23 +455,31 @@ TEST_F(OperatorsTest, UnaryOperatorsStepsAndTypeTests) {
     Value up = ok(unary(I::Increment, Value::integer(9007199254740991)));
     EXPECT_NE(up.tag(), Tag::Integer);
     EXPECT_EQ(number(up), 9007199254740992.0);
-    EXPECT_EQ(number(ok(unary(I::Decrement, Value::integer(-9007199254740991)))), -9007199254740992.0);
+    EXPECT_EQ(number(ok(unary(I::Decrement, Value::integer(-9007199254740991)))),
+              -9007199254740992.0);
     EXPECT_EQ(big_text(ok(unary(I::Increment, big(1)))), "2");
     EXPECT_EQ(big_text(ok(unary(I::Increment, big_shift(1, 64)))), "18446744073709551617");
     // Conversions.
     EXPECT_EQ(big_text(ok(unary(I::ToNumeric, big(5)))), "5");
     EXPECT_EQ(thrown(unary(I::ToNumber, big(5))), "cannot convert bigint to number");
     EXPECT_TRUE(std::isnan(number(ok(unary(I::ToNumber, Value::undefined())))));
-    EXPECT_EQ(thrown(unary(I::ToObject, Value::null())), "Argument cannot be converted into an object");
+    EXPECT_EQ(thrown(unary(I::ToObject, Value::null())),
+              "Argument cannot be converted into an object");
     EXPECT_EQ(thrown(unary(I::ToStringSubstitution, symbol())), "Cannot turn Symbol into string");
     EXPECT_EQ(text(ok(unary(I::ToStringOperand, n(1.5, agent)))), "1.5");
     // typeof and the tests of null and undefined.
     struct Type {
         Value v;
         std::string_view name;
-    } types[] = {{Value::undefined(), "undefined"}, {Value::null(), "object"},   {Value::boolean(false), "boolean"},
-                 {str("s"), "string"},              {symbol(), "symbol"},         {n(1.5, agent), "number"},
-                 {big(1), "bigint"},                {object(), "object"},         {builtin(log_left), "function"}};
+    } types[] = {{Value::undefined(), "undefined"},
+                 {Value::null(), "object"},
+                 {Value::boolean(false), "boolean"},
+                 {str("s"), "string"},
+                 {symbol(), "symbol"},
+                 {n(1.5, agent), "number"},
+                 {big(1), "bigint"},
+                 {object(), "object"},
+                 {builtin(log_left), "function"}};
     for (const Type& t : types) EXPECT_EQ(text(ok(unary(I::Typeof, t.v))), t.name);
     // A proxy is a function when its target is; it constructs when its target does.
     Value around_function = create_proxy(agent, builtin(log_left, true), object());
@@ -423,9 +491,11 @@ TEST_F(OperatorsTest, UnaryOperatorsStepsAndTypeTests) {
     struct Truth {
         Value v;
         bool negated;
-    } truths[] = {{Value::integer(0), true}, {str(""), true},   {n(NAN, agent), true}, {big(0), true},
-                  {Value::null(), true},     {object(), false}, {str("0"), false},     {symbol(), false}};
-    for (const Truth& t : truths) EXPECT_EQ(ok(unary(I::LogicalNot, t.v)).as_boolean(), t.negated) << debug_value(agent, t.v);
+    } truths[] = {
+        {Value::integer(0), true}, {str(""), true},   {n(NAN, agent), true}, {big(0), true},
+        {Value::null(), true},     {object(), false}, {str("0"), false},     {symbol(), false}};
+    for (const Truth& t : truths)
+        EXPECT_EQ(ok(unary(I::LogicalNot, t.v)).as_boolean(), t.negated) << debug_value(agent, t.v);
     EXPECT_TRUE(ok(unary(I::IsNullOrUndefined, Value::undefined())).as_boolean());
     EXPECT_FALSE(ok(unary(I::IsNull, Value::undefined())).as_boolean());
     EXPECT_TRUE(ok(unary(I::IsUndefined, Value::undefined())).as_boolean());
@@ -436,7 +506,11 @@ TEST_F(OperatorsTest, UnaryOperatorsStepsAndTypeTests) {
 
 TEST_F(OperatorsTest, RegisterStepsConvertFirst) {
     Code c;
-    c.op(I::IncrementIndex).u16(0).op(I::StepIndex).u16(uint16_t(1 | bytecode::kStepResultOld)).op(I::Return);
+    c.op(I::IncrementIndex)
+        .u16(0)
+        .op(I::StepIndex)
+        .u16(uint16_t(1 | bytecode::kStepResultOld))
+        .op(I::Return);
     Value old_value = ok(run(c, {}, {str("7"), str("5")}));
     EXPECT_EQ(number(vm.stack[0]), 8);
     EXPECT_EQ(number(vm.stack[1]), 6);
@@ -455,16 +529,31 @@ TEST_F(OperatorsTest, ConcatenationInLineAndOutOfLineAgree) {
     for (uint32_t total : {4096u, 4097u}) {
         std::string a(total / 2, 'x'), b(total - total / 2, 'y');
         Code c;
-        c.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::ConcatStrings).u16(2).op(I::Return);
+        c.op(I::LoadConstant)
+            .u16(0)
+            .op(I::LoadConstant)
+            .u16(1)
+            .op(I::ConcatStrings)
+            .u16(2)
+            .op(I::Return);
         Value joined = ok(run(c, {str(a), str(b)}));
         EXPECT_TRUE(joined.same_handle(str(a + b))) << total;
         EXPECT_TRUE(vm.stack.empty());
     }
     // A lone lead surrogate meets a lone trail surrogate: one character.
     Code pair;
-    pair.op(I::LoadConstant).u16(0).op(I::LoadConstant).u16(1).op(I::ConcatStrings).u16(2).op(I::Return);
-    Value joined = ok(run(pair, {str("a\xED\xA0\xBD"), str("\xED\xB8\x80" "b")}));
-    EXPECT_EQ(text(joined), "a\xF0\x9F\x98\x80" "b");
+    pair.op(I::LoadConstant)
+        .u16(0)
+        .op(I::LoadConstant)
+        .u16(1)
+        .op(I::ConcatStrings)
+        .u16(2)
+        .op(I::Return);
+    Value joined = ok(run(pair, {str("a\xED\xA0\xBD"), str("\xED\xB8\x80"
+                                                           "b")}));
+    EXPECT_EQ(text(joined),
+              "a\xF0\x9F\x98\x80"
+              "b");
     Code none;
     none.op(I::ConcatStrings).u16(0).op(I::Return);
     EXPECT_TRUE(ok(run(none, {})).bits_equal(Value::empty_string()));
@@ -475,7 +564,8 @@ TEST_F(OperatorsTest, ThrownCompileTimeErrors) {
     c.op(I::StoreConstant).u16(0).op(I::ThrowError).u16(0xFFFF);
     ExecutionResult r = run(c, {str("bad target")});
     EXPECT_EQ(thrown(r), "bad target");
-    EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{r.value.heap_index()}].kind, ExceptionType::SyntaxError);
+    EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{r.value.heap_index()}].kind,
+              ExceptionType::SyntaxError);
     Code v;
     v.op(I::StoreConstant).u16(1).op(I::VerifyIsObject).u16(0).op(I::Return);
     EXPECT_EQ(thrown(run(v, {str("not an object"), Value::integer(1)})), "not an object");
@@ -485,7 +575,8 @@ TEST_F(OperatorsTest, PrimitiveFastPathsAnswerOrDecline) {
     // Answered without conversions.
     EXPECT_TRUE(try_relational_or_addition(agent, 155, str("1"), Value::integer(2))->as_boolean());
     EXPECT_TRUE(try_relational_or_addition(agent, 139, str("b"), str("a"))->as_boolean());
-    EXPECT_EQ(try_numeric_operator(agent, 115, Value::integer(1), n(3, agent))->signed_payload(), 8);
+    EXPECT_EQ(try_numeric_operator(agent, 115, Value::integer(1), n(3, agent))->signed_payload(),
+              8);
     EXPECT_EQ(text(*try_string_addition(agent, str("a"), Value::boolean(true))), "atrue");
     // Declined: objects, Symbols, BigInt shifts, sums without a string.
     EXPECT_FALSE(try_relational_or_addition(agent, 155, object(), Value::integer(2)));
@@ -495,15 +586,21 @@ TEST_F(OperatorsTest, PrimitiveFastPathsAnswerOrDecline) {
     EXPECT_FALSE(try_numeric_operator(agent, 115, big(1), big(3)));
     EXPECT_FALSE(try_numeric_operator(agent, 110, Value::integer(1), Value::integer(3)));
     // The whole number attempt: two numbers, then the primitive paths.
-    EXPECT_EQ(try_number_binary_operator(agent, 109, Value::integer(1), Value::integer(2))->signed_payload(), 3);
+    EXPECT_EQ(try_number_binary_operator(agent, 109, Value::integer(1), Value::integer(2))
+                  ->signed_payload(),
+              3);
     Value sum = *try_number_binary_operator(agent, 109, n(0.1, agent), n(0.2, agent));
     EXPECT_EQ(sum.tag(), Tag::Number);
     EXPECT_EQ(number(sum), 0.1 + 0.2);
-    EXPECT_TRUE(std::signbit(number(*try_number_binary_operator(agent, 111, Value::integer(0), Value::integer(-1)))));
+    EXPECT_TRUE(std::signbit(
+        number(*try_number_binary_operator(agent, 111, Value::integer(0), Value::integer(-1)))));
     Value nan = *try_number_binary_operator(agent, 112, Value::integer(0), Value::integer(0));
     EXPECT_TRUE(std::isnan(number(nan)));
     EXPECT_NE(nan.tag(), Tag::Number);  // the canonical NaN is inline
-    EXPECT_EQ(try_number_binary_operator(agent, 109, n(9007199254740992.0, agent), Value::integer(0))->tag(), Tag::SmallF64);
+    EXPECT_EQ(
+        try_number_binary_operator(agent, 109, n(9007199254740992.0, agent), Value::integer(0))
+            ->tag(),
+        Tag::SmallF64);
     EXPECT_EQ(text(*try_number_binary_operator(agent, 109, str("a"), Value::integer(1))), "a1");
 }
 
@@ -518,7 +615,12 @@ TEST_F(OperatorsTest, StepValueWithCacheWritesThroughTheKeptReference) {
         Value o = object();
         define(o, "a", str("5"));
         Code code;
-        code.op(I::StoreConstant).u16(0).op(I::StepValueWithCache).u16(0).u16(c.flags).op(I::Return);
+        code.op(I::StoreConstant)
+            .u16(0)
+            .op(I::StepValueWithCache)
+            .u16(0)
+            .u16(c.flags)
+            .op(I::Return);
         testing_code::CodeTables tables;
         tables.constants = {str("5")};
         tables.caches = {0};
@@ -527,7 +629,8 @@ TEST_F(OperatorsTest, StepValueWithCacheWritesThroughTheKeptReference) {
         vm.reference = Reference::property(o, key("a"), true);
         ExecutionResult r = Vm::run(agent, vm, exe);
         ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
-        std::span<Value> stored = agent.heap.elements.get(OrdinaryObject::values_vector(agent, o.heap_index()));
+        std::span<Value> stored =
+            agent.heap.elements.get(OrdinaryObject::values_vector(agent, o.heap_index()));
         EXPECT_EQ(number(stored[0]), c.stored) << c.flags;
         if (c.kept >= 0) {
             EXPECT_EQ(number(r.value), c.kept) << c.flags;

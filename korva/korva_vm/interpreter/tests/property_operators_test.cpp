@@ -21,8 +21,12 @@ using namespace korva::testing_doubles;
 using I = bytecode::Instruction;
 using testing_code::Code;
 
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
-JsResult<Value> answers_one(Agent&, Value, std::span<Value>, Value) { return Value::integer(1); }
+JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+    return Value::undefined();
+}
+JsResult<Value> answers_one(Agent&, Value, std::span<Value>, Value) {
+    return Value::integer(1);
+}
 
 struct PropertyOperatorsTest : ::testing::Test {
     EngineFixture e;
@@ -33,11 +37,15 @@ struct PropertyOperatorsTest : ::testing::Test {
         agent.heap.realms[RealmIndex{e.realm}].function_prototype = object(Value::null());
     }
 
-    Value object(Value prototype) { return OrdinaryObject::value_of(create_empty_object(agent, prototype)); }
+    Value object(Value prototype) {
+        return OrdinaryObject::value_of(create_empty_object(agent, prototype));
+    }
     void define(Value holder, PropertyKey k, Value v) {
         Value target = holder;
-        if (holder.is_function()) target = OrdinaryObject::value_of(Object::create_backing_object(agent, holder));
-        auto done = define_own_property(agent, target, k, PropertyDescriptor::data(v, true, true, true));
+        if (holder.is_function())
+            target = OrdinaryObject::value_of(Object::create_backing_object(agent, holder));
+        auto done =
+            define_own_property(agent, target, k, PropertyDescriptor::data(v, true, true, true));
         ASSERT_TRUE(done && *done);
     }
     Value builtin(BuiltinBehaviour behaviour = nothing) {
@@ -70,7 +78,8 @@ struct PropertyOperatorsTest : ::testing::Test {
     }
     std::string outcome(const ExecutionResult& r) {
         if (r.kind == ExecutionResultKind::Throw) return error_message(agent, r.value);
-        if (r.kind != ExecutionResultKind::Return || !r.value.is_boolean()) return "(not a boolean)";
+        if (r.kind != ExecutionResultKind::Return || !r.value.is_boolean())
+            return "(not a boolean)";
         return r.value.as_boolean() ? "true" : "false";
     }
 
@@ -93,12 +102,17 @@ TEST_F(PropertyOperatorsTest, InAsksTheObjectAndItsChain) {
         {Value::small_string("missing"), o, "false"},
         {Value::integer(3), o, "true"},
         {Value::small_string("3"), o, "true"},
-        {Value::small_string("a"), Value::small_string("s"), "right-hand side of 'in' should be an object, got string"},
-        {Value::small_string("a"), Value::integer(5), "right-hand side of 'in' should be an object, got number"},
-        {Value::small_string("a"), Value::null(), "right-hand side of 'in' should be an object, got object"},
-        {Value::small_string("a"), Value::undefined(), "right-hand side of 'in' should be an object, got undefined"},
+        {Value::small_string("a"), Value::small_string("s"),
+         "right-hand side of 'in' should be an object, got string"},
+        {Value::small_string("a"), Value::integer(5),
+         "right-hand side of 'in' should be an object, got number"},
+        {Value::small_string("a"), Value::null(),
+         "right-hand side of 'in' should be an object, got object"},
+        {Value::small_string("a"), Value::undefined(),
+         "right-hand side of 'in' should be an object, got undefined"},
     };
-    for (const Case& c : cases) EXPECT_EQ(outcome(apply(I::HasProperty, c.key, c.object)), c.answer);
+    for (const Case& c : cases)
+        EXPECT_EQ(outcome(apply(I::HasProperty, c.key, c.object)), c.answer);
 }
 
 TEST_F(PropertyOperatorsTest, InstanceofWalksTheChainToTheConstructorsPrototype) {
@@ -124,11 +138,14 @@ TEST_F(PropertyOperatorsTest, InstanceofWalksTheChainToTheConstructorsPrototype)
         {"non-object prototype", direct, primitive_prototype, "Non-object prototype found"},
         {"non-object prototype, primitive value", Value::integer(1), primitive_prototype, "false"},
         {"primitive target", direct, Value::integer(5), "Invalid instanceof target 5."},
-        {"symbol target", direct, Symbol::create(agent, Value::small_string("d")), "Invalid instanceof target Symbol(d)."},
+        {"symbol target", direct, Symbol::create(agent, Value::small_string("d")),
+         "Invalid instanceof target Symbol(d)."},
         // The object has no toString of its own: its kind name stands in.
-        {"object target", direct, object(Value::null()), "Invalid instanceof target Object is not a function."},
+        {"object target", direct, object(Value::null()),
+         "Invalid instanceof target Object is not a function."},
     };
-    for (const Case& c : cases) EXPECT_EQ(outcome(apply(I::InstanceofOperator, c.value, c.target)), c.answer) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(outcome(apply(I::InstanceofOperator, c.value, c.target)), c.answer) << c.what;
 }
 
 TEST_F(PropertyOperatorsTest, ASymbolHasInstanceMethodDecides) {
@@ -137,7 +154,8 @@ TEST_F(PropertyOperatorsTest, ASymbolHasInstanceMethodDecides) {
     EXPECT_EQ(outcome(apply(I::InstanceofOperator, Value::integer(1), target)), "true");
     Value not_callable = object(Value::null());
     define(not_callable, well_known_key(WellKnownSymbol::HasInstance), Value::integer(1));
-    EXPECT_EQ(outcome(apply(I::InstanceofOperator, Value::integer(1), not_callable)), "not a function");
+    EXPECT_EQ(outcome(apply(I::InstanceofOperator, Value::integer(1), not_callable)),
+              "not a function");
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ namespace {
 using test_engine::Case;
 using test_engine::Engine;
 
-
 // Each case in an engine of its own, after the script `prelude`.
 void expect_all(std::span<const Case> cases, const char* prelude = "") {
     for (const Case& c : cases) {
@@ -59,7 +58,8 @@ TEST(PropertySiteMemoTest, ASiteReadsThePropertyAsItIsNow) {
         // The data property turned into an accessor and back.
         {"var o = {x: 1, y: 2};"
          "function f() { var s = 0; for (var i = 0; i < 3; i++) s += o.x; return s; }"
-         "var r = '' + f(); Object.defineProperty(o, 'x', {get() { return 10; }, configurable: true});"
+         "var r = '' + f(); Object.defineProperty(o, 'x', {get() { return 10; }, configurable: "
+         "true});"
          "r += ',' + f(); Object.defineProperty(o, 'x', {value: 5}); r + ',' + f()",
          "'3,30,15'"},
         // Objects of one shape read in turn: each gives its own value.
@@ -80,7 +80,8 @@ TEST(PropertySiteMemoTest, ASiteReadsThePropertyAsItIsNow) {
          "'2,14,14,14'"},
         // The this forms of the read.
         {"function P() { this.a = 1; this.b = 2; }"
-         "P.prototype.sum = function () { var s = 0; for (var i = 0; i < 3; i++) s += this.b; return s; };"
+         "P.prototype.sum = function () { var s = 0; for (var i = 0; i < 3; i++) s += this.b; "
+         "return s; };"
          "var p = new P(); var r = '' + p.sum(); delete p.a; r += ',' + p.sum();"
          "Object.defineProperty(p, 'b', {get() { return 4; }}); r + ',' + p.sum()",
          "'6,6,12'"},
@@ -104,7 +105,8 @@ TEST(PropertySiteMemoTest, AReadThroughThePrototypeChainSeesTheChainAsItIsNow) {
         // The prototype of the receiver's prototype changes, then goes.
         {"var p1 = {x: 1}, p2 = {x: 2}; var q = Object.create(p1); var o = Object.create(q);"
          "function f() { var s = ''; for (var i = 0; i < 2; i++) s += o.x; return s; }"
-         "var r = f(); Object.setPrototypeOf(q, p2); r += ',' + f(); Object.setPrototypeOf(q, null); r + ',' + f()",
+         "var r = f(); Object.setPrototypeOf(q, p2); r += ',' + f(); Object.setPrototypeOf(q, "
+         "null); r + ',' + f()",
          "'11,22,undefinedundefined'"},
         // The receiver's own prototype changes.
         {"var p1 = {x: 1}, p2 = {x: 2}; var o = Object.create(p1);"
@@ -116,7 +118,8 @@ TEST(PropertySiteMemoTest, AReadThroughThePrototypeChainSeesTheChainAsItIsNow) {
         {"var p = {a: 0, x: 1}; var o = Object.create(p);"
          "function f() { var s = ''; for (var i = 0; i < 2; i++) s += o.x; return s; }"
          "var r = f(); delete p.a; r += f();"
-         "Object.defineProperty(p, 'x', {get() { return 5; }, configurable: true}); r += f(); delete p.x; r + f()",
+         "Object.defineProperty(p, 'x', {get() { return 5; }, configurable: true}); r += f(); "
+         "delete p.x; r + f()",
          "'111155undefinedundefined'"},
         // A class method two levels up, then shadowed one level up.
         {"class A { m() { return 'a'; } } class B extends A {} var b = new B();"
@@ -146,7 +149,8 @@ TEST(PropertySiteMemoTest, ASiteTellsOwnKeysFromInheritedAndMissingOnes) {
         // Read of a key missing along the chain, between reads of it as own.
         {"var own = {z: 'own'}; var none = {a: 'a'};"
          "function f(o) { return o.z; }"
-         "var s = ''; for (var i = 0; i < 2; i++) s = s + f(none) + f(none) + f(own) + f(own) + ','; s",
+         "var s = ''; for (var i = 0; i < 2; i++) s = s + f(none) + f(none) + f(own) + f(own) + "
+         "','; s",
          "'undefinedundefinedownown,undefinedundefinedownown,'"},
         // Write: a key inherited as a writable data property is added by the
         // remembered transition, never written over the receiver's slot 0.
@@ -172,7 +176,8 @@ TEST(PropertySiteMemoTest, AReadOfAMissingKeySeesItOnceItExists) {
         // object itself.
         {"var o = {a: 1};"
          "function f() { var s = ''; for (var i = 0; i < 2; i++) s += o.z; return s; }"
-         "var r = f() + ','; Object.prototype.z = 'P'; r += f() + ','; delete Object.prototype.z; o.z = 'o'; r + f()",
+         "var r = f() + ','; Object.prototype.z = 'P'; r += f() + ','; delete Object.prototype.z; "
+         "o.z = 'o'; r + f()",
          "'undefinedundefined,PP,oo'"},
         // A prototype given to the receiver's prototype holds it.
         {"var q = {}; var o = Object.create(q);"
@@ -196,7 +201,8 @@ TEST(PropertySiteMemoTest, AWriteInPlaceKeepsTheAttributesAsTheyAreNow) {
          "function w(v) { for (var i = 0; i < 3; i++) o.x = v + i; return o.x; }"
          "function ws(v) { 'use strict'; for (var i = 0; i < 3; i++) o.x = v; }"
          "var r = '' + w(1); ws(7); r += ',' + o.x; Object.freeze(o); r += ',' + w(10);"
-         "try { ws(5); r += ',wrote'; } catch (e) { r += ',' + (e instanceof TypeError); } r + ',' + o.x",
+         "try { ws(5); r += ',wrote'; } catch (e) { r += ',' + (e instanceof TypeError); } r + ',' "
+         "+ o.x",
          "'3,7,7,true,7'"},
         // Made read-only in place, keeping the shape.
         {"var o = {x: 0};"
@@ -206,17 +212,20 @@ TEST(PropertySiteMemoTest, AWriteInPlaceKeepsTheAttributesAsTheyAreNow) {
         // Turned into an accessor: the setter runs.
         {"var o = {x: 0}; var log = '';"
          "function w(v) { for (var i = 0; i < 2; i++) o.x = v; }"
-         "w(1); Object.defineProperty(o, 'x', {set(v) { log += v; }, configurable: true}); w(2); log + ',' + o.x",
+         "w(1); Object.defineProperty(o, 'x', {set(v) { log += v; }, configurable: true}); w(2); "
+         "log + ',' + o.x",
          "'22,undefined'"},
         // The site read the key from a prototype: the write adds an own
         // property and leaves the prototype's.
         {"var p = {x: 1}; var o = Object.create(p);"
-         "function f() { var s = 0; for (var i = 0; i < 3; i++) { s += o.x; o.x = 5; } return s + ',' + p.x + ',' + o.x; }"
+         "function f() { var s = 0; for (var i = 0; i < 3; i++) { s += o.x; o.x = 5; } return s + "
+         "',' + p.x + ',' + o.x; }"
          "f()",
          "'11,1,5'"},
         // Objects of one shape written in turn: each keeps its own value.
         {"function P(x) { this.x = x; } var a = new P(0), b = new P(0);"
-         "function f() { for (var i = 0; i < 4; i++) (i & 1 ? a : b).x = i; return a.x + ',' + b.x; }"
+         "function f() { for (var i = 0; i < 4; i++) (i & 1 ? a : b).x = i; return a.x + ',' + "
+         "b.x; }"
          "f()",
          "'3,2'"},
         // A prototype (a shape of its own) written while its storage grows
@@ -242,43 +251,53 @@ TEST(PropertySiteMemoTest, AnAdditionByARememberedTransitionChecksTheObjectAndIt
         {"var objs = []; for (var i = 0; i < 4; i++) objs.push({a: i});"
          "function add(o, v) { o.b = v; }"
          "function adds(o, v) { 'use strict'; o.b = v; }"
-         "add(objs[0], 1); add(objs[1], 2); var r = objs[0].b + ',' + objs[1].b; Object.preventExtensions(objs[2]);"
+         "add(objs[0], 1); add(objs[1], 2); var r = objs[0].b + ',' + objs[1].b; "
+         "Object.preventExtensions(objs[2]);"
          "add(objs[2], 3); r += ',' + objs[2].b + ',' + ('b' in objs[2]); Object.freeze(objs[3]);"
-         "try { adds(objs[3], 4); r += ',added'; } catch (e) { r += ',' + (e instanceof TypeError); }"
+         "try { adds(objs[3], 4); r += ',added'; } catch (e) { r += ',' + (e instanceof "
+         "TypeError); }"
          "r + ',' + Object.keys(objs[3]).join('')",
          "'1,2,undefined,false,true,a'"},
         // A setter put on the prototype after the site learnt the transition.
         {"var log = ''; function P() {} var objs = [new P(), new P(), new P()];"
          "function set(o, v) { o.x = v; }"
-         "set(objs[0], 1); set(objs[1], 2); Object.defineProperty(P.prototype, 'x', {set(v) { log += v; }});"
+         "set(objs[0], 1); set(objs[1], 2); Object.defineProperty(P.prototype, 'x', {set(v) { log "
+         "+= v; }});"
          "set(objs[2], 3); log + ',' + objs[2].hasOwnProperty('x') + ',' + objs[1].x",
          "'3,false,2'"},
         // A read-only property put on the prototype.
         {"function P() {} var objs = [new P(), new P(), new P()];"
          "function set(o, v) { o.y = v; }"
-         "set(objs[0], 1); set(objs[1], 2); Object.defineProperty(P.prototype, 'y', {value: 0, writable: false});"
+         "set(objs[0], 1); set(objs[1], 2); Object.defineProperty(P.prototype, 'y', {value: 0, "
+         "writable: false});"
          "set(objs[2], 3); objs[2].hasOwnProperty('y') + ',' + objs[2].y",
          "'false,0'"},
         // The prototype's prototype becomes one with a setter.
         {"var log = ''; function P() {} var objs = [new P(), new P(), new P()];"
          "function set(o, v) { o.x = v; }"
-         "set(objs[0], 1); set(objs[1], 2); Object.setPrototypeOf(P.prototype, {set x(v) { log += v; }});"
+         "set(objs[0], 1); set(objs[1], 2); Object.setPrototypeOf(P.prototype, {set x(v) { log += "
+         "v; }});"
          "set(objs[2], 3); log + ',' + objs[2].hasOwnProperty('x')",
          "'3,false'"},
         // A key the objects inherit as a writable data property (a default
         // on the prototype) is shadowed by each write, until the prototype's
         // property is made read-only, then an accessor.
-        {"var log = ''; function P() {} P.prototype.r = 0; var objs = []; for (var i = 0; i < 5; i++) objs.push(new P());"
+        {"var log = ''; function P() {} P.prototype.r = 0; var objs = []; for (var i = 0; i < 5; "
+         "i++) objs.push(new P());"
          "function set(o, v) { o.r = v; }"
-         "set(objs[0], 1); set(objs[1], 2); Object.defineProperty(P.prototype, 'r', {writable: false});"
-         "set(objs[2], 3); var seen = objs[2].r; Object.defineProperty(P.prototype, 'r', {writable: true}); set(objs[3], 4);"
+         "set(objs[0], 1); set(objs[1], 2); Object.defineProperty(P.prototype, 'r', {writable: "
+         "false});"
+         "set(objs[2], 3); var seen = objs[2].r; Object.defineProperty(P.prototype, 'r', "
+         "{writable: true}); set(objs[3], 4);"
          "Object.defineProperty(P.prototype, 'r', {set(v) { log += v; }}); set(objs[4], 5);"
-         "[objs[0].r, objs[1].r, objs[2].hasOwnProperty('r'), seen, objs[3].r, objs[4].hasOwnProperty('r'), log,"
+         "[objs[0].r, objs[1].r, objs[2].hasOwnProperty('r'), seen, objs[3].r, "
+         "objs[4].hasOwnProperty('r'), log,"
          " P.prototype.hasOwnProperty('r')].join()",
          "'1,2,false,0,4,false,5,true'"},
         // Constructors adding keys across storage classes keep every value
         // and the key order.
-        {"function P(v) { this.a = v; this.b = v + 1; this.c = v + 2; this.d = v + 3; this.e = v + 4;"
+        {"function P(v) { this.a = v; this.b = v + 1; this.c = v + 2; this.d = v + 3; this.e = v + "
+         "4;"
          " this.f = v + 5; this.g = v + 6; this.h = v + 7; this.i = v + 8; }"
          "var s = ''; for (var n = 0; n < 3; n++) { var o = new P(n * 10); var t = 0;"
          " for (var k in o) t += o[k]; s += Object.keys(o).join('') + t + ';'; } s",
@@ -292,7 +311,8 @@ TEST(PropertySiteMemoTest, AnAdditionByARememberedTransitionChecksTheObjectAndIt
          "function more(o, v) { o.d = v; o.e = v + 1; o.f = v + 2; o.g = v + 3; o.h = v + 4; }"
          "var s = ''; for (var n = 0; n < 4; n++) { var o = new P(n);"
          " if (n == 3) Object.defineProperty(o, 'a', {writable: false});"
-         " more(o, 10 * n); var t = 0; for (var k in o) t += o[k]; s += Object.keys(o).join('') + t + ';'; }"
+         " more(o, 10 * n); var t = 0; for (var k in o) t += o[k]; s += Object.keys(o).join('') + "
+         "t + ';'; }"
          "s + Object.getOwnPropertyDescriptor(o, 'a').writable + ',' + P.prototype.e",
          "'abcdefgh13;abcdefgh66;abcdefgh119;abcdefgh172;false,-1'"},
         // One site adding a key to objects of different shapes.
@@ -318,16 +338,19 @@ TEST(PropertySiteMemoTest, AReadSeesWhatChangedUnderItsMemo) {
         // A getter on the prototype for a key found missing, read plainly
         // and as this.
         {"function P() { this.a = 1; } var o = new P();"
-         "P.prototype.z = function () { var s = ''; for (var i = 0; i < 2; i++) s += this.zz; return s; };"
+         "P.prototype.z = function () { var s = ''; for (var i = 0; i < 2; i++) s += this.zz; "
+         "return s; };"
          "function f() { var s = ''; for (var i = 0; i < 2; i++) s += o.zz; return s; }"
-         "var r = f() + o.z() + ','; Object.defineProperty(P.prototype, 'zz', {get() { return 'g' + this.a; }});"
+         "var r = f() + o.z() + ','; Object.defineProperty(P.prototype, 'zz', {get() { return 'g' "
+         "+ this.a; }});"
          "r + f() + o.z()",
          "'undefinedundefinedundefinedundefined,g1g1g1g1'"},
         // A getter on Object.prototype, and one on an object between the
         // receiver and the data property's holder.
         {"var p = {x: 'p'}; var q = Object.create(p); var o = Object.create(q);"
          "function f() { var s = ''; for (var i = 0; i < 2; i++) s += o.x + o.w; return s; }"
-         "var r = f() + ','; Object.defineProperty(Object.prototype, 'w', {get() { return 'W'; }, configurable: true});"
+         "var r = f() + ','; Object.defineProperty(Object.prototype, 'w', {get() { return 'W'; }, "
+         "configurable: true});"
          "r += f() + ','; Object.defineProperty(q, 'x', {get() { return 'q'; }}); r + f()",
          "'pundefinedpundefined,pWpW,qWqW'"},
         // Storages filled to their last slot, read in turn from adjacent
@@ -335,19 +358,24 @@ TEST(PropertySiteMemoTest, AReadSeesWhatChangedUnderItsMemo) {
         // and another given back a slot.
         {"function P(i) { this.a = i; this.b = i; this.c = i; this.d = i * 10; }"
          "var ps = []; for (var k = 0; k < 6; k++) ps.push(new P(k));"
-         "P.prototype.d4 = function () { var s = 0; for (var i = 0; i < 2; i++) s += this.d; return s; };"
-         "function f() { var s = 0; for (var k = 0; k < ps.length; k++) s += ps[k].d + ps[k].d4(); return s; }"
-         "var r = '' + f(); ps[2].e = 0; r += ',' + f(); delete ps[3].a; r += ',' + f(); ps[4].d = 1; r + ',' + f()",
+         "P.prototype.d4 = function () { var s = 0; for (var i = 0; i < 2; i++) s += this.d; "
+         "return s; };"
+         "function f() { var s = 0; for (var k = 0; k < ps.length; k++) s += ps[k].d + ps[k].d4(); "
+         "return s; }"
+         "var r = '' + f(); ps[2].e = 0; r += ',' + f(); delete ps[3].a; r += ',' + f(); ps[4].d = "
+         "1; r + ',' + f()",
          "'450,450,450,333'"},
         // An object whose storage is boxed (past the largest column class),
         // read as the receiver and as a prototype.
         {"var o = {}; for (var k = 0; k < 70000; k++) o['k' + k] = k;"
          "function f() { var s = 0; for (var i = 0; i < 3; i++) s += o.k69999 + o.k5; return s; }"
-         "var r = '' + f(); o.k69999 = 1; r += ',' + f(); delete o.k0; r += ',' + f(); o.k5 = 0; r + ',' + f()",
+         "var r = '' + f(); o.k69999 = 1; r += ',' + f(); delete o.k0; r += ',' + f(); o.k5 = 0; r "
+         "+ ',' + f()",
          "'210012,18,18,3'"},
         {"var p = {}; for (var k = 0; k < 70000; k++) p['k' + k] = k; var o = Object.create(p);"
          "function f() { var s = 0; for (var i = 0; i < 3; i++) s += o.k69999 + o.k5; return s; }"
-         "var r = '' + f(); p.k69999 = 1; r += ',' + f(); delete p.k0; r += ',' + f(); o.k5 = 0; r + ',' + f()",
+         "var r = '' + f(); p.k69999 = 1; r += ',' + f(); delete p.k0; r += ',' + f(); o.k5 = 0; r "
+         "+ ',' + f()",
          "'210012,18,18,3'"},
     };
     expect_all(cases);
@@ -359,15 +387,18 @@ TEST(PropertySiteMemoTest, AReadSeesWhatChangedUnderItsMemo) {
 TEST(PropertySiteMemoTest, TheMemoEpochMovesWithTheCollectionsAndTheCaches) {
     Engine engine;
     heap_gc::install_collector(engine.agent);
-    ASSERT_EQ(engine.run("var p = {a: 1, b: 2}; var q = Object.create(p); var o = Object.create(q); Object.create(q);"
+    ASSERT_EQ(engine.run("var p = {a: 1, b: 2}; var q = Object.create(p); var o = "
+                         "Object.create(q); Object.create(q);"
                          "function f() { return o.a + o.b + o.z; } f(); 0"),
               "0");
     const char* const steps[] = {
-        "q.k = 1; 0",                                                  // a key added to a prototype
-        "Object.setPrototypeOf(q, {b: 3}); 0",                         // a prototype replaced
-        "delete Object.getPrototypeOf(q).b; 0",                        // a deleted key
-        "Object.defineProperty(q, 'a', {get() { return 0; }, configurable: true}); 0",  // an accessor defined
-        "",                                                            // a collection
+        "q.k = 1; 0",                            // a key added to a prototype
+        "Object.setPrototypeOf(q, {b: 3}); 0",   // a prototype replaced
+        "delete Object.getPrototypeOf(q).b; 0",  // a deleted key
+        "Object.defineProperty(q, 'a', {get() { return 0; }, configurable: true}); 0",  // an
+                                                                                        // accessor
+                                                                                        // defined
+        "",  // a collection
     };
     Agent& agent = engine.agent;
     for (const char* step : steps) {
@@ -378,7 +409,8 @@ TEST(PropertySiteMemoTest, TheMemoEpochMovesWithTheCollectionsAndTheCaches) {
             ASSERT_EQ(engine.run(step), "0") << step;
         else
             agent.collect_garbage(agent);
-        ASSERT_TRUE(agent.collection_counter != collections || agent.heap.cache_generation_counter != generation)
+        ASSERT_TRUE(agent.collection_counter != collections ||
+                    agent.heap.cache_generation_counter != generation)
             << "the step '" << step << "' moves neither counter";
         EXPECT_NE(agent.heap.site_memo_epoch, epoch) << step;
         ASSERT_EQ(engine.run("f(); 0"), "0");
@@ -390,125 +422,154 @@ TEST(PropertySiteMemoTest, TheMemoEpochMovesWithTheCollectionsAndTheCaches) {
 // tagged template on a parameter.
 constexpr const char* kCallers =
     "function call(o) { var s = ''; for (var i = 0; i < 3; i++) s += o.m(); return s; }"
-    "function callVar(x) { var o = x; var s = ''; for (var i = 0; i < 2; i++) s += o.m(); return s; }"
+    "function callVar(x) { var o = x; var s = ''; for (var i = 0; i < 2; i++) s += o.m(); return "
+    "s; }"
     "function thisOf(o) { return o.t(); }"
     "function bump(o) { for (var i = 0; i < 2; i++) o.x++; return o.x; }"
     "function fill(o, v) { for (var i = 0; i < 2; i++) o.x ||= v; return o.x; }"
     "function tagged(o) { var s = ''; for (var i = 0; i < 2; i++) s += o.m`${i}`; return s; }";
 
 TEST(PropertySiteMemoTest, AReadFromALocalGivesTheMethodAndThisOfTheReceiver) {
-    expect_all(std::initializer_list<Case>{
-        // An own method, then one found on the prototype, then one two
-        // prototypes up (a class method).
-        {"call({m() { return 'a'; }})", "'aaa'"},
-        {"function P() {} P.prototype.m = function () { return 'p'; }; call(new P()) + callVar(new P())", "'ppppp'"},
-        {"class A { m() { return 'c'; } } class B extends A {} call(new B())", "'ccc'"},
-        // The this value is the receiver read, for objects of one shape.
-        {"function P(n) { this.n = n; } P.prototype.m = function () { return this.n; };"
-         "call(new P(1)) + call(new P(2)) + callVar(new P(3))",
-         "'11122233'"},
-        // An increment of an own key, and of one only inherited: the second
-        // adds an own property and leaves the prototype's.
-        {"var o = {x: 1}; bump(o) + ',' + o.x", "'3,3'"},
-        {"var p = {x: 10}; var o = Object.create(p); bump(o) + ',' + p.x + ',' + o.hasOwnProperty('x')",
-         "'12,10,true'"},
-        // A key missing along the chain reads undefined; a logical
-        // assignment then adds it.
-        {"'' + bump({}) + ',' + fill({}, 'v') + ',' + fill({x: 'own'}, 'v')", "'NaN,v,own'"},
-        // A tag's this is the receiver.
-        {"function P(n) { this.n = n; } P.prototype.m = function (parts, i) { return this.n + i; };"
-         "tagged(new P('a')) + tagged(new P('b'))",
-         "'a0a1b0b1'"},
-    }, kCallers);
+    expect_all(
+        std::initializer_list<Case>{
+            // An own method, then one found on the prototype, then one two
+            // prototypes up (a class method).
+            {"call({m() { return 'a'; }})", "'aaa'"},
+            {"function P() {} P.prototype.m = function () { return 'p'; }; call(new P()) + "
+             "callVar(new P())",
+             "'ppppp'"},
+            {"class A { m() { return 'c'; } } class B extends A {} call(new B())", "'ccc'"},
+            // The this value is the receiver read, for objects of one shape.
+            {"function P(n) { this.n = n; } P.prototype.m = function () { return this.n; };"
+             "call(new P(1)) + call(new P(2)) + callVar(new P(3))",
+             "'11122233'"},
+            // An increment of an own key, and of one only inherited: the second
+            // adds an own property and leaves the prototype's.
+            {"var o = {x: 1}; bump(o) + ',' + o.x", "'3,3'"},
+            {"var p = {x: 10}; var o = Object.create(p); bump(o) + ',' + p.x + ',' + "
+             "o.hasOwnProperty('x')",
+             "'12,10,true'"},
+            // A key missing along the chain reads undefined; a logical
+            // assignment then adds it.
+            {"'' + bump({}) + ',' + fill({}, 'v') + ',' + fill({x: 'own'}, 'v')", "'NaN,v,own'"},
+            // A tag's this is the receiver.
+            {"function P(n) { this.n = n; } P.prototype.m = function (parts, i) { return this.n + "
+             "i; };"
+             "tagged(new P('a')) + tagged(new P('b'))",
+             "'a0a1b0b1'"},
+        },
+        kCallers);
 }
 
 TEST(PropertySiteMemoTest, AReadFromALocalSeesAChangedReceiverOrChain) {
-    expect_all(std::initializer_list<Case>{
-        // Another shape with the method at another slot, and one without it.
-        {"var r = call({m() { return 'a'; }}); r += call({z: 0, m() { return 'b'; }});"
-         "try { call({z: 0}); } catch (e) { r += e instanceof TypeError; } r",
-         "'aaabbbtrue'"},
-        // One shape, each object with its own method.
-        {"function mk(f) { return {m: f}; } var a = mk(function () { return 'a'; }), b = mk(function () { return 'b'; });"
-         "call(a) + call(b) + call(a)",
-         "'aaabbbaaa'"},
-        // The receiver's own prototype replaced, and its prototype's.
-        {"var p1 = {m() { return 1; }}, p2 = {m() { return 2; }}; var o = Object.create(p1);"
-         "var r = call(o); Object.setPrototypeOf(o, p2); r + ',' + call(o)",
-         "'111,222'"},
-        {"var p1 = {m() { return 1; }}, p2 = {m() { return 2; }}; var q = Object.create(p1); var o = Object.create(q);"
-         "var r = call(o); Object.setPrototypeOf(q, p2); r + ',' + call(o)",
-         "'111,222'"},
-        // The method found on Object.prototype, then the object between
-        // gains the key, then the receiver does.
-        {"Object.prototype.m = function () { return 'O'; }; function P() {} var o = new P();"
-         "var r = call(o); P.prototype.m = function () { return 'P'; }; r += call(o);"
-         "o.m = function () { return 'o'; }; r + call(o)",
-         "'OOOPPPooo'"},
-        // The method replaced on its holder, and deleted there.
-        {"function P() {} P.prototype.m = function () { return 1; }; var o = new P();"
-         "var r = call(o); P.prototype.m = function () { return 2; }; r += call(o); delete P.prototype.m;"
-         "try { call(o); } catch (e) { r += ',' + (e instanceof TypeError); } r",
-         "'111222,true'"},
-        // The method turned into a getter on the receiver and on the holder.
-        {"var o = {m() { return 'd'; }}; var r = call(o);"
-         "Object.defineProperty(o, 'm', {get() { return function () { return 'g'; }; }}); r + call(o)",
-         "'dddggg'"},
-        {"var p = {m() { return 'd'; }}; var o = Object.create(p); var r = call(o);"
-         "Object.defineProperty(p, 'm', {get() { return function () { return 'g' + (this === o); }; }}); r + call(o)",
-         "'dddgtruegtruegtrue'"},
-        // A getter and a setter met by an increment, after a data property
-        // of the receiver's shape, get the receiver as their this.
-        {"var log = ''; var p = {get x() { log += this.tag; return 1; }, set x(v) { log += v; }};"
-         "function mk() { var o = Object.create(p); o.tag = 'o'; return o; }"
-         "var d = mk(); Object.defineProperty(d, 'x', {value: 5, writable: true}); bump(d); bump(mk()); log",
-         "'o2o2o'"},
-        // An increment and a logical assignment of a key read-only from the
-        // start: sloppy code keeps the value, strict code throws each time.
-        {"function bumps(o) { 'use strict'; var n = 0;"
-         " for (var i = 0; i < 3; i++) try { o.x++; } catch (e) { n += e instanceof TypeError; } return n; }"
-         "function fills(o) { 'use strict'; var n = 0;"
-         " for (var i = 0; i < 3; i++) try { o.x ||= 1; } catch (e) { n += e instanceof TypeError; } return n; }"
-         "var o = Object.defineProperty({}, 'x', {value: 0}); [bump(o), fill(o, 1), bumps(o), fills(o), o.x].join()",
-         "'0,0,3,3,0'"},
-        // A tag replaced by a getter.
-        {"var o = {m(parts, i) { return 'm' + i; }}; var r = tagged(o);"
-         "Object.defineProperty(o, 'm', {get() { return function (parts, i) { return 'g' + i + (this === o); }; }});"
-         "r + tagged(o)",
-         "'m0m1g0trueg1true'"},
-    }, kCallers);
+    expect_all(
+        std::initializer_list<Case>{
+            // Another shape with the method at another slot, and one without it.
+            {"var r = call({m() { return 'a'; }}); r += call({z: 0, m() { return 'b'; }});"
+             "try { call({z: 0}); } catch (e) { r += e instanceof TypeError; } r",
+             "'aaabbbtrue'"},
+            // One shape, each object with its own method.
+            {"function mk(f) { return {m: f}; } var a = mk(function () { return 'a'; }), b = "
+             "mk(function () { return 'b'; });"
+             "call(a) + call(b) + call(a)",
+             "'aaabbbaaa'"},
+            // The receiver's own prototype replaced, and its prototype's.
+            {"var p1 = {m() { return 1; }}, p2 = {m() { return 2; }}; var o = Object.create(p1);"
+             "var r = call(o); Object.setPrototypeOf(o, p2); r + ',' + call(o)",
+             "'111,222'"},
+            {"var p1 = {m() { return 1; }}, p2 = {m() { return 2; }}; var q = Object.create(p1); "
+             "var o = Object.create(q);"
+             "var r = call(o); Object.setPrototypeOf(q, p2); r + ',' + call(o)",
+             "'111,222'"},
+            // The method found on Object.prototype, then the object between
+            // gains the key, then the receiver does.
+            {"Object.prototype.m = function () { return 'O'; }; function P() {} var o = new P();"
+             "var r = call(o); P.prototype.m = function () { return 'P'; }; r += call(o);"
+             "o.m = function () { return 'o'; }; r + call(o)",
+             "'OOOPPPooo'"},
+            // The method replaced on its holder, and deleted there.
+            {"function P() {} P.prototype.m = function () { return 1; }; var o = new P();"
+             "var r = call(o); P.prototype.m = function () { return 2; }; r += call(o); delete "
+             "P.prototype.m;"
+             "try { call(o); } catch (e) { r += ',' + (e instanceof TypeError); } r",
+             "'111222,true'"},
+            // The method turned into a getter on the receiver and on the holder.
+            {"var o = {m() { return 'd'; }}; var r = call(o);"
+             "Object.defineProperty(o, 'm', {get() { return function () { return 'g'; }; }}); r + "
+             "call(o)",
+             "'dddggg'"},
+            {"var p = {m() { return 'd'; }}; var o = Object.create(p); var r = call(o);"
+             "Object.defineProperty(p, 'm', {get() { return function () { return 'g' + (this === "
+             "o); }; }}); r + call(o)",
+             "'dddgtruegtruegtrue'"},
+            // A getter and a setter met by an increment, after a data property
+            // of the receiver's shape, get the receiver as their this.
+            {"var log = ''; var p = {get x() { log += this.tag; return 1; }, set x(v) { log += v; "
+             "}};"
+             "function mk() { var o = Object.create(p); o.tag = 'o'; return o; }"
+             "var d = mk(); Object.defineProperty(d, 'x', {value: 5, writable: true}); bump(d); "
+             "bump(mk()); log",
+             "'o2o2o'"},
+            // An increment and a logical assignment of a key read-only from the
+            // start: sloppy code keeps the value, strict code throws each time.
+            {"function bumps(o) { 'use strict'; var n = 0;"
+             " for (var i = 0; i < 3; i++) try { o.x++; } catch (e) { n += e instanceof TypeError; "
+             "} return n; }"
+             "function fills(o) { 'use strict'; var n = 0;"
+             " for (var i = 0; i < 3; i++) try { o.x ||= 1; } catch (e) { n += e instanceof "
+             "TypeError; } return n; }"
+             "var o = Object.defineProperty({}, 'x', {value: 0}); [bump(o), fill(o, 1), bumps(o), "
+             "fills(o), o.x].join()",
+             "'0,0,3,3,0'"},
+            // A tag replaced by a getter.
+            {"var o = {m(parts, i) { return 'm' + i; }}; var r = tagged(o);"
+             "Object.defineProperty(o, 'm', {get() { return function (parts, i) { return 'g' + i + "
+             "(this === o); }; }});"
+             "r + tagged(o)",
+             "'m0m1g0trueg1true'"},
+        },
+        kCallers);
 }
 
 TEST(PropertySiteMemoTest, ALocalThatIsNoOrdinaryObjectIsReadByItsKind) {
-    expect_all(std::initializer_list<Case>{
-        // A proxy after an object of the target's shape: the trap runs
-        // each time, with the proxy as the receiver.
-        {"var log = ''; var t = {m() { return this === px ? 'P' : 't'; }};"
-         "var px = new Proxy(t, {get(target, k, rec) { log += String(k); return Reflect.get(target, k, rec); }});"
-         "call(t) + call(px) + ',' + log",
-         "'tttPPP,mmm'"},
-        // Primitives: the method of their prototype, this kept primitive in
-        // strict code and boxed in sloppy code.
-        {"String.prototype.t = function () { 'use strict'; return typeof this; };"
-         "Number.prototype.t = function () { return typeof this; };"
-         "thisOf({t() { return 'object'; }}) + thisOf('s') + thisOf('s') + thisOf(1) + thisOf(2.5)",
-         "'objectstringstringobjectobject'"},
-        // A string, a String object and a number after an ordinary object
-        // with a method of the same name.
-        {"function ch(s) { var r = ''; for (var i = 0; i < 3; i++) r += s.charAt(i); return r; }"
-         "ch({charAt(i) { return i; }}) + ch('xyz') + ch(new String('uvw')) + ch({charAt(i) { return i; }})"
-         "+ (function (n) { var r = ''; for (var i = 0; i < 2; i++) r += n.toFixed(1); return r; })(2)",
-         "'012xyzuvw0122.02.0'"},
-        // An undefined or null receiver throws a TypeError, also after warm
-        // calls.
-        {"var r = call({m() { return 1; }}) + bump({x: 0}); try { call(undefined); } catch (e) { r += e instanceof TypeError; }"
-         "try { bump(null); } catch (e) { r += e instanceof TypeError; } r",
-         "'1112truetrue'"},
-        // Arrays and functions keep their own ways.
-        {"Array.prototype.m = function () { return this.length; }; Function.prototype.m = function () { return 'f'; };"
-         "call([1, 2]) + call(function () {}) + call([])",
-         "'222fff000'"},
-    }, kCallers);
+    expect_all(
+        std::initializer_list<Case>{
+            // A proxy after an object of the target's shape: the trap runs
+            // each time, with the proxy as the receiver.
+            {"var log = ''; var t = {m() { return this === px ? 'P' : 't'; }};"
+             "var px = new Proxy(t, {get(target, k, rec) { log += String(k); return "
+             "Reflect.get(target, k, rec); }});"
+             "call(t) + call(px) + ',' + log",
+             "'tttPPP,mmm'"},
+            // Primitives: the method of their prototype, this kept primitive in
+            // strict code and boxed in sloppy code.
+            {"String.prototype.t = function () { 'use strict'; return typeof this; };"
+             "Number.prototype.t = function () { return typeof this; };"
+             "thisOf({t() { return 'object'; }}) + thisOf('s') + thisOf('s') + thisOf(1) + "
+             "thisOf(2.5)",
+             "'objectstringstringobjectobject'"},
+            // A string, a String object and a number after an ordinary object
+            // with a method of the same name.
+            {"function ch(s) { var r = ''; for (var i = 0; i < 3; i++) r += s.charAt(i); return r; "
+             "}"
+             "ch({charAt(i) { return i; }}) + ch('xyz') + ch(new String('uvw')) + ch({charAt(i) { "
+             "return i; }})"
+             "+ (function (n) { var r = ''; for (var i = 0; i < 2; i++) r += n.toFixed(1); return "
+             "r; })(2)",
+             "'012xyzuvw0122.02.0'"},
+            // An undefined or null receiver throws a TypeError, also after warm
+            // calls.
+            {"var r = call({m() { return 1; }}) + bump({x: 0}); try { call(undefined); } catch (e) "
+             "{ r += e instanceof TypeError; }"
+             "try { bump(null); } catch (e) { r += e instanceof TypeError; } r",
+             "'1112truetrue'"},
+            // Arrays and functions keep their own ways.
+            {"Array.prototype.m = function () { return this.length; }; Function.prototype.m = "
+             "function () { return 'f'; };"
+             "call([1, 2]) + call(function () {}) + call([])",
+             "'222fff000'"},
+        },
+        kCallers);
 }
 
 // An array's "length" is its own property whatever its prototype holds;
@@ -517,17 +578,23 @@ TEST(PropertySiteMemoTest, ALengthSiteReadsEachReceiversOwnLength) {
     expect_all(std::initializer_list<Case>{
         // From a local, from an expression and as this, while the array
         // grows, shrinks and gains a hole past its storage.
-        {"function len(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.length + ','; return s; }"
+        {"function len(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.length + ','; return s; "
+         "}"
          "function lenOf(f) { return f().length; }"
          "Array.prototype.len = function () { return this.length; };"
-         "var a = [1, 2, 3]; var r = len(a) + lenOf(function () { return a; }) + a.len(); a.push(4); r += len(a);"
-         "a.length = 1; r += len(a) + a.len(); a[99] = 0; r += len(a); a.length = 4294967295; r + len(a)",
+         "var a = [1, 2, 3]; var r = len(a) + lenOf(function () { return a; }) + a.len(); "
+         "a.push(4); r += len(a);"
+         "a.length = 1; r += len(a) + a.len(); a[99] = 0; r += len(a); a.length = 4294967295; r + "
+         "len(a)",
          "'3,3,334,4,1,1,1100,100,4294967295,4294967295,'"},
         // A prototype with a length of its own, an array subclass, and
         // receivers of other kinds after arrays.
-        {"function len(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.length + ','; return s; }"
-         "var a = [1, 2]; Object.setPrototypeOf(a, {length: 99}); class L extends Array {} var l = new L(); l.push(7);"
-         "var r = len([1]) + len(a) + len(l); r += len({length: 'own'}) + len(Object.create([1, 2, 3])) + len('abcd');"
+        {"function len(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.length + ','; return s; "
+         "}"
+         "var a = [1, 2]; Object.setPrototypeOf(a, {length: 99}); class L extends Array {} var l = "
+         "new L(); l.push(7);"
+         "var r = len([1]) + len(a) + len(l); r += len({length: 'own'}) + len(Object.create([1, 2, "
+         "3])) + len('abcd');"
          "r += len(new Uint8Array(5)) + len(function (x, y) {}) + len(new Proxy([1, 2], {}));"
          "r + (function () { return len(arguments); })(1, 2, 3)",
          "'1,1,2,2,1,1,own,own,3,3,4,4,5,5,2,2,2,2,3,3,'"},
@@ -546,27 +613,34 @@ TEST(PropertySiteMemoTest, ASiteReadsArraysAndFunctionsAsTheyAreNow) {
         {"function m(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.at(0) + ','; return s; }"
          "function z(a) { var s = ''; for (var i = 0; i < 2; i++) s += a.zz + ','; return s; }"
          "var r = m([1]) + z([1]); Array.prototype.at = function () { return 'P'; }; r += m([2]);"
-         "var own = [3]; own.at = function () { return 'own'; }; r += m(own) + m([4]); delete Array.prototype.at;"
-         "try { m([5]); } catch (e) { r += e instanceof TypeError; } Object.prototype.zz = 'O'; r + ',' + z([])",
+         "var own = [3]; own.at = function () { return 'own'; }; r += m(own) + m([4]); delete "
+         "Array.prototype.at;"
+         "try { m([5]); } catch (e) { r += e instanceof TypeError; } Object.prototype.zz = 'O'; r "
+         "+ ',' + z([])",
          "'1,1,undefined,undefined,P,P,own,own,P,P,true,O,O,'"},
         // An ordinary object of the array root's prototype at the same site,
         // and an array whose prototype was replaced.
-        {"function m(a) { var s = ''; for (var i = 0; i < 2; i++) s += typeof a.push + ','; return s; }"
+        {"function m(a) { var s = ''; for (var i = 0; i < 2; i++) s += typeof a.push + ','; return "
+         "s; }"
          "var o = Object.create(Array.prototype); var p = [1]; Object.setPrototypeOf(p, {push: 1});"
          "m([]) + m(o) + m(p) + m([])",
          "'function,function,function,function,number,number,function,function,'"},
         // Function properties: a method of Function.prototype replaced, an
         // own property added, and "name", "length" and "prototype".
-        {"function ap(f) { var s = ''; for (var i = 0; i < 2; i++) s += f.apply(null, [i]) + ','; return s; }"
-         "function key(f) { var s = ''; for (var i = 0; i < 2; i++) s += f.name + f.length + typeof f.prototype + ','; return s; }"
+        {"function ap(f) { var s = ''; for (var i = 0; i < 2; i++) s += f.apply(null, [i]) + ','; "
+         "return s; }"
+         "function key(f) { var s = ''; for (var i = 0; i < 2; i++) s += f.name + f.length + "
+         "typeof f.prototype + ','; return s; }"
          "function F(x) { return 'F' + x; } function G(x, y) { return 'G' + x; }"
          "var r = ap(F) + ap(G) + key(F) + key(G) + key(function () {});"
          "Function.prototype.apply = function () { return 'A'; }; r += ap(F);"
          "F.apply = function () { return 'own'; }; r + ap(F) + ap(G)",
          "'F0,F1,G0,G1,F1object,F1object,G2object,G2object,0object,0object,A,A,own,own,A,A,'"},
         // A function's own keys read before and after they change.
-        {"function F() {} F.k = 1; function rd(f) { var s = ''; for (var i = 0; i < 2; i++) s += f.k + ','; return s; }"
-         "var r = rd(F); F.k = 2; r += rd(F); delete F.k; r += rd(F); Function.prototype.k = 'P'; r + rd(F)",
+        {"function F() {} F.k = 1; function rd(f) { var s = ''; for (var i = 0; i < 2; i++) s += "
+         "f.k + ','; return s; }"
+         "var r = rd(F); F.k = 2; r += rd(F); delete F.k; r += rd(F); Function.prototype.k = 'P'; "
+         "r + rd(F)",
          "'1,1,2,2,undefined,undefined,P,P,'"},
     });
 }
@@ -574,15 +648,18 @@ TEST(PropertySiteMemoTest, ASiteReadsArraysAndFunctionsAsTheyAreNow) {
 // A `with` object's key of the local's name is the receiver inside the
 // statement, also after the function ran once without it.
 TEST(PropertySiteMemoTest, AWithObjectHoldingTheLocalsNameIsTheReceiver) {
-    expect_all(std::initializer_list<Case>{
-        {"function w(o, scope) { var s = o.m(); with (scope) { s += o.m(); } return s; }"
-         "var a = {m() { return 'a'; }}, b = {m() { return 'b'; }};"
-         "w(a, {}) + w(a, {}) + w(a, {o: b})",
-         "'aaaaab'"},
-        {"function w(o, scope) { with (scope) { o.x++; } return o.x; }"
-         "var a = {x: 0}, b = {x: 10}; var r = '' + w(a, {}) + w(a, {}); r += w(a, {o: b}); r + ',' + b.x",
-         "'122,11'"},
-    }, kCallers);
+    expect_all(
+        std::initializer_list<Case>{
+            {"function w(o, scope) { var s = o.m(); with (scope) { s += o.m(); } return s; }"
+             "var a = {m() { return 'a'; }}, b = {m() { return 'b'; }};"
+             "w(a, {}) + w(a, {}) + w(a, {o: b})",
+             "'aaaaab'"},
+            {"function w(o, scope) { with (scope) { o.x++; } return o.x; }"
+             "var a = {x: 0}, b = {x: 10}; var r = '' + w(a, {}) + w(a, {}); r += w(a, {o: b}); r "
+             "+ ',' + b.x",
+             "'122,11'"},
+        },
+        kCallers);
 }
 
 // After a collection, objects and shapes move down over the dead ones: here
@@ -598,10 +675,10 @@ TEST(PropertySiteMemoTest, ACollectionForgetsTheShapeAReadFromALocalSaw) {
         if (!v.has_value() || v->tag() != Tag::Object) return 0;
         return OrdinaryObject::record(engine.agent, v->heap_index()).shape & ~kNonExtensibleBit;
     };
-    ASSERT_EQ(engine.run(std::string(kCallers) +
-                         "var a = {gone: 1, m() { return 'a'; }}; var bs = [];"
-                         "call(a)"),
-              "'aaa'");
+    ASSERT_EQ(
+        engine.run(std::string(kCallers) + "var a = {gone: 1, m() { return 'a'; }}; var bs = [];"
+                                           "call(a)"),
+        "'aaa'");
     const uint32_t remembered = shape_of("a");
     ASSERT_EQ(engine.run("a = null; for (var k = 0; k < 24; k++) {"
                          " var b = {m() { return 'b'; }}; b['k' + k] = 0; bs.push(b); } 0"),

@@ -39,7 +39,8 @@ struct RealmJobsFixture : RealmFixture {
 
     // A strict script function of the realm with the body (body kind 1
     // async, 2 generator, 3 async generator).
-    Value script_function(const testing_code::Code& body, std::vector<Value> constants, uint8_t body_kind) {
+    Value script_function(const testing_code::Code& body, std::vector<Value> constants,
+                          uint8_t body_kind) {
         testing_code::CodeTables tables;
         tables.constants = std::move(constants);
         std::shared_ptr<bytecode::ExecutableCode> block;
@@ -53,7 +54,8 @@ struct RealmJobsFixture : RealmFixture {
         f.this_mode = kThisModeStrict;
         f.body_kind = body_kind;
         f.executable = exe;
-        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+        return Value::heap(Tag::ECMAScriptFunction,
+                           agent.heap.functions.ecmascript.push(f).one_based);
     }
 };
 

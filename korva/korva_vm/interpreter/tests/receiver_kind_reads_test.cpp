@@ -48,9 +48,12 @@ void run_all(const Case (&cases)[N]) {
 TEST(ReceiverKindReadsTest, PrimitiveReceiversReadTheirPrototypes) {
     const Case cases[] = {
         {"method added, shadowed and deleted",
-         "warm(rd, 'abc'); var r = [rd('abc')]; String.prototype.foo = 1; r.push(rd('abc'), rd('a longer text'));"
-         "Object.prototype.foo = 2; r.push(rd('abc')); delete String.prototype.foo; r.push(rd('abc'));"
-         "String.prototype.foo = 3; r.push(rd('abc')); String.prototype.foo = 4; r.push(rd('x')); String(r)",
+         "warm(rd, 'abc'); var r = [rd('abc')]; String.prototype.foo = 1; r.push(rd('abc'), rd('a "
+         "longer text'));"
+         "Object.prototype.foo = 2; r.push(rd('abc')); delete String.prototype.foo; "
+         "r.push(rd('abc'));"
+         "String.prototype.foo = 3; r.push(rd('abc')); String.prototype.foo = 4; r.push(rd('x')); "
+         "String(r)",
          "',1,1,1,2,3,4'"},
         {"getter on the String prototype sees the primitive",
          "warm(rd, 'abc'); String.prototype.foo = 0;  warm(rd, 'abc');"
@@ -64,14 +67,18 @@ TEST(ReceiverKindReadsTest, PrimitiveReceiversReadTheirPrototypes) {
          "Object.setPrototypeOf(String.prototype, Object.prototype); r + rd('abc')",
          "'opo'"},
         {"index keys stay the string's own",
-         "warm(at1, 'ab'); String.prototype[1] = 'q'; at1('a') + at1('ab') + (at1('\\u00e9\\u00e8') === '\\u00e8')",
+         "warm(at1, 'ab'); String.prototype[1] = 'q'; at1('a') + at1('ab') + "
+         "(at1('\\u00e9\\u00e8') === '\\u00e8')",
          "'qbtrue'"},
-        {"length stays the string's own", "String.prototype.length2 = 1; warm(function (s) { return s.length; }, 'ab');"
-                                          "'ab'.length + ',' + '\\u00e9t\\u00e9'.length + ',' + ''.length",
+        {"length stays the string's own",
+         "String.prototype.length2 = 1; warm(function (s) { return s.length; }, 'ab');"
+         "'ab'.length + ',' + '\\u00e9t\\u00e9'.length + ',' + ''.length",
          "'2,3,0'"},
-        {"number receivers", "warm(rd, 5); var r = [rd(5)]; Number.prototype.foo = 'n'; r.push(rd(5), rd(1.5), rd(-0));"
-                             "Object.defineProperty(Number.prototype, 'foo', {get: function () { return typeof this; }});"
-                             "r.push(rd(7)); String(r)",
+        {"number receivers",
+         "warm(rd, 5); var r = [rd(5)]; Number.prototype.foo = 'n'; r.push(rd(5), rd(1.5), rd(-0));"
+         "Object.defineProperty(Number.prototype, 'foo', {get: function () { return typeof this; "
+         "}});"
+         "r.push(rd(7)); String(r)",
          "',n,n,n,object'"},
     };
     run_all(cases);
@@ -80,7 +87,8 @@ TEST(ReceiverKindReadsTest, PrimitiveReceiversReadTheirPrototypes) {
 TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
     const Case cases[] = {
         {"lastIndex from the record and after a match",
-         "var g = /a/g; warm(li, g); var r = [li(g)]; g.exec('aaa'); r.push(li(g)); g.lastIndex = 3;"
+         "var g = /a/g; warm(li, g); var r = [li(g)]; g.exec('aaa'); r.push(li(g)); g.lastIndex = "
+         "3;"
          "r.push(li(g), li(/b/)); String(r)",
          "'0,1,3,0'"},
         {"exec from the prototype, then an own exec",
@@ -89,18 +97,23 @@ TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
          "'true,7,true,0'"},
         {"RegExp.prototype.exec replaced and made a getter",
          "warm(ex, /a/); RegExp.prototype.exec = 'replaced'; var r = ex(/b/);"
-         "Object.defineProperty(RegExp.prototype, 'exec', {get: function () { log.push(this.source); return 1; }});"
+         "Object.defineProperty(RegExp.prototype, 'exec', {get: function () { "
+         "log.push(this.source); return 1; }});"
          "r + ',' + ex(/c/) + ',' + log.join(' ')",
          "'replaced,1,c'"},
         {"prototype of one regexp replaced",
-         "var s = /c/; s.lastIndex = 9; warm(ex, s); warm(li, s); Object.setPrototypeOf(s, {exec: 'mine'});"
+         "var s = /c/; s.lastIndex = 9; warm(ex, s); warm(li, s); Object.setPrototypeOf(s, {exec: "
+         "'mine'});"
          "ex(s) + ',' + li(s) + ',' + (ex(/d/) === RegExp.prototype.exec)",
          "'mine,9,true'"},
-        {"subclass instances", "class R extends RegExp { exec(t) { return null; } } warm(ex, /a/); var k = new R('x');"
-                               "(ex(k) === R.prototype.exec) + ',' + li(k) + ',' + (ex(/a/) === RegExp.prototype.exec)",
+        {"subclass instances",
+         "class R extends RegExp { exec(t) { return null; } } warm(ex, /a/); var k = new R('x');"
+         "(ex(k) === R.prototype.exec) + ',' + li(k) + ',' + (ex(/a/) === RegExp.prototype.exec)",
          "'true,0,true'"},
-        {"lastIndex made read-only", "var g = /a/g; warm(li, g); Object.defineProperty(g, 'lastIndex', {value: 4, writable: false});"
-                                     "li(g) + ',' + li(/z/g)",
+        {"lastIndex made read-only",
+         "var g = /a/g; warm(li, g); Object.defineProperty(g, 'lastIndex', {value: 4, writable: "
+         "false});"
+         "li(g) + ',' + li(/z/g)",
          "'4,0'"},
     };
     run_all(cases);
@@ -113,26 +126,37 @@ TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
 TEST(ReceiverKindReadsTest, RegExpLastIndexWrites) {
     const Case cases[] = {
         {"integers written are read and matched from",
-         "function put(v, n) { v.lastIndex = n; } var h = {r: /a/g}; function putv(n) { h.r.lastIndex = n; }"
-         "var g = /a/g; for (var i = 0; i < 4; i++) put(g, i); var r = [li(g), g.exec('aaaaa').index, li(g)];"
-         "for (var i = 0; i < 4; i++) putv(i); r.push(li(h.r), h.r.exec('baaa').index, li(h.r)); String(r)",
+         "function put(v, n) { v.lastIndex = n; } var h = {r: /a/g}; function putv(n) { "
+         "h.r.lastIndex = n; }"
+         "var g = /a/g; for (var i = 0; i < 4; i++) put(g, i); var r = [li(g), "
+         "g.exec('aaaaa').index, li(g)];"
+         "for (var i = 0; i < 4; i++) putv(i); r.push(li(h.r), h.r.exec('baaa').index, li(h.r)); "
+         "String(r)",
          "'3,3,4,3,3,4'"},
         {"other values, then integers again",
-         "function put(v, n) { v.lastIndex = n; } var g = /a/g; warm(li, g); put(g, 1); put(g, 2); var r = [li(g)];"
-         "put(g, 1.5); r.push(li(g)); put(g, -1); r.push(li(g)); put(g, 'x'); r.push(li(g)); put(g, undefined);"
+         "function put(v, n) { v.lastIndex = n; } var g = /a/g; warm(li, g); put(g, 1); put(g, 2); "
+         "var r = [li(g)];"
+         "put(g, 1.5); r.push(li(g)); put(g, -1); r.push(li(g)); put(g, 'x'); r.push(li(g)); "
+         "put(g, undefined);"
          "r.push(li(g)); put(g, 2); r.push(li(g), g.exec('aaaa').index, li(g)); put(g, 4294967295);"
          "r.push(li(g), g.exec('aaaa'), li(g)); put(g, 4294967294); r.push(li(g)); String(r)",
          "'2,1.5,-1,x,,2,2,3,4294967295,,0,4294967294'"},
         {"read-only lastIndex refuses",
-         "function put(v, n) { v.lastIndex = n; } function sput(v, n) { 'use strict'; v.lastIndex = n; }"
-         "var g = /a/g; put(g, 1); sput(g, 2); Object.defineProperty(g, 'lastIndex', {writable: false}); put(g, 3);"
-         "var e; try { sput(g, 4); } catch (x) { e = x.constructor.name; } var f = Object.freeze(/b/g);"
-         "try { sput(f, 1); } catch (x) { e += ',' + x.constructor.name; } li(g) + ',' + e + ',' + li(f)",
+         "function put(v, n) { v.lastIndex = n; } function sput(v, n) { 'use strict'; v.lastIndex "
+         "= n; }"
+         "var g = /a/g; put(g, 1); sput(g, 2); Object.defineProperty(g, 'lastIndex', {writable: "
+         "false}); put(g, 3);"
+         "var e; try { sput(g, 4); } catch (x) { e = x.constructor.name; } var f = "
+         "Object.freeze(/b/g);"
+         "try { sput(f, 1); } catch (x) { e += ',' + x.constructor.name; } li(g) + ',' + e + ',' + "
+         "li(f)",
          "'2,TypeError,TypeError,0'"},
         {"another key and a subclass",
          "function put(v, n) { v.lastIndex = n; } function foo(v, n) { v.foo = n; } var g = /a/g;"
-         "put(g, 1); foo(g, 5); foo(g, 6); class R extends RegExp {} var k = new R('a', 'g'); put(k, 2); put(k, 1);"
-         "g.foo + ',' + li(g) + ',' + li(k) + ',' + k.exec('aaa').index + ',' + g.hasOwnProperty('lastIndex')",
+         "put(g, 1); foo(g, 5); foo(g, 6); class R extends RegExp {} var k = new R('a', 'g'); "
+         "put(k, 2); put(k, 1);"
+         "g.foo + ',' + li(g) + ',' + li(k) + ',' + k.exec('aaa').index + ',' + "
+         "g.hasOwnProperty('lastIndex')",
          "'6,1,1,1,true'"},
     };
     run_all(cases);

@@ -37,7 +37,8 @@ JsResult<Value> has_trap(Agent&, Value, std::span<Value>, Value) {
 }
 
 JsResult<Value> throwing_has_trap(Agent& agent, Value, std::span<Value>, Value) {
-    return std::unexpected(throw_exception_with_static_message(agent, ExceptionType::RangeError, "trap threw"));
+    return std::unexpected(
+        throw_exception_with_static_message(agent, ExceptionType::RangeError, "trap threw"));
 }
 
 struct ReferencesTest : object_testing::ObjectFixture {
@@ -76,7 +77,8 @@ struct ReferencesTest : object_testing::ObjectFixture {
         for (Value v : stack) vm.stack.push_back(v);
         return Vm::run(agent, vm, exe);
     }
-    ExecutionResult run(const Code& c, std::vector<Value> constants, std::vector<uint32_t> caches = {}) {
+    ExecutionResult run(const Code& c, std::vector<Value> constants,
+                        std::vector<uint32_t> caches = {}) {
         return run(install(c, std::move(constants), std::move(caches)));
     }
     std::string thrown(const ExecutionResult& r) {
@@ -87,7 +89,9 @@ struct ReferencesTest : object_testing::ObjectFixture {
         EXPECT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
         return r.value;
     }
-    uint32_t cache(std::string_view name) { return agent.heap.lookup_caches.cache_for_key(agent, key(name)); }
+    uint32_t cache(std::string_view name) {
+        return agent.heap.lookup_caches.cache_for_key(agent, key(name));
+    }
     uint32_t records_of(uint32_t c) {
         uint32_t n = 0;
         for (uint32_t r = c; r != 0; r = agent.heap.lookup_caches.records[r - 1].next) ++n;
@@ -111,7 +115,8 @@ struct ReferencesTest : object_testing::ObjectFixture {
         return p ? p->value : Value::empty();
     }
     // A strict script function over `code`, without a function environment.
-    Value function(const Code& code, std::vector<Value> constants, std::vector<uint32_t> caches = {},
+    Value function(const Code& code, std::vector<Value> constants,
+                   std::vector<uint32_t> caches = {},
                    std::optional<uint16_t> registers = std::nullopt) {
         testing_code::CodeTables tables;
         tables.constants = std::move(constants);
@@ -125,7 +130,8 @@ struct ReferencesTest : object_testing::ObjectFixture {
         f.strict = 1;
         f.this_mode = kThisModeStrict;
         f.executable = testing_code::install_code(agent, code.bytes, std::move(tables));
-        return Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(f).one_based);
+        return Value::heap(Tag::ECMAScriptFunction,
+                           agent.heap.functions.ecmascript.push(f).one_based);
     }
     // The cached read of an ordinary object, empty on a miss.
     std::optional<Value> hit(uint32_t object, uint32_t c) {
@@ -133,7 +139,9 @@ struct ReferencesTest : object_testing::ObjectFixture {
         if (!cached_ordinary_read(agent, object, c, v)) return std::nullopt;
         return v;
     }
-    const bytecode::BindingSiteCache& site(uint32_t exe, uint32_t i) { return agent.executables[exe - 1].binding_site_caches[i]; }
+    const bytecode::BindingSiteCache& site(uint32_t exe, uint32_t i) {
+        return agent.executables[exe - 1].binding_site_caches[i];
+    }
 };
 
 TEST_F(ReferencesTest, IdentifierAndPropertyErrorsHaveTheirTexts) {
@@ -150,27 +158,63 @@ TEST_F(ReferencesTest, IdentifierAndPropertyErrorsHaveTheirTexts) {
     Code assign_x;
     assign_x.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::PutValue).op(I::Return);
     Code foo_of_undefined;
-    foo_of_undefined.op(I::StoreConstant).u16(0).op(I::GetPropertyWithCache).u16(1).u16(0).op(I::Return);
+    foo_of_undefined.op(I::StoreConstant)
+        .u16(0)
+        .op(I::GetPropertyWithCache)
+        .u16(1)
+        .u16(0)
+        .op(I::Return);
     Code uninitialized;
     uninitialized.op(I::EnterDeclarativeEnvironment).op(I::CreateMutableBinding).u16(0);
     uninitialized.op(I::ResolveBinding).u16(0).op(I::GetValue).op(I::Return);
     Code assign_const;
     assign_const.op(I::EnterDeclarativeEnvironment).op(I::CreateImmutableBinding).u16(0);
-    assign_const.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::InitializeReferencedBinding);
-    assign_const.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::PutValue).op(I::Return);
+    assign_const.op(I::ResolveBinding)
+        .u16(0)
+        .op(I::StoreConstant)
+        .u16(1)
+        .op(I::InitializeReferencedBinding);
+    assign_const.op(I::ResolveBinding)
+        .u16(0)
+        .op(I::StoreConstant)
+        .u16(1)
+        .op(I::PutValue)
+        .op(I::Return);
     Code assign_foo;
     assign_foo.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(2);
     assign_foo.op(I::PutPropertyWithCache).u16(1).u16(0).op(I::Return);
     std::vector<Case> cases = {
         {"read undeclared, sloppy", false, read_x, {x}, "x is not defined"},
         {"read undeclared, strict", true, read_x, {x}, "x is not defined"},
-        {"assign undeclared, strict", true, assign_x, {x, Value::integer(1)}, "Cannot assign to undeclared variable 'x'."},
-        {"property of undefined", false, foo_of_undefined, {Value::undefined(), str("foo")},
+        {"assign undeclared, strict",
+         true,
+         assign_x,
+         {x, Value::integer(1)},
+         "Cannot assign to undeclared variable 'x'."},
+        {"property of undefined",
+         false,
+         foo_of_undefined,
+         {Value::undefined(), str("foo")},
          "Cannot read property 'foo' of undefined."},
-        {"property of null", false, foo_of_undefined, {Value::null(), str("foo")}, "Cannot read property 'foo' of null."},
-        {"uninitialized binding", false, uninitialized, {x}, "Could not get value of binding 'x': binding is uninitialized."},
-        {"assignment to a const", true, assign_const, {x, Value::integer(1)}, "invalid assignment to const 'x'"},
-        {"property of a number, strict", true, assign_foo, {Value::integer(5), str("foo"), Value::integer(1)},
+        {"property of null",
+         false,
+         foo_of_undefined,
+         {Value::null(), str("foo")},
+         "Cannot read property 'foo' of null."},
+        {"uninitialized binding",
+         false,
+         uninitialized,
+         {x},
+         "Could not get value of binding 'x': binding is uninitialized."},
+        {"assignment to a const",
+         true,
+         assign_const,
+         {x, Value::integer(1)},
+         "invalid assignment to const 'x'"},
+        {"property of a number, strict",
+         true,
+         assign_foo,
+         {Value::integer(5), str("foo"), Value::integer(1)},
          "Could not set property 'foo' of 5."},
     };
     for (Case& c : cases) {
@@ -234,7 +278,8 @@ TEST_F(ReferencesTest, AKeyCachedAbsentThenAddedToThePrototypeReadsThePrototypes
 TEST_F(ReferencesTest, AKeyAddedBelowAnExoticHolderRedirectsItsCachedWays) {
     context().realm = create_realm(agent);
     const RealmRecord& r = korva::realm_record(agent, context().realm);
-    const Value prototypes[] = {r.array_prototype, r.function_prototype, r.number_prototype, r.string_prototype};
+    const Value prototypes[] = {r.array_prototype, r.function_prototype, r.number_prototype,
+                                r.string_prototype};
     const PropertyKey probe = key("probe");
     int64_t n = 0;
     for (const Value exotic : prototypes) {
@@ -244,10 +289,14 @@ TEST_F(ReferencesTest, AKeyAddedBelowAnExoticHolderRedirectsItsCachedWays) {
         const Value between = object(exotic);
         const Value receiver = object(between);
         EXPECT_EQ(read(receiver, "probe").signed_payload(), n);
-        ASSERT_EQ(hit(receiver.heap_index(), cache("probe")).value_or(Value::empty()).signed_payload(), n);
+        ASSERT_EQ(
+            hit(receiver.heap_index(), cache("probe")).value_or(Value::empty()).signed_payload(),
+            n);
         ASSERT_TRUE(Object::internal_set(agent, between, probe, Value::integer(100 + n), between));
         EXPECT_EQ(read(receiver, "probe").signed_payload(), 100 + n) << n;
-        EXPECT_EQ(hit(receiver.heap_index(), cache("probe")).value_or(Value::empty()).signed_payload(), 100 + n);
+        EXPECT_EQ(
+            hit(receiver.heap_index(), cache("probe")).value_or(Value::empty()).signed_payload(),
+            100 + n);
     }
     // An exotic prototype gaining the key itself: the way found on the
     // array prototype, and the way cached absent, now name its own storage.
@@ -258,7 +307,9 @@ TEST_F(ReferencesTest, AKeyAddedBelowAnExoticHolderRedirectsItsCachedWays) {
     for (const char* name : {"probe", "missing"}) {
         ASSERT_TRUE(Object::internal_set(agent, array, key(name), Value::integer(50), array));
         EXPECT_EQ(read(receiver, name).signed_payload(), 50) << name;
-        EXPECT_EQ(hit(receiver.heap_index(), cache(name)).value_or(Value::empty()).signed_payload(), 50) << name;
+        EXPECT_EQ(hit(receiver.heap_index(), cache(name)).value_or(Value::empty()).signed_payload(),
+                  50)
+            << name;
     }
 }
 
@@ -271,12 +322,14 @@ TEST_F(ReferencesTest, CachedWritesOverwriteAddAndRefuseOnTheirPaths) {
     ok(write(b, "v", Value::integer(20)));
     EXPECT_EQ(own(a, "v").signed_payload(), 10);
     EXPECT_EQ(own(b, "v").signed_payload(), 20);
-    EXPECT_EQ(cached_ordinary_write(agent, b.heap_index(), cache("v"), Value::integer(21)), CachedWrite::Written);
+    EXPECT_EQ(cached_ordinary_write(agent, b.heap_index(), cache("v"), Value::integer(21)),
+              CachedWrite::Written);
     // A key read absent on a fresh object is added through the cache, and
     // the new shape then hits.
     Value fresh = object();
     EXPECT_TRUE(read(fresh, "n").is_undefined());
-    EXPECT_EQ(cached_ordinary_write(agent, fresh.heap_index(), cache("n"), Value::integer(1)), CachedWrite::Add);
+    EXPECT_EQ(cached_ordinary_write(agent, fresh.heap_index(), cache("n"), Value::integer(1)),
+              CachedWrite::Add);
     ok(write(fresh, "n", Value::integer(3)));
     EXPECT_EQ(own(fresh, "n").signed_payload(), 3);
     EXPECT_EQ(hit(fresh.heap_index(), cache("n"))->signed_payload(), 3);
@@ -303,7 +356,8 @@ TEST_F(ReferencesTest, WritesOfInheritedDataPropertiesShadowThemThroughTheCache)
     define(proto, key("ro"), Value::integer(2), false);
     Value first = object(proto), second = object(proto);
     ok(write(first, "x", Value::integer(10)));
-    EXPECT_EQ(cached_ordinary_write(agent, second.heap_index(), cache("x"), Value::integer(20)), CachedWrite::Add);
+    EXPECT_EQ(cached_ordinary_write(agent, second.heap_index(), cache("x"), Value::integer(20)),
+              CachedWrite::Add);
     ok(write(second, "x", Value::integer(20)));
     EXPECT_EQ(own(first, "x").signed_payload(), 10);
     EXPECT_EQ(own(second, "x").signed_payload(), 20);
@@ -312,14 +366,17 @@ TEST_F(ReferencesTest, WritesOfInheritedDataPropertiesShadowThemThroughTheCache)
 
     strict(true);
     Value third = object(proto);
-    EXPECT_EQ(thrown(write(third, "ro", Value::integer(3))).rfind("Could not set property 'ro'", 0), 0u);
-    EXPECT_EQ(cached_ordinary_write(agent, third.heap_index(), cache("ro"), Value::integer(3)), CachedWrite::NotHandled);
+    EXPECT_EQ(thrown(write(third, "ro", Value::integer(3))).rfind("Could not set property 'ro'", 0),
+              0u);
+    EXPECT_EQ(cached_ordinary_write(agent, third.heap_index(), cache("ro"), Value::integer(3)),
+              CachedWrite::NotHandled);
     EXPECT_TRUE(own(third, "ro").is_empty());
 
     // The prototype's property made read-only after the way was recorded.
     Value fourth = object(proto);
     define(proto, key("x"), Value::integer(1), false);
-    EXPECT_EQ(thrown(write(fourth, "x", Value::integer(4))).rfind("Could not set property 'x'", 0), 0u);
+    EXPECT_EQ(thrown(write(fourth, "x", Value::integer(4))).rfind("Could not set property 'x'", 0),
+              0u);
     EXPECT_TRUE(own(fourth, "x").is_empty());
 
     // A receiver that may not gain properties.
@@ -327,7 +384,8 @@ TEST_F(ReferencesTest, WritesOfInheritedDataPropertiesShadowThemThroughTheCache)
     Value open = object(proto), closed = object(proto);
     ok(write(open, "y", Value::integer(6)));
     ASSERT_TRUE(*Object::internal_prevent_extensions(agent, closed));
-    EXPECT_EQ(thrown(write(closed, "y", Value::integer(7))).rfind("Could not set property 'y'", 0), 0u);
+    EXPECT_EQ(thrown(write(closed, "y", Value::integer(7))).rfind("Could not set property 'y'", 0),
+              0u);
     EXPECT_TRUE(own(closed, "y").is_empty());
     EXPECT_EQ(own(proto, "y").signed_payload(), 5);
     EXPECT_FALSE(vm.result.has_value());
@@ -352,18 +410,26 @@ TEST_F(ReferencesTest, CachedAccessorsRunInTheLoopUnlessTheCallIsRefused) {
         EXPECT_EQ(ok(r).signed_payload(), 5 + round);
         EXPECT_EQ(own(o, "w").signed_payload(), 5 + round);
     }
-    EXPECT_EQ(cached_accessor_function(agent, o.heap_index(), cache("s"), true), setter.heap_index());
+    EXPECT_EQ(cached_accessor_function(agent, o.heap_index(), cache("s"), true),
+              setter.heap_index());
     // A frame slot of the pool shows a call that ran in place.
     EXPECT_FALSE(vm_pools(agent).frames.empty());
     vm_pools(agent).frames.clear();
     for (int round = 0; round < 2; ++round) EXPECT_VALUE(read(o, "g"), o);
-    EXPECT_EQ(cached_accessor_function(agent, o.heap_index(), cache("g"), false), getter.heap_index());
+    EXPECT_EQ(cached_accessor_function(agent, o.heap_index(), cache("g"), false),
+              getter.heap_index());
     EXPECT_FALSE(vm_pools(agent).frames.empty());
     // Past the context limit the in-loop call is refused and the full path
     // throws the RangeError.
     while (agent.execution_context_stack.size() <= kMaxExecutionContexts)
         agent.execution_context_stack.push_back(agent.execution_context_stack.back());
-    EXPECT_EQ(thrown(run(Code{}.op(I::StoreConstant).u16(0).op(I::GetPropertyWithCache).u16(1).u16(0).op(I::Return),
+    EXPECT_EQ(thrown(run(Code{}
+                             .op(I::StoreConstant)
+                             .u16(0)
+                             .op(I::GetPropertyWithCache)
+                             .u16(1)
+                             .u16(0)
+                             .op(I::Return),
                          {o, str("g")}, {cache("g")})),
               "Maximum call stack size exceeded");
     EXPECT_EQ(thrown(write(o, "s", Value::integer(1))), "Maximum call stack size exceeded");
@@ -378,7 +444,13 @@ TEST_F(ReferencesTest, ExpressionKeysConvertOnceAndKeepTheReference) {
     c.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1);
     c.op(I::EvaluatePropertyAccessWithExpressionKey).op(I::GetValueKeepReference);
     c.op(I::Load).op(I::StoreConstant).u16(2).op(I::ApplyAdditionBinaryOperator).op(I::PutValue);
-    c.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(3).op(I::GetValueWithExpressionKey).op(I::Return);
+    c.op(I::StoreConstant)
+        .u16(0)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(3)
+        .op(I::GetValueWithExpressionKey)
+        .op(I::Return);
     Value result = ok(run(c, {o, Value::integer(2), Value::integer(1), str("2")}));
     EXPECT_EQ(result.signed_payload(), 42);
     EXPECT_FALSE(vm.reference.has_value());
@@ -391,7 +463,12 @@ TEST_F(ReferencesTest, ExpressionKeysConvertOnceAndKeepTheReference) {
 
 TEST_F(ReferencesTest, ReferenceStackIsLastInFirstOut) {
     Code c;
-    c.op(I::ResolveBinding).u16(0).op(I::PushReference).op(I::ResolveBinding).u16(1).op(I::PushReference);
+    c.op(I::ResolveBinding)
+        .u16(0)
+        .op(I::PushReference)
+        .op(I::ResolveBinding)
+        .u16(1)
+        .op(I::PushReference);
     c.op(I::ResolveBinding).u16(2).op(I::PopReference).op(I::GetValue).op(I::Load);
     c.op(I::PopReference).op(I::GetValue).op(I::Return);
     define(global_object, "a", Value::integer(1));
@@ -406,7 +483,8 @@ TEST_F(ReferencesTest, WithOverAProxyRunsTheHasTrapInsideResolveBinding) {
     Value handler = object();
     define(handler, "has", builtin(has_trap));
     Value proxy = create_proxy(agent, object(), handler);
-    uint32_t with_env = push_object_environment(agent, proxy, true, EnvironmentIndex::global(global_env));
+    uint32_t with_env =
+        push_object_environment(agent, proxy, true, EnvironmentIndex::global(global_env));
     define(global_object, "y", Value::integer(3));
     Code c;
     c.op(I::ResolveBinding).u16(0).op(I::GetValue).op(I::Return);
@@ -416,8 +494,8 @@ TEST_F(ReferencesTest, WithOverAProxyRunsTheHasTrapInsideResolveBinding) {
     // A throwing trap throws at the resolution and leaves the register.
     Value thrower = object();
     define(thrower, "has", builtin(throwing_has_trap));
-    uint32_t throwing_env =
-        push_object_environment(agent, create_proxy(agent, object(), thrower), true, EnvironmentIndex::global(global_env));
+    uint32_t throwing_env = push_object_environment(agent, create_proxy(agent, object(), thrower),
+                                                    true, EnvironmentIndex::global(global_env));
     context().lexical_environment = EnvironmentIndex::object(throwing_env);
     Code w;
     w.op(I::ResolveBindingWithCache).u16(0).u16(0).op(I::Return);
@@ -462,21 +540,23 @@ TEST_F(ReferencesTest, GlobalVarSitesMissAfterACollectionAndRefill) {
     EXPECT_EQ(ok(run(exe)).signed_payload(), 5);
     ASSERT_EQ(site(exe, 0).kind, kSiteGlobalProperty);
     uint32_t stamp = site(exe, 0).slot;
-    BindingSitePart filled{site(exe, 0).slot, uint16_t(site(exe, 0).kind), uint16_t(site(exe, 0).property_index)};
+    BindingSitePart filled{site(exe, 0).slot, uint16_t(site(exe, 0).kind),
+                           uint16_t(site(exe, 0).property_index)};
     ASSERT_TRUE(get_binding_value_at_site(agent, filled, str("g")).has_value());
     agent.collect_garbage(agent);
     EXPECT_FALSE(get_binding_value_at_site(agent, filled, str("g")).has_value());
     EXPECT_EQ(ok(run(exe)).signed_payload(), 5);
     EXPECT_NE(site(exe, 0).slot, stamp);
-    BindingSitePart refilled{site(exe, 0).slot, uint16_t(site(exe, 0).kind), uint16_t(site(exe, 0).property_index)};
+    BindingSitePart refilled{site(exe, 0).slot, uint16_t(site(exe, 0).kind),
+                             uint16_t(site(exe, 0).property_index)};
     EXPECT_TRUE(get_binding_value_at_site(agent, refilled, str("g")).has_value());
 }
 
 TEST_F(ReferencesTest, GlobalLetSitesKeepHittingAcrossCollections) {
     heap_gc::install_collector(agent);
     ASSERT_TRUE(GlobalEnvironment::create_mutable_binding(agent, global_env, str("l"), false));
-    DeclarativeEnvironment::initialize_binding(agent, global_record(agent, global_env).declarative, str("l"),
-                                               Value::integer(9));
+    DeclarativeEnvironment::initialize_binding(agent, global_record(agent, global_env).declarative,
+                                               str("l"), Value::integer(9));
     Code c;
     c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
     uint32_t exe = install(c, {str("l")}, {}, 1);
@@ -495,7 +575,8 @@ TEST_F(ReferencesTest, AGlobalPropertySiteMissesInAnotherRealm) {
     c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Return);
     uint32_t exe = install(c, {str("g")}, {}, 1);
     EXPECT_EQ(ok(run(exe)).signed_payload(), 1);
-    BindingSitePart p{site(exe, 0).slot, uint16_t(site(exe, 0).kind), uint16_t(site(exe, 0).property_index)};
+    BindingSitePart p{site(exe, 0).slot, uint16_t(site(exe, 0).kind),
+                      uint16_t(site(exe, 0).property_index)};
     ASSERT_EQ(p.depth_or_marker, kSiteGlobalProperty);
     agent.global_binding_any_realm = 2;
     uint32_t other = agent.heap.realms.push(realm_record()).one_based;
@@ -542,14 +623,23 @@ TEST_F(ReferencesTest, GlobalPropertySitesOfDifferentNamesStayValidTogether) {
     define(global_object, "a", Value::integer(1));
     define(global_object, "b", Value::integer(2));
     Code c;
-    c.op(I::GetGlobalAtSite).u16(0).u16(0).op(I::Load).op(I::GetGlobalAtSite).u16(1).u16(1).op(I::Return);
+    c.op(I::GetGlobalAtSite)
+        .u16(0)
+        .u16(0)
+        .op(I::Load)
+        .op(I::GetGlobalAtSite)
+        .u16(1)
+        .u16(1)
+        .op(I::Return);
     uint32_t exe = install(c, {str("a"), str("b")}, {}, 2);
     EXPECT_EQ(ok(run(exe)).signed_payload(), 2);
     ASSERT_EQ(site(exe, 0).kind, kSiteGlobalProperty);
     ASSERT_EQ(site(exe, 1).kind, kSiteGlobalProperty);
     EXPECT_EQ(site(exe, 0).slot, site(exe, 1).slot);
-    BindingSitePart pa{site(exe, 0).slot, uint16_t(site(exe, 0).kind), uint16_t(site(exe, 0).property_index)};
-    BindingSitePart pb{site(exe, 1).slot, uint16_t(site(exe, 1).kind), uint16_t(site(exe, 1).property_index)};
+    BindingSitePart pa{site(exe, 0).slot, uint16_t(site(exe, 0).kind),
+                       uint16_t(site(exe, 0).property_index)};
+    BindingSitePart pb{site(exe, 1).slot, uint16_t(site(exe, 1).kind),
+                       uint16_t(site(exe, 1).property_index)};
     EXPECT_EQ(get_binding_value_at_site(agent, pa, str("a"))->signed_payload(), 1);
     EXPECT_EQ(get_binding_value_at_site(agent, pb, str("b"))->signed_payload(), 2);
     // Inside the loop too: the second run finds both sites filled and the
@@ -574,7 +664,14 @@ TEST_F(ReferencesTest, OnceFormsKeepTheFirstValueThatIsNotUndefined) {
 
 TEST_F(ReferencesTest, CheckGlobalAtSiteLeavesAnUnresolvableReference) {
     Code c;
-    c.op(I::CheckGlobalAtSite).u16(0).u16(0).op(I::StoreConstant).u16(1).op(I::PutValueAtSite).u16(0).u16(0);
+    c.op(I::CheckGlobalAtSite)
+        .u16(0)
+        .u16(0)
+        .op(I::StoreConstant)
+        .u16(1)
+        .op(I::PutValueAtSite)
+        .u16(0)
+        .u16(0);
     c.op(I::StoreConstant).u16(1).op(I::Return);
     uint32_t exe = install(c, {str("z"), Value::integer(6)}, {}, 1);
     strict(true);
@@ -596,11 +693,14 @@ TEST_F(ReferencesTest, VariableEnvironmentsSeparateLexicalBindingsInSloppyCode) 
         EnvironmentIndex variable = context().variable_environment;
         EXPECT_EQ(lexical == variable, strict_flag == 1);
         ASSERT_EQ(variable.kind, EnvironmentKind::Declarative);
-        EXPECT_EQ(declarative_record(agent, variable.index).outer, EnvironmentIndex::global(global_env));
+        EXPECT_EQ(declarative_record(agent, variable.index).outer,
+                  EnvironmentIndex::global(global_env));
     }
 }
 
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+    return Value::undefined();
+}
 
 TEST_F(ReferencesTest, CachedReadsOfPrimitivesAndArrays) {
     define(realm_record().number_prototype, "toFixed", Value::integer(71));
@@ -616,8 +716,9 @@ TEST_F(ReferencesTest, CachedReadsOfPrimitivesAndArrays) {
         Value receiver;
         const char* key;
         std::optional<int64_t> answer;  // none: undefined
-    } cases[] = {{str("abc"), "length", 3},       {astral, "length", 2},  {array, "length", 3},
-                 {Value::integer(5), "toFixed", 71}, {str("abc"), "charAt", 72}, {array, "nothing", std::nullopt}};
+    } cases[] = {{str("abc"), "length", 3},  {astral, "length", 2},
+                 {array, "length", 3},       {Value::integer(5), "toFixed", 71},
+                 {str("abc"), "charAt", 72}, {array, "nothing", std::nullopt}};
     for (const Case& c : cases) {
         for (int round = 0; round < 2; ++round) {
             Value v = read(c.receiver, c.key);
@@ -630,13 +731,20 @@ TEST_F(ReferencesTest, CachedReadsOfPrimitivesAndArrays) {
     }
     // Once filled, the prototypes answer through the cache.
     Value hit;
-    EXPECT_TRUE(cached_read_of_value(agent, Value::integer(5), str("toFixed"), cache("toFixed"), hit));
+    EXPECT_TRUE(
+        cached_read_of_value(agent, Value::integer(5), str("toFixed"), cache("toFixed"), hit));
     EXPECT_EQ(hit.signed_payload(), 71);
     EXPECT_TRUE(cached_read_of_value(agent, str("xyz"), str("charAt"), cache("charAt"), hit));
     // An index of a string is read on the full path.
     EXPECT_FALSE(cached_read_of_value(agent, str("abc"), Value::integer(0), cache("charAt"), hit));
     Code c;
-    c.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1).op(I::GetValueWithExpressionKey).op(I::Return);
+    c.op(I::StoreConstant)
+        .u16(0)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(1)
+        .op(I::GetValueWithExpressionKey)
+        .op(I::Return);
     EXPECT_EQ(text(ok(run(c, {str("abc"), Value::integer(0)}))), "a");
 }
 
@@ -659,7 +767,8 @@ TEST_F(ReferencesTest, ArraysWithoutBackingObjectsReadNamedPropertiesThroughTheR
     EXPECT_FALSE(cached_read_of_value(agent, array, Value::integer(0), cache("push"), hit));
     EXPECT_EQ(read(array, "length").signed_payload(), 2);
     // A key cached absent and then added to the array prototype reads its value.
-    ASSERT_TRUE(Object::internal_set(agent, array_prototype, key("nothing"), Value::integer(5), array_prototype));
+    ASSERT_TRUE(Object::internal_set(agent, array_prototype, key("nothing"), Value::integer(5),
+                                     array_prototype));
     EXPECT_EQ(read(array, "nothing").signed_payload(), 5);
     EXPECT_EQ(read(array, "nothing").signed_payload(), 5);
     // An own named property gives the array a backing object of its own shape.
@@ -676,7 +785,9 @@ TEST_F(ReferencesTest, ArraysWithoutBackingObjectsReadNamedPropertiesThroughTheR
     EXPECT_FALSE(read(foreign, "push").same_handle(pushed));
 }
 
-TEST_F(ReferencesTest, FunctionsTypedArraysDataViewsAndBuffersReadInheritedPropertiesThroughTheirPrototypesRootShapes) {
+TEST_F(
+    ReferencesTest,
+    FunctionsTypedArraysDataViewsAndBuffersReadInheritedPropertiesThroughTheirPrototypesRootShapes) {
     ArrayBufferRecord buffer;
     buffer.data = std::vector<uint8_t>{1, 2};
     buffer.byte_length = 2;
@@ -686,9 +797,12 @@ TEST_F(ReferencesTest, FunctionsTypedArraysDataViewsAndBuffersReadInheritedPrope
         std::vector<const char*> own_keys;  // keys the kind answers itself
     } cases[] = {
         {builtin(nothing), {"name", "length"}},
-        {Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays.push({b, 0, 2, 0, 2}).one_based),
+        {Value::heap(Tag::Uint8Array,
+                     agent.heap.exotics.typed_arrays.push({b, 0, 2, 0, 2}).one_based),
          {"1", "-1", "Infinity", "NaN"}},
-        {Value::heap(Tag::DataView, agent.heap.exotics.data_views.push(DataViewRecord{b, 0, 2, 0}).one_based), {}},
+        {Value::heap(Tag::DataView,
+                     agent.heap.exotics.data_views.push(DataViewRecord{b, 0, 2, 0}).one_based),
+         {}},
         {Value::heap(Tag::ArrayBuffer, b), {}},
     };
     for (const Case& c : cases) {
@@ -697,7 +811,8 @@ TEST_F(ReferencesTest, FunctionsTypedArraysDataViewsAndBuffersReadInheritedPrope
         for (const char* name : {"inherited", "nothing"}) {
             const Value full = read(c.receiver, name);
             Value hit = Value::empty();
-            ASSERT_TRUE(cached_read_of_value(agent, c.receiver, str(name), cache(name), hit)) << name;
+            ASSERT_TRUE(cached_read_of_value(agent, c.receiver, str(name), cache(name), hit))
+                << name;
             EXPECT_TRUE(hit.same_handle(full)) << name;
         }
         EXPECT_EQ(read(c.receiver, "inherited").signed_payload(), 21);
@@ -710,10 +825,12 @@ TEST_F(ReferencesTest, FunctionsTypedArraysDataViewsAndBuffersReadInheritedPrope
             const Value full = read(c.receiver, name);
             EXPECT_FALSE(full.tag() == Tag::Integer && full.signed_payload() == 99) << name;
             Value hit;
-            EXPECT_FALSE(cached_read_of_value(agent, c.receiver, str(name), cache(name), hit)) << name;
+            EXPECT_FALSE(cached_read_of_value(agent, c.receiver, str(name), cache(name), hit))
+                << name;
         }
         // Own named properties live on a backing object of their own shape.
-        ASSERT_TRUE(Object::internal_set(agent, c.receiver, key("inherited"), Value::integer(5), c.receiver));
+        ASSERT_TRUE(Object::internal_set(agent, c.receiver, key("inherited"), Value::integer(5),
+                                         c.receiver));
         EXPECT_EQ(read(c.receiver, "inherited").signed_payload(), 5);
         EXPECT_EQ(read(c.receiver, "inherited").signed_payload(), 5);
         EXPECT_EQ(read(plain, "inherited").signed_payload(), 21);
@@ -725,10 +842,23 @@ TEST_F(ReferencesTest, KeyedAccessOfTypedArrayElements) {
     buffer.data = std::vector<uint8_t>{1, 2};
     buffer.byte_length = 2;
     const uint32_t b = agent.heap.exotics.array_buffers.push(std::move(buffer)).one_based;
-    const Value view = Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays.push({b, 0, 2, 0, 2}).one_based);
+    const Value view = Value::heap(Tag::Uint8Array,
+                                   agent.heap.exotics.typed_arrays.push({b, 0, 2, 0, 2}).one_based);
     Code put;  // a[k] = v; then a[k]
-    put.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1).op(I::Load).op(I::StoreConstant).u16(2);
-    put.op(I::PutValueWithExpressionKey).op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1);
+    put.op(I::StoreConstant)
+        .u16(0)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(1)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(2);
+    put.op(I::PutValueWithExpressionKey)
+        .op(I::StoreConstant)
+        .u16(0)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(1);
     put.op(I::GetValueWithExpressionKey).op(I::Return);
     strict(true);
     struct Case {
@@ -738,9 +868,9 @@ TEST_F(ReferencesTest, KeyedAccessOfTypedArrayElements) {
         std::optional<int64_t> after;  // the element read back; none: undefined
     } cases[] = {
         {0, Value::integer(7), true, 7},
-        {1, Value::integer(300), true, 44},  // the element type wraps
+        {1, Value::integer(300), true, 44},          // the element type wraps
         {5, Value::integer(9), true, std::nullopt},  // past the view: ignored, no error
-        {0, str("8"), false, 8},  // converted on the full path
+        {0, str("8"), false, 8},                     // converted on the full path
     };
     for (const Case& c : cases) {
         Value read_back;
@@ -748,12 +878,15 @@ TEST_F(ReferencesTest, KeyedAccessOfTypedArrayElements) {
         EXPECT_TRUE(valid) << c.index;
         EXPECT_EQ(read_back.tag() == Tag::Integer, c.index < 2) << c.index;
         const Value before = read_back;
-        EXPECT_EQ(keyed_fast_write(agent, view, Value::integer(c.index), c.value), c.fast) << c.index;
+        EXPECT_EQ(keyed_fast_write(agent, view, Value::integer(c.index), c.value), c.fast)
+            << c.index;
         if (c.fast && c.index < 2) {  // undo, so that the instructions write it again
             ASSERT_TRUE(keyed_fast_write(agent, view, Value::integer(c.index), before));
         }
         const Value v = ok(run(put, {view, Value::integer(c.index), c.value}));
-        EXPECT_EQ(v.tag() == Tag::Integer ? std::optional<int64_t>(v.signed_payload()) : std::nullopt, c.after)
+        EXPECT_EQ(
+            v.tag() == Tag::Integer ? std::optional<int64_t>(v.signed_payload()) : std::nullopt,
+            c.after)
             << c.index;
     }
     // A string key is no element key of the fast path.
@@ -765,11 +898,29 @@ TEST_F(ReferencesTest, KeyedAccessOfTypedArrayElements) {
 TEST_F(ReferencesTest, KeyedAccessOfHolesLargeIndexesAndInheritedKeys) {
     Value array = *array_create(agent, 2, 2, std::nullopt);
     Code put;  // a[k] = v; then a[k]
-    put.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1).op(I::Load).op(I::StoreConstant).u16(2);
-    put.op(I::PutValueWithExpressionKey).op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1);
+    put.op(I::StoreConstant)
+        .u16(0)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(1)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(2);
+    put.op(I::PutValueWithExpressionKey)
+        .op(I::StoreConstant)
+        .u16(0)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(1);
     put.op(I::GetValueWithExpressionKey).op(I::Return);
     Code get;  // a[k]
-    get.op(I::StoreConstant).u16(0).op(I::Load).op(I::StoreConstant).u16(1).op(I::GetValueWithExpressionKey).op(I::Return);
+    get.op(I::StoreConstant)
+        .u16(0)
+        .op(I::Load)
+        .op(I::StoreConstant)
+        .u16(1)
+        .op(I::GetValueWithExpressionKey)
+        .op(I::Return);
     // A hole reads the prototype's element; writing it fills the hole.
     define(realm_record().array_prototype, key("1"), Value::integer(11));
     EXPECT_EQ(ok(run(get, {array, Value::integer(1)})).signed_payload(), 11);
@@ -777,7 +928,8 @@ TEST_F(ReferencesTest, KeyedAccessOfHolesLargeIndexesAndInheritedKeys) {
     EXPECT_EQ(Array::element(agent, array.heap_index(), 1).signed_payload(), 12);
     // 2^32 - 1 and -1 are no element indexes: ordinary properties.
     for (int64_t k : {int64_t(4294967295), int64_t(-1)}) {
-        EXPECT_EQ(ok(run(put, {array, Value::integer(k), Value::integer(7)})).signed_payload(), 7) << k;
+        EXPECT_EQ(ok(run(put, {array, Value::integer(k), Value::integer(7)})).signed_payload(), 7)
+            << k;
     }
     EXPECT_EQ(Array::length(agent, array.heap_index()), 2u);
     // A string key names an own property in place, an inherited one on the
@@ -792,7 +944,9 @@ TEST_F(ReferencesTest, KeyedAccessOfHolesLargeIndexesAndInheritedKeys) {
     EXPECT_EQ(ok(run(put, {o, str("own"), Value::integer(20)})).signed_payload(), 20);
     EXPECT_EQ(ok(run(put, {o, str("fixed"), Value::integer(30)})).signed_payload(), 3);
     strict(true);
-    EXPECT_EQ(thrown(run(put, {o, str("fixed"), Value::integer(30)})).rfind("Could not set property 'fixed'", 0), 0u);
+    EXPECT_EQ(thrown(run(put, {o, str("fixed"), Value::integer(30)}))
+                  .rfind("Could not set property 'fixed'", 0),
+              0u);
 }
 
 TEST_F(ReferencesTest, CachedStepsOfAPropertyStayInTheSafeRange) {
@@ -826,7 +980,8 @@ TEST_F(ReferencesTest, CachedStepsOfAPropertyStayInTheSafeRange) {
 
 TEST_F(ReferencesTest, AClassStaticElementEnvironmentBindsThisToTheClassAndIsUndone) {
     Value klass = builtin(nothing, true);
-    EnvironmentIndex lexical = context().lexical_environment, variable = context().variable_environment;
+    EnvironmentIndex lexical = context().lexical_environment,
+                     variable = context().variable_environment;
     Code c;
     c.op(I::EnterClassStaticElementEnvironment).op(I::ResolveThisBinding);
     c.op(I::ExitDeclarativeEnvironment).op(I::ExitVariableEnvironment).op(I::Return);
@@ -845,7 +1000,8 @@ TEST_F(ReferencesTest, ClassesEvaluatedInTurnGetDisjointPrivateNames) {
     uint32_t inner = context().private_environment;
     ASSERT_NE(inner, 0u);
     const PrivateEnvironmentRecord& second = records[HeapIndex<PrivateEnvironmentKind>{inner}];
-    const PrivateEnvironmentRecord& first = records[HeapIndex<PrivateEnvironmentKind>{second.outer}];
+    const PrivateEnvironmentRecord& first =
+        records[HeapIndex<PrivateEnvironmentKind>{second.outer}];
     EXPECT_EQ(first.first_name, 0u);
     EXPECT_EQ(first.unassigned, 3u);
     EXPECT_EQ(second.first_name, 3u);

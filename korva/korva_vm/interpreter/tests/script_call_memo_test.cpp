@@ -28,7 +28,8 @@ void run_all(std::initializer_list<Case> cases) {
         for (const Case& c : cases) {
             Engine engine;
             if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(c.source), c.expected) << c.name << (collecting ? " (collecting)" : "");
+            EXPECT_EQ(engine.run(c.source), c.expected)
+                << c.name << (collecting ? " (collecting)" : "");
         }
     }
 }
@@ -54,7 +55,8 @@ TEST(ScriptCallMemoTest, EveryCallRunsItsOwnFunctionInItsOwnClosure) {
         {"a function made again after a collection",
          "function at(f, x) { return f(x); }"
          "var s = '';"
-         "for (var r = 0; r < 4; r++) { var f = r % 2 ? function (x) { return x + 1; } : function (x) { return x * 10; };"
+         "for (var r = 0; r < 4; r++) { var f = r % 2 ? function (x) { return x + 1; } : function "
+         "(x) { return x * 10; };"
          "  s += at(f, r) + ','; }"
          "s",
          "'0,2,20,4,'"},
@@ -96,9 +98,11 @@ TEST(ScriptCallMemoTest, CallsOfEveryKindAtOneSiteKeepTheirThisAndErrors) {
          "  catch (e) { return e.constructor.name; } }"
          "var fs = [strictThis, sloppyThis, arrow, add, count, declared, C, gen];"
          "var out = '';"
-         "for (var r = 0; r < 3; r++) { for (var i = 0; i < fs.length; i++) out += callAt(fs[i]) + ','; out += ';'; }"
+         "for (var r = 0; r < 3; r++) { for (var i = 0; i < fs.length; i++) out += callAt(fs[i]) + "
+         "','; out += ';'; }"
          "out",
-         "'u,g,a,3,2,2,TypeError,object,;u,g,a,3,2,2,TypeError,object,;u,g,a,3,2,2,TypeError,object,;'"},
+         "'u,g,a,3,2,2,TypeError,object,;u,g,a,3,2,2,TypeError,object,;u,g,a,3,2,2,TypeError,"
+         "object,;'"},
         {"primitive this values",
          "String.prototype.sloppyKind = function () { return typeof this; };"
          "String.prototype.strictKind = function () { 'use strict'; return typeof this; };"
@@ -107,7 +111,8 @@ TEST(ScriptCallMemoTest, CallsOfEveryKindAtOneSiteKeepTheirThisAndErrors) {
          "'object/string object/string object/object'"},
         {"the depth limit holds for a function called again",
          "function deep(n) { return deep(n + 1); }"
-         "function tryDeep() { try { deep(0); return 'no throw'; } catch (e) { return e.constructor.name; } }"
+         "function tryDeep() { try { deep(0); return 'no throw'; } catch (e) { return "
+         "e.constructor.name; } }"
          "tryDeep() + ',' + tryDeep()",
          "'RangeError,RangeError'"},
     });
@@ -123,26 +128,31 @@ TEST(ScriptCallMemoTest, ThePlainEntryAndTheGeneralEntryAgree) {
         {"each call form with too few, as many and too many arguments",
          "function two(a, b) { return '' + a + '/' + b; }"
          "var o = { two: two };"
-         "function viaLocal(x, y, z) { var g = two; return g(x) + ' ' + g(x, y) + ' ' + g(x, y, z); }"
+         "function viaLocal(x, y, z) { var g = two; return g(x) + ' ' + g(x, y) + ' ' + g(x, y, "
+         "z); }"
          "var out = [];"
          "for (var r = 0; r < 3; r++) {"
          "  out.push(two(1) + ' ' + two(1, 2) + ' ' + two(1, 2, 3));"
          "  out.push(o.two(4) + ' ' + o.two(4, 5) + ' ' + o.two(4, 5, 6));"
          "  out.push(viaLocal(7, 8, 9)); }"
          "out.join(';')",
-         "'1/undefined 1/2 1/2;4/undefined 4/5 4/5;7/undefined 7/8 7/8;1/undefined 1/2 1/2;4/undefined 4/5 4/5;"
+         "'1/undefined 1/2 1/2;4/undefined 4/5 4/5;7/undefined 7/8 7/8;1/undefined 1/2 "
+         "1/2;4/undefined 4/5 4/5;"
          "7/undefined 7/8 7/8;1/undefined 1/2 1/2;4/undefined 4/5 4/5;7/undefined 7/8 7/8'"},
         {"more parameters than a frame slot's buffer holds",
          "var ps = []; for (var i = 0; i < 40; i++) ps.push('p' + i);"
          "var wide = new Function(ps.join(','), 'return p0 + \":\" + p38 + \":\" + p39;');"
          "function call2(f) { return f(1, 2) + ' ' + f.apply(null, ps) + ' ' + f(3); }"
          "call2(wide) + ' | ' + call2(wide)",
-         "'1:undefined:undefined p0:p38:p39 3:undefined:undefined | 1:undefined:undefined p0:p38:p39 "
+         "'1:undefined:undefined p0:p38:p39 3:undefined:undefined | 1:undefined:undefined "
+         "p0:p38:p39 "
          "3:undefined:undefined'"},
         {"a block scope's closure sees the this of its call",
          "var g = this;"
-         "function strictScoped(k) { 'use strict'; let b = k; return (() => (this === undefined ? 'u' : typeof this) + b)(); }"
-         "function sloppyScoped(k) { let b = k; return (() => (this === g ? 'g' : typeof this) + b)(); }"
+         "function strictScoped(k) { 'use strict'; let b = k; return (() => (this === undefined ? "
+         "'u' : typeof this) + b)(); }"
+         "function sloppyScoped(k) { let b = k; return (() => (this === g ? 'g' : typeof this) + "
+         "b)(); }"
          "var o = { s: strictScoped, l: sloppyScoped };"
          "String.prototype.s = strictScoped; String.prototype.l = sloppyScoped;"
          "var out = '';"
@@ -160,16 +170,19 @@ TEST(ScriptCallMemoTest, ThePlainEntryAndTheGeneralEntryAgree) {
          "function down(n) { var keep = n * 10; if (n === 0) throw new Error('at ' + keep);"
          "  return down(n - 1) + keep; }"
          "function catcher(n) { var a = 'a', b = 'b';"
-         "  try { return 'none ' + down(n); } catch (e) { return a + b + ' ' + e.message + ' ' + down2(2); } }"
+         "  try { return 'none ' + down(n); } catch (e) { return a + b + ' ' + e.message + ' ' + "
+         "down2(2); } }"
          "function down2(n) { return n === 0 ? 'z' : n + down2(n - 1); }"
          "catcher(5) + ';' + catcher(80) + ';' + catcher(1)",
          "'ab at 0 21z;ab at 0 21z;ab at 0 21z'"},
         {"parameters that just fill a frame slot's buffer, and one more",
          "function make(k) { var ps = []; for (var i = 0; i < k; i++) ps.push('p' + i);"
          "  return [ps, new Function(ps.join(','), 'return p0 + \":\" + p' + (k - 1) + ';')]; }"
-         "function use(k) { var m = make(k), f = m[1]; return f(1, 2) + ' ' + f.apply(null, m[0]) + ' ' + f(3); }"
+         "function use(k) { var m = make(k), f = m[1]; return f(1, 2) + ' ' + f.apply(null, m[0]) "
+         "+ ' ' + f(3); }"
          "use(31) + '|' + use(32) + '|' + use(33) + '|' + use(32)",
-         "'1:undefined p0:p30 3:undefined|1:undefined p0:p31 3:undefined|1:undefined p0:p32 3:undefined|"
+         "'1:undefined p0:p30 3:undefined|1:undefined p0:p31 3:undefined|1:undefined p0:p32 "
+         "3:undefined|"
          "1:undefined p0:p31 3:undefined'"},
         {"calls inside try and finally, with a throw the caller catches before it calls again",
          "var log = [];"
@@ -195,13 +208,16 @@ TEST(ScriptCallMemoTest, ThePlainEntryAndTheGeneralEntryAgree) {
          "function fromTry(n) {"
          "  try { if (n) return 'try'; throw 0; } catch (e) { return 'catch'; } finally { n++; } }"
          "function fromNested(n) {"
-         "  try { for (var v of [n, n + 1]) { try { return fromForOf([v, v + 5]); } finally { n = 0; } } } finally {} }"
+         "  try { for (var v of [n, n + 1]) { try { return fromForOf([v, v + 5]); } finally { n = "
+         "0; } } } finally {} }"
          "function outerLoop() { var s = '';"
-         "  for (var x of ['p', 'q']) for (var k in { m: 1 }) s += x + k + fromForOf([0, 7]) + fromForIn({ a: 1, b: 2 });"
+         "  for (var x of ['p', 'q']) for (var k in { m: 1 }) s += x + k + fromForOf([0, 7]) + "
+         "fromForIn({ a: 1, b: 2 });"
          "  return s; }"
          "var out = [];"
          "for (var r = 0; r < 3; r++)"
-         "  out.push(fromForOf([0, 1, 2, 3]), fromForIn({ a: 1, b: 2, c: 3 }), fromTry(1), fromTry(0), fromNested(0),"
+         "  out.push(fromForOf([0, 1, 2, 3]), fromForIn({ a: 1, b: 2, c: 3 }), fromTry(1), "
+         "fromTry(0), fromNested(0),"
          "           fromNested(3), outerLoop());"
          "out.join()",
          "'2,b,try,catch,5,3,pm7bqm7b,2,b,try,catch,5,3,pm7bqm7b,2,b,try,catch,5,3,pm7bqm7b'"},
@@ -212,7 +228,8 @@ TEST(ScriptCallMemoTest, ThePlainEntryAndTheGeneralEntryAgree) {
          "var o = {}; Object.defineProperty(o, 'p', { get: getV, set: setV });"
          "function run() { var s = '';"
          "  for (var i = 0; i < 3; i++) { o.p = i;"
-         "    s += [o.p, getV.call(o), setV.call(o, i + 5), o.v, new P(i).x, P(i), new setV(i).v].join('/') + ','; }"
+         "    s += [o.p, getV.call(o), setV.call(o, i + 5), o.v, new P(i).x, P(i), new "
+         "setV(i).v].join('/') + ','; }"
          "  return s; }"
          "run()",
          "'0/0//5/0//0,1/1//6/1//1,2/2//7/2//2,'"},

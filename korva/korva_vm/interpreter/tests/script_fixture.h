@@ -23,11 +23,16 @@ struct ScriptFixture : ::testing::Test, ScriptRunner {
 
     static std::string_view kind_name(ExceptionType kind) {
         switch (kind) {
-            case ExceptionType::RangeError: return "RangeError";
-            case ExceptionType::ReferenceError: return "ReferenceError";
-            case ExceptionType::SyntaxError: return "SyntaxError";
-            case ExceptionType::TypeError: return "TypeError";
-            default: return "Error";
+            case ExceptionType::RangeError:
+                return "RangeError";
+            case ExceptionType::ReferenceError:
+                return "ReferenceError";
+            case ExceptionType::SyntaxError:
+                return "SyntaxError";
+            case ExceptionType::TypeError:
+                return "TypeError";
+            default:
+                return "Error";
         }
     }
 

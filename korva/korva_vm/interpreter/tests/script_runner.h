@@ -30,11 +30,15 @@
 
 namespace korva::testing_script {
 
-inline uint32_t cache_for(void*, Agent& agent, PropertyKey key) { return agent.heap.lookup_caches.cache_for_key(agent, key); }
+inline uint32_t cache_for(void*, Agent& agent, PropertyKey key) {
+    return agent.heap.lookup_caches.cache_for_key(agent, key);
+}
 
-inline uint32_t literal_shape(void*, Agent& agent, bool null_prototype, const PropertyKey* keys, uint32_t count) {
+inline uint32_t literal_shape(void*, Agent& agent, bool null_prototype, const PropertyKey* keys,
+                              uint32_t count) {
     const RealmRecord& realm = agent.heap.realms[RealmIndex{current_realm(agent)}];
-    uint32_t shape = ObjectShape::get_shape_for_prototype(agent, null_prototype ? Value::null() : realm.object_prototype);
+    uint32_t shape = ObjectShape::get_shape_for_prototype(
+        agent, null_prototype ? Value::null() : realm.object_prototype);
     for (uint32_t i = 0; i < count; ++i) {
         auto next = ObjectShape::add_property(agent, shape, keys[i]);
         if (!next) panic("a literal shape could not be made");
@@ -58,7 +62,8 @@ struct ScriptRunner {
         ExecutionContext context;
         context.script_or_module_kind = kScriptOrModuleScript;
         context.realm = realm;
-        context.lexical_environment = EnvironmentIndex::global(agent.heap.realms[RealmIndex{realm}].global_environment);
+        context.lexical_environment =
+            EnvironmentIndex::global(agent.heap.realms[RealmIndex{realm}].global_environment);
         context.variable_environment = context.lexical_environment;
         context.strict = 0;
         agent.execution_context_stack.push_back(context);
@@ -90,8 +95,9 @@ struct ScriptRunner {
     // made here (a symbol, a proxy).
     void define_global(std::string_view name, Value value) {
         Value global = agent.heap.realms[RealmIndex{realm}].global_object;
-        auto defined = Object::internal_define_own_property(agent, global, intrinsic_key(agent, name),
-                                                            PropertyDescriptor::data(value, true, true, true));
+        auto defined =
+            Object::internal_define_own_property(agent, global, intrinsic_key(agent, name),
+                                                 PropertyDescriptor::data(value, true, true, true));
         if (!defined || !*defined) panic("a global of the script runner could not be defined");
     }
 
@@ -101,7 +107,8 @@ struct ScriptRunner {
         auto compiled = script::compile_script(agent, source, realm);
         if (!compiled) return std::nullopt;
         JsResult<Value> completion = script::script_evaluation(agent, *compiled);
-        if (!completion) return ExecutionResult{ExecutionResultKind::Throw, completion.error().value, nullptr};
+        if (!completion)
+            return ExecutionResult{ExecutionResultKind::Throw, completion.error().value, nullptr};
         return ExecutionResult{ExecutionResultKind::Return, *completion, nullptr};
     }
 
@@ -113,7 +120,8 @@ struct ScriptRunner {
         js_parser::ParseResult parsed =
             js_parser::Parser::parse(js_parser::ParseRequest{{}, {}, arena, text, std::nullopt});
         if (!parsed.errors.empty()) return 0;
-        js_semantic::SemanticResult semantic = js_semantic::SemanticBuilder::build({}, parsed.program);
+        js_semantic::SemanticResult semantic =
+            js_semantic::SemanticBuilder::build({}, parsed.program);
         const bytecode::CompileServices table = services();
         return bytecode::compile_script(agent, table, parsed.program, semantic, {});
     }

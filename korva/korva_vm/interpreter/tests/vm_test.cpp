@@ -53,7 +53,7 @@ struct FakeHost {
 };
 
 class VmTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         install_interpreter(agent);
         agent.host_hooks.data = &host;
@@ -64,7 +64,8 @@ protected:
     }
 
     uint32_t install(const Asm& program, std::vector<Value> constants = {},
-                     std::vector<bytecode::CaseTableEntry> cases = {}, std::vector<Value> wide = {}) {
+                     std::vector<bytecode::CaseTableEntry> cases = {},
+                     std::vector<Value> wide = {}) {
         testing_code::CodeTables tables;
         tables.constants = std::move(constants);
         tables.cases = std::move(cases);
@@ -126,33 +127,57 @@ TEST_F(VmTest, ValueStackAndIndexSlotInstructions) {
         cases.push_back({name, a, result, stack});
     };
     Asm a;
-    add("Load then Store", std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::Load).op(I::Empty).op(I::Store)), 7,
+    add("Load then Store",
+        std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::Load).op(I::Empty).op(I::Store)), 7,
         {10, 20});
-    add("PutValueToIndex", std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::PutValueToIndex).u16(1).op(I::GetValueFromIndex).u16(1)),
+    add("PutValueToIndex",
+        std::move(Asm{}
+                      .op(I::StoreConstant)
+                      .u16(0)
+                      .op(I::PutValueToIndex)
+                      .u16(1)
+                      .op(I::GetValueFromIndex)
+                      .u16(1)),
         7, {10, 7});
-    add("LoadCopy keeps the register", std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadCopy)), 7, {10, 20, 7});
+    add("LoadCopy keeps the register", std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadCopy)),
+        7, {10, 20, 7});
     add("LoadFromIndex empties the register",
-        std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadFromIndex).u16(0).op(I::UpdateEmpty)), 10, {10, 20});
+        std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadFromIndex).u16(0).op(I::UpdateEmpty)),
+        10, {10, 20});
     add("LoadConstant keeps the register",
-        std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadConstant).u16(1).op(I::UpdateEmpty)), 7, {10, 20});
-    add("LoadReplace replaces the top", std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadReplace).op(I::GetValueFromIndex).u16(1)),
+        std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadConstant).u16(1).op(I::UpdateEmpty)),
+        7, {10, 20});
+    add("LoadReplace replaces the top",
+        std::move(
+            Asm{}.op(I::StoreConstant).u16(0).op(I::LoadReplace).op(I::GetValueFromIndex).u16(1)),
         7, {10, 7});
-    add("LoadReplace with an empty register", std::move(Asm{}.op(I::Empty).op(I::LoadReplace).op(I::StoreCopy)), 20,
-        {10, 20});
+    add("LoadReplace with an empty register",
+        std::move(Asm{}.op(I::Empty).op(I::LoadReplace).op(I::StoreCopy)), 20, {10, 20});
     add("LoadFromIndexGetFromIndex reads the pushed slot",
         std::move(Asm{}.op(I::LoadFromIndexGetFromIndex).u16(0).u16(2)), 10, {10, 20, 10});
-    add("LoadFromIndexLoadFromIndex", std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadFromIndexLoadFromIndex).u16(1).u16(2)),
+    add("LoadFromIndexLoadFromIndex",
+        std::move(
+            Asm{}.op(I::StoreConstant).u16(0).op(I::LoadFromIndexLoadFromIndex).u16(1).u16(2)),
         7, {10, 20, 20, 20});
-    add("LoadFromIndexStoreConstant", std::move(Asm{}.op(I::LoadFromIndexStoreConstant).u16(1).u16(1)), 8,
-        {10, 20, 20});
-    add("LoadStoreSwap", std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadStoreSwap)), 20, {10, 7});
+    add("LoadFromIndexStoreConstant",
+        std::move(Asm{}.op(I::LoadFromIndexStoreConstant).u16(1).u16(1)), 8, {10, 20, 20});
+    add("LoadStoreSwap", std::move(Asm{}.op(I::StoreConstant).u16(0).op(I::LoadStoreSwap)), 20,
+        {10, 7});
     add("Swap", std::move(Asm{}.op(I::Swap).op(I::Store)), 10, {20});
     add("PopStack", std::move(Asm{}.op(I::PopStack).op(I::StoreCopy)), 10, {10});
-    add("Wide constants", std::move(Asm{}.op(I::LoadConstantWide).u32(0).op(I::StoreConstantWide).u32(0).op(I::Load).op(I::Store)),
+    add("Wide constants",
+        std::move(Asm{}
+                      .op(I::LoadConstantWide)
+                      .u32(0)
+                      .op(I::StoreConstantWide)
+                      .u32(0)
+                      .op(I::Load)
+                      .op(I::Store)),
         99, {10, 20, 99});
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        uint32_t exe = install(c.program, {Value::integer(7), Value::integer(8)}, {}, {Value::integer(99)});
+        uint32_t exe =
+            install(c.program, {Value::integer(7), Value::integer(8)}, {}, {Value::integer(99)});
         ExecutionResult r = run(exe, {Value::integer(10), Value::integer(20)});
         ASSERT_EQ(r.kind, ExecutionResultKind::Return);
         EXPECT_EQ(integer_of(r.value), c.result);
@@ -228,10 +253,12 @@ TEST_F(VmTest, ThrownErrorsReachTheirCatchBlock) {
 TEST_F(VmTest, ErrorsRespectTheHandlerBaseAndIgnoreHandlers) {
     Vm v;
     v.ip = 10;
-    v.exception_handler_stack.push_back(ExceptionHandler{ExceptionHandlerKind::IgnoreErrorAndNextInstruction, 0, {}, {}});
+    v.exception_handler_stack.push_back(
+        ExceptionHandler{ExceptionHandlerKind::IgnoreErrorAndNextInstruction, 0, {}, {}});
     EXPECT_TRUE(Vm::handle_error(agent, v, JsError{Value::integer(1)}));
     EXPECT_EQ(v.ip, 11u);
-    v.exception_handler_stack.push_back(ExceptionHandler{ExceptionHandlerKind::CatchBlock, 30, {}, {}});
+    v.exception_handler_stack.push_back(
+        ExceptionHandler{ExceptionHandlerKind::CatchBlock, 30, {}, {}});
     v.handler_base = 1;
     EXPECT_FALSE(Vm::handle_error(agent, v, JsError{Value::integer(1)}));
     v.handler_base = 0;
@@ -309,15 +336,23 @@ TEST_F(VmTest, CountedLoopsCompareTheNewCounter) {
         double stored;
     } cases[] = {
         {I::IncrementIndexJumpIfLessThanConstant, Value::integer(9), Value::integer(10), false, 10},
-        {I::IncrementIndexJumpIfLessThanConstant, Value::integer(9), Number::from_f64(agent, 10.5), true, 10},
-        {I::IncrementIndexJumpIfLessThanConstant, Value::integer(9), Number::from_f64(agent, NAN), false, 10},
-        {I::IncrementIndexJumpIfLessThanEqualsConstant, Value::integer(9), Value::integer(10), true, 10},
-        {I::DecrementIndexJumpIfGreaterThanConstant, Value::integer(5), Value::integer(4), false, 4},
-        {I::DecrementIndexJumpIfGreaterThanEqualsConstant, Value::integer(5), Value::integer(4), true, 4},
+        {I::IncrementIndexJumpIfLessThanConstant, Value::integer(9), Number::from_f64(agent, 10.5),
+         true, 10},
+        {I::IncrementIndexJumpIfLessThanConstant, Value::integer(9), Number::from_f64(agent, NAN),
+         false, 10},
+        {I::IncrementIndexJumpIfLessThanEqualsConstant, Value::integer(9), Value::integer(10), true,
+         10},
+        {I::DecrementIndexJumpIfGreaterThanConstant, Value::integer(5), Value::integer(4), false,
+         4},
+        {I::DecrementIndexJumpIfGreaterThanEqualsConstant, Value::integer(5), Value::integer(4),
+         true, 4},
         // Out of line: a non-integer counter and a string limit.
-        {I::IncrementIndexJumpIfLessThanConstant, Number::from_f64(agent, 0.5), Value::integer(2), true, 1.5},
-        {I::IncrementIndexJumpIfLessThanConstant, Value::integer(1), Value::small_string("3"), true, 2},
-        {I::IncrementIndexJumpIfLessThanConstant, Value::small_string("5"), Value::integer(3), false, 6},
+        {I::IncrementIndexJumpIfLessThanConstant, Number::from_f64(agent, 0.5), Value::integer(2),
+         true, 1.5},
+        {I::IncrementIndexJumpIfLessThanConstant, Value::integer(1), Value::small_string("3"), true,
+         2},
+        {I::IncrementIndexJumpIfLessThanConstant, Value::small_string("5"), Value::integer(3),
+         false, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(bytecode::instruction_name(c.op)));
@@ -329,17 +364,29 @@ TEST_F(VmTest, CountedLoopsCompareTheNewCounter) {
     // The limit is read before the counter: the same slot compares with
     // the old value.
     Asm same;
-    same.op(I::DecrementIndexJumpIfGreaterThanEqualsIndex).u16(0).u16(0).u32(0).op(I::GetValueFromIndex).u16(0).op(I::Return);
+    same.op(I::DecrementIndexJumpIfGreaterThanEqualsIndex)
+        .u16(0)
+        .u16(0)
+        .u32(0)
+        .op(I::GetValueFromIndex)
+        .u16(0)
+        .op(I::Return);
     ExecutionResult r = run(install(same), {Value::integer(5)});
     EXPECT_EQ(integer_of(r.value), 4);
 }
 
 TEST_F(VmTest, IndexSteps) {
     Asm a;
-    a.op(I::IncrementIndex).u16(0).op(I::DecrementIndex).u16(1).op(I::StepIndex).u16(2 | bytecode::kStepResultOld);
+    a.op(I::IncrementIndex)
+        .u16(0)
+        .op(I::DecrementIndex)
+        .u16(1)
+        .op(I::StepIndex)
+        .u16(2 | bytecode::kStepResultOld);
     a.op(I::Return);
     uint32_t exe = install(a);
-    ExecutionResult r = run(exe, {Value::integer(kMaxSafeInteger), Value::integer(-kMaxSafeInteger), Value::small_string("5")});
+    ExecutionResult r = run(exe, {Value::integer(kMaxSafeInteger), Value::integer(-kMaxSafeInteger),
+                                  Value::small_string("5")});
     EXPECT_EQ(vm.stack[0].tag(), Tag::SmallF64);
     EXPECT_EQ(Number::to_f64(agent, vm.stack[0]), 9007199254740992.0);
     EXPECT_EQ(Number::to_f64(agent, vm.stack[1]), -9007199254740992.0);
@@ -380,7 +427,8 @@ TEST_F(VmTest, CompareAndJumpFastAndOutOfLinePaths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(bytecode::instruction_name(c.op)));
-        uint32_t exe = install(program(c.op), {c.left, c.right, Value::integer(0), Value::integer(1)});
+        uint32_t exe =
+            install(program(c.op), {c.left, c.right, Value::integer(0), Value::integer(1)});
         ExecutionResult r = run(exe);
         ASSERT_EQ(r.kind, ExecutionResultKind::Return);
         EXPECT_EQ(integer_of(r.value), c.jumps ? 1 : 0);
@@ -434,7 +482,9 @@ TEST_F(VmTest, TraceNamesEveryInstruction) {
     std::string out = testing::internal::GetCapturedStderr();
     agent.trace = false;
     EXPECT_EQ(integer_of(r.value), 3);
-    EXPECT_NE(out.find("Executing: StoreConstant\nExecuting: Jump\nJumping to 8\nExecuting: Return\n"), std::string::npos)
+    EXPECT_NE(
+        out.find("Executing: StoreConstant\nExecuting: Jump\nJumping to 8\nExecuting: Return\n"),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("Exiting function with result"), std::string::npos);
     EXPECT_EQ(Vm::executable_listing(agent, exe), "0: StoreConstant 0\n3: Jump 8\n8: Return\n");
@@ -536,7 +586,13 @@ TEST_F(VmTest, BufferPoolsKeepSmallBuffersAndFreeLargeOnes) {
 
 TEST_F(VmTest, SteadyStateRunsDoNotAllocate) {
     Asm a;
-    a.op(I::IncrementIndexJumpIfLessThanConstant).u16(0).u16(0).u32(0).op(I::GetValueFromIndex).u16(0).op(I::Return);
+    a.op(I::IncrementIndexJumpIfLessThanConstant)
+        .u16(0)
+        .u16(0)
+        .u32(0)
+        .op(I::GetValueFromIndex)
+        .u16(0)
+        .op(I::Return);
     uint32_t exe = install(a, {Value::integer(5000)});
     auto once = [&] {
         Vm v = Vm::create(agent);
@@ -561,7 +617,8 @@ TEST_F(VmTest, SteadyStateRunsDoNotAllocate) {
 }
 
 TEST_F(VmTest, InstallsTheInterpreterOperations) {
-    uint32_t exe = install(std::move(Asm{}.op(I::LoadFromIndex).u16(0).op(I::Store).op(I::Return)), {Value::integer(1)});
+    uint32_t exe = install(std::move(Asm{}.op(I::LoadFromIndex).u16(0).op(I::Store).op(I::Return)),
+                           {Value::integer(1)});
     const InterpreterOperations& ops = interpreter_operations(agent);
     EXPECT_TRUE(ops.is_executable(agent, exe));
     EXPECT_FALSE(ops.is_executable(agent, exe + 1));

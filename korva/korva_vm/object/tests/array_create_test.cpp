@@ -12,8 +12,12 @@ namespace {
 struct ArrayCreateTest : ObjectFixture {
     ArrayCreateTest() { realm_record().array_prototype = object(); }
 
-    ElementsVector elements(Value array) { return agent.heap.arrays.elements(ArrayIndex{array.heap_index()}); }
-    uint32_t backing(Value array) { return agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}); }
+    ElementsVector elements(Value array) {
+        return agent.heap.arrays.elements(ArrayIndex{array.heap_index()});
+    }
+    uint32_t backing(Value array) {
+        return agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()});
+    }
 
     // A host that measures the heap at 1 MiB, with `room` bytes left
     // under the limit; `m.asked` counts its measurements.
@@ -51,10 +55,12 @@ TEST_F(ArrayCreateTest, TheCapacityChoosesTheStorageClass) {
     struct Case {
         uint32_t capacity;
         ElementArrayKey cls;
-    } cases[] = {{1, ElementArrayKey::E1},       {2, ElementArrayKey::E1},      {3, ElementArrayKey::E2},
-                 {4, ElementArrayKey::E2},       {5, ElementArrayKey::E3},      {17, ElementArrayKey::E6},
-                 {4096, ElementArrayKey::E12},   {4097, ElementArrayKey::E16},  {65536, ElementArrayKey::E16},
-                 {65537, ElementArrayKey::E24},  {16777217, ElementArrayKey::E32}};
+    } cases[] = {{1, ElementArrayKey::E1},        {2, ElementArrayKey::E1},
+                 {3, ElementArrayKey::E2},        {4, ElementArrayKey::E2},
+                 {5, ElementArrayKey::E3},        {17, ElementArrayKey::E6},
+                 {4096, ElementArrayKey::E12},    {4097, ElementArrayKey::E16},
+                 {65536, ElementArrayKey::E16},   {65537, ElementArrayKey::E24},
+                 {16777217, ElementArrayKey::E32}};
     for (const Case& c : cases) {
         Value a = *array_create(agent, c.capacity, c.capacity);
         EXPECT_EQ(elements(a).cls, c.cls) << c.capacity;
@@ -100,7 +106,8 @@ TEST_F(ArrayCreateTest, AListFillsTheArrayInOrder) {
     std::vector<Value> values = {Value::integer(1), str("two"), Value::undefined()};
     Value a = create_array_from_list(agent, values);
     EXPECT_EQ(Array::length(agent, a.heap_index()), 3u);
-    for (uint32_t i = 0; i < 3; ++i) EXPECT_VALUE(Array::element(agent, a.heap_index(), i), values[i]);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_VALUE(Array::element(agent, a.heap_index(), i), values[i]);
     EXPECT_TRUE(Array::element(agent, a.heap_index(), 3).is_empty());
 
     Value none = create_array_from_list(agent, {});
@@ -114,7 +121,8 @@ TEST_F(ArrayCreateTest, AListFillsTheArrayInOrder) {
 TEST_F(ArrayCreateTest, AnArrayOfValuesIsTheFilledArrayOfItsCapacity) {
     for (uint32_t n : {0u, 1u, 2u, 3u, 5u, 16u, 17u, 4097u, 65537u}) {
         std::vector<Value> values;
-        for (uint32_t i = 0; i < n; ++i) values.push_back(i % 3 == 1 ? str("value text") : Value::integer(i));
+        for (uint32_t i = 0; i < n; ++i)
+            values.push_back(i % 3 == 1 ? str("value text") : Value::integer(i));
         const uint32_t charged_before = agent.allocated_since_collection;
         Value expected = *array_create(agent, n, n);
         std::span<Value> filled = Array::stored_elements(agent, expected.heap_index());
@@ -122,14 +130,17 @@ TEST_F(ArrayCreateTest, AnArrayOfValuesIsTheFilledArrayOfItsCapacity) {
         charge_element_slots(agent, n);
         const uint32_t charged_between = agent.allocated_since_collection;
         Value made = *array_of_values(agent, values);
-        EXPECT_EQ(agent.allocated_since_collection - charged_between, charged_between - charged_before) << n;
+        EXPECT_EQ(agent.allocated_since_collection - charged_between,
+                  charged_between - charged_before)
+            << n;
         EXPECT_EQ(elements(made).cls, elements(expected).cls) << n;
         EXPECT_EQ(elements(made).len, n);
         EXPECT_EQ(elements(made).flag, elements(expected).flag) << n;
         EXPECT_EQ(backing(made), 0u);
         std::span<Value> slots = Array::stored_elements(agent, made.heap_index());
         ASSERT_EQ(slots.size(), n);
-        for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(slots[i].bits_equal(values[i])) << n << " at " << i;
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_TRUE(slots[i].bits_equal(values[i])) << n << " at " << i;
     }
 }
 
@@ -184,7 +195,9 @@ TEST(ArrayRecord, AnIndexPastTheVectorStops) {
 namespace korva::object_testing {
 namespace {
 
-JsResult<Value> this_of_getter(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+JsResult<Value> this_of_getter(Agent&, Value this_value, std::span<Value>, Value) {
+    return this_value;
+}
 
 struct ArrayGetTest : ObjectFixture {
     Value array_prototype;

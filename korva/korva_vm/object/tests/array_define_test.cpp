@@ -12,7 +12,9 @@
 namespace korva::object_testing {
 namespace {
 
-JsResult<Value> two(Agent&, Value, std::span<Value>, Value) { return Value::integer(2); }
+JsResult<Value> two(Agent&, Value, std::span<Value>, Value) {
+    return Value::integer(2);
+}
 
 struct ArrayDefineTest : ObjectFixture {
     ArrayDefineTest() { realm_record().array_prototype = object(); }
@@ -25,7 +27,9 @@ struct ArrayDefineTest : ObjectFixture {
     JsResult<bool> define_own(Value a, PropertyKey k, const PropertyDescriptor& d) {
         return Object::internal_define_own_property(agent, a, k, d);
     }
-    JsResult<bool> set_length(Value a, Value v) { return define_own(a, key("length"), value_only(v)); }
+    JsResult<bool> set_length(Value a, Value v) {
+        return define_own(a, key("length"), value_only(v));
+    }
     std::optional<PropertyDescriptor> own(Value a, int64_t i) {
         return **Object::try_get_own_property(agent, a, PropertyKey{Value::integer(i)});
     }
@@ -100,7 +104,8 @@ TEST_F(ArrayDefineTest, AReadOnlyLength) {
     std::optional<PropertyDescriptor> d = **Object::try_get_own_property(agent, a, key("length"));
     EXPECT_EQ(d->writable, 0);
     EXPECT_FALSE(d->enumerable || d->configurable);
-    EXPECT_FALSE(*define_own(a, index(2), PropertyDescriptor::data(Value::integer(3), true, true, true)));
+    EXPECT_FALSE(
+        *define_own(a, index(2), PropertyDescriptor::data(Value::integer(3), true, true, true)));
     EXPECT_FALSE(*set_length(a, Value::integer(5)));
     EXPECT_FALSE(*set_length(a, Value::integer(1)));
     EXPECT_FALSE(*define_own(a, key("length"), with_writable(true)));
@@ -121,13 +126,15 @@ TEST_F(ArrayDefineTest, AReadOnlyLength) {
 
 TEST_F(ArrayDefineTest, IndexesPastTheEndLeaveHolesAndOtherKeysGoToTheBackingObject) {
     Value a = array({Value::integer(1), Value::integer(2)});
-    ASSERT_TRUE(*define_own(a, index(10), PropertyDescriptor::data(Value::integer(11), true, true, true)));
+    ASSERT_TRUE(
+        *define_own(a, index(10), PropertyDescriptor::data(Value::integer(11), true, true, true)));
     EXPECT_EQ(length(a), 11u);
     for (int64_t i = 2; i < 10; ++i) EXPECT_FALSE(own(a, i)) << i;
     EXPECT_VALUE(own(a, 10)->value, Value::integer(11));
     EXPECT_EQ(agent.heap.arrays.backing_object(ArrayIndex{a.heap_index()}), 0u);
     // 2^32 - 1 is not an array index.
-    ASSERT_TRUE(*define_own(a, index(4294967295), PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    ASSERT_TRUE(*define_own(a, index(4294967295),
+                            PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_EQ(length(a), 11u);
     uint32_t backing = agent.heap.arrays.backing_object(ArrayIndex{a.heap_index()});
     ASSERT_NE(backing, 0u);
@@ -163,8 +170,10 @@ TEST_F(ArrayDefineTest, ANonExtensibleArrayRefusesNewElementsAndHoles) {
     uint32_t backing = Object::create_backing_object(agent, a);
     OrdinaryObject::record(agent, backing).shape |= kNonExtensibleBit;
     EXPECT_FALSE(Object::internal_extensible(agent, a));
-    EXPECT_FALSE(*define_own(a, index(2), PropertyDescriptor::data(Value::integer(3), true, true, true)));
-    EXPECT_FALSE(*define_own(a, index(1), PropertyDescriptor::data(Value::integer(3), true, true, true)));
+    EXPECT_FALSE(
+        *define_own(a, index(2), PropertyDescriptor::data(Value::integer(3), true, true, true)));
+    EXPECT_FALSE(
+        *define_own(a, index(1), PropertyDescriptor::data(Value::integer(3), true, true, true)));
     EXPECT_TRUE(*define_own(a, index(0), value_only(Value::integer(5))));
     EXPECT_VALUE(own(a, 0)->value, Value::integer(5));
     EXPECT_EQ(length(a), 2u);
@@ -172,7 +181,8 @@ TEST_F(ArrayDefineTest, ANonExtensibleArrayRefusesNewElementsAndHoles) {
 
 TEST_F(ArrayDefineTest, AFrozenElementTakesOnlyItsOwnValue) {
     Value a = array({Value::integer(1)});
-    ASSERT_TRUE(*define_own(a, index(0), PropertyDescriptor::data(Value::integer(1), false, true, false)));
+    ASSERT_TRUE(
+        *define_own(a, index(0), PropertyDescriptor::data(Value::integer(1), false, true, false)));
     EXPECT_TRUE(*define_own(a, index(0), value_only(Value::integer(1))));
     EXPECT_FALSE(*define_own(a, index(0), value_only(Value::integer(2))));
     EXPECT_VALUE(own(a, 0)->value, Value::integer(1));
@@ -194,13 +204,15 @@ TEST_F(ArrayDefineTest, OnlyGrowthPast4096IsTestedAgainstTheHeapLimit) {
     Value a = array({});
     ASSERT_TRUE(*set_length(a, Value::integer(4096)));
     Value b = array({});
-    ASSERT_TRUE(*define_own(b, index(4095), PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    ASSERT_TRUE(
+        *define_own(b, index(4095), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_EQ(m.asked, 0);
     for (bool by_index : {false, true}) {
         Value c = array({});
-        JsResult<bool> r = by_index ? define_own(c, index(4096), PropertyDescriptor::data(Value::integer(1), true,
-                                                                                           true, true))
-                                    : set_length(c, Value::integer(4097));
+        JsResult<bool> r =
+            by_index ? define_own(c, index(4096),
+                                  PropertyDescriptor::data(Value::integer(1), true, true, true))
+                     : set_length(c, Value::integer(4097));
         ASSERT_FALSE(r) << by_index;
         EXPECT_EQ(message(r.error()), "Out of memory: allocation over the heap limit");
         EXPECT_EQ(length(c), 0u);
@@ -208,7 +220,8 @@ TEST_F(ArrayDefineTest, OnlyGrowthPast4096IsTestedAgainstTheHeapLimit) {
     EXPECT_EQ(m.asked, 2);
     agent.heap_limit = m.bytes + 32776;
     Value d = array({});
-    EXPECT_TRUE(*define_own(d, index(4096), PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    EXPECT_TRUE(
+        *define_own(d, index(4096), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_EQ(length(d), 4097u);
 }
 
@@ -228,7 +241,8 @@ TEST_F(ArrayDefineTest, AssigningPastTheEndOfANullPrototypeArrayDefinesTheElemen
 }
 
 TEST_F(ArrayDefineTest, LengthOfArrayLikeReadsAnArraysRecord) {
-    Value a = array({Value::integer(1), Value::integer(2), Value::integer(3), Value::integer(4), Value::integer(5)});
+    Value a = array({Value::integer(1), Value::integer(2), Value::integer(3), Value::integer(4),
+                     Value::integer(5)});
     EXPECT_EQ(*length_of_array_like(agent, a), 5);
     ASSERT_TRUE(*set_length(a, Value::integer(4294967295)));
     EXPECT_EQ(*length_of_array_like(agent, a), 4294967295);

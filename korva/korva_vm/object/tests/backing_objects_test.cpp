@@ -7,20 +7,25 @@
 namespace korva::object_testing {
 namespace {
 
-JsResult<Value> this_getter(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+JsResult<Value> this_getter(Agent&, Value this_value, std::span<Value>, Value) {
+    return this_value;
+}
 
 struct BackingObjectTest : ObjectFixture {
     Value proto(ProtoIntrinsic member) { return default_prototype(realm_record(), member); }
     Value read(Value o, PropertyKey k) { return *Object::internal_get(agent, o, k, o); }
     // The own keys of an ordinary object, in order.
     std::vector<PropertyKey> keys_of(uint32_t ordinary) {
-        const ObjectShapeRecord& s = agent.heap.shapes[OrdinaryObject::record(agent, ordinary).shape];
-        std::span<const PropertyKey> k = agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
+        const ObjectShapeRecord& s =
+            agent.heap.shapes[OrdinaryObject::record(agent, ordinary).shape];
+        std::span<const PropertyKey> k =
+            agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count);
         return {k.begin(), k.end()};
     }
     Value map() { return Value::heap(Tag::Map, agent.heap.maps.push_empty().one_based); }
     Value regexp(uint32_t last_index) {
-        return Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{last_index, 0}).one_based);
+        return Value::heap(Tag::RegExp,
+                           agent.heap.exotics.regexps.push(RegExpRecord{last_index, 0}).one_based);
     }
     Value error(Value message, Value cause) {
         return create_error(agent, ErrorHeapData{message, cause, 0, ExceptionType::TypeError});
@@ -42,7 +47,8 @@ TEST_F(BackingObjectTest, AFunctionsBackingObjectStartsWithLengthAndName) {
     EXPECT_FALSE(length->descriptor.writable());
     EXPECT_FALSE(length->descriptor.enumerable());
     EXPECT_TRUE(length->descriptor.configurable());
-    EXPECT_VALUE(*Object::internal_prototype(agent, OrdinaryObject::value_of(b)), realm_record().function_prototype);
+    EXPECT_VALUE(*Object::internal_prototype(agent, OrdinaryObject::value_of(b)),
+                 realm_record().function_prototype);
 
     // From now on the backing object answers, also after a redefinition.
     define(OrdinaryObject::value_of(b), length_key(), Value::integer(9));
@@ -50,8 +56,10 @@ TEST_F(BackingObjectTest, AFunctionsBackingObjectStartsWithLengthAndName) {
 }
 
 TEST_F(BackingObjectTest, TheFunctionKindsWithoutRecordFieldsSynthesiseTheirOwn) {
-    Value then_finally = create_promise_finally_function(agent, {kFinallyThen, Value::undefined(), Value::undefined()});
-    Value thunk = create_promise_finally_function(agent, {kFinallyValueThunk, Value::integer(1), Value::undefined()});
+    Value then_finally = create_promise_finally_function(
+        agent, {kFinallyThen, Value::undefined(), Value::undefined()});
+    Value thunk = create_promise_finally_function(
+        agent, {kFinallyValueThunk, Value::integer(1), Value::undefined()});
     EXPECT_VALUE(read(then_finally, length_key()), Value::integer(1));
     EXPECT_VALUE(read(thunk, length_key()), Value::integer(0));
     EXPECT_VALUE(read(thunk, name_key()), Value::empty_string());
@@ -60,9 +68,11 @@ TEST_F(BackingObjectTest, TheFunctionKindsWithoutRecordFieldsSynthesiseTheirOwn)
 
     BuiltinConstructorFunctionRecord c;
     c.class_name = str("Point");
-    Value ctor = Value::heap(Tag::BuiltinConstructorFunction, agent.heap.functions.constructors.push(c).one_based);
+    Value ctor = Value::heap(Tag::BuiltinConstructorFunction,
+                             agent.heap.functions.constructors.push(c).one_based);
     EXPECT_VALUE(read(ctor, name_key()), str("Point"));
-    EXPECT_DEATH(Object::create_backing_object(agent, ctor), "internal error: entered unreachable code");
+    EXPECT_DEATH(Object::create_backing_object(agent, ctor),
+                 "internal error: entered unreachable code");
 }
 
 TEST_F(BackingObjectTest, AnErrorCopiesWhatItsRecordHolds) {
@@ -74,7 +84,8 @@ TEST_F(BackingObjectTest, AnErrorCopiesWhatItsRecordHolds) {
                  {false, true, {cause_key()}},
                  {true, true, {message_key(), cause_key()}}};
     for (const Case& c : cases) {
-        Value e = error(c.message ? str("m") : Value::empty(), c.cause ? Value::integer(3) : Value::empty());
+        Value e = error(c.message ? str("m") : Value::empty(),
+                        c.cause ? Value::integer(3) : Value::empty());
         uint32_t b = Object::create_backing_object(agent, e);
         EXPECT_EQ(keys_of(b), c.keys);
     }
@@ -88,7 +99,8 @@ TEST_F(BackingObjectTest, AnErrorCopiesWhatItsRecordHolds) {
 TEST_F(BackingObjectTest, ARegExpAnswersLastIndexFromItsRecordWhileItHoldsOne) {
     Value unset = regexp(kLastIndexUnset);
     uint32_t b = Object::create_backing_object(agent, unset);
-    std::optional<StoredProperty> last = OrdinaryObject::get_own_property(agent, b, last_index_key(agent));
+    std::optional<StoredProperty> last =
+        OrdinaryObject::get_own_property(agent, b, last_index_key(agent));
     ASSERT_TRUE(last);
     EXPECT_TRUE(last->value.is_undefined());
     EXPECT_FALSE(last->descriptor.configurable());
@@ -99,7 +111,8 @@ TEST_F(BackingObjectTest, ARegExpAnswersLastIndexFromItsRecordWhileItHoldsOne) {
     EXPECT_VALUE(read(OrdinaryObject::value_of(hb), last_index_key(agent)), Value::integer(7));
     define(OrdinaryObject::value_of(hb), last_index_key(agent), Value::integer(100));
     EXPECT_VALUE(read(held, last_index_key(agent)), Value::integer(7));
-    agent.heap.exotics.regexps[HeapIndex<RegExpKind>{held.heap_index()}].last_index = kLastIndexUnset;
+    agent.heap.exotics.regexps[HeapIndex<RegExpKind>{held.heap_index()}].last_index =
+        kLastIndexUnset;
     EXPECT_VALUE(read(held, last_index_key(agent)), Value::integer(100));
 
     // Without a backing object, the realm's RegExp prototype answers.
@@ -116,11 +129,15 @@ TEST_F(BackingObjectTest, TemplateKindsGetAnEmptyBackingObjectInTheirDefaultProt
     } cases[] = {
         {map(), ProtoIntrinsic::Map},
         {Value::heap(Tag::Date, h.exotics.dates.push({}).one_based), ProtoIntrinsic::Date},
-        {Value::heap(Tag::WeakRef, h.exotics.weak_refs.push({}).one_based), ProtoIntrinsic::WeakRef},
-        {Value::heap(Tag::ArrayIterator, h.exotics.array_iterators.push({}).one_based), ProtoIntrinsic::ArrayIterator},
-        {Value::heap(Tag::StringIterator, h.exotics.string_iterators.push({StringIteratorData{}, 0}).one_based),
+        {Value::heap(Tag::WeakRef, h.exotics.weak_refs.push({}).one_based),
+         ProtoIntrinsic::WeakRef},
+        {Value::heap(Tag::ArrayIterator, h.exotics.array_iterators.push({}).one_based),
+         ProtoIntrinsic::ArrayIterator},
+        {Value::heap(Tag::StringIterator,
+                     h.exotics.string_iterators.push({StringIteratorData{}, 0}).one_based),
          ProtoIntrinsic::StringIterator},
-        {Value::heap(Tag::Uint16Array, h.exotics.typed_arrays.push({}).one_based), ProtoIntrinsic::Uint16Array},
+        {Value::heap(Tag::Uint16Array, h.exotics.typed_arrays.push({}).one_based),
+         ProtoIntrinsic::Uint16Array},
     };
     Value getter = builtin(this_getter);
     for (const Case& c : cases) {
@@ -131,7 +148,8 @@ TEST_F(BackingObjectTest, TemplateKindsGetAnEmptyBackingObjectInTheirDefaultProt
         EXPECT_TRUE(read(c.object, key("nowhere")).is_undefined());
         uint32_t b = Object::create_backing_object(agent, c.object);
         EXPECT_TRUE(keys_of(b).empty());
-        EXPECT_VALUE(*Object::internal_prototype(agent, OrdinaryObject::value_of(b)), proto(c.member));
+        EXPECT_VALUE(*Object::internal_prototype(agent, OrdinaryObject::value_of(b)),
+                     proto(c.member));
         define(OrdinaryObject::value_of(b), "own", Value::integer(1));
         EXPECT_VALUE(read(c.object, key("own")), Value::integer(1));
         EXPECT_VALUE(read(c.object, key("me")), c.object);
@@ -139,7 +157,8 @@ TEST_F(BackingObjectTest, TemplateKindsGetAnEmptyBackingObjectInTheirDefaultProt
 }
 
 TEST_F(BackingObjectTest, AFinishedStringIteratorIsABrokenInvariant) {
-    Value it = Value::heap(Tag::StringIterator, agent.heap.exotics.string_iterators.push({}).one_based);
+    Value it =
+        Value::heap(Tag::StringIterator, agent.heap.exotics.string_iterators.push({}).one_based);
     EXPECT_DEATH(Object::internal_prototype(agent, it), "StringIterator use-after-free");
 }
 
@@ -172,15 +191,17 @@ TEST_F(BackingObjectTest, AnECMAScriptFunctionsDefaultPrototypeFollowsItsBodyKin
     struct Case {
         uint8_t body_kind;
         ProtoIntrinsic member;
-    } cases[] = {{0, ProtoIntrinsic::Function},       {1, ProtoIntrinsic::AsyncFunction},
-                 {2, ProtoIntrinsic::GeneratorFunction}, {3, ProtoIntrinsic::AsyncGeneratorFunction},
-                 {4, ProtoIntrinsic::Function},       {5, ProtoIntrinsic::Function},
-                 {6, ProtoIntrinsic::AsyncFunction}};
+    } cases[] = {
+        {0, ProtoIntrinsic::Function},          {1, ProtoIntrinsic::AsyncFunction},
+        {2, ProtoIntrinsic::GeneratorFunction}, {3, ProtoIntrinsic::AsyncGeneratorFunction},
+        {4, ProtoIntrinsic::Function},          {5, ProtoIntrinsic::Function},
+        {6, ProtoIntrinsic::AsyncFunction}};
     for (const Case& c : cases) {
         ECMAScriptFunctionRecord r;
         r.realm = realm;
         r.body_kind = c.body_kind;
-        Value f = Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(r).one_based);
+        Value f =
+            Value::heap(Tag::ECMAScriptFunction, agent.heap.functions.ecmascript.push(r).one_based);
         EXPECT_VALUE(*Object::internal_prototype(agent, f), proto(c.member)) << int(c.body_kind);
     }
 }
@@ -189,11 +210,15 @@ TEST_F(BackingObjectTest, AWrapperTakesThePrototypeOfItsPrimitive) {
     struct Case {
         Value primitive;
         ProtoIntrinsic member;
-    } cases[] = {{Value::boolean(true), ProtoIntrinsic::Boolean}, {Value::integer(1), ProtoIntrinsic::Number},
-                 {Value::small_bigint(2), ProtoIntrinsic::BigInt},   {str("s"), ProtoIntrinsic::String},
+    } cases[] = {{Value::boolean(true), ProtoIntrinsic::Boolean},
+                 {Value::integer(1), ProtoIntrinsic::Number},
+                 {Value::small_bigint(2), ProtoIntrinsic::BigInt},
+                 {str("s"), ProtoIntrinsic::String},
                  {Value::heap(Tag::Symbol, 1), ProtoIntrinsic::Symbol}};
     for (const Case& c : cases)
-        EXPECT_VALUE(*Object::internal_prototype(agent, create_primitive_object(agent, c.primitive)), proto(c.member));
+        EXPECT_VALUE(
+            *Object::internal_prototype(agent, create_primitive_object(agent, c.primitive)),
+            proto(c.member));
 }
 
 TEST_F(BackingObjectTest, AStringWrapperReadsLengthAndCodeUnits) {
@@ -226,7 +251,8 @@ TEST_F(BackingObjectTest, APrototypeChangeReplaysTheKeysThroughSharedShapes) {
     uint32_t s2 = OrdinaryObject::record(agent, second.heap_index()).shape;
     EXPECT_EQ(s1 | kNonExtensibleBit, s2);
     EXPECT_VALUE(*Object::internal_prototype(agent, first), q);
-    EXPECT_EQ(keys_of(first.heap_index()), (std::vector<PropertyKey>{key("a"), key("b"), key("c")}));
+    EXPECT_EQ(keys_of(first.heap_index()),
+              (std::vector<PropertyKey>{key("a"), key("b"), key("c")}));
     EXPECT_VALUE(read(second, key("c")), Value::integer(1));
     // The same prototype again changes nothing; null works too.
     Object::internal_set_prototype(agent, first, q);
@@ -273,7 +299,8 @@ TEST_F(BackingObjectTest, ObjectShapesStandForObjectsInTheLookupCaches) {
     // A Map shares the root shape of its prototype; a non-extensible object
     // differs from an extensible one of the same shape.
     Value m = map();
-    EXPECT_EQ(Object::object_shape(agent, m), ObjectShape::get_shape_for_prototype(agent, proto(ProtoIntrinsic::Map)));
+    EXPECT_EQ(Object::object_shape(agent, m),
+              ObjectShape::get_shape_for_prototype(agent, proto(ProtoIntrinsic::Map)));
     Value x = object();
     Value y = object();
     ASSERT_EQ(Object::object_shape(agent, x), Object::object_shape(agent, y));

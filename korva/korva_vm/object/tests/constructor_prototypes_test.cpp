@@ -6,7 +6,9 @@
 namespace korva::object_testing {
 namespace {
 
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+    return Value::undefined();
+}
 JsResult<Value> throwing(Agent& agent, Value, std::span<Value>, Value) {
     return fail(throw_exception_with_static_message(agent, ExceptionType::Error, "no prototype"));
 }
@@ -34,7 +36,8 @@ TEST_F(ConstructorPrototypeTest, TheIntrinsicConstructorAndTheDefaultPrototypeAn
     EXPECT_FALSE(from(function_with_prototype(Value::null())));
     Value o = object();
     EXPECT_VALUE(*from(function_with_prototype(o)), o);
-    auto quick = try_get_prototype_from_constructor(agent, function_with_prototype(o), ProtoIntrinsic::Map);
+    auto quick =
+        try_get_prototype_from_constructor(agent, function_with_prototype(o), ProtoIntrinsic::Map);
     ASSERT_TRUE(quick);
     EXPECT_VALUE(***quick, o);
 }
@@ -42,7 +45,8 @@ TEST_F(ConstructorPrototypeTest, TheIntrinsicConstructorAndTheDefaultPrototypeAn
 TEST_F(ConstructorPrototypeTest, AGetterForcesTheFullFormAndItsErrorPropagates) {
     Value f = builtin(nothing, true);
     uint32_t b = Object::create_backing_object(agent, f);
-    define_accessor(OrdinaryObject::value_of(b), key("prototype"), builtin(throwing), Value::undefined());
+    define_accessor(OrdinaryObject::value_of(b), key("prototype"), builtin(throwing),
+                    Value::undefined());
     EXPECT_FALSE(try_get_prototype_from_constructor(agent, f, ProtoIntrinsic::Map));
     Value m = map();
     JsResult<Value> set = set_prototype_from_constructor(agent, m, f, ProtoIntrinsic::Map);
@@ -54,13 +58,15 @@ TEST_F(ConstructorPrototypeTest, AGetterForcesTheFullFormAndItsErrorPropagates) 
 TEST_F(ConstructorPrototypeTest, SettingAChosenPrototypeGivesItAShapeOfItsOwn) {
     Value o = object();
     Value m = map();
-    ASSERT_TRUE(set_prototype_from_constructor(agent, m, function_with_prototype(o), ProtoIntrinsic::Map));
+    ASSERT_TRUE(
+        set_prototype_from_constructor(agent, m, function_with_prototype(o), ProtoIntrinsic::Map));
     EXPECT_VALUE(*Object::internal_prototype(agent, m), o);
-    EXPECT_TRUE(ObjectShape::is_unique(agent.heap, OrdinaryObject::record(agent, o.heap_index()).shape));
+    EXPECT_TRUE(
+        ObjectShape::is_unique(agent.heap, OrdinaryObject::record(agent, o.heap_index()).shape));
     // The default leaves the object without a backing object.
     Value plain = map();
-    ASSERT_TRUE(set_prototype_from_constructor(agent, plain, function_with_prototype(Value::integer(1)),
-                                               ProtoIntrinsic::Map));
+    ASSERT_TRUE(set_prototype_from_constructor(
+        agent, plain, function_with_prototype(Value::integer(1)), ProtoIntrinsic::Map));
     EXPECT_EQ(Object::backing_object(agent, plain), 0u);
 }
 

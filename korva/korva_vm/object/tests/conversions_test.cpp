@@ -14,7 +14,9 @@ using ConversionTest = ObjectFixture;
 JsResult<Value> returns_object(Agent& agent, Value, std::span<Value>, Value) {
     return OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
 }
-JsResult<Value> returns_seven(Agent&, Value, std::span<Value>, Value) { return Value::integer(7); }
+JsResult<Value> returns_seven(Agent&, Value, std::span<Value>, Value) {
+    return Value::integer(7);
+}
 Value last_hint = Value::empty();
 JsResult<Value> record_hint(Agent&, Value, std::span<Value> arguments, Value) {
     last_hint = arguments.empty() ? Value::undefined() : arguments[0];
@@ -26,9 +28,10 @@ TEST_F(ConversionTest, StringToNumber) {
         std::string_view text;
         double expected;
     };
-    for (Case c : {Case{"0x1F", 31}, Case{"0o17", 15}, Case{"  42  ", 42}, Case{"", 0}, Case{"1e1000", INFINITY},
-                   Case{"-Infinity", -INFINITY}, Case{"0x100000000", 4294967296.0},
-                   Case{"0x200000000000011", 144115188075855904.0}}) {
+    for (Case c :
+         {Case{"0x1F", 31}, Case{"0o17", 15}, Case{"  42  ", 42}, Case{"", 0},
+          Case{"1e1000", INFINITY}, Case{"-Infinity", -INFINITY}, Case{"0x100000000", 4294967296.0},
+          Case{"0x200000000000011", 144115188075855904.0}}) {
         double d = Number::to_f64(agent, *to_number(agent, str(c.text)));
         EXPECT_EQ(d, c.expected) << c.text;
     }
@@ -100,7 +103,8 @@ TEST_F(ConversionTest, IntegerConversions) {
 }
 
 JsResult<Value> throws(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "valueOf threw"));
+    return fail(
+        throw_exception_with_static_message(agent, ExceptionType::TypeError, "valueOf threw"));
 }
 
 TEST_F(ConversionTest, SixteenAndThirtyTwoBitIntegers) {
@@ -110,8 +114,8 @@ TEST_F(ConversionTest, SixteenAndThirtyTwoBitIntegers) {
     };
     const double two63 = 9223372036854775808.0;
     for (Case c : {Case{65537, 1}, Case{-1, 65535}, Case{18446744073709551616.0 + 65536.0, 0},
-                   Case{-(two63 + 3 * 2048.0), 59392}, Case{std::nan(""), 0}, Case{-INFINITY, 0}, Case{-0.0, 0},
-                   Case{65535.9, 65535}}) {
+                   Case{-(two63 + 3 * 2048.0), 59392}, Case{std::nan(""), 0}, Case{-INFINITY, 0},
+                   Case{-0.0, 0}, Case{65535.9, 65535}}) {
         Value v = Number::from_f64(agent, c.x);
         EXPECT_EQ(to_uint16(agent, v), c.u16) << c.x;
     }
@@ -140,12 +144,16 @@ TEST_F(ConversionTest, IntegerOrInfinityInSixtyFourBits) {
         double x;
         int64_t expected;
     };
-    for (Case c : {Case{1e300, INT64_MAX - 1}, Case{-1e300, INT64_MIN + 1}, Case{INFINITY, INT64_MAX},
-                   Case{-INFINITY, INT64_MIN}, Case{-2.7, -2}, Case{std::nan(""), 0}, Case{-0.0, 0},
-                   Case{9223372036854775808.0, INT64_MAX - 1}, Case{1e15 + 0.5, 1000000000000000}}) {
-        EXPECT_EQ(Number::to_integer_or_infinity_i64(agent, Number::from_f64(agent, c.x)), c.expected) << c.x;
+    for (Case c :
+         {Case{1e300, INT64_MAX - 1}, Case{-1e300, INT64_MIN + 1}, Case{INFINITY, INT64_MAX},
+          Case{-INFINITY, INT64_MIN}, Case{-2.7, -2}, Case{std::nan(""), 0}, Case{-0.0, 0},
+          Case{9223372036854775808.0, INT64_MAX - 1}, Case{1e15 + 0.5, 1000000000000000}}) {
+        EXPECT_EQ(Number::to_integer_or_infinity_i64(agent, Number::from_f64(agent, c.x)),
+                  c.expected)
+            << c.x;
     }
-    EXPECT_EQ(Number::to_integer_or_infinity_i64(agent, Value::integer(-kMaxSafeInteger)), -kMaxSafeInteger);
+    EXPECT_EQ(Number::to_integer_or_infinity_i64(agent, Value::integer(-kMaxSafeInteger)),
+              -kMaxSafeInteger);
 }
 
 TEST_F(ConversionTest, NumbersOfSymbolsAndBigIntsThrow) {

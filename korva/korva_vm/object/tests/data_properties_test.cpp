@@ -32,10 +32,12 @@ JsResult<Value> deleting_getter(Agent& agent, Value this_value, std::span<Value>
     return Value::integer(6);
 }
 JsResult<Value> throwing_getter(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "getter refused"));
+    return fail(
+        throw_exception_with_static_message(agent, ExceptionType::RangeError, "getter refused"));
 }
 JsResult<Value> collecting_getter(Agent& agent, Value, std::span<Value>, Value) {
-    EXPECT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    EXPECT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome,
+              heap_gc::CollectionOutcome::Collected);
     return Value::integer(7);
 }
 // Handler traps that record their name and forward to Reflect-like calls.
@@ -58,7 +60,8 @@ JsResult<Value> recording_trap(Agent& agent, Value, std::span<Value> arguments, 
     if (!d) return Value::undefined();
     Value object = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
     auto put = [&](const char* name, Value v) {
-        PropertyStorage::set(agent, object.heap_index(), object, PropertyKey::from_string(String::from_str(agent, name)),
+        PropertyStorage::set(agent, object.heap_index(), object,
+                             PropertyKey::from_string(String::from_str(agent, name)),
                              PropertyDescriptor::data(v, true, true, true));
     };
     put("value", d->value);
@@ -76,7 +79,9 @@ struct DataPropertiesTest : ObjectFixture {
     size_t lists() { return agent.scoped_collections.borrow()->size(); }
     size_t roots() { return agent.scoped_roots.borrow()->size(); }
     PropertyKey index(int64_t i) { return PropertyKey{Value::integer(i)}; }
-    PropertyKey symbol(std::string_view description) { return PropertyKey{Symbol::create(agent, str(description))}; }
+    PropertyKey symbol(std::string_view description) {
+        return PropertyKey{Symbol::create(agent, str(description))};
+    }
     // Each entry as "key=value" (integer values).
     Texts entries(Value o) {
         JsResult<std::vector<Value>> r = enumerable_own_entries(agent, o);
@@ -97,14 +102,16 @@ struct DataPropertiesTest : ObjectFixture {
         for (PropertyKey k : keys) {
             std::optional<PropertyDescriptor> d = own_property_descriptor(agent, o, k);
             EXPECT_TRUE(d && d->is_data() && d->writable == 1 && d->enumerable && d->configurable);
-            out.push_back(display_key(agent, k) + "=" + std::to_string(d ? d->value.signed_payload() : -1));
+            out.push_back(display_key(agent, k) + "=" +
+                          std::to_string(d ? d->value.signed_payload() : -1));
         }
         return out;
     }
     JsResult<Value> rest(Value source, std::vector<PropertyKey> excluded) {
         PropertyKeySet set(uint32_t(excluded.size()));
         for (PropertyKey k : excluded) set.insert(agent, k);
-        return copy_data_properties_into_object(agent, source, ScopedPropertyKeySet::make(agent, std::move(set)));
+        return copy_data_properties_into_object(agent, source,
+                                                ScopedPropertyKeySet::make(agent, std::move(set)));
     }
 };
 
@@ -152,7 +159,8 @@ TEST_F(DataPropertiesTest, AProxyRunsItsTrapsForEachKey) {
     define(handler, "get", builtin(recording_trap<2>));
     Value p = create_proxy(agent, target, handler);
     EXPECT_EQ(entries(p), (Texts{"a=1"}));
-    EXPECT_EQ(g_traps, (Texts{"ownKeys", "getOwnPropertyDescriptor a", "get a", "getOwnPropertyDescriptor hidden"}));
+    EXPECT_EQ(g_traps, (Texts{"ownKeys", "getOwnPropertyDescriptor a", "get a",
+                              "getOwnPropertyDescriptor hidden"}));
 
     g_traps.clear();
     JsResult<Value> r = rest(p, {key("hidden")});
@@ -227,12 +235,14 @@ TEST_F(DataPropertiesTest, CreateDataPropertyRefusesOnANonExtensibleObject) {
     EXPECT_EQ(message(r.error()), "Could not create property 'b'.");
 
     Value a = *array_create(agent, 0, 0);
-    TryResult<bool> added = array_try_create_data_property(agent, a.heap_index(), index(3), Value::integer(4));
+    TryResult<bool> added =
+        array_try_create_data_property(agent, a.heap_index(), index(3), Value::integer(4));
     ASSERT_TRUE(added && *added && **added);
     EXPECT_VALUE(own_property_descriptor(agent, a, length_key())->value, Value::integer(4));
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, length_key(),
-                                                      PropertyDescriptor::data(Value::integer(4), false, false, false)));
-    TryResult<bool> refused = array_try_create_data_property(agent, a.heap_index(), index(4), Value::integer(5));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, a, length_key(), PropertyDescriptor::data(Value::integer(4), false, false, false)));
+    TryResult<bool> refused =
+        array_try_create_data_property(agent, a.heap_index(), index(4), Value::integer(5));
     ASSERT_TRUE(refused && *refused);
     EXPECT_FALSE(**refused);
 }

@@ -10,7 +10,9 @@
 namespace korva::object_testing {
 namespace {
 
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+    return Value::undefined();
+}
 
 struct DefineTest : ObjectFixture {
     JsResult<bool> define_own(Value o, PropertyKey k, const PropertyDescriptor& d) {
@@ -22,10 +24,13 @@ struct DefineTest : ObjectFixture {
         return **r;
     }
     Value map() { return Value::heap(Tag::Map, agent.heap.maps.push_empty().one_based); }
-    void prevent_extensions(uint32_t storage) { OrdinaryObject::record(agent, storage).shape |= kNonExtensibleBit; }
+    void prevent_extensions(uint32_t storage) {
+        OrdinaryObject::record(agent, storage).shape |= kNonExtensibleBit;
+    }
     std::vector<std::string> keys_of(Value o) {
         uint32_t storage = Object::backing_object(agent, o);
-        const ObjectShapeRecord& s = agent.heap.shapes[OrdinaryObject::record(agent, storage).shape];
+        const ObjectShapeRecord& s =
+            agent.heap.shapes[OrdinaryObject::record(agent, storage).shape];
         std::vector<std::string> out;
         for (const PropertyKey& k : agent.heap.elements.get_keys(s.keys_class, s.keys, s.key_count))
             out.push_back(text(k.value));
@@ -74,7 +79,8 @@ TEST_F(DefineTest, ANonExtensibleObjectRefusesNewKeysOnly) {
     Value o = object();
     define(o, "a", Value::integer(1));
     prevent_extensions(o.heap_index());
-    EXPECT_FALSE(*define_own(o, key("b"), PropertyDescriptor::data(Value::integer(2), true, true, true)));
+    EXPECT_FALSE(
+        *define_own(o, key("b"), PropertyDescriptor::data(Value::integer(2), true, true, true)));
     EXPECT_FALSE(own(o, key("b")));
     ASSERT_TRUE(*define_own(o, key("a"), value_only(Value::integer(3))));
     EXPECT_VALUE(own(o, key("a"))->value, Value::integer(3));
@@ -95,10 +101,11 @@ TEST_F(DefineTest, AFrozenPropertyTakesOnlyItsOwnValue) {
         PropertyDescriptor d;
         bool answer;
     };
-    for (const Case& c : {Case{"same value", value_only(Value::integer(7)), true},
-                          Case{"other value", value_only(Value::integer(8)), false},
-                          Case{"writable", writable, false}, Case{"configurable", configurable, false},
-                          Case{"getter", getter, false}}) {
+    for (const Case& c :
+         {Case{"same value", value_only(Value::integer(7)), true},
+          Case{"other value", value_only(Value::integer(8)), false},
+          Case{"writable", writable, false}, Case{"configurable", configurable, false},
+          Case{"getter", getter, false}}) {
         EXPECT_EQ(*define_own(o, key("k"), c.d), c.answer) << c.what;
         EXPECT_VALUE(own(o, key("k"))->value, Value::integer(7));
     }
@@ -126,14 +133,17 @@ TEST_F(DefineTest, BackingObjectsAreMadeOnFirstDefinitionAndReused) {
     r.name = str("doSomething");
     Value f = create_builtin_function(agent, r);
     Value m = map();
-    Value e = create_error(agent, ErrorHeapData{str("went wrong"), Value::empty(), 0, ExceptionType::TypeError});
+    Value e = create_error(
+        agent, ErrorHeapData{str("went wrong"), Value::empty(), 0, ExceptionType::TypeError});
     for (Value o : {f, m, e}) {
         EXPECT_EQ(Object::backing_object(agent, o), 0u);
         EXPECT_TRUE(Object::internal_extensible(agent, o));
-        ASSERT_TRUE(*define_own(o, key("extra"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
+        ASSERT_TRUE(*define_own(o, key("extra"),
+                                PropertyDescriptor::data(Value::integer(1), true, true, true)));
         uint32_t backing = Object::backing_object(agent, o);
         ASSERT_NE(backing, 0u);
-        ASSERT_TRUE(*define_own(o, key("more"), PropertyDescriptor::data(Value::integer(2), true, true, true)));
+        ASSERT_TRUE(*define_own(o, key("more"),
+                                PropertyDescriptor::data(Value::integer(2), true, true, true)));
         EXPECT_EQ(Object::backing_object(agent, o), backing);
         EXPECT_VALUE(*Object::internal_get(agent, o, key("more"), o), Value::integer(2));
     }
@@ -179,7 +189,8 @@ TEST_F(DefineTest, ExtensibilityIsTheStoringObjectsFlag) {
     EXPECT_TRUE(Object::internal_extensible(agent, m));
     prevent_extensions(Object::backing_object(agent, m));
     EXPECT_FALSE(Object::internal_extensible(agent, m));
-    EXPECT_FALSE(*define_own(m, key("x"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    EXPECT_FALSE(
+        *define_own(m, key("x"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     // An ordinary object is its own backing object.
     EXPECT_EQ(Object::create_backing_object(agent, o), o.heap_index());
 }
@@ -187,7 +198,8 @@ TEST_F(DefineTest, ExtensibilityIsTheStoringObjectsFlag) {
 TEST_F(DefineTest, OwnReadsWithoutScript) {
     Value m = map();
     EXPECT_FALSE(own(m, key("size")));
-    ASSERT_TRUE(*define_own(m, key("size"), PropertyDescriptor::data(Value::integer(4), true, true, true)));
+    ASSERT_TRUE(
+        *define_own(m, key("size"), PropertyDescriptor::data(Value::integer(4), true, true, true)));
     EXPECT_VALUE(own(m, key("size"))->value, Value::integer(4));
     // A function answers from its record without getting a backing object.
     Value f = builtin(nothing);
@@ -198,12 +210,14 @@ TEST_F(DefineTest, OwnReadsWithoutScript) {
     EXPECT_FALSE(own(f, key("other")));
     EXPECT_EQ(Object::backing_object(agent, f), 0u);
     // An Error without a message has no own "message".
-    Value e = create_error(agent, ErrorHeapData{Value::empty(), Value::integer(1), 0, ExceptionType::Error});
+    Value e = create_error(
+        agent, ErrorHeapData{Value::empty(), Value::integer(1), 0, ExceptionType::Error});
     EXPECT_FALSE(own(e, key("message")));
     EXPECT_VALUE(own(e, key("cause"))->value, Value::integer(1));
     // A Proxy breaks, whatever its trap would do.
     EXPECT_FALSE(Object::try_get_own_property(agent, Value::heap(Tag::Proxy, 1), key("x")));
-    EXPECT_FALSE(Object::try_define_own_property(agent, Value::heap(Tag::Proxy, 1), key("x"), generic()));
+    EXPECT_FALSE(
+        Object::try_define_own_property(agent, Value::heap(Tag::Proxy, 1), key("x"), generic()));
 }
 
 TEST_F(DefineTest, AScopedDescriptorKeepsAbsentUndefinedAndHeldFields) {
@@ -222,8 +236,10 @@ TEST_F(DefineTest, AScopedDescriptorKeepsAbsentUndefinedAndHeldFields) {
     EXPECT_EQ(back.writable, 2);
     EXPECT_TRUE(back.has_enumerable && back.enumerable);
     EXPECT_FALSE(back.has_configurable);
-    PropertyDescriptor data = PropertyDescriptor::data(str("a longer text value"), false, true, false);
-    PropertyDescriptor data_back = ScopedPropertyDescriptor::scope(agent, data).get_descriptor(agent);
+    PropertyDescriptor data =
+        PropertyDescriptor::data(str("a longer text value"), false, true, false);
+    PropertyDescriptor data_back =
+        ScopedPropertyDescriptor::scope(agent, data).get_descriptor(agent);
     EXPECT_VALUE(data_back.value, data.value);
     EXPECT_TRUE(data_back.get.is_empty() && data_back.set.is_empty());
     EXPECT_EQ(data_back.writable, 0);
@@ -231,9 +247,11 @@ TEST_F(DefineTest, AScopedDescriptorKeepsAbsentUndefinedAndHeldFields) {
 
 TEST_F(DefineTest, FromPropertyDescriptorListsFieldsInOrder) {
     Value f = builtin(nothing);
-    Value data = from_property_descriptor(agent, PropertyDescriptor::data(Value::integer(1), true, true, true),
-                                          realm_record().object_prototype);
-    EXPECT_EQ(keys_of(data), (std::vector<std::string>{"value", "writable", "enumerable", "configurable"}));
+    Value data = from_property_descriptor(
+        agent, PropertyDescriptor::data(Value::integer(1), true, true, true),
+        realm_record().object_prototype);
+    EXPECT_EQ(keys_of(data),
+              (std::vector<std::string>{"value", "writable", "enumerable", "configurable"}));
     PropertyDescriptor getter = generic();
     getter.get = f;
     getter.has_configurable = true;

@@ -16,7 +16,8 @@ namespace {
 struct DeleteTest : ObjectFixture {
     PropertyKey index(int64_t i) { return PropertyKey{Value::integer(i)}; }
     PropertyKey symbol(std::string_view description) {
-        return PropertyKey{Value::heap(Tag::Symbol, agent.heap.symbols.push(SymbolHeapData{str(description)}).one_based)};
+        return PropertyKey{Value::heap(
+            Tag::Symbol, agent.heap.symbols.push(SymbolHeapData{str(description)}).one_based)};
     }
     // Both forms must agree on every kind but Proxy.
     bool remove(Value o, PropertyKey k) {
@@ -29,13 +30,17 @@ struct DeleteTest : ObjectFixture {
         EXPECT_TRUE(r && *r);
         return r && *r && **r;
     }
-    bool has_own(Value o, PropertyKey k) { return own_property_descriptor(agent, o, k).has_value(); }
+    bool has_own(Value o, PropertyKey k) {
+        return own_property_descriptor(agent, o, k).has_value();
+    }
     Value typed_array(Tag tag, uint32_t length) {
         ArrayBufferRecord b;
         b.byte_length = length * 2;
         b.data = std::vector<uint8_t>(length * 2);
         buffer = agent.heap.exotics.array_buffers.push(std::move(b)).one_based;
-        return Value::heap(tag, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{buffer, 0, 0, 0, length}).one_based);
+        return Value::heap(
+            tag, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{buffer, 0, 0, 0, length})
+                     .one_based);
     }
     uint32_t buffer = 0;
 };
@@ -73,10 +78,14 @@ TEST_F(DeleteTest, AStringWrapperKeepsItsLengthAndCodeUnits) {
     struct Case {
         PropertyKey k;
         bool deleted;
-    } cases[] = {{length_key(), false}, {index(0), false}, {index(2), false}, {index(3), true}, {index(-1), true}};
+    } cases[] = {{length_key(), false},
+                 {index(0), false},
+                 {index(2), false},
+                 {index(3), true},
+                 {index(-1), true}};
     for (const Case& c : cases) EXPECT_EQ(remove(w, c.k), c.deleted) << display_key(agent, c.k);
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, w, index(3),
-                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, w, index(3), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_TRUE(remove(w, index(3)));
     EXPECT_FALSE(has_own(w, index(3)));
     // A wrapper of another primitive has no fixed keys.
@@ -94,22 +103,23 @@ TEST_F(DeleteTest, ArrayElementsBecomeHolesAndLengthStays) {
     EXPECT_TRUE(remove(a, index(5)));
 
     // 2^32 - 1 is no index: the backing object holds it.
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, index(4294967295),
-                                                      PropertyDescriptor::data(Value::integer(9), true, true, false)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, a, index(4294967295),
+        PropertyDescriptor::data(Value::integer(9), true, true, false)));
     EXPECT_FALSE(remove(a, index(4294967295)));
     EXPECT_TRUE(has_own(a, index(4294967295)));
 
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, index(0),
-                                                      PropertyDescriptor::data(Value::integer(1), true, true, false)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, a, index(0), PropertyDescriptor::data(Value::integer(1), true, true, false)));
     EXPECT_FALSE(remove(a, index(0)));
     EXPECT_TRUE(has_own(a, index(0)));
     // A configurable element with attributes of its own loses them too.
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, index(2),
-                                                      PropertyDescriptor::data(Value::integer(3), false, false, true)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, a, index(2), PropertyDescriptor::data(Value::integer(3), false, false, true)));
     EXPECT_TRUE(remove(a, index(2)));
     EXPECT_FALSE(has_own(a, index(2)));
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, index(2),
-                                                      PropertyDescriptor::data(Value::integer(4), true, true, true)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, a, index(2), PropertyDescriptor::data(Value::integer(4), true, true, true)));
     std::optional<PropertyDescriptor> again = own_property_descriptor(agent, a, index(2));
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->writable == 1 && again->enumerable && again->configurable);
@@ -120,11 +130,11 @@ TEST_F(DeleteTest, TypedArraysRefuseOnlyTheirValidIndexes) {
     struct Case {
         PropertyKey k;
         bool deleted;
-    } cases[] = {{index(0), false}, {index(2), false}, {index(3), true},
+    } cases[] = {{index(0), false}, {index(2), false},  {index(3), true},
                  {index(-1), true}, {key("1.5"), true}, {key("-0"), true}};
     for (const Case& c : cases) EXPECT_EQ(remove(t, c.k), c.deleted) << display_key(agent, c.k);
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, t, key("x"),
-                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, t, key("x"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_TRUE(remove(t, key("x")));
     EXPECT_FALSE(has_own(t, key("x")));
     agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer}].data.reset();
@@ -132,7 +142,8 @@ TEST_F(DeleteTest, TypedArraysRefuseOnlyTheirValidIndexes) {
 }
 
 TEST_F(DeleteTest, AnErrorWithoutABackingObjectClearsItsSlots) {
-    Value e = create_error(agent, ErrorHeapData{str("m"), Value::integer(1), 0, ExceptionType::TypeError});
+    Value e = create_error(agent,
+                           ErrorHeapData{str("m"), Value::integer(1), 0, ExceptionType::TypeError});
     EXPECT_TRUE(remove(e, message_key()));
     EXPECT_FALSE(has_own(e, message_key()));
     EXPECT_TRUE(has_own(e, cause_key()));
@@ -142,7 +153,8 @@ TEST_F(DeleteTest, AnErrorWithoutABackingObjectClearsItsSlots) {
 }
 
 TEST_F(DeleteTest, ARegExpKeepsItsLastIndex) {
-    Value r = Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{0, 0}).one_based);
+    Value r =
+        Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{0, 0}).one_based);
     EXPECT_FALSE(remove(r, last_index_key(agent)));
     EXPECT_TRUE(has_own(r, last_index_key(agent)));
     EXPECT_TRUE(remove(r, key("other")));
@@ -152,10 +164,10 @@ TEST_F(DeleteTest, KindsWithBackingObjectsDeleteThere) {
     Value m = Value::heap(Tag::Map, agent.heap.maps.push_empty().one_based);
     EXPECT_TRUE(remove(m, key("x")));
     EXPECT_EQ(Object::backing_object(agent, m), 0u);
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, m, key("x"),
-                                                      PropertyDescriptor::data(Value::integer(1), true, true, false)));
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, m, key("y"),
-                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, m, key("x"), PropertyDescriptor::data(Value::integer(1), true, true, false)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, m, key("y"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_FALSE(remove(m, key("x")));
     EXPECT_TRUE(remove(m, key("y")));
     EXPECT_FALSE(has_own(m, key("y")));
@@ -164,7 +176,8 @@ TEST_F(DeleteTest, KindsWithBackingObjectsDeleteThere) {
 TEST_F(DeleteTest, ANamespaceRefusesItsExportsAndToStringTag) {
     ModuleNamespaceRecord r;
     r.export_names = {str("a"), str("0")};
-    Value ns = Value::heap(Tag::Module, agent.heap.exotics.module_namespaces.push(std::move(r)).one_based);
+    Value ns =
+        Value::heap(Tag::Module, agent.heap.exotics.module_namespaces.push(std::move(r)).one_based);
     struct Case {
         PropertyKey k;
         bool deleted;

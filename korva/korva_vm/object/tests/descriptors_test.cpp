@@ -13,7 +13,9 @@ namespace {
 
 using DescriptorTest = ObjectFixture;
 
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+    return Value::undefined();
+}
 
 TEST_F(DescriptorTest, ToPropertyDescriptorReadsOnlyPresentFields) {
     Value f = builtin(nothing);
@@ -58,7 +60,8 @@ TEST_F(DescriptorTest, ToPropertyDescriptorErrors) {
 }
 
 TEST_F(DescriptorTest, CompleteFillsDefaults) {
-    PropertyDescriptor generic{Value::empty(), Value::empty(), Value::empty(), 2, false, false, false, false};
+    PropertyDescriptor generic{Value::empty(), Value::empty(), Value::empty(), 2,
+                               false,          false,          false,          false};
     complete_property_descriptor(generic);
     EXPECT_TRUE(generic.value.is_undefined());
     EXPECT_EQ(generic.writable, 0);
@@ -72,14 +75,18 @@ TEST_F(DescriptorTest, CompleteFillsDefaults) {
     EXPECT_TRUE(accessor.value.is_empty());
 }
 
-PropertyDescriptor only() { return PropertyDescriptor{Value::empty(), Value::empty(), Value::empty(), 2, false, false, false, false}; }
+PropertyDescriptor only() {
+    return PropertyDescriptor{Value::empty(), Value::empty(), Value::empty(), 2,
+                              false,          false,          false,          false};
+}
 
 TEST_F(DescriptorTest, ValidationAgainstANonConfigurableProperty) {
     Value g = builtin(nothing), h = builtin(nothing);
     Value nan = Number::from_f64(agent, std::nan(""));
     Value minus_zero = Number::from_f64(agent, -0.0);
     PropertyDescriptor frozen_nan = PropertyDescriptor::data(nan, false, true, false);
-    PropertyDescriptor frozen_zero = PropertyDescriptor::data(Value::integer(0), false, true, false);
+    PropertyDescriptor frozen_zero =
+        PropertyDescriptor::data(Value::integer(0), false, true, false);
     PropertyDescriptor writable = PropertyDescriptor::data(Value::integer(1), true, true, false);
     PropertyDescriptor accessor = only();
     accessor.get = g;
@@ -99,23 +106,27 @@ TEST_F(DescriptorTest, ValidationAgainstANonConfigurableProperty) {
     };
     Case cases[] = {
         {"empty", only(), frozen_zero, true},
-        {"configurable true", with([](auto& d) { d.has_configurable = true, d.configurable = true; }), frozen_zero,
+        {"configurable true",
+         with([](auto& d) { d.has_configurable = true, d.configurable = true; }), frozen_zero,
          false},
-        {"enumerable differs", with([](auto& d) { d.has_enumerable = true, d.enumerable = false; }), frozen_zero,
-         false},
-        {"enumerable same", with([](auto& d) { d.has_enumerable = true, d.enumerable = true; }), frozen_zero, true},
+        {"enumerable differs", with([](auto& d) { d.has_enumerable = true, d.enumerable = false; }),
+         frozen_zero, false},
+        {"enumerable same", with([](auto& d) { d.has_enumerable = true, d.enumerable = true; }),
+         frozen_zero, true},
         {"getter on data", with([&](auto& d) { d.get = g; }), frozen_zero, false},
-        {"NaN is NaN", with([&](auto& d) { d.value = Number::from_f64(agent, std::nan("")); }), frozen_nan, true},
+        {"NaN is NaN", with([&](auto& d) { d.value = Number::from_f64(agent, std::nan("")); }),
+         frozen_nan, true},
         {"-0 is not +0", with([&](auto& d) { d.value = minus_zero; }), frozen_zero, false},
         {"writable true", with([](auto& d) { d.writable = 1; }), frozen_zero, false},
-        {"writable may change value", with([](auto& d) { d.value = Value::integer(2), d.writable = 0; }),
-         writable, true},
+        {"writable may change value",
+         with([](auto& d) { d.value = Value::integer(2), d.writable = 0; }), writable, true},
         {"same getter", with([&](auto& d) { d.get = g; }), accessor, true},
         {"other getter", with([&](auto& d) { d.get = h; }), accessor, false},
         {"undefined getter", with([&](auto& d) { d.get = Value::undefined(); }), accessor, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(is_compatible_property_descriptor(agent, true, c.desc, c.current), c.expected) << c.name;
+        EXPECT_EQ(is_compatible_property_descriptor(agent, true, c.desc, c.current), c.expected)
+            << c.name;
     }
     EXPECT_FALSE(is_compatible_property_descriptor(agent, false, only(), std::nullopt));
     EXPECT_TRUE(is_compatible_property_descriptor(agent, true, only(), std::nullopt));
@@ -133,15 +144,18 @@ TEST_F(DescriptorTest, ApplyingConvertsBetweenDataAndAccessor) {
     // Created with every absent attribute false.
     PropertyDescriptor create = only();
     create.value = Value::integer(1);
-    ASSERT_TRUE(*validate_and_apply_property_descriptor(agent, o.heap_index(), o, k, true, create, current()));
+    ASSERT_TRUE(*validate_and_apply_property_descriptor(agent, o.heap_index(), o, k, true, create,
+                                                        current()));
     PropertyDescriptor now = *current();
     EXPECT_EQ(now.writable, 0);
     EXPECT_FALSE(now.enumerable || now.configurable);
 
-    (void)PropertyStorage::set(agent, o.heap_index(), o, k, PropertyDescriptor::data(Value::integer(1), true, true, true));
+    (void)PropertyStorage::set(agent, o.heap_index(), o, k,
+                               PropertyDescriptor::data(Value::integer(1), true, true, true));
     PropertyDescriptor to_accessor = only();
     to_accessor.get = f;
-    ASSERT_TRUE(*validate_and_apply_property_descriptor(agent, o.heap_index(), o, k, true, to_accessor, current()));
+    ASSERT_TRUE(*validate_and_apply_property_descriptor(agent, o.heap_index(), o, k, true,
+                                                        to_accessor, current()));
     now = *current();
     EXPECT_TRUE(now.get.same_handle(f));
     EXPECT_TRUE(now.set.is_undefined());
@@ -149,23 +163,26 @@ TEST_F(DescriptorTest, ApplyingConvertsBetweenDataAndAccessor) {
 
     PropertyDescriptor to_data = only();
     to_data.value = Value::integer(2);
-    ASSERT_TRUE(*validate_and_apply_property_descriptor(agent, o.heap_index(), o, k, true, to_data, current()));
+    ASSERT_TRUE(*validate_and_apply_property_descriptor(agent, o.heap_index(), o, k, true, to_data,
+                                                        current()));
     now = *current();
     EXPECT_TRUE(now.value.same_handle(Value::integer(2)));
     EXPECT_EQ(now.writable, 0);
     EXPECT_TRUE(now.enumerable && now.configurable);
 
     // A not extensible object takes no new property.
-    EXPECT_FALSE(*validate_and_apply_property_descriptor(agent, o.heap_index(), o, key("q"), false, create,
-                                                         std::nullopt));
+    EXPECT_FALSE(*validate_and_apply_property_descriptor(agent, o.heap_index(), o, key("q"), false,
+                                                         create, std::nullopt));
     EXPECT_FALSE(OrdinaryObject::find_property(agent, o.heap_index(), key("q")));
 }
 
 TEST_F(DescriptorTest, FromPropertyDescriptorMakesAnObject) {
-    Value o = from_property_descriptor(agent, PropertyDescriptor::data(Value::integer(4), true, false, true),
-                                       realm_record().object_prototype);
+    Value o = from_property_descriptor(
+        agent, PropertyDescriptor::data(Value::integer(4), true, false, true),
+        realm_record().object_prototype);
     EXPECT_TRUE(Object::internal_get(agent, o, key("value"), o)->same_handle(Value::integer(4)));
-    EXPECT_TRUE(Object::internal_get(agent, o, key("enumerable"), o)->same_handle(Value::boolean(false)));
+    EXPECT_TRUE(
+        Object::internal_get(agent, o, key("enumerable"), o)->same_handle(Value::boolean(false)));
     EXPECT_TRUE(from_property_descriptor(agent, std::nullopt, Value::null()).is_undefined());
 }
 

@@ -11,8 +11,12 @@ namespace korva::object_testing {
 namespace {
 
 struct ExoticDefineTest : ObjectFixture {
-    Value regexp() { return Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{}).one_based); }
-    RegExpRecord& regexp_record(Value r) { return agent.heap.exotics.regexps[HeapIndex<RegExpKind>{r.heap_index()}]; }
+    Value regexp() {
+        return Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{}).one_based);
+    }
+    RegExpRecord& regexp_record(Value r) {
+        return agent.heap.exotics.regexps[HeapIndex<RegExpKind>{r.heap_index()}];
+    }
     PropertyKey last_index() { return last_index_key(agent); }
     PropertyKey index(int64_t i) { return PropertyKey{Value::integer(i)}; }
     TrySetResult::Kind try_kind(Value o, PropertyKey k, Value v) {
@@ -61,20 +65,25 @@ TEST_F(ExoticDefineTest, DefiningOnAStringWrapperChecksTheFixedProperties) {
         bool answer;
     };
     for (const Case& c : {Case{index(0), str("a"), true}, Case{index(0), str("z"), false},
-                          Case{key("length"), Value::integer(2), true}, Case{key("length"), Value::integer(3), false}}) {
+                          Case{key("length"), Value::integer(2), true},
+                          Case{key("length"), Value::integer(3), false}}) {
         EXPECT_EQ(*define_own(w, c.key, value_only(c.value)), c.answer);
     }
     EXPECT_EQ(backing(w), 0u);
-    EXPECT_TRUE(*define_own(w, index(2), PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    EXPECT_TRUE(
+        *define_own(w, index(2), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_NE(backing(w), 0u);
     Value frozen = create_primitive_object(agent, str("ab"));
-    OrdinaryObject::record(agent, Object::create_backing_object(agent, frozen)).shape |= kNonExtensibleBit;
-    EXPECT_FALSE(*define_own(frozen, index(2), PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    OrdinaryObject::record(agent, Object::create_backing_object(agent, frozen)).shape |=
+        kNonExtensibleBit;
+    EXPECT_FALSE(*define_own(frozen, index(2),
+                             PropertyDescriptor::data(Value::integer(1), true, true, true)));
     // Still compatible with the fixed ones.
     EXPECT_TRUE(*define_own(frozen, index(1), value_only(str("b"))));
     // Wrappers of other primitives have no fixed properties.
     Value n = create_primitive_object(agent, Value::integer(5));
-    EXPECT_TRUE(*define_own(n, key("length"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    EXPECT_TRUE(*define_own(n, key("length"),
+                            PropertyDescriptor::data(Value::integer(1), true, true, true)));
 }
 
 TEST_F(ExoticDefineTest, ARegExpKeepsAnIntegerLastIndexInItsRecord) {
@@ -132,7 +141,8 @@ TEST_F(ExoticDefineTest, AFinallyFunctionsLengthAndNameAreReadOnly) {
     EXPECT_FALSE(*Object::internal_set(agent, f, key("length"), Value::integer(3), f));
     EXPECT_EQ(try_kind(f, key("name"), Value::integer(3)), TrySetResult::Kind::Unwritable);
     EXPECT_EQ(backing(f), 0u);
-    std::optional<PropertyDescriptor> length = **Object::try_get_own_property(agent, f, key("length"));
+    std::optional<PropertyDescriptor> length =
+        **Object::try_get_own_property(agent, f, key("length"));
     EXPECT_VALUE(length->value, Value::integer(1));
     EXPECT_EQ(length->writable, 0);
 }

@@ -14,7 +14,9 @@ namespace {
 using GetTest = ObjectFixture;
 
 // A getter answering its this value.
-JsResult<Value> this_getter(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+JsResult<Value> this_getter(Agent&, Value this_value, std::span<Value>, Value) {
+    return this_value;
+}
 int calls = 0;
 JsResult<Value> counting(Agent&, Value, std::span<Value>, Value) {
     ++calls;
@@ -36,7 +38,8 @@ TEST_F(GetTest, OwnDataAccessorsAndTheChain) {
     EXPECT_TRUE(get(agent, top, key("missing"))->is_undefined());
     // The receiver is the object read from, down the whole chain.
     EXPECT_TRUE(get(agent, top, key("me"))->same_handle(top));
-    EXPECT_TRUE(Object::internal_get(agent, middle, key("me"), Value::integer(5))->same_handle(Value::integer(5)));
+    EXPECT_TRUE(Object::internal_get(agent, middle, key("me"), Value::integer(5))
+                    ->same_handle(Value::integer(5)));
     EXPECT_TRUE(get(agent, top, key("set_only"))->is_undefined());
 
     TryGetResult r = Object::try_get(agent, top, key("me"), top);
@@ -74,7 +77,8 @@ TEST_F(GetTest, ThirtyOneKeysAreScannedAndThirtyTwoHashed) {
         for (uint32_t i = 0; i < count; ++i)
             define(o, key("k" + std::to_string(i)), Value::integer(i));
         size_t before = agent.heap.elements.key_index_count();
-        EXPECT_VALUE(*get(agent, o, key("k" + std::to_string(count - 1))), Value::integer(count - 1));
+        EXPECT_VALUE(*get(agent, o, key("k" + std::to_string(count - 1))),
+                     Value::integer(count - 1));
         EXPECT_TRUE(get(agent, o, key("absent"))->is_undefined());
         EXPECT_EQ(agent.heap.elements.key_index_count(), before + (count >= 32 ? 1 : 0)) << count;
     }
@@ -85,10 +89,13 @@ TEST_F(GetTest, ThirtyOneKeysAreScannedAndThirtyTwoHashed) {
 // gives it back when the index goes.
 TEST_F(GetTest, TheKeyPositionIndexIsInTheHeapEstimate) {
     Value small = object(), large = object();
-    for (uint32_t i = 0; i < 20; ++i) define(small, key("s" + std::to_string(i)), Value::integer(i));
-    for (uint32_t i = 0; i < 2000; ++i) define(large, key("k" + std::to_string(i)), Value::integer(i));
+    for (uint32_t i = 0; i < 20; ++i)
+        define(small, key("s" + std::to_string(i)), Value::integer(i));
+    for (uint32_t i = 0; i < 2000; ++i)
+        define(large, key("k" + std::to_string(i)), Value::integer(i));
     ElementArrays& elements = agent.heap.elements;
-    const ObjectShapeRecord& shape = agent.heap.shapes[OrdinaryObject::record(agent, large.heap_index()).shape];
+    const ObjectShapeRecord& shape =
+        agent.heap.shapes[OrdinaryObject::record(agent, large.heap_index()).shape];
     // Defining searched the long list, so it has its index already.
     const uint64_t with_index = elements.key_index_bytes();
     const uint32_t estimate = heap_estimate(agent);
@@ -110,7 +117,8 @@ TEST_F(GetTest, TheKeyPositionIndexIsInTheHeapEstimate) {
     // A collection drops every index, and the estimate with it.
     RootScope scope(agent);
     (void)Scoped<>::scope(agent, large);
-    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome,
+              heap_gc::CollectionOutcome::Collected);
     EXPECT_EQ(elements.key_index_bytes(), 0u);
     EXPECT_EQ(elements.key_index_count(), 0u);
 }
@@ -122,7 +130,8 @@ TEST_F(GetTest, TheLookupCacheAnswersOwnPrototypeAndAbsentReads) {
     define(o, "own", Value::integer(1));
     PropertyKey own = key("own"), inherited = key("inherited"), absent = key("absent");
     auto cached = [&](PropertyKey k) {
-        return Object::try_get(agent, o, k, o, agent.heap.lookup_caches.first_record(agent.heap, k));
+        return Object::try_get(agent, o, k, o,
+                               agent.heap.lookup_caches.first_record(agent.heap, k));
     };
     auto fill = [&](PropertyKey k) {
         // A miss at a cache handle records the way for the next read.
@@ -188,10 +197,12 @@ TEST_F(GetTest, AFunctionWithABackingObjectReadsThroughTheLookupCache) {
                  {"shared", TryGetResult::Kind::Value, 11},
                  {"absent", TryGetResult::Kind::Unset, 0}};
     // The misses record ways under the backing object's shape.
-    const uint32_t shape = OrdinaryObject::record(agent, backing.heap_index()).shape & ~kNonExtensibleBit;
+    const uint32_t shape =
+        OrdinaryObject::record(agent, backing.heap_index()).shape & ~kNonExtensibleBit;
     auto has_way = [&](std::string_view name) {
         LookupCaches& caches = agent.heap.lookup_caches;
-        for (uint32_t r = caches.first_record(agent.heap, key(name)); r != 0; r = caches.records[r - 1].next)
+        for (uint32_t r = caches.first_record(agent.heap, key(name)); r != 0;
+             r = caches.records[r - 1].next)
             for (uint32_t s : caches.records[r - 1].shape)
                 if (s == shape) return true;
         return false;
@@ -222,13 +233,17 @@ TEST_F(GetTest, AFunctionWithABackingObjectReadsThroughTheLookupCache) {
     // GetMethod reads through the cache the same way.
     define(realm_record().function_prototype, "method", f);
     for (int round = 0; round < 2; ++round)
-        for (Value of : {bare, f}) EXPECT_TRUE(get_method(agent, of, key("method"))->value().same_handle(f)) << round;
+        for (Value of : {bare, f})
+            EXPECT_TRUE(get_method(agent, of, key("method"))->value().same_handle(f)) << round;
 }
 
 TEST_F(GetTest, ErrorsAnswerMessageAndCauseFromTheirRecords) {
-    Value with = create_error(agent, ErrorHeapData{str("went wrong"), Value::integer(3), 0, ExceptionType::TypeError});
-    Value without = create_error(agent, ErrorHeapData{Value::empty(), Value::empty(), 0, ExceptionType::TypeError});
-    define(realm_record().error_prototypes[uint8_t(ExceptionType::TypeError)], "message", Value::small_string("dflt"));
+    Value with = create_error(
+        agent, ErrorHeapData{str("went wrong"), Value::integer(3), 0, ExceptionType::TypeError});
+    Value without = create_error(
+        agent, ErrorHeapData{Value::empty(), Value::empty(), 0, ExceptionType::TypeError});
+    define(realm_record().error_prototypes[uint8_t(ExceptionType::TypeError)], "message",
+           Value::small_string("dflt"));
     EXPECT_EQ(text(*get(agent, with, key("message"))), "went wrong");
     EXPECT_VALUE(*get(agent, with, key("cause")), Value::integer(3));
     EXPECT_EQ(text(*get(agent, without, key("message"))), "dflt");
@@ -279,7 +294,8 @@ TEST_F(GetTest, LengthOfArrayLikeClampsThroughToLength) {
         int64_t expected;
     };
     for (Case c : {Case{Value::integer(-3), 0}, Case{Value::small_string("12"), 12},
-                   Case{Value::undefined(), 0}, Case{Value::small_f64_bits(0x7FF0000000000000ull), kMaxSafeInteger}}) {
+                   Case{Value::undefined(), 0},
+                   Case{Value::small_f64_bits(0x7FF0000000000000ull), kMaxSafeInteger}}) {
         Value o = object();
         define(o, "length", c.length);
         EXPECT_EQ(*length_of_array_like(agent, o), c.expected);
@@ -299,12 +315,14 @@ TEST_F(GetTest, CallsHonourTerminationDepthAndConstructability) {
     agent.host_hooks.interrupt_requested = nullptr;
     reset_termination(agent);
 
-    JsResult<Value> constructed = builtin_call_or_construct(agent, f.heap_index(), Value::undefined(), {}, f);
+    JsResult<Value> constructed =
+        builtin_call_or_construct(agent, f.heap_index(), Value::undefined(), {}, f);
     ASSERT_FALSE(constructed);
     EXPECT_EQ(message(constructed.error()), "Not a constructor");
 
     size_t depth = agent.execution_context_stack.size();
-    while (agent.execution_context_stack.size() <= 3500) push_execution_context(agent, running_context(agent));
+    while (agent.execution_context_stack.size() <= 3500)
+        push_execution_context(agent, running_context(agent));
     JsResult<Value> deep = call(agent, f, Value::undefined(), {});
     ASSERT_FALSE(deep);
     EXPECT_EQ(message(deep.error()), "Maximum call stack size exceeded");

@@ -11,7 +11,9 @@ namespace korva::object_testing {
 namespace {
 
 struct InternalMethodsTest : ObjectFixture {
-    std::optional<PropertyDescriptor> own(Value o, PropertyKey k) { return *Object::internal_get_own_property(agent, o, k); }
+    std::optional<PropertyDescriptor> own(Value o, PropertyKey k) {
+        return *Object::internal_get_own_property(agent, o, k);
+    }
     bool has(Value o, PropertyKey k) { return *Object::internal_has_property(agent, o, k); }
     PropertyKey index(int64_t i) { return PropertyKey{Value::integer(i)}; }
     Value proto(ProtoIntrinsic m) { return default_prototype(realm_record(), m); }
@@ -37,9 +39,11 @@ TEST_F(InternalMethodsTest, FunctionsSynthesiseLengthAndNameUntilTheyHaveABackin
     define(proto(ProtoIntrinsic::Function), "call", Value::integer(1));
     EXPECT_TRUE(has(f, key("call")));
 
-    Value resolving = Value::heap(Tag::BuiltinPromiseResolvingFunction, agent.heap.functions.resolving.push({}).one_based);
+    Value resolving = Value::heap(Tag::BuiltinPromiseResolvingFunction,
+                                  agent.heap.functions.resolving.push({}).one_based);
     EXPECT_VALUE(own(resolving, length_key())->value, Value::integer(1));
-    Value thrower = create_promise_finally_function(agent, {kFinallyThrower, Value::undefined(), Value::undefined(), 0});
+    Value thrower = create_promise_finally_function(
+        agent, {kFinallyThrower, Value::undefined(), Value::undefined(), 0});
     EXPECT_VALUE(own(thrower, length_key())->value, Value::integer(0));
 }
 
@@ -80,14 +84,17 @@ TEST_F(InternalMethodsTest, StringWrappersAnswerTheirCodeUnits) {
 }
 
 TEST_F(InternalMethodsTest, ErrorsAndRegExpsAnswerTheirRecordFields) {
-    Value plain = create_error(agent, ErrorHeapData{Value::empty(), Value::integer(1), 0, ExceptionType::Error});
+    Value plain = create_error(
+        agent, ErrorHeapData{Value::empty(), Value::integer(1), 0, ExceptionType::Error});
     EXPECT_FALSE(own(plain, message_key()));
     EXPECT_EQ(flags(*own(plain, cause_key())), std::make_tuple(true, false, true));
     define(realm_record().error_prototypes[0], message_key(), str(""));
     EXPECT_TRUE(has(plain, message_key()));
 
-    Value zero = Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{0, 0}).one_based);
-    Value unset = Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{}).one_based);
+    Value zero =
+        Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{0, 0}).one_based);
+    Value unset =
+        Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{}).one_based);
     std::optional<PropertyDescriptor> last = own(zero, last_index_key(agent));
     EXPECT_VALUE(last->value, Value::integer(0));
     EXPECT_EQ(flags(*last), std::make_tuple(true, false, false));
@@ -111,7 +118,8 @@ TEST_F(InternalMethodsTest, TypedArraysAnswerNumericKeysFromTheirElementsAlone) 
     buffer.data = std::vector<uint8_t>{1, 2};
     buffer.byte_length = 2;
     uint32_t b = agent.heap.exotics.array_buffers.push(std::move(buffer)).one_based;
-    Value a = Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays.push({b, 0, 2, 0, 2}).one_based);
+    Value a = Value::heap(Tag::Uint8Array,
+                          agent.heap.exotics.typed_arrays.push({b, 0, 2, 0, 2}).one_based);
     EXPECT_EQ(flags(*own(a, index(1))), std::make_tuple(true, true, true));
     uint32_t backing = Object::create_backing_object(agent, a);
     define(OrdinaryObject::value_of(backing), "1.5", Value::integer(1));
@@ -151,7 +159,9 @@ TEST_F(InternalMethodsTest, PreventExtensionsSetsTheFlagOnTheBackingObject) {
         bool prevented;
     } cases[] = {{rb, 4, false}, {fb, kLengthTracking, false}, {fb, 4, true}};
     for (const Case& c : cases) {
-        Value t = Value::heap(Tag::Int8Array, agent.heap.exotics.typed_arrays.push({c.buffer, 0, 4, 0, c.length}).one_based);
+        Value t = Value::heap(
+            Tag::Int8Array,
+            agent.heap.exotics.typed_arrays.push({c.buffer, 0, 4, 0, c.length}).one_based);
         EXPECT_EQ(*Object::internal_prevent_extensions(agent, t), c.prevented);
         EXPECT_EQ(*Object::internal_is_extensible(agent, t), !c.prevented);
     }
@@ -162,8 +172,10 @@ TEST_F(InternalMethodsTest, KeysAreDisplayedForMessages) {
     SymbolIndex bare = agent.heap.symbols.push(SymbolHeapData{});
     EXPECT_EQ(display_key(agent, index(-12)), "-12");
     EXPECT_EQ(display_key(agent, key("name")), "name");
-    EXPECT_EQ(display_key(agent, PropertyKey{Value::heap(Tag::Symbol, described.one_based)}), "Symbol(\"x\\\"y\")");
-    EXPECT_EQ(display_key(agent, PropertyKey{Value::heap(Tag::Symbol, bare.one_based)}), "Symbol()");
+    EXPECT_EQ(display_key(agent, PropertyKey{Value::heap(Tag::Symbol, described.one_based)}),
+              "Symbol(\"x\\\"y\")");
+    EXPECT_EQ(display_key(agent, PropertyKey{Value::heap(Tag::Symbol, bare.one_based)}),
+              "Symbol()");
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ JsResult<Value> false_getter(Agent&, Value, std::span<Value>, Value) {
 
 JsResult<Value> throwing_getter(Agent& agent, Value, std::span<Value>, Value) {
     ++getter_calls;
-    return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "value getter failed"));
+    return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                    "value getter failed"));
 }
 
 struct IteratorResultTest : ObjectFixture {
@@ -32,7 +33,8 @@ TEST_F(IteratorResultTest, DoneAndValueOfDataResults) {
     const Case cases[] = {
         {"not done", Value::boolean(false), Value::integer(5), 5},
         {"done", Value::boolean(true), Value::integer(5), std::nullopt},
-        {"done as a non-empty string", Value::small_string("false"), Value::integer(5), std::nullopt},
+        {"done as a non-empty string", Value::small_string("false"), Value::integer(5),
+         std::nullopt},
         {"done as zero", Value::integer(0), Value::integer(6), 6},
         {"no done", std::nullopt, Value::integer(7), 7},
         {"no value", Value::boolean(false), std::nullopt, std::nullopt, true},
@@ -95,8 +97,10 @@ TEST_F(IteratorResultTest, SmallShapeLookupsAndTheirLimits) {
     Value r = object();
     define(r, "done", Value::boolean(false));
     define_accessor(r, key("value"), builtin(false_getter), Value::undefined());
-    EXPECT_VALUE(*OrdinaryObject::find_small_shape_value(agent, r, key("done")), Value::boolean(false));
-    EXPECT_FALSE(OrdinaryObject::find_small_shape_value(agent, r, key("value"))) << "an accessor is no data value";
+    EXPECT_VALUE(*OrdinaryObject::find_small_shape_value(agent, r, key("done")),
+                 Value::boolean(false));
+    EXPECT_FALSE(OrdinaryObject::find_small_shape_value(agent, r, key("value")))
+        << "an accessor is no data value";
     EXPECT_FALSE(OrdinaryObject::find_small_shape_value(agent, r, key("other")));
     EXPECT_FALSE(OrdinaryObject::find_small_shape_value(agent, object(), key("done"))) << "no keys";
 

@@ -26,7 +26,8 @@ TEST_F(KeySetTest, ASetIsSizedForItsKeysInGroupsOfSeven) {
 TEST_F(KeySetTest, KeysAreAddedOnceFoundByKindAndPayloadAndRemoved) {
     PropertyKeySet set;
     EXPECT_FALSE(set.contains(agent, key("a")));
-    const PropertyKey keys[] = {key("a"), key("a long heap string key"), PropertyKey{Value::integer(1)},
+    const PropertyKey keys[] = {key("a"), key("a long heap string key"),
+                                PropertyKey{Value::integer(1)},
                                 PropertyKey{Value::heap(Tag::Symbol, 3)}};
     for (PropertyKey k : keys) EXPECT_TRUE(set.insert(agent, k));
     for (PropertyKey k : keys) EXPECT_FALSE(set.insert(agent, k));
@@ -41,7 +42,8 @@ TEST_F(KeySetTest, KeysAreAddedOnceFoundByKindAndPayloadAndRemoved) {
     // Growing past its first size keeps every key.
     PropertyKeySet small(1);
     for (int64_t i = 0; i < 100; ++i) small.insert(agent, PropertyKey{Value::integer(i)});
-    for (int64_t i = 0; i < 100; ++i) EXPECT_TRUE(small.contains(agent, PropertyKey{Value::integer(i)}));
+    for (int64_t i = 0; i < 100; ++i)
+        EXPECT_TRUE(small.contains(agent, PropertyKey{Value::integer(i)}));
 }
 
 TEST_F(KeySetTest, ScopedListsAreReadPushedAndTakenBackWithTrailingTakenEntries) {

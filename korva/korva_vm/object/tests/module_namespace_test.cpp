@@ -23,9 +23,12 @@ struct ModuleNamespaceTest : ObjectFixture {
     }
     SourceTextModuleRecord& record(uint32_t m) { return agent.heap.modules.modules[m]; }
     void bind(uint32_t m, std::string_view name, Value value) {
-        uint32_t d = agent.heap.environments.module[HeapIndex<ModuleEnvironmentKind>{record(m).environment}].declarative;
-        DeclarativeEnvironment::set_or_create_binding(agent.heap.environments.declarative[HeapIndex<DeclarativeEnvironmentKind>{d}],
-                                                      Binding{BindingKey::of(str(name)), value});
+        uint32_t d =
+            agent.heap.environments.module[HeapIndex<ModuleEnvironmentKind>{record(m).environment}]
+                .declarative;
+        DeclarativeEnvironment::set_or_create_binding(
+            agent.heap.environments.declarative[HeapIndex<DeclarativeEnvironmentKind>{d}],
+            Binding{BindingKey::of(str(name)), value});
     }
     void export_local(uint32_t m, std::string_view name, Value value) {
         bind(m, name, value);
@@ -39,7 +42,9 @@ struct ModuleNamespaceTest : ObjectFixture {
     }
     std::vector<std::string> names(Value ns) {
         std::vector<std::string> out;
-        for (Value n : agent.heap.exotics.module_namespaces[HeapIndex<ModuleNamespaceKind>{ns.heap_index()}].export_names)
+        for (Value n :
+             agent.heap.exotics.module_namespaces[HeapIndex<ModuleNamespaceKind>{ns.heap_index()}]
+                 .export_names)
             out.push_back(text(n));
         return out;
     }
@@ -70,7 +75,8 @@ TEST_F(ModuleNamespaceTest, TheToStringTagIsTheOnlySymbolProperty) {
     auto d = *Object::internal_get_own_property(agent, ns, to_string_tag());
     ASSERT_TRUE(d);
     EXPECT_FALSE(d->writable == 1 || d->enumerable || d->configurable);
-    EXPECT_FALSE(*Object::internal_has_property(agent, ns, PropertyKey{Value::heap(Tag::Symbol, 3)}));
+    EXPECT_FALSE(
+        *Object::internal_has_property(agent, ns, PropertyKey{Value::heap(Tag::Symbol, 3)}));
     EXPECT_FALSE(*Object::internal_is_extensible(agent, ns));
     EXPECT_TRUE(*Object::internal_prevent_extensions(agent, ns));
     EXPECT_FALSE(Object::internal_prototype(agent, ns));
@@ -101,7 +107,8 @@ TEST_F(ModuleNamespaceTest, AnUnlinkedModuleAndANamespaceReexport) {
     uint32_t main = module();
     uint32_t other = module();
     export_local(other, "x", Value::integer(1));
-    record(main).indirect_exports.push_back({str("m"), Value::empty(), request(main, other, "./other")});
+    record(main).indirect_exports.push_back(
+        {str("m"), Value::empty(), request(main, other, "./other")});
     record(main).indirect_exports.push_back({str("x"), str("x"), request(main, other, "./other")});
     Value ns = module_get_namespace(agent, main);
     Value inner = *read(ns, key("m"));
@@ -119,12 +126,14 @@ TEST_F(ModuleNamespaceTest, AnUnlinkedModuleAndANamespaceReexport) {
 TEST(BindingNameLookup, SmallMapsAreScannedAndLargeOnesFilteredAndHinted) {
     DeclarativeEnvironmentRecord record;
     auto name = [&](int i) { return Value::small_string("n" + std::to_string(i)); };
-    for (int i = 0; i < 16; ++i) DeclarativeEnvironment::set_or_create_binding(record, Binding{BindingKey::of(name(i))});
+    for (int i = 0; i < 16; ++i)
+        DeclarativeEnvironment::set_or_create_binding(record, Binding{BindingKey::of(name(i))});
     EXPECT_FALSE(record.index);
     EXPECT_EQ(find_key_index(record, BindingKey::of(name(7))), 7u);
     EXPECT_FALSE(find_key_index(record, BindingKey::of(name(99))));
     DeclarativeEnvironmentRecord large;
-    for (int i = 0; i < 40; ++i) DeclarativeEnvironment::set_or_create_binding(large, Binding{BindingKey::of(name(i))});
+    for (int i = 0; i < 40; ++i)
+        DeclarativeEnvironment::set_or_create_binding(large, Binding{BindingKey::of(name(i))});
     ASSERT_TRUE(large.index);
     EXPECT_EQ(find_key_index(large, BindingKey::of(name(33))), 33u);
     EXPECT_EQ(large.last_hit, 33u);
@@ -152,15 +161,16 @@ TEST_F(ModuleNamespaceTest, DefinitionsOnlyConfirmWhatIsThere) {
         PropertyDescriptor d;
         bool answer;
     };
-    for (const Case& c : {Case{"tag as it is", to_string_tag(), value_only(Value::small_string("Module")), true},
-                          Case{"tag writable", to_string_tag(), writable, false},
-                          Case{"tag another value", to_string_tag(), value_only(Value::small_string("x")), false},
-                          Case{"another symbol", PropertyKey{Value::heap(Tag::Symbol, 1)}, value_only(Value::null()),
-                               false},
-                          Case{"export, same value", key("count"), value_only(Value::integer(3)), true},
-                          Case{"export, other value", key("count"), value_only(Value::integer(4)), false},
-                          Case{"export, configurable", key("count"), configurable, false},
-                          Case{"not exported", key("other"), value_only(Value::integer(3)), false}}) {
+    for (const Case& c :
+         {Case{"tag as it is", to_string_tag(), value_only(Value::small_string("Module")), true},
+          Case{"tag writable", to_string_tag(), writable, false},
+          Case{"tag another value", to_string_tag(), value_only(Value::small_string("x")), false},
+          Case{"another symbol", PropertyKey{Value::heap(Tag::Symbol, 1)},
+               value_only(Value::null()), false},
+          Case{"export, same value", key("count"), value_only(Value::integer(3)), true},
+          Case{"export, other value", key("count"), value_only(Value::integer(4)), false},
+          Case{"export, configurable", key("count"), configurable, false},
+          Case{"not exported", key("other"), value_only(Value::integer(3)), false}}) {
         JsResult<bool> r = Object::internal_define_own_property(agent, ns, c.key, c.d);
         ASSERT_TRUE(r) << c.what;
         EXPECT_EQ(*r, c.answer) << c.what;

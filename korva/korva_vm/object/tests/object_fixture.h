@@ -40,9 +40,9 @@ struct ObjectFixture : ::testing::Test {
         realm = agent.heap.realms.push(RealmRecord{}).one_based;
         RealmRecord& r = agent.heap.realms[RealmIndex{realm}];
         r.object_prototype = object(Value::null());
-        for (Value* p : {&r.boolean_prototype, &r.number_prototype, &r.bigint_prototype, &r.string_prototype,
-                         &r.symbol_prototype, &r.function_prototype, &r.map_prototype, &r.set_prototype,
-                         &r.promise_prototype})
+        for (Value* p : {&r.boolean_prototype, &r.number_prototype, &r.bigint_prototype,
+                         &r.string_prototype, &r.symbol_prototype, &r.function_prototype,
+                         &r.map_prototype, &r.set_prototype, &r.promise_prototype})
             *p = object(r.object_prototype);
         for (Value& p : r.error_prototypes) p = object(r.object_prototype);
         r.array_prototype = object(r.object_prototype);
@@ -55,12 +55,15 @@ struct ObjectFixture : ::testing::Test {
     RealmRecord& realm_record() { return agent.heap.realms[RealmIndex{realm}]; }
     Value str(std::string_view text) { return String::from_str(agent, text); }
     PropertyKey key(std::string_view text) { return PropertyKey::from_string(str(text)); }
-    Value object(Value prototype) { return OrdinaryObject::value_of(create_empty_object(agent, prototype)); }
+    Value object(Value prototype) {
+        return OrdinaryObject::value_of(create_empty_object(agent, prototype));
+    }
     Value object() { return object(realm_record().object_prototype); }
     void define(Value o, PropertyKey k, Value v, bool writable = true, bool enumerable = true,
                 bool configurable = true) {
-        ASSERT_TRUE(PropertyStorage::set(agent, o.heap_index(), o, k,
-                                         PropertyDescriptor::data(v, writable, enumerable, configurable)));
+        ASSERT_TRUE(
+            PropertyStorage::set(agent, o.heap_index(), o, k,
+                                 PropertyDescriptor::data(v, writable, enumerable, configurable)));
     }
     void define(Value o, std::string_view k, Value v) { define(o, key(k), v); }
     void define_accessor(Value o, PropertyKey k, Value getter, Value setter) {

@@ -14,18 +14,23 @@
 namespace korva::object_testing {
 namespace {
 
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+    return Value::undefined();
+}
 
 // The "ownKeys" trap's answer and how often a getter ran.
 Value g_answer = Value::undefined();
 int g_getter_calls = 0;
-JsResult<Value> answering(Agent&, Value, std::span<Value>, Value) { return g_answer; }
+JsResult<Value> answering(Agent&, Value, std::span<Value>, Value) {
+    return g_answer;
+}
 JsResult<Value> counted_getter(Agent& agent, Value, std::span<Value>, Value) {
     ++g_getter_calls;
     return String::from_str(agent, "g");
 }
 JsResult<Value> throwing(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError, "length refused"));
+    return fail(
+        throw_exception_with_static_message(agent, ExceptionType::RangeError, "length refused"));
 }
 
 struct OwnKeysTest : ObjectFixture {
@@ -41,7 +46,8 @@ struct OwnKeysTest : ObjectFixture {
     using Texts = std::vector<std::string>;
     PropertyKey index(int64_t i) { return PropertyKey{Value::integer(i)}; }
     PropertyKey symbol(std::string_view description) {
-        return PropertyKey{Value::heap(Tag::Symbol, agent.heap.symbols.push(SymbolHeapData{str(description)}).one_based)};
+        return PropertyKey{Value::heap(
+            Tag::Symbol, agent.heap.symbols.push(SymbolHeapData{str(description)}).one_based)};
     }
 };
 
@@ -61,18 +67,18 @@ TEST_F(OwnKeysTest, OrdinaryKeysListIndexesAscendingThenStringsThenSymbolsInCrea
 TEST_F(OwnKeysTest, ArrayKeysAreFilledSlotsAndDescribedHolesThenLengthThenNamedKeys) {
     Value a = *array_create(agent, 0, 5);
     for (int64_t i : {0, 3})
-        ASSERT_TRUE(*Object::internal_define_own_property(agent, a, index(i),
-                                                          PropertyDescriptor::data(Value::integer(i), true, true, true)));
+        ASSERT_TRUE(*Object::internal_define_own_property(
+            agent, a, index(i), PropertyDescriptor::data(Value::integer(i), true, true, true)));
     PropertyDescriptor accessor;
     accessor.get = builtin(nothing);
     accessor.enumerable = true;
     accessor.configurable = true;
     ASSERT_TRUE(*Object::internal_define_own_property(agent, a, index(4), accessor));
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, length_key(),
-                                                      PropertyDescriptor::data(Value::integer(7), true, false, false)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, a, length_key(), PropertyDescriptor::data(Value::integer(7), true, false, false)));
     EXPECT_EQ(keys(a), (Texts{"0", "3", "4", "length"}));
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, a, key("x"),
-                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, a, key("x"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_EQ(keys(a), (Texts{"0", "3", "4", "length", "x"}));
 }
 
@@ -80,8 +86,8 @@ TEST_F(OwnKeysTest, AStringWrapperListsItsCodeUnitsThenExtraIndexesThenLengthThe
     Value w = create_primitive_object(agent, str("ab"));
     EXPECT_EQ(keys(w), (Texts{"0", "1", "length"}));
     for (PropertyKey k : {key("x"), index(5)})
-        ASSERT_TRUE(*Object::internal_define_own_property(agent, w, k,
-                                                          PropertyDescriptor::data(Value::integer(1), true, true, true)));
+        ASSERT_TRUE(*Object::internal_define_own_property(
+            agent, w, k, PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_EQ(keys(w), (Texts{"0", "1", "5", "length", "x"}));
     EXPECT_TRUE(keys(create_primitive_object(agent, Value::integer(3))).empty());
 }
@@ -89,17 +95,22 @@ TEST_F(OwnKeysTest, AStringWrapperListsItsCodeUnitsThenExtraIndexesThenLengthThe
 TEST_F(OwnKeysTest, RecordKindsAnswerTheirOwnFactsUntilTheyHaveABackingObject) {
     Value f = builtin(nothing);
     EXPECT_EQ(keys(f), (Texts{"length", "name"}));
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, f, key("x"),
-                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, f, key("x"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_NE(Object::backing_object(agent, f), 0u);
     EXPECT_EQ(keys(f), (Texts{"length", "name", "x"}));
 
-    EXPECT_TRUE(keys(create_error(agent, ErrorHeapData{Value::empty(), Value::empty(), 0, ExceptionType::TypeError})).empty());
-    EXPECT_EQ(keys(create_error(agent, ErrorHeapData{str("m"), Value::integer(1), 0, ExceptionType::TypeError})),
+    EXPECT_TRUE(keys(create_error(agent, ErrorHeapData{Value::empty(), Value::empty(), 0,
+                                                       ExceptionType::TypeError}))
+                    .empty());
+    EXPECT_EQ(keys(create_error(
+                  agent, ErrorHeapData{str("m"), Value::integer(1), 0, ExceptionType::TypeError})),
               (Texts{"message", "cause"}));
-    EXPECT_EQ(keys(create_error(agent, ErrorHeapData{Value::empty(), Value::integer(1), 0, ExceptionType::TypeError})),
+    EXPECT_EQ(keys(create_error(agent, ErrorHeapData{Value::empty(), Value::integer(1), 0,
+                                                     ExceptionType::TypeError})),
               (Texts{"cause"}));
-    Value r = Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{0, 0}).one_based);
+    Value r =
+        Value::heap(Tag::RegExp, agent.heap.exotics.regexps.push(RegExpRecord{0, 0}).one_based);
     EXPECT_EQ(keys(r), (Texts{"lastIndex"}));
     Value m = Value::heap(Tag::Map, agent.heap.maps.push_empty().one_based);
     EXPECT_TRUE(keys(m).empty());
@@ -108,7 +119,8 @@ TEST_F(OwnKeysTest, RecordKindsAnswerTheirOwnFactsUntilTheyHaveABackingObject) {
 TEST_F(OwnKeysTest, ANamespaceListsItsExportsThenToStringTag) {
     ModuleNamespaceRecord r;
     r.export_names = {str("a"), str("b")};
-    Value ns = Value::heap(Tag::Module, agent.heap.exotics.module_namespaces.push(std::move(r)).one_based);
+    Value ns =
+        Value::heap(Tag::Module, agent.heap.exotics.module_namespaces.push(std::move(r)).one_based);
     std::vector<PropertyKey> k = *try_own_property_keys(agent, ns);
     ASSERT_EQ(k.size(), 3u);
     EXPECT_TRUE(k[0] == key("a") && k[1] == key("b"));
@@ -120,10 +132,12 @@ TEST_F(OwnKeysTest, ATypedArrayListsTheIndexesOfItsViewThenNamedKeys) {
     b.byte_length = 8;
     b.data = std::vector<uint8_t>(8);
     uint32_t buffer = agent.heap.exotics.array_buffers.push(std::move(b)).one_based;
-    Value view = Value::heap(Tag::Uint16Array, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{buffer, 0, 0, 2, 3}).one_based);
+    Value view = Value::heap(
+        Tag::Uint16Array,
+        agent.heap.exotics.typed_arrays.push(TypedArrayRecord{buffer, 0, 0, 2, 3}).one_based);
     EXPECT_EQ(keys(view), (Texts{"0", "1", "2"}));
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, view, key("x"),
-                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, view, key("x"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_EQ(keys(view), (Texts{"0", "1", "2", "x"}));
     agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{buffer}].data.reset();
     EXPECT_EQ(keys(view), (Texts{"x"}));
@@ -135,16 +149,17 @@ TEST_F(OwnKeysTest, AnIndexListTheHeapCannotTakeArmsTheOutOfMemoryTermination) {
         b.byte_length = length;
         b.data = std::vector<uint8_t>(length);
         uint32_t buffer = agent.heap.exotics.array_buffers.push(std::move(b)).one_based;
-        return Value::heap(Tag::Uint8Array,
-                           agent.heap.exotics.typed_arrays.push(TypedArrayRecord{buffer, 0, 0, 0, length}).one_based);
+        return Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays
+                                                .push(TypedArrayRecord{buffer, 0, 0, 0, length})
+                                                .one_based);
     };
     agent.heap_limit = 4u << 20;
     Value small = uint8_array(4096);
     EXPECT_EQ(try_own_property_keys(agent, small)->size(), 4096u);
     EXPECT_EQ(agent.termination_state, kTerminationRunning);
     Value large = uint8_array(1u << 20);
-    ASSERT_TRUE(*Object::internal_define_own_property(agent, large, key("x"),
-                                                      PropertyDescriptor::data(Value::integer(1), true, true, true)));
+    ASSERT_TRUE(*Object::internal_define_own_property(
+        agent, large, key("x"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
     EXPECT_EQ(keys(large), (Texts{"x"}));
     EXPECT_EQ(agent.termination_state, kTerminationOutOfMemory);
 }
@@ -192,9 +207,13 @@ TEST_F(OwnKeysTrapTest, TheTrapsAnswerIsCheckedForKindsAndDuplicates) {
     } cases[] = {
         {"two keys", strings({"b", "a"}), {"b", "a"}},
         {"1 and 01 differ", strings({"1", "01"}), {"1", "01"}},
-        {"duplicate", strings({"a", "a"}), {"error: proxy [[OwnPropertyKeys]] can't report property 'a' more than once"}},
-        {"a number", create_array_from_list(agent, std::vector<Value>{Value::integer(1)}),
-         {"error: proxy [[OwnPropertyKeys]] must return an array with only string and symbol elements"}},
+        {"duplicate",
+         strings({"a", "a"}),
+         {"error: proxy [[OwnPropertyKeys]] can't report property 'a' more than once"}},
+        {"a number",
+         create_array_from_list(agent, std::vector<Value>{Value::integer(1)}),
+         {"error: proxy [[OwnPropertyKeys]] must return an array with only string and symbol "
+          "elements"}},
         {"not an object", str("a"), {"error: Not an object"}},
         {"empty array-like", object(), {}},
     };
@@ -202,7 +221,8 @@ TEST_F(OwnKeysTrapTest, TheTrapsAnswerIsCheckedForKindsAndDuplicates) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(trap_keys(proxy_answering(object(), c.answer)), c.expected);
     }
-    std::vector<PropertyKey> k = *own_property_keys(agent, proxy_answering(object(), strings({"1", "01"})));
+    std::vector<PropertyKey> k =
+        *own_property_keys(agent, proxy_answering(object(), strings({"1", "01"})));
     EXPECT_EQ(k[0].tag(), Tag::Integer);
     EXPECT_NE(k[1].tag(), Tag::Integer);
 }
@@ -251,7 +271,8 @@ TEST_F(OwnKeysTrapTest, TheAnswerMustCoverTheTargetsFixedKeysAndMatchANonExtensi
     define(closed, "b", Value::integer(1));
     ASSERT_TRUE(*Object::internal_prevent_extensions(agent, closed));
     EXPECT_EQ(trap_keys(proxy_answering(closed, strings({"a"}))),
-              (Texts{"error: proxy can't report an existing own property 'b' as non-existent on a non-extensible object"}));
+              (Texts{"error: proxy can't report an existing own property 'b' as non-existent on a "
+                     "non-extensible object"}));
     EXPECT_EQ(trap_keys(proxy_answering(closed, strings({"a", "b", "c"}))),
               (Texts{"error: trap returned extra keys but proxy target is non-extensible"}));
     EXPECT_EQ(trap_keys(proxy_answering(closed, strings({"b", "a"}))), (Texts{"b", "a"}));
@@ -263,10 +284,10 @@ TEST_F(OwnKeysTrapTest, WithoutATrapTheTargetAnswersAndARevokedProxyIsRefused) {
     Value p = create_proxy(agent, target, object());
     EXPECT_EQ(trap_keys(p), (Texts{"t"}));
     EXPECT_EQ(trap_keys(create_proxy(agent, p, object())), (Texts{"t"}));
-    agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}].state = ProxyState::RevokedNotCallable;
+    agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}].state =
+        ProxyState::RevokedNotCallable;
     EXPECT_EQ(trap_keys(p), (Texts{"error: Proxy target is missing"}));
 }
-
 
 }  // namespace
 }  // namespace korva::object_testing

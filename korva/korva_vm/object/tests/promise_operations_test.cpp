@@ -11,14 +11,17 @@ namespace korva::object_testing {
 namespace {
 
 std::vector<Job> g_jobs;
-void keep_job(void*, const Job& job) { g_jobs.push_back(job); }
+void keep_job(void*, const Job& job) {
+    g_jobs.push_back(job);
+}
 
 // A stand-in for Promise.prototype.then: a derived promise that the first
 // argument's result resolves.
 JsResult<Value> then_stand_in(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
     uint32_t derived = Promise::create(agent);
     PromiseReactionHandler on_fulfilled;
-    if (!arguments.empty() && arguments[0].is_function()) on_fulfilled = PromiseReactionHandler::of_function(arguments[0]);
+    if (!arguments.empty() && arguments[0].is_function())
+        on_fulfilled = PromiseReactionHandler::of_function(arguments[0]);
     perform_promise_then(agent, this_value.heap_index(), on_fulfilled, PromiseReactionHandler{},
                          PromiseCapabilityRecord{derived, true});
     return Promise::value_of(derived);
@@ -28,7 +31,8 @@ Value g_on_finally_answer = Value::undefined();
 bool g_on_finally_throws = false;
 JsResult<Value> on_finally(Agent& agent, Value, std::span<Value>, Value) {
     if (g_on_finally_throws)
-        return fail(throw_exception_with_static_message(agent, ExceptionType::Error, "from onFinally"));
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::Error, "from onFinally"));
     return g_on_finally_answer;
 }
 
@@ -59,7 +63,8 @@ TEST_F(PromiseOperationsTest, ResolvingAPromiseWithItselfRejectsIt) {
     uint32_t p = Promise::create(agent);
     promise_resolve_function(agent, p, true, Promise::value_of(p));
     EXPECT_EQ(Promise::record(agent, p).state, PromiseState::Rejected);
-    EXPECT_EQ(message(JsError{Promise::record(agent, p).result}), "Tried to resolve a promise with itself.");
+    EXPECT_EQ(message(JsError{Promise::record(agent, p).result}),
+              "Tried to resolve a promise with itself.");
 }
 
 TEST_F(PromiseOperationsTest, PromiseResolveKeepsAPromiseOfThisRealm) {
@@ -81,8 +86,11 @@ TEST_F(PromiseOperationsTest, PromiseResolveKeepsAPromiseOfThisRealm) {
 
 TEST_F(PromiseOperationsTest, ThunksAndThrowersAnswerTheirValue) {
     Value arguments[1] = {Value::integer(5)};
-    EXPECT_VALUE(*call(agent, finally_function(kFinallyValueThunk, str("v")), Value::undefined(), arguments), str("v"));
-    JsResult<Value> thrown = call(agent, finally_function(kFinallyThrower, str("r")), Value::undefined(), arguments);
+    EXPECT_VALUE(
+        *call(agent, finally_function(kFinallyValueThunk, str("v")), Value::undefined(), arguments),
+        str("v"));
+    JsResult<Value> thrown =
+        call(agent, finally_function(kFinallyThrower, str("r")), Value::undefined(), arguments);
     ASSERT_FALSE(thrown);
     EXPECT_VALUE(thrown.error().value, str("r"));
 }

@@ -26,7 +26,8 @@ TEST_F(PropertyKeyTest, CanonicalIntegerTextsBecomeIntegerKeys) {
         std::string_view text;
         int64_t integer;
     };
-    for (Case c : {Case{"0", 0}, Case{"7", 7}, Case{"123", 123}, Case{"-5", -5}, Case{"1234567", 1234567}}) {
+    for (Case c :
+         {Case{"0", 0}, Case{"7", 7}, Case{"123", 123}, Case{"-5", -5}, Case{"1234567", 1234567}}) {
         PropertyKey k = PropertyKey::from_string(str(c.text));
         ASSERT_EQ(k.tag(), Tag::Integer) << c.text;
         EXPECT_EQ(k.value.signed_payload(), c.integer) << c.text;
@@ -54,10 +55,12 @@ TEST_F(PropertyKeyTest, ToPropertyKeyNormalisesLongIntegerTexts) {
     PropertyKey k = key_from_string_value(agent, str("12345678"));
     ASSERT_EQ(k.tag(), Tag::Integer);
     EXPECT_EQ(k.value.signed_payload(), 12345678);
-    EXPECT_EQ(key_from_string_value(agent, str("9007199254740992")).tag(), Tag::String);  // past 2^53 - 1
+    EXPECT_EQ(key_from_string_value(agent, str("9007199254740992")).tag(),
+              Tag::String);  // past 2^53 - 1
     EXPECT_EQ(key_from_string_value(agent, str("01234567")).tag(), Tag::String);
 
-    auto number_key = try_to_property_key(agent, Value::small_f64_bits(0x8000000000000000ull));  // -0
+    auto number_key =
+        try_to_property_key(agent, Value::small_f64_bits(0x8000000000000000ull));  // -0
     ASSERT_TRUE(number_key && *number_key);
     EXPECT_EQ((*number_key)->value.signed_payload(), 0);
     EXPECT_EQ((*number_key)->tag(), Tag::Integer);
@@ -72,12 +75,16 @@ TEST_F(PropertyKeyTest, KeysOf007And7AreDistinctProperties) {
     define(o, key("007"), Value::integer(1));
     define(o, key("7"), Value::integer(2));
     EXPECT_EQ(OrdinaryObject::find_property(agent, o.heap_index(), key("007")), 0u);
-    EXPECT_EQ(OrdinaryObject::find_property(agent, o.heap_index(), PropertyKey{Value::integer(7)}), 1u);
+    EXPECT_EQ(OrdinaryObject::find_property(agent, o.heap_index(), PropertyKey{Value::integer(7)}),
+              1u);
 }
 
-JsResult<Value> seven_text(Agent&, Value, std::span<Value>, Value) { return Value::small_string("7"); }
+JsResult<Value> seven_text(Agent&, Value, std::span<Value>, Value) {
+    return Value::small_string("7");
+}
 JsResult<Value> throws(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "no key here"));
+    return fail(
+        throw_exception_with_static_message(agent, ExceptionType::TypeError, "no key here"));
 }
 
 TEST_F(PropertyKeyTest, TheFastFormAnswersFixedKeysWithoutAllocating) {
@@ -88,15 +95,16 @@ TEST_F(PropertyKeyTest, TheFastFormAnswersFixedKeysWithoutAllocating) {
     };
     Value big_small_bigint = Value::inline_payload(Tag::SmallBigInt, uint64_t(kMaxSafeInteger) + 1);
     str("undefined");  // a realm's setup interns it
-    for (const Case& c : {Case{str("123"), 123, ""}, Case{str("-5"), -5, ""}, Case{str("0123"), {}, "0123"},
-                          Case{str("-0123"), {}, "-0123"}, Case{str("-00"), {}, "-00"}, Case{str("+5"), {}, "+5"},
-                          Case{str("1.0"), {}, "1.0"}, Case{str("-0"), {}, "-0"},
-                          Case{str("9007199254740991"), kMaxSafeInteger, ""},
-                          Case{str("9007199254740992"), {}, "9007199254740992"},
-                          Case{Value::small_f64_bits(0x8000000000000000ull), 0, ""},
-                          Case{Value::inline_payload(Tag::SmallBigInt, 5), 5, ""},
-                          Case{Value::undefined(), {}, "undefined"}, Case{Value::null(), {}, "null"},
-                          Case{Value::boolean(true), {}, "true"}, Case{Value::boolean(false), {}, "false"}}) {
+    for (const Case& c :
+         {Case{str("123"), 123, ""}, Case{str("-5"), -5, ""}, Case{str("0123"), {}, "0123"},
+          Case{str("-0123"), {}, "-0123"}, Case{str("-00"), {}, "-00"}, Case{str("+5"), {}, "+5"},
+          Case{str("1.0"), {}, "1.0"}, Case{str("-0"), {}, "-0"},
+          Case{str("9007199254740991"), kMaxSafeInteger, ""},
+          Case{str("9007199254740992"), {}, "9007199254740992"},
+          Case{Value::small_f64_bits(0x8000000000000000ull), 0, ""},
+          Case{Value::inline_payload(Tag::SmallBigInt, 5), 5, ""},
+          Case{Value::undefined(), {}, "undefined"}, Case{Value::null(), {}, "null"},
+          Case{Value::boolean(true), {}, "true"}, Case{Value::boolean(false), {}, "false"}}) {
         uint32_t strings = agent.heap.strings.size();
         std::optional<PropertyKey> k = to_property_key_fast(agent, c.value);
         ASSERT_TRUE(k) << c.text;
@@ -110,10 +118,12 @@ TEST_F(PropertyKeyTest, TheFastFormAnswersFixedKeysWithoutAllocating) {
         }
     }
     // Keys that need their text, or ToPrimitive.
-    for (Value v : {Number::from_f64(agent, 1.5), Number::from_f64(agent, 0.1), big_small_bigint, object()})
+    for (Value v :
+         {Number::from_f64(agent, 1.5), Number::from_f64(agent, 0.1), big_small_bigint, object()})
         EXPECT_FALSE(to_property_key_fast(agent, v));
     EXPECT_EQ(parse_integer_key("-12")->value.signed_payload(), -12);
-    for (std::string_view t : {"", "-", "-0", "01", "1a", "99999999999999999999", "9007199254740992"})
+    for (std::string_view t :
+         {"", "-", "-0", "01", "1a", "99999999999999999999", "9007199254740992"})
         EXPECT_FALSE(parse_integer_key(t)) << t;
 }
 
@@ -122,10 +132,11 @@ TEST_F(PropertyKeyTest, TheFullFormConvertsNumbersAndObjects) {
         Value value;
         std::string_view text;
     };
-    for (const Case& c : {Case{Number::from_f64(agent, 1.5), "1.5"}, Case{Number::from_f64(agent, 1e21), "1e+21"},
-                          Case{Number::from_f64(agent, std::nan("")), "NaN"},
-                          Case{Value::inline_payload(Tag::SmallBigInt, uint64_t(kMaxSafeInteger) + 1),
-                               "9007199254740992"}}) {
+    for (const Case& c :
+         {Case{Number::from_f64(agent, 1.5), "1.5"}, Case{Number::from_f64(agent, 1e21), "1e+21"},
+          Case{Number::from_f64(agent, std::nan("")), "NaN"},
+          Case{Value::inline_payload(Tag::SmallBigInt, uint64_t(kMaxSafeInteger) + 1),
+               "9007199254740992"}}) {
         JsResult<PropertyKey> k = to_property_key(agent, c.value);
         ASSERT_TRUE(k);
         EXPECT_NE(k->tag(), Tag::Integer) << c.text;
@@ -164,7 +175,8 @@ TEST(PropertyKeyEquality, ComparesByVariantAndPayload) {
     EXPECT_FALSE(private_a == private_b);
     EXPECT_TRUE(private_a == PropertyKey{Value::heap(Tag(0x86), 1)});
     EXPECT_FALSE(PropertyKey{Value::small_string("7")} == PropertyKey{Value::integer(7)});
-    EXPECT_FALSE(PropertyKey{Value::heap(Tag::String, 3)} == PropertyKey{Value::heap(Tag::Symbol, 3)});
+    EXPECT_FALSE(PropertyKey{Value::heap(Tag::String, 3)} ==
+                 PropertyKey{Value::heap(Tag::Symbol, 3)});
     EXPECT_TRUE(PropertyKey{Value::integer(-5)} == PropertyKey{Value::integer(-5)});
     EXPECT_FALSE(PropertyKey{Value::small_string("ab")} == PropertyKey{Value::small_string("abc")});
 }

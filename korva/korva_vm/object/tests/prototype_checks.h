@@ -20,7 +20,11 @@ inline bool set_prototype(Agent& agent, Value o, std::optional<Value> p) {
     EXPECT_TRUE(r);
     return r && *r;
 }
-inline bool is(std::optional<Value> p, Value expected) { return p && p->same_handle(expected); }
-inline void freeze(Agent& agent, Value o) { ASSERT_TRUE(Object::internal_prevent_extensions(agent, o)); }
+inline bool is(std::optional<Value> p, Value expected) {
+    return p && p->same_handle(expected);
+}
+inline void freeze(Agent& agent, Value o) {
+    ASSERT_TRUE(Object::internal_prevent_extensions(agent, o));
+}
 
 }  // namespace korva::object_testing

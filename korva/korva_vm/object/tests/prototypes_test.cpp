@@ -57,15 +57,20 @@ TEST_F(PrototypeTest, TheNewPrototypeGetsAShapeOfItsOwn) {
     Value o = object();
     Value p = object();
     define(p, "x", Value::integer(1));
-    ASSERT_FALSE(ObjectShape::is_unique(agent.heap, OrdinaryObject::record(agent, p.heap_index()).shape));
+    ASSERT_FALSE(
+        ObjectShape::is_unique(agent.heap, OrdinaryObject::record(agent, p.heap_index()).shape));
     EXPECT_TRUE(set(o, p));
-    EXPECT_TRUE(ObjectShape::is_unique(agent.heap, OrdinaryObject::record(agent, p.heap_index()).shape));
+    EXPECT_TRUE(
+        ObjectShape::is_unique(agent.heap, OrdinaryObject::record(agent, p.heap_index()).shape));
     EXPECT_VALUE(*Object::internal_get(agent, o, key("x"), o), Value::integer(1));
 }
 
 TEST_F(PrototypeTest, ExoticKindsAnswerTheirDefaultUntilGivenAnother) {
-    Value f = builtin([](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> { return Value::undefined(); });
-    Value e = create_error(agent, ErrorHeapData{Value::empty(), Value::empty(), 0, ExceptionType::TypeError});
+    Value f = builtin([](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> {
+        return Value::undefined();
+    });
+    Value e = create_error(
+        agent, ErrorHeapData{Value::empty(), Value::empty(), 0, ExceptionType::TypeError});
     Value other = object();
     define(other, "mark", Value::integer(3));
     struct Case {
@@ -76,11 +81,13 @@ TEST_F(PrototypeTest, ExoticKindsAnswerTheirDefaultUntilGivenAnother) {
     for (const Case& c : cases) {
         EXPECT_TRUE(is(proto_of(c.object), c.default_prototype));
         EXPECT_TRUE(set(c.object, c.default_prototype));
-        EXPECT_EQ(Object::backing_object(agent, c.object), 0u) << "the same prototype needs no backing object";
+        EXPECT_EQ(Object::backing_object(agent, c.object), 0u)
+            << "the same prototype needs no backing object";
         EXPECT_TRUE(set(c.object, other));
         EXPECT_NE(Object::backing_object(agent, c.object), 0u);
         EXPECT_TRUE(is(proto_of(c.object), other));
-        EXPECT_VALUE(*Object::internal_get(agent, c.object, key("mark"), c.object), Value::integer(3));
+        EXPECT_VALUE(*Object::internal_get(agent, c.object, key("mark"), c.object),
+                     Value::integer(3));
         EXPECT_TRUE(set(c.object, std::nullopt));
         EXPECT_FALSE(proto_of(c.object));
     }
@@ -90,7 +97,8 @@ TEST_F(PrototypeTest, ExoticKindsAnswerTheirDefaultUntilGivenAnother) {
 }
 
 TEST_F(PrototypeTest, AModuleNamespaceHasANullPrototypeAndAcceptsOnlyNull) {
-    Value ns = Value::heap(Tag::Module, agent.heap.exotics.module_namespaces.push(ModuleNamespaceRecord{}).one_based);
+    Value ns = Value::heap(
+        Tag::Module, agent.heap.exotics.module_namespaces.push(ModuleNamespaceRecord{}).one_based);
     EXPECT_FALSE(proto_of(ns));
     EXPECT_TRUE(set(ns, std::nullopt));
     EXPECT_FALSE(set(ns, object()));
@@ -111,7 +119,8 @@ struct PrototypeCacheTest : PrototypeTest {
         define(unrelated, "up", Value::integer(2));
     }
     TryGetResult cached(Value at, PropertyKey k) {
-        return Object::try_get(agent, at, k, at, agent.heap.lookup_caches.first_record(agent.heap, k));
+        return Object::try_get(agent, at, k, at,
+                               agent.heap.lookup_caches.first_record(agent.heap, k));
     }
     void fill(Value at, PropertyKey k) {
         Object::try_get(agent, at, k, at, uint32_t(agent.heap.lookup_caches.records.size() + 1));
@@ -126,7 +135,8 @@ struct PrototypeCacheTest : PrototypeTest {
         LookupCaches& c = agent.heap.lookup_caches;
         for (uint32_t r = c.first_record(agent.heap, k); r != 0; r = c.records[r - 1].next)
             for (uint32_t w = 0; w < 4; ++w)
-                if (c.records[r - 1].shape[w] == shape) return Way{c.records[r - 1].way[w], c.holders[r - 1][w]};
+                if (c.records[r - 1].shape[w] == shape)
+                    return Way{c.records[r - 1].way[w], c.holders[r - 1][w]};
         return std::nullopt;
     }
     uint32_t shape_of(Value at) { return Object::object_shape(agent, at); }

@@ -28,7 +28,9 @@ JsResult<Value> answering(Agent&, Value this_value, std::span<Value> arguments, 
     g_arguments.assign(arguments.begin(), arguments.end());
     return g_answer;
 }
-JsResult<Value> this_getter(Agent&, Value this_value, std::span<Value>, Value) { return this_value; }
+JsResult<Value> this_getter(Agent&, Value this_value, std::span<Value>, Value) {
+    return this_value;
+}
 
 struct ProxyTest : ObjectFixture {
     ProxyTest() {
@@ -48,7 +50,8 @@ struct ProxyTest : ObjectFixture {
     PropertyKey index(int64_t i) { return PropertyKey{Value::integer(i)}; }
     // {enumerable: true, configurable, writable, value} as an ordinary object
     // (absent: left out).
-    Value descriptor_object(std::optional<bool> configurable, std::optional<bool> writable, std::optional<Value> value) {
+    Value descriptor_object(std::optional<bool> configurable, std::optional<bool> writable,
+                            std::optional<Value> value) {
         Value d = object();
         define(d, "enumerable", Value::boolean(true));
         if (configurable) define(d, "configurable", Value::boolean(*configurable));
@@ -59,7 +62,8 @@ struct ProxyTest : ObjectFixture {
 };
 
 TEST_F(ProxyTest, AGetOwnPropertyDescriptorTrapAnsweringNullIsRefusedAndTheRootsAreCutBack) {
-    Value p = create_proxy(agent, object(), handler_with("getOwnPropertyDescriptor", Value::null()));
+    Value p =
+        create_proxy(agent, object(), handler_with("getOwnPropertyDescriptor", Value::null()));
     size_t before = roots();
     auto r = Object::internal_get_own_property(agent, p, key("x"));
     ASSERT_FALSE(r);
@@ -79,8 +83,10 @@ TEST_F(ProxyTest, GetOwnPropertyDescriptorInvariants) {
         Value answer;
         const char* message;  // null: accepted
     } cases[] = {
-        {key("fixed"), Value::undefined(), "proxy can't report a non-configurable own property 'fixed' as non-existent."},
-        {index(7), Value::undefined(), "proxy can't report a non-configurable own property '7' as non-existent."},
+        {key("fixed"), Value::undefined(),
+         "proxy can't report a non-configurable own property 'fixed' as non-existent."},
+        {index(7), Value::undefined(),
+         "proxy can't report a non-configurable own property '7' as non-existent."},
         {key("open"), descriptor_object(false, std::nullopt, std::nullopt),
          "proxy can't report a non-existent property 'open' as non-configurable"},
         {key("fixed"), descriptor_object(std::nullopt, std::nullopt, Value::integer(1)), "valid"},
@@ -101,10 +107,12 @@ TEST_F(ProxyTest, GetOwnPropertyDescriptorInvariants) {
     }
     // A non-extensible target may not lose an existing property.
     Object::internal_prevent_extensions(agent, target);
-    Value p = create_proxy(agent, target, handler_with("getOwnPropertyDescriptor", Value::undefined()));
+    Value p =
+        create_proxy(agent, target, handler_with("getOwnPropertyDescriptor", Value::undefined()));
     auto r = Object::internal_get_own_property(agent, p, key("open"));
     ASSERT_FALSE(r);
-    EXPECT_EQ(error_text(r.error()), "proxy can't report a extensibleTarget own property 'open' as non-existent.");
+    EXPECT_EQ(error_text(r.error()),
+              "proxy can't report a extensibleTarget own property 'open' as non-existent.");
 }
 
 TEST_F(ProxyTest, WithoutATrapTheTargetAnswers) {
@@ -117,7 +125,8 @@ TEST_F(ProxyTest, WithoutATrapTheTargetAnswers) {
     EXPECT_VALUE(*Object::internal_get(agent, p, key("x"), p), Value::integer(4));
     EXPECT_VALUE(*Object::internal_get(agent, p, key("me"), p), p);
     EXPECT_TRUE(*Object::internal_has_property(agent, p, key("x")));
-    EXPECT_VALUE((*Object::internal_get_own_property(agent, p, key("x")))->value, Value::integer(4));
+    EXPECT_VALUE((*Object::internal_get_own_property(agent, p, key("x")))->value,
+                 Value::integer(4));
     EXPECT_TRUE(*Object::internal_is_extensible(agent, p));
     EXPECT_TRUE(*Object::internal_prevent_extensions(agent, p));
     EXPECT_FALSE(*Object::internal_is_extensible(agent, target));
@@ -137,9 +146,12 @@ TEST_F(ProxyTest, GetTrapInvariants) {
         const char* key;
         Value answer;
         bool accepted;
-    } cases[] = {{"fixed", Value::integer(1), true},  {"fixed", Value::integer(2), false},
-                 {"nan", Number::from_f64(agent, std::nan("")), true}, {"open", Value::integer(9), true},
-                 {"acc", Value::undefined(), true},   {"acc", Value::integer(1), false}};
+    } cases[] = {{"fixed", Value::integer(1), true},
+                 {"fixed", Value::integer(2), false},
+                 {"nan", Number::from_f64(agent, std::nan("")), true},
+                 {"open", Value::integer(9), true},
+                 {"acc", Value::undefined(), true},
+                 {"acc", Value::integer(1), false}};
     for (const Case& c : cases) {
         Value p = create_proxy(agent, target, handler_with("get", c.answer));
         size_t before = roots();
@@ -175,11 +187,13 @@ TEST_F(ProxyTest, ATrapPropertyThatIsNoFunctionIsRefused) {
 }
 
 TEST_F(ProxyTest, ATrapFoundThroughAGetterIsReadOnce) {
-    JsResult<Value> (*trap_getter)(Agent&, Value, std::span<Value>, Value) = [](Agent& agent, Value, std::span<Value>,
-                                                                                 Value) -> JsResult<Value> {
+    JsResult<Value> (*trap_getter)(Agent&, Value, std::span<Value>, Value) =
+        [](Agent& agent, Value, std::span<Value>, Value) -> JsResult<Value> {
         ++g_calls;
         BuiltinFunctionRecord r;
-        r.behaviour = [](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> { return Value::integer(8); };
+        r.behaviour = [](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> {
+            return Value::integer(8);
+        };
         r.realm = 1;
         return create_builtin_function(agent, r);
     };
@@ -199,8 +213,8 @@ TEST_F(ProxyTest, HasTrapInvariants) {
         Value answer;
         const char* message;
         bool expected;
-    } cases[] = {{index(3), Value::integer(0), "proxy can't report a non-configurable own property '3' as non-existent",
-                  false},
+    } cases[] = {{index(3), Value::integer(0),
+                  "proxy can't report a non-configurable own property '3' as non-existent", false},
                  {index(3), str("x"), nullptr, true},
                  {key("open"), Value::boolean(false), nullptr, false},
                  {key("missing"), Value::null(), nullptr, false}};
@@ -231,16 +245,19 @@ TEST_F(ProxyTest, ExtensibilityTrapsMustAgreeWithTheTarget) {
     Value truthy = create_proxy(agent, target, handler_with("isExtensible", Value::integer(1)));
     EXPECT_TRUE(*Object::internal_is_extensible(agent, truthy));
 
-    Value refusing = create_proxy(agent, target, handler_with("preventExtensions", Value::boolean(false)));
+    Value refusing =
+        create_proxy(agent, target, handler_with("preventExtensions", Value::boolean(false)));
     EXPECT_FALSE(*Object::internal_prevent_extensions(agent, refusing));
-    Value lying = create_proxy(agent, target, handler_with("preventExtensions", Value::boolean(true)));
+    Value lying =
+        create_proxy(agent, target, handler_with("preventExtensions", Value::boolean(true)));
     r = Object::internal_prevent_extensions(agent, lying);
     ASSERT_FALSE(r);
     EXPECT_EQ(error_text(r.error()), "proxy can't report an extensible object as non-extensible");
 }
 
 TEST_F(ProxyTest, ARevokedProxyHasNoTarget) {
-    Value p = Value::heap(Tag::Proxy, agent.heap.exotics.proxies.push({ProxyState::RevokedCallable}).one_based);
+    Value p = Value::heap(Tag::Proxy,
+                          agent.heap.exotics.proxies.push({ProxyState::RevokedCallable}).one_based);
     JsResult<Value> r = Object::internal_get(agent, p, key("x"), p);
     ASSERT_FALSE(r);
     EXPECT_EQ(error_text(r.error()), "Proxy target is missing");
@@ -264,7 +281,8 @@ TEST_F(ProxyTest, CallsGoToTheApplyTrapWithTheArgumentsAsAnArray) {
     EXPECT_EQ(Array::length(agent, g_arguments[2].heap_index()), 2u);
     EXPECT_VALUE(Array::element(agent, g_arguments[2].heap_index(), 1), Value::integer(2));
 
-    JsResult<Value> r = call_value(agent, create_proxy(agent, object(), object()), Value::undefined(), {});
+    JsResult<Value> r =
+        call_value(agent, create_proxy(agent, object(), object()), Value::undefined(), {});
     ASSERT_FALSE(r);
     EXPECT_EQ(error_text(r.error()), "not a function");
 }
@@ -337,9 +355,12 @@ TEST_F(ProxyDefineTest, ATrueAnswerIsCheckedAgainstTheTarget) {
         PropertyDescriptor asked;
         const char* message;  // null: true
     };
-    const PropertyDescriptor configurable = PropertyDescriptor::data(Value::integer(1), true, true, true);
-    const PropertyDescriptor fixed_writable = PropertyDescriptor::data(Value::integer(1), true, true, false);
-    const PropertyDescriptor frozen = PropertyDescriptor::data(Value::integer(1), false, true, false);
+    const PropertyDescriptor configurable =
+        PropertyDescriptor::data(Value::integer(1), true, true, true);
+    const PropertyDescriptor fixed_writable =
+        PropertyDescriptor::data(Value::integer(1), true, true, false);
+    const PropertyDescriptor frozen =
+        PropertyDescriptor::data(Value::integer(1), false, true, false);
     for (const Case& c : {
              Case{"new on non-extensible", false, std::nullopt, data(Value::integer(1)),
                   "proxy can't define a new property 'x' on a non-extensible object"},
@@ -347,20 +368,27 @@ TEST_F(ProxyDefineTest, ATrueAnswerIsCheckedAgainstTheTarget) {
                   "proxy can't define a non-existent 'x' property as non-configurable"},
              Case{"new", true, std::nullopt, data(Value::integer(1)), nullptr},
              Case{"incompatible", true, frozen, data(Value::integer(2)),
-                  "proxy can't define an incompatible property descriptor ('x', proxy can't report an existing "
+                  "proxy can't define an incompatible property descriptor ('x', proxy can't report "
+                  "an existing "
                   "non-configurable property as configurable)"},
-             Case{"configurable as non-configurable", true, configurable, data(Value::integer(1), false),
-                  "proxy can't define an incompatible property descriptor ('x', proxy can't define an existing "
+             Case{"configurable as non-configurable", true, configurable,
+                  data(Value::integer(1), false),
+                  "proxy can't define an incompatible property descriptor ('x', proxy can't define "
+                  "an existing "
                   "configurable property as non-configurable)"},
              Case{"non-configurable writable as non-writable", true, fixed_writable,
                   data(Value::integer(1), std::nullopt, false),
-                  "proxy can't define an incompatible property descriptor ('x', proxy can't define an existing "
+                  "proxy can't define an incompatible property descriptor ('x', proxy can't define "
+                  "an existing "
                   "non-configurable writable property as non-writable)"},
              Case{"same frozen value", true, frozen, data(Value::integer(1)), nullptr},
          }) {
         Value target = object();
-        if (c.existing) define(target, key("x"), c.existing->value, c.existing->writable == 1, true, c.existing->configurable);
-        if (!c.extensible) OrdinaryObject::record(agent, target.heap_index()).shape |= kNonExtensibleBit;
+        if (c.existing)
+            define(target, key("x"), c.existing->value, c.existing->writable == 1, true,
+                   c.existing->configurable);
+        if (!c.extensible)
+            OrdinaryObject::record(agent, target.heap_index()).shape |= kNonExtensibleBit;
         Value p = create_proxy(agent, target, handler_with("defineProperty", Value::boolean(true)));
         JsResult<bool> r = define_on(p, key("x"), c.asked);
         if (!c.message) {
@@ -376,7 +404,8 @@ TEST_F(ProxyDefineTest, ATrueAnswerIsCheckedAgainstTheTarget) {
 
 TEST_F(ProxyDefineTest, ARevokedProxyIsRefusedBeforeItsHandler) {
     Value p = create_proxy(agent, object(), handler_with("defineProperty", Value::boolean(true)));
-    agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}] = ProxyRecord{ProxyState::RevokedNotCallable};
+    agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}] =
+        ProxyRecord{ProxyState::RevokedNotCallable};
     JsResult<bool> r = define_on(p, key("x"), data(Value::integer(1)));
     ASSERT_FALSE(r);
     EXPECT_EQ(error_text(r.error()), "Proxy target is missing");
@@ -394,7 +423,8 @@ TEST_F(ProxyDefineTest, AProxyReceiverIsReadAndDefinedThroughItsTraps) {
     EXPECT_FALSE(*Object::internal_set(agent, o, key("x"), Value::integer(1), p));
     EXPECT_EQ(g_calls, 2);
     ASSERT_EQ(g_arguments.size(), 3u);  // the defineProperty trap was the last
-    EXPECT_VALUE(*Object::internal_get(agent, g_arguments[2], key("value"), g_arguments[2]), Value::integer(1));
+    EXPECT_VALUE(*Object::internal_get(agent, g_arguments[2], key("value"), g_arguments[2]),
+                 Value::integer(1));
     EXPECT_FALSE(**Object::try_get_own_property(agent, target, key("x")));
 }
 
@@ -405,7 +435,9 @@ struct ProxyPrototypeTest : ProxyTest {
     bool set(Value o, std::optional<Value> p) { return set_prototype(agent, o, p); }
     void freeze(Value o) { object_testing::freeze(agent, o); }
     Value revoked() {
-        return Value::heap(Tag::Proxy, agent.heap.exotics.proxies.push({ProxyState::RevokedNotCallable}).one_based);
+        return Value::heap(
+            Tag::Proxy,
+            agent.heap.exotics.proxies.push({ProxyState::RevokedNotCallable}).one_based);
     }
 };
 
@@ -473,7 +505,8 @@ TEST_F(ProxyPrototypeTest, SetPrototypeOfTrapAnswersAreChecked) {
         {std::nullopt, Value::boolean(true), false, true, nullptr},
         {p0, Value::boolean(true), true, true, nullptr},
         {other, Value::boolean(true), true, false,
-         "'setPrototypeOf' on proxy: trap returned truish for setting a new prototype on the non-extensible proxy "
+         "'setPrototypeOf' on proxy: trap returned truish for setting a new prototype on the "
+         "non-extensible proxy "
          "target"},
     };
     for (const Case& c : cases) {
@@ -518,8 +551,8 @@ TEST_F(ProxyPrototypeTest, ARevokedProxyIsRefusedBeforeAnyTrap) {
 }
 
 TEST_F(ProxyPrototypeTest, ATrapBehindAGetterIsReadOnceThenCalled) {
-    JsResult<Value> (*trap_getter)(Agent&, Value, std::span<Value>, Value) = [](Agent& agent, Value, std::span<Value>,
-                                                                                 Value) -> JsResult<Value> {
+    JsResult<Value> (*trap_getter)(Agent&, Value, std::span<Value>, Value) =
+        [](Agent& agent, Value, std::span<Value>, Value) -> JsResult<Value> {
         ++g_calls;
         BuiltinFunctionRecord r;
         r.behaviour = answering;
@@ -538,7 +571,8 @@ TEST_F(ProxyPrototypeTest, ATrapBehindAGetterIsReadOnceThenCalled) {
 TEST_F(ProxyPrototypeTest, ATrapPropertyThatIsNoFunctionIsRefused) {
     Value handler = object();
     define(handler, "setPrototypeOf", Value::integer(4));
-    JsResult<bool> r = internal_set_prototype_of(agent, create_proxy(agent, object(), handler), std::nullopt);
+    JsResult<bool> r =
+        internal_set_prototype_of(agent, create_proxy(agent, object(), handler), std::nullopt);
     ASSERT_FALSE(r);
     EXPECT_EQ(message(r.error()), "not a function");
 }
@@ -558,7 +592,6 @@ TEST_F(ProxyPrototypeTest, ALongChainOfProxiesEndsInARangeError) {
     EXPECT_EQ(roots(), before);
 }
 
-
 // --- [[Set]] and [[Delete]] ------------------------------------------------------
 
 namespace set_delete {
@@ -566,12 +599,17 @@ namespace set_delete {
 using Texts = std::vector<std::string>;
 
 struct ProxySetDeleteTest : ProxyTest {
-    JsResult<bool> set_on(Value o, PropertyKey k, Value v) { return Object::internal_set(agent, o, k, v, o); }
-    JsResult<bool> delete_on(Value o, PropertyKey k) { return Object::internal_delete(agent, o, k); }
+    JsResult<bool> set_on(Value o, PropertyKey k, Value v) {
+        return Object::internal_set(agent, o, k, v, o);
+    }
+    JsResult<bool> delete_on(Value o, PropertyKey k) {
+        return Object::internal_delete(agent, o, k);
+    }
     // A target that throws from [[GetOwnProperty]]: a revoked proxy.
     Value revoked() {
         Value p = create_proxy(agent, object(), object());
-        agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}].state = ProxyState::RevokedNotCallable;
+        agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}].state =
+            ProxyState::RevokedNotCallable;
         return p;
     }
     Value value_of(Value o, PropertyKey k) { return own_property_descriptor(agent, o, k)->value; }
@@ -602,7 +640,8 @@ TEST_F(ProxySetDeleteTest, TheTrapsGetTheirArgumentsWithIntegerKeysAsStrings) {
     EXPECT_EQ(text(g_arguments[1]), "3");
     EXPECT_VALUE(g_arguments[2], Value::integer(8));
     EXPECT_VALUE(g_arguments[3], receiver);
-    Value delete_trapped = create_proxy(agent, target, handler_with("deleteProperty", Value::boolean(true)));
+    Value delete_trapped =
+        create_proxy(agent, target, handler_with("deleteProperty", Value::boolean(true)));
     EXPECT_TRUE(*delete_on(delete_trapped, index(3)));
     ASSERT_EQ(g_arguments.size(), 2u);
     EXPECT_EQ(text(g_arguments[1]), "3");
@@ -610,7 +649,8 @@ TEST_F(ProxySetDeleteTest, TheTrapsGetTheirArgumentsWithIntegerKeysAsStrings) {
 }
 
 TEST_F(ProxySetDeleteTest, AFalsyAnswerEndsItWithoutConsultingTheTarget) {
-    for (Value answer : {Value::integer(0), Value::empty_string(), Value::null(), Value::boolean(false)}) {
+    for (Value answer :
+         {Value::integer(0), Value::empty_string(), Value::null(), Value::boolean(false)}) {
         Value s = create_proxy(agent, revoked(), handler_with("set", answer));
         JsResult<bool> set = set_on(s, key("x"), Value::integer(1));
         ASSERT_TRUE(set);
@@ -634,7 +674,8 @@ TEST_F(ProxySetDeleteTest, ATrueSetIsCheckedAgainstAFixedTargetProperty) {
     } cases[] = {
         {"same value", Value::integer(1), false, false, Value::integer(1), false},
         {"other value", Value::integer(1), false, false, Value::integer(2), true},
-        {"NaN is NaN", Number::from_f64(agent, nan), false, false, Number::from_f64(agent, nan), false},
+        {"NaN is NaN", Number::from_f64(agent, nan), false, false, Number::from_f64(agent, nan),
+         false},
         {"+0 is not -0", Value::integer(0), false, false, Number::from_f64(agent, -0.0), true},
         {"writable", Value::integer(1), true, false, Value::integer(2), false},
         {"configurable", Value::integer(1), false, true, Value::integer(2), false},
@@ -657,7 +698,9 @@ TEST_F(ProxySetDeleteTest, ATrueSetIsCheckedAgainstAFixedTargetProperty) {
         Value setter;
         bool configurable;
         bool refused;
-    } accessors[] = {{Value::undefined(), false, true}, {builtin(answering), false, false}, {Value::undefined(), true, false}};
+    } accessors[] = {{Value::undefined(), false, true},
+                     {builtin(answering), false, false},
+                     {Value::undefined(), true, false}};
     for (const Accessor& a : accessors) {
         Value target = object();
         PropertyDescriptor d;
@@ -683,14 +726,16 @@ TEST_F(ProxySetDeleteTest, ATrueDeleteIsCheckedAgainstTheTarget) {
     EXPECT_TRUE(*delete_on(p, key("free")));
     JsResult<bool> fixed = delete_on(p, key("fixed"));
     ASSERT_FALSE(fixed);
-    EXPECT_EQ(error_text(fixed.error()), "property 'fixed' is non-configurable and can't be deleted");
+    EXPECT_EQ(error_text(fixed.error()),
+              "property 'fixed' is non-configurable and can't be deleted");
     // The trap did nothing: the property is still there.
     EXPECT_TRUE(own_property_descriptor(agent, target, key("free")));
 
     freeze(agent, target);
     JsResult<bool> sealed = delete_on(p, key("free"));
     ASSERT_FALSE(sealed);
-    EXPECT_EQ(error_text(sealed.error()), "proxy can't delete property 'free' on a non-extensible object");
+    EXPECT_EQ(error_text(sealed.error()),
+              "proxy can't delete property 'free' on a non-extensible object");
     EXPECT_TRUE(*delete_on(p, key("absent")));
 }
 
@@ -700,11 +745,13 @@ TEST_F(ProxySetDeleteTest, TrapsFoundThroughGettersRunThroughTheFullLookup) {
         ++g_calls;
         return Value::undefined();
     };
-    JsResult<Value> (*trap_getter)(Agent&, Value, std::span<Value>, Value) = [](Agent& agent, Value, std::span<Value>,
-                                                                                 Value) -> JsResult<Value> {
+    JsResult<Value> (*trap_getter)(Agent&, Value, std::span<Value>, Value) =
+        [](Agent& agent, Value, std::span<Value>, Value) -> JsResult<Value> {
         ++g_calls;
         BuiltinFunctionRecord r;
-        r.behaviour = [](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> { return Value::integer(0); };
+        r.behaviour = [](Agent&, Value, std::span<Value>, Value) -> JsResult<Value> {
+            return Value::integer(0);
+        };
         r.realm = 1;
         return create_builtin_function(agent, r);
     };
@@ -729,7 +776,8 @@ TEST_F(ProxySetDeleteTest, NonFunctionTrapsAndRevokedProxiesAreRefused) {
             Value handler = object();
             define(handler, trap, bad);
             Value p = create_proxy(agent, object(), handler);
-            JsResult<bool> r = std::string(trap) == "set" ? set_on(p, key("x"), Value::integer(1)) : delete_on(p, key("x"));
+            JsResult<bool> r = std::string(trap) == "set" ? set_on(p, key("x"), Value::integer(1))
+                                                          : delete_on(p, key("x"));
             ASSERT_FALSE(r);
             EXPECT_EQ(error_text(r.error()), "not a function");
         }
@@ -737,8 +785,10 @@ TEST_F(ProxySetDeleteTest, NonFunctionTrapsAndRevokedProxiesAreRefused) {
         Value handler = object();
         define(handler, trap, Value::integer(5));
         Value p = create_proxy(agent, object(), handler);
-        agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}].state = ProxyState::RevokedNotCallable;
-        JsResult<bool> r = std::string(trap) == "set" ? set_on(p, key("x"), Value::integer(1)) : delete_on(p, key("x"));
+        agent.heap.exotics.proxies[HeapIndex<ProxyKind>{p.heap_index()}].state =
+            ProxyState::RevokedNotCallable;
+        JsResult<bool> r = std::string(trap) == "set" ? set_on(p, key("x"), Value::integer(1))
+                                                      : delete_on(p, key("x"));
         ASSERT_FALSE(r);
         EXPECT_EQ(error_text(r.error()), "Proxy target is missing");
     }
@@ -746,7 +796,8 @@ TEST_F(ProxySetDeleteTest, NonFunctionTrapsAndRevokedProxiesAreRefused) {
 
 TEST_F(ProxySetDeleteTest, APromiseFinallyFunctionIsACallableTrap) {
     // A value thunk answers what it holds when called.
-    Value thunk = create_promise_finally_function(agent, {kFinallyValueThunk, Value::boolean(true), Value::undefined()});
+    Value thunk = create_promise_finally_function(
+        agent, {kFinallyValueThunk, Value::boolean(true), Value::undefined()});
     Value handler = object();
     define(handler, "set", thunk);
     Value target = object();

@@ -24,7 +24,9 @@ JsResult<Value> throwing_to_string(Agent& agent, Value, std::span<Value>, Value)
 
 struct SetFailureTest : ObjectFixture {
     SetFailureTest() { g_to_string_calls = 0; }
-    std::string failed(Value base, PropertyKey k) { return message(throw_set_property_failed(agent, base, k)); }
+    std::string failed(Value base, PropertyKey k) {
+        return message(throw_set_property_failed(agent, base, k));
+    }
     PropertyKey private_name(uint32_t index) { return PropertyKey{Value::heap(Tag(0x86), index)}; }
 };
 
@@ -42,10 +44,12 @@ TEST_F(SetFailureTest, TheMessageNamesTheKeyAndDescribesTheBase) {
         {Value::null(), key("x"), "Could not set property 'x' of null."},
         {Value::boolean(true), key("x"), "Could not set property 'x' of true."},
         {sym, key("x"), "Could not set property 'x' of Symbol(s)."},
-        {object(), PropertyKey{Symbol::create(agent, str("k"))}, "Could not set property 'k' of [object Object]."},
+        {object(), PropertyKey{Symbol::create(agent, str("k"))},
+         "Could not set property 'k' of [object Object]."},
         {*array_create(agent, 0, 0), key("x"), "Could not set property 'x' of [object Array]."},
         {builtin(foo_to_string), key("x"), "Could not set property 'x' of [object Function]."},
-        {create_error(agent, ErrorHeapData{}), key("x"), "Could not set property 'x' of [object Error]."},
+        {create_error(agent, ErrorHeapData{}), key("x"),
+         "Could not set property 'x' of [object Error]."},
         {str("a\xED\xA0\x80z"), key("x"), "Could not set property 'x' of a\xEF\xBF\xBDz."},
     };
     for (const Case& c : cases) EXPECT_EQ(failed(c.base, c.k), c.expected);
@@ -67,7 +71,8 @@ TEST_F(SetFailureTest, DescribingABaseRunsItsConversionAndFallsBackToItsTag) {
     EXPECT_EQ(text(*described), "[object Array]");
     EXPECT_EQ(g_to_string_calls, 2);
 
-    EXPECT_EQ(text(*describe_value_for_message(agent, Symbol::create(agent, str("d")))), "Symbol(d)");
+    EXPECT_EQ(text(*describe_value_for_message(agent, Symbol::create(agent, str("d")))),
+              "Symbol(d)");
     EXPECT_EQ(text(*describe_value_for_message(agent, Value::integer(12))), "12");
 }
 
@@ -76,7 +81,8 @@ TEST_F(SetFailureTest, PrivateElementsAreFoundByTheirNames) {
     define(o, key("public"), Value::integer(0));
     Value method = builtin(foo_to_string);
     Value getter = builtin(foo_to_string);
-    ASSERT_TRUE(PropertyStorage::push(agent, o.heap_index(), o, private_name(1), Value::integer(10), ElementDescriptor{}));
+    ASSERT_TRUE(PropertyStorage::push(agent, o.heap_index(), o, private_name(1), Value::integer(10),
+                                      ElementDescriptor{}));
     ASSERT_TRUE(PropertyStorage::set(agent, o.heap_index(), o, private_name(2),
                                      PropertyDescriptor::data(method, false, false, false)));
     PropertyDescriptor accessor;
@@ -96,7 +102,9 @@ TEST_F(SetFailureTest, PrivateElementsAreFoundByTheirNames) {
     struct Case {
         uint32_t name;
         PrivateElement::Kind kind;
-    } cases[] = {{1, PrivateElement::Kind::Field}, {2, PrivateElement::Kind::Method}, {3, PrivateElement::Kind::Accessor}};
+    } cases[] = {{1, PrivateElement::Kind::Field},
+                 {2, PrivateElement::Kind::Method},
+                 {3, PrivateElement::Kind::Accessor}};
     for (const Case& c : cases) {
         std::optional<PrivateElement> e = private_element_find(agent, o, private_name(c.name));
         ASSERT_TRUE(e) << c.name;

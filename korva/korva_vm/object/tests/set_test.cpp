@@ -16,11 +16,15 @@ JsResult<Value> recording(Agent&, Value this_value, std::span<Value> arguments, 
     seen_value = arguments.empty() ? Value::undefined() : arguments[0];
     return Value::integer(99);
 }
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) { return Value::undefined(); }
+JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+    return Value::undefined();
+}
 
 struct SetTest : ObjectFixture {
     SetTest() { setter_calls = 0, seen_this = seen_value = Value::empty(); }
-    JsResult<bool> set(Value o, PropertyKey k, Value v) { return Object::internal_set(agent, o, k, v, o); }
+    JsResult<bool> set(Value o, PropertyKey k, Value v) {
+        return Object::internal_set(agent, o, k, v, o);
+    }
     TrySetResult::Kind try_kind(Value o, PropertyKey k, Value v, Value receiver) {
         TryResult<TrySetResult> r = Object::try_set(agent, o, k, v, receiver);
         if (!r || !*r) {
@@ -33,7 +37,9 @@ struct SetTest : ObjectFixture {
         return **Object::try_get_own_property(agent, o, k);
     }
     ErrorHeapData& error_record(Value e) { return agent.heap.errors[ErrorIndex{e.heap_index()}]; }
-    void prevent_extensions(Value o) { OrdinaryObject::record(agent, o.heap_index()).shape |= kNonExtensibleBit; }
+    void prevent_extensions(Value o) {
+        OrdinaryObject::record(agent, o.heap_index()).shape |= kNonExtensibleBit;
+    }
 };
 
 TEST_F(SetTest, AFunctionsLengthAndNameAreReadOnlyWithoutABackingObject) {
@@ -56,7 +62,8 @@ TEST_F(SetTest, AFunctionsLengthAndNameAreReadOnlyWithoutABackingObject) {
 }
 
 TEST_F(SetTest, AnErrorKeepsMessageAndCauseInItsRecord) {
-    Value e = create_error(agent, ErrorHeapData{Value::empty(), Value::empty(), 0, ExceptionType::Error});
+    Value e =
+        create_error(agent, ErrorHeapData{Value::empty(), Value::empty(), 0, ExceptionType::Error});
     EXPECT_TRUE(*set(e, key("message"), str("a string message")));
     EXPECT_TRUE(*set(e, key("cause"), Value::integer(3)));
     EXPECT_EQ(Object::backing_object(agent, e), 0u);
@@ -78,7 +85,8 @@ TEST_F(SetTest, AnErrorKeepsMessageAndCauseInItsRecord) {
 }
 
 TEST_F(SetTest, AnObjectInheritingFromAnErrorGetsItsOwnMessage) {
-    Value e = create_error(agent, ErrorHeapData{str("original text"), Value::empty(), 0, ExceptionType::Error});
+    Value e = create_error(
+        agent, ErrorHeapData{str("original text"), Value::empty(), 0, ExceptionType::Error});
     Value child = object(e);
     EXPECT_TRUE(*set(child, key("message"), str("child's own")));
     EXPECT_EQ(text(own(child, key("message"))->value), "child's own");
@@ -109,9 +117,12 @@ TEST_F(SetTest, AccessorsOnTheChain) {
     EXPECT_EQ(setter_calls, 1);
     // A primitive receiver: data answers false, a setter still runs with it.
     define(base, "data", Value::integer(0));
-    EXPECT_FALSE(*Object::internal_set(agent, o, key("data"), Value::integer(1), Value::integer(5)));
-    EXPECT_FALSE(*Object::internal_set(agent, o, key("nowhere"), Value::integer(1), Value::integer(5)));
-    EXPECT_EQ(try_kind(o, key("data"), Value::integer(1), Value::integer(5)), TrySetResult::Kind::Unwritable);
+    EXPECT_FALSE(
+        *Object::internal_set(agent, o, key("data"), Value::integer(1), Value::integer(5)));
+    EXPECT_FALSE(
+        *Object::internal_set(agent, o, key("nowhere"), Value::integer(1), Value::integer(5)));
+    EXPECT_EQ(try_kind(o, key("data"), Value::integer(1), Value::integer(5)),
+              TrySetResult::Kind::Unwritable);
     EXPECT_TRUE(*Object::internal_set(agent, o, key("both"), Value::integer(4), Value::integer(5)));
     EXPECT_VALUE(seen_this, Value::integer(5));
 }
@@ -135,7 +146,8 @@ TEST_F(SetTest, TheReceiversOwnPropertyDecides) {
                           Case{read_only_receiver, false, TrySetResult::Kind::Unwritable},
                           Case{plain_receiver, true, TrySetResult::Kind::Done}}) {
         EXPECT_EQ(try_kind(base, key("k"), Value::integer(9), c.receiver), c.kind);
-        EXPECT_EQ(*Object::internal_set(agent, base, key("k"), Value::integer(9), c.receiver), c.answer);
+        EXPECT_EQ(*Object::internal_set(agent, base, key("k"), Value::integer(9), c.receiver),
+                  c.answer);
     }
     // Only the value changed on the receiver that took it.
     std::optional<PropertyDescriptor> d = own(plain_receiver, key("k"));
@@ -165,7 +177,8 @@ TEST_F(SetTest, ANullPrototypeObjectAppendsUnlessNotExtensible) {
     // A read-only property refuses.
     Value frozen = object();
     define(frozen, key("r"), Value::integer(1), false, true, true);
-    EXPECT_EQ(try_kind(object(frozen), key("r"), Value::integer(2), frozen), TrySetResult::Kind::Unwritable);
+    EXPECT_EQ(try_kind(object(frozen), key("r"), Value::integer(2), frozen),
+              TrySetResult::Kind::Unwritable);
     EXPECT_FALSE(*set(object(frozen), key("r"), Value::integer(2)));
 }
 
@@ -182,7 +195,8 @@ TEST_F(SetTest, AProxyOnTheChainOrAsReceiverLeavesTheGarbageFreeForm) {
     // A proxy receiver: its own read breaks.
     Value plain = object();
     EXPECT_FALSE(Object::try_set(agent, plain, key("y"), Value::integer(1), proxy));
-    EXPECT_FALSE(object_operations(agent).try_set(agent, plain, key("y"), Value::integer(1), proxy, 0));
+    EXPECT_FALSE(
+        object_operations(agent).try_set(agent, plain, key("y"), Value::integer(1), proxy, 0));
 }
 
 TEST_F(SetTest, TheFullFormHandsAProxyToItsTrap) {

@@ -26,7 +26,9 @@ size_t g_requests = 0;  // nothrow requests seen while counting
 size_t g_refused = 0;   // the request to refuse (1-based), 0 for none
 bool g_counting = false;
 
-bool refuse_this_request() { return g_counting && ++g_requests == g_refused; }
+bool refuse_this_request() {
+    return g_counting && ++g_requests == g_refused;
+}
 
 }  // namespace
 
@@ -73,31 +75,32 @@ struct Operation {
 const Operation kOperations[] = {
     {"a new prototype", "var p = big(300); var o = {c: 3};", "Object.setPrototypeOf(o, p)",
      "Object.setPrototypeOf(o, p); o.k1 + o.c === 4 ? 'ok' : 'bad'"},
-    {"a constructor's prototype", "function F() {} F.prototype = big(300);", "Reflect.construct(Map, [], F)",
-     "Reflect.construct(Map, [], F).k2 === 2 ? 'ok' : 'bad'"},
+    {"a constructor's prototype", "function F() {} F.prototype = big(300);",
+     "Reflect.construct(Map, [], F)", "Reflect.construct(Map, [], F).k2 === 2 ? 'ok' : 'bad'"},
     {"a typed array's prototype", "function F() {} F.prototype = big(300);",
-     "Reflect.construct(Uint8Array, [4], F)", "Reflect.construct(Uint8Array, [4], F).k3 === 3 ? 'ok' : 'bad'"},
+     "Reflect.construct(Uint8Array, [4], F)",
+     "Reflect.construct(Uint8Array, [4], F).k3 === 3 ? 'ok' : 'bad'"},
     {"a deletion from a shared shape", "var o = big(300);", "delete o.k1",
      "delete o.k1; o.k0 + o.k2 + o.k299 === 301 && !('k1' in o) ? 'ok' : 'bad'"},
     {"a deletion that moves the values", "var o = big(257);", "delete o.k1",
      "delete o.k1; o.k0 + o.k2 + o.k256 === 258 && !('k1' in o) ? 'ok' : 'bad'"},
-    {"a deletion from an own shape that moves the values", "var o = big(257); Object.setPrototypeOf({}, o);",
-     "delete o.k1",
+    {"a deletion from an own shape that moves the values",
+     "var o = big(257); Object.setPrototypeOf({}, o);", "delete o.k1",
      "delete o.k1; o.k0 + o.k2 + o.k256 === 258 && !('k1' in o) ? 'ok' : 'bad'"},
     {"a copy of an object's values", "var s = big(300);", "({...s})",
      "var c = {...s}; c.k1 + c.k299 === 300 ? 'ok' : 'bad'"},
     // Deletions from objects whose later keys are not enumerable: their
     // attributes move down one slot with the values. Nine of them make the
     // map a hash table, three keep it a list.
-    {"a deletion in place from a shared shape with attributes", "var o = hide(big(300), 9);", "delete o.k1",
-     "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k299 === 301 ? 'ok' : 'bad'"},
+    {"a deletion in place from a shared shape with attributes", "var o = hide(big(300), 9);",
+     "delete o.k1", "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k299 === 301 ? 'ok' : 'bad'"},
     {"a deletion in place from an own shape with attributes",
      "var o = hide(big(300), 9); Object.setPrototypeOf({}, o);", "delete o.k1",
      "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k299 === 301 ? 'ok' : 'bad'"},
     {"a deletion that moves values with attributes", "var o = hide(big(257), 9);", "delete o.k1",
      "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
-    {"a deletion that moves values with a list of attributes", "var o = hide(big(257), 3);", "delete o.k1",
-     "delete o.k1; hidden(o, 3) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
+    {"a deletion that moves values with a list of attributes", "var o = hide(big(257), 3);",
+     "delete o.k1", "delete o.k1; hidden(o, 3) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
     {"a deletion from an own shape that moves values with attributes",
      "var o = hide(big(257), 9); Object.setPrototypeOf({}, o);", "delete o.k1",
      "delete o.k1; hidden(o, 9) && o.k0 + o.k2 + o.k256 === 258 ? 'ok' : 'bad'"},
@@ -112,7 +115,8 @@ constexpr std::string_view kRefused =
 constexpr std::string_view kPrelude =
     "function big(n) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = i; return o; }"
     "function hide(o, n) {"
-    "  for (var i = 0; i < n; i++) Object.defineProperty(o, 'k' + (2 + 3 * i), {enumerable: false});"
+    "  for (var i = 0; i < n; i++) Object.defineProperty(o, 'k' + (2 + 3 * i), {enumerable: "
+    "false});"
     "  return o; }"
     "function hidden(o, n) {"
     "  var names = Object.getOwnPropertyNames(o), shown = Object.keys(o);"
@@ -133,7 +137,8 @@ struct Script : ScriptRunner {
         std::string out = thrown ? "throws " : "";
         if (v.is_string()) return out + text_for_message(agent, v);
         if (v.tag() == Tag::Error) {
-            const char* kind = error_kind(agent, v) == ExceptionType::RangeError ? "RangeError: " : "Error: ";
+            const char* kind =
+                error_kind(agent, v) == ExceptionType::RangeError ? "RangeError: " : "Error: ";
             return out + kind + error_message(agent, v);
         }
         return out + (v.is_undefined() ? "undefined" : v.is_object() ? "object" : "value");

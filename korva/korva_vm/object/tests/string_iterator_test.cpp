@@ -7,7 +7,8 @@ namespace {
 
 struct StringIteratorTest : ObjectFixture {
     uint32_t iterator_over(Value string) {
-        return agent.heap.exotics.string_iterators.push({StringIteratorData{string, 0}, 0}).one_based;
+        return agent.heap.exotics.string_iterators.push({StringIteratorData{string, 0}, 0})
+            .one_based;
     }
     std::vector<std::string> code_points(uint32_t it) {
         std::vector<std::string> out;
@@ -27,8 +28,12 @@ TEST_F(StringIteratorTest, OneCodePointPerStep) {
     };
     const Case cases[] = {
         {"empty", "", {}},
-        {"a character above U+FFFF in the middle", "a\xF0\x9F\x98\x80" "b", {"a", "\xF0\x9F\x98\x80", "b"}},
-        {"a heap string with two- and three-byte characters", "x\xC3\xA9y\xE2\x82\xACzzzz",
+        {"a character above U+FFFF in the middle",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         {"a", "\xF0\x9F\x98\x80", "b"}},
+        {"a heap string with two- and three-byte characters",
+         "x\xC3\xA9y\xE2\x82\xACzzzz",
          {"x", "\xC3\xA9", "y", "\xE2\x82\xAC", "z", "z", "z", "z"}},
         {"a lone surrogate comes back as itself", "\xED\xA0\x80q", {"\xED\xA0\x80", "q"}},
     };
@@ -41,12 +46,15 @@ TEST_F(StringIteratorTest, OneCodePointPerStep) {
 
 TEST_F(StringIteratorTest, BrokenRecordsStopTheProcess) {
     uint32_t finished = agent.heap.exotics.string_iterators.push({}).one_based;
-    EXPECT_DEATH((void)StringIterator::next_code_point(agent, finished), "StringIterator use-after-free");
-    EXPECT_DEATH((void)StringIterator::next_code_point(agent, finished + 5), "StringIterator use-after-free");
+    EXPECT_DEATH((void)StringIterator::next_code_point(agent, finished),
+                 "StringIterator use-after-free");
+    EXPECT_DEATH((void)StringIterator::next_code_point(agent, finished + 5),
+                 "StringIterator use-after-free");
     const uint8_t cut[] = {'a', 0xF0, 0x9F};
     uint32_t truncated = iterator_over(Value::small_string(cut, 3));
     ASSERT_TRUE(StringIterator::next_code_point(agent, truncated));
-    EXPECT_DEATH((void)StringIterator::next_code_point(agent, truncated), "Unexpected end of StringIterator data");
+    EXPECT_DEATH((void)StringIterator::next_code_point(agent, truncated),
+                 "Unexpected end of StringIterator data");
 }
 
 }  // namespace

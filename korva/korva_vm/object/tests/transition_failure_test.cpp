@@ -32,7 +32,9 @@ struct Requests {
     ~Requests() { platform::seams::set_heap_refusal(nullptr); }
 };
 
-PropertyKey key(const char* name) { return PropertyKey{Value::small_string(name)}; }
+PropertyKey key(const char* name) {
+    return PropertyKey{Value::small_string(name)};
+}
 
 // An object with a shape of its own (as a prototype has) and four keys: a
 // fifth moves both its values and its keys to the next class.
@@ -45,14 +47,16 @@ struct Transition {
         if (!OrdinaryObject::make_shape_unique(*agent, o)) ADD_FAILURE() << "no unique shape";
         for (int i = 0; i < 4; ++i) {
             const char* names[] = {"a", "b", "c", "d"};
-            if (!PropertyStorage::push(*agent, o, OrdinaryObject::value_of(o), key(names[i]), Value::integer(i), {}))
+            if (!PropertyStorage::push(*agent, o, OrdinaryObject::value_of(o), key(names[i]),
+                                       Value::integer(i), {}))
                 ADD_FAILURE() << "setup push failed";
         }
     }
     // The fifth key, not enumerable: it needs a descriptor entry too.
     JsResult<bool> add() {
-        return Object::internal_define_own_property(*agent, OrdinaryObject::value_of(o), key("e"),
-                                                    PropertyDescriptor::data(Value::integer(9), true, false, true));
+        return Object::internal_define_own_property(
+            *agent, OrdinaryObject::value_of(o), key("e"),
+            PropertyDescriptor::data(Value::integer(9), true, false, true));
     }
 };
 
@@ -79,7 +83,8 @@ TEST(TransitionFailure, EachFailedAllocationLeavesTheObjectAsItWas) {
         }
         ASSERT_FALSE(r) << "request " << k;
         EXPECT_EQ(error_kind(agent, r.error().value), ExceptionType::RangeError);
-        EXPECT_EQ(error_message(agent, r.error().value).rfind("memory allocation failed because", 0), 0u);
+        EXPECT_EQ(
+            error_message(agent, r.error().value).rfind("memory allocation failed because", 0), 0u);
         const OrdinaryObject after = OrdinaryObject::record(agent, t.o);
         EXPECT_EQ(after.shape, before.shape) << k;
         EXPECT_EQ(after.values, before.values) << k;
@@ -91,7 +96,8 @@ TEST(TransitionFailure, EachFailedAllocationLeavesTheObjectAsItWas) {
         EXPECT_GE(agent.allocated_since_collection, charged);
         int i = 0;
         for (const char* name : {"a", "b", "c", "d"}) {
-            std::optional<StoredProperty> p = OrdinaryObject::get_own_property(agent, t.o, key(name));
+            std::optional<StoredProperty> p =
+                OrdinaryObject::get_own_property(agent, t.o, key(name));
             ASSERT_TRUE(p) << name << " after request " << k;
             EXPECT_EQ(p->value.signed_payload(), i++);
             EXPECT_EQ(p->descriptor.code, kDefaultDescriptorCode);
@@ -103,7 +109,8 @@ TEST(TransitionFailure, EachFailedAllocationLeavesTheObjectAsItWas) {
         ASSERT_TRUE(e);
         EXPECT_EQ(e->value.signed_payload(), 9);
         EXPECT_FALSE(e->descriptor.enumerable());
-        EXPECT_EQ(OrdinaryObject::get_own_property(agent, t.o, key("d"))->descriptor.code, kDefaultDescriptorCode);
+        EXPECT_EQ(OrdinaryObject::get_own_property(agent, t.o, key("d"))->descriptor.code,
+                  kDefaultDescriptorCode);
     }
 }
 

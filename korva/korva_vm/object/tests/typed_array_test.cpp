@@ -64,9 +64,19 @@ TEST_F(TypedArrayTest, CanonicalNumericKeys) {
     struct Case {
         const char* text;
         std::optional<int64_t> integer;  // none: stays a string key
-    } cases[] = {{"1.5", -1},  {"-0", -1},       {"NaN", -1},         {"Infinity", -1}, {"-Infinity", -1},
-                 {"12345678", 12345678}, {"1e21", std::nullopt}, {"1e+21", -1}, {"01", std::nullopt},
-                 {"foo", std::nullopt}, {"", std::nullopt},   {"-", std::nullopt}, {"Infinityx", std::nullopt}};
+    } cases[] = {{"1.5", -1},
+                 {"-0", -1},
+                 {"NaN", -1},
+                 {"Infinity", -1},
+                 {"-Infinity", -1},
+                 {"12345678", 12345678},
+                 {"1e21", std::nullopt},
+                 {"1e+21", -1},
+                 {"01", std::nullopt},
+                 {"foo", std::nullopt},
+                 {"", std::nullopt},
+                 {"-", std::nullopt},
+                 {"Infinityx", std::nullopt}};
     for (const Case& c : cases) {
         PropertyKey k = canonical_numeric_key(agent, key(c.text));
         if (c.integer) {

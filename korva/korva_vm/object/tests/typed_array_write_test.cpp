@@ -57,7 +57,8 @@ struct TypedArrayWriteTest : ObjectFixture {
         r.byte_length = bytes;
     }
     Value view(Tag tag, uint32_t b, uint32_t offset, std::optional<uint32_t> length) {
-        Value t = Value::heap(tag, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
+        Value t =
+            Value::heap(tag, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
         typed_array_set_buffer_and_lengths(agent, t, b, offset, length);
         return t;
     }
@@ -73,9 +74,12 @@ struct TypedArrayWriteTest : ObjectFixture {
         big_integer::BigInteger b = big_integer::BigInteger::from_i128(high, low);
         return BigInt::from_bigint(agent, negative ? big_integer::neg(std::move(b)) : std::move(b));
     }
-    uint32_t length(Value t) { return uint32_t(typed_array_length_value(agent, t).signed_payload()); }
+    uint32_t length(Value t) {
+        return uint32_t(typed_array_length_value(agent, t).signed_payload());
+    }
     bool out_of_bounds(Value t) {
-        return is_typed_array_out_of_bounds(agent, t, array_buffer_byte_length(agent, typed_array_viewed_buffer(agent, t)));
+        return is_typed_array_out_of_bounds(
+            agent, t, array_buffer_byte_length(agent, typed_array_viewed_buffer(agent, t)));
     }
 };
 
@@ -103,7 +107,8 @@ TEST_F(TypedArrayWriteTest, DataBlocksAreZeroedAndOnlyLargeOnesTakeTheTrialPath)
 
 TEST_F(TypedArrayWriteTest, AFailedTrialAllocationIsARangeError) {
     set_data_block_trial(refusing_trial);
-    JsResult<std::vector<uint8_t>> refused = create_byte_data_block(agent, kDirectDataBlockBytes + 1);
+    JsResult<std::vector<uint8_t>> refused =
+        create_byte_data_block(agent, kDirectDataBlockBytes + 1);
     ASSERT_FALSE(refused);
     EXPECT_EQ(message(refused.error()), "Failed to allocate ArrayBuffer");
     EXPECT_EQ(g_trials.size(), 1u);
@@ -133,7 +138,8 @@ TEST_F(TypedArrayWriteTest, ViewsFollowTheirBuffersLength) {
     uint32_t b = buffer(36, 64);
     Value tracking = view(Tag::Float64Array, b, 8, std::nullopt);
     EXPECT_EQ(length(tracking), 3u);
-    EXPECT_EQ(*try_own_property_keys(agent, tracking), (std::vector<PropertyKey>{index(0), index(1), index(2)}));
+    EXPECT_EQ(*try_own_property_keys(agent, tracking),
+              (std::vector<PropertyKey>{index(0), index(1), index(2)}));
     resize(b, 40);
     EXPECT_EQ(length(tracking), 4u);
     resize(b, 4);
@@ -164,12 +170,15 @@ TEST_F(TypedArrayWriteTest, ViewsFollowTheirBuffersLength) {
 }
 
 TEST_F(TypedArrayWriteTest, OffsetsAndLengthsThatCollideWithTheMarkersLiveInTheSideTables) {
-    Value t = Value::heap(Tag::Uint8Array, agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
+    Value t = Value::heap(Tag::Uint8Array,
+                          agent.heap.exotics.typed_arrays.push(TypedArrayRecord{}).one_based);
     const uint32_t b = buffer(1);
     const uint32_t before = agent.allocated_since_collection;
     typed_array_set_buffer_and_lengths(agent, t, b, kLargeByteOffset, kLargeArrayLength);
     EXPECT_EQ(agent.allocated_since_collection, before + 16);
-    EXPECT_EQ(agent.heap.exotics.typed_arrays[HeapIndex<TypedArrayKind>{t.heap_index()}].byte_offset, kLargeByteOffset);
+    EXPECT_EQ(
+        agent.heap.exotics.typed_arrays[HeapIndex<TypedArrayKind>{t.heap_index()}].byte_offset,
+        kLargeByteOffset);
     EXPECT_EQ(typed_array_byte_offset(agent, t), kLargeByteOffset);
     EXPECT_EQ(typed_array_array_length(agent, t), kLargeArrayLength);
     // Rewritten with plain values, the entries go.
@@ -210,7 +219,8 @@ TEST_F(TypedArrayWriteTest, NumberElementsAreEncodedByTheirType) {
     for (const Case& c : cases) {
         Value t = array(c.tag, 2);
         EXPECT_TRUE(set(t, index(1), c.written));
-        EXPECT_VALUE(read(t, 1), c.expected) << tag_name(c.tag) << " " << Number::to_f64(agent, c.written);
+        EXPECT_VALUE(read(t, 1), c.expected)
+            << tag_name(c.tag) << " " << Number::to_f64(agent, c.written);
         EXPECT_VALUE(read(t, 0), Value::integer(0));
     }
     Value f32 = array(Tag::Float32Array, 2);
@@ -304,7 +314,9 @@ TEST_F(TypedArrayWriteTest, AnotherReceiverGetsOrdinarySetOnlyForValidIndexes) {
 TEST_F(TypedArrayWriteTest, TheGarbageFreeSetConvertsPrimitivesAndBreaksForObjects) {
     Value t = array(Tag::Int32Array, 2);
     EXPECT_FALSE(Object::try_set(agent, t, index(0), object(), t).has_value());
-    auto answer = [&](Value target, PropertyKey k, Value v) { return Object::try_set(agent, target, k, v, target); };
+    auto answer = [&](Value target, PropertyKey k, Value v) {
+        return Object::try_set(agent, target, k, v, target);
+    };
     TryResult<TrySetResult> stored = answer(t, index(0), str("12"));
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ((*stored)->kind, TrySetResult::Kind::Done);
@@ -328,7 +340,8 @@ TEST_F(TypedArrayWriteTest, TheGarbageFreeSetConvertsPrimitivesAndBreaksForObjec
 
     // Another receiver, an index out of range: done, the receiver untouched.
     Value receiver = object();
-    TryResult<TrySetResult> other = Object::try_set(agent, t, index(7), Value::integer(1), receiver);
+    TryResult<TrySetResult> other =
+        Object::try_set(agent, t, index(7), Value::integer(1), receiver);
     ASSERT_TRUE(other && *other);
     EXPECT_EQ((*other)->kind, TrySetResult::Kind::Done);
     EXPECT_FALSE(own_property_descriptor(agent, receiver, index(7)));
@@ -346,11 +359,12 @@ TEST_F(TypedArrayWriteTest, DefinitionsOfElementsAcceptOnlyWritableEnumerableCon
     value_only.has_enumerable = value_only.has_configurable = false;
     EXPECT_TRUE(define_element(index(0), value_only));
     EXPECT_VALUE(read(t, 0), Value::integer(5));
-    EXPECT_TRUE(define_element(index(1), PropertyDescriptor::data(Value::integer(6), true, true, true)));
+    EXPECT_TRUE(
+        define_element(index(1), PropertyDescriptor::data(Value::integer(6), true, true, true)));
     EXPECT_VALUE(read(t, 1), Value::integer(6));
 
-    PropertyDescriptor not_configurable = value_only, not_enumerable = value_only, read_only = value_only,
-                       getter = value_only;
+    PropertyDescriptor not_configurable = value_only, not_enumerable = value_only,
+                       read_only = value_only, getter = value_only;
     not_configurable.has_configurable = true;
     not_enumerable.has_enumerable = true;
     read_only.writable = 0;
@@ -403,7 +417,8 @@ TEST_F(TypedArrayWriteTest, TheFastIndexedReadAnswersElementsAndArgumentsOnly) {
     EXPECT_VALUE(*try_get_indexed_element_fast(agent, tracking, 5), Value::integer(42));
     resize(b, 2);
     EXPECT_VALUE(*try_get_indexed_element_fast(agent, tracking, 3), Value::undefined());
-    EXPECT_VALUE(*try_get_indexed_element_fast(agent, tracking, uint64_t(1) << 32), Value::undefined());
+    EXPECT_VALUE(*try_get_indexed_element_fast(agent, tracking, uint64_t(1) << 32),
+                 Value::undefined());
 
     Value f64 = array(Tag::Float64Array, 1);
     set(f64, index(0), number(0.1));

@@ -26,7 +26,8 @@ constexpr std::string_view kToStringTag = "@12";
 struct IntrinsicTables : RealmFixture {
     PropertyKey symbol(WellKnownSymbol s) { return well_known_key(s); }
     bool is_constructor(Value f) {
-        return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].constructor;
+        return agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}]
+            .constructor;
     }
     double number(Value v) { return Number::to_f64(agent, v); }
 };
@@ -39,43 +40,87 @@ TEST_F(IntrinsicTables, ConstructorsHoldTheirTablesInOrder) {
         Keys keys;
     };
     const Case cases[] = {
-        {"Object", constructor(P::Object),
-         {"length", "name", "assign", "create", "defineProperties", "defineProperty", "entries", "freeze",
-          "fromEntries", "getOwnPropertyDescriptor", "getOwnPropertyDescriptors", "getOwnPropertyNames",
-          "getOwnPropertySymbols", "getPrototypeOf", "groupBy", "hasOwn", "is", "isExtensible", "isFrozen",
-          "isSealed", "keys", "preventExtensions", "prototype", "seal", "setPrototypeOf", "values"}},
-        {"Function.prototype", record().function_prototype,
-         {"length", "name", "caller", "arguments", "apply", "bind", "call", "constructor", "toString", "@2"}},
+        {"Object",
+         constructor(P::Object),
+         {"length",
+          "name",
+          "assign",
+          "create",
+          "defineProperties",
+          "defineProperty",
+          "entries",
+          "freeze",
+          "fromEntries",
+          "getOwnPropertyDescriptor",
+          "getOwnPropertyDescriptors",
+          "getOwnPropertyNames",
+          "getOwnPropertySymbols",
+          "getPrototypeOf",
+          "groupBy",
+          "hasOwn",
+          "is",
+          "isExtensible",
+          "isFrozen",
+          "isSealed",
+          "keys",
+          "preventExtensions",
+          "prototype",
+          "seal",
+          "setPrototypeOf",
+          "values"}},
+        {"Function.prototype",
+         record().function_prototype,
+         {"length", "name", "caller", "arguments", "apply", "bind", "call", "constructor",
+          "toString", "@2"}},
         {"Function", constructor(P::Function), {"length", "name", "prototype"}},
         {"Boolean", constructor(P::Boolean), {"length", "name", "prototype"}},
-        {"Symbol", constructor(P::Symbol),
-         {"length", "name", "asyncIterator", "for", "hasInstance", "isConcatSpreadable", "iterator", "keyFor",
-          "match", "matchAll", "prototype", "replace", "search", "species", "split", "toPrimitive", "toStringTag",
-          "unscopables"}},
+        {"Symbol",
+         constructor(P::Symbol),
+         {"length", "name", "asyncIterator", "for", "hasInstance", "isConcatSpreadable", "iterator",
+          "keyFor", "match", "matchAll", "prototype", "replace", "search", "species", "split",
+          "toPrimitive", "toStringTag", "unscopables"}},
         {"Error", constructor(P::Error), error_keys},
         {"RangeError", constructor(P::RangeError), error_keys},
         {"AggregateError", constructor(P::AggregateError), error_keys},
-        {"Number", constructor(P::Number),
-         {"length", "name", "EPSILON", "isFinite", "isInteger", "isNaN", "isSafeInteger", "MAX_SAFE_INTEGER",
-          "MAX_VALUE", "MIN_SAFE_INTEGER", "MIN_VALUE", "NaN", "NEGATIVE_INFINITY", "parseFloat", "parseInt",
-          "POSITIVE_INFINITY", "prototype"}},
+        {"Number",
+         constructor(P::Number),
+         {"length", "name", "EPSILON", "isFinite", "isInteger", "isNaN", "isSafeInteger",
+          "MAX_SAFE_INTEGER", "MAX_VALUE", "MIN_SAFE_INTEGER", "MIN_VALUE", "NaN",
+          "NEGATIVE_INFINITY", "parseFloat", "parseInt", "POSITIVE_INFINITY", "prototype"}},
         {"BigInt", constructor(P::BigInt), {"length", "name", "asIntN", "asUintN", "prototype"}},
         {"Date", constructor(P::Date), {"length", "name", "now", "parse", "prototype", "UTC"}},
-        {"String", constructor(P::String), {"length", "name", "fromCharCode", "fromCodePoint", "prototype", "raw"}},
-        {"RegExp", constructor(P::RegExp), {"length", "name", "prototype", "escape", std::string(kSpecies)}},
-        {"Array", constructor(P::Array), {"length", "name", "from", "isArray", "of", "prototype", std::string(kSpecies)}},
-        {"TypedArray", intrinsic(R::TypedArray), {"length", "name", "from", "of", "prototype", std::string(kSpecies)}},
-        {"Uint8Array", constructor(P::Uint8Array), {"length", "name", "BYTES_PER_ELEMENT", "prototype"}},
-        {"Map", constructor(P::Map), {"length", "name", "groupBy", "prototype", std::string(kSpecies)}},
+        {"String",
+         constructor(P::String),
+         {"length", "name", "fromCharCode", "fromCodePoint", "prototype", "raw"}},
+        {"RegExp",
+         constructor(P::RegExp),
+         {"length", "name", "prototype", "escape", std::string(kSpecies)}},
+        {"Array",
+         constructor(P::Array),
+         {"length", "name", "from", "isArray", "of", "prototype", std::string(kSpecies)}},
+        {"TypedArray",
+         intrinsic(R::TypedArray),
+         {"length", "name", "from", "of", "prototype", std::string(kSpecies)}},
+        {"Uint8Array",
+         constructor(P::Uint8Array),
+         {"length", "name", "BYTES_PER_ELEMENT", "prototype"}},
+        {"Map",
+         constructor(P::Map),
+         {"length", "name", "groupBy", "prototype", std::string(kSpecies)}},
         {"Set", constructor(P::Set), {"length", "name", "prototype", std::string(kSpecies)}},
         {"WeakSet", constructor(P::WeakSet), {"length", "name", "prototype"}},
-        {"ArrayBuffer", constructor(P::ArrayBuffer), {"length", "name", "isView", "prototype", std::string(kSpecies)}},
+        {"ArrayBuffer",
+         constructor(P::ArrayBuffer),
+         {"length", "name", "isView", "prototype", std::string(kSpecies)}},
         {"DataView", constructor(P::DataView), {"length", "name", "prototype"}},
         {"WeakRef", constructor(P::WeakRef), {"length", "name", "prototype"}},
-        {"FinalizationRegistry", constructor(P::FinalizationRegistry), {"length", "name", "prototype"}},
-        {"Promise", constructor(P::Promise),
-         {"length", "name", "all", "allSettled", "any", "prototype", "race", "reject", "resolve", "try",
-          "withResolvers", std::string(kSpecies)}},
+        {"FinalizationRegistry",
+         constructor(P::FinalizationRegistry),
+         {"length", "name", "prototype"}},
+        {"Promise",
+         constructor(P::Promise),
+         {"length", "name", "all", "allSettled", "any", "prototype", "race", "reject", "resolve",
+          "try", "withResolvers", std::string(kSpecies)}},
         {"AsyncFunction", constructor(P::AsyncFunction), {"length", "name", "prototype"}},
         {"Proxy", intrinsic(R::Proxy), {"length", "name", "revocable"}},
         {"Iterator", constructor(P::Iterator), {"length", "name", "prototype"}},
@@ -131,49 +176,72 @@ TEST_F(IntrinsicTables, PrototypesHoldTheirTablesInOrder) {
         Keys keys;
     };
     const Case cases[] = {
-        {"Error.prototype", record().error_prototypes[0], {"constructor", "message", "name", "toString"}},
+        {"Error.prototype",
+         record().error_prototypes[0],
+         {"constructor", "message", "name", "toString"}},
         {"TypeError.prototype", record().error_prototypes[6], native_error},
         {"AggregateError.prototype", record().error_prototypes[1], native_error},
-        {"Iterator.prototype", record().prototypes[uint8_t(P::Iterator)],
-         {std::string(kIterator), "every", "find", "forEach", "some", "reduce", "toArray", std::string(kToStringTag)}},
+        {"Iterator.prototype",
+         record().prototypes[uint8_t(P::Iterator)],
+         {std::string(kIterator), "every", "find", "forEach", "some", "reduce", "toArray",
+          std::string(kToStringTag)}},
         {"AsyncIteratorPrototype", intrinsic(R::AsyncIteratorPrototype), {"@1"}},
-        {"ArrayIteratorPrototype", record().prototypes[uint8_t(P::ArrayIterator)], {"next", std::string(kToStringTag)}},
-        {"RegExp.prototype", record().prototypes[uint8_t(P::RegExp)],
-         {"constructor", "exec", "dotAll", "flags", "global", "hasIndices", "ignoreCase", "source", "sticky", "test",
-          "toString", "unicode", "unicodeSets", "@5", "@6", "multiline", "@7", "@8", "@10", "compile"}},
-        {"Float32Array.prototype", record().prototypes[uint8_t(P::Float32Array)], {"BYTES_PER_ELEMENT", "constructor"}},
-        {"Map.prototype", record().map_prototype,
-         {"clear", "constructor", "delete", "entries", "forEach", "get", "has", "keys", "set", "size", "values",
-          std::string(kIterator), std::string(kToStringTag)}},
-        {"Set.prototype", record().set_prototype,
-         {"add", "clear", "constructor", "delete", "difference", "entries", "forEach", "has", "intersection",
-          "isDisjointFrom", "isSubsetOf", "isSupersetOf", "keys", "size", "symmetricDifference", "union", "values",
-          std::string(kIterator), std::string(kToStringTag)}},
-        {"WeakMap.prototype", record().prototypes[uint8_t(P::WeakMap)],
+        {"ArrayIteratorPrototype",
+         record().prototypes[uint8_t(P::ArrayIterator)],
+         {"next", std::string(kToStringTag)}},
+        {"RegExp.prototype",
+         record().prototypes[uint8_t(P::RegExp)],
+         {"constructor", "exec",      "dotAll", "flags",    "global",  "hasIndices",  "ignoreCase",
+          "source",      "sticky",    "test",   "toString", "unicode", "unicodeSets", "@5",
+          "@6",          "multiline", "@7",     "@8",       "@10",     "compile"}},
+        {"Float32Array.prototype",
+         record().prototypes[uint8_t(P::Float32Array)],
+         {"BYTES_PER_ELEMENT", "constructor"}},
+        {"Map.prototype",
+         record().map_prototype,
+         {"clear", "constructor", "delete", "entries", "forEach", "get", "has", "keys", "set",
+          "size", "values", std::string(kIterator), std::string(kToStringTag)}},
+        {"Set.prototype",
+         record().set_prototype,
+         {"add", "clear", "constructor", "delete", "difference", "entries", "forEach", "has",
+          "intersection", "isDisjointFrom", "isSubsetOf", "isSupersetOf", "keys", "size",
+          "symmetricDifference", "union", "values", std::string(kIterator),
+          std::string(kToStringTag)}},
+        {"WeakMap.prototype",
+         record().prototypes[uint8_t(P::WeakMap)],
          {"constructor", "delete", "get", "has", "set", std::string(kToStringTag)}},
-        {"ArrayBuffer.prototype", record().prototypes[uint8_t(P::ArrayBuffer)],
-         {"byteLength", "constructor", "detached", "maxByteLength", "resizable", "resize", "slice", "transfer",
-          "transferToFixedLength", std::string(kToStringTag)}},
-        {"DataView.prototype", record().prototypes[uint8_t(P::DataView)],
-         {"buffer", "byteLength", "byteOffset", "constructor", "getBigInt64", "getBigUint64", "getFloat32",
-          "getFloat64", "getInt8", "getInt16", "getInt32", "getUint8", "getUint16", "getUint32", "setBigInt64",
-          "setBigUint64", "setFloat32", "setFloat64", "setInt8", "setInt16", "setInt32", "setUint8", "setUint16",
-          "setUint32", std::string(kToStringTag)}},
-        {"Promise.prototype", record().promise_prototype,
+        {"ArrayBuffer.prototype",
+         record().prototypes[uint8_t(P::ArrayBuffer)],
+         {"byteLength", "constructor", "detached", "maxByteLength", "resizable", "resize", "slice",
+          "transfer", "transferToFixedLength", std::string(kToStringTag)}},
+        {"DataView.prototype",
+         record().prototypes[uint8_t(P::DataView)],
+         {"buffer",       "byteLength", "byteOffset", "constructor", "getBigInt64",
+          "getBigUint64", "getFloat32", "getFloat64", "getInt8",     "getInt16",
+          "getInt32",     "getUint8",   "getUint16",  "getUint32",   "setBigInt64",
+          "setBigUint64", "setFloat32", "setFloat64", "setInt8",     "setInt16",
+          "setInt32",     "setUint8",   "setUint16",  "setUint32",   std::string(kToStringTag)}},
+        {"Promise.prototype",
+         record().promise_prototype,
          {"catch", "constructor", "finally", "then", std::string(kToStringTag)}},
-        {"GeneratorFunction.prototype", record().prototypes[uint8_t(P::GeneratorFunction)],
+        {"GeneratorFunction.prototype",
+         record().prototypes[uint8_t(P::GeneratorFunction)],
          {"constructor", "prototype", std::string(kToStringTag)}},
-        {"GeneratorPrototype", record().generator_prototype,
+        {"GeneratorPrototype",
+         record().generator_prototype,
          {"constructor", "next", "return", "throw", std::string(kToStringTag)}},
-        {"AsyncGeneratorPrototype", record().async_generator_prototype,
+        {"AsyncGeneratorPrototype",
+         record().async_generator_prototype,
          {"constructor", "next", "return", "throw", std::string(kToStringTag)}},
-        {"AsyncFunction.prototype", record().prototypes[uint8_t(P::AsyncFunction)],
+        {"AsyncFunction.prototype",
+         record().prototypes[uint8_t(P::AsyncFunction)],
          {"constructor", std::string(kToStringTag)}},
         {"JSON", intrinsic(R::Json), {"parse", "stringify", std::string(kToStringTag)}},
-        {"Reflect", intrinsic(R::Reflect),
-         {"apply", "construct", "defineProperty", "deleteProperty", "get", "getOwnPropertyDescriptor",
-          "getPrototypeOf", "has", "isExtensible", "ownKeys", "preventExtensions", "set", "setPrototypeOf",
-          std::string(kToStringTag)}},
+        {"Reflect",
+         intrinsic(R::Reflect),
+         {"apply", "construct", "defineProperty", "deleteProperty", "get",
+          "getOwnPropertyDescriptor", "getPrototypeOf", "has", "isExtensible", "ownKeys",
+          "preventExtensions", "set", "setPrototypeOf", std::string(kToStringTag)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -185,7 +253,8 @@ TEST_F(IntrinsicTables, LargePrototypeTables) {
     // Array.prototype: 41 entries, "constructor" third, then the two symbols.
     const Keys array = keys_of(record().array_prototype);
     ASSERT_EQ(array.size(), 41u);
-    EXPECT_EQ(Keys(array.begin(), array.begin() + 4), (Keys{"at", "concat", "constructor", "copyWithin"}));
+    EXPECT_EQ(Keys(array.begin(), array.begin() + 4),
+              (Keys{"at", "concat", "constructor", "copyWithin"}));
     EXPECT_EQ(Keys(array.end() - 4, array.end()), (Keys{"values", "with", "@4", "@13"}));
     // It is an array of length 0, and String.prototype wraps "".
     EXPECT_TRUE(get(record().array_prototype, "length").same_handle(Value::integer(0)));
@@ -235,12 +304,16 @@ TEST_F(IntrinsicTables, PrototypeChains) {
         {"%ThrowTypeError%", intrinsic(R::ThrowTypeError), function_prototype},
         {"a method", get(record().object_prototype, "valueOf"), function_prototype},
         {"RangeError.prototype", record().error_prototypes[3], record().error_prototypes[0]},
-        {"Int8Array.prototype", record().prototypes[uint8_t(P::Int8Array)], intrinsic(R::TypedArrayPrototype)},
+        {"Int8Array.prototype", record().prototypes[uint8_t(P::Int8Array)],
+         intrinsic(R::TypedArrayPrototype)},
         {"StringIteratorPrototype", record().prototypes[uint8_t(P::StringIterator)],
          record().prototypes[uint8_t(P::Iterator)]},
-        {"GeneratorPrototype", record().generator_prototype, record().prototypes[uint8_t(P::Iterator)]},
-        {"AsyncGeneratorPrototype", record().async_generator_prototype, intrinsic(R::AsyncIteratorPrototype)},
-        {"GeneratorFunction.prototype", record().prototypes[uint8_t(P::GeneratorFunction)], function_prototype},
+        {"GeneratorPrototype", record().generator_prototype,
+         record().prototypes[uint8_t(P::Iterator)]},
+        {"AsyncGeneratorPrototype", record().async_generator_prototype,
+         intrinsic(R::AsyncIteratorPrototype)},
+        {"GeneratorFunction.prototype", record().prototypes[uint8_t(P::GeneratorFunction)],
+         function_prototype},
         {"Array.prototype", record().array_prototype, record().object_prototype},
         {"Reflect", intrinsic(R::Reflect), record().object_prototype},
     };
@@ -249,7 +322,8 @@ TEST_F(IntrinsicTables, PrototypeChains) {
         ASSERT_FALSE(c.prototype.is_empty());
         EXPECT_TRUE(prototype_of(c.object).same_handle(c.prototype));
     }
-    EXPECT_TRUE(prototype_of(get(record().array_prototype, symbol(WellKnownSymbol::Unscopables))).same_handle(Value::null()));
+    EXPECT_TRUE(prototype_of(get(record().array_prototype, symbol(WellKnownSymbol::Unscopables)))
+                    .same_handle(Value::null()));
 }
 
 TEST_F(IntrinsicTables, KeysThatShareOneFunction) {
@@ -262,24 +336,33 @@ TEST_F(IntrinsicTables, KeysThatShareOneFunction) {
         Value a, b;
     };
     const Case cases[] = {
-        {"Array values / iterator", get(array, "values"), get(array, symbol(WellKnownSymbol::Iterator))},
+        {"Array values / iterator", get(array, "values"),
+         get(array, symbol(WellKnownSymbol::Iterator))},
         {"Array values slot", get(array, "values"), intrinsic(R::ArrayPrototypeValues)},
         {"Array sort slot", get(array, "sort"), intrinsic(R::ArrayPrototypeSort)},
         {"Set keys / values", get(set, "keys"), get(set, "values")},
-        {"Set iterator", get(set, symbol(WellKnownSymbol::Iterator)), intrinsic(R::SetPrototypeValues)},
-        {"Map entries / iterator", get(map, "entries"), get(map, symbol(WellKnownSymbol::Iterator))},
+        {"Set iterator", get(set, symbol(WellKnownSymbol::Iterator)),
+         intrinsic(R::SetPrototypeValues)},
+        {"Map entries / iterator", get(map, "entries"),
+         get(map, symbol(WellKnownSymbol::Iterator))},
         {"trimLeft / trimStart", get(string, "trimLeft"), get(string, "trimStart")},
         {"trimRight / trimEnd", get(string, "trimRight"), intrinsic(R::StringPrototypeTrimEnd)},
-        {"TypedArray toString", get(intrinsic(R::TypedArrayPrototype), "toString"), intrinsic(R::ArrayPrototypeToString)},
+        {"TypedArray toString", get(intrinsic(R::TypedArrayPrototype), "toString"),
+         intrinsic(R::ArrayPrototypeToString)},
         {"TypedArray values / iterator", get(intrinsic(R::TypedArrayPrototype), "values"),
          get(intrinsic(R::TypedArrayPrototype), symbol(WellKnownSymbol::Iterator))},
         {"Number.parseInt", get(constructor(P::Number), "parseInt"), record().global_functions[4]},
-        {"Number.parseFloat", get(constructor(P::Number), "parseFloat"), record().global_functions[3]},
-        {"Object.prototype.toString", get(record().object_prototype, "toString"), intrinsic(R::ObjectPrototypeToString)},
-        {"RegExp exec", get(record().prototypes[uint8_t(P::RegExp)], "exec"), intrinsic(R::RegExpPrototypeExec)},
+        {"Number.parseFloat", get(constructor(P::Number), "parseFloat"),
+         record().global_functions[3]},
+        {"Object.prototype.toString", get(record().object_prototype, "toString"),
+         intrinsic(R::ObjectPrototypeToString)},
+        {"RegExp exec", get(record().prototypes[uint8_t(P::RegExp)], "exec"),
+         intrinsic(R::RegExpPrototypeExec)},
         {"Generator next", get(record().generator_prototype, "next"), intrinsic(R::GeneratorNext)},
-        {"Function.prototype.constructor", get(record().function_prototype, "constructor"), constructor(P::Function)},
-        {"Error.prototype.constructor", get(record().error_prototypes[0], "constructor"), constructor(P::Error)},
+        {"Function.prototype.constructor", get(record().function_prototype, "constructor"),
+         constructor(P::Function)},
+        {"Error.prototype.constructor", get(record().error_prototypes[0], "constructor"),
+         constructor(P::Error)},
         {"GeneratorPrototype.constructor", get(record().generator_prototype, "constructor"),
          record().prototypes[uint8_t(P::GeneratorFunction)]},
     };
@@ -295,7 +378,8 @@ TEST_F(IntrinsicTables, KeysThatShareOneFunction) {
     EXPECT_FALSE(get(string, "toString").same_handle(get(string, "valueOf")));
     const Value map_species = own(constructor(P::Map), symbol(WellKnownSymbol::Species)).get;
     ASSERT_EQ(map_species.tag(), Tag::BuiltinFunction);
-    EXPECT_FALSE(map_species.same_handle(own(constructor(P::Set), symbol(WellKnownSymbol::Species)).get));
+    EXPECT_FALSE(
+        map_species.same_handle(own(constructor(P::Set), symbol(WellKnownSymbol::Species)).get));
 }
 
 TEST_F(IntrinsicTables, AttributesOfTheTables) {
@@ -313,24 +397,29 @@ TEST_F(IntrinsicTables, AttributesOfTheTables) {
         {"Array.from", array, key("from"), "W-C"},
         {"Array species", array, symbol(WellKnownSymbol::Species), "get -C"},
         {"Function.prototype caller", function_prototype, key("caller"), "get set -C"},
-        {"Function.prototype hasInstance", function_prototype, symbol(WellKnownSymbol::HasInstance), "---"},
+        {"Function.prototype hasInstance", function_prototype, symbol(WellKnownSymbol::HasInstance),
+         "---"},
         {"Function.prototype.constructor", function_prototype, key("constructor"), "W-C"},
         {"Symbol.iterator", constructor(P::Symbol), key("iterator"), "---"},
         {"Number.EPSILON", constructor(P::Number), key("EPSILON"), "---"},
         {"Number.parseInt", constructor(P::Number), key("parseInt"), "W-C"},
-        {"Float64Array BYTES_PER_ELEMENT", record().prototypes[uint8_t(P::Float64Array)], key("BYTES_PER_ELEMENT"), "---"},
+        {"Float64Array BYTES_PER_ELEMENT", record().prototypes[uint8_t(P::Float64Array)],
+         key("BYTES_PER_ELEMENT"), "---"},
         {"Error.prototype.message", record().error_prototypes[0], key("message"), "W-C"},
-        {"Iterator.prototype tag", record().prototypes[uint8_t(P::Iterator)], symbol(WellKnownSymbol::ToStringTag),
-         "get set -C"},
+        {"Iterator.prototype tag", record().prototypes[uint8_t(P::Iterator)],
+         symbol(WellKnownSymbol::ToStringTag), "get set -C"},
         {"Map.prototype.size", record().map_prototype, key("size"), "get -C"},
         {"Map.prototype tag", record().map_prototype, symbol(WellKnownSymbol::ToStringTag), "--C"},
-        {"Date toPrimitive", record().prototypes[uint8_t(P::Date)], symbol(WellKnownSymbol::ToPrimitive), "--C"},
-        {"GeneratorFunction.prototype.prototype", record().prototypes[uint8_t(P::GeneratorFunction)], key("prototype"),
+        {"Date toPrimitive", record().prototypes[uint8_t(P::Date)],
+         symbol(WellKnownSymbol::ToPrimitive), "--C"},
+        {"GeneratorFunction.prototype.prototype",
+         record().prototypes[uint8_t(P::GeneratorFunction)], key("prototype"), "--C"},
+        {"AsyncFunction.prototype.constructor", record().prototypes[uint8_t(P::AsyncFunction)],
+         key("constructor"), "--C"},
+        {"Array unscopables", record().array_prototype, symbol(WellKnownSymbol::Unscopables),
          "--C"},
-        {"AsyncFunction.prototype.constructor", record().prototypes[uint8_t(P::AsyncFunction)], key("constructor"),
-         "--C"},
-        {"Array unscopables", record().array_prototype, symbol(WellKnownSymbol::Unscopables), "--C"},
-        {"unscopables.at", get(record().array_prototype, symbol(WellKnownSymbol::Unscopables)), key("at"), "WEC"},
+        {"unscopables.at", get(record().array_prototype, symbol(WellKnownSymbol::Unscopables)),
+         key("at"), "WEC"},
         {"Math.PI", intrinsic(R::Math), key("PI"), "---"},
         {"JSON.parse", intrinsic(R::Json), key("parse"), "W-C"},
     };
@@ -351,12 +440,14 @@ TEST_F(IntrinsicTables, FunctionNamesAndLengthsFromTheTables) {
         {get(constructor(P::Object), "defineProperty"), "defineProperty", 3},
         {get(constructor(P::Object), "groupBy"), "groupBy", 2},
         {get(record().function_prototype, "call"), "call", 1},
-        {get(record().function_prototype, symbol(WellKnownSymbol::HasInstance)), "[Symbol.hasInstance]", 1},
+        {get(record().function_prototype, symbol(WellKnownSymbol::HasInstance)),
+         "[Symbol.hasInstance]", 1},
         {species, "get [Symbol.species]", 0},
         {own(record().map_prototype, key("size")).get, "get size", 0},
         {own(record().prototypes[uint8_t(P::Iterator)], symbol(WellKnownSymbol::ToStringTag)).set,
          "set [Symbol.toStringTag]", 1},
-        {get(record().prototypes[uint8_t(P::RegExp)], symbol(WellKnownSymbol::Split)), "[Symbol.split]", 2},
+        {get(record().prototypes[uint8_t(P::RegExp)], symbol(WellKnownSymbol::Split)),
+         "[Symbol.split]", 2},
         {get(record().promise_prototype, "then"), "then", 2},
         {get(constructor(P::Promise), "withResolvers"), "withResolvers", 0},
         {get(intrinsic(R::Json), "stringify"), "stringify", 3},
@@ -388,7 +479,8 @@ TEST_F(IntrinsicTables, TheRestrictedAccessorsOfFunctionPrototype) {
     EXPECT_EQ(attributes(thrower, key("name")), "---");
     EXPECT_EQ(text(get(thrower, "name")), "");
     EXPECT_EQ(thrown_by(thrower, Value::undefined()),
-              "'caller', 'callee', and 'arguments' properties may not be accessed on strict mode functions or the "
+              "'caller', 'callee', and 'arguments' properties may not be accessed on strict mode "
+              "functions or the "
               "arguments objects for calls to them");
     // Function.prototype answers undefined for any call.
     auto r = call(agent, record().function_prototype, Value::integer(3), {});
@@ -398,8 +490,10 @@ TEST_F(IntrinsicTables, TheRestrictedAccessorsOfFunctionPrototype) {
 
 TEST_F(IntrinsicTables, WrittenBehavioursAnswerTheirThisValue) {
     const Value species = own(constructor(P::Map), symbol(WellKnownSymbol::Species)).get;
-    const Value iterator = get(record().prototypes[uint8_t(P::Iterator)], symbol(WellKnownSymbol::Iterator));
-    const Value async_iterator = get(intrinsic(R::AsyncIteratorPrototype), symbol(WellKnownSymbol::AsyncIterator));
+    const Value iterator =
+        get(record().prototypes[uint8_t(P::Iterator)], symbol(WellKnownSymbol::Iterator));
+    const Value async_iterator =
+        get(intrinsic(R::AsyncIteratorPrototype), symbol(WellKnownSymbol::AsyncIterator));
     EXPECT_FALSE(iterator.same_handle(async_iterator));
     const Value receiver = constructor(P::Map);
     for (Value f : {species, iterator, async_iterator}) {
@@ -411,7 +505,8 @@ TEST_F(IntrinsicTables, WrittenBehavioursAnswerTheirThisValue) {
     auto is_view = call(agent, get(constructor(P::ArrayBuffer), "isView"), Value::undefined(), {});
     ASSERT_TRUE(is_view.has_value());
     EXPECT_TRUE(is_view->same_handle(Value::boolean(false)));
-    EXPECT_EQ(thrown_by(constructor(P::ArrayBuffer), Value::undefined()), "Constructor ArrayBuffer requires 'new'");
+    EXPECT_EQ(thrown_by(constructor(P::ArrayBuffer), Value::undefined()),
+              "Constructor ArrayBuffer requires 'new'");
 }
 
 TEST_F(IntrinsicTables, NumberConstants) {
@@ -427,20 +522,72 @@ TEST_F(IntrinsicTables, NumberConstants) {
     EXPECT_EQ(number(get(n, "POSITIVE_INFINITY")), INFINITY);
     EXPECT_EQ(number(get(intrinsic(R::Math), "PI")), 3.141592653589793);
     EXPECT_EQ(number(get(intrinsic(R::Math), "SQRT2")), 1.4142135623730951);
-    EXPECT_TRUE(get(record().prototypes[uint8_t(P::BigUint64Array)], "BYTES_PER_ELEMENT").same_handle(Value::integer(8)));
+    EXPECT_TRUE(get(record().prototypes[uint8_t(P::BigUint64Array)], "BYTES_PER_ELEMENT")
+                    .same_handle(Value::integer(8)));
 }
 
 TEST_F(IntrinsicTables, GlobalObjectStandardBindings) {
     const Value global = record().global_object;
-    const Keys expected = {
-        "globalThis", "Infinity", "NaN", "undefined", "eval", "isFinite", "isNaN", "parseFloat", "parseInt",
-        "decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape", "unescape",
-        "AggregateError", "Array", "ArrayBuffer", "BigInt", "BigInt64Array", "BigUint64Array", "Boolean",
-        "DataView", "Date", "Error", "EvalError", "FinalizationRegistry", "Float32Array", "Float64Array",
-        "Function", "Int8Array", "Int16Array", "Int32Array", "Iterator", "Map", "Number", "Object", "Promise",
-        "Proxy", "RangeError", "ReferenceError", "RegExp", "Set", "String", "Symbol", "SyntaxError", "TypeError",
-        "Uint8Array", "Uint8ClampedArray", "Uint16Array", "Uint32Array", "URIError", "WeakMap", "WeakRef",
-        "WeakSet", "JSON", "Math", "Reflect", "atob", "btoa"};
+    const Keys expected = {"globalThis",
+                           "Infinity",
+                           "NaN",
+                           "undefined",
+                           "eval",
+                           "isFinite",
+                           "isNaN",
+                           "parseFloat",
+                           "parseInt",
+                           "decodeURI",
+                           "decodeURIComponent",
+                           "encodeURI",
+                           "encodeURIComponent",
+                           "escape",
+                           "unescape",
+                           "AggregateError",
+                           "Array",
+                           "ArrayBuffer",
+                           "BigInt",
+                           "BigInt64Array",
+                           "BigUint64Array",
+                           "Boolean",
+                           "DataView",
+                           "Date",
+                           "Error",
+                           "EvalError",
+                           "FinalizationRegistry",
+                           "Float32Array",
+                           "Float64Array",
+                           "Function",
+                           "Int8Array",
+                           "Int16Array",
+                           "Int32Array",
+                           "Iterator",
+                           "Map",
+                           "Number",
+                           "Object",
+                           "Promise",
+                           "Proxy",
+                           "RangeError",
+                           "ReferenceError",
+                           "RegExp",
+                           "Set",
+                           "String",
+                           "Symbol",
+                           "SyntaxError",
+                           "TypeError",
+                           "Uint8Array",
+                           "Uint8ClampedArray",
+                           "Uint16Array",
+                           "Uint32Array",
+                           "URIError",
+                           "WeakMap",
+                           "WeakRef",
+                           "WeakSet",
+                           "JSON",
+                           "Math",
+                           "Reflect",
+                           "atob",
+                           "btoa"};
     EXPECT_EQ(keys_of(global), expected);
     for (const std::string& name : expected) {
         const bool constant = name == "Infinity" || name == "NaN" || name == "undefined";
@@ -463,7 +610,8 @@ TEST_F(IntrinsicTables, GlobalObjectStandardBindings) {
     EXPECT_TRUE(deleted("Array"));
     EXPECT_FALSE(deleted("undefined"));
     EXPECT_FALSE(deleted("NaN"));
-    for (std::string_view absent : {"Array", "Atomics", "SharedArrayBuffer", "Float16Array", "TypedArray", "AsyncFunction"}) {
+    for (std::string_view absent :
+         {"Array", "Atomics", "SharedArrayBuffer", "Float16Array", "TypedArray", "AsyncFunction"}) {
         auto d = Object::internal_get_own_property(agent, global, key(absent));
         ASSERT_TRUE(d.has_value());
         EXPECT_FALSE(d->has_value()) << absent;
@@ -473,7 +621,8 @@ TEST_F(IntrinsicTables, GlobalObjectStandardBindings) {
 TEST_F(IntrinsicTables, TwoRealmsShareTheWellKnownSymbolsOnly) {
     const uint32_t second = create_realm(agent);
     const RealmRecord& b = agent.heap.realms[RealmIndex{second}];
-    EXPECT_TRUE(get(b.constructors[uint8_t(P::Symbol)], "iterator").same_handle(get(constructor(P::Symbol), "iterator")));
+    EXPECT_TRUE(get(b.constructors[uint8_t(P::Symbol)], "iterator")
+                    .same_handle(get(constructor(P::Symbol), "iterator")));
     EXPECT_FALSE(b.constructors[uint8_t(P::Array)].same_handle(constructor(P::Array)));
     EXPECT_FALSE(b.function_prototype.same_handle(record().function_prototype));
     EXPECT_TRUE(prototype_of(b.constructors[uint8_t(P::Array)]).same_handle(b.function_prototype));
@@ -494,7 +643,8 @@ TEST_F(IntrinsicTables, TheIntrinsicsSurviveACollection) {
 }
 
 TEST_F(IntrinsicTables, FunctionBuilderStopsPastItsCapacity) {
-    const Value f = create_builtin_function(agent, unsupported_builtin, {.name = "f", .length = 0, .realm = 0, .prefix = {}});
+    const Value f = create_builtin_function(agent, unsupported_builtin,
+                                            {.name = "f", .length = 0, .realm = 0, .prefix = {}});
     EXPECT_DEATH(BuiltinFunctionBuilder(agent, realm, f, 1)
                      .with_prototype_property(record().object_prototype)
                      .with_prototype_property(record().object_prototype),

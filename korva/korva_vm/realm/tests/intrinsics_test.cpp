@@ -47,9 +47,10 @@ TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
     };
     for (const Case& c : {Case{"atob", "", "atob", 1}, Case{"size", "get", "get size", 0},
                           Case{"encodeURIComponent", "", "encodeURIComponent", 300}}) {
-        const Value f = create_builtin_function(agent, unsupported_builtin,
-                                                {.name = c.name, .length = c.length, .prefix = c.prefix});
-        const BuiltinFunctionRecord& r = agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}];
+        const Value f = create_builtin_function(
+            agent, unsupported_builtin, {.name = c.name, .length = c.length, .prefix = c.prefix});
+        const BuiltinFunctionRecord& r =
+            agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}];
         EXPECT_EQ(r.realm, realm);
         EXPECT_EQ(r.backing_object, 0u);
         EXPECT_EQ(text(get(f, key("name"))), c.expected);
@@ -58,8 +59,14 @@ TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
     // A prototype other than the realm's function prototype gives a backing
     // object with "length" then "name", both read-only and hidden.
     const Value f = create_builtin_function(agent, unsupported_builtin,
-                                            {.prototype = record().object_prototype, .name = "f", .length = 2, .realm = 0, .prefix = {}});
-    EXPECT_NE(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].backing_object, 0u);
+                                            {.prototype = record().object_prototype,
+                                             .name = "f",
+                                             .length = 2,
+                                             .realm = 0,
+                                             .prefix = {}});
+    EXPECT_NE(
+        agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].backing_object,
+        0u);
     EXPECT_EQ(keys_of(f), (std::vector<std::string>{"length", "name"}));
     for (std::string_view k : {"length", "name"}) {
         const PropertyDescriptor d = own(f, key(k));
@@ -71,18 +78,19 @@ TEST_F(RealmFixture, BuiltinFunctionNamesLengthsAndBackingObjects) {
 }
 
 TEST_F(RealmFixture, UnwrittenBuiltinsThrowATypeErrorNamingThemselves) {
-    const Value f = create_builtin_function(agent, unsupported_builtin,
-                                            {.name = "later", .length = 0, .realm = 0, .prefix = {}});
+    const Value f = create_builtin_function(
+        agent, unsupported_builtin, {.name = "later", .length = 0, .realm = 0, .prefix = {}});
     EXPECT_EQ(thrown_by(f, Value::undefined()), "later is not supported");
 }
 
 TEST_F(RealmFixture, ObjectPrototypeKeysAndPrototype) {
     const Value proto = record().object_prototype;
     EXPECT_FALSE(Object::internal_prototype(agent, proto).has_value());
-    EXPECT_EQ(keys_of(proto), (std::vector<std::string>{"constructor", "hasOwnProperty", "isPrototypeOf",
-                                                        "propertyIsEnumerable", "toLocaleString", "toString",
-                                                        "valueOf"}));
-    EXPECT_TRUE(get(proto, key("constructor")).same_handle(record().constructors[uint8_t(ProtoIntrinsic::Object)]));
+    EXPECT_EQ(keys_of(proto), (std::vector<std::string>{"constructor", "hasOwnProperty",
+                                                        "isPrototypeOf", "propertyIsEnumerable",
+                                                        "toLocaleString", "toString", "valueOf"}));
+    EXPECT_TRUE(get(proto, key("constructor"))
+                    .same_handle(record().constructors[uint8_t(ProtoIntrinsic::Object)]));
     const PropertyDescriptor d = own(proto, key("hasOwnProperty"));
     EXPECT_EQ(d.writable, 1);
     EXPECT_FALSE(d.enumerable);
@@ -93,13 +101,16 @@ TEST_F(RealmFixture, ObjectPrototypeKeysAndPrototype) {
 }
 
 TEST_F(RealmFixture, GlobalFunctionRecords) {
-    const char* names[] = {"eval",      "isFinite",           "isNaN",     "parseFloat",         "parseInt", "decodeURI",
-                           "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape",   "unescape"};
+    const char* names[] = {
+        "eval",      "isFinite",           "isNaN",     "parseFloat",         "parseInt",
+        "decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent", "escape",
+        "unescape"};
     for (uint32_t i = 0; i < kGlobalFunctionCount; ++i) {
         const Value f = record().global_functions[i];
         EXPECT_EQ(text(get(f, key("name"))), names[i]);
         EXPECT_TRUE(get(f, key("length")).same_handle(Value::integer(i == 4 ? 2 : 1))) << names[i];
-        EXPECT_FALSE(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].constructor);
+        EXPECT_FALSE(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}]
+                         .constructor);
     }
 }
 
@@ -110,20 +121,25 @@ TEST_F(RealmFixture, PrimitivePrototypeTables) {
     };
     const Case cases[] = {
         {record().boolean_prototype, {"constructor", "toString", "valueOf"}},
-        {record().symbol_prototype, {"constructor", "description", "toString", "valueOf", "@11", "@12"}},
+        {record().symbol_prototype,
+         {"constructor", "description", "toString", "valueOf", "@11", "@12"}},
         {record().number_prototype,
-         {"constructor", "toExponential", "toFixed", "toLocaleString", "toPrecision", "toString", "valueOf"}},
-        {record().bigint_prototype, {"constructor", "toLocaleString", "toString", "valueOf", "@12"}},
+         {"constructor", "toExponential", "toFixed", "toLocaleString", "toPrecision", "toString",
+          "valueOf"}},
+        {record().bigint_prototype,
+         {"constructor", "toLocaleString", "toString", "valueOf", "@12"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(keys_of(c.object), c.keys);
-        EXPECT_TRUE(Object::internal_prototype(agent, c.object)->same_handle(record().object_prototype));
+        EXPECT_TRUE(
+            Object::internal_prototype(agent, c.object)->same_handle(record().object_prototype));
     }
     // The Boolean and Number prototypes are wrappers of false and 0.
     for (auto [object, primitive] : {std::pair{record().boolean_prototype, Value::boolean(false)},
                                      std::pair{record().number_prototype, Value::integer(0)}}) {
         ASSERT_EQ(object.tag(), Tag::PrimitiveObject);
-        EXPECT_TRUE(agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
+        EXPECT_TRUE(agent.heap.exotics
+                        .primitive_objects[HeapIndex<PrimitiveObjectKind>{object.heap_index()}]
                         .primitive.same_handle(primitive));
     }
     const Value symbol_proto = record().symbol_prototype;
@@ -140,7 +156,8 @@ TEST_F(RealmFixture, PrimitivePrototypeTables) {
     EXPECT_TRUE(description.set.is_empty() || description.set.same_handle(Value::undefined()));
     EXPECT_FALSE(description.enumerable);
     EXPECT_TRUE(description.configurable);
-    EXPECT_EQ(text(get(record().bigint_prototype, PropertyKey{Value::heap(Tag::Symbol, 12)})), "BigInt");
+    EXPECT_EQ(text(get(record().bigint_prototype, PropertyKey{Value::heap(Tag::Symbol, 12)})),
+              "BigInt");
 }
 
 TEST_F(RealmFixture, ObjectBuilderStopsOnBrokenTables) {
@@ -165,7 +182,8 @@ TEST_F(RealmFixture, TwoRealmsHaveTheirOwnIntrinsics) {
     const RealmRecord& b = agent.heap.realms[RealmIndex{second}];
     EXPECT_FALSE(b.object_prototype.same_handle(record().object_prototype));
     const Value f = get(b.object_prototype, key("toString"));
-    EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].realm, second);
+    EXPECT_EQ(agent.heap.functions.builtin[HeapIndex<BuiltinFunctionKind>{f.heap_index()}].realm,
+              second);
     // The well-known symbols are made once, for the agent.
     EXPECT_EQ(agent.heap.symbols.size(), kWellKnownSymbolCount);
     EXPECT_EQ(text(agent.heap.symbols[HeapIndex<SymbolKind>{4}].description), "Symbol.iterator");
@@ -176,8 +194,10 @@ TEST_F(RealmFixture, GlobalObjectAndGlobalEnvironment) {
     ASSERT_EQ(global.tag(), Tag::Object);
     EXPECT_TRUE(Object::internal_prototype(agent, global)->same_handle(record().object_prototype));
     ASSERT_NE(record().global_environment, 0u);
-    EXPECT_TRUE(GlobalEnvironment::global_object(agent, record().global_environment).same_handle(global));
-    EXPECT_TRUE(agent.heap.environments.global[HeapIndex<GlobalEnvironmentKind>{record().global_environment}]
+    EXPECT_TRUE(
+        GlobalEnvironment::global_object(agent, record().global_environment).same_handle(global));
+    EXPECT_TRUE(agent.heap.environments
+                    .global[HeapIndex<GlobalEnvironmentKind>{record().global_environment}]
                     .global_this.same_handle(global));
     // The host globals: writable, hidden, configurable functions of length 1
     // whose [[Prototype]] is the realm's function prototype.
@@ -193,7 +213,9 @@ TEST_F(RealmFixture, GlobalObjectAndGlobalEnvironment) {
     }
 }
 
-JsResult<Value> answer_seven(Agent&, Value, std::span<Value>, Value) { return Value::integer(7); }
+JsResult<Value> answer_seven(Agent&, Value, std::span<Value>, Value) {
+    return Value::integer(7);
+}
 
 TEST_F(RealmFixture, HostGlobalsTakeTheEmbeddingsBehaviours) {
     const uint32_t second = create_realm(agent, {.atob = answer_seven, .btoa = answer_seven});
@@ -206,8 +228,8 @@ TEST_F(RealmFixture, HostGlobalsTakeTheEmbeddingsBehaviours) {
 TEST_F(RealmFixture, ArraysAndWrappersWithoutBackingObjectsShareTheRealmsRootShapes) {
     const uint32_t first = record().intrinsic_shapes;
     ASSERT_NE(first, 0u);
-    const Value prototypes[4] = {record().object_prototype, record().array_prototype, record().number_prototype,
-                                 record().string_prototype};
+    const Value prototypes[4] = {record().object_prototype, record().array_prototype,
+                                 record().number_prototype, record().string_prototype};
     for (uint32_t i = 0; i < 4; ++i) {
         EXPECT_TRUE(agent.heap.shapes[first + i].prototype.same_handle(prototypes[i])) << i;
         EXPECT_EQ(agent.heap.shapes[first + i].key_count, 0u);
@@ -217,19 +239,27 @@ TEST_F(RealmFixture, ArraysAndWrappersWithoutBackingObjectsShareTheRealmsRootSha
     const Value array = create_array_from_list(agent, {});
     EXPECT_EQ(Object::object_shape(agent, array), first + 1);
     EXPECT_TRUE(Object::internal_prototype(agent, array)->same_handle(record().array_prototype));
-    EXPECT_EQ(Object::object_shape(agent, create_primitive_object(agent, Value::integer(5))), first + 2);
-    EXPECT_EQ(Object::object_shape(agent, create_primitive_object(agent, String::from_str(agent, "ab"))), first + 3);
+    EXPECT_EQ(Object::object_shape(agent, create_primitive_object(agent, Value::integer(5))),
+              first + 2);
+    EXPECT_EQ(
+        Object::object_shape(agent, create_primitive_object(agent, String::from_str(agent, "ab"))),
+        first + 3);
     const Value wrapper = create_primitive_object(agent, Value::integer(5));
     EXPECT_TRUE(Object::internal_prototype(agent, wrapper)->same_handle(record().number_prototype));
     // A plain object of %Object.prototype% takes the first shape, and the
     // exotic prototypes themselves inherit from %Object.prototype%.
-    const Value plain = OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype));
+    const Value plain =
+        OrdinaryObject::value_of(create_empty_object(agent, record().object_prototype));
     EXPECT_EQ(Object::object_shape(agent, plain), first);
     for (uint32_t i = 1; i < 4; ++i)
-        EXPECT_TRUE(Object::internal_prototype(agent, prototypes[i])->same_handle(record().object_prototype)) << i;
+        EXPECT_TRUE(Object::internal_prototype(agent, prototypes[i])
+                        ->same_handle(record().object_prototype))
+            << i;
     // The string prototype wraps the empty string.
-    EXPECT_EQ(text(agent.heap.exotics.primitive_objects[HeapIndex<PrimitiveObjectKind>{
-                       record().string_prototype.heap_index()}].primitive),
+    EXPECT_EQ(text(agent.heap.exotics
+                       .primitive_objects[HeapIndex<PrimitiveObjectKind>{
+                           record().string_prototype.heap_index()}]
+                       .primitive),
               "");
     // A second realm has a run of its own.
     const uint32_t second = create_realm(agent);

@@ -81,7 +81,8 @@ struct RealmFixture : ::testing::Test {
         EXPECT_FALSE(r.has_value());
         if (r) return std::string();
         EXPECT_EQ(r.error().value.tag(), Tag::Error);
-        EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{r.error().value.heap_index()}].kind, ExceptionType::TypeError);
+        EXPECT_EQ(agent.heap.errors[HeapIndex<ErrorKind>{r.error().value.heap_index()}].kind,
+                  ExceptionType::TypeError);
         return error_message(agent, r.error().value);
     }
 };

@@ -46,7 +46,8 @@ TEST(CompiledScript, RunsTheSameInAnotherAgent) {
         "1.5 * 2.25 + 0.1",
         "10n ** 30n === 1000000000000000000000000000000n",
         "typeof globalThis",
-        "function s(x) { switch (x) { case 'one': return 1; case 'two': return 2; } return 0 } s('two')",
+        "function s(x) { switch (x) { case 'one': return 1; case 'two': return 2; } return 0 } "
+        "s('two')",
         "function tag(strings) { return strings.raw[0] + strings[0] } tag`a\\u0041`",
         "throw 'a thrown value from the copy'",
         "let lone = '\\uD800 with a lone surrogate'; lone.length",
@@ -71,7 +72,8 @@ TEST(CompiledScript, GlobalDeclarationsOfTheCopyAreChecked) {
     ASSERT_EQ(into.run("var shared;"), "undefined");
     JsResult<Value> r = install_compiled_script(into.agent, into.realm, *c.script);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(into.describe(r.error().value), "SyntaxError: Redeclaration of restricted global property 'shared'.");
+    EXPECT_EQ(into.describe(r.error().value),
+              "SyntaxError: Redeclaration of restricted global property 'shared'.");
 }
 
 TEST(CompiledScript, ExecutablesAreListedInCompletionOrderWithTheBodyLast) {
@@ -91,12 +93,14 @@ TEST(CompiledScript, ExecutablesAreListedInCompletionOrderWithTheBodyLast) {
     EXPECT_EQ(c.script->functions_to_initialize[1].function.body, 1u);
     // The instruction bytes are shared, never copied.
     const ScriptRecord& s = script_record(two.agent, 1);
-    EXPECT_EQ(c.script->executables[2].instructions.get(), two.agent.executables[*s.executable - 1].instructions.get());
+    EXPECT_EQ(c.script->executables[2].instructions.get(),
+              two.agent.executables[*s.executable - 1].instructions.get());
 }
 
 TEST(CompiledScript, StringsAreCopiedOnceAndShortOnesStayInline) {
     Engine from;
-    Copied c = copy_of(from, "var exactly8 = 'exactly8'; var again = 'exactly8'; var s = 'short'; exactly8");
+    Copied c = copy_of(
+        from, "var exactly8 = 'exactly8'; var again = 'exactly8'; var s = 'short'; exactly8");
     ASSERT_TRUE(c.script);
     size_t found = 0;
     for (const CompiledStringText& t : c.script->strings) {
@@ -127,7 +131,8 @@ TEST(CompiledScript, AnEvaluatedScriptIsRefusedWithoutAReason) {
 std::string refusal_with_constant(Engine& from, std::string_view source, Value planted) {
     auto compiled = compile_script(from.agent, source, from.realm);
     EXPECT_TRUE(compiled.has_value());
-    bytecode::Executable& body = from.agent.executables[*script_record(from.agent, *compiled).executable - 1];
+    bytecode::Executable& body =
+        from.agent.executables[*script_record(from.agent, *compiled).executable - 1];
     auto code = std::make_shared<bytecode::ExecutableCode>(*body.code);
     code->constants.push_back(planted);
     body.code = code;
@@ -149,9 +154,11 @@ TEST(CompiledScript, ItemsWithoutAnAgentIndependentFormAreRefused) {
         Engine from;
         RegExpRecord touched;
         touched.last_index = 3;
-        const Value used = Value::heap(Tag::RegExp, from.agent.heap.exotics.regexps.push(touched).one_based);
+        const Value used =
+            Value::heap(Tag::RegExp, from.agent.heap.exotics.regexps.push(touched).one_based);
         EXPECT_EQ(refusal_with_constant(from, "1", used), "a RegExp literal that was used");
-        const Value fresh = Value::heap(Tag::RegExp, from.agent.heap.exotics.regexps.push(RegExpRecord{}).one_based);
+        const Value fresh = Value::heap(
+            Tag::RegExp, from.agent.heap.exotics.regexps.push(RegExpRecord{}).one_based);
         EXPECT_EQ(refusal_with_constant(from, "1", fresh), "<copied>");
     }
     {
@@ -160,11 +167,14 @@ TEST(CompiledScript, ItemsWithoutAnAgentIndependentFormAreRefused) {
         from.agent.execution_context_stack.back().realm = from.realm;
         const Value array = *array_create(from.agent, 0, 0, std::nullopt);
         from.agent.execution_context_stack.pop_back();
-        EXPECT_EQ(refusal_with_constant(from, "1", array), "an array constant that is not a template object");
+        EXPECT_EQ(refusal_with_constant(from, "1", array),
+                  "an array constant that is not a template object");
     }
     {
         Engine from;
-        EXPECT_EQ(refusal_with_constant(from, "1", String::from_str(from.agent, "long enough text")), "<copied>");
+        EXPECT_EQ(
+            refusal_with_constant(from, "1", String::from_str(from.agent, "long enough text")),
+            "<copied>");
     }
 }
 
@@ -173,7 +183,8 @@ template <class Change>
 std::string refusal_after(Engine& from, Change change) {
     auto compiled = compile_script(from.agent, "1", from.realm);
     EXPECT_TRUE(compiled.has_value());
-    bytecode::Executable& body = from.agent.executables[*script_record(from.agent, *compiled).executable - 1];
+    bytecode::Executable& body =
+        from.agent.executables[*script_record(from.agent, *compiled).executable - 1];
     change(body);
     auto copy = copy_compiled_script(from.agent, *compiled);
     if (copy) return "<copied>";
@@ -183,34 +194,42 @@ std::string refusal_after(Engine& from, Change change) {
 TEST(CompiledScript, CachesAndShapesNeedKeysOfTheirOwn) {
     {
         Engine from;
-        const uint32_t symbol_cache = from.agent.heap.lookup_caches.cache_for_key(from.agent, PropertyKey{Value::heap(Tag::Symbol, 1)});
-        EXPECT_EQ(refusal_after(from, [&](bytecode::Executable& body) {
-                      auto code = std::make_shared<bytecode::ExecutableCode>(*body.code);
-                      code->caches.push_back(symbol_cache);
-                      body.code = code;
-                  }),
+        const uint32_t symbol_cache = from.agent.heap.lookup_caches.cache_for_key(
+            from.agent, PropertyKey{Value::heap(Tag::Symbol, 1)});
+        EXPECT_EQ(refusal_after(from,
+                                [&](bytecode::Executable& body) {
+                                    auto code =
+                                        std::make_shared<bytecode::ExecutableCode>(*body.code);
+                                    code->caches.push_back(symbol_cache);
+                                    body.code = code;
+                                }),
                   "a symbol or private name property key");
     }
     {
         Engine from;
-        EXPECT_EQ(refusal_after(from, [&](bytecode::Executable& body) {
-                      auto code = std::make_shared<bytecode::ExecutableCode>(*body.code);
-                      code->caches.push_back(0x7FFFFFFF);
-                      body.code = code;
-                  }),
+        EXPECT_EQ(refusal_after(from,
+                                [&](bytecode::Executable& body) {
+                                    auto code =
+                                        std::make_shared<bytecode::ExecutableCode>(*body.code);
+                                    code->caches.push_back(0x7FFFFFFF);
+                                    body.code = code;
+                                }),
                   "a property lookup cache without a key");
     }
     {
         Engine from;
         const Value other = realm_record(from.agent, from.realm).global_object;
         const uint32_t shape = ObjectShape::get_shape_for_prototype(from.agent, other);
-        EXPECT_EQ(refusal_after(from, [&](bytecode::Executable& body) { body.shapes.push_back(shape); }),
-                  "an object literal shape with another prototype");
+        EXPECT_EQ(
+            refusal_after(from, [&](bytecode::Executable& body) { body.shapes.push_back(shape); }),
+            "an object literal shape with another prototype");
     }
     {
         Engine from;
         const uint32_t shape = ObjectShape::get_shape_for_prototype(from.agent, Value::null());
-        EXPECT_EQ(refusal_after(from, [&](bytecode::Executable& body) { body.shapes.push_back(shape); }), "<copied>");
+        EXPECT_EQ(
+            refusal_after(from, [&](bytecode::Executable& body) { body.shapes.push_back(shape); }),
+            "<copied>");
     }
 }
 

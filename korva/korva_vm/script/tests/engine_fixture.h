@@ -37,11 +37,13 @@ struct Engine {
         if (v.tag() == Tag::Boolean) return v.as_boolean() ? "true" : "false";
         if (v.tag() == Tag::Number) {
             char text[32];
-            std::snprintf(text, sizeof text, "%.17g", agent.heap.numbers[NumberIndex{v.heap_index()}]);
+            std::snprintf(text, sizeof text, "%.17g",
+                          agent.heap.numbers[NumberIndex{v.heap_index()}]);
             return text;
         }
         if (v.tag() == Tag::Error)
-            return std::string(kKindNames[uint8_t(error_kind(agent, v))]) + ": " + error_message(agent, v);
+            return std::string(kKindNames[uint8_t(error_kind(agent, v))]) + ": " +
+                   error_message(agent, v);
         return "<value of tag " + std::to_string(int(v.tag())) + ">";
     }
     // The completion value, or "throws " and the thrown value.
@@ -52,8 +54,8 @@ struct Engine {
     }
     Value global_object() { return realm_record(agent, realm).global_object; }
     std::optional<PropertyDescriptor> global_property(std::string_view name) {
-        auto d = Object::internal_get_own_property(agent, global_object(),
-                                                   PropertyKey::from_string(String::from_str(agent, name)));
+        auto d = Object::internal_get_own_property(
+            agent, global_object(), PropertyKey::from_string(String::from_str(agent, name)));
         EXPECT_TRUE(d.has_value());
         return d ? *d : std::nullopt;
     }

@@ -31,7 +31,8 @@ TEST_F(EvalTest, CompletionsAndErrors) {
         {"eval('new.target')", "throws SyntaxError: new.target only allowed within functions"},
         {"(0, eval)('new.target')", ""},
         {"eval('super.x')",
-         "throws SyntaxError: use of super property accesses only valid within methods or eval code within methods"},
+         "throws SyntaxError: use of super property accesses only valid within methods or eval "
+         "code within methods"},
         // Not the realm's eval: an ordinary call of whatever `eval` names,
         // with the this value of its reference.
         {"function mine(s) { return 'mine ' + s; } { let eval = mine; eval('x') }", "'mine x'"},
@@ -41,7 +42,8 @@ TEST_F(EvalTest, CompletionsAndErrors) {
         Engine fresh;
         const std::string r = fresh.run(c.source);
         if (std::string_view(c.completion).empty()) {
-            EXPECT_EQ(r.rfind("throws SyntaxError: Invalid eval source text: ", 0), 0u) << c.source << " -> " << r;
+            EXPECT_EQ(r.rfind("throws SyntaxError: Invalid eval source text: ", 0), 0u)
+                << c.source << " -> " << r;
             continue;
         }
         if (std::string_view(c.completion).ends_with(": ")) {
@@ -90,7 +92,8 @@ TEST_F(EvalTest, DeclarationConflicts) {
         const char* error;
     } cases[] = {
         {"{ let x; eval('var x'); }", "SyntaxError: Redeclaration of variable 'x'"},
-        {"{ let x2; { eval('function x2() {}'); } }", "SyntaxError: Redeclaration of variable 'x2'"},
+        {"{ let x2; { eval('function x2() {}'); } }",
+         "SyntaxError: Redeclaration of variable 'x2'"},
         {"let y; (0, eval)('var y')", "SyntaxError: Redeclaration of lexical declaration 'y'"},
         {"let y2; eval('var y2')", "SyntaxError: Redeclaration of lexical declaration 'y2'"},
         {"(0, eval)('function NaN() {}')", "TypeError: Cannot declare global function 'NaN'."},
@@ -99,7 +102,8 @@ TEST_F(EvalTest, DeclarationConflicts) {
     };
     for (const auto& c : cases) {
         Engine fresh;
-        const std::string expected = std::string_view(c.error).empty() ? "undefined" : std::string("throws ") + c.error;
+        const std::string expected =
+            std::string_view(c.error).empty() ? "undefined" : std::string("throws ") + c.error;
         EXPECT_EQ(fresh.run(c.source), expected) << c.source;
         EXPECT_EQ(fresh.agent.execution_context_stack.size(), 0u) << c.source;
     }
@@ -115,17 +119,22 @@ TEST_F(EvalTest, InsideFunctionsAndClasses) {
         // The caller's locals are seen, and a sloppy eval's vars and
         // functions join the function's variables (deletable).
         {"function f() { var who = 'local'; return eval('who'); } f()", "'local'"},
-        {"var who = 'global'; function g() { var who = 'local'; return (0, eval)('who'); } g()", "'global'"},
+        {"var who = 'global'; function g() { var who = 'local'; return (0, eval)('who'); } g()",
+         "'global'"},
         {"function f() { eval('var x = 1'); return x; } f()", "1"},
-        {"function f() { eval('function g() { return 2; }'); var r = g(); delete g; return r + typeof g; } f()",
+        {"function f() { eval('function g() { return 2; }'); var r = g(); delete g; return r + "
+         "typeof g; } f()",
          "'2undefined'"},
         {"function s() { 'use strict'; eval('var z = 1'); return typeof z; } s()", "'undefined'"},
-        {"function f() { { let x; eval('var x'); } } f()", "throws SyntaxError: Redeclaration of variable 'x'"},
+        {"function f() { { let x; eval('var x'); } } f()",
+         "throws SyntaxError: Redeclaration of variable 'x'"},
         // The early errors that depend on where eval runs.
         {"(function () { return eval('new.target'); })()", "undefined"},
         {"class B { constructor() { eval('super()'); } } new B()",
          "throws SyntaxError: super() is only valid in derived class constructors"},
-        {"class C { m() { return eval('super.toString === Object.prototype.toString'); } } new C().m()", "true"},
+        {"class C { m() { return eval('super.toString === Object.prototype.toString'); } } new "
+         "C().m()",
+         "true"},
         // Arguments of a spread call: the first one is the text.
         {"eval(...['3 + 4', 'ignored'])", "7"},
     };
@@ -136,7 +145,9 @@ TEST_F(EvalTest, InsideFunctionsAndClasses) {
 }
 
 TEST_F(EvalTest, FunctionsOfOneNameMakeOneObjectTheLastOnes) {
-    EXPECT_EQ(run("(0, eval)('function a() { return 1 } function b() {} function a() { return 3 }'); a()"), "3");
+    EXPECT_EQ(run("(0, eval)('function a() { return 1 } function b() {} function a() { return 3 "
+                  "}'); a()"),
+              "3");
     EXPECT_TRUE(global_property("b").has_value());
 }
 
@@ -162,21 +173,26 @@ TEST_F(EvalTest, StrictEvalIsParsedAsAStrictScriptNeverAsAModule) {
 }
 
 TEST_F(EvalTest, AnIndirectEvalWithAStrictCallerIsABrokenInvariant) {
-    EXPECT_DEATH((void)perform_eval(agent, Value::undefined(), false, true), "direct \\|\\| !strict_caller");
+    EXPECT_DEATH((void)perform_eval(agent, Value::undefined(), false, true),
+                 "direct \\|\\| !strict_caller");
 }
 
 TEST_F(EvalTest, ATooDeepTextIsASyntaxError) {
-    EXPECT_EQ(run("eval('" + std::string(3000, '[') + "')"),
-              "throws SyntaxError: Invalid eval source text: Source text nests too deeply to be parsed");
+    EXPECT_EQ(
+        run("eval('" + std::string(3000, '[') + "')"),
+        "throws SyntaxError: Invalid eval source text: Source text nests too deeply to be parsed");
 }
 
 TEST_F(EvalTest, AnInterruptedEvalParseEndsTheScript) {
     int calls = 0;
     agent.host_hooks.data = &calls;
-    agent.host_hooks.interrupt_requested = [](void* data) { return ++*static_cast<int*>(data) > 1; };
+    agent.host_hooks.interrupt_requested = [](void* data) {
+        return ++*static_cast<int*>(data) > 1;
+    };
     std::string body;
     for (int i = 0; i < 20000; ++i) body += "x=1;";
-    EXPECT_EQ(run("try { eval('" + body + "') } catch (e) { 'caught' }"), "throws Error: Script terminated: interrupted");
+    EXPECT_EQ(run("try { eval('" + body + "') } catch (e) { 'caught' }"),
+              "throws Error: Script terminated: interrupted");
     EXPECT_EQ(agent.termination_state, kTerminationInterrupted);
 }
 

@@ -55,10 +55,13 @@ struct ModuleCompileTest : ::testing::Test {
         const uint32_t executable = source_text_module(agent, *m).executable;
         if (auto err = bytecode::testing::check_executable_tree(agent, executable))
             ADD_FAILURE() << source << ": " << *err << "\n"
-                          << bytecode::testing::disassemble(agent, agent.executables[executable - 1]);
+                          << bytecode::testing::disassemble(agent,
+                                                            agent.executables[executable - 1]);
         return source_text_module(agent, *m);
     }
-    const ModuleRequestRecord& request(uint32_t r) { return agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{r}]; }
+    const ModuleRequestRecord& request(uint32_t r) {
+        return agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{r}];
+    }
     std::string specifier(uint32_t r) { return text(agent, request(r).specifier); }
     std::vector<std::string> specifiers(const std::vector<uint32_t>& requests) {
         std::vector<std::string> out;
@@ -67,25 +70,29 @@ struct ModuleCompileTest : ::testing::Test {
     }
     std::vector<std::string> local_exports(const SourceTextModuleRecord& m) {
         std::vector<std::string> out;
-        for (const LocalExportEntry& e : m.local_exports) out.push_back(text(agent, e.export_name) + "=" + text(agent, e.local_name));
+        for (const LocalExportEntry& e : m.local_exports)
+            out.push_back(text(agent, e.export_name) + "=" + text(agent, e.local_name));
         return out;
     }
     std::vector<std::string> indirect_exports(const SourceTextModuleRecord& m) {
         std::vector<std::string> out;
         for (const IndirectExportEntry& e : m.indirect_exports)
-            out.push_back(text(agent, e.export_name) + "=" + text(agent, e.import_name) + "@" + specifier(e.request));
+            out.push_back(text(agent, e.export_name) + "=" + text(agent, e.import_name) + "@" +
+                          specifier(e.request));
         return out;
     }
     std::vector<std::string> imports(const SourceTextModuleRecord& m) {
         std::vector<std::string> out;
         for (const ModuleImportEntry& e : m.import_entries)
-            out.push_back(text(agent, e.local_name) + "=" + text(agent, e.import_name) + "@" + specifier(e.request));
+            out.push_back(text(agent, e.local_name) + "=" + text(agent, e.import_name) + "@" +
+                          specifier(e.request));
         return out;
     }
     std::vector<std::string> lexical(const SourceTextModuleRecord& m) {
         std::vector<std::string> out;
         for (const ModuleLexicalDeclaration& d : m.lexical_declarations)
-            out.push_back(d.bound_name + (d.is_constant ? " const" : "") + (d.has_function ? " function" : ""));
+            out.push_back(d.bound_name + (d.is_constant ? " const" : "") +
+                          (d.has_function ? " function" : ""));
         return out;
     }
 };
@@ -93,8 +100,9 @@ struct ModuleCompileTest : ::testing::Test {
 using Texts = std::vector<std::string>;
 
 TEST_F(ModuleCompileTest, RequestsListImportsBeforeReExportsAndAreNeverMerged) {
-    const SourceTextModuleRecord& m =
-        compiled("export { a } from 'a'; import x from 'b'; import { y } from 'b'; export * from 'c'; import 'd';");
+    const SourceTextModuleRecord& m = compiled(
+        "export { a } from 'a'; import x from 'b'; import { y } from 'b'; export * from 'c'; "
+        "import 'd';");
     EXPECT_EQ(specifiers(m.requested_modules), (Texts{"b", "b", "d", "a", "c"}));
     const ModuleRequestRecord& first = request(m.requested_modules[0]);
     const ModuleRequestRecord& second = request(m.requested_modules[1]);
@@ -106,7 +114,8 @@ TEST_F(ModuleCompileTest, RequestsListImportsBeforeReExportsAndAreNeverMerged) {
 
 TEST_F(ModuleCompileTest, AttributesAreSortedByKey) {
     const SourceTextModuleRecord& m = compiled(
-        "import a from 'm' with { type: 'json', mode: 'x' }; import b from 'm' with { 'mode': 'x', type: 'json' };");
+        "import a from 'm' with { type: 'json', mode: 'x' }; import b from 'm' with { 'mode': 'x', "
+        "type: 'json' };");
     ASSERT_EQ(m.requested_modules.size(), 2u);
     const ModuleRequestRecord& r = request(m.requested_modules[0]);
     ASSERT_EQ(r.attributes.size(), 2u);
@@ -126,8 +135,12 @@ TEST_F(ModuleCompileTest, ExportEntriesFollowTheImportsTheyName) {
         {"import { a as b } from 'm'; export { b as c };", {}, {"c=a@m"}},
         {"import * as ns from 'm'; export { ns };", {"ns=ns"}, {}},
         {"let x; export { x as y, x };", {"y=x", "x=x"}, {}},
-        {"export { a as b, c } from 'm'; export * as all from 'n';", {}, {"b=a@m", "c=c@m", "all=<empty>@n"}},
-        {"export var v = 1, w; export function f() {} export class K {}", {"v=v", "w=w", "f=f", "K=K"}, {}},
+        {"export { a as b, c } from 'm'; export * as all from 'n';",
+         {},
+         {"b=a@m", "c=c@m", "all=<empty>@n"}},
+        {"export var v = 1, w; export function f() {} export class K {}",
+         {"v=v", "w=w", "f=f", "K=K"},
+         {}},
         {"export default class C {}", {"default=C"}, {}},
         {"export default class {}", {"default=*default*"}, {}},
         {"export default function () {}", {"default=*default*"}, {}},
@@ -150,11 +163,16 @@ TEST_F(ModuleCompileTest, DeclarationsAreSplitIntoVarNamesAndLexicalEntries) {
         bool has_default;
     };
     const Case cases[] = {
-        {"var a; if (a) { var b; } else { for (var [c, d] of []) ; } export var e; try {} catch { var f; }",
-         {"a", "b", "c", "d", "e", "f"}, {}, false},
+        {"var a; if (a) { var b; } else { for (var [c, d] of []) ; } export var e; try {} catch { "
+         "var f; }",
+         {"a", "b", "c", "d", "e", "f"},
+         {},
+         false},
         {"var a; var a;", {"a", "a"}, {}, false},
-        {"let a, { b } = {}; const c = 1; export const d = 2; class K {} function f() {}", {},
-         {"a", "b", "c const", "d const", "K", "f function"}, false},
+        {"let a, { b } = {}; const c = 1; export const d = 2; class K {} function f() {}",
+         {},
+         {"a", "b", "c const", "d const", "K", "f function"},
+         false},
         // An anonymous default function is hoisted like a named one.
         {"export default function () {}", {}, {"*default* function"}, false},
         {"export default function named() {}", {}, {"named function"}, true},
@@ -204,8 +222,9 @@ TEST_F(ModuleCompileTest, TopLevelAwaitIsFoundOnlyOutsideFunctions) {
 
 TEST_F(ModuleCompileTest, BadTextsGiveDiagnosticsAndNoRecord) {
     const size_t before = agent.heap.modules.modules.size();
-    for (const char* source : {"import", "export { x };", "let a; let a;", "export default 1; export default 2;",
-                               "with (x) {}", "return 1;", "await: 1;"}) {
+    for (const char* source :
+         {"import", "export { x };", "let a; let a;", "export default 1; export default 2;",
+          "with (x) {}", "return 1;", "await: 1;"}) {
         SCOPED_TRACE(source);
         auto m = compile(source);
         ASSERT_FALSE(m);
@@ -220,7 +239,8 @@ TEST_F(ModuleCompileTest, BadTextsGiveDiagnosticsAndNoRecord) {
 TEST_F(ModuleCompileTest, AnInterruptedParseStopsTheAgent) {
     agent.host_hooks.interrupt_requested = [](void*) { return true; };
     std::string big;
-    for (int i = 0; i < 20000; ++i) big += "let v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    for (int i = 0; i < 20000; ++i)
+        big += "let v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
     auto m = compile(big);
     ASSERT_FALSE(m);
     EXPECT_EQ(m.error().front().message(), "Script terminated: interrupted");
@@ -254,16 +274,18 @@ struct ModuleRunTest : ::testing::Test {
 
     ModuleRunTest() {
         loader.data = this;
-        loader.load_imported_module = [](void* data, Agent& a, ModuleReferrer referrer, uint32_t request,
-                                         const ModuleHostDefined&, ModuleLoadPayload payload) {
+        loader.load_imported_module = [](void* data, Agent& a, ModuleReferrer referrer,
+                                         uint32_t request, const ModuleHostDefined&,
+                                         ModuleLoadPayload payload) {
             auto& t = *static_cast<ModuleRunTest*>(data);
-            std::string specifier = text(a, a.heap.modules.requests[HeapIndex<ModuleRequestKind>{request}].specifier);
+            std::string specifier =
+                text(a, a.heap.modules.requests[HeapIndex<ModuleRequestKind>{request}].specifier);
             if (!t.loaded.contains(specifier) && t.sources.contains(specifier))
                 t.loaded[specifier] = t.compile(t.sources[specifier]);
             if (!t.loaded.contains(specifier)) {
-                finish_loading_imported_module(
-                    a, referrer, request, payload,
-                    fail(throw_exception_with_static_message(a, ExceptionType::TypeError, "no such module")));
+                finish_loading_imported_module(a, referrer, request, payload,
+                                               fail(throw_exception_with_static_message(
+                                                   a, ExceptionType::TypeError, "no such module")));
                 return;
             }
             finish_loading_imported_module(a, referrer, request, payload, t.loaded[specifier]);
@@ -344,12 +366,15 @@ TEST_F(ModuleRunTest, AnEvaluationThatCollectsSettlesAndAnswersItsPromiseWhereIt
 TEST_F(ModuleRunTest, ResumedAwaitsThatCollectSettleTheirOwnPromises) {
     heap_gc::install_collector_at_every_safepoint(agent);
     for (int i = 0; i < 5; ++i) Promise::create(agent);
-    (void)run("let t = 0; async function f(n) { let s = 0; for (let i = 0; i < n; i++) { await i; s += i; } return s; }"
-              "for (let i = 0; i < 3; i++) { await i; t += i; } t += await f(4); if (t !== 9) throw t;");
+    (void)run(
+        "let t = 0; async function f(n) { let s = 0; for (let i = 0; i < n; i++) { await i; s += "
+        "i; } return s; }"
+        "for (let i = 0; i < 3; i++) { await i; t += i; } t += await f(4); if (t !== 9) throw t;");
     const uint32_t m = uint32_t(agent.heap.modules.modules.size() - 1);
     run_jobs();
     const PromiseStateView settled = state(source_text_module(agent, m).top_level_promise);
-    EXPECT_EQ(settled.kind, PromiseStateView::Kind::Fulfilled) << error_message(agent, settled.value);
+    EXPECT_EQ(settled.kind, PromiseStateView::Kind::Fulfilled)
+        << error_message(agent, settled.value);
     EXPECT_EQ(source_text_module(agent, m).status, Status::Evaluated);
 }
 
@@ -366,7 +391,8 @@ TEST_F(ModuleRunTest, AThrowingBodyRejectsWithItsValue) {
 
 TEST_F(ModuleRunTest, TopLevelBindingsLiveInTheModuleEnvironment) {
     uint32_t p = run("var a = 1; let b = a + 1; const c = b * 3; export { c };");
-    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled) << error_message(agent, state(p).value);
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled)
+        << error_message(agent, state(p).value);
     const uint32_t m = uint32_t(agent.heap.modules.modules.size() - 1);
     uint32_t env = source_text_module(agent, m).environment;
     auto c = ModuleEnvironment::lookup(agent, env, String::from_str(agent, "c"));
@@ -379,10 +405,12 @@ TEST_F(ModuleRunTest, TopLevelBindingsLiveInTheModuleEnvironment) {
 }
 
 TEST_F(ModuleRunTest, FunctionDeclarationsAreHoistedConstructors) {
-    uint32_t p = run(
-        "export const r = f(2); export const proto = f.prototype.constructor === f;"
-        "export const made = new f(1).x === 1; function f(x) { if (this) this.x = x; return x * 3; }");
-    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled) << error_message(agent, state(p).value);
+    uint32_t p =
+        run("export const r = f(2); export const proto = f.prototype.constructor === f;"
+            "export const made = new f(1).x === 1; function f(x) { if (this) this.x = x; return x "
+            "* 3; }");
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled)
+        << error_message(agent, state(p).value);
     const uint32_t m = uint32_t(agent.heap.modules.modules.size() - 1);
     const uint32_t env = source_text_module(agent, m).environment;
     auto binding = [&](const char* name) {
@@ -399,12 +427,15 @@ TEST_F(ModuleRunTest, StaticAndDynamicImportsOfCompiledModules) {
     sources["./dep"] = "export const x = 40; export let y = 2;";
     sources["./throws"] = "throw 7;";
     const uint32_t m = uint32_t(agent.heap.modules.modules.size());
-    uint32_t p = run("import { x, y } from './dep'; export const sum = x + y; export const meta = import.meta;"
-                     "export const ok = import('./dep'); export const bad = import('./throws');"
-                     "export const gone = import('./nowhere');");
-    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled) << error_message(agent, state(p).value);
+    uint32_t p = run(
+        "import { x, y } from './dep'; export const sum = x + y; export const meta = import.meta;"
+        "export const ok = import('./dep'); export const bad = import('./throws');"
+        "export const gone = import('./nowhere');");
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled)
+        << error_message(agent, state(p).value);
     auto read = [&](std::string_view name) {
-        auto v = ModuleEnvironment::lookup(agent, source_text_module(agent, m).environment, String::from_str(agent, name));
+        auto v = ModuleEnvironment::lookup(agent, source_text_module(agent, m).environment,
+                                           String::from_str(agent, name));
         EXPECT_TRUE(v) << name;
         return v.value_or(Value::undefined());
     };
@@ -429,15 +460,18 @@ TEST_F(ModuleRunTest, DynamicImportsSettleInJobsRunWithoutAContext) {
     sources["./dep"] = "export const x = 40;";
     sources["./throws"] = "throw 7;";
     const uint32_t m = uint32_t(agent.heap.modules.modules.size());
-    uint32_t p = run("export const ok = new Promise(function(r) { r(import('./dep')); });"
-                     "export const bad = new Promise(function(r) { r(import('./throws')); });");
-    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled) << error_message(agent, state(p).value);
+    uint32_t p =
+        run("export const ok = new Promise(function(r) { r(import('./dep')); });"
+            "export const bad = new Promise(function(r) { r(import('./throws')); });");
+    ASSERT_EQ(state(p).kind, PromiseStateView::Kind::Fulfilled)
+        << error_message(agent, state(p).value);
     std::vector<ExecutionContext> kept;
     std::swap(kept, agent.execution_context_stack);
     run_jobs();
     std::swap(kept, agent.execution_context_stack);
     auto read = [&](std::string_view name) {
-        auto v = ModuleEnvironment::lookup(agent, source_text_module(agent, m).environment, String::from_str(agent, name));
+        auto v = ModuleEnvironment::lookup(agent, source_text_module(agent, m).environment,
+                                           String::from_str(agent, name));
         EXPECT_TRUE(v) << name;
         return v.value_or(Value::undefined());
     };

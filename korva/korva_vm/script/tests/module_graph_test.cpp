@@ -60,8 +60,12 @@ struct TestLoader {
     ModuleLoaderHooks hooks;
 };
 
-bool same(Value a, Value b) { return a.bits_equal(b); }
-bool same(std::optional<Value> a, Value b) { return a && same(*a, b); }
+bool same(Value a, Value b) {
+    return a.bits_equal(b);
+}
+bool same(std::optional<Value> a, Value b) {
+    return a && same(*a, b);
+}
 
 std::string text(Agent& agent, Value s) {
     NoGc scope(agent);
@@ -69,13 +73,16 @@ std::string text(Agent& agent, Value s) {
     return std::string(t.view());
 }
 
-void answer(Agent& agent, TestLoader& loader, ModuleReferrer referrer, uint32_t request, ModuleLoadPayload payload) {
-    std::string specifier = text(agent, agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{request}].specifier);
+void answer(Agent& agent, TestLoader& loader, ModuleReferrer referrer, uint32_t request,
+            ModuleLoadPayload payload) {
+    std::string specifier =
+        text(agent, agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{request}].specifier);
     auto it = loader.modules.find(specifier);
     if (it == loader.modules.end()) {
         finish_loading_imported_module(
             agent, referrer, request, payload,
-            fail(throw_exception_with_message(agent, ExceptionType::TypeError, "no module " + specifier)));
+            fail(throw_exception_with_message(agent, ExceptionType::TypeError,
+                                              "no module " + specifier)));
         return;
     }
     finish_loading_imported_module(agent, referrer, request, payload, it->second);
@@ -96,8 +103,9 @@ struct ModuleGraphTest : ::testing::Test {
         // MakeConstructor: a "prototype" object (enough for the tests).
         ops.make_constructor = [](Agent& a, Value f) {
             Value p = OrdinaryObject::value_of(create_empty_object(a, Value::null()));
-            (void)object_operations(a).define_own_property(a, f, PropertyKey{String::from_str(a, "prototype")},
-                                                           PropertyDescriptor::data(p, true, false, false));
+            (void)object_operations(a).define_own_property(
+                a, f, PropertyKey{String::from_str(a, "prototype")},
+                PropertyDescriptor::data(p, true, false, false));
         };
         agent.object_operations = &ops;
         agent.host_hooks.data = this;
@@ -105,10 +113,12 @@ struct ModuleGraphTest : ::testing::Test {
             static_cast<ModuleGraphTest*>(data)->jobs.push_back(job);
         };
         loader.hooks.data = &loader;
-        loader.hooks.load_imported_module = [](void* data, Agent& a, ModuleReferrer referrer, uint32_t request,
-                                               const ModuleHostDefined&, ModuleLoadPayload payload) {
+        loader.hooks.load_imported_module = [](void* data, Agent& a, ModuleReferrer referrer,
+                                               uint32_t request, const ModuleHostDefined&,
+                                               ModuleLoadPayload payload) {
             auto& l = *static_cast<TestLoader*>(data);
-            std::string specifier = text(a, a.heap.modules.requests[HeapIndex<ModuleRequestKind>{request}].specifier);
+            std::string specifier =
+                text(a, a.heap.modules.requests[HeapIndex<ModuleRequestKind>{request}].specifier);
             l.asked.emplace_back(referrer.handle, specifier);
             if (l.deferred) {
                 l.pending.push_back({referrer, request, payload});
@@ -136,7 +146,8 @@ struct ModuleGraphTest : ::testing::Test {
 
     // A module under `name` whose body is `body` with `constants`; without
     // a body it only returns.
-    uint32_t module(const std::string& name, Code body = {}, std::vector<Value> constants = {}, bool tla = false) {
+    uint32_t module(const std::string& name, Code body = {}, std::vector<Value> constants = {},
+                    bool tla = false) {
         if (body.bytes.empty()) body.op(I::Return);
         testing_code::CodeTables tables;
         tables.constants = std::move(constants);
@@ -153,8 +164,10 @@ struct ModuleGraphTest : ::testing::Test {
         record(from).requested_modules.push_back(r);
         return r;
     }
-    void import(uint32_t into, std::string_view specifier, std::string_view name, std::string_view local) {
-        record(into).import_entries.push_back({str(local), name.empty() ? Value::empty() : str(name), request(into, specifier)});
+    void import(uint32_t into, std::string_view specifier, std::string_view name,
+                std::string_view local) {
+        record(into).import_entries.push_back(
+            {str(local), name.empty() ? Value::empty() : str(name), request(into, specifier)});
     }
     void export_local(uint32_t m, std::string_view name, bool constant = true) {
         record(m).local_exports.push_back({str(name), str(name)});
@@ -162,8 +175,13 @@ struct ModuleGraphTest : ::testing::Test {
     }
     // Body code that calls the recorder with the Integer `n`.
     static Code& call_recorder(Code& c, uint16_t recorder_constant, uint16_t value_constant) {
-        return c.op(I::LoadConstant).u16(recorder_constant).op(I::StoreConstant).u16(value_constant).op(I::Load)
-            .op(I::EvaluateCall).u16(1);
+        return c.op(I::LoadConstant)
+            .u16(recorder_constant)
+            .op(I::StoreConstant)
+            .u16(value_constant)
+            .op(I::Load)
+            .op(I::EvaluateCall)
+            .u16(1);
     }
     // A body that records `n` and returns.
     uint32_t recording_module(const std::string& name, int64_t n, bool tla = false) {
@@ -264,14 +282,17 @@ TEST_F(ModuleGraphTest, AnswersThatComeLaterFinishTheWalkAndLateAnswersAfterAFai
     request(n, "./x");
     uint32_t q = load_requested_modules(agent, n);
     EXPECT_EQ(state(q).kind, PromiseStateView::Kind::Pending);
-    answer(agent, loader, loader.pending[0].referrer, loader.pending[0].request, loader.pending[0].payload);
+    answer(agent, loader, loader.pending[0].referrer, loader.pending[0].request,
+           loader.pending[0].payload);
     EXPECT_EQ(state(q).kind, PromiseStateView::Kind::Fulfilled);
     EXPECT_EQ(record(n).status, Status::Unlinked);
 }
 
 TEST_F(ModuleGraphTest, RequestsHashAndCompareByContentWhateverTheAttributeOrder) {
-    uint32_t a = create_module_request(agent, str("./m"), {{str("type"), str("json")}, {str("mode"), str("x")}});
-    uint32_t b = create_module_request(agent, str("./m"), {{str("mode"), str("x")}, {str("type"), str("json")}});
+    uint32_t a = create_module_request(agent, str("./m"),
+                                       {{str("type"), str("json")}, {str("mode"), str("x")}});
+    uint32_t b = create_module_request(agent, str("./m"),
+                                       {{str("mode"), str("x")}, {str("type"), str("json")}});
     uint32_t c = create_module_request(agent, str("./m"), {});
     uint32_t d = create_module_request(agent, str("./m"), {});
     auto& rs = agent.heap.modules.requests;
@@ -318,7 +339,8 @@ TEST_F(ModuleGraphTest, FunctionDeclarationsAreInstantiatedAtLinking) {
     auto f = ModuleEnvironment::lookup(agent, record(m).environment, str("f"));
     ASSERT_TRUE(f.has_value());
     ASSERT_EQ(f->tag(), Tag::ECMAScriptFunction);
-    const ECMAScriptFunctionRecord& r = agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{f->heap_index()}];
+    const ECMAScriptFunctionRecord& r =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{f->heap_index()}];
     EXPECT_EQ(r.executable, t.executable);
     EXPECT_EQ(r.length, 2);
     EXPECT_EQ(r.script_or_module_kind, kScriptOrModuleModule);
@@ -385,12 +407,14 @@ TEST_F(ModuleGraphTest, UnresolvableImportsFailTheLinkAndLeaveTheStackUnlinked) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uint32_t root = c.build(*this);
-        ASSERT_EQ(state(load_requested_modules(agent, root)).kind, PromiseStateView::Kind::Fulfilled);
+        ASSERT_EQ(state(load_requested_modules(agent, root)).kind,
+                  PromiseStateView::Kind::Fulfilled);
         auto linked = link_module(agent, root);
         ASSERT_FALSE(linked);
         EXPECT_EQ(error_kind(agent, linked.error().value), ExceptionType::SyntaxError);
         EXPECT_EQ(message(linked.error().value), c.message);
-        for (uint32_t m = root; m < agent.heap.modules.modules.size(); ++m) EXPECT_NE(record(m).status, Status::Linking);
+        for (uint32_t m = root; m < agent.heap.modules.modules.size(); ++m)
+            EXPECT_NE(record(m).status, Status::Linking);
         EXPECT_EQ(record(root).status, Status::Unlinked);
         EXPECT_EQ(record(root).environment, 0u);
         // The retry meets the same error, not a broken invariant.
@@ -475,14 +499,28 @@ TEST_F(ModuleGraphTest, AThrowInACycleGivesEveryModuleOfItTheSameError) {
 TEST_F(ModuleGraphTest, ImportedBindingsReadTheExportersValues) {
     // b: export const x = 5; export let y = 6;   a: import {x, y} from "./b"; record(x); record(y)
     Code b_body;
-    b_body.op(I::ResolveBinding).u16(0).op(I::StoreConstant).u16(1).op(I::InitializeReferencedBinding);
-    b_body.op(I::ResolveBinding).u16(2).op(I::StoreConstant).u16(3).op(I::InitializeReferencedBinding).op(I::Return);
+    b_body.op(I::ResolveBinding)
+        .u16(0)
+        .op(I::StoreConstant)
+        .u16(1)
+        .op(I::InitializeReferencedBinding);
+    b_body.op(I::ResolveBinding)
+        .u16(2)
+        .op(I::StoreConstant)
+        .u16(3)
+        .op(I::InitializeReferencedBinding)
+        .op(I::Return);
     uint32_t b = module("./b", b_body, {str("x"), Value::integer(5), str("y"), Value::integer(6)});
     export_local(b, "x", true);
     export_local(b, "y", false);
     Code a_body;
     for (uint16_t name : {1, 2}) {
-        a_body.op(I::LoadConstant).u16(0).op(I::ResolveBinding).u16(name).op(I::GetValue).op(I::Load);
+        a_body.op(I::LoadConstant)
+            .u16(0)
+            .op(I::ResolveBinding)
+            .u16(name)
+            .op(I::GetValue)
+            .op(I::Load);
         a_body.op(I::EvaluateCall).u16(1);
     }
     a_body.op(I::Return);
@@ -555,7 +593,8 @@ TEST_F(ModuleGraphTest, AnAwaitResumesThroughTheSameReactionEachTime) {
         c.op(I::StoreConstant).u16(1).op(I::Await);
     }
     c.op(I::Return);
-    uint32_t m = module("./m", c, {recorder, Value::integer(1), Value::integer(2), Value::integer(3)}, true);
+    uint32_t m =
+        module("./m", c, {recorder, Value::integer(1), Value::integer(2), Value::integer(3)}, true);
     uint32_t reactions_before = agent.heap.promises.await_reactions.size();
     uint32_t p = run(m);
     run_jobs();
@@ -632,7 +671,8 @@ TEST_F(ModuleGraphTest, ParentsOfAnAsyncDependencyStartInTheOrderTheyBecameAsync
 
 struct ImportCallTest : ModuleGraphTest {
     // Runs import() from a module context, as its code would.
-    uint32_t import_from(uint32_t referrer, Value specifier, std::optional<Value> options = std::nullopt) {
+    uint32_t import_from(uint32_t referrer, Value specifier,
+                         std::optional<Value> options = std::nullopt) {
         ExecutionContext context;
         context.script_or_module_kind = kScriptOrModuleModule;
         context.script_or_module = referrer;
@@ -672,7 +712,8 @@ TEST_F(ImportCallTest, AnImportedModuleIsLoadedLinkedAndEvaluatedThroughJobs) {
     ASSERT_EQ(state(q).kind, PromiseStateView::Kind::Fulfilled);
     EXPECT_TRUE(same(state(q).value, state(p).value));
     EXPECT_EQ(calls().size(), 1u);
-    EXPECT_TRUE(agent.heap.modules.dynamic_imports.empty() || !agent.heap.modules.dynamic_imports[0].in_use);
+    EXPECT_TRUE(agent.heap.modules.dynamic_imports.empty() ||
+                !agent.heap.modules.dynamic_imports[0].in_use);
 }
 
 TEST_F(ImportCallTest, AnImportOfAModuleThatThrowsRejectsWithTheThrownValue) {
@@ -763,9 +804,11 @@ TEST_F(ImportCallTest, TheRequestCarriesTheSpecifierTextAndSortedAttributes) {
     (void)import_from(main, str("1"), empty);
     (void)import_from(main, str("1"), with_b_a);
     ASSERT_EQ(loader.pending.size(), 2u);
-    const ModuleRequestRecord& none = agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{loader.pending[0].request}];
+    const ModuleRequestRecord& none =
+        agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{loader.pending[0].request}];
     EXPECT_TRUE(none.attributes.empty());
-    const ModuleRequestRecord& sorted = agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{loader.pending[1].request}];
+    const ModuleRequestRecord& sorted =
+        agent.heap.modules.requests[HeapIndex<ModuleRequestKind>{loader.pending[1].request}];
     ASSERT_EQ(sorted.attributes.size(), 2u);
     EXPECT_EQ(text(agent, sorted.attributes[0].first), "a");
     EXPECT_EQ(text(agent, sorted.attributes[1].first), "b");

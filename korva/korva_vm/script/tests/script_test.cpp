@@ -40,7 +40,8 @@ TEST_F(ScriptTest, CompletionValues) {
         // Instructions run out of line inside a function called in the
         // loop read the function's own tables, not its caller's.
         {"function t() { return typeof globalThis; } t()", "'object'"},
-        {"function s(x) { switch (x) { case 1: return 'one'; case 2: return 'two'; } return 'none'; } s(2) + s(3)",
+        {"function s(x) { switch (x) { case 1: return 'one'; case 2: return 'two'; } return "
+         "'none'; } s(2) + s(3)",
          "'twonone'"},
     };
     for (const auto& c : cases) {
@@ -59,7 +60,8 @@ TEST_F(ScriptTest, ASyntaxErrorCarriesTheFirstDiagnostic) {
 }
 
 TEST_F(ScriptTest, UseStrictMakesTheScriptStrictUnlessWrittenWithAnEscape) {
-    EXPECT_EQ(run("'use strict'; undeclared_1 = 1"), "throws ReferenceError: Cannot assign to undeclared variable 'undeclared_1'.");
+    EXPECT_EQ(run("'use strict'; undeclared_1 = 1"),
+              "throws ReferenceError: Cannot assign to undeclared variable 'undeclared_1'.");
     EXPECT_EQ(run("'use\\x20strict'; undeclared_2 = 2; undeclared_2"), "2");
 }
 
@@ -83,7 +85,8 @@ void on_large_stack(Body body) {
 
 TEST_F(ScriptTest, NestingPastTheLimitIsASyntaxError) {
     on_large_stack([this] {
-        EXPECT_EQ(run(std::string(3000, '[')), "throws SyntaxError: Source text nests too deeply to be parsed");
+        EXPECT_EQ(run(std::string(3000, '[')),
+                  "throws SyntaxError: Source text nests too deeply to be parsed");
         std::string deep = std::string(2999, '(') + "1" + std::string(2999, ')');
         EXPECT_EQ(run(deep), "1");
     });
@@ -113,10 +116,13 @@ TEST_F(ScriptTest, ConflictsWithEarlierDeclarationsStopTheWholeScript) {
         {"var x;", "let x;", "SyntaxError: Redeclaration of restricted global property 'x'."},
         {"let y;", "var y;", "SyntaxError: Redeclaration of lexical binding 'y'."},
         {"let w;", "let w;", "SyntaxError: Redeclaration of restricted global property 'w'."},
-        {"function h() {}", "const h = 1;", "SyntaxError: Redeclaration of restricted global property 'h'."},
-        {"", "let undefined;", "SyntaxError: Redeclaration of restricted global property 'undefined'."},
+        {"function h() {}", "const h = 1;",
+         "SyntaxError: Redeclaration of restricted global property 'h'."},
+        {"", "let undefined;",
+         "SyntaxError: Redeclaration of restricted global property 'undefined'."},
         {"", "function NaN() {}", "TypeError: Cannot declare of global function 'NaN'."},
-        {"", "function NaN() {} function Infinity() {}", "TypeError: Cannot declare of global function 'Infinity'."},
+        {"", "function NaN() {} function Infinity() {}",
+         "TypeError: Cannot declare of global function 'Infinity'."},
         {"", "var undefined; var NaN;", "<none>"},
         {"", "let ok; var Infinity;", "<none>"},
         // What an eval declared is configurable: a lexical declaration
@@ -149,10 +155,12 @@ TEST_F(ScriptTest, BlockFunctionsAlsoBindAVarOfTheEnclosingCode) {
         const char* result;
     } cases[] = {
         // Script code: a global var, set when the block runs.
-        {"var before = typeof f; { function f() { return 1; } } before + ' ' + f()", "'undefined 1'"},
+        {"var before = typeof f; { function f() { return 1; } } before + ' ' + f()",
+         "'undefined 1'"},
         {"if (true) function g() { return 2; } g()", "2"},
         {"switch (1) { case 1: function h() { return 3; } } h()", "3"},
-        {"{ function k() {} } Object.getOwnPropertyDescriptor(globalThis, 'k').configurable", "false"},
+        {"{ function k() {} } Object.getOwnPropertyDescriptor(globalThis, 'k').configurable",
+         "false"},
         // The block's binding is its own: assigning it leaves the var alone.
         {"{ function m() { return 'decl'; } m = 5; } typeof m", "'function'"},
         {"var inner; { function n() { inner = n; } } n(); n = 1; typeof inner", "'function'"},
@@ -170,8 +178,12 @@ TEST_F(ScriptTest, BlockFunctionsAlsoBindAVarOfTheEnclosingCode) {
         {"(function () { { let f = 1; { function f() {} } } return typeof f; })()", "'undefined'"},
         {"(function () { 'use strict'; { function f() {} } return typeof f; })()", "'undefined'"},
         {"(function () { { function* f() {} } return typeof f; })()", "'undefined'"},
-        {"(function () { { function f() { return 1; } } { function f() { return 2; } } return f(); })()", "2"},
-        {"(function () { try { throw 0; } catch (f) { { function f() { return 9; } } } return f(); })()", "9"},
+        {"(function () { { function f() { return 1; } } { function f() { return 2; } } return f(); "
+         "})()",
+         "2"},
+        {"(function () { try { throw 0; } catch (f) { { function f() { return 9; } } } return f(); "
+         "})()",
+         "9"},
     };
     for (const auto& c : cases) {
         Engine fresh;
@@ -213,10 +225,14 @@ TEST_F(ScriptTest, ACompiledScriptWaitingToRunSurvivesCollections) {
     ASSERT_TRUE(later.has_value());
     const uint32_t body = *script_record(agent, *later).executable;
     // Code and strings made and dropped after it move nothing it needs.
-    EXPECT_EQ(run("var garbage = []; for (let i = 0; i < 200; ++i) garbage.push('g' + i); garbage = null; 2"), "2");
-    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    EXPECT_EQ(run("var garbage = []; for (let i = 0; i < 200; ++i) garbage.push('g' + i); garbage "
+                  "= null; 2"),
+              "2");
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome,
+              heap_gc::CollectionOutcome::Collected);
     for (int i = 0; i < 3; ++i) (void)String::from_str(agent, "dropped text " + std::to_string(i));
-    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome,
+              heap_gc::CollectionOutcome::Collected);
     ASSERT_LE(body, agent.executables.size());
     EXPECT_NE(agent.executables[body - 1].instructions, nullptr);
     JsResult<Value> result = script_evaluation(agent, *later);
@@ -259,16 +275,18 @@ TEST_F(ScriptTest, CachesOfDroppedCodeDoNotGrowWithTheKeysAScriptMakes) {
 }
 
 TEST_F(ScriptTest, CompileListsTheDeclarationsInOrder) {
-    auto compiled = compile_script(agent,
-                                   "var a, a; let [b, {c, d: e = 1}, ...f] = []; const g = 1; class H {}"
-                                   "function i() { return 1 } function j() {} function i() { return 2 }",
-                                   realm);
+    auto compiled =
+        compile_script(agent,
+                       "var a, a; let [b, {c, d: e = 1}, ...f] = []; const g = 1; class H {}"
+                       "function i() { return 1 } function j() {} function i() { return 2 }",
+                       realm);
     ASSERT_TRUE(compiled.has_value());
     const ScriptRecord& s = script_record(agent, *compiled);
     EXPECT_EQ(s.declared_var_names, (std::vector<std::string>{"a", "a"}));
     EXPECT_EQ(s.var_names, (std::vector<std::string>{"a", "a", "i", "j", "i"}));
     std::vector<std::string> lexical;
-    for (const auto& d : s.lexically_scoped_declarations) lexical.push_back(d.name + (d.is_const ? "=" : ""));
+    for (const auto& d : s.lexically_scoped_declarations)
+        lexical.push_back(d.name + (d.is_const ? "=" : ""));
     EXPECT_EQ(lexical, (std::vector<std::string>{"b", "c", "e", "f", "g=", "H"}));
     EXPECT_EQ(s.lexically_declared_names, (std::vector<std::string>{"b", "c", "e", "f", "g", "H"}));
     std::vector<std::string> functions;
@@ -300,7 +318,8 @@ JsResult<Value> leaving_roots(Agent& agent, Value, std::span<Value> arguments, V
     }
     (void)ScopedValue::scope(agent, String::from_str(agent, "a rooted heap string"));
     if (!arguments.empty() && arguments[0].is_boolean() && arguments[0].as_boolean())
-        return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError, "left its roots"));
+        return fail(
+            throw_exception_with_static_message(agent, ExceptionType::TypeError, "left its roots"));
     return Value::integer(7);
 }
 
@@ -308,11 +327,13 @@ TEST_F(ScriptTest, BuiltinsGiveBackTheRootsTheyRegisterOnEveryReturn) {
     ExecutionContext host;
     host.realm = realm;
     agent.execution_context_stack.push_back(host);
-    const Value f = create_builtin_function(agent, &leaving_roots, BuiltinFunctionArgs{Value::empty(), "leave", 1, realm, {}});
+    const Value f = create_builtin_function(
+        agent, &leaving_roots, BuiltinFunctionArgs{Value::empty(), "leave", 1, realm, {}});
     agent.execution_context_stack.pop_back();
-    ASSERT_TRUE(Object::internal_define_own_property(agent, global_object(),
-                                                     PropertyKey::from_string(String::from_str(agent, "leave")),
-                                                     PropertyDescriptor::data(f, true, false, true))
+    ASSERT_TRUE(Object::internal_define_own_property(
+                    agent, global_object(),
+                    PropertyKey::from_string(String::from_str(agent, "leave")),
+                    PropertyDescriptor::data(f, true, false, true))
                     .value_or(false));
     const struct {
         const char* source;
@@ -336,7 +357,9 @@ TEST_F(ScriptTest, BuiltinsGiveBackTheRootsTheyRegisterOnEveryReturn) {
     EXPECT_EQ(agent.scoped_collections.borrow()->size(), 0u);
 }
 
-bool always_interrupt(void*) { return true; }
+bool always_interrupt(void*) {
+    return true;
+}
 
 TEST_F(ScriptTest, AnInterruptWhileParsingStopsTheAgent) {
     agent.host_hooks.interrupt_requested = &always_interrupt;

@@ -39,9 +39,12 @@ TEST(CaseMapping, FullMappings) {
         {text({0x10400}), CaseMapping::Lower, text({0x10428})},
         {"I", CaseMapping::Lower, "i"},
         {text({0x1F0}), CaseMapping::Upper, text({0x4A, 0x30C})},
-        {"The Quick Brown Fox Jumps Over 13 Lazy Dogs!", CaseMapping::Upper, "THE QUICK BROWN FOX JUMPS OVER 13 LAZY DOGS!"},
-        {"The Quick Brown Fox Jumps Over 13 Lazy Dogs!", CaseMapping::Lower, "the quick brown fox jumps over 13 lazy dogs!"},
-        {"abcdefghijklmnop@[`{" + text({0xE9}), CaseMapping::Upper, "ABCDEFGHIJKLMNOP@[`{" + text({0xC9})},
+        {"The Quick Brown Fox Jumps Over 13 Lazy Dogs!", CaseMapping::Upper,
+         "THE QUICK BROWN FOX JUMPS OVER 13 LAZY DOGS!"},
+        {"The Quick Brown Fox Jumps Over 13 Lazy Dogs!", CaseMapping::Lower,
+         "the quick brown fox jumps over 13 lazy dogs!"},
+        {"abcdefghijklmnop@[`{" + text({0xE9}), CaseMapping::Upper,
+         "ABCDEFGHIJKLMNOP@[`{" + text({0xC9})},
     };
     for (const auto& c : cases) EXPECT_EQ(map_case(c.source, c.mapping), c.expected) << c.source;
 }

@@ -26,9 +26,11 @@ TEST(SharedTextStoreThreads, ConcurrentReadsAndOneFreeze) {
         for (int t = 0; t < 8; ++t) {
             threads.emplace_back([&, t, store] {
                 for (int i = 0; i < 200; ++i) {
-                    bool ok = store->with_bytes([&](const uint8_t* bytes, uint32_t count, int64_t base) {
-                        return base == 0 && count == text.size() && bytes[count - 1] == 'q' && bytes[0] == 'q';
-                    });
+                    bool ok =
+                        store->with_bytes([&](const uint8_t* bytes, uint32_t count, int64_t base) {
+                            return base == 0 && count == text.size() && bytes[count - 1] == 'q' &&
+                                   bytes[0] == 'q';
+                        });
                     if (!ok) ++mismatches[t];
                     if (i == 100 + t) {
                         const StoreBytes& frozen = store->freeze();

@@ -84,9 +84,14 @@ TEST(StringHeapData, MultiByteAndAstralTextMapsEveryUnit) {
         std::string bytes;
         uint32_t units;
     };
-    const Chunk chunks[] = {{"a", 1},          {"\xC3\xA9", 1},     {"\xE2\x82\xAC", 1}, {kGrin, 2},
-                            {"\xED\xB8\x80", 1} /* lone trail */,     {"\xED\xA0\xBD", 1} /* lone lead */,
-                            {"z", 1},          {"\xF4\x8F\xBF\xBF", 2} /* U+10FFFF */};
+    const Chunk chunks[] = {{"a", 1},
+                            {"\xC3\xA9", 1},
+                            {"\xE2\x82\xAC", 1},
+                            {kGrin, 2},
+                            {"\xED\xB8\x80", 1} /* lone trail */,
+                            {"\xED\xA0\xBD", 1} /* lone lead */,
+                            {"z", 1},
+                            {"\xF4\x8F\xBF\xBF", 2} /* U+10FFFF */};
     std::string text;
     std::vector<uint32_t> table;
     for (int round = 0; round < 5; ++round)
@@ -103,7 +108,8 @@ TEST(StringHeapData, MultiByteAndAstralTextMapsEveryUnit) {
     ASSERT_EQ(string_utf16_len(agent, v), table.size());
     const StringHeapData& record = agent.heap.strings[StringIndex{v.heap_index()}];
     ASSERT_TRUE(record.has_utf16_table());
-    EXPECT_EQ(std::vector<uint32_t>(record.utf16_table(), record.utf16_table() + table.size()), table);
+    EXPECT_EQ(std::vector<uint32_t>(record.utf16_table(), record.utf16_table() + table.size()),
+              table);
     for (uint32_t unit = 0; unit < table.size(); ++unit) {
         auto byte = string_utf8_index(agent, v, unit);
         if (unit > 0 && table[unit] == 0) {
@@ -125,11 +131,14 @@ TEST(StringHeapDataDeathTest, BrokenTextStopsTheIndexBuild) {
         const char* message;
     };
     const Case cases[] = {
-        {std::string(8, '\x80') + "\xC3", "build_utf16_index: not a character boundary.* at byte 0 of 9"},
+        {std::string(8, '\x80') + "\xC3",
+         "build_utf16_index: not a character boundary.* at byte 0 of 9"},
         {"abcdefg\xC3\xA9\x80xyz", "build_utf16_index: not a character boundary.* at byte 9 "},
         {"abcdefgh" + kGrin.substr(0, 3), "build_utf16_index: code point cut short"},
         {"abcdefgh\xE2\x82xyz", "build_utf16_index: code point lacks a continuation byte"},
-        {"\xF0\x9F\x98\x80\xF0\x9F\x98" "abcd", "build_utf16_index: code point lacks a continuation byte"},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98"
+         "abcd",
+         "build_utf16_index: code point lacks a continuation byte"},
     };
     for (const Case& c : cases) {
         StringHeapData s = owned(c.text);

@@ -13,7 +13,9 @@ namespace {
 using namespace korva;
 
 // a, U+1F600, b
-const std::string kAstral = "a\xF0\x9F\x98\x80" "b";
+const std::string kAstral =
+    "a\xF0\x9F\x98\x80"
+    "b";
 const std::string kGrin = "\xF0\x9F\x98\x80";
 const std::string kLead = "\xED\xA0\xBD";   // D83D alone
 const std::string kTrail = "\xED\xB8\x80";  // DE00 alone
@@ -27,7 +29,8 @@ TEST_F(SmallStringMapping, AstralCharacterTable) {
         uint32_t utf16;
         std::optional<uint32_t> byte;
     } cases[] = {{0, 0}, {1, 1}, {2, std::nullopt}, {3, 5}, {4, std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(SmallString::utf16_to_utf8_index(s, c.utf16), c.byte) << c.utf16;
+    for (const Case& c : cases)
+        EXPECT_EQ(SmallString::utf16_to_utf8_index(s, c.utf16), c.byte) << c.utf16;
     EXPECT_EQ(SmallString::code_unit_at(s, 1), 0xD83D);
     EXPECT_EQ(SmallString::code_unit_at(s, 2), 0xDE00);
     EXPECT_EQ(SmallString::code_point_at(s, 1), 0x1F600u);
@@ -63,7 +66,7 @@ TEST_F(SmallStringMapping, IndexInsideACharacterStops) {
 }
 
 class StringQuery : public ::testing::Test {
-protected:
+  protected:
     Agent agent;
     Value str(std::string_view s) { return String::from_str(agent, s); }
     std::string text_of(Value v) {
@@ -120,7 +123,8 @@ TEST_F(StringQuery, SubstringsCutThroughPairs) {
         {3, 3, ""},
         {1, 15, "123456789" + kGrin + "abc"},
     };
-    for (const Case& c : cases) EXPECT_EQ(text_of(substring(agent, long_text, c.start, c.end)), c.want) << c.start;
+    for (const Case& c : cases)
+        EXPECT_EQ(text_of(substring(agent, long_text, c.start, c.end)), c.want) << c.start;
     // Substrings are interned: an equal existing string is returned.
     Value tail = str("abcdefghij");
     EXPECT_TRUE(substring(agent, long_text, 12, std::nullopt).bits_equal(tail));
@@ -159,7 +163,8 @@ TEST_F(StringQuery, IndexOf) {
 TEST_F(StringQuery, TwoWayAgreesWithPlainSearch) {
     // Periodic and non-periodic needles over a small alphabet.
     std::string hay = "abaabaabbabaababaabaaabaabaabaabababbbabaabaabaab";
-    const char* needles[] = {"aba", "abaab", "aab", "baab", "abab", "bbb", "aaaa", "abaabaabaab", "a", "babaababaa"};
+    const char* needles[] = {"aba", "abaab", "aab",         "baab", "abab",
+                             "bbb", "aaaa",  "abaabaabaab", "a",    "babaababaa"};
     for (const char* n : needles) {
         std::string_view nv(n);
         auto nb = std::span(reinterpret_cast<const uint8_t*>(nv.data()), nv.size());
@@ -241,13 +246,15 @@ TEST_F(StringQuery, QueriesOverStoreBackedText) {
     EXPECT_EQ(agent.heap.strings[StringIndex{cut.heap_index()}].storage(), StringStorage::Owned);
     EXPECT_EQ(text_of(substring(agent, s, grin + 1, grin + 4)), kTrail + "xy");
     EXPECT_EQ(text_of(substring(agent, s, grin + 5, std::nullopt)), "tail end");
-    auto padded = string_pad(agent, str("!"), 2 * string_utf16_len(agent, s) + 1, s, PadPlacement::End);
+    auto padded =
+        string_pad(agent, str("!"), 2 * string_utf16_len(agent, s) + 1, s, PadPlacement::End);
     ASSERT_TRUE(padded);
     EXPECT_EQ(text_of(*padded), "!" + text_of(s) + text_of(s));
 }
 
 TEST_F(StringQuery, Utf16Units) {
-    EXPECT_EQ(to_utf16_units(agent, str("a" + kGrin)), (std::vector<uint16_t>{0x61, 0xD83D, 0xDE00}));
+    EXPECT_EQ(to_utf16_units(agent, str("a" + kGrin)),
+              (std::vector<uint16_t>{0x61, 0xD83D, 0xDE00}));
     EXPECT_TRUE(to_utf16_units(agent, Value::empty_string()).empty());
     std::vector<uint16_t> units;
     push_utf16_units(units, kLead + "\xC3\xA9" + kTrail);
@@ -258,8 +265,9 @@ TEST_F(StringQuery, Utf16Units) {
 // there and across the points where the vector grows, give the units of
 // each code point in order.
 TEST_F(StringQuery, Utf16UnitsOfAsciiRunsBetweenOtherCodePoints) {
-    const std::string pieces[] = {std::string(37, 'a'), "\xC3\xA9", std::string(200, 'b'), kGrin,
-                                  "c", kLead, std::string(5, 'd'), kTrail, std::string(64, 'e')};
+    const std::string pieces[] = {
+        std::string(37, 'a'), "\xC3\xA9", std::string(200, 'b'), kGrin, "c", kLead,
+        std::string(5, 'd'),  kTrail,     std::string(64, 'e')};
     std::string text;
     std::vector<uint16_t> expected = {0x7A, 0x7A};
     for (const std::string& piece : pieces) {

@@ -11,7 +11,7 @@ namespace {
 using namespace korva;
 
 class Strings : public testing::Test {
-protected:
+  protected:
     Value str(std::string_view text) { return String::from_str(agent, text); }
     std::string text_of(Value v) {
         NoGc scope(agent);
@@ -26,7 +26,8 @@ protected:
             [](std::optional<StoreBytes>& p) { return p ? p->deque.capacity() : 0u; });
     }
     int64_t pending_base(Value v) {
-        return slice(v).store->with_pending([](std::optional<StoreBytes>& p) { return p ? p->base : 0; });
+        return slice(v).store->with_pending(
+            [](std::optional<StoreBytes>& p) { return p ? p->base : 0; });
     }
     // Reads the text of a shared string without freezing its store.
     std::string peek(Value v) {
@@ -55,7 +56,8 @@ TEST_F(Strings, ShortTextIsInlineAndLongerTextIsInterned) {
 TEST_F(Strings, InterningSurvivesTableGrowth) {
     std::vector<Value> made;
     for (int i = 0; i < 200; ++i) made.push_back(str("string number " + std::to_string(i)));
-    for (int i = 0; i < 200; ++i) EXPECT_TRUE(str("string number " + std::to_string(i)).same_handle(made[i]));
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(str("string number " + std::to_string(i)).same_handle(made[i]));
     EXPECT_EQ(agent.heap.strings.size(), 200u);
 }
 
@@ -166,14 +168,16 @@ TEST_F(Strings, PrependMovesTheBaseBelowZeroAndOlderSlicesKeepTheirText) {
     // The hash of a prepend result is the hash of its text.
     std::string full = text_of(u);
     EXPECT_EQ(string_content_hash(agent, u),
-              agent.heap.string_hasher.hash(0, reinterpret_cast<const uint8_t*>(full.data()), full.size()));
+              agent.heap.string_hasher.hash(0, reinterpret_cast<const uint8_t*>(full.data()),
+                                            full.size()));
 }
 
 TEST_F(Strings, AfterAReadTheNextAppendReusesAdjacentBytesOrMakesANewStore) {
     Value s = String::concat(agent, str(std::string(128, 'a')), str(std::string(128, 'b')));
     Value t = String::concat(agent, s, str("X"));
     Value u = String::concat(agent, t, str("YZ"));  // in place: t's store holds ...XYZ
-    EXPECT_EQ(text_of(t), std::string(128, 'a') + std::string(128, 'b') + "X");  // freezes the store
+    EXPECT_EQ(text_of(t),
+              std::string(128, 'a') + std::string(128, 'b') + "X");  // freezes the store
     EXPECT_TRUE(slice(t).store->is_frozen());
 
     Value again = String::concat(agent, t, str("YZ"));  // the same text follows t: found
@@ -205,19 +209,24 @@ TEST_F(Strings, RecordEqualityAcrossStorageVariantsAndStores) {
     Value t = String::concat(agent, s, str("ab"));  // store 1
     Value x = String::concat(agent, t, str("cd"));  // store 1, in place
     const std::string t_text = std::string(128, 'a') + std::string(128, 'b') + "ab";
-    auto text = [](std::string_view v) { return Text{reinterpret_cast<const uint8_t*>(v.data()), uint32_t(v.size())}; };
+    auto text = [](std::string_view v) {
+        return Text{reinterpret_cast<const uint8_t*>(v.data()), uint32_t(v.size())};
+    };
 
     wtf8::TextBuffer buffer;
     buffer.push_text(t_text);
-    StringHeapData owned = StringHeapData::owned(std::move(buffer), StringStorage::Owned, kHashNotComputed);
+    StringHeapData owned =
+        StringHeapData::owned(std::move(buffer), StringStorage::Owned, kHashNotComputed);
     EXPECT_TRUE(StringHeapData::eq(owned, record(t)));
     EXPECT_FALSE(StringHeapData::eq(owned, record(x)));
 
     // The same text in a second store, and a second slice of store 1.
-    StringHeapData other_store = build_concatenation(agent, record(s), text("ab"), ConcatSide::Append, 0, 0);
+    StringHeapData other_store =
+        build_concatenation(agent, record(s), text("ab"), ConcatSide::Append, 0, 0);
     EXPECT_FALSE(other_store.slice()->store == slice(t).store);
     EXPECT_TRUE(StringHeapData::eq(other_store, record(t)));
-    StringHeapData same_store = build_concatenation(agent, record(t), text("cd"), ConcatSide::Append, 0, 0);
+    StringHeapData same_store =
+        build_concatenation(agent, record(t), text("cd"), ConcatSide::Append, 0, 0);
     EXPECT_TRUE(same_store.slice()->store == slice(x).store);
     EXPECT_TRUE(StringHeapData::eq(same_store, record(x)));
     EXPECT_FALSE(StringHeapData::eq(same_store, record(t)));
@@ -261,7 +270,8 @@ TEST_F(Strings, ResultOverTheHeapLimitIsRefusedBeforeAnyWork) {
     auto refused = String::allocate_concatenation(agent, a, b);
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(error_kind(agent, refused.error().value), ExceptionType::RangeError);
-    EXPECT_EQ(error_message(agent, refused.error().value), "Out of memory: allocation over the heap limit");
+    EXPECT_EQ(error_message(agent, refused.error().value),
+              "Out of memory: allocation over the heap limit");
     EXPECT_TRUE(String::allocate_concatenation(agent, a, Value::empty_string()).has_value());
 }
 
@@ -273,7 +283,8 @@ TEST_F(Strings, EstimateIsZeroForAnInPlaceAppendThatFits) {
     Text small{reinterpret_cast<const uint8_t*>("xyz"), 3};
     EXPECT_EQ(String::concatenation_bytes_estimate(agent, ui, small, ConcatSide::Append), 0u);
     StringIndex ti{t.heap_index()};  // no longer the latest result: not adjacent to "xyz"
-    EXPECT_EQ(String::concatenation_bytes_estimate(agent, ti, small, ConcatSide::Append), 6001u + 3u + 80u);
+    EXPECT_EQ(String::concatenation_bytes_estimate(agent, ti, small, ConcatSide::Append),
+              6001u + 3u + 80u);
 }
 
 }  // namespace
@@ -294,8 +305,18 @@ std::string joined(const std::string& left, const std::string& right) {
 // strings, checked against the model: the text, its hash, its UTF-16 length
 // and interning (equal texts have one handle).
 TEST_F(Strings, RandomConcatenationsAgreeWithTheModel) {
-    const std::string chunks[] = {"a", "bc", "defg", "0123456789", kLead, kTrail, kLead + "x", "y" + kTrail,
-                                  "\xC3\xA9", "\xF0\x9F\x98\x80", std::string(300, 'L'), std::string(40, 'm')};
+    const std::string chunks[] = {"a",
+                                  "bc",
+                                  "defg",
+                                  "0123456789",
+                                  kLead,
+                                  kTrail,
+                                  kLead + "x",
+                                  "y" + kTrail,
+                                  "\xC3\xA9",
+                                  "\xF0\x9F\x98\x80",
+                                  std::string(300, 'L'),
+                                  std::string(40, 'm')};
     uint64_t seed = 0x9E3779B97F4A7C15ull;
     auto next = [&](uint32_t n) {
         seed = splitmix64_finish(seed + 0x9E3779B97F4A7C15ull);
@@ -324,11 +345,13 @@ TEST_F(Strings, RandomConcatenationsAgreeWithTheModel) {
         ASSERT_EQ(String::len(agent, r), rt.size()) << step;
         ASSERT_EQ(r.is_heap_string() ? peek(r) : std::string(r.small_string_view()), rt) << step;
         ASSERT_EQ(string_content_hash(agent, r),
-                  agent.heap.string_hasher.hash(0, reinterpret_cast<const uint8_t*>(rt.data()), rt.size()))
+                  agent.heap.string_hasher.hash(0, reinterpret_cast<const uint8_t*>(rt.data()),
+                                                rt.size()))
             << step;
         if (r.is_heap_string()) {
-            ASSERT_EQ(record(r).utf16_len(), wtf8::utf16_length(reinterpret_cast<const uint8_t*>(rt.data()),
-                                                                 uint32_t(rt.size())));
+            ASSERT_EQ(record(r).utf16_len(),
+                      wtf8::utf16_length(reinterpret_cast<const uint8_t*>(rt.data()),
+                                         uint32_t(rt.size())));
         }
         if (rt.size() < 20000) values.emplace_back(r, rt);
     }
@@ -367,13 +390,15 @@ TEST_F(Strings, AShortJoinIsThePairwiseConcatenationInOneRecord) {
         EXPECT_EQ(once.tag(), expected.size() <= 7 ? Tag::SmallString : Tag::String) << expected;
         EXPECT_EQ(text_of(once), expected);
         EXPECT_EQ(string_content_hash(agent, once),
-                  agent.heap.string_hasher.hash(0, reinterpret_cast<const uint8_t*>(expected.data()), expected.size()))
+                  agent.heap.string_hasher.hash(
+                      0, reinterpret_cast<const uint8_t*>(expected.data()), expected.size()))
             << expected;
         const uint32_t after = agent.heap.strings.size();
         EXPECT_TRUE(String::concat_short(agent, parts).bits_equal(once)) << expected;
         EXPECT_EQ(agent.heap.strings.size(), after) << expected;
         Value pairwise = parts[0];
-        for (size_t i = 1; i < parts.size(); ++i) pairwise = String::concat(agent, pairwise, parts[i]);
+        for (size_t i = 1; i < parts.size(); ++i)
+            pairwise = String::concat(agent, pairwise, parts[i]);
         EXPECT_TRUE(pairwise.bits_equal(once)) << expected;
         EXPECT_TRUE(str(expected).bits_equal(once)) << expected;
     }
@@ -385,7 +410,8 @@ TEST_F(Strings, AShortJoinIsThePairwiseConcatenationInOneRecord) {
 TEST_F(Strings, AShortJoinIsRememberedForTheSamePartsUntilACollection) {
     RootScope roots(agent);
     str("a string that dies at the first collection");
-    const Value head = str("String for key "), key = str("0.123456789"), tail = str(" in leaf node");
+    const Value head = str("String for key "), key = str("0.123456789"),
+                tail = str(" in leaf node");
     const Value small = str("ab");
     const std::vector<Value> parts{head, key, tail};
     const Value once = String::concat_short(agent, parts);
@@ -393,12 +419,15 @@ TEST_F(Strings, AShortJoinIsRememberedForTheSamePartsUntilACollection) {
     ASSERT_TRUE(String::remembered_concat(agent, parts).has_value());
     EXPECT_TRUE(String::remembered_concat(agent, parts)->bits_equal(once));
     const std::vector<std::vector<Value>> others = {
-        {head, tail, key}, {head, key}, {head, key, tail, small}, {key, key, tail}, {small, key, tail},
+        {head, tail, key}, {head, key},        {head, key, tail, small},
+        {key, key, tail},  {small, key, tail},
     };
-    for (size_t i = 0; i < others.size(); ++i) EXPECT_FALSE(String::remembered_concat(agent, others[i])) << i;
+    for (size_t i = 0; i < others.size(); ++i)
+        EXPECT_FALSE(String::remembered_concat(agent, others[i])) << i;
     // A join that stays inline leaves the kept one in place; one of more
     // than four parts is not kept.
-    EXPECT_EQ(String::concat_short(agent, std::vector<Value>{small, small}).tag(), Tag::SmallString);
+    EXPECT_EQ(String::concat_short(agent, std::vector<Value>{small, small}).tag(),
+              Tag::SmallString);
     EXPECT_TRUE(String::remembered_concat(agent, parts).has_value());
     const std::vector<Value> five{small, small, small, small, small};
     const Value long_join = String::concat_short(agent, five);
@@ -407,7 +436,8 @@ TEST_F(Strings, AShortJoinIsRememberedForTheSamePartsUntilACollection) {
 
     std::vector<ScopedValue> kept;
     for (Value v : parts) kept.push_back(ScopedValue::scope(agent, v));
-    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome, heap_gc::CollectionOutcome::Collected);
+    ASSERT_EQ(heap_gc::collect_and_resize(agent.gc()).outcome,
+              heap_gc::CollectionOutcome::Collected);
     std::vector<Value> moved;
     for (const ScopedValue& v : kept) moved.push_back(v.get(agent));
     ASSERT_NE(moved[0].heap_index(), head.heap_index());

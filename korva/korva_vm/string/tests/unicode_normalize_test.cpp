@@ -37,8 +37,8 @@ std::string normalized(const std::string& text, NormalizationForm form) {
 TEST(UnicodeNormalize, EveryLineOfTheTestFileHolds) {
     size_t failures = 0;
     for (const NormalizationTestLine& line : kNormalizationTestLines) {
-        const std::string c[5] = {text_of(line.source), text_of(line.nfc), text_of(line.nfd), text_of(line.nfkc),
-                                  text_of(line.nfkd)};
+        const std::string c[5] = {text_of(line.source), text_of(line.nfc), text_of(line.nfd),
+                                  text_of(line.nfkc), text_of(line.nfkd)};
         const std::string* want_nfc[5] = {&c[1], &c[1], &c[1], &c[3], &c[3]};
         const std::string* want_nfd[5] = {&c[2], &c[2], &c[2], &c[4], &c[4]};
         for (int k = 0; k < 5; ++k) {
@@ -46,7 +46,9 @@ TEST(UnicodeNormalize, EveryLineOfTheTestFileHolds) {
                             normalized(c[k], NormalizationForm::NFD) == *want_nfd[k] &&
                             normalized(c[k], NormalizationForm::NFKC) == c[3] &&
                             normalized(c[k], NormalizationForm::NFKD) == c[4];
-            if (!ok && ++failures <= 20) ADD_FAILURE() << "part " << line.part << " line " << line.source << " column " << k + 1;
+            if (!ok && ++failures <= 20)
+                ADD_FAILURE() << "part " << line.part << " line " << line.source << " column "
+                              << k + 1;
         }
     }
     EXPECT_EQ(failures, 0u);
@@ -61,15 +63,22 @@ TEST(UnicodeNormalize, QuickCheckAnswers) {
         NormalizationForm form;
         bool answered_none;
     } cases[] = {
-        {"0061 0062", NormalizationForm::NFC, true},         {"00C5", NormalizationForm::NFC, true},
-        {"0041 030A", NormalizationForm::NFC, false},        {"00C5", NormalizationForm::NFD, false},
-        {"0041 030A", NormalizationForm::NFD, true},         {"FB01", NormalizationForm::NFC, true},
-        {"FB01", NormalizationForm::NFKC, false},            {"0301 0041", NormalizationForm::NFC, false},
-        {"0064 0307 0323", NormalizationForm::NFD, false},   {"AC00", NormalizationForm::NFC, true},
-        {"1100 1161", NormalizationForm::NFC, false},        {"0065 0301", NormalizationForm::NFKC, false},
+        {"0061 0062", NormalizationForm::NFC, true},
+        {"00C5", NormalizationForm::NFC, true},
+        {"0041 030A", NormalizationForm::NFC, false},
+        {"00C5", NormalizationForm::NFD, false},
+        {"0041 030A", NormalizationForm::NFD, true},
+        {"FB01", NormalizationForm::NFC, true},
+        {"FB01", NormalizationForm::NFKC, false},
+        {"0301 0041", NormalizationForm::NFC, false},
+        {"0064 0307 0323", NormalizationForm::NFD, false},
+        {"AC00", NormalizationForm::NFC, true},
+        {"1100 1161", NormalizationForm::NFC, false},
+        {"0065 0301", NormalizationForm::NFKC, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(!normalize_text(text_of(c.hex), c.form).has_value(), c.answered_none) << c.hex << " form " << int(c.form);
+        EXPECT_EQ(!normalize_text(text_of(c.hex), c.form).has_value(), c.answered_none)
+            << c.hex << " form " << int(c.form);
     EXPECT_FALSE(normalize_text("", NormalizationForm::NFD).has_value());
 }
 
@@ -96,13 +105,15 @@ TEST(UnicodeNormalize, CompositionAndOrdering) {
         // A composition exclusion is never formed.
         {"0915 093C", NormalizationForm::NFC, "0915 093C"},
     };
-    for (const auto& c : cases) EXPECT_EQ(normalized(text_of(c.source), c.form), text_of(c.expected)) << c.source;
+    for (const auto& c : cases)
+        EXPECT_EQ(normalized(text_of(c.source), c.form), text_of(c.expected)) << c.source;
 }
 
 // A run of 25 marks of mixed classes is put in class order, ties in input
 // order, as short runs are.
 TEST(UnicodeNormalize, LongRunsOfMarksSortStably) {
-    const uint32_t marks[] = {0x0301, 0x0323, 0x0300, 0x0316, 0x0302, 0x0317, 0x0303, 0x0318, 0x0304};
+    const uint32_t marks[] = {0x0301, 0x0323, 0x0300, 0x0316, 0x0302,
+                              0x0317, 0x0303, 0x0318, 0x0304};
     std::string source = "a";
     std::vector<std::pair<uint8_t, uint32_t>> want;
     for (int i = 0; i < 25; ++i) {

@@ -17,7 +17,7 @@ using big_integer::BigUint;
 using big_integer::Sign;
 
 class HeapBigInts : public ::testing::Test {
-protected:
+  protected:
     Agent agent;
     const HeapBigInt& record(Value v) { return agent.heap.bigints[BigIntIndex{v.heap_index()}]; }
     std::string text(Value v) {
@@ -25,11 +25,14 @@ protected:
         NoGc scope(agent);
         return std::string(StringText(scope, s).view());
     }
-    Value parse(std::string_view t) { return string_to_big_int(agent, String::from_str(agent, t)).value(); }
+    Value parse(std::string_view t) {
+        return string_to_big_int(agent, String::from_str(agent, t)).value();
+    }
 };
 
 TEST_F(HeapBigInts, RecordsHoldSignAndNormalisedDigits) {
-    Value v = BigInt::subtract(agent, Value::small_bigint(0), parse("0x00000001000000000000000000000000"));
+    Value v = BigInt::subtract(agent, Value::small_bigint(0),
+                               parse("0x00000001000000000000000000000000"));
     ASSERT_EQ(v.tag(), Tag::BigInt);
     const HeapBigInt& r = record(v);
     EXPECT_EQ(r.sign, Sign::Negative);
@@ -71,7 +74,8 @@ TEST_F(HeapBigInts, EqualValuesOfDifferentStorageAreOneKey) {
     ASSERT_NE(shifted.heap_index(), parsed.heap_index());
     EXPECT_TRUE(BigInt::equals(agent, shifted, parsed));
     EXPECT_EQ(sip_hash_value(agent, shifted), sip_hash_value(agent, parsed));
-    EXPECT_FALSE(BigInt::equals(agent, shifted, BigInt::subtract(agent, Value::small_bigint(0), parsed)));
+    EXPECT_FALSE(
+        BigInt::equals(agent, shifted, BigInt::subtract(agent, Value::small_bigint(0), parsed)));
 }
 
 TEST_F(HeapBigInts, SizeLimitEdge) {
@@ -100,7 +104,8 @@ TEST(BigIntFromU64, InlineBelowTwoToThe55) {
     EXPECT_EQ(at.tag(), korva::Tag::BigInt);
     korva::Value top = korva::BigInt::from_u64(agent, UINT64_MAX);
     ASSERT_EQ(top.tag(), korva::Tag::BigInt);
-    EXPECT_TRUE(korva::BigInt::to_bigint(agent, top) == big_integer::BigInteger::from_u64(UINT64_MAX));
+    EXPECT_TRUE(korva::BigInt::to_bigint(agent, top) ==
+                big_integer::BigInteger::from_u64(UINT64_MAX));
     EXPECT_FALSE(korva::BigInt::equals(agent, at, top));
 }
 

@@ -18,13 +18,15 @@ namespace {
 using namespace korva;
 
 class NumberText : public ::testing::Test {
-protected:
+  protected:
     Agent agent;
     std::string text_of(Value v) {
         NoGc scope(agent);
         return std::string(StringText(scope, v).view());
     }
-    std::string fixed(double x, uint32_t f) { return text_of(number_to_fixed_text(agent, Number::from_f64(agent, x), f)); }
+    std::string fixed(double x, uint32_t f) {
+        return text_of(number_to_fixed_text(agent, Number::from_f64(agent, x), f));
+    }
 };
 
 TEST_F(NumberText, ShortestTexts) {
@@ -68,8 +70,10 @@ std::pair<std::string, int> digits_and_exponent(std::string_view t) {
         std::from_chars(es.data(), es.data() + es.size(), exp);
     }
     for (size_t i = 0; i < mant.size(); ++i) {
-        if (mant[i] == '.') point = int(digits.size());
-        else digits.push_back(mant[i]);
+        if (mant[i] == '.')
+            point = int(digits.size());
+        else
+            digits.push_back(mant[i]);
     }
     if (point < 0) point = int(digits.size());
     size_t lead = 0;
@@ -82,12 +86,15 @@ std::pair<std::string, int> digits_and_exponent(std::string_view t) {
 TEST_F(NumberText, AgreesWithTheShortestRoundTripOfTheLibrary) {
     // KORVA_NUMBER_TEXT_SAMPLES raises the count for a long differential run.
     uint64_t count = 200000;
-    if (const char* env = std::getenv("KORVA_NUMBER_TEXT_SAMPLES")) count = std::strtoull(env, nullptr, 10);
+    if (const char* env = std::getenv("KORVA_NUMBER_TEXT_SAMPLES"))
+        count = std::strtoull(env, nullptr, 10);
     std::mt19937_64 rng(42);
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t bits = rng();
-        if (i % 4 == 1) bits &= 0x800FFFFFFFFFFFFFull | (uint64_t(rng() % 80 + 1000) << 52);  // near 1
-        if (i % 4 == 2) bits = (bits & 0x8000000000000000ull) | (rng() % 0x20000000000000ull);  // subnormal
+        if (i % 4 == 1)
+            bits &= 0x800FFFFFFFFFFFFFull | (uint64_t(rng() % 80 + 1000) << 52);  // near 1
+        if (i % 4 == 2)
+            bits = (bits & 0x8000000000000000ull) | (rng() % 0x20000000000000ull);  // subnormal
         double x;
         std::memcpy(&x, &bits, 8);
         if (!std::isfinite(x)) continue;

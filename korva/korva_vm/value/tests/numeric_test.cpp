@@ -18,7 +18,7 @@ using namespace korva;
 using big_integer::BigInteger;
 
 class Numeric : public ::testing::Test {
-protected:
+  protected:
     Agent agent;
     Value num(double x) { return Number::from_f64(agent, x); }
     double f(Value v) { return Number::to_f64(agent, v); }
@@ -56,12 +56,14 @@ TEST_F(Numeric, IntegerFastPathsAndTheirLimits) {
     EXPECT_TRUE(same_double(f(r), -0.0));
     r = Number::binary_operator(agent, kOpMultiply, Value::integer(0), Value::integer(5));
     EXPECT_EQ(r.tag(), Tag::Integer);
-    r = Number::binary_operator(agent, kOpMultiply, Value::integer(1 << 30), Value::integer(1 << 30));
+    r = Number::binary_operator(agent, kOpMultiply, Value::integer(1 << 30),
+                                Value::integer(1 << 30));
     EXPECT_EQ(r.tag(), Tag::SmallF64);
     EXPECT_EQ(f(r), std::ldexp(1.0, 60));
     EXPECT_EQ(f(Number::binary_operator(agent, kOpMultiply, Value::integer(3), num(0.5))), 1.5);
     // A product past 64 bits is formed in doubles.
-    r = Number::binary_operator(agent, kOpMultiply, Value::integer(kMaxSafeInteger), Value::integer(kMaxSafeInteger));
+    r = Number::binary_operator(agent, kOpMultiply, Value::integer(kMaxSafeInteger),
+                                Value::integer(kMaxSafeInteger));
     EXPECT_EQ(f(r), double(kMaxSafeInteger) * double(kMaxSafeInteger));
 }
 
@@ -71,19 +73,24 @@ TEST_F(Numeric, ArithmeticOperators) {
         uint8_t op;
         double x, y, want;
     } cases[] = {
-        {kOpRemainder, 5, 0, nan},        {kOpRemainder, -5, 2, -1},      {kOpRemainder, 5.5, 2, 1.5},
-        {kOpRemainder, -0.0, 5, -0.0},    {kOpRemainder, 5, inf, 5},      {kOpRemainder, inf, 2, nan},
-        {kOpDivide, 1, 0, inf},           {kOpDivide, -1, 0, -inf},       {kOpDivide, 0, 0, nan},
-        {kOpExponent, nan, 0, 1},         {kOpExponent, 1, inf, nan},     {kOpExponent, -8, 1.0 / 3, nan},
-        {kOpExponent, -inf, 3, -inf},     {kOpExponent, -inf, -3, -0.0},  {kOpExponent, -inf, 2, inf},
-        {kOpExponent, -0.0, -1, -inf},    {kOpExponent, 0, -1, inf},      {kOpExponent, -0.0, 3, -0.0},
-        {kOpExponent, -0.0, 2, 0},        {kOpExponent, 2, -1074, 5e-324}, {kOpExponent, 0.5, inf, 0},
-        {kOpExponent, 2, -inf, 0},        {kOpExponent, inf, -1, 0},      {kOpExponent, 2, 10, 1024},
+        {kOpRemainder, 5, 0, nan},      {kOpRemainder, -5, 2, -1},
+        {kOpRemainder, 5.5, 2, 1.5},    {kOpRemainder, -0.0, 5, -0.0},
+        {kOpRemainder, 5, inf, 5},      {kOpRemainder, inf, 2, nan},
+        {kOpDivide, 1, 0, inf},         {kOpDivide, -1, 0, -inf},
+        {kOpDivide, 0, 0, nan},         {kOpExponent, nan, 0, 1},
+        {kOpExponent, 1, inf, nan},     {kOpExponent, -8, 1.0 / 3, nan},
+        {kOpExponent, -inf, 3, -inf},   {kOpExponent, -inf, -3, -0.0},
+        {kOpExponent, -inf, 2, inf},    {kOpExponent, -0.0, -1, -inf},
+        {kOpExponent, 0, -1, inf},      {kOpExponent, -0.0, 3, -0.0},
+        {kOpExponent, -0.0, 2, 0},      {kOpExponent, 2, -1074, 5e-324},
+        {kOpExponent, 0.5, inf, 0},     {kOpExponent, 2, -inf, 0},
+        {kOpExponent, inf, -1, 0},      {kOpExponent, 2, 10, 1024},
         {kOpSubtract, 0.5, 0.25, 0.25},
     };
     for (const Case& c : cases) {
         double got = f(Number::binary_operator(agent, c.op, num(c.x), num(c.y)));
-        EXPECT_TRUE(same_double(got, c.want)) << int(c.op) << ": " << c.x << ", " << c.y << " gave " << got;
+        EXPECT_TRUE(same_double(got, c.want))
+            << int(c.op) << ": " << c.x << ", " << c.y << " gave " << got;
     }
 }
 
@@ -141,11 +148,29 @@ TEST_F(Numeric, PrimitiveToNumber) {
     struct Case {
         const char* text;
         double want;
-    } cases[] = {{"", 0},          {"  \n\t ", 0},   {" 42 ", 42},       {"-1.5", -1.5},   {"+.5", 0.5},
-                 {"5.", 5},        {"1e3", 1000},    {"1e", NAN},        {"0x1F", 31},     {"0b101", 5},
-                 {"0o17", 15},     {"-0x1", NAN},    {"Infinity", INFINITY}, {"-Infinity", -INFINITY},
-                 {"inf", NAN},     {"1_000", NAN},   {"\xEF\xBB\xBF" "7", 7}, {"1e400", INFINITY}, {"1e-400", 0},
-                 {"12abc", NAN},   {".", NAN}};
+    } cases[] = {{"", 0},
+                 {"  \n\t ", 0},
+                 {" 42 ", 42},
+                 {"-1.5", -1.5},
+                 {"+.5", 0.5},
+                 {"5.", 5},
+                 {"1e3", 1000},
+                 {"1e", NAN},
+                 {"0x1F", 31},
+                 {"0b101", 5},
+                 {"0o17", 15},
+                 {"-0x1", NAN},
+                 {"Infinity", INFINITY},
+                 {"-Infinity", -INFINITY},
+                 {"inf", NAN},
+                 {"1_000", NAN},
+                 {"\xEF\xBB\xBF"
+                  "7",
+                  7},
+                 {"1e400", INFINITY},
+                 {"1e-400", 0},
+                 {"12abc", NAN},
+                 {".", NAN}};
     for (const Case& c : cases) {
         double got = f(primitive_to_number(agent, str(c.text)).value());
         EXPECT_TRUE(same_double(got, c.want)) << '"' << c.text << "\" gave " << got;
@@ -172,14 +197,27 @@ TEST(StringToNumber, Grammar) {
     } cases[] = {
         // White space and line terminators.
         {"  42  ", 42},
-        {"\xC2\xA0" "42" "\xEF\xBB\xBF", 42},                      // U+00A0, U+FEFF
-        {"\t\v\f\r\n 1 \xE2\x80\xA8\xE2\x80\xA9", 1},              // ..., U+2028, U+2029
-        {"\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80" "3", 3},  // Zs
-        {"\xC2\x85" "42", NAN},                                    // U+0085 is no white space
-        {"\xE2\x80\x8B" "1", NAN},                                 // U+200B either
-        {"\xE1\xA0\x8E" "1", NAN},                                 // nor U+180E
+        {"\xC2\xA0"
+         "42"
+         "\xEF\xBB\xBF",
+         42},                                          // U+00A0, U+FEFF
+        {"\t\v\f\r\n 1 \xE2\x80\xA8\xE2\x80\xA9", 1},  // ..., U+2028, U+2029
+        {"\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80"
+         "3",
+         3},  // Zs
+        {"\xC2\x85"
+         "42",
+         NAN},  // U+0085 is no white space
+        {"\xE2\x80\x8B"
+         "1",
+         NAN},  // U+200B either
+        {"\xE1\xA0\x8E"
+         "1",
+         NAN},  // nor U+180E
         {"4 2", NAN},
-        {"\xED\xA0\x80" "1", NAN},                                 // a lone surrogate
+        {"\xED\xA0\x80"
+         "1",
+         NAN},  // a lone surrogate
         // Empty and blank texts are +0; the signed zeros.
         {"", 0},
         {" \n\t\xE3\x80\x80", 0},
@@ -226,8 +264,8 @@ TEST(StringToNumber, Grammar) {
         {"1.7976931348623157e308", 1.7976931348623157e308},
         {"1.7976931348623159e308", INFINITY},
         {"4.9406564584124654e-324", 4.9406564584124654e-324},
-        {"9007199254740993", two53},                                // a tie goes to even
-        {"9007199254740993.0000000000000000001", two53 + 2},        // above the tie: rounded exactly
+        {"9007199254740993", two53},                          // a tie goes to even
+        {"9007199254740993.0000000000000000001", two53 + 2},  // above the tie: rounded exactly
         // Radix integers.
         {"0x1F", 31},
         {"0X1f", 31},
@@ -254,16 +292,16 @@ TEST(StringToNumber, Grammar) {
         {"0x" + std::string(30, '0') + "1", 1},
         {"0b" + std::string(100, '0') + "1", 1},
         // Above 2^53 the value is rounded once, to nearest, ties to even.
-        {"0x20000000000001", two53},                                // tie: down to even
-        {"0x20000000000003", two53 + 4},                            // tie: up to even
-        {"0x200000000000011", std::ldexp(two53 + 2, 4)},            // 2^57 + 17
-        {"0b1" + std::string(52, '0') + "11", std::ldexp(two53 + 2, 1)},  // 2^54 + 3
+        {"0x20000000000001", two53},                                         // tie: down to even
+        {"0x20000000000003", two53 + 4},                                     // tie: up to even
+        {"0x200000000000011", std::ldexp(two53 + 2, 4)},                     // 2^57 + 17
+        {"0b1" + std::string(52, '0') + "11", std::ldexp(two53 + 2, 1)},     // 2^54 + 3
         {"0x20000000000001" + std::string(16, '0'), std::ldexp(two53, 64)},  // tie
         {"0x20000000000001" + std::string(15, '0') + "1", std::ldexp(two53 + 2, 64)},  // sticky bit
-        {"0o" + std::string(22, '7'), 73786976294838206464.0},      // 2^66 - 1
-        {"0b" + std::string(64, '1'), 18446744073709551616.0},      // 2^64 - 1
-        {"0xFFFFFFFFFFFFF8" + zeros242, 1.7976931348623157e308},    // the largest double
-        {"0xFFFFFFFFFFFFFC" + zeros242, INFINITY},                  // halfway to 2^1024
+        {"0o" + std::string(22, '7'), 73786976294838206464.0},                         // 2^66 - 1
+        {"0b" + std::string(64, '1'), 18446744073709551616.0},                         // 2^64 - 1
+        {"0xFFFFFFFFFFFFF8" + zeros242, 1.7976931348623157e308},  // the largest double
+        {"0xFFFFFFFFFFFFFC" + zeros242, INFINITY},                // halfway to 2^1024
         {"0x1" + std::string(256, '0'), INFINITY},
     };
     for (const Case& c : cases) {
@@ -338,7 +376,8 @@ TEST_F(Numeric, RelationalComparison) {
     // A lone lead surrogate is less than the pair that begins with it.
     EXPECT_EQ(less(str("\xED\xA0\xBD"), str("\xF0\x9F\x98\x80")), LessThan::True);
     // Heap strings, compared where they are stored.
-    EXPECT_EQ(less(str("a long shared prefix \xF0\x9F\x98\x80"), str("a long shared prefix \xEF\xBD\xA1")),
+    EXPECT_EQ(less(str("a long shared prefix \xF0\x9F\x98\x80"),
+                   str("a long shared prefix \xEF\xBD\xA1")),
               LessThan::True);
     EXPECT_EQ(less(str("a long shared prefix z"), str("a long shared prefix")), LessThan::False);
     EXPECT_EQ(less(Value::small_bigint(1), str("2")), LessThan::True);
@@ -376,8 +415,9 @@ TEST_F(Numeric, BigIntAgainstDoubles) {
         int64_t b;
         double d;
         PO want;
-    } cases[] = {{5, 5.5, PO::less}, {5, 4.5, PO::greater}, {5, 5.0, PO::equivalent}, {0, -0.0, PO::equivalent},
-                 {-1, -1.5, PO::greater}, {-1, -0.5, PO::less}, {3, INFINITY, PO::less}, {3, -INFINITY, PO::greater}};
+    } cases[] = {{5, 5.5, PO::less},        {5, 4.5, PO::greater},      {5, 5.0, PO::equivalent},
+                 {0, -0.0, PO::equivalent}, {-1, -1.5, PO::greater},    {-1, -0.5, PO::less},
+                 {3, INFINITY, PO::less},   {3, -INFINITY, PO::greater}};
     for (const Case& c : cases) {
         auto r = bigint_compare_f64(BigInteger::from_i64(c.b), c.d);
         ASSERT_TRUE(r);
@@ -395,7 +435,8 @@ TEST_F(Numeric, ConversionErrorOfTheFirstOperandStopsTheComparison) {
     calls = 0;
     auto counting = [](Agent& agent, Value) -> JsResult<Value> {
         ++calls;
-        return fail(throw_exception_with_static_message(agent, ExceptionType::Error, calls == 1 ? "first" : "second"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::Error,
+                                                        calls == 1 ? "first" : "second"));
     };
     Value a = Value::heap(Tag::Object, 1), b = Value::heap(Tag::Object, 2);
     auto r = is_less_than_with_conversion(agent, a, b, ConversionOrder::LeftFirst, +counting);
@@ -403,8 +444,12 @@ TEST_F(Numeric, ConversionErrorOfTheFirstOperandStopsTheComparison) {
     EXPECT_EQ(message(r.error()), "first");
     EXPECT_EQ(calls, 1);
     auto unwrap = [](Agent&, Value v) -> JsResult<Value> { return Value::integer(v.heap_index()); };
-    EXPECT_EQ(is_less_than_with_conversion(agent, a, b, ConversionOrder::RightFirst, +unwrap).value(), LessThan::True);
-    EXPECT_EQ(is_less_than_with_conversion(agent, b, Value::integer(9), ConversionOrder::LeftFirst, +unwrap).value(),
+    EXPECT_EQ(
+        is_less_than_with_conversion(agent, a, b, ConversionOrder::RightFirst, +unwrap).value(),
+        LessThan::True);
+    EXPECT_EQ(is_less_than_with_conversion(agent, b, Value::integer(9), ConversionOrder::LeftFirst,
+                                           +unwrap)
+                  .value(),
               LessThan::True);
     (void)throwing_to_primitive;
 }
@@ -429,12 +474,30 @@ TEST_F(Numeric, StringToBigInt) {
     struct Case {
         const char* text;
         const char* want;  // decimal, or nullptr for a SyntaxError
-    } cases[] = {{"", "0"},           {"   ", "0"},         {" 0x1F ", "31"},      {"0x", nullptr},
-                 {"-0x10", nullptr},  {"+12", "12"},        {"-12", "-12"},        {"1e3", nullptr},
-                 {"\xEF\xBB\xBF" "5", "5"}, {"0b101", "5"}, {"0o777", "511"},      {"0B11", "3"},
-                 {"0X1f", "31"},      {"12n", nullptr},     {"1.0", nullptr},      {"0x+1", nullptr},
-                 {"-", nullptr},      {"000123", "123"},    {"99999999999999999999", "99999999999999999999"},
-                 {"\xE3\x80\x80" "7\xE2\x80\xA8", "7"}};
+    } cases[] = {{"", "0"},
+                 {"   ", "0"},
+                 {" 0x1F ", "31"},
+                 {"0x", nullptr},
+                 {"-0x10", nullptr},
+                 {"+12", "12"},
+                 {"-12", "-12"},
+                 {"1e3", nullptr},
+                 {"\xEF\xBB\xBF"
+                  "5",
+                  "5"},
+                 {"0b101", "5"},
+                 {"0o777", "511"},
+                 {"0B11", "3"},
+                 {"0X1f", "31"},
+                 {"12n", nullptr},
+                 {"1.0", nullptr},
+                 {"0x+1", nullptr},
+                 {"-", nullptr},
+                 {"000123", "123"},
+                 {"99999999999999999999", "99999999999999999999"},
+                 {"\xE3\x80\x80"
+                  "7\xE2\x80\xA8",
+                  "7"}};
     for (const Case& c : cases) {
         auto r = string_to_big_int(agent, str(c.text));
         if (c.want) {
@@ -475,7 +538,8 @@ TEST_F(Numeric, StringToBigIntSizeLimit) {
     EXPECT_EQ(message(e.error()), "BigInt is too large to allocate");
     EXPECT_EQ(polls, 1);
     // Leading zeros do not count.
-    EXPECT_EQ(message(string_to_big_int(agent, str("000" + ok)).error()), "BigInt is too large to allocate");
+    EXPECT_EQ(message(string_to_big_int(agent, str("000" + ok)).error()),
+              "BigInt is too large to allocate");
     EXPECT_EQ(polls, 2);
     // Hexadecimal: 4 bits a digit; 2^1048572 fits the limit, 262,145 digits
     // do not.
@@ -495,11 +559,13 @@ TEST_F(Numeric, BigIntShiftsAndText) {
     EXPECT_EQ(BigInt::shift_right_small(agent, -4, 100).signed_payload(), -1);
     EXPECT_EQ(BigInt::shift_left_small(agent, -3, 2).signed_payload(), -12);
     EXPECT_EQ(big_text(BigInt::shift_left_small(agent, -1, 64)), "-18446744073709551616");
-    EXPECT_TRUE(BigInt::check_shift_size(agent, Value::small_bigint(1), (int64_t(1) << 20) - 1, false));
+    EXPECT_TRUE(
+        BigInt::check_shift_size(agent, Value::small_bigint(1), (int64_t(1) << 20) - 1, false));
     auto e = BigInt::check_shift_size(agent, Value::small_bigint(1), int64_t(1) << 20, false);
     ASSERT_FALSE(e);
     EXPECT_EQ(message(e.error()), "BigInt is too large to allocate");
-    EXPECT_FALSE(BigInt::check_shift_size(agent, Value::small_bigint(1), -(int64_t(1) << 20), true));
+    EXPECT_FALSE(
+        BigInt::check_shift_size(agent, Value::small_bigint(1), -(int64_t(1) << 20), true));
     EXPECT_TRUE(BigInt::check_shift_size(agent, Value::small_bigint(1), int64_t(1) << 40, true));
 }
 

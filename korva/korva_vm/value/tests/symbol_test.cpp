@@ -24,7 +24,8 @@ TEST(SymbolDescriptiveString, DescriptionsInAndAroundTheText) {
     Value first = Symbol::descriptive_string(agent, none);
     EXPECT_TRUE(first.is_heap_string());
     EXPECT_EQ(text(agent, first), "Symbol()");
-    EXPECT_TRUE(Symbol::descriptive_string(agent, Symbol::create(agent, Value::empty())).same_handle(first));
+    EXPECT_TRUE(Symbol::descriptive_string(agent, Symbol::create(agent, Value::empty()))
+                    .same_handle(first));
     // An empty description also gives "Symbol()".
     Value empty = Symbol::descriptive_string(agent, Symbol::create(agent, Value::empty_string()));
     EXPECT_TRUE(empty.same_handle(first));

@@ -49,21 +49,19 @@ constexpr double kTwo53 = 9007199254740992.0;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberFromF64,
-    testing::Values(FromF64Case{"Zero", 0.0, Tag::Integer},
-                    FromF64Case{"NegativeZero", -0.0, Tag::SmallF64},
-                    FromF64Case{"MaxSafe", 9007199254740991.0, Tag::Integer},
-                    FromF64Case{"MinSafe", -9007199254740991.0, Tag::Integer},
-                    FromF64Case{"TwoPow53", kTwo53, Tag::SmallF64},
-                    FromF64Case{"TwoPow53Plus2", kTwo53 + 2, Tag::Number},
-                    FromF64Case{"Half", 0.5, Tag::SmallF64},
-                    FromF64Case{"OneAndHalf", 1.5, Tag::SmallF64},
-                    FromF64Case{"ThirtyBillion", 3.0e10, Tag::Integer},
-                    FromF64Case{"PointOne", 0.1, Tag::Number},
-                    FromF64Case{"OneE300", 1e300, Tag::Number},
-                    FromF64Case{"PlusInfinity", std::numeric_limits<double>::infinity(), Tag::SmallF64},
-                    FromF64Case{"MinusInfinity", -std::numeric_limits<double>::infinity(), Tag::SmallF64},
-                    FromF64Case{"CanonicalNaN", from_bits(0x7FF8000000000000ull), Tag::SmallF64},
-                    FromF64Case{"NegativeInteger", -42.0, Tag::Integer}),
+    testing::Values(
+        FromF64Case{"Zero", 0.0, Tag::Integer}, FromF64Case{"NegativeZero", -0.0, Tag::SmallF64},
+        FromF64Case{"MaxSafe", 9007199254740991.0, Tag::Integer},
+        FromF64Case{"MinSafe", -9007199254740991.0, Tag::Integer},
+        FromF64Case{"TwoPow53", kTwo53, Tag::SmallF64},
+        FromF64Case{"TwoPow53Plus2", kTwo53 + 2, Tag::Number},
+        FromF64Case{"Half", 0.5, Tag::SmallF64}, FromF64Case{"OneAndHalf", 1.5, Tag::SmallF64},
+        FromF64Case{"ThirtyBillion", 3.0e10, Tag::Integer},
+        FromF64Case{"PointOne", 0.1, Tag::Number}, FromF64Case{"OneE300", 1e300, Tag::Number},
+        FromF64Case{"PlusInfinity", std::numeric_limits<double>::infinity(), Tag::SmallF64},
+        FromF64Case{"MinusInfinity", -std::numeric_limits<double>::infinity(), Tag::SmallF64},
+        FromF64Case{"CanonicalNaN", from_bits(0x7FF8000000000000ull), Tag::SmallF64},
+        FromF64Case{"NegativeInteger", -42.0, Tag::Integer}),
     [](const auto& info) { return info.param.name; });
 
 TEST(NumberFromF64, NegativeZeroHasTheSignByteOnly) {
@@ -94,7 +92,8 @@ TEST(NumberFromF64, EveryHeapResultGetsItsOwnHandle) {
 }
 
 TEST(ValueEncoding, IntegerRoundTripsThroughSignExtension) {
-    for (int64_t i : {int64_t(0), int64_t(1), int64_t(-1), kMaxSafeInteger, -kMaxSafeInteger, int64_t(-256)}) {
+    for (int64_t i :
+         {int64_t(0), int64_t(1), int64_t(-1), kMaxSafeInteger, -kMaxSafeInteger, int64_t(-256)}) {
         Value v = Value::integer(i);
         EXPECT_EQ(v.signed_payload(), i);
     }
@@ -120,7 +119,9 @@ TEST(ValueEncoding, EachConstructorLaysOutItsBytes) {
         {"IntegerMinusOne", Value::integer(-1), {8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"Integer258", Value::integer(258), {8, 2, 1, 0, 0, 0, 0, 0}},
         {"SmallBigIntMin", Value::small_bigint(kSmallBigIntMin), {11, 0, 0, 0, 0, 0, 0, 0x80}},
-        {"SmallF64One", Value::small_f64_bits(0x3FF0000000000000ull), {9, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+        {"SmallF64One",
+         Value::small_f64_bits(0x3FF0000000000000ull),
+         {9, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
         {"EmptyString", Value::empty_string(), {5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"SmallStringAb", Value::small_string("ab"), {5, 'a', 'b', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
     };
@@ -180,7 +181,8 @@ TEST(ValueClassification, RangeTests) {
         {Value::heap(Tag::String, 1), true, false, false, false, true, false, false},
         {Value::heap(Tag::Object, 1), false, true, false, false, false, false, false},
         {Value::heap(Tag::BoundFunction, 1), false, true, false, false, false, true, false},
-        {Value::unit(Tag::BuiltinProxyRevokerFunction), false, true, false, false, false, true, false},
+        {Value::unit(Tag::BuiltinProxyRevokerFunction), false, true, false, false, false, true,
+         false},
         {Value::heap(Tag::Int8Array, 1), false, true, false, false, false, false, true},
         {Value::heap(Tag::Float64Array, 1), false, true, false, false, false, false, true},
         {Value::heap(Tag::EmbedderObject, 1), false, true, false, false, false, false, false},
@@ -207,8 +209,9 @@ TEST(ValueTags, UnassignedTagsHaveNoName) {
 // Every named tag carries a heap index except the unit and inline kinds;
 // the bits the collector tests must agree with the names for all 256 tags.
 TEST(ValueTags, HeapIndexTagsAreTheNamedTagsWithoutInlinePayloads) {
-    const Tag inline_kinds[] = {Tag::Undefined, Tag::Null, Tag::Boolean, Tag::SmallString, Tag::Integer,
-                                Tag::SmallF64, Tag::SmallBigInt, Tag::BuiltinProxyRevokerFunction};
+    const Tag inline_kinds[] = {
+        Tag::Undefined, Tag::Null,     Tag::Boolean,     Tag::SmallString,
+        Tag::Integer,   Tag::SmallF64, Tag::SmallBigInt, Tag::BuiltinProxyRevokerFunction};
     for (uint32_t t = 0; t < 256; ++t) {
         bool expected = is_assigned_tag(uint8_t(t));
         for (Tag k : inline_kinds)
@@ -219,8 +222,10 @@ TEST(ValueTags, HeapIndexTagsAreTheNamedTagsWithoutInlinePayloads) {
 
 TEST(HeapVectorDeathTest, InvalidHandleStopsTheEngine) {
     Agent agent;
-    EXPECT_DEATH(Number::to_f64(agent, Value::heap(Tag::Number, 1)), "Invalid handle HeapNumber\\(1\\)");
-    EXPECT_DEATH(Number::to_f64(agent, Value::heap(Tag::Number, 0)), "Invalid handle HeapNumber\\(0\\)");
+    EXPECT_DEATH(Number::to_f64(agent, Value::heap(Tag::Number, 1)),
+                 "Invalid handle HeapNumber\\(1\\)");
+    EXPECT_DEATH(Number::to_f64(agent, Value::heap(Tag::Number, 0)),
+                 "Invalid handle HeapNumber\\(0\\)");
 }
 
 TEST(CollectionTokensDeathTest, CollectionInsideANoCollectionScopeStops) {
@@ -242,7 +247,7 @@ TEST(CollectionTokensDeathTest, LocalHandleReadAfterACollectionStops) {
     GTEST_SKIP() << "checked builds only";
 #else
     Agent agent;
-    std::optional<Local<Value>> local;
+    std::optional<Local<Value> > local;
     {
         NoGc scope(agent);
         local.emplace(scope, Value::heap(Tag::Object, 3));

@@ -22,10 +22,12 @@ using namespace native_host::testing;
 std::vector<std::string> bound_libraries(const uint8_t* base) {
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     std::vector<std::string> names;
     if (dir.VirtualAddress == 0) return names;
-    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d)
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+         d->Name != 0; ++d)
         names.emplace_back(reinterpret_cast<const char*>(base + d->Name));
     return names;
 }
@@ -41,11 +43,13 @@ bool has(const std::vector<std::string>& names, const char* name) {
 TEST(HelperImports, OnlyTheKernelAndTheRuntimeAreBoundAtLoad) {
     HMODULE image = LoadLibraryExA(MW_HELPER_PROGRAM, nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(image, nullptr) << GetLastError();
-    const auto* base = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(image) & ~uintptr_t(3));
+    const auto* base =
+        reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(image) & ~uintptr_t(3));
     const std::vector<std::string> bound = bound_libraries(base);
     FreeLibrary(image);
     EXPECT_TRUE(has(bound, "KERNEL32.dll"));
-    for (const char* name : {"ADVAPI32.dll", "bcrypt.dll", "user32.dll"}) EXPECT_FALSE(has(bound, name)) << name;
+    for (const char* name : {"ADVAPI32.dll", "bcrypt.dll", "user32.dll"})
+        EXPECT_FALSE(has(bound, name)) << name;
 }
 
 // A copy of the helper under a name that the Wine prefix maps to Windows 7
@@ -53,15 +57,18 @@ TEST(HelperImports, OnlyTheKernelAndTheRuntimeAreBoundAtLoad) {
 std::string windows7_helper() {
     static const std::string path = [] {
         std::string copy = MW_HELPER_PROGRAM;
-        copy.replace(copy.find_last_of("/\\") + 1, std::string::npos, "MarvolenWidgetHelperWin7.exe");
+        copy.replace(copy.find_last_of("/\\") + 1, std::string::npos,
+                     "MarvolenWidgetHelperWin7.exe");
         if (!CopyFileA(MW_HELPER_PROGRAM, copy.c_str(), FALSE)) return std::string();
         HKEY key = nullptr;
         const wchar_t version[] = L"win7";
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\MarvolenWidgetHelperWin7.exe", 0,
+        if (RegCreateKeyExW(HKEY_CURRENT_USER,
+                            L"Software\\Wine\\AppDefaults\\MarvolenWidgetHelperWin7.exe", 0,
                             nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
             return std::string();
-        const bool set = RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
-                                        sizeof version) == ERROR_SUCCESS;
+        const bool set =
+            RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                           sizeof version) == ERROR_SUCCESS;
         RegCloseKey(key);
         return set ? copy : std::string();
     }();
@@ -85,7 +92,8 @@ TEST(Windows7Sequence, TheTokenTheDesktopAndTheRefusalsAreTheSystemsAnswers) {
     };
     const Case cases[] = {
         {"confined", true, true, "OpenProcessToken failed: error 5"},
-        {"own desktop, the launcher's token", false, true, "the token's integrity 0x3000 is not Low"},
+        {"own desktop, the launcher's token", false, true,
+         "the token's integrity 0x3000 is not Low"},
         {"no desktop of its own", false, false, "the widget helper is not on its own desktop"},
     };
     for (const Case& c : cases) {
@@ -99,7 +107,8 @@ TEST(Windows7Sequence, TheTokenTheDesktopAndTheRefusalsAreTheSystemsAnswers) {
         auto exit = s.helper.wait(std::chrono::seconds(60));
         ASSERT_TRUE(exit) << c.what;
         EXPECT_EQ(exit->code, 1) << c.what;
-        EXPECT_EQ(exit->error_output, "Widget helper: the widget helper is not sandboxed: " + c.error + kLineEnd)
+        EXPECT_EQ(exit->error_output,
+                  "Widget helper: the widget helper is not sandboxed: " + c.error + kLineEnd)
             << c.what;
     }
 }

@@ -95,7 +95,8 @@ TEST(SystemFacts, NamedTokenFactsDoNotHideAnUnrestrictedToken) {
     EXPECT_EQ(lock_down_with(named, describe_os(named)), kPrefix + std::string(expected));
     // Past the integrity check, the user is refused as the system reports it.
     named.integrity_label = hh::Sid{1, 16, {0x1000}};
-    EXPECT_EQ(lock_down_with(named, describe_os(named)), kPrefix + std::string("the token's user is not deny-only"));
+    EXPECT_EQ(lock_down_with(named, describe_os(named)),
+              kPrefix + std::string("the token's user is not deny-only"));
 }
 
 TEST(SystemFacts, TheUnconfinedProcessIsNoAppContainerAndInNoJobOfTheClients) {
@@ -143,7 +144,8 @@ TEST(SystemFacts, DepIsReadAndCheckedAsWindows7ChecksIt) {
     if (hh::running_on_wine()) {
         // Wine reports DEP on, but neither permanent nor with ATL thunk
         // emulation off, and a launcher cannot change that.
-        std::printf("Wine reports DEP as 0x%x, permanent %d\n", read.dep_flags, read.dep_permanent ? 1 : 0);
+        std::printf("Wine reports DEP as 0x%x, permanent %d\n", read.dep_flags,
+                    read.dep_permanent ? 1 : 0);
         EXPECT_EQ(read.dep_flags, 1u);
         EXPECT_FALSE(read.dep_permanent);
     }
@@ -156,8 +158,8 @@ TEST(SystemFacts, DepIsReadAndCheckedAsWindows7ChecksIt) {
     s.dep_flags = read.dep_flags;
     s.dep_permanent = read.dep_permanent;
     char expected[96];
-    std::snprintf(expected, sizeof expected, "the DEP policy reads 0x%x, permanent %d", read.dep_flags,
-                  read.dep_permanent ? 1 : 0);
+    std::snprintf(expected, sizeof expected, "the DEP policy reads 0x%x, permanent %d",
+                  read.dep_flags, read.dep_permanent ? 1 : 0);
     const std::string text = lock_down_with(s, describe_os(s));
     if (read.dep_flags == 3 && read.dep_permanent) {
         EXPECT_EQ(text, "");
@@ -171,8 +173,9 @@ TEST(WineSuppliedFacts, StandInForTheTokenAndAppContainerFactsWineCannotReport) 
     const hh::Sid& container = hh::widget_helper_app_container_sid();
     std::string sid = "S-1-15";
     for (uint32_t part : container.sub_authorities) sid += "-" + std::to_string(part);
-    const std::string facts = "token-integrity=0x1000,token-user=0x10,token-restricting=S-1-0-0,app-container=" +
-                              sid + ",app-container-capabilities=0,app-container-noallapppkg=1";
+    const std::string facts =
+        "token-integrity=0x1000,token-user=0x10,token-restricting=S-1-0-0,app-container=" + sid +
+        ",app-container-capabilities=0,app-container-noallapppkg=1";
     const hh::SecurityState own = read_facts();
     Supplied named(facts.c_str());
     hh::SecurityState s = read_facts();
@@ -199,7 +202,8 @@ TEST(WineSuppliedFacts, StandInForTheTokenAndAppContainerFactsWineCannotReport) 
 }
 
 TEST(WineSuppliedFacts, AreReadOnlyUnderWineAndOnlyWhenWellFormed) {
-    Supplied facts("policy-1=7,job-limits=0x2408/1,job-ui=0xff,bad=0x,pair=3,app-container=S-1-15-2-1");
+    Supplied facts(
+        "policy-1=7,job-limits=0x2408/1,job-ui=0xff,bad=0x,pair=3,app-container=S-1-15-2-1");
     if (!hh::running_on_wine()) {
         EXPECT_FALSE(hh::wine_supplied("policy-1").has_value());
         return;
@@ -209,8 +213,12 @@ TEST(WineSuppliedFacts, AreReadOnlyUnderWineAndOnlyWhenWellFormed) {
         std::optional<uint64_t> value;
     };
     const Case cases[] = {
-        {"policy-1", 7}, {"job-ui", 0xFF}, {"bad", std::nullopt}, {"policy", std::nullopt},
-        {"policy-11", std::nullopt}, {"missing", std::nullopt},
+        {"policy-1", 7},
+        {"job-ui", 0xFF},
+        {"bad", std::nullopt},
+        {"policy", std::nullopt},
+        {"policy-11", std::nullopt},
+        {"missing", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(hh::wine_supplied(c.fact), c.value) << c.fact;
     EXPECT_EQ(hh::wine_supplied_pair("job-limits"), (std::pair<uint64_t, uint64_t>{0x2408, 1}));

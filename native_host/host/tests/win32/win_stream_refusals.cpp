@@ -17,7 +17,9 @@ bool is_open(HANDLE h) {
     return GetHandleInformation(h, &flags) != 0;
 }
 
-std::string number(HANDLE h) { return std::to_string(reinterpret_cast<uintptr_t>(h)); }
+std::string number(HANDLE h) {
+    return std::to_string(reinterpret_cast<uintptr_t>(h));
+}
 
 // A pipe instance of the given mode and the client end opened on it, by
 // default for overlapped I/O.
@@ -69,14 +71,18 @@ TEST(AdoptChannel, APipeOpenedForSynchronousIoIsRefusedWithItsReason) {
         DWORD flags;
         bool adopted;
     };
-    const Case cases[] = {{"opened for synchronous I/O", 0, false}, {"opened overlapped", FILE_FLAG_OVERLAPPED, true}};
+    const Case cases[] = {{"opened for synchronous I/O", 0, false},
+                          {"opened overlapped", FILE_FLAG_OVERLAPPED, true}};
     for (const Case& c : cases) {
-        NamedPipe pipe(L"\\\\.\\pipe\\mwidget-adopt-synchronous", PIPE_TYPE_BYTE | PIPE_WAIT, c.flags);
+        NamedPipe pipe(L"\\\\.\\pipe\\mwidget-adopt-synchronous", PIPE_TYPE_BYTE | PIPE_WAIT,
+                       c.flags);
         ASSERT_NE(pipe.client, INVALID_HANDLE_VALUE) << c.what;
         std::string refusal;
         auto stream = adopt_channel(number(pipe.client), refusal);
         EXPECT_EQ(stream != nullptr, c.adopted) << c.what;
-        EXPECT_EQ(refusal, c.adopted ? "" : std::string(Platform::WidgetHelper::kSynchronousChannelRefused)) << c.what;
+        EXPECT_EQ(refusal,
+                  c.adopted ? "" : std::string(Platform::WidgetHelper::kSynchronousChannelRefused))
+            << c.what;
         if (!c.adopted) {
             EXPECT_FALSE(is_open(pipe.client)) << c.what << " was left open";
         }

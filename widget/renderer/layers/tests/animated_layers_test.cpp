@@ -17,7 +17,7 @@ using testing::FakeLayout;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class FakeBackgrounds : public BackgroundHost {
-public:
+  public:
     std::optional<BackgroundCapture> capture;
     int captures = 0;
     std::optional<BackgroundCapture> capture_background(uint32_t) override {
@@ -50,7 +50,8 @@ struct Scene {
     PageState page;
 
     Scene() {
-        shadow::testing::apply(shadow, renderer, R"([{"op":"el","id":10,"tag":"div"},{"op":"el","id":11,"tag":"div"},
+        shadow::testing::apply(shadow, renderer,
+                               R"([{"op":"el","id":10,"tag":"div"},{"op":"el","id":11,"tag":"div"},
             {"op":"el","id":12,"tag":"svg","ns":"svg"},{"op":"el","id":13,"tag":"div"},
             {"op":"ins","id":10,"parent":2},{"op":"ins","id":11,"parent":10},{"op":"ins","id":12,"parent":2},
             {"op":"ins","id":13,"parent":2}])");
@@ -58,17 +59,20 @@ struct Scene {
         view.add(FakeLayout::block(), {10, 10, 100, 50}, e10, 11);
         view.add(FakeLayout::block(), {0, 100, 100, 50}, 1, 12);
         view.add(FakeLayout::block(), {0, 200, 100, 50}, 1, 13);
-        rule("slide", {frame(0, "transform", "translateX(0px)"), frame(1, "transform", "translateX(100px)")});
+        rule("slide", {frame(0, "transform", "translateX(0px)"),
+                       frame(1, "transform", "translateX(100px)")});
         rule("fade", {frame(0, "opacity", "0"), frame(1, "opacity", "1")});
         rule("grow", {frame(0, "width", "10px"), frame(1, "width", "20px")});
-        rule("still", {frame(0, "transform", "translateX(5px)"), frame(1, "transform", "translateX(5px)")});
+        rule("still",
+             {frame(0, "transform", "translateX(5px)"), frame(1, "transform", "translateX(5px)")});
         page.layers_enabled = true;
     }
     void rule(const std::string& name, std::vector<animations::CssKeyframe> frames) {
         state.keyframes_rules.emplace(name, std::move(frames));
     }
-    animations::CssAnimationRecord& animate(int64_t node, const std::string& name, double duration, double start,
-                                            double count = 1, std::string direction = "normal") {
+    animations::CssAnimationRecord& animate(int64_t node, const std::string& name, double duration,
+                                            double start, double count = 1,
+                                            std::string direction = "normal") {
         animations::CssAnimationRecord a;
         a.name = name;
         a.duration = duration;
@@ -108,23 +112,27 @@ TEST_F(AnimatedLayersTest, NodesThatCannotBePlanned) {
         void (*setup)(Scene&);
     };
     const Case cases[] = {
-        {"two periods", [](Scene& t) {
+        {"two periods",
+         [](Scene& t) {
              t.animate(10, "slide", 1, 0, kInf);
              t.animate(10, "fade", 1.5, 0, kInf);
          }},
-        {"transition of no duration", [](Scene& t) {
+        {"transition of no duration",
+         [](Scene& t) {
              animations::TransitionRecord tr;
              tr.duration = 0;
              t.state.transitions[10]["opacity"] = tr;
          }},
-        {"rate of zero", [](Scene& t) {
+        {"rate of zero",
+         [](Scene& t) {
              t.animate(10, "slide", 1, 0);
              animations::AnimationControl c;
              c.start_time = 0;
              c.playback_rate = 0;
              t.state.controls[10][animations::control_key(animations::kAnimationKey, "slide")] = c;
          }},
-        {"additive script animation", [](Scene& t) {
+        {"additive script animation",
+         [](Scene& t) {
              animations::AnimationRecord w;
              w.target = 10;
              w.start_time = 0;
@@ -145,7 +153,9 @@ TEST_F(AnimatedLayersTest, NodesThatCannotBePlanned) {
         EXPECT_TRUE(p.entries.empty());
         EXPECT_EQ(p.deadline, kInf);
         // A dropped node is not mixed into the hash.
-        EXPECT_EQ(p.hash, plan_animations(animations::Animations{}, PlanInputs{300, 1, false}, motion, 0.5).hash);
+        EXPECT_EQ(
+            p.hash,
+            plan_animations(animations::Animations{}, PlanInputs{300, 1, false}, motion, 0.5).hash);
     }
 }
 
@@ -155,7 +165,8 @@ TEST_F(AnimatedLayersTest, AnimationThatHasNotStartedMovesOnlyTheDeadline) {
     AnimationPlan p = plan(1);
     EXPECT_TRUE(p.entries.empty());
     EXPECT_DOUBLE_EQ(p.deadline, 3);
-    EXPECT_NE(p.hash, plan_animations(animations::Animations{}, PlanInputs{300, 1, false}, motion, 1).hash);
+    EXPECT_NE(p.hash,
+              plan_animations(animations::Animations{}, PlanInputs{300, 1, false}, motion, 1).hash);
 
     // With a running finite animation the segment ends at the earlier of
     // the other's start and this one's end.
@@ -267,27 +278,38 @@ TEST_F(AnimatedLayersTest, NodesThatGetNoAnimatedLayer) {
         int64_t node;
     };
     const Case cases[] = {
-        {"opacity and width", [](Scene& t) {
+        {"opacity and width",
+         [](Scene& t) {
              t.animate(10, "fade", 2, 0);
              t.animate(10, "grow", 2, 0);
-         }, 10},
-        {"inside an ancestor animating width", [](Scene& t) {
+         },
+         10},
+        {"inside an ancestor animating width",
+         [](Scene& t) {
              t.animate(10, "grow", 2, 0);
              t.animate(11, "fade", 2, 0);
-         }, 11},
+         },
+         11},
         {"svg element", [](Scene& t) { t.animate(12, "fade", 2, 0); }, 12},
-        {"no element", [](Scene& t) {
+        {"no element",
+         [](Scene& t) {
              t.view.nodes.erase(13);
              t.animate(13, "fade", 2, 0);
-         }, 13},
-        {"box too large", [](Scene& t) {
+         },
+         13},
+        {"box too large",
+         [](Scene& t) {
              t.view.elements[t.view.nodes.at(13)].rect = {0, 0, 2000, 1000};
              t.animate(13, "fade", 2, 0);
-         }, 13},
-        {"unreadable transform", [](Scene& t) {
-             t.rule("tilt", {frame(0, "transform", "rotate3d(1, 0, 0, 10deg)"), frame(1, "transform", "none")});
+         },
+         13},
+        {"unreadable transform",
+         [](Scene& t) {
+             t.rule("tilt", {frame(0, "transform", "rotate3d(1, 0, 0, 10deg)"),
+                             frame(1, "transform", "none")});
              t.animate(13, "tilt", 2, 0);
-         }, 13},
+         },
+         13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,7 +334,8 @@ TEST_F(AnimatedLayersTest, ChildOfAnAnimatedParentKeepsItsLayer) {
 }
 
 TEST_F(AnimatedLayersTest, BackgroundPositionLayers) {
-    rule("pan", {frame(0, "background-position", "0px 0px"), frame(1, "background-position", "100px 0px")});
+    rule("pan", {frame(0, "background-position", "0px 0px"),
+                 frame(1, "background-position", "100px 0px")});
     animate(13, "pan", 2, 0);
     BackgroundCapture capture;
     capture.painting_area = {0, 200, 100, 50};

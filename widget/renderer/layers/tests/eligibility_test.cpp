@@ -21,8 +21,10 @@ ElementFacts clipping(float border, float radius) {
 }
 
 TEST(LayerEligibility, CompositableProperties) {
-    for (const char* name : {"scale", "rotate", "opacity", "translate", "transform"}) EXPECT_TRUE(is_compositable_property(name)) << name;
-    for (const char* name : {"Transform", "background-color", "transform-origin", ""}) EXPECT_FALSE(is_compositable_property(name)) << name;
+    for (const char* name : {"scale", "rotate", "opacity", "translate", "transform"})
+        EXPECT_TRUE(is_compositable_property(name)) << name;
+    for (const char* name : {"Transform", "background-color", "transform-origin", ""})
+        EXPECT_FALSE(is_compositable_property(name)) << name;
 }
 
 TEST(LayerEligibility, AreaLimitAndEmptyBoxes) {
@@ -30,8 +32,8 @@ TEST(LayerEligibility, AreaLimitAndEmptyBoxes) {
         Rect rect;
         bool eligible;
     };
-    for (const Case c : {Case{{0, 0, 1000, 2000}, false}, Case{{5, 5, 1000, 1999}, true}, Case{{0, 0, 0, 10}, false},
-                         Case{{0, 0, 10, std::nanf("")}, false}}) {
+    for (const Case c : {Case{{0, 0, 1000, 2000}, false}, Case{{5, 5, 1000, 1999}, true},
+                         Case{{0, 0, 0, 10}, false}, Case{{0, 0, 10, std::nanf("")}, false}}) {
         FakeLayout view;
         const uint32_t e = view.add_box(c.rect);
         const auto answer = eligible_rect(view, view.node_of(e), nullptr);
@@ -51,12 +53,15 @@ TEST(LayerEligibility, FactsThatKeepANodeOut) {
         {"no document", [](FakeLayout& v, uint32_t) { v.loaded = false; }},
         {"stale first box", [](FakeLayout& v, uint32_t e) { v.elements[e].live = false; }},
         {"box not painted", [](FakeLayout& v, uint32_t e) { v.elements[e].skip = true; }},
-        {"display none", [](FakeLayout& v, uint32_t e) { v.elements[e].facts.display = kDisplayNone + 0; }},
+        {"display none",
+         [](FakeLayout& v, uint32_t e) { v.elements[e].facts.display = kDisplayNone + 0; }},
         {"hidden", [](FakeLayout& v, uint32_t e) { v.elements[e].facts.visibility = 1; }},
         {"inline", [](FakeLayout& v, uint32_t e) { v.elements[e].facts.display = kDisplayInline; }},
-        {"inline text", [](FakeLayout& v, uint32_t e) { v.elements[e].facts.display = kDisplayInlineText; }},
+        {"inline text",
+         [](FakeLayout& v, uint32_t e) { v.elements[e].facts.display = kDisplayInlineText; }},
         {"filter", [](FakeLayout& v, uint32_t e) { v.elements[e].facts.has_filter = true; }},
-        {"backdrop filter", [](FakeLayout& v, uint32_t e) { v.elements[e].facts.has_backdrop_filter = true; }},
+        {"backdrop filter",
+         [](FakeLayout& v, uint32_t e) { v.elements[e].facts.has_backdrop_filter = true; }},
         {"unknown node", [](FakeLayout& v, uint32_t e) { v.nodes.erase(v.node_of(e)); }},
     };
     for (const Case& c : cases) {
@@ -206,7 +211,8 @@ struct OverlapTest : ::testing::Test {
         page.paint_order_key = std::array<uint64_t, 3>{key, 0, 0};
     }
     int32_t ask(const Rect& rect = {0, 0, 100, 100}, const document::BitSet* excluded = nullptr) {
-        return overlap_query(view, page, cache, layered, rect, excluded ? *excluded : none, nullptr, 3);
+        return overlap_query(view, page, cache, layered, rect, excluded ? *excluded : none, nullptr,
+                             3);
     }
 };
 
@@ -241,12 +247,19 @@ TEST_F(OverlapTest, LayeredSubtreesAndInvisibleBoxesNeverCount) {
     const Case cases[] = {
         {"visible", [](FakeLayout&, uint32_t, uint32_t) {}, false},
         {"inside an excluded element", [](FakeLayout&, uint32_t, uint32_t) {}, true},
-        {"opacity 0", [](FakeLayout& v, uint32_t c, uint32_t) { v.elements[c].facts.opacity = 0; }, false},
-        {"parent opacity 0", [](FakeLayout& v, uint32_t, uint32_t w) { v.elements[w].facts.opacity = 0; }, false},
-        {"visibility hidden", [](FakeLayout& v, uint32_t c, uint32_t) { v.elements[c].facts.visibility = 1; }, false},
-        {"white-space text", [](FakeLayout& v, uint32_t c, uint32_t) { v.elements[c].facts.kind = kWhiteSpaceTextKind; },
+        {"opacity 0", [](FakeLayout& v, uint32_t c, uint32_t) { v.elements[c].facts.opacity = 0; },
          false},
-        {"stale box", [](FakeLayout& v, uint32_t c, uint32_t) { v.elements[c].live = false; }, false},
+        {"parent opacity 0",
+         [](FakeLayout& v, uint32_t, uint32_t w) { v.elements[w].facts.opacity = 0; }, false},
+        {"visibility hidden",
+         [](FakeLayout& v, uint32_t c, uint32_t) { v.elements[c].facts.visibility = 1; }, false},
+        {"white-space text",
+         [](FakeLayout& v, uint32_t c, uint32_t) {
+             v.elements[c].facts.kind = kWhiteSpaceTextKind;
+         },
+         false},
+        {"stale box", [](FakeLayout& v, uint32_t c, uint32_t) { v.elements[c].live = false; },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +271,8 @@ TEST_F(OverlapTest, LayeredSubtreesAndInvisibleBoxesNeverCount) {
         const uint32_t cover = view.add_box({10, 10, 10, 10}, wrapper);
         c.change(view, cover, wrapper);
         order({0, 1, layered, wrapper, cover});
-        document::BitSet excluded = c.excluded ? element_bits(view, {view.node_of(wrapper)}) : document::BitSet{};
+        document::BitSet excluded =
+            c.excluded ? element_bits(view, {view.node_of(wrapper)}) : document::BitSet{};
         // The wrapper itself covers the rect unless it is excluded or made
         // invisible; look at the cover alone by shrinking the wrapper.
         view.elements[wrapper].rect = {500, 500, 1, 1};
@@ -273,12 +287,14 @@ TEST_F(OverlapTest, LayeredSubtreesAndInvisibleBoxesNeverCount) {
 
 TEST_F(OverlapTest, ListFormCollectsNodeIdsWithinTheLimit) {
     std::vector<uint32_t> covers;
-    for (int i = 0; i < 4; ++i) covers.push_back(view.add_box({static_cast<float>(i * 10), 0, 5, 5}));
+    for (int i = 0; i < 4; ++i)
+        covers.push_back(view.add_box({static_cast<float>(i * 10), 0, 5, 5}));
     std::vector<uint32_t> elements{0, 1, layered, covers[0], covers[1], covers[2], covers[0]};
     order(elements);
     std::vector<int64_t> out;
     EXPECT_EQ(overlap_query(view, page, cache, layered, {0, 0, 100, 100}, none, &out, 3), 1);
-    EXPECT_EQ(out, (std::vector<int64_t>{view.node_of(covers[0]), view.node_of(covers[1]), view.node_of(covers[2])}));
+    EXPECT_EQ(out, (std::vector<int64_t>{view.node_of(covers[0]), view.node_of(covers[1]),
+                                         view.node_of(covers[2])}));
     elements.push_back(covers[3]);
     order(elements, 2);
     out.clear();

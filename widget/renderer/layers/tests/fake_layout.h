@@ -12,7 +12,7 @@ namespace layers::testing {
 // parent box is its parent element's box. Node ids map to elements by
 // `nodes`.
 class FakeLayout : public LayoutView {
-public:
+  public:
     struct Element {
         ElementFacts facts;
         Rect rect;
@@ -52,7 +52,9 @@ public:
         return it == nodes.end() ? std::nullopt : std::optional<uint32_t>(it->second);
     }
     std::optional<BoxRef> first_box(uint32_t e) const override { return BoxRef{e, 1}; }
-    bool box_live(BoxRef b) const override { return b.index < elements.size() && elements[b.index].live && b.generation == 1; }
+    bool box_live(BoxRef b) const override {
+        return b.index < elements.size() && elements[b.index].live && b.generation == 1;
+    }
     std::optional<BoxRef> parent_link(BoxRef b) const override {
         const auto p = elements.at(b.index).parent;
         return p ? std::optional<BoxRef>(BoxRef{*p, 1}) : std::nullopt;

@@ -13,7 +13,7 @@ namespace {
 // Node n is carried by element n; a painted layer's content is one record
 // tagged with its element and the paint's count.
 class FakeListHost : public LayerListHost {
-public:
+  public:
     bool loaded = true;
     std::set<int64_t> without_element;
     uint64_t generation = 1;
@@ -28,8 +28,8 @@ public:
         return static_cast<uint32_t>(id);
     }
     uint64_t layout_generation() const override { return generation; }
-    std::vector<document::DisplayRecord> paint_document(const std::vector<uint32_t>& children,
-                                                        const std::vector<uint32_t>& backgrounds) override {
+    std::vector<document::DisplayRecord> paint_document(
+        const std::vector<uint32_t>& children, const std::vector<uint32_t>& backgrounds) override {
         document_paints.emplace_back(children, backgrounds);
         return std::vector<document::DisplayRecord>(1);
     }
@@ -39,13 +39,16 @@ public:
         paint.painted = true;
         document::DisplayRecord record;
         record.tag = element * 1000 + layer_paints.size();
-        if (const auto it = canvas_of.find(element); it != canvas_of.end()) record.canvas_id = it->second;
+        if (const auto it = canvas_of.find(element); it != canvas_of.end())
+            record.canvas_id = it->second;
         paint.records.push_back(record);
         paint.element_rect = {static_cast<float>(element) * 100, 0, 50, 50};
         paint.boxes = paint.element_rect;
         return paint;
     }
-    void link_pass(std::vector<document::DisplayRecord>&, int64_t, uint8_t mode) override { ++link_passes[mode]; }
+    void link_pass(std::vector<document::DisplayRecord>&, int64_t, uint8_t mode) override {
+        ++link_passes[mode];
+    }
     uint64_t hash_records(const std::vector<document::DisplayRecord>& records) const override {
         uint64_t h = 0x14650FB0739D0383ull;
         for (const auto& r : records) h = (h ^ r.tag) * 0x100000001b3ull;
@@ -239,7 +242,8 @@ TEST_F(LayerListTest, EntryCopiesTheLayerFields) {
 }
 
 TEST(LayerContentRect, WidenedBy48AndRoundedOut) {
-    EXPECT_EQ(fresh_content_rect({10.5f, 20, 30, 40}, {0, 25.2f, 10, 50}), (Rect{-48, -28, 137, 152}));
+    EXPECT_EQ(fresh_content_rect({10.5f, 20, 30, 40}, {0, 25.2f, 10, 50}),
+              (Rect{-48, -28, 137, 152}));
 }
 
 }  // namespace

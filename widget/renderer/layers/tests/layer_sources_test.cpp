@@ -12,8 +12,10 @@ namespace {
 using testing::FakeLayout;
 
 class Values : public ValueHost {
-public:
-    std::optional<std::string> property_text(uint32_t, std::string_view) const override { return std::nullopt; }
+  public:
+    std::optional<std::string> property_text(uint32_t, std::string_view) const override {
+        return std::nullopt;
+    }
     std::string node_property_value(int64_t, std::string_view property) const override {
         if (property == "opacity") return "1";
         if (property == "transform-origin") return "50% 50%";
@@ -22,21 +24,23 @@ public:
 };
 
 class NoBackgrounds : public BackgroundHost {
-public:
+  public:
     std::optional<BackgroundCapture> capture_background(uint32_t) override { return std::nullopt; }
     uint64_t hash_records(const std::vector<document::DisplayRecord>&) const override { return 0; }
 };
 
 // The page side paints the layout's boxes in element order.
 class Side : public PageSide {
-public:
+  public:
     const FakeLayout& view;
     bool stopped = false;
     int recordings = 0;
     explicit Side(const FakeLayout& v) : view(v) {}
     bool halted() const override { return stopped; }
     bool listens(std::string_view) const override { return false; }
-    std::array<uint64_t, 3> paint_order_key() const override { return {view.elements.size(), 1, 1}; }
+    std::array<uint64_t, 3> paint_order_key() const override {
+        return {view.elements.size(), 1, 1};
+    }
     std::vector<BoxRef> record_paint_order() override {
         ++recordings;
         std::vector<BoxRef> order;
@@ -69,11 +73,13 @@ struct LayerSourcesTest : ::testing::Test {
     PageState page;
 
     void SetUp() override {
-        shadow::testing::apply(shadow, renderer, R"([{"op":"el","id":10,"tag":"div"},{"op":"el","id":13,"tag":"div"},
+        shadow::testing::apply(shadow, renderer,
+                               R"([{"op":"el","id":10,"tag":"div"},{"op":"el","id":13,"tag":"div"},
             {"op":"ins","id":10,"parent":2},{"op":"ins","id":13,"parent":2}])");
         view.add(FakeLayout::block(), {0, 0, 100, 50}, 1, 10);
         view.add(FakeLayout::block(), {0, 500, 100, 50}, 1, 13);
-        state.keyframes_rules.emplace("slide", std::vector{frame(0, "translateX(0px)"), frame(1, "translateX(50px)")});
+        state.keyframes_rules.emplace(
+            "slide", std::vector{frame(0, "translateX(0px)"), frame(1, "translateX(50px)")});
         page.layers_enabled = true;
     }
     void slide(int64_t node) {
@@ -85,7 +91,8 @@ struct LayerSourcesTest : ::testing::Test {
         state.css_animations[node].push_back(a);
     }
     void build(double now) {
-        LayerSources sources(page, LayerBuildInputs{shadow, view, state, motion, values, backgrounds, declared, side});
+        LayerSources sources(page, LayerBuildInputs{shadow, view, state, motion, values,
+                                                    backgrounds, declared, side});
         build_layer_tree(page, shadow, sources, now);
     }
 };

@@ -12,7 +12,7 @@ namespace {
 // A host over plain tables: node n maps to element n and its box to slot n;
 // `covers[e]` lists the elements whose later boxes overlap element e.
 class FakeHost : public LayerHost {
-public:
+  public:
     bool halted_flag = false;
     std::set<std::string> listened;
     LayerPlan next_plan{1, std::numeric_limits<double>::infinity()};
@@ -31,7 +31,9 @@ public:
     bool iteration_asked = false;
 
     bool halted() const override { return halted_flag; }
-    bool listens(std::string_view type) const override { return listened.contains(std::string(type)); }
+    bool listens(std::string_view type) const override {
+        return listened.contains(std::string(type));
+    }
     LayerPlan plan(PageState&, double, bool listens_iteration) override {
         ++plans;
         iteration_asked = listens_iteration;
@@ -41,7 +43,8 @@ public:
         ++collects;
         return candidates;
     }
-    std::vector<std::pair<int64_t, Layer>> layers_of(LayerSource source, PageState&, const std::map<int64_t, Layer>&,
+    std::vector<std::pair<int64_t, Layer>> layers_of(LayerSource source, PageState&,
+                                                     const std::map<int64_t, Layer>&,
                                                      double) override {
         const auto it = sources.find(source);
         return it == sources.end() ? std::vector<std::pair<int64_t, Layer>>{} : it->second;
@@ -67,7 +70,8 @@ public:
         if (it == covers.end()) return false;
         for (const uint32_t other : it->second) {
             const size_t word = other / 64;
-            const bool is_marked = word < marked.words.size() && (marked.words[word] >> (other % 64) & 1) != 0;
+            const bool is_marked =
+                word < marked.words.size() && (marked.words[word] >> (other % 64) & 1) != 0;
             if (!is_marked) return true;
         }
         return false;
@@ -102,7 +106,9 @@ struct LayerTreeTest : ::testing::Test {
     }
 
     void build(double now = 1.0) { build_layer_tree(page, shadow, host, now); }
-    void give(LayerSource source, int64_t id, Layer layer) { host.sources[source].emplace_back(id, std::move(layer)); }
+    void give(LayerSource source, int64_t id, Layer layer) {
+        host.sources[source].emplace_back(id, std::move(layer));
+    }
     std::vector<int64_t> ids() const {
         std::vector<int64_t> out;
         for (const auto& entry : page.tree.layers) out.push_back(entry.first);
@@ -281,7 +287,8 @@ TEST_F(LayerTreeTest, HotIdsGoneFromTheShadowTreeAreForgotten) {
 TEST_F(LayerTreeTest, ChildBoundsSweepWithTheParentTrackAndItsClip) {
     host.compositable = {1};
     Layer parent = layer_at(0, 0, 100, 100);
-    parent.samples = {{1, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 1, 50, 0, 0.5f, 1}, {1, 0, 0, 1, 0, 30, 1, 1}};
+    parent.samples = {
+        {1, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 1, 50, 0, 0.5f, 1}, {1, 0, 0, 1, 0, 30, 1, 1}};
     give(LayerSource::Animated, 1, parent);
     give(LayerSource::Animated, 2, layer_at(10, 10, 20, 20));
     build();

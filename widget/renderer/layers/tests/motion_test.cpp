@@ -15,7 +15,7 @@ namespace {
 // Animated values from a function of the segment progress (0 at 10 s,
 // 1 at 12 s); the renderer's own background-position reader.
 class FakeMotion : public MotionHost {
-public:
+  public:
     std::function<std::vector<NameValue>(double progress)> values;
     std::map<std::string, std::string> own;
     mutable std::vector<double> times;
@@ -24,7 +24,8 @@ public:
         times.push_back(time);
         return values ? values((time - 10.0) / 2.0) : std::vector<NameValue>{};
     }
-    std::string value_of(const std::vector<NameValue>& list, int64_t, std::string_view property) const override {
+    std::string value_of(const std::vector<NameValue>& list, int64_t,
+                         std::string_view property) const override {
         for (auto it = list.rbegin(); it != list.rend(); ++it)
             if (it->first == property) return it->second;
         const auto found = own.find(std::string(property));
@@ -37,18 +38,27 @@ public:
     }
 };
 
-std::string px(double v) { return std::to_string(v) + "px"; }
+std::string px(double v) {
+    return std::to_string(v) + "px";
+}
 
 struct Track {
     std::vector<LayerSample> samples;
     bool ok = false;
 };
 
-Track motion_track(const FakeMotion& host, float w, float h, Segment segment = {10, 2, 0}, float ox = 0,
-                   float oy = 0) {
+Track motion_track(const FakeMotion& host, float w, float h, Segment segment = {10, 2, 0},
+                   float ox = 0, float oy = 0) {
     Track track;
-    SampleContext context{host, 7, segment, w, h, css::Affine2D{1, 0, 0, 1, ox, oy}, css::Affine2D{1, 0, 0, 1, -ox, -oy},
-                          track.samples, corners_of({0, 0, w, h})};
+    SampleContext context{host,
+                          7,
+                          segment,
+                          w,
+                          h,
+                          css::Affine2D{1, 0, 0, 1, ox, oy},
+                          css::Affine2D{1, 0, 0, 1, -ox, -oy},
+                          track.samples,
+                          corners_of({0, 0, w, h})};
     track.ok = build_motion_track(context);
     return track;
 }
@@ -62,7 +72,9 @@ void expect_increasing_t(const std::vector<LayerSample>& samples) {
 
 TEST(MotionSampling, ConstantSpeedTranslationTakesNineSamples) {
     FakeMotion host;
-    host.values = [](double p) { return std::vector<NameValue>{{"translate", px(100 * p) + " 0px"}}; };
+    host.values = [](double p) {
+        return std::vector<NameValue>{{"translate", px(100 * p) + " 0px"}};
+    };
     const Track track = motion_track(host, 50, 50);
     ASSERT_TRUE(track.ok);
     ASSERT_EQ(track.samples.size(), 9u);
@@ -75,7 +87,9 @@ TEST(MotionSampling, ConstantSpeedTranslationTakesNineSamples) {
 
 TEST(MotionSampling, FullTurnIsRefinedUntilTheChordIsClose) {
     FakeMotion host;
-    host.values = [](double p) { return std::vector<NameValue>{{"rotate", std::to_string(360 * p) + "deg"}}; };
+    host.values = [](double p) {
+        return std::vector<NameValue>{{"rotate", std::to_string(360 * p) + "deg"}};
+    };
     const Track small = motion_track(host, 100, 100, {10, 2, 0}, 50, 50);
     ASSERT_TRUE(small.ok);
     EXPECT_GT(small.samples.size(), 9u);
@@ -100,7 +114,9 @@ TEST(MotionSampling, OpacityCurveGetsExtraSamplesOnlyWhereItBends) {
     FakeMotion host;
     host.values = [](double p) { return std::vector<NameValue>{{"opacity", std::to_string(p)}}; };
     EXPECT_EQ(motion_track(host, 10, 10).samples.size(), 9u);
-    host.values = [](double p) { return std::vector<NameValue>{{"opacity", std::to_string(p * p)}}; };
+    host.values = [](double p) {
+        return std::vector<NameValue>{{"opacity", std::to_string(p * p)}};
+    };
     const Track eased = motion_track(host, 10, 10);
     ASSERT_TRUE(eased.ok);
     EXPECT_GT(eased.samples.size(), 9u);
@@ -113,8 +129,15 @@ TEST(MotionSampling, TransformOriginAndPropertyOrder) {
     host.own["translate"] = "5px 0px";
     LayerSample sample;
     std::vector<LayerSample> samples;
-    SampleContext context{host, 7, {10, 2, 0}, 100, 100, css::Affine2D{1, 0, 0, 1, 60, 60},
-                          css::Affine2D{1, 0, 0, 1, -60, -60}, samples, corners_of({10, 10, 100, 100})};
+    SampleContext context{host,
+                          7,
+                          {10, 2, 0},
+                          100,
+                          100,
+                          css::Affine2D{1, 0, 0, 1, 60, 60},
+                          css::Affine2D{1, 0, 0, 1, -60, -60},
+                          samples,
+                          corners_of({10, 10, 100, 100})};
     ASSERT_TRUE(sample_motion(context, 0.5, sample));
     // The corner (10, 10) turns about (60, 60) to (110, 10), then moves 5 px.
     EXPECT_NEAR(sample.a * 10 + sample.c * 10 + sample.e, 115, 1e-3);
@@ -166,7 +189,9 @@ TEST_F(BackgroundFixture, PercentageMoveAcrossTheArea) {
 TEST_F(BackgroundFixture, VerticalMoveOrUnreadableTextFails) {
     for (const char* text : {"0% 10px", "left top bottom", "", "wide"}) {
         SCOPED_TRACE(text);
-        host.values = [text](double) { return std::vector<NameValue>{{"background-position", text}}; };
+        host.values = [text](double) {
+            return std::vector<NameValue>{{"background-position", text}};
+        };
         EXPECT_FALSE(build());
     }
 }

@@ -36,7 +36,8 @@ TEST(Positions, Words) {
         {"left top left", {0, 0, 300, 200}, {0, 0, 100, 100}, std::nullopt},
         {"left nope", {0, 0, 300, 200}, {0, 0, 100, 100}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(resolve_position(c.free, c.reference, c.words), c.x) << c.words;
+    for (const Case& c : cases)
+        EXPECT_EQ(resolve_position(c.free, c.reference, c.words), c.x) << c.words;
     EXPECT_EQ(resolve_position_word(std::string_view("5px\0junk", 8), 10), 5.0f);
 }
 
@@ -78,7 +79,8 @@ TEST(PropertyValues, TheMotionViewReadsBackgroundPositions) {
     std::map<int64_t, animations::ValueMap> declared;
     const AnimationMotion motion{state, declared};
     EXPECT_EQ(motion.read_background_position("center", {10, 0, 200, 50}, {0, 0, 100, 50}), 60.0f);
-    EXPECT_EQ(motion.read_background_position("10", {10, 0, 200, 50}, {0, 0, 100, 50}), std::nullopt);
+    EXPECT_EQ(motion.read_background_position("10", {10, 0, 200, 50}, {0, 0, 100, 50}),
+              std::nullopt);
 }
 
 }  // namespace

@@ -16,11 +16,12 @@ using testing::FakeLayout;
 
 // Document values per element, and the declared-or-animated values per node.
 class FakeValues : public ValueHost {
-public:
+  public:
     std::map<std::pair<uint32_t, std::string>, std::string> document;
     std::map<std::pair<int64_t, std::string>, std::string> node_values;
 
-    std::optional<std::string> property_text(uint32_t element, std::string_view property) const override {
+    std::optional<std::string> property_text(uint32_t element,
+                                             std::string_view property) const override {
         const auto it = document.find({element, std::string(property)});
         if (it == document.end()) return std::nullopt;
         return it->second;
@@ -49,8 +50,8 @@ struct StaticLayerTest : ::testing::Test {
     // Node 5 with the inline style; the layout's element for it.
     void build(std::string_view style = "") {
         shadow::testing::apply(shadow, renderer,
-                               R"([{"op":"el","id":5,"tag":"div","attrs":[["style",")" + std::string(style) +
-                                   R"("]]},{"op":"ins","id":5,"parent":2}])");
+                               R"([{"op":"el","id":5,"tag":"div","attrs":[["style",")" +
+                                   std::string(style) + R"("]]},{"op":"ins","id":5,"parent":2}])");
         element = view.add({}, {10, 20, 100, 50}, 1, 5);
     }
     Layer layer() const {
@@ -156,7 +157,10 @@ TEST_F(StaticLayerTest, UnchangedValuesKeepTheStoredSample) {
         void (*change)(StaticLayerTest&, Layer&);
     };
     const Case cases[] = {
-        {"opacity changed", [](StaticLayerTest& t, Layer&) { t.values.node_values[{5, "opacity"}] = "0.4"; }},
+        {"opacity changed",
+         [](StaticLayerTest& t, Layer&) {
+             t.values.node_values[{5, "opacity"}] = "0.4";
+         }},
         {"other layer id", [](StaticLayerTest&, Layer& l) { l.layer_id = 78; }},
         {"rect moved", [](StaticLayerTest&, Layer& l) { l.rect.x = 11; }},
         {"zero of the other sign",
@@ -165,7 +169,9 @@ TEST_F(StaticLayerTest, UnchangedValuesKeepTheStoredSample) {
              l.rect.x = 0.0f;
          }},
         {"stored layer animated",
-         [](StaticLayerTest& t, Layer&) { t.page.tree.layers[5].samples.push_back(t.page.tree.layers[5].samples[0]); }},
+         [](StaticLayerTest& t, Layer&) {
+             t.page.tree.layers[5].samples.push_back(t.page.tree.layers[5].samples[0]);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

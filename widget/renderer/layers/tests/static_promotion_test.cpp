@@ -19,8 +19,10 @@ json::JsonValue parse(std::string_view text) {
 }
 
 class NoDocumentValues : public ValueHost {
-public:
-    std::optional<std::string> property_text(uint32_t, std::string_view) const override { return std::nullopt; }
+  public:
+    std::optional<std::string> property_text(uint32_t, std::string_view) const override {
+        return std::nullopt;
+    }
     std::string node_property_value(int64_t, std::string_view property) const override {
         if (property == "opacity") return "1";
         if (property == "transform-origin") return "50% 50%";
@@ -29,7 +31,7 @@ public:
 };
 
 class NoBackgrounds : public BackgroundHost {
-public:
+  public:
     std::optional<BackgroundCapture> capture_background(uint32_t) override { return std::nullopt; }
     uint64_t hash_records(const std::vector<document::DisplayRecord>&) const override { return 0; }
 };
@@ -76,7 +78,8 @@ struct Scene {
     // Every element's box in element order.
     void record_order() {
         page.paint_order.clear();
-        for (uint32_t e = 0; e < view.elements.size(); ++e) page.paint_order.push_back(BoxRef{e, 1});
+        for (uint32_t e = 0; e < view.elements.size(); ++e)
+            page.paint_order.push_back(BoxRef{e, 1});
         page.paint_order_key = std::array<uint64_t, 3>{page.paint_order.size(), 1, 1};
     }
     void covered_by(int count) {
@@ -101,7 +104,8 @@ TEST_F(StaticPromotionTest, SvgRootTurnsHotOnTheThirdBatchInARow) {
 TEST_F(StaticPromotionTest, BatchThatMissesTheDrawingRestartsItsCount) {
     batch(R"([{"op":"attr","id":23}])");
     batch(R"([{"op":"attr","id":23}])");
-    batch(R"([{"op":"attr","id":10},{"op":"attr","id":12345},{"op":"attr"},{"op":"attr","id":"23"}])");
+    batch(
+        R"([{"op":"attr","id":10},{"op":"attr","id":12345},{"op":"attr"},{"op":"attr","id":"23"}])");
     batch(R"([{"op":"attr","id":23}])");
     batch(R"([{"op":"attr","id":23}])");
     EXPECT_TRUE(page.hot_svg_roots.empty());
@@ -140,16 +144,28 @@ TEST_F(StaticPromotionTest, HotNodesThatArePassedOver) {
     };
     const Case cases[] = {
         {"declared animation none", [](Scene& s) { s.declared[10]["animation"] = "none"; }, 1},
-        {"declared running animation", [](Scene& s) { s.declared[10]["animation"] = "spin 1s"; }, 0},
-        {"declared transition", [](Scene& s) { s.declared[10]["transition-property"] = "opacity"; }, 0},
+        {"declared running animation", [](Scene& s) { s.declared[10]["animation"] = "spin 1s"; },
+         0},
+        {"declared transition", [](Scene& s) { s.declared[10]["transition-property"] = "opacity"; },
+         0},
         {"nested hot nodes", [](Scene& s) { s.page.hot_nodes.insert(11); }, 0},
         {"svg element", [](Scene& s) { s.page.hot_nodes = {20}; }, 0},
         {"unknown node", [](Scene& s) { s.page.hot_nodes = {777}; }, 0},
-        {"2000 x 1000", [](Scene& s) { s.view.elements[s.view.nodes.at(10)].rect = {0, 0, 2000, 1000}; }, 0},
-        {"1999 x 1000", [](Scene& s) { s.view.elements[s.view.nodes.at(10)].rect = {0, 0, 1999, 1000}; }, 1},
-        {"unreadable transform", [](Scene& s) {
+        {"2000 x 1000",
+         [](Scene& s) {
+             s.view.elements[s.view.nodes.at(10)].rect = {0, 0, 2000, 1000};
+         },
+         0},
+        {"1999 x 1000",
+         [](Scene& s) {
+             s.view.elements[s.view.nodes.at(10)].rect = {0, 0, 1999, 1000};
+         },
+         1},
+        {"unreadable transform",
+         [](Scene& s) {
              s.shadow.set_inline_style(s.shadow.find(10).index, "transform:perspective(10px)");
-         }, 0},
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +224,8 @@ TEST_F(StaticPromotionTest, OverlappingNodesArePromotedTogether) {
         size_t promoted;
     };
     for (const Case c : {Case{3, 1, 3}, Case{4, 1, 0}, Case{2, 255, 0}, Case{1, 255, 1}}) {
-        SCOPED_TRACE(std::to_string(c.covering) + " covering, " + std::to_string(c.occupied) + " layers");
+        SCOPED_TRACE(std::to_string(c.covering) + " covering, " + std::to_string(c.occupied) +
+                     " layers");
         Scene scene;
         scene.covered_by(c.covering);
         std::map<int64_t, Layer> so_far;
@@ -218,7 +235,8 @@ TEST_F(StaticPromotionTest, OverlappingNodesArePromotedTogether) {
         for (size_t k = 1; k < c.occupied; ++k) so_far[1000 + static_cast<int64_t>(k)] = Layer{};
         const LayerList made = overlap_layers(scene.page, scene.context, so_far, 0);
         ASSERT_EQ(made.size(), c.promoted);
-        for (const auto& [node, layer] : made) EXPECT_EQ(layer.layer_id, static_cast<uint64_t>(node) ^ kOverlapLayerMask);
+        for (const auto& [node, layer] : made)
+            EXPECT_EQ(layer.layer_id, static_cast<uint64_t>(node) ^ kOverlapLayerMask);
     }
 }
 
