@@ -154,6 +154,18 @@ void BM_EmailAddresses(benchmark::State& state) {
 }
 BENCHMARK(BM_EmailAddresses)->Unit(benchmark::kMillisecond);
 
+// Every at-sign: a pattern whose matches begin with one character.
+void BM_OneCharacter(benchmark::State& state) {
+    search_all(state, "@", 0);
+}
+BENCHMARK(BM_OneCharacter)->Unit(benchmark::kMillisecond);
+
+// Every at-sign or number sign: matches that begin with one of a few.
+void BM_CharacterSet(benchmark::State& state) {
+    search_all(state, "[@#]", 0);
+}
+BENCHMARK(BM_CharacterSet)->Unit(benchmark::kMillisecond);
+
 // /(a+)+b/ on twenty-eight a: the search ends with the budget's stop.
 void BM_CatastrophicStops(benchmark::State& state) {
     auto program = compile_pattern("(a+)+b", 0);

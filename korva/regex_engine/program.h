@@ -3,6 +3,7 @@
 // emitter has built it; shared read-only by every match of the RegExp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -188,6 +189,13 @@ struct StartFilter {
     };
     Kind kind = Kind::Anywhere;
     FirstUnits first;
+    // `first` by unit value below 256 (from 128 on: `beyond`), for the scan
+    // of subjects that are one unit per character; and the one unit below
+    // 128 that every match begins with when there is only one and none from
+    // 128 on (kNoSoleUnit otherwise).
+    static constexpr uint16_t kNoSoleUnit = 0xFFFF;
+    std::array<bool, 256> first_table{};
+    uint16_t sole_first = kNoSoleUnit;
     // With `skip_runs` (FirstUnit only): every match begins with a run of
     // `run` characters (below 128) followed by a unit of `after_run`, and no
     // character of `run` is in `after_run`. A match that starts inside a run

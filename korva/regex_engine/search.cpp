@@ -168,6 +168,15 @@ StartFilter compute_start_filter(const RegexProgram& program) noexcept {
     if (std::optional<FirstUnits> first = walk.from(0, kStartFilterLimit)) {
         f.kind = StartFilter::Kind::FirstUnit;
         f.first = *first;
+        uint32_t admitted = 0;
+        for (uint32_t c = 0; c < f.first_table.size(); ++c) {
+            f.first_table[c] = f.first.admits(c);
+            if (c < 128 && f.first_table[c]) {
+                ++admitted;
+                f.sole_first = static_cast<uint16_t>(c);
+            }
+        }
+        if (admitted != 1 || f.first.beyond) f.sole_first = StartFilter::kNoSoleUnit;
     }
     return f;
 }
@@ -478,6 +487,32 @@ uint32_t next_position(const In& in, uint32_t pos) {
     return pos + 1;
 }
 
+// The first position at or after pos, below the length, whose unit can
+// begin a match; the length when there is none. Every unit is a character
+// here: a subject read by code point steps over whole surrogate pairs.
+template <typename In>
+uint32_t next_admitted(const StartFilter& filter, const In& in, uint32_t pos) {
+    static_assert(!std::is_same_v<In, Utf16Input>);
+    const uint32_t length = in.length;
+    if constexpr (std::is_same_v<In, ByteInput>) {
+        if (filter.sole_first != StartFilter::kNoSoleUnit) {
+            if (pos >= length) return length;
+            const void* hit = std::memchr(in.data + pos, filter.sole_first, length - pos);
+            return hit ? static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - in.data) : length;
+        }
+        const uint8_t* data = in.data;
+        while (pos < length && !filter.first_table[data[pos]]) ++pos;
+    } else {
+        const uint16_t* data = in.data;
+        const bool beyond = filter.first.beyond;
+        for (; pos < length; ++pos) {
+            const uint16_t u = data[pos];
+            if (u < filter.first_table.size() ? filter.first_table[u] : beyond) break;
+        }
+    }
+    return pos;
+}
+
 // The start positions the required literal leaves: a match from pos holds
 // the literal at some position in [pos + min, pos + max], so the first
 // occurrence at or after pos + min rules out every start before it less
@@ -600,8 +635,13 @@ SearchResult search(Backtracker& bt, const In& in, uint32_t start, bool sticky, 
             // that can follow it.
             uint32_t run_end = 0;
             for (uint32_t pos = start; pos < length; pos = next_position(in, pos)) {
+                if constexpr (std::is_same_v<In, Utf16Input>) {
+                    if (!filter.first.admits(unit(in, pos))) continue;
+                } else {
+                    pos = next_admitted(filter, in, pos);
+                    if (pos >= length) break;
+                }
                 const uint32_t u = unit(in, pos);
-                if (!filter.first.admits(u)) continue;
                 if constexpr (std::is_same_v<In, ByteInput>) {
                     if (filter.skip_runs && pos >= run_end && filter.run.contains(u)) {
                         uint32_t end = pos + 1;

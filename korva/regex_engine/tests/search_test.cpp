@@ -106,6 +106,18 @@ TEST(RegexSearch, FilteredWalkFindsWhatEveryPositionWouldFind) {
         {"(\\w+)\\s+\\1", 0, u"x-ab ab", 0, "[2,7) 1=[2,4)"},
         {"(\\w+)\\s+\\1", 0, u"xab ab", 0, "[1,6) 1=[1,3)"},
         {"a+b", kFlagIgnoreCase, u"aaAc AAb", 0, "[5,8)"},
+        // The scan to the next unit that can begin a match: one such unit,
+        // a set of them, and units from 128 on in 16-bit subjects.
+        {"c", 0, u"aaaaaaaaaaaaaaaaaaaaaaac", 0, "[23,24)"},
+        {"c", 0, u"abcabc", 3, "[5,6)"},
+        {"c", 0, u"abcab", 3, "none"},
+        {"ca", 0, u"cbcbca", 0, "[4,6)"},
+        {"[cd]x", 0, u"aacadx", 0, "[4,6)"},
+        {"[cd]", 0, u"aaaa", 0, "none"},
+        {"a", 0, u"\u0100\u00e1a", 0, "[2,3)"},
+        {"\\u00e9", 0, u"ab\u00c9\u00e9", 0, "[3,4)"},
+        {"\\u0080|\\u0100", 0, u"a\u00ff\u0100\u0080", 0, "[2,3)"},
+        {"[^a]", 0, u"aa\u00e9", 1, "[2,3)"},
     };
     for (const Case& c : cases) {
         auto program = compile_pattern(c.pattern, c.flags);
