@@ -213,6 +213,31 @@ void register_images(std::string_view html, vireolay::testing_support::TestConta
     }
 }
 
+// The reference browser's own defaults for the elements the pages use, as
+// far as the reset sheet leaves them standing: the layout of a page must not
+// differ only because the test sheet lacks them (cells centred in their
+// rows, the spacing between cells, the list markers' kinds).
+constexpr std::string_view kBrowserDefaults =
+    "table { border-spacing: 2px; border-collapse: separate; box-sizing: border-box; "
+    "text-indent: initial }\n"
+    "caption { text-align: center }\n"
+    "thead, tbody, tfoot, tr { vertical-align: middle }\n"
+    "td, th { vertical-align: inherit }\n"
+    "th { font-weight: bold; text-align: center }\n"
+    "ul { list-style-type: disc } ol { list-style-type: decimal }\n"
+    "ul ul, ol ul { list-style-type: circle }\n"
+    "ul ul ul, ul ol ul, ol ul ul, ol ol ul { list-style-type: square }\n"
+    "pre { display: block; white-space: pre }\n"
+    "b, strong { font-weight: bold } i, em { font-style: italic }\n";
+
+// The master sheet the pages are laid out with: the displays of the test
+// sheet and the browser's defaults.
+std::string browser_sheet() {
+    std::string sheet(vireolay::testing_support::kTestMasterSheet);
+    sheet.append(kBrowserDefaults);
+    return sheet;
+}
+
 }  // namespace
 
 std::string page_html(std::string_view reset_css, std::string_view body) {
@@ -230,7 +255,9 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
     setup.container_data.viewport_width = static_cast<float>(viewport_width);
     setup.container_data.viewport_height = 600;
     register_images(html, setup.container_data);
-    Document d = setup.create(html);
+    CreationStages stages;
+    testing_support::use_every_stage(stages);
+    Document d = Document::create_from_html(html, browser_sheet(), setup.options, stages);
     render_tree::layout_document(d, setup.context);
 
     std::vector<Box> boxes;

@@ -129,6 +129,9 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
 
     const Element* parent = parent_item_element(document, id);
     const bool flex_parent = parent != nullptr && is_flex(parent->style.display);
+    // A table's and the root's width hold their border box whatever their
+    // box-sizing.
+    const bool border_box_width = st.display == kTable || st.display == kInlineTable || !e.parent;
     if (st.display != kTableCell) {
         if ((c.flags & layout_flags::kWidthImposed) != 0) {
             s.width = {aw, SizeValue::kLength};
@@ -157,7 +160,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
                 s.height = unresolved;
             }
         }
-        if (st.display == kTable || st.display == kInlineTable || !e.parent) {
+        if (border_box_width) {
             if (!s.width.is_auto()) s.width.value -= hsum;
             if (!s.height.is_auto()) s.height.value -= vsum;
         }
@@ -178,7 +181,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         const float v = vertical_pb(item);
         // A border box smaller than its padding and border leaves an empty
         // content box, never a negative one.
-        if (!s.content_width.is_auto())
+        if (!s.content_width.is_auto() && !border_box_width)
             s.content_width.value = std::max(0.0f, s.content_width.value - h);
         if (!s.min_width.is_none()) s.min_width.value = std::max(0.0f, s.min_width.value - h);
         if (!s.max_width.is_none()) s.max_width.value = std::max(0.0f, s.max_width.value - h);

@@ -813,9 +813,9 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
         } else {
             min_height = height_px(document, context, t.element, mh);
         }
-        // Like its height, a table's min-height holds its padding and border.
-        if (style.box_sizing != 1)
-            min_height -= padding.top + padding.bottom + border.top + border.bottom;
+        // Like its height, a table's min-height holds its padding and border
+        // whatever its box-sizing.
+        min_height -= padding.top + padding.bottom + border.top + border.bottom;
     }
     float target = block_height;
     tolerant_max(target, min_height);
