@@ -8,6 +8,11 @@
 // before. With the third argument 0 the render items are not kept and the
 // render tree is built again after every change, as an update without the
 // fast path does.
+//
+// Width edits: the style attribute of one row (in the middle card) changes
+// its width from 200px to 300px and back, with the switches of the
+// renderer's documents (no render-item fast path); the argument says
+// whether every card starts a formatting context of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,8 +33,10 @@ namespace {
 constexpr uint32_t kCards = 500;
 constexpr const char* kClasses[][2] = {{"w1", "w2"}, {"c1", "c2"}, {"t1", "t2"}};
 
-// The page with the class of the one toggled element (in the middle card).
-std::string generate_page(std::string_view toggled, bool contexts) {
+// The page with the class of the one toggled element (in the middle card),
+// or with the style of its row when `row_style` is given.
+std::string generate_page(std::string_view toggled, bool contexts,
+                          std::string_view row_style = {}) {
     std::string page =
         "<!DOCTYPE html><html><head><style>"
         ".card { margin: 8px 4%; padding: 6px; border: 1px solid }\n";
@@ -40,9 +47,12 @@ std::string generate_page(std::string_view toggled, bool contexts) {
         ".t1 { border-top: 1px solid } .t2 { border-top: 4px solid }\n"
         "</style></head><body>";
     for (uint32_t n = 0; n < kCards; ++n) {
-        page += "<div class=card><p class=row>card " + std::to_string(n) + "</p><div class=row>";
-        page += n == kCards / 2 ? "<span class=\"" + std::string(toggled) + "\">toggled</span>"
-                                : "<span>plain</span>";
+        const bool middle = n == kCards / 2;
+        page += "<div class=card><p class=row>card " + std::to_string(n) + "</p><div class=row";
+        if (middle && !row_style.empty()) page += " style=\"" + std::string(row_style) + "\"";
+        page += ">";
+        page += middle ? "<span class=\"" + std::string(toggled) + "\">toggled</span>"
+                       : "<span>plain</span>";
         page += " text</div><div><b>bold</b> and <i>italic</i></div></div>";
     }
     return page + "</body></html>";
@@ -67,13 +77,9 @@ Fixture& fixture() {
     return f;
 }
 
-void BM_ClassToggle(benchmark::State& state) {
-    Fixture& f = fixture();
-    f.options.render_item_fast_path = static_cast<uint8_t>(state.range(2));
-    const auto& pair = kClasses[state.range(0)];
-    const bool contexts = state.range(1) != 0;
-    const std::string pages[2] = {generate_page(pair[0], contexts),
-                                  generate_page(pair[1], contexts)};
+// Updates the page between the two versions, each followed by a layout
+// pass, and counts the render-tree builds per update.
+void alternate(benchmark::State& state, Fixture& f, const std::string (&pages)[2]) {
     Document d = Document::create_from_html(pages[0], testing_support::kTestMasterSheet, f.options,
                                             f.stages);
     render_tree::layout_pass(d, f.context);
@@ -89,6 +95,26 @@ void BM_ClassToggle(benchmark::State& state) {
     state.counters["rebuilds_per_update"] = static_cast<double>(d.render.tree_changes - rebuilds) /
                                             static_cast<double>(state.iterations());
 }
+
+void BM_ClassToggle(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.options.render_item_fast_path = static_cast<uint8_t>(state.range(2));
+    const auto& pair = kClasses[state.range(0)];
+    const bool contexts = state.range(1) != 0;
+    const std::string pages[2] = {generate_page(pair[0], contexts),
+                                  generate_page(pair[1], contexts)};
+    alternate(state, f, pages);
+}
 BENCHMARK(BM_ClassToggle)->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+void BM_StyleWidthEdit(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.options.render_item_fast_path = 0;
+    const bool contexts = state.range(0) != 0;
+    const std::string pages[2] = {generate_page("c1", contexts, "width:200px"),
+                                  generate_page("c1", contexts, "width:300px")};
+    alternate(state, f, pages);
+}
+BENCHMARK(BM_StyleWidthEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

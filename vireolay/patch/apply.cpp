@@ -124,6 +124,9 @@ struct Batch {
     std::map<ElementId, StyleEdit> style_edits;
     std::set<ElementId> background_only;
     std::set<ElementId> self_only;  // restyled without their descendants
+    // Every edit of the batch changes only a width; the elements so edited.
+    bool widths_only = false;
+    std::vector<ElementId> width_edits;
     struct MeasuredText {
         ElementId element;
         float width;
@@ -614,6 +617,15 @@ void apply_pending_edit(Document& document, const PatchOptions& options,
             batch.self_only.insert(*hole.element);
         }
     }
+    // A batch of edits that each move one element's width from a px or
+    // percent length to another keeps the render tree: the elements are
+    // restyled alone and laid out again from there.
+    if (batch.widths_only) {
+        batch.widths_only =
+            is_style && is_width_only_change(hole.value, v) &&
+            restyles_alone(document, *options.names, *hole.element, {std::string("width")});
+        if (batch.widths_only) batch.width_edits.push_back(*hole.element);
+    }
 
     ChangeLevel level = kChangeAnything;
     if (is_style) {
@@ -842,6 +854,9 @@ int32_t apply_patch(Document& document, const PatchOptions& options,
     batch.simple_style = batch.class_edits.empty() && document.has_svg == 0 &&
                          document.render.tabular_items.empty() && options.simple_style != 0;
     batch.render_item_fast_path = options.render_item_fast_path != 0;
+    batch.widths_only = batch.class_edits.empty() && document.has_svg == 0 &&
+                        document.render.tabular_items.empty() && document.render.root_item &&
+                        render_arena::is_live(document.render, *document.render.root_item);
     for (const ClassEdit& edit : batch.class_edits)
         apply_class_edit(document, options, edits, edit, batch);
     for (const uint32_t position : batch.pending)
@@ -877,11 +892,15 @@ int32_t apply_patch(Document& document, const PatchOptions& options,
                 drop(*at);
         }
     }
-    restyle_after_edits(document, options, batch.edited, batch.created, batch.render_item_fast_path,
-                        batch.retexted, &batch.style_edits, &batch.background_only,
-                        batch.simple_style && batch.render_item_fast_path && batch.created.empty()
-                            ? &batch.self_only
-                            : nullptr);
+    const bool widths_only = batch.widths_only && !batch.width_edits.empty();
+    if (widths_only) batch.self_only.insert(batch.width_edits.begin(), batch.width_edits.end());
+    const bool keep_items = batch.render_item_fast_path || widths_only;
+    restyle_after_edits(
+        document, options, batch.edited, batch.created, keep_items, batch.retexted,
+        &batch.style_edits, &batch.background_only,
+        widths_only || (batch.simple_style && batch.render_item_fast_path && batch.created.empty())
+            ? &batch.self_only
+            : nullptr);
     bool stays = batch.layout_may_stay && batch.render_item_fast_path;
     for (size_t i = 0; stays && i < batch.measured_texts.size(); ++i) {
         const Batch::MeasuredText& before = batch.measured_texts[i];
@@ -895,7 +914,7 @@ int32_t apply_patch(Document& document, const PatchOptions& options,
     }
     document.layout_still_valid = stays ? 1 : 0;
     if (!stays) {
-        if (batch.render_item_fast_path) {
+        if (keep_items) {
             // The kept render tree is laid out again from the edited elements up,
             // with their descendants, which took new inherited values; placements
             // reset without that would stay at zero.

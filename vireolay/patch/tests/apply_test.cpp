@@ -68,6 +68,16 @@ class ApplyPatchTest : public testing_support::LayoutTest {
         return item ? render_item::document_rect(doc, *item, nullptr) : Rect{};
     }
 
+    // The element with `id` has the same border box in both documents.
+    static void expect_same_box(const Document& got, const Document& want, const char* id) {
+        const Rect a = box_of(got, id);
+        const Rect b = box_of(want, id);
+        EXPECT_EQ(a.x, b.x) << id;
+        EXPECT_EQ(a.y, b.y) << id;
+        EXPECT_EQ(a.width, b.width) << id;
+        EXPECT_EQ(a.height, b.height) << id;
+    }
+
     // The index of the hole whose value is `value`.
     static uint32_t hole_of(const Document& d, std::string_view value) {
         for (uint32_t i = 0; i < d.holes.size(); ++i) {
@@ -400,6 +410,130 @@ INSTANTIATE_TEST_SUITE_P(
                      "width:auto;height:5px", "width:auto;height:9px", true}),
     testing_support::case_name<SelfOnlyCase>);
 
+struct WidthEditCase {
+    const char* name;
+    const char* body;  // an element with id x styled OLD, its child c and a box s after it
+    const char* css;
+    const char* before;
+    const char* after;
+    bool relaid_alone;  // the render tree is kept and only x is restyled
+};
+
+class WidthEdits : public ApplyPatchTest, public testing::WithParamInterface<WidthEditCase> {
+  protected:
+    Document create_with(std::string_view style) {
+        std::string body = GetParam().body;
+        body.replace(body.find("OLD"), 3, style);
+        Document d = create(body, GetParam().css);
+        render_tree::layout_pass(d, context);
+        return d;
+    }
+};
+
+// With none of the optional fast paths switched on, as the renderer runs
+// its documents: a width-only edit keeps the render tree and restyles the
+// element alone (the child keeps a colour only its own restyle replaces),
+// and whatever the path, the boxes end where a fresh build puts them.
+TEST_P(WidthEdits, TakeTheWidthRelayoutOrTheFullRestyle) {
+    const WidthEditCase& c = GetParam();
+    Document d = create_with(c.before);
+    const WebColor mark = WebColor::rgba(1, 2, 3);
+    d.at(by_id(d, "c")).style.color = mark;
+    const uint64_t changes = d.render.tree_changes;
+    uint8_t applied = 0;
+    ASSERT_EQ(
+        apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, c.before), c.after}}, applied),
+        kPatchApplied);
+    EXPECT_EQ(d.render.tree_changes == changes, c.relaid_alone);
+    EXPECT_EQ(d.at(by_id(d, "c")).style.color == mark, c.relaid_alone);
+    EXPECT_EQ(d.layout_still_valid, 0);
+    render_tree::layout_pass(d, context);
+    Document fresh = create_with(c.after);
+    for (const char* id : {"x", "c", "s"}) expect_same_box(d, fresh, id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WidthEdits,
+    testing::Values(
+        WidthEditCase{"px_to_px",
+                      "<div id=x style='OLD'><p id=c>some words to wrap</p></div><p id=s>y</p>", "",
+                      "width:200px", "width:40px", true},
+        WidthEditCase{"px_to_percent",
+                      "<div id=x style='OLD'><p id=c>some words to wrap</p></div><p id=s>y</p>", "",
+                      "width:40px", "width:50%", true},
+        WidthEditCase{"beside_unchanged_padding",
+                      "<div id=x style='OLD'><p id=c>some words</p></div><p id=s>y</p>", "",
+                      "padding:3px;width:30px", "padding:3px;width:90px", true},
+        WidthEditCase{"inline_block",
+                      "<p><span id=x style='OLD'><b id=c>some words</b></span> <b id=s>y</b></p>",
+                      "", "display:inline-block;width:30px", "display:inline-block;width:90px",
+                      true},
+        WidthEditCase{"float_beside_text",
+                      "<div id=x style='OLD'><p id=c>a</p></div><p id=s>text that flows "
+                      "beside the float</p>",
+                      "", "float:left;width:30px", "float:left;width:120px", true},
+        WidthEditCase{"flex_item",
+                      "<div style='display:flex'><div id=x style='OLD'><p id=c>a "
+                      "b</p></div><div id=s>z</div></div>",
+                      "", "width:30px", "width:80px", true},
+        WidthEditCase{"padding_changes_too",
+                      "<div id=x style='OLD'><p id=c>some words</p></div><p id=s>y</p>", "",
+                      "padding:3px;width:30px", "padding:6px;width:90px", false},
+        WidthEditCase{"calc_width", "<div id=x style='OLD'><p id=c>a</p></div><p id=s>y</p>", "",
+                      "width:calc(10px + 20px)", "width:90px", false},
+        WidthEditCase{"from_auto", "<div id=x style='OLD'><p id=c>a</p></div><p id=s>y</p>", "",
+                      "width:auto", "width:90px", false},
+        WidthEditCase{"child_inherits_width",
+                      "<div id=x style='OLD'><p id=c style='width:inherit'>a</p></div><p "
+                      "id=s>y</p>",
+                      "", "width:30px", "width:90px", false},
+        // A sheet's important width wins over either text.
+        WidthEditCase{"important_sheet_width",
+                      "<div id=x style='OLD'><p id=c>some words</p></div><p id=s>y</p>",
+                      "#x{width:60px !important}", "width:30px", "width:90px", true},
+        WidthEditCase{"in_a_table",
+                      "<table><tr><td><div id=x style='OLD'><p id=c>a "
+                      "b</p></div></td><td id=s>z</td></tr></table>",
+                      "", "width:30px", "width:90px", false}),
+    testing_support::case_name<WidthEditCase>);
+
+// The width relayout takes a batch only when every edit of it is a width
+// edit: a text edit beside one sends the batch to the full restyle.
+TEST_F(ApplyPatchTest, AWidthBatchKeepsTheTreeOnlyWithoutOtherEdits) {
+    const char* body =
+        "<div id=a style='width:30px'><p id=c>some words</p></div>"
+        "<div id=b style='width:40px'>OLD</div><p id=s>y</p>";
+    const struct {
+        const char* name;
+        const char* b_style;
+        const char* text;
+        bool kept;
+    } cases[] = {
+        {"two widths", "width:70px", "OLD", true},
+        {"a width and a text", "width:40px", "longer text", false},
+    };
+    for (const auto& c : cases) {
+        Document d = create_laid_out(body, "OLD");
+        const uint64_t changes = d.render.tree_changes;
+        std::vector<HoleEdit> edits = {{hole_of(d, "width:30px"), "width:90px"}};
+        if (std::string_view(c.b_style) != "width:40px")
+            edits.push_back({hole_of(d, "width:40px"), c.b_style});
+        if (std::string_view(c.text) != "OLD") edits.push_back({hole_of(d, "OLD"), c.text});
+        uint8_t applied = 0;
+        ASSERT_EQ(apply_patch(d, options, edits, applied), kPatchApplied) << c.name;
+        EXPECT_EQ(d.render.tree_changes == changes, c.kept) << c.name;
+        render_tree::layout_pass(d, context);
+        std::string after = body;
+        after.replace(after.find("width:30px"), 10, "width:90px");
+        after.replace(after.find("width:40px"), 10, c.b_style);
+        Document fresh = create_laid_out(after, c.text);
+        for (const char* id : {"a", "b", "c", "s"}) {
+            EXPECT_EQ(box_of(d, id).width, box_of(fresh, id).width) << c.name << " " << id;
+            EXPECT_EQ(box_of(d, id).y, box_of(fresh, id).y) << c.name << " " << id;
+        }
+    }
+}
+
 struct StyleFastCase {
     const char* name;
     const char* body;  // holds one element with id e and style OLD
@@ -432,12 +566,7 @@ TEST_P(StyleEditsOnTheKeptTree, KeepTheTreeOnlyWhenItsStructureStays) {
         if (id == std::string_view("in") &&
             std::string_view(c.body).find("id=in") == std::string_view::npos)
             continue;
-        const Rect got = box_of(d, id);
-        const Rect want = box_of(fresh, id);
-        EXPECT_EQ(got.x, want.x) << id;
-        EXPECT_EQ(got.y, want.y) << id;
-        EXPECT_EQ(got.width, want.width) << id;
-        EXPECT_EQ(got.height, want.height) << id;
+        expect_same_box(d, fresh, id);
     }
 }
 

@@ -180,6 +180,52 @@ TEST_F(Driving, ChangesThatHolesCannotTakeLoadInFull) {
     }
 }
 
+// A script that changes only an element's width has it laid out again on
+// the kept render tree; a change of more than the width builds the tree
+// anew. Either way the box takes its new size in place.
+TEST_F(Driving, AScriptWidthChangeLaysOutTheKeptBoxes) {
+    const struct {
+        const char* name;
+        const char* batch;
+        bool kept;
+        float width;    // of the div's content box afterwards
+        float padding;  // its left padding
+    } cases[] = {
+        {"width alone", R"([{"op":"style","id":1,"name":"width","value":"90px"}])", true, 90, 0},
+        // Half of the body's content box.
+        {"to a percentage", R"([{"op":"style","id":1,"name":"width","value":"50%"}])", true, 152,
+         0},
+        {"width and padding",
+         R"([{"op":"style","id":1,"name":"width","value":"90px"},
+             {"op":"style","id":1,"name":"padding-left","value":"5px"}])",
+         false, 90, 5},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ops(R"([{"op":"el","id":1,"tag":"div"},{"op":"ins","id":1,"parent":1000},
+                {"op":"style","id":1,"name":"width","value":"200px"},
+                {"op":"text","id":2,"data":"some words that wrap"},{"op":"ins","id":2,"parent":1}])");
+        full_build(*r, true);
+        const uint64_t changes = doc().render.tree_changes;
+        r->layout.html_text = kUnloaded;
+        ops(c.batch);
+        full_build(*r, true);
+        EXPECT_EQ(r->layout.html_text, kUnloaded) << c.name;
+        EXPECT_EQ(doc().render.tree_changes == changes, c.kept) << c.name;
+        float width = 0;
+        float padding = 0;
+        for (const vireolay::RenderItemId item : element_of(1).render_items) {
+            if (vireolay::render_arena::is_live(doc().render, item)) {
+                width = vireolay::render_arena::get(doc().render, item).size.width;
+                padding = vireolay::render_arena::get(doc().render, item).padding.left;
+                break;
+            }
+        }
+        EXPECT_EQ(width, c.width) << c.name;
+        EXPECT_EQ(padding, c.padding) << c.name;
+    }
+}
+
 TEST_F(Driving, AScriptTextChangeLoadsInFull) {
     ops(R"([{"op":"el","id":1,"tag":"script"},{"op":"ins","id":1,"parent":1000},
             {"op":"text","id":2,"data":"var a"},{"op":"ins","id":2,"parent":1}])");
