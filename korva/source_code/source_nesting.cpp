@@ -1,6 +1,7 @@
 #include "korva/source_code/source_nesting.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace korva::source_code {
@@ -20,19 +21,51 @@ bool is_digit(uint8_t b) {
     return b >= '0' && b <= '9';
 }
 
-// Words that add a unit of nesting to their level.
-bool adds_unit(std::string_view w) {
-    static constexpr std::string_view kWords[] = {
-        "if",    "do",    "in",    "of",    "new",    "for",    "void",   "with",      "case",
-        "await", "yield", "while", "throw", "typeof", "delete", "return", "instanceof"};
-    return std::find(std::begin(kWords), std::end(kWords), w) != std::end(kWords);
-}
-// Words after which a `/` starts a regular expression.
-bool allows_regex(std::string_view w) {
-    static constexpr std::string_view kWords[] = {
-        "in",    "of",    "do",    "new",    "void",   "case",   "else",
-        "throw", "yield", "await", "return", "typeof", "delete", "instanceof"};
-    return std::find(std::begin(kWords), std::end(kWords), w) != std::end(kWords);
+// What a word does to the scan: whether it adds a unit of nesting to its
+// level, and whether a `/` after it starts a regular expression.
+struct WordRule {
+    bool adds_unit = false;
+    bool allows_regex = false;
+};
+
+// Chosen by length first: most identifiers are no keyword, and are ruled
+// out without a comparison.
+WordRule word_rule(std::string_view w) {
+    constexpr WordRule kUnit{true, false};
+    constexpr WordRule kBoth{true, true};
+    auto any = [w](std::initializer_list<std::string_view> words) {
+        for (std::string_view k : words)
+            if (k == w) return true;
+        return false;
+    };
+    switch (w.size()) {
+        case 2:
+            if (w == "if") return kUnit;
+            if (any({"do", "in", "of"})) return kBoth;
+            break;
+        case 3:
+            if (w == "for") return kUnit;
+            if (w == "new") return kBoth;
+            break;
+        case 4:
+            if (w == "with") return kUnit;
+            if (w == "else") return WordRule{false, true};
+            if (any({"void", "case"})) return kBoth;
+            break;
+        case 5:
+            if (w == "while") return kUnit;
+            if (any({"await", "yield", "throw"})) return kBoth;
+            break;
+        case 6:
+            if (any({"typeof", "delete", "return"})) return kBoth;
+            break;
+        case 10:
+            if (w == "instanceof") return kBoth;
+            break;
+        default:
+            break;
+    }
+    return {};
 }
 
 class Scan {
@@ -157,13 +190,14 @@ class Scan {
         const size_t start = i_;
         while (i_ < t_.size() && is_identifier_byte(byte(i_))) ++i_;
         const std::string_view w = t_.substr(start, i_ - start);
+        const WordRule rule = word_rule(w);
         if (w == "else") {
             ++top().else_count;
             ++depth_;
-        } else if (adds_unit(w)) {
+        } else if (rule.adds_unit) {
             add_unit();
         }
-        regex_allowed_ = allows_regex(w);
+        regex_allowed_ = rule.allows_regex;
     }
 
     void token(uint8_t b) {

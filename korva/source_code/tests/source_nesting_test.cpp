@@ -82,5 +82,48 @@ TEST(SourceNesting, CallsAndIndexesAddAUnitForTheirOperand) {
     EXPECT_EQ(estimated_nesting_depth("=[0]"), 3u);
 }
 
+TEST(SourceNesting, KeywordsThatAddAUnitOrAllowARegex) {
+    // Three in a row show the unit; "/(/" after one is a regex (nothing
+    // counts) or a division and a bracket (two more).
+    const struct {
+        const char* word;
+        uint32_t three_in_a_row;
+        uint32_t before_slash;
+    } cases[] = {
+        {"if", 4, 4},
+        {"do", 4, 2},
+        {"in", 4, 2},
+        {"of", 4, 2},
+        {"new", 4, 2},
+        {"for", 4, 4},
+        {"void", 4, 2},
+        {"with", 4, 4},
+        {"case", 4, 2},
+        {"else", 4, 2},
+        {"await", 4, 2},
+        {"yield", 4, 2},
+        {"while", 4, 4},
+        {"throw", 4, 2},
+        {"typeof", 4, 2},
+        {"delete", 4, 2},
+        {"return", 4, 2},
+        {"instanceof", 4, 2},
+        // Words that are not keywords add nothing and end an operand.
+        {"x", 1, 3},
+        {"iff", 1, 3},
+        {"IF", 1, 3},
+        {"Return", 1, 3},
+        {"returns", 1, 3},
+        {"instanceOf", 1, 3},
+        {"els", 1, 3},
+        {"a_long_identifier", 1, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string w = c.word;
+        EXPECT_EQ(estimated_nesting_depth(w + " " + w + " " + w), c.three_in_a_row) << w;
+        EXPECT_EQ(estimated_nesting_depth(w + " /(/"), c.before_slash) << w;
+    }
+}
+
 }  // namespace
 }  // namespace korva::source_code
