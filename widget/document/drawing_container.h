@@ -124,6 +124,12 @@ class DrawingContainer {
     // Past the limit nothing more is admitted or split and
     // `memory_refused` is set; the renderer takes it and stops the widget.
     static constexpr uint64_t kElementBytes = 4096;
+    // An author sheet's rules are charged too: every selector entry kept
+    // kSelectorBytes (its handle and rule index, as measured) and each of its
+    // compounds kCompoundBytes and its simple selectors.
+    static constexpr uint64_t kSelectorBytes = 256;
+    static constexpr uint64_t kCompoundBytes = 56;
+    static constexpr uint64_t kSimpleSelectorBytes = 32;
     static constexpr uint64_t kDocumentMemoryLimit = uint64_t{32} << 20;
     uint64_t document_bytes = 0;
     uint8_t memory_refused = 0;

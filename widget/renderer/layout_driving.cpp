@@ -5,6 +5,10 @@
 #include <limits>
 #include <set>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/system/fatal.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/document/text.h"
@@ -24,6 +28,49 @@
 
 namespace renderer {
 
+namespace {
+
+// What the rules of `rules` from `first` on hold, as the drawing container
+// charges them.
+uint64_t sheet_bytes(const vireolay::StyleRuleList& rules, size_t first) {
+    using document::DrawingContainer;
+    uint64_t bytes = 0;
+    for (size_t i = first; i < rules.size(); ++i) {
+        bytes += DrawingContainer::kSelectorBytes;
+        for (const vireolay::Selector* compound = rules[i].get(); compound != nullptr;
+             compound = compound->left.get()) {
+            bytes += DrawingContainer::kCompoundBytes +
+                     compound->simple_selectors.size() * DrawingContainer::kSimpleSelectorBytes;
+        }
+    }
+    return bytes;
+}
+
+// The cascade's sheet stage with the author sheets charged to the drawing
+// container's document memory: a sheet past the limit keeps none of its
+// rules, and once the limit is passed no further sheet is parsed.
+void add_charged_stylesheet(const void*, vireolay::Document& document,
+                            const vireolay::PatchOptions& options, vireolay::SheetOrigin origin,
+                            std::string_view text, std::string_view base_url,
+                            std::shared_ptr<vireolay::MediaQueryList> media) {
+    const vireolay::DocumentContainer* handle = options.container;
+    document::DrawingContainer* container =
+        origin == vireolay::SheetOrigin::Author && handle != nullptr &&
+                handle->ops == &document::DrawingContainer::kOps
+            ? static_cast<document::DrawingContainer*>(handle->self)
+            : nullptr;
+    if (container != nullptr && container->memory_refused != 0) return;
+    const size_t first = document.author_sheet.size();
+    vireolay::cascade::add_stylesheet(document, options, origin, text, base_url, std::move(media));
+    if (container != nullptr &&
+        !container->charge_document(sheet_bytes(document.author_sheet, first))) {
+        document.author_sheet.resize(first);
+        document.author_sheet.shrink_to_fit();
+    }
+}
+
+}  // namespace
+
 LayoutDriving::LayoutDriving(std::shared_ptr<vireolay::StringTable> table,
                              std::shared_ptr<remote::RemoteChannel> channel)
     : names(table ? std::move(table) : vireolay::string_id::new_table()) {
@@ -42,6 +89,7 @@ LayoutDriving::LayoutDriving(std::shared_ptr<vireolay::StringTable> table,
     options.class_edits = 1;
     vireolay::use_html_parser(stages);
     vireolay::cascade::use_cascade(stages);
+    stages.add_stylesheet = add_charged_stylesheet;
     vireolay::computed::use_style_computation(stages);
     vireolay::use_box_layout(stages);
     vireolay::patch::use_hole_discovery(stages);
@@ -222,6 +270,11 @@ void full_load(Renderer& r) {
         load(r);
         set_viewport_height(r, viewport_height_candidate(r));
         frozen_page = true;
+#if defined(__GLIBC__)
+        // What the refused document held goes back to the system at once,
+        // not when this thread's heap next shrinks.
+        malloc_trim(0);
+#endif
     }
     r.content_height = std::ceil(laid_out_height(r));
     if (laid_out || frozen_page) {

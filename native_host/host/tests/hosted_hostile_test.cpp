@@ -37,6 +37,13 @@ std::string repeat(std::string_view s, size_t n) {
     return out;
 }
 
+// A list of `n` class selectors: ".s0,.s1,...".
+std::string selectors(size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += (i ? ",.s" : ".s") + std::to_string(i);
+    return out;
+}
+
 // One hosting stream with widgets opened on it; font requests of every
 // runtime are answered, and what each runtime sent is kept.
 struct HostingStream {
@@ -133,21 +140,25 @@ uint64_t resident_bytes(int64_t pid) {
     return pages * 4096;
 }
 
-// Pages of text that is never laid out as words, on a hosting stream beside
-// a neighbour that keeps answering: each is laid out lean, and the helper
-// holds less than 64 MB above what it held with the neighbour alone (a
-// style comment of 50,000 words once held some 390 MB, and 2 MB of white
-// space an element per byte).
-TEST(HostedHostileWidget, TextNeverLaidOutAsWordsStaysLeanWhileTheNeighbourAnswers) {
+// Hostile pages on a hosting stream beside a neighbour that keeps
+// answering: each is laid out lean or stopped with the renderer's memory
+// violation, and the helper holds less than 64 MB above what it held with
+// the neighbour alone (a style comment of 50,000 words once held some
+// 390 MB, 2 MB of white space an element per byte, and a sheet of 100,000
+// selectors 70 MB).
+TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
     struct Case {
         const char* what;
         std::string html;
+        const char* stopped_with;  // null: the widget lives on
     };
     const Case cases[] = {
         {"50,000 words in a style comment",
-         "<style>/* " + repeat("word ", 50000) + "*/</style><p>x</p>"},
+         "<style>/* " + repeat("word ", 50000) + "*/</style><p>x</p>", nullptr},
         {"2 MB of white space between boxes",
-         "<div>a</div>" + std::string(2 << 20, ' ') + "<div>b</div>"},
+         "<div>a</div>" + std::string(2 << 20, ' ') + "<div>b</div>", nullptr},
+        {"100,000 selectors", "<style>" + selectors(100000) + "{color:red}</style><p>x</p>",
+         "renderer memory: the page needs more than 32 MB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,9 +170,13 @@ TEST(HostedHostileWidget, TextNeverLaidOutAsWordsStaysLeanWhileTheNeighbourAnswe
         const auto opened = std::chrono::steady_clock::now();
         h.open(kHostile, c.html);
         std::chrono::milliseconds slowest = h.tap(kNeighbour, 2, 1);
-        ASSERT_TRUE(h.until([&] { return h.loaded[kHostile] || h.ended.contains(kHostile); }));
-        EXPECT_FALSE(h.ended.contains(kHostile)) << h.ended[kHostile];
-        EXPECT_EQ(h.ask(kHostile, 3, "1+1"), "2");
+        if (c.stopped_with != nullptr) {
+            ASSERT_TRUE(h.until([&] { return h.said(kHostile, c.stopped_with); }));
+        } else {
+            ASSERT_TRUE(h.until([&] { return h.loaded[kHostile] || h.ended.contains(kHostile); }));
+            EXPECT_FALSE(h.ended.contains(kHostile)) << h.ended[kHostile];
+            EXPECT_EQ(h.ask(kHostile, 3, "1+1"), "2");
+        }
         const auto settled = std::chrono::steady_clock::now() - opened;
         slowest = std::max(slowest, h.tap(kNeighbour, 4, 2));
         const uint64_t above =

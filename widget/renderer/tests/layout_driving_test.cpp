@@ -420,3 +420,45 @@ TEST_F(Driving, ABreakableTextIsMeasuredByCharacterInOneBatch) {
 
 }  // namespace
 }  // namespace renderer
+
+namespace renderer {
+namespace {
+
+// An author sheet's selectors are charged to the document's renderer
+// memory: a sheet that fits keeps its rules, one past the limit keeps none,
+// and the widget is stopped with the frozen page in place (a sheet of
+// 100,000 selectors once held some 34 MB outside every budget).
+TEST_F(Driving, AuthorSheetsArePaidFromTheRendererMemory) {
+    struct Case {
+        uint32_t selectors;
+        bool stopped;
+    };
+    for (const Case c : {Case{1000, false}, Case{100000, true}}) {
+        SCOPED_TRACE(c.selectors);
+        SetUp();  // a fresh renderer for each sheet
+        std::string sheet;
+        for (uint32_t i = 0; i < c.selectors; ++i) sheet += ".s" + std::to_string(i) + ",";
+        sheet += ".last{color:red}";
+        ops(R"([{"op":"el","id":1,"tag":"style"},{"op":"ins","id":1,"parent":1000},)"
+            R"({"op":"css","id":1,"text":")" +
+            sheet + R"("}])");
+        r->shadow.take_violation_details();
+        full_build(*r, true);
+        EXPECT_EQ(r->shadow.stopped(), c.stopped);
+        if (c.stopped) {
+            EXPECT_EQ(r->shadow.reason(), "Renderer memory exceeded");
+            EXPECT_EQ(r->shadow.take_violation_details(),
+                      std::vector<std::string>{renderer_memory_text()});
+            ASSERT_TRUE(r->layout.loaded());
+            EXPECT_LT(doc().author_sheet.size(), 100u);
+        } else {
+            EXPECT_EQ(doc().author_sheet.size(), c.selectors + 1);
+            EXPECT_GE(r->layout.container.document_bytes,
+                      (c.selectors + 1) * (document::DrawingContainer::kSelectorBytes +
+                                           document::DrawingContainer::kCompoundBytes));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace renderer
