@@ -44,6 +44,24 @@ std::string selectors(size_t n) {
     return out;
 }
 
+// A page whose script sets 50,000 words as the text of one paragraph.
+std::string words_set_by_script(std::string_view attributes) {
+    return "<p id=\"t\"" + std::string(attributes) +
+           "></p><script>document.getElementById('t').textContent = 'word '.repeat(50000);"
+           "</script>";
+}
+
+// A page whose script adds `n` floated boxes to the body.
+std::string floats_made_by_script(size_t n) {
+    return "<script>var ops = [];for (var i = 0; i < " + std::to_string(n) +
+           "; i++) {var id = 1000 + i;ops.push({op: 'el', id: id, tag: 'div'}, "
+           "{op: 'ins', id: id, parent: 1}, "
+           "{op: 'style', id: id, name: 'float', value: 'left'}, "
+           "{op: 'style', id: id, name: 'width', value: (10 + i % 7) + 'px'}, "
+           "{op: 'style', id: id, name: 'height', value: (10 + i % 5) + 'px'});}"
+           "document.__ops(ops);</script>";
+}
+
 // One hosting stream with widgets opened on it; font requests of every
 // runtime are answered, and what each runtime sent is kept.
 struct HostingStream {
@@ -159,6 +177,13 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
          "<div>a</div>" + std::string(2 << 20, ' ') + "<div>b</div>", nullptr},
         {"100,000 selectors", "<style>" + selectors(100000) + "{color:red}</style><p>x</p>",
          "renderer memory: the page needs more than 32 MB"},
+        // The fixture bundle takes only elements with an id from the page's
+        // markup: text and other elements come from the widget's script.
+        {"50,000 words shown", words_set_by_script(""),
+         "renderer memory: the page needs more than 32 MB"},
+        {"50,000 hidden words", words_set_by_script(" style=\"display:none\""),
+         "renderer memory: the page needs more than 32 MB"},
+        {"5,000 floats", floats_made_by_script(5000), "layout limit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
