@@ -1,7 +1,8 @@
 // The RegExp paths as scripts use them: exec on short subjects (the match
 // array, with and without named groups), match without "g", search, test, replace
 // with a string and with a function, split, and a global replace over a
-// long text that holds no match of a pattern with a literal after a class.
+// long text that holds no match of a pattern with a literal after a class,
+// and test on new long subjects that are not all ASCII.
 // Each iteration runs the call 1,000 times.
 #include <benchmark/benchmark.h>
 
@@ -58,6 +59,12 @@ void BM_ReplaceLongTextWithoutMatch(benchmark::State& state) {
     run_script(state, kLong, "r += t.replace(date, '').length;");
 }
 
+// A new long subject with a unit above 127 each time: read as 16-bit units.
+void BM_TestNewMixedSubjects(benchmark::State& state) {
+    const std::string setup = std::string(kLong) + "var tail = /\\d+$/;";
+    run_script(state, setup.c_str(), "r += tail.test(t + i) ? 1 : 0;");
+}
+
 BENCHMARK(BM_RegExpExecCaptures)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpExecNamedGroups)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringMatch)->Unit(benchmark::kMicrosecond);
@@ -67,5 +74,6 @@ BENCHMARK(BM_ReplaceWithString)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceWithFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitOnRegExp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceLongTextWithoutMatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TestNewMixedSubjects)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

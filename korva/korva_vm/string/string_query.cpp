@@ -568,7 +568,10 @@ void push_utf16_units(std::vector<uint16_t>& out, std::string_view text) {
 }
 
 std::vector<uint16_t> to_utf16_units(Agent& agent, Value s) {
+    // Sized once from the string's length: grown by quarters of the text
+    // still to read, a long subject was copied several times over.
     std::vector<uint16_t> out;
+    out.reserve(string_utf16_len(agent, s));
     NoGc scope(agent);
     push_utf16_units(out, StringText(scope, s).view());
     return out;
