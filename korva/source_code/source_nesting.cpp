@@ -1,6 +1,7 @@
 #include "korva/source_code/source_nesting.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -13,9 +14,18 @@ struct Level {
     uint8_t kind = 'S';       // ( [ { T (template substitution) S (outermost)
 };
 
+// By byte value: whether it is part of a word (every byte from 0x80 on
+// counts, so that a word holds whole UTF-8 sequences).
+constexpr std::array<bool, 256> kIdentifierBytes = [] {
+    std::array<bool, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b)
+        t[b] = b == '$' || b == '_' || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') ||
+               (b >= 'A' && b <= 'Z') || b >= 0x80;
+    return t;
+}();
+
 bool is_identifier_byte(uint8_t b) {
-    return b == '$' || b == '_' || (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') ||
-           (b >= 'A' && b <= 'Z') || b >= 0x80;
+    return kIdentifierBytes[b];
 }
 bool is_digit(uint8_t b) {
     return b >= '0' && b <= '9';
