@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "korva/js_parser/lexer/lexer.h"
+#include "korva/js_parser/lexer/source.h"
 
 namespace {
 
@@ -88,5 +89,17 @@ void BM_LexWidgetBundle(benchmark::State& state) {
     state.counters["tokens"] = static_cast<double>(tokens);
 }
 BENCHMARK(BM_LexWidgetBundle)->Unit(benchmark::kMillisecond);
+
+// The UTF-8 check every parse makes of its whole source text first.
+void BM_Utf8CheckOfWidgetBundle(benchmark::State& state) {
+    const std::string text = load_corpus();
+    if (text.empty()) {
+        state.SkipWithError("bench/js_lexer/data/widget_app.js is missing");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(is_valid_utf8(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Utf8CheckOfWidgetBundle)->Unit(benchmark::kMillisecond);
 
 }  // namespace

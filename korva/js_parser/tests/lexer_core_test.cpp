@@ -280,6 +280,18 @@ TEST(SourceTest, Utf8Validation) {
     for (const Case& c : cases)
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid)
             << ::testing::PrintToString(std::string(c.bytes));
+    // The same sequences at every offset of a word of ASCII text and
+    // followed by more: ASCII around a sequence changes no answer.
+    for (const Case& c : cases) {
+        for (size_t before = 0; before < 18; ++before) {
+            for (size_t after : {size_t{0}, size_t{9}}) {
+                const std::string text =
+                    std::string(before, 'a') + std::string(c.bytes) + std::string(after, 'b');
+                EXPECT_EQ(is_valid_utf8(text), c.valid)
+                    << ::testing::PrintToString(text) << " after " << before;
+            }
+        }
+    }
 }
 
 }  // namespace
