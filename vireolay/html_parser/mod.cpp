@@ -9,6 +9,9 @@ namespace vireolay::html_parser {
 
 namespace {
 
+// Every node is as wide as the widest variant; the document's must not be it.
+static_assert(sizeof(DocumentData) <= sizeof(ElementData));
+
 const ParseNode& node_at(const std::vector<ParseNode>& nodes, uint32_t index) {
     if (index >= nodes.size()) {
         vireolay::invariant_failed("parse node index " + std::to_string(index) +

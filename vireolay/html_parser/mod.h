@@ -4,6 +4,7 @@
 // came from, so that later stages can cut the source at node boundaries.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,11 +68,45 @@ enum : uint32_t {
     kParseFlagAdoptionMoved = 512,  // moved by the adoption agency
 };
 
+// An optional byte string held on the heap. The DOCTYPE's strings belong to
+// one node of a tree; held in place they would widen every node of it.
+class BoxedText {
+  public:
+    BoxedText() = default;
+    BoxedText(const BoxedText& other) { *this = other; }
+    BoxedText(BoxedText&&) noexcept = default;
+    BoxedText& operator=(const BoxedText& other) {
+        if (this != &other)
+            text_ = other.text_ ? std::make_unique<std::string>(*other.text_) : nullptr;
+        return *this;
+    }
+    BoxedText& operator=(BoxedText&&) noexcept = default;
+    BoxedText& operator=(std::string text) {
+        text_ = std::make_unique<std::string>(std::move(text));
+        return *this;
+    }
+    BoxedText& operator=(const std::optional<std::string>& text) {
+        text_ = text ? std::make_unique<std::string>(*text) : nullptr;
+        return *this;
+    }
+
+    bool has_value() const { return text_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const std::string& operator*() const { return *text_; }
+    const std::string* operator->() const { return text_.get(); }
+    std::string value_or(std::string_view fallback) const {
+        return text_ ? *text_ : std::string(fallback);
+    }
+
+  private:
+    std::unique_ptr<std::string> text_;
+};
+
 struct DocumentData {
     std::vector<uint32_t> children;
-    std::optional<std::string> doctype_name;
-    std::optional<std::string> public_identifier;
-    std::optional<std::string> system_identifier;
+    BoxedText doctype_name;
+    BoxedText public_identifier;
+    BoxedText system_identifier;
     uint32_t quirks_mode = 0;  // 0 no-quirks, 1 quirks, 2 limited-quirks
     uint8_t has_doctype = 0;
 };

@@ -815,6 +815,9 @@ std::vector<uint32_t>& Parser::children_of(uint32_t i) {
 
 void Parser::insert_at(uint32_t n, Location loc) {
     std::vector<uint32_t>& children = children_of(loc.parent);
+    // The first child takes room for four: the smallest heap block holds
+    // them, and most elements have a few children, not one.
+    if (children.capacity() == 0) children.reserve(4);
     uint32_t at = static_cast<uint32_t>(children.size());
     if (loc.before && *loc.before < children.size()) at = *loc.before;
     children.insert(children.begin() + at, n);

@@ -508,5 +508,24 @@ TEST(TreeConstruction, DoctypeIsStoredOnTheDocument) {
               1u);  // the DOCTYPE is not an accepted one
 }
 
+// The document's DOCTYPE strings live apart from the node: a copied tree and
+// a tree copied over another must own strings of their own.
+TEST(TreeConstruction, CopiedTreesKeepTheirOwnDoctype) {
+    std::optional<ParseOutput> original =
+        parse("<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\"><p>");
+    ParseOutput copy = *original;
+    ParseOutput assigned = parse("<!DOCTYPE html><p>");
+    assigned = copy;
+    original.reset();
+    copy = parse("<p>");
+    const DocumentData& kept = as_document(assigned.nodes, 0);
+    EXPECT_EQ(*kept.doctype_name, "svg");
+    EXPECT_EQ(*kept.public_identifier, "-//W3C//DTD SVG 1.1//EN");
+    EXPECT_EQ(*kept.system_identifier, "svg11.dtd");
+    const DocumentData& replaced = as_document(copy.nodes, 0);
+    EXPECT_EQ(replaced.has_doctype, 0);
+    EXPECT_EQ(*replaced.doctype_name, "");
+}
+
 }  // namespace
 }  // namespace vireolay::html_parser
