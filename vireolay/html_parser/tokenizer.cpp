@@ -178,15 +178,29 @@ Tokenizer::TextRun Tokenizer::take_text_run(std::string& out) {
     // Every character of the run is one byte of the source, taken as it is,
     // but for line breaks: CR LF and a lone CR read as LF.
     const uint32_t start = cursor_.pos();
+    const auto size = static_cast<uint32_t>(source_.size());
     for (;;) {
-        const int32_t c = cursor_.current();
-        const bool space = c == ' ' || c == '\n' || c == '\t';
-        if (!space && (c < 0x21 || c > 0x7E || c == '<' || (c == '&' && references))) break;
-        if (space) {
-            ++run.whitespace;
-        } else {
-            ++run.other;
+        // A stretch of printable bytes moves the position one column a byte:
+        // it is measured first and passed at once.
+        const uint32_t from = cursor_.pos();
+        uint32_t to = from;
+        uint32_t spaces = 0;
+        while (to < size) {
+            const auto b = static_cast<uint8_t>(source_[to]);
+            if (b < 0x20 || b > 0x7E || b == '<' || (b == '&' && references)) break;
+            spaces += b == ' ' ? 1u : 0u;
+            ++to;
         }
+        if (to != from) {
+            run.whitespace += spaces;
+            run.other += to - from - spaces;
+            cursor_.advance_printable(to - from);
+        }
+        // What stopped it: a line break or tab (a CR reads as LF) goes on
+        // the run, anything else ends it.
+        const int32_t c = cursor_.current();
+        if (c != '\n' && c != '\t') break;
+        ++run.whitespace;
         advance();
     }
     const uint32_t count = run.whitespace + run.other;

@@ -194,6 +194,10 @@ TEST(ParseEntry, PlainTextRunsCountAndLandAsTheirCharactersWould) {
     EXPECT_EQ(text.text, "ab c\nd\te&f\xC3\xA9g ");
     EXPECT_EQ(source_text(source, text.text_span), "ab c\r\nd\te&amp;f\xC3\xA9g ");
     EXPECT_EQ(out.nodes[p.children[0]].node_type, NodeType::Text);
+    // The tab inside the run moves to its stop; the rest a column a character.
+    const ElementData& b = as_element(out.nodes, elements_with_tag(out, 57).at(0));
+    EXPECT_EQ(b.start_position.line, 2u);
+    EXPECT_EQ(b.start_position.column, 18u);
     const ElementData& i = as_element(out.nodes, elements_with_tag(out, 56).at(0));
     EXPECT_EQ(i.start_position.line, 3u);
     EXPECT_EQ(i.start_position.column, 1u);
