@@ -10,9 +10,9 @@
 // fast path does.
 //
 // Width edits: the style attribute of one row (in the middle card) changes
-// its width from 200px to 300px and back, with the switches of the
-// renderer's documents (no render-item fast path); the argument says
-// whether every card starts a formatting context of its own.
+// its width from 200px to 300px and back, without the render-item fast
+// path (the width path needs none); the argument says whether every card
+// starts a formatting context of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -87,6 +87,13 @@ LayoutDriving::LayoutDriving(std::shared_ptr<vireolay::StringTable> table,
     options.structural_updates = 1;
     options.split_text_edits = 1;
     options.class_edits = 1;
+    // A style edit takes the cheapest path its texts allow: an opacity,
+    // background colour or transform change copies those values, a change
+    // of paint values alone repaints, and a change of properties the
+    // render items take keeps the render tree and lays it out again.
+    options.style_diff_option = 1;
+    options.paint_only_option = 1;
+    options.render_item_fast_path = 1;
     vireolay::use_html_parser(stages);
     vireolay::cascade::use_cascade(stages);
     stages.add_stylesheet = add_charged_stylesheet;

@@ -430,8 +430,8 @@ class WidthEdits : public ApplyPatchTest, public testing::WithParamInterface<Wid
     }
 };
 
-// With none of the optional fast paths switched on, as the renderer runs
-// its documents: a width-only edit keeps the render tree and restyles the
+// With none of the optional fast paths switched on (the width path needs
+// none of them): a width-only edit keeps the render tree and restyles the
 // element alone (the child keeps a colour only its own restyle replaces),
 // and whatever the path, the boxes end where a fresh build puts them.
 TEST_P(WidthEdits, TakeTheWidthRelayoutOrTheFullRestyle) {

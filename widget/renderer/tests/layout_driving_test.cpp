@@ -3,9 +3,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "vireolay/document/text.h"
+#include "vireolay/render_tree/render_tree.h"
 #include "widget/document/tests/scripted_client.h"
 #include "widget/renderer/layout_driving.h"
 #include "widget/renderer/renderer.h"
@@ -180,9 +182,9 @@ TEST_F(Driving, ChangesThatHolesCannotTakeLoadInFull) {
     }
 }
 
-// A script that changes only an element's width has it laid out again on
-// the kept render tree; a change of more than the width builds the tree
-// anew. Either way the box takes its new size in place.
+// A script that changes an element's width, alone or with other values
+// the render items take, has it laid out again on the kept render tree;
+// the box takes its new size in place.
 TEST_F(Driving, AScriptWidthChangeLaysOutTheKeptBoxes) {
     const struct {
         const char* name;
@@ -198,7 +200,7 @@ TEST_F(Driving, AScriptWidthChangeLaysOutTheKeptBoxes) {
         {"width and padding",
          R"([{"op":"style","id":1,"name":"width","value":"90px"},
              {"op":"style","id":1,"name":"padding-left","value":"5px"}])",
-         false, 90, 5},
+         true, 90, 5},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -223,6 +225,87 @@ TEST_F(Driving, AScriptWidthChangeLaysOutTheKeptBoxes) {
         }
         EXPECT_EQ(width, c.width) << c.name;
         EXPECT_EQ(padding, c.padding) << c.name;
+    }
+}
+
+// A script's style change takes the cheapest path its texts allow: a
+// background colour or opacity change copies the new value to the element
+// alone (so does a background colour beside an important value), a
+// change of paint values alone or of values the render items take keeps
+// the render tree, and anything else builds it anew. The child's colour
+// carries a mark that only a restyle of the child replaces. Whatever the
+// path, the boxes and colours end as a fresh load of the page gives them.
+TEST_F(Driving, AScriptStyleChangeTakesTheCheapestPath) {
+    const struct {
+        const char* name;
+        const char* batch;
+        bool tree_kept;
+        bool child_restyled;
+    } cases[] = {
+        {"background colour", R"([{"op":"style","id":1,"name":"background-color","value":"blue"}])",
+         true, false},
+        {"opacity", R"([{"op":"style","id":1,"name":"opacity","value":"0.5"}])", true, false},
+        {"important background colour",
+         R"([{"op":"style","id":1,"name":"background-color","value":"blue","important":true}])",
+         true, false},
+        {"inherited colour", R"([{"op":"style","id":1,"name":"color","value":"green"}])", true,
+         true},
+        {"padding", R"([{"op":"style","id":1,"name":"padding-left","value":"7px"}])", true, true},
+        {"font size", R"([{"op":"style","id":1,"name":"font-size","value":"30px"}])", false, true},
+    };
+    const vireolay::WebColor mark = vireolay::WebColor::rgba(1, 2, 3);
+    for (const auto& c : cases) {
+        SetUp();
+        ops(R"([{"op":"el","id":1,"tag":"div"},{"op":"ins","id":1,"parent":1000},
+                {"op":"style","id":1,"name":"width","value":"200px"},
+                {"op":"style","id":1,"name":"background-color","value":"red"},
+                {"op":"style","id":1,"name":"opacity","value":"0.9"},
+                {"op":"el","id":3,"tag":"p"},{"op":"ins","id":3,"parent":1},
+                {"op":"text","id":4,"data":"some words that wrap"},{"op":"ins","id":4,"parent":3},
+                {"op":"el","id":5,"tag":"p"},{"op":"ins","id":5,"parent":1000},
+                {"op":"text","id":6,"data":"after"},{"op":"ins","id":6,"parent":5}])");
+        full_build(*r, true);
+        const uint64_t built = r->layout.state.documents_built;
+        const uint64_t changes = doc().render.tree_changes;
+        doc().at(r->layout.state.node_map.at(3)).style.color = mark;
+        ops(c.batch);
+        full_build(*r, true);
+        ASSERT_EQ(r->layout.state.documents_built, built) << c.name;
+        EXPECT_EQ(doc().render.tree_changes == changes, c.tree_kept) << c.name;
+        EXPECT_EQ(element_of(3).style.color != mark, c.child_restyled) << c.name;
+
+        const auto look = [&] {
+            std::vector<vireolay::Rect> boxes;
+            for (const int64_t id : {1, 3, 5}) {
+                const std::optional<vireolay::RenderItemId> item =
+                    vireolay::render_item::first_render_item(doc(),
+                                                             r->layout.state.node_map.at(id));
+                EXPECT_TRUE(item.has_value()) << c.name << " " << id;
+                boxes.push_back(item ? vireolay::render_item::document_rect(doc(), *item, nullptr)
+                                     : vireolay::Rect{});
+            }
+            return std::tuple{boxes, element_of(1).style.background_color,
+                              element_of(1).style.color};
+        };
+        const auto patched = look();
+        const vireolay::WebColor child_colour = element_of(3).style.color;
+        r->layout.state.load.loaded = 0;
+        full_build(*r, false);
+        ASSERT_EQ(r->layout.state.documents_built, built + 1) << c.name;
+        const auto fresh = look();
+        for (size_t i = 0; i < 3; ++i) {
+            const vireolay::Rect& a = std::get<0>(patched)[i];
+            const vireolay::Rect& b = std::get<0>(fresh)[i];
+            EXPECT_EQ(a.x, b.x) << c.name << " " << i;
+            EXPECT_EQ(a.y, b.y) << c.name << " " << i;
+            EXPECT_EQ(a.width, b.width) << c.name << " " << i;
+            EXPECT_EQ(a.height, b.height) << c.name << " " << i;
+        }
+        EXPECT_EQ(std::get<1>(patched), std::get<1>(fresh)) << c.name;
+        EXPECT_EQ(std::get<2>(patched), std::get<2>(fresh)) << c.name;
+        if (c.child_restyled) {
+            EXPECT_EQ(child_colour, element_of(3).style.color) << c.name;
+        }
     }
 }
 
