@@ -14,6 +14,7 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_instruction_forms.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_objects.h"
 #include "korva/korva_vm/interpreter/vm_iteration.h"
@@ -133,8 +134,64 @@ JsResult<Value> typeof_operand_value(Agent& agent, Vm& vm) {
     return take_result_value(vm);
 }
 
-constexpr Relation kCountedRelations[4] = {Relation::Less, Relation::LessEquals, Relation::Greater,
-                                           Relation::GreaterEquals};
+void trace_comparison_jump(const Agent& agent, bool succeeded, uint32_t target) {
+    if (agent.trace)
+        std::fprintf(
+            stderr, "%s%u\n",
+            succeeded ? "Comparison succeeded, jumping to " : "Comparison failed, jumping to ",
+            target);
+}
+
+// The full rules of the compare-and-jump groups, where the loop's fast
+// path gave up; a taken jump sets `vm.ip` to its target.
+JsResult<> relation_jump_rules(Agent& agent, Vm& vm, RelationJump form, uint32_t target) {
+    Value right = take_result_value(vm);
+    Value left = pop_value(vm);
+    auto holds = full_relation(agent, vm, form.relation, left, right);
+    if (!holds) return std::unexpected(holds.error());
+    if (*holds == form.jumps_when) {
+        trace_comparison_jump(agent, form.jumps_when, target);
+        vm.ip = target;
+    }
+    return {};
+}
+
+JsResult<> equality_jump_rules(Agent& agent, Vm& vm, EqualityJump form, uint32_t target) {
+    Value right = take_result_value(vm);
+    Value left = pop_value(vm);
+    JsResult<bool> equal = form.loose ? is_loosely_equal(agent, vm, left, right)
+                                      : JsResult<bool>(strictly_equal(agent, left, right));
+    if (!equal) return std::unexpected(equal.error());
+    if (*equal == form.jumps_when_equal) {
+        trace_comparison_jump(agent, form.jumps_when_equal, target);
+        vm.ip = target;
+    }
+    return {};
+}
+
+JsResult<> index_relation_jump_rules(Agent& agent, Vm& vm, uint32_t handle, IndexRelationJump form,
+                                     uint16_t left_slot, uint16_t right) {
+    Value left = slot_of(vm, left_slot);
+    Value right_value = form.right_is_slot ? slot_of(vm, right) : constant_of(agent, handle, right);
+    auto holds = full_relation(agent, vm, form.relation, left, right_value);
+    if (!holds) return std::unexpected(holds.error());
+    vm.result.reset();
+    if (*holds == form.jumps_when) vm.ip = target_after(agent, handle, vm);
+    return {};
+}
+
+JsResult<> counted_jump_rules(Agent& agent, Vm& vm, uint32_t handle, CountedJump form,
+                              uint16_t counter, uint16_t limit) {
+    auto stepped = stepped_register(agent, vm, counter, form.decrement, nullptr);
+    if (!stepped) return std::unexpected(stepped.error());
+    slot_of(vm, counter) = *stepped;
+    vm.result.reset();
+    Value limit_value = form.limit_is_slot ? slot_of(vm, limit) : constant_of(agent, handle, limit);
+    auto taken = full_relation(agent, vm, form.relation, *stepped, limit_value);
+    if (!taken) return std::unexpected(taken.error());
+    if (*taken) vm.ip = target_after(agent, handle, vm);
+    return {};
+}
 
 }  // namespace
 
@@ -166,8 +223,8 @@ bool is_hot_instruction(uint8_t op) {
         case Instruction::InstanceofOperator:
             return true;
         default:
-            return op >= uint8_t(Instruction::JumpIfNotLessThan) &&
-                   op <= uint8_t(Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex);
+            return is_relation_jump(op) || is_equality_jump(op) || is_index_relation_jump(op) ||
+                   is_counted_jump(op);
     }
 }
 
@@ -316,121 +373,46 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             if (keep_new || keep_old) vm.result = pop_value(vm);
             return {};
         }
-        case Instruction::IncrementIndexJumpIfLessThanConstant:
-        case Instruction::IncrementIndexJumpIfLessThanIndex:
-        case Instruction::IncrementIndexJumpIfLessThanEqualsConstant:
-        case Instruction::IncrementIndexJumpIfLessThanEqualsIndex:
-        case Instruction::DecrementIndexJumpIfGreaterThanConstant:
-        case Instruction::DecrementIndexJumpIfGreaterThanIndex:
-        case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
-        case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex: {
-            uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
-            auto stepped = stepped_register(agent, vm, a, k >= 4, nullptr);
-            if (!stepped) return std::unexpected(stepped.error());
-            slot_of(vm, a) = *stepped;
-            vm.result.reset();
-            Value limit = (k & 1) ? slot_of(vm, b) : constant_of(agent, handle, b);
-            auto taken = full_relation(agent, vm, kCountedRelations[k >> 1], *stepped, limit);
-            if (!taken) return std::unexpected(taken.error());
-            if (*taken) vm.ip = target_after(agent, handle, vm);
-            return {};
-        }
-        case Instruction::JumpIfNotLessThan:
-        case Instruction::JumpIfNotLessThanEquals:
-        case Instruction::JumpIfNotGreaterThan:
-        case Instruction::JumpIfNotGreaterThanEquals:
-        case Instruction::JumpIfLessThan:
-        case Instruction::JumpIfLessThanEquals:
-        case Instruction::JumpIfGreaterThan:
-        case Instruction::JumpIfGreaterThanEquals: {
-            uint32_t k = op - uint8_t(Instruction::JumpIfNotLessThan);
-            Value right = take_result_value(vm);
-            Value left = pop_value(vm);
-            auto holds = full_relation(agent, vm, Relation(k & 3), left, right);
-            if (!holds) return std::unexpected(holds.error());
-            if (*holds == (k >= 4)) {
-                if (agent.trace)
-                    std::fprintf(stderr, "%s%u\n",
-                                 k >= 4 ? "Comparison succeeded, jumping to "
-                                        : "Comparison failed, jumping to ",
-                                 in.word);
-                vm.ip = in.word;
-            }
-            return {};
-        }
-        case Instruction::JumpIfNotStrictlyEqual:
-        case Instruction::JumpIfStrictlyEqual:
-        case Instruction::JumpIfNotLooselyEqual:
-        case Instruction::JumpIfLooselyEqual: {
-            Value right = take_result_value(vm);
-            Value left = pop_value(vm);
-            bool loose = op >= uint8_t(Instruction::JumpIfNotLooselyEqual);
-            JsResult<bool> equal = loose ? is_loosely_equal(agent, vm, left, right)
-                                         : JsResult<bool>(strictly_equal(agent, left, right));
-            if (!equal) return std::unexpected(equal.error());
-            bool when_equal = Instruction(op) == Instruction::JumpIfStrictlyEqual ||
-                              Instruction(op) == Instruction::JumpIfLooselyEqual;
-            if (*equal == when_equal) {
-                if (agent.trace)
-                    std::fprintf(stderr, "%s%u\n",
-                                 when_equal ? "Comparison succeeded, jumping to "
-                                            : "Comparison failed, jumping to ",
-                                 in.word);
-                vm.ip = in.word;
-            }
-            return {};
-        }
-        case Instruction::JumpIfIndexNotLessThanConstant:
-        case Instruction::JumpIfIndexNotLessThanIndex:
-        case Instruction::JumpIfIndexNotLessThanEqualsConstant:
-        case Instruction::JumpIfIndexNotLessThanEqualsIndex:
-        case Instruction::JumpIfIndexNotGreaterThanConstant:
-        case Instruction::JumpIfIndexNotGreaterThanIndex:
-        case Instruction::JumpIfIndexNotGreaterThanEqualsConstant:
-        case Instruction::JumpIfIndexNotGreaterThanEqualsIndex:
-        case Instruction::JumpIfIndexLessThanConstant:
-        case Instruction::JumpIfIndexLessThanIndex:
-        case Instruction::JumpIfIndexLessThanEqualsConstant:
-        case Instruction::JumpIfIndexLessThanEqualsIndex:
-        case Instruction::JumpIfIndexGreaterThanConstant:
-        case Instruction::JumpIfIndexGreaterThanIndex:
-        case Instruction::JumpIfIndexGreaterThanEqualsConstant:
-        case Instruction::JumpIfIndexGreaterThanEqualsIndex: {
-            bool positive = op >= uint8_t(Instruction::JumpIfIndexLessThanConstant);
-            uint32_t k = op - uint8_t(positive ? Instruction::JumpIfIndexLessThanConstant
-                                               : Instruction::JumpIfIndexNotLessThanConstant);
-            Value left = slot_of(vm, a);
-            Value right = (k & 1) ? slot_of(vm, b) : constant_of(agent, handle, b);
-            auto holds = full_relation(agent, vm, Relation(k >> 1), left, right);
-            if (!holds) return std::unexpected(holds.error());
-            vm.result.reset();
-            if (*holds == positive) vm.ip = target_after(agent, handle, vm);
-            return {};
-        }
         case Instruction::JumpIfResultComparesWithConstant: {
+            const ResultComparison form = result_comparison(a);
             bool holds;
-            if (a < 8) {
-                Value v = take_result_value(vm);
-                auto r =
-                    full_relation(agent, vm, Relation(a & 3), v, constant_of(agent, handle, b));
-                if (!r) return std::unexpected(r.error());
-                holds = *r != (a >= 4);
-            } else if (a < 10) {
-                Value v = take_result_value(vm);
-                holds = strictly_equal(agent, v, constant_of(agent, handle, b)) == (a == 8);
-            } else {
-                auto operand = typeof_operand_value(agent, vm);
-                if (!operand) return std::unexpected(operand.error());
-                vm.result.reset();
-                holds = (typeof_code(agent, *operand) == b) == (a == 10);
+            switch (form.test) {
+                case ResultTest::Relation: {
+                    Value v = take_result_value(vm);
+                    auto r =
+                        full_relation(agent, vm, form.relation, v, constant_of(agent, handle, b));
+                    if (!r) return std::unexpected(r.error());
+                    holds = *r;
+                    break;
+                }
+                case ResultTest::StrictlyEqual: {
+                    Value v = take_result_value(vm);
+                    holds = strictly_equal(agent, v, constant_of(agent, handle, b));
+                    break;
+                }
+                case ResultTest::TypeofCode: {
+                    auto operand = typeof_operand_value(agent, vm);
+                    if (!operand) return std::unexpected(operand.error());
+                    vm.result.reset();
+                    holds = typeof_code(agent, *operand) == b;
+                    break;
+                }
             }
-            if (holds) vm.ip = target_after(agent, handle, vm);
+            if (holds == form.jumps_when) vm.ip = target_after(agent, handle, vm);
             return {};
         }
         case Instruction::InstanceofOperator:
             if (instanceof_of_operands_without_call(agent, vm)) return {};
             return execute_property_operator(agent, vm, in);
         default:
+            if (is_relation_jump(op))
+                return relation_jump_rules(agent, vm, relation_jump(op), in.word);
+            if (is_equality_jump(op))
+                return equality_jump_rules(agent, vm, equality_jump(op), in.word);
+            if (is_index_relation_jump(op))
+                return index_relation_jump_rules(agent, vm, handle, index_relation_jump(op), a, b);
+            if (is_counted_jump(op))
+                return counted_jump_rules(agent, vm, handle, counted_jump(op), a, b);
             if (is_reference_instruction(op)) return reference_instruction(agent, vm, handle, in);
             return std::unexpected(throw_unsupported_instruction(agent, op));
     }

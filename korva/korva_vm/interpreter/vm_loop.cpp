@@ -13,6 +13,7 @@
 #include "korva/korva_vm/compiler/instructions.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm.h"
+#include "korva/korva_vm/interpreter/vm_instruction_forms.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/interpreter/vm_iteration_quick.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
@@ -2963,18 +2964,18 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpIfGreaterThan:
             case Instruction::JumpIfGreaterThanEquals: {
                 if (vm.stack.empty() || !vm.result) break;
-                uint32_t k = op - uint8_t(Instruction::JumpIfNotLessThan);
+                const Relation relation = relation_jump(op).relation;
                 const Value left = vm.stack.back(), right = *vm.result;
                 std::optional<bool> decided =
                     both_integers(left, right)
                         ? std::optional<bool>(holds_relation<int64_t>(
-                              Relation(k & 3), left.signed_payload(), right.signed_payload()))
-                        : quick_relation(agent, Relation(k & 3), left, right);
+                              relation, left.signed_payload(), right.signed_payload()))
+                        : quick_relation(agent, relation, left, right);
                 if (!decided) break;
                 ip += 5;
                 vm.stack.pop_back();
                 drop_result(vm);
-                if (*decided == (k >= 4)) jump(word);
+                if (*decided == relation_jump(op).jumps_when) jump(word);
                 continue;
             }
             case Instruction::JumpIfNotStrictlyEqual:
@@ -2982,7 +2983,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpIfNotLooselyEqual:
             case Instruction::JumpIfLooselyEqual: {
                 if (vm.stack.empty() || !vm.result) break;
-                bool loose = op >= uint8_t(Instruction::JumpIfNotLooselyEqual);
+                const bool loose = equality_jump(op).loose;
                 Value left = vm.stack.back();
                 Value right = *vm.result;
                 bool equal;
@@ -2996,9 +2997,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 ip += 5;
                 vm.stack.pop_back();
                 drop_result(vm);
-                bool when_equal = Instruction(op) == Instruction::JumpIfStrictlyEqual ||
-                                  Instruction(op) == Instruction::JumpIfLooselyEqual;
-                if (equal == when_equal) jump(word);
+                if (equal == equality_jump(op).jumps_when_equal) jump(word);
                 continue;
             }
 
@@ -3019,18 +3018,16 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpIfIndexGreaterThanIndex:
             case Instruction::JumpIfIndexGreaterThanEqualsConstant:
             case Instruction::JumpIfIndexGreaterThanEqualsIndex: {
-                bool positive = op >= uint8_t(Instruction::JumpIfIndexLessThanConstant);
-                uint32_t k = op - uint8_t(positive ? Instruction::JumpIfIndexLessThanConstant
-                                                   : Instruction::JumpIfIndexNotLessThanConstant);
+                const IndexRelationJump form = index_relation_jump(op);
                 Value left = f.slot(first_operand(word));
-                Value right =
-                    (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
-                auto decided = quick_relation(agent, Relation(k >> 1), left, right);
+                Value right = form.right_is_slot ? f.slot(second_operand(word))
+                                                 : f.constant(second_operand(word));
+                auto decided = quick_relation(agent, form.relation, left, right);
                 if (!decided) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
                 drop_result(vm);
-                if (*decided == positive) jump(target);
+                if (*decided == form.jumps_when) jump(target);
                 continue;
             }
             case Instruction::JumpIfIndexNotStrictlyEqualConstant:
@@ -3050,28 +3047,25 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::JumpIfResultComparesWithConstant: {
                 if (!vm.result) break;
                 Value v = *vm.result;
+                const ResultComparison form = result_comparison(first_operand(word));
                 std::optional<bool> holds;
-                if (first_operand(word) < 8) {
+                if (form.test == ResultTest::Relation) {
                     const Value c = f.constant(second_operand(word));
                     holds = both_integers(v, c)
                                 ? std::optional<bool>(holds_relation<int64_t>(
-                                      Relation(first_operand(word) & 3), v.signed_payload(),
-                                      c.signed_payload()))
-                                : quick_relation(agent, Relation(first_operand(word) & 3), v, c);
-                    if (holds && first_operand(word) >= 4) holds = !*holds;
-                } else if (first_operand(word) < 10) {
-                    holds = strictly_equal(agent, v, f.constant(second_operand(word))) ==
-                            (first_operand(word) == 8);
+                                      form.relation, v.signed_payload(), c.signed_payload()))
+                                : quick_relation(agent, form.relation, v, c);
+                } else if (form.test == ResultTest::StrictlyEqual) {
+                    holds = strictly_equal(agent, v, f.constant(second_operand(word)));
                 } else {
                     if (vm.reference) break;
-                    holds = (typeof_code(agent, v) == second_operand(word)) ==
-                            (first_operand(word) == 10);
+                    holds = typeof_code(agent, v) == second_operand(word);
                 }
                 if (!holds) break;
                 uint32_t target = bytecode::read_u32(f.code + ip + 5);
                 ip += 9;
                 drop_result(vm);
-                if (*holds) jump(target);
+                if (*holds == form.jumps_when) jump(target);
                 continue;
             }
 
@@ -3099,17 +3093,14 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
             case Instruction::DecrementIndexJumpIfGreaterThanIndex:
             case Instruction::DecrementIndexJumpIfGreaterThanEqualsConstant:
             case Instruction::DecrementIndexJumpIfGreaterThanEqualsIndex: {
-                uint32_t k = op - uint8_t(Instruction::IncrementIndexJumpIfLessThanConstant);
-                Value bound_value =
-                    (k & 1) ? f.slot(second_operand(word)) : f.constant(second_operand(word));
+                const CountedJump form = counted_jump(op);
+                Value bound_value = form.limit_is_slot ? f.slot(second_operand(word))
+                                                       : f.constant(second_operand(word));
                 Value& counter = f.slot(first_operand(word));
                 if (counter.tag() != Tag::Integer) break;
-                int64_t n = counter.signed_payload() + (k < 4 ? 1 : -1);
+                int64_t n = counter.signed_payload() + (form.decrement ? -1 : 1);
                 if (n > kMaxSafe || n < -kMaxSafe) break;
-                static constexpr Relation kRelations[4] = {Relation::Less, Relation::LessEquals,
-                                                           Relation::Greater,
-                                                           Relation::GreaterEquals};
-                Relation relation = kRelations[k >> 1];
+                const Relation relation = form.relation;
                 bool taken;
                 if (bound_value.tag() == Tag::Integer) {
                     taken = holds_relation<int64_t>(relation, n, bound_value.signed_payload());
