@@ -87,13 +87,6 @@ JsResult<Value> stepped_register(Agent& agent, Vm& vm, uint32_t index, bool decr
     return numeric_step(agent, *numeric, decrement);
 }
 
-// The relational opcode of a compare-and-jump's relation.
-constexpr uint8_t kRelationalOpcodes[4] = {155, 156, 139, 140};
-
-JsResult<bool> full_relation(Agent& agent, Vm& vm, Relation relation, Value x, Value y) {
-    return apply_relational(agent, vm, kRelationalOpcodes[uint8_t(relation)], x, y);
-}
-
 // The operator of a fused instruction's word (bits 12..15) on the staged
 // operands: the left one on the stack top, the right one in `result`.
 JsResult<> apply_fused_operator(Agent& agent, Vm& vm, uint16_t word) {
@@ -147,7 +140,7 @@ void trace_comparison_jump(const Agent& agent, bool succeeded, uint32_t target) 
 JsResult<> relation_jump_rules(Agent& agent, Vm& vm, RelationJump form, uint32_t target) {
     Value right = take_result_value(vm);
     Value left = pop_value(vm);
-    auto holds = full_relation(agent, vm, form.relation, left, right);
+    auto holds = apply_relational(agent, vm, form.relation, left, right);
     if (!holds) return std::unexpected(holds.error());
     if (*holds == form.jumps_when) {
         trace_comparison_jump(agent, form.jumps_when, target);
@@ -173,7 +166,7 @@ JsResult<> index_relation_jump_rules(Agent& agent, Vm& vm, uint32_t handle, Inde
                                      uint16_t left_slot, uint16_t right) {
     Value left = slot_of(vm, left_slot);
     Value right_value = form.right_is_slot ? slot_of(vm, right) : constant_of(agent, handle, right);
-    auto holds = full_relation(agent, vm, form.relation, left, right_value);
+    auto holds = apply_relational(agent, vm, form.relation, left, right_value);
     if (!holds) return std::unexpected(holds.error());
     vm.result.reset();
     if (*holds == form.jumps_when) vm.ip = target_after(agent, handle, vm);
@@ -187,7 +180,7 @@ JsResult<> counted_jump_rules(Agent& agent, Vm& vm, uint32_t handle, CountedJump
     slot_of(vm, counter) = *stepped;
     vm.result.reset();
     Value limit_value = form.limit_is_slot ? slot_of(vm, limit) : constant_of(agent, handle, limit);
-    auto taken = full_relation(agent, vm, form.relation, *stepped, limit_value);
+    auto taken = apply_relational(agent, vm, form.relation, *stepped, limit_value);
     if (!taken) return std::unexpected(taken.error());
     if (*taken) vm.ip = target_after(agent, handle, vm);
     return {};
@@ -379,8 +372,8 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             switch (form.test) {
                 case ResultTest::Relation: {
                     Value v = take_result_value(vm);
-                    auto r =
-                        full_relation(agent, vm, form.relation, v, constant_of(agent, handle, b));
+                    auto r = apply_relational(agent, vm, form.relation, v,
+                                              constant_of(agent, handle, b));
                     if (!r) return std::unexpected(r.error());
                     holds = *r;
                     break;
@@ -419,6 +412,25 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
 }
 
 namespace {
+
+// A binary or relational operator's full rules: the left operand is the
+// stack top, the right one the result, which takes the outcome.
+JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
+    Value right = take_result_value(vm);
+    Value left = pop_value(vm);
+    if (is_relational_operator(op)) {
+        auto holds = apply_relational(agent, vm, relational_operator(op), left, right);
+        if (!holds) return std::unexpected(holds.error());
+        vm.result = Value::boolean(*holds);
+        return {};
+    }
+    auto value = Instruction(op) == Instruction::ApplyAdditionBinaryOperator
+                     ? apply_addition(agent, vm, left, right)
+                     : apply_numeric_binary_operator(agent, vm, op, left, right);
+    if (!value) return std::unexpected(value.error());
+    vm.result = *value;
+    return {};
+}
 
 // Every cold instruction but the literals made whole.
 [[gnu::noinline]] JsResult<ColdResult> execute_other_cold_instruction(Agent& agent, Vm& vm,
@@ -460,38 +472,6 @@ namespace {
             return ColdResult::Continue;
 
         // --- operators ------------------------------------------------------------
-        case Instruction::ApplyAdditionBinaryOperator:
-        case Instruction::ApplySubtractionBinaryOperator:
-        case Instruction::ApplyMultiplicationBinaryOperator:
-        case Instruction::ApplyDivisionBinaryOperator:
-        case Instruction::ApplyRemainderBinaryOperator:
-        case Instruction::ApplyExponentialBinaryOperator:
-        case Instruction::ApplyShiftLeftBinaryOperator:
-        case Instruction::ApplyShiftRightBinaryOperator:
-        case Instruction::ApplyShiftRightZeroFillBinaryOperator:
-        case Instruction::ApplyBitwiseORBinaryOperator:
-        case Instruction::ApplyBitwiseXORBinaryOperator:
-        case Instruction::ApplyBitwiseAndBinaryOperator: {
-            Value right = take_result_value(vm);
-            Value left = pop_value(vm);
-            auto value = Instruction(op) == Instruction::ApplyAdditionBinaryOperator
-                             ? apply_addition(agent, vm, left, right)
-                             : apply_numeric_binary_operator(agent, vm, op, left, right);
-            if (!value) return std::unexpected(value.error());
-            vm.result = *value;
-            return ColdResult::Continue;
-        }
-        case Instruction::GreaterThan:
-        case Instruction::GreaterThanEquals:
-        case Instruction::LessThan:
-        case Instruction::LessThanEquals: {
-            Value right = take_result_value(vm);
-            Value left = pop_value(vm);
-            auto holds = apply_relational(agent, vm, op, left, right);
-            if (!holds) return std::unexpected(holds.error());
-            vm.result = Value::boolean(*holds);
-            return ColdResult::Continue;
-        }
         case Instruction::IsLooselyEqual: {
             Value right = take_result_value(vm);
             Value left = pop_value(vm);
@@ -632,6 +612,13 @@ namespace {
                 return std::unexpected(done.error());
             return ColdResult::Continue;
         default:
+            // The binary and relational operators of the stack top (left)
+            // and the result (right).
+            if (bytecode::is_binary_operator(Instruction(op)) || is_relational_operator(op)) {
+                if (auto done = binary_operator_rules(agent, vm, op); !done)
+                    return std::unexpected(done.error());
+                return ColdResult::Continue;
+            }
             if (is_reference_instruction(op))
                 return execute_reference_instruction(agent, vm, handle, in);
             if (is_object_instruction(op) || is_class_instruction(op)) {

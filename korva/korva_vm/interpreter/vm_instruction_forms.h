@@ -16,6 +16,21 @@ constexpr bool opcode_between(uint8_t op, bytecode::Instruction first, bytecode:
     return op >= uint8_t(first) && op <= uint8_t(last);
 }
 
+// LessThan, LessThanEquals, GreaterThan and GreaterThanEquals: the stack
+// top (left) to the result (right).
+constexpr bool is_relational_operator(uint8_t op) {
+    return op == uint8_t(bytecode::Instruction::LessThan) ||
+           op == uint8_t(bytecode::Instruction::LessThanEquals) ||
+           op == uint8_t(bytecode::Instruction::GreaterThan) ||
+           op == uint8_t(bytecode::Instruction::GreaterThanEquals);
+}
+constexpr Relation relational_operator(uint8_t op) {
+    return op == uint8_t(bytecode::Instruction::LessThan)         ? Relation::Less
+           : op == uint8_t(bytecode::Instruction::LessThanEquals) ? Relation::LessEquals
+           : op == uint8_t(bytecode::Instruction::GreaterThan)    ? Relation::Greater
+                                                                  : Relation::GreaterEquals;
+}
+
 // JumpIfNotLessThan .. JumpIfGreaterThanEquals: the stack top (left) and
 // the result (right) are compared; the jump is taken when the relation's
 // outcome equals `jumps_when`.

@@ -3445,10 +3445,7 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 bool holds;
                 if (l.tag() == Tag::Integer && r.tag() == Tag::Integer) {
                     int64_t x = l.signed_payload(), y = r.signed_payload();
-                    holds = Instruction(op) == Instruction::LessThan         ? x < y
-                            : Instruction(op) == Instruction::LessThanEquals ? x <= y
-                            : Instruction(op) == Instruction::GreaterThan    ? x > y
-                                                                             : x >= y;
+                    holds = holds_relation(relational_operator(op), x, y);
                 } else {
                     auto decided = try_number_binary_operator(agent, op, l, r);
                     if (!decided) break;

@@ -135,38 +135,15 @@ JsResult<Value> apply_numeric_binary_operator(Agent& agent, Vm& vm, uint8_t opco
     return fail(type_error(agent, kMixedTypes));
 }
 
-JsResult<bool> apply_relational(Agent& agent, Vm& vm, uint8_t opcode, Value left, Value right) {
-    constexpr uint8_t kGreaterThan = 139, kGreaterThanEquals = 140, kLessThan = 155,
-                      kLessThanEquals = 156;
+JsResult<bool> apply_relational(Agent& agent, Vm& vm, Relation relation, Value left, Value right) {
     if (left.is_number() && right.is_number()) {
-        if (left.tag() == Tag::Integer && right.tag() == Tag::Integer) {
-            int64_t a = left.signed_payload(), b = right.signed_payload();
-            switch (opcode) {
-                case kGreaterThan:
-                    return a > b;
-                case kGreaterThanEquals:
-                    return a >= b;
-                case kLessThan:
-                    return a < b;
-                default:
-                    return a <= b;
-            }
-        }
-        double a = Number::to_f64(agent, left), b = Number::to_f64(agent, right);
-        switch (opcode) {
-            case kGreaterThan:
-                return a > b;
-            case kGreaterThanEquals:
-                return a >= b;
-            case kLessThan:
-                return a < b;
-            default:
-                return a <= b;
-        }
+        if (left.tag() == Tag::Integer && right.tag() == Tag::Integer)
+            return holds_relation<int64_t>(relation, left.signed_payload(), right.signed_payload());
+        return holds_relation(relation, Number::to_f64(agent, left), Number::to_f64(agent, right));
     }
     // < and >= ask whether left < right; > and <= whether right < left,
     // with the left operand still converted first.
-    bool swapped = opcode == kGreaterThan || opcode == kLessThanEquals;
+    bool swapped = relation == Relation::Greater || relation == Relation::LessEquals;
     Parked parked(agent, vm);
     auto answer = swapped
                       ? is_less_than_with_conversion(
@@ -176,7 +153,7 @@ JsResult<bool> apply_relational(Agent& agent, Vm& vm, uint8_t opcode, Value left
     if (!answer) return fail(answer.error());
     if (*answer == LessThan::Undefined) return false;
     bool less = *answer == LessThan::True;
-    return (opcode == kLessThan || opcode == kGreaterThan) ? less : !less;
+    return (relation == Relation::Less || relation == Relation::Greater) ? less : !less;
 }
 
 JsResult<Value> to_numeric_parked(Agent& agent, Vm& vm, Value value) {

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "korva/korva_vm/base/js_error.h"
+#include "korva/korva_vm/interpreter/vm_values.h"
 #include "korva/korva_vm/value/value.h"
 
 namespace korva {
@@ -28,9 +29,9 @@ JsResult<Value> bigint_add(Agent& agent, Value left, Value right);
 JsResult<Value> apply_addition(Agent& agent, Vm& vm, Value left, Value right);
 JsResult<Value> apply_numeric_binary_operator(Agent& agent, Vm& vm, uint8_t opcode, Value left,
                                               Value right);
-// The relational instructions (139, 140, 155, 156): IsLessThan with the left
-// operand converted first.
-JsResult<bool> apply_relational(Agent& agent, Vm& vm, uint8_t opcode, Value left, Value right);
+// The relational instructions: IsLessThan with the left operand converted
+// first, under the instruction's relation.
+JsResult<bool> apply_relational(Agent& agent, Vm& vm, Relation relation, Value left, Value right);
 // ToNumeric with the Vm parked for objects.
 JsResult<Value> to_numeric_parked(Agent& agent, Vm& vm, Value value);
 

@@ -30,9 +30,8 @@ bool negated(std::string_view name) {
            name.find("JumpIfIndexNot") != std::string_view::npos;
 }
 
-// Each group takes exactly the opcodes whose names begin with its prefix
-// and name a relation or an equality (the strict index forms belong to
-// none of them).
+// Each group takes exactly the opcodes whose names say they belong to it
+// (the strict index forms belong to none of them).
 TEST(InstructionFormsTest, GroupsHoldTheOpcodesTheirNamesSay) {
     for (uint32_t op = 0; op < bytecode::kInstructionCount; ++op) {
         const std::string_view name = bytecode::instruction_name(Instruction(op));
@@ -42,7 +41,9 @@ TEST(InstructionFormsTest, GroupsHoldTheOpcodesTheirNamesSay) {
         const bool counted =
             name.starts_with("IncrementIndexJumpIf") || name.starts_with("DecrementIndexJumpIf");
         const bool stack = name.starts_with("JumpIf") && !index;
+        const bool operator_form = name.ends_with("Than") || name.ends_with("ThanEquals");
         SCOPED_TRACE(std::string(name));
+        EXPECT_EQ(is_relational_operator(uint8_t(op)), !stack && !index && operator_form);
         EXPECT_EQ(is_relation_jump(uint8_t(op)), stack && relational);
         EXPECT_EQ(is_equality_jump(uint8_t(op)), stack && equality);
         EXPECT_EQ(is_index_relation_jump(uint8_t(op)), index && relational);
@@ -54,6 +55,9 @@ TEST(InstructionFormsTest, EachMemberDecodesAsItsNameSays) {
     for (uint32_t op = 0; op < bytecode::kInstructionCount; ++op) {
         const std::string_view name = bytecode::instruction_name(Instruction(op));
         SCOPED_TRACE(std::string(name));
+        if (is_relational_operator(uint8_t(op))) {
+            EXPECT_EQ(relational_operator(uint8_t(op)), relation_named(name));
+        }
         if (is_relation_jump(uint8_t(op))) {
             const RelationJump form = relation_jump(uint8_t(op));
             EXPECT_EQ(form.relation, relation_named(name));
