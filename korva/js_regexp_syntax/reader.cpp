@@ -25,6 +25,16 @@ int64_t four_hex_escape(std::string_view s, size_t i) {
     return v;
 }
 
+// The surrogate that a WTF-8 sequence ED A0..BF 80..BF at `i` encodes, or 0.
+uint32_t encoded_surrogate(std::string_view s, size_t i) {
+    if (i + 3 > s.size()) return 0;
+    const auto b0 = static_cast<uint8_t>(s[i]);
+    const auto b1 = static_cast<uint8_t>(s[i + 1]);
+    const auto b2 = static_cast<uint8_t>(s[i + 2]);
+    if (b0 != 0xED || b1 < 0xA0 || b1 > 0xBF || b2 < 0x80 || b2 > 0xBF) return 0;
+    return 0xD000u | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+}
+
 }  // namespace
 
 uint32_t checked_offset(uint32_t base, uint32_t offset) {
@@ -40,10 +50,15 @@ PatternReader::PatternReader(std::string_view text, bool unicode_mode) : text_(t
     units_.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        // A byte that does not start a well-formed sequence is one U+FFFD.
+        // A byte that does not start a well-formed sequence is one U+FFFD; a
+        // lone surrogate (of a string's WTF-8 text) is itself.
         const platform::utf8::Decoded d = platform::utf8::decode(text, i);
-        const uint32_t cp = d.code_point;
-        const uint32_t len = d.status == platform::utf8::DecodeStatus::kOk ? d.length : 1;
+        uint32_t cp = d.code_point;
+        uint32_t len = d.status == platform::utf8::DecodeStatus::kOk ? d.length : 1;
+        if (const uint32_t s = encoded_surrogate(text, i)) {
+            cp = s;
+            len = 3;
+        }
         const uint32_t start = static_cast<uint32_t>(i);
         const uint32_t end = static_cast<uint32_t>(i + len);
         if (!unicode_mode && cp > 0xFFFF) {

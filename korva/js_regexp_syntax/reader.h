@@ -33,7 +33,8 @@ class PatternReader {
         uint32_t offset;
     };
 
-    // Decodes `text` as UTF-8; a byte that does not start a well-formed
+    // Decodes `text` as WTF-8: UTF-8 where a lone surrogate is encoded as
+    // a code point would be; a byte that does not start a well-formed
     // sequence becomes one U+FFFD unit of one byte.
     PatternReader(std::string_view text, bool unicode_mode);
 

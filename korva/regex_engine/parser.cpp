@@ -5,7 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "korva/js_parser/lexer/unicode.h"
+#include "korva/js_regexp_syntax/pattern.h"
+#include "korva/js_regexp_syntax/reader.h"
 #include "korva/regex_engine/class_set.h"
 #include "korva/regex_engine/emitter.h"
 #include "korva/regex_engine/fatal.h"
@@ -19,290 +20,125 @@ namespace korva::regex_engine {
 
 namespace {
 
-constexpr uint32_t kEnd = 0xFFFFFFFF;
+namespace syntax = js_regexp_syntax;
+
 constexpr uint32_t kMaxGroups = 65535;
 constexpr uint32_t kMaxLoops = 65535;
 
-// A failure of the parse; caught by the compile entry and returned as text.
-struct ParseFailure {
-    std::string text;
+// The numbers of a tree that the lowering needs before it starts: the groups
+// of each name (0-based, in pattern order) and the counts the program's
+// limits apply to.
+struct GroupCensus {
+    std::unordered_map<std::string, std::vector<uint32_t>> names;
+    uint32_t groups = 0;
+    uint32_t loops = 0;
 };
-[[noreturn]] void fail(std::string text) {
-    throw ParseFailure{std::move(text)};
+
+void count_groups(const syntax::Disjunction& d, GroupCensus& census);
+
+void count_groups(const syntax::Term& t, GroupCensus& census) {
+    switch (t.kind()) {
+        case syntax::TermKind::LookAroundAssertion:
+            count_groups(std::get<std::unique_ptr<syntax::LookAroundAssertion>>(t.node)->body,
+                         census);
+            break;
+        case syntax::TermKind::Quantifier:
+            ++census.loops;
+            count_groups(std::get<std::unique_ptr<syntax::Quantifier>>(t.node)->body, census);
+            break;
+        case syntax::TermKind::CapturingGroup: {
+            const auto& group = std::get<std::unique_ptr<syntax::CapturingGroup>>(t.node);
+            if (group->name)
+                census.names[syntax::decode_group_name(*group->name)].push_back(census.groups);
+            ++census.groups;
+            count_groups(group->body, census);
+            break;
+        }
+        case syntax::TermKind::IgnoreGroup:
+            count_groups(std::get<std::unique_ptr<syntax::IgnoreGroup>>(t.node)->body, census);
+            break;
+        default:
+            break;
+    }
 }
 
-bool is_surrogate(uint32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-bool is_ascii_letter(uint32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(uint32_t c) {
-    return c >= '0' && c <= '9';
-}
-bool is_octal(uint32_t c) {
-    return c >= '0' && c <= '7';
-}
-int hex_value(uint32_t c) {
-    if (is_digit(c)) return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-    return -1;
+void count_groups(const syntax::Disjunction& d, GroupCensus& census) {
+    for (const syntax::Alternative& alt : d.alternatives) {
+        for (const syntax::Term& t : alt.terms) count_groups(t, census);
+    }
 }
 
-// Decodes WTF-8 without validation into the elements of the reading mode:
-// code points, or UTF-16 code units when `code_units`.
-std::vector<uint32_t> decode_elements(std::string_view text, bool code_units) {
-    std::vector<uint32_t> out;
-    out.reserve(text.size());
-    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const uint8_t lead = p[i++];
-        uint32_t value;
-        int continuation;
-        if (lead < 0x80) {
-            value = lead;
-            continuation = 0;
-        } else if (lead < 0xE0) {
-            value = lead & 0x1F;
-            continuation = 1;
-        } else if (lead < 0xF0) {
-            value = lead & 0x0F;
-            continuation = 2;
-        } else {
-            value = lead & 0x07;
-            continuation = 3;
-        }
-        for (int k = 0; k < continuation && i < n; ++k) value = (value << 6) | (p[i++] & 0x3F);
-        value = std::min<uint32_t>(value, kMaxCodePoint);
-        if (code_units && value > 0xFFFF) {
-            out.push_back(0xD800 + ((value - 0x10000) >> 10));
-            out.push_back(0xDC00 + ((value - 0x10000) & 0x3FF));
-        } else {
-            out.push_back(value);
-        }
+ClassEscapeKind escape_kind(syntax::ClassEscapeKind kind) {
+    switch (kind) {
+        case syntax::ClassEscapeKind::Digit:
+        case syntax::ClassEscapeKind::NotDigit:
+            return ClassEscapeKind::Digit;
+        case syntax::ClassEscapeKind::Space:
+        case syntax::ClassEscapeKind::NotSpace:
+            return ClassEscapeKind::Space;
+        default:
+            return ClassEscapeKind::Word;
+    }
+}
+bool escape_positive(syntax::ClassEscapeKind kind) {
+    return kind == syntax::ClassEscapeKind::Digit || kind == syntax::ClassEscapeKind::Space ||
+           kind == syntax::ClassEscapeKind::Word;
+}
+
+CodePointSet ranges_of(const PropertyLookupResult& r) {
+    std::vector<CodePointRange> ranges;
+    ranges.reserve(r.ranges.count);
+    for (uint32_t k = 0; k < r.ranges.count; ++k)
+        ranges.push_back({r.ranges.ranges[k].first, r.ranges.ranges[k].last});
+    return CodePointSet(std::move(ranges));
+}
+ClassStrings strings_of(const PropertyLookupResult& r) {
+    ClassStrings out;
+    out.reserve(r.strings.count);
+    for (uint32_t k = 0; k < r.strings.count; ++k) {
+        const UnicodeString& s = r.strings.strings[k];
+        out.emplace_back(s.code_points, s.code_points + s.length);
     }
     return out;
 }
 
-// The pattern's elements with a position; copying the position saves and
-// restores the cursor.
-struct Cursor {
-    const std::vector<uint32_t>* elements;
-    size_t pos = 0;
-
-    uint32_t peek(size_t ahead = 0) const {
-        return pos + ahead < elements->size() ? (*elements)[pos + ahead] : kEnd;
+// The tables of a property escape the reader has accepted.
+PropertyLookupResult property_tables(const syntax::UnicodePropertyEscape& e, bool unicode_sets) {
+    PropertyLookupResult r;
+    if (!e.value) {
+        r = lookup_unicode_property(e.name, PropertyLookupKind::LoneName, unicode_sets);
+    } else if (e.name == "General_Category" || e.name == "gc") {
+        r = lookup_unicode_property(*e.value, PropertyLookupKind::GeneralCategory, unicode_sets);
+    } else if (e.name == "Script" || e.name == "sc") {
+        r = lookup_unicode_property(*e.value, PropertyLookupKind::Script, unicode_sets);
+    } else {
+        r = lookup_unicode_property(*e.value, PropertyLookupKind::ScriptExtensions, unicode_sets);
     }
-    bool at_end() const { return pos >= elements->size(); }
-    uint32_t take() {
-        const uint32_t c = peek();
-        if (c != kEnd) ++pos;
-        return c;
-    }
-    bool try_consume(std::string_view ascii) {
-        for (size_t k = 0; k < ascii.size(); ++k) {
-            if (peek(k) != static_cast<uint8_t>(ascii[k])) return false;
-        }
-        pos += ascii.size();
-        return true;
-    }
-};
-
-// After `\u`. Nothing leaves the cursor just after the `u`.
-std::optional<uint32_t> parse_unicode_escape(Cursor& cur, bool full_form) {
-    const size_t start = cur.pos;
-    auto four_hex = [&]() -> std::optional<uint32_t> {
-        uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int h = hex_value(cur.peek());
-            if (h < 0) return std::nullopt;
-            cur.take();
-            v = v * 16 + static_cast<uint32_t>(h);
-        }
-        return v;
-    };
-    if (full_form && cur.peek() == '{') {
-        cur.take();
-        uint32_t v = 0;
-        size_t digits = 0;
-        bool ok = true;
-        for (;;) {
-            const uint32_t c = cur.peek();
-            if (c == kEnd || is_surrogate(c)) {
-                ok = false;
-                break;
-            }
-            cur.take();
-            if (c == '}') break;
-            const int h = hex_value(c);
-            if (h < 0) {
-                ok = false;
-                break;
-            }
-            ++digits;
-            v = v > kMaxCodePoint ? v : v * 16 + static_cast<uint32_t>(h);
-        }
-        if (ok && digits > 0 && v <= kMaxCodePoint) return v;
-        cur.pos = start;
-        return std::nullopt;
-    }
-    std::optional<uint32_t> v = four_hex();
-    if (!v) {
-        cur.pos = start;
-        return std::nullopt;
-    }
-    if (full_form && *v >= 0xD800 && *v <= 0xDBFF) {
-        const size_t after_lead = cur.pos;
-        if (cur.try_consume("\\u")) {
-            std::optional<uint32_t> trail = four_hex();
-            if (trail && *trail >= 0xDC00 && *trail <= 0xDFFF)
-                return 0x10000 + ((*v - 0xD800) << 10) + (*trail - 0xDC00);
-        }
-        cur.pos = after_lead;
-    }
-    return v;
+    if (!r.found()) regex_unreachable("an accepted property escape names no table");
+    return r;
 }
 
-bool name_start(uint32_t c) {
-    return !is_surrogate(c) && c <= kMaxCodePoint && js_parser::is_identifier_start(c);
-}
-bool name_part(uint32_t c) {
-    return !is_surrogate(c) && c <= kMaxCodePoint && js_parser::is_identifier_part(c);
-}
-
-// With `<` next: the decoded name up to the literal `>`, or nothing.
-std::optional<std::string> parse_group_name(Cursor& cur) {
-    if (cur.peek() != '<') return std::nullopt;
-    cur.take();
-    std::string name;
-    for (bool first = true;; first = false) {
-        uint32_t c = cur.peek();
-        if (c == kEnd) return std::nullopt;
-        if (c == '>' && !first) {
-            cur.take();
-            return name;
-        }
-        cur.take();
-        if (c == '\\') {
-            if (cur.peek() != 'u') return std::nullopt;
-            cur.take();
-            std::optional<uint32_t> v = parse_unicode_escape(cur, true);
-            if (!v) return std::nullopt;
-            c = *v;
-        }
-        if (!(first ? name_start(c) : name_part(c))) return std::nullopt;
-        platform::utf8::append(name, c);
-    }
-}
-
-using GroupNameTable = std::unordered_map<std::string, std::vector<uint32_t>>;
-using GroupPath = std::vector<std::pair<uint32_t, uint32_t>>;
-
-struct PreScan {
-    uint32_t total_groups = 0;
-    GroupNameTable names;
-};
-
-PreScan scan_capture_groups(const std::vector<uint32_t>& elements, bool unicode_sets) {
-    PreScan out;
-    std::unordered_map<std::string, std::vector<GroupPath>> paths;
-    // The open disjunctions, outermost first: (number, alternative index).
-    GroupPath open{{0, 0}};
-    uint32_t disjunctions = 1;
-    Cursor cur{&elements};
-    auto count_group = [&] {
-        if (out.total_groups < kMaxGroups) ++out.total_groups;
-    };
-    while (!cur.at_end()) {
-        const uint32_t c = cur.take();
-        if (c == '\\') {
-            cur.take();
-        } else if (c == '[') {
-            uint32_t open = 1;
-            while (!cur.at_end()) {
-                const uint32_t d = cur.take();
-                if (d == '\\') {
-                    cur.take();
-                } else if (d == '[' && unicode_sets) {
-                    ++open;
-                } else if (d == ']') {
-                    if (!unicode_sets || --open == 0) break;
-                }
-            }
-        } else if (c == '|') {
-            ++open.back().second;
-        } else if (c == ')') {
-            if (open.size() > 1) open.pop_back();
-        } else if (c == '(') {
-            if (cur.peek() == '?') {
-                cur.take();
-                const size_t after_question = cur.pos;
-                if (std::optional<std::string> name = parse_group_name(cur)) {
-                    paths[*name].push_back(open);
-                    out.names[*name].push_back(out.total_groups);
-                    count_group();
-                } else {
-                    cur.pos = after_question;
-                }
-            } else {
-                count_group();
-            }
-            open.emplace_back(disjunctions++, 0);
-        }
-    }
-    for (auto& [name, list] : paths) {
-        if (list.size() >= 2 && group_name_paths_overlap(std::move(list)))
-            fail("Duplicate capture group name");
-    }
-    return out;
-}
-
-bool is_syntax_character(uint32_t c) {
-    return c < 0x80 && std::string_view("^$\\.*+?()[]{}|/").find(static_cast<char>(c)) !=
-                           std::string_view::npos;
-}
-bool in_list(uint32_t c, std::string_view list) {
-    return c < 0x80 && c != 0 && list.find(static_cast<char>(c)) != std::string_view::npos;
-}
-constexpr std::string_view kReservedPunctuators = "!#$%&*+,.:;<=>?@^`~";
-constexpr std::string_view kEscapablePunctuators = "!#%&,-:;<=>@`~";
-constexpr std::string_view kClassSetSyntax = "()-/[]{|}";
-
-class Parser {
+// Builds the intermediate form from the pattern tree: case folding, the
+// classes' sets and the flags that modifier groups change on the way.
+class Lowering {
   public:
-    Parser(const std::vector<uint32_t>& elements, RegexFlags flags, PreScan scan)
-        : cur_{&elements},
-          flags_(flags),
-          names_(std::move(scan.names)),
-          total_groups_(scan.total_groups) {}
+    Lowering(RegexFlags flags, GroupCensus census) : flags_(flags), census_(std::move(census)) {}
 
-    RegexNode parse_disjunction() {
-        enter_level();
+    RegexNode disjunction(const syntax::Disjunction& d) {
         std::vector<RegexNode> alternatives;
-        alternatives.push_back(parse_alternative());
-        while (cur_.peek() == '|') {
-            cur_.take();
-            alternatives.push_back(parse_alternative());
+        alternatives.reserve(d.alternatives.size());
+        for (const syntax::Alternative& alt : d.alternatives) {
+            std::vector<RegexNode> items;
+            items.reserve(alt.terms.size());
+            for (const syntax::Term& t : alt.terms) items.push_back(term(t));
+            alternatives.push_back(make_sequence(std::move(items)));
         }
-        --depth_;
         return make_alternation(std::move(alternatives));
     }
 
-    bool at_end() const { return cur_.at_end(); }
     bool saw_lookbehind() const { return lookbehind_; }
 
   private:
-    // The top-level disjunction is a level of its own, so the parser allows
-    // one level more than the nesting estimate: every pattern the estimate
-    // accepts (256 nested groups included) parses, as the syntax checker
-    // has it.
-    void enter_level() {
-        if (depth_ > kMaxNestingDepth) fail("Regular expression is too deeply nested");
-        ++depth_;
-    }
     bool unicode_icase() const { return flags_.icase && (flags_.unicode || flags_.unicode_sets); }
 
     RegexNode char_node(uint32_t c) const {
@@ -313,302 +149,105 @@ class Parser {
         return ir::CharSet{std::move(variants)};
     }
 
-    std::optional<uint32_t> parse_decimal() {
-        if (!is_digit(cur_.peek())) return std::nullopt;
-        uint64_t v = 0;
-        while (is_digit(cur_.peek())) {
-            v = std::min<uint64_t>(v * 10 + (cur_.take() - '0'), 0xFFFFFFFFull);
+    RegexNode term(const syntax::Term& t) {
+        switch (t.kind()) {
+            case syntax::TermKind::BoundaryAssertion:
+                return boundary(std::get<syntax::BoundaryAssertion>(t.node));
+            case syntax::TermKind::LookAroundAssertion:
+                return lookaround(*std::get<std::unique_ptr<syntax::LookAroundAssertion>>(t.node));
+            case syntax::TermKind::Quantifier:
+                return loop(*std::get<std::unique_ptr<syntax::Quantifier>>(t.node));
+            case syntax::TermKind::Character:
+                return char_node(std::get<syntax::Character>(t.node).value);
+            case syntax::TermKind::Dot:
+                if (flags_.dot_all) return ir::MatchAny{};
+                return ir::MatchAnyExceptLineTerminator{};
+            case syntax::TermKind::CharacterClassEscape: {
+                const syntax::ClassEscapeKind kind =
+                    std::get<syntax::CharacterClassEscape>(t.node).kind;
+                return class_escape_node(escape_kind(kind), escape_positive(kind), unicode_icase());
+            }
+            case syntax::TermKind::UnicodePropertyEscape:
+                return property_escape_node(std::get<syntax::UnicodePropertyEscape>(t.node));
+            case syntax::TermKind::CharacterClass:
+                return character_class(*std::get<std::unique_ptr<syntax::CharacterClass>>(t.node));
+            case syntax::TermKind::CapturingGroup:
+                return capturing_group(*std::get<std::unique_ptr<syntax::CapturingGroup>>(t.node));
+            case syntax::TermKind::IgnoreGroup:
+                return ignore_group(*std::get<std::unique_ptr<syntax::IgnoreGroup>>(t.node));
+            case syntax::TermKind::IndexedReference:
+                return ir::BackRef{std::get<syntax::IndexedReference>(t.node).index, flags_.icase};
+            case syntax::TermKind::NamedReference:
+                return named_backreference(std::get<syntax::NamedReference>(t.node));
         }
-        return static_cast<uint32_t>(v);
+        regex_unreachable("a term of no kind");
     }
 
-    struct Braced {
-        uint32_t min;
+    RegexNode boundary(const syntax::BoundaryAssertion& b) const {
+        switch (b.kind) {
+            case syntax::BoundaryKind::Start:
+                return ir::Anchor{0, flags_.multiline};
+            case syntax::BoundaryKind::End:
+                return ir::Anchor{1, flags_.multiline};
+            case syntax::BoundaryKind::WordBoundary:
+            case syntax::BoundaryKind::NotWordBoundary:
+                break;
+        }
+        return ir::WordBoundary{b.kind == syntax::BoundaryKind::NotWordBoundary,
+                                flags_.icase && flags_.unicode};
+    }
+
+    RegexNode lookaround(const syntax::LookAroundAssertion& look) {
+        const bool behind = look.kind == syntax::LookAroundKind::Lookbehind ||
+                            look.kind == syntax::LookAroundKind::NegativeLookbehind;
+        const bool negate = look.kind == syntax::LookAroundKind::NegativeLookahead ||
+                            look.kind == syntax::LookAroundKind::NegativeLookbehind;
+        if (behind) lookbehind_ = true;
+        const uint32_t start_group = group_count_;
+        RegexNode contents = disjunction(look.body);
+        return ir::Lookaround{box(std::move(contents)), static_cast<uint16_t>(start_group),
+                              static_cast<uint16_t>(group_count_), negate, behind};
+    }
+
+    RegexNode loop(const syntax::Quantifier& q) {
+        const uint32_t groups_before = group_count_;
+        RegexNode body = term(q.body);
+        auto bound = [](uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, ~0u)); };
         std::optional<uint32_t> max;
-    };
-    std::optional<Braced> try_parse_braced_quantifier() {
-        const size_t start = cur_.pos;
-        cur_.take();  // {
-        std::optional<uint32_t> min = parse_decimal();
-        if (min) {
-            Braced q{*min, *min};
-            bool ok = true;
-            if (cur_.peek() == ',') {
-                cur_.take();
-                q.max = parse_decimal();
-            }
-            ok = cur_.peek() == '}';
-            if (ok) {
-                cur_.take();
-                return q;
-            }
-        }
-        cur_.pos = start;
-        return std::nullopt;
+        if (q.max) max = bound(*q.max);
+        return ir::Loop{
+            box(std::move(body)), Quantifier{bound(q.min), max, q.greedy},
+            GroupRange{static_cast<uint16_t>(groups_before), static_cast<uint16_t>(group_count_)}};
     }
 
-    RegexNode parse_alternative() {
-        std::vector<RegexNode> items;
-        for (;;) {
-            const uint32_t c = cur_.peek();
-            if (c == kEnd || c == ')' || c == '|') break;
-            const uint32_t groups_before = group_count_;
-            size_t term_start = items.size();
-            const bool quantifiable = parse_term(items, term_start);
-            parse_quantifier(items, term_start, quantifiable, groups_before);
-        }
-        return make_sequence(std::move(items));
-    }
-
-    void parse_quantifier(std::vector<RegexNode>& items, size_t term_start, bool quantifiable,
-                          uint32_t groups_before) {
-        uint32_t min;
-        std::optional<uint32_t> max;
-        const uint32_t c = cur_.peek();
-        if (c == '*' || c == '+' || c == '?') {
-            cur_.take();
-            min = c == '+' ? 1 : 0;
-            if (c == '?') max = 1;
-        } else if (c == '{') {
-            std::optional<Braced> q = try_parse_braced_quantifier();
-            if (!q) {
-                if (flags_.unicode) fail("Invalid quantifier");
-                return;
-            }
-            min = q->min;
-            max = q->max;
-        } else {
-            return;
-        }
-        bool greedy = true;
-        if (cur_.peek() == '?') {
-            cur_.take();
-            greedy = false;
-        }
-        if (!quantifiable) fail("Quantifier not allowed here");
-        if (max && *max < min) fail("Invalid quantifier");
-        if (loop_count_ >= kMaxLoops) fail("Loop count limit exceeded");
-        ++loop_count_;
-        std::vector<RegexNode> body;
-        for (size_t k = term_start; k < items.size(); ++k) body.push_back(std::move(items[k]));
-        items.resize(term_start);
-        items.push_back(ir::Loop{
-            box(make_sequence(std::move(body))), Quantifier{min, max, greedy},
-            GroupRange{static_cast<uint16_t>(groups_before), static_cast<uint16_t>(group_count_)}});
-    }
-
-    // Reads one term into `items`; `term_start` is where its quantifiable part
-    // begins. Returns whether a quantifier may follow.
-    bool parse_term(std::vector<RegexNode>& items, size_t& term_start) {
-        const uint32_t c = cur_.peek();
-        switch (c) {
-            case '^':
-            case '$':
-                cur_.take();
-                items.push_back(
-                    ir::Anchor{static_cast<uint8_t>(c == '^' ? 0 : 1), flags_.multiline});
-                return false;
-            case '.':
-                cur_.take();
-                if (flags_.dot_all) {
-                    items.push_back(ir::MatchAny{});
-                } else {
-                    items.push_back(ir::MatchAnyExceptLineTerminator{});
-                }
-                return true;
-            case '(':
-                return parse_group(items);
-            case '[':
-                cur_.take();
-                items.push_back(parse_class());
-                return true;
-            case '\\':
-                cur_.take();
-                return parse_atom_escape(items, term_start);
-            case '*':
-            case '+':
-            case '?':
-                fail("Invalid atom character");
-            case ']':
-            case '}':
-                if (flags_.unicode) fail("Invalid atom character");
-                break;
-            case '{':
-                if (flags_.unicode) fail("Invalid atom character");
-                if (try_parse_braced_quantifier()) fail("Invalid braced quantifier");
-                break;
-            default:
-                break;
-        }
-        cur_.take();
-        items.push_back(char_node(c));
-        return true;
-    }
-
-    void require_close() {
-        if (cur_.peek() != ')') fail("Unbalanced parenthesis");
-        cur_.take();
-    }
-
-    bool parse_group(std::vector<RegexNode>& items) {
-        const bool lookahead = cur_.peek(1) == '?' && (cur_.peek(2) == '=' || cur_.peek(2) == '!');
-        const bool lookbehind = cur_.peek(1) == '?' && cur_.peek(2) == '<' &&
-                                (cur_.peek(3) == '=' || cur_.peek(3) == '!');
-        if (lookahead || lookbehind) {
-            const bool negate = cur_.peek(lookahead ? 2 : 3) == '!';
-            cur_.pos += lookahead ? 3 : 4;
-            if (lookbehind) lookbehind_ = true;
-            const uint32_t start_group = group_count_;
-            RegexNode contents = parse_disjunction();
-            require_close();
-            items.push_back(
-                ir::Lookaround{box(std::move(contents)), static_cast<uint16_t>(start_group),
-                               static_cast<uint16_t>(group_count_), negate, lookbehind});
-            return lookahead && !flags_.unicode;
-        }
-        if (cur_.try_consume("(?:")) {
-            RegexNode contents = parse_disjunction();
-            require_close();
-            items.push_back(std::move(contents));
-            return true;
-        }
-        if (cur_.peek(1) == '?' && cur_.peek(2) != '<' && cur_.peek(2) != kEnd) {
-            cur_.pos += 2;
-            parse_modifier_group(items);
-            return true;
-        }
-        cur_.take();  // (
-        if (group_count_ >= kMaxGroups) fail("Capture group count limit exceeded");
+    RegexNode capturing_group(const syntax::CapturingGroup& group) {
         const auto index = static_cast<uint16_t>(group_count_++);
         std::optional<std::string> name;
-        if (cur_.peek() == '?') {
-            cur_.take();
-            name = parse_group_name(cur_);
-            if (!name) fail("Invalid token at named capture group identifier");
-        }
-        RegexNode contents = parse_disjunction();
-        require_close();
-        items.push_back(ir::CaptureGroup{box(std::move(contents)), std::move(name), index});
-        return true;
+        if (group.name) name = syntax::decode_group_name(*group.name);
+        RegexNode contents = disjunction(group.body);
+        return ir::CaptureGroup{box(std::move(contents)), std::move(name), index};
     }
 
-    void parse_modifier_group(std::vector<RegexNode>& items) {
-        bool seen[3] = {false, false, false};
-        bool value[3] = {false, false, false};
-        bool minus = false;
-        bool any_letter = false;
-        for (;;) {
-            const uint32_t c = cur_.take();
-            if (c == ':') {
-                if (!any_letter) fail("Invalid group modifier");
-                break;
-            }
-            if (c == '-') {
-                if (minus) fail("Invalid group modifier");
-                minus = true;
-                continue;
-            }
-            const int k = c == 'i' ? 0 : c == 'm' ? 1 : c == 's' ? 2 : -1;
-            if (k < 0 || seen[k]) fail("Invalid group modifier");
-            seen[k] = true;
-            value[k] = !minus;
-            any_letter = true;
-        }
+    RegexNode ignore_group(const syntax::IgnoreGroup& group) {
         const RegexFlags saved = flags_;
-        if (seen[0]) flags_.icase = value[0];
-        if (seen[1]) flags_.multiline = value[1];
-        if (seen[2]) flags_.dot_all = value[2];
-        RegexNode contents;
-        try {
-            contents = parse_disjunction();
-        } catch (...) {
-            flags_ = saved;
-            throw;
+        if (group.modifiers) {
+            auto apply = [&](uint8_t bits, bool on) {
+                if (bits & 1) flags_.icase = on;
+                if (bits & 2) flags_.multiline = on;
+                if (bits & 4) flags_.dot_all = on;
+            };
+            apply(group.modifiers->enabling, true);
+            apply(group.modifiers->disabling, false);
         }
+        RegexNode contents = disjunction(group.body);
         flags_ = saved;
-        require_close();
-        items.push_back(std::move(contents));
+        return contents;
     }
 
-    bool parse_atom_escape(std::vector<RegexNode>& items, size_t& term_start) {
-        const uint32_t e = cur_.peek();
-        if (e == kEnd) fail("Incomplete escape");
-        switch (e) {
-            case 'b':
-            case 'B':
-                cur_.take();
-                items.push_back(ir::WordBoundary{e == 'B', flags_.icase && flags_.unicode});
-                return false;
-            case 'd':
-            case 'D':
-            case 's':
-            case 'S':
-            case 'w':
-            case 'W': {
-                cur_.take();
-                items.push_back(class_escape_node(escape_kind(e), e >= 'a', unicode_icase()));
-                return true;
-            }
-            case 'p':
-            case 'P':
-                if (flags_.unicode || flags_.unicode_sets) {
-                    cur_.take();
-                    items.push_back(property_escape_node(e == 'P'));
-                    return true;
-                }
-                break;
-            case 'k':
-                cur_.take();
-                items.push_back(named_backreference());
-                return true;
-            case 'c':
-                if (!flags_.unicode) {
-                    cur_.take();
-                    if (is_ascii_letter(cur_.peek())) {
-                        items.push_back(char_node(cur_.take() & 0x1F));
-                    } else {
-                        items.push_back(char_node('\\'));
-                        term_start = items.size();
-                        items.push_back(char_node('c'));
-                    }
-                    return true;
-                }
-                break;
-            default:
-                if (e >= '1' && e <= '9') {
-                    const size_t digits_at = cur_.pos;
-                    const uint32_t number = *parse_decimal();
-                    if (number <= total_groups_) {
-                        items.push_back(ir::BackRef{number, flags_.icase});
-                        return true;
-                    }
-                    if (flags_.unicode) fail("Invalid character escape");
-                    cur_.pos = digits_at;
-                }
-                break;
-        }
-        items.push_back(char_node(parse_character_escape()));
-        return true;
-    }
-
-    static ClassEscapeKind escape_kind(uint32_t e) {
-        switch (e | 0x20) {
-            case 'd':
-                return ClassEscapeKind::Digit;
-            case 's':
-                return ClassEscapeKind::Space;
-            default:
-                return ClassEscapeKind::Word;
-        }
-    }
-
-    RegexNode named_backreference() {
-        if (!flags_.unicode && names_.empty()) return char_node('k');
-        std::optional<std::string> name = parse_group_name(cur_);
-        if (!name) fail("Invalid named backreference syntax");
-        auto it = names_.find(*name);
-        if (it == names_.end()) fail("Backreference to invalid named capture group: " + *name);
-        if (it->second.empty()) regex_unreachable("Should not have empty indices for group name");
+    RegexNode named_backreference(const syntax::NamedReference& ref) const {
+        auto it = census_.names.find(syntax::decode_group_name(ref.name));
+        if (it == census_.names.end() || it->second.empty())
+            regex_unreachable("a backreference to a name no group has");
         // Groups sharing a name lie in different alternatives, so at most one of
         // them is set when the reference is reached. A backreference to an unset
         // group matches the empty string, so one after the other they match
@@ -619,128 +258,10 @@ class Parser {
         return make_sequence(std::move(refs));
     }
 
-    // The escape character is next (after a consumed backslash).
-    uint32_t parse_character_escape() {
-        const uint32_t e = cur_.take();
-        if (e == kEnd) regex_fatal("Should have a character");
-        const bool u = flags_.unicode;
-        switch (e) {
-            case 'f':
-                return 0x0C;
-            case 'n':
-                return 0x0A;
-            case 'r':
-                return 0x0D;
-            case 't':
-                return 0x09;
-            case 'v':
-                return 0x0B;
-            case '0':
-                if (u) {
-                    if (is_digit(cur_.peek())) fail("Invalid character escape");
-                    return 0;
-                }
-                if (is_octal(cur_.peek())) return legacy_octal(0);
-                return 0;
-            case 'c':
-                if (is_ascii_letter(cur_.peek())) return cur_.take() & 0x1F;
-                fail("Invalid character escape");
-            case 'x': {
-                const int h1 = hex_value(cur_.peek());
-                const int h2 = hex_value(cur_.peek(1));
-                if (h1 >= 0 && h2 >= 0) {
-                    cur_.pos += 2;
-                    return static_cast<uint32_t>(h1 * 16 + h2);
-                }
-                if (u) fail("Invalid character escape");
-                return 'x';
-            }
-            case 'u': {
-                std::optional<uint32_t> v = parse_unicode_escape(cur_, u);
-                if (v) return *v;
-                if (u) fail("Invalid unicode escape");
-                return 'u';
-            }
-            default:
-                break;
-        }
-        if (e >= '1' && e <= '7') {
-            if (u) fail("Invalid character escape");
-            return legacy_octal(e - '0');
-        }
-        if (e == '8' || e == '9') {
-            if (u) fail("Invalid character escape");
-            return e;
-        }
-        if (is_syntax_character(e)) return e;
-        if (u) fail("Invalid character escape");
-        return e;
-    }
-
-    uint32_t legacy_octal(uint32_t d1) {
-        uint32_t v = d1;
-        if (is_octal(cur_.peek())) {
-            v = v * 8 + (cur_.take() - '0');
-            if (d1 <= 3 && is_octal(cur_.peek())) v = v * 8 + (cur_.take() - '0');
-        }
-        return v;
-    }
-
-    // ---- Property escapes ----
-
-    // After `\p` or `\P`.
-    PropertyLookupResult parse_property_escape() {
-        if (cur_.peek() != '{') fail("Invalid character at property escape start");
-        cur_.take();
-        std::string text;
-        std::optional<PropertyLookupKind> kind;
-        for (;;) {
-            const uint32_t c = cur_.take();
-            if (is_ascii_letter(c) || is_digit(c) || c == '_') {
-                text.push_back(static_cast<char>(c));
-            } else if (c == '=' && !kind) {
-                if (text == "General_Category" || text == "gc") {
-                    kind = PropertyLookupKind::GeneralCategory;
-                } else if (text == "Script" || text == "sc") {
-                    kind = PropertyLookupKind::Script;
-                } else if (text == "Script_Extensions" || text == "scx") {
-                    kind = PropertyLookupKind::ScriptExtensions;
-                } else {
-                    fail("Invalid property name");
-                }
-                text.clear();
-            } else if (c == '}') {
-                PropertyLookupResult r = lookup_unicode_property(
-                    text, kind.value_or(PropertyLookupKind::LoneName), flags_.unicode_sets);
-                if (!r.found()) fail("Invalid property name");
-                return r;
-            } else {
-                fail("Invalid property name");
-            }
-        }
-    }
-
-    static CodePointSet ranges_of(const PropertyLookupResult& r) {
-        std::vector<CodePointRange> ranges;
-        ranges.reserve(r.ranges.count);
-        for (uint32_t k = 0; k < r.ranges.count; ++k)
-            ranges.push_back({r.ranges.ranges[k].first, r.ranges.ranges[k].last});
-        return CodePointSet(std::move(ranges));
-    }
-    static ClassStrings strings_of(const PropertyLookupResult& r) {
-        ClassStrings out;
-        out.reserve(r.strings.count);
-        for (uint32_t k = 0; k < r.strings.count; ++k) {
-            const UnicodeString& s = r.strings.strings[k];
-            out.emplace_back(s.code_points, s.code_points + s.length);
-        }
-        return out;
-    }
-
-    RegexNode property_escape_node(bool negated) {
-        PropertyLookupResult r = parse_property_escape();
+    RegexNode property_escape_node(const syntax::UnicodePropertyEscape& e) const {
+        const bool negated = e.negative;
+        PropertyLookupResult r = property_tables(e, flags_.unicode_sets);
         if (r.form == PropertyLookupResult::Form::Strings) {
-            if (negated) fail("Invalid character escape");
             ClassStrings strings = strings_of(r);
             order_longest_first(strings);
             return ir::StringSet{std::move(strings), flags_.icase};
@@ -756,107 +277,42 @@ class Parser {
 
     // ---- Classic classes ----
 
-    RegexNode parse_class() {
-        bool negated = false;
-        if (cur_.peek() == '^') {
-            cur_.take();
-            negated = true;
-        }
-        if (flags_.unicode_sets) {
-            bool may_contain_strings = false;
-            ClassSet set = parse_class_set_expression(may_contain_strings);
-            if (negated && may_contain_strings) fail("Negated character class may contain strings");
-            return class_set_to_node(std::move(set), flags_.icase, negated);
-        }
+    RegexNode character_class(const syntax::CharacterClass& cls) {
+        if (flags_.unicode_sets)
+            return class_set_to_node(class_set(cls), flags_.icase, cls.negative);
         CodePointSet set;
         const bool ui = unicode_icase();
-        for (;;) {
-            if (cur_.at_end()) fail("Unbalanced bracket");
-            if (cur_.peek() == ']') {
-                cur_.take();
-                break;
+        for (const syntax::ClassElement& e : cls.elements) {
+            switch (e.kind()) {
+                case syntax::ClassElementKind::ClassRange: {
+                    const auto& range = std::get<syntax::ClassRange>(e.node);
+                    set.add_range(range.min.value, range.max.value);
+                    break;
+                }
+                case syntax::ClassElementKind::CharacterClassEscape: {
+                    const syntax::ClassEscapeKind kind =
+                        std::get<syntax::CharacterClassEscape>(e.node).kind;
+                    add_class_atom(ClassEscapeAtom{escape_kind(kind), escape_positive(kind)}, set,
+                                   ui);
+                    break;
+                }
+                case syntax::ClassElementKind::UnicodePropertyEscape: {
+                    const auto& p = std::get<syntax::UnicodePropertyEscape>(e.node);
+                    add_class_atom(NegatableSet{ranges_of(property_tables(p, false)), p.negative},
+                                   set, ui);
+                    break;
+                }
+                case syntax::ClassElementKind::Character:
+                    add_class_atom(std::get<syntax::Character>(e.node).value, set, ui);
+                    break;
+                default:
+                    regex_unreachable("a class set element without the v flag");
             }
-            std::optional<ClassAtom> a = parse_class_atom();
-            if (cur_.peek() != '-') {
-                add_class_atom(std::move(*a), set, ui);
-                continue;
-            }
-            cur_.take();
-            std::optional<ClassAtom> b = parse_class_atom();
-            if (!b) {
-                add_class_atom(std::move(*a), set, ui);
-                set.add_range('-', '-');
-                continue;
-            }
-            const uint32_t* first = std::get_if<uint32_t>(&*a);
-            const uint32_t* last = std::get_if<uint32_t>(&*b);
-            if (first && last) {
-                if (*first > *last)
-                    fail("Range values reversed, start char code is greater than end char code.");
-                set.add_range(*first, *last);
-                continue;
-            }
-            if (flags_.unicode) fail("Invalid character range");
-            add_class_atom(std::move(*a), set, ui);
-            set.add_range('-', '-');
-            add_class_atom(std::move(*b), set, ui);
         }
         if (flags_.icase)
             set = flags_.unicode ? case_fold_closure(std::move(set))
                                  : canonical_closure(std::move(set));
-        return ir::Bracket{std::move(set), negated};
-    }
-
-    // Nothing at `]` or the end of the pattern.
-    std::optional<ClassAtom> parse_class_atom() {
-        const uint32_t c = cur_.peek();
-        if (c == ']' || c == kEnd) return std::nullopt;
-        cur_.take();
-        if (c != '\\') return ClassAtom(c);
-        const uint32_t e = cur_.peek();
-        if (e == kEnd) fail("Unterminated escape");
-        switch (e) {
-            case 'b':
-                cur_.take();
-                return ClassAtom(uint32_t{0x08});
-            case '-':
-                if (flags_.unicode) {
-                    cur_.take();
-                    return ClassAtom(uint32_t{'-'});
-                }
-                break;
-            case 'd':
-            case 'D':
-            case 's':
-            case 'S':
-            case 'w':
-            case 'W':
-                cur_.take();
-                return ClassAtom(ClassEscapeAtom{escape_kind(e), e >= 'a'});
-            case 'p':
-            case 'P':
-                if (flags_.unicode) {
-                    cur_.take();
-                    PropertyLookupResult r = parse_property_escape();
-                    if (r.form != PropertyLookupResult::Form::Ranges)
-                        fail("Invalid property escape");
-                    return ClassAtom(NegatableSet{ranges_of(r), e == 'P'});
-                }
-                break;
-            case 'c':
-                if (!flags_.unicode) {
-                    const uint32_t next = cur_.peek(1);
-                    if (is_ascii_letter(next) || is_digit(next) || next == '_') {
-                        cur_.pos += 2;
-                        return ClassAtom(next & 0x1F);
-                    }
-                    return ClassAtom(uint32_t{'\\'});
-                }
-                break;
-            default:
-                break;
-        }
-        return ClassAtom(parse_character_escape());
+        return ir::Bracket{std::move(set), cls.negative};
     }
 
     // ---- Class sets of the v flag ----
@@ -894,216 +350,78 @@ class Parser {
         return ClassSetOperand{std::move(set), strings};
     }
 
-    ClassSetOperand range_operand(ClassSetOperand&& first) {
-        cur_.take();  // -
-        ClassSetOperand last = parse_class_set_operand();
-        const uint32_t* a = std::get_if<uint32_t>(&first.value);
-        const uint32_t* b = std::get_if<uint32_t>(&last.value);
-        if (!a || !b || *a > *b) fail("Invalid class set range");
-        CodePointSet range;
-        range.add_range(*a, *b);
-        return ClassSetOperand{std::move(range)};
-    }
-
-    // The contents of a class up to its `]`; `may_contain_strings` is set
-    // from the operands as the language defines it for a union (any operand),
-    // an intersection (every operand) and a subtraction (the first operand).
-    ClassSet parse_class_set_expression(bool& may_contain_strings) {
+    // The contents of a class: the union of its operands, or the first one
+    // intersected with or less each of the others.
+    ClassSet class_set(const syntax::CharacterClass& cls) const {
         ClassSet set;
-        may_contain_strings = false;
-        if (cur_.at_end()) fail("Unbalanced class set bracket");
-        if (cur_.peek() == ']') {
-            cur_.take();
-            return set;
-        }
-        ClassSetOperand first = parse_class_set_operand();
-        const uint32_t c = cur_.peek();
-        if (c == kEnd) fail("Unbalanced class set bracket");
-        if (c == ']') {
-            cur_.take();
-            may_contain_strings = first.may_contain_strings;
-            set.union_with(folded(std::move(first)));
-            return set;
-        }
-        if (c == '&' && cur_.peek(1) == '&') {
-            cur_.pos += 2;
-            return operator_chain(std::move(first), '&', may_contain_strings);
-        }
-        if (c == '-' && cur_.peek(1) == '-') {
-            cur_.pos += 2;
-            return operator_chain(std::move(first), '-', may_contain_strings);
-        }
-        may_contain_strings = first.may_contain_strings;
-        if (c == '-') {
-            set.union_with(folded(range_operand(std::move(first))));
-        } else {
-            set.union_with(folded(std::move(first)));
-        }
-        for (;;) {
-            if (cur_.at_end()) fail("Unbalanced class set bracket");
-            if (cur_.peek() == ']') {
-                cur_.take();
-                return set;
-            }
-            ClassSetOperand operand = parse_class_set_operand();
-            if (cur_.peek() == '-') operand = range_operand(std::move(operand));
-            may_contain_strings = may_contain_strings || operand.may_contain_strings;
-            set.union_with(folded(std::move(operand)));
-        }
-    }
-
-    // An intersection (`&&`) or subtraction (`--`) chain after its first
-    // operator.
-    ClassSet operator_chain(ClassSetOperand&& first, char op, bool& may_contain_strings) {
-        ClassSet set;
-        may_contain_strings = first.may_contain_strings;
-        set.union_with(folded(std::move(first)));
-        for (;;) {
-            // No third `&` right after the operator.
-            if (op == '&' && cur_.peek() == '&')
-                fail("Unexpected character in class set intersection");
-            ClassSetOperand operand = folded(parse_class_set_operand());
-            if (op == '&') {
-                may_contain_strings = may_contain_strings && operand.may_contain_strings;
+        bool first = true;
+        for (const syntax::ClassElement& e : cls.elements) {
+            ClassSetOperand operand = folded(class_set_operand(e));
+            if (first || cls.kind == syntax::ClassContentsKind::Union) {
+                set.union_with(std::move(operand));
+            } else if (cls.kind == syntax::ClassContentsKind::Intersection) {
                 set.intersect(std::move(operand));
             } else {
                 set.subtract(std::move(operand));
             }
-            const uint32_t c = cur_.peek();
-            if (c == ']') {
-                cur_.take();
-                return set;
-            }
-            if (c == static_cast<uint32_t>(op)) {
-                cur_.take();
-                if (cur_.peek() != static_cast<uint32_t>(op)) fail("Unbalanced class set bracket");
-                cur_.take();
-                continue;
-            }
-            if (c == kEnd) fail("Unbalanced class set bracket");
-            fail(op == '&' ? "Unexpected character in class set intersection"
-                           : "Unexpected character in class set subtraction");
+            first = false;
         }
+        return set;
     }
 
-    ClassSetOperand parse_class_set_operand() {
-        const uint32_t c = cur_.peek();
-        if (c == kEnd) fail("Empty class set operand");
-        if (c == '[') {
-            enter_level();
-            cur_.take();
-            bool inner_negated = false;
-            if (cur_.peek() == '^') {
-                cur_.take();
-                inner_negated = true;
+    ClassSetOperand class_set_operand(const syntax::ClassElement& e) const {
+        switch (e.kind()) {
+            case syntax::ClassElementKind::ClassRange: {
+                const auto& range = std::get<syntax::ClassRange>(e.node);
+                CodePointSet set;
+                set.add_range(range.min.value, range.max.value);
+                return ClassSetOperand{std::move(set)};
             }
-            bool inner_strings = false;
-            ClassSet inner = parse_class_set_expression(inner_strings);
-            --depth_;
-            if (inner_negated) {
-                if (inner_strings) fail("Negated character class may contain strings");
-                return ClassSetOperand{
-                    class_set_characters(std::move(inner), flags_.icase).inverted()};
+            case syntax::ClassElementKind::CharacterClassEscape: {
+                const syntax::ClassEscapeKind kind =
+                    std::get<syntax::CharacterClassEscape>(e.node).kind;
+                return ClassSetOperand{class_escape_set_signed(
+                    escape_kind(kind), escape_positive(kind), unicode_icase())};
             }
-            return ClassSetOperand{std::move(inner), inner_strings};
-        }
-        if (c != '\\') return ClassSetOperand{parse_class_set_character()};
-        cur_.take();
-        const uint32_t e = cur_.peek();
-        if (e == kEnd) fail("Incomplete class set escape");
-        if (in_list(e, kEscapablePunctuators)) {
-            cur_.take();
-            return ClassSetOperand{e};
-        }
-        switch (e) {
-            case 'b':
-                cur_.take();
-                return ClassSetOperand{uint32_t{0x08}};
-            case 'd':
-            case 'D':
-            case 's':
-            case 'S':
-            case 'w':
-            case 'W':
-                cur_.take();
-                return ClassSetOperand{
-                    class_escape_set_signed(escape_kind(e), e >= 'a', unicode_icase())};
-            case 'p':
-            case 'P': {
-                cur_.take();
-                PropertyLookupResult r = parse_property_escape();
-                if (r.form == PropertyLookupResult::Form::Strings) {
-                    if (e == 'P') fail("Invalid character escape");
+            case syntax::ClassElementKind::UnicodePropertyEscape: {
+                const auto& p = std::get<syntax::UnicodePropertyEscape>(e.node);
+                PropertyLookupResult r = property_tables(p, true);
+                if (r.form == PropertyLookupResult::Form::Strings)
                     return ClassSetOperand{strings_of(r), true};
-                }
                 CodePointSet set = ranges_of(r);
-                if (e == 'p') return ClassSetOperand{std::move(set)};
+                if (!p.negative) return ClassSetOperand{std::move(set)};
                 // The complement of the folded set under icase.
                 if (flags_.icase) set = case_fold_closure(std::move(set));
                 return ClassSetOperand{set.inverted()};
             }
-            case 'q': {
-                cur_.take();
-                ClassStrings strings = parse_string_disjunction();
-                const bool long_strings =
-                    std::any_of(strings.begin(), strings.end(),
-                                [](const CodePointString& s) { return s.size() != 1; });
-                return ClassSetOperand{std::move(strings), long_strings};
+            case syntax::ClassElementKind::Character:
+                return ClassSetOperand{std::get<syntax::Character>(e.node).value};
+            case syntax::ClassElementKind::NestedClass: {
+                const auto& nested = *std::get<std::unique_ptr<syntax::CharacterClass>>(e.node);
+                ClassSet inner = class_set(nested);
+                if (nested.negative)
+                    return ClassSetOperand{
+                        class_set_characters(std::move(inner), flags_.icase).inverted()};
+                return ClassSetOperand{std::move(inner), nested.strings};
             }
-            default:
-                return ClassSetOperand{parse_character_escape()};
-        }
-    }
-
-    ClassStrings parse_string_disjunction() {
-        if (cur_.peek() != '{') fail("Invalid class set escape: expected {");
-        cur_.take();
-        ClassStrings strings;
-        CodePointString current;
-        for (;;) {
-            const uint32_t c = cur_.peek();
-            if (c == kEnd) fail("Unbalanced class set string disjunction");
-            if (c == '|' || c == '}') {
-                cur_.take();
-                strings.push_back(std::move(current));
-                current.clear();
-                if (c == '}') return strings;
-                continue;
+            case syntax::ClassElementKind::ClassStringDisjunction: {
+                const auto& q = *std::get<std::unique_ptr<syntax::ClassStringDisjunction>>(e.node);
+                ClassStrings strings;
+                strings.reserve(q.alternatives.size());
+                for (const syntax::ClassString& alt : q.alternatives) {
+                    CodePointString str;
+                    str.reserve(alt.characters.size());
+                    for (const syntax::Character& c : alt.characters) str.push_back(c.value);
+                    strings.push_back(std::move(str));
+                }
+                return ClassSetOperand{std::move(strings), q.strings};
             }
-            current.push_back(parse_class_set_character());
         }
+        regex_unreachable("a class element of no kind");
     }
 
-    uint32_t parse_class_set_character() {
-        const uint32_t c = cur_.peek();
-        if (c == kEnd) fail("Incomplete class set character");
-        if (in_list(c, kClassSetSyntax)) fail("Invalid class set character");
-        if (in_list(c, kReservedPunctuators)) {
-            cur_.take();
-            if (cur_.peek() == c) fail("Invalid class set character");
-            return c;
-        }
-        cur_.take();
-        if (c != '\\') return c;
-        const uint32_t e = cur_.peek();
-        if (e == kEnd) fail("Incomplete class set escape");
-        if (in_list(e, kEscapablePunctuators)) {
-            cur_.take();
-            return e;
-        }
-        if (e == 'b') {
-            cur_.take();
-            return 0x08;
-        }
-        return parse_character_escape();
-    }
-
-    Cursor cur_;
     RegexFlags flags_;
-    GroupNameTable names_;
-    uint32_t total_groups_;
-    uint32_t loop_count_ = 0;
-    uint32_t depth_ = 0;
+    GroupCensus census_;
     uint32_t group_count_ = 0;
     bool lookbehind_ = false;
 };
@@ -1164,22 +482,23 @@ std::expected<RegexIr, std::string> regex_parse_to_ir(std::string_view pattern, 
         return std::unexpected("regular expression is nested too deeply");
     }
     const RegexFlags flags = regex_flags_from_byte(flag_byte);
-    try {
-        const std::vector<uint32_t> elements = decode_elements(pattern, !flags.unicode);
-        PreScan scan = scan_capture_groups(elements, flags.unicode_sets);
-        Parser parser(elements, flags, std::move(scan));
-        RegexNode parsed = parser.parse_disjunction();
-        if (!parser.at_end()) return std::unexpected("Unbalanced parenthesis");
-        std::vector<RegexNode> items;
-        items.push_back(std::move(parsed));
-        items.push_back(ir::Goal{});
-        RegexIr ir{make_sequence(std::move(items)), flags};
-        if (parser.saw_lookbehind()) reverse_lookbehind_sequences(ir.root);
-        if (optimise) optimize_ir(ir);
-        return ir;
-    } catch (ParseFailure& failure) {
-        return std::unexpected(std::move(failure.text));
-    }
+    js_regexp_syntax::PatternInput input;
+    input.pattern = pattern;
+    input.flags = flags.unicode_sets ? "v" : flags.unicode ? "u" : "";
+    auto tree = js_regexp_syntax::parse_pattern(input);
+    if (!tree) return std::unexpected(std::string(tree.error().message()));
+    GroupCensus census;
+    count_groups(tree->body, census);
+    if (census.groups > kMaxGroups) return std::unexpected("Capture group count limit exceeded");
+    if (census.loops > kMaxLoops) return std::unexpected("Loop count limit exceeded");
+    Lowering lowering(flags, std::move(census));
+    std::vector<RegexNode> items;
+    items.push_back(lowering.disjunction(tree->body));
+    items.push_back(ir::Goal{});
+    RegexIr ir{make_sequence(std::move(items)), flags};
+    if (lowering.saw_lookbehind()) reverse_lookbehind_sequences(ir.root);
+    if (optimise) optimize_ir(ir);
+    return ir;
 }
 
 std::expected<RegexProgram, std::string> regex_parse_pattern(const uint8_t* bytes, size_t length,

@@ -144,6 +144,24 @@ TEST(RegExpReader, AstralCharactersSplitIntoSurrogatesOnlyWithoutUnicodeMode) {
     EXPECT_EQ(whole->body.alternatives[0].terms.size(), 1u);
 }
 
+TEST(RegExpReader, LoneSurrogatesOfWtf8AreOneUnitEach) {
+    // ED A0 80 is U+D800 and ED BF BF is U+DFFF; ED 9F BF is U+D7FF, which is
+    // well formed anyway, and ED A0 alone is cut short.
+    PatternReader r(std::string_view("\xED\xA0\x80"
+                                     "\xED\xBF\xBF"
+                                     "\xED\x9F\xBF"
+                                     "\xED\xA0",
+                                     11),
+                    true);
+    ASSERT_EQ(r.units().size(), 5u);
+    EXPECT_EQ(r.units()[0].value, 0xD800u);
+    EXPECT_EQ(r.units()[0].end, 3u);
+    EXPECT_EQ(r.units()[1].value, 0xDFFFu);
+    EXPECT_EQ(r.units()[2].value, 0xD7FFu);
+    EXPECT_EQ(r.units()[3].value, 0xFFFDu);
+    EXPECT_EQ(r.units()[4].value, 0xFFFDu);
+}
+
 TEST(RegExpReader, MalformedBytesBecomeReplacementUnits) {
     // Callers pass UTF-8; a stray byte must still not derail the reader.
     PatternReader r(std::string_view("a\xFF"
