@@ -409,6 +409,8 @@ std::expected<Disjunction, JsDiagnostic> parse_disjunction(PatternParserState& s
         for (;;) {
             KORVA_RX_TRY(term, parse_term(s));
             if (!*term) break;
+            // Most alternatives hold a few terms: one allocation for them.
+            if (alt.terms.empty()) alt.terms.reserve(8);
             alt.terms.push_back(std::move(**term));
         }
         alt.span = s.span(alt_start, r.offset());

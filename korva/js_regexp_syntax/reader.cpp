@@ -37,11 +37,12 @@ uint32_t encoded_surrogate(std::string_view s, size_t i) {
 
 }  // namespace
 
-uint32_t checked_offset(uint32_t base, uint32_t offset) {
-    uint32_t sum;
-    if (__builtin_add_overflow(base, offset, &sum))
-        platform::fatal_stop("internal error: regexp span offset overflows u32");
-    return sum;
+void span_offset_overflow() {
+    platform::fatal_stop("internal error: regexp span offset overflows u32");
+}
+
+void reversed_span() {
+    platform::fatal_stop("internal error: reversed regexp span");
 }
 
 PatternReader::PatternReader(std::string_view text, bool unicode_mode) : text_(text) {
@@ -50,6 +51,12 @@ PatternReader::PatternReader(std::string_view text, bool unicode_mode) : text_(t
     units_.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
+        if (static_cast<uint8_t>(text[i]) < 0x80) {
+            const auto at = static_cast<uint32_t>(i);
+            units_.push_back({at, at + 1, static_cast<uint8_t>(text[i])});
+            ++i;
+            continue;
+        }
         // A byte that does not start a well-formed sequence is one U+FFFD; a
         // lone surrogate (of a string's WTF-8 text) is itself.
         const platform::utf8::Decoded d = platform::utf8::decode(text, i);
@@ -71,27 +78,10 @@ PatternReader::PatternReader(std::string_view text, bool unicode_mode) : text_(t
     }
 }
 
-void PatternReader::advance() {
-    if (at_end()) return;
-    offset_ = units_[index_].end;
-    ++index_;
-}
-
-bool PatternReader::eat(char c) {
-    if (!peek_is(c)) return false;
-    advance();
-    return true;
-}
-
 std::string_view PatternReader::slice(uint32_t start, uint32_t end) const {
     if (start > end || end > text_.size())
         platform::fatal_stop("internal error: regexp text slice out of range");
     return text_.substr(start, end - start);
-}
-
-Span PatternParserState::span(uint32_t start, uint32_t end) const {
-    if (start > end) platform::fatal_stop("internal error: reversed regexp span");
-    return Span{checked_offset(span_offset, start), checked_offset(span_offset, end)};
 }
 
 std::optional<size_t> PatternParserState::find_group(std::string_view decoded) const {

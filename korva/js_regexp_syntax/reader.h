@@ -49,9 +49,17 @@ class PatternReader {
     }
     const PatternUnit& next_unit() const { return units_[index_]; }
     // Consumes one unit (at the end: nothing).
-    void advance();
+    void advance() {
+        if (at_end()) return;
+        offset_ = units_[index_].end;
+        ++index_;
+    }
     // Consumes the next unit if it is `c`.
-    bool eat(char c);
+    bool eat(char c) {
+        if (!peek_is(c)) return false;
+        advance();
+        return true;
+    }
 
     Mark mark() const { return {index_, offset_}; }
     void restore(Mark m) {
@@ -84,6 +92,17 @@ struct GroupName {
     std::string decoded;
 };
 
+// The stops of the span arithmetic below.
+[[noreturn, gnu::cold]] void reversed_span();
+[[noreturn, gnu::cold]] void span_offset_overflow();
+
+// Adds an offset to a span offset; an overflow of u32 stops the program.
+inline uint32_t checked_offset(uint32_t base, uint32_t offset) {
+    uint32_t sum;
+    if (__builtin_add_overflow(base, offset, &sum)) span_offset_overflow();
+    return sum;
+}
+
 struct PatternParserState {
     explicit PatternParserState(PatternReader r) : reader(std::move(r)) {}
 
@@ -102,7 +121,10 @@ struct PatternParserState {
     uint32_t depth = 0;
 
     // An absolute span from offsets inside the pattern text.
-    Span span(uint32_t start, uint32_t end) const;
+    Span span(uint32_t start, uint32_t end) const {
+        if (start > end) reversed_span();
+        return Span{checked_offset(span_offset, start), checked_offset(span_offset, end)};
+    }
     // The index of a name (compared decoded) in `group_names`.
     std::optional<size_t> find_group(std::string_view decoded) const;
 };
@@ -111,8 +133,5 @@ struct PatternParserState {
 // \uXXXX trail surrogate joined) and \u{X...} are replaced by their
 // characters in UTF-8; every other byte is kept.
 std::string decode_group_name(std::string_view written);
-
-// Adds an offset to a span offset; an overflow of u32 stops the program.
-uint32_t checked_offset(uint32_t base, uint32_t offset);
 
 }  // namespace korva::js_regexp_syntax

@@ -109,20 +109,4 @@ std::optional<RegexNode> copy_node(const RegexNode& node, uint32_t depth) noexce
     regex_fatal("copy_node: unknown node kind");
 }
 
-bool group_name_paths_overlap(
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> paths) noexcept {
-    if (paths.size() < 2) return false;
-    // In sorted order, a pair that may both take part is always accompanied
-    // by such a pair of neighbours: a path between the two shares their common
-    // prefix and differs from one of them in the disjunction at the next entry.
-    std::sort(paths.begin(), paths.end());
-    for (size_t i = 0; i + 1 < paths.size(); ++i) {
-        const auto& a = paths[i];
-        const auto& b = paths[i + 1];
-        const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-        if (ia == a.end() || ib == b.end() || ia->first != ib->first) return true;
-    }
-    return false;
-}
-
 }  // namespace korva::regex_engine

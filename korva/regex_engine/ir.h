@@ -181,15 +181,6 @@ RegexNode make_alternation(std::vector<RegexNode> alternatives) noexcept;
 // A deep copy, or nothing when the node cannot be copied (a StringSet, or
 // more than 100 levels). Callers pass depth 0.
 std::optional<RegexNode> copy_node(const RegexNode& node, uint32_t depth) noexcept;
-// The place of a capture group: from the pattern down, one entry per
-// enclosing disjunction, (a number that tells the disjunction apart from the
-// others, the index of the alternative that holds the group). True when two
-// of the paths (of capture groups sharing one name) could both take part in
-// one match: no disjunction holds them in two different alternatives. That is
-// when, at the first entry where two paths differ, the disjunctions differ, or
-// when one path is a prefix of the other.
-bool group_name_paths_overlap(
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> paths) noexcept;
 
 namespace detail {
 template <typename Visit>

@@ -108,28 +108,5 @@ TEST(RegexIr, PreOrderWalkDescendsAReplacement) {
     EXPECT_EQ(seen, "Seq(a b);a;Seq(x y);x;y;");
 }
 
-TEST(RegexIr, GroupNamePathsOverlap) {
-    using Path = std::vector<std::pair<uint32_t, uint32_t>>;
-    struct Case {
-        std::vector<Path> paths;
-        bool overlap;
-    } cases[] = {
-        {{{{0, 0}}, {{0, 0}, {1, 1}}}, true},
-        {{{{0, 0}, {1, 0}}, {{0, 0}, {1, 1}}}, false},
-        {{{{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}}, true},
-        {{{{0, 0}}}, false},
-        {{}, false},
-        // The prefix is found after sorting, whatever the input order.
-        {{{{0, 1}}, {{0, 0}, {2, 1}}, {{0, 0}}}, true},
-        {{{{0, 1}}, {{0, 0}, {2, 1}}, {{0, 2}}}, false},
-        // Alternatives of two different disjunctions in one alternative: a
-        // match can pass through both.
-        {{{{0, 0}, {1, 0}}, {{0, 0}, {2, 1}}}, true},
-        {{{{0, 0}, {1, 1}}, {{0, 0}, {2, 0}}}, true},
-        {{{{0, 0}, {1, 0}, {3, 0}}, {{0, 0}, {1, 1}, {4, 0}}}, false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(group_name_paths_overlap(c.paths), c.overlap);
-}
-
 }  // namespace
 }  // namespace korva::regex_engine

@@ -472,6 +472,10 @@ TEST(RegexCompileMatch, GroupsAndBackreferences) {
          "[0,2) 1=[1,2)"},
         {"(a)\\10", N, u"a\b", "[0,2) 1=[0,1)"},
         {"(a)+", N, u"aa", "[0,2) 1=[1,2)"},
+        // Without u a group name may still be a character past U+FFFF,
+        // written whole, as an escaped surrogate pair or as \u{...}.
+        {"(?<\\ud835\\udcd1>b)\\k<\\u{1d4d1}>", N, u"abb", "[1,3) 1=[1,2)"},
+        {"(?<\xf0\x9d\x93\x91>b)\\k<\\ud835\\udcd1>", N, u"bb", "[0,2) 1=[0,1)"},
         {"(a|ab)(c|bcd)(d*)", N, u"abcd", "[0,4) 1=[0,1) 2=[1,4) 3=[4,4)"},
         {"(z)((a+)?(b+)?(c))*", N, u"zaacbbbcac",
          "[0,10) 1=[0,1) 2=[8,10) 3=[8,9) 4=unset 5=[9,10)"},
