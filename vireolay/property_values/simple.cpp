@@ -115,7 +115,7 @@ const std::map<std::string_view, Words>& keyword_lists() {
         {"align-self", align},
         {"align-content",
          {"flex-start", "start", "flex-end", "end", "center", "space-between", "space-around",
-          "stretch"}},
+          "stretch", "space-evenly"}},
         {"caption-side", {"top", "bottom"}},
         {"-webkit-font-smoothing", {"auto", "none", "antialiased", "subpixel-antialiased"}},
         {"table-layout", {"auto", "fixed"}},

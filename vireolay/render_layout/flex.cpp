@@ -33,7 +33,7 @@ constexpr uint32_t kLastBaselineFlag = 0x200;
 namespace content {
 // 1 is start, which the switches below leave to their defaults.
 constexpr uint32_t kFlexStart = 0, kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5,
-                   kSpaceAround = 6, kStretch = 7;
+                   kSpaceAround = 6, kStretch = 7, kSpaceEvenly = 8;
 }  // namespace content
 namespace basis {
 constexpr uint32_t kAuto = 0, kContent = 1, kFitContent = 2, kMinContent = 3, kMaxContent = 4;
@@ -847,12 +847,16 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
     const bool negative = significant(free) && free < 0;
     if (ac == kSpaceBetween && (count == 1 || negative)) ac = kFlexStart;
     if (ac == kSpaceAround && (count == 1 || negative)) ac = kCenter;
+    const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
+    // Space-evenly falls back to a safe centre: lines that overflow start at
+    // the container's top, whichever way they wrap.
+    if (ac == kSpaceEvenly && negative) ac = wrap_reverse ? kFlexEnd : kFlexStart;
+    if (ac == kSpaceEvenly && count == 1) ac = kCenter;
     if (ac == kStretch && count >= 1 && significant(free) && free > 0) {
         for (FlexLine& line : lines) line.cross_size += free / static_cast<float>(count);
         ac = kFlexStart;
         free = 0;  // the lines took it all
     }
-    const bool wrap_reverse = cs.flex_wrap == kWrapReverse;
     float offset = 0, between = 0, around = 0;
     if (wrap_reverse) {
         std::reverse(lines.begin(), lines.end());
@@ -872,6 +876,9 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
             case kSpaceAround:
                 around = free / static_cast<float>(2 * count);
                 break;
+            case kSpaceEvenly:
+                offset = between = free / static_cast<float>(count + 1);
+                break;
             default:
                 offset = free;
                 break;
@@ -890,6 +897,9 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
                 break;
             case kSpaceAround:
                 around = free / static_cast<float>(2 * count);
+                break;
+            case kSpaceEvenly:
+                offset = between = free / static_cast<float>(count + 1);
                 break;
             default:
                 offset = 0;

@@ -34,7 +34,7 @@ constexpr uint32_t kLastBaselineFlag = 0x200;
 }  // namespace align
 namespace content {
 constexpr uint32_t kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5, kSpaceAround = 6,
-                   kStretch = 7;
+                   kStretch = 7, kSpaceEvenly = 8;
 }
 
 bool significant(float v) {
@@ -1059,6 +1059,9 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
                 case content::kSpaceAround:
                     spacing = rows.empty() ? 0 : free / n;
                     offset = spacing / 2;
+                    break;
+                case content::kSpaceEvenly:
+                    offset = spacing = free / (n + 1);
                     break;
                 default:
                     break;

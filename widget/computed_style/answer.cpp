@@ -87,8 +87,8 @@ const Words kFlexWrap = {"nowrap", "wrap", "wrap-reverse"};
 const Words kJustifyContent = {"normal",        "flex-start",   "flex-end",     "center",
                                "space-between", "space-around", "start",        "end",
                                "left",          "right",        "space-evenly", "stretch"};
-const Words kAlignContent = {"flex-start", "start",         "flex-end",     "end",
-                             "center",     "space-between", "space-around", "stretch"};
+const Words kAlignContent = {"flex-start",    "start",        "flex-end", "end",         "center",
+                             "space-between", "space-around", "stretch",  "space-evenly"};
 const Words kFlexBasis = {"auto", "content", "fit-content", "min-content", "max-content"};
 
 // The entry of the list; an index past its end is the empty text.

@@ -26,6 +26,7 @@ TEST_F(SimpleValuesTest, Keywords) {
         {"border-left-style: outset", "border-left-style", "9"},
         {"justify-content: stretch", "justify-content", "11"},
         {"align-content: stretch", "align-content", "7"},
+        {"align-content: space-evenly", "align-content", "8"},
         {"table-layout: fixed", "table-layout", "1"},
         {"float: center", "float", ""},
     };

@@ -208,6 +208,12 @@ const GridCase kGridCases[] = {
           item("a", "height:20px")),
      "a",
      {0, 40, 100, 20}},
+    {"align-content space-evenly",
+     grid("grid-template-columns:100px;grid-template-rows:10px 20px;height:90px;"
+          "align-content:space-evenly",
+          item("", "") + item("a", "")),
+     "a",
+     {0, 50, 100, 20}},
     {"align-content stretch grows auto rows",
      grid("grid-template-columns:100px;height:100px", item("a", "")),
      "a",
