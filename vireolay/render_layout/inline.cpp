@@ -1155,6 +1155,7 @@ bool break_text(Placer& p, InlineItem& item) {
     const float saved_advance = p.ic.pending_advance;
     TextCutter cutter;
     cutter.context = &state;
+    if (fills) cutter.break_all_text = state.bytes;
     cutter.run_break = [](void* self, size_t start, float room) {
         auto* st = static_cast<CutState*>(self);
         return st->container->ops->text_run_break(st->container->self, st->run, start, room);

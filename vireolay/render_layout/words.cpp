@@ -46,7 +46,40 @@ struct CodePoint {
     size_t end;
 };
 
+// The last place in `start`..`end` (code point boundaries, `end` past
+// `start`) where break-all may cut `text`; `start` when there is none.
+size_t break_all_cut_before(std::string_view text, size_t start, size_t end) {
+    while (end > start) {
+        const size_t last = previous_start(text, end);
+        if (break_all_may_break(utf8::decode_at(text, last).cp, utf8::decode_at(text, end).cp))
+            return end;
+        end = last;
+    }
+    return start;
+}
+
+// The first place from `end` on (a code point boundary inside `text`) where
+// break-all may cut `text`; its length when there is none.
+size_t break_all_cut_after(std::string_view text, size_t end) {
+    while (end < text.size()) {
+        const uint32_t before = utf8::decode_at(text, previous_start(text, end)).cp;
+        const utf8::Decoded next = utf8::decode_at(text, end);
+        if (break_all_may_break(before, next.cp)) return end;
+        end += std::max<size_t>(next.length, 1);
+    }
+    return text.size();
+}
+
 }  // namespace
+
+bool break_all_may_break(uint32_t before, uint32_t after) {
+    constexpr std::string_view kNotBefore = "!\"%'),./:;?]}";
+    constexpr std::string_view kNotAfter = "\"$'([\\{";
+    const auto in = [](std::string_view set, uint32_t c) {
+        return c < 0x80 && set.find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    return !in(kNotBefore, after) && !in(kNotAfter, before);
+}
 
 void split_words(std::string_view text, void* sink_context, TextPieceSink sink) {
     // Decode first, so each code point can see the next one.
@@ -107,6 +140,17 @@ std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empt
             if (shorter > s && shorter < length)
                 e = shorter;
             else if (shorter <= s && !line_empty)
+                e = s;
+        }
+        if (!cutter.break_all_text.empty() && e > s && e < length) {
+            // A cut inside punctuation moves back to the place before it, or
+            // to the next line; on an empty line, on to the place after it.
+            const size_t back = break_all_cut_before(cutter.break_all_text, s, e);
+            if (back > s)
+                e = back;
+            else if (line_empty)
+                e = break_all_cut_after(cutter.break_all_text, e);
+            else
                 e = s;
         }
         if (e <= s) {

@@ -42,7 +42,17 @@ struct TextCutter {
     float (*open_line)(void* context) = nullptr;
     // The room a placed piece of `begin`..`end` leaves on its line.
     float (*place)(void* context, size_t begin, size_t end) = nullptr;
+    // The word's bytes when it breaks between any two letters (word-break:
+    // break-all): its cuts then keep punctuation with the letter beside it,
+    // as break_all_may_break says. Empty when any cluster may end a piece.
+    std::string_view break_all_text;
 };
+
+// Whether a word broken between letters may break between code points
+// `before` and `after`: not before closing brackets, stops, commas, colons,
+// question and exclamation marks, a slash, a percent sign or a quote, and
+// not after opening brackets, a quote or a currency sign.
+bool break_all_may_break(uint32_t before, uint32_t after);
 
 // Cuts a word of `length` bytes into pieces that fill the lines: the first
 // at `room` on the open line (`line_empty` when nothing is on it yet), each

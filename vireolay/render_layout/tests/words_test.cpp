@@ -197,6 +197,61 @@ TEST(CutTextPieces, FillsEachLine) {
     }
 }
 
+TEST(CutTextPieces, BreakAllKeepsPunctuationWithItsLetter) {
+    // Clusters are 5 px (10 px font); lines of 25 px hold five.
+    struct Case {
+        const char* name;
+        std::string word;
+        float room;
+        bool line_empty;
+        float line_width;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"a comma goes with the letter before it", "aaaaa,bbb", 25, true, 25, {"aaaa", "a,bbb"}},
+        {"a stop, a closing bracket and a slash",
+         "aaaa.)bbbbb/c",
+         25,
+         true,
+         25,
+         {"aaa", "a.)bb", "bbb/c"}},
+        {"an opening bracket goes with the letter after it",
+         "aaaa(bbbbbbb",
+         25,
+         true,
+         25,
+         {"aaaa", "(bbbb", "bbb"}},
+        {"a quote holds on both sides", "aaaa\"bbbbbbb", 25, true, 25, {"aaa", "a\"bbb", "bbbb"}},
+        {"back over an opening bracket before a comma",
+         "aaa(a,bbbbb",
+         25,
+         true,
+         25,
+         {"aaa", "(a,bb", "bbb"}},
+        {"a hyphen and other signs may start a line",
+         "aaaaa-bbbbb+cc",
+         25,
+         true,
+         25,
+         {"aaaaa", "-bbbb", "b+cc"}},
+        {"a used line gives the pair to the next one", "a,bbb", 5, false, 25, {"a,bbb"}},
+        {"a line too narrow for the pair overflows with it", "a,b", 5, true, 5, {"a,", "b"}},
+        {"punctuation only", ",,,,,,,", 25, true, 25, {",,,,,,,"}},
+        {"two-byte letters", "\xC3\xA9\xC3\xA9,b", 10, true, 10, {"\xC3\xA9", "\xC3\xA9,", "b"}},
+    };
+    for (const Case& c : cases) {
+        Lines lines(c.word, 10, c.line_width);
+        TextCutter cutter = lines.cutter();
+        cutter.break_all_text = c.word;
+        const auto pieces = cut_text_pieces(c.word.size(), c.room, c.line_empty, 0, cutter);
+        EXPECT_EQ(texts_of(c.word, pieces), c.pieces) << c.name;
+    }
+    // Breaking anywhere (overflow-wrap) cuts at any cluster.
+    Lines lines("aaaaa,bbb", 10, 25);
+    EXPECT_EQ(texts_of("aaaaa,bbb", cut_text_pieces(9, 25, true, 0, lines.cutter())),
+              (std::vector<std::string>{"aaaaa", ",bbb"}));
+}
+
 // Random texts of ASCII, white space and two-byte letters, split into words
 // and each word cut over random line widths: the pieces give the text back,
 // byte for byte, and every piece fits its line unless a single cluster is
@@ -204,7 +259,8 @@ TEST(CutTextPieces, FillsEachLine) {
 TEST(CutTextPieces, RandomTextsReassembleExactly) {
     std::mt19937 random(20261227);
     const std::string alphabet[] = {
-        "a", "b", "z", "-", "?", " ", "\t", "\n", "1", "\xC3\xA9", "\xE4\xB8\x80", "\x0B"};
+        "a",    "b", "z", "-", "?", " ", "\t", "\n", "1", "\xC3\xA9", "\xE4\xB8\x80",
+        "\x0B", ",", "("};
     for (int round = 0; round < 2000; ++round) {
         std::string text;
         const int n = static_cast<int>(random() % 60);
@@ -219,8 +275,10 @@ TEST(CutTextPieces, RandomTextsReassembleExactly) {
             const bool empty = random() % 2 == 0;
             const float advance = static_cast<float>(random() % 15);
             Lines lines(piece, 10, width);
+            TextCutter cutter = lines.cutter();
+            if (random() % 2 == 0) cutter.break_all_text = piece;
             const auto pieces =
-                cut_text_pieces(piece.size(), empty ? width : room, empty, advance, lines.cutter());
+                cut_text_pieces(piece.size(), empty ? width : room, empty, advance, cutter);
             std::string word;
             size_t expected_begin = 0;
             for (const TextPiece& p : pieces) {
