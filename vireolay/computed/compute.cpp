@@ -1098,6 +1098,8 @@ void compute(ElementStyle& style, const StyleContext& context) {
     pass.text(&S::cursor, style, prop::kCursor, kInherited, "auto");
     pass.length(&S::text_indent, style, prop::kTextIndent, kInherited, px_length(0));
     convert(style, context, {&S::text_indent});
+    pass.length(&S::tab_size, style, prop::kTabSize, kInherited, number_length(8));
+    if (style.tab_size.unit != css_unit::kNone) convert(style, context, {&S::tab_size});
     pass.length(&S::line_height, style, prop::kLineHeight, kInherited, keyword_length(0));
     compute_line_height_px(style, context);
     compute_vertical_align_length(pass, style, context);

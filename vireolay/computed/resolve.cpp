@@ -93,6 +93,7 @@ void inherit_text_values(ElementStyle& text, const ElementStyle& parent) {
     text.line_height_px = parent.line_height_px;
     text.letter_spacing = parent.letter_spacing;
     text.word_spacing = parent.word_spacing;
+    text.tab_size = parent.tab_size;
     text.cursor = parent.cursor;
     text.font_size = parent.font_size;
     text.font_weight = parent.font_weight;

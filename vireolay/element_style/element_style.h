@@ -82,6 +82,11 @@ inline CssLength px_length(float value) {
     l.value = value;
     return l;
 }
+inline CssLength number_length(float value) {
+    CssLength l;
+    l.value = value;
+    return l;
+}
 inline CssLength percent_length(float value) {
     CssLength l;
     l.unit = css_unit::kPercent;
@@ -307,6 +312,7 @@ struct ElementStyle {
     CssLength line_height;
     float line_height_px = 0;
     CssLength letter_spacing, word_spacing;
+    CssLength tab_size = number_length(8);  // a number of spaces, or px
     std::string cursor;
     std::string content;
 

@@ -198,6 +198,7 @@ const std::map<std::string_view, LengthRule>& length_rules() {
         {"letter-spacing", spacing},
         {"word-spacing", spacing},
         {"text-indent", {{}, 3}},
+        {"tab-size", {{}, 21}},
         {"outline-offset", {{}, 1}},
         {"z-index", {{"auto"}, 8}},
         {"font-size",

@@ -1273,16 +1273,23 @@ bool is_preserved_tab(const Element& e) {
     return e.kind == ElementKind::Space && e.text == "\t" && preserves_spaces(e.style.white_space);
 }
 
-// A preserved tab reaches the next tab stop: stops lie every eight spaces
-// (the initial tab-size) from the container's content edge, and a stop
-// closer than half a `0` to where the tab starts is passed over.
+// A preserved tab reaches the next tab stop: stops lie every tab-size
+// (a number of spaces, or a length) from the container's content edge, and
+// a stop closer than half a `0` to where the tab starts is passed over for
+// the one after it. A tab-size of 0 leaves tabs without width.
 void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
     const Element& e = element(p.document, item.item);
-    const DocumentContainer* c = p.context.container();
-    const float space = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
-                            ? c->ops->text_width(c->self, " ", e.style.font)
-                            : 0.0f;
-    const float stop = 8 * space;
+    const CssLength& size = e.style.tab_size;
+    float stop = size.value;
+    if (size.unit == css_unit::kNone) {
+        const DocumentContainer* c = p.context.container();
+        const float space = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
+                                ? c->ops->text_width(c->self, " ", e.style.font)
+                                : 0.0f;
+        stop *= space;
+    } else if (size.unit != css_unit::kPx) {
+        stop = 0;
+    }
     float advance = 0;
     if (stop > 0 && std::isfinite(stop)) {
         const float x = line.left + line.width;

@@ -58,6 +58,13 @@ TEST_F(SimpleValuesTest, Lengths) {
         {"flex-basis: content", "flex-basis", "k1"},
         {"top: auto", "top", "k0"},
         {"height: 1px 2px", "height", ""},
+        {"tab-size: 4", "tab-size", "0:4"},
+        {"tab-size: 0", "tab-size", "0:0"},
+        {"tab-size: 2em", "tab-size", "5:2"},
+        {"tab-size: -1", "tab-size", ""},
+        {"tab-size: -1px", "tab-size", ""},
+        {"tab-size: 10%", "tab-size", ""},
+        {"tab-size: auto", "tab-size", ""},
     };
     for (const Case& c : cases) {
         reset();
