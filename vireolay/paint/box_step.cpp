@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "vireolay/paint/num_cvt.h"
+#include "vireolay/render_layout/num_cvt.h"
 #include "vireolay/paint/snap.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "platform/cstd/cstd.h"
@@ -130,8 +130,10 @@ void draw_list_marker(const BoxPaint& box, const Rect& content) {
     text.push_back('.');
     const float t =
         c->ops->text_width != nullptr ? c->ops->text_width(c->self, text, style.font) : 0.0f;
-    const Rect r =
-        snap_rect(Rect{b.x + b.width - t, b.y, t, b.height}, box.context.device_pixel_ratio);
+    // Outside, the number ends at the marker box's right edge; inside, it
+    // starts the first line, in the room layout gave it.
+    const float left = style.list_style_position == 1 ? b.x + b.width - t : x0;
+    const Rect r = snap_rect(Rect{left, b.y, t, b.height}, box.context.device_pixel_ratio);
     c->ops->paint_text(c->self, box.surface, up_to_nul(text), style.font, style.color, r.x, r.y,
                        r.width, r.height);
 }

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/cstd/cstd.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/document/text.h"
+#include "vireolay/render_layout/num_cvt.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_layout/words.h"
 #include "vireolay/string_id/string_table.h"
@@ -187,6 +189,30 @@ bool holds_inside_marker(const Document& document, RenderItemId container) {
     return false;
 }
 
+// The room of an inside list marker on the first line of `container`: a
+// number's text with its ". " in the item's font; a symbol or an image the
+// font size.
+float inside_marker_width(const Document& document, const LayoutContext& context,
+                          RenderItemId container) {
+    const Element& e = element(document, container);
+    const ElementStyle& s = e.style;
+    const DocumentContainer* c = context.container();
+    if (!s.list_style_image.empty() || s.font == 0 || c == nullptr || c->ops == nullptr ||
+        c->ops->text_width == nullptr) {
+        return font_size_px(s);
+    }
+    // The anonymous block before an item's first block holds its marker.
+    const Element& item = s.display == kListItem || !e.parent ? e : document.at(*e.parent);
+    const auto found = item.attributes.find("list_index");
+    const std::string_view index =
+        found != item.attributes.end() ? std::string_view(found->second) : "0";
+    std::string text =
+        num_cvt::marker_text(s.list_style_type, static_cast<int32_t>(cstd::strtoll(index).value));
+    if (text.empty()) return font_size_px(s);
+    text.append(". ");
+    return clamp_length(c->ops->text_width(c->self, text, s.font));
+}
+
 // The first-line room taken by the indent and an inside list marker.
 float first_line_indent(const Document& document, const LayoutContext& context,
                         RenderItemId container, float width) {
@@ -199,7 +225,9 @@ float first_line_indent(const Document& document, const LayoutContext& context,
         indent = clamp_length(v.value);
         if (std::fabs(indent) < kEps) indent = 0;
     }
-    const float marker = holds_inside_marker(document, container) ? font_size_px(e.style) : 0.0f;
+    const float marker = holds_inside_marker(document, container)
+                             ? inside_marker_width(document, context, container)
+                             : 0.0f;
     return indent + marker;
 }
 

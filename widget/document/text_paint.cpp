@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "vireolay/paint/num_cvt.h"
+#include "vireolay/render_layout/num_cvt.h"
 #include "widget/document/drawing_container.h"
 #include "widget/document/text_measure.h"
 

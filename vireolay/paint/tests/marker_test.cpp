@@ -60,10 +60,9 @@ TEST_F(MarkerTest, TheNumberEndsAtTheMarkerBoxRightEdge) {
     // Outside: a space is 5 px, so the box is (40 − 10, 5 wide); "1." is 10
     // px and ends at 35. The box is the font's height tall at the baseline.
     EXPECT_EQ(item_calls("<ol><li id=i>x</li></ol>"), Calls{"text '1.' #000000ff 25,0 10x10"});
-    // Inside: the box starts at the content edge, a third of the font size
-    // wide.
+    // Inside: the number starts the first line, in the room layout gave it.
     EXPECT_EQ(item_calls("<ol style='list-style-position:inside'><li id=i>x</li></ol>"),
-              Calls{"text '1.' #000000ff 33,0 10x10"});
+              Calls{"text '1.' #000000ff 40,0 10x10"});
 }
 
 TEST_F(MarkerTest, BulletsGoThroughTheMarkerSlot) {

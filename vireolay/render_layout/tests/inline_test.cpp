@@ -297,6 +297,43 @@ TEST_F(InlineLayout, FloatsByHand) {
     }
 }
 
+TEST_F(InlineLayout, AnInsideMarkerTakesTheRoomOfItsText) {
+    // A code point is half the font size wide; a numbered marker is its
+    // number, a stop and a space.
+    struct Case {
+        const char* name;
+        std::string html;
+        float x;  // of #s
+    };
+    const Case cases[] = {
+        {"decimal", "<ol style='list-style:inside decimal'><li><span id=s>aa</span></li></ol>", 15},
+        {"a later item's number",
+         "<ol style='list-style:inside decimal' start=9><li>a</li><li><span id=s>aa</span></li>"
+         "</ol>",
+         20},
+        {"roman",
+         "<ol style='list-style:inside upper-roman' start=8><li><span id=s>a</span></li></ol>", 30},
+        {"in the item's font",
+         "<ol style='list-style:inside lower-alpha;font-size:20px'><li><span id=s>a</span></li>"
+         "</ol>",
+         30},
+        {"before a block, in the anonymous block's line",
+         "<ol style='list-style:inside decimal'><li><span id=s>aa</span><div>b</div></li></ol>",
+         15},
+        {"a symbol takes the font size",
+         "<ul style='list-style:inside disc'><li><span id=s>a</span></li></ul>", 10},
+        {"a system without symbols takes the font size",
+         "<ol style='list-style:inside hebrew'><li><span id=s>a</span></li></ol>", 10},
+        {"no marker", "<ol style='list-style:inside none'><li><span id=s>a</span></li></ol>", 0},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html, "ol,ul{font-size:10px;line-height:10px}");
+        const std::vector<Rect> lines = fragments(d, "s");
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_NEAR(lines[0].x, c.x, 1e-3) << c.name;
+    }
+}
+
 // Where lines break and what preserved white space takes: the rectangles
 // of span `s` (x, y, width; every line 10 px high).
 TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {

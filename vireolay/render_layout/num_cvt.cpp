@@ -1,4 +1,4 @@
-#include "vireolay/paint/num_cvt.h"
+#include "vireolay/render_layout/num_cvt.h"
 
 #include <array>
 

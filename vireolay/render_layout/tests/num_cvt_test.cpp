@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "vireolay/paint/num_cvt.h"
+#include "vireolay/render_layout/num_cvt.h"
 
 namespace vireolay {
 namespace {
