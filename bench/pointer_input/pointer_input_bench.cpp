@@ -62,7 +62,7 @@ struct Page {
         doc.load.loaded = 1;
         vireolay::LayoutContext context;
         context.options = &r->layout.options;
-        vireolay::render_tree::layout_pass(*doc.document, context);
+        vireolay::render_layout::layout_pass(*doc.document, context);
         renderer::rebuild_node_map(doc, *r->layout.names);
         std::optional<json::JsonValue> listen = json::parse(
             R"({"type":"listen","types":["pointermove","mousemove","pointerover","pointerout",)"
@@ -197,7 +197,7 @@ void BM_CaretInALongRun(benchmark::State& state) {
     doc.load.loaded = 1;
     vireolay::LayoutContext context;
     context.options = &r->layout.options;
-    vireolay::render_tree::layout_pass(*doc.document, context);
+    vireolay::render_layout::layout_pass(*doc.document, context);
     renderer::rebuild_node_map(doc, *r->layout.names);
     double x = 0;
     const uint64_t before = client->widths;

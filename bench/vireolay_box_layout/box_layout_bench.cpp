@@ -81,11 +81,11 @@ void run_passes(benchmark::State& state, const std::string& page) {
     Fixture& f = fixture();
     Document d =
         Document::create_from_html(page, testing_support::kTestMasterSheet, f.options, f.stages);
-    render_tree::layout_document(d, f.context);
+    render_layout::layout_document(d, f.context);
     uint64_t steps = 0;
     for (auto _ : state) {
         ++d.render.layout_generation;  // every cache invalid, as after a viewport change
-        steps = render_tree::layout_document(d, f.context).steps;
+        steps = render_layout::layout_document(d, f.context).steps;
     }
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["items"] = static_cast<double>(d.render.slots.size());

@@ -87,11 +87,11 @@ void BM_FirstLayoutPass(benchmark::State& state) {
     Fixture& f = fixture();
     Document d = f.styled(state.range(0) != 0);
     build_render_tree(d, f.context);
-    render_tree::layout_document(d, f.context);
+    render_layout::layout_document(d, f.context);
     uint64_t steps = 0;
     for (auto _ : state) {
         ++d.render.layout_generation;  // every cache invalid, as after a viewport change
-        steps = render_tree::layout_document(d, f.context).steps;
+        steps = render_layout::layout_document(d, f.context).steps;
     }
     state.counters["steps"] = static_cast<double>(steps);
 }
@@ -101,7 +101,7 @@ void BM_RelayoutAfterOneChange(benchmark::State& state) {
     Fixture& f = fixture();
     Document d = f.styled(state.range(0) != 0);
     build_render_tree(d, f.context);
-    render_tree::layout_document(d, f.context);
+    render_layout::layout_document(d, f.context);
     ElementId changed = 0;
     for (ElementId i = 0; i < d.elements.size(); ++i) {
         const auto it = d.elements[i].attributes.find("id");
@@ -110,7 +110,7 @@ void BM_RelayoutAfterOneChange(benchmark::State& state) {
     uint64_t steps = 0;
     for (auto _ : state) {
         element_changed(d, f.context.cache_enabled, changed);
-        steps = render_tree::layout_document(d, f.context).steps;
+        steps = render_layout::layout_document(d, f.context).steps;
     }
     state.counters["steps"] = static_cast<double>(steps);
 }
@@ -141,7 +141,7 @@ void BM_LayoutFloats(benchmark::State& state) {
     uint64_t steps = 0;
     for (auto _ : state) {
         ++d.render.layout_generation;
-        steps = render_tree::layout_document(d, f.context).steps;
+        steps = render_layout::layout_document(d, f.context).steps;
     }
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["floats"] = static_cast<double>(state.range(0));

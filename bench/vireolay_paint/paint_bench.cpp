@@ -70,13 +70,13 @@ void BM_DrawEveryElement(benchmark::State& state) {
     Fixture f;
     Document d = Document::create_from_html(generate_page(), testing_support::kTestMasterSheet,
                                             f.options, f.stages);
-    render_tree::layout_document(d, f.context);
+    render_layout::layout_document(d, f.context);
     std::vector<Box> boxes;
     gather(d, *d.render.root_item, {0, 0}, boxes);
     for (auto _ : state) {
         for (const Box& b : boxes) {
-            element::draw(d, f.paint, b.origin.x, b.origin.y, b.element, SurfaceHandle{},
-                          std::nullopt, b.item);
+            paint::draw_element(d, f.paint, b.origin.x, b.origin.y, b.element, SurfaceHandle{},
+                                std::nullopt, b.item);
         }
     }
     state.counters["boxes"] = static_cast<double>(boxes.size());
@@ -88,7 +88,7 @@ void BM_PaintDocument(benchmark::State& state) {
     Fixture f;
     Document d = Document::create_from_html(generate_page(), testing_support::kTestMasterSheet,
                                             f.options, f.stages);
-    render_tree::layout_document(d, f.context);
+    render_layout::layout_document(d, f.context);
     for (auto _ : state) {
         paint::paint_stacking_context(d, f.paint, {0, 0}, *d.render.root_item, SurfaceHandle{},
                                       std::nullopt, true);

@@ -50,7 +50,7 @@ struct Fixture : bench_support::LayoutBenchBase {
         testing_support::use_every_stage(stages);
         document = Document::create_from_html(generate_page(500), testing_support::kTestMasterSheet,
                                               options, stages);
-        render_tree::layout_document(document, context);
+        render_layout::layout_document(document, context);
     }
 };
 
@@ -61,8 +61,8 @@ Fixture& fixture() {
 
 void paint_page(Document& d, const paint::PaintContext& context, const std::optional<Rect>& clip) {
     const RenderItemId root = *d.render.root_item;
-    element::draw(d, context, 0, 0, render_arena::get(d.render, root).element, SurfaceHandle{},
-                  clip, root);
+    paint::draw_element(d, context, 0, 0, render_arena::get(d.render, root).element,
+                        SurfaceHandle{}, clip, root);
     paint::paint_stacking_context(d, context, {0, 0}, root, SurfaceHandle{}, clip, true);
 }
 

@@ -82,14 +82,14 @@ Fixture& fixture() {
 void alternate(benchmark::State& state, Fixture& f, const std::string (&pages)[2]) {
     Document d = Document::create_from_html(pages[0], testing_support::kTestMasterSheet, f.options,
                                             f.stages);
-    render_tree::layout_pass(d, f.context);
+    render_layout::layout_pass(d, f.context);
     uint32_t next = 1;
     uint64_t rebuilds = d.render.tree_changes;
     for (auto _ : state) {
         uint8_t changed = 0;
         if (!patch::update_from_html(d, f.options, pages[next], changed))
             state.SkipWithError("update refused");
-        render_tree::layout_pass(d, f.context);
+        render_layout::layout_pass(d, f.context);
         next ^= 1;
     }
     state.counters["rebuilds_per_update"] = static_cast<double>(d.render.tree_changes - rebuilds) /

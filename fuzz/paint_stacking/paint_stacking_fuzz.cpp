@@ -64,8 +64,8 @@ size_t paint_page(Document& d, const paint::PaintContext& context,
     d.paint_state.paint_order.emplace();
     const RenderItemId root = *d.render.root_item;
     paint::record_painted(d, root);
-    element::draw(d, context, 0, 0, render_arena::get(d.render, root).element, SurfaceHandle{},
-                  clip, root);
+    paint::draw_element(d, context, 0, 0, render_arena::get(d.render, root).element,
+                        SurfaceHandle{}, clip, root);
     paint::paint_stacking_context(d, context, {0, 0}, root, SurfaceHandle{}, clip, true);
     check(open_now.empty());
     for (const RenderItemId id : *d.paint_state.paint_order)
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.container_data.images["a"] = {40, 30};
 
     Document d = setup.create(page);
-    render_tree::layout_document(d, setup.context);
+    render_layout::layout_document(d, setup.context);
     if (!d.render.root_item) return 0;
 
     paint::PaintContext pc;

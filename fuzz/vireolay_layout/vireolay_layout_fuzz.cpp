@@ -120,15 +120,15 @@ void draw_svg_roots(Document& d, const PatchOptions& options) {
 void place_every_item(const Document& d, const DocumentContainer& container) {
     for (const Element& e : d.elements) {
         for (const RenderItemId id : e.render_items) {
-            if (render_arena::is_live(d.render, id)) render_item::document_rect(d, id, &container);
+            if (render_arena::is_live(d.render, id)) render_tree::document_rect(d, id, &container);
         }
     }
 }
 
 void release_all(Document& d) {
-    for (const RenderItemId id : d.render.tabular_items) render_item::release(d, id);
+    for (const RenderItemId id : d.render.tabular_items) render_tree::release(d, id);
     d.render.tabular_items.clear();
-    if (d.render.root_item) render_item::release(d, *d.render.root_item);
+    if (d.render.root_item) render_tree::release(d, *d.render.root_item);
     d.render.root_item.reset();
 }
 
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Document d = setup.create(page);
     check_tree(d);
     const auto pass = [&] {
-        const render_tree::PassResult r = render_tree::layout_document(d, context);
+        const render_layout::PassResult r = render_layout::layout_document(d, context);
         check(r.steps <= d.render.step_limit + 1);
         check(r.stopped == d.render.layout_stopped);
         check_tree(d);
@@ -167,11 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LayoutContext uncached = context;
     uncached.cache_enabled = false;
     uncached.verify_cache = true;
-    render_tree::layout_document(d, uncached);
+    render_layout::layout_document(d, uncached);
     check_tree(d);
 
     // A rebuild releases the old tree; the tabular list is emptied first.
-    for (const RenderItemId id : d.render.tabular_items) render_item::release(d, id);
+    for (const RenderItemId id : d.render.tabular_items) render_tree::release(d, id);
     d.render.tabular_items.clear();
     build_render_tree(d, context);
     check_tree(d);

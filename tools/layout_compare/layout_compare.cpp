@@ -258,7 +258,7 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
     CreationStages stages;
     testing_support::use_every_stage(stages);
     Document d = Document::create_from_html(html, browser_sheet(), setup.options, stages);
-    render_tree::layout_document(d, setup.context);
+    render_layout::layout_document(d, setup.context);
 
     std::vector<Box> boxes;
     for (ElementId e = 0; e < d.elements.size(); ++e) {
@@ -281,7 +281,7 @@ std::vector<Box> layout_boxes(std::string_view html, double viewport_width) {
         for (const RenderItemId item : d.at(e).render_items) {
             if (!render_arena::is_live(d.render, item)) continue;
             const RenderItem& r = render_arena::get(d.render, item);
-            const Rect content = render_item::document_rect(d, item);
+            const Rect content = render_tree::document_rect(d, item);
             if (r.box_kind == BoxKind::Inline && !r.line_fragments.empty()) {
                 // An inline box sits at its container's origin; its fragments are
                 // its margin box on each line, in the container's content box. The

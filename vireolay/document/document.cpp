@@ -28,7 +28,7 @@ void move_slot(Document& document, std::optional<ElementId>& slot, std::optional
     add_hold(document, id);
     const std::optional<ElementId> previous = slot;
     slot = id;
-    if (previous) render_tree::reindex_after_edit(document, *previous);
+    if (previous) reindex_after_edit(document, *previous);
 }
 
 }  // namespace
@@ -269,8 +269,6 @@ void Document::add_css_text(Document& document, std::string_view text, std::stri
         std::string(css), std::string(cut_at_nul(base_url)), std::string(cut_at_nul(media))});
 }
 
-namespace render_tree {
-
 void reindex_after_edit(Document& document, ElementId id) {
     Element& element = document.at(id);
     if (!element.generated || element.generated_holds == 0) return;
@@ -286,5 +284,4 @@ void reindex_after_edit(Document& document, ElementId id) {
     document.generated_under.erase(under);
 }
 
-}  // namespace render_tree
 }  // namespace vireolay

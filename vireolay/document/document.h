@@ -580,10 +580,8 @@ inline const Element& Document::at(ElementId id) const {
 // Advances a document's generation by one, skipping 0.
 void advance_generation(Document& document);
 
-namespace render_tree {
 // Drops one hold on a generated element; the last one replaces its record
 // by an empty element and puts its slot on the free list.
 void reindex_after_edit(Document& document, ElementId id);
-}  // namespace render_tree
 
 }  // namespace vireolay

@@ -30,7 +30,7 @@ bool inside(const Rect& r, float x, float y) {
 }
 
 const ElementStyle& style_of(const Document& d, RenderItemId id) {
-    return render_item::element_of(d, id).style;
+    return render_tree::element_of(d, id).style;
 }
 
 bool positioned(const ElementStyle& s) {
@@ -95,7 +95,7 @@ Rect border_box_of(const RenderItem& i) {
 // The item's sticky shift; (0, 0) for every other box.
 Point sticky_shift(const Document& d, RenderItemId id) {
     if (style_of(d, id).position != position_value::kSticky) return {};
-    return render_item::sticky_offset(d, id);
+    return render_tree::sticky_offset(d, id);
 }
 
 // Whether the point (in the item's parent coordinates, the item where it
@@ -250,7 +250,7 @@ std::optional<ElementId> hit_child(const HitContext& hc, RenderItemId child, Hit
     if (style_of(d, child).position == position_value::kFixed) p = {p.vx, p.vy, p.vx, p.vy};
     if (!untransform_point(d, child, p)) return std::nullopt;
     std::optional<ElementId> found;
-    if (c.nested) found = render_tree::hit_test_item(hc, child, p);
+    if (c.nested) found = hit::hit_test_item(hc, child, p);
     if (c.children) found = hit_children(hc, child, p, layer);
     if (!found && c.own) found = hit_own_box(hc, child, p);
     if (c.again) {
@@ -300,7 +300,7 @@ bool HitContext::accepts_element(ElementId element) const {
     return false;
 }
 
-namespace render_tree {
+namespace hit {
 
 std::optional<ElementId> hit_test_item(const HitContext& hc, RenderItemId id, HitPoint p) {
     const Document& d = *hc.document;
@@ -320,7 +320,7 @@ std::optional<ElementId> hit_test_item(const HitContext& hc, RenderItemId id, Hi
     return hit_own_box(hc, id, p);
 }
 
-}  // namespace render_tree
+}  // namespace hit
 
 namespace hit {
 
@@ -370,7 +370,7 @@ void element_at_point(Document& document, const LayoutContext& context, float x,
     hc.document = &document;
     hc.container = container;
     const std::optional<ElementId> h =
-        render_tree::hit_test_item(hc, *document.render.root_item, {x, y, vx, vy});
+        hit::hit_test_item(hc, *document.render.root_item, {x, y, vx, vy});
     bool changed = false;
     if (h != document.hover_element) {
         if (const std::optional<ElementId> old = document.hover_element) {
@@ -403,7 +403,7 @@ Rect element_box(const Document& document, const DocumentContainer* container, E
     bool first = true;
     for (const RenderItemId id : document.at(element).render_items) {
         if (!render_arena::is_live(document.render, id)) continue;
-        const Rect r = render_item::document_rect(document, id, container);
+        const Rect r = render_tree::document_rect(document, id, container);
         if (first) {
             out = r;
             first = false;

@@ -36,13 +36,13 @@ struct HitPoint {
     float vy = 0;
 };
 
-namespace render_tree {
+namespace hit {
 
 // The element of the topmost hit item under `item` (itself included).
 std::optional<ElementId> hit_test_item(const HitContext& context, RenderItemId item,
                                        HitPoint point);
 
-}  // namespace render_tree
+}  // namespace hit
 
 namespace hit {
 

@@ -90,7 +90,7 @@ void draw_list_marker(const BoxPaint& box, const Rect& content) {
     } else {
         const float above = item.margin.top + item.padding.top + item.border.top;
         b = Rect{x0,
-                 y0 - above + render_item::first_baseline(box.document, box.item) -
+                 y0 - above + render_tree::first_baseline(box.document, box.item) -
                      style.font_metrics.ascent,
                  sz, style.font_metrics.height};
         const auto found = element.attributes.find("list_index");

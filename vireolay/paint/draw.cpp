@@ -10,11 +10,11 @@
 #include "vireolay/paint/svg_root.h"
 #include "vireolay/render_layout/render_layout.h"
 
-namespace vireolay::element {
+namespace vireolay::paint {
 
-void draw(Document& document, const paint::PaintContext& context, float x, float y,
-          ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
-          RenderItemId item) {
+void draw_element(Document& document, const paint::PaintContext& context, float x, float y,
+                  ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
+                  RenderItemId item) {
     const ElementKind kind = document.at(element).kind;
     const paint::BoxPaint box{document, context, surface, x, y, element, clip, item};
     // A hidden box draws nothing of its own; what it holds is painted by the
@@ -32,9 +32,9 @@ void draw(Document& document, const paint::PaintContext& context, float x, float
             return;
         case ElementKind::Text:
         case ElementKind::Space:
-            render_item::draw_text(document,
-                                   TextPaint{context.container, context.device_pixel_ratio}, x, y,
-                                   element, surface, clip, item);
+            render_layout::draw_text(document,
+                                     TextPaint{context.container, context.device_pixel_ratio}, x, y,
+                                     element, surface, clip, item);
             return;
         case ElementKind::Image:
             paint::draw_element_box(box);
@@ -67,4 +67,4 @@ void draw(Document& document, const paint::PaintContext& context, float x, float
     }
 }
 
-}  // namespace vireolay::element
+}  // namespace vireolay::paint

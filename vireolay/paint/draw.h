@@ -50,15 +50,15 @@ struct PaintContext {
 
 }  // namespace vireolay::paint
 
-namespace vireolay::element {
+namespace vireolay::paint {
 
 // Paints `element` with its render item `item`, whose parent content box
 // sits at (x, y) in page coordinates: the element box step (decorations
 // and list marker), then the face of the element's kind. `clip`, when
 // given, is the area being repainted. An element index past the end or a
 // stale item stops the process.
-void draw(Document& document, const paint::PaintContext& context, float x, float y,
-          ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
-          RenderItemId item);
+void draw_element(Document& document, const paint::PaintContext& context, float x, float y,
+                  ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
+                  RenderItemId item);
 
-}  // namespace vireolay::element
+}  // namespace vireolay::paint

@@ -74,8 +74,9 @@ struct GroupContent {
 void paint_filtered(void* context, void*) {
     const GroupContent& g = *static_cast<const GroupContent*>(context);
     const std::optional<Rect> none;
-    element::draw(*g.document, *g.context, g.origin.x, g.origin.y,
-                  render_arena::get(g.document->render, g.item).element, g.surface, none, g.item);
+    paint::draw_element(*g.document, *g.context, g.origin.x, g.origin.y,
+                        render_arena::get(g.document->render, g.item).element, g.surface, none,
+                        g.item);
     paint_group_content(*g.document, *g.context, g.origin, g.item, g.surface, none);
 }
 
@@ -169,7 +170,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
     const ElementId element = item.element;
     const ElementStyle& s = d.at(element).style;
 
-    const Point shift = render_item::sticky_offset(d, id);
+    const Point shift = render_tree::sticky_offset(d, id);
     const Point g{origin.x + shift.x, origin.y + shift.y};
     Rect b = item.border_box();
     b.x += g.x;
@@ -181,7 +182,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
     group.opacity = s.opacity;
     group.bounds = b;
     group.backface_hidden = s.backface_visibility == kBackfaceHidden ? 1 : 0;
-    render_item::gather_boxes(d, id, g, group.bounds);
+    render_tree::gather_boxes(d, id, g, group.bounds);
     if (s.opacity < 1.0f) {
         const PaintBounds p =
             painted_bounds(d, id, d.render.pass_number, BoundsVariant::BeforeTransform);
@@ -232,7 +233,7 @@ void paint_effect_group(Document& d, const PaintContext& context, Point origin, 
     }
 
     if (!filtered) {
-        element::draw(d, context, g.x, g.y, element, surface, inner, id);
+        paint::draw_element(d, context, g.x, g.y, element, surface, inner, id);
         paint_group_content(d, context, g, id, surface, inner);
     } else {
         const std::vector<FilterArg> args = filter_args(filters);

@@ -94,7 +94,7 @@ void own_painted_bounds(const Document& document, RenderItemId id, float x, floa
         }
     } else if (item.box_kind == BoxKind::TableRow) {
         ChildRectContext c{&bounds, x, y, e + 2.0f};
-        render_item::for_each_child(document, id, item.pos, &c, add_child_rect);
+        paint::for_each_child(document, id, item.pos, &c, add_child_rect);
     }
 }
 
@@ -260,7 +260,7 @@ PaintBounds painted_bounds(Document& document, RenderItemId id, uint32_t epoch,
 
 }  // namespace vireolay::paint
 
-namespace vireolay::render_item {
+namespace vireolay::paint {
 
 void for_each_child(const Document& document, RenderItemId id, Point offset, void* context,
                     bool (*visit)(void* context, const Rect& rect)) {
@@ -275,4 +275,4 @@ void for_each_child(const Document& document, RenderItemId id, Point offset, voi
     }
 }
 
-}  // namespace vireolay::render_item
+}  // namespace vireolay::paint

@@ -38,7 +38,7 @@ struct ChildRectContext {
     float y = 0;
     float margin = 0;
 };
-// The visitor handed to render_item::for_each_child; always goes on.
+// The visitor handed to paint::for_each_child; always goes on.
 bool add_child_rect(void* context, const Rect& rect);
 
 // The item's area before its own transform (the accumulator once filters,
@@ -68,7 +68,7 @@ PaintBounds painted_bounds(Document& document, RenderItemId item, uint32_t epoch
 
 }  // namespace vireolay::paint
 
-namespace vireolay::render_item {
+namespace vireolay::paint {
 
 // Calls `visit` with the border box of each child of the item whose
 // display is table-cell, in child order, moved by `offset`, until it
@@ -76,4 +76,4 @@ namespace vireolay::render_item {
 void for_each_child(const Document& document, RenderItemId item, Point offset, void* context,
                     bool (*visit)(void* context, const Rect& rect));
 
-}  // namespace vireolay::render_item
+}  // namespace vireolay::paint

@@ -47,8 +47,8 @@ const ElementStyle& style_of(const Document& d, RenderItemId id) {
 
 void draw(Document& d, const PaintContext& context, Point origin, RenderItemId id,
           SurfaceHandle surface, const std::optional<Rect>& clip) {
-    element::draw(d, context, origin.x, origin.y, render_arena::get(d.render, id).element, surface,
-                  clip, id);
+    paint::draw_element(d, context, origin.x, origin.y, render_arena::get(d.render, id).element,
+                        surface, clip, id);
 }
 
 // A fixed box escapes the clips of its ancestors unless an effect group
@@ -116,7 +116,7 @@ void paint_phase(Document& d, const PaintContext& context, Point origin, RenderI
     const RenderItem& item = render_arena::get(d.render, id);
     // A table with a grid paints its captions, rows and cells in grid order.
     if (item.box_kind == BoxKind::Table && item.table_state && item.table_state->grid) {
-        render_table::paint_children(d, context, origin, id, surface, clip, phase, z);
+        paint::paint_table_children(d, context, origin, id, surface, clip, phase, z);
         return;
     }
     if (item.box_kind == BoxKind::InlineContent && item.line_layout && item.line_layout->ellipsis) {

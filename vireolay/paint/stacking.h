@@ -41,7 +41,7 @@ bool creates_effect_group(const ElementStyle& style);
 
 // The z-index of a positioned element, as layout orders positioned boxes
 // by it.
-using render_item::z_order;
+using render_layout::z_order;
 
 // Whether the box paints nothing: skipped by layout, not displayed or not
 // visible.

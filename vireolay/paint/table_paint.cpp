@@ -9,7 +9,7 @@
 #include "vireolay/paint/painted_bounds.h"
 #include "vireolay/paint/snap.h"
 
-namespace vireolay::render_table {
+namespace vireolay::paint {
 namespace {
 
 using paint::PaintPhase;
@@ -118,9 +118,9 @@ void draw_won_borders(const Document& d, const paint::PaintContext& context, con
 
 }  // namespace
 
-void paint_children(Document& d, const paint::PaintContext& context, Point origin,
-                    RenderItemId table, SurfaceHandle surface, const std::optional<Rect>& clip,
-                    PaintPhase phase, int32_t z) {
+void paint_table_children(Document& d, const paint::PaintContext& context, Point origin,
+                          RenderItemId table, SurfaceHandle surface,
+                          const std::optional<Rect>& clip, PaintPhase phase, int32_t z) {
     const RenderItem& t = render_arena::get(d.render, table);
     if (!t.table_state || !t.table_state->grid) return;
     // A layer paints the content of the tables it owns.
@@ -139,7 +139,7 @@ void paint_children(Document& d, const paint::PaintContext& context, Point origi
             RenderItem& item = render_arena::get(d.render, part);
             const uint8_t saved = item.cell_borders_by_table;
             if (cell) item.cell_borders_by_table = collapse ? 1 : 0;
-            element::draw(d, context, at.x, at.y, item.element, surface, clip, part);
+            paint::draw_element(d, context, at.x, at.y, item.element, surface, clip, part);
             render_arena::get(d.render, part).cell_borders_by_table = saved;
         }
         paint::paint_phase(d, context, at, part, surface, clip, phase, z);
@@ -196,4 +196,4 @@ void paint_children(Document& d, const paint::PaintContext& context, Point origi
     }
 }
 
-}  // namespace vireolay::render_table
+}  // namespace vireolay::paint

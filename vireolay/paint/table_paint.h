@@ -9,14 +9,14 @@
 
 #include "vireolay/paint/stacking.h"
 
-namespace vireolay::render_table {
+namespace vireolay::paint {
 
 // Paints the parts of the table item whose containing content box sits at
 // `origin`: in the block-level phase their boxes (and the collapsed
 // borders), in every phase their content. A table without a grid paints
 // nothing here.
-void paint_children(Document& document, const paint::PaintContext& context, Point origin,
-                    RenderItemId table, SurfaceHandle surface, const std::optional<Rect>& clip,
-                    paint::PaintPhase phase, int32_t z);
+void paint_table_children(Document& document, const paint::PaintContext& context, Point origin,
+                          RenderItemId table, SurfaceHandle surface,
+                          const std::optional<Rect>& clip, paint::PaintPhase phase, int32_t z);
 
-}  // namespace vireolay::render_table
+}  // namespace vireolay::paint

@@ -526,14 +526,14 @@ bool rebuild_text_items(Document& document, const PatchOptions& options, Element
         std::erase_if(tree.relayout_queue, [&](RenderItemId queued) {
             return std::find(taken.begin(), taken.end(), queued) != taken.end();
         });
-        render_item::set_children(document, r, {});
+        render_tree::set_children(document, r, {});
         LayoutContext context;
         context.options = &options;
         for (const ElementId id : made) {
             const std::optional<RenderItemId> created =
-                render_item::create_tree(document, context, id, r);
+                render_tree::create_tree(document, context, id, r);
             if (!created) invariant_failed("a text makes a render item");
-            render_item::append_child(document, r, render_item::init(document, context, *created));
+            render_tree::append_child(document, r, render_tree::init(document, context, *created));
         }
         mark_needs_layout(document, true, r);
         if (tree.tree_changes == std::numeric_limits<uint64_t>::max())

@@ -306,7 +306,7 @@ bool update_structurally(Document& document, const PatchOptions& options, std::s
     if (any) changed = 1;
 
     for (const std::vector<ElementId>* path : {&active_path, &hover_path}) {
-        for (const ElementId id : *path) render_tree::reindex_after_edit(document, id);
+        for (const ElementId id : *path) reindex_after_edit(document, id);
     }
     return true;
 }
@@ -567,7 +567,7 @@ void restyle_after_edits(Document& document, const PatchOptions& options,
         return;
     }
     const std::vector<RenderItemId> listed = std::exchange(document.render.tabular_items, {});
-    for (const RenderItemId item : listed) render_item::release(document, item);
+    for (const RenderItemId item : listed) render_tree::release(document, item);
     LayoutContext context;
     context.options = &options;
     build_render_tree(document, context);

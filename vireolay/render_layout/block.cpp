@@ -29,7 +29,7 @@ bool is_flex(uint32_t d) {
 const Element* parent_item_element(const Document& document, RenderItemId id) {
     const std::optional<RenderItemId> parent = render_arena::get(document.render, id).parent;
     if (!parent || !render_arena::is_live(document.render, *parent)) return nullptr;
-    return &render_item::element_of(document, *parent);
+    return &render_tree::element_of(document, *parent);
 }
 
 bool flex_basis_decides(const ElementStyle& s, float base) {
@@ -58,7 +58,7 @@ bool is_length(const CssLength& l) {
 
 LayoutResult content(Document& document, const LayoutContext& context, RenderItemId id,
                      Point origin, const LayoutConstraints& s, FormattingContext& fc) {
-    return render_block::layout_children(document, context, id, origin, false, s, fc);
+    return render_layout::layout_children(document, context, id, origin, false, s, fc);
 }
 
 // Moves the content of a centred box down by dy.
@@ -72,23 +72,23 @@ void shift_content(Document& document, RenderItemId id, float dy) {
             placed.insert(placed.end(), line.items.begin(), line.items.end());
         }
         const std::vector<RenderItemId> refit = item.line_layout->items;
-        for (const RenderItemId p : placed) render_item::shift_y(document, p, dy);
-        for (const RenderItemId r : refit) render_item::fit_to_fragments(document, r);
+        for (const RenderItemId p : placed) render_tree::shift_y(document, p, dy);
+        for (const RenderItemId r : refit) render_tree::fit_to_fragments(document, r);
         return;
     }
     const std::vector<RenderItemId> children = item.children;
-    for (const RenderItemId c : children) render_item::shift_y(document, c, dy);
+    for (const RenderItemId c : children) render_tree::shift_y(document, c, dy);
 }
 
 }  // namespace
 
-namespace css_length {
+namespace render_layout {
 
 void resolve_size(const Document& document, const LayoutContext& context, float base,
                   RenderItemId id, const CssLength& length, SizeValue& out) {
     if (length.is_predefined) return;
     if (length.unit == css_unit::kPercent || length.unit == css_unit::kCalc) {
-        out = {value_against(length, base), SizeValue::kPercent};
+        out = {css_length::value_against(length, base), SizeValue::kPercent};
         return;
     }
     if (length.unit == css_unit::kPx || length.unit == css_unit::kNone) {
@@ -101,14 +101,14 @@ void resolve_size(const Document& document, const LayoutContext& context, float 
     out = {to_px(px_context(document, context, element), length, 0), SizeValue::kLength};
 }
 
-}  // namespace css_length
+}  // namespace render_layout
 
-namespace render_item {
+namespace render_layout {
 
 LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& context,
                                 RenderItemId id, const LayoutConstraints& c) {
     const RenderItem& item = render_arena::get(document.render, id);
-    const Element& e = element_of(document, id);
+    const Element& e = render_tree::element_of(document, id);
     const ElementStyle& st = e.style;
     const float aw = c.width.value;
     const float ah = c.height.value;
@@ -138,7 +138,8 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         } else if (flex_parent && flex_basis_decides(st, aw) && parent->style.flex_direction <= 1) {
             s.width = {0, SizeValue::kAuto};
         } else {
-            vireolay::css_length::resolve_size(document, context, aw, id, st.layout_width, s.width);
+            vireolay::render_layout::resolve_size(document, context, aw, id, st.layout_width,
+                                                  s.width);
         }
         if ((c.flags & layout_flags::kHeightImposed) != 0) {
             s.height = {ah, SizeValue::kLength};
@@ -146,7 +147,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
             s.height = {0, SizeValue::kAuto};
         } else {
             const SizeValue unresolved = s.height;
-            vireolay::css_length::resolve_size(document, context, ah, id, st.height, s.height);
+            vireolay::render_layout::resolve_size(document, context, ah, id, st.height, s.height);
             // A percentage of a block container's auto height is auto in
             // standards mode: the height it would take does not exist yet.
             const bool block_parent =
@@ -168,14 +169,14 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         // A cell's height stays its content's, but its own length height is
         // what percentages in it are taken of.
         SizeValue h = s.height;
-        vireolay::css_length::resolve_size(document, context, ah, id, st.height, h);
+        vireolay::render_layout::resolve_size(document, context, ah, id, st.height, h);
         s.height.value = std::max(0.0f, h.value - (st.box_sizing == 1 ? vertical_pb(item) : 0.0f));
     }
     s.content_width = s.width;
-    vireolay::css_length::resolve_size(document, context, aw, id, st.min_width, s.min_width);
-    vireolay::css_length::resolve_size(document, context, aw, id, st.max_width, s.max_width);
-    vireolay::css_length::resolve_size(document, context, ah, id, st.min_height, s.min_height);
-    vireolay::css_length::resolve_size(document, context, ah, id, st.max_height, s.max_height);
+    vireolay::render_layout::resolve_size(document, context, aw, id, st.min_width, s.min_width);
+    vireolay::render_layout::resolve_size(document, context, aw, id, st.max_width, s.max_width);
+    vireolay::render_layout::resolve_size(document, context, ah, id, st.min_height, s.min_height);
+    vireolay::render_layout::resolve_size(document, context, ah, id, st.max_height, s.max_height);
     if (st.box_sizing == 1) {
         const float h = horizontal_pb(item);
         const float v = vertical_pb(item);
@@ -218,7 +219,7 @@ LayoutResult layout_table(Document& document, Point origin, const LayoutContext&
     if (content_hooks().table != nullptr) {
         result = content_hooks().table(document, context, id, grid, origin, constraints, fc);
     } else {
-        result = render_table::layout_grid(document, origin, context, id, grid, constraints, fc);
+        result = render_layout::layout_grid(document, origin, context, id, grid, constraints, fc);
     }
     RenderItem& again = render_arena::get(document.render, id);
     if (!again.table_state) again.table_state.emplace();
@@ -226,14 +227,15 @@ LayoutResult layout_table(Document& document, Point origin, const LayoutContext&
     return result;
 }
 
-}  // namespace render_item
+}  // namespace render_layout
 
-namespace render_block {
+namespace render_layout {
 
-LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
-                    const LayoutConstraints& constraints, FormattingContext& fc, uint8_t mode) {
-    LayoutConstraints s = render_item::resolve_sizes(document, context, id, constraints);
-    const Element& e = render_item::element_of(document, id);
+LayoutResult layout_block(Document& document, Point origin, const LayoutContext& context,
+                          RenderItemId id, const LayoutConstraints& constraints,
+                          FormattingContext& fc, uint8_t mode) {
+    LayoutConstraints s = render_layout::resolve_sizes(document, context, id, constraints);
+    const Element& e = render_tree::element_of(document, id);
     const ElementStyle& st = e.style;
     const bool measuring = (constraints.flags & layout_flags::kMeasuring) != 0;
     // A grid lays out its auto-repeated tracks and percentages of its width
@@ -264,12 +266,12 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
 
     LayoutResult r = content(document, context, id, origin, s, fc);
     if ((st.contain & (contain_bits::kSize | contain_bits::kInlineSize)) != 0) r = {};
-    const ElementStyle& style = render_item::element_of(document, id).style;
+    const ElementStyle& style = render_tree::element_of(document, id).style;
     RenderItem* item = &render_arena::get(document.render, id);
     if (style.display == kListItem && std::fabs(item->size.height) < kEps)
         item->size.height = style.line_height_px;
 
-    const bool has_parent = !render_item::is_root(document, id);
+    const bool has_parent = !render_tree::is_root(document, id);
     bool changed = false;
     float reported;
     if (measuring) {
@@ -335,7 +337,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     if (size_contained) item->size.height = 0;
     const float h0 = item->size.height;
 
-    const Element& el = render_item::element_of(document, id);
+    const Element& el = render_tree::element_of(document, id);
     if (el.kind == ElementKind::TextArea && !size_contained && s.height.is_auto()) {
         int64_t rows = 2;
         if (const auto it = el.attributes.find("rows"); it != el.attributes.end()) {
@@ -406,7 +408,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     return result;
 }
 
-}  // namespace render_block
+}  // namespace render_layout
 
 ContentHooks& content_hooks() {
     static ContentHooks hooks;

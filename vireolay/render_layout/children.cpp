@@ -89,14 +89,14 @@ LayoutConstraints child_constraints(const LayoutConstraints& c, float width) {
 // children's margins).
 bool collapses(const Document& document, RenderItemId id, bool top) {
     const RenderItem& item = render_arena::get(document.render, id);
-    const Element& e = render_item::element_of(document, id);
+    const Element& e = render_tree::element_of(document, id);
     const ElementStyle& s = e.style;
     const float border = top ? item.border.top : item.border.bottom;
     const float padding = top ? item.padding.top : item.padding.bottom;
     if (!is_zero(border) || !is_zero(padding)) return false;
     if (is_out_of_flow(s) || s.display == kNone || s.display == kFlowRoot || s.float_side != 0)
         return false;
-    if (render_item::is_root(document, id)) return false;
+    if (render_tree::is_root(document, id)) return false;
     return !establishes_formatting_context(document, item.element);
 }
 
@@ -115,7 +115,7 @@ bool collapses_through(const Document& document, RenderItemId id) {
     if (!collapses(document, id, true) || !collapses(document, id, false)) return false;
     if (item.box_kind == BoxKind::InlineContent) return true;
     for (const RenderItemId child : item.children) {
-        const ElementStyle& s = render_item::element_of(document, child).style;
+        const ElementStyle& s = render_tree::element_of(document, child).style;
         if (is_out_of_flow(s) || s.float_side != 0 || s.display == kNone) continue;
         if (!collapses_through(document, child)) return false;
     }
@@ -156,10 +156,10 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
                                  const LayoutConstraints& constraints, FormattingContext& fc,
                                  const BlockCursor& cursor) {
     const float y_clear = fc.clear_position(document, child, cursor.y);
-    render_item::resolve_edges(document, child, constraints.width.value);
+    render_layout::resolve_edges(document, child, constraints.width.value);
     const Joined m = top_margin(render_arena::get(document.render, child));
     const bool may_collapse_first =
-        render_block::collapses_top_margin(document, container) && cursor.first;
+        render_layout::collapses_top_margin(document, container) && cursor.first;
     const Joined top_before = top_margin(render_arena::get(document.render, container));
     // The margin-box top for top margin `margin`, and the container's top
     // margin with it. Where the border box would start above the floats it
@@ -183,7 +183,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
 
     const float w = constraints.content_width.value;
     LayoutConstraints cc = child_constraints(constraints, w);
-    LayoutResult r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
+    LayoutResult r = render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
     {
         const Joined m2 = top_margin(render_arena::get(document.render, child));
         if (m2.positive != m.positive || m2.negative != m.negative) {
@@ -197,15 +197,15 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
             } else if (y2 != y) {
                 y = y2;
                 drop_floats_of(document, fc, child);
-                r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
+                r = render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
             }
         }
     }
-    const Element& ce = render_item::element_of(document, child);
+    const Element& ce = render_tree::element_of(document, child);
     const ElementStyle& cs = ce.style;
     if (cs.display == kTable && cs.layout_width.is_predefined && r.preferred < w) {
         cc = child_constraints(constraints, r.preferred);
-        r = render_item::layout(document, {0, y}, context, child, cc, &fc, 0);
+        r = render_layout::layout(document, {0, y}, context, child, cc, &fc, 0);
     }
     float top = y;
     if (establishes_formatting_context(document,
@@ -234,7 +234,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         }
         if (std::fabs(placed.available_width - w) >= kEps && cs.layout_width.is_predefined) {
             cc = child_constraints(constraints, placed.available_width);
-            render_item::layout(document, {placed.left, placed.top}, context, child, cc, &fc, 0);
+            render_layout::layout(document, {placed.left, placed.top}, context, child, cc, &fc, 0);
         }
         r.preferred += w - placed.available_width;
     }
@@ -271,14 +271,14 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         }
     }
     if (!shifted && !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
-        render_item::element_of(document, container).style.direction == 1) {
+        render_tree::element_of(document, container).style.direction == 1) {
         const float right_edge = item.pos.x + item.size.width + item.padding.right +
                                  item.border.right + item.margin.right;
         item.pos.x += w - right_edge;
     }
     set_top_margin(render_arena::get(document.render, container), container_top);
-    render_item::apply_relative_offset(document, child, constraints.width.value,
-                                       constraints.height.value);
+    render_layout::apply_relative_offset(document, child, constraints.width.value,
+                                         constraints.height.value);
 
     const RenderItem& done = render_arena::get(document.render, child);
     BlockCursor next;
@@ -327,11 +327,11 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     render_arena::get(document.render, id).vertical_align_shift = 0;
     BlockCursor cursor;
     const ElementId own = render_arena::get(document.render, id).element;
-    bool marker_line = has_inside_marker(render_item::element_of(document, id).style);
+    bool marker_line = has_inside_marker(render_tree::element_of(document, id).style);
     std::optional<RenderItemId> last;
     const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
     for (const RenderItemId child : children) {
-        const ElementStyle& s = render_item::element_of(document, child).style;
+        const ElementStyle& s = render_tree::element_of(document, child).style;
         if (skip_positioned && is_out_of_flow(s)) continue;
         if (s.float_side != 0) {
             LayoutResult r;
@@ -345,14 +345,14 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
             cursor.width1 = std::max(cursor.width1, r.minimum);
         } else if (s.display == kNone) {
         } else if (is_out_of_flow(s)) {
-            render_block::layout_positioned_child(document, context, {0, cursor.y}, child,
-                                                  constraints, fc);
+            render_layout::layout_positioned_child(document, context, {0, cursor.y}, child,
+                                                   constraints, fc);
         } else {
             // An anonymous block holding the item's own inline content carries
             // the marker on its first line instead.
-            const Element& ce = render_item::element_of(document, child);
+            const Element& ce = render_tree::element_of(document, child);
             if (marker_line && !(ce.generated != 0 && ce.parent == own)) {
-                const ElementStyle& is = render_item::element_of(document, id).style;
+                const ElementStyle& is = render_tree::element_of(document, id).style;
                 cursor.y += is.line_height_px;
                 cursor.first = false;
                 cursor.width0 = std::max(cursor.width0, font_size_px(is));
@@ -365,7 +365,7 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     }
     // A min-height that makes the box taller than its content keeps the last
     // child's margin inside, as a height would.
-    const bool c = render_block::collapses_bottom_margin(document, id) &&
+    const bool c = render_layout::collapses_bottom_margin(document, id) &&
                    (constraints.min_height.is_none() ||
                     !exceeds(constraints.min_height.value, cursor.y - cursor.pending_margin));
     RenderItem& item = render_arena::get(document.render, id);
@@ -386,7 +386,7 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
 }  // namespace
 
 float FormattingContext::clear_position(const Document& document, RenderItemId id, float y) const {
-    const ElementStyle& s = render_item::element_of(document, id).style;
+    const ElementStyle& s = render_tree::element_of(document, id).style;
     float v;
     const auto bottoms = [](const std::vector<FloatBox>& list, float& into) {
         for (const FloatBox& f : list) into = std::max(into, f.box.y + f.box.height);
@@ -553,7 +553,7 @@ void charge_float_scans(RenderTree& tree, const FloatPlacement& placed) {
     tree.step_count = tree.step_limit + 1;
 }
 
-namespace render_block {
+namespace render_layout {
 
 bool collapses_top_margin(const Document& document, RenderItemId id) {
     return collapses(document, id, true);
@@ -566,8 +566,8 @@ void layout_positioned_child(Document& document, const LayoutContext& context, P
                              RenderItemId child, const LayoutConstraints& constraints,
                              FormattingContext& fc) {
     const LayoutResult r =
-        render_item::layout(document, origin, context, child, constraints, &fc, 0);
-    if (!render_item::element_of(document, child).style.layout_width.is_predefined) return;
+        render_layout::layout(document, origin, context, child, constraints, &fc, 0);
+    if (!render_tree::element_of(document, child).style.layout_width.is_predefined) return;
     const float width = render_arena::get(document.render, child).margin_box_width();
     float target;
     if (exceeds(width, r.preferred)) {
@@ -582,7 +582,7 @@ void layout_positioned_child(Document& document, const LayoutContext& context, P
     again.width = {target, constraints.width.kind};
     again.content_width = {target - (constraints.width.value - constraints.content_width.value),
                            constraints.content_width.kind};
-    render_item::layout(document, origin, context, child, again, &fc, 0);
+    render_layout::layout(document, origin, context, child, again, &fc, 0);
 }
 
 LayoutResult layout_children(Document& document, const LayoutContext& context, RenderItemId id,
@@ -600,15 +600,15 @@ LayoutResult layout_children(Document& document, const LayoutContext& context, R
         case BoxKind::Flex:
             if (hooks.flex_content != nullptr)
                 return hooks.flex_content(document, context, id, origin, constraints, fc);
-            return render_flex::layout_content(document, context, id, constraints, fc);
+            return render_layout::flex::layout_content(document, context, id, constraints, fc);
         case BoxKind::Grid:
             if (hooks.grid_content != nullptr)
                 return hooks.grid_content(document, context, id, origin, constraints, fc);
-            return render_grid::layout_content(document, context, id, constraints, fc);
+            return render_layout::grid::layout_content(document, context, id, constraints, fc);
         default:
             return {};
     }
 }
 
-}  // namespace render_block
+}  // namespace render_layout
 }  // namespace vireolay

@@ -12,7 +12,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/item_edges.h"
 
-namespace vireolay::render_flex {
+namespace vireolay::render_layout::flex {
 namespace {
 
 using namespace item_edges;
@@ -83,9 +83,9 @@ uint32_t thousandths(float factor, int64_t low) {
 LayoutResult measure_widths(Document& document, const LayoutContext& context, RenderItemId id,
                             const LayoutConstraints& c, FormattingContext& fc) {
     if (render_arena::get(document.render, id).box_kind == BoxKind::InlineContent) {
-        return render_item::measure_with_text_shortcut(document, context, id, c, &fc);
+        return render_layout::measure_with_text_shortcut(document, context, id, c, &fc);
     }
-    return render_item::measure(document, context, id, c, &fc, nullptr);
+    return render_layout::measure(document, context, id, c, &fc, nullptr);
 }
 
 // The max-content width.
@@ -103,7 +103,7 @@ float measure_min_width(Document& document, const LayoutContext& context, Render
 float measure_height(Document& document, const LayoutContext& context, RenderItemId id,
                      const LayoutConstraints& c, FormattingContext& fc) {
     float height = 0;
-    render_item::measure(document, context, id, c, &fc, &height);
+    render_layout::measure(document, context, id, c, &fc, &height);
     return height;
 }
 
@@ -128,7 +128,7 @@ Gaps gaps_of(const ElementStyle& s, bool row, float w) {
 void init_row_item(Document& document, const LayoutContext& context, FlexItem& f,
                    const LayoutConstraints& c, FormattingContext& fc) {
     const float w = c.content_width.value;
-    const ElementStyle& s = render_item::element_of(document, f.item).style;
+    const ElementStyle& s = render_tree::element_of(document, f.item).style;
     const RenderItem& ri = render_arena::get(document.render, f.item);
     const float extras = outer_extras(ri, s, true);
     const float edges = hsum(ri);
@@ -192,7 +192,7 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
                                         for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
                 break;
             case basis::kMaxContent: {
-                render_item::layout(document, {0, 0}, context, f.item, c, &fc, 0);
+                render_layout::layout(document, {0, 0}, context, f.item, c, &fc, 0);
                 const RenderItem& laid = render_arena::get(document.render, f.item);
                 f.base_size = laid.size.width + hsum(laid);
                 break;
@@ -209,7 +209,7 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
                       const LayoutConstraints& c, FormattingContext& fc) {
     const float w = c.content_width.value;
     const float h = c.height.value;
-    const ElementStyle& s = render_item::element_of(document, f.item).style;
+    const ElementStyle& s = render_tree::element_of(document, f.item).style;
     const RenderItem& ri = render_arena::get(document.render, f.item);
     const float extras = outer_extras(ri, s, false);
     f.main_start_auto = s.margin_top.is_predefined;
@@ -276,17 +276,17 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
 
 void init_item(Document& document, const LayoutContext& context, FlexItem& f,
                const LayoutConstraints& c, FormattingContext& fc, uint32_t align_items) {
-    const ElementStyle& s = render_item::element_of(document, f.item).style;
+    const ElementStyle& s = render_tree::element_of(document, f.item).style;
     f.grow = thousandths(s.flex_grow, 0);
     f.shrink = thousandths(s.flex_shrink, -1);
-    render_item::resolve_edges(document, f.item, c.content_width.value);
-    f.order = render_item::element_of(document, f.item).style.order;
+    render_layout::resolve_edges(document, f.item, c.content_width.value);
+    f.order = render_tree::element_of(document, f.item).style.order;
     if (f.row) {
         init_row_item(document, context, f, c, fc);
     } else {
         init_column_item(document, context, f, c, fc);
     }
-    const uint32_t self = render_item::element_of(document, f.item).style.align_self;
+    const uint32_t self = render_tree::element_of(document, f.item).style.align_self;
     f.align = (self & 0xff) == align::kAuto ? align_items : self;
     if (f.base_size < f.min_size - kEps) {
         f.target_size = f.min_size;
@@ -443,11 +443,11 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
     float first_ascent = 0, first_descent = 0, last_ascent = 0, last_descent = 0, other = 0;
     for (size_t k = 0; k < line.items.size(); ++k) {
         FlexItem& f = line.items[k];
-        const ElementStyle& s = render_item::element_of(document, f.item).style;
+        const ElementStyle& s = render_tree::element_of(document, f.item).style;
         if (k > 0) line.main_used += line.main_gap;
         if (row) {
             const float extras = outer_extras(render_arena::get(document.render, f.item), s, true);
-            render_item::layout(
+            render_layout::layout(
                 document, {0, 0}, context, f.item,
                 for_item(c, f.target_size - extras, nullptr, layout_flags::kWidthImposed), &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, f.item);
@@ -456,12 +456,12 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
                 const bool last = (f.align & align::kLastBaselineFlag) != 0;
                 if (!last) {
                     line.first_baseline_edge = line.wrap_reverse ? 2 : 1;
-                    const float b = render_item::first_baseline(document, f.item);
+                    const float b = render_tree::first_baseline(document, f.item);
                     first_ascent = std::max(first_ascent, b);
                     first_descent = std::max(first_descent, outer_h - b);
                 } else {
                     line.last_baseline_edge = line.wrap_reverse ? 1 : 2;
-                    const float b = render_item::last_baseline(document, f.item);
+                    const float b = render_tree::last_baseline(document, f.item);
                     last_ascent = std::max(last_ascent, b);
                     last_descent = std::max(last_descent, outer_h - b);
                 }
@@ -471,7 +471,7 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             line.main_used += laid.size.width + hsum(laid);
         } else {
             const LayoutResult r =
-                render_item::layout(document, {0, 0}, context, f.item, c, &fc, 0);
+                render_layout::layout(document, {0, 0}, context, f.item, c, &fc, 0);
             const RenderItem& first = render_arena::get(document.render, f.item);
             float cross =
                 s.layout_width.is_predefined ? r.preferred : first.size.width + hsum(first);
@@ -486,7 +486,7 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             }
             const float extras_v = outer_extras(first, s, false);
             const float height = f.target_size - extras_v;
-            render_item::layout(
+            render_layout::layout(
                 document, {0, 0}, context, f.item,
                 for_item(c, cross - extras_h, &height,
                          layout_flags::kWidthImposed | layout_flags::kHeightImposed |
@@ -513,8 +513,8 @@ void relayout_in_place(Document& document, const LayoutContext& context, const F
                        FormattingContext& fc) {
     const Point origin =
         row ? Point{main_position, line.cross_offset} : Point{line.cross_offset, main_position};
-    render_item::layout(document, origin, context, f.item, for_item(c, width, height, flags), &fc,
-                        0);
+    render_layout::layout(document, origin, context, f.item, for_item(c, width, height, flags), &fc,
+                          0);
     RenderItem& ri = render_arena::get(document.render, f.item);
     if (row) {
         if (f.main_start_auto) {
@@ -535,7 +535,7 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
                 const FlexLine& line, float position, bool row, const LayoutConstraints& c,
                 FormattingContext& fc) {
     RenderItem& ri = render_arena::get(document.render, f.item);
-    const ElementStyle& s = render_item::element_of(document, f.item).style;
+    const ElementStyle& s = render_tree::element_of(document, f.item).style;
     if (row) {
         if (f.main_start_auto) ri.margin.left = f.main_start_margin;
         if (f.main_end_auto) ri.margin.right = f.main_end_margin;
@@ -571,8 +571,8 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
     switch (a) {
         case align::kBaseline:
             if (row) {
-                const float b = last ? render_item::last_baseline(document, f.item)
-                                     : render_item::first_baseline(document, f.item);
+                const float b = last ? render_tree::last_baseline(document, f.item)
+                                     : render_tree::first_baseline(document, f.item);
                 const float base = last ? line.last_baseline : line.first_baseline;
                 const uint8_t edge = last ? line.last_baseline_edge : line.first_baseline_edge;
                 const float at = edge == 1 ? base : line.cross_size - base;
@@ -727,7 +727,7 @@ float justify_line(Document& document, const LayoutContext& context, FlexLine& l
 }  // namespace
 
 MainAxis main_axis(const Document& document, RenderItemId container, const LayoutConstraints& c) {
-    const ElementStyle& s = render_item::element_of(document, container).style;
+    const ElementStyle& s = render_tree::element_of(document, container).style;
     const RenderItem& item = render_arena::get(document.render, container);
     MainAxis out;
     const bool nowrap = s.flex_wrap == kNowrap;
@@ -768,7 +768,7 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
                                   RenderItemId container, const LayoutConstraints& c,
                                   FormattingContext& fc, float available, bool row,
                                   bool single_line) {
-    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const ElementStyle& cs = render_tree::element_of(document, container).style;
     const uint32_t align_items = cs.align_items;
     const Gaps gaps = gaps_of(cs, row, c.content_width.value);
     const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
@@ -779,10 +779,10 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
     int32_t index = 0;
     bool orders_differ = false;
     for (const RenderItemId child : children) {
-        const ElementStyle& s = render_item::element_of(document, child).style;
+        const ElementStyle& s = render_tree::element_of(document, child).style;
         if (out_of_flow(s)) {
             if (s.display != display_value::kNone)
-                render_block::layout_positioned_child(document, context, {0, 0}, child, c, fc);
+                render_layout::layout_positioned_child(document, context, {0, 0}, child, c, fc);
             continue;
         }
         FlexItem f;
@@ -801,7 +801,7 @@ std::vector<FlexLine> build_lines(Document& document, const LayoutContext& conte
 float place_lines(Document& document, const LayoutContext& context, RenderItemId container,
                   std::vector<FlexLine>& lines, const LayoutConstraints& c, FormattingContext& fc,
                   bool indefinite, bool row, bool main_reversed, float available) {
-    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const ElementStyle& cs = render_tree::element_of(document, container).style;
     const Gaps gaps = gaps_of(cs, row, c.content_width.value);
     const float w = c.content_width.value;
     float reported = 0;
@@ -926,7 +926,7 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
 LayoutResult layout_content(Document& document, const LayoutContext& context,
                             RenderItemId container, const LayoutConstraints& constraints,
                             FormattingContext& fc) {
-    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const ElementStyle& cs = render_tree::element_of(document, container).style;
     const bool row = cs.flex_direction <= 1;
     const bool main_reversed = cs.flex_direction == 1 || cs.flex_direction == 3;
     const MainAxis axis = main_axis(document, container, constraints);
@@ -956,10 +956,10 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
     ci.flex_lines = std::move(kept);
     if (old) {
         for (const vireolay::FlexLine& line : *old) {
-            for (const RenderItemId id : line.items) render_item::release(document, id);
+            for (const RenderItemId id : line.items) render_tree::release(document, id);
         }
     }
     return {width, width};
 }
 
-}  // namespace vireolay::render_flex
+}  // namespace vireolay::render_layout::flex

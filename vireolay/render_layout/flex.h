@@ -9,7 +9,7 @@
 
 #include "vireolay/render_layout/render_layout.h"
 
-namespace vireolay::render_flex {
+namespace vireolay::render_layout::flex {
 
 enum class Violation : uint8_t { kNone, kInflexible, kMin, kMax };
 
@@ -78,4 +78,4 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
                             RenderItemId container, const LayoutConstraints& constraints,
                             FormattingContext& fc);
 
-}  // namespace vireolay::render_flex
+}  // namespace vireolay::render_layout::flex

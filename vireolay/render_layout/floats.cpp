@@ -96,10 +96,10 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     cc.flags = 0;
     cc.width.value = constraints.content_width.value;
     cc.content_width.value = constraints.content_width.value - edges;
-    const LayoutResult r = render_item::layout(document, {0, y0}, context, item, cc, this, 0);
+    const LayoutResult r = render_layout::layout(document, {0, y0}, context, item, cc, this, 0);
     const float w0 = r.preferred;
     const float narrowest = std::min(r.minimum, w0);
-    const Element& e = render_item::element_of(document, item);
+    const Element& e = render_tree::element_of(document, item);
     if (e.style.layout_width.is_predefined) {
         // Shrink-to-fit: the room, but no wider than the max-content width and
         // no narrower than the min-content one.
@@ -111,7 +111,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
             LayoutConstraints again = cc;
             again.width.value = fit;
             again.content_width.value = fit - edges;
-            render_item::layout(document, {0, y0}, context, item, again, this, 0);
+            render_layout::layout(document, {0, y0}, context, item, again, this, 0);
         }
     }
     RenderItem& f = render_arena::get(document.render, item);

@@ -11,7 +11,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/item_edges.h"
 
-namespace vireolay::render_grid {
+namespace vireolay::render_layout::grid {
 namespace {
 
 using namespace item_edges;
@@ -378,7 +378,7 @@ void axis_line_names(const GridTrackList& list, int32_t repeats, const GridTempl
 
 void build_tracks(Document& document, RenderItemId container, GridLayout& grid,
                   const LayoutConstraints& c) {
-    const ElementStyle& s = render_item::element_of(document, container).style;
+    const ElementStyle& s = render_tree::element_of(document, container).style;
     const RenderItem& ci = render_arena::get(document.render, container);
     grid.container = container;
     const float w = c.content_width.value;
@@ -475,13 +475,13 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
         render_arena::get(document.render, container).children;
     grid.items.clear();
     for (const RenderItemId child : children) {
-        const ElementStyle& s = render_item::element_of(document, child).style;
+        const ElementStyle& s = render_tree::element_of(document, child).style;
         if (out_of_flow(s)) {
             LayoutConstraints positioned = c;
             positioned.flags = 0;
             if (s.display != display_value::kNone) {
-                render_block::layout_positioned_child(document, context, {0, 0}, child, positioned,
-                                                      fc);
+                render_layout::layout_positioned_child(document, context, {0, 0}, child, positioned,
+                                                       fc);
             }
             continue;
         }
@@ -510,7 +510,7 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
         i.row = i.row == kAutoLine ? -1 : checked_add(i.row, grid.leading_rows);
     }
     if (grid.leading_columns > 0) {
-        const ElementStyle& cs = render_item::element_of(document, container).style;
+        const ElementStyle& cs = render_tree::element_of(document, container).style;
         std::vector<GridTrack> before;
         for (int32_t k = -grid.leading_columns; k < 0; ++k)
             before.push_back(auto_track(cs.grid_auto_columns, k));
@@ -519,7 +519,7 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
     grid.explicit_columns = checked_add(grid.explicit_columns, grid.leading_columns);
     grid.explicit_rows = checked_add(grid.explicit_rows, grid.leading_rows);
     const auto order_of = [&](const GridItem& i) {
-        return render_item::element_of(document, i.item).style.order;
+        return render_tree::element_of(document, i.item).style.order;
     };
     const auto less = [&](const GridItem& a, const GridItem& b) {
         return order_of(a) < order_of(b);
@@ -537,7 +537,7 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
 }
 
 void place_items(Document& document, RenderItemId container, GridLayout& grid) {
-    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const ElementStyle& cs = render_tree::element_of(document, container).style;
     const bool by_column = (cs.grid_auto_flow & grid_flow::kColumn) != 0;
     const bool dense = (cs.grid_auto_flow & grid_flow::kDense) != 0;
     // Placement runs along the flow: the major axis is the one that grows
@@ -675,18 +675,18 @@ void place_items(Document& document, RenderItemId container, GridLayout& grid) {
 void measure_items(Document& document, const LayoutContext& context, GridLayout& grid,
                    const LayoutConstraints& c, FormattingContext& fc) {
     for (GridItem& i : grid.items) {
-        const Element& e = render_item::element_of(document, i.item);
+        const Element& e = render_tree::element_of(document, i.item);
         const ElementStyle& s = e.style;
         const CssLength& width = s.layout_width;
         const bool plain = !width.is_predefined && width.unit != css_unit::kPercent &&
                            width.unit != css_unit::kCalc;
         if (plain) {
-            render_item::layout(document, {0, 0}, context, i.item,
-                                for_item(c, grid.width, nullptr, 0), &fc, 0);
+            render_layout::layout(document, {0, 0}, context, i.item,
+                                  for_item(c, grid.width, nullptr, 0), &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, i.item);
             i.min_contribution = i.max_contribution = laid.size.width + hsum(laid);
         } else {
-            const LayoutResult r = render_item::layout(
+            const LayoutResult r = render_layout::layout(
                 document, {0, 0}, context, i.item,
                 for_item(c, grid.width, nullptr, layout_flags::kMeasuring), &fc, 0);
             i.max_contribution = r.preferred;
@@ -732,7 +732,7 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
     for (const GridItem& i : grid.items) {
         if (i.column_span < 2) continue;
         if (i.column < 0 || i.column + i.column_span > static_cast<int32_t>(cols.size())) {
-            invariant_failed("render_grid::size_columns: a span inside the columns");
+            invariant_failed("render_layout::grid::size_columns: a span inside the columns");
         }
         bool crosses_fr = false;
         for (int32_t c = i.column; c < i.column + i.column_span; ++c)
@@ -821,7 +821,7 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         }
         resolve_fr(cols, w - gaps - others);
     }
-    const uint32_t jc = render_item::element_of(document, container).style.justify_content;
+    const uint32_t jc = render_tree::element_of(document, container).style.justify_content;
     if (!any_fr &&
         (jc == justify::kNormal || jc == justify::kFlexStart || jc == justify::kStretch)) {
         const float free = w - gaps - base_sum();
@@ -929,16 +929,16 @@ float row_area(const GridLayout& grid, const GridItem& i) {
 
 void layout_items(Document& document, const LayoutContext& context, RenderItemId container,
                   GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc) {
-    const uint32_t items_justify = render_item::element_of(document, container).style.justify_items;
-    const uint32_t items_align = render_item::element_of(document, container).style.align_items;
+    const uint32_t items_justify = render_tree::element_of(document, container).style.justify_items;
+    const uint32_t items_align = render_tree::element_of(document, container).style.align_items;
     grid.row_ascent.clear();
     grid.row_descent.clear();
     for (GridItem& i : grid.items) {
-        const ElementStyle& s = render_item::element_of(document, i.item).style;
+        const ElementStyle& s = render_tree::element_of(document, i.item).style;
         const float area = column_area(grid, i);
         if (!s.layout_width.is_predefined) {
-            render_item::layout(document, {0, 0}, context, i.item, for_item(c, area, nullptr, 0),
-                                &fc, 0);
+            render_layout::layout(document, {0, 0}, context, i.item, for_item(c, area, nullptr, 0),
+                                  &fc, 0);
         } else {
             const RenderItem& ri = render_arena::get(document.render, i.item);
             const float extras =
@@ -950,9 +950,9 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
             float room = area;
             if ((!stretches(js) || auto_margin) && i.max_contribution < area)
                 room = i.max_contribution;
-            render_item::layout(document, {0, 0}, context, i.item,
-                                for_item(c, room - extras, nullptr, layout_flags::kWidthImposed),
-                                &fc, 0);
+            render_layout::layout(document, {0, 0}, context, i.item,
+                                  for_item(c, room - extras, nullptr, layout_flags::kWidthImposed),
+                                  &fc, 0);
         }
         const RenderItem& laid = render_arena::get(document.render, i.item);
         i.outer_width = laid.size.width + hsum(laid);
@@ -962,7 +962,7 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
         i.baseline = -1;
         if ((as & 0xff) == align::kBaseline && (as & align::kLastBaselineFlag) == 0 &&
             i.row_span == 1) {
-            i.baseline = render_item::first_baseline(document, i.item);
+            i.baseline = render_tree::first_baseline(document, i.item);
             if (grid.row_ascent.size() <= static_cast<size_t>(i.row)) {
                 grid.row_ascent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
                 grid.row_descent.resize(static_cast<size_t>(i.row) + 1, 0.0f);
@@ -975,7 +975,7 @@ void layout_items(Document& document, const LayoutContext& context, RenderItemId
 }
 
 void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
-    const ElementStyle& s = render_item::element_of(document, container).style;
+    const ElementStyle& s = render_tree::element_of(document, container).style;
     const float h = grid.height;
     const float gap = grid.row_gap;
     std::vector<GridTrack>& rows = grid.rows;
@@ -1079,11 +1079,11 @@ void size_rows(Document& document, RenderItemId container, GridLayout& grid) {
 
 void align_items(Document& document, const LayoutContext& context, RenderItemId container,
                  GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc) {
-    const ElementStyle& cs = render_item::element_of(document, container).style;
+    const ElementStyle& cs = render_tree::element_of(document, container).style;
     const uint32_t items_align = cs.align_items;
     const uint32_t items_justify = cs.justify_items;
     for (GridItem& i : grid.items) {
-        const ElementStyle& s = render_item::element_of(document, i.item).style;
+        const ElementStyle& s = render_tree::element_of(document, i.item).style;
         const uint32_t as = used_self(s.align_self, items_align);
         const uint32_t js = used_self(s.justify_self, items_justify);
         const float area_w = column_area(grid, i);
@@ -1095,8 +1095,8 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
             // A percentage height is of the grid area's height, known only now.
             const RenderItem& ri = render_arena::get(document.render, i.item);
             const float width = ri.size.width + (s.box_sizing == 1 ? hpb(ri) : 0.0f);
-            render_item::layout(document, {0, 0}, context, i.item,
-                                for_item(c, width, &area_h, layout_flags::kWidthImposed), &fc, 0);
+            render_layout::layout(document, {0, 0}, context, i.item,
+                                  for_item(c, width, &area_h, layout_flags::kWidthImposed), &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, i.item);
             i.outer_width = laid.size.width + hsum(laid);
             i.outer_height = laid.size.height + vsum(laid);
@@ -1106,7 +1106,7 @@ void align_items(Document& document, const LayoutContext& context, RenderItemId 
             const bool border_box = s.box_sizing == 1;
             const float width = ri.size.width + (border_box ? hpb(ri) : 0.0f);
             const float height = area_h - vsum(ri) + (border_box ? vpb(ri) : 0.0f);
-            render_item::layout(
+            render_layout::layout(
                 document, {0, 0}, context, i.item,
                 for_item(c, width, &height,
                          layout_flags::kWidthImposed | layout_flags::kHeightImposed),
@@ -1172,7 +1172,7 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
     // own.
     std::optional<LayoutResult> intrinsic;
     if ((c.flags & layout_flags::kMeasuring) == 0 &&
-        columns_depend_on_width(render_item::element_of(document, container).style)) {
+        columns_depend_on_width(render_tree::element_of(document, container).style)) {
         LayoutConstraints m = c;
         m.flags |= layout_flags::kMeasuring;
         GridLayout probe;
@@ -1192,14 +1192,14 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
     size_rows(document, container, grid);
     const float height = grid.row_positions.back();
     if (!grid.height_definite &&
-        has_percent_rows(render_item::element_of(document, container).style)) {
+        has_percent_rows(render_tree::element_of(document, container).style)) {
         // Percentages of an indefinite height count as auto (and a gap as 0)
         // while the height is found; the rows are then sized again against the
         // height found, which stays the container's.
         grid.height = height;
         grid.height_definite = true;
         grid.row_gap =
-            gap_value(render_item::element_of(document, container).style.row_gap, height, true);
+            gap_value(render_tree::element_of(document, container).style.row_gap, height, true);
         size_rows(document, container, grid);
     }
     align_items(document, context, container, grid, c, fc);
@@ -1207,4 +1207,4 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
     return intrinsic.value_or(widths);
 }
 
-}  // namespace vireolay::render_grid
+}  // namespace vireolay::render_layout::grid

@@ -11,7 +11,7 @@
 
 #include "vireolay/render_layout/render_layout.h"
 
-namespace vireolay::render_grid {
+namespace vireolay::render_layout::grid {
 
 struct GridTrack {
     vireolay::GridTrack sizing;  // min and max sizing functions; auto/auto for implicit tracks
@@ -116,4 +116,4 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
 
 inline constexpr int32_t kPlacementBudget = 200000;
 
-}  // namespace vireolay::render_grid
+}  // namespace vireolay::render_layout::grid

@@ -113,7 +113,7 @@ RenderItem& item_of(Document& d, RenderItemId id) {
     return render_arena::get(d.render, id);
 }
 const Element& element(const Document& d, RenderItemId id) {
-    return render_item::element_of(d, id);
+    return render_tree::element_of(d, id);
 }
 
 bool is_collapsing(uint32_t white_space) {
@@ -221,7 +221,7 @@ float first_line_indent(const Document& document, const LayoutContext& context,
     const CssLength& ti = e.style.text_indent;
     if (!ti.is_predefined) {
         SizeValue v{0, SizeValue::kLength};
-        css_length::resolve_size(document, context, width, container, ti, v);
+        render_layout::resolve_size(document, context, width, container, ti, v);
         indent = clamp_length(v.value);
         if (std::fabs(indent) < kEps) indent = 0;
     }
@@ -412,9 +412,9 @@ float item_baseline(const Document& d, const InlineItem& it) {
     // Flex, grid and table containers align by their first baseline.
     const uint32_t display = e.style.display;
     if (display == kInlineFlex || display == kInlineGrid || display == kInlineTable) {
-        return render_item::first_baseline(d, it.item);
+        return render_tree::first_baseline(d, it.item);
     }
-    return render_item::inline_block_baseline(d, it.item);
+    return render_tree::inline_block_baseline(d, it.item);
 }
 
 // Moves a box item and the pieces of a broken word with it.
@@ -470,7 +470,7 @@ Point inline_ancestors_offset(const Document& d, ElementId from, float base_widt
     while (at) {
         const Element& e = d.at(*at);
         if (e.style.display != kInline) break;
-        const Point p = render_item::relative_offset(e.style, base_width, base_height);
+        const Point p = render_layout::relative_offset(e.style, base_width, base_height);
         sum.x += p.x;
         sum.y += p.y;
         at = e.parent;
@@ -990,11 +990,11 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         float margin_top = absolute(pl);
         if (pl.place == kAtTop) margin_top = line.top;
         if (pl.place == kAtBottom) margin_top = line.top + line.height - r.margin_box_height();
-        render_item::shift_y(d, it.item, margin_top + top_edges(r) - r.pos.y);
-        render_item::apply_relative_offset(d, it.item, base_width, base_height);
+        render_tree::shift_y(d, it.item, margin_top + top_edges(r) - r.pos.y);
+        render_layout::apply_relative_offset(d, it.item, base_width, base_height);
         if (const std::optional<ElementId> parent = element(d, it.item).parent) {
             const Point around = inline_ancestors_offset(d, *parent, base_width, base_height);
-            render_item::shift_y(d, it.item, around.y);
+            render_tree::shift_y(d, it.item, around.y);
             item_of(d, it.item).pos.x += around.x;
         }
     }
@@ -1125,7 +1125,7 @@ bool break_text(Placer& p, InlineItem& item) {
     Document& d = p.document;
     RenderItem& r = item_of(d, item.item);
     if (r.fragments) {
-        for (const RenderItemId f : r.fragments->fragments) render_item::release(d, f);
+        for (const RenderItemId f : r.fragments->fragments) render_tree::release(d, f);
         r.fragments->fragments.clear();
     }
     const ElementId eid = r.element;
@@ -1200,7 +1200,7 @@ bool break_text(Placer& p, InlineItem& item) {
         Document& doc = pl.document;
         const RenderItem& whole = render_arena::get(doc.render, st->text);
         const ElementId el = whole.element;
-        const RenderItemId piece = render_item::create(doc, pl.context, BoxKind::Text, el);
+        const RenderItemId piece = render_tree::create(doc, pl.context, BoxKind::Text, el);
         RenderItem& pr = item_of(doc, piece);
         pr.parent = render_arena::get(doc.render, st->text).parent;
         pr.fragments.emplace();
@@ -1400,7 +1400,7 @@ float place_item(Placer& p, InlineItem item) {
     float unbroken = item.kind == 0 ? r.margin_box_width() : item.width;
     if (item.kind == 0 && is_atomic(e.style.display)) {
         const LayoutResult res =
-            render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
+            render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
         float w = res.preferred;
         // Shrink-to-fit: the room, but no wider than the max-content width and
         // no narrower than the min-content one.
@@ -1415,7 +1415,7 @@ float place_item(Placer& p, InlineItem item) {
                 fit - (p.constraints.width.value - p.constraints.content_width.value),
                 p.constraints.content_width.kind};
             again.flags = 0;
-            render_item::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
+            render_layout::layout(d, {0, 0}, p.context, item.item, again, &p.fc, 0);
         }
         // On the line it takes the width it was laid out at; unbroken, its
         // max-content width.
@@ -1425,11 +1425,11 @@ float place_item(Placer& p, InlineItem item) {
                !(r.fragments && r.fragments->use_override_text)) {
         if (break_text(p, item)) return unbroken;
     } else if (item.kind == 0 && r.box_kind == BoxKind::Replaced) {
-        render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
+        render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
         item.min_width = item_of(d, item.item).margin_box_width();
         unbroken = item.min_width;
     } else if (item.kind == 0 && !is_inline_display(e.style.display)) {
-        render_item::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
+        render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
     }
     const float advance = item.kind == 0 ? p.ic.pending_advance : 0.0f;
     const uint32_t white_space = element(d, p.container).style.white_space;
@@ -1714,13 +1714,13 @@ void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
                 at.y = after > 0 ? line.top + line.height : line.top;
             }
         }
-        render_block::layout_positioned_child(d, p.context, at, a.id, p.constraints, p.fc);
+        render_layout::layout_positioned_child(d, p.context, at, a.id, p.constraints, p.fc);
     }
 }
 
 }  // namespace
 
-namespace render_block {
+namespace render_layout {
 
 LayoutResult layout_inline_content(Document& document, const LayoutContext& context,
                                    RenderItemId id, const LayoutConstraints& constraints,
@@ -1740,7 +1740,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
         // content takes no width.
         LineLayout layout;
         layout.ellipsis = ellipsis_in_force(p);
-        render_item::set_line_layout(document, id, std::move(layout));
+        render_tree::set_line_layout(document, id, std::move(layout));
         return {0.0f, 0.0f};
     }
     const uint32_t container_ws = element(document, id).style.white_space;
@@ -1748,7 +1748,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     // may take those of boxes that open after it.
     for (const Entry& entry : entries) {
         if (entry.kind == 1)
-            render_item::resolve_edges(document, entry.id, constraints.content_width.value);
+            render_layout::resolve_edges(document, entry.id, constraints.content_width.value);
     }
     const std::vector<float> tails =
         no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
@@ -1822,7 +1822,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     place_floats_below(p, ic.lines.empty() ? 0.0f : ic.lines.back().top + ic.lines.back().height);
     place_static_anchors(p, anchors);
     for (const RenderItemId t : ic.broken_texts) {
-        render_item::fit_to_fragments(document, t);
+        render_tree::fit_to_fragments(document, t);
         const ElementStyle& s = element(document, t).style;
         const bool anywhere = s.word_break == 1 || s.word_break == 3 || s.overflow_wrap == 2;
         if (anywhere && constraints.content_width.value <= 0) continue;
@@ -1855,9 +1855,9 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     layout.content_width = ic.preferred_width;
     layout.preferred_width = preferred;
     layout.minimum_width = ic.minimum_width;
-    render_item::set_line_layout(document, id, std::move(layout));
+    render_tree::set_line_layout(document, id, std::move(layout));
     return {preferred, ic.minimum_width};
 }
 
-}  // namespace render_block
+}  // namespace render_layout
 }  // namespace vireolay

@@ -8,7 +8,7 @@
 
 #include "vireolay/render_layout/render_layout.h"
 
-namespace vireolay::item_edges {
+namespace vireolay::render_layout::item_edges {
 
 inline float hpb(const RenderItem& i) {
     return i.padding.left + i.padding.right + i.border.left + i.border.right;
@@ -46,4 +46,4 @@ inline LayoutConstraints for_item(const LayoutConstraints& c, float width, const
     return out;
 }
 
-}  // namespace vireolay::item_edges
+}  // namespace vireolay::render_layout::item_edges

@@ -15,7 +15,7 @@ constexpr float kEps = 1e-4f;
 
 void count(uint64_t& counter) {
     if (counter == std::numeric_limits<uint64_t>::max())
-        invariant_failed("render_item::layout: counter overflow");
+        invariant_failed("render_layout::layout: counter overflow");
     ++counter;
 }
 
@@ -36,7 +36,7 @@ bool subtree_is_size_independent(const Document& document, RenderItemId id) {
         const RenderItemId at = stack.back();
         stack.pop_back();
         if (++visited >= 256 || visited + stack.size() >= 256) return false;
-        const Element& e = render_item::element_of(document, at);
+        const Element& e = render_tree::element_of(document, at);
         if (e.style.position != position_value::kStatic || e.style.float_side != 0 ||
             e.kind == ElementKind::Image) {
             return false;
@@ -64,7 +64,7 @@ bool shortcut_applies(Document& document, const LayoutContext& context, RenderIt
         constraints.flags != 0 || cache.constraints.depth != constraints.depth) {
         return false;
     }
-    const Element& e = render_item::element_of(document, id);
+    const Element& e = render_tree::element_of(document, id);
     const ElementStyle& s = e.style;
     if (s.display != display_value::kFlex || s.position != position_value::kStatic ||
         s.float_side != 0 || !establishes_formatting_context(document, item.element)) {
@@ -93,14 +93,14 @@ bool shortcut_applies(Document& document, const LayoutContext& context, RenderIt
     LayoutCacheEntry cached;
     cached.valid = true;
     cached.constraints =
-        zero_none(render_item::resolve_sizes(document, context, id, cache.constraints));
+        zero_none(render_layout::resolve_sizes(document, context, id, cache.constraints));
     return layout_cache_matches(
-        cached, zero_none(render_item::resolve_sizes(document, context, id, constraints)), 0);
+        cached, zero_none(render_layout::resolve_sizes(document, context, id, constraints)), 0);
 }
 
 }  // namespace
 
-namespace render_item {
+namespace render_layout {
 namespace {
 
 // A table cell's percentages of padding are of the width its table set for
@@ -125,14 +125,14 @@ bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id,
     if (!cache_enabled) return false;
     const RenderItem& item = render_arena::get(document.render, id);
     if (item.no_cache) return false;
-    const Element& e = element_of(document, id);
+    const Element& e = render_tree::element_of(document, id);
     if (e.style.position == position_value::kAbsolute || e.style.position == position_value::kFixed)
         return false;
     return !has_context || establishes_formatting_context(document, item.element);
 }
 
 void resolve_edges(Document& document, RenderItemId id, float w) {
-    const ElementStyle& s = element_of(document, id).style;
+    const ElementStyle& s = render_tree::element_of(document, id).style;
     if (s.display == display_value::kTableCell) w = cell_percent_base(document, id, w);
     RenderItem& item = render_arena::get(document.render, id);
     item.margin.left = vireolay::css_length::value_against(s.margin_left, w);
@@ -167,7 +167,7 @@ Point relative_offset(const ElementStyle& s, float bw, float bh) {
 }
 
 void apply_relative_offset(Document& document, RenderItemId id, float bw, float bh) {
-    const Point d = relative_offset(element_of(document, id).style, bw, bh);
+    const Point d = relative_offset(render_tree::element_of(document, id).style, bw, bh);
     RenderItem& item = render_arena::get(document.render, id);
     item.pos.x += d.x;
     item.pos.y += d.y;
@@ -257,7 +257,8 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
         case BoxKind::InlineContent:
         case BoxKind::Flex:
         case BoxKind::Grid:
-            result = render_block::layout(document, origin, context, id, constraints, *used, mode);
+            result = render_layout::layout_block(document, origin, context, id, constraints, *used,
+                                                 mode);
             break;
         case BoxKind::Replaced:
             result = layout_replaced(document, origin, context, id, constraints);
@@ -299,5 +300,5 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     return result;
 }
 
-}  // namespace render_item
+}  // namespace render_layout
 }  // namespace vireolay

@@ -16,13 +16,13 @@ constexpr float kEps = 1e-4f;
 void count_hit(Document& document) {
     uint64_t& hits = document.render.cache_hits;
     if (hits == std::numeric_limits<uint64_t>::max())
-        invariant_failed("render_item::measure: counter overflow");
+        invariant_failed("render_layout::measure: counter overflow");
     ++hits;
 }
 
 }  // namespace
 
-namespace render_item {
+namespace render_layout {
 
 LayoutResult measure(Document& document, const LayoutContext& context, RenderItemId id,
                      const LayoutConstraints& constraints, FormattingContext* fc,
@@ -63,7 +63,7 @@ LayoutResult measure_with_text_shortcut(Document& document, const LayoutContext&
                                         FormattingContext* fc) {
     const auto full = [&] { return measure(document, context, id, constraints, fc, nullptr); };
     if ((constraints.flags & layout_flags::kMeasuring) == 0) return full();
-    const ElementStyle& s = element_of(document, id).style;
+    const ElementStyle& s = render_tree::element_of(document, id).style;
     if (!s.layout_width.is_predefined || !s.min_width.is_predefined || !s.max_width.is_predefined)
         return full();
     if ((s.contain & (contain_bits::kSize | contain_bits::kInlineSize)) != 0) return full();
@@ -77,7 +77,7 @@ LayoutResult measure_with_text_shortcut(Document& document, const LayoutContext&
     float w = 0;
     const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
     for (const RenderItemId c : children) {
-        const Element& ce = element_of(document, c);
+        const Element& ce = render_tree::element_of(document, c);
         if (ce.kind != ElementKind::Text && ce.kind != ElementKind::Space) return full();
         const ElementStyle& cs = ce.style;
         const bool breaks_anywhere =
@@ -98,5 +98,5 @@ LayoutResult measure_with_text_shortcut(Document& document, const LayoutContext&
     return {w + edges, visible ? w + edges : edges};
 }
 
-}  // namespace render_item
+}  // namespace render_layout
 }  // namespace vireolay

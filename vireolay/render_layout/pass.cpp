@@ -154,7 +154,7 @@ PlacedAxis solve_axis(const AxisSpec& a) {
 
 }  // namespace
 
-namespace render_tree {
+namespace render_layout {
 
 ViewportRect viewport(const Document& document, const LayoutContext& context) {
     const DocumentContainer* c = context.container();
@@ -170,16 +170,16 @@ ViewportRect viewport(const Document& document, const LayoutContext& context) {
 Prepared prepare_positioned(Document& document, RenderItemId t) {
     std::vector<RenderItemId> old = std::move(render_arena::get(document.render, t).positioned);
     render_arena::get(document.render, t).positioned.clear();
-    for (const RenderItemId p : old) render_item::release(document, p);
+    for (const RenderItemId p : old) render_tree::release(document, p);
     Prepared out;
     bool b = false;
     const std::vector<RenderItemId> children = render_arena::get(document.render, t).children;
     for (const RenderItemId c : children) {
-        const ElementStyle& cs = render_item::element_of(document, c).style;
+        const ElementStyle& cs = render_tree::element_of(document, c).style;
         if (cs.position != position_value::kStatic) {
             RenderItemId cb = t;
             for (;;) {
-                const Element& e = render_item::element_of(document, cb);
+                const Element& e = render_tree::element_of(document, cb);
                 if (e.style.position != position_value::kStatic || has_transform(e.style) ||
                     (e.style.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0) {
                     break;
@@ -189,7 +189,7 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
                 if (!parent || !render_arena::is_live(document.render, *parent)) break;
                 cb = *parent;
             }
-            const ElementStyle& held_by = render_item::element_of(document, cb).style;
+            const ElementStyle& held_by = render_tree::element_of(document, cb).style;
             if (held_by.position == position_value::kStatic && !has_transform(held_by) &&
                 render_arena::get(document.render, cb).parent) {
                 document.render.contained_positioned = true;
@@ -198,12 +198,12 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
             render_arena::get(document.render, cb).positioned.push_back(c);
         }
         const Prepared inner = prepare_positioned(document, c);
-        if (is_out_of_flow(render_item::element_of(document, c).style) || inner.has_positioned)
+        if (is_out_of_flow(render_tree::element_of(document, c).style) || inner.has_positioned)
             out.has_positioned = true;
-        if (render_item::element_of(document, c).kind == ElementKind::Image || inner.no_cache)
+        if (render_tree::element_of(document, c).kind == ElementKind::Image || inner.no_cache)
             b = true;
     }
-    const Element& te = render_item::element_of(document, t);
+    const Element& te = render_tree::element_of(document, t);
     const bool marker_image = te.style.display == kListItem && !te.style.list_style_image.empty();
     out.no_cache = b || out.has_positioned || te.kind == ElementKind::Image || marker_image;
     render_arena::get(document.render, t).no_cache = out.no_cache;
@@ -222,7 +222,7 @@ void place_positioned(Document& document, const LayoutContext& context, float vw
     while (!stack.empty()) {
         const RenderItemId c = stack.back();
         stack.pop_back();
-        if (render_item::element_of(document, c).style.position != position_value::kStatic)
+        if (render_tree::element_of(document, c).style.position != position_value::kStatic)
             continue;
         const RenderItem& item = render_arena::get(document.render, c);
         if (!item.positioned.empty()) {
@@ -233,20 +233,20 @@ void place_positioned(Document& document, const LayoutContext& context, float vw
     }
     std::vector<RenderItemId>& sorted = render_arena::get(document.render, t).positioned;
     platform::stable_sort(sorted.begin(), sorted.end(), [&](RenderItemId a, RenderItemId b) {
-        return render_item::z_index_less(document, a, b);
+        return render_layout::z_index_less(document, a, b);
     });
 }
 
 void place_positioned_box(Document& document, const LayoutContext& context, float vw, float vh,
                           RenderItemId t, RenderItemId p) {
-    const Element& pe = render_item::element_of(document, p);
+    const Element& pe = render_tree::element_of(document, p);
     const ElementStyle& s = pe.style;
     if (s.display == kNone || !is_out_of_flow(s)) return;
     const bool fixed = s.position == position_value::kFixed;
     const RenderItem& cb = render_arena::get(document.render, t);
     const bool against_viewport =
-        fixed || (render_item::is_root(document, t) &&
-                  render_item::element_of(document, t).style.position == position_value::kStatic);
+        fixed || (render_tree::is_root(document, t) &&
+                  render_tree::element_of(document, t).style.position == position_value::kStatic);
     float cbw, cbh;
     // An inline containing block reaches from the top left of its first
     // fragment's padding box to the bottom right of its last one's (no less
@@ -284,7 +284,7 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
             c.width = {width, SizeValue::kAuto};
             c.content_width = {width - cbw, SizeValue::kAuto};
             c.height = {cbh, SizeValue::kAuto};
-            return render_item::layout(document, {0, 0}, context, p, c, nullptr, 0);
+            return render_layout::layout(document, {0, 0}, context, p, c, nullptr, 0);
         };
         const LayoutResult r = lay(available);
         if (s.layout_width.is_predefined && (s.left.is_predefined || s.right.is_predefined)) {
@@ -313,7 +313,7 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
             c.width = {width, SizeValue::kAuto};
             c.content_width = {width, SizeValue::kAuto};
             c.height = {cbh, SizeValue::kAuto};
-            return render_item::layout(document, origin, context, p, c, nullptr, 0);
+            return render_layout::layout(document, origin, context, p, c, nullptr, 0);
         };
         const LayoutResult r = lay(available);
         float fit = r.minimum > available + kEps ? r.minimum : available;
@@ -434,7 +434,7 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
         }
         // The layout resolves the edges again; the placed margins are kept.
         const Edges margin = box.margin;
-        render_item::layout(document, {0, 0}, context, p, c, nullptr, 0);
+        render_layout::layout(document, {0, 0}, context, p, c, nullptr, 0);
         RenderItem& again = render_arena::get(document.render, p);
         again.pos = pos;
         again.size = size;
@@ -443,7 +443,7 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     if (fixed) {
         const RenderItem& placed = render_arena::get(document.render, p);
         Rect r{placed.pos.x, placed.pos.y, placed.size.width, placed.size.height};
-        render_item::gather_boxes(document, p, {0, 0}, r);
+        render_tree::gather_boxes(document, p, {0, 0}, r);
         document.render.fixed_boxes.push_back(r);
     }
 }
@@ -451,7 +451,7 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
 void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Size& extent) {
     RenderTree& tree = document.render;
     const RenderItem& item = render_arena::get(tree, t);
-    const Element& e = render_item::element_of(document, t);
+    const Element& e = render_tree::element_of(document, t);
     if (item.box_kind == BoxKind::Inline && !item.line_fragments.empty()) {
         for (const Rect& f : item.line_fragments)
             extend(extent, f.x + ox + f.width, f.y + oy + f.height);
@@ -491,7 +491,7 @@ void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Si
     }
     Size inner;
     if (e.kind == ElementKind::TextArea && item.box_kind == BoxKind::InlineContent) {
-        inner = render_item::content_extent(document, t);
+        inner = render_tree::content_extent(document, t);
     } else {
         for (size_t i = 0; i < n; ++i) compute_overflow(document, child(i), 0, 0, inner);
     }
@@ -541,7 +541,7 @@ PassResult layout_pass(Document& document, const LayoutContext& context, bool fo
         LayoutConstraints c;
         c.width = {v.width, SizeValue::kLength};
         c.height = {v.height, SizeValue::kLength};
-        render_item::layout(document, {0, 0}, context, root, c, nullptr, 0);
+        render_layout::layout(document, {0, 0}, context, root, c, nullptr, 0);
 
         std::vector<RenderItemId> queue = std::move(tree.relayout_queue);
         tree.relayout_queue.clear();
@@ -555,7 +555,7 @@ PassResult layout_pass(Document& document, const LayoutContext& context, bool fo
             const LayoutConstraints cached = item.layout_cache.constraints;
             const Point origin = item.cached_origin;
             const uint8_t mode = item.layout_cache.mode;
-            render_item::layout(document, origin, context, id, cached, nullptr, mode);
+            render_layout::layout(document, origin, context, id, cached, nullptr, mode);
             RenderItem& again = render_arena::get(tree, id);
             again.pos = saved_box.pos;
             again.size = saved_box.size;
@@ -594,9 +594,9 @@ PassResult layout_document(Document& document, const LayoutContext& context) {
     return layout_pass(document, context);
 }
 
-}  // namespace render_tree
+}  // namespace render_layout
 
-namespace render_item {
+namespace render_layout {
 
 int32_t z_order(const ElementStyle& s) {
     const CssLength& z = s.z_index;
@@ -613,8 +613,9 @@ int32_t z_order(const ElementStyle& s) {
 }
 
 bool z_index_less(const Document& document, RenderItemId a, RenderItemId b) {
-    return z_order(element_of(document, a).style) < z_order(element_of(document, b).style);
+    return z_order(render_tree::element_of(document, a).style) <
+           z_order(render_tree::element_of(document, b).style);
 }
 
-}  // namespace render_item
+}  // namespace render_layout
 }  // namespace vireolay

@@ -144,14 +144,14 @@ struct TextPaint {
     float device_pixel_ratio = 1;
 };
 
-namespace css_length {
+namespace render_layout {
 // A length as a SizeValue against `base`: percentages and calc() of kind
 // 1, other units in px of kind 0; a keyword length leaves `out`.
 void resolve_size(const Document& document, const LayoutContext& context, float base,
                   RenderItemId id, const CssLength& length, SizeValue& out);
-}  // namespace css_length
+}  // namespace render_layout
 
-namespace render_item {
+namespace render_layout {
 
 bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id, bool has_context);
 void resolve_edges(Document& document, RenderItemId id, float width_base);
@@ -193,7 +193,7 @@ void draw_text(const Document& document, const TextPaint& paint, float x, float 
                ElementId element, SurfaceHandle surface, const std::optional<Rect>& clip,
                RenderItemId id);
 
-}  // namespace render_item
+}  // namespace render_layout
 
 // The natural size of a replaced element, a text or an ordinary element.
 Size replaced_intrinsic_size(Document& document, float available_width,
@@ -203,10 +203,11 @@ Size replaced_intrinsic_size(Document& document, float available_width,
 uint64_t element_text_run(Document& document, ElementId element,
                           const DocumentContainer* container);
 
-namespace render_block {
+namespace render_layout {
 
-LayoutResult layout(Document& document, Point origin, const LayoutContext& context, RenderItemId id,
-                    const LayoutConstraints& constraints, FormattingContext& fc, uint8_t mode);
+LayoutResult layout_block(Document& document, Point origin, const LayoutContext& context,
+                          RenderItemId id, const LayoutConstraints& constraints,
+                          FormattingContext& fc, uint8_t mode);
 // The inline content of a kind-3 container placed on line boxes.
 LayoutResult layout_inline_content(Document& document, const LayoutContext& context,
                                    RenderItemId id, const LayoutConstraints& constraints,
@@ -220,9 +221,9 @@ void layout_positioned_child(Document& document, const LayoutContext& context, P
                              RenderItemId child, const LayoutConstraints& constraints,
                              FormattingContext& fc);
 
-}  // namespace render_block
+}  // namespace render_layout
 
-namespace render_tree {
+namespace render_layout {
 
 // (the subtree has absolutely or fixed positioned boxes, the item's no_cache)
 struct Prepared {
@@ -257,7 +258,7 @@ PassResult layout_document(Document& document, const LayoutContext& context);
 // The viewport the container reports.
 ViewportRect viewport(const Document& document, const LayoutContext& context);
 
-}  // namespace render_tree
+}  // namespace render_layout
 
 // Steps of a pass: the base and the charge per node.
 inline constexpr uint64_t kLayoutStepBase = 100000;

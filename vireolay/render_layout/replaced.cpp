@@ -89,7 +89,7 @@ Size replaced_intrinsic_size(Document& document, float available_width,
     }
 }
 
-namespace render_item {
+namespace render_layout {
 
 LayoutResult layout_replaced(Document& document, Point origin, const LayoutContext& context,
                              RenderItemId id, const LayoutConstraints& constraints) {
@@ -126,8 +126,8 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     // border box's, of which the padding and border take their part first
     // (the limits arrive adjusted already).
     const bool border_box = st.box_sizing == 1;
-    const float h_pb = border_box ? item_edges::hpb(it) : 0.0f;
-    const float v_pb = border_box ? item_edges::vpb(it) : 0.0f;
+    const float h_pb = border_box ? render_layout::item_edges::hpb(it) : 0.0f;
+    const float v_pb = border_box ? render_layout::item_edges::vpb(it) : 0.0f;
     const auto given_width = [&] {
         return std::max(0.0f, clamp_size(resolve_width(st.layout_width, cw)) - h_pb);
     };
@@ -204,7 +204,7 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     return {ow, ow};
 }
 
-}  // namespace render_item
+}  // namespace render_layout
 
 uint64_t element_text_run(Document& document, ElementId element,
                           const DocumentContainer* container) {

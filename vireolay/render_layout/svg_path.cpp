@@ -38,7 +38,7 @@ struct Walk {
 
 }  // namespace
 
-namespace svg_path {
+namespace render_layout {
 
 PathPoint point_at_length(const PathBuilder& path, float distance) {
     Walk walk{distance, distance >= 0};
@@ -46,7 +46,7 @@ PathPoint point_at_length(const PathBuilder& path, float distance) {
     size_t p = 0;
     const auto take = [&](size_t n) {
         if (path.points.size() - p < n)
-            invariant_failed("svg_path::point_at_length: a point for every command");
+            invariant_failed("render_layout::point_at_length: a point for every command");
         const float* at = path.points.data() + p;
         p += n;
         return at;
@@ -96,7 +96,7 @@ PathPoint point_at_length(const PathBuilder& path, float distance) {
                 break;
             }
             default:
-                invariant_failed("svg_path::point_at_length: a known verb");
+                invariant_failed("render_layout::point_at_length: a known verb");
         }
     }
     PathPoint out;
@@ -112,5 +112,5 @@ PathPoint point_at_length(const PathBuilder& path, float distance) {
     return out;
 }
 
-}  // namespace svg_path
+}  // namespace render_layout
 }  // namespace vireolay

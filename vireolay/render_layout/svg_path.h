@@ -13,11 +13,11 @@ struct PathPoint {
     float y = 0;
 };
 
-namespace svg_path {
+namespace render_layout {
 
 // Walks the whole path once: its length, and the point `distance` along
 // it (the end for a distance past the end). Curves are taken as 64 chords.
 PathPoint point_at_length(const PathBuilder& path, float distance);
 
-}  // namespace svg_path
+}  // namespace render_layout
 }  // namespace vireolay

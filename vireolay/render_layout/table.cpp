@@ -15,7 +15,7 @@ namespace vireolay {
 namespace {
 
 using namespace display_value;
-using render_table::constraints_with_width;
+using render_layout::constraints_with_width;
 
 constexpr float kEps = 1e-4f;
 constexpr float kLimit = 33554432.0f;
@@ -146,7 +146,7 @@ void move_lines(Document& document, RenderItemId id, float amount, float shift) 
         moved.insert(moved.end(), line.items.begin(), line.items.end());
     }
     layout.vertical_shift = shift;
-    for (const RenderItemId p : moved) render_item::shift_y(document, p, amount);
+    for (const RenderItemId p : moved) render_tree::shift_y(document, p, amount);
     // The inline boxes keep their pieces on each line in the cell's
     // coordinates: they move with the lines.
     std::vector<RenderItemId> boxes = render_arena::get(document.render, id).children;
@@ -158,7 +158,7 @@ void move_lines(Document& document, RenderItemId id, float amount, float shift) 
         for (Rect& f : box.line_fragments) f.y += amount;
         boxes.insert(boxes.end(), box.children.begin(), box.children.end());
     }
-    for (const RenderItemId r : layout.items) render_item::fit_to_fragments(document, r);
+    for (const RenderItemId r : layout.items) render_tree::fit_to_fragments(document, r);
     render_arena::get(document.render, id).line_layout = std::move(layout);
 }
 
@@ -194,7 +194,7 @@ void align_inline_cell(Document& document, const LayoutContext& context, RenderI
         const uint8_t mode = item.layout_cache.mode;
         const Point origin = item.cached_origin;
         item.needs_layout = true;
-        render_item::layout(document, origin, context, id, c, fc, mode);
+        render_layout::layout(document, origin, context, id, c, fc, mode);
         RenderItem& again = render_arena::get(document.render, id);
         again.pos = pos;
         again.size = size;
@@ -210,7 +210,7 @@ void align_block_cell(Document& document, RenderItemId id, float room_height, ui
     bool any = false;
     float bottom = 0;
     for (const RenderItemId c : children) {
-        const ElementStyle& s = render_item::element_of(document, c).style;
+        const ElementStyle& s = render_tree::element_of(document, c).style;
         if (s.display == kNone || out_of_flow(s)) continue;
         const RenderItem& ci = render_arena::get(document.render, c);
         const float b =
@@ -230,7 +230,7 @@ void align_block_cell(Document& document, RenderItemId id, float room_height, ui
     const float dy = shift - item.vertical_align_shift;
     item.vertical_align_shift = shift;
     for (const RenderItemId c : children) {
-        if (out_of_flow(render_item::element_of(document, c).style)) continue;
+        if (out_of_flow(render_tree::element_of(document, c).style)) continue;
         render_arena::get(document.render, c).pos.y += dy;
     }
 }
@@ -239,7 +239,7 @@ void align_block_cell(Document& document, RenderItemId id, float room_height, ui
 float cell_outer_height(const Document& document, const LayoutContext& context, RenderItemId id) {
     const RenderItem& item = render_arena::get(document.render, id);
     float outer = item.size.height + vertical_extras(item);
-    const ElementStyle& s = render_item::element_of(document, id).style;
+    const ElementStyle& s = render_tree::element_of(document, id).style;
     float h = height_px(document, context, item.element, s.height);
     if (h > 0 && std::isfinite(h)) {
         h = std::min(h, kMaxCellHeight);
@@ -258,7 +258,7 @@ float cell_baseline(const Document& document, RenderItemId id) {
     const RenderItem& item = render_arena::get(document.render, id);
     const float top = item.border.top + item.padding.top;
     const float content_bottom = top + item.size.height;
-    const float b = render_item::first_baseline(document, id) - item.margin.top;
+    const float b = render_tree::first_baseline(document, id) - item.margin.top;
     if (near(b, content_bottom + item.padding.bottom + item.border.bottom)) return content_bottom;
     float shift = 0;
     if (item.box_kind == BoxKind::InlineContent && item.line_layout)
@@ -299,8 +299,8 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
             const int32_t last =
                 last_index(static_cast<int32_t>(c), std::max(cell.colspan, 1), grid.column_count);
             const float width = grid.columns[last].right - grid.columns[c].left;
-            render_item::layout(document, {grid.columns[c].left - left, 0}, context, cell.item,
-                                constraints_with_width(own, width), fc, 1);
+            render_layout::layout(document, {grid.columns[c].left - left, 0}, context, cell.item,
+                                  constraints_with_width(own, width), fc, 1);
             RenderItem& item = render_arena::get(document.render, cell.item);
             item.size.width = width - horizontal_extras(item);
             cell.baseline = cell_baseline(document, cell.item);
@@ -312,7 +312,7 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
             }
             const float outer = cell_outer_height(document, context, cell.item);
             tolerant_max(row.height, outer);
-            if (on_baseline(render_item::element_of(document, cell.item).style.vertical_align)) {
+            if (on_baseline(render_tree::element_of(document, cell.item).style.vertical_align)) {
                 tolerant_max(above, cell.baseline);
                 tolerant_max(below, outer - cell.baseline);
             }
@@ -402,7 +402,7 @@ void row_heights(const Document& document, CellGrid& grid, float available) {
         float percent = !h.is_predefined && h.unit == css_unit::kPercent ? h.value : 0.0f;
         for (const GridCell& cell : grid.cells[r]) {
             if (!cell.present || cell.rowspan > 1) continue;
-            const CssLength& ch = render_item::element_of(document, cell.item).style.height;
+            const CssLength& ch = render_tree::element_of(document, cell.item).style.height;
             if (!ch.is_predefined && ch.unit == css_unit::kPercent)
                 percent = std::max(percent, ch.value);
         }
@@ -462,7 +462,7 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
     for (int32_t r = 0; r < grid.row_count; ++r) {
         for (const GridCell& cell : grid.cells[r]) {
             if (cell.present &&
-                on_baseline(render_item::element_of(document, cell.item).style.vertical_align)) {
+                on_baseline(render_tree::element_of(document, cell.item).style.vertical_align)) {
                 tolerant_max(row_baselines[static_cast<size_t>(r)], cell.baseline);
             }
         }
@@ -479,7 +479,7 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
             item.size.height = room;
             tolerant_max(height, grid.rows[last].bottom);
             const uint32_t align =
-                render_item::element_of(document, cell.item).style.vertical_align;
+                render_tree::element_of(document, cell.item).style.vertical_align;
             if (item.box_kind == BoxKind::InlineContent) {
                 align_inline_cell(document, context, cell.item, room, align, to_baseline, fc);
             } else if (item.box_kind == BoxKind::BlockChildren) {
@@ -522,7 +522,7 @@ void place_row_groups(Document& document, RenderItemId table, const CellGrid& gr
 
 }  // namespace
 
-namespace render_table {
+namespace render_layout {
 
 void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid& grid) {
     const int32_t rows = static_cast<int32_t>(grid.cells.size());
@@ -554,7 +554,7 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
     };
     const auto style_of = [&](ElementId e) -> const ElementStyle& { return document.at(e).style; };
     const auto item_style = [&](RenderItemId id) -> const ElementStyle& {
-        return render_item::element_of(document, id).style;
+        return render_tree::element_of(document, id).style;
     };
     // The group a row belongs to, when its parent is a row group.
     const auto group_of = [&](int32_t r) -> std::optional<RenderItemId> {
@@ -721,12 +721,12 @@ void resolve_collapsed_borders(Document& document, RenderItemId table, CellGrid&
 LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& context,
                          RenderItemId table, CellGrid& grid, const LayoutConstraints& parent,
                          FormattingContext* fc) {
-    const ElementStyle& style = render_item::element_of(document, table).style;
+    const ElementStyle& style = render_tree::element_of(document, table).style;
     const bool collapse = style.border_collapse == kCollapse;
     // Collapsed borders give the cells and the table their border widths
     // before anything is measured.
     if (collapse) resolve_collapsed_borders(document, table, grid);
-    const LayoutConstraints own = render_item::resolve_sizes(document, context, table, parent);
+    const LayoutConstraints own = render_layout::resolve_sizes(document, context, table, parent);
     const RenderItem& t = render_arena::get(document.render, table);
     if (!t.table_state) invariant_failed("a table's own");
     const float sx = t.table_state->spacing_x;
@@ -759,8 +759,8 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     float floor = own.min_width.is_none() ? 0.0f : own.min_width.value - sized_pb;
     const float ceiling = own.max_width.is_none() ? kLimit : own.max_width.value - sized_pb;
     for (const RenderItemId cap : grid.captions) {
-        const LayoutResult m = render_item::measure(document, context, cap,
-                                                    constraints_with_width(own, 0), fc, nullptr);
+        const LayoutResult m = render_layout::measure(document, context, cap,
+                                                      constraints_with_width(own, 0), fc, nullptr);
         tolerant_max(floor, m.minimum - horizontal_pb);
     }
     float table_width;
@@ -787,7 +787,7 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
         for (const std::vector<GridCell>& row : grid.cells) {
             for (const GridCell& cell : row) {
                 if (cell.present &&
-                    has_percent_padding(render_item::element_of(document, cell.item).style)) {
+                    has_percent_padding(render_tree::element_of(document, cell.item).style)) {
                     render_arena::get(document.render, cell.item).needs_layout = true;
                 }
             }
@@ -831,8 +831,8 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     LayoutConstraints caption = constraints_with_width(own, table_width + horizontal_pb);
     float offset = -above;
     for (const RenderItemId cap : grid.captions) {
-        if (render_item::element_of(document, cap).style.caption_side == kCaptionBottom) continue;
-        render_item::layout(document, {-left, offset}, context, cap, caption, fc, 0);
+        if (render_tree::element_of(document, cap).style.caption_side == kCaptionBottom) continue;
+        render_layout::layout(document, {-left, offset}, context, cap, caption, fc, 0);
         const RenderItem& ci = render_arena::get(document.render, cap);
         offset += ci.size.height + vertical_extras(ci);
     }
@@ -846,11 +846,11 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     }
     float bottom = 0;
     for (const RenderItemId cap : grid.captions) {
-        if (render_item::element_of(document, cap).style.caption_side != kCaptionBottom) continue;
+        if (render_tree::element_of(document, cap).style.caption_side != kCaptionBottom) continue;
         const float below = padding.bottom + border.bottom;
-        render_item::layout(document,
-                            {-left, table_height + grid.top_captions_height + below + bottom},
-                            context, cap, caption, fc, 0);
+        render_layout::layout(document,
+                              {-left, table_height + grid.top_captions_height + below + bottom},
+                              context, cap, caption, fc, 0);
         const RenderItem& ci = render_arena::get(document.render, cap);
         bottom += ci.size.height + vertical_extras(ci);
     }
@@ -868,5 +868,5 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     return {result, result};
 }
 
-}  // namespace render_table
+}  // namespace render_layout
 }  // namespace vireolay

@@ -8,7 +8,7 @@
 
 namespace vireolay {
 
-namespace render_table {
+namespace render_layout {
 
 // Lays the table out with its grid lent by the caller; writes the table's
 // pos and size and returns its outer width as both values of the pair.
@@ -47,5 +47,5 @@ LayoutConstraints constraints_with_width(const LayoutConstraints& own, float wid
 // Snaps a width up to 1/64 px with a slack of 0.01/64.
 float snap_width(float width);
 
-}  // namespace render_table
+}  // namespace render_layout
 }  // namespace vireolay

@@ -43,9 +43,9 @@ float width_px(const Document& document, const LayoutContext& context, ElementId
 LayoutResult measure_cell(Document& document, const LayoutContext& context, RenderItemId cell,
                           const LayoutConstraints& c, FormattingContext* fc) {
     if (render_arena::get(document.render, cell).box_kind == BoxKind::InlineContent) {
-        return render_item::measure_with_text_shortcut(document, context, cell, c, fc);
+        return render_layout::measure_with_text_shortcut(document, context, cell, c, fc);
     }
-    return render_item::measure(document, context, cell, c, fc, nullptr);
+    return render_layout::measure(document, context, cell, c, fc, nullptr);
 }
 
 enum ColumnClass : uint8_t { kAutoColumn, kFixedColumn, kPercentColumn };
@@ -120,7 +120,7 @@ uint8_t class_of(const CssLength& width) {
 
 }  // namespace
 
-namespace render_table {
+namespace render_layout {
 
 LayoutConstraints constraints_with_width(const LayoutConstraints& own, float width) {
     LayoutConstraints c = own;
@@ -166,12 +166,12 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
             }
             const size_t span =
                 std::clamp<size_t>(static_cast<size_t>(std::max(cell.colspan, 1)), 1, n - c);
-            const Element& e = render_item::element_of(document, cell.item);
+            const Element& e = render_tree::element_of(document, cell.item);
             if (e.style.width.is_predefined) {
                 c += span;
                 continue;
             }
-            render_item::resolve_edges(document, cell.item, table_width);
+            render_layout::resolve_edges(document, cell.item, table_width);
             const float extras =
                 e.style.box_sizing == 1
                     ? 0.0f
@@ -214,7 +214,7 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
         for (size_t c = 0; c < row.size(); ++c) {
             GridCell& cell = row[c];
             if (!cell.present) continue;
-            render_item::resolve_edges(document, cell.item, table_width);
+            render_layout::resolve_edges(document, cell.item, table_width);
             const float extras = horizontal_extras(render_arena::get(document.render, cell.item));
             cell.min_width =
                 measure_cell(document, context, cell.item, constraints_with_width(own, extras), fc)
@@ -222,7 +222,7 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
             // A single-span cell takes its column's declared width, a spanning
             // cell its own. A col's width is the column's, padding included; a
             // cell's is its content's.
-            const Element& e = render_item::element_of(document, cell.item);
+            const Element& e = render_tree::element_of(document, cell.item);
             const ElementId element = render_arena::get(document.render, cell.item).element;
             const bool single = cell.colspan < 2;
             const CssLength& cw = single ? grid.columns[c].css_width : e.style.width;
@@ -423,5 +423,5 @@ float fixed_column_widths(CellGrid& grid, float available) {
     return sum;
 }
 
-}  // namespace render_table
+}  // namespace render_layout
 }  // namespace vireolay

@@ -9,7 +9,7 @@
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
 
-namespace vireolay::render_item {
+namespace vireolay::render_layout {
 namespace {
 
 // A shadow length as stored: 0 when flagged, a calc() against 0, 0 when not
@@ -81,4 +81,4 @@ void draw_text(const Document& document, const TextPaint& paint, float x, float 
                        box.y, box.width, box.height);
 }
 
-}  // namespace vireolay::render_item
+}  // namespace vireolay::render_layout

@@ -7,7 +7,7 @@
 #include "vireolay/css_length/css_length.h"
 #include "vireolay/render_tree/render_tree.h"
 
-namespace vireolay::render_item {
+namespace vireolay::render_tree {
 namespace {
 
 constexpr float kEps = 1e-4f;
@@ -118,4 +118,4 @@ void gather_boxes(const Document& document, RenderItemId id, Point origin, Rect&
     }
 }
 
-}  // namespace vireolay::render_item
+}  // namespace vireolay::render_tree

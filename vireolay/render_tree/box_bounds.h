@@ -7,7 +7,7 @@
 #include "vireolay/document/document.h"
 #include "vireolay/render_item/render_item.h"
 
-namespace vireolay::render_item {
+namespace vireolay::render_tree {
 
 // The sticky shift (dx, dy) of the item; (0, 0) unless its element is
 // sticky-positioned and some ancestor scrolls (overflow other than visible
@@ -31,4 +31,4 @@ float sticky_axis_shift(const CssLength& start, const CssLength& end, float pos,
 // out.
 void gather_boxes(const Document& document, RenderItemId id, Point origin, Rect& rect);
 
-}  // namespace vireolay::render_item
+}  // namespace vireolay::render_tree

@@ -21,7 +21,7 @@ namespace {
 using namespace display_value;
 
 uint32_t display_of(const Document& document, RenderItemId id) {
-    return render_item::element_of(document, id).style.display;
+    return render_tree::element_of(document, id).style.display;
 }
 
 std::optional<BoxKind> box_kind_for(uint32_t d) {
@@ -109,7 +109,7 @@ ElementId create_anonymous_element(Document& document, const LayoutContext& cont
     return id;
 }
 
-namespace render_item {
+namespace render_tree {
 
 void append_children(Document& document, const LayoutContext& context, ElementId element,
                      RenderItemId id);
@@ -424,17 +424,17 @@ RenderItemId init(Document& document, const LayoutContext& context, RenderItemId
     }
 }
 
-}  // namespace render_item
+}  // namespace render_tree
 
 void build_render_tree(Document& document, const LayoutContext& context) {
     if (!document.root) return;
     RenderTree& tree = document.render;
     tree.grid_slots_used = 0;
     if (const auto item =
-            render_item::create_tree(document, context, *document.root, std::nullopt)) {
+            render_tree::create_tree(document, context, *document.root, std::nullopt)) {
         render_arena::retain(tree, *item);
         const std::optional<RenderItemId> old = std::exchange(tree.root_item, *item);
-        if (old) render_item::release(document, *old);
+        if (old) render_tree::release(document, *old);
     }
     if (tree.tree_changes == std::numeric_limits<uint64_t>::max())
         invariant_failed("build_render_tree: change counter overflow");
@@ -476,11 +476,11 @@ void build_render_tree(Document& document, const LayoutContext& context) {
     }
     if (tree.root_item) {
         const RenderItemId root = *tree.root_item;
-        const RenderItemId fresh = render_item::init(document, context, root);
+        const RenderItemId fresh = render_tree::init(document, context, root);
         if (!(fresh == root)) {
             render_arena::retain(tree, fresh);
             tree.root_item = fresh;
-            render_item::release(document, root);
+            render_tree::release(document, root);
         }
     }
 }

@@ -78,7 +78,7 @@ css_length::PxContext px_context(const Document& document, const LayoutContext& 
     return px;
 }
 
-namespace render_item {
+namespace render_tree {
 
 RenderItemId create(Document& document, const LayoutContext& context, BoxKind kind,
                     ElementId element) {
@@ -224,7 +224,7 @@ void free_slot(Document& document, uint32_t index, std::vector<RenderItemId>& st
     tree.free_slots.push_back(index);
     if (element >= document.elements.size())
         invariant_failed("RenderItem::free: element index out of range");
-    render_tree::reindex_after_edit(document, element);
+    reindex_after_edit(document, element);
 }
 
 void drain(Document& document, std::vector<RenderItemId>& stack) {
@@ -522,6 +522,6 @@ Rect document_rect(const Document& document, RenderItemId id, const DocumentCont
     return r;
 }
 
-}  // namespace render_item
+}  // namespace render_tree
 
 }  // namespace vireolay

@@ -68,7 +68,7 @@ float font_size_px(const ElementStyle& style);
 // Whether the element starts a new block formatting context.
 bool establishes_formatting_context(const Document& document, ElementId element);
 
-namespace render_item {
+namespace render_tree {
 
 // The element record of a live item.
 inline Element& element_of(Document& document, RenderItemId id) {
@@ -146,7 +146,7 @@ std::optional<RenderItemId> first_render_item(const Document& document, ElementI
 Rect document_rect(const Document& document, RenderItemId id,
                    const DocumentContainer* container = nullptr);
 
-}  // namespace render_item
+}  // namespace render_tree
 
 // An anonymous element under `parent` styled by `style_text`; it is not
 // one of the parent's children.

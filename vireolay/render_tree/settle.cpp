@@ -74,7 +74,7 @@ void settle_items(Document& document, const LayoutContext& context, ElementId el
         if (document.at(owner).generated != 0 && document.at(owner).parent) {
             computed::compute_element_style(document, unshared, owner);
         }
-        render_item::set_initial_edges(document, context, id);
+        render_tree::set_initial_edges(document, context, id);
         RenderItem& item = render_arena::get(tree, id);
         if (relayout) {
             item.needs_layout = true;

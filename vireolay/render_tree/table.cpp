@@ -14,7 +14,7 @@ namespace {
 using namespace display_value;
 
 uint32_t display_of(const Document& document, RenderItemId id) {
-    return render_item::element_of(document, id).style.display;
+    return render_tree::element_of(document, id).style.display;
 }
 
 bool is_group(uint32_t d) {
@@ -22,7 +22,7 @@ bool is_group(uint32_t d) {
 }
 
 bool skippable(const Document& document, RenderItemId id) {
-    const Element& e = render_item::element_of(document, id);
+    const Element& e = render_tree::element_of(document, id);
     return e.kind == ElementKind::Space || e.kind == ElementKind::Comment ||
            e.style.display == kNone;
 }
@@ -51,7 +51,7 @@ RenderItemId new_anonymous_box(Document& document, const LayoutContext& context,
     } else if (d == kTableRow) {
         kind = BoxKind::TableRow;
     }
-    return render_item::create(document, context, kind, anon);
+    return render_tree::create(document, context, kind, anon);
 }
 
 void wrap_children(Document& document, const LayoutContext& context, RenderItemId item,
@@ -65,7 +65,7 @@ void wrap_children(Document& document, const LayoutContext& context, RenderItemI
     const auto wrap = [&] {
         if (run.empty()) return;
         const RenderItemId box = new_anonymous_box(document, context, element, text, false);
-        for (const RenderItemId c : run) render_item::append_child(document, box, c);
+        for (const RenderItemId c : run) render_tree::append_child(document, box, c);
         push_tabular(document, box);
         render_arena::get(document.render, box).parent = item;
         out.insert(out.begin() + static_cast<ptrdiff_t>(run_at), box);
@@ -99,7 +99,7 @@ void wrap_children(Document& document, const LayoutContext& context, RenderItemI
         std::exchange(render_arena::get(document.render, item).children, std::move(out));
     const std::vector<RenderItemId>& now = render_arena::get(document.render, item).children;
     for (const RenderItemId c : old) {
-        if (std::find(now.begin(), now.end(), c) == now.end()) render_item::release(document, c);
+        if (std::find(now.begin(), now.end(), c) == now.end()) render_tree::release(document, c);
     }
 }
 
@@ -126,13 +126,13 @@ void wrap_in_parent(Document& document, const LayoutContext& context, RenderItem
     const ElementId parent_element = render_arena::get(document.render, *parent).element;
     const RenderItemId box = new_anonymous_box(document, context, parent_element, text, true);
     const std::vector<RenderItemId> range(first, last);
-    for (const RenderItemId c : range) render_item::append_child(document, box, c);
+    for (const RenderItemId c : range) render_tree::append_child(document, box, c);
     const size_t position = static_cast<size_t>(first - siblings.begin());
     siblings.erase(first, last);
     siblings.insert(siblings.begin() + static_cast<ptrdiff_t>(position), box);
     render_arena::retain(document.render, box);
     render_arena::get(document.render, *parent).children = std::move(siblings);
-    for (const RenderItemId c : range) render_item::release(document, c);
+    for (const RenderItemId c : range) render_tree::release(document, c);
     push_tabular(document, box);
     render_arena::get(document.render, box).parent = parent;
 }
@@ -162,7 +162,7 @@ struct Builder {
     }
 
     void place_cell(size_t row, RenderItemId cell) {
-        const Element& e = render_item::element_of(document, cell);
+        const Element& e = render_tree::element_of(document, cell);
         int32_t colspan = span(e, "colspan");
         int32_t rowspan = span(e, "rowspan");
         RenderTree& tree = document.render;
@@ -211,8 +211,8 @@ struct Builder {
             const RenderItemId child = render_arena::get(document.render, row_item).children[i];
             const uint32_t d = display_of(document, child);
             if (d != kTableCell && !is_group(d)) continue;
-            const RenderItemId fresh = render_item::init(document, context, child);
-            render_item::replace_child(document, row_item, i, fresh);
+            const RenderItemId fresh = render_tree::init(document, context, child);
+            render_tree::replace_child(document, row_item, i, fresh);
             place_cell(row, fresh);
             if (is_group(d)) collect_row_cells(row, fresh);
         }
@@ -277,19 +277,19 @@ struct Builder {
             if (is_group(d)) {
                 // The group's element gets its box from the group item, which the
                 // table layout places over its rows.
-                render_item::add_to_element(document, render_arena::get(document.render, c).element,
+                render_tree::add_to_element(document, render_arena::get(document.render, c).element,
                                             c);
                 collect_rows(c);
             } else if (d == kTableRow) {
                 grid.cells.emplace_back();
                 GridRow row;
                 row.item = c;
-                row.css_height = render_item::element_of(document, c).style.height;
+                row.css_height = render_tree::element_of(document, c).style.height;
                 render_arena::retain(document.render, c);
                 grid.rows.push_back(row);
                 // The row's element gets its box from the row item, which the
                 // table layout places and sizes.
-                render_item::add_to_element(document, render_arena::get(document.render, c).element,
+                render_tree::add_to_element(document, render_arena::get(document.render, c).element,
                                             c);
                 collect_row_cells(grid.cells.size() - 1, c);
             }
@@ -332,7 +332,7 @@ struct Builder {
                 grid.column_count = static_cast<int32_t>(lo);
                 for (auto& row : grid.cells) {
                     for (size_t p = static_cast<size_t>(lo); p < row.size(); ++p) {
-                        if (row[p].present) render_item::release(document, row[p].item);
+                        if (row[p].present) render_tree::release(document, row[p].item);
                     }
                     if (row.size() > static_cast<size_t>(lo)) row.resize(static_cast<size_t>(lo));
                     for (size_t p = 0; p < row.size(); ++p) {
@@ -369,7 +369,7 @@ struct Builder {
                 const GridCell& cell = grid.cells[r][c];
                 if (!cell.present) continue;
                 const CssLength& declared =
-                    render_item::element_of(document, cell.item).style.width;
+                    render_tree::element_of(document, cell.item).style.width;
                 if (cell.colspan == 1 && !declared.is_predefined &&
                     column.css_width.is_predefined) {
                     column.css_width = declared;
@@ -380,7 +380,7 @@ struct Builder {
             for (size_t c = 0; c < grid.cells[r].size(); ++c) {
                 const GridCell& cell = grid.cells[r][c];
                 if (cell.present && cell.colspan == 1) {
-                    render_item::element_of(document, cell.item).style.layout_width =
+                    render_tree::element_of(document, cell.item).style.layout_width =
                         grid.columns[c].css_width;
                 }
             }
@@ -389,13 +389,13 @@ struct Builder {
 };
 
 void release_grid(Document& document, CellGrid& grid) {
-    for (const GridRow& row : grid.rows) render_item::release(document, row.item);
+    for (const GridRow& row : grid.rows) render_tree::release(document, row.item);
     for (const auto& cells : grid.cells) {
         for (const GridCell& cell : cells) {
-            if (cell.present) render_item::release(document, cell.item);
+            if (cell.present) render_tree::release(document, cell.item);
         }
     }
-    for (const RenderItemId c : grid.captions) render_item::release(document, c);
+    for (const RenderItemId c : grid.captions) render_tree::release(document, c);
 }
 
 }  // namespace
@@ -417,8 +417,8 @@ void build(Document& document, const LayoutContext& context, RenderItemId table)
     for (size_t i = 0; i < n; ++i) {
         const RenderItemId child = render_arena::get(document.render, table).children[i];
         if (display_of(document, child) != kTableCaption) continue;
-        const RenderItemId fresh = render_item::init(document, context, child);
-        render_item::replace_child(document, table, i, fresh);
+        const RenderItemId fresh = render_tree::init(document, context, child);
+        render_tree::replace_child(document, table, i, fresh);
         render_arena::retain(document.render, fresh);
         builder.grid.captions.push_back(fresh);
     }

@@ -53,7 +53,7 @@ void report_element_boxes(const Document& document, const DocumentContainer* con
         for (const RenderItemId id : document.at(node).render_items) {
             if (!render_arena::is_live(document.render, id)) continue;
             const RenderItem& item = render_arena::get(document.render, id);
-            const Rect placed = render_item::document_rect(document, id, container);
+            const Rect placed = render_tree::document_rect(document, id, container);
             if (const std::optional<std::vector<Rect>> fragments = fragment_rects(document, id)) {
                 const float scroll_x = item.scroll ? item.scroll->scroll_x : 0.0f;
                 const float scroll_y = item.scroll ? item.scroll->scroll_y : 0.0f;

@@ -24,7 +24,7 @@ namespace {
 using namespace vireolay;
 
 std::optional<RenderItemId> principal_item(const Document& document, ElementId element) {
-    return render_item::first_render_item(document, element);
+    return render_tree::first_render_item(document, element);
 }
 
 // The smallest rectangle holding the four corners of `r` mapped by `m`.
@@ -96,12 +96,12 @@ std::array<double, 2> document_position(const Document& document, RenderItemId i
 }  // namespace
 
 std::optional<ElementRect> sampled_path_bounds(const PathBuilder& path) {
-    const float length = svg_path::point_at_length(path, -1).length;
+    const float length = render_layout::point_at_length(path, -1).length;
     float min_x = std::numeric_limits<float>::infinity(), min_y = min_x;
     float max_x = -min_x, max_y = -min_x;
     for (int32_t i = 0; i <= 512; ++i) {
         const float distance = static_cast<float>(i) * length * (1.0f / 512.0f);
-        const PathPoint p = svg_path::point_at_length(path, distance);
+        const PathPoint p = render_layout::point_at_length(path, distance);
         const float x = p.valid ? p.x : 0.0f;
         const float y = p.valid ? p.y : 0.0f;
         min_x = std::min(min_x, x);
@@ -202,7 +202,7 @@ std::vector<ElementRect> fragment_rects(const Document& document, const LayoutCo
     const std::optional<std::vector<Rect>> boxes = restyle::fragment_rects(document, *id);
     if (!boxes) return out;
     const RenderItem& item = render_arena::get(document.render, *id);
-    const Rect placed = render_item::document_rect(document, *id, context.container());
+    const Rect placed = render_tree::document_rect(document, *id, context.container());
     const float ox = placed.x - item.pos.x, oy = placed.y - item.pos.y;
     for (const Rect& b : *boxes) {
         if (b.width > 0 || b.height > 0) out.push_back({b.x + ox, b.y + oy, b.width, b.height});
@@ -272,7 +272,7 @@ ElementRect apply_box_transforms(const Document& document, const LayoutContext& 
         const bool inline_box = e.style.display == display_value::kInline ||
                                 e.style.display == display_value::kInlineText;
         if (inline_box && e.kind != ElementKind::Image && e.kind != ElementKind::Svg) continue;
-        Rect border = render_item::document_rect(document, *id, context.container());
+        Rect border = render_tree::document_rect(document, *id, context.container());
         border.x -= item.padding.left + item.border.left;
         border.y -= item.padding.top + item.border.top;
         border.width +=

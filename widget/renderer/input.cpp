@@ -221,7 +221,7 @@ bool set_press_state(Renderer& r, const Layout& l, bool press, double x, double 
     const auto fx = static_cast<float>(x);
     const auto fy = static_cast<float>(y);
     const std::optional<ElementId> hit =
-        vireolay::render_tree::hit_test_item(hc, *d.render.root_item, {fx, fy, fx, fy});
+        vireolay::hit::hit_test_item(hc, *d.render.root_item, {fx, fy, fx, fy});
     // The pressed element, whose chain an update of the document checks.
     Document::set_active_element(d, hit);
     (void)r;

@@ -135,7 +135,7 @@ std::optional<uint32_t> DocumentLayoutView::element_of_node(int64_t node_id) con
 
 std::optional<layers::BoxRef> DocumentLayoutView::first_box(uint32_t e) const {
     if (!has_document() || e >= document().elements.size()) return std::nullopt;
-    const auto item = vireolay::render_item::first_render_item(document(), e);
+    const auto item = vireolay::render_tree::first_render_item(document(), e);
     if (!item) return std::nullopt;
     return box_of(*item);
 }
@@ -175,7 +175,7 @@ layers::ElementFacts DocumentLayoutView::facts(uint32_t e) const {
     f.clips_overflow = vireolay::paint::clips_overflow(s);
     f.has_filter = !s.filters.empty();
     f.has_backdrop_filter = !s.backdrop_filters.empty();
-    if (const auto item = vireolay::render_item::first_render_item(document(), e);
+    if (const auto item = vireolay::render_tree::first_render_item(document(), e);
         item && vireolay::render_arena::is_live(document().render, *item)) {
         const vireolay::Edges& b = vireolay::render_arena::get(document().render, *item).border;
         f.border_left = b.left;

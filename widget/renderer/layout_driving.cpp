@@ -501,7 +501,7 @@ std::optional<uint64_t> run_layout(Renderer& r, float width) {
         l.container.viewport.width = width;
         vireolay::LayoutContext context;
         context.options = &l.options;
-        vireolay::render_tree::layout_pass(*d, context);
+        vireolay::render_layout::layout_pass(*d, context);
         if (tree.layout_stopped) exhausted = tree.step_count;
     }
     l.container.pending_texts.borrow_mut()->clear();

@@ -51,8 +51,8 @@ void paint_box_and_descendants(Document& d, const vireolay::paint::PaintContext&
                                const std::optional<vireolay::Rect>& clip) {
     const vireolay::RenderItem& box = vireolay::render_arena::get(d.render, item);
     vireolay::paint::record_painted(d, item);
-    vireolay::element::draw(d, context, origin.x, origin.y, box.element, vireolay::SurfaceHandle{},
-                            clip, item);
+    vireolay::paint::draw_element(d, context, origin.x, origin.y, box.element,
+                                  vireolay::SurfaceHandle{}, clip, item);
     std::set<int32_t> zs;
     for (const RenderItemId p : vireolay::render_arena::get(d.render, item).positioned)
         zs.insert(
@@ -90,12 +90,12 @@ class RendererListHost final : public layers::LayerListHost {
         Document* d = r_.layout.loaded() ? r_.layout.document() : nullptr;
         if (d == nullptr || element >= d->elements.size()) return out;
         const std::optional<RenderItemId> item =
-            vireolay::render_item::first_render_item(*d, element);
+            vireolay::render_tree::first_render_item(*d, element);
         if (!item) return out;
         d->paint_state.layered_children = element_set(children);
         layers::prepare_paint(container, *d);
         const vireolay::Rect content =
-            vireolay::render_item::document_rect(*d, *item, &r_.layout.container_handle);
+            vireolay::render_tree::document_rect(*d, *item, &r_.layout.container_handle);
         const vireolay::RenderItem& box = vireolay::render_arena::get(d->render, *item);
         const vireolay::Point origin{content.x - box.pos.x, content.y - box.pos.y};
         const vireolay::paint::PaintContext context = paint_context(r_, nullptr);
@@ -105,7 +105,7 @@ class RendererListHost final : public layers::LayerListHost {
         layout.options = &r_.layout.options;
         const vireolay::Rect element_rect = geometry::element_rect(*d, layout, element);
         vireolay::Rect boxes = element_rect;
-        vireolay::render_item::gather_boxes(*d, *item, origin, boxes);
+        vireolay::render_tree::gather_boxes(*d, *item, origin, boxes);
         out.painted = true;
         out.element_rect =
             layers::Rect{element_rect.x, element_rect.y, element_rect.width, element_rect.height};
@@ -196,7 +196,7 @@ std::optional<layers::BackgroundCapture> capture_background(Renderer& r, uint32_
     namespace paint = vireolay::paint;
     Document* d = r.layout.loaded() ? r.layout.document() : nullptr;
     if (d == nullptr || element >= d->elements.size()) return std::nullopt;
-    const std::optional<RenderItemId> item = vireolay::render_item::first_render_item(*d, element);
+    const std::optional<RenderItemId> item = vireolay::render_tree::first_render_item(*d, element);
     if (!item || !vireolay::render_arena::is_live(d->render, *item)) return std::nullopt;
     const vireolay::ElementStyle& own = d->at(element).style;
     if (vireolay::is_inline_level(own.display) || paint::has_visible_border(own))
@@ -218,7 +218,7 @@ std::optional<layers::BackgroundCapture> capture_background(Renderer& r, uint32_
         return std::nullopt;
 
     const vireolay::Rect content =
-        vireolay::render_item::document_rect(*d, *item, &r.layout.container_handle);
+        vireolay::render_tree::document_rect(*d, *item, &r.layout.container_handle);
     const paint::PaintContext context = paint_context(r, nullptr);
     const std::optional<paint::BackgroundLayerGeometry> g =
         paint::background_layer_geometry(*source, *d, context, 0, content, element, *item);

@@ -112,7 +112,7 @@ JsonValue box_metrics(Query& q) {
     std::optional<RenderItemId> item;
     if (held) {
         rect = geometry::element_rect(*q.layout.document, q.layout.context, *q.element);
-        item = vireolay::render_item::first_render_item(*q.layout.document, *q.element);
+        item = vireolay::render_tree::first_render_item(*q.layout.document, *q.element);
     }
     float left = 0, right = 0, top = 0, bottom = 0;
     double offset_top = rect.y, offset_left = rect.x;

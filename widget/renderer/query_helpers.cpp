@@ -39,7 +39,7 @@ bool usable(const LayoutAccess& layout) {
 }
 
 std::optional<RenderItemId> live_item(const Document& document, ElementId element) {
-    return vireolay::render_item::first_render_item(document, element);
+    return vireolay::render_tree::first_render_item(document, element);
 }
 
 // The hit filter: items whose element's effective pointer-events is "none"
@@ -73,7 +73,7 @@ std::optional<ElementId> hit_in(const LayoutAccess& layout, RenderItemId item, f
     context.container = layout.context.container();
     context.filter = &accepts_pointer;
     context.filter_context = &filter;
-    return vireolay::render_tree::hit_test_item(context, item, vireolay::HitPoint{x, y, x, y});
+    return vireolay::hit::hit_test_item(context, item, vireolay::HitPoint{x, y, x, y});
 }
 
 // One layer's answer, 0 when it is not hit: the point must lie in its
@@ -105,8 +105,8 @@ int64_t hit_layer(Renderer& r, const LayoutAccess& layout, int64_t node_id,
     const Document& document = *layout.document;
     const vireolay::RenderItem& ri = vireolay::render_arena::get(document.render, *item);
     const vireolay::Rect placed_rect =
-        vireolay::render_item::document_rect(document, *item, layout.context.container());
-    const vireolay::Point own = vireolay::render_item::sticky_offset(document, *item);
+        vireolay::render_tree::document_rect(document, *item, layout.context.container());
+    const vireolay::Point own = vireolay::render_tree::sticky_offset(document, *item);
     const float px = lx - (placed_rect.x - ri.pos.x - own.x);
     const float py = ly - (placed_rect.y - ri.pos.y - own.y);
     return nearest_node_id(layout, hit_in(layout, *item, px, py), out);
@@ -276,7 +276,7 @@ std::optional<TextareaBox> textarea_inner_box(Renderer& r, int64_t node_id) {
     if (!item) return std::nullopt;
     const vireolay::RenderItem& ri = vireolay::render_arena::get(document.render, *item);
     if (ri.box_kind != vireolay::BoxKind::InlineContent) return std::nullopt;
-    const vireolay::Size extent = vireolay::render_item::content_extent(document, *item);
+    const vireolay::Size extent = vireolay::render_tree::content_extent(document, *item);
     return TextareaBox{ri.padding.left,   ri.padding.top, ri.padding.right,
                        ri.padding.bottom, extent.width,   extent.height};
 }
@@ -311,8 +311,8 @@ PathMeasure svg_path_measure(Renderer& r, int64_t node_id, float distance) {
     const std::optional<vireolay::PathBuilder> path = shape_of(layout_access(r), node_id);
     if (!path) return {};
     if (distance < 0)
-        return PathMeasure{vireolay::svg_path::point_at_length(*path, -1).length, 0, 0};
-    const vireolay::PathPoint p = vireolay::svg_path::point_at_length(*path, distance);
+        return PathMeasure{vireolay::render_layout::point_at_length(*path, -1).length, 0, 0};
+    const vireolay::PathPoint p = vireolay::render_layout::point_at_length(*path, distance);
     if (!p.valid) return {};
     return PathMeasure{0, p.x, p.y};
 }

@@ -75,7 +75,7 @@ struct Collector {
         for (const vireolay::RenderItemId id : e.render_items) {
             if (!vireolay::render_arena::is_live(d.render, id)) continue;
             const vireolay::RenderItem& item = vireolay::render_arena::get(d.render, id);
-            const vireolay::Rect rect = vireolay::render_item::document_rect(d, id, container);
+            const vireolay::Rect rect = vireolay::render_tree::document_rect(d, id, container);
             if (item.fragments && !item.fragments->fragments.empty()) {
                 // Pieces sit beside the item in its parent's coordinates.
                 const float ox = rect.x - item.pos.x;

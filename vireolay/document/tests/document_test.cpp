@@ -82,7 +82,7 @@ TEST_F(DocumentTest, HoverAndActiveSlotsEachTakeAHold) {
     Document::set_active_element(doc, std::nullopt);
     EXPECT_EQ(doc.free_element_slots, std::vector<ElementId>{g});
     // Dropping a hold on an element that has none changes nothing.
-    render_tree::reindex_after_edit(doc, g);
+    reindex_after_edit(doc, g);
     EXPECT_EQ(doc.free_element_slots.size(), 1u);
 }
 

@@ -44,7 +44,7 @@ class HitTest : public testing_support::LayoutTest {
     ~HitTest() override { g_log = nullptr; }
     Document laid_out(const std::string& html, std::string_view css = "") {
         Document d = build(html, std::string("div,p{font-size:10px;line-height:10px}").append(css));
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         return d;
     }
     static std::string name_of(const Document& d, std::optional<ElementId> e) {
@@ -57,7 +57,7 @@ class HitTest : public testing_support::LayoutTest {
         HitContext hc;
         hc.document = &d;
         hc.container = &container;
-        return render_tree::hit_test_item(hc, *d.render.root_item, {x, y, vx, vy});
+        return hit::hit_test_item(hc, *d.render.root_item, {x, y, vx, vy});
     }
     HoverLog log;
 };
@@ -283,9 +283,9 @@ TEST_F(HitTest, WithoutTheContainersPathTestAClipNarrowsNothing) {
     HitContext hc;
     hc.document = &d;
     hc.container = &bare;
-    EXPECT_EQ(name_of(d, render_tree::hit_test_item(hc, *d.render.root_item, {5, 5, 5, 5})), "c");
+    EXPECT_EQ(name_of(d, hit::hit_test_item(hc, *d.render.root_item, {5, 5, 5, 5})), "c");
     hc.container = nullptr;
-    EXPECT_EQ(name_of(d, render_tree::hit_test_item(hc, *d.render.root_item, {5, 5, 5, 5})), "c");
+    EXPECT_EQ(name_of(d, hit::hit_test_item(hc, *d.render.root_item, {5, 5, 5, 5})), "c");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HitCases, ::testing::ValuesIn(kHitCases),
@@ -303,8 +303,7 @@ TEST_F(HitTest, FilterPassesOverRefusedItems) {
     };
     ElementId refused = c;
     hc.filter_context = &refused;
-    EXPECT_EQ(name_of(d, render_tree::hit_test_item(hc, *d.render.root_item, {10, 10, 10, 10})),
-              "p");
+    EXPECT_EQ(name_of(d, hit::hit_test_item(hc, *d.render.root_item, {10, 10, 10, 10})), "p");
     EXPECT_FALSE(hc.accepts_element(c));
     EXPECT_TRUE(hc.accepts_element(by_id(d, "p")));
 }

@@ -112,7 +112,7 @@ TEST_F(BackgroundTest, LayerAreasFollowClipAndOrigin) {
         const ElementId a = by_id(d, "a");
         const RenderItemId item = item_of(d, "a");
         const auto g = paint::background_layer_geometry(
-            d.at(a).style, d, paint, 0, render_item::document_rect(d, item), a, item);
+            d.at(a).style, d, paint, 0, render_tree::document_rect(d, item), a, item);
         ASSERT_TRUE(g) << c.css;
         const Rect& p = g->paint.clip_box;
         EXPECT_EQ(

@@ -17,7 +17,7 @@ class DrawTest : public PaintTest {
     Calls element_box_calls(Document& d, std::string_view id) {
         log.calls.clear();
         const RenderItemId item = item_of(d, id);
-        const Rect content = render_item::document_rect(d, item);
+        const Rect content = render_tree::document_rect(d, item);
         const RenderItem& r = render_arena::get(d.render, item);
         std::optional<Rect> clip;
         paint::draw_element_box(paint::BoxPaint{d, paint, SurfaceHandle{}, content.x - r.pos.x,
@@ -59,7 +59,7 @@ TEST_F(DrawTest, ScriptsStylesAndCommentsDrawNothing) {
 TEST_F(DrawTest, TextNodesGoToTheTextDrawing) {
     Document d = laid_out("<div id=d>ab</div>", "#d{color:#102030}");
     const ElementId text = d.at(by_id(d, "d")).children[0];
-    const RenderItemId item = *render_item::first_render_item(d, text);
+    const RenderItemId item = *render_tree::first_render_item(d, text);
     EXPECT_EQ(draw_element(d, text, item), Calls{"text 'ab' #102030ff 0,0 10x10"});
 }
 
@@ -79,7 +79,7 @@ TEST_F(DrawTest, SoftHyphensDrawAHyphenOnlyWhereTheLineBreaks) {
                               std::string("#d{color:#000;width:") + c.width + "}");
         Calls drawn;
         for (const ElementId text : d.at(by_id(d, "d")).children) {
-            const Calls calls = draw_element(d, text, *render_item::first_render_item(d, text));
+            const Calls calls = draw_element(d, text, *render_tree::first_render_item(d, text));
             drawn.insert(drawn.end(), calls.begin(), calls.end());
         }
         EXPECT_EQ(drawn, c.drawn) << c.width;

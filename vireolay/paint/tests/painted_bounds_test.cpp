@@ -20,7 +20,7 @@ class PaintedBoundsTest : public LayoutTest {
         Document d = build(
             html,
             std::string("body{margin:0}div,p,li{font-size:10px;line-height:10px}").append(css));
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         return d;
     }
 
@@ -149,7 +149,7 @@ TEST_F(PaintedBoundsTest, ATableRowAddsItsCellsAndForEachChildVisitsOnlyCells) {
     const RenderItemId row = item_of(d, "r");
     const RenderItem& r = render_arena::get(d.render, row);
     std::vector<Rect> seen;
-    render_item::for_each_child(d, row, {1000, 0}, &seen, [](void* c, const Rect& rect) {
+    paint::for_each_child(d, row, {1000, 0}, &seen, [](void* c, const Rect& rect) {
         static_cast<std::vector<Rect>*>(c)->push_back(rect);
         return true;
     });
@@ -158,7 +158,7 @@ TEST_F(PaintedBoundsTest, ATableRowAddsItsCellsAndForEachChildVisitsOnlyCells) {
     EXPECT_LT(seen[0].x, seen[1].x);
     // A visitor that stops sees one cell.
     int calls = 0;
-    render_item::for_each_child(d, row, {0, 0}, &calls, [](void* c, const Rect&) {
+    paint::for_each_child(d, row, {0, 0}, &calls, [](void* c, const Rect&) {
         ++*static_cast<int*>(c);
         return false;
     });

@@ -179,7 +179,7 @@ class PaintTest : public LayoutTest {
     Document laid_out(std::string_view html, std::string_view css = "") {
         Document d =
             build(html, std::string("body{margin:0;font-size:10px;line-height:10px}").append(css));
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         return d;
     }
 
@@ -192,10 +192,10 @@ class PaintTest : public LayoutTest {
     std::vector<std::string> draw_element(Document& d, ElementId element, RenderItemId item,
                                           std::optional<Rect> clip = std::nullopt) {
         log.calls.clear();
-        const Rect content = render_item::document_rect(d, item);
+        const Rect content = render_tree::document_rect(d, item);
         const RenderItem& r = render_arena::get(d.render, item);
-        element::draw(d, paint, content.x - r.pos.x, content.y - r.pos.y, element, SurfaceHandle{},
-                      clip, item);
+        paint::draw_element(d, paint, content.x - r.pos.x, content.y - r.pos.y, element,
+                            SurfaceHandle{}, clip, item);
         return log.calls;
     }
 

@@ -96,8 +96,8 @@ class StackingTest : public testing_support::PaintTest {
         log.calls.clear();
         const RenderItemId root = *d.render.root_item;
         paint::record_painted(d, root);
-        element::draw(d, paint, 0, 0, render_arena::get(d.render, root).element, SurfaceHandle{},
-                      clip, root);
+        paint::draw_element(d, paint, 0, 0, render_arena::get(d.render, root).element,
+                            SurfaceHandle{}, clip, root);
         paint::paint_stacking_context(d, paint, {0, 0}, root, SurfaceHandle{}, clip, true);
         return trace();
     }

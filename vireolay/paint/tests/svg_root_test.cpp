@@ -124,10 +124,10 @@ TEST_F(SvgRootTest, OnlyTheFractionOfAMoveChangesTheKey) {
     Document d = page("<rect width='10' height='10'/>");
     const RenderItemId item = item_of(d, "s");
     const ElementId s = by_id(d, "s");
-    element::draw(d, paint, 0, 0, s, SurfaceHandle{}, std::nullopt, item);
-    element::draw(d, paint, 1, 0, s, SurfaceHandle{}, std::nullopt, item);
+    paint::draw_element(d, paint, 0, 0, s, SurfaceHandle{}, std::nullopt, item);
+    paint::draw_element(d, paint, 1, 0, s, SurfaceHandle{}, std::nullopt, item);
     EXPECT_EQ(picture(d).repeats, 1u);
-    element::draw(d, paint, 1.5f, 0, s, SurfaceHandle{}, std::nullopt, item);
+    paint::draw_element(d, paint, 1.5f, 0, s, SurfaceHandle{}, std::nullopt, item);
     EXPECT_EQ(picture(d).repeats, 0u);
 }
 

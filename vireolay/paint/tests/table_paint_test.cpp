@@ -20,10 +20,10 @@ class TablePaintTest : public PaintTest {
                       std::optional<Rect> clip = std::nullopt) {
         log.calls.clear();
         const RenderItemId t = item_of(d, "t");
-        const Rect content = render_item::document_rect(d, t);
+        const Rect content = render_tree::document_rect(d, t);
         const RenderItem& r = render_arena::get(d.render, t);
-        render_table::paint_children(d, paint, {content.x - r.pos.x, content.y - r.pos.y}, t,
-                                     SurfaceHandle{}, clip, phase, 0);
+        paint::paint_table_children(d, paint, {content.x - r.pos.x, content.y - r.pos.y}, t,
+                                    SurfaceHandle{}, clip, phase, 0);
         return log.calls;
     }
 };
@@ -125,8 +125,8 @@ TEST_F(TablePaintTest, CellBoundsSitInTheirRows) {
         paint::painted_bounds(d, t, d.render.pass_number, paint::BoundsVariant::AsPlaced);
     // The third cell's shadow reaches 30 px (and 2 more) below its own bottom,
     // in the table's parent's coordinates.
-    const Rect cell = render_item::document_rect(d, c);
-    const Rect in_parent = render_item::document_rect(d, t);
+    const Rect cell = render_tree::document_rect(d, c);
+    const Rect in_parent = render_tree::document_rect(d, t);
     const RenderItem& tr = render_arena::get(d.render, t);
     const float parent_y = in_parent.y - tr.pos.y;
     EXPECT_FLOAT_EQ(table.y1, cell.y + cell.height + 32 - parent_y);

@@ -260,7 +260,7 @@ TEST_F(EditAdmissionTest, ChangedSpaceOrOtherParentIsRefused) {
 
 TEST_F(EditAdmissionTest, ResetsListedOrAllPlacements) {
     Document d = build("<div id=a style='height:10px'></div><div id=b style='height:20px'></div>");
-    render_tree::layout_pass(d, context);
+    render_layout::layout_pass(d, context);
     const RenderItemId a = item_of(d, "a");
     const RenderItemId b = item_of(d, "b");
     ASSERT_GT(render_arena::get(d.render, b).pos.y, 0.f);
@@ -288,7 +288,7 @@ TEST_F(EditAdmissionTest, ResetsListedOrAllPlacements) {
     EXPECT_EQ(render_arena::get(d.render, a).size.width, 0.f);
     EXPECT_EQ(render_arena::get(d.render, b).size.height,
               0.f);  // a sibling under the marked parent
-    render_tree::layout_pass(d, context);
+    render_layout::layout_pass(d, context);
     EXPECT_EQ(render_arena::get(d.render, a).size.height, 10.f);
     EXPECT_EQ(border_box(d, "b").y, 10.f);
     EXPECT_EQ(border_box(d, "b").height, 20.f);
@@ -300,7 +300,7 @@ TEST_F(EditAdmissionTest, FullResetKeepsWhatTheNextLayoutDoesNotPlace) {
     Document d = build(
         "<div id=c style='overflow:hidden'><div id=i style='height:10px'></div></div><p id=p>x</p>",
         "p { margin: 3px }");
-    render_tree::layout_pass(d, context);
+    render_layout::layout_pass(d, context);
     const Rect inner = border_box(d, "i");
     ASSERT_GT(inner.width, 0.f);
     // With an edited element marked, and with nothing marked at all (the
@@ -308,7 +308,7 @@ TEST_F(EditAdmissionTest, FullResetKeepsWhatTheNextLayoutDoesNotPlace) {
     for (const bool marked : {true, false}) {
         if (marked) element_changed(d, true, by_id(d, "p"));
         reset_render_item_caches(d, false);
-        render_tree::layout_pass(d, context);
+        render_layout::layout_pass(d, context);
         EXPECT_EQ(border_box(d, "i").y, inner.y) << marked;
         EXPECT_EQ(border_box(d, "i").height, 10.f) << marked;
         EXPECT_EQ(border_box(d, "i").width, inner.width) << marked;

@@ -56,16 +56,16 @@ class ApplyPatchTest : public testing_support::LayoutTest {
     Document create_laid_out(std::string body, std::string_view style) {
         body.replace(body.find("OLD"), 3, style);
         Document d = create(body);
-        render_tree::layout_pass(d, context);
+        render_layout::layout_pass(d, context);
         return d;
     }
 
     // The border box of the first render item of the element with `id`.
     static Rect box_of(const Document& doc, const char* id) {
         const std::optional<RenderItemId> item =
-            render_item::first_render_item(doc, by_id(doc, id));
+            render_tree::first_render_item(doc, by_id(doc, id));
         EXPECT_TRUE(item.has_value());
-        return item ? render_item::document_rect(doc, *item, nullptr) : Rect{};
+        return item ? render_tree::document_rect(doc, *item, nullptr) : Rect{};
     }
 
     // The element with `id` has the same border box in both documents.
@@ -247,7 +247,7 @@ TEST_F(ApplyPatchTest, APaintOnlyEditLeavesNoPaintedBoundsBehind) {
     options.paint_only_option = 1;
     options.style_diff_option = 1;
     Document d = create("<div id=s style='width:10px;height:10px;box-shadow: 0 0 0 red'></div>");
-    const RenderItemId item = *render_item::first_render_item(d, by_id(d, "s"));
+    const RenderItemId item = *render_tree::first_render_item(d, by_id(d, "s"));
     const auto width = [&] {
         const PaintBounds b =
             paint::painted_bounds(d, item, d.render.pass_number, paint::BoundsVariant::AsPlaced);
@@ -278,7 +278,7 @@ TEST_F(ApplyPatchTest, NewTextElementsGetRenderItemsInTheKeptTree) {
     const std::vector<ElementId>& texts = d.holes[hole_of(d, "one two")].text_elements;
     ASSERT_EQ(texts.size(), 3u);
     for (const ElementId id : texts)
-        EXPECT_TRUE(render_item::first_render_item(d, id).has_value()) << id;
+        EXPECT_TRUE(render_tree::first_render_item(d, id).has_value()) << id;
 
     // Without the fast path the render tree is built anew.
     options.render_item_fast_path = 0;
@@ -295,7 +295,7 @@ TEST_F(ApplyPatchTest, TextOfTheSameSizeKeepsTheLayout) {
     options.in_place_start = 1;
     options.text_in_place_list = 1;
     Document d = create("<p>one</p>");
-    render_tree::layout_pass(d, context);
+    render_layout::layout_pass(d, context);
     uint8_t applied = 0;
     ASSERT_EQ(apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "one"), "two"}}, applied),
               kPatchApplied);
@@ -327,7 +327,7 @@ TEST_F(ApplyPatchTest, AnEditBesideAVarReferenceIsAppliedInPlace) {
               kPatchApplied);
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(d.at(by_id(d, "d")).style.color, WebColor::rgba(0, 0, 255));
-    render_tree::layout_pass(d, context);
+    render_layout::layout_pass(d, context);
     EXPECT_FLOAT_EQ(box_of(d, "d").width, 20.0f);
 }
 
@@ -378,7 +378,7 @@ TEST_P(SelfOnlyRestyle, SkipsTheDescendantsOnlyWhenNoneCanChange) {
     ASSERT_EQ(
         apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, c.before), c.after}}, applied),
         kPatchApplied);
-    render_tree::layout_pass(d, context);
+    render_layout::layout_pass(d, context);
     Document fresh = create_with(c.after);
     const WebColor colour = d.at(by_id(d, "c")).style.color;
     EXPECT_EQ(colour != mark, c.child_restyled);
@@ -425,7 +425,7 @@ class WidthEdits : public ApplyPatchTest, public testing::WithParamInterface<Wid
         std::string body = GetParam().body;
         body.replace(body.find("OLD"), 3, style);
         Document d = create(body, GetParam().css);
-        render_tree::layout_pass(d, context);
+        render_layout::layout_pass(d, context);
         return d;
     }
 };
@@ -447,7 +447,7 @@ TEST_P(WidthEdits, TakeTheWidthRelayoutOrTheFullRestyle) {
     EXPECT_EQ(d.render.tree_changes == changes, c.relaid_alone);
     EXPECT_EQ(d.at(by_id(d, "c")).style.color == mark, c.relaid_alone);
     EXPECT_EQ(d.layout_still_valid, 0);
-    render_tree::layout_pass(d, context);
+    render_layout::layout_pass(d, context);
     Document fresh = create_with(c.after);
     for (const char* id : {"x", "c", "s"}) expect_same_box(d, fresh, id);
 }
@@ -522,7 +522,7 @@ TEST_F(ApplyPatchTest, AWidthBatchKeepsTheTreeOnlyWithoutOtherEdits) {
         uint8_t applied = 0;
         ASSERT_EQ(apply_patch(d, options, edits, applied), kPatchApplied) << c.name;
         EXPECT_EQ(d.render.tree_changes == changes, c.kept) << c.name;
-        render_tree::layout_pass(d, context);
+        render_layout::layout_pass(d, context);
         std::string after = body;
         after.replace(after.find("width:30px"), 10, "width:90px");
         after.replace(after.find("width:40px"), 10, c.b_style);
@@ -560,7 +560,7 @@ TEST_P(StyleEditsOnTheKeptTree, KeepTheTreeOnlyWhenItsStructureStays) {
         apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, c.before), c.after}}, applied),
         kPatchApplied);
     EXPECT_EQ(d.render.tree_changes == changes, c.kept);
-    render_tree::layout_pass(d, context);
+    render_layout::layout_pass(d, context);
     Document fresh = create_with(c.after);
     for (const char* id : {"e", "in"}) {
         if (id == std::string_view("in") &&

@@ -36,7 +36,7 @@ class UpdateTest : public testing_support::LayoutTest {
         use_hole_discovery(stages);
         Document d =
             Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
-        render_tree::layout_pass(d, context);
+        render_layout::layout_pass(d, context);
         return d;
     }
 
@@ -70,7 +70,7 @@ class UpdateTest : public testing_support::LayoutTest {
         }
         if (const auto item = live_item(d, id)) {
             const RenderItem& r = render_arena::get(d.render, *item);
-            const Rect content = render_item::document_rect(d, *item);
+            const Rect content = render_tree::document_rect(d, *item);
             out << " box " << content.x << "," << content.y << " " << r.size.width << "x"
                 << r.size.height;
         }
@@ -107,7 +107,7 @@ class UpdateTest : public testing_support::LayoutTest {
         uint8_t changed = 9;
         const bool taken = update_from_html(d, options, page, changed);
         EXPECT_NE(changed, 9);
-        render_tree::layout_pass(d, context);
+        render_layout::layout_pass(d, context);
         const Document fresh = create(taken ? page : before);
         EXPECT_EQ(describe(d), describe(fresh)) << "from\n"
                                                 << before << "\nto\n"
@@ -733,7 +733,7 @@ TEST_P(TransformEdits, MovePositionedDescendantsAsANewBuildDoes) {
     std::string before = page_of(body("", ""), css);
     Document d = create(before);
     const auto span_x = [&] {
-        return render_item::document_rect(d, *live_item(d, d.at(by_id(d, "e")).children.at(1))).x;
+        return render_tree::document_rect(d, *live_item(d, d.at(by_id(d, "e")).children.at(1))).x;
     };
     const float untransformed = span_x();
     for (const Step& step : kSteps) {

@@ -313,7 +313,7 @@ TEST_P(BlockBoxes, BorderBoxByHand) {
     if (std::string_view(c.id) == "body") {
         Document::set_attribute(d, *names, d.at(*d.root).children.back(), "id", "body");
     }
-    const render_tree::PassResult pass = render_tree::layout_document(d, context);
+    const render_layout::PassResult pass = render_layout::layout_document(d, context);
     ASSERT_FALSE(pass.stopped);
     const Rect r = border_box(d, c.id);
     EXPECT_NEAR(r.x, c.expected.x, 1e-3) << c.name;
@@ -336,7 +336,7 @@ TEST_F(LayoutTest, MarginsOfBothSignsJoinThroughDeepFirstChildren) {
     for (int i = 0; i < kLevels; ++i) html += "</div>";
     html += "</div>";
     Document d = build(html);
-    const render_tree::PassResult pass = render_tree::layout_document(d, context);
+    const render_layout::PassResult pass = render_layout::layout_document(d, context);
     ASSERT_FALSE(pass.stopped);
     EXPECT_FLOAT_EQ(border_box(d, "c").y, 20 + 4 - 5);
     // Below: 6 - 7; the wrapper's padding holds the joined margins in.
@@ -362,7 +362,7 @@ TEST_F(LayoutTest, ButtonsCentreTheirContent) {
         g_content_height = content;
         Document d = build("<button id=b>x</button>",
                            "button{display:block;height:40px;padding:0;border:0}");
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         const RenderItem& b = render_arena::get(d.render, item_of(d, "b"));
         ASSERT_EQ(b.box_kind, BoxKind::InlineContent);
         EXPECT_FLOAT_EQ(b.size.height, 40);
@@ -378,19 +378,19 @@ TEST_F(LayoutTest, ResultWidthsOfBlocks) {
         "<div id=v style='margin:0 3px;padding:2px;border-left:1px solid'><div "
         "style='width:50px;height:1px'></div></div>"
         "<div id=t style='display:table;width:300px;margin:0 10px'></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     LayoutConstraints c;
     c.width = {400, SizeValue::kLength};
     c.height = {300, SizeValue::kLength};
     const LayoutResult hidden =
-        render_item::layout(d, {0, 0}, context, item_of(d, "h"), c, nullptr, 0);
+        render_layout::layout(d, {0, 0}, context, item_of(d, "h"), c, nullptr, 0);
     EXPECT_FLOAT_EQ(hidden.minimum, 3 + 3 + 2 + 2 + 1);
     EXPECT_FLOAT_EQ(hidden.preferred, 50 + 11);
     const LayoutResult visible =
-        render_item::layout(d, {0, 0}, context, item_of(d, "v"), c, nullptr, 0);
+        render_layout::layout(d, {0, 0}, context, item_of(d, "v"), c, nullptr, 0);
     EXPECT_FLOAT_EQ(visible.minimum, 50 + 11);
     // A table's width is its outer width: the margins come off.
-    const LayoutConstraints sizes = render_item::resolve_sizes(d, context, item_of(d, "t"), c);
+    const LayoutConstraints sizes = render_layout::resolve_sizes(d, context, item_of(d, "t"), c);
     EXPECT_FLOAT_EQ(sizes.width.value, 280);
     EXPECT_EQ(sizes.width.kind, SizeValue::kLength);
 }

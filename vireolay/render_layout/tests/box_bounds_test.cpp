@@ -52,7 +52,7 @@ class StickyAxisCases : public ::testing::TestWithParam<AxisCase> {};
 TEST_P(StickyAxisCases, Shift) {
     const AxisCase& c = GetParam();
     EXPECT_FLOAT_EQ(
-        render_item::sticky_axis_shift(c.start, c.end, c.pos, c.size, c.scroll, c.view_offset,
+        render_tree::sticky_axis_shift(c.start, c.end, c.pos, c.size, c.scroll, c.view_offset,
                                        c.view_size, c.pos_in_parent, c.parent_size),
         c.expected)
         << c.name;
@@ -121,10 +121,10 @@ class StickyOffsets : public LayoutTest, public ::testing::WithParamInterface<St
 TEST_P(StickyOffsets, ShiftInsideTheScrollContainer) {
     const StickyCase& c = GetParam();
     Document d = build(c.html);
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     RenderItem& s = render_arena::get(d.render, item_of(d, "s"));
     if (s.scroll) s.scroll->scroll_y = c.scroll_y;
-    const Point shift = render_item::sticky_offset(d, item_of(d, "k"));
+    const Point shift = render_tree::sticky_offset(d, item_of(d, "k"));
     EXPECT_FLOAT_EQ(shift.x, c.expected.x) << c.name;
     EXPECT_FLOAT_EQ(shift.y, c.expected.y) << c.name;
 }
@@ -139,13 +139,13 @@ TEST_F(LayoutTest, StickyShiftFollowsAHorizontalScroll) {
         "<div id=k "
         "style='position:sticky;left:5px;margin-left:60px;width:20px;height:10px'></div></div></"
         "div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     RenderItem& s = render_arena::get(d.render, item_of(d, "s"));
     ASSERT_TRUE(s.scroll.has_value());
     s.scroll->scroll_x = 200;
     // 200 + 5 - 60: within the 400 px of the parent.
-    EXPECT_FLOAT_EQ(render_item::sticky_offset(d, item_of(d, "k")).x, 145);
-    EXPECT_FLOAT_EQ(render_item::sticky_offset(d, item_of(d, "k")).y, 0);
+    EXPECT_FLOAT_EQ(render_tree::sticky_offset(d, item_of(d, "k")).x, 145);
+    EXPECT_FLOAT_EQ(render_tree::sticky_offset(d, item_of(d, "k")).y, 0);
 }
 
 TEST_F(LayoutTest, GatherBoxesLeavesOutFixedBoxesAndClippedContent) {
@@ -157,11 +157,11 @@ TEST_F(LayoutTest, GatherBoxesLeavesOutFixedBoxesAndClippedContent) {
         "<div style='overflow:hidden;width:30px;height:30px;padding:1px'><div "
         "style='width:200px;height:5px'></div></div>"
         "</div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const RenderItemId g = item_of(d, "g");
     const RenderItem& item = render_arena::get(d.render, g);
     Rect r{item.pos.x, item.pos.y, item.size.width, item.size.height};
-    render_item::gather_boxes(d, g, {0, 0}, r);
+    render_tree::gather_boxes(d, g, {0, 0}, r);
     // g's border box (0, 0, 54, 47) widened by the 100 px child; the hidden
     // box, the fixed box and what the clipping box holds are left out.
     EXPECT_FLOAT_EQ(r.x, 0);
@@ -176,7 +176,7 @@ TEST_F(LayoutTest, AFixedBoxIsBoundedWithItsBorderAndItsSubtree) {
         "<div style='width:100px;height:50px'></div><div "
         "style='position:fixed;left:300px;top:0;width:1px;height:1px'>"
         "</div></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     ASSERT_EQ(d.render.fixed_boxes.size(), 2u);
     const Rect& r = d.render.fixed_boxes[0];
     EXPECT_FLOAT_EQ(r.x, 20);
@@ -187,9 +187,9 @@ TEST_F(LayoutTest, AFixedBoxIsBoundedWithItsBorderAndItsSubtree) {
 
 TEST_F(LayoutTest, GatherBoxesOfAHiddenBoxChangesNothing) {
     Document d = build("<div id=g style='visibility:hidden;width:50px;height:50px'></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     Rect r{1, 2, 3, 4};
-    render_item::gather_boxes(d, item_of(d, "g"), {0, 0}, r);
+    render_tree::gather_boxes(d, item_of(d, "g"), {0, 0}, r);
     EXPECT_FLOAT_EQ(r.x, 1);
     EXPECT_FLOAT_EQ(r.width, 3);
 }

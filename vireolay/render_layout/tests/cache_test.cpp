@@ -28,7 +28,7 @@ TEST_F(LayoutTest, StepBudgetStopsTheCallPastTheLimitForGood) {
     RenderTree& tree = d.render;
     tree.step_limit = 3;
     tree.step_count = 0;
-    render_tree::layout_pass(d, context);
+    render_layout::layout_pass(d, context);
     EXPECT_TRUE(tree.layout_stopped);
     EXPECT_EQ(tree.step_count, 4u);  // the limit and the call that found it spent
     const uint64_t misses = tree.cache_misses;
@@ -39,13 +39,13 @@ TEST_F(LayoutTest, StepBudgetStopsTheCallPastTheLimitForGood) {
     const RenderItemId last = render_arena::get(tree, body).children.back();
     LayoutConstraints c = viewport_constraints();
     c.flags = layout_flags::kWidthImposed;
-    const LayoutResult r = render_item::layout(d, {0, 0}, context, last, c, nullptr, 0);
+    const LayoutResult r = render_layout::layout(d, {0, 0}, context, last, c, nullptr, 0);
     EXPECT_EQ(r.preferred, 0);
     EXPECT_EQ(render_arena::get(tree, last).size.width, 0);
     EXPECT_EQ(tree.step_count, 4u);
     EXPECT_EQ(tree.cache_misses, misses + 1);
     // A later pass lays out nothing; the document stays usable.
-    const render_tree::PassResult again = render_tree::layout_document(d, context);
+    const render_layout::PassResult again = render_layout::layout_document(d, context);
     EXPECT_TRUE(again.stopped);
     EXPECT_EQ(again.diagnostic(), "Layout limit exceeded");
     EXPECT_EQ(again.steps, 0u);
@@ -68,10 +68,10 @@ std::string floats(int n) {
 TEST_F(LayoutTest, FloatPlacementIsPaidFromTheStepBudget) {
     Document budgeted = build(floats(300));
     Document free = build(floats(300));
-    EXPECT_FALSE(render_tree::layout_document(budgeted, context).stopped);
+    EXPECT_FALSE(render_layout::layout_document(budgeted, context).stopped);
     free.render.step_limit = 0;
     free.render.step_count = 0;
-    EXPECT_FALSE(render_tree::layout_pass(free, context).stopped);
+    EXPECT_FALSE(render_layout::layout_pass(free, context).stopped);
     for (const int i : {0, 35, 36, 299}) {
         const std::string id = "f" + std::to_string(i);
         const RenderItem& a = render_arena::get(budgeted.render, item_of(budgeted, id));
@@ -83,7 +83,7 @@ TEST_F(LayoutTest, FloatPlacementIsPaidFromTheStepBudget) {
               render_arena::get(budgeted.render, item_of(budgeted, "f0")).pos.y + 10);
 
     Document many = build(floats(4000));
-    const render_tree::PassResult pass = render_tree::layout_document(many, context);
+    const render_layout::PassResult pass = render_layout::layout_document(many, context);
     EXPECT_TRUE(pass.stopped);
     EXPECT_EQ(pass.diagnostic(), "Layout limit exceeded");
     EXPECT_EQ(many.render.step_count, many.render.step_limit + 1);
@@ -91,7 +91,7 @@ TEST_F(LayoutTest, FloatPlacementIsPaidFromTheStepBudget) {
 
 TEST_F(LayoutTest, DocumentBudgetFollowsTheNodeCount) {
     Document d = build(blocks(3));
-    render_tree::PassResult pass = render_tree::layout_document(d, context);
+    render_layout::PassResult pass = render_layout::layout_document(d, context);
     EXPECT_FALSE(pass.stopped);
     EXPECT_EQ(pass.diagnostic(), "");
     EXPECT_EQ(d.render.step_limit, kLayoutStepBase + kLayoutStepsPerNode * d.elements.size());
@@ -99,25 +99,25 @@ TEST_F(LayoutTest, DocumentBudgetFollowsTheNodeCount) {
     d.render.step_limit = 0;  // no limit at all
     d.render.step_count = 0;
     d.render.layout_generation += 1;
-    EXPECT_FALSE(render_tree::layout_pass(d, context).stopped);
+    EXPECT_FALSE(render_layout::layout_pass(d, context).stopped);
 }
 
 TEST_F(LayoutTest, CacheHitsForEqualConstraintsAndMovesWithTheOrigin) {
     Document d =
         build("<div id=a style='overflow:hidden;height:7px'><div style='height:3px'></div></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const RenderItemId a = item_of(d, "a");
     LayoutConstraints c = viewport_constraints();
     const uint64_t steps = d.render.step_count;
     // The box and its child, which shares its formatting context.
-    const LayoutResult first = render_item::layout(d, {0, 0}, context, a, c, nullptr, 0);
+    const LayoutResult first = render_layout::layout(d, {0, 0}, context, a, c, nullptr, 0);
     EXPECT_EQ(d.render.step_count, steps + 2);
-    const LayoutResult second = render_item::layout(d, {0, 0}, context, a, c, nullptr, 0);
+    const LayoutResult second = render_layout::layout(d, {0, 0}, context, a, c, nullptr, 0);
     EXPECT_EQ(d.render.step_count, steps + 2);
     EXPECT_EQ(first.preferred, second.preferred);
-    render_item::layout(d, {0.00005f, 0}, context, a, c, nullptr, 0);
+    render_layout::layout(d, {0.00005f, 0}, context, a, c, nullptr, 0);
     EXPECT_FLOAT_EQ(render_arena::get(d.render, a).pos.x, 0);
-    render_item::layout(d, {0.5f, 2}, context, a, c, nullptr, 0);
+    render_layout::layout(d, {0.5f, 2}, context, a, c, nullptr, 0);
     EXPECT_FLOAT_EQ(render_arena::get(d.render, a).pos.x, 0.5f);
     EXPECT_FLOAT_EQ(render_arena::get(d.render, a).pos.y, 2);
     EXPECT_EQ(d.render.step_count, steps + 2);
@@ -128,33 +128,33 @@ TEST_F(LayoutTest, AbsoluteAndSharedContextItemsAreNeverCached) {
     Document d = build(
         "<div id=p style='position:absolute'></div><div id=b></div><div id=h "
         "style='overflow:hidden'></div>");
-    render_tree::layout_document(d, context);
-    EXPECT_FALSE(render_item::is_cacheable(d, true, item_of(d, "p"), false));
-    EXPECT_FALSE(render_item::is_cacheable(d, true, item_of(d, "b"), true));
-    EXPECT_TRUE(render_item::is_cacheable(d, true, item_of(d, "b"), false));
-    EXPECT_TRUE(render_item::is_cacheable(d, true, item_of(d, "h"), true));
-    EXPECT_FALSE(render_item::is_cacheable(d, false, item_of(d, "h"), true));
+    render_layout::layout_document(d, context);
+    EXPECT_FALSE(render_layout::is_cacheable(d, true, item_of(d, "p"), false));
+    EXPECT_FALSE(render_layout::is_cacheable(d, true, item_of(d, "b"), true));
+    EXPECT_TRUE(render_layout::is_cacheable(d, true, item_of(d, "b"), false));
+    EXPECT_TRUE(render_layout::is_cacheable(d, true, item_of(d, "h"), true));
+    EXPECT_FALSE(render_layout::is_cacheable(d, false, item_of(d, "h"), true));
 }
 
 TEST_F(LayoutTest, VerifyingTheCacheLaysOutAgain) {
     Document d = build("<div id=a style='overflow:hidden;height:7px'></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const RenderItemId a = item_of(d, "a");
-    render_item::layout(d, {0, 0}, context, a, viewport_constraints(), nullptr, 0);
+    render_layout::layout(d, {0, 0}, context, a, viewport_constraints(), nullptr, 0);
     LayoutContext verifying = context;
     verifying.verify_cache = true;
     const uint64_t steps = d.render.step_count;
-    render_item::layout(d, {0, 0}, verifying, a, viewport_constraints(), nullptr, 0);
+    render_layout::layout(d, {0, 0}, verifying, a, viewport_constraints(), nullptr, 0);
     EXPECT_EQ(d.render.step_count, steps + 1);
     EXPECT_EQ(d.render.cache_mismatches, 0u);
 }
 
 TEST_F(LayoutTest, ViewportChangeInvalidatesEveryCache) {
     Document d = build("<div id=a style='overflow:hidden;width:50%'></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     EXPECT_FLOAT_EQ(border_box(d, "a").width, 200);
     container_data.viewport_width = 300;
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     EXPECT_FLOAT_EQ(border_box(d, "a").width, 150);
 }
 
@@ -163,12 +163,12 @@ TEST_F(LayoutTest, BlockChildLaysOutInItsParentsContextUnlessItStartsItsOwn) {
         "<div id=o><div id=b></div><div id=h style='overflow:hidden'></div><div id=r "
         "style='display:flow-root'></div>"
         "</div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     FormattingContext fc;
     fc.origin_x = 3;
     fc.origin_y = 4;
     LayoutConstraints c = viewport_constraints();
-    render_item::layout(d, {0, 0}, context, item_of(d, "b"), c, &fc, 0);
+    render_layout::layout(d, {0, 0}, context, item_of(d, "b"), c, &fc, 0);
     EXPECT_FLOAT_EQ(fc.origin_x, 3);
     EXPECT_FLOAT_EQ(fc.origin_y, 4);
     EXPECT_TRUE(establishes_formatting_context(d, by_id(d, "h")));
@@ -184,13 +184,13 @@ TEST_F(LayoutTest, FixedSizeFlexShortcutAndItsSubtreeCap) {
         "<div id=f style='display:flex;width:100px;height:50px'>" + blocks(300) + "</div>";
     for (const bool large : {false, true}) {
         Document d = build(large ? big : small);
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         const RenderItemId f = item_of(d, "f");
         LayoutConstraints c = viewport_constraints();
-        render_item::layout(d, {0, 0}, context, f, c, nullptr, 0);
+        render_layout::layout(d, {0, 0}, context, f, c, nullptr, 0);
         const uint64_t steps = d.render.step_count;
         c.width.value = 350;  // a new available width; the box's own size cannot follow it
-        render_item::layout(d, {0, 0}, context, f, c, nullptr, 0);
+        render_layout::layout(d, {0, 0}, context, f, c, nullptr, 0);
         // The big subtree is laid out again (its items with it); the small
         // box keeps its size without a step.
         if (large) {
@@ -212,14 +212,14 @@ TEST_F(LayoutTest, RelayoutTouchesOnlyTheMarkedSubtree) {
         "<div id=r style='contain:size;overflow:hidden;height:40px'>"
         "<div id=x style='height:10px'></div><div style='height:10px'></div></div>" +
         blocks(50));
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const uint64_t full = d.render.step_count;
     EXPECT_GT(full, 50u);
     const Rect before = border_box(d, "x");
     Document::set_attribute(d, *names, by_id(d, "x"), "title", "changed");
     element_changed(d, true, by_id(d, "x"));
     EXPECT_EQ(d.render.relayout_queue.size(), 1u);
-    const render_tree::PassResult pass = render_tree::layout_document(d, context);
+    const render_layout::PassResult pass = render_layout::layout_document(d, context);
     EXPECT_EQ(pass.steps, 3u);  // the relayout root and its two children
     const Rect after = border_box(d, "x");
     EXPECT_FLOAT_EQ(after.y, before.y);
@@ -230,36 +230,36 @@ TEST_F(LayoutTest, RelayoutTouchesOnlyTheMarkedSubtree) {
     uncached.cache_enabled = false;
     element_changed(d, false, by_id(d, "x"));
     EXPECT_TRUE(d.render.relayout_queue.empty());
-    EXPECT_EQ(render_tree::layout_document(d, uncached).steps, full);
+    EXPECT_EQ(render_layout::layout_document(d, uncached).steps, full);
 }
 
 TEST_F(LayoutTest, MeasuringUsesTwoEntriesAlternately) {
     Document d = build("<div id=a style='overflow:hidden'><div style='height:3px'></div></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const RenderItemId a = item_of(d, "a");
     LayoutConstraints c = viewport_constraints();
     c.flags = layout_flags::kMeasuring;
     const auto steps = [&] { return d.render.step_count; };
     uint64_t s0 = steps();
     float height = 0;
-    render_item::measure(d, context, a, c, nullptr, &height);
+    render_layout::measure(d, context, a, c, nullptr, &height);
     EXPECT_EQ(steps(), s0 + 2);  // the box and its child
     EXPECT_FLOAT_EQ(height, 3);
-    render_item::measure(d, context, a, c, nullptr, nullptr);
+    render_layout::measure(d, context, a, c, nullptr, nullptr);
     EXPECT_EQ(steps(), s0 + 2);
     LayoutConstraints c2 = c;
     c2.width.value = 100;
     LayoutConstraints c3 = c;
     c3.width.value = 50;
-    render_item::measure(d, context, a, c2, nullptr, nullptr);
-    render_item::measure(d, context, a, c3, nullptr, nullptr);  // evicts the first entry
+    render_layout::measure(d, context, a, c2, nullptr, nullptr);
+    render_layout::measure(d, context, a, c3, nullptr, nullptr);  // evicts the first entry
     s0 = steps();
-    render_item::measure(d, context, a, c3, nullptr, nullptr);
-    render_item::measure(d, context, a, c2, nullptr, nullptr);
+    render_layout::measure(d, context, a, c3, nullptr, nullptr);
+    render_layout::measure(d, context, a, c2, nullptr, nullptr);
     EXPECT_EQ(steps(), s0);
     LayoutContext verifying = context;
     verifying.verify_cache = true;
-    render_item::measure(d, verifying, a, c2, nullptr, nullptr);
+    render_layout::measure(d, verifying, a, c2, nullptr, nullptr);
     EXPECT_EQ(steps(), s0 + 2);
 }
 
@@ -268,20 +268,20 @@ TEST_F(LayoutTest, TextShortcutMeasuresTheWidestCluster) {
         "<p id=p style='word-break:break-all;font-size:20px'>abc def</p>"
         "<p id=h style='word-break:break-all;font-size:20px;overflow:hidden;padding:0 3px'>abc</p>"
         "<p id=n style='word-break:break-all;white-space:nowrap'>abc</p>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     LayoutConstraints c;
     c.flags = layout_flags::kMeasuring;
     c.width = {0, SizeValue::kLength};
     const uint64_t steps = d.render.step_count;
     LayoutResult r =
-        render_item::measure_with_text_shortcut(d, context, item_of(d, "p"), c, nullptr);
+        render_layout::measure_with_text_shortcut(d, context, item_of(d, "p"), c, nullptr);
     EXPECT_FLOAT_EQ(r.preferred, 10);
     EXPECT_FLOAT_EQ(r.minimum, 10);
-    r = render_item::measure_with_text_shortcut(d, context, item_of(d, "h"), c, nullptr);
+    r = render_layout::measure_with_text_shortcut(d, context, item_of(d, "h"), c, nullptr);
     EXPECT_FLOAT_EQ(r.preferred, 16);
     EXPECT_FLOAT_EQ(r.minimum, 6);
     EXPECT_EQ(d.render.step_count, steps);
-    render_item::measure_with_text_shortcut(d, context, item_of(d, "n"), c, nullptr);
+    render_layout::measure_with_text_shortcut(d, context, item_of(d, "n"), c, nullptr);
     EXPECT_EQ(d.render.step_count, steps + 1);  // nowrap falls back to a layout
 }
 
@@ -296,7 +296,7 @@ namespace {
 LayoutResult record_right_float(Document& document, const LayoutContext& context, RenderItemId,
                                 RenderItemId item, const LayoutConstraints& constraints,
                                 FormattingContext& fc, float y) {
-    render_item::layout(document, {0, y}, context, item, constraints, &fc, 0);
+    render_layout::layout(document, {0, y}, context, item, constraints, &fc, 0);
     FloatBox f;
     f.item = item;
     f.side = 2;
@@ -314,7 +314,7 @@ TEST_F(LayoutTest, RightFloatsKeepTheirRelativeOffsets) {
         "<div id=f "
         "style='float:right;position:relative;left:10px;top:4px;width:20px;height:5px'></div></"
         "div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     hooks = saved;
     const RenderItem& f = render_arena::get(d.render, item_of(d, "f"));
     EXPECT_FLOAT_EQ(f.pos.x, 10);

@@ -19,7 +19,7 @@ class DocumentRectTest : public LayoutTest {
   protected:
     Document laid_out(std::string_view html) {
         Document d = build(html);
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         return d;
     }
     static void scroll(Document& d, RenderItemId id, float x, float y) {
@@ -35,7 +35,7 @@ TEST_F(DocumentRectTest, AnItemWithoutAContainingItemKeepsItsBox) {
     const RenderItemId root = *d.render.root_item;
     const RenderItem& item = render_arena::get(d.render, root);
     ASSERT_FALSE(item.parent.has_value());
-    const Rect r = render_item::document_rect(d, root, &container);
+    const Rect r = render_tree::document_rect(d, root, &container);
     EXPECT_FLOAT_EQ(r.x, item.pos.x);
     EXPECT_FLOAT_EQ(r.y, item.pos.y);
     EXPECT_FLOAT_EQ(r.width, item.size.width);
@@ -52,11 +52,11 @@ TEST_F(DocumentRectTest, TheContainingItemsScrollIsSubtractedNotTheItemsOwn) {
     const RenderItemId k = item_of(d, "k");
     scroll(d, c, 0, 50);
     scroll(d, k, 3, 40);
-    const Rect r = render_item::document_rect(d, k, &container);
+    const Rect r = render_tree::document_rect(d, k, &container);
     EXPECT_FLOAT_EQ(r.x, 110);
     EXPECT_FLOAT_EQ(r.y, 155);
     EXPECT_FLOAT_EQ(r.width, render_arena::get(d.render, k).size.width);
-    const Rect outer = render_item::document_rect(d, c, &container);
+    const Rect outer = render_tree::document_rect(d, c, &container);
     EXPECT_FLOAT_EQ(outer.x, 100);
     EXPECT_FLOAT_EQ(outer.y, 200);
 }
@@ -76,12 +76,12 @@ TEST_F(DocumentRectTest, FixedBoxesStandAgainstTheViewportOrigin) {
         "style='height:300px'></div></div>");
     scroll(d, item_of(d, "s"), 0, 30);
     const RenderItem& f = render_arena::get(d.render, item_of(d, "f"));
-    const Rect fr = render_item::document_rect(d, item_of(d, "f"), &shifted);
+    const Rect fr = render_tree::document_rect(d, item_of(d, "f"), &shifted);
     EXPECT_FLOAT_EQ(fr.x, f.pos.x + 7);
     EXPECT_FLOAT_EQ(fr.y, f.pos.y + 9);
     // The walk stops at the fixed containing item and adds the origin once.
     const RenderItem& g = render_arena::get(d.render, item_of(d, "g"));
-    const Rect gr = render_item::document_rect(d, item_of(d, "g"), &shifted);
+    const Rect gr = render_tree::document_rect(d, item_of(d, "g"), &shifted);
     EXPECT_FLOAT_EQ(gr.x, g.pos.x + f.pos.x + 7);
     EXPECT_FLOAT_EQ(gr.y, g.pos.y + f.pos.y + 9);
 }
@@ -98,19 +98,19 @@ TEST_F(DocumentRectTest, StickyItemsAndWhatTheyHoldMoveByTheShift) {
     const RenderItemId s = item_of(d, "s");
     const RenderItemId k = item_of(d, "k");
     scroll(d, s, 0, 45);
-    ASSERT_FLOAT_EQ(render_item::sticky_offset(d, k).y, 15);
-    const Rect scroller = render_item::document_rect(d, s, &container);
-    const Rect sticky = render_item::document_rect(d, k, &container);
+    ASSERT_FLOAT_EQ(render_tree::sticky_offset(d, k).y, 15);
+    const Rect scroller = render_tree::document_rect(d, s, &container);
+    const Rect sticky = render_tree::document_rect(d, k, &container);
     EXPECT_FLOAT_EQ(sticky.y, scroller.y + 10);
     EXPECT_FLOAT_EQ(sticky.x, scroller.x);
     const RenderItem& kc = render_arena::get(d.render, item_of(d, "kc"));
-    const Rect child = render_item::document_rect(d, item_of(d, "kc"), &container);
+    const Rect child = render_tree::document_rect(d, item_of(d, "kc"), &container);
     EXPECT_FLOAT_EQ(child.y, scroller.y + 10 + kc.pos.y);
     EXPECT_FLOAT_EQ(child.x, sticky.x + 2);
 
     // Scrolled less, the sticky box is not shifted: a plain scrolled box.
     scroll(d, s, 0, 20);
-    EXPECT_FLOAT_EQ(render_item::document_rect(d, k, &container).y, scroller.y + 40 - 20);
+    EXPECT_FLOAT_EQ(render_tree::document_rect(d, k, &container).y, scroller.y + 40 - 20);
 }
 
 TEST_F(DocumentRectTest, AReleasedContainingItemEndsTheWalk) {
@@ -120,12 +120,12 @@ TEST_F(DocumentRectTest, AReleasedContainingItemEndsTheWalk) {
     const RenderItemId k = item_of(d, "k");
     const RenderItem& kb = render_arena::get(d.render, k);
     const RenderItem& bb = render_arena::get(d.render, item_of(d, "b"));
-    const Rect a_rect = render_item::document_rect(d, item_of(d, "a"), &container);
-    const Rect before = render_item::document_rect(d, k, &container);
+    const Rect a_rect = render_tree::document_rect(d, item_of(d, "a"), &container);
+    const Rect before = render_tree::document_rect(d, k, &container);
     EXPECT_FLOAT_EQ(before.y, a_rect.y + bb.pos.y + kb.pos.y);
     // With #a released, the position gathered through #b is the answer.
     render_arena::vacate(d.render, item_of(d, "a").index);
-    const Rect after = render_item::document_rect(d, k, &container);
+    const Rect after = render_tree::document_rect(d, k, &container);
     EXPECT_FLOAT_EQ(after.x, kb.pos.x + bb.pos.x);
     EXPECT_FLOAT_EQ(after.y, kb.pos.y + bb.pos.y);
     EXPECT_FLOAT_EQ(after.width, kb.size.width);
@@ -135,7 +135,7 @@ TEST_F(DocumentRectTest, AStaleItemStops) {
     Document d = laid_out("<div id=k style='height:5px'></div>");
     const RenderItemId k = item_of(d, "k");
     render_arena::vacate(d.render, k.index);
-    EXPECT_DEATH(render_item::document_rect(d, k, &container), "a live render item");
+    EXPECT_DEATH(render_tree::document_rect(d, k, &container), "a live render item");
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ const FlexCase kFlexCases[] = {
 TEST_P(FlexBoxes, ByHand) {
     const FlexCase& c = GetParam();
     Document d = build(c.html);
-    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    ASSERT_FALSE(render_layout::layout_document(d, context).stopped);
     const Rect r = border_box(d, c.id);
     testing_support::expect_rect(r, c.expected, c.name);
 }
@@ -317,33 +317,33 @@ TEST_F(LayoutTest, FlexContainersReportTheirLines) {
         "<div id=k style='display:flex;flex-direction:column;column-gap:3px'><div "
         "style='width:100px;height:5px'></div>"
         "<div style='width:80px;height:5px'></div></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     LayoutConstraints c;
     c.width = {150, SizeValue::kLength};
     c.content_width = {150, SizeValue::kLength};
     c.height = {300, SizeValue::kLength};
     const LayoutResult row =
-        render_item::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
+        render_layout::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
     EXPECT_FLOAT_EQ(row.preferred, 180);
     EXPECT_FLOAT_EQ(row.minimum, 180);
     EXPECT_EQ(render_arena::get(d.render, item_of(d, "r")).flex_lines->size(), 2u);
     // One line of a column container: its cross size, the widest item.
     const LayoutResult column =
-        render_item::layout(d, {0, 0}, context, item_of(d, "k"), c, nullptr, 0);
+        render_layout::layout(d, {0, 0}, context, item_of(d, "k"), c, nullptr, 0);
     EXPECT_FLOAT_EQ(column.preferred, 100);
 }
 
 TEST_F(LayoutTest, FlexLinesHoldTheirItems) {
     Document d =
         build("<div id=c style='display:flex'><div id=a style='width:5px;height:5px'></div></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const RenderItemId a = item_of(d, "a");
     const uint32_t held = render_arena::get(d.render, a).ref_count;
     // Laying the container out again replaces its lines without keeping the
     // old references.
     render_arena::get(d.render, item_of(d, "c")).needs_layout = true;
     render_arena::get(d.render, *d.render.root_item).needs_layout = true;
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     EXPECT_EQ(render_arena::get(d.render, a).ref_count, held);
 }
 

@@ -236,7 +236,7 @@ const GridCase kGridCases[] = {
 TEST_P(GridBoxes, ByHand) {
     const GridCase& c = GetParam();
     Document d = build(c.html);
-    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    ASSERT_FALSE(render_layout::layout_document(d, context).stopped);
     testing_support::expect_rect(border_box(d, c.id), c.expected, c.name);
 }
 
@@ -334,7 +334,8 @@ TEST(GridLines, Resolution) {
         GridLinePlacement p;
         p.start = edge(c.start, table);
         p.end = edge(c.end, table);
-        const render_grid::ResolvedLines r = render_grid::resolve_lines(p, 3, names);
+        const render_layout::grid::ResolvedLines r =
+            render_layout::grid::resolve_lines(p, 3, names);
         EXPECT_EQ(r.index, c.index) << c.start << " / " << c.end;
         EXPECT_EQ(r.span, c.span) << c.start << " / " << c.end;
         EXPECT_EQ(r.definite, c.definite) << c.start << " / " << c.end;
@@ -369,7 +370,7 @@ TEST(GridLines, NamesOfAnAxis) {
     };
     for (const auto& c : cases) {
         std::vector<GridLineName> out;
-        render_grid::axis_line_names(list, c.repeats, areas, true, out);
+        render_layout::grid::axis_line_names(list, c.repeats, areas, true, out);
         std::string text;
         for (const GridLineName& n : out)
             text +=
@@ -386,7 +387,7 @@ TEST_F(LayoutTest, GridPlacementBudgetEndsInFreshRows) {
         children += "<div style='grid-column:span 1000;height:1px'></div>";
     children += "<div style='height:1px'></div><div id=z style='height:1px'></div>";
     Document d = build(grid("grid-template-columns:1px", children));
-    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    ASSERT_FALSE(render_layout::layout_document(d, context).stopped);
     // With budget left the last two would share row 400; past it each gets
     // a row of its own in the first column.
     const Rect z = border_box(d, "z");
@@ -418,7 +419,7 @@ TEST_F(LayoutTest, GridTrackGrowthFromRepeatsAndNamesStaysBounded) {
     for (const auto& c : cases) {
         Document d = build(grid((std::string("width:2000px;") + c.style).c_str(),
                                 "<div id=i style='" + std::string(c.item) + ";height:1px'></div>"));
-        ASSERT_FALSE(render_tree::layout_document(d, context).stopped) << c.name;
+        ASSERT_FALSE(render_layout::layout_document(d, context).stopped) << c.name;
         const Rect r = border_box(d, "i");
         EXPECT_NEAR(r.x, c.x, 1e-3) << c.name;
         EXPECT_NEAR(r.y, c.y, 1e-3) << c.name;

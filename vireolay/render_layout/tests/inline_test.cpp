@@ -30,7 +30,7 @@ class InlineLayout : public testing_support::LayoutTest {
         std::string sheet = "div{font-size:10px;line-height:10px}.b{display:inline-block}";
         sheet.append(css);
         Document d = build(html, sheet);
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         return d;
     }
     // The same without a doctype: a quirks-mode document.
@@ -45,7 +45,7 @@ class InlineLayout : public testing_support::LayoutTest {
         page.append("</body></html>");
         Document d =
             Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         return d;
     }
     // The rectangles an inline box covers, one per line.
@@ -513,7 +513,7 @@ TEST_F(InlineLayout, BrokenWordKeepsEveryByteInItsPieces) {
             for (ElementId i = 0; i < d.elements.size(); ++i) {
                 if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != word) continue;
                 found = true;
-                const auto item = render_item::first_render_item(d, i);
+                const auto item = render_tree::first_render_item(d, i);
                 ASSERT_TRUE(item);
                 const RenderItem& r = render_arena::get(d.render, *item);
                 ASSERT_TRUE(r.fragments);
@@ -532,7 +532,8 @@ TEST_F(InlineLayout, PreferredAndMinimumWidthsOfTheContent) {
     LayoutConstraints c;
     c.width = {400, SizeValue::kLength};
     c.height = {300, SizeValue::kLength};
-    const LayoutResult r = render_item::layout(d, {0, 0}, context, item_of(d, "c"), c, nullptr, 0);
+    const LayoutResult r =
+        render_layout::layout(d, {0, 0}, context, item_of(d, "c"), c, nullptr, 0);
     EXPECT_FLOAT_EQ(r.preferred, 400);  // a block with a width
     const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
     ASSERT_TRUE(item.line_layout);
@@ -697,7 +698,7 @@ TEST_F(InlineLayout, TextRunsInTheOtherDirectionAreReversed) {
 int32_t visible_length(const Document& d, std::string_view word) {
     for (ElementId i = 0; i < d.elements.size(); ++i) {
         if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != word) continue;
-        const auto item = render_item::first_render_item(d, i);
+        const auto item = render_tree::first_render_item(d, i);
         if (!item) break;
         const RenderItem& r = render_arena::get(d.render, *item);
         return r.fragments ? r.fragments->visible_length : -1;

@@ -72,12 +72,12 @@ TEST_F(LayoutTest, ResolveSizeKinds) {
     };
     for (const Case& c : cases) {
         SizeValue out{-1, SizeValue::kAuto};
-        css_length::resolve_size(d, context, c.base, a, c.length, out);
+        render_layout::resolve_size(d, context, c.base, a, c.length, out);
         EXPECT_EQ(out.kind, c.expected.kind);
         EXPECT_FLOAT_EQ(out.value, c.expected.value);
     }
     SizeValue kept{7, SizeValue::kNone};
-    css_length::resolve_size(d, context, 100, a, keyword_length(0), kept);
+    render_layout::resolve_size(d, context, 100, a, keyword_length(0), kept);
     EXPECT_EQ(kept.kind, SizeValue::kNone);
     EXPECT_EQ(kept.value, 7);
 }

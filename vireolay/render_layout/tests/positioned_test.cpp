@@ -89,7 +89,7 @@ class PlacedBoxes : public LayoutTest, public ::testing::WithParamInterface<Plac
 TEST_P(PlacedBoxes, BorderBoxByHand) {
     const PlacedCase& c = GetParam();
     Document d = build(c.html, c.css);
-    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    ASSERT_FALSE(render_layout::layout_document(d, context).stopped);
     EXPECT_TRUE(d.render.has_positioned);
     const Rect r = border_box(d, "a");
     EXPECT_NEAR(r.x, c.expected.x, 1e-3) << c.name;
@@ -110,23 +110,23 @@ TEST_F(LayoutTest, PositionedListsAreSortedByZIndexKeepingTreeOrder) {
         "style='position:absolute;z-index:2'></div>"
         "<div id=p5 style='position:absolute;z-index:3000000000'></div>"
         "<div id=p6 style='position:absolute;z-index:2147483647'></div></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     std::vector<RenderItemId> expected;
     for (const char* id : {"p3", "p2", "p1", "p4", "p5", "p6"}) expected.push_back(item_of(d, id));
     EXPECT_EQ(render_arena::get(d.render, item_of(d, "c")).positioned, expected);
-    EXPECT_FALSE(render_item::z_index_less(d, item_of(d, "p5"), item_of(d, "p6")));
-    EXPECT_FALSE(render_item::z_index_less(d, item_of(d, "p6"), item_of(d, "p5")));
+    EXPECT_FALSE(render_layout::z_index_less(d, item_of(d, "p5"), item_of(d, "p6")));
+    EXPECT_FALSE(render_layout::z_index_less(d, item_of(d, "p6"), item_of(d, "p5")));
 }
 
 TEST_F(LayoutTest, PreparationHoldsReferencesAndMarksUncacheableAncestors) {
     Document d =
         build("<div id=c><div id=p style='position:absolute'></div></div><div id=n></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const RenderItemId p = item_of(d, "p");
     EXPECT_EQ(render_arena::get(d.render, p).ref_count, 2u);  // its parent and its containing block
     EXPECT_TRUE(render_arena::get(d.render, item_of(d, "c")).no_cache);
     EXPECT_FALSE(render_arena::get(d.render, item_of(d, "n")).no_cache);
-    render_tree::layout_pass(d, context, true);  // preparing again keeps one reference per list
+    render_layout::layout_pass(d, context, true);  // preparing again keeps one reference per list
     EXPECT_EQ(render_arena::get(d.render, p).ref_count, 2u);
 }
 
@@ -134,7 +134,7 @@ TEST_F(LayoutTest, FixedBoxInsideScrollerDoesNotExtendTheDocument) {
     Document d = build(
         "<div id=s style='overflow:hidden;height:50px'>"
         "<div id=a style='position:fixed;top:1000px;left:0;width:10px;height:10px'></div></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     EXPECT_FLOAT_EQ(border_box(d, "a").y, 1000);
     EXPECT_LT(d.render.content_extent.height, 100);
     ASSERT_EQ(d.render.fixed_boxes.size(), 1u);
@@ -146,7 +146,7 @@ TEST_F(LayoutTest, ScrollStatesKeepOffsetsWithinTheirContent) {
         "<div id=s style='overflow:hidden;height:50px;padding:5px'><div "
         "style='height:20px'></div></div>"
         "<div id=t style='overflow:scroll;height:50px'><div style='height:200px'></div></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     RenderItem& s = render_arena::get(d.render, item_of(d, "s"));
     ASSERT_TRUE(s.scroll.has_value());
     EXPECT_FLOAT_EQ(s.scroll->client.height, 60);
@@ -156,7 +156,7 @@ TEST_F(LayoutTest, ScrollStatesKeepOffsetsWithinTheirContent) {
     ASSERT_TRUE(t.scroll.has_value());
     EXPECT_FLOAT_EQ(t.scroll->content_height, 200);
     t.scroll->scroll_y = 500;
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     EXPECT_FLOAT_EQ(render_arena::get(d.render, item_of(d, "s")).scroll->scroll_y, 0);
     EXPECT_FLOAT_EQ(render_arena::get(d.render, item_of(d, "t")).scroll->scroll_y, 150);
     EXPECT_FLOAT_EQ(d.render.content_extent.height, 110);

@@ -61,7 +61,7 @@ TEST_P(ReplacedBoxes, SizeByHand) {
     container_data.images["pic"] = {200, 100};
     // Block-level, so that block layout places them without inline layout.
     Document d = build(c.html, std::string("#r{display:block}") + c.css);
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const RenderItem& item = render_arena::get(d.render, item_of(d, "r"));
     EXPECT_EQ(item.box_kind, BoxKind::Replaced);
     EXPECT_NEAR(item.size.width, c.width, 1e-3) << c.name;
@@ -74,11 +74,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ReplacedBoxes, ::testing::ValuesIn(kCases),
 TEST_F(LayoutTest, ReplacedWidthsAreEqualAndLineHeightIsTheMarginBox) {
     container_data.images["pic"] = {200, 100};
     Document d = build("<img id=r src=pic style='margin:3px;padding:2px;border:1px solid'>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     LayoutConstraints c;
     c.width = {400, SizeValue::kLength};
     c.height = {300, SizeValue::kLength};
-    const LayoutResult r = render_item::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
+    const LayoutResult r =
+        render_layout::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
     EXPECT_FLOAT_EQ(r.preferred, r.minimum);
     EXPECT_FLOAT_EQ(r.preferred, 212);
     EXPECT_FLOAT_EQ(d.at(by_id(d, "r")).style.line_height_px, 112);

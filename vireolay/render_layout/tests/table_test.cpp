@@ -106,8 +106,8 @@ TEST(TableColumns, AutomaticSharing) {
     };
     for (const Case& c : cases) {
         CellGrid grid = columns_of(c.ranges, c.widths);
-        const render_table::ColumnWidths w =
-            render_table::auto_column_widths(grid, c.auto_width, c.available);
+        const render_layout::ColumnWidths w =
+            render_layout::auto_column_widths(grid, c.auto_width, c.available);
         float sum = 0;
         for (size_t i = 0; i < c.expected.size(); ++i) {
             EXPECT_NEAR(grid.columns[i].width, c.expected[i], 1.0f / 64)
@@ -120,7 +120,7 @@ TEST(TableColumns, AutomaticSharing) {
 
 TEST(TableColumns, MaximumWidthCountsTheRemainingPercentage) {
     CellGrid grid = columns_of({{0, 100}, {0, 100}}, {percent(25)});
-    const render_table::ColumnWidths w = render_table::auto_column_widths(grid, true, 1000);
+    const render_layout::ColumnWidths w = render_layout::auto_column_widths(grid, true, 1000);
     // 100 at 25% wants a 400 px table; the auto column's 100 at the
     // remaining 75% wants 133.
     EXPECT_FLOAT_EQ(w.maximum, 400);
@@ -129,20 +129,20 @@ TEST(TableColumns, MaximumWidthCountsTheRemainingPercentage) {
 
 TEST(TableColumns, FixedSharing) {
     CellGrid grid = columns_of({{0, 100}, {0, 0}}, {px(100)});
-    EXPECT_FLOAT_EQ(render_table::fixed_column_widths(grid, 300), 300);
+    EXPECT_FLOAT_EQ(render_layout::fixed_column_widths(grid, 300), 300);
     EXPECT_FLOAT_EQ(grid.columns[0].width, 100);
     EXPECT_FLOAT_EQ(grid.columns[1].width, 200);
     // Percentages share what fixed columns leave when they overflow.
     CellGrid over = columns_of({{0, 100}, {0, 0}}, {px(100), percent(50)});
-    render_table::fixed_column_widths(over, 150);
+    render_layout::fixed_column_widths(over, 150);
     EXPECT_FLOAT_EQ(over.columns[0].width, 100);
     EXPECT_FLOAT_EQ(over.columns[1].width, 50);
 }
 
 TEST(TableColumns, WidthsSnapUpToSixtyFourths) {
-    EXPECT_FLOAT_EQ(render_table::snap_width(10.0002f), 10.015625f);
-    EXPECT_FLOAT_EQ(render_table::snap_width(10.0001f), 10.0f);
-    EXPECT_FLOAT_EQ(render_table::snap_width(0), 0);
+    EXPECT_FLOAT_EQ(render_layout::snap_width(10.0002f), 10.015625f);
+    EXPECT_FLOAT_EQ(render_layout::snap_width(10.0001f), 10.0f);
+    EXPECT_FLOAT_EQ(render_layout::snap_width(0), 0);
 }
 
 struct TableCase {
@@ -327,12 +327,12 @@ const TableCase kTableCases[] = {
 TEST_P(TableBoxes, ByHand) {
     const TableCase& c = GetParam();
     Document d = build(c.html);
-    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    ASSERT_FALSE(render_layout::layout_document(d, context).stopped);
     const Rect r = border_box(d, c.id);
     testing_support::expect_rect(r, c.expected, c.name);
     // A second pass over the same tree moves nothing.
     render_arena::get(d.render, *d.render.root_item).needs_layout = true;
-    ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+    ASSERT_FALSE(render_layout::layout_document(d, context).stopped);
     const Rect again = border_box(d, c.id);
     EXPECT_NEAR(again.y, r.y, 1e-3) << c.name;
     EXPECT_NEAR(again.x, r.x, 1e-3) << c.name;
@@ -349,7 +349,7 @@ TEST_F(LayoutTest, MiddleAlignedLinesMoveOnce) {
         "td{font-size:10px;line-height:20px}");
     for (int pass = 0; pass < 3; ++pass) {
         for (RenderSlot& slot : d.render.slots) slot.item.needs_layout = true;
-        ASSERT_FALSE(render_tree::layout_document(d, context).stopped);
+        ASSERT_FALSE(render_layout::layout_document(d, context).stopped);
         const RenderItem& c = render_arena::get(d.render, item_of(d, "c"));
         ASSERT_TRUE(c.line_layout.has_value());
         ASSERT_FALSE(c.line_layout->lines.empty());
@@ -362,13 +362,13 @@ TEST_F(LayoutTest, PercentageTableReportsNoMoreThanItsColumnsNeed) {
     Document d = build(
         "<table id=t style='width:50%;border-spacing:0'><tr><td><div style='width:30px;height:1px'>"
         "</div></td></tr></table>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     LayoutConstraints c;
     c.width = {400, SizeValue::kLength};
     c.content_width = {400, SizeValue::kLength};
     c.height = {300, SizeValue::kLength};
     const RenderItemId t = item_of(d, "t");
-    const LayoutResult r = render_item::layout(d, {0, 0}, context, t, c, nullptr, 0);
+    const LayoutResult r = render_layout::layout(d, {0, 0}, context, t, c, nullptr, 0);
     EXPECT_FLOAT_EQ(r.preferred, 30);
     EXPECT_FLOAT_EQ(r.minimum, 30);
     EXPECT_FLOAT_EQ(render_arena::get(d.render, t).size.width, 200);
@@ -393,7 +393,7 @@ TEST_F(LayoutTest, CollapsedBorderConflicts) {
         Document d = build(std::string("<table style='border-collapse:collapse;") + c.table +
                            "'><tr><td id=a style='" + c.cell +
                            "'></td><td id=b style='border:1px solid'></td></tr></table>");
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         const uint8_t mask = render_arena::get(d.render, item_of(d, "a")).collapsed_border_mask;
         EXPECT_EQ((mask & 1) != 0, c.cell_loses_left) << c.name;
         // Between the two cells the wider or, on a tie, the left one wins.

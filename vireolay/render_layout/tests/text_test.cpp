@@ -144,14 +144,14 @@ class TextDrawing : public TextElements {
     };
     Drawn laid_out(std::string_view html, size_t index = 0) {
         Document d = styled(html);
-        render_tree::layout_document(d, context);
+        render_layout::layout_document(d, context);
         const ElementId text = texts_of(d, by_id(d, "t")).at(index);
-        const auto item = render_item::first_render_item(d, text);
+        const auto item = render_tree::first_render_item(d, text);
         EXPECT_TRUE(item);
         return {std::move(d), text, item.value_or(RenderItemId{})};
     }
     void draw(const Drawn& t, std::optional<Rect> clip) {
-        render_item::draw_text(t.d, TextPaint{&container, 1}, 0, 0, t.text, {}, clip, t.item);
+        render_layout::draw_text(t.d, TextPaint{&container, 1}, 0, 0, t.text, {}, clip, t.item);
     }
 };
 

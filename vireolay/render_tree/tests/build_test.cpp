@@ -26,7 +26,7 @@ class TreeTest : public LayoutTest {
         while (!stack.empty()) {
             const RenderItemId at = stack.back();
             stack.pop_back();
-            const Element& e = render_item::element_of(d, at);
+            const Element& e = render_tree::element_of(d, at);
             if (e.kind == ElementKind::Text) out += e.text;
             const auto& c = children(d, at);
             stack.insert(stack.end(), c.rbegin(), c.rend());
@@ -34,7 +34,7 @@ class TreeTest : public LayoutTest {
         return out;
     }
     bool is_anonymous(const Document& d, RenderItemId id) {
-        return render_item::element_of(d, id).generated != 0;
+        return render_tree::element_of(d, id).generated != 0;
     }
 };
 
@@ -98,11 +98,11 @@ TEST_F(TreeTest, FlexContainerWrapsTextRunsAndInlineChildren) {
     EXPECT_EQ(c[1], item_of(d, "b"));
     EXPECT_TRUE(is_anonymous(d, c[2]));
     for (const RenderItemId x : c)
-        EXPECT_EQ(render_item::element_of(d, x).style.display, display_value::kBlock);
+        EXPECT_EQ(render_tree::element_of(d, x).style.display, display_value::kBlock);
     // No white-space run survives.
     for (const RenderItemId x : c) {
         for (const RenderItemId y : children(d, x))
-            EXPECT_NE(render_item::element_of(d, y).kind, ElementKind::Space);
+            EXPECT_NE(render_tree::element_of(d, y).kind, ElementKind::Space);
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(TreeTest, FlexContainerWrapsTextRunsAndInlineChildren) {
 // not be read through a record the growth moved.
 TEST_F(TreeTest, FlexChildrenAfterATextRunSurviveElementGrowth) {
     Document d = build("<div id=f style='display:flex'>a<div id=b></div>c<p id=p></p></div>");
-    for (const RenderItemId id : d.render.tabular_items) render_item::release(d, id);
+    for (const RenderItemId id : d.render.tabular_items) render_tree::release(d, id);
     d.render.tabular_items.clear();
     d.elements.shrink_to_fit();
     build_render_tree(d, context);
@@ -182,7 +182,7 @@ TEST_F(TreeTest, ReplacingAChildByItselfKeepsItsCount) {
     const RenderItemId o = item_of(d, "o");
     const RenderItemId c = item_of(d, "c");
     const uint32_t before = get(d, c).ref_count;
-    render_item::replace_child(d, o, 0, c);
+    render_tree::replace_child(d, o, 0, c);
     EXPECT_EQ(get(d, c).ref_count, before);
 }
 

@@ -53,7 +53,7 @@ class LayoutTest : public ::testing::Test, public TestPage {
     }
 
     static RenderItemId item_of(const Document& d, std::string_view id) {
-        const auto item = render_item::first_render_item(d, by_id(d, id));
+        const auto item = render_tree::first_render_item(d, by_id(d, id));
         if (!item) {
             ADD_FAILURE() << "no render item for #" << id;
             return {};
@@ -70,7 +70,7 @@ class LayoutTest : public ::testing::Test, public TestPage {
     static Rect border_box(const Document& d, std::string_view id) {
         const RenderItemId item = item_of(d, id);
         const RenderItem& r = render_arena::get(d.render, item);
-        const Rect content = render_item::document_rect(d, item);
+        const Rect content = render_tree::document_rect(d, item);
         return Rect{
             content.x - r.padding.left - r.border.left, content.y - r.padding.top - r.border.top,
             r.size.width + r.padding.left + r.padding.right + r.border.left + r.border.right,

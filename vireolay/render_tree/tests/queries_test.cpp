@@ -33,7 +33,7 @@ TEST_F(QueryTest, BaselinesByBoxKind) {
     const RenderItemId o = item_of(d, "o");
     ASSERT_EQ(get(d, o).box_kind, BoxKind::BlockChildren);
     box(d, o, 2, 10, 3);
-    EXPECT_FLOAT_EQ(render_item::last_baseline(d, o), 15);
+    EXPECT_FLOAT_EQ(render_tree::last_baseline(d, o), 15);
     // A block child's baseline, moved to the parent's margin box.
     const RenderItemId p = item_of(d, "p");
     const RenderItemId c = item_of(d, "c");
@@ -42,8 +42,8 @@ TEST_F(QueryTest, BaselinesByBoxKind) {
     box(d, c, 1, 5, 0);
     get(d, c).pos.y = 7;
     get(d, c).line_layout->lines.push_back(LineRecord{0, 0, 0, 0, 5, 1, {}});
-    EXPECT_FLOAT_EQ(render_item::first_baseline(d, c), 1 + 5 - 1);
-    EXPECT_FLOAT_EQ(render_item::first_baseline(d, p), 5 + 7 - 1 + 4);
+    EXPECT_FLOAT_EQ(render_tree::first_baseline(d, c), 1 + 5 - 1);
+    EXPECT_FLOAT_EQ(render_tree::first_baseline(d, p), 5 + 7 - 1 + 4);
     // A radio button without lines sits 2 px above its border box's bottom.
     // (The style of form controls makes the input a flex box; the rule is
     // that of an inline-content container.)
@@ -51,7 +51,7 @@ TEST_F(QueryTest, BaselinesByBoxKind) {
     get(d, r).box_kind = BoxKind::InlineContent;
     get(d, r).line_layout.emplace();
     box(d, r, 0, 13, 0);
-    EXPECT_FLOAT_EQ(render_item::last_baseline(d, r), 11);
+    EXPECT_FLOAT_EQ(render_tree::last_baseline(d, r), 11);
 }
 
 TEST_F(QueryTest, TextAreaContentCountsATrailingNewline) {
@@ -63,38 +63,38 @@ TEST_F(QueryTest, TextAreaContentCountsATrailingNewline) {
     ASSERT_TRUE(item.line_layout.has_value());
     ASSERT_FALSE(item.children.empty());
     item.line_layout->lines.assign(3, LineRecord{});
-    Element& last = render_item::element_of(d, item.children.back());
+    Element& last = render_tree::element_of(d, item.children.back());
     last.kind = ElementKind::Space;
     last.text = "\n";
     last.style.white_space = 4;
-    EXPECT_FLOAT_EQ(render_item::content_extent(d, t).height, 40);
+    EXPECT_FLOAT_EQ(render_tree::content_extent(d, t).height, 40);
     last.text = "\n\n";
-    EXPECT_FLOAT_EQ(render_item::content_extent(d, t).height, 30);
+    EXPECT_FLOAT_EQ(render_tree::content_extent(d, t).height, 30);
 }
 
 TEST_F(QueryTest, FragmentUnionAndVerticalShift) {
     Document d = build("<div id=o>x</div>");
     const ElementId word = d.at(by_id(d, "o")).children.front();
     ASSERT_EQ(d.at(word).style.display, display_value::kInlineText);
-    const RenderItemId text = render_item::create(d, context, BoxKind::Text, word);
-    const RenderItemId a = render_item::create(d, context, BoxKind::Text, word);
-    const RenderItemId b = render_item::create(d, context, BoxKind::Text, word);
+    const RenderItemId text = render_tree::create(d, context, BoxKind::Text, word);
+    const RenderItemId a = render_tree::create(d, context, BoxKind::Text, word);
+    const RenderItemId b = render_tree::create(d, context, BoxKind::Text, word);
     get(d, a).pos = {10, 20};
     get(d, a).size = {5, 5};
     get(d, b).pos = {10.00005f, 19.99995f};
     get(d, b).size = {4.99999f, 5.00004f};
     get(d, text).fragments->fragments = {a, b};
-    render_item::fit_to_fragments(d, text);
+    render_tree::fit_to_fragments(d, text);
     EXPECT_FLOAT_EQ(get(d, text).pos.x, 10);
     EXPECT_FLOAT_EQ(get(d, text).pos.y, 20);
     EXPECT_FLOAT_EQ(get(d, text).size.width, 5);
     EXPECT_FLOAT_EQ(get(d, text).size.height, 5);
     get(d, b).pos = {0, 30};
-    render_item::fit_to_fragments(d, text);
+    render_tree::fit_to_fragments(d, text);
     EXPECT_NEAR(get(d, text).size.width, 15, 1e-4);
     EXPECT_NEAR(get(d, text).size.height, 15, 1e-4);
     // Shifting a text item moves its fragments.
-    render_item::shift_y(d, text, 2);
+    render_tree::shift_y(d, text, 2);
     EXPECT_FLOAT_EQ(get(d, text).pos.y, 22);
     EXPECT_FLOAT_EQ(get(d, a).pos.y, 22);
     EXPECT_FLOAT_EQ(get(d, b).pos.y, 32);

@@ -17,7 +17,7 @@ class ReleaseTest : public LayoutTest {
         document.root = 0;
     }
     RenderItemId make(ElementId element = 0) {
-        return render_item::create(document, context, BoxKind::Inline, element);
+        return render_tree::create(document, context, BoxKind::Inline, element);
     }
     bool live(RenderItemId id) { return render_arena::is_live(document.render, id); }
     Document document;
@@ -25,9 +25,9 @@ class ReleaseTest : public LayoutTest {
 
 TEST_F(ReleaseTest, UnreferencedItemIsFreedByItsFirstRelease) {
     const RenderItemId a = make();
-    render_item::release(document, a);
+    render_tree::release(document, a);
     EXPECT_FALSE(live(a));
-    render_item::release(document, a);  // stale: nothing
+    render_tree::release(document, a);  // stale: nothing
     EXPECT_EQ(document.render.free_slots.size(), 1u);
 }
 
@@ -36,11 +36,11 @@ TEST_F(ReleaseTest, SubtreeIsFreedAndSlotsReusedInReverseOrder) {
     render_arena::retain(document.render, root);
     const RenderItemId a = make();
     const RenderItemId b = make();
-    render_item::append_child(document, root, a);
-    render_item::append_child(document, root, b);
+    render_tree::append_child(document, root, a);
+    render_tree::append_child(document, root, b);
     const RenderItemId grandchild = make();
-    render_item::append_child(document, a, grandchild);
-    render_item::release(document, root);
+    render_tree::append_child(document, a, grandchild);
+    render_tree::release(document, root);
     for (const RenderItemId id : {root, a, b, grandchild}) EXPECT_FALSE(live(id));
     // Freed in the order root, b, a, grandchild: reused last freed first.
     std::vector<uint32_t> reused;
@@ -52,9 +52,9 @@ TEST_F(ReleaseTest, ItemHeldTwiceSurvivesOneRelease) {
     const RenderItemId p1 = make();
     const RenderItemId p2 = make();
     const RenderItemId c = make();
-    render_item::append_child(document, p1, c);
-    render_item::append_child(document, p2, c);
-    render_item::release(document, p1);
+    render_tree::append_child(document, p1, c);
+    render_tree::append_child(document, p2, c);
+    render_tree::release(document, p1);
     EXPECT_TRUE(live(c));
     EXPECT_EQ(render_arena::get(document.render, c).ref_count, 1u);
 }
@@ -64,15 +64,15 @@ TEST_F(ReleaseTest, DeepTreesAreFreedWithoutRecursion) {
     RenderItemId at = root;
     for (int i = 0; i < 200000; ++i) {
         const RenderItemId next = make();
-        render_item::append_child(document, at, next);
+        render_tree::append_child(document, at, next);
         at = next;
     }
-    render_item::release(document, root);
+    render_tree::release(document, root);
     EXPECT_FALSE(live(at));
 }
 
 TEST_F(ReleaseTest, FreeingATableReleasesItsGridOnce) {
-    const RenderItemId table = render_item::create(document, context, BoxKind::Table, 0);
+    const RenderItemId table = render_tree::create(document, context, BoxKind::Table, 0);
     const RenderItemId row = make();
     const RenderItemId cell = make();
     const RenderItemId caption = make();
@@ -87,7 +87,7 @@ TEST_F(ReleaseTest, FreeingATableReleasesItsGridOnce) {
     grid.cells.push_back({present, GridCell{}});
     grid.captions.push_back(caption);
     render_arena::get(document.render, table).table_state->grid = std::move(grid);
-    render_item::release(document, table);
+    render_tree::release(document, table);
     for (const RenderItemId id : {table, row, cell, caption}) EXPECT_FALSE(live(id));
 }
 
@@ -96,12 +96,12 @@ TEST_F(ReleaseTest, AnonymousElementIsRecycledWithItsLastItem) {
     const ElementId o = by_id(d, "o");
     const ElementId anon = create_anonymous_element(d, context, o, "display: block");
     EXPECT_EQ(d.at(anon).style.display, display_value::kBlock);
-    const RenderItemId x = render_item::create(d, context, BoxKind::Block, anon);
-    const RenderItemId y = render_item::create(d, context, BoxKind::Block, anon);
+    const RenderItemId x = render_tree::create(d, context, BoxKind::Block, anon);
+    const RenderItemId y = render_tree::create(d, context, BoxKind::Block, anon);
     EXPECT_EQ(d.at(anon).generated_holds, 2u);
-    render_item::release(d, x);
+    render_tree::release(d, x);
     EXPECT_EQ(d.at(anon).generated, 1);
-    render_item::release(d, y);
+    render_tree::release(d, y);
     EXPECT_EQ(d.at(anon).generated, 0);
     EXPECT_EQ(create_anonymous_element(d, context, o, "display: block"), anon);
 }
@@ -110,13 +110,13 @@ TEST_F(ReleaseTest, AnonymousChildOutlivesItsRecycledParent) {
     Document d = build("<div id=o></div>");
     const ElementId parent = create_anonymous_element(d, context, by_id(d, "o"), "display: block");
     const ElementId child = create_anonymous_element(d, context, parent, "display: block");
-    const RenderItemId p = render_item::create(d, context, BoxKind::Block, parent);
-    const RenderItemId c = render_item::create(d, context, BoxKind::Block, child);
-    render_item::release(d, p);
+    const RenderItemId p = render_tree::create(d, context, BoxKind::Block, parent);
+    const RenderItemId c = render_tree::create(d, context, BoxKind::Block, child);
+    render_tree::release(d, p);
     EXPECT_EQ(d.at(parent).generated, 0);
     EXPECT_EQ(d.at(child).generated, 1);
     EXPECT_FALSE(d.at(child).parent.has_value());
-    render_item::release(d, c);
+    render_tree::release(d, c);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class TableTest : public LayoutTest {
         return render_arena::get(d.render, id);
     }
     uint32_t display(const Document& d, RenderItemId id) {
-        return render_item::element_of(d, id).style.display;
+        return render_tree::element_of(d, id).style.display;
     }
     const CellGrid& grid(const Document& d, std::string_view id) {
         const RenderItem& t = get(d, item_of(d, id));

@@ -51,7 +51,7 @@ TEST_F(RestyleTest, HoverRestylesExactlyTheElementsWhoseRulesDependOnIt) {
     Document d =
         build("<div id=a><div id=b>x</div><div id=c>y</div></div><p id=p>z</p>",
               "#b:hover{color:red} #c:hover::after{content:'!'} p{color:blue} #b{padding:2px}");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const Rect before_box = border_box(d, "b");
     hover(d, "b", true);
     hover(d, "c", true);
@@ -143,25 +143,25 @@ TEST_F(RestyleTest, DocumentRectsAddScrollsAndTheViewportOrigin) {
     Document d = build(
         "<div id=s style='overflow:scroll;height:50px'><div id=i style='height:200px'>x</div></div>"
         "<div id=f style='position:fixed;left:3px;top:4px'><div id=g>y</div></div>");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     const RenderItemId inner = item_of(d, "i");
     const RenderItemId scroller = item_of(d, "s");
-    const Rect unscrolled = render_item::document_rect(d, inner, &shifted);
+    const Rect unscrolled = render_tree::document_rect(d, inner, &shifted);
     ASSERT_TRUE(render_arena::get(d.render, scroller).scroll.has_value());
     render_arena::get(d.render, scroller).scroll->scroll_y = 50;
-    const Rect scrolled = render_item::document_rect(d, inner, &shifted);
+    const Rect scrolled = render_tree::document_rect(d, inner, &shifted);
     EXPECT_FLOAT_EQ(scrolled.y, unscrolled.y - 50);
     EXPECT_FLOAT_EQ(scrolled.x, unscrolled.x);
     // The scroller's own scroll position does not move the scroller.
-    EXPECT_FLOAT_EQ(render_item::document_rect(d, scroller, &shifted).y,
-                    render_item::document_rect(d, scroller).y);
+    EXPECT_FLOAT_EQ(render_tree::document_rect(d, scroller, &shifted).y,
+                    render_tree::document_rect(d, scroller).y);
 
     const RenderItem& fixed = render_arena::get(d.render, item_of(d, "f"));
-    const Rect f = render_item::document_rect(d, item_of(d, "f"), &shifted);
+    const Rect f = render_tree::document_rect(d, item_of(d, "f"), &shifted);
     EXPECT_FLOAT_EQ(f.x, fixed.pos.x + 7);
     EXPECT_FLOAT_EQ(f.y, fixed.pos.y + 9);
     const RenderItem& g_item = render_arena::get(d.render, item_of(d, "g"));
-    const Rect g = render_item::document_rect(d, item_of(d, "g"), &shifted);
+    const Rect g = render_tree::document_rect(d, item_of(d, "g"), &shifted);
     EXPECT_FLOAT_EQ(g.x, g_item.pos.x + fixed.pos.x + 7);
     EXPECT_FLOAT_EQ(g.y, g_item.pos.y + fixed.pos.y + 9);
     EXPECT_FLOAT_EQ(g.width, g_item.size.width);
@@ -169,7 +169,7 @@ TEST_F(RestyleTest, DocumentRectsAddScrollsAndTheViewportOrigin) {
 
 TEST_F(RestyleTest, InlineBoxesReportTheirFragments) {
     Document d = build("<p id=p><span id=s>x y</span></p>", "span{padding:1px}");
-    render_tree::layout_document(d, context);
+    render_layout::layout_document(d, context);
     EXPECT_FALSE(restyle::fragment_rects(d, item_of(d, "p")).has_value());
     const RenderItemId span = item_of(d, "s");
     ASSERT_EQ(render_arena::get(d.render, span).box_kind, BoxKind::Inline);
@@ -178,7 +178,7 @@ TEST_F(RestyleTest, InlineBoxesReportTheirFragments) {
 
     Damaged damaged;
     restyle::report_element_boxes(d, &container, by_id(d, "s"), &damaged, Damaged::add);
-    const Rect placed = render_item::document_rect(d, span, &container);
+    const Rect placed = render_tree::document_rect(d, span, &container);
     ASSERT_GE(damaged.rects.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         EXPECT_FLOAT_EQ(damaged.rects[i].x, lines[i].x + placed.x);

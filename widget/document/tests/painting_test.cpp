@@ -22,16 +22,16 @@ class Painting : public vireolay::testing_support::LayoutTest {
 
     Document laid_out(std::string_view html, std::string_view css) {
         Document d = build(html, std::string("body{margin:0}").append(css));
-        vireolay::render_tree::layout_document(d, context);
+        vireolay::render_layout::layout_document(d, context);
         return d;
     }
 
     std::vector<DisplayRecord> draw(Document& d, std::string_view id) {
         const vireolay::RenderItemId item = item_of(d, id);
-        const vireolay::Rect content = vireolay::render_item::document_rect(d, item);
+        const vireolay::Rect content = vireolay::render_tree::document_rect(d, item);
         const vireolay::RenderItem& r = vireolay::render_arena::get(d.render, item);
-        vireolay::element::draw(d, paint, content.x - r.pos.x, content.y - r.pos.y, by_id(d, id),
-                                vireolay::SurfaceHandle{}, std::nullopt, item);
+        vireolay::paint::draw_element(d, paint, content.x - r.pos.x, content.y - r.pos.y,
+                                      by_id(d, id), vireolay::SurfaceHandle{}, std::nullopt, item);
         EXPECT_TRUE(drawing.display.borrow()->clip_stack.empty());
         return drawing.take_list();
     }

@@ -28,7 +28,7 @@ class GeometryTest : public vireolay::testing_support::LayoutTest {
         Document d = build(
             html,
             std::string("body{margin:0}div,p,span{font-size:10px;line-height:10px}").append(css));
-        vireolay::render_tree::layout_document(d, context);
+        vireolay::render_layout::layout_document(d, context);
         return d;
     }
     ElementRect rect_of(const Document& d, std::string_view id) {

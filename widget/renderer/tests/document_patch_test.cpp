@@ -50,7 +50,7 @@ struct HolePatch : vireolay::testing_support::LayoutTest {
     std::function<void(vireolay::Document&, float)> run_layout = [this](vireolay::Document& d,
                                                                         float) {
         ++layouts;
-        vireolay::render_tree::layout_pass(d, context);
+        vireolay::render_layout::layout_pass(d, context);
     };
 
     void SetUp() override {
@@ -69,7 +69,7 @@ struct HolePatch : vireolay::testing_support::LayoutTest {
         state.document = std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
             tree.serialize_html({}), vireolay::testing_support::kTestMasterSheet, options, stages));
         state.load.loaded = 1;
-        vireolay::render_tree::layout_pass(*state.document, context);
+        vireolay::render_layout::layout_pass(*state.document, context);
         rebuild_node_map(state, *names);
         ASSERT_EQ(state.document->holes_usable, 1);
         ASSERT_TRUE(state.node_map.contains(1) && state.node_map.contains(3));
@@ -209,7 +209,7 @@ struct Loads : vireolay::testing_support::LayoutTest {
         load.names = names.get();
         load.run_layout = [this](vireolay::Document& d, float) -> uint64_t {
             ++layouts;
-            vireolay::render_tree::layout_pass(d, context);
+            vireolay::render_layout::layout_pass(d, context);
             return 0;
         };
         load.document_dropped = [this] { ++dropped; };

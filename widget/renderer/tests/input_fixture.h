@@ -70,7 +70,7 @@ struct InputFixture : ::testing::Test {
         doc.load.loaded = 1;
         vireolay::LayoutContext context;
         context.options = &r->layout.options;
-        vireolay::render_tree::layout_pass(*doc.document, context);
+        vireolay::render_layout::layout_pass(*doc.document, context);
         rebuild_node_map(doc, *r->layout.names);
     }
 

@@ -278,10 +278,10 @@ TEST_F(Driving, AScriptStyleChangeTakesTheCheapestPath) {
             std::vector<vireolay::Rect> boxes;
             for (const int64_t id : {1, 3, 5}) {
                 const std::optional<vireolay::RenderItemId> item =
-                    vireolay::render_item::first_render_item(doc(),
+                    vireolay::render_tree::first_render_item(doc(),
                                                              r->layout.state.node_map.at(id));
                 EXPECT_TRUE(item.has_value()) << c.name << " " << id;
-                boxes.push_back(item ? vireolay::render_item::document_rect(doc(), *item, nullptr)
+                boxes.push_back(item ? vireolay::render_tree::document_rect(doc(), *item, nullptr)
                                      : vireolay::Rect{});
             }
             return std::tuple{boxes, element_of(1).style.background_color,

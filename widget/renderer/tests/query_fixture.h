@@ -31,7 +31,7 @@ struct QueryFixture : RendererFixture {
         layout.state.load.loaded = 1;
         vireolay::LayoutContext context;
         context.options = &layout.options;
-        vireolay::render_tree::layout_document(*layout.state.document, context);
+        vireolay::render_layout::layout_document(*layout.state.document, context);
         rebuild_node_map(layout.state, *layout.names);
     }
 };
