@@ -67,8 +67,8 @@ std::optional<ElementId> Document::legend_child(const std::vector<Element>& elem
         }
         if (!is_element_box(c.kind)) return std::nullopt;
         const ElementStyle& s = c.style;
-        if (c.tag == kLegend && s.display != 0 && s.float_side == 0 && s.position != 2 &&
-            s.position != 3)
+        if (c.tag == kLegend && s.display != display_value::kNone && s.float_side == 0 &&
+            s.position != 2 && s.position != 3)
             return child;
         return std::nullopt;
     }

@@ -235,7 +235,8 @@ SvgPrepared prepare_element(SvgWalkState& state, ElementId element, int32_t inhe
     const Document& document = *state.document;
     const Element& e = document.at(element);
     SvgPrepared out;
-    if (e.kind == ElementKind::Text || e.kind == ElementKind::Space || e.style.display == 0) {
+    if (e.kind == ElementKind::Text || e.kind == ElementKind::Space ||
+        e.style.display == display_value::kNone) {
         out.pushed = 2;
         return out;
     }

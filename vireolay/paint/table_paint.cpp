@@ -21,7 +21,7 @@ constexpr uint32_t kCollapse = 0;
 bool paintable(const Document& d, RenderItemId id) {
     const RenderItem& item = render_arena::get(d.render, id);
     const ElementStyle& s = d.at(item.element).style;
-    return !item.collapsed && s.display != 0;
+    return !item.collapsed && s.display != display_value::kNone;
 }
 
 bool visible(const Document& d, RenderItemId id) {

@@ -165,7 +165,7 @@ void scroll_extent(const Document& document, const LayoutContext& context, Rende
     for (const RenderItemId child_id : item.children) {
         const RenderItem& child = live_item(document, child_id);
         const ElementStyle& s = document.at(child.element).style;
-        if (s.display == 0) continue;
+        if (s.display == vireolay::display_value::kNone) continue;
         const ElementRect r = element_rect(document, context, child.element);
         float r_edge = r.x + r.width;
         float b_edge = r.y + r.height;

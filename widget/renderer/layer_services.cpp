@@ -112,7 +112,7 @@ paint::PseudoBox RendererBudgetHost::pseudo(uint32_t e) const {
 }
 
 bool RendererBudgetHost::display_none(uint32_t e) const {
-    return element(e).style.display == 0;
+    return element(e).style.display == vireolay::display_value::kNone;
 }
 
 int64_t RendererBudgetHost::node_id(uint32_t e) const {
