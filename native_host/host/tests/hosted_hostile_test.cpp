@@ -149,6 +149,14 @@ const std::string kNeighbourPage = "<p id=\"t\">n</p><script>var taps = 0;</scri
 constexpr std::chrono::milliseconds kTapBound{5000};
 constexpr uint64_t kResidentBound = 64ull << 20;
 
+// A sanitizer keeps freed blocks in quarantine and adds its shadow memory, so
+// the resident figure of such a build says nothing about the helper's own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The helper's resident bytes (the second field of /proc/<pid>/statm, in pages).
 uint64_t resident_bytes(int64_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/statm");
@@ -211,7 +219,9 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
             (long long)std::chrono::duration_cast<std::chrono::milliseconds>(settled).count(),
             (long long)slowest.count(), (unsigned long long)(above >> 10));
         EXPECT_LT(slowest, kTapBound);
-        EXPECT_LT(above, kResidentBound);
+        if (!kSanitized) {
+            EXPECT_LT(above, kResidentBound);
+        }
         EXPECT_FALSE(h.ended.contains(kNeighbour));
     }
 }
