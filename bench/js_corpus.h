@@ -2,6 +2,7 @@
 // The parser's real-world test scripts joined into one text of about 2 MB,
 // each script wrapped in `open` ... `close` so that scripts stay apart; empty
 // when the corpus folder is missing.
+#include "mw_paths.h"
 #include <filesystem>
 #include <fstream>
 #include <sstream>

@@ -6,6 +6,7 @@
 // the files' names stay apart) and keeps the files that parse and check
 // cleanly as scripts, so modules and other dialects drop out. Empty when the
 // joined file is missing.
+#include "mw_paths.h"
 #include <cstdint>
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,7 @@
 #pragma once
 // The real pages, style sheets and JSON files that tools/bench/make_corpus.py
 // gathers from this machine into <build>/bench_corpus.
+#include "mw_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

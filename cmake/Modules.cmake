@@ -130,6 +130,33 @@ function(mw_add_module_dirs top)
   endforeach()
 endfunction()
 
+# The repository's and the build's folders, for the tests and benchmarks
+# that read files of their own (#include "mw_paths.h"). They are in a header
+# rather than on every compile line, so that the objects of all other test
+# sources are the same in every clone and worktree and come from the
+# compiler cache.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/mw_paths.h CONTENT
+"#pragma once
+#define MW_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"
+#define MW_BINARY_DIR \"${CMAKE_BINARY_DIR}\"
+")
+
+# A test or benchmark program's own sources carry line tables only for debug
+# information, which is all a failure's backtrace needs; the code that ships
+# keeps its full debug information. A test program's sources are compiled
+# in batches (most of a test source's compile time goes to the headers it
+# shares with its neighbours); a benchmark's stay one to an object, so that
+# what the compiler inlines there is what a measure of it always had.
+function(_mw_test_program target in_batches)
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  if(in_batches)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -g1)
+  endif()
+endfunction()
+
 function(_mw_common target)
   target_compile_options(${target} PRIVATE ${MW_WARNINGS})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -164,6 +191,7 @@ function(mw_tests)
   endif()
   add_executable(${A_NAME} ${A_SOURCES})
   _mw_common(${A_NAME})
+  _mw_test_program(${A_NAME} ON)
   _mw_slim_executable(${A_NAME})
   _mw_strip_windows_program(${A_NAME})
   mw_stack_guard(${A_NAME})
@@ -174,7 +202,6 @@ function(mw_tests)
     _mw_on_demand(${A_NAME})
     return()
   endif()
-  target_compile_definitions(${A_NAME} PRIVATE MW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(props TIMEOUT 300)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
@@ -211,8 +238,8 @@ function(mw_benchmark)
   _mw_slim_executable(${A_NAME})
   _mw_strip_windows_program(${A_NAME})
   mw_stack_guard(${A_NAME})
+  _mw_test_program(${A_NAME} OFF)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
-  target_compile_definitions(${A_NAME} PRIVATE MW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MW_BINARY_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

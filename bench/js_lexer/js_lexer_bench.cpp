@@ -1,6 +1,7 @@
 // Lexing throughput on a large bundled widget script (data/widget_app.js,
 // written by make_corpus.py). The driver re-reads `/` as a regular
 // expression and `}` as a template continuation where a parser would.
+#include "mw_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <fstream>

@@ -2,6 +2,7 @@
 // engine's shell host with the collector installed: a tree of 8,000 nodes
 // whose payloads are replaced at every step, so what the collector frees
 // and compacts bounds the peak.
+#include "mw_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <fstream>

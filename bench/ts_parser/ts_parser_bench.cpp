@@ -2,6 +2,7 @@
 // the corpus that bench/ts_parser/make_ts_corpus.py writes into the build
 // folder (TSX application code, and the same shapes as plain JavaScript).
 // Reports MB/s and the metered bytes the result holds per source byte.
+#include "mw_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <fstream>

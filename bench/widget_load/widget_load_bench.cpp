@@ -3,6 +3,7 @@
 // resident memory each runtime adds, and a round of one tap to every widget
 // until each has answered. MW_LOAD_HELPER names another helper program to
 // measure (an earlier build, for a figure before a change).
+#include "mw_paths.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+#include "mw_paths.h"
 #include "korva/big_integer/big_integer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // Parser entry, statements, expressions, functions and patterns.
+#include "mw_paths.h"
 #include <gtest/gtest.h>
 #include <pthread.h>
 

@@ -1,3 +1,4 @@
+#include "mw_paths.h"
 #include "korva/js_semantic/semantic.h"
 
 #include <gtest/gtest.h>

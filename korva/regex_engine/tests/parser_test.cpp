@@ -396,15 +396,15 @@ TEST(RegexCompileTree, OptimisedShapes) {
         EXPECT_EQ(tree(c.pattern, c.flags, true), c.shape) << c.pattern;
 }
 
-struct MatchCase {
+struct ParserMatchCase {
     std::string_view pattern;
     uint8_t flags;
     std::u16string_view subject;
     std::string_view expected;  // as render() gives it
 };
 
-void check_matches(const MatchCase* begin, const MatchCase* end) {
-    for (const MatchCase* c = begin; c != end; ++c) {
+void check_matches(const ParserMatchCase* begin, const ParserMatchCase* end) {
+    for (const ParserMatchCase* c = begin; c != end; ++c) {
         std::string error;
         auto program = compile_pattern(c->pattern, c->flags, &error);
         if (!program) {
@@ -417,7 +417,7 @@ void check_matches(const MatchCase* begin, const MatchCase* end) {
 }
 
 TEST(RegexCompileMatch, Escapes) {
-    const MatchCase cases[] = {
+    const ParserMatchCase cases[] = {
         {"", N, u"abc", "[0,0)"},
         {"\\08", N,
          u"\0"
@@ -463,7 +463,7 @@ TEST(RegexCompileMatch, Escapes) {
 }
 
 TEST(RegexCompileMatch, GroupsAndBackreferences) {
-    const MatchCase cases[] = {
+    const ParserMatchCase cases[] = {
         {"(a)|b", N, u"b", "[0,1) 1=unset"},
         {"\\1(a)", N, u"a", "[0,1) 1=[0,1)"},
         {"\\2(a)", N,
@@ -518,7 +518,7 @@ TEST(RegexCompileMatch, GroupsAndBackreferences) {
 }
 
 TEST(RegexCompileMatch, ClassesAndCaseFolding) {
-    const MatchCase cases[] = {
+    const ParserMatchCase cases[] = {
         {"a+b", I, u"xAab", "[1,4)"},
         {"[]", N, u"a", "none"},
         {"[^]", N, u"\n", "[0,1)"},
@@ -634,7 +634,7 @@ TEST(RegexCompileMatch, ClassesAndCaseFolding) {
 // taken within the characters that fold to themselves, so \P{CWT} holds
 // neither `s` nor `S`, and a one-character string is that character.
 TEST(RegexCompileMatch, ClassSetsWithTheEmptyString) {
-    const MatchCase cases[] = {
+    const ParserMatchCase cases[] = {
         {"[\\P{CWT}&&\\q{s|}]", V | I, u"s", "none"},
         {"[\\P{CWT}&&\\q{S|}]", V | I, u"S", "none"},
         {"[\\p{CWT}&&\\q{S|}]", V | I, u"s", "[0,1)"},

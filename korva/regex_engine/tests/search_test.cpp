@@ -13,7 +13,7 @@ namespace korva::regex_engine {
 namespace {
 
 using namespace test;
-using Kind = StartFilter::Kind;
+using SearchKind = StartFilter::Kind;
 
 std::string admitted(const StartFilter& f) {
     std::string s;
@@ -28,30 +28,30 @@ TEST(RegexSearch, StartFilters) {
     struct Case {
         const char* pattern;
         uint8_t flags;
-        Kind kind;
+        SearchKind kind;
         const char* first;  // printable ASCII admitted, then + when units from 256 on are
     } cases[] = {
-        {"abc", 0, Kind::FirstUnit, "a"},
-        {"a|bc|(d)", 0, Kind::FirstUnit, "abd"},
-        {"k", kFlagIgnoreCase | kFlagUnicode, Kind::FirstUnit, "Kk+"},
-        {"a*b", 0, Kind::FirstUnit, "ab"},
-        {"(?:a|)*?c", 0, Kind::FirstUnit, "ac"},
-        {"(?=x)y|\\bz", 0, Kind::FirstUnit, "yz"},
-        {"(?<=a)b", 0, Kind::FirstUnit, "b"},
-        {"[\\d.]+x", 0, Kind::FirstUnit, ".0123456789"},
-        {"\\u{1F600}", kFlagUnicode, Kind::FirstUnit, "+"},
-        {"a?", 0, Kind::Anywhere, ""},
-        {"(a)|\\1", 0, Kind::Anywhere, ""},
-        {"x$|", 0, Kind::Anywhere, ""},
-        {"^a", 0, Kind::SubjectStart, ""},
-        {"(^a)", kFlagMultiline, Kind::LineStart, ""},
-        {"a^", kFlagMultiline, Kind::FirstUnit, "a"},
+        {"abc", 0, SearchKind::FirstUnit, "a"},
+        {"a|bc|(d)", 0, SearchKind::FirstUnit, "abd"},
+        {"k", kFlagIgnoreCase | kFlagUnicode, SearchKind::FirstUnit, "Kk+"},
+        {"a*b", 0, SearchKind::FirstUnit, "ab"},
+        {"(?:a|)*?c", 0, SearchKind::FirstUnit, "ac"},
+        {"(?=x)y|\\bz", 0, SearchKind::FirstUnit, "yz"},
+        {"(?<=a)b", 0, SearchKind::FirstUnit, "b"},
+        {"[\\d.]+x", 0, SearchKind::FirstUnit, ".0123456789"},
+        {"\\u{1F600}", kFlagUnicode, SearchKind::FirstUnit, "+"},
+        {"a?", 0, SearchKind::Anywhere, ""},
+        {"(a)|\\1", 0, SearchKind::Anywhere, ""},
+        {"x$|", 0, SearchKind::Anywhere, ""},
+        {"^a", 0, SearchKind::SubjectStart, ""},
+        {"(^a)", kFlagMultiline, SearchKind::LineStart, ""},
+        {"a^", kFlagMultiline, SearchKind::FirstUnit, "a"},
     };
     for (const Case& c : cases) {
         auto program = compile_pattern(c.pattern, c.flags);
         ASSERT_TRUE(program) << c.pattern;
         EXPECT_EQ(program->start_filter.kind, c.kind) << c.pattern;
-        if (c.kind == Kind::FirstUnit) {
+        if (c.kind == SearchKind::FirstUnit) {
             EXPECT_EQ(admitted(program->start_filter), c.first) << c.pattern;
         }
     }

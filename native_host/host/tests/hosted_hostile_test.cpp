@@ -146,15 +146,15 @@ constexpr uint32_t kHostile = 2;
 const std::string kNeighbourPage = "<p id=\"t\">n</p><script>var taps = 0;</script>";
 
 // Generous bounds for a loaded machine; the figures are printed.
-constexpr std::chrono::milliseconds kTapBound{5000};
+constexpr std::chrono::milliseconds kHostedHostileTapBound{5000};
 constexpr uint64_t kResidentBound = 64ull << 20;
 
 // A sanitizer keeps freed blocks in quarantine and adds its shadow memory, so
 // the resident figure of such a build says nothing about the helper's own.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
+constexpr bool kHostedHostileSanitized = true;
 #else
-constexpr bool kSanitized = false;
+constexpr bool kHostedHostileSanitized = false;
 #endif
 
 // The helper's resident bytes (the second field of /proc/<pid>/statm, in pages).
@@ -218,8 +218,8 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
             "%s: settled after %lld ms, slowest tap %lld ms, resident %llu kB above idle\n", c.what,
             (long long)std::chrono::duration_cast<std::chrono::milliseconds>(settled).count(),
             (long long)slowest.count(), (unsigned long long)(above >> 10));
-        EXPECT_LT(slowest, kTapBound);
-        if (!kSanitized) {
+        EXPECT_LT(slowest, kHostedHostileTapBound);
+        if (!kHostedHostileSanitized) {
             EXPECT_LT(above, kResidentBound);
         }
         EXPECT_FALSE(h.ended.contains(kNeighbour));

@@ -19,7 +19,7 @@ using platform::helper_host::SecurityAttribute;
 using platform::helper_host::SecurityState;
 using platform::helper_host::Sid;
 
-constexpr const char* kPrefix = "the widget helper is not sandboxed: ";
+constexpr const char* kLockdownPrefix = "the widget helper is not sandboxed: ";
 
 // The confinement as the client sets it up.
 SecurityState passing(uint32_t major = 10, uint32_t minor = 0, uint32_t build = 19045) {
@@ -45,7 +45,7 @@ void check_rows(const std::vector<Row>& rows, const SecurityState& base) {
     for (const Row& row : rows) {
         SecurityState s = base;
         row.change(s);
-        EXPECT_EQ(run(s), kPrefix + row.text) << row.what;
+        EXPECT_EQ(run(s), kLockdownPrefix + row.text) << row.what;
     }
 }
 
@@ -78,11 +78,11 @@ TEST(OsDescription, VersionsGiveLevels) {
 
 TEST(Lockdown, OldSystemsAreRefused) {
     EXPECT_EQ(run(passing(6, 1, 7600)),
-              std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
+              std::string(kLockdownPrefix) + "the widget helper needs Windows 7 SP1 or later");
     SecurityState missing = passing();
     missing.has_version_function = false;
     EXPECT_EQ(run(missing),
-              std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
+              std::string(kLockdownPrefix) + "the widget helper needs Windows 7 SP1 or later");
 }
 
 TEST(Lockdown, EachCheckOnTheNewerSystems) {
@@ -211,7 +211,8 @@ TEST(Lockdown, ChecksThatDependOnTheSystemVersion) {
     EXPECT_EQ(run(breakaway), "");
     breakaway.build = 17134;
     breakaway.policies[13] = 0;  // not checked below level 3
-    EXPECT_EQ(run(breakaway), std::string(kPrefix) + "the job's limits 0x2c08 allow breakaway");
+    EXPECT_EQ(run(breakaway),
+              std::string(kLockdownPrefix) + "the job's limits 0x2c08 allow breakaway");
 
     // Below build 15063 the security attributes are not read.
     SecurityState early = passing(10, 0, 14393);
@@ -226,20 +227,20 @@ TEST(Lockdown, ChecksThatDependOnTheSystemVersion) {
     windows8.policies[13] = 0;
     EXPECT_EQ(run(windows8), "");
     windows8.minor = 3;
-    EXPECT_EQ(run(windows8), std::string(kPrefix) + "the mitigation policy 2 reads 0x0");
+    EXPECT_EQ(run(windows8), std::string(kLockdownPrefix) + "the mitigation policy 2 reads 0x0");
 }
 
 TEST(Lockdown, FactsThatWereNeverReadDoNotPass) {
     // A record that no system filled describes no supported system.
     EXPECT_EQ(run(SecurityState{}),
-              std::string(kPrefix) + "the widget helper needs Windows 7 SP1 or later");
+              std::string(kLockdownPrefix) + "the widget helper needs Windows 7 SP1 or later");
     // With only the version read, the first check finds no token.
     SecurityState version_only;
     version_only.has_version_function = true;
     version_only.major = 10;
     version_only.build = 19045;
     version_only.has_mitigation_function = true;
-    EXPECT_EQ(run(version_only), std::string(kPrefix) + "the token is not a primary token");
+    EXPECT_EQ(run(version_only), std::string(kLockdownPrefix) + "the token is not a primary token");
 }
 
 TEST(Lockdown, FirstFailureWins) {
@@ -247,7 +248,7 @@ TEST(Lockdown, FirstFailureWins) {
     s.privileges.push_back(Privilege{17, 0, 0});
     s.in_job = false;
     s.policies[0] = 0;
-    EXPECT_EQ(run(s), std::string(kPrefix) + "the token keeps privilege 17");
+    EXPECT_EQ(run(s), std::string(kLockdownPrefix) + "the token keeps privilege 17");
 }
 
 TEST(Lockdown, ImpersonationIsRevertedBeforeTheThreadTokenCheck) {
@@ -258,7 +259,7 @@ TEST(Lockdown, ImpersonationIsRevertedBeforeTheThreadTokenCheck) {
     SecurityState refused = passing();
     refused.impersonating = true;
     refused.revert_error = 1;
-    EXPECT_EQ(run(refused), std::string(kPrefix) + "RevertToSelf failed: error 1");
+    EXPECT_EQ(run(refused), std::string(kLockdownPrefix) + "RevertToSelf failed: error 1");
 }
 
 TEST(Lockdown, EachCheckOnWindows7) {

@@ -915,8 +915,6 @@ TEST(HelperProgram, HandleThatIsNoByteStreamIsRefused) {
     EXPECT_EQ(exit->error_output, line("Widget helper: the channel could not be adopted"));
 }
 
-}  // namespace
-
 // --- layers on a hosting stream
 
 // A hosted widget of the given page, opened with its renderer and loaded;
@@ -1116,3 +1114,5 @@ TEST(HelperProgram, ACanvasDrawnInATimerSendsAFrameEachDraw) {
     }
     EXPECT_GE(painted, 3) << "the draws did not each bring a frame";
 }
+
+}  // namespace

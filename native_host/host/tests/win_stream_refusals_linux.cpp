@@ -19,15 +19,15 @@ bool is_open(int fd) {
     return ::fcntl(fd, F_GETFD) >= 0;
 }
 
-struct Pair {
+struct WinStreamRefusalsPair {
     int helper = -1, client = -1;
-    explicit Pair(int type) {
+    explicit WinStreamRefusalsPair(int type) {
         int fds[2];
         if (::socketpair(AF_UNIX, type, 0, fds) != 0) std::abort();
         helper = fds[0];
         client = fds[1];
     }
-    ~Pair() { ::close(client); }
+    ~WinStreamRefusalsPair() { ::close(client); }
 };
 
 TEST(AdoptChannel, HandlesThatAreNoConnectedStreamAreRefusedAndClosed) {
@@ -37,8 +37,8 @@ TEST(AdoptChannel, HandlesThatAreNoConnectedStreamAreRefusedAndClosed) {
     };
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
-    Pair datagram(SOCK_DGRAM);
-    Pair packets(SOCK_SEQPACKET);
+    WinStreamRefusalsPair datagram(SOCK_DGRAM);
+    WinStreamRefusalsPair packets(SOCK_SEQPACKET);
     int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;

@@ -3,6 +3,7 @@
 // the validator stamp, a session configuration, a page around one inline
 // script, and a fixture that says hello, opens runtimes and reads their
 // frames through the reference client.
+#include "mw_paths.h"
 #include <gtest/gtest.h>
 
 #include <fstream>

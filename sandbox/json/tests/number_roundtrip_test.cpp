@@ -35,7 +35,7 @@ double reference_read(const char* text) {
 constexpr uint64_t kSeed = 0x6a736f6e5f726e64ull;
 constexpr int kRounds = 40000;
 
-uint64_t bits(double d) {
+uint64_t number_roundtrip_bits(double d) {
     uint64_t u;
     std::memcpy(&u, &d, sizeof u);
     return u;
@@ -100,7 +100,7 @@ TEST(NumberRoundTrip, WrittenNumbersReadBackExactlyWithShortestDigits) {
         auto r = std::from_chars(text.data(), text.data() + text.size(), back);
         ASSERT_EQ(r.ec, std::errc());
         ASSERT_EQ(r.ptr, text.data() + text.size());
-        ASSERT_EQ(bits(back), bits(x == 0 ? 0.0 : x));
+        ASSERT_EQ(number_roundtrip_bits(back), number_roundtrip_bits(x == 0 ? 0.0 : x));
 
         // Outside the plain-integer range the digits are exactly the
         // shortest ones of to_chars; inside it they are the integer's.
@@ -120,7 +120,7 @@ TEST(NumberRoundTrip, WrittenNumbersReadBackExactlyWithShortestDigits) {
         // Our parser reads to_chars' own text to the same double.
         auto parsed = json::parse(std::string_view(shortest, s.ptr));
         ASSERT_TRUE(parsed.has_value());
-        ASSERT_EQ(bits(parsed->as_number()), bits(x));
+        ASSERT_EQ(number_roundtrip_bits(parsed->as_number()), number_roundtrip_bits(x));
     }
 }
 
@@ -140,7 +140,7 @@ TEST(NumberRoundTrip, SeventeenDigitFormMatchesPrintfAndReadsBack) {
         double back = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), back);
         ASSERT_EQ(r.ec, std::errc());
-        ASSERT_EQ(bits(back), bits(x));
+        ASSERT_EQ(number_roundtrip_bits(back), number_roundtrip_bits(x));
     }
 }
 
@@ -175,7 +175,8 @@ TEST(NumberRoundTrip, ParserAgreesWithStrtodOnLongAndExtremeLiterals) {
         SCOPED_TRACE(text);
         auto v = json::parse(text);
         ASSERT_TRUE(v.has_value());
-        ASSERT_EQ(bits(v->as_number()), bits(reference_read(text.c_str())));
+        ASSERT_EQ(number_roundtrip_bits(v->as_number()),
+                  number_roundtrip_bits(reference_read(text.c_str())));
     }
 }
 
@@ -200,7 +201,8 @@ TEST(NumberRoundTrip, ShortLiteralsAgreeWithStrtod) {
         SCOPED_TRACE(text);
         auto v = json::parse(text);
         ASSERT_TRUE(v.has_value());
-        ASSERT_EQ(bits(v->as_number()), bits(reference_read(text.c_str())));
+        ASSERT_EQ(number_roundtrip_bits(v->as_number()),
+                  number_roundtrip_bits(reference_read(text.c_str())));
     }
     // The edges of the shortcut: 2^53 and one more, 19 and 20 digits, 1e22
     // and 1e23, a long exponent of leading zeros, negative zero.
@@ -211,7 +213,8 @@ TEST(NumberRoundTrip, ShortLiteralsAgreeWithStrtod) {
         SCOPED_TRACE(text);
         auto v = json::parse(text);
         ASSERT_TRUE(v.has_value());
-        ASSERT_EQ(bits(v->as_number()), bits(reference_read(text)));
+        ASSERT_EQ(number_roundtrip_bits(v->as_number()),
+                  number_roundtrip_bits(reference_read(text)));
     }
 }
 
@@ -367,7 +370,7 @@ TEST(NumberRoundTrip, WrittenDigitsAreTheFewestThatReadBack) {
         if (x == 0) continue;
         const std::string text = json::write_number(x);
         SCOPED_TRACE(text);
-        ASSERT_EQ(bits(reference_read(text.c_str())), bits(x));
+        ASSERT_EQ(number_roundtrip_bits(reference_read(text.c_str())), number_roundtrip_bits(x));
         // Integers written in full may carry digits past the shortest ones.
         if (text.find_first_of(".e") == std::string::npos && std::fabs(x) >= 1e15) continue;
         ASSERT_EQ(significant_digits(text), shortest_by_printf(x));
@@ -380,7 +383,7 @@ TEST(NumberRoundTrip, WrittenDigitsAreTheFewestThatReadBack) {
 namespace {
 
 // Plain unsigned big integers for checking the generator's tables and its
-// exact comparison: limbs of 32 bits, least significant first.
+// exact comparison: limbs of 32 number_roundtrip_bits, least significant first.
 struct TestBig {
     std::vector<uint32_t> limbs;
 
@@ -483,7 +486,7 @@ TEST(ShortestDigits, ProductsOfSixtyFourBitHalves) {
     }
 }
 
-// Each entry is 10^p rounded up to 128 bits: g * 2^e >= 10^p > (g - 1) * 2^e.
+// Each entry is 10^p rounded up to 128 number_roundtrip_bits: g * 2^e >= 10^p > (g - 1) * 2^e.
 TEST(ShortestDigits, PowersOfTenAreRoundedUpToOneHundredTwentyEightBits) {
     for (int p = json::detail::kLeastPower; p <= json::detail::kMostPower; ++p) {
         SCOPED_TRACE(p);

@@ -1,3 +1,4 @@
+#include "mw_paths.h"
 #include "tools/layers/layers.h"
 
 #include <gtest/gtest.h>

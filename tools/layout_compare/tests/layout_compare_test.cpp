@@ -1,3 +1,4 @@
+#include "mw_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 // known.txt lists the pages that do not, each with its reason, and a listed
 // page that agrees fails too, so that the list stays true. The pictures
 // are written to <build>/pictures/ for a look.
+#include "mw_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ const fs::path kHere = fs::path(MW_SOURCE_DIR) / "tools/record_raster";
 constexpr uint8_t kTolerance = 24;
 constexpr double kMaxShare = 0.005;
 
-std::string read_file(const fs::path& path) {
+std::string pictures_read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -76,8 +77,8 @@ TEST(RecordPictures, TheFontClientAnswersAsTheTestFontMeasures) {
 }
 
 TEST(RecordPictures, PagesAgreeWithTheReferenceBrowser) {
-    const std::string sandbox = read_file(MW_PICTURE_BUNDLE);
-    const std::string validator = read_file(fs::path(MW_BUNDLES) / "validator-bundle.js");
+    const std::string sandbox = pictures_read_file(MW_PICTURE_BUNDLE);
+    const std::string validator = pictures_read_file(fs::path(MW_BUNDLES) / "validator-bundle.js");
     ASSERT_FALSE(sandbox.empty() || validator.empty()) << "the bundles are missing";
     const auto known = known_differences();
     std::vector<fs::path> pages;
@@ -94,7 +95,7 @@ TEST(RecordPictures, PagesAgreeWithTheReferenceBrowser) {
         run.helper_program = MW_HELPER_PROGRAM;
         run.sandbox_bundle = sandbox;
         run.validator_bundle = validator;
-        run.html = read_file(page);
+        run.html = pictures_read_file(page);
         read_page_size(run.html, run.width, run.height);
         auto frame = draw_page(run);
         if (!frame) {
@@ -105,7 +106,7 @@ TEST(RecordPictures, PagesAgreeWithTheReferenceBrowser) {
         const std::string png = encode_png(picture);
         std::ofstream(fs::path(MW_PICTURES_OUT) / (name + ".png"), std::ios::binary)
             .write(png.data(), std::streamsize(png.size()));
-        const std::string golden_file = read_file(kHere / "goldens" / (name + ".png"));
+        const std::string golden_file = pictures_read_file(kHere / "goldens" / (name + ".png"));
         if (golden_file.empty()) {
             ADD_FAILURE() << name << ": no golden (run tools/record_raster/regenerate.py)";
             continue;

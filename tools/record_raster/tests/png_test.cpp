@@ -1,3 +1,4 @@
+#include "mw_paths.h"
 #include "tools/record_raster/png.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The client stand-in with DejaVu through FreeType: what it measures is what
 // it draws.
+#include "mw_paths.h"
 #include "tools/record_raster/real_fonts.h"
 
 #include <gtest/gtest.h>

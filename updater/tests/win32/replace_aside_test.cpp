@@ -27,12 +27,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace d = platform::desktop;
 
-void writeFile(const fs::path& path, const std::string& content) {
+void writeAsideFile(const fs::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }
 
-std::string readFile(const fs::path& path) {
+std::string readAsideFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -41,7 +41,7 @@ std::string readFile(const fs::path& path) {
 std::vector<std::string> logLines(const fs::path& folder) {
     std::vector<std::string> lines;
     for (const fs::directory_entry& e : fs::directory_iterator(folder / "DebugLogs")) {
-        const std::string bytes = readFile(e.path());
+        const std::string bytes = readAsideFile(e.path());
         std::u16string text(bytes.size() / 2, u'\0');
         std::memcpy(text.data(), bytes.data(), text.size() * 2);
         size_t start = 0;
@@ -84,8 +84,8 @@ class ReplaceAside : public ::testing::Test {
 };
 
 TEST_F(ReplaceAside, ARefusedDeletionAtRestartDeletesTheOldFileWhenItsHolderClosesIt) {
-    writeFile(folder / "a.txt", "old a");
-    writeFile(folder / "a.txt.src", "new a");
+    writeAsideFile(folder / "a.txt", "old a");
+    writeAsideFile(folder / "a.txt.src", "new a");
     HANDLE holder =
         CreateFileW((folder / "a.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -99,7 +99,7 @@ TEST_F(ReplaceAside, ARefusedDeletionAtRestartDeletesTheOldFileWhenItsHolderClos
     EXPECT_TRUE(updater::replaceTargetAside(ctx, at("a.txt.src"), at("a.txt")));
     updater::closeDebugLog(ctx);
 
-    EXPECT_EQ(readFile(folder / "a.txt"), "new a");
+    EXPECT_EQ(readAsideFile(folder / "a.txt"), "new a");
     EXPECT_FALSE(fs::exists(folder / "a.txt.new"));
     // The holder still reads the file it opened, now deleted when it closes.
     char buffer[16] = {};

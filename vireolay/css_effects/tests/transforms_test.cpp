@@ -11,7 +11,7 @@
 namespace vireolay {
 namespace {
 
-std::vector<ComponentValue> values_of(std::string_view text) {
+std::vector<ComponentValue> transforms_values_of(std::string_view text) {
     return css_parser::parse_component_values(text, css_parser::kGroupAndStrip);
 }
 
@@ -19,7 +19,7 @@ class TransformTest : public ::testing::Test {
   protected:
     std::shared_ptr<StringTable> names = string_id::new_table();
     bool parse(std::string_view text, std::vector<TransformFunction>& out) {
-        return css_effects::parse_transform_functions(*names, values_of(text), out);
+        return css_effects::parse_transform_functions(*names, transforms_values_of(text), out);
     }
 };
 
@@ -115,15 +115,16 @@ TEST_F(TransformTest, FunctionsParseIntoTheirRecords) {
 }
 
 TEST(ValueListTest, CommasAreLeftOutAndCalcFoldsInPlace) {
-    const std::vector<ComponentValue> list = values_of("a, b, c");
+    const std::vector<ComponentValue> list = transforms_values_of("a, b, c");
     std::vector<css_parser::BorrowedValue> out;
     ASSERT_TRUE(css_parser::non_comma_values(list, out));
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(&out[1].get(), &list[2]);
-    EXPECT_FALSE(css_parser::non_comma_values(values_of(",,"), out));
+    EXPECT_FALSE(css_parser::non_comma_values(transforms_values_of(",,"), out));
     EXPECT_TRUE(out.empty());
 
-    const std::vector<ComponentValue> calc = values_of("calc(2px + 3px) calc(10% + 5px) 7");
+    const std::vector<ComponentValue> calc =
+        transforms_values_of("calc(2px + 3px) calc(10% + 5px) 7");
     std::vector<css_parser::BorrowedValue> values;
     for (const ComponentValue& v : calc) values.emplace_back(v);
     EXPECT_TRUE(css_effects::fold_calc_value(values[0]));
@@ -216,7 +217,7 @@ TEST(FastTransformTokenizerTest, AcceptsOnlyTheSimpleSubsetAndAgreesWithTheParse
             EXPECT_TRUE(fast.empty()) << c.text;
             continue;
         }
-        EXPECT_TRUE(same_values(fast, values_of(c.text))) << c.text;
+        EXPECT_TRUE(same_values(fast, transforms_values_of(c.text))) << c.text;
     }
     std::vector<ComponentValue> out;
     ASSERT_TRUE(
@@ -246,7 +247,7 @@ TEST_F(TransformTest, TheShortCutAgreesWithTheParserOnTheFuzzCorpus) {
             const std::string_view part = text.substr(0, n);
             std::vector<ComponentValue> fast;
             if (!css_effects::tokenize_transform_text(part, fast)) continue;
-            const std::vector<ComponentValue> full = values_of(part);
+            const std::vector<ComponentValue> full = transforms_values_of(part);
             EXPECT_TRUE(same_values(fast, full)) << part;
             std::vector<TransformFunction> a, b;
             EXPECT_EQ(css_effects::parse_transform_functions(*names, fast, a),

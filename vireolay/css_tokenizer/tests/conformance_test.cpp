@@ -18,6 +18,7 @@
 //   follow a later rule that leaves some of them out. The cases that meet
 //   one of those are listed in kDeviations with the tokens given here.
 
+#include "mw_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

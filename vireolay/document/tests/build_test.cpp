@@ -17,7 +17,7 @@ std::string repeat(std::string_view s, size_t n) {
 }
 
 // A container that records what the builder asks of it.
-struct Recorder {
+struct BuildRecorder {
     std::vector<std::string> admitted;  // "name" or "svg:name"
     std::vector<std::string> limits;
     std::vector<std::string> split;  // texts handed to the splitter
@@ -27,16 +27,16 @@ struct Recorder {
 
 const DocumentContainerOps kOps = {
     [](void* self, std::string& name, bool is_svg, AttributeMap& attributes) {
-        auto& r = *static_cast<Recorder*>(self);
+        auto& r = *static_cast<BuildRecorder*>(self);
         r.admitted.push_back((is_svg ? "svg:" : "") + name);
         if (attributes.count("data-strip")) attributes.erase("data-strip");
         return r.refused.count(name) == 0;
     },
     [](void* self, std::string_view what) {
-        static_cast<Recorder*>(self)->limits.emplace_back(what);
+        static_cast<BuildRecorder*>(self)->limits.emplace_back(what);
     },
     [](void* self, std::string_view text, void* sink_context, TextPieceSink sink) {
-        auto& r = *static_cast<Recorder*>(self);
+        auto& r = *static_cast<BuildRecorder*>(self);
         r.split.emplace_back(text);
         // Splits at every space, giving each its own chunk.
         size_t start = 0;
@@ -93,7 +93,7 @@ class BuildTest : public testing::Test {
     }
 
     std::shared_ptr<StringTable> names_ = string_id::new_table();
-    Recorder recorder_;
+    BuildRecorder recorder_;
     DocumentContainer container_;
 };
 
@@ -146,7 +146,7 @@ TEST_F(BuildTest, StyleTextStaysOnePiece) {
         {"\n   \t ", ElementKind::Space},
     };
     for (const Case& c : cases) {
-        recorder_ = Recorder{};
+        recorder_ = BuildRecorder{};
         const Document d = create("<head><style>" + c.css + "</style></head><p>x</p>");
         const Element& style = d.at(with_tag(d, "style").at(0));
         ASSERT_EQ(style.style_texts.size(), 1u) << c.css.substr(0, 20);

@@ -1,6 +1,7 @@
 // Runs the public html5lib tokenizer conformance data through the tokenizer
 // and compares the tokens (the error kinds and positions are this parser's
 // own and are not compared).
+#include "mw_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

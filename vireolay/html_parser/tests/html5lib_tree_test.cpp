@@ -3,6 +3,7 @@
 // compared). Fragment cases and scripting-on cases are skipped: the parser
 // has neither. Every other case that does not match is listed below with the
 // reason this parser differs.
+#include "mw_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ struct TreeCase {
     bool scripting = false;
 };
 
-std::filesystem::path data_dir() {
+std::filesystem::path html5lib_tree_data_dir() {
     for (const char* candidate :
          {MW_SOURCE_DIR "/../shared/testdata/html5lib/tree-construction",
           MW_SOURCE_DIR "/../../shared/testdata/html5lib/tree-construction"}) {
@@ -126,7 +127,7 @@ const std::map<std::string, std::string>& known_differences() {
 }
 
 TEST(Html5libTreeConstruction, TreesMatch) {
-    const std::filesystem::path dir = data_dir();
+    const std::filesystem::path dir = html5lib_tree_data_dir();
     if (!std::filesystem::is_directory(dir))
         GTEST_SKIP() << "no tree-construction conformance data at " << dir;
     std::vector<std::filesystem::path> files;

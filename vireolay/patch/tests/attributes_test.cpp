@@ -9,7 +9,7 @@
 namespace vireolay::patch {
 namespace {
 
-constexpr std::string_view kSheet =
+constexpr std::string_view kAttributesSheet =
     ".bg{background-color:red} .col{color:red} .both{color:red;opacity:.5} .w{width:10px}"
     " .bc{border-left-color:blue;cursor:pointer} .p::before{content:'x'}";
 
@@ -70,7 +70,7 @@ TEST_F(ReplaceAttributes, PaintOnlyProbe) {
         std::string html = "<div";
         for (const auto& [name, value] : c.before) html += " " + name + "='" + value + "'";
         html += "></div>";
-        Document d = build(html, kSheet);
+        Document d = build(html, kAttributesSheet);
         const ElementId e = by_id(d, "e");
         uint32_t level = 99;
         EXPECT_EQ(replace_attributes(d, context, e, c.after, true, &level), c.paint_only) << c.name;
@@ -80,7 +80,7 @@ TEST_F(ReplaceAttributes, PaintOnlyProbe) {
 }
 
 TEST_F(ReplaceAttributes, RestylesWithoutTheProbe) {
-    Document d = build("<div id=e class=bg></div>", kSheet);
+    Document d = build("<div id=e class=bg></div>", kAttributesSheet);
     const ElementId e = by_id(d, "e");
     EXPECT_TRUE(has_declared(d, e, "background-color"));
     uint32_t level = 99;
@@ -97,7 +97,7 @@ TEST_F(ReplaceAttributes, RestylesWithoutTheProbe) {
 }
 
 TEST_F(ReplaceAttributes, GeneratedChildAbandonsTheProbe) {
-    Document d = build("<div id=e class=p></div>", kSheet);
+    Document d = build("<div id=e class=p></div>", kAttributesSheet);
     const ElementId e = by_id(d, "e");
     ASSERT_FALSE(d.at(e).children.empty());
     uint32_t level = 99;
@@ -109,7 +109,7 @@ TEST_F(ReplaceAttributes, GeneratedChildAbandonsTheProbe) {
 }
 
 TEST_F(ReplaceAttributes, TextNodesAreLeftAlone) {
-    Document d = build("<div id=e>text</div>", kSheet);
+    Document d = build("<div id=e>text</div>", kAttributesSheet);
     const ElementId text = d.at(by_id(d, "e")).children.front();
     const std::string before = d.at(text).text;
     uint32_t level = 99;
@@ -120,7 +120,7 @@ TEST_F(ReplaceAttributes, TextNodesAreLeftAlone) {
 }
 
 TEST_F(ReplaceAttributes, ToggledClassesReuseTheirMatchedRules) {
-    Document d = build("<div id=e></div>", kSheet);
+    Document d = build("<div id=e></div>", kAttributesSheet);
     const ElementId e = by_id(d, "e");
     const AttributeMap on{{"id", "e"}, {"class", "bg"}};
     const AttributeMap off{{"id", "e"}};
@@ -141,7 +141,7 @@ TEST_F(ReplaceAttributes, ToggledClassesReuseTheirMatchedRules) {
     // Without the switch nothing is cached.
     d.author_sheet = author;
     context.style_cache_enabled = false;
-    Document g = build("<div id=e></div>", kSheet);
+    Document g = build("<div id=e></div>", kAttributesSheet);
     replace_attributes(g, context, by_id(g, "e"), on, false, nullptr);
     EXPECT_TRUE(g.at(by_id(g, "e")).attribute_styles.empty());
     EXPECT_TRUE(has_declared(g, by_id(g, "e"), "background-color"));

@@ -8,7 +8,7 @@
 namespace animations {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kDeclarationsInf = std::numeric_limits<double>::infinity();
 
 struct Expected {
     std::string name;
@@ -51,7 +51,7 @@ TEST(AnimationLonghandRecords, ListsSpreadByPosition) {
          {{.name = "a", .duration = 1}}},
         {"the count is case-sensitive",
          {{"animation-name", "a, b"}, {"animation-iteration-count", "Infinite, infinite"}},
-         {{.name = "a"}, {.name = "b", .count = kInf}}},
+         {{.name = "a"}, {.name = "b", .count = kDeclarationsInf}}},
         {"times need units",
          {{"animation-name", "a, b, c"}, {"animation-duration", "500, 500ms, calc(1s + 250ms)"}},
          {{.name = "a"}, {.name = "b", .duration = 0.5}, {.name = "c", .duration = 1.25}}},
@@ -116,7 +116,7 @@ TEST(AnimationShorthand, TokensAreClassified) {
            .direction = "alternate",
            .fill = "both",
            .paused = 1}}},
-        {"spin 1s INFINITE", {{.name = "spin", .duration = 1, .count = kInf}}},
+        {"spin 1s INFINITE", {{.name = "spin", .duration = 1, .count = kDeclarationsInf}}},
         {"Spin 1s", {{.name = "Spin", .duration = 1}}},
         {"NONE", {{.name = "NONE"}}},
         {"a 1s, , b 2s", {{.name = "a", .duration = 1}, {.name = "b", .duration = 2}}},

@@ -9,14 +9,15 @@
 namespace animations {
 namespace {
 
-CssKeyframe keyframe(double offset, std::vector<std::pair<std::string, std::string>> declarations) {
+CssKeyframe frames_keyframe(double offset,
+                            std::vector<std::pair<std::string, std::string>> declarations) {
     CssKeyframe k;
     k.offset = offset;
     k.declarations = std::move(declarations);
     return k;
 }
 
-CssAnimationRecord css_animation(std::string name, double duration, double count = 1) {
+CssAnimationRecord frames_css_animation(std::string name, double duration, double count = 1) {
     CssAnimationRecord r;
     r.name = std::move(name);
     r.duration = duration;
@@ -118,12 +119,14 @@ TEST_F(FramesTest, ScriptAnimationsByPhaseAndDirection) {
 }
 
 TEST_F(FramesTest, CssAnimationsAndTheirPaintClass) {
-    rules({{"fade", {keyframe(0, {{"opacity", "0"}}), keyframe(1, {{"opacity", "1"}})}},
-           {"grow", {keyframe(0, {{"width", "0"}}), keyframe(1, {{"width", "10px"}})}}});
-    state.css_animations[1] = {css_animation("grow", 1)};
+    rules(
+        {{"fade", {frames_keyframe(0, {{"opacity", "0"}}), frames_keyframe(1, {{"opacity", "1"}})}},
+         {"grow",
+          {frames_keyframe(0, {{"width", "0"}}), frames_keyframe(1, {{"width", "10px"}})}}});
+    state.css_animations[1] = {frames_css_animation("grow", 1)};
     EXPECT_TRUE(state.needs_frame({}, 0.5));
     EXPECT_TRUE(running(0.5).empty());  // width is light
-    state.css_animations[1] = {css_animation("fade", 1)};
+    state.css_animations[1] = {frames_css_animation("fade", 1)};
     const std::vector<RunningAnimation> list = running(0.5);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "fade");
@@ -138,40 +141,40 @@ TEST_F(FramesTest, CssAnimationsAndTheirPaintClass) {
     EXPECT_FALSE(state.needs_frame({}, 5));
     EXPECT_EQ(running(5).size(), 1u);
     // Ended: neither.
-    state.css_animations[1][0] = css_animation("fade", 1);
+    state.css_animations[1][0] = frames_css_animation("fade", 1);
     state.css_animations[1][0].events.ended = 1;
     EXPECT_FALSE(state.needs_frame({}, 0.5));
     EXPECT_TRUE(running(0.5).empty());
     // Without a rule: no frames.
-    state.css_animations[1] = {css_animation("missing", 1)};
+    state.css_animations[1] = {frames_css_animation("missing", 1)};
     EXPECT_FALSE(state.needs_frame({}, 0.5));
 }
 
 TEST_F(FramesTest, ShadowRulesAndTheCacheOfPaintClasses) {
     rules({{"glow",
-            {keyframe(0, {{"box-shadow", "1px 1px red"}}),
-             keyframe(1, {{"box-shadow", "2px 2px red"}})}}});
+            {frames_keyframe(0, {{"box-shadow", "1px 1px red"}}),
+             frames_keyframe(1, {{"box-shadow", "2px 2px red"}})}}});
     EXPECT_EQ(state.keyframes_paint_class("glow").paint_class, 2);
     EXPECT_EQ(state.keyframes_paint_class("nothing").paint_class, 2);
     EXPECT_TRUE(state.paint_classes.contains("nothing"));
     // The class is cached until the rules are replaced.
     rules({{"glow",
-            {keyframe(0, {{"box-shadow", "1px 1px red"}, {"filter", "blur(1px)"}}),
-             keyframe(1, {{"box-shadow", "2px 2px red"}})}}});
+            {frames_keyframe(0, {{"box-shadow", "1px 1px red"}, {"filter", "blur(1px)"}}),
+             frames_keyframe(1, {{"box-shadow", "2px 2px red"}})}}});
     EXPECT_EQ(state.keyframes_paint_class("glow").paint_class, 1);
-    rules({{"glow", {keyframe(0.5, {{"box-shadow", "1px 1px red"}})}}});
+    rules({{"glow", {frames_keyframe(0.5, {{"box-shadow", "1px 1px red"}})}}});
     EXPECT_EQ(state.keyframes_paint_class("glow").paint_class, 1);
-    rules({{"glow", {keyframe(0, {{"backdrop-filter", "blur(1px)"}})}}});
+    rules({{"glow", {frames_keyframe(0, {{"backdrop-filter", "blur(1px)"}})}}});
     EXPECT_EQ(state.keyframes_paint_class("glow").backdrop, 1);
-    state.css_animations[2] = {css_animation("glow", 1)};
+    state.css_animations[2] = {frames_css_animation("glow", 1)};
     const std::vector<RunningAnimation> list = running(0.5);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].backdrop, 1);
 }
 
 TEST_F(FramesTest, ControlsTimeCssAnimationsAndTransitionsForTheSignature) {
-    rules({{"fade", {keyframe(0, {{"opacity", "0"}})}}});
-    state.css_animations[1] = {css_animation("fade", 1)};
+    rules({{"fade", {frames_keyframe(0, {{"opacity", "0"}})}}});
+    state.css_animations[1] = {frames_css_animation("fade", 1)};
     state.transitions[1]["opacity"] = transition(0, 1);
     state.transitions[1]["width"] = transition(0, 1, 2);
     EXPECT_EQ(running(0.5).size(), 2u);

@@ -11,14 +11,14 @@ namespace {
 
 using document::DisplayRecordKind;
 
-DisplayRecord fill(float x, float y, float w, float h, uint8_t red = 255) {
+DisplayRecord compose_fill(float x, float y, float w, float h, uint8_t red = 255) {
     DisplayRecord d(DisplayRecordKind::FillRect);
     d.rect = {x, y, w, h};
     d.color = {red, 0, 0, 255};
     return d;
 }
 
-DisplayRecord clip(float x, float y, float w, float h) {
+DisplayRecord compose_clip(float x, float y, float w, float h) {
     DisplayRecord d(DisplayRecordKind::PushClip);
     d.rect = {x, y, w, h};
     return d;
@@ -68,7 +68,7 @@ struct Composer {
 
 TEST(ComposeFrame, FirstFrameIsPaintedWholeThenUnchangedFramesHaveNoDamage) {
     Composer c;
-    c.host.list = {fill(0, 0, 10, 10), fill(20, 0, 10, 10)};
+    c.host.list = {compose_fill(0, 0, 10, 10), compose_fill(20, 0, 10, 10)};
     std::vector<DisplayRecord> first = c.compose();
     EXPECT_EQ(first.size(), 2u);
     EXPECT_EQ(c.host.calls,
@@ -85,9 +85,9 @@ TEST(ComposeFrame, FirstFrameIsPaintedWholeThenUnchangedFramesHaveNoDamage) {
 
 TEST(ComposeFrame, AMovedRecordDamagesItsOldAndNewArea) {
     Composer c;
-    c.host.list = {fill(0, 0, 10, 10), fill(20, 0, 10, 10)};
+    c.host.list = {compose_fill(0, 0, 10, 10), compose_fill(20, 0, 10, 10)};
     c.compose();
-    c.host.list[1] = fill(60, 0, 10, 10);
+    c.host.list[1] = compose_fill(60, 0, 10, 10);
     c.compose();
     ASSERT_TRUE(c.state.damage.damage_valid);
     ASSERT_EQ(c.state.damage.damage.size(), 2u);
@@ -101,7 +101,7 @@ TEST(ComposeFrame, AnotherDeviceSizeRepaintsWhole) {
     for (auto change : {+[](CompositionKey& k) { k.device_width = 301; },
                         +[](CompositionKey& k) { k.device_height = 199; }}) {
         Composer c;
-        c.host.list = {fill(0, 0, 10, 10)};
+        c.host.list = {compose_fill(0, 0, 10, 10)};
         c.compose();
         change(c.host.key);
         c.compose();
@@ -117,9 +117,9 @@ TEST(ComposeFrame, ABackdropOverDamageIsDamagedWholeAnImageIsNot) {
     backdrop.rect = {0, 0, 100, 100};
     DisplayRecord image(DisplayRecordKind::Image);
     image.rect = {0, 0, 200, 200};
-    c.host.list = {fill(0, 0, 10, 10), backdrop, image};
+    c.host.list = {compose_fill(0, 0, 10, 10), backdrop, image};
     c.compose();
-    c.host.list[0] = fill(0, 0, 10, 10, 9);
+    c.host.list[0] = compose_fill(0, 0, 10, 10, 9);
     c.compose();
     ASSERT_TRUE(c.state.damage.damage_valid);
     // The box's old and new area, then the backdrop that blurs it.
@@ -132,7 +132,7 @@ TEST(ComposeFrame, ABackdropOverDamageIsDamagedWholeAnImageIsNot) {
 
 TEST(ComposeFrame, RedundantClipsAreDroppedBeforeTheFrameIsStored) {
     Composer c;
-    c.host.list = {clip(0, 0, 100, 100), fill(10, 10, 20, 20),
+    c.host.list = {compose_clip(0, 0, 100, 100), compose_fill(10, 10, 20, 20),
                    DisplayRecord(DisplayRecordKind::PopClip)};
     std::vector<DisplayRecord> list = c.compose();
     ASSERT_EQ(list.size(), 1u);
@@ -143,7 +143,7 @@ TEST(ComposeFrame, RedundantClipsAreDroppedBeforeTheFrameIsStored) {
 TEST(ComposeFrame, ACanvasDrawAloneResendsTheCachedList) {
     Composer c;
     c.canvas_layer();
-    c.host.list = {fill(0, 0, 10, 10)};
+    c.host.list = {compose_fill(0, 0, 10, 10)};
     c.compose();
     ASSERT_TRUE(c.state.cached_list_valid);
     // The canvas is drawn to; the layer list would now be different, but
@@ -151,7 +151,7 @@ TEST(ComposeFrame, ACanvasDrawAloneResendsTheCachedList) {
     c.page.layer_fast_path = true;
     c.page.needs_redraw = true;
     c.page.list.dirty_canvases.insert(5);
-    c.host.list = {fill(50, 50, 10, 10)};
+    c.host.list = {compose_fill(50, 50, 10, 10)};
     std::vector<DisplayRecord> again = c.compose();
     EXPECT_EQ(c.host.calls, (std::vector<std::string>{"open", "settle", "close"}));
     ASSERT_EQ(again.size(), 1u);
@@ -177,11 +177,11 @@ TEST(ComposeFrame, ChangesBeyondCanvasesTakeTheFullRoad) {
     for (const Case& k : cases) {
         Composer c;
         c.canvas_layer();
-        c.host.list = {fill(0, 0, 10, 10)};
+        c.host.list = {compose_fill(0, 0, 10, 10)};
         c.compose();
         c.page.layer_fast_path = true;
         k.change(c);
-        c.host.list = {fill(50, 50, 10, 10)};
+        c.host.list = {compose_fill(50, 50, 10, 10)};
         std::vector<DisplayRecord> list = c.compose();
         ASSERT_EQ(list.size(), 1u) << k.name;
         EXPECT_EQ(list[0].rect.x, 50) << k.name;
@@ -192,7 +192,7 @@ TEST(ComposeFrame, ChangesBeyondCanvasesTakeTheFullRoad) {
 TEST(ComposeFrame, TheCacheIsDroppedWhenTheLastCanvasLayerGoes) {
     Composer c;
     c.canvas_layer();
-    c.host.list = {fill(0, 0, 10, 10)};
+    c.host.list = {compose_fill(0, 0, 10, 10)};
     c.compose();
     ASSERT_TRUE(c.state.cached_list_valid);
     c.page.tree.layers.clear();

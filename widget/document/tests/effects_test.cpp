@@ -16,7 +16,7 @@ using vireolay::TransformGroup;
 using vireolay::WebColor;
 using Kind = DisplayRecordKind;
 
-std::vector<Kind> kinds(const std::vector<DisplayRecord>& list) {
+std::vector<Kind> effects_kinds(const std::vector<DisplayRecord>& list) {
     std::vector<Kind> out;
     for (const auto& r : list) out.push_back(r.kind);
     return out;
@@ -43,22 +43,22 @@ class Effects : public ::testing::Test {
 
 TEST_F(Effects, PopClipWithoutAClipStillAppends) {
     h.ops->pop_clip(h.self);
-    EXPECT_EQ(kinds(container.take_list()), (std::vector<Kind>{Kind::PopClip}));
+    EXPECT_EQ(effects_kinds(container.take_list()), (std::vector<Kind>{Kind::PopClip}));
 }
 
 TEST_F(Effects, SuspendedClipsOpenAgainInTheirOrder) {
     for (float x : {1.0f, 2.0f, 3.0f}) h.ops->push_clip(h.self, Rect{x, 0, 10, 10}, {});
     container.take_list();
     h.ops->suspend_clips(h.self);
-    EXPECT_EQ(kinds(container.take_list()),
+    EXPECT_EQ(effects_kinds(container.take_list()),
               (std::vector<Kind>{Kind::PopClip, Kind::PopClip, Kind::PopClip}));
     EXPECT_TRUE(clip_xs().empty());
 
     h.ops->push_clip(h.self, Rect{9, 0, 10, 10}, {});
     h.ops->resume_clips(h.self);
     const auto list = container.take_list();
-    ASSERT_EQ(kinds(list), (std::vector<Kind>{Kind::PushClip, Kind::PopClip, Kind::PushClip,
-                                              Kind::PushClip, Kind::PushClip}));
+    ASSERT_EQ(effects_kinds(list), (std::vector<Kind>{Kind::PushClip, Kind::PopClip, Kind::PushClip,
+                                                      Kind::PushClip, Kind::PushClip}));
     EXPECT_EQ(list[2].rect.x, 1);
     EXPECT_EQ(list[4].rect.x, 3);
     EXPECT_EQ(clip_xs(), (std::vector<float>{1, 2, 3}));
@@ -188,12 +188,12 @@ TEST_F(Effects, BoxShadows) {
 }
 
 // Counts its runs and draws one record.
-struct Content {
+struct EffectsContent {
     DrawingContainer* container;
     int runs = 0;
     vireolay::DrawCallback callback() {
         return {[](void* self, void*) {
-                    auto& c = *static_cast<Content*>(self);
+                    auto& c = *static_cast<EffectsContent*>(self);
                     ++c.runs;
                     c.container->push_record(DisplayRecord(Kind::FillRect));
                 },
@@ -213,7 +213,7 @@ FilterArg drop_shadow(bool current_color) {
 }
 
 TEST_F(Effects, FilterGroupsBracketTheContent) {
-    Content content{&container};
+    EffectsContent content{&container};
     FilterArg grey;
     grey.function = 2;
     grey.amount = 0.5f;
@@ -223,7 +223,8 @@ TEST_F(Effects, FilterGroupsBracketTheContent) {
     args.box = {1, 2, 3, 4};
     h.ops->draw_with_filters(h.self, args, content.callback());
     auto list = container.take_list();
-    ASSERT_EQ(kinds(list), (std::vector<Kind>{Kind::PushFilter, Kind::FillRect, Kind::PopFilter}));
+    ASSERT_EQ(effects_kinds(list),
+              (std::vector<Kind>{Kind::PushFilter, Kind::FillRect, Kind::PopFilter}));
     EXPECT_EQ(list[0].rect.x, 1);
     ASSERT_EQ(list[0].filters->size(), 2u);
     const document::FilterStep& g = (*list[0].filters)[0];
@@ -240,7 +241,7 @@ TEST_F(Effects, FilterGroupsBracketTheContent) {
     // No filters, reduced paint or suppressed drawing: just the content.
     args.filters = {};
     h.ops->draw_with_filters(h.self, args, content.callback());
-    EXPECT_EQ(kinds(container.take_list()), (std::vector<Kind>{Kind::FillRect}));
+    EXPECT_EQ(effects_kinds(container.take_list()), (std::vector<Kind>{Kind::FillRect}));
     args.filters = filters;
     container.drawing_suppressed = 1;
     h.ops->draw_with_filters(h.self, args, content.callback());
@@ -248,7 +249,8 @@ TEST_F(Effects, FilterGroupsBracketTheContent) {
     container.drawing_suppressed = 0;
     container.reduce_paint();
     h.ops->draw_with_filters(h.self, args, content.callback());
-    EXPECT_EQ(kinds(container.take_list()), (std::vector<Kind>{Kind::FillRect, Kind::FillRect}));
+    EXPECT_EQ(effects_kinds(container.take_list()),
+              (std::vector<Kind>{Kind::FillRect, Kind::FillRect}));
     EXPECT_EQ(content.runs, 4);
 }
 

@@ -11,6 +11,7 @@
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/render_tree/tests/test_container.h"
 #include "widget/renderer/document_patch.h"
+#include "widget/renderer/tests/fixture.h"
 #include "widget/renderer/input.h"
 #include "widget/renderer/renderer.h"
 #include "widget/shadow/tests/fixture.h"
@@ -113,12 +114,6 @@ struct InputFixture : ::testing::Test {
         return out;
     }
 };
-
-inline std::string to_text(const json::JsonValue& v) {
-    std::string out;
-    json::write(v, out);
-    return out;
-}
 
 inline double number_of(const json::JsonValue& v, std::string_view key) {
     const json::JsonValue* n = v.get(key);

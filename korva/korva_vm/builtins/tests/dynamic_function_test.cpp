@@ -10,15 +10,16 @@
 namespace korva {
 namespace {
 
-struct Case {
+struct DynamicFunctionCase {
     std::string_view source;
     std::string_view expected;
 };
 
 struct ScriptCases : ::testing::Test {
     script::test_engine::Engine engine;
-    void expect_cases(std::initializer_list<Case> cases) {
-        for (const Case& c : cases) EXPECT_EQ(engine.run(c.source), c.expected) << c.source;
+    void expect_cases(std::initializer_list<DynamicFunctionCase> cases) {
+        for (const DynamicFunctionCase& c : cases)
+            EXPECT_EQ(engine.run(c.source), c.expected) << c.source;
     }
 };
 

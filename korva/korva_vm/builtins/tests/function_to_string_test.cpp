@@ -9,15 +9,15 @@
 namespace korva {
 namespace {
 
-struct Case {
+struct FunctionToStringCase {
     std::string_view source;
     std::string_view expected;  // the returned text, or "throws " and the error
 };
 
 struct FunctionToString : ::testing::Test {
     script::test_engine::Engine engine;
-    void expect_cases(std::initializer_list<Case> cases) {
-        for (const Case& c : cases) {
+    void expect_cases(std::initializer_list<FunctionToStringCase> cases) {
+        for (const FunctionToStringCase& c : cases) {
             const std::string expected = c.expected.starts_with("throws ")
                                              ? std::string(c.expected)
                                              : "'" + std::string(c.expected) + "'";

@@ -17,7 +17,7 @@ using testing_script::ScriptFixture;
 
 // `counted(a)` is an iterator over a whose next and return calls are
 // logged in `log` ("n" per next, "R" per return).
-constexpr std::string_view kPrelude =
+constexpr std::string_view kIteratorScriptsPrelude =
     "var log = '';\n"
     "var counted = function(a) { var i = 0; var it = Object.create(Iterator.prototype);"
     " it.next = function() { log += 'n'; return i < a.length ? {done: false, value: a[i++]} : "
@@ -28,7 +28,8 @@ struct IteratorScripts : ScriptFixture {
     void expect_cases(std::initializer_list<Case> cases) {
         for (const Case& c : cases) {
             IteratorScripts fresh;
-            EXPECT_EQ(fresh.eval(std::string(kPrelude) + std::string(c.source)), c.expected)
+            EXPECT_EQ(fresh.eval(std::string(kIteratorScriptsPrelude) + std::string(c.source)),
+                      c.expected)
                 << c.source;
         }
     }

@@ -15,19 +15,19 @@ using testing_script::Case;
 
 // `nest(n, inner)`: n nested arrays around `inner`; `keys(o)`: the own keys
 // joined by commas.
-constexpr std::string_view kHelpers =
+constexpr std::string_view kJsonScriptsHelpers =
     "var nest = function(n, inner) { var open = '', close = ''; for (var i = 0; i < n; i++) { open "
     "+= '[';"
     " close += ']'; } return open + inner + close; };\n"
     "var keys = function(o) { var k = Object.keys(o), s = ''; for (var i = 0; i < k.length; i++)"
     " s += (i ? ',' : '') + k[i]; return s; };\n";
 
-void expect_cases(std::initializer_list<Case> cases, bool collect_everywhere = false) {
-    testing_script::expect_cases_in_fresh_realms(kHelpers, cases, collect_everywhere);
+void json_scripts_expect_cases(std::initializer_list<Case> cases, bool collect_everywhere = false) {
+    testing_script::expect_cases_in_fresh_realms(kJsonScriptsHelpers, cases, collect_everywhere);
 }
 
 TEST(JsonScripts, ParseErrors) {
-    expect_cases({
+    json_scripts_expect_cases({
         {"JSON.parse('[1,]')", "throws SyntaxError: Unexpected token ']' in JSON at position 3"},
         {"JSON.parse('{\"a\":1,}')",
          "throws SyntaxError: Unexpected token '}' in JSON at position 7"},
@@ -72,7 +72,7 @@ TEST(JsonScripts, ParseErrors) {
 }
 
 TEST(JsonScripts, ParseValues) {
-    expect_cases({
+    json_scripts_expect_cases({
         {"JSON.parse(' 1 ')", "1"},
         {"JSON.parse(5)", "5"},
         {"Object.is(JSON.parse('-0'), -0)", "true"},
@@ -115,7 +115,7 @@ TEST(JsonScripts, ParseValues) {
 }
 
 TEST(JsonScripts, Reviver) {
-    expect_cases({
+    json_scripts_expect_cases({
         {"var log = ''; JSON.parse('{\"a\":[1,2],\"b\":3}', function(k, v) { log += '(' + k + ')'; "
          "return v; });"
          "log",
@@ -144,7 +144,7 @@ TEST(JsonScripts, Reviver) {
 }
 
 TEST(JsonScripts, Stringify) {
-    expect_cases({
+    json_scripts_expect_cases({
         {"var o = {}; o.self = o; JSON.stringify(o)",
          "throws TypeError: Cyclical structure in JSON"},
         {"var a = []; a[0] = [a]; JSON.stringify(a)",
@@ -210,7 +210,7 @@ TEST(JsonScripts, Stringify) {
 
 // Collections at every safepoint renumber what the walks hold rooted.
 TEST(JsonScripts, WalksSurviveCollections) {
-    expect_cases(
+    json_scripts_expect_cases(
         {
             {"var o = JSON.parse('{\"a\":{\"b\":[1,{\"c\":2}]},\"d\":\"long enough text\"}', "
              "function(k, v) {"

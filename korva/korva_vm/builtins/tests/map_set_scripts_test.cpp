@@ -15,7 +15,7 @@ using testing_script::Case;
 // Lists an iterable's (or an Array's) values as text; pairs show as "k=v".
 // Arrays are read by index and iterables are made by `iter`, so that the
 // cases stand on Map and Set alone.
-constexpr std::string_view kShow =
+constexpr std::string_view kMapSetScriptsShow =
     "var text = function(x) { return x instanceof Array ? x[0] + '=' + x[1] : (Object.is(x, -0) ? "
     "'-0' : '' + x); };\n"
     "var show = function(it) { var s = ''; if (it instanceof Array) { for (var i = 0; i < "
@@ -37,7 +37,7 @@ struct MapSetScripts : ::testing::Test {
     bool collect_everywhere = false;
     void collect_at_every_safepoint() { collect_everywhere = true; }
     void expect_cases(std::initializer_list<Case> cases) {
-        testing_script::expect_cases_in_fresh_realms(kShow, cases, collect_everywhere);
+        testing_script::expect_cases_in_fresh_realms(kMapSetScriptsShow, cases, collect_everywhere);
     }
 };
 

@@ -17,7 +17,7 @@ using testing_script::ScriptFixture;
 
 // Arrays are not iterable yet: `iter(a)` walks one. `settle(p)` records how p settles: "f:<value>"
 // or "r:<reason>" (an error's message for an error), appended to `out` in job order.
-constexpr std::string_view kPrelude =
+constexpr std::string_view kPromiseScriptsPrelude =
     "var out = '';\n"
     "var text = function(v) { return v instanceof Error ? v.constructor.name + ':' + v.message : "
     "'' + v; };\n"
@@ -63,7 +63,8 @@ struct PromiseRealm : ScriptFixture {
 
     // The script's completion (or thrown error), then `out` after the jobs.
     std::string settled(std::string_view source) {
-        const std::string completion = eval(std::string(kPrelude) + std::string(source));
+        const std::string completion =
+            eval(std::string(kPromiseScriptsPrelude) + std::string(source));
         drain();
         return completion + " | " + eval("out");
     }

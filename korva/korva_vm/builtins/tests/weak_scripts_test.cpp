@@ -14,12 +14,12 @@ namespace {
 
 using testing_script::Case;
 
-void expect_cases(std::initializer_list<Case> cases) {
+void weak_scripts_expect_cases(std::initializer_list<Case> cases) {
     testing_script::expect_cases_in_fresh_realms("", cases);
 }
 
 TEST(WeakScripts, KeyRule) {
-    expect_cases({
+    weak_scripts_expect_cases({
         {"new WeakMap().set(1, 0)",
          "throws TypeError: 1 is not a non-null object or unique symbol"},
         {"new WeakMap().set(undefined, 0)",
@@ -40,7 +40,7 @@ TEST(WeakScripts, KeyRule) {
 }
 
 TEST(WeakScripts, WeakMapAndWeakSetMethods) {
-    expect_cases({
+    weak_scripts_expect_cases({
         {"WeakMap.prototype.get.call(new Map(), {})", "throws TypeError: Object is not a WeakMap"},
         {"WeakMap.prototype.set.call({}, 1, 1)", "throws TypeError: Object is not a WeakMap"},
         {"WeakSet.prototype.add.call(new WeakMap(), {})",
@@ -85,7 +85,7 @@ TEST(WeakScripts, WeakMapAndWeakSetMethods) {
 }
 
 TEST(WeakScripts, WeakRefAndRegistry) {
-    expect_cases({
+    weak_scripts_expect_cases({
         {"WeakRef({})",
          "throws TypeError: calling a builtin WeakRef constructor without new is forbidden"},
         {"new WeakRef(1)", "throws TypeError: 1 is not a non-null object or unique symbol"},

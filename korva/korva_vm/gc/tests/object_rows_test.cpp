@@ -17,7 +17,7 @@
 namespace korva::heap_gc {
 namespace {
 
-std::string text_of(Agent& agent, Value v) {
+std::string object_rows_text_of(Agent& agent, Value v) {
     EXPECT_EQ(v.tag(), Tag::String);
     Text t = agent.heap.strings[StringIndex{v.heap_index()}].as_text();
     return std::string(reinterpret_cast<const char*>(t.data), t.length);
@@ -220,10 +220,11 @@ TEST_F(ObjectHeap, ObjectsKeepTheirPropertiesWhenEverythingMoves) {
     EXPECT_EQ(prototype, 1u);
     for (int k = 0; k < 20; ++k) {
         Value name = names[size_t(k)].get(agent);
-        EXPECT_EQ(text_of(agent, name), "live-property-name-" + std::to_string(k));
+        EXPECT_EQ(object_rows_text_of(agent, name), "live-property-name-" + std::to_string(k));
         EXPECT_EQ(Number::to_f64(agent, get(o, key(name))), k + 0.25) << k;
     }
-    EXPECT_EQ(text_of(agent, get(o, PropertyKey{sym_root.get(agent)})), "the symbol's value");
+    EXPECT_EQ(object_rows_text_of(agent, get(o, PropertyKey{sym_root.get(agent)})),
+              "the symbol's value");
     EXPECT_TRUE(get(o, PropertyKey{Value::small_string("p")})
                     .same_handle(OrdinaryObject::value_of(prototype)));
     EXPECT_TRUE(get(o, PropertyKey{Value::integer(7)}).same_handle(Value::integer(70)));
@@ -432,14 +433,14 @@ TEST_F(ObjectHeap, ChainsOfObjectsAndArraysKeepWhatTheirSlotsName) {
                 k % 3 == 0 ? get(backing, PropertyKey{Value::small_string("next")}) : stored[5];
             EXPECT_EQ(stored.size(), k % 5 == 0 ? 65537u : 6u);
         }
-        EXPECT_EQ(text_of(agent, slots[0]), "chain text " + std::to_string(k));
+        EXPECT_EQ(object_rows_text_of(agent, slots[0]), "chain text " + std::to_string(k));
         EXPECT_EQ(Number::to_f64(agent, slots[1]), k + 0.1);
         EXPECT_EQ(BigInt::to_bigint(agent, slots[2]),
                   BigInt::to_bigint(agent, BigInt::from_i64(agent, (int64_t(1) << 58) + 1000 + k)));
         ASSERT_EQ(slots[3].tag(), Tag::Symbol);
-        EXPECT_EQ(
-            text_of(agent, agent.heap.symbols[SymbolIndex{slots[3].heap_index()}].description),
-            "chain symbol " + std::to_string(k));
+        EXPECT_EQ(object_rows_text_of(
+                      agent, agent.heap.symbols[SymbolIndex{slots[3].heap_index()}].description),
+                  "chain symbol " + std::to_string(k));
         EXPECT_TRUE(slots[4].same_handle(function));
         at = following;
     }
@@ -481,7 +482,7 @@ TEST_F(ObjectHeap, ObjectsOfManyShapesKeepWhatTheirOwnStoragesHold) {
                 const std::string name = "p" + std::to_string(k) + "_" + std::to_string(j);
                 const Value value = get(at.heap_index(), key(String::from_str(agent, name)));
                 ASSERT_EQ(value.tag(), Tag::String) << name;
-                EXPECT_EQ(text_of(agent, value), "value " + name);
+                EXPECT_EQ(object_rows_text_of(agent, value), "value " + name);
             }
             at = get(at.heap_index(), PropertyKey{Value::small_string("prev")});
         }
@@ -655,7 +656,8 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
         EXPECT_TRUE(backing_tag(b).same_handle(Value::integer(int64_t(tag)))) << tag_name(tag);
     };
     expect_backing(e.primitive_objects.items()[0].backing_object, Tag::PrimitiveObject);
-    EXPECT_EQ(text_of(agent, e.primitive_objects.items()[0].primitive), "exotic text wrapped");
+    EXPECT_EQ(object_rows_text_of(agent, e.primitive_objects.items()[0].primitive),
+              "exotic text wrapped");
     expect_backing(e.dates.items()[0].backing_object, Tag::Date);
     expect_backing(e.regexps.items()[0].backing_object, Tag::RegExp);
     expect_backing(e.finalization_registries.items()[0].backing_object, Tag::FinalizationRegistry);
@@ -671,17 +673,22 @@ TEST_F(ObjectHeap, ExoticRecordsFollowTheirBackingObjectsAndValues) {
     expect_backing(e.set_iterators.items()[0].backing_object, Tag::SetIterator);
     expect_backing(e.map_iterators.items()[0].backing_object, Tag::MapIterator);
     expect_backing(e.string_iterators.items()[0].backing_object, Tag::StringIterator);
-    EXPECT_EQ(text_of(agent, e.string_iterators.items()[0].data->string), "exotic text iterated");
+    EXPECT_EQ(object_rows_text_of(agent, e.string_iterators.items()[0].data->string),
+              "exotic text iterated");
     expect_backing(e.regexp_string_iterators.items()[0].backing_object, Tag::RegExpStringIterator);
-    EXPECT_EQ(text_of(agent, e.module_namespaces.items()[0].export_names[0]), "exotic text export");
+    EXPECT_EQ(object_rows_text_of(agent, e.module_namespaces.items()[0].export_names[0]),
+              "exotic text export");
     expect_backing(h.functions.constructors.items()[0].backing_object,
                    Tag::BuiltinConstructorFunction);
-    EXPECT_EQ(text_of(agent, h.functions.constructors.items()[0].class_name), "exotic text class");
+    EXPECT_EQ(object_rows_text_of(agent, h.functions.constructors.items()[0].class_name),
+              "exotic text class");
     expect_backing(h.functions.finally_functions.items()[0].backing_object,
                    Tag::BuiltinPromiseFinallyFunction);
-    EXPECT_EQ(text_of(agent, h.functions.finally_functions.items()[0].first), "exotic text thunk");
+    EXPECT_EQ(object_rows_text_of(agent, h.functions.finally_functions.items()[0].first),
+              "exotic text thunk");
     ASSERT_EQ(e.proxies.size(), 2u);
-    EXPECT_EQ(text_of(agent, e.proxies.items()[0].target), "exotic text proxy target stand-in");
+    EXPECT_EQ(object_rows_text_of(agent, e.proxies.items()[0].target),
+              "exotic text proxy target stand-in");
     expect_backing(e.proxies.items()[0].handler.heap_index(), Tag::Proxy);
     EXPECT_TRUE(e.proxies.items()[1].target.same_handle(Value::heap(Tag::Object, 9999)));
     // The dead view's side-table entry went; the live one's follows it.

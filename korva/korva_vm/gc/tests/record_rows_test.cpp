@@ -16,7 +16,7 @@
 namespace korva::heap_gc {
 namespace {
 
-std::string text_of(Agent& agent, Value v) {
+std::string record_rows_text_of(Agent& agent, Value v) {
     EXPECT_EQ(v.tag(), Tag::String);
     Text t = agent.heap.strings[StringIndex{v.heap_index()}].as_text();
     return std::string(reinterpret_cast<const char*>(t.data), t.length);
@@ -49,7 +49,7 @@ struct SuspendedRuns : ::testing::Test {
         EXPECT_EQ(object.tag(), Tag::Object);
         std::optional<StoredProperty> p = OrdinaryObject::get_own_property(
             agent, object.heap_index(), PropertyKey{Value::small_string("m")});
-        return p ? text_of(agent, p->value) : "";
+        return p ? record_rows_text_of(agent, p->value) : "";
     }
     void garbage() {
         for (int i = 0; i < 5; ++i) {
@@ -127,41 +127,47 @@ struct SuspendedRuns : ::testing::Test {
 
     void check(const SuspendedVmState& vm, const std::string& who) {
         ASSERT_EQ(vm.stack.size(), 2u);
-        EXPECT_EQ(text_of(agent, vm.stack[0]), who + " stack");
+        EXPECT_EQ(record_rows_text_of(agent, vm.stack[0]), who + " stack");
         EXPECT_EQ(mark_of(vm.stack[1]), who + " stack object");
         ASSERT_EQ(vm.reference_stack.size(), 2u);
         EXPECT_EQ(mark_of(vm.reference_stack[0].base), who + " base");
-        EXPECT_EQ(text_of(agent, vm.reference_stack[0].name), who + " key");
-        EXPECT_EQ(text_of(agent, held(vm.reference_stack[1].environment.index)),
+        EXPECT_EQ(record_rows_text_of(agent, vm.reference_stack[0].name), who + " key");
+        EXPECT_EQ(record_rows_text_of(agent, held(vm.reference_stack[1].environment.index)),
                   who + " variable env");
-        EXPECT_EQ(text_of(agent, vm.reference_stack[1].name), who + " name");
+        EXPECT_EQ(record_rows_text_of(agent, vm.reference_stack[1].name), who + " name");
         ASSERT_EQ(vm.iterator_stack.size(), 2u);
         EXPECT_EQ(mark_of(vm.iterator_stack[0].iterator), who + " iterator");
         Value next = vm.iterator_stack[0].next_method;
-        EXPECT_EQ(text_of(agent, agent.heap.functions
-                                     .builtin[HeapIndex<BuiltinFunctionKind>{next.heap_index()}]
-                                     .name),
+        EXPECT_EQ(record_rows_text_of(
+                      agent, agent.heap.functions
+                                 .builtin[HeapIndex<BuiltinFunctionKind>{next.heap_index()}]
+                                 .name),
                   who + " next");
         const ObjectPropertiesIteratorRecord& walk = *vm.iterator_stack[1].properties;
         EXPECT_EQ(mark_of(walk.object), who + " walk object");
-        EXPECT_EQ(text_of(agent, walk.visited_list.at(0).value), who + " visited key");
-        EXPECT_EQ(text_of(agent, walk.pending_keys.at(0).value), who + " pending key");
-        EXPECT_EQ(text_of(agent, walk.remaining_keys->at(0).value), who + " remaining key");
-        EXPECT_EQ(text_of(agent, held(vm.exception_handler_stack[0].lexical_environment.index)),
+        EXPECT_EQ(record_rows_text_of(agent, walk.visited_list.at(0).value), who + " visited key");
+        EXPECT_EQ(record_rows_text_of(agent, walk.pending_keys.at(0).value), who + " pending key");
+        EXPECT_EQ(record_rows_text_of(agent, walk.remaining_keys->at(0).value),
+                  who + " remaining key");
+        EXPECT_EQ(record_rows_text_of(
+                      agent, held(vm.exception_handler_stack[0].lexical_environment.index)),
                   who + " catch lexical");
-        EXPECT_EQ(text_of(agent, held(vm.exception_handler_stack[0].variable_environment.index)),
+        EXPECT_EQ(record_rows_text_of(
+                      agent, held(vm.exception_handler_stack[0].variable_environment.index)),
                   who + " catch variable");
         EXPECT_TRUE(vm.exception_handler_stack[1].lexical_environment.is_none());
     }
     void check(const ExecutionContext& c, const std::string& who) {
         EXPECT_EQ(c.realm, 1u);
-        EXPECT_EQ(text_of(agent, held(c.lexical_environment.index)), who + " lexical");
-        EXPECT_EQ(text_of(agent, held(c.variable_environment.index)), who + " variable");
+        EXPECT_EQ(record_rows_text_of(agent, held(c.lexical_environment.index)), who + " lexical");
+        EXPECT_EQ(record_rows_text_of(agent, held(c.variable_environment.index)),
+                  who + " variable");
         ASSERT_TRUE(c.this_override);
-        EXPECT_EQ(text_of(agent, held(c.this_override->environment.index)), who + " override env");
-        EXPECT_EQ(text_of(agent, c.this_override->value), who + " this");
+        EXPECT_EQ(record_rows_text_of(agent, held(c.this_override->environment.index)),
+                  who + " override env");
+        EXPECT_EQ(record_rows_text_of(agent, c.this_override->value), who + " this");
         EXPECT_EQ(
-            text_of(
+            record_rows_text_of(
                 agent,
                 agent.heap.environments
                     .private_environments[HeapIndex<PrivateEnvironmentKind>{c.private_environment}]
@@ -171,8 +177,8 @@ struct SuspendedRuns : ::testing::Test {
         const ECMAScriptFunctionRecord& f =
             agent.heap.functions
                 .ecmascript[HeapIndex<ECMAScriptFunctionKind>{c.function.heap_index()}];
-        EXPECT_EQ(text_of(agent, f.name), who + " function");
-        EXPECT_EQ(text_of(agent, held(f.environment.index)), who + " closure");
+        EXPECT_EQ(record_rows_text_of(agent, f.name), who + " function");
+        EXPECT_EQ(record_rows_text_of(agent, held(f.environment.index)), who + " closure");
         EXPECT_EQ(mark_of(f.home_object), who + " home");
     }
 };
@@ -247,7 +253,7 @@ TEST_F(SuspendedRuns, GeneratorsAwaitReactionsContextsAndParkedFramesAreRewritte
     parked_state.iterator_stack = std::move(parked.iterator_stack);
     parked_state.exception_handler_stack = parked.exception_handler_stack;
     check(parked_state, "parked");
-    EXPECT_EQ(text_of(agent, *parked.result), "parked result");
+    EXPECT_EQ(record_rows_text_of(agent, *parked.result), "parked result");
     EXPECT_EQ(mark_of(parked.reference->base), "parked register base");
     // Only the contexts' functions and private environments are left (the
     // parked frame's context was not kept).

@@ -17,7 +17,7 @@ namespace {
 
 using I = bytecode::Instruction;
 
-std::string text_of(Agent& agent, Value v) {
+std::string safepoint_text_of(Agent& agent, Value v) {
     EXPECT_EQ(v.tag(), Tag::String);
     Text t = agent.heap.strings[StringIndex{v.heap_index()}].as_text();
     return std::string(reinterpret_cast<const char*>(t.data), t.length);
@@ -93,13 +93,13 @@ TEST_F(Safepoints, ARunningFrameIsCollectedWithItsValuesRewritten) {
     EXPECT_TRUE(agent.vm_stack.empty());
     // The garbage went; the register value and the constant moved down.
     EXPECT_EQ(agent.heap.strings.size(), 2u);
-    EXPECT_EQ(text_of(agent, r.value), "a value in a register of the running frame");
+    EXPECT_EQ(safepoint_text_of(agent, r.value), "a value in a register of the running frame");
     EXPECT_EQ(r.value.heap_index(), 1u);
     agent.collection_threshold = 0;
     garbage(5);
     ExecutionResult c = run(constant_exe, {});
     ASSERT_EQ(c.kind, ExecutionResultKind::Return);
-    EXPECT_EQ(text_of(agent, c.value), "a constant of the running code");
+    EXPECT_EQ(safepoint_text_of(agent, c.value), "a constant of the running code");
     EXPECT_EQ(c.value.heap_index(), 1u);
     EXPECT_EQ(agent.heap.strings.size(), 1u);
     EXPECT_GT(agent.collection_threshold, 0u);
@@ -148,7 +148,7 @@ TEST_F(Safepoints, CodeNothingNamesIsFreedInPlace) {
     }
     // The constants of the freed code died with it; the others moved down.
     EXPECT_EQ(agent.heap.strings.size(), 4u);
-    EXPECT_EQ(text_of(agent, agent.executables[rooted - 1].code->constants[0]),
+    EXPECT_EQ(safepoint_text_of(agent, agent.executables[rooted - 1].code->constants[0]),
               "rooted code's constant");
     EXPECT_EQ(run(rooted, {}).value.heap_index(), 1u);
     EXPECT_EQ(code_with("new code"), also_dead + 1);

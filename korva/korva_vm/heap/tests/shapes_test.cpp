@@ -9,7 +9,7 @@ namespace {
 using namespace korva;
 using K = ElementArrayKey;
 
-PropertyKey key(const char* name) {
+PropertyKey shapes_key(const char* name) {
     return PropertyKey{Value::small_string(name)};
 }
 
@@ -24,7 +24,7 @@ struct ShapeFixture : ::testing::Test {
     }
     ObjectShapeRecord& shape(uint32_t s) { return agent.heap.shapes[s]; }
     uint32_t add(uint32_t s, const char* name) {
-        auto r = ObjectShape::add_property(agent, s, key(name));
+        auto r = ObjectShape::add_property(agent, s, shapes_key(name));
         EXPECT_TRUE(r);
         return *r;
     }
@@ -49,7 +49,7 @@ TEST_F(ShapeFixture, RootShapesAndTheNullPrototype) {
 
 TEST_F(ShapeFixture, SameKeysShareAShapeAndSiblingsCopyTheList) {
     uint32_t a = add(root, "a");
-    EXPECT_EQ(shape(a).keys_class, K::E1);  // the first key copies into a new E1 list
+    EXPECT_EQ(shape(a).keys_class, K::E1);  // the first shapes_key copies into a new E1 list
     uint32_t ab = add(a, "b");
     EXPECT_EQ(add(add(root, "a"), "b"), ab);
     EXPECT_EQ(shape(ab).keys, shape(a).keys);  // b took the free slot of a's list
@@ -58,12 +58,12 @@ TEST_F(ShapeFixture, SameKeysShareAShapeAndSiblingsCopyTheList) {
     EXPECT_NE(shape(ac).keys, shape(ab).keys);  // slot 1 already held b
     std::span<const PropertyKey> keys =
         agent.heap.elements.get_keys(shape(ac).keys_class, shape(ac).keys, 2);
-    EXPECT_EQ(keys[0], key("a"));
-    EXPECT_EQ(keys[1], key("c"));
+    EXPECT_EQ(keys[0], shapes_key("a"));
+    EXPECT_EQ(keys[1], shapes_key("c"));
     EXPECT_EQ(agent.heap.shapes.links_of(ac).parent, a);
-    EXPECT_EQ(ObjectShape::find_transition(agent.heap, a, key("c")), ac);
-    EXPECT_EQ(ObjectShape::find_transition(agent.heap, a, key("d")), 0u);
-    EXPECT_DEATH(ObjectShape::insert_transition(agent.heap, a, key("c"), ac),
+    EXPECT_EQ(ObjectShape::find_transition(agent.heap, a, shapes_key("c")), ac);
+    EXPECT_EQ(ObjectShape::find_transition(agent.heap, a, shapes_key("d")), 0u);
+    EXPECT_DEATH(ObjectShape::insert_transition(agent.heap, a, shapes_key("c"), ac),
                  "overwrite an existing Object Shape transition");
 }
 
@@ -75,7 +75,7 @@ TEST_F(ShapeFixture, KeyListsMoveUpAClassWhenFull) {
     uint32_t abcd = add(abc, "d");
     EXPECT_EQ(shape(abcd).keys_class, K::E2);
     EXPECT_EQ(shape(abcd).keys, shape(abc).keys);
-    EXPECT_EQ(agent.heap.elements.key_slots(K::E2, shape(abc).keys)[3], key("d"));
+    EXPECT_EQ(agent.heap.elements.key_slots(K::E2, shape(abc).keys)[3], shapes_key("d"));
     EXPECT_EQ(shape(add(abcd, "e")).values_class, K::E3);
 }
 
@@ -98,7 +98,7 @@ TEST_F(ShapeFixture, NonExtensibleShapesBypassTheCache) {
     for (const auto& e : cache.entries) EXPECT_EQ(e.key.tag(), Tag(9));
     uint32_t fresh = add(locked, "z");
     EXPECT_EQ(fresh & kNonExtensibleBit, kNonExtensibleBit);
-    EXPECT_EQ(ObjectShape::find_transition(agent.heap, root, key("z")), shape_index(fresh));
+    EXPECT_EQ(ObjectShape::find_transition(agent.heap, root, shapes_key("z")), shape_index(fresh));
     for (const auto& e : cache.entries) EXPECT_EQ(e.key.tag(), Tag(9));
 }
 
@@ -159,7 +159,7 @@ TEST_F(ShapeFixture, AncestorsByKeyCount) {
     EXPECT_DEATH((void)agent.heap.shapes[900], "Invalid handle ObjectShape\\(900\\)");
 }
 
-// --- lookup caches when a unique shape gains a key ---------------------------
+// --- lookup caches when a unique shape gains a shapes_key ---------------------------
 
 // Objects o -> P -> Q, and an unrelated object u -> Q; P and Q are
 // prototypes with unique shapes.
@@ -172,19 +172,20 @@ struct CacheFixture : ::testing::Test {
         p = create_empty_object(agent, OrdinaryObject::value_of(q));
         o = create_empty_object(agent, OrdinaryObject::value_of(p));
         u = create_empty_object(agent, OrdinaryObject::value_of(q));
-        // Give P an own property so that the new key lands at slot 1.
-        ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), key("first"),
-                                          Value::integer(0), ElementDescriptor{}));
+        // Give P an own property so that the new shapes_key lands at slot 1.
+        ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p),
+                                          shapes_key("first"), Value::integer(0),
+                                          ElementDescriptor{}));
         o_shape = OrdinaryObject::record(agent, o).shape;
         u_shape = OrdinaryObject::record(agent, u).shape;
     }
     LookupCacheRecord& record(uint32_t r) { return agent.heap.lookup_caches.records[r - 1]; }
     Value& holder(uint32_t r, uint32_t w) { return agent.heap.lookup_caches.holders[r - 1][w]; }
     std::pair<uint32_t, uint32_t> way(uint32_t shape, uint16_t word, Value h) {
-        return agent.heap.lookup_caches.add_way(agent.heap, key("k"), shape, word, h);
+        return agent.heap.lookup_caches.add_way(agent.heap, shapes_key("k"), shape, word, h);
     }
     void give_p_k() {
-        ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), key("k"),
+        ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), shapes_key("k"),
                                           Value::integer(7), ElementDescriptor{}));
     }
 };
@@ -224,8 +225,9 @@ TEST_F(CacheFixture, OwnHitsAreNeverChanged) {
 TEST_F(CacheFixture, OffsetsPastThirteenBitsEmptyTheWay) {
     auto [r, w] = way(o_shape, kWayAbsent, kNoObject);
     uint64_t generation = agent.heap.cache_generation_counter;
-    ObjectShape::update_caches_for_added_key(
-        agent, OrdinaryObject::value_of(p), OrdinaryObject::record(agent, p).shape, key("k"), 8192);
+    ObjectShape::update_caches_for_added_key(agent, OrdinaryObject::value_of(p),
+                                             OrdinaryObject::record(agent, p).shape,
+                                             shapes_key("k"), 8192);
     EXPECT_EQ(record(r).shape[w], 0u);
     EXPECT_EQ(record(r).way[w], 0);
     EXPECT_EQ(agent.heap.cache_generation_counter, generation + 1);
@@ -234,7 +236,7 @@ TEST_F(CacheFixture, OffsetsPastThirteenBitsEmptyTheWay) {
 TEST_F(CacheFixture, AKeyWithoutACacheOnlyRaisesTheGeneration) {
     auto [r, w] = way(o_shape, kWayAbsent, kNoObject);
     uint64_t generation = agent.heap.cache_generation_counter;
-    ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), key("other"),
+    ASSERT_TRUE(PropertyStorage::push(agent, p, OrdinaryObject::value_of(p), shapes_key("other"),
                                       Value::integer(1), ElementDescriptor{}));
     EXPECT_EQ(agent.heap.cache_generation_counter, generation + 1);
     EXPECT_EQ(record(r).way[w], kWayAbsent);
@@ -243,10 +245,10 @@ TEST_F(CacheFixture, AKeyWithoutACacheOnlyRaisesTheGeneration) {
 TEST_F(CacheFixture, WaysChainIntoNewRecords) {
     for (uint32_t i = 0; i < 5; ++i) way(o_shape + i, kWayAbsent, kNoObject);
     LookupCaches& caches = agent.heap.lookup_caches;
-    uint32_t first = caches.first_record(agent.heap, key("k"));
+    uint32_t first = caches.first_record(agent.heap, shapes_key("k"));
     ASSERT_NE(first, 0u);
     EXPECT_NE(record(first).next, 0u);
-    EXPECT_EQ(caches.first_record(agent.heap, key("nothing")), 0u);
+    EXPECT_EQ(caches.first_record(agent.heap, shapes_key("nothing")), 0u);
     EXPECT_EQ(object_order(Value::heap(Tag::Object, 2), Value::heap(Tag::Object, 3)), -1);
     EXPECT_EQ(object_order(Value::heap(Tag::Array, 1), Value::heap(Tag::Object, 3)), 1);
     EXPECT_EQ(object_order(Value::unit(Tag::BuiltinProxyRevokerFunction),
@@ -254,7 +256,7 @@ TEST_F(CacheFixture, WaysChainIntoNewRecords) {
               0);
 }
 
-// A key's chain stops at its record limit: shapes past it are not cached,
+// A shapes_key's chain stops at its record limit: shapes past it are not cached,
 // the ways it holds still answer, and a way emptied later is taken again.
 TEST(LookupChains, StopGrowingAtTheirLimit) {
     Agent agent;
@@ -262,12 +264,13 @@ TEST(LookupChains, StopGrowingAtTheirLimit) {
     const uint32_t ways = kLookupChainRecordLimit * 4;
     uint32_t first = 0;
     for (uint32_t shape = 1; shape <= ways; ++shape) {
-        auto [r, w] = caches.add_way(agent.heap, key("k"), shape, uint16_t(shape % 100), kNoObject);
+        auto [r, w] =
+            caches.add_way(agent.heap, shapes_key("k"), shape, uint16_t(shape % 100), kNoObject);
         ASSERT_NE(r, 0u) << shape;
         if (shape == 1) first = r;
     }
     const size_t records = caches.records.size();
-    EXPECT_EQ(caches.add_way(agent.heap, key("k"), ways + 1, 0, kNoObject),
+    EXPECT_EQ(caches.add_way(agent.heap, shapes_key("k"), ways + 1, 0, kNoObject),
               (std::pair<uint32_t, uint32_t>{0, 0}));
     caches.insert_own(first, ways + 2, 0);
     EXPECT_EQ(caches.records.size(), records);
@@ -275,8 +278,8 @@ TEST(LookupChains, StopGrowingAtTheirLimit) {
     for (uint32_t r = first; r != 0; r = caches.records[r - 1].next) ++length, last = r;
     EXPECT_EQ(length, kLookupChainRecordLimit);
     EXPECT_EQ(caches.records[last - 1].shape[3], ways);
-    // Another key has a chain of its own.
-    EXPECT_NE(caches.add_way(agent.heap, key("j"), ways + 1, 0, kNoObject).first, 0u);
+    // Another shapes_key has a chain of its own.
+    EXPECT_NE(caches.add_way(agent.heap, shapes_key("j"), ways + 1, 0, kNoObject).first, 0u);
     caches.records[last - 1].shape[3] = 0;
     caches.insert_own(first, ways + 3, 5);
     EXPECT_EQ(caches.records[last - 1].shape[3], ways + 3);

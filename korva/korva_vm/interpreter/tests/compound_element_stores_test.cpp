@@ -13,7 +13,7 @@
 namespace korva::testing_script {
 namespace {
 
-constexpr Case kCases[] = {
+constexpr Case kCompoundElementStoresCases[] = {
     // The key converts once, after the object and key and before the right
     // side; the base is checked before the key converts.
     {"(function () { var log = [], a = [1, 2, 3];"
@@ -88,12 +88,14 @@ constexpr Case kCases[] = {
 };
 
 TEST_F(ScriptFixture, CompoundElementStoresKeepTheReferenceFormsOrder) {
-    for (const Case& c : kCases) EXPECT_EQ(eval(c.source), c.expected) << c.source;
+    for (const Case& c : kCompoundElementStoresCases)
+        EXPECT_EQ(eval(c.source), c.expected) << c.source;
 }
 
 TEST_F(ScriptFixture, CompoundElementStoresKeepTheReferenceFormsOrderAcrossCollections) {
     collect_at_every_safepoint();
-    for (const Case& c : kCases) EXPECT_EQ(eval(c.source), c.expected) << c.source;
+    for (const Case& c : kCompoundElementStoresCases)
+        EXPECT_EQ(eval(c.source), c.expected) << c.source;
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }
 

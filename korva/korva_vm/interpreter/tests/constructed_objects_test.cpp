@@ -12,13 +12,13 @@
 namespace korva::testing_script {
 namespace {
 
-constexpr std::string_view kMakers =
+constexpr std::string_view kConstructedObjectsMakers =
     "function P(x, y) { this.x = x; this.y = y; this.z = x + y; }"
     "function Q(c) { this.a = 1; if (c) { this.b = 2; this.c = 3; this.d = 4; this.e = 5; } }"
     "function show(o) { return JSON.stringify(o) + '/' + Object.keys(o).join(); }"
     "function many(n) { var o = []; for (var i = 0; i < 4; i++) o.push(new P(i, n)); return o; }";
 
-constexpr Case kCases[] = {
+constexpr Case kConstructedObjectsCases[] = {
     // Key order and values of a warm constructor.
     {"many(1).map(show).join(' ')", R"({"x":0,"y":1,"z":1}/x,y,z {"x":1,"y":1,"z":2}/x,y,z )"
                                     R"({"x":2,"y":1,"z":3}/x,y,z {"x":3,"y":1,"z":4}/x,y,z)"},
@@ -134,14 +134,16 @@ constexpr Case kCases[] = {
 };
 
 TEST_F(ScriptFixture, ConstructedObjectsReadAsTheirConstructorsMadeThem) {
-    for (const Case& c : kCases)
-        EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kConstructedObjectsCases)
+        EXPECT_EQ(eval(std::string(kConstructedObjectsMakers) + std::string(c.source)), c.expected)
+            << c.source;
 }
 
 TEST_F(ScriptFixture, ConstructedObjectsReadAsTheirConstructorsMadeThemAcrossCollections) {
     collect_at_every_safepoint();
-    for (const Case& c : kCases)
-        EXPECT_EQ(eval(std::string(kMakers) + std::string(c.source)), c.expected) << c.source;
+    for (const Case& c : kConstructedObjectsCases)
+        EXPECT_EQ(eval(std::string(kConstructedObjectsMakers) + std::string(c.source)), c.expected)
+            << c.source;
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }
 
@@ -153,7 +155,7 @@ TEST_F(ScriptFixture, ConstructedObjectsStartWithTheStorageTheFirstOneNeeded) {
         EXPECT_EQ(v.tag(), Tag::Object) << source;
         return agent.heap.shapes[agent.heap.objects[OrdinaryObjectIndex{v.heap_index()}].shape];
     };
-    const std::string makers(kMakers);
+    const std::string makers(kConstructedObjectsMakers);
     const ObjectShapeRecord first = shape_of(makers + "new Q(true)");
     EXPECT_EQ(first.values_class, ElementArrayKey::E3);
     const ObjectShapeRecord small = shape_of("new Q(false)");
@@ -196,7 +198,7 @@ TEST_F(ScriptFixture, ConstructedObjectsAreChargedTheirWholeStorage) {
          "for (var i = 0; i < 1000; i++) { new P(i, 1); new Q(false); } 'done'", 4 + 8, 2},
     };
     for (const ChargeCase& c : cases) {
-        ASSERT_EQ(eval(std::string(kMakers) + c.warm), "ready");
+        ASSERT_EQ(eval(std::string(kConstructedObjectsMakers) + c.warm), "ready");
         const uint64_t collections = agent.collection_counter;
         const uint64_t before = agent.allocated_since_collection;
         ASSERT_EQ(eval(c.loop), "done");

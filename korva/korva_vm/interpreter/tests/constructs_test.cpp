@@ -32,20 +32,20 @@ constexpr uint8_t kDerived = 3;
 
 // What the recording builtin saw: its calls and the last this, arguments
 // and new target.
-struct Seen {
+struct ConstructsSeen {
     int calls = 0;
     Value this_value = Value::empty();
     std::vector<Value> arguments;
     Value new_target = Value::empty();
 };
-Seen& seen() {
-    static Seen s;
+ConstructsSeen& constructs_seen() {
+    static ConstructsSeen s;
     return s;
 }
 
-JsResult<Value> recording_builtin(Agent& agent, Value this_value, std::span<Value> arguments,
-                                  Value new_target) {
-    Seen& s = seen();
+JsResult<Value> constructs_recording_builtin(Agent& agent, Value this_value,
+                                             std::span<Value> arguments, Value new_target) {
+    ConstructsSeen& s = constructs_seen();
     ++s.calls;
     s.this_value = this_value;
     s.arguments.assign(arguments.begin(), arguments.end());
@@ -61,7 +61,7 @@ struct ConstructsTest : ::testing::Test {
     void SetUp() override {
         install_interpreter(agent);
         agent.heap.realms[RealmIndex{e.realm}].function_prototype = object();
-        seen() = Seen{};
+        constructs_seen() = ConstructsSeen{};
     }
 
     uint32_t install(const Code& c, uint8_t mode, std::vector<Value> constants = {},
@@ -102,7 +102,7 @@ struct ConstructsTest : ::testing::Test {
     }
     Value builtin_constructor() {
         BuiltinFunctionRecord r;
-        r.behaviour = recording_builtin;
+        r.behaviour = constructs_recording_builtin;
         r.realm = e.realm;
         r.constructor = true;
         return create_builtin_function(agent, r);
@@ -199,7 +199,7 @@ TEST_F(ConstructsTest, ThePrototypePropertyThatNeedsScriptLeavesTheConstructToTh
     Value f = function(install(Code{}.op(I::ResolveThisBinding).op(I::Return), kInPlace), kBase);
     uint32_t backing = Object::create_backing_object(agent, f);
     BuiltinFunctionRecord getter;
-    getter.behaviour = recording_builtin;
+    getter.behaviour = constructs_recording_builtin;
     getter.realm = e.realm;
     PropertyDescriptor accessor;
     accessor.get = create_builtin_function(agent, getter);
@@ -210,7 +210,7 @@ TEST_F(ConstructsTest, ThePrototypePropertyThatNeedsScriptLeavesTheConstructToTh
     ExecutionResult r = construct(f);
     ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
     EXPECT_FALSE(ran_in_place());
-    EXPECT_EQ(seen().calls, 1);
+    EXPECT_EQ(constructs_seen().calls, 1);
     auto got = prototype_of(agent, r.value);
     ASSERT_TRUE(got);
     EXPECT_TRUE(got->same_handle(agent.heap.realms[RealmIndex{e.realm}].object_prototype));
@@ -316,7 +316,7 @@ TEST_F(ConstructsTest, SuperCallsBindThisFromEveryKindOfParent) {
     };
     for (const Case& c : cases) {
         reset_pool();
-        seen() = Seen{};
+        constructs_seen() = ConstructsSeen{};
         Value d = derived(install(super_body(), kFullEnvironment, super_constants()), c.parent);
         Value proto = with_prototype_property(d);
         ExecutionResult r = construct(d);
@@ -330,10 +330,10 @@ TEST_F(ConstructsTest, SuperCallsBindThisFromEveryKindOfParent) {
             ASSERT_TRUE(got) << c.what;
             EXPECT_TRUE(got->same_handle(proto)) << c.what;
         } else {
-            EXPECT_EQ(seen().calls, 1) << c.what;
-            EXPECT_TRUE(seen().new_target.same_handle(d)) << c.what;
-            ASSERT_EQ(seen().arguments.size(), 1u) << c.what;
-            EXPECT_EQ(seen().arguments[0].signed_payload(), 7) << c.what;
+            EXPECT_EQ(constructs_seen().calls, 1) << c.what;
+            EXPECT_TRUE(constructs_seen().new_target.same_handle(d)) << c.what;
+            ASSERT_EQ(constructs_seen().arguments.size(), 1u) << c.what;
+            EXPECT_EQ(constructs_seen().arguments[0].signed_payload(), 7) << c.what;
         }
         expect_clean();
     }
@@ -353,12 +353,12 @@ TEST_F(ConstructsTest, SuperCallsBindThisFromEveryKindOfParent) {
 TEST_F(ConstructsTest, ASecondSuperCallRunsTheParentAgainAndThrows) {
     Value in_place = function(install(Code{}.op(I::Return), kInPlace), kBase);
     for (Value parent : {in_place, builtin_constructor()}) {
-        seen() = Seen{};
+        constructs_seen() = ConstructsSeen{};
         Value d = derived(install(super_body(2), kFullEnvironment, super_constants()), parent);
         ExecutionResult r = construct(d);
         EXPECT_EQ(thrown(r), "[[ThisBindingStatus]] is INITIALIZED");
         if (parent.tag() == Tag::BuiltinFunction) {
-            EXPECT_EQ(seen().calls, 2);
+            EXPECT_EQ(constructs_seen().calls, 2);
         }
         expect_clean();
     }
@@ -369,7 +369,7 @@ TEST_F(ConstructsTest, FieldInitializersSeeTheNewThisRightAfterSuper) {
     // constructor then answers this.
     Value recorder = [&] {
         BuiltinFunctionRecord r;
-        r.behaviour = recording_builtin;
+        r.behaviour = constructs_recording_builtin;
         r.realm = e.realm;
         return create_builtin_function(agent, r);
     }();
@@ -383,13 +383,13 @@ TEST_F(ConstructsTest, FieldInitializersSeeTheNewThisRightAfterSuper) {
     uint32_t fields = install(field, kFullEnvironment, {recorder});
     Value in_place = function(install(Code{}.op(I::Return), kInPlace), kBase);
     for (Value parent : {in_place, builtin_constructor()}) {
-        seen() = Seen{};
+        constructs_seen() = ConstructsSeen{};
         Value d =
             derived(install(super_body(), kFullEnvironment, super_constants(), fields), parent);
         ExecutionResult r = construct(d);
         ASSERT_EQ(r.kind, ExecutionResultKind::Return) << thrown(r);
-        ASSERT_EQ(seen().arguments.size(), 1u);
-        EXPECT_TRUE(seen().arguments[0].same_handle(r.value));
+        ASSERT_EQ(constructs_seen().arguments.size(), 1u);
+        EXPECT_TRUE(constructs_seen().arguments[0].same_handle(r.value));
         expect_clean();
     }
     // A throwing field initializer is the error of super(...).
@@ -427,16 +427,16 @@ TEST_F(ConstructsTest, SuperWhereItCannotRunThrows) {
         .u16(0xFFFF)
         .op(I::ResolveThisBinding)
         .op(I::Return);
-    seen() = Seen{};
+    constructs_seen() = ConstructsSeen{};
     Value s = derived(
         install(spread, kFullEnvironment,
                 {Value::integer(0), Value::integer(1), Value::integer(2), Value::integer(2)}),
         builtin_constructor());
     ExecutionResult sr = construct(s);
     ASSERT_EQ(sr.kind, ExecutionResultKind::Return) << thrown(sr);
-    ASSERT_EQ(seen().arguments.size(), 2u);
-    EXPECT_EQ(seen().arguments[0].signed_payload(), 1);
-    EXPECT_EQ(seen().arguments[1].signed_payload(), 2);
+    ASSERT_EQ(constructs_seen().arguments.size(), 2u);
+    EXPECT_EQ(constructs_seen().arguments[0].signed_payload(), 1);
+    EXPECT_EQ(constructs_seen().arguments[1].signed_payload(), 2);
     expect_clean();
 }
 

@@ -90,13 +90,13 @@ struct GeneratorTest : RealmJobsFixture {
 };
 
 // The start every generator body has: StoreConstant undefined, Yield.
-Code body_start() {
+Code generators_body_start() {
     return std::move(Code{}.op(I::StoreConstant).u16(kUndefined).op(I::Yield));
 }
 
 // yield constant `c` (YieldValue, the Jump over the return path, a bare
 // Return as that path); the label after it is where the Jump goes.
-void yield_constant(Code& code, uint16_t c) {
+void generators_yield_constant(Code& code, uint16_t c) {
     code.op(I::StoreConstant).u16(c).op(I::YieldValue).op(I::Jump);
     uint32_t at = code.here();
     code.u32(0).op(I::Return);
@@ -105,9 +105,9 @@ void yield_constant(Code& code, uint16_t c) {
 
 // function* g() { yield 1; const x = yield 2; return x; }
 Code two_yields() {
-    Code c = body_start();
-    yield_constant(c, 1);
-    yield_constant(c, 2);
+    Code c = generators_body_start();
+    generators_yield_constant(c, 1);
+    generators_yield_constant(c, 2);
     c.op(I::Return);  // the value of the second yield
     return c;
 }
@@ -150,7 +150,7 @@ TEST_F(GeneratorTest, RawResumptionAnswersYieldedValuesAndDoneWithoutResultObjec
 TEST_F(GeneratorTest, AYieldOfAnInnerResultHandsItOnAsItIs) {
     // yield* yields the inner iterator's result object itself (`Yield`).
     Value inner = create_iter_result_object(agent, realm, Value::integer(4), false).value();
-    Code c = body_start();
+    Code c = generators_body_start();
     c.op(I::StoreConstant).u16(1).op(I::Yield).op(I::Jump);
     uint32_t at = c.here();
     c.u32(0).op(I::Return);
@@ -170,15 +170,15 @@ TEST_F(GeneratorTest, AYieldOfAnInnerResultHandsItOnAsItIs) {
 // first yield's return path keeps the returned value on the stack while the
 // finally code yields, then returns it.
 Code yield_in_try_finally() {
-    Code c = body_start();
+    Code c = generators_body_start();
     c.op(I::StoreConstant).u16(1).op(I::YieldValue).op(I::Jump);
     uint32_t to_normal = c.here();
     c.u32(0);
     c.op(I::Load);  // the return path: keep the value
-    yield_constant(c, 2);
+    generators_yield_constant(c, 2);
     c.op(I::Store).op(I::Return);
     c.patch(to_normal, c.here());
-    yield_constant(c, 2);
+    generators_yield_constant(c, 2);
     c.op(I::StoreConstant).u16(3).op(I::Return);
     return c;
 }
@@ -217,7 +217,7 @@ TEST_F(GeneratorTest, ReturnAtABareReturnPathCompletesAtOnce) {
 
 TEST_F(GeneratorTest, AbruptResumptionOfANeverStartedGeneratorRunsNothing) {
     // A body that would throw 4 at once if it ran.
-    Code c = body_start();
+    Code c = generators_body_start();
     c.op(I::StoreConstant).u16(1).op(I::Throw);
     Value returned = start(c, {Value::integer(4)});
     expect_step("return", returned, Value::integer(7), Value::integer(7), true);
@@ -234,11 +234,11 @@ TEST_F(GeneratorTest, AbruptResumptionOfANeverStartedGeneratorRunsNothing) {
 
 // function* g() { try { yield 1; } catch (e) { yield e; } }
 Code yield_in_try_catch() {
-    Code c = body_start();
+    Code c = generators_body_start();
     c.op(I::PushExceptionJumpTarget);
     uint32_t to_catch = c.here();
     c.u32(0);
-    yield_constant(c, 1);
+    generators_yield_constant(c, 1);
     c.op(I::PopExceptionJumpTarget).op(I::Return);
     c.patch(to_catch, c.here());
     c.op(I::YieldValue).op(I::Jump);  // the caught value
@@ -282,8 +282,8 @@ TEST_F(GeneratorTest, TheTraceTellsAThrowResumptionThatRunsNoCode) {
 }
 
 TEST_F(GeneratorTest, ABodyThatThrowsCompletesAndThrowsToItsCaller) {
-    Code c = body_start();
-    yield_constant(c, 1);
+    Code c = generators_body_start();
+    generators_yield_constant(c, 1);
     c.op(I::StoreConstant).u16(2).op(I::Throw);
     Value g = start(c, {Value::integer(1), Value::integer(5)});
     expect_step("next", g, std::nullopt, Value::integer(1), false);
@@ -309,7 +309,7 @@ TEST_F(GeneratorTest, ABodyCallingItsOwnNextGetsTheRunningErrorAndKeepsRunning) 
     // function* g() { try { g.next(); } catch (e) { yield e; } return 3; }
     // with the generator and %GeneratorPrototype%.next as constants 1 and 2,
     // filled in once the generator exists.
-    Code c = body_start();
+    Code c = generators_body_start();
     c.op(I::PushExceptionJumpTarget);
     uint32_t to_catch = c.here();
     c.u32(0);
@@ -349,7 +349,7 @@ TEST_F(GeneratorTest, TheMethodsRefuseWhatIsNotAGenerator) {
 
 TEST_F(GeneratorTest, AReturnResumptionAtAYieldWithoutItsJumpStopsTheProcess) {
     // A hand-made body whose yield is followed by a Return, not a Jump.
-    Code c = body_start();
+    Code c = generators_body_start();
     c.op(I::StoreConstant).u16(1).op(I::YieldValue).op(I::Return);
     Value g = start(c, {Value::integer(1)});
     expect_step("next", g, std::nullopt, Value::integer(1), false);

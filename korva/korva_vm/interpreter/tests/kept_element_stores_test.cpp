@@ -13,7 +13,7 @@
 namespace korva::testing_script {
 namespace {
 
-constexpr Case kCases[] = {
+constexpr Case kKeptElementStoresCases[] = {
     // A relaxation step shaped like a solver's inner loop, against the same
     // steps each stored in a variable first.
     {"(function () {"
@@ -110,14 +110,14 @@ constexpr Case kCases[] = {
 };
 
 TEST_F(ScriptFixture, KeptElementStoresLeaveTheRightSidesValue) {
-    for (const Case& c : kCases) EXPECT_EQ(eval(c.source), c.expected) << c.source;
+    for (const Case& c : kKeptElementStoresCases) EXPECT_EQ(eval(c.source), c.expected) << c.source;
     // A script's completion is the value of its last store.
     EXPECT_EQ(eval("var top = [1.5], t = 0.1; top[0] = t * 3;"), "0.30000000000000004");
 }
 
 TEST_F(ScriptFixture, KeptElementStoresLeaveTheRightSidesValueAcrossCollections) {
     collect_at_every_safepoint();
-    for (const Case& c : kCases) EXPECT_EQ(eval(c.source), c.expected) << c.source;
+    for (const Case& c : kKeptElementStoresCases) EXPECT_EQ(eval(c.source), c.expected) << c.source;
     EXPECT_EQ(eval("var top = [1.5], t = 0.1; top[0] = t * 3;"), "0.30000000000000004");
     EXPECT_GT(agent.collection_counter, 100u) << "the collections ran";
 }

@@ -19,7 +19,7 @@ namespace {
 
 using test_engine::Engine;
 
-struct Case {
+struct LeafCallsCase {
     const char* name;
     const char* source;
     const char* expected;
@@ -35,10 +35,10 @@ std::string with_frames(std::string source) {
     return source;
 }
 
-void run_all(std::initializer_list<Case> cases) {
+void leaf_calls_run_all(std::initializer_list<LeafCallsCase> cases) {
     for (bool collecting : {false, true}) {
         for (bool frames : {false, true}) {
-            for (const Case& c : cases) {
+            for (const LeafCallsCase& c : cases) {
                 Engine engine;
                 if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
                 const std::string source = frames ? with_frames(c.source) : std::string(c.source);
@@ -107,7 +107,7 @@ TEST(LeafCallsTest, ReadsAgreeAcrossChangesBetweenCalls) {
         "for (var r = 0; r < 4; r++) { if (r == 2) { c.inner = ['a']; c.inner.v = 'array v'; } "
         "out.push(c.deep()); }"
         "out.join()");
-    run_all({
+    leaf_calls_run_all({
         {"every form hits", plain.c_str(),
          "'x,3,10,v,proto k,x,10,10,10,x,3,20,v,proto k,x,20,20,20,x,3,30,v,proto k,x,30,30,30'"},
         {"getters", getters.c_str(),
@@ -152,7 +152,7 @@ TEST(LeafCallsTest, ElementReadsAgreeOnKeysAndHoles) {
         "c.elms = {}; size();"
         "c.elms = [1, 2]; size();"
         "out.join()");
-    run_all({
+    leaf_calls_run_all({
         {"keys and holes", keys.c_str(),
          "'10:undefined,10:20,10:minus one,10:one and a half,30:undefined key,30:undefined "
          "key,1:undefined,"
@@ -175,7 +175,7 @@ TEST(LeafCallsTest, ThisValuesAndProxiesAgree) {
         "c.inner = new Proxy({ v: 'proxied v' }, handler);"
         "out.push(c.deep(), c.deep());"
         "out.join() + ' ' + log.join()");
-    run_all({
+    leaf_calls_run_all({
         {"proxies", proxies.c_str(),
          "'x,v,x,v,x,v,x,3,30,proxied v,proxied v own,x,size,elms,at,elms,v,v'"},
         {"primitive and missing this values in sloppy and strict callees",
@@ -224,7 +224,7 @@ TEST(LeafCallsTest, ThisValuesAndProxiesAgree) {
 }
 
 TEST(LeafCallsTest, CalleesOfOtherKindsAndBodiesAgree) {
-    run_all({
+    leaf_calls_run_all({
         // Bodies like the forms that are not one of them, and callees of
         // other kinds with a form's body.
         {"near forms",

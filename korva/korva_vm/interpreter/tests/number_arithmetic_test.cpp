@@ -35,14 +35,14 @@ constexpr std::string_view kPrelude =
     "  return 'ok';\n"
     "}\n";
 
-struct Case {
+struct NumberArithmeticCase {
     const char* name;
     const char* chained;  // the arithmetic in one expression
     const char* stepped;  // the same steps, each stored in a variable first
 };
 
 TEST(NumberArithmeticTest, ChainedStepsGiveWhatStoredStepsGive) {
-    const Case cases[] = {
+    const NumberArithmeticCase cases[] = {
         {"stack operands", "return x * y + z;", "var t = x * y; return t + z;"},
         {"constants on either side", "return (x * 0.5 + y * z) - 0.25;",
          "var p = x * 0.5; var q = y * z; var t = p + q; return t - 0.25;"},
@@ -88,7 +88,7 @@ TEST(NumberArithmeticTest, ChainedStepsGiveWhatStoredStepsGive) {
          "var a = x * 0; a = a + 2; var b = y * 0; b = b + 3; var c = a * b; c = c / 2; var d = z "
          "* 0; return c - d;"},
     };
-    for (const Case& c : cases) {
+    for (const NumberArithmeticCase& c : cases) {
         Engine engine;
         const std::string source = std::string(kPrelude) + "function f(x, y, z) { " + c.chained +
                                    " }\nfunction g(x, y, z) { " + c.stepped + " }\ncheck(f, g)";

@@ -20,7 +20,7 @@ namespace {
 using test_engine::Engine;
 
 // `io` runs the operator at one site; `warm` runs it there a few times.
-constexpr const char* kPrelude =
+constexpr const char* kPrototypePathsPrelude =
     "function io(v, F) { return v instanceof F; }"
     "function warm(v, F) { var n = 0; for (var i = 0; i < 4; i++) if (io(v, F)) n++; return n; }"
     "function tally(vs, F) { var s = ''; for (var i = 0; i < vs.length; i++) s += io(vs[i], F) ? "
@@ -29,7 +29,7 @@ constexpr const char* kPrelude =
     "': ' + e.message; } }"
     "var log = [];";
 
-struct Case {
+struct PrototypePathsCase {
     const char* name;
     const char* source;
     const char* expected;
@@ -40,20 +40,20 @@ struct Case {
 // Runs each case in a fresh engine, then again collecting at every
 // safepoint.
 template <size_t N>
-void run_all(const Case (&cases)[N]) {
+void run_all(const PrototypePathsCase (&cases)[N]) {
     for (bool collecting : {false, true}) {
-        for (const Case& c : cases) {
+        for (const PrototypePathsCase& c : cases) {
             if (collecting && !c.collecting) continue;
             Engine engine;
             if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(std::string(kPrelude) + c.source), c.expected)
+            EXPECT_EQ(engine.run(std::string(kPrototypePathsPrelude) + c.source), c.expected)
                 << c.name << (collecting ? " (collecting)" : "");
         }
     }
 }
 
 TEST(InstanceofPathsTest, AnswersAndStepsAreThoseOfTheOperator) {
-    const Case cases[] = {
+    const PrototypePathsCase cases[] = {
         {"chain walk",
          "function A() {} function B() {} B.prototype = Object.create(A.prototype);"
          "var vs = [new A(), new B(), {}, Object.create(null), Object.create(new B())];"
@@ -216,7 +216,7 @@ TEST(InstanceofPathsTest, AnswersAndStepsAreThoseOfTheOperator) {
 }
 
 TEST(ConstructPathsTest, TheNewObjectGetsThePrototypeAsItIsNow) {
-    const Case cases[] = {
+    const PrototypePathsCase cases[] = {
         {"prototype written in place",
          "function F() { this.x = 1; } warm(new F(), F); var a = new F(); var p = {};"
          "F.prototype = p; var b = new F(); var c = new F();"

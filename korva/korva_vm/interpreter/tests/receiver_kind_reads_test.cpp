@@ -19,13 +19,13 @@ using test_engine::Engine;
 
 // `rd` reads `v.foo` at one site, `ex` `v.exec`, `li` `v.lastIndex`, `at1`
 // `v[1]`; `warm` runs a reader a few times.
-constexpr const char* kPrelude =
+constexpr const char* kReceiverKindReadsPrelude =
     "function rd(v) { return v.foo; } function ex(v) { return v.exec; }"
     "function li(v) { return v.lastIndex; } function at1(v) { return v[1]; }"
     "function warm(f, v) { for (var i = 0; i < 4; i++) f(v); }"
     "var log = [];";
 
-struct Case {
+struct ReceiverKindReadsCase {
     const char* name;
     const char* source;
     const char* expected;
@@ -34,19 +34,19 @@ struct Case {
 // Runs each case in a fresh engine, then again collecting at every
 // safepoint.
 template <size_t N>
-void run_all(const Case (&cases)[N]) {
+void run_all(const ReceiverKindReadsCase (&cases)[N]) {
     for (bool collecting : {false, true}) {
-        for (const Case& c : cases) {
+        for (const ReceiverKindReadsCase& c : cases) {
             Engine engine;
             if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(std::string(kPrelude) + c.source), c.expected)
+            EXPECT_EQ(engine.run(std::string(kReceiverKindReadsPrelude) + c.source), c.expected)
                 << c.name << (collecting ? " (collecting)" : "");
         }
     }
 }
 
 TEST(ReceiverKindReadsTest, PrimitiveReceiversReadTheirPrototypes) {
-    const Case cases[] = {
+    const ReceiverKindReadsCase cases[] = {
         {"method added, shadowed and deleted",
          "warm(rd, 'abc'); var r = [rd('abc')]; String.prototype.foo = 1; r.push(rd('abc'), rd('a "
          "longer text'));"
@@ -85,7 +85,7 @@ TEST(ReceiverKindReadsTest, PrimitiveReceiversReadTheirPrototypes) {
 }
 
 TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
-    const Case cases[] = {
+    const ReceiverKindReadsCase cases[] = {
         {"lastIndex from the record and after a match",
          "var g = /a/g; warm(li, g); var r = [li(g)]; g.exec('aaa'); r.push(li(g)); g.lastIndex = "
          "3;"
@@ -124,7 +124,7 @@ TEST(ReceiverKindReadsTest, RegExpReceiversKeepTheirLastIndex) {
 // record takes integers while it has no backing object; other values,
 // another key and a read-only lastIndex take the full assignment.
 TEST(ReceiverKindReadsTest, RegExpLastIndexWrites) {
-    const Case cases[] = {
+    const ReceiverKindReadsCase cases[] = {
         {"integers written are read and matched from",
          "function put(v, n) { v.lastIndex = n; } var h = {r: /a/g}; function putv(n) { "
          "h.r.lastIndex = n; }"

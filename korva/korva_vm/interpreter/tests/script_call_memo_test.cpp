@@ -17,15 +17,15 @@ namespace {
 
 using test_engine::Engine;
 
-struct Case {
+struct ScriptCallMemoCase {
     const char* name;
     const char* source;
     const char* expected;
 };
 
-void run_all(std::initializer_list<Case> cases) {
+void run_all(std::initializer_list<ScriptCallMemoCase> cases) {
     for (bool collecting : {false, true}) {
-        for (const Case& c : cases) {
+        for (const ScriptCallMemoCase& c : cases) {
             Engine engine;
             if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
             EXPECT_EQ(engine.run(c.source), c.expected)

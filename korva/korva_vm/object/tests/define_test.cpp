@@ -10,7 +10,7 @@
 namespace korva::object_testing {
 namespace {
 
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+JsResult<Value> define_nothing(Agent&, Value, std::span<Value>, Value) {
     return Value::undefined();
 }
 
@@ -60,7 +60,7 @@ TEST_F(DefineTest, OrdinaryDefinitionFillsAbsentFieldsAndKeepsExisting) {
     EXPECT_EQ(d->writable, 0);
     EXPECT_FALSE(d->enumerable);
     EXPECT_FALSE(d->configurable);
-    // No fields on an existing property: true, nothing changes.
+    // No fields on an existing property: true, define_nothing changes.
     define(o, key("kept"), Value::integer(1), true, false, true);
     ASSERT_TRUE(*define_own(o, key("kept"), generic()));
     d = own(o, key("kept"));
@@ -89,7 +89,7 @@ TEST_F(DefineTest, ANonExtensibleObjectRefusesNewKeysOnly) {
 TEST_F(DefineTest, AFrozenPropertyTakesOnlyItsOwnValue) {
     Value o = object();
     define(o, key("k"), Value::integer(7), false, true, false);
-    Value f = builtin(nothing);
+    Value f = builtin(define_nothing);
     PropertyDescriptor writable = generic();
     writable.writable = 1;
     PropertyDescriptor configurable = generic();
@@ -114,7 +114,7 @@ TEST_F(DefineTest, AFrozenPropertyTakesOnlyItsOwnValue) {
 TEST_F(DefineTest, AGetterTurnsADataPropertyIntoAnAccessorKeepingItsFlags) {
     Value o = object();
     define(o, key("k"), Value::integer(1), true, false, true);
-    Value f = builtin(nothing);
+    Value f = builtin(define_nothing);
     PropertyDescriptor d = generic();
     d.get = f;
     ASSERT_TRUE(*define_own(o, key("k"), d));
@@ -127,7 +127,7 @@ TEST_F(DefineTest, AGetterTurnsADataPropertyIntoAnAccessorKeepingItsFlags) {
 
 TEST_F(DefineTest, BackingObjectsAreMadeOnFirstDefinitionAndReused) {
     BuiltinFunctionRecord r;
-    r.behaviour = nothing;
+    r.behaviour = define_nothing;
     r.realm = realm;
     r.length = 2;
     r.name = str("doSomething");
@@ -166,7 +166,7 @@ TEST_F(DefineTest, BackingObjectsAreMadeOnFirstDefinitionAndReused) {
 }
 
 TEST_F(DefineTest, ARefusedDefinitionStillLeavesTheBackingObject) {
-    Value f = builtin(nothing);
+    Value f = builtin(define_nothing);
     // "length" is read-only and configurable: a new value on a read-only
     // property is refused only when it is not configurable, so make it so.
     PropertyDescriptor freeze = generic();
@@ -202,7 +202,7 @@ TEST_F(DefineTest, OwnReadsWithoutScript) {
         *define_own(m, key("size"), PropertyDescriptor::data(Value::integer(4), true, true, true)));
     EXPECT_VALUE(own(m, key("size"))->value, Value::integer(4));
     // A function answers from its record without getting a backing object.
-    Value f = builtin(nothing);
+    Value f = builtin(define_nothing);
     std::optional<PropertyDescriptor> name = own(f, key("name"));
     EXPECT_VALUE(name->value, Value::empty_string());
     EXPECT_EQ(name->writable, 0);
@@ -221,7 +221,7 @@ TEST_F(DefineTest, OwnReadsWithoutScript) {
 }
 
 TEST_F(DefineTest, AScopedDescriptorKeepsAbsentUndefinedAndHeldFields) {
-    Value f = builtin(nothing);
+    Value f = builtin(define_nothing);
     PropertyDescriptor d = generic();
     d.get = f;
     d.set = Value::undefined();
@@ -246,7 +246,7 @@ TEST_F(DefineTest, AScopedDescriptorKeepsAbsentUndefinedAndHeldFields) {
 }
 
 TEST_F(DefineTest, FromPropertyDescriptorListsFieldsInOrder) {
-    Value f = builtin(nothing);
+    Value f = builtin(define_nothing);
     Value data = from_property_descriptor(
         agent, PropertyDescriptor::data(Value::integer(1), true, true, true),
         realm_record().object_prototype);

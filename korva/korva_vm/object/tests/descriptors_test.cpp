@@ -13,12 +13,12 @@ namespace {
 
 using DescriptorTest = ObjectFixture;
 
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+JsResult<Value> descriptors_nothing(Agent&, Value, std::span<Value>, Value) {
     return Value::undefined();
 }
 
 TEST_F(DescriptorTest, ToPropertyDescriptorReadsOnlyPresentFields) {
-    Value f = builtin(nothing);
+    Value f = builtin(descriptors_nothing);
     Value o = object();
     define(o, "enumerable", Value::integer(1));
     define(o, "get", f);
@@ -42,7 +42,7 @@ TEST_F(DescriptorTest, ToPropertyDescriptorErrors) {
         Value value;
         std::string_view message;
     };
-    Value f = builtin(nothing);
+    Value f = builtin(descriptors_nothing);
     for (Case c : {Case{"get", Value::null(), "getter is not callable"},
                    Case{"set", Value::integer(1), "setter is not callable"},
                    Case{"value", Value::integer(1), "Over-defined property descriptor"},
@@ -69,7 +69,7 @@ TEST_F(DescriptorTest, CompleteFillsDefaults) {
     PropertyDescriptor accessor = generic;
     accessor.value = Value::empty();
     accessor.writable = 2;
-    accessor.set = builtin(nothing);
+    accessor.set = builtin(descriptors_nothing);
     complete_property_descriptor(accessor);
     EXPECT_TRUE(accessor.get.is_undefined());
     EXPECT_TRUE(accessor.value.is_empty());
@@ -81,7 +81,7 @@ PropertyDescriptor only() {
 }
 
 TEST_F(DescriptorTest, ValidationAgainstANonConfigurableProperty) {
-    Value g = builtin(nothing), h = builtin(nothing);
+    Value g = builtin(descriptors_nothing), h = builtin(descriptors_nothing);
     Value nan = Number::from_f64(agent, std::nan(""));
     Value minus_zero = Number::from_f64(agent, -0.0);
     PropertyDescriptor frozen_nan = PropertyDescriptor::data(nan, false, true, false);
@@ -133,7 +133,7 @@ TEST_F(DescriptorTest, ValidationAgainstANonConfigurableProperty) {
 }
 
 TEST_F(DescriptorTest, ApplyingConvertsBetweenDataAndAccessor) {
-    Value f = builtin(nothing);
+    Value f = builtin(descriptors_nothing);
     Value o = object();
     PropertyKey k = key("p");
     auto current = [&]() -> std::optional<PropertyDescriptor> {

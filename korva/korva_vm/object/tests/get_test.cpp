@@ -14,7 +14,7 @@ namespace {
 using GetTest = ObjectFixture;
 
 // A getter answering its this value.
-JsResult<Value> this_getter(Agent&, Value this_value, std::span<Value>, Value) {
+JsResult<Value> get_this_getter(Agent&, Value this_value, std::span<Value>, Value) {
     return this_value;
 }
 int calls = 0;
@@ -29,7 +29,7 @@ TEST_F(GetTest, OwnDataAccessorsAndTheChain) {
     Value top = object(middle);
     define(base, "x", Value::integer(1));
     define(middle, "y", Value::integer(2));
-    Value getter = builtin(this_getter);
+    Value getter = builtin(get_this_getter);
     define_accessor(base, key("me"), getter, Value::undefined());
     define_accessor(base, key("set_only"), Value::undefined(), getter);
 
@@ -251,7 +251,7 @@ TEST_F(GetTest, ErrorsAnswerMessageAndCauseFromTheirRecords) {
 }
 
 TEST_F(GetTest, GetVReadsPrimitivesThroughTheirPrototypes) {
-    Value getter = builtin(this_getter);
+    Value getter = builtin(get_this_getter);
     define_accessor(realm_record().boolean_prototype, key("self"), getter, Value::undefined());
     EXPECT_TRUE(get_v(agent, Value::boolean(true), key("self"))->same_handle(Value::boolean(true)));
     define(realm_record().string_prototype, "shared", Value::integer(1));

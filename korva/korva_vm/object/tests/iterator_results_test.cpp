@@ -12,7 +12,7 @@ JsResult<Value> false_getter(Agent&, Value, std::span<Value>, Value) {
     return Value::boolean(false);
 }
 
-JsResult<Value> throwing_getter(Agent& agent, Value, std::span<Value>, Value) {
+JsResult<Value> iterator_results_throwing_getter(Agent& agent, Value, std::span<Value>, Value) {
     ++getter_calls;
     return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
                                                     "value getter failed"));
@@ -77,7 +77,8 @@ TEST_F(IteratorResultTest, GettersRunOnceThroughTheFullPath) {
 
     Value failing = object();
     define(failing, "done", Value::boolean(false));
-    define_accessor(failing, key("value"), builtin(throwing_getter), Value::undefined());
+    define_accessor(failing, key("value"), builtin(iterator_results_throwing_getter),
+                    Value::undefined());
     JsResult<std::optional<Value>> error = iterator_result_done_and_value(agent, failing);
     ASSERT_FALSE(error);
     EXPECT_EQ(message(error.error()), "value getter failed");
@@ -86,7 +87,8 @@ TEST_F(IteratorResultTest, GettersRunOnceThroughTheFullPath) {
     // A done result never reads its value.
     Value finished = object();
     define(finished, "done", Value::boolean(true));
-    define_accessor(finished, key("value"), builtin(throwing_getter), Value::undefined());
+    define_accessor(finished, key("value"), builtin(iterator_results_throwing_getter),
+                    Value::undefined());
     JsResult<std::optional<Value>> done = iterator_result_done_and_value(agent, finished);
     ASSERT_TRUE(done);
     EXPECT_FALSE(done->has_value());

@@ -14,21 +14,21 @@
 namespace korva::object_testing {
 namespace {
 
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+JsResult<Value> own_keys_nothing(Agent&, Value, std::span<Value>, Value) {
     return Value::undefined();
 }
 
 // The "ownKeys" trap's answer and how often a getter ran.
 Value g_answer = Value::undefined();
-int g_getter_calls = 0;
+int own_keys_g_getter_calls = 0;
 JsResult<Value> answering(Agent&, Value, std::span<Value>, Value) {
     return g_answer;
 }
 JsResult<Value> counted_getter(Agent& agent, Value, std::span<Value>, Value) {
-    ++g_getter_calls;
+    ++own_keys_g_getter_calls;
     return String::from_str(agent, "g");
 }
-JsResult<Value> throwing(Agent& agent, Value, std::span<Value>, Value) {
+JsResult<Value> own_keys_throwing(Agent& agent, Value, std::span<Value>, Value) {
     return fail(
         throw_exception_with_static_message(agent, ExceptionType::RangeError, "length refused"));
 }
@@ -70,7 +70,7 @@ TEST_F(OwnKeysTest, ArrayKeysAreFilledSlotsAndDescribedHolesThenLengthThenNamedK
         ASSERT_TRUE(*Object::internal_define_own_property(
             agent, a, index(i), PropertyDescriptor::data(Value::integer(i), true, true, true)));
     PropertyDescriptor accessor;
-    accessor.get = builtin(nothing);
+    accessor.get = builtin(own_keys_nothing);
     accessor.enumerable = true;
     accessor.configurable = true;
     ASSERT_TRUE(*Object::internal_define_own_property(agent, a, index(4), accessor));
@@ -93,7 +93,7 @@ TEST_F(OwnKeysTest, AStringWrapperListsItsCodeUnitsThenExtraIndexesThenLengthThe
 }
 
 TEST_F(OwnKeysTest, RecordKindsAnswerTheirOwnFactsUntilTheyHaveABackingObject) {
-    Value f = builtin(nothing);
+    Value f = builtin(own_keys_nothing);
     EXPECT_EQ(keys(f), (Texts{"length", "name"}));
     ASSERT_TRUE(*Object::internal_define_own_property(
         agent, f, key("x"), PropertyDescriptor::data(Value::integer(1), true, true, true)));
@@ -172,7 +172,7 @@ TEST_F(OwnKeysTest, AProxyAnswersBreakRevokedOrNot) {
 struct OwnKeysTrapTest : OwnKeysTest {
     OwnKeysTrapTest() {
         g_answer = Value::undefined();
-        g_getter_calls = 0;
+        own_keys_g_getter_calls = 0;
     }
     Value strings(std::initializer_list<const char*> texts) {
         std::vector<Value> v;
@@ -253,9 +253,9 @@ TEST_F(OwnKeysTrapTest, AnArrayLikesGettersRunOnceAndTheirErrorsPassThrough) {
     define(like, "length", Value::integer(1));
     define_accessor(like, index(0), builtin(counted_getter), Value::undefined());
     EXPECT_EQ(trap_keys(proxy_answering(object(), like)), (Texts{"g"}));
-    EXPECT_EQ(g_getter_calls, 1);
+    EXPECT_EQ(own_keys_g_getter_calls, 1);
     Value refusing = object();
-    define_accessor(refusing, key("length"), builtin(throwing), Value::undefined());
+    define_accessor(refusing, key("length"), builtin(own_keys_throwing), Value::undefined());
     EXPECT_EQ(trap_keys(proxy_answering(object(), refusing)), (Texts{"error: length refused"}));
 }
 

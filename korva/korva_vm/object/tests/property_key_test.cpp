@@ -82,7 +82,7 @@ TEST_F(PropertyKeyTest, KeysOf007And7AreDistinctProperties) {
 JsResult<Value> seven_text(Agent&, Value, std::span<Value>, Value) {
     return Value::small_string("7");
 }
-JsResult<Value> throws(Agent& agent, Value, std::span<Value>, Value) {
+JsResult<Value> property_key_throws(Agent& agent, Value, std::span<Value>, Value) {
     return fail(
         throw_exception_with_static_message(agent, ExceptionType::TypeError, "no key here"));
 }
@@ -149,7 +149,7 @@ TEST_F(PropertyKeyTest, TheFullFormConvertsNumbersAndObjects) {
     EXPECT_EQ(k->tag(), Tag::Integer);
     EXPECT_EQ(k->value.signed_payload(), 7);
     Value bad = object();
-    define(bad, "toString", builtin(throws));
+    define(bad, "toString", builtin(property_key_throws));
     JsResult<PropertyKey> thrown = to_property_key(agent, bad);
     ASSERT_FALSE(thrown);
     EXPECT_EQ(message(thrown.error()), "no key here");

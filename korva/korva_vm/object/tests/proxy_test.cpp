@@ -17,33 +17,33 @@ namespace korva::object_testing {
 namespace {
 
 // What the traps answer, and what they were given.
-Value g_answer = Value::undefined();
+Value proxy_g_answer = Value::undefined();
 std::vector<Value> g_arguments;
 Value g_this = Value::undefined();
 int g_calls = 0;
 
-JsResult<Value> answering(Agent&, Value this_value, std::span<Value> arguments, Value) {
+JsResult<Value> proxy_answering(Agent&, Value this_value, std::span<Value> arguments, Value) {
     ++g_calls;
     g_this = this_value;
     g_arguments.assign(arguments.begin(), arguments.end());
-    return g_answer;
+    return proxy_g_answer;
 }
-JsResult<Value> this_getter(Agent&, Value this_value, std::span<Value>, Value) {
+JsResult<Value> proxy_this_getter(Agent&, Value this_value, std::span<Value>, Value) {
     return this_value;
 }
 
 struct ProxyTest : ObjectFixture {
     ProxyTest() {
-        g_answer = Value::undefined();
+        proxy_g_answer = Value::undefined();
         g_arguments.clear();
         g_calls = 0;
     }
     size_t roots() { return agent.scoped_roots.borrow()->size(); }
-    // A handler whose `trap` property is a function answering `answer`.
+    // A handler whose `trap` property is a function proxy_answering `answer`.
     Value handler_with(std::string_view trap, Value answer) {
-        g_answer = answer;
+        proxy_g_answer = answer;
         Value h = object();
-        define(h, trap, builtin(answering));
+        define(h, trap, builtin(proxy_answering));
         return h;
     }
     std::string error_text(const JsError& e) { return message(e); }
@@ -118,7 +118,7 @@ TEST_F(ProxyTest, GetOwnPropertyDescriptorInvariants) {
 TEST_F(ProxyTest, WithoutATrapTheTargetAnswers) {
     Value target = object();
     define(target, "x", Value::integer(4));
-    define_accessor(target, key("me"), builtin(this_getter), Value::undefined());
+    define_accessor(target, key("me"), builtin(proxy_this_getter), Value::undefined());
     Value handler = object();
     define(handler, "get", Value::null());
     Value p = create_proxy(agent, target, handler);
@@ -138,7 +138,7 @@ TEST_F(ProxyTest, GetTrapInvariants) {
     define(target, key("nan"), Number::from_f64(agent, std::nan("")), false, true, false);
     define(target, "open", Value::integer(1));
     PropertyDescriptor setter_only;
-    setter_only.set = builtin(this_getter);
+    setter_only.set = builtin(proxy_this_getter);
     setter_only.get = Value::undefined();
     setter_only.configurable = false;
     ASSERT_TRUE(PropertyStorage::set(agent, target.heap_index(), target, key("acc"), setter_only));
@@ -265,9 +265,9 @@ TEST_F(ProxyTest, ARevokedProxyHasNoTarget) {
 }
 
 TEST_F(ProxyTest, CallsGoToTheApplyTrapWithTheArgumentsAsAnArray) {
-    Value target = builtin(answering);
+    Value target = builtin(proxy_answering);
     Value plain = create_proxy(agent, target, object());
-    g_answer = Value::integer(6);
+    proxy_g_answer = Value::integer(6);
     Value arguments[2] = {Value::integer(1), Value::integer(2)};
     EXPECT_VALUE(*call_value(agent, plain, Value::integer(0), arguments), Value::integer(6));
     EXPECT_EQ(g_arguments.size(), 2u);
@@ -414,9 +414,9 @@ TEST_F(ProxyDefineTest, ARevokedProxyIsRefusedBeforeItsHandler) {
 
 TEST_F(ProxyDefineTest, AProxyReceiverIsReadAndDefinedThroughItsTraps) {
     Value handler = object();
-    define(handler, "getOwnPropertyDescriptor", builtin(answering));
-    define(handler, "defineProperty", builtin(answering));
-    g_answer = Value::undefined();
+    define(handler, "getOwnPropertyDescriptor", builtin(proxy_answering));
+    define(handler, "defineProperty", builtin(proxy_answering));
+    proxy_g_answer = Value::undefined();
     Value target = object();
     Value p = create_proxy(agent, target, handler);
     Value o = object();
@@ -555,14 +555,14 @@ TEST_F(ProxyPrototypeTest, ATrapBehindAGetterIsReadOnceThenCalled) {
         [](Agent& agent, Value, std::span<Value>, Value) -> JsResult<Value> {
         ++g_calls;
         BuiltinFunctionRecord r;
-        r.behaviour = answering;
+        r.behaviour = proxy_answering;
         r.realm = 1;
         return create_builtin_function(agent, r);
     };
     Value handler = object();
     define_accessor(handler, key("getPrototypeOf"), builtin(trap_getter), Value::undefined());
     Value answer = object();
-    g_answer = answer;
+    proxy_g_answer = answer;
     Value p = create_proxy(agent, object(), handler);
     EXPECT_TRUE(is(proto_of(p), answer));
     EXPECT_EQ(g_calls, 2);  // the getter, then the trap
@@ -699,12 +699,12 @@ TEST_F(ProxySetDeleteTest, ATrueSetIsCheckedAgainstAFixedTargetProperty) {
         bool configurable;
         bool refused;
     } accessors[] = {{Value::undefined(), false, true},
-                     {builtin(answering), false, false},
+                     {builtin(proxy_answering), false, false},
                      {Value::undefined(), true, false}};
     for (const Accessor& a : accessors) {
         Value target = object();
         PropertyDescriptor d;
-        d.get = builtin(this_getter);
+        d.get = builtin(proxy_this_getter);
         d.set = a.setter;
         d.configurable = a.configurable;
         ASSERT_TRUE(PropertyStorage::set(agent, target.heap_index(), target, key("x"), d));

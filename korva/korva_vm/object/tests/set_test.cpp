@@ -16,7 +16,7 @@ JsResult<Value> recording(Agent&, Value this_value, std::span<Value> arguments, 
     seen_value = arguments.empty() ? Value::undefined() : arguments[0];
     return Value::integer(99);
 }
-JsResult<Value> nothing(Agent&, Value, std::span<Value>, Value) {
+JsResult<Value> set_nothing(Agent&, Value, std::span<Value>, Value) {
     return Value::undefined();
 }
 
@@ -43,7 +43,7 @@ struct SetTest : ObjectFixture {
 };
 
 TEST_F(SetTest, AFunctionsLengthAndNameAreReadOnlyWithoutABackingObject) {
-    Value f = builtin(nothing);
+    Value f = builtin(set_nothing);
     for (const char* k : {"length", "name"}) {
         EXPECT_FALSE(*set(f, key(k), Value::integer(5))) << k;
         EXPECT_EQ(try_kind(f, key(k), Value::integer(5), f), TrySetResult::Kind::Unwritable) << k;
@@ -96,7 +96,7 @@ TEST_F(SetTest, AnObjectInheritingFromAnErrorGetsItsOwnMessage) {
 
 TEST_F(SetTest, AccessorsOnTheChain) {
     Value base = object();
-    Value getter = builtin(nothing);
+    Value getter = builtin(set_nothing);
     Value setter = builtin(recording);
     define_accessor(base, key("getter_only"), getter, Value::undefined());
     define_accessor(base, key("both"), getter, setter);
@@ -130,7 +130,7 @@ TEST_F(SetTest, AccessorsOnTheChain) {
 TEST_F(SetTest, TheReceiversOwnPropertyDecides) {
     Value base = object();
     define(base, "k", Value::integer(1));
-    Value getter = builtin(nothing);
+    Value getter = builtin(set_nothing);
     Value accessor_receiver = object();
     define_accessor(accessor_receiver, key("k"), getter, Value::undefined());
     Value read_only_receiver = object();

@@ -16,7 +16,7 @@ using namespace korva;
 const std::string kAstral =
     "a\xF0\x9F\x98\x80"
     "b";
-const std::string kGrin = "\xF0\x9F\x98\x80";
+const std::string kStringQueryGrin = "\xF0\x9F\x98\x80";
 const std::string kLead = "\xED\xA0\xBD";   // D83D alone
 const std::string kTrail = "\xED\xB8\x80";  // DE00 alone
 
@@ -76,7 +76,7 @@ class StringQuery : public ::testing::Test {
 };
 
 TEST_F(StringQuery, HeapStringCodeUnits) {
-    Value s = str("abcdef" + kGrin + "b");
+    Value s = str("abcdef" + kStringQueryGrin + "b");
     ASSERT_EQ(s.tag(), Tag::String);
     EXPECT_EQ(string_utf16_len(agent, s), 9u);
     EXPECT_EQ(string_code_unit_at(agent, s, 6), 0xD83D);
@@ -101,27 +101,27 @@ TEST_F(StringQuery, CodeUnitAndOneUnitString) {
 }
 
 TEST_F(StringQuery, SubstringsCutThroughPairs) {
-    Value grin = str(kGrin);
+    Value grin = str(kStringQueryGrin);
     EXPECT_EQ(text_of(substring_utf16(agent, grin, 1, 2)), kTrail);
     EXPECT_EQ(text_of(substring_utf16(agent, grin, 0, 1)), kLead);
     EXPECT_EQ(substring_utf16(agent, grin, 1, 2).tag(), Tag::SmallString);
-    Value long_text = str("0123456789" + kGrin + "abcdefghij");
+    Value long_text = str("0123456789" + kStringQueryGrin + "abcdefghij");
     struct Case {
         int64_t start;
         std::optional<int64_t> end;
         std::string want;
     } cases[] = {
-        {0, std::nullopt, "0123456789" + kGrin + "abcdefghij"},
-        {-5, 100, "0123456789" + kGrin + "abcdefghij"},
+        {0, std::nullopt, "0123456789" + kStringQueryGrin + "abcdefghij"},
+        {-5, 100, "0123456789" + kStringQueryGrin + "abcdefghij"},
         {2, 5, "234"},
         {5, 2, "234"},
         {0, 11, "0123456789" + kLead},
         {11, 22, kTrail + "abcdefghij"},
-        {10, 12, kGrin},
-        {9, 13, "9" + kGrin + "a"},
+        {10, 12, kStringQueryGrin},
+        {9, 13, "9" + kStringQueryGrin + "a"},
         {12, 22, "abcdefghij"},
         {3, 3, ""},
-        {1, 15, "123456789" + kGrin + "abc"},
+        {1, 15, "123456789" + kStringQueryGrin + "abc"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text_of(substring(agent, long_text, c.start, c.end)), c.want) << c.start;
@@ -133,7 +133,7 @@ TEST_F(StringQuery, SubstringsCutThroughPairs) {
 }
 
 TEST_F(StringQuery, IndexOf) {
-    Value hay = str("abc" + kGrin + "abc" + kGrin + "xyz");
+    Value hay = str("abc" + kStringQueryGrin + "abc" + kStringQueryGrin + "xyz");
     struct Case {
         std::string needle;
         uint32_t from;
@@ -144,15 +144,15 @@ TEST_F(StringQuery, IndexOf) {
         {"abc", 0, 0},
         {"abc", 1, 5},
         {"abc", 6, std::nullopt},
-        {kGrin, 0, 3},
-        {kGrin, 4, 8},  // from on a trail half: the search starts after it
+        {kStringQueryGrin, 0, 3},
+        {kStringQueryGrin, 4, 8},  // from on a trail half: the search starts after it
         {kTrail, 0, 4},
         {kTrail, 5, 9},
         {kLead, 0, 3},
         {kTrail + "abc", 0, 4},
         {"xyz", 10, 10},
         {"xyzw", 0, std::nullopt},
-        {"c" + kGrin + "a", 0, 2},
+        {"c" + kStringQueryGrin + "a", 0, 2},
     };
     for (const Case& c : cases) {
         Value needle = str(c.needle);
@@ -182,7 +182,7 @@ TEST_F(StringQuery, TwoWayAgreesWithPlainSearch) {
 }
 
 TEST_F(StringQuery, MatchesAtAndEndsWith) {
-    Value hay = str("ab" + kGrin + "cd");
+    Value hay = str("ab" + kStringQueryGrin + "cd");
     EXPECT_TRUE(matches_at(agent, hay, str(kTrail + "c"), 3));
     EXPECT_TRUE(matches_at(agent, hay, str(kTrail), 3));
     EXPECT_FALSE(matches_at(agent, hay, str("c"), 3));
@@ -192,9 +192,9 @@ TEST_F(StringQuery, MatchesAtAndEndsWith) {
     EXPECT_FALSE(matches_at(agent, hay, str(""), 7));
     EXPECT_TRUE(matches_at(agent, hay, str(kLead), 2));
     EXPECT_TRUE(string_ends_with(agent, hay, str("cd"), 100));
-    EXPECT_TRUE(string_ends_with(agent, hay, str(kGrin), 4));
+    EXPECT_TRUE(string_ends_with(agent, hay, str(kStringQueryGrin), 4));
     EXPECT_TRUE(string_ends_with(agent, hay, str(kLead), 3));
-    EXPECT_FALSE(string_ends_with(agent, hay, str("ab" + kGrin + "cdx"), 100));
+    EXPECT_FALSE(string_ends_with(agent, hay, str("ab" + kStringQueryGrin + "cdx"), 100));
     EXPECT_FALSE(string_ends_with(agent, hay, str("b"), 1));
 }
 
@@ -210,10 +210,11 @@ TEST_F(StringQuery, Padding) {
         {"abc", 10, "123", PadPlacement::End, "abc1231231"},
         {"abc", 2, "123", PadPlacement::Start, "abc"},
         {"abc", 10, "", PadPlacement::Start, "abc"},
-        {"abc", 6, kGrin, PadPlacement::Start, kGrin + kLead + "abc"},
-        {"x", 5, kTrail + kLead, PadPlacement::End, "x" + kTrail + kGrin + kLead},
+        {"abc", 6, kStringQueryGrin, PadPlacement::Start, kStringQueryGrin + kLead + "abc"},
+        {"x", 5, kTrail + kLead, PadPlacement::End, "x" + kTrail + kStringQueryGrin + kLead},
         {"x", 4, kTrail + "y" + kLead, PadPlacement::End, "x" + kTrail + "y" + kLead},
-        {"x", 7, kTrail + "y" + kLead, PadPlacement::End, "x" + kTrail + "y" + kGrin + "y" + kLead},
+        {"x", 7, kTrail + "y" + kLead, PadPlacement::End,
+         "x" + kTrail + "y" + kStringQueryGrin + "y" + kLead},
     };
     for (const Case& c : cases) {
         auto r = string_pad(agent, str(c.s), c.max, str(c.fill), c.where);
@@ -230,19 +231,19 @@ TEST_F(StringQuery, Padding) {
 // copied where it lies; substrings of it are copies, never slices.
 TEST_F(StringQuery, QueriesOverStoreBackedText) {
     Value s = String::concat(agent, str(std::string(128, 'a')), str(std::string(128, 'b')));
-    s = String::concat(agent, s, str(kGrin + "xyz"));
+    s = String::concat(agent, s, str(kStringQueryGrin + "xyz"));
     s = String::concat(agent, s, str("tail end"));
     ASSERT_EQ(agent.heap.strings[StringIndex{s.heap_index()}].storage(), StringStorage::Shared);
     const uint32_t grin = 256;  // UTF-16 index of U+1F600
     EXPECT_EQ(index_of(agent, s, str("bbx"), 0), std::nullopt);
-    EXPECT_EQ(index_of(agent, s, str("b" + kGrin + "x"), 0), grin - 1);
+    EXPECT_EQ(index_of(agent, s, str("b" + kStringQueryGrin + "x"), 0), grin - 1);
     EXPECT_EQ(index_of(agent, s, str(kTrail + "xyz"), 0), grin + 1);
     EXPECT_EQ(index_of(agent, s, str("tail end"), grin + 1), grin + 5);
     EXPECT_TRUE(matches_at(agent, s, str("xyztail"), grin + 2));
     EXPECT_TRUE(matches_at(agent, s, str(kTrail + "x"), grin + 1));
     EXPECT_FALSE(matches_at(agent, s, str("xyztail"), grin + 1));
     Value cut = substring(agent, s, grin - 10, grin + 2);
-    EXPECT_EQ(text_of(cut), std::string(10, 'b') + kGrin);
+    EXPECT_EQ(text_of(cut), std::string(10, 'b') + kStringQueryGrin);
     EXPECT_EQ(agent.heap.strings[StringIndex{cut.heap_index()}].storage(), StringStorage::Owned);
     EXPECT_EQ(text_of(substring(agent, s, grin + 1, grin + 4)), kTrail + "xy");
     EXPECT_EQ(text_of(substring(agent, s, grin + 5, std::nullopt)), "tail end");
@@ -253,7 +254,7 @@ TEST_F(StringQuery, QueriesOverStoreBackedText) {
 }
 
 TEST_F(StringQuery, Utf16Units) {
-    EXPECT_EQ(to_utf16_units(agent, str("a" + kGrin)),
+    EXPECT_EQ(to_utf16_units(agent, str("a" + kStringQueryGrin)),
               (std::vector<uint16_t>{0x61, 0xD83D, 0xDE00}));
     EXPECT_TRUE(to_utf16_units(agent, Value::empty_string()).empty());
     std::vector<uint16_t> units;
@@ -265,16 +266,16 @@ TEST_F(StringQuery, Utf16Units) {
 // there and across the points where the vector grows, give the units of
 // each code point in order.
 TEST_F(StringQuery, Utf16UnitsOfAsciiRunsBetweenOtherCodePoints) {
-    const std::string pieces[] = {
-        std::string(37, 'a'), "\xC3\xA9", std::string(200, 'b'), kGrin, "c", kLead,
-        std::string(5, 'd'),  kTrail,     std::string(64, 'e')};
+    const std::string pieces[] = {std::string(37, 'a'), "\xC3\xA9", std::string(200, 'b'),
+                                  kStringQueryGrin,     "c",        kLead,
+                                  std::string(5, 'd'),  kTrail,     std::string(64, 'e')};
     std::string text;
     std::vector<uint16_t> expected = {0x7A, 0x7A};
     for (const std::string& piece : pieces) {
         text += piece;
         if (piece == "\xC3\xA9") {
             expected.push_back(0xE9);
-        } else if (piece == kGrin) {
+        } else if (piece == kStringQueryGrin) {
             expected.insert(expected.end(), {0xD83D, 0xDE00});
         } else if (piece == kLead || piece == kTrail) {
             expected.push_back(piece == kLead ? 0xD83D : 0xDE00);

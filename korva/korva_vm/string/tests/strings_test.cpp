@@ -37,8 +37,8 @@ class Strings : public testing::Test {
     Agent agent;
 };
 
-const std::string kLead = "\xED\xA0\xBD";   // U+D83D alone
-const std::string kTrail = "\xED\xB8\x80";  // U+DE00 alone
+const std::string kStringsLead = "\xED\xA0\xBD";   // U+D83D alone
+const std::string kStringsTrail = "\xED\xB8\x80";  // U+DE00 alone
 
 TEST_F(Strings, ShortTextIsInlineAndLongerTextIsInterned) {
     EXPECT_EQ(str("abcdefg").tag(), Tag::SmallString);
@@ -80,18 +80,19 @@ TEST_F(Strings, ConcatWithTheEmptyStringAnswersTheOtherOperand) {
 }
 
 TEST_F(Strings, SurrogateHalvesJoinAtTheSeam) {
-    Value joined = String::concat(agent, str(kLead), str(kTrail));
+    Value joined = String::concat(agent, str(kStringsLead), str(kStringsTrail));
     ASSERT_EQ(joined.tag(), Tag::SmallString);
     EXPECT_EQ(text_of(joined), "\xF0\x9F\x98\x80");
     // A long left operand: the pair is joined, not interned as 6 separate bytes.
-    Value long_joined = String::concat(agent, str("abcdefgh" + kLead), str(kTrail + "z"));
+    Value long_joined =
+        String::concat(agent, str("abcdefgh" + kStringsLead), str(kStringsTrail + "z"));
     EXPECT_EQ(text_of(long_joined), "abcdefgh\xF0\x9F\x98\x80z");
 }
 
 TEST_F(Strings, PushStringJoinsAPairSplitAcrossTheSeam) {
     wtf8::TextBuffer buffer;
-    push_string(agent, buffer, str("abcdefgh" + kLead));
-    push_string(agent, buffer, str(kTrail));
+    push_string(agent, buffer, str("abcdefgh" + kStringsLead));
+    push_string(agent, buffer, str(kStringsTrail));
     EXPECT_EQ(buffer.view(), "abcdefgh\xF0\x9F\x98\x80");
 }
 
@@ -234,9 +235,9 @@ TEST_F(Strings, RecordEqualityAcrossStorageVariantsAndStores) {
 }
 
 TEST_F(Strings, TrailSurrogateOntoAnExtendableStringTakesTheCopyingPath) {
-    Value s = String::concat(agent, str(std::string(300, 'a')), str(kLead));
+    Value s = String::concat(agent, str(std::string(300, 'a')), str(kStringsLead));
     ASSERT_TRUE(record(s).is_extendable());
-    Value joined = String::concat(agent, s, str(kTrail + "!"));
+    Value joined = String::concat(agent, s, str(kStringsTrail + "!"));
     EXPECT_EQ(text_of(joined), std::string(300, 'a') + "\xF0\x9F\x98\x80!");
     EXPECT_EQ(storage(joined), StringStorage::OwnedConcat);
 }
@@ -309,10 +310,10 @@ TEST_F(Strings, RandomConcatenationsAgreeWithTheModel) {
                                   "bc",
                                   "defg",
                                   "0123456789",
-                                  kLead,
-                                  kTrail,
-                                  kLead + "x",
-                                  "y" + kTrail,
+                                  kStringsLead,
+                                  kStringsTrail,
+                                  kStringsLead + "x",
+                                  "y" + kStringsTrail,
                                   "\xC3\xA9",
                                   "\xF0\x9F\x98\x80",
                                   std::string(300, 'L'),
@@ -368,11 +369,11 @@ TEST_F(Strings, AShortJoinIsThePairwiseConcatenationInOneRecord) {
         {"ab", "cd", "ef", "gh"},
         {"a", "b", "c"},
         {"", "", ""},
-        {"abcdefgh" + kLead, kTrail + "z", "tail"},
-        {"abcdefgh" + kLead, "", kTrail},
-        {kLead, kTrail, kLead, kTrail},
-        {"x", kLead, kTrail + "yyyyyyyy"},
-        {"abcdefgh", kLead, kTrail},
+        {"abcdefgh" + kStringsLead, kStringsTrail + "z", "tail"},
+        {"abcdefgh" + kStringsLead, "", kStringsTrail},
+        {kStringsLead, kStringsTrail, kStringsLead, kStringsTrail},
+        {"x", kStringsLead, kStringsTrail + "yyyyyyyy"},
+        {"abcdefgh", kStringsLead, kStringsTrail},
         {std::string(100, 'p'), std::string(100, 'q'), std::string(55, 'r')},
         {"ab", "cdefghijklmnop", "q", "rstuvwxyz0123", "", "45678901"},
         {"abcdefghijk", "lmnopqrstuvwxyz", "0123456789", "!"},

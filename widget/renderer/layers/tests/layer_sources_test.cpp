@@ -23,7 +23,7 @@ class Values : public ValueHost {
     }
 };
 
-class NoBackgrounds : public BackgroundHost {
+class LayerSourcesNoBackgrounds : public BackgroundHost {
   public:
     std::optional<BackgroundCapture> capture_background(uint32_t) override { return std::nullopt; }
     uint64_t hash_records(const std::vector<document::DisplayRecord>&) const override { return 0; }
@@ -68,7 +68,7 @@ struct LayerSourcesTest : ::testing::Test {
     std::map<int64_t, animations::ValueMap> declared;
     AnimationMotion motion{state, declared};
     Values values;
-    NoBackgrounds backgrounds;
+    LayerSourcesNoBackgrounds backgrounds;
     Side side{view};
     PageState page;
 

@@ -38,7 +38,7 @@ class NoBackgrounds : public BackgroundHost {
 
 // An svg drawing 20 > 21 (g) > 22 (svg) > 23 (rect) and a div 10 in the
 // body; nodes 30 to 33 are divs painted after 10, each covering part of it.
-struct Scene {
+struct StaticPromotionScene {
     shadow::ShadowTree shadow;
     shadow::testing::FakeRenderer renderer;
     FakeLayout view;
@@ -52,7 +52,7 @@ struct Scene {
     PromotionContext context{StaticContext{shadow, view, values}, animated, declared};
     PageState page;
 
-    Scene() {
+    StaticPromotionScene() {
         shadow::testing::apply(shadow, renderer, R"([{"op":"el","id":20,"tag":"svg","ns":"svg"},
             {"op":"el","id":21,"tag":"g","ns":"svg"},{"op":"el","id":22,"tag":"svg","ns":"svg"},
             {"op":"el","id":23,"tag":"rect","ns":"svg"},{"op":"el","id":10,"tag":"div"},
@@ -89,7 +89,7 @@ struct Scene {
     void batch(std::string_view ops) { track_hot_svg_roots(page, shadow, parse(ops).as_array()); }
 };
 
-struct StaticPromotionTest : ::testing::Test, Scene {};
+struct StaticPromotionTest : ::testing::Test, StaticPromotionScene {};
 
 TEST_F(StaticPromotionTest, SvgRootTurnsHotOnTheThirdBatchInARow) {
     batch(R"([{"op":"attr","id":23,"name":"x","value":"1"}])");
@@ -139,37 +139,38 @@ TEST_F(StaticPromotionTest, HotNodeGetsAStaticLayerWithTheWidestFreeMargin) {
 TEST_F(StaticPromotionTest, HotNodesThatArePassedOver) {
     struct Case {
         const char* name;
-        void (*setup)(Scene&);
+        void (*setup)(StaticPromotionScene&);
         size_t layers;
     };
     const Case cases[] = {
-        {"declared animation none", [](Scene& s) { s.declared[10]["animation"] = "none"; }, 1},
-        {"declared running animation", [](Scene& s) { s.declared[10]["animation"] = "spin 1s"; },
-         0},
-        {"declared transition", [](Scene& s) { s.declared[10]["transition-property"] = "opacity"; },
-         0},
-        {"nested hot nodes", [](Scene& s) { s.page.hot_nodes.insert(11); }, 0},
-        {"svg element", [](Scene& s) { s.page.hot_nodes = {20}; }, 0},
-        {"unknown node", [](Scene& s) { s.page.hot_nodes = {777}; }, 0},
+        {"declared animation none",
+         [](StaticPromotionScene& s) { s.declared[10]["animation"] = "none"; }, 1},
+        {"declared running animation",
+         [](StaticPromotionScene& s) { s.declared[10]["animation"] = "spin 1s"; }, 0},
+        {"declared transition",
+         [](StaticPromotionScene& s) { s.declared[10]["transition-property"] = "opacity"; }, 0},
+        {"nested hot nodes", [](StaticPromotionScene& s) { s.page.hot_nodes.insert(11); }, 0},
+        {"svg element", [](StaticPromotionScene& s) { s.page.hot_nodes = {20}; }, 0},
+        {"unknown node", [](StaticPromotionScene& s) { s.page.hot_nodes = {777}; }, 0},
         {"2000 x 1000",
-         [](Scene& s) {
+         [](StaticPromotionScene& s) {
              s.view.elements[s.view.nodes.at(10)].rect = {0, 0, 2000, 1000};
          },
          0},
         {"1999 x 1000",
-         [](Scene& s) {
+         [](StaticPromotionScene& s) {
              s.view.elements[s.view.nodes.at(10)].rect = {0, 0, 1999, 1000};
          },
          1},
         {"unreadable transform",
-         [](Scene& s) {
+         [](StaticPromotionScene& s) {
              s.shadow.set_inline_style(s.shadow.find(10).index, "transform:perspective(10px)");
          },
          0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene scene;
+        StaticPromotionScene scene;
         scene.page.hot_nodes = {10};
         c.setup(scene);
         EXPECT_EQ(hot_node_layers(scene.page, scene.context, {}, 0).size(), c.layers);
@@ -226,7 +227,7 @@ TEST_F(StaticPromotionTest, OverlappingNodesArePromotedTogether) {
     for (const Case c : {Case{3, 1, 3}, Case{4, 1, 0}, Case{2, 255, 0}, Case{1, 255, 1}}) {
         SCOPED_TRACE(std::to_string(c.covering) + " covering, " + std::to_string(c.occupied) +
                      " layers");
-        Scene scene;
+        StaticPromotionScene scene;
         scene.covered_by(c.covering);
         std::map<int64_t, Layer> so_far;
         Layer tested;
