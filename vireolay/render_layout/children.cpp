@@ -538,6 +538,7 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
 }
 
 uint64_t float_scan_allowance(const RenderTree& tree) {
+    if (layout_cancelled()) return 0;
     if (tree.step_limit == 0) return UINT64_MAX;
     if (tree.layout_stopped || tree.step_count >= tree.step_limit) return 0;
     const uint64_t steps = tree.step_limit - tree.step_count;
@@ -545,6 +546,11 @@ uint64_t float_scan_allowance(const RenderTree& tree) {
 }
 
 void charge_float_scans(RenderTree& tree, const FloatPlacement& placed) {
+    // A cancelled pass gave the placement nothing to look at.
+    if (placed.exhausted && layout_cancelled()) {
+        tree.layout_stopped = true;
+        return;
+    }
     if (tree.step_limit == 0) return;
     tree.step_count += placed.scanned / kFloatScansPerStep;
     if (!placed.exhausted && tree.step_count <= tree.step_limit) return;

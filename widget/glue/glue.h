@@ -10,6 +10,7 @@
 // finds the renderer idle: that thread runs its item and every item that
 // other threads post meanwhile; a thread that posts while another drains
 // only appends.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -147,6 +148,9 @@ class RendererLink final : public remote::RemoteTransport {
     bool closed = false;
     bool stopped = false;
     bool frozen = false;
+    // Set at the start of a close, outside every lock: a layout pass that is
+    // running for the renderer stops at once (see RendererSetup::closing).
+    std::atomic<bool> closing{false};
 
     struct Flags {
         bool stopped = false;

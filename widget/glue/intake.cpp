@@ -104,6 +104,7 @@ void parse_host_message(const std::shared_ptr<RendererShared>& shared, std::stri
 
 void close_renderer(RendererShared& shared) {
     RendererLink& link = *shared.link;
+    link.closing.store(true, std::memory_order_relaxed);
     std::shared_ptr<const Deliver> deliver;
     std::shared_ptr<const Diagnose> diagnose;
     std::deque<WorkItem> dropped;

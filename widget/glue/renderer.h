@@ -3,6 +3,7 @@
 // control and the platform input set, and a table of operations for the
 // renderer's own work (layout steps, frames, input mapping, the message
 // handler). The renderer proper implements it; the glue only drives it.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,9 @@ struct RendererSetup {
     Clock clock;
     std::shared_ptr<remote::RemoteChannel> channel;
     std::shared_ptr<vireolay::StringTable> names;
+    // Set by the link once the renderer is being closed; outlives the
+    // renderer. Its layout passes stop when it is set.
+    const std::atomic<bool>* closing = nullptr;
 };
 
 class Renderer {

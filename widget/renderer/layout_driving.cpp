@@ -154,6 +154,11 @@ void refresh_container_canvases(Renderer& r) {
     *r.layout.container.canvas_list.borrow_mut() = std::move(list);
 }
 
+// Whether the renderer is being closed: its layout is cut short.
+bool closing(const Renderer& r) {
+    return r.layout.closing != nullptr && r.layout.closing->load(std::memory_order_relaxed);
+}
+
 LoadContext load_context(Renderer& r) {
     LoadContext context;
     context.container = &r.layout.container;
@@ -164,7 +169,7 @@ LoadContext load_context(Renderer& r) {
         return run_layout(r, width).value_or(0);
     };
     context.layout_limit = [&r](uint64_t boxes) {
-        report_layout_limit(r.shadow, r.tree_services(), boxes);
+        if (!closing(r)) report_layout_limit(r.shadow, r.tree_services(), boxes);
     };
     context.document_dropped = [&r] { forget_document_answers(r); };
     return context;
@@ -227,8 +232,8 @@ bool try_hole_patch(Renderer& r, const shadow::TreeChanges& changes) {
     if (!edits) return false;
     start_document_charge(r);
     const bool patched = patch_holes(l.state, l.options, *edits, [&r](Document&, float width) {
-        if (std::optional<uint64_t> boxes = run_layout(r, width))
-            report_layout_limit(r.shadow, r.tree_services(), *boxes);
+        std::optional<uint64_t> boxes = run_layout(r, width);
+        if (boxes && !closing(r)) report_layout_limit(r.shadow, r.tree_services(), *boxes);
     });
     hand_over_image_diagnostics(r);
     if (!patched) return false;
@@ -252,6 +257,7 @@ void full_load(Renderer& r) {
     bool laid_out = false;
     for (int pass = 0; pass < 4; ++pass) {
         laid_out = load(r) || laid_out;
+        if (closing(r)) return;
         if (r.shadow.frozen()) break;
         const int32_t h = viewport_height_candidate(r);
         if (h == r.layout_viewport_height) break;
@@ -376,6 +382,10 @@ void full_build(Renderer& r, bool incremental) {
     refresh_container_viewport(r);
     const shadow::TreeChanges changes = r.shadow.take_changes();
     r.fast_path_used = false;
+    // A close cuts the step short: its passes stop, and nothing more is
+    // laid out or reported for a renderer that is going away.
+    const vireolay::LayoutCancelScope cancel(r.layout.closing);
+    if (closing(r)) return;
     if (incremental && !r.shadow.frozen() && changes.patchable && try_hole_patch(r, changes))
         return;
     full_load(r);

@@ -4,6 +4,7 @@
 // the layout run with its box budget and the texts measured ahead.
 //
 // Renderer task only.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -64,6 +65,9 @@ struct LayoutDriving {
     uint32_t document_layout_generation = 0;
     // The animated values of the last animation patch.
     AnimatedStyles animated_styles;
+    // Set once the renderer is being closed (none: never); a layout step
+    // stops its passes then, and nothing more is laid out.
+    const std::atomic<bool>* closing = nullptr;
 
     vireolay::Document* document() { return state.document.get(); }
     bool loaded() const { return state.load.loaded != 0 && state.document != nullptr; }

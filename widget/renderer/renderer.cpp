@@ -35,6 +35,7 @@ Renderer::Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> se
     channel = std::move(setup.channel);
     names = layout.names;
     layout.container.remote = channel;
+    layout.closing = setup.closing;
     // Every page composes its moving and redrawn parts as layers.
     layers.layers_enabled = true;
     tree_services_.context = this;

@@ -323,3 +323,33 @@ TEST_F(LayoutTest, RightFloatsKeepTheirRelativeOffsets) {
 
 }  // namespace
 }  // namespace vireolay
+
+namespace vireolay {
+namespace {
+
+// A pass stops once the flag of the thread's open cancel scope is set,
+// floats or not, even without a step limit; the same pages lay out in full
+// with the flag clear, and a scope gives the thread's earlier flag back.
+TEST_F(LayoutTest, ACancelScopeStopsThePassesOfItsThread) {
+    for (const std::string& html : {blocks(200), floats(300)}) {
+        std::atomic<bool> flag{false};
+        const LayoutCancelScope scope(&flag);
+        Document whole = build(html);
+        whole.render.step_limit = 0;
+        EXPECT_FALSE(render_layout::layout_pass(whole, context).stopped);
+        flag = true;
+        Document cut = build(html);
+        cut.render.step_limit = 0;
+        EXPECT_TRUE(render_layout::layout_pass(cut, context).stopped);
+        EXPECT_LT(cut.render.step_count, whole.render.step_count);
+        {
+            const LayoutCancelScope inner(nullptr);
+            EXPECT_FALSE(layout_cancelled());
+        }
+        EXPECT_TRUE(layout_cancelled());
+    }
+    EXPECT_FALSE(layout_cancelled());
+}
+
+}  // namespace
+}  // namespace vireolay

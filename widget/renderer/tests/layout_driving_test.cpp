@@ -545,3 +545,23 @@ TEST_F(Driving, AuthorSheetsArePaidFromTheRendererMemory) {
 
 }  // namespace
 }  // namespace renderer
+
+namespace renderer {
+namespace {
+
+// A renderer that is being closed lays nothing out: its layout step ends
+// at once, with no load and no report.
+TEST_F(Driving, AClosingRendererLaysNothingOut) {
+    std::atomic<bool> closing{true};
+    r->layout.closing = &closing;
+    add_div(1, "10px", "text");
+    full_build(*r, true);
+    EXPECT_FALSE(r->layout.loaded());
+    EXPECT_FALSE(r->shadow.stopped());
+    closing = false;
+    full_build(*r, true);
+    EXPECT_TRUE(r->layout.loaded());
+}
+
+}  // namespace
+}  // namespace renderer
