@@ -752,12 +752,12 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     set_cell_base(fixed ? own.width.value : 0.0f);
     measure_cells(document, context, grid, fixed, own, fc, spacing);
     const float available = own.content_width.value - spacing;
-    // The table's min-width and max-width hold its border box, as its width
-    // does; its captions' minimum widths widen it too.
+    // The table's min-width and max-width are of the box its box-sizing
+    // names, as its width is (a border box's edges are off already); its
+    // captions' minimum widths widen it too.
     const float horizontal_pb = padding.left + padding.right + border.left + border.right;
-    const float sized_pb = style.box_sizing == 1 ? 0.0f : horizontal_pb;
-    float floor = own.min_width.is_none() ? 0.0f : own.min_width.value - sized_pb;
-    const float ceiling = own.max_width.is_none() ? kLimit : own.max_width.value - sized_pb;
+    float floor = own.min_width.is_none() ? 0.0f : own.min_width.value;
+    const float ceiling = own.max_width.is_none() ? kLimit : own.max_width.value;
     for (const RenderItemId cap : grid.captions) {
         const LayoutResult m = render_layout::measure(document, context, cap,
                                                       constraints_with_width(own, 0), fc, nullptr);
@@ -813,9 +813,10 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
         } else {
             min_height = height_px(document, context, t.element, mh);
         }
-        // Like its height, a table's min-height holds its padding and border
-        // whatever its box-sizing.
-        min_height -= padding.top + padding.bottom + border.top + border.bottom;
+        // Like its height, a border-box table's min-height holds its
+        // padding and border.
+        if (style.box_sizing == 1)
+            min_height -= padding.top + padding.bottom + border.top + border.bottom;
     }
     float target = block_height;
     tolerant_max(target, min_height);

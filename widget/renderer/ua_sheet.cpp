@@ -178,6 +178,7 @@ constexpr std::string_view kMasterHeader =
     "\r\n"
     "table {\r\n"
     "\tdisplay: table;\r\n"
+    "\tbox-sizing: border-box;\r\n"
     "\tborder-collapse: separate;\r\n"
     "\tborder-spacing: 2px;\r\n"
     "\tborder-color: gray;\r\n"

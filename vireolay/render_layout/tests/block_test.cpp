@@ -377,7 +377,11 @@ TEST_F(LayoutTest, ResultWidthsOfBlocks) {
         "<div style='width:50px;height:1px'></div></div>"
         "<div id=v style='margin:0 3px;padding:2px;border-left:1px solid'><div "
         "style='width:50px;height:1px'></div></div>"
-        "<div id=t style='display:table;width:300px;margin:0 10px'></div>");
+        "<div id=t style='display:table;width:300px;margin:0 10px'></div>"
+        "<div id=b style='display:table;box-sizing:border-box;width:300px;height:100px;margin:10px;"
+        "padding:5px;border:2px solid'></div>"
+        "<div id=c style='display:table;width:300px;height:100px;margin:10px;padding:5px;"
+        "border:2px solid'></div>");
     render_layout::layout_document(d, context);
     LayoutConstraints c;
     c.width = {400, SizeValue::kLength};
@@ -389,10 +393,22 @@ TEST_F(LayoutTest, ResultWidthsOfBlocks) {
     const LayoutResult visible =
         render_layout::layout(d, {0, 0}, context, item_of(d, "v"), c, nullptr, 0);
     EXPECT_FLOAT_EQ(visible.minimum, 50 + 11);
-    // A table's width is its outer width: the margins come off.
-    const LayoutConstraints sizes = render_layout::resolve_sizes(d, context, item_of(d, "t"), c);
-    EXPECT_FLOAT_EQ(sizes.width.value, 280);
-    EXPECT_EQ(sizes.width.kind, SizeValue::kLength);
+    // A table's width and height are of the box its box-sizing names; its
+    // margins stay outside them.
+    struct Case {
+        const char* id;
+        float width, height;
+    };
+    const Case cases[] = {{"t", 300, 0}, {"b", 300 - 14, 100 - 14}, {"c", 300, 100}};
+    for (const Case& k : cases) {
+        const LayoutConstraints sizes =
+            render_layout::resolve_sizes(d, context, item_of(d, k.id), c);
+        EXPECT_FLOAT_EQ(sizes.width.value, k.width) << k.id;
+        EXPECT_EQ(sizes.width.kind, SizeValue::kLength) << k.id;
+        if (k.height > 0) {
+            EXPECT_FLOAT_EQ(sizes.height.value, k.height) << k.id;
+        }
+    }
 }
 
 }  // namespace
