@@ -431,9 +431,12 @@ inline constexpr uint32_t kBaseline = 0, kSub = 1, kSuper = 2, kTop = 3, kTextTo
 
 // The baseline of a box aligned `va` inside a box whose baseline lies
 // `shift` below the line's and whose font is `outer`; `raise` is the
-// length of a length or percentage alignment.
+// length of a length or percentage alignment. `own_leading` is the box's
+// line height less its font's height: text-top and text-bottom align the
+// box with its half-leading, not its glyphs, to the parent's text.
 float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& own, uint32_t va,
-                     float raise) {
+                     float raise, float own_leading) {
+    const float half_leading = std::floor(own_leading * 0.5f);
     switch (va) {
         case valign::kLength:
             return shift - raise;
@@ -442,9 +445,10 @@ float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& o
         case valign::kSuper:
             return shift - outer.super_shift;
         case valign::kTextTop:
-            return shift - (outer.height - outer.descent) + (own.height - own.descent);
+            return shift - (outer.height - outer.descent) + half_leading +
+                   (own.height - own.descent);
         case valign::kTextBottom:
-            return shift + outer.descent - own.descent;
+            return shift + outer.descent - (own_leading - half_leading) - own.descent;
         case valign::kMiddle:
             return shift - outer.x_height * 0.5f + (own.height - 2 * own.descent) * 0.5f;
         case valign::kBaseline:
@@ -832,7 +836,8 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
                 next.group = static_cast<int32_t>(groups.size() - 1);
             } else {
                 next.shift =
-                    baseline_shift(current.shift, current.m, own, va, e.style.vertical_align_px);
+                    baseline_shift(current.shift, current.m, own, va, e.style.vertical_align_px,
+                                   e.style.line_height_px - own.height);
             }
             placed[k] = {next.shift, next.group, next.group >= 0 ? kInGroup : kOnBaseline};
             stack.push_back(current);
@@ -862,7 +867,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
                     break;
                 default:
                     rel = baseline_shift(current.shift, current.m, current.m, va,
-                                         e.style.vertical_align_px) -
+                                         e.style.vertical_align_px, 0) -
                           b;
                     break;
             }
