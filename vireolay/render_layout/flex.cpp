@@ -31,9 +31,8 @@ constexpr uint32_t kAuto = 0, kBaseline = 3, kCenter = 4, kStart = 5, kEnd = 6, 
 constexpr uint32_t kLastBaselineFlag = 0x200;
 }  // namespace align
 namespace content {
-// 1 is start, which the switches below leave to their defaults.
-constexpr uint32_t kFlexStart = 0, kFlexEnd = 2, kEnd = 3, kCenter = 4, kSpaceBetween = 5,
-                   kSpaceAround = 6, kStretch = 7, kSpaceEvenly = 8;
+constexpr uint32_t kFlexStart = 0, kStart = 1, kFlexEnd = 2, kEnd = 3, kCenter = 4,
+                   kSpaceBetween = 5, kSpaceAround = 6, kStretch = 7, kSpaceEvenly = 8;
 }  // namespace content
 namespace basis {
 constexpr uint32_t kAuto = 0, kContent = 1, kFitContent = 2, kMinContent = 3, kMaxContent = 4;
@@ -860,7 +859,12 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
     float offset = 0, between = 0, around = 0;
     if (wrap_reverse) {
         std::reverse(lines.begin(), lines.end());
+        // start and end name the container's edges, whichever way the
+        // lines wrap; flex-start and flex-end follow the wrapping.
         switch (ac) {
+            case kStart:
+                offset = 0;
+                break;
             case kEnd:
                 offset = free;
                 break;
