@@ -236,10 +236,12 @@ void style_text_node(Document& document, const PatchOptions& options, ElementId 
             ops->transform_text(c->self, m.display_text, text.text_transform);
         m.use_display_text = true;
     }
-    // Soft hyphens and zero width spaces are not drawn and take no room; line
-    // layout shows a hyphen where the line breaks at a soft hyphen.
+    // Soft hyphens, zero width spaces and word joiners are not drawn and take
+    // no room; line layout shows a hyphen where the line breaks at a soft
+    // hyphen.
     for (const std::string_view hidden :
-         {text_element::kSoftHyphen, text_element::kZeroWidthSpace}) {
+         {text_element::kSoftHyphen, text_element::kZeroWidthSpace, text_element::kWordJoiner,
+          text_element::kZeroWidthNoBreakSpace}) {
         if (e.kind != ElementKind::Text || e.text.find(hidden) == std::string::npos) continue;
         if (!m.use_display_text) m.display_text = e.text;
         for (size_t at = m.display_text.find(hidden); at != std::string::npos;

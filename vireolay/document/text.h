@@ -23,6 +23,10 @@ namespace vireolay::text_element {
 // at the line's end.
 inline constexpr std::string_view kSoftHyphen = "\xC2\xAD";
 inline constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";  // U+200B
+// Invisible joiners that forbid a break: U+2060 WORD JOINER and U+FEFF ZERO
+// WIDTH NO-BREAK SPACE.
+inline constexpr std::string_view kWordJoiner = "\xE2\x81\xA0";
+inline constexpr std::string_view kZeroWidthNoBreakSpace = "\xEF\xBB\xBF";
 
 // A white-space run whose white space collapses (normal, nowrap, pre-line).
 bool is_collapsible_space(const Element& e);
