@@ -129,10 +129,10 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
 
     const Element* parent = parent_item_element(document, id);
     const bool flex_parent = parent != nullptr && is_flex(parent->style.display);
-    // A border-box table's width holds its border box, as the root's does
-    // whatever its box-sizing; a content-box table's is its content box.
+    // A border-box table's or root's width holds its border box; a
+    // content-box one's is its content box.
     const bool border_box_width =
-        ((st.display == kTable || st.display == kInlineTable) && st.box_sizing == 1) || !e.parent;
+        (st.display == kTable || st.display == kInlineTable || !e.parent) && st.box_sizing == 1;
     if (st.display != kTableCell) {
         if ((c.flags & layout_flags::kWidthImposed) != 0) {
             s.width = {aw, SizeValue::kLength};
@@ -162,12 +162,10 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
                 s.height = unresolved;
             }
         }
+        // Its margins stay outside it.
         if (border_box_width) {
-            // The root's margins come off too; a table's stay outside it.
-            const float h = e.parent ? horizontal_pb(item) : hsum;
-            const float v = e.parent ? vertical_pb(item) : vsum;
-            if (!s.width.is_auto()) s.width.value -= h;
-            if (!s.height.is_auto()) s.height.value -= v;
+            if (!s.width.is_auto()) s.width.value -= horizontal_pb(item);
+            if (!s.height.is_auto()) s.height.value -= vertical_pb(item);
         }
     } else if (is_length(st.height)) {
         // A cell's height stays its content's, but its own length height is
