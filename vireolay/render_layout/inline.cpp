@@ -1503,7 +1503,10 @@ std::vector<float> no_break_tails(Document& d, const LayoutContext& context,
             const Element& a = element(d, entry.id);
             const Element& b = element(d, entries[next_box].id);
             const bool text = b.kind == ElementKind::Text || b.kind == ElementKind::Space;
-            const bool collapses_away = collapses(a) && collapses(b);
+            // Preserved spaces that would end the line hang past it: they
+            // take no room from the word before them.
+            const bool hangs = b.kind == ElementKind::Space && b.style.white_space == ws::kPreWrap;
+            const bool collapses_away = (collapses(a) && collapses(b)) || hangs;
             if (text && !opportunity && a.style.float_side == 0 &&
                 is_inline_display(a.style.display) && !is_line_break(a) && !is_line_break(b) &&
                 !may_break_between(d, item_of(d, entry.id).element,
