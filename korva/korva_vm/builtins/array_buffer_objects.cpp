@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/object/typed_arrays.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -67,7 +68,7 @@ JsResult<Value> fill_buffer(Agent& agent, Value buffer, uint64_t byte_length,
     JsResult<std::vector<uint8_t>> block =
         max ? create_resizable_data_block(agent, byte_length, *max)
             : create_byte_data_block(agent, byte_length);
-    if (!block) return fail(block.error());
+    KORVA_RETURN_IF_ERROR(block);
     ArrayBufferRecord& r = record_of(agent, buffer);
     r.data = std::move(*block);
     r.byte_length = uint32_t(byte_length);
@@ -83,7 +84,7 @@ JsResult<uint64_t> to_buffer_index(Agent& agent, Value value) {
 // ToIntegerOrInfinity of a slice bound clamped to 0 .. length.
 JsResult<uint32_t> relative_bound(Agent& agent, Value value, uint32_t length) {
     JsResult<double> n = to_integer_or_infinity(agent, value);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     const double d = *n;
     if (d < 0) return uint32_t(std::max(double(length) + d, 0.0));
     return uint32_t(std::min(d, double(length)));
@@ -112,7 +113,7 @@ JsResult<Value> allocate_array_buffer(Agent& agent, Value constructor, uint64_t 
     if (max_byte_length && byte_length > *max_byte_length) return fail(over_maximum(agent));
     JsResult<Value> made = set_prototype_from_constructor(agent, push_buffer(agent), constructor,
                                                           ProtoIntrinsic::ArrayBuffer);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     if (made->tag() != Tag::ArrayBuffer) panic("ArrayBuffer constructor: not an ArrayBuffer");
     return fill_buffer(agent, *made, byte_length, max_byte_length);
 }
@@ -141,14 +142,14 @@ JsResult<Value> array_buffer_constructor(Agent& agent, Value, std::span<Value> a
     const ScopedValue options = ScopedValue::scope(agent, argument(arguments, 1));
     const ScopedValue target = ScopedValue::scope(agent, new_target);
     JsResult<uint64_t> byte_length = to_buffer_index(agent, length);
-    if (!byte_length) return fail(byte_length.error());
+    KORVA_RETURN_IF_ERROR(byte_length);
     std::optional<uint64_t> max;
     if (const Value o = options.get(agent); has_options && o.is_object()) {
         JsResult<Value> option = get(agent, o, intrinsic_key(agent, "maxByteLength"));
-        if (!option) return fail(option.error());
+        KORVA_RETURN_IF_ERROR(option);
         if (!option->is_undefined()) {
             JsResult<uint64_t> m = to_buffer_index(agent, *option);
-            if (!m) return fail(m.error());
+            KORVA_RETURN_IF_ERROR(m);
             max = *m;
         }
     }
@@ -163,21 +164,21 @@ JsResult<Value> array_buffer_is_view(Agent&, Value, std::span<Value> arguments, 
 JsResult<Value> array_buffer_prototype_byte_length(Agent& agent, Value this_value, std::span<Value>,
                                                    Value) {
     JsResult<Value> buffer = this_buffer(agent, this_value);
-    if (!buffer) return fail(buffer.error());
+    KORVA_RETURN_IF_ERROR(buffer);
     return Value::integer(current_length(record_of(agent, *buffer)));
 }
 
 JsResult<Value> array_buffer_prototype_detached(Agent& agent, Value this_value, std::span<Value>,
                                                 Value) {
     JsResult<Value> buffer = this_buffer(agent, this_value);
-    if (!buffer) return fail(buffer.error());
+    KORVA_RETURN_IF_ERROR(buffer);
     return Value::boolean(detached(record_of(agent, *buffer)));
 }
 
 JsResult<Value> array_buffer_prototype_max_byte_length(Agent& agent, Value this_value,
                                                        std::span<Value>, Value) {
     JsResult<Value> buffer = this_buffer(agent, this_value);
-    if (!buffer) return fail(buffer.error());
+    KORVA_RETURN_IF_ERROR(buffer);
     const ArrayBufferRecord& r = record_of(agent, *buffer);
     if (detached(r)) return Value::integer(0);
     return Value::integer(fixed_length(r) ? r.byte_length : r.max_byte_length);
@@ -186,14 +187,14 @@ JsResult<Value> array_buffer_prototype_max_byte_length(Agent& agent, Value this_
 JsResult<Value> array_buffer_prototype_resizable(Agent& agent, Value this_value, std::span<Value>,
                                                  Value) {
     JsResult<Value> buffer = this_buffer(agent, this_value);
-    if (!buffer) return fail(buffer.error());
+    KORVA_RETURN_IF_ERROR(buffer);
     return Value::boolean(!fixed_length(record_of(agent, *buffer)));
 }
 
 JsResult<Value> array_buffer_prototype_resize(Agent& agent, Value this_value,
                                               std::span<Value> arguments, Value) {
     JsResult<Value> receiver = this_buffer(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_RETURN_IF_ERROR(receiver);
     Value buffer = *receiver;
     if (fixed_length(record_of(agent, buffer)))
         return fail(type_error(agent, "Attempted to resize fixed length ArrayBuffer"));
@@ -202,7 +203,7 @@ JsResult<Value> array_buffer_prototype_resize(Agent& agent, Value this_value,
         RootScope scope(agent);
         const ScopedValue kept = ScopedValue::scope(agent, buffer);
         JsResult<uint64_t> index = to_buffer_index(agent, argument(arguments, 0));
-        if (!index) return fail(index.error());
+        KORVA_RETURN_IF_ERROR(index);
         requested = *index;
         buffer = kept.get(agent);
     }
@@ -222,26 +223,26 @@ JsResult<Value> array_buffer_prototype_slice(Agent& agent, Value this_value,
     RootScope scope(agent);
     const ScopedValue end = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<Value> receiver = this_buffer(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_RETURN_IF_ERROR(receiver);
     if (detached(record_of(agent, *receiver)))
         return fail(type_error(agent, "Cannot slice a detached ArrayBuffer"));
     const uint32_t length = record_of(agent, *receiver).byte_length;
     const ScopedValue buffer = ScopedValue::scope(agent, *receiver);
     JsResult<uint32_t> first = relative_bound(agent, argument(arguments, 0), length);
-    if (!first) return fail(first.error());
+    KORVA_RETURN_IF_ERROR(first);
     uint32_t last = length;
     if (const Value e = end.get(agent); !e.is_undefined()) {
         JsResult<uint32_t> bound = relative_bound(agent, e, length);
-        if (!bound) return fail(bound.error());
+        KORVA_RETURN_IF_ERROR(bound);
         last = *bound;
     }
     const uint32_t new_length = last > *first ? last - *first : 0;
     JsResult<Value> constructor =
         species_constructor(agent, buffer.get(agent), ProtoIntrinsic::ArrayBuffer);
-    if (!constructor) return fail(constructor.error());
+    KORVA_RETURN_IF_ERROR(constructor);
     Value construct_arguments[1] = {Value::integer(new_length)};
     JsResult<Value> made = construct(agent, *constructor, construct_arguments, *constructor);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     if (made->tag() != Tag::ArrayBuffer)
         return fail(type_error(agent, "Expected this to be ArrayBuffer"));
     const ArrayBufferRecord& fresh = record_of(agent, *made);

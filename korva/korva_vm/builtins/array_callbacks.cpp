@@ -14,6 +14,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -133,7 +134,7 @@ class ElementCalls final : public CallSequence {
         for (; k_ < len_; ++k_) {
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
             JsResult<std::optional<Value>> read = array_get_if_present(agent, held_.get(0), k_);
-            if (!read) return fail(read.error());
+            KORVA_RETURN_IF_ERROR(read);
             if (!*read) continue;
             // filter keeps the element across the callback.
             if (kind_ == LoopKind::Filter) element_.set(agent, **read);
@@ -175,7 +176,7 @@ JsResult<Value> element_loop(Agent& agent, Value this_value, std::span<Value> ar
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     if (!is_callback_function(agent, callback.get(agent)))
         return fail(type_error(agent, loop_row(kind).not_callable));
@@ -219,7 +220,7 @@ class FoldCalls final : public CallSequence {
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
             JsResult<std::optional<Value>> read =
                 array_get_if_present(agent, object_.get(0), uint64_t(k_));
-            if (!read) return fail(read.error());
+            KORVA_RETURN_IF_ERROR(read);
             if (!*read) continue;
             arguments_[0] = accumulator_.get(agent);
             arguments_[1] = **read;
@@ -251,7 +252,7 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
     const bool has_initial = arguments.size() >= 2;
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const int64_t len = *length;
     if (!is_callback_function(agent, callback.get(agent)))
         return fail(type_error(agent, "Callback function is not a function"));
@@ -267,7 +268,7 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
             JsResult<bool> present =
                 Object::internal_has_property(agent, object.get(agent), index_key(uint64_t(k)));
-            if (!present) return fail(present.error());
+            KORVA_RETURN_IF_ERROR(present);
             if (!*present) continue;
             JsResult<Value> read = get(agent, object.get(agent), index_key(uint64_t(k)));
             if (!read) return read;
@@ -306,7 +307,7 @@ class PredicateCalls final : public CallSequence {
         const uint64_t k = ascending_ ? i_ : len_ - 1 - i_;
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<Value> read = get(agent, held_.get(0), index_key(k));
-        if (!read) return fail(read.error());
+        KORVA_RETURN_IF_ERROR(read);
         element_.set(agent, *read);
         arguments_[0] = *read;
         arguments_[1] = index_value(k);
@@ -354,10 +355,10 @@ JsResult<Value> find_front(Agent& agent, Value this_value, std::span<Value> argu
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     JsResult<Found> found = find_via_predicate(agent, object, uint64_t(*length), ascending,
                                                predicate.get(agent), this_arg.get(agent));
-    if (!found) return fail(found.error());
+    KORVA_RETURN_IF_ERROR(found);
     return answer == FindAnswer::Value ? found->value : index_value(found->index);
 }
 
@@ -374,24 +375,24 @@ JsResult<uint32_t> flatten_into_array(Agent& agent, const ScopedValue& target, V
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<bool> present =
             Object::internal_has_property(agent, source.get(agent), index_key(s));
-        if (!present) return fail(present.error());
+        KORVA_RETURN_IF_ERROR(present);
         if (!*present) continue;
         JsResult<Value> read = get(agent, source.get(agent), index_key(s));
-        if (!read) return fail(read.error());
+        KORVA_RETURN_IF_ERROR(read);
         Value element = *read;
         if (mapper) {
             Value call_arguments[3] = {element, index_value(uint64_t(s)), source.get(agent)};
             JsResult<Value> mapped = mapper->call(agent, this_arg.get(agent), call_arguments);
-            if (!mapped) return fail(mapped.error());
+            KORVA_RETURN_IF_ERROR(mapped);
             element = *mapped;
         }
         if (depth > 0) {
             const ScopedValue held = ScopedValue::scope(agent, element);
             JsResult<bool> nested = is_array(agent, element);
-            if (!nested) return fail(nested.error());
+            KORVA_RETURN_IF_ERROR(nested);
             if (*nested) {
                 JsResult<int64_t> length = length_of_array_like(agent, held.get(agent));
-                if (!length) return fail(length.error());
+                KORVA_RETURN_IF_ERROR(length);
                 const uint32_t element_len =
                     *length > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(*length);
                 JsResult<uint32_t> next =
@@ -466,12 +467,12 @@ JsResult<Value> array_prototype_flat(Agent& agent, Value this_value, std::span<V
     const ScopedValue depth_arg = ScopedValue::scope(agent, argument(arguments, 0));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint32_t source_len = *length > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(*length);
     uint32_t depth = 1;
     if (!depth_arg.get(agent).is_undefined()) {
         JsResult<int64_t> n = relative_integer(agent, depth_arg.get(agent));
-        if (!n) return fail(n.error());
+        KORVA_RETURN_IF_ERROR(n);
         depth = *n < 0 ? 0 : (*n > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(*n));
     }
     JsResult<Value> created = array_species_create(agent, object.get(agent), 0);
@@ -479,7 +480,7 @@ JsResult<Value> array_prototype_flat(Agent& agent, Value this_value, std::span<V
     const ScopedValue a = ScopedValue::scope(agent, *created);
     JsResult<uint32_t> flattened = flatten_into_array(agent, a, object.get(agent), source_len, 0,
                                                       depth, nullptr, Value::undefined());
-    if (!flattened) return fail(flattened.error());
+    KORVA_RETURN_IF_ERROR(flattened);
     return a.get(agent);
 }
 
@@ -490,7 +491,7 @@ JsResult<Value> array_prototype_flat_map(Agent& agent, Value this_value, std::sp
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint32_t source_len = *length > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(*length);
     if (!is_callback_function(agent, mapper_fn.get(agent)))
         return fail(type_error(agent, "Mapper function is not callable"));
@@ -500,7 +501,7 @@ JsResult<Value> array_prototype_flat_map(Agent& agent, Value this_value, std::sp
     PreparedCall mapper(agent, mapper_fn.get(agent));
     JsResult<uint32_t> flattened = flatten_into_array(agent, a, object.get(agent), source_len, 0, 1,
                                                       &mapper, this_arg.get(agent));
-    if (!flattened) return fail(flattened.error());
+    KORVA_RETURN_IF_ERROR(flattened);
     return a.get(agent);
 }
 

@@ -17,6 +17,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -52,7 +53,7 @@ JsResult<Value> array_constructor(Agent& agent, Value, std::span<Value> argument
     with_rooted_arguments(agent, arguments, [&] {
         read = get_prototype_from_constructor(agent, target, ProtoIntrinsic::Array);
     });
-    if (!read) return fail(read.error());
+    KORVA_RETURN_IF_ERROR(read);
     proto = *read;
     // No prototype of its own: the default is the new target's realm's.
     if (!proto) {
@@ -88,7 +89,7 @@ JsResult<Value> array_constructor(Agent& agent, Value, std::span<Value> argument
 
 JsResult<Value> array_is_array(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<bool> answer = is_array(agent, argument(arguments, 0));
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     return Value::boolean(*answer);
 }
 
@@ -134,7 +135,7 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
 
     JsResult<std::optional<Value>> using_iterator =
         get_method_of_value(agent, items.get(agent), well_known_key(WellKnownSymbol::Iterator));
-    if (!using_iterator) return fail(using_iterator.error());
+    KORVA_RETURN_IF_ERROR(using_iterator);
     if (*using_iterator) {
         const ScopedValue method = ScopedValue::scope(agent, **using_iterator);
         JsResult<Value> made = counts_as_constructor(agent, c.get(agent))
@@ -144,7 +145,7 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
         const ScopedValue a = ScopedValue::scope(agent, *made);
         JsResult<IteratorAndNext> record =
             get_iterator_from_method(agent, items.get(agent), method.get(agent));
-        if (!record) return fail(record.error());
+        KORVA_RETURN_IF_ERROR(record);
         const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
         const ScopedValue next =
             ScopedValue::scope(agent, record->next_method.value_or(Value::undefined()));
@@ -159,7 +160,7 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
                 return fail(type_error(agent, "not a function"));
             JsResult<std::optional<Value>> value =
                 iterator_step_value(agent, BuiltinIterator{iterator.get(agent), next.get(agent)});
-            if (!value) return fail(value.error());
+            KORVA_RETURN_IF_ERROR(value);
             if (!*value) {
                 if (auto set = set_length(agent, a.get(agent), k); !set) return fail(set.error());
                 return a.get(agent);
@@ -184,7 +185,7 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
     if (!converted) return converted;
     const ScopedValue array_like = ScopedValue::scope(agent, *converted);
     JsResult<int64_t> length = length_of_array_like(agent, *converted);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     JsResult<Value> made = Value::undefined();
     if (counts_as_constructor(agent, c.get(agent))) {

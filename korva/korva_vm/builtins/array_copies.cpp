@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -42,7 +43,7 @@ JsResult<bool> is_concat_spreadable(Agent& agent, Value item) {
     const ScopedValue held = ScopedValue::scope(agent, item);
     JsResult<Value> spreadable =
         get(agent, item, well_known_key(WellKnownSymbol::IsConcatSpreadable));
-    if (!spreadable) return fail(spreadable.error());
+    KORVA_RETURN_IF_ERROR(spreadable);
     if (!spreadable->is_undefined()) return to_boolean(agent, *spreadable);
     return is_array(agent, held.get(agent));
 }
@@ -61,17 +62,17 @@ JsResult<SpliceBounds> splice_bounds(Agent& agent, Value this_value, std::span<V
     const ScopedValue start_arg = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue count_arg = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     SpliceBounds b;
     b.len = uint64_t(*length);
     JsResult<int64_t> relative_start = relative_integer(agent, start_arg.get(agent));
-    if (!relative_start) return fail(relative_start.error());
+    KORVA_RETURN_IF_ERROR(relative_start);
     b.start = clamp_relative(*relative_start, b.len);
     if (arguments.size() == 1) {
         b.count = b.len - b.start;
     } else if (arguments.size() > 1) {
         JsResult<int64_t> count = relative_integer(agent, count_arg.get(agent));
-        if (!count) return fail(count.error());
+        KORVA_RETURN_IF_ERROR(count);
         b.count = *count < 0 ? 0 : std::min<uint64_t>(uint64_t(*count), b.len - b.start);
     }
     b.new_len = b.len + item_count - b.count;
@@ -164,13 +165,13 @@ JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<
     const ScopedValue end_arg = ScopedValue::scope(agent, argument(arguments, 1));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     JsResult<uint64_t> start_position = relative_position(agent, start_arg.get(agent), len);
-    if (!start_position) return fail(start_position.error());
+    KORVA_RETURN_IF_ERROR(start_position);
     uint64_t k = uint64_t(*start_position);
     JsResult<uint64_t> end_position = relative_end(agent, end_arg.get(agent), len);
-    if (!end_position) return fail(end_position.error());
+    KORVA_RETURN_IF_ERROR(end_position);
     uint64_t final_index = *end_position;
     const uint64_t count = final_index > k ? final_index - k : 0;
     JsResult<Value> created = array_species_create(agent, object.get(agent), count);
@@ -200,7 +201,7 @@ JsResult<Value> array_prototype_slice(Agent& agent, Value this_value, std::span<
     for (; k < final_index; ++k, ++n) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<std::optional<Value>> read = array_get_if_present(agent, object.get(agent), k);
-        if (!read) return fail(read.error());
+        KORVA_RETURN_IF_ERROR(read);
         if (!*read) continue;
         if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(n), **read);
             !defined)
@@ -241,10 +242,10 @@ JsResult<Value> array_prototype_splice(Agent& agent, Value this_value, std::span
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<bool> present =
             Object::internal_has_property(agent, object.get(agent), index_key(from));
-        if (!present) return fail(present.error());
+        KORVA_RETURN_IF_ERROR(present);
         if (!*present) return delete_index_or_throw(agent, object.get(agent), to);
         JsResult<Value> value = get(agent, object.get(agent), index_key(from));
-        if (!value) return fail(value.error());
+        KORVA_RETURN_IF_ERROR(value);
         return set_or_throw(agent, object.get(agent), index_key(to), *value);
     };
     if (item_count < delete_count) {
@@ -291,7 +292,7 @@ JsResult<Value> array_prototype_to_spliced(Agent& agent, Value this_value,
     auto copy_from = [&](uint64_t r) -> JsResult<> {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<Value> read = get(agent, object.get(agent), index_key(r));
-        if (!read) return fail(read.error());
+        KORVA_RETURN_IF_ERROR(read);
         std::span<Value> slots = Array::stored_elements(agent, a.get(agent).heap_index());
         slots[size_t(i++)] = *read;
         return {};
@@ -331,10 +332,10 @@ JsResult<Value> array_prototype_with(Agent& agent, Value this_value, std::span<V
     const ScopedValue value = ScopedValue::scope(agent, argument(arguments, 1));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const int64_t len = *length;
     JsResult<int64_t> relative = relative_integer(agent, index_arg.get(agent));
-    if (!relative) return fail(relative.error());
+    KORVA_RETURN_IF_ERROR(relative);
     const int64_t actual =
         *relative >= 0 ? *relative : (*relative == INT64_MIN ? -1 : len + *relative);
     if (actual < 0 || actual >= len)
@@ -367,7 +368,7 @@ JsResult<Value> array_prototype_to_reversed(Agent& agent, Value this_value, std:
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     JsResult<Value> created = array_create_checked(agent, len);
     if (!created) return created;

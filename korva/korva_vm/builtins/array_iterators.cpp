@@ -6,6 +6,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/array_iterator.h"
 #include "korva/korva_vm/object/iterator_results.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -36,7 +37,7 @@ JsResult<Value> array_iterator_prototype_next(Agent& agent, Value this_value, st
     if (this_value.tag() != Tag::ArrayIterator)
         return fail(type_error(agent, "ArrayIterator expected"));
     JsResult<std::optional<Value>> step = ArrayIterator::step(agent, this_value.heap_index());
-    if (!step) return fail(step.error());
+    KORVA_RETURN_IF_ERROR(step);
     const uint32_t realm = current_realm(agent);
     if (!*step) return create_iter_result_object(agent, realm, Value::undefined(), true);
     return create_iter_result_object(agent, realm, **step, false);

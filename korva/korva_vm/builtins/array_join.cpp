@@ -13,6 +13,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number_text.h"
 #include "korva/wtf8/text_buffer.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -56,7 +57,7 @@ JsResult<Value> array_prototype_join(Agent& agent, Value this_value, std::span<V
     const ScopedValue separator_arg = ScopedValue::scope(agent, argument(arguments, 0));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = std::min<uint64_t>(uint64_t(*length), UINT32_MAX);
     if (len == 0) return Value::empty_string();
     Value separator_value = String::from_str(agent, ",");
@@ -118,7 +119,7 @@ JsResult<Value> array_prototype_to_locale_string(Agent& agent, Value this_value,
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     JoinText text;
     const Value separator = String::from_str(agent, ", ");

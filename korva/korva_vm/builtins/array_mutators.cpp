@@ -12,6 +12,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -35,10 +36,10 @@ ElementsVector& elements_of(Agent& agent, uint32_t array) {
 JsResult<> move_element(Agent& agent, const ScopedValue& object, uint64_t from, uint64_t to) {
     JsResult<bool> present =
         Object::internal_has_property(agent, object.get(agent), index_key(from));
-    if (!present) return fail(present.error());
+    KORVA_RETURN_IF_ERROR(present);
     if (!*present) return delete_index_or_throw(agent, object.get(agent), to);
     JsResult<Value> value = get(agent, object.get(agent), index_key(from));
-    if (!value) return fail(value.error());
+    KORVA_RETURN_IF_ERROR(value);
     return set_index(agent, object.get(agent), to, *value);
 }
 
@@ -136,7 +137,7 @@ JsResult<Value> array_prototype_pop(Agent& agent, Value this_value, std::span<Va
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     if (*length == 0) {
         if (auto set = set_length(agent, object.get(agent), 0); !set) return fail(set.error());
         return Value::undefined();
@@ -175,7 +176,7 @@ JsResult<Value> array_prototype_shift(Agent& agent, Value this_value, std::span<
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     if (len == 0) {
         if (auto set = set_length(agent, object.get(agent), 0); !set) return fail(set.error());
@@ -248,7 +249,7 @@ JsResult<Value> array_prototype_reverse(Agent& agent, Value this_value, std::spa
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     const uint64_t middle = len / 2;
     for (uint64_t lower = 0; lower != middle; ++lower) {
@@ -258,7 +259,7 @@ JsResult<Value> array_prototype_reverse(Agent& agent, Value this_value, std::spa
         const uint64_t upper = len - lower - 1;
         JsResult<bool> lower_exists =
             Object::internal_has_property(agent, object.get(agent), index_key(lower));
-        if (!lower_exists) return fail(lower_exists.error());
+        KORVA_RETURN_IF_ERROR(lower_exists);
         if (*lower_exists) {
             JsResult<Value> read = get(agent, object.get(agent), index_key(lower));
             if (!read) return read;
@@ -266,7 +267,7 @@ JsResult<Value> array_prototype_reverse(Agent& agent, Value this_value, std::spa
         }
         JsResult<bool> upper_exists =
             Object::internal_has_property(agent, object.get(agent), index_key(upper));
-        if (!upper_exists) return fail(upper_exists.error());
+        KORVA_RETURN_IF_ERROR(upper_exists);
         Value upper_value = Value::undefined();
         if (*upper_exists) {
             JsResult<Value> read = get(agent, object.get(agent), index_key(upper));

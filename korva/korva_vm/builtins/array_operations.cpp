@@ -15,19 +15,20 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
 JsResult<int64_t> relative_integer(Agent& agent, Value value) {
     if (value.tag() == Tag::Integer) return value.signed_payload();
     JsResult<Value> number = to_number(agent, value);
-    if (!number) return fail(number.error());
+    KORVA_RETURN_IF_ERROR(number);
     return Number::to_integer_or_infinity_i64(agent, *number);
 }
 
 JsResult<uint64_t> relative_position(Agent& agent, Value value, uint64_t len) {
     JsResult<int64_t> relative = relative_integer(agent, value);
-    if (!relative) return fail(relative.error());
+    KORVA_RETURN_IF_ERROR(relative);
     return clamp_relative(*relative, len);
 }
 
@@ -38,7 +39,7 @@ JsResult<uint64_t> relative_end(Agent& agent, Value value, uint64_t len) {
 
 JsResult<int64_t> object_and_length(Agent& agent, Value this_value, ScopedValue& object) {
     JsResult<Value> converted = to_object(agent, this_value);
-    if (!converted) return fail(converted.error());
+    KORVA_RETURN_IF_ERROR(converted);
     object.replace(agent, *converted);
     return length_of_array_like(agent, *converted);
 }
@@ -49,7 +50,7 @@ JsResult<> set_length(Agent& agent, Value object, uint64_t len) {
 
 JsResult<> delete_index_or_throw(Agent& agent, Value object, uint64_t k) {
     JsResult<bool> deleted = Object::internal_delete(agent, object, index_key(k));
-    if (!deleted) return fail(deleted.error());
+    KORVA_RETURN_IF_ERROR(deleted);
     if (!*deleted) return fail(type_error(agent, "Failed to delete property"));
     return {};
 }
@@ -96,10 +97,10 @@ JsResult<std::optional<Value>> array_get_if_present(Agent& agent, Value object, 
     RootScope scope(agent);
     const ScopedValue held = ScopedValue::scope(agent, object);
     JsResult<bool> present = Object::internal_has_property(agent, object, index_key(k));
-    if (!present) return fail(present.error());
+    KORVA_RETURN_IF_ERROR(present);
     if (!*present) return std::optional<Value>();
     JsResult<Value> read = get(agent, held.get(agent), index_key(k));
-    if (!read) return fail(read.error());
+    KORVA_RETURN_IF_ERROR(read);
     return std::optional<Value>(*read);
 }
 
@@ -136,10 +137,10 @@ JsResult<Value> array_create_checked(Agent& agent, uint64_t length) {
 
 JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length) {
     JsResult<bool> array = is_array(agent, object);
-    if (!array) return fail(array.error());
+    KORVA_RETURN_IF_ERROR(array);
     if (!*array) return array_create_checked(agent, length);
     JsResult<Value> read = get(agent, object, intrinsic_key(agent, "constructor"));
-    if (!read) return fail(read.error());
+    KORVA_RETURN_IF_ERROR(read);
     Value c = *read;
     if (is_constructor(agent, c)) {
         const uint32_t realm = get_function_realm(agent, c);
@@ -149,7 +150,7 @@ JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length
     }
     if (c.is_object()) {
         JsResult<Value> species = get(agent, c, well_known_key(WellKnownSymbol::Species));
-        if (!species) return fail(species.error());
+        KORVA_RETURN_IF_ERROR(species);
         c = species->is_null() ? Value::undefined() : *species;
     }
     if (c.is_undefined()) return array_create_checked(agent, length);

@@ -12,6 +12,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/object/type_conversion.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -62,18 +63,18 @@ JsResult<Value> search_forward(Agent& agent, Value this_value, std::span<Value> 
     const ScopedValue from_root = ScopedValue::scope(agent, from);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     if (len == 0) return not_found(kind);
     JsResult<int64_t> n = relative_integer(agent, from_root.get(agent));
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     if (*n == INT64_MAX) return not_found(kind);
     for (uint64_t k = clamp_relative(*n, len); k < len; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         if (kind == Search::IndexOf) {
             JsResult<bool> present =
                 Object::internal_has_property(agent, object.get(agent), index_key(k));
-            if (!present) return fail(present.error());
+            KORVA_RETURN_IF_ERROR(present);
             if (!*present) continue;
         }
         JsResult<Value> element = get(agent, object.get(agent), index_key(k));
@@ -126,13 +127,13 @@ JsResult<Value> array_prototype_last_index_of(Agent& agent, Value this_value,
     const ScopedValue from_root = ScopedValue::scope(agent, from);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const int64_t len = *length;
     if (len == 0) return index_value(int64_t(-1));
     int64_t k = len - 1;
     if (has_from) {
         JsResult<int64_t> n = relative_integer(agent, from_root.get(agent));
-        if (!n) return fail(n.error());
+        KORVA_RETURN_IF_ERROR(n);
         if (*n == INT64_MIN) return index_value(int64_t(-1));
         k = *n >= 0 ? std::min<int64_t>(*n, len - 1) : len + *n;
     }
@@ -140,7 +141,7 @@ JsResult<Value> array_prototype_last_index_of(Agent& agent, Value this_value,
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<bool> present =
             Object::internal_has_property(agent, object.get(agent), index_key(uint64_t(k)));
-        if (!present) return fail(present.error());
+        KORVA_RETURN_IF_ERROR(present);
         if (!*present) continue;
         JsResult<Value> element = get(agent, object.get(agent), index_key(uint64_t(k)));
         if (!element) return element;
@@ -155,9 +156,9 @@ JsResult<Value> array_prototype_at(Agent& agent, Value this_value, std::span<Val
     const ScopedValue index_arg = ScopedValue::scope(agent, argument(arguments, 0));
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     JsResult<int64_t> relative = relative_integer(agent, index_arg.get(agent));
-    if (!relative) return fail(relative.error());
+    KORVA_RETURN_IF_ERROR(relative);
     const int64_t len = *length;
     if (*relative == INT64_MIN || *relative == INT64_MAX) return Value::undefined();
     const int64_t k = *relative >= 0 ? *relative : len + *relative;
@@ -199,13 +200,13 @@ JsResult<Value> array_prototype_fill(Agent& agent, Value this_value, std::span<V
     const ScopedValue end_root = ScopedValue::scope(agent, end);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     JsResult<uint64_t> start_position = relative_position(agent, start_root.get(agent), len);
-    if (!start_position) return fail(start_position.error());
+    KORVA_RETURN_IF_ERROR(start_position);
     uint64_t k = uint64_t(*start_position);
     JsResult<uint64_t> end_position = relative_end(agent, end_root.get(agent), len);
-    if (!end_position) return fail(end_position.error());
+    KORVA_RETURN_IF_ERROR(end_position);
     uint64_t final_index = *end_position;
     for (; k < final_index; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
@@ -249,14 +250,14 @@ JsResult<Value> array_prototype_copy_within(Agent& agent, Value this_value,
     const ScopedValue end_root = ScopedValue::scope(agent, end);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     JsResult<uint64_t> target_position = relative_position(agent, target_root.get(agent), len);
-    if (!target_position) return fail(target_position.error());
+    KORVA_RETURN_IF_ERROR(target_position);
     JsResult<uint64_t> start_position = relative_position(agent, start_root.get(agent), len);
-    if (!start_position) return fail(start_position.error());
+    KORVA_RETURN_IF_ERROR(start_position);
     JsResult<uint64_t> end_position = relative_end(agent, end_root.get(agent), len);
-    if (!end_position) return fail(end_position.error());
+    KORVA_RETURN_IF_ERROR(end_position);
     const uint64_t final_index = *end_position;
     int64_t to = int64_t(*target_position);
     int64_t from = int64_t(*start_position);
@@ -271,7 +272,7 @@ JsResult<Value> array_prototype_copy_within(Agent& agent, Value this_value,
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<bool> present =
             Object::internal_has_property(agent, object.get(agent), index_key(uint64_t(from)));
-        if (!present) return fail(present.error());
+        KORVA_RETURN_IF_ERROR(present);
         if (*present) {
             JsResult<Value> read = get(agent, object.get(agent), index_key(uint64_t(from)));
             if (!read) return read;

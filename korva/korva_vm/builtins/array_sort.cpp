@@ -22,6 +22,7 @@
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/number_text.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -105,7 +106,7 @@ class GatheredValues {
 JsResult<bool> comparator_says_greater(Agent& agent, Value answer) {
     if (answer.tag() == Tag::Integer) return answer.signed_payload() > 0;
     JsResult<double> number = to_number_f64(agent, answer);
-    if (!number) return fail(number.error());
+    KORVA_RETURN_IF_ERROR(number);
     return *number > 0;
 }
 
@@ -121,7 +122,7 @@ class ComparatorCalls final : public CallSequence {
                         std::span<Value>& arguments) override {
         if (previous) {
             JsResult<bool> after = comparator_says_greater(agent, *previous);
-            if (!after) return fail(after.error());
+            KORVA_RETURN_IF_ERROR(after);
             machine_.answer(*after);
         }
         while (!machine_.done()) {
@@ -155,10 +156,10 @@ JsResult<bool> element_greater(Agent& agent, GatheredValues& values, uint32_t a,
     if (x.is_undefined()) return true;
     RootScope scope(agent);
     JsResult<Value> x_text = to_string(agent, x);
-    if (!x_text) return fail(x_text.error());
+    KORVA_RETURN_IF_ERROR(x_text);
     const ScopedValue x_root = ScopedValue::scope(agent, *x_text);
     JsResult<Value> y_text = to_string(agent, values.at(b));
-    if (!y_text) return fail(y_text.error());
+    KORVA_RETURN_IF_ERROR(y_text);
     const NoGc nogc(agent);
     const StringText tx(nogc, x_root.get(agent)), ty(nogc, *y_text);
     return wtf8_cmp_utf16(tx.view(), ty.view()) == std::strong_ordering::greater;
@@ -189,7 +190,7 @@ JsResult<Value> sort_into(Agent& agent, Value this_value, Value comparefn_value,
     const ScopedValue comparefn = ScopedValue::scope(agent, comparefn_value);
     ScopedValue object = ScopedValue::scope(agent, Value::undefined());
     JsResult<int64_t> length = object_and_length(agent, this_value, object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = uint64_t(*length);
     ScopedValue result = ScopedValue::scope(agent, Value::undefined());
     if (copy) {

@@ -14,6 +14,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -50,7 +51,7 @@ JsResult<uint32_t> radix_of(Agent& agent, Value radix) {
     if (radix.tag() == Tag::Integer && radix.signed_payload() >= 2 && radix.signed_payload() <= 36)
         return uint32_t(radix.signed_payload());
     JsResult<double> r = to_integer_or_infinity(agent, radix);
-    if (!r) return fail(r.error());
+    KORVA_RETURN_IF_ERROR(r);
     if (!(*r >= 2 && *r <= 36))
         return fail(throw_exception_with_message(
             agent, ExceptionType::RangeError,
@@ -76,11 +77,11 @@ JsResult<WrapArguments> wrap_arguments(Agent& agent, std::span<Value> arguments,
     RootScope scope(agent);
     const ScopedValue operand = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<uint64_t> bits = to_index_for_buffers(agent, argument(arguments, 0));
-    if (!bits) return fail(bits.error());
+    KORVA_RETURN_IF_ERROR(bits);
     if (*bits >= (uint64_t(1) << 32))
         return fail(throw_exception_with_message(agent, ExceptionType::RangeError, too_wide));
     JsResult<Value> x = to_big_int(agent, operand.get(agent));
-    if (!x) return fail(x.error());
+    KORVA_RETURN_IF_ERROR(x);
     return WrapArguments{*bits, *x};
 }
 
@@ -143,7 +144,7 @@ JsResult<Value> bigint_constructor(Agent& agent, Value, std::span<Value> argumen
     Value prim = argument(arguments, 0);
     if (prim.is_object()) {
         JsResult<Value> p = to_primitive(agent, prim, PreferredType::Number);
-        if (!p) return fail(p.error());
+        KORVA_RETURN_IF_ERROR(p);
         prim = *p;
     }
     if (prim.is_number()) return number_to_big_int(agent, prim);
@@ -153,7 +154,7 @@ JsResult<Value> bigint_constructor(Agent& agent, Value, std::span<Value> argumen
 JsResult<Value> bigint_as_int_n(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<WrapArguments> a =
         wrap_arguments(agent, arguments, "Ridiculous bits value for BigInt.asIntN");
-    if (!a) return fail(a.error());
+    KORVA_RETURN_IF_ERROR(a);
     const uint64_t bits = a->bits;
     if (bits == 0) return Value::small_bigint(0);
     if (a->x.tag() == Tag::SmallBigInt) {
@@ -176,7 +177,7 @@ JsResult<Value> bigint_as_int_n(Agent& agent, Value, std::span<Value> arguments,
 JsResult<Value> bigint_as_uint_n(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<WrapArguments> a =
         wrap_arguments(agent, arguments, "Ridiculous bits value for BigInt.asUintN");
-    if (!a) return fail(a.error());
+    KORVA_RETURN_IF_ERROR(a);
     const uint64_t bits = a->bits;
     if (bits == 0) return Value::small_bigint(0);
     const bool negative = a->x.tag() == Tag::SmallBigInt
@@ -205,11 +206,11 @@ JsResult<Value> bigint_prototype_value_of(Agent& agent, Value this_value, std::s
 JsResult<Value> bigint_prototype_to_string(Agent& agent, Value this_value,
                                            std::span<Value> arguments, Value) {
     JsResult<Value> x = this_bigint_value(agent, this_value);
-    if (!x) return fail(x.error());
+    KORVA_RETURN_IF_ERROR(x);
     RootScope scope(agent);
     const ScopedValue held = ScopedValue::scope(agent, *x);
     JsResult<uint32_t> radix = radix_of(agent, argument(arguments, 0));
-    if (!radix) return fail(radix.error());
+    KORVA_RETURN_IF_ERROR(radix);
     const Value v = held.get(agent);
     if (*radix == 10) return BigInt::to_string_radix_10(agent, v);
     if (v.tag() == Tag::SmallBigInt)

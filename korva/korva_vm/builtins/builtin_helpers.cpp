@@ -28,6 +28,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/symbol.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -51,7 +52,7 @@ JsResult<std::vector<Value>> create_list_from_array_like(Agent& agent, Value val
         length = Array::length(agent, value.heap_index());
     } else {
         JsResult<int64_t> measured = length_of_array_like(agent, value);
-        if (!measured) return fail(measured.error());
+        KORVA_RETURN_IF_ERROR(measured);
         length = *measured;
     }
     if (length > int64_t(kMaxCallArguments))
@@ -205,7 +206,7 @@ namespace korva {
 
 JsResult<> set_or_throw(Agent& agent, Value object, PropertyKey key, Value value) {
     JsResult<bool> done = Object::internal_set(agent, object, key, value, object);
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     if (!*done)
         return fail(throw_exception_with_message(
             agent, ExceptionType::TypeError,
@@ -239,7 +240,7 @@ JsResult<BuiltinIterator> get_iterator_for_builtin(Agent& agent, Value value) {
     const ScopedValue subject = ScopedValue::scope(agent, value);
     JsResult<std::optional<Value>> method =
         get_method_of_value(agent, value, well_known_key(WellKnownSymbol::Iterator));
-    if (!method) return fail(method.error());
+    KORVA_RETURN_IF_ERROR(method);
     if (!*method) return fail(type_error(agent, "Iterator method cannot be undefined"));
     return get_iterator_from_method_for_builtin(agent, subject.get(agent), **method);
 }
@@ -248,11 +249,11 @@ JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Val
                                                                Value method) {
     RootScope scope(agent);
     JsResult<Value> iterator = call_value(agent, method, value, {});
-    if (!iterator) return fail(iterator.error());
+    KORVA_RETURN_IF_ERROR(iterator);
     if (!iterator->is_object()) return fail(type_error(agent, "Iterator is not an object"));
     const ScopedValue held = ScopedValue::scope(agent, *iterator);
     JsResult<Value> next = get(agent, *iterator, intrinsic_key(agent, "next"));
-    if (!next) return fail(next.error());
+    KORVA_RETURN_IF_ERROR(next);
     if (!next->is_function()) return fail(type_error(agent, "not a function"));
     return BuiltinIterator{held.get(agent), *next};
 }
@@ -261,7 +262,7 @@ JsResult<BuiltinIterator> get_iterator_direct(Agent& agent, Value object) {
     RootScope scope(agent);
     const ScopedValue held = ScopedValue::scope(agent, object);
     JsResult<Value> next = get(agent, object, intrinsic_key(agent, "next"));
-    if (!next) return fail(next.error());
+    KORVA_RETURN_IF_ERROR(next);
     if (!next->is_function()) return fail(type_error(agent, "not a function"));
     return BuiltinIterator{held.get(agent), *next};
 }
@@ -293,7 +294,7 @@ JsResult<std::optional<Value>> iterator_step_value(Agent& agent, BuiltinIterator
         }
     }
     JsResult<Value> result = iterator_next(agent, record.iterator, record.next, std::nullopt);
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     return iterator_result_done_and_value(agent, *result);
 }
 
@@ -310,7 +311,7 @@ JsResult<uint64_t> to_index_for_buffers(Agent& agent, Value value) {
         n = double(value.signed_payload());
     } else {
         JsResult<double> converted = to_integer_or_infinity(agent, value);
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         n = *converted;
     }
     if (n < 0 || n >= 9007199254740992.0)

@@ -9,6 +9,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/exotic_records.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -54,7 +55,7 @@ JsResult<Value> data_view_constructor(Agent& agent, Value, std::span<Value> argu
         return fail(type_error(agent, "Expected this to be ArrayBuffer"));
     const ScopedValue buffer = ScopedValue::scope(agent, buffer_argument);
     JsResult<uint64_t> offset_index = to_index_for_buffers(agent, argument(arguments, 1));
-    if (!offset_index) return fail(offset_index.error());
+    KORVA_RETURN_IF_ERROR(offset_index);
     const uint32_t offset = saturate(*offset_index);
     {
         const ArrayBufferRecord& r = buffer_record(agent, buffer.get(agent));
@@ -71,7 +72,7 @@ JsResult<Value> data_view_constructor(Agent& agent, Value, std::span<Value> argu
             tracking = true;
     } else {
         JsResult<uint64_t> length_index = to_index_for_buffers(agent, length_argument.get(agent));
-        if (!length_index) return fail(length_index.error());
+        KORVA_RETURN_IF_ERROR(length_index);
         view_length = saturate(*length_index);
         const ArrayBufferRecord& r = buffer_record(agent, buffer.get(agent));
         if (detached(r)) return fail(detached_buffer(agent));
@@ -83,7 +84,7 @@ JsResult<Value> data_view_constructor(Agent& agent, Value, std::span<Value> argu
         Value::heap(Tag::DataView, agent.heap.exotics.data_views.push(DataViewRecord{}).one_based);
     JsResult<Value> made =
         set_prototype_from_constructor(agent, fresh, target.get(agent), ProtoIntrinsic::DataView);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     if (made->tag() != Tag::DataView) panic("DataView constructor: not a DataView");
     const ArrayBufferRecord& r = buffer_record(agent, buffer.get(agent));
     if (detached(r)) return fail(detached_buffer(agent));

@@ -16,6 +16,7 @@
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/object/typed_arrays.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -60,14 +61,14 @@ JsResult<ViewIndex> request_index(Agent& agent, Value view, Value request, Value
         const ScopedValue view_root = ScopedValue::scope(agent, view);
         const ScopedValue kept_root = ScopedValue::scope(agent, kept);
         JsResult<uint64_t> converted = to_index_for_buffers(agent, request);
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         index = *converted;
         result.view = view_root.get(agent);
         result.kept = kept_root.get(agent);
         if (result.view.tag() != Tag::DataView) panic("Attempted to convert mismatched Scoped");
     } else {
         JsResult<uint64_t> converted = to_index_for_buffers(agent, request);
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         index = *converted;
     }
     result.index = uint32_t(std::min<uint64_t>(index, UINT32_MAX));
@@ -79,7 +80,7 @@ JsResult<ViewIndex> request_index(Agent& agent, Value view, Value request, Value
 JsResult<uint8_t*> element_address(Agent& agent, Value view, uint32_t index, uint32_t size) {
     const uint32_t offset = record_of(agent, view).byte_offset;
     JsResult<DataViewWithBufferWitness> record = view_in_bounds(agent, view);
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     const uint32_t view_size = get_view_byte_length(agent, *record);
     if (std::min<uint64_t>(uint64_t(index) + size, UINT32_MAX) > view_size)
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
@@ -98,12 +99,12 @@ JsResult<Value> get_view_value(Agent& agent, Value this_value, std::span<Value> 
     const uint32_t size = typed_array_element_width(kind);
     const bool little_endian = size > 1 && to_boolean(agent, argument(arguments, 1));
     JsResult<Value> receiver = this_view(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_RETURN_IF_ERROR(receiver);
     JsResult<ViewIndex> index =
         request_index(agent, *receiver, argument(arguments, 0), Value::undefined());
-    if (!index) return fail(index.error());
+    KORVA_RETURN_IF_ERROR(index);
     JsResult<uint8_t*> address = element_address(agent, index->view, index->index, size);
-    if (!address) return fail(address.error());
+    KORVA_RETURN_IF_ERROR(address);
     uint8_t bytes[8];
     std::memcpy(bytes, *address, size);
     if (!little_endian) std::reverse(bytes, bytes + size);
@@ -116,17 +117,17 @@ JsResult<Value> set_view_value(Agent& agent, Value this_value, std::span<Value> 
     const uint32_t size = typed_array_element_width(kind);
     const bool little_endian = size > 1 && to_boolean(agent, argument(arguments, 2));
     JsResult<Value> receiver = this_view(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_RETURN_IF_ERROR(receiver);
     JsResult<ViewIndex> index =
         request_index(agent, *receiver, argument(arguments, 0), argument(arguments, 1));
-    if (!index) return fail(index.error());
+    KORVA_RETURN_IF_ERROR(index);
     Value view = index->view;
     Value content = index->kept;
     if (!typed_array_has_content_type(kind, content)) {
         RootScope scope(agent);
         const ScopedValue view_root = ScopedValue::scope(agent, view);
         JsResult<Value> converted = typed_array_content(agent, kind, content);
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         content = *converted;
         view = view_root.get(agent);
     }
@@ -135,7 +136,7 @@ JsResult<Value> set_view_value(Agent& agent, Value this_value, std::span<Value> 
     for (uint32_t i = 0; i < size; ++i)
         bytes[little_endian ? i : size - 1 - i] = uint8_t(bits >> (8 * i));
     JsResult<uint8_t*> address = element_address(agent, view, index->index, size);
-    if (!address) return fail(address.error());
+    KORVA_RETURN_IF_ERROR(address);
     std::memcpy(*address, bytes, size);
     return Value::undefined();
 }
@@ -169,23 +170,23 @@ uint32_t get_view_byte_length(const Agent& agent, const DataViewWithBufferWitnes
 JsResult<Value> data_view_prototype_buffer(Agent& agent, Value this_value, std::span<Value>,
                                            Value) {
     JsResult<Value> view = this_view(agent, this_value);
-    if (!view) return fail(view.error());
+    KORVA_RETURN_IF_ERROR(view);
     return Value::heap(Tag::ArrayBuffer, record_of(agent, *view).buffer);
 }
 
 JsResult<Value> data_view_prototype_byte_length(Agent& agent, Value this_value, std::span<Value>,
                                                 Value) {
     JsResult<Value> view = this_view(agent, this_value);
-    if (!view) return fail(view.error());
+    KORVA_RETURN_IF_ERROR(view);
     JsResult<DataViewWithBufferWitness> record = view_in_bounds(agent, *view);
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     return Value::integer(get_view_byte_length(agent, *record));
 }
 
 JsResult<Value> data_view_prototype_byte_offset(Agent& agent, Value this_value, std::span<Value>,
                                                 Value) {
     JsResult<Value> view = this_view(agent, this_value);
-    if (!view) return fail(view.error());
+    KORVA_RETURN_IF_ERROR(view);
     if (JsResult<DataViewWithBufferWitness> record = view_in_bounds(agent, *view); !record)
         return fail(record.error());
     return Value::integer(record_of(agent, *view).byte_offset);

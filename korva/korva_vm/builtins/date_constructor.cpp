@@ -12,6 +12,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -44,7 +45,7 @@ JsResult<std::array<double, kDateFields>> to_fields(Agent& agent, const RootedFi
     std::array<double, kDateFields> out = {std::nan(""), 0, 1, 0, 0, 0, 0};
     for (size_t i = 0; i < fields.count; ++i) {
         JsResult<Value> n = to_number(agent, fields.values[i].get(agent));
-        if (!n) return fail(n.error());
+        KORVA_RETURN_IF_ERROR(n);
         out[i] = Number::to_f64(agent, *n);
     }
     return out;
@@ -71,19 +72,19 @@ JsResult<Value> date_constructor(Agent& agent, Value, std::span<Value> arguments
             tv = date_time_value(agent, v);
         } else {
             JsResult<Value> p = to_primitive(agent, v);
-            if (!p) return fail(p.error());
+            KORVA_RETURN_IF_ERROR(p);
             if (p->is_string()) {
                 tv = parse_date_string(agent, lossy_text(agent, *p));
             } else {
                 JsResult<Value> n = primitive_to_number(agent, *p);
-                if (!n) return fail(n.error());
+                KORVA_RETURN_IF_ERROR(n);
                 tv = Number::to_f64(agent, *n);
             }
         }
     } else {
         const RootedFields fields(agent, arguments, 0);
         JsResult<std::array<double, kDateFields>> f = to_fields(agent, fields);
-        if (!f) return fail(f.error());
+        KORVA_RETURN_IF_ERROR(f);
         tv = utc_time(agent, date_from_fields(*f));
     }
     return create_date(agent, tv, target.get(agent));
@@ -97,13 +98,13 @@ JsResult<Value> date_utc(Agent& agent, Value, std::span<Value> arguments, Value)
     RootScope scope(agent);
     const RootedFields fields(agent, arguments, 0);
     JsResult<std::array<double, kDateFields>> f = to_fields(agent, fields);
-    if (!f) return fail(f.error());
+    KORVA_RETURN_IF_ERROR(f);
     return Number::from_f64(agent, time_clip(date_from_fields(*f)));
 }
 
 JsResult<Value> date_parse(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> s = to_string(agent, argument(arguments, 0));
-    if (!s) return fail(s.error());
+    KORVA_RETURN_IF_ERROR(s);
     return Number::from_f64(agent, parse_date_string(agent, lossy_text(agent, *s)));
 }
 

@@ -16,6 +16,7 @@
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -56,7 +57,7 @@ enum class Base : uint8_t { Local, Utc };
 
 JsResult<Value> get_field(Agent& agent, Value this_value, Field field, Base base) {
     JsResult<double> tv = this_time_value(agent, this_value);
-    if (!tv) return fail(tv.error());
+    KORVA_RETURN_IF_ERROR(tv);
     if (std::isnan(*tv)) return Number::from_f64(agent, *tv);
     const double t = base == Base::Local ? local_time(agent, *tv) : *tv;
     return Number::from_f64(agent, field_of(field, t));
@@ -66,7 +67,7 @@ JsResult<Value> get_field(Agent& agent, Value this_value, Field field, Base base
 template <typename Form>
 JsResult<Value> text_form(Agent& agent, Value this_value, Form form) {
     JsResult<double> tv = this_time_value(agent, this_value);
-    if (!tv) return fail(tv.error());
+    KORVA_RETURN_IF_ERROR(tv);
     if (std::isnan(*tv)) return String::from_str(agent, "Invalid Date");
     return String::from_str(agent, form(*tv));
 }
@@ -109,14 +110,14 @@ KORVA_DATE_GETTER(date_prototype_get_utc_seconds, Seconds, Utc)
 
 JsResult<Value> date_prototype_get_time(Agent& agent, Value this_value, std::span<Value>, Value) {
     JsResult<double> tv = this_time_value(agent, this_value);
-    if (!tv) return fail(tv.error());
+    KORVA_RETURN_IF_ERROR(tv);
     return Number::from_f64(agent, *tv);
 }
 
 JsResult<Value> date_prototype_get_timezone_offset(Agent& agent, Value this_value, std::span<Value>,
                                                    Value) {
     JsResult<double> tv = this_time_value(agent, this_value);
-    if (!tv) return fail(tv.error());
+    KORVA_RETURN_IF_ERROR(tv);
     if (std::isnan(*tv)) return Number::from_f64(agent, *tv);
     return Number::from_f64(agent, (*tv - local_time(agent, *tv)) / kMsPerMinute);
 }
@@ -146,7 +147,7 @@ JsResult<Value> date_prototype_to_utc_string(Agent& agent, Value this_value, std
 JsResult<Value> date_prototype_to_iso_string(Agent& agent, Value this_value, std::span<Value>,
                                              Value) {
     JsResult<double> tv = this_time_value(agent, this_value);
-    if (!tv) return fail(tv.error());
+    KORVA_RETURN_IF_ERROR(tv);
     if (std::isnan(*tv))
         return fail(
             throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid Date"));
@@ -155,11 +156,11 @@ JsResult<Value> date_prototype_to_iso_string(Agent& agent, Value this_value, std
 
 JsResult<Value> date_prototype_to_json(Agent& agent, Value this_value, std::span<Value>, Value) {
     JsResult<Value> object = to_object(agent, this_value);
-    if (!object) return fail(object.error());
+    KORVA_RETURN_IF_ERROR(object);
     RootScope scope(agent);
     const ScopedValue rooted = ScopedValue::scope(agent, *object);
     JsResult<Value> tv = ordinary_to_primitive(agent, *object, PreferredType::Number);
-    if (!tv) return fail(tv.error());
+    KORVA_RETURN_IF_ERROR(tv);
     if (tv->is_number() && !std::isfinite(Number::to_f64(agent, *tv))) return Value::null();
     const PropertyKey key = intrinsic_key(agent, "toISOString");
     return invoke(agent, rooted.get(agent), key, {});

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -28,7 +29,7 @@ constexpr size_t setter_length(Field first) {
 
 JsResult<double> number_of(Agent& agent, Value v) {
     JsResult<Value> n = to_number(agent, v);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     return Number::to_f64(agent, *n);
 }
 
@@ -54,7 +55,7 @@ JsResult<Value> set_fields(Agent& agent, Value this_value, std::span<Value> argu
     for (size_t i = 0; i < early; ++i) {
         JsResult<double> n =
             number_of(agent, i == 0 ? argument(arguments, 0) : rooted[i].get(agent));
-        if (!n) return fail(n.error());
+        KORVA_RETURN_IF_ERROR(n);
         given[i] = *n;
     }
     double t = 0;
@@ -65,7 +66,7 @@ JsResult<Value> set_fields(Agent& agent, Value this_value, std::span<Value> argu
     }
     for (size_t i = early; i < passed; ++i) {
         JsResult<double> n = number_of(agent, rooted[i].get(agent));
-        if (!n) return fail(n.error());
+        KORVA_RETURN_IF_ERROR(n);
         given[i] = *n;
     }
 
@@ -112,7 +113,7 @@ JsResult<Value> date_prototype_set_time(Agent& agent, Value this_value, std::spa
     RootScope scope(agent);
     const ScopedValue date = ScopedValue::scope(agent, this_value);
     JsResult<double> n = number_of(agent, argument(arguments, 0));
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     const double next = time_clip(*n);
     store(agent, date, next);
     return Number::from_f64(agent, next);

@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -42,19 +43,19 @@ JsResult<Value> construct_error(Agent& agent, ExceptionType kind, ProtoIntrinsic
     record.kind = kind;
     JsResult<Value> made =
         set_prototype_from_constructor(agent, create_error(agent, record), target, member);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     const ScopedValue error = ScopedValue::scope(agent, *made);
     if (!message_root.get(agent).is_undefined()) {
         JsResult<Value> text = to_string(agent, message_root.get(agent));
-        if (!text) return fail(text.error());
+        KORVA_RETURN_IF_ERROR(text);
         define_error_property(agent, error.get(agent), message_key(), *text);
     }
     if (options_root.get(agent).is_object()) {
         JsResult<bool> has_cause = has_property(agent, options_root.get(agent), cause_key());
-        if (!has_cause) return fail(has_cause.error());
+        KORVA_RETURN_IF_ERROR(has_cause);
         if (*has_cause) {
             JsResult<Value> cause = get(agent, options_root.get(agent), cause_key());
-            if (!cause) return fail(cause.error());
+            KORVA_RETURN_IF_ERROR(cause);
             define_error_property(agent, error.get(agent), cause_key(), *cause);
         }
     }
@@ -117,12 +118,12 @@ JsResult<Value> aggregate_error_constructor(Agent& agent, Value, std::span<Value
     JsResult<Value> made =
         construct_error(agent, ExceptionType::AggregateError, ProtoIntrinsic::AggregateError,
                         argument(arguments, 1), argument(arguments, 2), new_target);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     const ScopedValue error = ScopedValue::scope(agent, *made);
     JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, errors.get(agent));
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     JsResult<std::vector<Value>> list = iterable_to_list(agent, *record);
-    if (!list) return fail(list.error());
+    KORVA_RETURN_IF_ERROR(list);
     const Value array =
         create_array_from_list(agent, std::span<const Value>(list->data(), list->size()));
     define_error_property(agent, error.get(agent), intrinsic_key(agent, "errors"), array);
@@ -134,19 +135,19 @@ JsResult<Value> error_prototype_to_string(Agent& agent, Value this_value, std::s
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, this_value);
     JsResult<Value> name = get(agent, this_value, name_key());
-    if (!name) return fail(name.error());
+    KORVA_RETURN_IF_ERROR(name);
     std::string name_text = "Error";
     if (!name->is_undefined()) {
         JsResult<Value> text = to_string(agent, *name);
-        if (!text) return fail(text.error());
+        KORVA_RETURN_IF_ERROR(text);
         name_text = text_for_message(agent, *text);
     }
     JsResult<Value> message = get(agent, object.get(agent), message_key());
-    if (!message) return fail(message.error());
+    KORVA_RETURN_IF_ERROR(message);
     std::string message_text;
     if (!message->is_undefined()) {
         JsResult<Value> text = to_string(agent, *message);
-        if (!text) return fail(text.error());
+        KORVA_RETURN_IF_ERROR(text);
         message_text = text_for_message(agent, *text);
     }
     if (name_text.empty()) return String::from_str(agent, message_text);

@@ -19,6 +19,7 @@
 #include "korva/korva_vm/script/script.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -58,7 +59,7 @@ JsResult<Value> function_prototype_apply(Agent& agent, Value this_value, std::sp
     const ScopedValue function = ScopedValue::scope(agent, this_value);
     const ScopedValue bound_this = ScopedValue::scope(agent, this_argument);
     JsResult<std::vector<Value>> list = create_list_from_array_like(agent, array_like);
-    if (!list) return fail(list.error());
+    KORVA_RETURN_IF_ERROR(list);
     return call_with_list(agent, function.get(agent), bound_this.get(agent), std::move(*list));
 }
 
@@ -78,7 +79,7 @@ JsResult<Value> function_prototype_bind(Agent& agent, Value this_value, std::spa
     const ScopedValue target = ScopedValue::scope(agent, this_value);
     const std::span<Value> bound_arguments = arguments.empty() ? arguments : arguments.subspan(1);
     JsResult<std::optional<Value>> prototype = internal_get_prototype_of(agent, this_value);
-    if (!prototype) return fail(prototype.error());
+    KORVA_RETURN_IF_ERROR(prototype);
     const Value made = create_bound_function(
         agent, target.get(agent), argument(arguments, 0),
         std::span<const Value>(bound_arguments.data(), bound_arguments.size()));
@@ -90,14 +91,14 @@ JsResult<Value> function_prototype_bind(Agent& agent, Value this_value, std::spa
     double length = 0;
     JsResult<std::optional<PropertyDescriptor>> own_length =
         Object::internal_get_own_property(agent, target.get(agent), length_key());
-    if (!own_length) return fail(own_length.error());
+    KORVA_RETURN_IF_ERROR(own_length);
     if (*own_length) {
         JsResult<Value> target_length = get(agent, target.get(agent), length_key());
-        if (!target_length) return fail(target_length.error());
+        KORVA_RETURN_IF_ERROR(target_length);
         length = bound_length(agent, *target_length, bound_arguments.size());
     }
     JsResult<Value> target_name = get(agent, target.get(agent), name_key());
-    if (!target_name) return fail(target_name.error());
+    KORVA_RETURN_IF_ERROR(target_name);
     Value name = Value::small_string("bound ");
     if (target_name->is_string()) {
         std::string text = text_for_message(agent, *target_name);
@@ -186,7 +187,7 @@ JsResult<Value> function_prototype_to_string(Agent& agent, Value this_value, std
 JsResult<Value> function_prototype_has_instance(Agent& agent, Value this_value,
                                                 std::span<Value> arguments, Value) {
     JsResult<bool> answer = ordinary_has_instance(agent, this_value, argument(arguments, 0));
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     return Value::boolean(*answer);
 }
 

@@ -11,6 +11,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -222,23 +223,20 @@ double parse_int_text(std::string_view text, int32_t radix) {
 }
 
 JsResult<Value> global_is_nan(Agent& agent, Value, std::span<Value> arguments, Value) {
-    auto n = to_number_f64(agent, argument(arguments, 0));
-    if (!n) return fail(n.error());
+    KORVA_TRY(n, to_number_f64(agent, argument(arguments, 0)));
     return Value::boolean(std::isnan(*n));
 }
 
 JsResult<Value> global_is_finite(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value v = argument(arguments, 0);
     if (v.tag() == Tag::Integer) return Value::boolean(true);
-    auto n = to_number_f64(agent, v);
-    if (!n) return fail(n.error());
+    KORVA_TRY(n, to_number_f64(agent, v));
     return Value::boolean(std::isfinite(*n));
 }
 
 JsResult<Value> global_parse_float(Agent& agent, Value, std::span<Value> arguments, Value) {
     if (arguments.empty()) return Number::from_f64(agent, std::numeric_limits<double>::quiet_NaN());
-    auto s = to_string(agent, arguments[0]);
-    if (!s) return fail(s.error());
+    KORVA_TRY(s, to_string(agent, arguments[0]));
     double d;
     {
         NoGc scope(agent);
@@ -256,11 +254,9 @@ JsResult<Value> global_parse_int(Agent& agent, Value, std::span<Value> arguments
         return input;
     RootScope roots(agent);
     const ScopedValue radix = ScopedValue::scope(agent, radix_value);
-    auto s = to_string(agent, input);
-    if (!s) return fail(s.error());
+    KORVA_TRY(s, to_string(agent, input));
     const ScopedValue string = ScopedValue::scope(agent, *s);
-    auto r = to_int32(agent, radix.get(agent));
-    if (!r) return fail(r.error());
+    KORVA_TRY(r, to_int32(agent, radix.get(agent)));
     const Value text_value = string.get(agent);
     if (String::len(agent, text_value) == 0)
         return Number::from_f64(agent, std::numeric_limits<double>::quiet_NaN());

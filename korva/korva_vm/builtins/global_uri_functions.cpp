@@ -13,6 +13,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/wtf8/text_buffer.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -96,8 +97,7 @@ Value coded_result(Agent& agent, Value original, CodedText&& coded) {
 }
 
 JsResult<Value> encode(Agent& agent, std::span<Value> arguments, UriSet set) {
-    auto s = to_string(agent, argument(arguments, 0));
-    if (!s) return fail(s.error());
+    KORVA_TRY(s, to_string(agent, argument(arguments, 0)));
     std::expected<CodedText, std::string_view> coded;
     {
         NoGc scope(agent);
@@ -111,8 +111,7 @@ JsResult<Value> encode(Agent& agent, std::span<Value> arguments, UriSet set) {
 }
 
 JsResult<Value> decode(Agent& agent, std::span<Value> arguments, UriSet set) {
-    auto s = to_string(agent, argument(arguments, 0));
-    if (!s) return fail(s.error());
+    KORVA_TRY(s, to_string(agent, argument(arguments, 0)));
     std::expected<std::string, std::string_view> decoded;
     {
         NoGc scope(agent);
@@ -128,8 +127,7 @@ JsResult<Value> decode(Agent& agent, std::span<Value> arguments, UriSet set) {
 // escape and unescape: ToString, then the text form.
 JsResult<Value> recode(Agent& agent, std::span<Value> arguments,
                        CodedText (*code)(std::string_view)) {
-    auto s = to_string(agent, argument(arguments, 0));
-    if (!s) return fail(s.error());
+    KORVA_TRY(s, to_string(agent, argument(arguments, 0)));
     CodedText coded;
     {
         NoGc scope(agent);

@@ -17,6 +17,7 @@
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -40,7 +41,7 @@ struct DirectIterator {
 
 JsResult<DirectIterator> direct_iterator(Agent& agent, Value object) {
     JsResult<BuiltinIterator> record = get_iterator_direct(agent, object);
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     DirectIterator out;
     out.iterator = ScopedValue::scope(agent, record->iterator);
     out.next = ScopedValue::scope(agent, record->next);
@@ -59,11 +60,11 @@ JsResult<Value> predicate_method(Agent& agent, Value this_value, Value callback,
     RootScope scope(agent);
     const ScopedValue callback_root = ScopedValue::scope(agent, callback);
     JsResult<DirectIterator> it = direct_iterator(agent, this_value);
-    if (!it) return fail(it.error());
+    KORVA_RETURN_IF_ERROR(it);
     for (int64_t counter = 0;; ++counter) {
         RootScope step_scope(agent);
         JsResult<std::optional<Value>> next = iterator_step_value(agent, it->record(agent));
-        if (!next) return fail(next.error());
+        KORVA_RETURN_IF_ERROR(next);
         if (!*next) {
             if (which == Predicate::Every) return Value::boolean(true);
             if (which == Predicate::Some) return Value::boolean(false);
@@ -119,11 +120,11 @@ JsResult<Value> iterator_prototype_reduce(Agent& agent, Value this_value,
                                               type_error(agent, "'reducer' is not callable")));
     const ScopedValue reducer_root = ScopedValue::scope(agent, reducer);
     JsResult<DirectIterator> it = direct_iterator(agent, this_value);
-    if (!it) return fail(it.error());
+    KORVA_RETURN_IF_ERROR(it);
     int64_t counter = 0;
     if (arguments.size() < 2) {
         JsResult<std::optional<Value>> first = iterator_step_value(agent, it->record(agent));
-        if (!first) return fail(first.error());
+        KORVA_RETURN_IF_ERROR(first);
         if (!*first) return fail(type_error(agent, "'this' was done"));
         accumulator.replace(agent, **first);
         counter = 1;
@@ -133,7 +134,7 @@ JsResult<Value> iterator_prototype_reduce(Agent& agent, Value this_value,
         {
             RootScope step_scope(agent);
             JsResult<std::optional<Value>> next = iterator_step_value(agent, it->record(agent));
-            if (!next) return fail(next.error());
+            KORVA_RETURN_IF_ERROR(next);
             if (!*next) return accumulator.get(agent);
             Value call_arguments[3] = {accumulator.get(agent), **next, Value::integer(counter)};
             JsResult<Value> result =
@@ -154,7 +155,7 @@ JsResult<Value> iterator_prototype_to_array(Agent& agent, Value this_value, std:
     if (!this_value.is_object()) return fail(not_an_object(agent));
     RootScope scope(agent);
     JsResult<DirectIterator> it = direct_iterator(agent, this_value);
-    if (!it) return fail(it.error());
+    KORVA_RETURN_IF_ERROR(it);
     const ScopedValueVec list = ScopedValueVec::from_vec(agent, {});
     for (;;) {
         JsResult<std::optional<Value>> next = iterator_step_value(agent, it->record(agent));
@@ -186,14 +187,14 @@ JsResult<Value> iterator_prototype_set_to_string_tag(Agent& agent, Value this_va
     const PropertyKey key = well_known_key(WellKnownSymbol::ToStringTag);
     JsResult<std::optional<PropertyDescriptor>> own =
         Object::internal_get_own_property(agent, this_value, key);
-    if (!own) return fail(own.error());
+    KORVA_RETURN_IF_ERROR(own);
     if (!*own) {
         JsResult<> created =
             create_data_property_or_throw(agent, object.get(agent), key, value.get(agent));
-        if (!created) return fail(created.error());
+        KORVA_RETURN_IF_ERROR(created);
     } else {
         JsResult<> stored = set_or_throw(agent, object.get(agent), key, value.get(agent));
-        if (!stored) return fail(stored.error());
+        KORVA_RETURN_IF_ERROR(stored);
     }
     return Value::undefined();
 }

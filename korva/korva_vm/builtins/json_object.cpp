@@ -25,6 +25,7 @@
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/number_text.h"
 #include "korva/wtf8/text_buffer.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -58,15 +59,15 @@ JsResult<Value> internalize(Agent& agent, const ScopedValue& holder, PropertyKey
 JsResult<> revive_child(Agent& agent, const ScopedValue& object, PropertyKey key,
                         const ScopedValue& reviver) {
     JsResult<Value> revived = internalize(agent, object, key, reviver);
-    if (!revived) return fail(revived.error());
+    KORVA_RETURN_IF_ERROR(revived);
     if (revived->is_undefined()) {
         JsResult<bool> deleted = Object::internal_delete(agent, object.get(agent), key);
-        if (!deleted) return fail(deleted.error());
+        KORVA_RETURN_IF_ERROR(deleted);
         return {};
     }
     JsResult<bool> defined = Object::internal_define_own_property(
         agent, object.get(agent), key, PropertyDescriptor::data(*revived, true, true, true));
-    if (!defined) return fail(defined.error());
+    KORVA_RETURN_IF_ERROR(defined);
     return {};
 }
 
@@ -77,21 +78,21 @@ JsResult<Value> internalize(Agent& agent, const ScopedValue& holder, PropertyKey
     RootScope scope(agent);
     const ScopedValue name_root = ScopedValue::scope(agent, name.value);
     JsResult<Value> read = get(agent, holder.get(agent), name);
-    if (!read) return fail(read.error());
+    KORVA_RETURN_IF_ERROR(read);
     const ScopedValue value = ScopedValue::scope(agent, *read);
     if (read->is_object()) {
         JsResult<bool> array = is_array(agent, *read);
-        if (!array) return fail(array.error());
+        KORVA_RETURN_IF_ERROR(array);
         if (*array) {
             JsResult<int64_t> length = length_of_array_like(agent, value.get(agent));
-            if (!length) return fail(length.error());
+            KORVA_RETURN_IF_ERROR(length);
             for (int64_t i = 0; i < *length; ++i)
                 if (auto done = revive_child(agent, value, PropertyKey{Value::integer(i)}, reviver);
                     !done)
                     return fail(done.error());
         } else {
             JsResult<std::vector<PropertyKey>> keys = enumerable_own_keys(agent, value.get(agent));
-            if (!keys) return fail(keys.error());
+            KORVA_RETURN_IF_ERROR(keys);
             const ScopedPropertyKeyVec list = ScopedPropertyKeyVec::from_vec(agent, *keys);
             const size_t count = keys->size();
             for (size_t i = 0; i < count; ++i)
@@ -132,17 +133,17 @@ struct Serializer {
         const ScopedValue holder_root = ScopedValue::scope(agent, holder);
         const ScopedValue key_root = ScopedValue::scope(agent, key.value);
         JsResult<Value> read = get(agent, holder, key);
-        if (!read) return fail(read.error());
+        KORVA_RETURN_IF_ERROR(read);
         Value value = *read;
         if (value.is_object() || value.is_bigint()) {
             const ScopedValue held = ScopedValue::scope(agent, value);
             JsResult<Value> to_json = get_v(agent, value, intrinsic_key(agent, "toJSON"));
-            if (!to_json) return fail(to_json.error());
+            KORVA_RETURN_IF_ERROR(to_json);
             value = held.get(agent);
             if (is_json_callable(*to_json)) {
                 Value args[1] = {key_value(agent, PropertyKey{key_root.get(agent)})};
                 JsResult<Value> called = call(agent, *to_json, value, args);
-                if (!called) return fail(called.error());
+                KORVA_RETURN_IF_ERROR(called);
                 value = *called;
             }
         }
@@ -150,18 +151,18 @@ struct Serializer {
             const ScopedValue held = ScopedValue::scope(agent, value);
             Value args[2] = {key_value(agent, PropertyKey{key_root.get(agent)}), held.get(agent)};
             JsResult<Value> called = call(agent, replacer.get(agent), holder_root.get(agent), args);
-            if (!called) return fail(called.error());
+            KORVA_RETURN_IF_ERROR(called);
             value = *called;
         }
         if (value.tag() == Tag::PrimitiveObject) {
             const Value inner = primitive_of(agent, value);
             if (inner.is_number()) {
                 JsResult<Value> n = to_number(agent, value);
-                if (!n) return fail(n.error());
+                KORVA_RETURN_IF_ERROR(n);
                 value = *n;
             } else if (inner.is_string()) {
                 JsResult<Value> s = to_string(agent, value);
-                if (!s) return fail(s.error());
+                KORVA_RETURN_IF_ERROR(s);
                 value = *s;
             } else if (inner.tag() == Tag::Boolean || inner.is_bigint()) {
                 value = inner;
@@ -211,7 +212,7 @@ struct Serializer {
         if (value.is_number()) return write_number(value);
         if (value.is_string()) return quote_json_string(agent, out, value);
         JsResult<bool> array = is_array(agent, value);
-        if (!array) return fail(array.error());
+        KORVA_RETURN_IF_ERROR(array);
         if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));
         if (auto poll = charge_poll(agent); !poll) return fail(poll.error());
         if (auto checked = check_output(); !checked) return fail(checked.error());
@@ -235,7 +236,7 @@ struct Serializer {
 
     JsResult<> write_array() {
         JsResult<int64_t> length = length_of_array_like(agent, top());
-        if (!length) return fail(length.error());
+        KORVA_RETURN_IF_ERROR(length);
         if (*length == 0) {
             write("[]");
             return {};
@@ -253,7 +254,7 @@ struct Serializer {
                 if (!gap.empty()) new_line();
             }
             JsResult<Value> element = property_value(PropertyKey{Value::integer(i)}, top());
-            if (!element) return fail(element.error());
+            KORVA_RETURN_IF_ERROR(element);
             if (element->is_empty())
                 write("null");
             else if (auto w = write_value(*element); !w)
@@ -284,7 +285,7 @@ struct Serializer {
         bool own_list = false;
         if (!has_property_list) {
             JsResult<std::vector<PropertyKey>> listed = enumerable_own_keys(agent, top());
-            if (!listed) return fail(listed.error());
+            KORVA_RETURN_IF_ERROR(listed);
             keys = ScopedPropertyKeyVec::from_vec(agent, *listed);
             own_list = true;
         }
@@ -295,7 +296,7 @@ struct Serializer {
         for (size_t i = 0; i < count; ++i) {
             const PropertyKey key = keys.get(agent, i);
             JsResult<Value> member = property_value(key, top());
-            if (!member) return fail(member.error());
+            KORVA_RETURN_IF_ERROR(member);
             if (member->is_empty()) continue;
             write_char(any ? ',' : '{');
             any = true;
@@ -322,13 +323,13 @@ JsResult<> build_property_list(Agent& agent, Serializer& s, Value replacer) {
     RootScope scope(agent);
     const ScopedValue array = ScopedValue::scope(agent, replacer);
     JsResult<int64_t> length = length_of_array_like(agent, replacer);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     s.property_list = ScopedPropertyKeyVec::from_vec(agent, {});
     s.has_property_list = true;
     for (int64_t k = 0; k < *length; ++k) {
         if (auto poll = charge_poll(agent); !poll) return fail(poll.error());
         JsResult<Value> v = get(agent, array.get(agent), PropertyKey{Value::integer(k)});
-        if (!v) return fail(v.error());
+        KORVA_RETURN_IF_ERROR(v);
         std::optional<PropertyKey> item;
         if (v->is_string()) {
             item = key_from_string_value(agent, *v);
@@ -336,7 +337,7 @@ JsResult<> build_property_list(Agent& agent, Serializer& s, Value replacer) {
                    (v->tag() == Tag::PrimitiveObject &&
                     (primitive_of(agent, *v).is_string() || primitive_of(agent, *v).is_number()))) {
             JsResult<Value> text = to_string(agent, *v);
-            if (!text) return fail(text.error());
+            KORVA_RETURN_IF_ERROR(text);
             item = key_from_string_value(agent, *text);
         }
         if (!item) continue;
@@ -361,7 +362,7 @@ JsResult<std::vector<PropertyKey>> enumerable_own_keys(Agent& agent, Value objec
         keys = std::move(*quick);
     } else {
         JsResult<std::vector<PropertyKey>> listed = own_property_keys(agent, object);
-        if (!listed) return fail(listed.error());
+        KORVA_RETURN_IF_ERROR(listed);
         keys = std::move(*listed);
     }
     std::vector<PropertyKey> out;
@@ -495,7 +496,7 @@ JsResult<Value> json_parse(Agent& agent, Value, std::span<Value> arguments, Valu
     RootScope scope(agent);
     const ScopedValue reviver = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<Value> text = to_string(agent, argument(arguments, 0));
-    if (!text) return fail(text.error());
+    KORVA_RETURN_IF_ERROR(text);
     std::string bytes;
     {
         NoGc nogc(agent);
@@ -533,7 +534,7 @@ JsResult<Value> json_stringify(Agent& agent, Value, std::span<Value> arguments, 
         s.replacer = ScopedValue::scope(agent, replacer);
     } else if (replacer.is_object()) {
         JsResult<bool> array = is_array(agent, replacer);
-        if (!array) return fail(array.error());
+        KORVA_RETURN_IF_ERROR(array);
         if (*array)
             if (auto built = build_property_list(agent, s, replacer); !built)
                 return fail(built.error());
@@ -543,11 +544,11 @@ JsResult<Value> json_stringify(Agent& agent, Value, std::span<Value> arguments, 
         const Value inner = primitive_of(agent, space);
         if (inner.is_number()) {
             JsResult<Value> n = to_number(agent, space);
-            if (!n) return fail(n.error());
+            KORVA_RETURN_IF_ERROR(n);
             space = *n;
         } else if (inner.is_string()) {
             JsResult<Value> t = to_string(agent, space);
-            if (!t) return fail(t.error());
+            KORVA_RETURN_IF_ERROR(t);
             space = *t;
         }
     }
@@ -581,7 +582,7 @@ JsResult<Value> json_stringify(Agent& agent, Value, std::span<Value> arguments, 
         !made)
         return fail(made.error());
     JsResult<Value> first = s.property_value(empty_key, wrapper);
-    if (!first) return fail(first.error());
+    KORVA_RETURN_IF_ERROR(first);
     if (first->is_empty()) return Value::undefined();
     if (auto written = s.write_value(*first); !written) return fail(written.error());
     if (s.out.size() > kMaxOutput) return fail(invalid_string_length(agent));

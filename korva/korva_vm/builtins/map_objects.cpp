@@ -20,6 +20,7 @@
 #include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -38,7 +39,7 @@ Value map_value(MapIndex map) {
 
 JsResult<Value> make_map_iterator(Agent& agent, Value this_value, uint8_t kind) {
     JsResult<MapIndex> map = this_map(agent, this_value);
-    if (!map) return fail(map.error());
+    KORVA_RETURN_IF_ERROR(map);
     agent.add_allocated(kCollectionIteratorRecordBytes);
     const auto index =
         agent.heap.exotics.map_iterators.push(MapIteratorRecord{0, map->one_based, 0, kind});
@@ -177,14 +178,14 @@ JsResult<Value> fill_from_iterable(Agent& agent, Value collection, Value iterabl
     const ScopedValue target = ScopedValue::scope(agent, collection);
     const ScopedValue add = ScopedValue::scope(agent, adder);
     JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, iterable);
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
     const ScopedValue next = ScopedValue::scope(agent, record->next);
     for (;;) {
         RootScope step(agent);
         JsResult<std::optional<Value>> item =
             iterator_step_value(agent, BuiltinIterator{iterator.get(agent), next.get(agent)});
-        if (!item) return fail(item.error());
+        KORVA_RETURN_IF_ERROR(item);
         if (!*item) return target.get(agent);
         if (JsResult<> added = add_one(**item, target, add); !added)
             return fail(iterator_close_with_error(agent, iterator.get(agent), added.error()));
@@ -202,13 +203,13 @@ JsResult<Value> add_entries_from_iterable(Agent& agent, Value collection, Value 
                 return fail(type_error(agent, "Invalid iterator next return value"));
             const ScopedValue entry = ScopedValue::scope(agent, item);
             JsResult<Value> k = get(agent, item, PropertyKey{Value::integer(0)});
-            if (!k) return fail(k.error());
+            KORVA_RETURN_IF_ERROR(k);
             const ScopedValue key = ScopedValue::scope(agent, *k);
             JsResult<Value> v = get(agent, entry.get(agent), PropertyKey{Value::integer(1)});
-            if (!v) return fail(v.error());
+            KORVA_RETURN_IF_ERROR(v);
             Value args[2] = {key.get(agent), *v};
             JsResult<Value> added = call(agent, add.get(agent), target.get(agent), args);
-            if (!added) return fail(added.error());
+            KORVA_RETURN_IF_ERROR(added);
             return {};
         });
 }
@@ -220,7 +221,7 @@ JsResult<Value> add_values_from_iterable(Agent& agent, Value collection, Value i
         [&](Value item, const ScopedValue& target, const ScopedValue& add) -> JsResult<> {
             Value args[1] = {item};
             JsResult<Value> added = call(agent, add.get(agent), target.get(agent), args);
-            if (!added) return fail(added.error());
+            KORVA_RETURN_IF_ERROR(added);
             return {};
         });
 }
@@ -237,10 +238,10 @@ JsResult<Value> map_constructor(Agent& agent, Value, std::span<Value> arguments,
     RootScope scope(agent);
     const ScopedValue source = ScopedValue::scope(agent, iterable);
     JsResult<Value> made = map_from_constructor(agent, new_target);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     const ScopedValue map = ScopedValue::scope(agent, *made);
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "set"));
-    if (!adder) return fail(adder.error());
+    KORVA_RETURN_IF_ERROR(adder);
     if (!adder->is_function()) return fail(type_error(agent, "Map.prototype.set is not callable"));
     const Value target = map.get(agent);
     if (target.tag() != Tag::Map) panic("target is still of the type that was passed in");
@@ -256,7 +257,7 @@ JsResult<Value> map_group_by(Agent& agent, Value, std::span<Value> arguments, Va
 JsResult<Value> object_group_by(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> grouped =
         group_by(agent, argument(arguments, 0), argument(arguments, 1), GroupKeys::Property);
-    if (!grouped) return fail(grouped.error());
+    KORVA_RETURN_IF_ERROR(grouped);
     // Defining data properties on a fresh ordinary object runs no script,
     // so nothing here can collect.
     const Value object = OrdinaryObject::value_of(create_empty_object(agent, Value::null()));
@@ -276,7 +277,7 @@ JsResult<Value> object_group_by(Agent& agent, Value, std::span<Value> arguments,
 
 JsResult<Value> map_prototype_clear(Agent& agent, Value this_value, std::span<Value>, Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
-    if (!map) return fail(map.error());
+    KORVA_RETURN_IF_ERROR(map);
     map_clear(agent, *map);
     return Value::undefined();
 }
@@ -284,7 +285,7 @@ JsResult<Value> map_prototype_clear(Agent& agent, Value this_value, std::span<Va
 JsResult<Value> map_prototype_delete(Agent& agent, Value this_value, std::span<Value> arguments,
                                      Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
-    if (!map) return fail(map.error());
+    KORVA_RETURN_IF_ERROR(map);
     return Value::boolean(map_delete(agent, *map, argument(arguments, 0)));
 }
 
@@ -303,7 +304,7 @@ JsResult<Value> map_prototype_values(Agent& agent, Value this_value, std::span<V
 JsResult<Value> map_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments,
                                        Value) {
     JsResult<MapIndex> checked = this_map(agent, this_value);
-    if (!checked) return fail(checked.error());
+    KORVA_RETURN_IF_ERROR(checked);
     const Value callback = argument(arguments, 0);
     if (!callback.is_function())
         return fail(type_error(agent, "Callback function parameter is not callable"));
@@ -321,7 +322,7 @@ JsResult<Value> map_prototype_for_each(Agent& agent, Value this_value, std::span
         Value args[3] = {record.values[*position], record.keys[*position], current};
         if (args[0].is_empty()) panic("a Map entry without a value");
         JsResult<Value> called = call(agent, function.get(agent), this_argument.get(agent), args);
-        if (!called) return fail(called.error());
+        KORVA_RETURN_IF_ERROR(called);
         p = *position + 1;
     }
 }
@@ -329,28 +330,28 @@ JsResult<Value> map_prototype_for_each(Agent& agent, Value this_value, std::span
 JsResult<Value> map_prototype_get(Agent& agent, Value this_value, std::span<Value> arguments,
                                   Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
-    if (!map) return fail(map.error());
+    KORVA_RETURN_IF_ERROR(map);
     return map_get(agent, *map, argument(arguments, 0));
 }
 
 JsResult<Value> map_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments,
                                   Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
-    if (!map) return fail(map.error());
+    KORVA_RETURN_IF_ERROR(map);
     return Value::boolean(map_has(agent, *map, argument(arguments, 0)));
 }
 
 JsResult<Value> map_prototype_set(Agent& agent, Value this_value, std::span<Value> arguments,
                                   Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
-    if (!map) return fail(map.error());
+    KORVA_RETURN_IF_ERROR(map);
     map_set_entry(agent, *map, argument(arguments, 0), argument(arguments, 1));
     return this_value;
 }
 
 JsResult<Value> map_prototype_size(Agent& agent, Value this_value, std::span<Value>, Value) {
     JsResult<MapIndex> map = this_map(agent, this_value);
-    if (!map) return fail(map.error());
+    KORVA_RETURN_IF_ERROR(map);
     return Value::integer(map_size(agent, *map));
 }
 

@@ -17,6 +17,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -46,7 +47,7 @@ JsResult<Value> number_argument(Agent& agent, std::span<Value> arguments, size_t
 
 JsResult<double> double_argument(Agent& agent, std::span<Value> arguments, size_t i = 0) {
     JsResult<Value> n = number_argument(agent, arguments, i);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     return Number::to_f64(agent, *n);
 }
 
@@ -103,7 +104,7 @@ JsResult<Value> min_max(Agent& agent, bool max, std::span<Value> arguments) {
         Value n = arguments[i];
         if (!n.is_number()) {
             JsResult<Value> converted = primitive_to_number(agent, n);
-            if (!converted) return fail(converted.error());
+            KORVA_RETURN_IF_ERROR(converted);
             n = *converted;
         }
         state.fold(agent, n);
@@ -118,7 +119,7 @@ JsResult<Value> min_max(Agent& agent, bool max, std::span<Value> arguments) {
             rest.push_back(ScopedValue::scope(agent, arguments[k]));
         for (const ScopedValue& held : rest) {
             JsResult<Value> n = to_number(agent, held.get(agent));
-            if (!n) return fail(n.error());
+            KORVA_RETURN_IF_ERROR(n);
             state.fold(agent, *n);
         }
     }
@@ -173,7 +174,7 @@ using UnaryFunction = double (*)(double);
 
 JsResult<Value> library_unary(Agent& agent, std::span<Value> arguments, UnaryFunction f) {
     JsResult<double> x = double_argument(agent, arguments);
-    if (!x) return fail(x.error());
+    KORVA_RETURN_IF_ERROR(x);
     return Number::from_f64(agent, f(*x));
 }
 
@@ -184,7 +185,7 @@ JsResult<Value> number_unary(Agent& agent, std::span<Value> arguments, uint8_t i
     if (v.tag() == Tag::Integer && (id == kMathCeil || id == kMathFloor || id == kMathRound))
         return v;
     JsResult<Value> n = number_argument(agent, arguments);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     return math_unary(agent, id, *n);
 }
 
@@ -349,10 +350,10 @@ JsResult<Value> math_pow_behaviour(Agent& agent, Value, std::span<Value> argumen
     RootScope scope(agent);
     const ScopedValue exponent_root = ScopedValue::scope(agent, exponent);
     JsResult<Value> b = base.is_number() ? JsResult<Value>(base) : to_number(agent, base);
-    if (!b) return fail(b.error());
+    KORVA_RETURN_IF_ERROR(b);
     const ScopedValue base_root = ScopedValue::scope(agent, *b);
     JsResult<Value> e = to_number(agent, exponent_root.get(agent));
-    if (!e) return fail(e.error());
+    KORVA_RETURN_IF_ERROR(e);
     return math_pow(agent, base_root.get(agent), *e);
 }
 
@@ -401,9 +402,9 @@ JsResult<Value> math_atan2_behaviour(Agent& agent, Value, std::span<Value> argum
     RootScope scope(agent);
     const ScopedValue x_root = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<double> y = double_argument(agent, arguments, 0);
-    if (!y) return fail(y.error());
+    KORVA_RETURN_IF_ERROR(y);
     JsResult<double> x = to_number_f64(agent, x_root.get(agent));
-    if (!x) return fail(x.error());
+    KORVA_RETURN_IF_ERROR(x);
     return Number::from_f64(agent, std::atan2(*y, *x));
 }
 JsResult<Value> math_cbrt_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
@@ -411,7 +412,7 @@ JsResult<Value> math_cbrt_behaviour(Agent& agent, Value, std::span<Value> argume
 }
 JsResult<Value> math_clz32_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<uint32_t> x = to_uint32(agent, argument(arguments, 0));
-    if (!x) return fail(x.error());
+    KORVA_RETURN_IF_ERROR(x);
     return Value::integer(std::countl_zero(*x));
 }
 JsResult<Value> math_cosh_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
@@ -430,7 +431,7 @@ JsResult<Value> math_expm1_behaviour(Agent& agent, Value, std::span<Value> argum
 }
 JsResult<Value> math_fround_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> n = number_argument(agent, arguments);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     const double d = Number::to_f64(agent, *n);
     if (std::isnan(d) || d == 0 || std::isinf(d)) return *n;
     // Stored through memory, so a wider register cannot skip the rounding.
@@ -452,7 +453,7 @@ JsResult<Value> math_hypot_behaviour(Agent& agent, Value, std::span<Value> argum
         for (Value v : arguments) held.push_back(ScopedValue::scope(agent, v));
         for (const ScopedValue& h : held) {
             JsResult<double> d = to_number_f64(agent, h.get(agent));
-            if (!d) return fail(d.error());
+            KORVA_RETURN_IF_ERROR(d);
             values.push_back(*d);
         }
     }
@@ -476,9 +477,9 @@ JsResult<Value> math_imul_behaviour(Agent& agent, Value, std::span<Value> argume
     RootScope scope(agent);
     const ScopedValue b_root = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<int32_t> a = to_int32(agent, argument(arguments, 0));
-    if (!a) return fail(a.error());
+    KORVA_RETURN_IF_ERROR(a);
     JsResult<int32_t> b = to_int32(agent, b_root.get(agent));
-    if (!b) return fail(b.error());
+    KORVA_RETURN_IF_ERROR(b);
     return Value::integer(int32_t(uint32_t(*a) * uint32_t(*b)));
 }
 JsResult<Value> math_log_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/iterator_protocol.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -107,7 +108,7 @@ JsResult<Value> math_sum_precise_behaviour(Agent& agent, Value, std::span<Value>
     if (items.is_undefined_or_null())
         return fail(type_error(agent, "Argument cannot be converted into an object"));
     JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, items);
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     RootScope scope(agent);
     const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
     const ScopedValue next = ScopedValue::scope(agent, record->next);
@@ -115,7 +116,7 @@ JsResult<Value> math_sum_precise_behaviour(Agent& agent, Value, std::span<Value>
     for (;;) {
         JsResult<std::optional<Value>> value =
             iterator_step_value(agent, BuiltinIterator{iterator.get(agent), next.get(agent)});
-        if (!value) return fail(value.error());
+        KORVA_RETURN_IF_ERROR(value);
         if (!*value) break;
         if (!(*value)->is_number()) {
             const JsError error = type_error(agent, "Iterator may only contain numbers");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "korva/korva_vm/base/js_error.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -134,7 +135,7 @@ JsResult<> comparator_merge_sort(std::vector<T>& v, Greater&& greater) {
     MergeSortMachine<T> machine(v);
     while (!machine.done()) {
         JsResult<bool> after = greater(machine.first(), machine.second());
-        if (!after) return fail(after.error());
+        KORVA_RETURN_IF_ERROR(after);
         machine.answer(*after);
     }
     return {};

@@ -8,6 +8,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -27,7 +28,7 @@ JsResult<Value> number_of(Agent& agent, Value value) {
     Value numeric = value;
     if (value.is_object()) {
         JsResult<Value> converted = to_numeric(agent, value);
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         numeric = *converted;
     }
     if (numeric.is_bigint()) return Number::from_f64(agent, bigint_to_f64(agent, numeric));
@@ -63,7 +64,7 @@ JsResult<Value> number_constructor(Agent& agent, Value, std::span<Value> argumen
         const ScopedValue target =
             ScopedValue::scope(agent, new_target.is_empty() ? Value::undefined() : new_target);
         JsResult<Value> converted = number_of(agent, arguments[0]);
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         n = *converted;
         if (!new_target.is_empty()) new_target = target.get(agent);
     }

@@ -17,6 +17,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/number_text.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -42,12 +43,12 @@ struct NumberAndInteger {
 };
 JsResult<NumberAndInteger> number_and_integer(Agent& agent, Value this_value, Value arg) {
     JsResult<Value> x = this_number_value(agent, this_value);
-    if (!x) return fail(x.error());
+    KORVA_RETURN_IF_ERROR(x);
     if (arg.tag() == Tag::Integer) return NumberAndInteger{*x, arg.signed_payload()};
     RootScope scope(agent);
     const ScopedValue held = ScopedValue::scope(agent, *x);
     JsResult<Value> n = to_number(agent, arg);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     return NumberAndInteger{held.get(agent), Number::to_integer_or_infinity_i64(agent, *n)};
 }
 
@@ -182,11 +183,11 @@ JsResult<Value> number_prototype_to_string(Agent& agent, Value this_value,
     const Value radix = argument(arguments, 0);
     if (radix.is_undefined()) {
         JsResult<Value> x = this_number_value(agent, this_value);
-        if (!x) return fail(x.error());
+        KORVA_RETURN_IF_ERROR(x);
         return number_to_string_radix_10(agent, *x);
     }
     JsResult<NumberAndInteger> a = number_and_integer(agent, this_value, radix);
-    if (!a) return fail(a.error());
+    KORVA_RETURN_IF_ERROR(a);
     if (a->n < 2 || a->n > 36)
         return fail(
             range_error(agent, "radix must be an integer at least 2 and no greater than 36"));
@@ -205,7 +206,7 @@ JsResult<Value> number_prototype_to_locale_string(Agent& agent, Value this_value
 JsResult<Value> number_prototype_to_fixed(Agent& agent, Value this_value,
                                           std::span<Value> arguments, Value) {
     JsResult<NumberAndInteger> a = number_and_integer(agent, this_value, argument(arguments, 0));
-    if (!a) return fail(a.error());
+    KORVA_RETURN_IF_ERROR(a);
     if (a->n < 0 || a->n > 100)
         return fail(range_error(agent, "Fraction digits count out of range"));
     return number_to_fixed_text(agent, a->x, uint32_t(a->n));
@@ -215,7 +216,7 @@ JsResult<Value> number_prototype_to_exponential(Agent& agent, Value this_value,
                                                 std::span<Value> arguments, Value) {
     const Value fraction_digits = argument(arguments, 0);
     JsResult<NumberAndInteger> a = number_and_integer(agent, this_value, fraction_digits);
-    if (!a) return fail(a.error());
+    KORVA_RETURN_IF_ERROR(a);
     const double x = Number::to_f64(agent, a->x);
     if (!std::isfinite(x)) return number_to_string_radix_10(agent, a->x);
     if (a->n < 0 || a->n > 100)
@@ -244,11 +245,11 @@ JsResult<Value> number_prototype_to_precision(Agent& agent, Value this_value,
     const Value precision = argument(arguments, 0);
     if (precision.is_undefined()) {
         JsResult<Value> x = this_number_value(agent, this_value);
-        if (!x) return fail(x.error());
+        KORVA_RETURN_IF_ERROR(x);
         return number_to_string_radix_10(agent, *x);
     }
     JsResult<NumberAndInteger> a = number_and_integer(agent, this_value, precision);
-    if (!a) return fail(a.error());
+    KORVA_RETURN_IF_ERROR(a);
     const double x = Number::to_f64(agent, a->x);
     if (!std::isfinite(x)) return number_to_string_radix_10(agent, a->x);
     if (a->n < 1 || a->n > 100) return fail(range_error(agent, "Precision out of range"));

@@ -26,6 +26,7 @@
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -60,10 +61,10 @@ JsResult<bool> set_integrity_level(Agent& agent, Value value, IntegrityLevel lev
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, value);
     JsResult<bool> prevented = Object::internal_prevent_extensions(agent, value);
-    if (!prevented) return fail(prevented.error());
+    KORVA_RETURN_IF_ERROR(prevented);
     if (!*prevented) return false;
     JsResult<std::vector<PropertyKey>> listed = own_property_keys(agent, object.get(agent));
-    if (!listed) return fail(listed.error());
+    KORVA_RETURN_IF_ERROR(listed);
     const ScopedPropertyKeyVec keys = ScopedPropertyKeyVec::from_vec(agent, *listed);
     const size_t count = keys.len(agent);
     for (size_t i = 0; i < count; ++i) {
@@ -98,10 +99,10 @@ JsResult<bool> test_integrity_level(Agent& agent, Value value, IntegrityLevel le
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, value);
     JsResult<bool> extensible = Object::internal_is_extensible(agent, value);
-    if (!extensible) return fail(extensible.error());
+    KORVA_RETURN_IF_ERROR(extensible);
     if (*extensible) return false;
     JsResult<std::vector<PropertyKey>> listed = own_property_keys(agent, object.get(agent));
-    if (!listed) return fail(listed.error());
+    KORVA_RETURN_IF_ERROR(listed);
     const ScopedPropertyKeyVec keys = ScopedPropertyKeyVec::from_vec(agent, *listed);
     const size_t count = keys.len(agent);
     bool answer = true;
@@ -129,7 +130,7 @@ JsResult<std::vector<Value>> enumerable_own(Agent& agent, Value value, Enumerabl
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, value);
     JsResult<std::vector<PropertyKey>> listed = own_property_keys(agent, value);
-    if (!listed) return fail(listed.error());
+    KORVA_RETURN_IF_ERROR(listed);
     const ScopedPropertyKeyVec keys = ScopedPropertyKeyVec::from_vec(agent, *listed);
     const ScopedValueVec results = ScopedValueVec::from_vec(agent, {});
     const size_t count = keys.len(agent);
@@ -162,11 +163,11 @@ JsResult<std::vector<Value>> enumerable_own(Agent& agent, Value value, Enumerabl
 JsResult<std::optional<PropertyDescriptor>> own_property_of(Agent& agent, Value value,
                                                             Value key_value) {
     JsResult<Value> converted = to_object(agent, value);
-    if (!converted) return fail(converted.error());
+    KORVA_RETURN_IF_ERROR(converted);
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, *converted);
     JsResult<PropertyKey> key = property_key(agent, key_value);
-    if (!key) return fail(key.error());
+    KORVA_RETURN_IF_ERROR(key);
     return Object::internal_get_own_property(agent, object.get(agent), *key);
 }
 
@@ -189,10 +190,10 @@ JsResult<Value> object_define_properties_of(Agent& agent, Value target, Value pr
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, target);
     JsResult<Value> converted = to_object(agent, properties);
-    if (!converted) return fail(converted.error());
+    KORVA_RETURN_IF_ERROR(converted);
     const ScopedValue props = ScopedValue::scope(agent, *converted);
     JsResult<std::vector<PropertyKey>> listed = own_property_keys(agent, *converted);
-    if (!listed) return fail(listed.error());
+    KORVA_RETURN_IF_ERROR(listed);
     const ScopedPropertyKeyVec keys = ScopedPropertyKeyVec::from_vec(agent, *listed);
     const size_t count = keys.len(agent);
     std::vector<std::optional<ScopedPropertyDescriptor>> descriptors;
@@ -228,27 +229,27 @@ JsResult<Value> object_define_properties_of(Agent& agent, Value target, Value pr
 
 JsResult<Value> object_assign(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> converted = to_object(agent, argument(arguments, 0));
-    if (!converted) return fail(converted.error());
+    KORVA_RETURN_IF_ERROR(converted);
     if (arguments.size() < 2) return *converted;
     RootScope scope(agent);
     const ScopedValue to = ScopedValue::scope(agent, *converted);
     for (size_t s = 1; s < arguments.size(); ++s) {
         if (arguments[s].is_undefined_or_null()) continue;
         JsResult<Value> source = to_object(agent, arguments[s]);
-        if (!source) return fail(source.error());
+        KORVA_RETURN_IF_ERROR(source);
         const ScopedValue from = ScopedValue::scope(agent, *source);
         JsResult<std::vector<PropertyKey>> listed = own_property_keys(agent, *source);
-        if (!listed) return fail(listed.error());
+        KORVA_RETURN_IF_ERROR(listed);
         const ScopedPropertyKeyVec keys = ScopedPropertyKeyVec::from_vec(agent, *listed);
         const size_t count = keys.len(agent);
         for (size_t i = 0; i < count; ++i) {
             JsResult<std::optional<PropertyDescriptor>> own =
                 Object::internal_get_own_property(agent, from.get(agent), keys.get(agent, i));
             JsResult<> copied = [&]() -> JsResult<> {
-                if (!own) return fail(own.error());
+                KORVA_RETURN_IF_ERROR(own);
                 if (!*own || !(*own)->enumerable) return {};
                 JsResult<Value> value = get(agent, from.get(agent), keys.get(agent, i));
-                if (!value) return fail(value.error());
+                KORVA_RETURN_IF_ERROR(value);
                 return set_or_throw(agent, to.get(agent), keys.get(agent, i), *value);
             }();
             if (!copied) {
@@ -284,10 +285,10 @@ JsResult<Value> object_define_property(Agent& agent, Value, std::span<Value> arg
     const ScopedValue object = ScopedValue::scope(agent, target);
     const ScopedValue attributes = ScopedValue::scope(agent, argument(arguments, 2));
     JsResult<PropertyKey> key = property_key(agent, argument(arguments, 1));
-    if (!key) return fail(key.error());
+    KORVA_RETURN_IF_ERROR(key);
     JsResult<PropertyDescriptor> descriptor =
         definition_descriptor(agent, attributes.get(agent), *key);
-    if (!descriptor) return fail(descriptor.error());
+    KORVA_RETURN_IF_ERROR(descriptor);
     if (auto defined = define_property_or_throw(agent, object.get(agent), *key, *descriptor);
         !defined)
         return fail(defined.error());
@@ -296,9 +297,9 @@ JsResult<Value> object_define_property(Agent& agent, Value, std::span<Value> arg
 
 JsResult<Value> object_entries(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> object = to_object(agent, argument(arguments, 0));
-    if (!object) return fail(object.error());
+    KORVA_RETURN_IF_ERROR(object);
     JsResult<std::vector<Value>> entries = enumerable_own_entries(agent, *object);
-    if (!entries) return fail(entries.error());
+    KORVA_RETURN_IF_ERROR(entries);
     return list_to_array(agent, *entries);
 }
 
@@ -308,7 +309,7 @@ JsResult<Value> object_freeze(Agent& agent, Value, std::span<Value> arguments, V
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, target);
     JsResult<bool> done = set_integrity_level(agent, target, IntegrityLevel::Frozen);
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     if (!*done) return fail(type_error(agent, "Could not freeze object"));
     return object.get(agent);
 }
@@ -319,7 +320,7 @@ JsResult<Value> object_seal(Agent& agent, Value, std::span<Value> arguments, Val
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, target);
     JsResult<bool> done = set_integrity_level(agent, target, IntegrityLevel::Sealed);
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     if (!*done) return fail(type_error(agent, "Could not seal object"));
     return object.get(agent);
 }
@@ -328,7 +329,7 @@ JsResult<Value> object_is_frozen(Agent& agent, Value, std::span<Value> arguments
     const Value target = argument(arguments, 0);
     if (!target.is_object()) return Value::boolean(true);
     JsResult<bool> answer = test_integrity_level(agent, target, IntegrityLevel::Frozen);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     return Value::boolean(*answer);
 }
 
@@ -336,7 +337,7 @@ JsResult<Value> object_is_sealed(Agent& agent, Value, std::span<Value> arguments
     const Value target = argument(arguments, 0);
     if (!target.is_object()) return Value::boolean(true);
     JsResult<bool> answer = test_integrity_level(agent, target, IntegrityLevel::Sealed);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     return Value::boolean(*answer);
 }
 
@@ -344,7 +345,7 @@ JsResult<Value> object_is_extensible(Agent& agent, Value, std::span<Value> argum
     const Value target = argument(arguments, 0);
     if (!target.is_object()) return Value::boolean(false);
     JsResult<bool> answer = Object::internal_is_extensible(agent, target);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     return Value::boolean(*answer);
 }
 
@@ -354,7 +355,7 @@ JsResult<Value> object_prevent_extensions(Agent& agent, Value, std::span<Value> 
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, target);
     JsResult<bool> done = Object::internal_prevent_extensions(agent, target);
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     if (!*done) return fail(type_error(agent, "Could not prevent extensions"));
     return object.get(agent);
 }
@@ -363,18 +364,18 @@ JsResult<Value> object_get_own_property_descriptor(Agent& agent, Value, std::spa
                                                    Value) {
     JsResult<std::optional<PropertyDescriptor>> own =
         own_property_of(agent, argument(arguments, 0), argument(arguments, 1));
-    if (!own) return fail(own.error());
+    KORVA_RETURN_IF_ERROR(own);
     return from_property_descriptor(agent, *own, object_prototype(agent));
 }
 
 JsResult<Value> object_get_own_property_descriptors(Agent& agent, Value, std::span<Value> arguments,
                                                     Value) {
     JsResult<Value> converted = to_object(agent, argument(arguments, 0));
-    if (!converted) return fail(converted.error());
+    KORVA_RETURN_IF_ERROR(converted);
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, *converted);
     JsResult<std::vector<PropertyKey>> listed = own_property_keys(agent, *converted);
-    if (!listed) return fail(listed.error());
+    KORVA_RETURN_IF_ERROR(listed);
     const ScopedPropertyKeyVec keys = ScopedPropertyKeyVec::from_vec(agent, *listed);
     const ScopedValue result = ScopedValue::scope(agent, new_plain_object(agent));
     const size_t count = keys.len(agent);
@@ -401,9 +402,9 @@ namespace {
 enum class KeyListKind : uint8_t { Names, Symbols };
 JsResult<Value> own_key_list(Agent& agent, Value value, KeyListKind kind) {
     JsResult<Value> object = to_object(agent, value);
-    if (!object) return fail(object.error());
+    KORVA_RETURN_IF_ERROR(object);
     JsResult<std::vector<PropertyKey>> keys = own_property_keys(agent, *object);
-    if (!keys) return fail(keys.error());
+    KORVA_RETURN_IF_ERROR(keys);
     std::vector<Value> values;
     values.reserve(keys->size());
     for (PropertyKey key : *keys) {
@@ -427,9 +428,9 @@ JsResult<Value> object_get_own_property_symbols(Agent& agent, Value, std::span<V
 
 JsResult<Value> object_get_prototype_of(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> object = to_object(agent, argument(arguments, 0));
-    if (!object) return fail(object.error());
+    KORVA_RETURN_IF_ERROR(object);
     JsResult<std::optional<Value>> prototype = internal_get_prototype_of(agent, *object);
-    if (!prototype) return fail(prototype.error());
+    KORVA_RETURN_IF_ERROR(prototype);
     return prototype->value_or(Value::null());
 }
 
@@ -445,7 +446,7 @@ JsResult<Value> object_set_prototype_of(Agent& agent, Value, std::span<Value> ar
     const ScopedValue object = ScopedValue::scope(agent, target);
     JsResult<bool> done = internal_set_prototype_of(
         agent, target, prototype.is_null() ? std::nullopt : std::optional<Value>(prototype));
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     if (!*done) return fail(type_error(agent, "Could not set prototype"));
     return object.get(agent);
 }
@@ -453,7 +454,7 @@ JsResult<Value> object_set_prototype_of(Agent& agent, Value, std::span<Value> ar
 JsResult<Value> object_has_own(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<std::optional<PropertyDescriptor>> own =
         own_property_of(agent, argument(arguments, 0), argument(arguments, 1));
-    if (!own) return fail(own.error());
+    KORVA_RETURN_IF_ERROR(own);
     return Value::boolean(own->has_value());
 }
 
@@ -463,17 +464,17 @@ JsResult<Value> object_is(Agent& agent, Value, std::span<Value> arguments, Value
 
 JsResult<Value> object_keys(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> object = to_object(agent, argument(arguments, 0));
-    if (!object) return fail(object.error());
+    KORVA_RETURN_IF_ERROR(object);
     JsResult<std::vector<Value>> keys = enumerable_own(agent, *object, EnumerableKind::Keys);
-    if (!keys) return fail(keys.error());
+    KORVA_RETURN_IF_ERROR(keys);
     return list_to_array(agent, *keys);
 }
 
 JsResult<Value> object_values(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> object = to_object(agent, argument(arguments, 0));
-    if (!object) return fail(object.error());
+    KORVA_RETURN_IF_ERROR(object);
     JsResult<std::vector<Value>> values = enumerable_own(agent, *object, EnumerableKind::Values);
-    if (!values) return fail(values.error());
+    KORVA_RETURN_IF_ERROR(values);
     return list_to_array(agent, *values);
 }
 
@@ -484,7 +485,7 @@ JsResult<Value> object_from_entries(Agent& agent, Value, std::span<Value> argume
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, new_plain_object(agent));
     JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, iterable);
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
     const ScopedValue next = ScopedValue::scope(agent, record->next);
     const PropertyKey done_key = intrinsic_key(agent, "done");
@@ -493,13 +494,13 @@ JsResult<Value> object_from_entries(Agent& agent, Value, std::span<Value> argume
         RootScope step(agent);
         JsResult<Value> result =
             iterator_next(agent, iterator.get(agent), next.get(agent), std::nullopt);
-        if (!result) return fail(result.error());
+        KORVA_RETURN_IF_ERROR(result);
         const ScopedValue result_root = ScopedValue::scope(agent, *result);
         JsResult<Value> done = get(agent, *result, done_key);
-        if (!done) return fail(done.error());
+        KORVA_RETURN_IF_ERROR(done);
         if (to_boolean(agent, *done)) return object.get(agent);
         JsResult<Value> entry = get(agent, result_root.get(agent), value_key);
-        if (!entry) return fail(entry.error());
+        KORVA_RETURN_IF_ERROR(entry);
         if (!entry->is_object())
             return fail(iterator_close_with_error(
                 agent, iterator.get(agent),

@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -26,7 +27,7 @@ namespace {
 // The builtin tag of Object.prototype.toString.
 JsResult<std::string_view> builtin_tag_of(Agent& agent, Value object) {
     JsResult<bool> array = is_array(agent, object);
-    if (!array) return fail(array.error());
+    KORVA_RETURN_IF_ERROR(array);
     if (*array) return std::string_view("Array");
     if (object.is_function() || (object.tag() == Tag::Proxy && proxy_is_callable(agent, object)))
         return std::string_view("Function");
@@ -55,10 +56,10 @@ JsResult<std::optional<PropertyDescriptor>> own_property_of_this(Agent& agent, V
     RootScope scope(agent);
     const ScopedValue receiver = ScopedValue::scope(agent, this_value);
     JsResult<PropertyKey> key = property_key(agent, key_value);
-    if (!key) return fail(key.error());
+    KORVA_RETURN_IF_ERROR(key);
     const ScopedValue key_root = ScopedValue::scope(agent, key->value);
     JsResult<Value> object = to_object(agent, receiver.get(agent));
-    if (!object) return fail(object.error());
+    KORVA_RETURN_IF_ERROR(object);
     return Object::internal_get_own_property(agent, *object, PropertyKey{key_root.get(agent)});
 }
 
@@ -68,7 +69,7 @@ JsResult<Value> object_prototype_has_own_property(Agent& agent, Value this_value
                                                   std::span<Value> arguments, Value) {
     JsResult<std::optional<PropertyDescriptor>> own =
         own_property_of_this(agent, this_value, argument(arguments, 0));
-    if (!own) return fail(own.error());
+    KORVA_RETURN_IF_ERROR(own);
     return Value::boolean(own->has_value());
 }
 
@@ -79,12 +80,12 @@ JsResult<Value> object_prototype_is_prototype_of(Agent& agent, Value this_value,
     RootScope scope(agent);
     const ScopedValue candidate = ScopedValue::scope(agent, v);
     JsResult<Value> object = to_object(agent, this_value);
-    if (!object) return fail(object.error());
+    KORVA_RETURN_IF_ERROR(object);
     const ScopedValue target = ScopedValue::scope(agent, *object);
     JsResult<std::optional<Value>> prototype =
         internal_get_prototype_of(agent, candidate.get(agent));
     for (;;) {
-        if (!prototype) return fail(prototype.error());
+        KORVA_RETURN_IF_ERROR(prototype);
         if (!*prototype) return Value::boolean(false);
         if ((*prototype)->same_handle(target.get(agent))) return Value::boolean(true);
         prototype = internal_get_prototype_of(agent, **prototype);
@@ -95,7 +96,7 @@ JsResult<Value> object_prototype_property_is_enumerable(Agent& agent, Value this
                                                         std::span<Value> arguments, Value) {
     JsResult<std::optional<PropertyDescriptor>> own =
         own_property_of_this(agent, this_value, argument(arguments, 0));
-    if (!own) return fail(own.error());
+    KORVA_RETURN_IF_ERROR(own);
     return Value::boolean(own->has_value() && (*own)->enumerable);
 }
 
@@ -109,12 +110,12 @@ JsResult<Value> object_prototype_to_string(Agent& agent, Value this_value, std::
     if (this_value.is_undefined()) return String::from_str(agent, "[object Undefined]");
     if (this_value.is_null()) return String::from_str(agent, "[object Null]");
     JsResult<Value> converted = to_object(agent, this_value);
-    if (!converted) return fail(converted.error());
+    KORVA_RETURN_IF_ERROR(converted);
     JsResult<std::string_view> builtin = builtin_tag_of(agent, *converted);
-    if (!builtin) return fail(builtin.error());
+    KORVA_RETURN_IF_ERROR(builtin);
     const std::string fallback = "[object " + std::string(*builtin) + "]";
     JsResult<Value> tag = get(agent, *converted, well_known_key(WellKnownSymbol::ToStringTag));
-    if (!tag) return fail(tag.error());
+    KORVA_RETURN_IF_ERROR(tag);
     if (tag->is_string())
         return String::from_str(agent, "[object " + text_for_message(agent, *tag) + "]");
     return String::from_str(agent, fallback);
@@ -147,14 +148,14 @@ JsResult<Value> boolean_constructor(Agent& agent, Value, std::span<Value> argume
 JsResult<Value> boolean_prototype_to_string(Agent& agent, Value this_value, std::span<Value>,
                                             Value) {
     JsResult<bool> b = this_boolean_value(agent, this_value);
-    if (!b) return fail(b.error());
+    KORVA_RETURN_IF_ERROR(b);
     return Value::small_string(*b ? "true" : "false");
 }
 
 JsResult<Value> boolean_prototype_value_of(Agent& agent, Value this_value, std::span<Value>,
                                            Value) {
     JsResult<bool> b = this_boolean_value(agent, this_value);
-    if (!b) return fail(b.error());
+    KORVA_RETURN_IF_ERROR(b);
     return Value::boolean(*b);
 }
 

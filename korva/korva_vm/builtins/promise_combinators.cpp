@@ -20,6 +20,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -183,7 +184,7 @@ Value reject_after_iteration_error(Agent& agent, const Prologue& p, JsError erro
 JsResult<uint32_t> resolve_input(Agent& agent, const Prologue& p, Value value) {
     JsResult<Value> next_promise =
         call(agent, p.resolve.get(agent), p.constructor.get(agent), std::span<Value>(&value, 1));
-    if (!next_promise) return fail(next_promise.error());
+    KORVA_RETURN_IF_ERROR(next_promise);
     if (next_promise->tag() == Tag::Promise) return next_promise->heap_index();
     RootScope scope(agent);
     const ScopedValue kept = ScopedValue::scope(agent, *next_promise);
@@ -208,7 +209,7 @@ JsResult<Value> perform_promise_group(Agent& agent, const Prologue& p, uint8_t h
         RootScope step_scope(agent);
         JsResult<std::optional<Value>> next =
             iterator_step_value(agent, BuiltinIterator{p.iterator.get(agent), p.next.get(agent)});
-        if (!next) return fail(next.error());
+        KORVA_RETURN_IF_ERROR(next);
         if (!*next) {
             done = true;
             count_down(agent, holder_root.get_index(agent));
@@ -218,7 +219,7 @@ JsResult<Value> perform_promise_group(Agent& agent, const Prologue& p, uint8_t h
         // The values array grows by one undefined element for this input.
         store_element(agent, values_root.get(agent), index, Value::undefined());
         JsResult<uint32_t> input = resolve_input(agent, p, value.get(agent));
-        if (!input) return fail(input.error());
+        KORVA_RETURN_IF_ERROR(input);
         const uint32_t group = holder_root.get_index(agent);
         ++reaction_record(agent, group).handler.index;
         const uint32_t realm = current_realm(agent);

@@ -13,6 +13,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/promise_operations.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -52,7 +53,7 @@ JsResult<Value> promise_constructor(Agent& agent, Value, std::span<Value> argume
         // The reject function does nothing once either of the pair ran.
         Value reason[1] = {ran.error().value};
         JsResult<Value> rejected = call(agent, reject_root.get(agent), Value::undefined(), reason);
-        if (!rejected) return fail(rejected.error());
+        KORVA_RETURN_IF_ERROR(rejected);
     }
     return promise_root.get(agent);
 }

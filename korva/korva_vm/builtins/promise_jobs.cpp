@@ -12,6 +12,7 @@
 #include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/script/module.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -291,8 +292,7 @@ JsResult<> run_thenable_job(Agent& agent, Value thenable, Value then, uint32_t p
     auto called = call_value(agent, then, thenable, std::span<Value>(arguments, 2));
     if (!called) {
         Value reason[] = {called.error().value};
-        auto rejected = call(agent, reject_root.get(agent), Value::undefined(), reason);
-        if (!rejected) return fail(rejected.error());
+        KORVA_TRY(rejected, call(agent, reject_root.get(agent), Value::undefined(), reason));
     }
     return {};
 }

@@ -16,6 +16,7 @@
 #include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/object/prototypes.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -41,7 +42,7 @@ JsResult<KeyedTarget> keyed_target(Agent& agent, std::span<Value> arguments) {
     if (!target.is_object()) return fail(not_an_object(agent));
     const ScopedValue object = ScopedValue::scope(agent, target);
     JsResult<PropertyKey> key = property_key(agent, argument(arguments, 1));
-    if (!key) return fail(key.error());
+    KORVA_RETURN_IF_ERROR(key);
     return KeyedTarget{object, *key};
 }
 
@@ -54,7 +55,7 @@ JsResult<Value> reflect_apply(Agent& agent, Value, std::span<Value> arguments, V
     const ScopedValue function = ScopedValue::scope(agent, target);
     const ScopedValue this_argument = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<std::vector<Value>> list = create_list_from_array_like(agent, argument(arguments, 2));
-    if (!list) return fail(list.error());
+    KORVA_RETURN_IF_ERROR(list);
     return call(agent, function.get(agent), this_argument.get(agent),
                 std::span<Value>(list->data(), list->size()));
 }
@@ -73,7 +74,7 @@ JsResult<Value> reflect_construct(Agent& agent, Value, std::span<Value> argument
     const ScopedValue function = ScopedValue::scope(agent, target);
     const ScopedValue new_target_root = ScopedValue::scope(agent, new_target);
     JsResult<std::vector<Value>> list = create_list_from_array_like(agent, argument(arguments, 1));
-    if (!list) return fail(list.error());
+    KORVA_RETURN_IF_ERROR(list);
     return construct(agent, function.get(agent), std::span<Value>(list->data(), list->size()),
                      new_target_root.get(agent));
 }
@@ -82,27 +83,27 @@ JsResult<Value> reflect_define_property(Agent& agent, Value, std::span<Value> ar
     RootScope scope(agent);
     const ScopedValue attributes = ScopedValue::scope(agent, argument(arguments, 2));
     JsResult<KeyedTarget> keyed = keyed_target(agent, arguments);
-    if (!keyed) return fail(keyed.error());
+    KORVA_RETURN_IF_ERROR(keyed);
     const ScopedValue object = keyed->object;
     const std::optional<PropertyKey> key = keyed->key;
     PropertyKey defined_key = *key;
     JsResult<PropertyDescriptor> descriptor =
         definition_descriptor(agent, attributes.get(agent), defined_key);
-    if (!descriptor) return fail(descriptor.error());
+    KORVA_RETURN_IF_ERROR(descriptor);
     JsResult<bool> defined =
         Object::internal_define_own_property(agent, object.get(agent), defined_key, *descriptor);
-    if (!defined) return fail(defined.error());
+    KORVA_RETURN_IF_ERROR(defined);
     return boolean_result(*defined);
 }
 
 JsResult<Value> reflect_delete_property(Agent& agent, Value, std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<KeyedTarget> keyed = keyed_target(agent, arguments);
-    if (!keyed) return fail(keyed.error());
+    KORVA_RETURN_IF_ERROR(keyed);
     const ScopedValue object = keyed->object;
     const std::optional<PropertyKey> key = keyed->key;
     JsResult<bool> deleted = Object::internal_delete(agent, object.get(agent), *key);
-    if (!deleted) return fail(deleted.error());
+    KORVA_RETURN_IF_ERROR(deleted);
     return boolean_result(*deleted);
 }
 
@@ -111,7 +112,7 @@ JsResult<Value> reflect_get(Agent& agent, Value, std::span<Value> arguments, Val
     const ScopedValue receiver =
         ScopedValue::scope(agent, arguments.size() > 2 ? arguments[2] : argument(arguments, 0));
     JsResult<KeyedTarget> keyed = keyed_target(agent, arguments);
-    if (!keyed) return fail(keyed.error());
+    KORVA_RETURN_IF_ERROR(keyed);
     const ScopedValue object = keyed->object;
     const std::optional<PropertyKey> key = keyed->key;
     return Object::internal_get(agent, object.get(agent), *key, receiver.get(agent));
@@ -121,12 +122,12 @@ JsResult<Value> reflect_get_own_property_descriptor(Agent& agent, Value, std::sp
                                                     Value) {
     RootScope scope(agent);
     JsResult<KeyedTarget> keyed = keyed_target(agent, arguments);
-    if (!keyed) return fail(keyed.error());
+    KORVA_RETURN_IF_ERROR(keyed);
     const ScopedValue object = keyed->object;
     const std::optional<PropertyKey> key = keyed->key;
     JsResult<std::optional<PropertyDescriptor>> own =
         Object::internal_get_own_property(agent, object.get(agent), *key);
-    if (!own) return fail(own.error());
+    KORVA_RETURN_IF_ERROR(own);
     return from_property_descriptor(agent, *own,
                                     realm_record(agent, current_realm(agent)).object_prototype);
 }
@@ -135,18 +136,18 @@ JsResult<Value> reflect_get_prototype_of(Agent& agent, Value, std::span<Value> a
     const Value target = argument(arguments, 0);
     if (!target.is_object()) return fail(not_an_object(agent));
     JsResult<std::optional<Value>> prototype = internal_get_prototype_of(agent, target);
-    if (!prototype) return fail(prototype.error());
+    KORVA_RETURN_IF_ERROR(prototype);
     return prototype->value_or(Value::null());
 }
 
 JsResult<Value> reflect_has(Agent& agent, Value, std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<KeyedTarget> keyed = keyed_target(agent, arguments);
-    if (!keyed) return fail(keyed.error());
+    KORVA_RETURN_IF_ERROR(keyed);
     const ScopedValue object = keyed->object;
     const std::optional<PropertyKey> key = keyed->key;
     JsResult<bool> has = Object::internal_has_property(agent, object.get(agent), *key);
-    if (!has) return fail(has.error());
+    KORVA_RETURN_IF_ERROR(has);
     return boolean_result(*has);
 }
 
@@ -154,7 +155,7 @@ JsResult<Value> reflect_is_extensible(Agent& agent, Value, std::span<Value> argu
     const Value target = argument(arguments, 0);
     if (!target.is_object()) return fail(not_an_object(agent));
     JsResult<bool> extensible = Object::internal_is_extensible(agent, target);
-    if (!extensible) return fail(extensible.error());
+    KORVA_RETURN_IF_ERROR(extensible);
     return boolean_result(*extensible);
 }
 
@@ -162,7 +163,7 @@ JsResult<Value> reflect_own_keys(Agent& agent, Value, std::span<Value> arguments
     const Value target = argument(arguments, 0);
     if (!target.is_object()) return fail(not_an_object(agent));
     JsResult<std::vector<PropertyKey>> keys = own_property_keys(agent, target);
-    if (!keys) return fail(keys.error());
+    KORVA_RETURN_IF_ERROR(keys);
     std::vector<Value> values;
     values.reserve(keys->size());
     for (PropertyKey key : *keys) values.push_back(key_value(agent, key));
@@ -173,7 +174,7 @@ JsResult<Value> reflect_prevent_extensions(Agent& agent, Value, std::span<Value>
     const Value target = argument(arguments, 0);
     if (!target.is_object()) return fail(not_an_object(agent));
     JsResult<bool> done = Object::internal_prevent_extensions(agent, target);
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     return boolean_result(*done);
 }
 
@@ -183,12 +184,12 @@ JsResult<Value> reflect_set(Agent& agent, Value, std::span<Value> arguments, Val
     const ScopedValue receiver =
         ScopedValue::scope(agent, arguments.size() > 3 ? arguments[3] : argument(arguments, 0));
     JsResult<KeyedTarget> keyed = keyed_target(agent, arguments);
-    if (!keyed) return fail(keyed.error());
+    KORVA_RETURN_IF_ERROR(keyed);
     const ScopedValue object = keyed->object;
     const std::optional<PropertyKey> key = keyed->key;
     JsResult<bool> done =
         Object::internal_set(agent, object.get(agent), *key, value.get(agent), receiver.get(agent));
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     return boolean_result(*done);
 }
 
@@ -200,7 +201,7 @@ JsResult<Value> reflect_set_prototype_of(Agent& agent, Value, std::span<Value> a
         return fail(type_error(agent, "Prototype must be an object or null"));
     JsResult<bool> done = internal_set_prototype_of(
         agent, target, prototype.is_null() ? std::nullopt : std::optional<Value>(prototype));
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     return boolean_result(*done);
 }
 

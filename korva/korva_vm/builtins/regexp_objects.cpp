@@ -33,6 +33,7 @@
 #include "korva/regex_engine/parser.h"
 #include "korva/regex_engine/search.h"
 #include "korva/wtf8/wtf8_text.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -109,7 +110,7 @@ JsResult<uint32_t> last_index_value(Agent& agent, Value v) {
         return i <= 0 ? 0u : uint32_t(std::min<int64_t>(i, std::numeric_limits<uint32_t>::max()));
     }
     JsResult<double> n = to_integer_or_infinity(agent, v);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     if (!(*n > 0)) return 0u;
     return *n >= 4294967295.0 ? std::numeric_limits<uint32_t>::max() : uint32_t(*n);
 }
@@ -246,9 +247,9 @@ JsResult<LastIndexRead> read_last_index(Agent& agent, Value& regexp, Value& subj
             const ScopedValue held_r = ScopedValue::scope(agent, regexp);
             const ScopedValue held_s = ScopedValue::scope(agent, subject);
             JsResult<Value> v = get(agent, regexp, last_index_key(agent));
-            if (!v) return fail(v.error());
+            KORVA_RETURN_IF_ERROR(v);
             JsResult<uint32_t> n = last_index_value(agent, *v);
-            if (!n) return fail(n.error());
+            KORVA_RETURN_IF_ERROR(n);
             last = *n;
             regexp = held_r.get(agent);
             subject = held_s.get(agent);
@@ -269,7 +270,7 @@ JsResult<LastIndexRead> read_last_index(Agent& agent, Value& regexp, Value& subj
 JsResult<std::optional<re::RegexMatch>> builtin_exec_run(Agent& agent, Value& regexp,
                                                          Value& subject) {
     JsResult<LastIndexRead> read = read_last_index(agent, regexp, subject);
-    if (!read) return fail(read.error());
+    KORVA_RETURN_IF_ERROR(read);
     if (read->start > string_utf16_len(agent, subject)) {
         if (read->global_or_sticky)
             if (auto set = regexp_set_last_index(agent, regexp, 0); !set) return fail(set.error());
@@ -425,14 +426,14 @@ JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Val
     const ScopedValue held_regexp = ScopedValue::scope(agent, regexp);
     const ScopedValue held_flags = ScopedValue::scope(agent, flags);
     JsResult<Value> p = text_value_of(agent, pattern);
-    if (!p) return fail(p.error());
+    KORVA_RETURN_IF_ERROR(p);
     const ScopedValue held_pattern = ScopedValue::scope(agent, *p);
     std::string flag_text;
     if (flag_bits) {
         flag_text = flags_text(*flag_bits);
     } else {
         JsResult<Value> f = text_value_of(agent, held_flags.get(agent));
-        if (!f) return fail(f.error());
+        KORVA_RETURN_IF_ERROR(f);
         flag_text = text_for_message(agent, *f);
     }
     const Value source = held_pattern.get(agent);
@@ -607,14 +608,14 @@ uint64_t advance_string_index(Agent& agent, Value subject, uint64_t index, bool 
 
 JsResult<Value> regexp_builtin_exec(Agent& agent, Value regexp, Value subject) {
     JsResult<std::optional<re::RegexMatch>> run = builtin_exec_run(agent, regexp, subject);
-    if (!run) return fail(run.error());
+    KORVA_RETURN_IF_ERROR(run);
     if (!*run) return Value::null();
     return match_array(agent, subject, **run);
 }
 
 JsResult<bool> regexp_builtin_test(Agent& agent, Value regexp, Value subject) {
     JsResult<std::optional<re::RegexMatch>> run = builtin_exec_run(agent, regexp, subject);
-    if (!run) return fail(run.error());
+    KORVA_RETURN_IF_ERROR(run);
     return run->has_value();
 }
 
@@ -623,7 +624,7 @@ JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subj
     const ScopedValue held_object = ScopedValue::scope(agent, object);
     const ScopedValue held_subject = ScopedValue::scope(agent, subject);
     JsResult<Value> exec = get(agent, object, intrinsic_key(agent, "exec"));
-    if (!exec) return fail(exec.error());
+    KORVA_RETURN_IF_ERROR(exec);
     object = held_object.get(agent);
     subject = held_subject.get(agent);
     const bool is_regexp = object.tag() == Tag::RegExp;
@@ -631,7 +632,7 @@ JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subj
     if (is_callable_value(agent, *exec)) {
         Value args[1] = {subject};
         JsResult<Value> result = call(agent, *exec, object, args);
-        if (!result) return fail(result.error());
+        KORVA_RETURN_IF_ERROR(result);
         if (result->is_object() || result->is_null()) return *result;
         return fail(type_error(agent, "'exec' function result was not object or null"));
     }
@@ -656,10 +657,10 @@ JsResult<Value> regexp_constructor(Agent& agent, Value, std::span<Value> argumen
     const ScopedValue target =
         ScopedValue::scope(agent, called ? active_function(agent) : new_target);
     JsResult<bool> pattern_is_regexp = is_reg_exp(agent, pattern.get(agent));
-    if (!pattern_is_regexp) return fail(pattern_is_regexp.error());
+    KORVA_RETURN_IF_ERROR(pattern_is_regexp);
     if (called && *pattern_is_regexp && flags.get(agent).is_undefined()) {
         JsResult<Value> c = get(agent, pattern.get(agent), intrinsic_key(agent, "constructor"));
-        if (!c) return fail(c.error());
+        KORVA_RETURN_IF_ERROR(c);
         if (c->same_handle(target.get(agent))) return pattern.get(agent);
     }
     Value p = pattern.get(agent);
@@ -671,12 +672,12 @@ JsResult<Value> regexp_constructor(Agent& agent, Value, std::span<Value> argumen
         p = r.source_text;
     } else if (*pattern_is_regexp) {
         JsResult<Value> source = get(agent, p, intrinsic_key(agent, "source"));
-        if (!source) return fail(source.error());
+        KORVA_RETURN_IF_ERROR(source);
         p = *source;
         if (f.is_undefined()) {
             const ScopedValue held = ScopedValue::scope(agent, p);
             JsResult<Value> read = get(agent, pattern.get(agent), intrinsic_key(agent, "flags"));
-            if (!read) return fail(read.error());
+            KORVA_RETURN_IF_ERROR(read);
             f = *read;
             p = held.get(agent);
         }
@@ -690,7 +691,7 @@ JsResult<Value> regexp_constructor(Agent& agent, Value, std::span<Value> argumen
     const Value object = push_record(agent, std::move(record));
     JsResult<Value> made =
         set_prototype_from_constructor(agent, object, target.get(agent), ProtoIntrinsic::RegExp);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     return regexp_initialize(agent, *made, held_p.get(agent), held_f.get(agent), bits);
 }
 

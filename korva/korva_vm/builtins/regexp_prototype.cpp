@@ -13,6 +13,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -123,7 +124,7 @@ JsResult<Value> regexp_prototype_flags(Agent& agent, Value this_value, std::span
     std::string letters;
     for (const FlagRow& row : kFlagRows) {
         JsResult<Value> v = get(agent, object.get(agent), intrinsic_key(agent, row.name));
-        if (!v) return fail(v.error());
+        KORVA_RETURN_IF_ERROR(v);
         if (to_boolean(agent, *v)) letters.push_back(row.letter);
     }
     return String::from_str(agent, letters);
@@ -159,14 +160,14 @@ JsResult<Value> regexp_prototype_to_string(Agent& agent, Value this_value, std::
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, this_value);
     JsResult<Value> source = get(agent, object.get(agent), intrinsic_key(agent, "source"));
-    if (!source) return fail(source.error());
+    KORVA_RETURN_IF_ERROR(source);
     JsResult<Value> pattern = to_string(agent, *source);
-    if (!pattern) return fail(pattern.error());
+    KORVA_RETURN_IF_ERROR(pattern);
     const ScopedValue held_pattern = ScopedValue::scope(agent, *pattern);
     JsResult<Value> flags_value = get(agent, object.get(agent), intrinsic_key(agent, "flags"));
-    if (!flags_value) return fail(flags_value.error());
+    KORVA_RETURN_IF_ERROR(flags_value);
     JsResult<Value> flags = to_string(agent, *flags_value);
-    if (!flags) return fail(flags.error());
+    KORVA_RETURN_IF_ERROR(flags);
     out += text_for_message(agent, held_pattern.get(agent));
     out.push_back('/');
     out += text_for_message(agent, *flags);
@@ -184,7 +185,7 @@ JsResult<Value> regexp_prototype_exec(Agent& agent, Value this_value, std::span<
     RootScope scope(agent);
     const ScopedValue regexp = ScopedValue::scope(agent, this_value);
     JsResult<Value> subject = to_string(agent, argument(arguments, 0));
-    if (!subject) return fail(subject.error());
+    KORVA_RETURN_IF_ERROR(subject);
     return regexp_builtin_exec(agent, regexp.get(agent), *subject);
 }
 
@@ -210,14 +211,14 @@ JsResult<Value> regexp_prototype_test(Agent& agent, Value this_value, std::span<
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, this_value);
     JsResult<Value> subject = to_string(agent, argument(arguments, 0));
-    if (!subject) return fail(subject.error());
+    KORVA_RETURN_IF_ERROR(subject);
     Value o = object.get(agent);
     Value s = *subject;
     JsResult<Value> first = regexp_exec_first_stage(agent, o, s);
-    if (!first) return fail(first.error());
+    KORVA_RETURN_IF_ERROR(first);
     if (!first->is_empty()) return Value::boolean(first->is_object());
     JsResult<bool> matched = regexp_builtin_test(agent, o, s);
-    if (!matched) return fail(matched.error());
+    KORVA_RETURN_IF_ERROR(matched);
     return Value::boolean(*matched);
 }
 

@@ -30,6 +30,7 @@
 #include "korva/korva_vm/value/number.h"
 #include "korva/regex_engine/parser.h"
 #include "korva/wtf8/text_buffer.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -46,9 +47,9 @@ JsError syntax_error(Agent& agent, std::string_view text) {
 // The text of ToString(Get(rx, "flags")).
 JsResult<std::string> flags_of(Agent& agent, Value rx) {
     JsResult<Value> flags = get(agent, rx, intrinsic_key(agent, "flags"));
-    if (!flags) return fail(flags.error());
+    KORVA_RETURN_IF_ERROR(flags);
     JsResult<Value> text = to_string(agent, *flags);
-    if (!text) return fail(text.error());
+    KORVA_RETURN_IF_ERROR(text);
     return regexp_string_bytes(agent, *text);
 }
 
@@ -81,9 +82,9 @@ JsResult<uint64_t> read_last_index_length(Agent& agent, Value rx) {
     if (rx.tag() == Tag::RegExp && regexp_record(agent, rx).last_index != kLastIndexUnset)
         return uint64_t(regexp_record(agent, rx).last_index);
     JsResult<Value> v = get(agent, rx, last_index_key(agent));
-    if (!v) return fail(v.error());
+    KORVA_RETURN_IF_ERROR(v);
     JsResult<int64_t> n = to_length(agent, *v);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     return uint64_t(*n);
 }
 
@@ -92,7 +93,7 @@ JsResult<uint64_t> read_last_index_length(Agent& agent, Value rx) {
 JsResult<> step_past_empty_match(Agent& agent, const ScopedValue& rx, const ScopedValue& s,
                                  bool full_unicode) {
     JsResult<uint64_t> this_index = read_last_index_length(agent, rx.get(agent));
-    if (!this_index) return fail(this_index.error());
+    KORVA_RETURN_IF_ERROR(this_index);
     const uint64_t next = advance_string_index(agent, s.get(agent), *this_index, full_unicode);
     return set_last_index_value(agent, rx.get(agent), number_value(agent, next));
 }
@@ -100,7 +101,7 @@ JsResult<> step_past_empty_match(Agent& agent, const ScopedValue& rx, const Scop
 // ToString(Get(result, "0")).
 JsResult<Value> matched_text(Agent& agent, Value result) {
     JsResult<Value> v = get(agent, result, PropertyKey{Value::integer(0)});
-    if (!v) return fail(v.error());
+    KORVA_RETURN_IF_ERROR(v);
     return to_string(agent, *v);
 }
 
@@ -164,22 +165,22 @@ JsResult<Value> match_fast(Agent& agent, Value rx, Value s) {
 
 JsResult<Value> match_generic(Agent& agent, const ScopedValue& rx, const ScopedValue& s) {
     JsResult<std::string> flags = flags_of(agent, rx.get(agent));
-    if (!flags) return fail(flags.error());
+    KORVA_RETURN_IF_ERROR(flags);
     if (!has_letter(*flags, 'g')) return regexp_exec(agent, rx.get(agent), s.get(agent));
     const bool full_unicode = has_full_unicode(*flags);
     if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set)
         return fail(set.error());
     JsResult<Value> made = array_create(agent, 0, 0);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     const ScopedValue array = ScopedValue::scope(agent, *made);
     for (uint32_t n = 0;; ++n) {
         RootScope step(agent);
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<Value> result = regexp_exec(agent, rx.get(agent), s.get(agent));
-        if (!result) return fail(result.error());
+        KORVA_RETURN_IF_ERROR(result);
         if (result->is_null()) return n == 0 ? Value::null() : array.get(agent);
         JsResult<Value> text = matched_text(agent, *result);
-        if (!text) return fail(text.error());
+        KORVA_RETURN_IF_ERROR(text);
         const bool empty = string_utf16_len(agent, *text) == 0;
         if (auto d = create_data_property_or_throw(agent, array.get(agent),
                                                    PropertyKey{Value::integer(n)}, *text);
@@ -223,7 +224,7 @@ bool contains_dollar(Agent& agent, Value text) {
 // The ToString of a replacer's answer for one match.
 JsResult<Value> call_replacer(Agent& agent, Value replacer, std::span<Value> call_arguments) {
     JsResult<Value> r = call(agent, replacer, Value::undefined(), call_arguments);
-    if (!r) return fail(r.error());
+    KORVA_RETURN_IF_ERROR(r);
     return to_string(agent, *r);
 }
 
@@ -299,7 +300,7 @@ JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedVa
                                      std::span<const Value>(call_arguments).subspan(1),
                                      std::nullopt, replace.get(agent));
             }
-            if (!r) return fail(r.error());
+            KORVA_RETURN_IF_ERROR(r);
             replacement = *r;
         }
         if (auto appended = out.append(agent, s.get(agent), m.start, m.end - m.start, replacement);
@@ -314,16 +315,16 @@ JsResult<> replace_one_result(Agent& agent, const ScopedValue& result, const Sco
                               const ScopedValue& replace, bool functional, ReplaceOutput& out) {
     const uint32_t length_s = string_utf16_len(agent, s.get(agent));
     JsResult<int64_t> length = length_of_array_like(agent, result.get(agent));
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const int64_t captures_count = std::max<int64_t>(*length - 1, 0);
     JsResult<Value> matched = matched_text(agent, result.get(agent));
-    if (!matched) return fail(matched.error());
+    KORVA_RETURN_IF_ERROR(matched);
     const ScopedValue held_matched = ScopedValue::scope(agent, *matched);
     const uint32_t match_length = string_utf16_len(agent, *matched);
     JsResult<Value> index = get(agent, result.get(agent), intrinsic_key(agent, "index"));
-    if (!index) return fail(index.error());
+    KORVA_RETURN_IF_ERROR(index);
     JsResult<double> position_number = to_integer_or_infinity(agent, *index);
-    if (!position_number) return fail(position_number.error());
+    KORVA_RETURN_IF_ERROR(position_number);
     const uint32_t position = uint32_t(std::clamp(*position_number, 0.0, double(length_s)));
     std::vector<ScopedValue> captures;
     captures.reserve(size_t(std::min<int64_t>(captures_count, 1024)) + 3);
@@ -334,15 +335,15 @@ JsResult<> replace_one_result(Agent& agent, const ScopedValue& result, const Sco
                 !fits)
                 return fail(fits.error());
         JsResult<Value> capture = get(agent, result.get(agent), PropertyKey{Value::integer(n)});
-        if (!capture) return fail(capture.error());
+        KORVA_RETURN_IF_ERROR(capture);
         if (!capture->is_undefined()) {
             capture = to_string(agent, *capture);
-            if (!capture) return fail(capture.error());
+            KORVA_RETURN_IF_ERROR(capture);
         }
         captures.push_back(ScopedValue::scope(agent, *capture));
     }
     JsResult<Value> named = get(agent, result.get(agent), intrinsic_key(agent, "groups"));
-    if (!named) return fail(named.error());
+    KORVA_RETURN_IF_ERROR(named);
     JsResult<Value> replacement = Value::undefined();
     if (functional) {
         std::vector<Value> call_arguments;
@@ -357,7 +358,7 @@ JsResult<> replace_one_result(Agent& agent, const ScopedValue& result, const Sco
         std::optional<Value> named_object;
         if (!named->is_undefined()) {
             JsResult<Value> object = to_object(agent, *named);
-            if (!object) return fail(object.error());
+            KORVA_RETURN_IF_ERROR(object);
             named_object = *object;
         }
         std::vector<Value> values;
@@ -366,14 +367,14 @@ JsResult<> replace_one_result(Agent& agent, const ScopedValue& result, const Sco
         replacement = get_substitution(agent, held_matched.get(agent), s.get(agent), position,
                                        values, named_object, replace.get(agent));
     }
-    if (!replacement) return fail(replacement.error());
+    KORVA_RETURN_IF_ERROR(replacement);
     return out.append(agent, s.get(agent), position, match_length, *replacement);
 }
 
 JsResult<Value> replace_generic(Agent& agent, const ScopedValue& rx, const ScopedValue& s,
                                 const ScopedValue& replace, bool functional) {
     JsResult<std::string> flags = flags_of(agent, rx.get(agent));
-    if (!flags) return fail(flags.error());
+    KORVA_RETURN_IF_ERROR(flags);
     const bool global = has_letter(*flags, 'g');
     const bool full_unicode = has_full_unicode(*flags);
     if (global)
@@ -383,7 +384,7 @@ JsResult<Value> replace_generic(Agent& agent, const ScopedValue& rx, const Scope
     for (;;) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<Value> result = regexp_exec(agent, rx.get(agent), s.get(agent));
-        if (!result) return fail(result.error());
+        KORVA_RETURN_IF_ERROR(result);
         if (result->is_null()) break;
         if (results.size() % 4096 == 4095)
             if (auto fits = check_heap_limit(
@@ -394,7 +395,7 @@ JsResult<Value> replace_generic(Agent& agent, const ScopedValue& rx, const Scope
         if (!global) break;
         RootScope step(agent);
         JsResult<Value> text = matched_text(agent, results.back().get(agent));
-        if (!text) return fail(text.error());
+        KORVA_RETURN_IF_ERROR(text);
         if (string_utf16_len(agent, *text) == 0)
             if (auto stepped = step_past_empty_match(agent, rx, s, full_unicode); !stepped)
                 return fail(stepped.error());
@@ -454,7 +455,7 @@ JsResult<Value> split_fast(Agent& agent, const ScopedValue& rx, const ScopedValu
     uint32_t lim = UINT32_MAX;
     if (!limit.is_undefined()) {
         JsResult<uint32_t> l = to_uint32(agent, limit);
-        if (!l) return fail(l.error());
+        KORVA_RETURN_IF_ERROR(l);
         lim = *l;
     }
     std::vector<Value> parts;
@@ -513,7 +514,7 @@ JsResult<Receiver> receiver_and_subject(Agent& agent, Value this_value, Value st
     if (!this_value.is_object()) return fail(type_error(agent, message));
     const ScopedValue rx = ScopedValue::scope(agent, this_value);
     JsResult<Value> subject = to_string(agent, string);
-    if (!subject) return fail(subject.error());
+    KORVA_RETURN_IF_ERROR(subject);
     return Receiver{rx, ScopedValue::scope(agent, *subject)};
 }
 
@@ -524,7 +525,7 @@ JsResult<Value> regexp_prototype_symbol_match(Agent& agent, Value this_value,
     RootScope scope(agent);
     JsResult<Receiver> receiver =
         receiver_and_subject(agent, this_value, argument(arguments, 0), "not an object");
-    if (!receiver) return fail(receiver.error());
+    KORVA_RETURN_IF_ERROR(receiver);
     const ScopedValue& rx = receiver->rx;
     const ScopedValue& s = receiver->s;
     const Value r = rx.get(agent);
@@ -544,14 +545,14 @@ JsResult<Value> regexp_prototype_symbol_replace(Agent& agent, Value this_value,
     const ScopedValue replace_argument = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<Receiver> receiver = receiver_and_subject(
         agent, this_value, string_argument.get(agent), "this is not an object");
-    if (!receiver) return fail(receiver.error());
+    KORVA_RETURN_IF_ERROR(receiver);
     const ScopedValue& rx = receiver->rx;
     const ScopedValue& s = receiver->s;
     const bool functional = replace_argument.get(agent).is_function();
     ScopedValue replace = replace_argument;
     if (!functional) {
         JsResult<Value> text = to_string(agent, replace_argument.get(agent));
-        if (!text) return fail(text.error());
+        KORVA_RETURN_IF_ERROR(text);
         replace = ScopedValue::scope(agent, *text);
     }
     if (takes_fast_path(agent, rx.get(agent))) {
@@ -594,13 +595,13 @@ JsResult<Value> regexp_prototype_symbol_search(Agent& agent, Value this_value,
     RootScope scope(agent);
     JsResult<Receiver> receiver =
         receiver_and_subject(agent, this_value, argument(arguments, 0), "not an object");
-    if (!receiver) return fail(receiver.error());
+    KORVA_RETURN_IF_ERROR(receiver);
     const ScopedValue& rx = receiver->rx;
     const ScopedValue& s = receiver->s;
     if (search_is_unobservable(agent, rx.get(agent)))
         return search_fast(agent, rx.get(agent), s.get(agent));
     JsResult<Value> previous = get(agent, rx.get(agent), last_index_key(agent));
-    if (!previous) return fail(previous.error());
+    KORVA_RETURN_IF_ERROR(previous);
     const ScopedValue held_previous = ScopedValue::scope(agent, *previous);
     const bool previous_is_zero =
         previous->tag() == Tag::Integer && previous->signed_payload() == 0;
@@ -608,10 +609,10 @@ JsResult<Value> regexp_prototype_symbol_search(Agent& agent, Value this_value,
         if (auto set = set_last_index_value(agent, rx.get(agent), Value::integer(0)); !set)
             return fail(set.error());
     JsResult<Value> result = regexp_exec(agent, rx.get(agent), s.get(agent));
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     const ScopedValue held_result = ScopedValue::scope(agent, *result);
     JsResult<Value> current = get(agent, rx.get(agent), last_index_key(agent));
-    if (!current) return fail(current.error());
+    KORVA_RETURN_IF_ERROR(current);
     if (!same_value(agent, *current, held_previous.get(agent)))
         if (auto set = set_last_index_value(agent, rx.get(agent), held_previous.get(agent)); !set)
             return fail(set.error());
@@ -626,30 +627,30 @@ JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value,
     const ScopedValue limit_argument = ScopedValue::scope(agent, argument(arguments, 1));
     JsResult<Receiver> receiver =
         receiver_and_subject(agent, this_value, string_argument.get(agent), "not an object");
-    if (!receiver) return fail(receiver.error());
+    KORVA_RETURN_IF_ERROR(receiver);
     const ScopedValue& rx = receiver->rx;
     const ScopedValue& s = receiver->s;
     if (split_is_unobservable(agent, rx.get(agent), limit_argument.get(agent)))
         return split_fast(agent, rx, s, limit_argument.get(agent));
     JsResult<Value> constructor = species_constructor(agent, rx.get(agent), ProtoIntrinsic::RegExp);
-    if (!constructor) return fail(constructor.error());
+    KORVA_RETURN_IF_ERROR(constructor);
     const ScopedValue c = ScopedValue::scope(agent, *constructor);
     JsResult<std::string> flags = flags_of(agent, rx.get(agent));
-    if (!flags) return fail(flags.error());
+    KORVA_RETURN_IF_ERROR(flags);
     const bool unicode_matching = has_full_unicode(*flags);
     std::string new_flags = *flags;
     if (!has_letter(new_flags, 'y')) new_flags.push_back('y');
     Value construct_arguments[2] = {rx.get(agent), String::from_str(agent, new_flags)};
     JsResult<Value> made = construct(agent, c.get(agent), construct_arguments, c.get(agent));
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     const ScopedValue splitter = ScopedValue::scope(agent, *made);
     JsResult<Value> made_array = array_create(agent, 0, 0);
-    if (!made_array) return fail(made_array.error());
+    KORVA_RETURN_IF_ERROR(made_array);
     const ScopedValue array = ScopedValue::scope(agent, *made_array);
     uint32_t lim = UINT32_MAX;
     if (!limit_argument.get(agent).is_undefined()) {
         JsResult<uint32_t> l = to_uint32(agent, limit_argument.get(agent));
-        if (!l) return fail(l.error());
+        KORVA_RETURN_IF_ERROR(l);
         lim = *l;
     }
     if (lim == 0) return array.get(agent);
@@ -661,7 +662,7 @@ JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value,
     const uint32_t size = string_utf16_len(agent, s.get(agent));
     if (size == 0) {
         JsResult<Value> z = regexp_exec(agent, splitter.get(agent), s.get(agent));
-        if (!z) return fail(z.error());
+        KORVA_RETURN_IF_ERROR(z);
         if (!z->is_null()) return array.get(agent);
         if (auto pushed = push(s.get(agent)); !pushed) return fail(pushed.error());
         return array.get(agent);
@@ -674,14 +675,14 @@ JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value,
         if (auto set = set_last_index_value(agent, splitter.get(agent), Value::integer(q)); !set)
             return fail(set.error());
         JsResult<Value> z = regexp_exec(agent, splitter.get(agent), s.get(agent));
-        if (!z) return fail(z.error());
+        KORVA_RETURN_IF_ERROR(z);
         if (z->is_null()) {
             q = uint32_t(advance_string_index(agent, s.get(agent), q, unicode_matching));
             continue;
         }
         const ScopedValue held_z = ScopedValue::scope(agent, *z);
         JsResult<uint64_t> last = read_last_index_length(agent, splitter.get(agent));
-        if (!last) return fail(last.error());
+        KORVA_RETURN_IF_ERROR(last);
         const uint32_t e = uint32_t(std::min<uint64_t>(*last, size));
         if (e == p) {
             q = uint32_t(advance_string_index(agent, s.get(agent), q, unicode_matching));
@@ -692,12 +693,12 @@ JsResult<Value> regexp_prototype_symbol_split(Agent& agent, Value this_value,
         if (length_a == lim) return array.get(agent);
         p = e;
         JsResult<int64_t> z_length = length_of_array_like(agent, held_z.get(agent));
-        if (!z_length) return fail(z_length.error());
+        KORVA_RETURN_IF_ERROR(z_length);
         const int64_t captures = std::max<int64_t>(*z_length - 1, 0);
         for (int64_t i = 1; i <= captures; ++i) {
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
             JsResult<Value> capture = get(agent, held_z.get(agent), PropertyKey{Value::integer(i)});
-            if (!capture) return fail(capture.error());
+            KORVA_RETURN_IF_ERROR(capture);
             if (auto pushed = push(*capture); !pushed) return fail(pushed.error());
             if (length_a == lim) return array.get(agent);
         }
@@ -713,23 +714,23 @@ JsResult<Value> regexp_prototype_symbol_match_all(Agent& agent, Value this_value
     RootScope scope(agent);
     JsResult<Receiver> receiver =
         receiver_and_subject(agent, this_value, argument(arguments, 0), "this is not an object");
-    if (!receiver) return fail(receiver.error());
+    KORVA_RETURN_IF_ERROR(receiver);
     const ScopedValue& r = receiver->rx;
     const ScopedValue& s = receiver->s;
     JsResult<Value> constructor = species_constructor(agent, r.get(agent), ProtoIntrinsic::RegExp);
-    if (!constructor) return fail(constructor.error());
+    KORVA_RETURN_IF_ERROR(constructor);
     const ScopedValue c = ScopedValue::scope(agent, *constructor);
     JsResult<Value> flags_value = get(agent, r.get(agent), intrinsic_key(agent, "flags"));
-    if (!flags_value) return fail(flags_value.error());
+    KORVA_RETURN_IF_ERROR(flags_value);
     JsResult<Value> flags = to_string(agent, *flags_value);
-    if (!flags) return fail(flags.error());
+    KORVA_RETURN_IF_ERROR(flags);
     const ScopedValue held_flags = ScopedValue::scope(agent, *flags);
     Value construct_arguments[2] = {r.get(agent), held_flags.get(agent)};
     JsResult<Value> made = construct(agent, c.get(agent), construct_arguments, c.get(agent));
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     const ScopedValue matcher = ScopedValue::scope(agent, *made);
     JsResult<uint64_t> last_index = read_last_index_length(agent, r.get(agent));
-    if (!last_index) return fail(last_index.error());
+    KORVA_RETURN_IF_ERROR(last_index);
     if (auto set =
             set_last_index_value(agent, matcher.get(agent), number_value(agent, *last_index));
         !set)
@@ -761,7 +762,7 @@ JsResult<Value> regexp_string_iterator_prototype_next(Agent& agent, Value this_v
     const ScopedValue r = ScopedValue::scope(agent, record(this_value).iterating_regexp);
     const ScopedValue s = ScopedValue::scope(agent, record(this_value).iterated_string);
     JsResult<Value> match = regexp_exec(agent, r.get(agent), s.get(agent));
-    if (!match) return fail(match.error());
+    KORVA_RETURN_IF_ERROR(match);
     if (match->is_null()) {
         record(iterator.get(agent)).done = true;
         return create_iter_result_object(agent, current_realm(agent), Value::undefined(), true);
@@ -773,7 +774,7 @@ JsResult<Value> regexp_string_iterator_prototype_next(Agent& agent, Value this_v
     const ScopedValue held_match = ScopedValue::scope(agent, *match);
     const bool full_unicode = record(iterator.get(agent)).full_unicode;
     JsResult<Value> text = matched_text(agent, held_match.get(agent));
-    if (!text) return fail(text.error());
+    KORVA_RETURN_IF_ERROR(text);
     if (string_utf16_len(agent, *text) == 0)
         if (auto stepped = step_past_empty_match(agent, r, s, full_unicode); !stepped)
             return fail(stepped.error());

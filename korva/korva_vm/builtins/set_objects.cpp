@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -42,7 +43,7 @@ SetIndex rooted_set(Agent& agent, const ScopedValue& root) {
 
 JsResult<Value> make_set_iterator(Agent& agent, Value this_value, uint8_t kind) {
     JsResult<SetIndex> set = this_set(agent, this_value);
-    if (!set) return fail(set.error());
+    KORVA_RETURN_IF_ERROR(set);
     agent.add_allocated(kCollectionIteratorRecordBytes);
     const auto index =
         agent.heap.exotics.set_iterators.push(SetIteratorRecord{0, set->one_based, 0, kind});
@@ -86,9 +87,9 @@ JsResult<SetLike> get_set_record(Agent& agent, Value other) {
     if (!other.is_object()) return fail(type_error(agent, "The argument is not a set-like object"));
     const ScopedValue object = ScopedValue::scope(agent, other);
     JsResult<Value> raw_size = get(agent, other, intrinsic_key(agent, "size"));
-    if (!raw_size) return fail(raw_size.error());
+    KORVA_RETURN_IF_ERROR(raw_size);
     JsResult<double> number = to_number_f64(agent, *raw_size);
-    if (!number) return fail(number.error());
+    KORVA_RETURN_IF_ERROR(number);
     if (std::isnan(*number))
         return fail(type_error(agent, "The size of the set-like object is not a number"));
     const double size = std::trunc(*number) + 0.0;
@@ -96,12 +97,12 @@ JsResult<SetLike> get_set_record(Agent& agent, Value other) {
         return fail(throw_exception_with_static_message(
             agent, ExceptionType::RangeError, "The size of the set-like object is negative"));
     JsResult<Value> has = get(agent, object.get(agent), intrinsic_key(agent, "has"));
-    if (!has) return fail(has.error());
+    KORVA_RETURN_IF_ERROR(has);
     if (!has->is_function())
         return fail(type_error(agent, "The has method of the set-like object is not callable"));
     const ScopedValue has_root = ScopedValue::scope(agent, *has);
     JsResult<Value> keys = get(agent, object.get(agent), intrinsic_key(agent, "keys"));
-    if (!keys) return fail(keys.error());
+    KORVA_RETURN_IF_ERROR(keys);
     if (!keys->is_function())
         return fail(type_error(agent, "The keys method of the set-like object is not callable"));
     return SetLike{object, size, has_root, ScopedValue::scope(agent, *keys)};
@@ -116,7 +117,7 @@ struct KeysIterator {
 JsResult<KeysIterator> keys_iterator(Agent& agent, const SetLike& other) {
     JsResult<BuiltinIterator> record =
         get_iterator_from_method_for_builtin(agent, other.object.get(agent), other.keys.get(agent));
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
     return KeysIterator{iterator, ScopedValue::scope(agent, record->next)};
 }
@@ -132,7 +133,7 @@ JsResult<std::optional<Value>> step(Agent& agent, const KeysIterator& keys) {
 JsResult<bool> other_has(Agent& agent, const SetLike& other, Value element) {
     Value args[1] = {element};
     JsResult<Value> answer = call(agent, other.has.get(agent), other.object.get(agent), args);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     return to_boolean(agent, *answer);
 }
 
@@ -146,7 +147,7 @@ JsResult<bool> walk_set(Agent& agent, const ScopedValue& set, Visit&& visit) {
         if (!position) return true;
         RootScope step_scope(agent);
         JsResult<bool> go_on = visit(agent.heap.sets[index].values[*position]);
-        if (!go_on) return fail(go_on.error());
+        KORVA_RETURN_IF_ERROR(go_on);
         if (!*go_on) return false;
         p = *position + 1;
     }
@@ -162,10 +163,10 @@ struct SetOperation {
 JsResult<SetOperation> begin_set_operation(Agent& agent, Value this_value,
                                            std::span<Value> arguments) {
     JsResult<SetIndex> checked = this_set(agent, this_value);
-    if (!checked) return fail(checked.error());
+    KORVA_RETURN_IF_ERROR(checked);
     const ScopedValue self = ScopedValue::scope(agent, this_value);
     JsResult<SetLike> other = get_set_record(agent, argument(arguments, 0));
-    if (!other) return fail(other.error());
+    KORVA_RETURN_IF_ERROR(other);
     return SetOperation{self, *other};
 }
 
@@ -176,16 +177,16 @@ JsResult<SetOperation> begin_set_operation(Agent& agent, Value this_value,
 template <class Visit>
 JsResult<Value> walk_keys(Agent& agent, const SetLike& other, Visit&& visit) {
     JsResult<KeysIterator> keys = keys_iterator(agent, other);
-    if (!keys) return fail(keys.error());
+    KORVA_RETURN_IF_ERROR(keys);
     for (;;) {
         RootScope step_scope(agent);
         JsResult<std::optional<Value>> next = step(agent, *keys);
-        if (!next) return fail(next.error());
+        KORVA_RETURN_IF_ERROR(next);
         if (!*next) return Value::empty();
         if (std::optional<Value> answer = visit(**next)) {
             JsResult<Value> closed =
                 iterator_close_with_value(agent, keys->iterator.get(agent), *answer);
-            if (!closed) return fail(closed.error());
+            KORVA_RETURN_IF_ERROR(closed);
             return *answer;
         }
     }
@@ -194,7 +195,7 @@ JsResult<Value> walk_keys(Agent& agent, const SetLike& other, Visit&& visit) {
 // The answer of a set method that builds a new Set.
 template <class Walked>
 JsResult<Value> built_set(const JsResult<Walked>& walked, const ScopedValue& result, Agent& agent) {
-    if (!walked) return fail(walked.error());
+    KORVA_RETURN_IF_ERROR(walked);
     return result.get(agent);
 }
 
@@ -215,10 +216,10 @@ JsResult<Value> set_constructor(Agent& agent, Value, std::span<Value> arguments,
     const ScopedValue source = ScopedValue::scope(agent, iterable);
     JsResult<Value> made = set_prototype_from_constructor(agent, set_value(set_create(agent)),
                                                           new_target, ProtoIntrinsic::Set);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     const ScopedValue set = ScopedValue::scope(agent, *made);
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "add"));
-    if (!adder) return fail(adder.error());
+    KORVA_RETURN_IF_ERROR(adder);
     if (!adder->is_function()) return fail(type_error(agent, "Invalid adder function"));
     if (add_from_plain_array(agent, rooted_set(agent, set), source.get(agent), *adder))
         return set.get(agent);
@@ -230,14 +231,14 @@ JsResult<Value> set_constructor(Agent& agent, Value, std::span<Value> arguments,
 JsResult<Value> set_prototype_add(Agent& agent, Value this_value, std::span<Value> arguments,
                                   Value) {
     JsResult<SetIndex> set = this_set(agent, this_value);
-    if (!set) return fail(set.error());
+    KORVA_RETURN_IF_ERROR(set);
     set_add(agent, *set, argument(arguments, 0));
     return this_value;
 }
 
 JsResult<Value> set_prototype_clear(Agent& agent, Value this_value, std::span<Value>, Value) {
     JsResult<SetIndex> set = this_set(agent, this_value);
-    if (!set) return fail(set.error());
+    KORVA_RETURN_IF_ERROR(set);
     set_clear(agent, *set);
     return Value::undefined();
 }
@@ -245,7 +246,7 @@ JsResult<Value> set_prototype_clear(Agent& agent, Value this_value, std::span<Va
 JsResult<Value> set_prototype_delete(Agent& agent, Value this_value, std::span<Value> arguments,
                                      Value) {
     JsResult<SetIndex> set = this_set(agent, this_value);
-    if (!set) return fail(set.error());
+    KORVA_RETURN_IF_ERROR(set);
     return Value::boolean(set_delete(agent, *set, argument(arguments, 0)));
 }
 
@@ -260,7 +261,7 @@ JsResult<Value> set_prototype_values(Agent& agent, Value this_value, std::span<V
 JsResult<Value> set_prototype_for_each(Agent& agent, Value this_value, std::span<Value> arguments,
                                        Value) {
     JsResult<SetIndex> checked = this_set(agent, this_value);
-    if (!checked) return fail(checked.error());
+    KORVA_RETURN_IF_ERROR(checked);
     const Value callback = argument(arguments, 0);
     if (!callback.is_function())
         return fail(type_error(agent, "Callback function is not a function"));
@@ -271,23 +272,23 @@ JsResult<Value> set_prototype_for_each(Agent& agent, Value this_value, std::span
     JsResult<bool> walked = walk_set(agent, set, [&](Value element) -> JsResult<bool> {
         Value args[3] = {element, element, set.get(agent)};
         JsResult<Value> called = call(agent, function.get(agent), this_argument.get(agent), args);
-        if (!called) return fail(called.error());
+        KORVA_RETURN_IF_ERROR(called);
         return true;
     });
-    if (!walked) return fail(walked.error());
+    KORVA_RETURN_IF_ERROR(walked);
     return Value::undefined();
 }
 
 JsResult<Value> set_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments,
                                   Value) {
     JsResult<SetIndex> set = this_set(agent, this_value);
-    if (!set) return fail(set.error());
+    KORVA_RETURN_IF_ERROR(set);
     return Value::boolean(set_has(agent, *set, argument(arguments, 0)));
 }
 
 JsResult<Value> set_prototype_size(Agent& agent, Value this_value, std::span<Value>, Value) {
     JsResult<SetIndex> set = this_set(agent, this_value);
-    if (!set) return fail(set.error());
+    KORVA_RETURN_IF_ERROR(set);
     return Value::integer(set_size(agent, *set));
 }
 
@@ -297,7 +298,7 @@ JsResult<Value> set_prototype_union(Agent& agent, Value this_value, std::span<Va
                                     Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
-    if (!op) return fail(op.error());
+    KORVA_RETURN_IF_ERROR(op);
     const ScopedValue result =
         ScopedValue::scope(agent, set_value(copy_set(agent, rooted_set(agent, op->self))));
     return built_set(walk_keys(agent, op->other,
@@ -312,7 +313,7 @@ JsResult<Value> set_prototype_intersection(Agent& agent, Value this_value,
                                            std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
-    if (!op) return fail(op.error());
+    KORVA_RETURN_IF_ERROR(op);
     const ScopedValue result = ScopedValue::scope(agent, set_value(set_create(agent)));
     if (double(set_size(agent, rooted_set(agent, op->self))) <= op->other.size)
         return built_set(
@@ -320,7 +321,7 @@ JsResult<Value> set_prototype_intersection(Agent& agent, Value this_value,
                      [&](Value element) -> JsResult<bool> {
                          const ScopedValue held = ScopedValue::scope(agent, element);
                          JsResult<bool> in_other = other_has(agent, op->other, element);
-                         if (!in_other) return fail(in_other.error());
+                         KORVA_RETURN_IF_ERROR(in_other);
                          if (*in_other) set_add(agent, rooted_set(agent, result), held.get(agent));
                          return true;
                      }),
@@ -338,7 +339,7 @@ JsResult<Value> set_prototype_difference(Agent& agent, Value this_value, std::sp
                                          Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
-    if (!op) return fail(op.error());
+    KORVA_RETURN_IF_ERROR(op);
     const ScopedValue result =
         ScopedValue::scope(agent, set_value(copy_set(agent, rooted_set(agent, op->self))));
     if (double(set_size(agent, rooted_set(agent, op->self))) <= op->other.size)
@@ -349,7 +350,7 @@ JsResult<Value> set_prototype_difference(Agent& agent, Value this_value, std::sp
                      [&](Value element) -> JsResult<bool> {
                          const ScopedValue held = ScopedValue::scope(agent, element);
                          JsResult<bool> in_other = other_has(agent, op->other, element);
-                         if (!in_other) return fail(in_other.error());
+                         KORVA_RETURN_IF_ERROR(in_other);
                          if (*in_other)
                              set_delete(agent, rooted_set(agent, result), held.get(agent));
                          return true;
@@ -367,7 +368,7 @@ JsResult<Value> set_prototype_symmetric_difference(Agent& agent, Value this_valu
                                                    std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
-    if (!op) return fail(op.error());
+    KORVA_RETURN_IF_ERROR(op);
     const ScopedValue result =
         ScopedValue::scope(agent, set_value(copy_set(agent, rooted_set(agent, op->self))));
     return built_set(walk_keys(agent, op->other,
@@ -386,12 +387,12 @@ JsResult<Value> set_prototype_is_subset_of(Agent& agent, Value this_value,
                                            std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
-    if (!op) return fail(op.error());
+    KORVA_RETURN_IF_ERROR(op);
     if (double(set_size(agent, rooted_set(agent, op->self))) > op->other.size)
         return Value::boolean(false);
     JsResult<bool> all = walk_set(
         agent, op->self, [&](Value element) { return other_has(agent, op->other, element); });
-    if (!all) return fail(all.error());
+    KORVA_RETURN_IF_ERROR(all);
     return Value::boolean(*all);
 }
 
@@ -399,14 +400,14 @@ JsResult<Value> set_prototype_is_superset_of(Agent& agent, Value this_value,
                                              std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
-    if (!op) return fail(op.error());
+    KORVA_RETURN_IF_ERROR(op);
     if (double(set_size(agent, rooted_set(agent, op->self))) < op->other.size)
         return Value::boolean(false);
     JsResult<Value> missing = walk_keys(agent, op->other, [&](Value key) -> std::optional<Value> {
         if (set_has(agent, rooted_set(agent, op->self), key)) return std::nullopt;
         return Value::boolean(false);
     });
-    if (!missing) return fail(missing.error());
+    KORVA_RETURN_IF_ERROR(missing);
     return missing->is_empty() ? Value::boolean(true) : *missing;
 }
 
@@ -414,21 +415,21 @@ JsResult<Value> set_prototype_is_disjoint_from(Agent& agent, Value this_value,
                                                std::span<Value> arguments, Value) {
     RootScope scope(agent);
     JsResult<SetOperation> op = begin_set_operation(agent, this_value, arguments);
-    if (!op) return fail(op.error());
+    KORVA_RETURN_IF_ERROR(op);
     if (double(set_size(agent, rooted_set(agent, op->self))) <= op->other.size) {
         JsResult<bool> none = walk_set(agent, op->self, [&](Value element) -> JsResult<bool> {
             JsResult<bool> in_other = other_has(agent, op->other, element);
-            if (!in_other) return fail(in_other.error());
+            KORVA_RETURN_IF_ERROR(in_other);
             return !*in_other;
         });
-        if (!none) return fail(none.error());
+        KORVA_RETURN_IF_ERROR(none);
         return Value::boolean(*none);
     }
     JsResult<Value> shared = walk_keys(agent, op->other, [&](Value key) -> std::optional<Value> {
         if (!set_has(agent, rooted_set(agent, op->self), key)) return std::nullopt;
         return Value::boolean(false);
     });
-    if (!shared) return fail(shared.error());
+    KORVA_RETURN_IF_ERROR(shared);
     return shared->is_empty() ? Value::boolean(true) : *shared;
 }
 

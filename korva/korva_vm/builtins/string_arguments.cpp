@@ -8,6 +8,7 @@
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -27,14 +28,14 @@ JsResult<Value> string_of(Agent& agent, Value value) {
 JsResult<int64_t> integer_position(Agent& agent, Value value) {
     if (value.tag() == Tag::Integer) return value.signed_payload();
     JsResult<Value> number = to_number(agent, value);
-    if (!number) return fail(number.error());
+    KORVA_RETURN_IF_ERROR(number);
     return Number::to_integer_or_infinity_i64(agent, *number);
 }
 
 JsResult<bool> is_reg_exp(Agent& agent, Value value) {
     if (!value.is_object()) return false;
     JsResult<Value> matcher = get(agent, value, well_known_key(WellKnownSymbol::Match));
-    if (!matcher) return fail(matcher.error());
+    KORVA_RETURN_IF_ERROR(matcher);
     if (!matcher->is_undefined()) return to_boolean(agent, *matcher);
     return value.tag() == Tag::RegExp;
 }

@@ -11,6 +11,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/symbol.h"
 #include "korva/wtf8/text_buffer.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -66,7 +67,7 @@ JsResult<Value> string_constructor(Agent& agent, Value, std::span<Value> argumen
             const ScopedValue target =
                 ScopedValue::scope(agent, new_target.is_empty() ? Value::undefined() : new_target);
             JsResult<Value> text = to_string(agent, value);
-            if (!text) return fail(text.error());
+            KORVA_RETURN_IF_ERROR(text);
             s = *text;
             if (!new_target.is_empty()) new_target = target.get(agent);
         }
@@ -83,10 +84,10 @@ JsResult<Value> string_prototype_repeat(Agent& agent, Value this_value, std::spa
         return fail(type_error(agent, "Argument cannot be converted into an object"));
     JsResult<Value> converted =
         this_value.is_string() ? JsResult<Value>(this_value) : to_string(agent, this_value);
-    if (!converted) return fail(converted.error());
+    KORVA_RETURN_IF_ERROR(converted);
     const ScopedValue s_root = ScopedValue::scope(agent, *converted);
     JsResult<double> n = to_integer_or_infinity(agent, count.get(agent));
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     if (*n >= 9223372036854775808.0)
         return fail(throw_exception_with_message(agent, ExceptionType::RangeError,
                                                  "count must be less than infinity"));

@@ -23,6 +23,7 @@
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/wtf8/text_buffer.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -52,7 +53,7 @@ JsResult<std::optional<Value>> delegate(Agent& agent, const ScopedValue& pattern
     if (!pattern.get(agent).is_object()) return std::optional<Value>();
     JsResult<std::optional<Value>> method =
         get_method(agent, pattern.get(agent), well_known_key(symbol));
-    if (!method) return fail(method.error());
+    KORVA_RETURN_IF_ERROR(method);
     if (!*method) return std::optional<Value>();
     const ScopedValue method_root = ScopedValue::scope(agent, **method);
     Value values[2];
@@ -60,7 +61,7 @@ JsResult<std::optional<Value>> delegate(Agent& agent, const ScopedValue& pattern
     for (const ScopedValue* a : call_arguments) values[n++] = a->get(agent);
     JsResult<Value> result =
         call(agent, method_root.get(agent), pattern.get(agent), std::span<Value>(values, n));
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     return std::optional<Value>(*result);
 }
 
@@ -68,13 +69,13 @@ JsResult<std::optional<Value>> delegate(Agent& agent, const ScopedValue& pattern
 // argument: nullish flags are not coercible; flags without `g` are refused.
 JsResult<> require_global_flag(Agent& agent, const ScopedValue& pattern, std::string_view message) {
     JsResult<bool> regexp = is_reg_exp(agent, pattern.get(agent));
-    if (!regexp) return fail(regexp.error());
+    KORVA_RETURN_IF_ERROR(regexp);
     if (!*regexp) return {};
     JsResult<Value> flags = get(agent, pattern.get(agent), intrinsic_key(agent, "flags"));
-    if (!flags) return fail(flags.error());
+    KORVA_RETURN_IF_ERROR(flags);
     if (flags->is_undefined_or_null()) return fail(not_coercible(agent));
     JsResult<Value> text = string_of(agent, *flags);
-    if (!text) return fail(text.error());
+    KORVA_RETURN_IF_ERROR(text);
     NoGc nogc(agent);
     if (StringText(nogc, *text).view().find('g') == std::string_view::npos)
         return fail(type_error(agent, message));
@@ -162,7 +163,7 @@ JsResult<Value> replace_impl(Agent& agent, Value this_value, std::span<Value> ar
         }
         JsResult<std::optional<Value>> delegated =
             delegate(agent, search_root, WellKnownSymbol::Replace, {&this_root, &replace_root});
-        if (!delegated) return fail(delegated.error());
+        KORVA_RETURN_IF_ERROR(delegated);
         if (*delegated) return **delegated;
     }
     JsResult<Value> string = string_of(agent, this_root.get(agent));
@@ -335,7 +336,7 @@ JsResult<Value> match_impl(Agent& agent, Value this_value, std::span<Value> argu
         }
         JsResult<std::optional<Value>> delegated =
             delegate(agent, regexp_root, symbol, {&this_root});
-        if (!delegated) return fail(delegated.error());
+        KORVA_RETURN_IF_ERROR(delegated);
         if (*delegated) return **delegated;
     }
     JsResult<Value> string = string_of(agent, this_root.get(agent));
@@ -370,7 +371,7 @@ KORVA_STRING_BUILTIN(string_prototype_split) {
     if (separator_root.get(agent).is_object()) {
         JsResult<std::optional<Value>> delegated =
             delegate(agent, separator_root, WellKnownSymbol::Split, {&this_root, &limit_root});
-        if (!delegated) return fail(delegated.error());
+        KORVA_RETURN_IF_ERROR(delegated);
         if (*delegated) return **delegated;
     }
     JsResult<Value> string = string_of(agent, this_root.get(agent));
@@ -379,7 +380,7 @@ KORVA_STRING_BUILTIN(string_prototype_split) {
     uint32_t limit = UINT32_MAX;
     if (!limit_root.get(agent).is_undefined()) {
         JsResult<uint32_t> l = to_uint32(agent, limit_root.get(agent));
-        if (!l) return fail(l.error());
+        KORVA_RETURN_IF_ERROR(l);
         limit = *l;
     }
     JsResult<Value> separator = string_of(agent, separator_root.get(agent));

@@ -22,6 +22,7 @@
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/wtf8/text_buffer.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -45,10 +46,10 @@ JsResult<StringAndPosition> string_and_position(Agent& agent, Value this_value, 
     RootScope scope(agent);
     const ScopedValue position_root = ScopedValue::scope(agent, position);
     JsResult<Value> s = this_string_value(agent, this_value);
-    if (!s) return fail(s.error());
+    KORVA_RETURN_IF_ERROR(s);
     const ScopedString string_root = ScopedString::scope(agent, *s);
     JsResult<int64_t> p = integer_position(agent, position_root.get(agent));
-    if (!p) return fail(p.error());
+    KORVA_RETURN_IF_ERROR(p);
     return StringAndPosition{string_root.get(agent), *p};
 }
 
@@ -70,7 +71,7 @@ JsResult<Value> code_unit_method(Agent& agent, Value this_value, std::span<Value
     if (this_value.is_string() && position.tag() == Tag::Integer)
         return Read(agent, this_value, position.signed_payload());
     JsResult<StringAndPosition> r = string_and_position(agent, this_value, position);
-    if (!r) return fail(r.error());
+    KORVA_RETURN_IF_ERROR(r);
     return Read(agent, r->string, r->position);
 }
 
@@ -89,7 +90,7 @@ KORVA_STRING_BUILTIN(string_prototype_char_code_at) {
 KORVA_STRING_BUILTIN(string_prototype_at) {
     (void)new_target;
     JsResult<StringAndPosition> r = string_and_position(agent, this_value, argument(arguments, 0));
-    if (!r) return fail(r.error());
+    KORVA_RETURN_IF_ERROR(r);
     const int64_t len = string_utf16_len(agent, r->string);
     const int64_t k = r->position >= 0 ? r->position : len + r->position;
     if (k < 0 || k >= len) return Value::undefined();
@@ -99,7 +100,7 @@ KORVA_STRING_BUILTIN(string_prototype_at) {
 KORVA_STRING_BUILTIN(string_prototype_code_point_at) {
     (void)new_target;
     JsResult<StringAndPosition> r = string_and_position(agent, this_value, argument(arguments, 0));
-    if (!r) return fail(r.error());
+    KORVA_RETURN_IF_ERROR(r);
     const int64_t len = string_utf16_len(agent, r->string);
     if (r->position < 0 || r->position >= len) return Value::undefined();
     return Value::integer(code_point_at(agent, r->string, uint32_t(r->position)));
@@ -125,12 +126,12 @@ KORVA_STRING_BUILTIN(string_prototype_slice) {
     if (!s) return s;
     const ScopedString string_root = ScopedString::scope(agent, *s);
     JsResult<int64_t> int_start = integer_position(agent, start_root.get(agent));
-    if (!int_start) return fail(int_start.error());
+    KORVA_RETURN_IF_ERROR(int_start);
     const Value end_value = end_root.get(agent);
     std::optional<int64_t> int_end;
     if (!end_value.is_undefined()) {
         JsResult<int64_t> e = integer_position(agent, end_value);
-        if (!e) return fail(e.error());
+        KORVA_RETURN_IF_ERROR(e);
         int_end = *e;
     }
     const Value string = string_root.get(agent);
@@ -149,12 +150,12 @@ KORVA_STRING_BUILTIN(string_prototype_substring) {
     if (!s) return s;
     const ScopedString string_root = ScopedString::scope(agent, *s);
     JsResult<int64_t> int_start = integer_position(agent, start_root.get(agent));
-    if (!int_start) return fail(int_start.error());
+    KORVA_RETURN_IF_ERROR(int_start);
     const Value end_value = end_root.get(agent);
     std::optional<int64_t> int_end;
     if (!end_value.is_undefined()) {
         JsResult<int64_t> e = integer_position(agent, end_value);
-        if (!e) return fail(e.error());
+        KORVA_RETURN_IF_ERROR(e);
         int_end = *e;
     }
     return substring(agent, string_root.get(agent), *int_start, int_end);
@@ -170,13 +171,13 @@ KORVA_STRING_BUILTIN(string_prototype_substr) {
     const ScopedString string_root = ScopedString::scope(agent, *s);
     const uint32_t size = string_utf16_len(agent, *s);
     JsResult<int64_t> int_start = integer_position(agent, start_root.get(agent));
-    if (!int_start) return fail(int_start.error());
+    KORVA_RETURN_IF_ERROR(int_start);
     const uint32_t from = relative_position(*int_start, size);
     const Value length_value = length_root.get(agent);
     int64_t int_length = size;
     if (!length_value.is_undefined()) {
         JsResult<int64_t> l = integer_position(agent, length_value);
-        if (!l) return fail(l.error());
+        KORVA_RETURN_IF_ERROR(l);
         int_length = std::clamp<int64_t>(*l, 0, size);
     }
     const uint32_t to = uint32_t(std::min<int64_t>(int64_t(from) + int_length, size));
@@ -198,7 +199,7 @@ JsResult<Value> string_pad_impl(Agent& agent, Value this_value, std::span<Value>
     if (!s) return s;
     const ScopedString string_root = ScopedString::scope(agent, *s);
     JsResult<int64_t> max_length = to_length(agent, max_length_root.get(agent));
-    if (!max_length) return fail(max_length.error());
+    KORVA_RETURN_IF_ERROR(max_length);
     Value string = string_root.get(agent);
     if (uint64_t(*max_length) <= string_utf16_len(agent, string)) return string;
     Value fill = fill_root.get(agent);
@@ -271,7 +272,7 @@ JsResult<Value> string_search(Agent& agent, Value this_value, std::span<Value> a
     const ScopedString string_root = ScopedString::scope(agent, *s);
     if (kind != SearchKind::IndexOf) {
         JsResult<bool> regexp = is_reg_exp(agent, search_root.get(agent));
-        if (!regexp) return fail(regexp.error());
+        KORVA_RETURN_IF_ERROR(regexp);
         if (*regexp) return fail(type_error(agent, "searchString is RegExp"));
     }
     JsResult<Value> search_string = string_of(agent, search_root.get(agent));
@@ -281,7 +282,7 @@ JsResult<Value> string_search(Agent& agent, Value this_value, std::span<Value> a
     std::optional<uint32_t> p;
     if (!position_value.is_undefined()) {
         JsResult<int64_t> converted = integer_position(agent, position_value);
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         p = saturate_u32(*converted);
     }
     return search_result(agent, kind, string_root.get(agent), search_root.get(agent), p);

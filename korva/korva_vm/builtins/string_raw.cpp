@@ -12,12 +12,13 @@
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/wtf8/text_buffer.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
 JsResult<Value> string_raw(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> cooked = to_object(agent, argument(arguments, 0));
-    if (!cooked) return fail(cooked.error());
+    KORVA_RETURN_IF_ERROR(cooked);
     RootScope scope(agent);
     const ScopedValue cooked_root = ScopedValue::scope(agent, *cooked);
     const ScopedValueVec substitutions = ScopedValueVec::from_vec(

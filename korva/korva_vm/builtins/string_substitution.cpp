@@ -12,6 +12,7 @@
 #include "korva/korva_vm/builtins/string_arguments.h"
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -139,7 +140,7 @@ JsResult<Value> get_substitution(Agent& agent, Value matched, Value str, uint32_
             const Value name =
                 String::from_str(agent, std::string_view(t).substr(i + 2, close - i - 2));
             JsResult<PropertyKey> key = property_key(agent, name);
-            if (!key) return fail(key.error());
+            KORVA_RETURN_IF_ERROR(key);
             JsResult<Value> value = get(agent, named_root.get(agent), *key);
             if (!value) return value;
             if (!value->is_undefined()) {

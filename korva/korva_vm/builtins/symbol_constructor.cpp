@@ -7,6 +7,7 @@
 #include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/symbol.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -53,13 +54,13 @@ JsResult<Value> symbol_constructor(Agent& agent, Value, std::span<Value> argumen
     const Value description = argument(arguments, 0);
     if (description.is_undefined()) return new_symbol(agent, Value::empty());
     JsResult<Value> text = key_text(agent, description);
-    if (!text) return fail(text.error());
+    KORVA_RETURN_IF_ERROR(text);
     return new_symbol(agent, *text);
 }
 
 JsResult<Value> symbol_for(Agent& agent, Value, std::span<Value> arguments, Value) {
     JsResult<Value> key = key_text(agent, argument(arguments, 0));
-    if (!key) return fail(key.error());
+    KORVA_RETURN_IF_ERROR(key);
     const MapIndex map = registry(agent);
     const Value found = map_get(agent, map, *key);
     if (found.is_symbol()) return found;
@@ -83,7 +84,7 @@ JsResult<Value> symbol_key_for(Agent& agent, Value, std::span<Value> arguments, 
 JsResult<Value> symbol_prototype_description(Agent& agent, Value this_value, std::span<Value>,
                                              Value) {
     JsResult<Value> symbol = this_symbol_value(agent, this_value);
-    if (!symbol) return fail(symbol.error());
+    KORVA_RETURN_IF_ERROR(symbol);
     const Value description = agent.heap.symbols[SymbolIndex{symbol->heap_index()}].description;
     return description.is_empty() ? Value::undefined() : description;
 }
@@ -91,7 +92,7 @@ JsResult<Value> symbol_prototype_description(Agent& agent, Value this_value, std
 JsResult<Value> symbol_prototype_to_string(Agent& agent, Value this_value, std::span<Value>,
                                            Value) {
     JsResult<Value> symbol = this_symbol_value(agent, this_value);
-    if (!symbol) return fail(symbol.error());
+    KORVA_RETURN_IF_ERROR(symbol);
     return Symbol::descriptive_string(agent, *symbol);
 }
 

@@ -11,14 +11,14 @@
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
 JsResult<uint32_t> relative_index(Agent& agent, Value argument, uint32_t length) {
     if (argument.tag() == Tag::Integer)
         return uint32_t(clamp_relative(argument.signed_payload(), length));
-    auto number = to_number(agent, argument);
-    if (!number) return fail(number.error());
+    KORVA_TRY(number, to_number(agent, argument));
     return uint32_t(clamp_relative(Number::to_integer_or_infinity_i64(agent, *number), length));
 }
 
@@ -39,12 +39,10 @@ struct Range {
 };
 JsResult<Range> relative_range(Agent& agent, const ScopedValue& start, const ScopedValue& end,
                                uint32_t length) {
-    auto first = relative_index(agent, start.get(agent), length);
-    if (!first) return fail(first.error());
+    KORVA_TRY(first, relative_index(agent, start.get(agent), length));
     Range range{*first, length};
     if (const Value e = end.get(agent); !e.same_handle(Value::undefined())) {
-        auto last = relative_index(agent, e, length);
-        if (!last) return fail(last.error());
+        KORVA_TRY(last, relative_index(agent, e, length));
         range.end = *last;
     }
     return range;
@@ -59,8 +57,7 @@ bool is_bigint_kind(Tag tag) {
 JsResult<Value> to_big_int(Agent& agent, Value value) {
     Value primitive = value;
     if (value.is_object()) {
-        auto p = to_primitive(agent, value, PreferredType::Number);
-        if (!p) return fail(p.error());
+        KORVA_TRY(p, to_primitive(agent, value, PreferredType::Number));
         primitive = *p;
     }
     auto type_error = [&](std::string_view text) {
@@ -98,14 +95,11 @@ JsResult<TypedArrayFillPreparation> typed_array_fill_prepare(Agent& agent, Value
     ScopedValue array_root = ScopedValue::scope(agent, typed_array);
     ScopedValue start_root = ScopedValue::scope(agent, start);
     ScopedValue end_root = ScopedValue::scope(agent, end);
-    auto converted = is_bigint_kind(kind) ? to_big_int(agent, value) : to_number(agent, value);
-    if (!converted) return fail(converted.error());
+    KORVA_TRY(converted, is_bigint_kind(kind) ? to_big_int(agent, value) : to_number(agent, value));
     ScopedValue value_root = ScopedValue::scope(agent, *converted);
-    auto range = relative_range(agent, start_root, end_root, length);
-    if (!range) return fail(range.error());
+    KORVA_TRY(range, relative_range(agent, start_root, end_root, length));
     const Value array = array_root.get(agent);
-    auto current = revalidated_length(agent, array, "TypedArray out of bounds");
-    if (!current) return fail(current.error());
+    KORVA_TRY(current, revalidated_length(agent, array, "TypedArray out of bounds"));
     const uint32_t last = std::min(range->end, *current);
     return TypedArrayFillPreparation{value_root.get(agent), kind, array, range->start,
                                      last > range->start ? last - range->start : 0};
@@ -118,13 +112,10 @@ JsResult<TypedArrayCopyWithinPreparation> typed_array_copy_within_prepare(
     ScopedValue array_root = ScopedValue::scope(agent, typed_array);
     ScopedValue start_root = ScopedValue::scope(agent, start);
     ScopedValue end_root = ScopedValue::scope(agent, end);
-    auto to = relative_index(agent, target, length);
-    if (!to) return fail(to.error());
-    auto range = relative_range(agent, start_root, end_root, length);
-    if (!range) return fail(range.error());
+    KORVA_TRY(to, relative_index(agent, target, length));
+    KORVA_TRY(range, relative_range(agent, start_root, end_root, length));
     const Value array = array_root.get(agent);
-    auto current = revalidated_length(agent, array, "TypedArray is out of bounds");
-    if (!current) return fail(current.error());
+    KORVA_TRY(current, revalidated_length(agent, array, "TypedArray is out of bounds"));
     return TypedArrayCopyWithinPreparation{kind, array, *current, *to, range->start, range->end};
 }
 
@@ -132,8 +123,7 @@ JsResult<BufferIndex> to_index_with_buffer_rooted(Agent& agent, Value buffer, Va
     if (buffer.tag() != Tag::ArrayBuffer) panic("Attempted to convert mismatched Scoped");
     RootScope scope(agent);
     ScopedValue buffer_root = ScopedValue::scope(agent, buffer);
-    auto index = to_index(agent, argument);
-    if (!index) return fail(index.error());
+    KORVA_TRY(index, to_index(agent, argument));
     const Value kept = buffer_root.get(agent);
     if (kept.tag() != Tag::ArrayBuffer) panic("Attempted to convert mismatched Scoped");
     return BufferIndex{kept, *index};

@@ -26,6 +26,7 @@
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/object/typed_arrays.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -71,7 +72,7 @@ JsResult<std::optional<Value>> lookup_prototype(Agent& agent, Tag kind, Value& n
     roots.reserve(kept.size());
     for (Value v : kept) roots.push_back(ScopedValue::scope(agent, v));
     JsResult<std::optional<Value>> full = get_prototype_from_constructor(agent, new_target, member);
-    if (!full) return fail(full.error());
+    KORVA_RETURN_IF_ERROR(full);
     new_target = target_root.get(agent);
     for (size_t i = 0; i < kept.size(); ++i) kept[i] = roots[i].get(agent);
     return prototype_to_give(agent, kind, new_target, *full);
@@ -82,7 +83,7 @@ JsResult<std::optional<Value>> lookup_prototype(Agent& agent, Tag kind, Value& n
 JsResult<uint32_t> create_buffer_for(Agent& agent, Tag kind, uint32_t length) {
     const uint64_t bytes = uint64_t(length) * typed_array_element_width(kind);
     JsResult<std::vector<uint8_t>> block = create_byte_data_block(agent, saturate(bytes));
-    if (!block) return fail(block.error());
+    KORVA_RETURN_IF_ERROR(block);
     ArrayBufferRecord buffer;
     buffer.byte_length = uint32_t(bytes);
     buffer.data = std::move(*block);
@@ -92,7 +93,7 @@ JsResult<uint32_t> create_buffer_for(Agent& agent, Tag kind, uint32_t length) {
 // The same buffer, viewed whole by `typed_array`.
 JsResult<> attach_new_buffer(Agent& agent, Value typed_array, uint32_t length) {
     JsResult<uint32_t> buffer = create_buffer_for(agent, typed_array.tag(), length);
-    if (!buffer) return fail(buffer.error());
+    KORVA_RETURN_IF_ERROR(buffer);
     typed_array_set_buffer_and_lengths(agent, typed_array, *buffer, 0, length);
     return {};
 }
@@ -101,7 +102,7 @@ JsResult<> attach_new_buffer(Agent& agent, Value typed_array, uint32_t length) {
 // through ToNumber or ToBigInt (which may run script).
 JsResult<> set_element(Agent& agent, const ScopedValue& target, uint64_t k, Value value) {
     JsResult<bool> set = typed_array_set_element(agent, target.get(agent), int64_t(k), value);
-    if (!set) return fail(set.error());
+    KORVA_RETURN_IF_ERROR(set);
     return {};
 }
 
@@ -129,7 +130,7 @@ JsResult<Value> from_typed_array(Agent& agent, Tag kind, std::optional<Value> pr
         return fail(type_error(agent, "bigint elements are incompatible with number elements"));
     const uint32_t length = typed_array_length(agent, source, source_bytes);
     JsResult<uint32_t> buffer = create_buffer_for(agent, kind, length);
-    if (!buffer) return fail(buffer.error());
+    KORVA_RETURN_IF_ERROR(buffer);
     const JsResult<Value> allocated = allocate_typed_array_storage(agent, kind, prototype);
     if (!allocated) return allocated;
     const Value made = *allocated;
@@ -151,7 +152,7 @@ JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> p
     uint64_t offset = 0;
     if (!byte_offset.is_undefined()) {
         JsResult<uint64_t> index = to_index_for_buffers(agent, byte_offset);
-        if (!index) return fail(index.error());
+        KORVA_RETURN_IF_ERROR(index);
         offset = *index;
     }
     if (offset % width != 0)
@@ -164,7 +165,7 @@ JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> p
     std::optional<uint64_t> new_length;
     if (!length_root.get(agent).is_undefined()) {
         JsResult<uint64_t> index = to_index_for_buffers(agent, length_root.get(agent));
-        if (!index) return fail(index.error());
+        KORVA_RETURN_IF_ERROR(index);
         new_length = *index;
     }
     if (!record().data) return fail(type_error(agent, "attempting to access detached ArrayBuffer"));
@@ -227,7 +228,7 @@ JsResult<Value> fill_from(Agent& agent, const ScopedValue& target, uint64_t leng
 // IteratorToList over an iterator and its next method.
 JsResult<ScopedValueVec> drain_iterator(Agent& agent, Value iterable, Value method) {
     JsResult<IteratorAndNext> record = get_iterator_from_method(agent, iterable, method);
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     if (!record->next_method) return fail(type_error(agent, "not a function"));
     RootScope scope(agent);
     const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
@@ -274,15 +275,15 @@ JsResult<Value> from_object(Agent& agent, Tag kind, std::optional<Value> prototy
     const ScopedValue target = ScopedValue::scope(agent, *allocated);
     JsResult<std::optional<Value>> using_iterator =
         get_method_of_value(agent, source.get(agent), well_known_key(WellKnownSymbol::Iterator));
-    if (!using_iterator) return fail(using_iterator.error());
+    KORVA_RETURN_IF_ERROR(using_iterator);
     if (!*using_iterator) {
         JsResult<int64_t> length = length_of_array_like(agent, source.get(agent));
-        if (!length) return fail(length.error());
+        KORVA_RETURN_IF_ERROR(length);
         return fill_from(agent, target, uint64_t(*length), true,
                          [&](uint64_t k) { return get(agent, source.get(agent), index_key(k)); });
     }
     JsResult<ScopedValueVec> values = snapshot_array(agent, source.get(agent), **using_iterator);
-    if (!values) return fail(values.error());
+    KORVA_RETURN_IF_ERROR(values);
     const ScopedValueVec list = *values;
     JsResult<Value> filled = fill_from(agent, target, list.len(agent), false, [&](uint64_t k) {
         return JsResult<Value>(list.get(agent, size_t(k)));
@@ -301,11 +302,11 @@ JsResult<Value> typed_array_constructor(Agent& agent, Tag kind, std::span<Value>
         uint64_t length = 0;
         if (!arguments.empty()) {
             JsResult<uint64_t> index = to_index_for_buffers(agent, first);
-            if (!index) return fail(index.error());
+            KORVA_RETURN_IF_ERROR(index);
             length = *index;
         }
         JsResult<std::optional<Value>> prototype = lookup_prototype(agent, kind, new_target, {});
-        if (!prototype) return fail(prototype.error());
+        KORVA_RETURN_IF_ERROR(prototype);
         RootScope scope(agent);
         const JsResult<Value> allocated = allocate_typed_array_storage(agent, kind, *prototype);
         if (!allocated) return allocated;
@@ -316,7 +317,7 @@ JsResult<Value> typed_array_constructor(Agent& agent, Tag kind, std::span<Value>
     }
     Value kept[3] = {first, argument(arguments, 1), argument(arguments, 2)};
     JsResult<std::optional<Value>> prototype = lookup_prototype(agent, kind, new_target, kept);
-    if (!prototype) return fail(prototype.error());
+    KORVA_RETURN_IF_ERROR(prototype);
     const Value source = kept[0];
     if (source.is_typed_array()) return from_typed_array(agent, kind, *prototype, source);
     if (source.tag() == Tag::ArrayBuffer)
@@ -390,18 +391,18 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
             Value call_arguments[2] = {value, index_value(k)};
             JsResult<Value> mapped =
                 call_value(agent, mapper.get(agent), this_arg.get(agent), call_arguments);
-            if (!mapped) return fail(mapped.error());
+            KORVA_RETURN_IF_ERROR(mapped);
             value = *mapped;
         }
         return set_or_throw(agent, target.get(agent), index_key(k), value);
     };
     JsResult<std::optional<Value>> using_iterator =
         get_method_of_value(agent, source.get(agent), well_known_key(WellKnownSymbol::Iterator));
-    if (!using_iterator) return fail(using_iterator.error());
+    KORVA_RETURN_IF_ERROR(using_iterator);
     if (*using_iterator) {
         JsResult<ScopedValueVec> values =
             snapshot_array(agent, source.get(agent), **using_iterator);
-        if (!values) return fail(values.error());
+        KORVA_RETURN_IF_ERROR(values);
         const ScopedValueVec list = *values;
         auto finish = [&](JsResult<Value> answer) {
             list.take(agent);
@@ -421,7 +422,7 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
     if (!object) return object;
     const ScopedValue array_like = ScopedValue::scope(agent, *object);
     JsResult<int64_t> length = length_of_array_like(agent, *object);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     JsResult<Value> made = typed_array_create_from_constructor(agent, c.get(agent), *length);
     if (!made) return made;
     const ScopedValue target = ScopedValue::scope(agent, *made);

@@ -16,6 +16,7 @@
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/object/typed_arrays.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -65,7 +66,7 @@ uint32_t typed_array_witness_length(Agent& agent, const TypedArrayWithBufferWitn
 JsResult<Value> typed_array_create_validate(Agent& agent, Value object,
                                             std::optional<int64_t> requested_length) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, object);
-    if (!witness) return fail(witness.error());
+    KORVA_RETURN_IF_ERROR(witness);
     if (requested_length && *requested_length > 0 &&
         int64_t(typed_array_witness_length(agent, *witness)) < *requested_length)
         return fail(out_of_bounds(agent));
@@ -112,7 +113,7 @@ JsResult<Value> typed_array_create_same_type_copy(Agent& agent, Value exemplar, 
     const Tag kind = exemplar.tag();
     const uint32_t width = typed_array_element_width(kind);
     JsResult<std::vector<uint8_t>> block = create_byte_data_block(agent, uint64_t(length) * width);
-    if (!block) return fail(block.error());
+    KORVA_RETURN_IF_ERROR(block);
     if (std::optional<TypedArrayView> view = typed_array_view(agent, exemplar)) {
         const uint32_t count = std::min(view->element_count, length);
         const ArrayBufferRecord& source =

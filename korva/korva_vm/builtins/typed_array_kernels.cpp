@@ -16,6 +16,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/object/typed_arrays.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -493,7 +494,7 @@ JsResult<> typed_array_set_from_typed_array(Agent& agent, Value target, uint32_t
     // overlapping views read the old contents.
     JsResult<std::vector<uint8_t>> snapshot =
         create_byte_data_block(agent, uint64_t(source_length) * s);
-    if (!snapshot) return fail(snapshot.error());
+    KORVA_RETURN_IF_ERROR(snapshot);
     const TypedArraySlice source_now = typed_array_slice(agent, source);
     const TypedArraySlice target_now = typed_array_slice(agent, target);
     std::memcpy(snapshot->data(), source_now.data, size_t(source_length) * s);
@@ -585,9 +586,9 @@ JsResult<> typed_array_sort_with_comparator(Agent& agent, Value typed_array, uin
             arguments[1] =
                 typed_array_element_from_bytes(agent, kind, reinterpret_cast<const uint8_t*>(&y));
             JsResult<Value> result = compare.call(agent, Value::undefined(), arguments);
-            if (!result) return fail(result.error());
+            KORVA_RETURN_IF_ERROR(result);
             JsResult<double> number = to_number_f64(agent, *result);
-            if (!number) return fail(number.error());
+            KORVA_RETURN_IF_ERROR(number);
             return *number > 0;
         };
         if (auto sorted = comparator_merge_sort(elements, greater); !sorted) {

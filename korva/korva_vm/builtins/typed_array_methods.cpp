@@ -23,6 +23,7 @@
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -40,7 +41,7 @@ struct Receiver {
 
 JsResult<Receiver> validated_receiver(Agent& agent, Value this_value) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
-    if (!witness) return fail(witness.error());
+    KORVA_RETURN_IF_ERROR(witness);
     return Receiver{witness->typed_array, typed_array_witness_length(agent, *witness)};
 }
 
@@ -68,8 +69,7 @@ Value element_or_undefined(Agent& agent, Value array, uint32_t k) {
 JsResult<Value> reduce_in(Agent& agent, Value this_value, std::span<Value> arguments,
                           bool from_the_right) {
     const Value callback = argument(arguments, 0);
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     const uint32_t len = receiver->length;
     if (!is_callback_function(agent, callback))
         return fail(type_error(agent, "Callback is not callable"));
@@ -95,7 +95,7 @@ JsResult<Value> reduce_in(Agent& agent, Value this_value, std::span<Value> argum
                                    o};
         call_arguments[1] = element_or_undefined(agent, o, uint32_t(k));
         JsResult<Value> next = call_back.call(agent, Value::undefined(), call_arguments);
-        if (!next) return fail(next.error());
+        KORVA_RETURN_IF_ERROR(next);
         accumulator.replace(agent, *next);
     }
     return accumulator.get(agent);
@@ -106,7 +106,7 @@ JsResult<Value> reduce_in(Agent& agent, Value this_value, std::span<Value> argum
 JsResult<Value> set_from_array_like(Agent& agent, Value target, uint32_t target_length,
                                     int64_t offset, bool offset_infinite, Value source) {
     JsResult<Value> object = to_object(agent, source);
-    if (!object) return fail(object.error());
+    KORVA_RETURN_IF_ERROR(object);
     RootScope scope(agent);
     const ScopedValue target_root = ScopedValue::scope(agent, target);
     const ScopedValue src = ScopedValue::scope(agent, *object);
@@ -115,7 +115,7 @@ JsResult<Value> set_from_array_like(Agent& agent, Value target, uint32_t target_
         source_length = Array::length(agent, object->heap_index());
     } else {
         JsResult<int64_t> length = length_of_array_like(agent, *object);
-        if (!length) return fail(length.error());
+        KORVA_RETURN_IF_ERROR(length);
         source_length = uint64_t(*length);
     }
     if (offset_infinite) return fail(range_error(agent, "targetOffset must be less than infinity"));
@@ -126,9 +126,9 @@ JsResult<Value> set_from_array_like(Agent& agent, Value target, uint32_t target_
     for (uint64_t k = 0; k < source_length; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         JsResult<Value> value = get(agent, src.get(agent), index_key(k));
-        if (!value) return fail(value.error());
+        KORVA_RETURN_IF_ERROR(value);
         JsResult<Value> content = typed_array_content(agent, kind, *value);
-        if (!content) return fail(content.error());
+        KORVA_RETURN_IF_ERROR(content);
         typed_array_write_element(agent, target_root.get(agent), uint64_t(offset) + k, *content);
     }
     return Value::undefined();
@@ -138,8 +138,7 @@ JsResult<Value> set_from_array_like(Agent& agent, Value target, uint32_t target_
 
 JsResult<Value> typed_array_prototype_copy_within(Agent& agent, Value this_value,
                                                   std::span<Value> arguments, Value) {
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     const uint32_t len = receiver->length;
     Value o = receiver->array;
     const Value target = argument(arguments, 0), start = argument(arguments, 1),
@@ -150,8 +149,7 @@ JsResult<Value> typed_array_prototype_copy_within(Agent& agent, Value this_value
         from = clamped_integer(start, len);
         final = end.is_undefined() ? len : clamped_integer(end, len);
     } else {
-        auto prepared = typed_array_copy_within_prepare(agent, o, len, target, start, end);
-        if (!prepared) return fail(prepared.error());
+        KORVA_TRY(prepared, typed_array_copy_within_prepare(agent, o, len, target, start, end));
         o = prepared->typed_array;
         current = prepared->length;
         to = prepared->target;
@@ -167,8 +165,7 @@ JsResult<Value> typed_array_prototype_copy_within(Agent& agent, Value this_value
 
 JsResult<Value> typed_array_prototype_fill(Agent& agent, Value this_value,
                                            std::span<Value> arguments, Value) {
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     const uint32_t len = receiver->length;
     Value o = receiver->array;
     const Value value = argument(arguments, 0), start = argument(arguments, 1),
@@ -182,8 +179,7 @@ JsResult<Value> typed_array_prototype_fill(Agent& agent, Value this_value,
         first = clamped_integer(start, len);
         count = difference_or_zero(end.is_undefined() ? len : clamped_integer(end, len), first);
     } else {
-        auto prepared = typed_array_fill_prepare(agent, o, len, value, start, end);
-        if (!prepared) return fail(prepared.error());
+        KORVA_TRY(prepared, typed_array_fill_prepare(agent, o, len, value, start, end));
         o = prepared->typed_array;
         content = prepared->value;
         first = prepared->start;
@@ -195,8 +191,7 @@ JsResult<Value> typed_array_prototype_fill(Agent& agent, Value this_value,
 
 JsResult<Value> typed_array_prototype_reverse(Agent& agent, Value this_value, std::span<Value>,
                                               Value) {
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     typed_array_reverse_elements(agent, receiver->array, receiver->length);
     return receiver->array;
 }
@@ -219,7 +214,7 @@ JsResult<Value> typed_array_prototype_set(Agent& agent, Value this_value,
         JsResult<Value> number = offset_argument.is_object()
                                      ? to_number(agent, offset_argument)
                                      : primitive_to_number(agent, offset_argument);
-        if (!number) return fail(number.error());
+        KORVA_RETURN_IF_ERROR(number);
         const double d = Number::to_f64(agent, *number);
         offset_infinite = std::isinf(d) && d > 0;
         offset = Number::to_integer_or_infinity_i64(agent, *number);
@@ -277,8 +272,7 @@ JsResult<Value> typed_array_prototype_sort(Agent& agent, Value this_value,
                                            std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
     if (!is_comparator(agent, comparefn)) return fail(comparator_error(agent));
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     return sorted(agent, receiver->array, receiver->length, comparefn);
 }
 
@@ -286,8 +280,7 @@ JsResult<Value> typed_array_prototype_to_sorted(Agent& agent, Value this_value,
                                                 std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
     if (!is_comparator(agent, comparefn)) return fail(comparator_error(agent));
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     JsResult<Value> copy =
         typed_array_create_same_type_copy(agent, receiver->array, receiver->length);
     if (!copy) return copy;
@@ -296,8 +289,7 @@ JsResult<Value> typed_array_prototype_to_sorted(Agent& agent, Value this_value,
 
 JsResult<Value> typed_array_prototype_to_reversed(Agent& agent, Value this_value, std::span<Value>,
                                                   Value) {
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     JsResult<Value> copy =
         typed_array_create_same_type_copy(agent, receiver->array, receiver->length);
     if (!copy) return copy;
@@ -307,8 +299,7 @@ JsResult<Value> typed_array_prototype_to_reversed(Agent& agent, Value this_value
 
 JsResult<Value> typed_array_prototype_with(Agent& agent, Value this_value,
                                            std::span<Value> arguments, Value) {
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     const uint32_t len = receiver->length;
     Value o = receiver->array;
     const Tag kind = o.tag();
@@ -328,11 +319,11 @@ JsResult<Value> typed_array_prototype_with(Agent& agent, Value this_value,
             relative = index.signed_payload();
         } else {
             JsResult<Value> number = to_number(agent, index);
-            if (!number) return fail(number.error());
+            KORVA_RETURN_IF_ERROR(number);
             relative = Number::to_integer_or_infinity_i64(agent, *number);
         }
         JsResult<Value> converted = typed_array_content(agent, kind, value_root.get(agent));
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         content.replace(agent, *converted);
         o = array.get(agent);
     }
@@ -352,8 +343,7 @@ JsResult<Value> typed_array_prototype_with(Agent& agent, Value this_value,
 
 JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value,
                                             std::span<Value> arguments, Value) {
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     const uint32_t len = receiver->length;
     const Value start = argument(arguments, 0), end = argument(arguments, 1);
     RootScope scope(agent);
@@ -365,12 +355,12 @@ JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value,
     } else {
         const ScopedValue end_root = ScopedValue::scope(agent, end);
         JsResult<uint32_t> from = relative_index(agent, start, len);
-        if (!from) return fail(from.error());
+        KORVA_RETURN_IF_ERROR(from);
         first = *from;
         final = len;
         if (!end_root.get(agent).is_undefined()) {
             JsResult<uint32_t> to = relative_index(agent, end_root.get(agent), len);
-            if (!to) return fail(to.error());
+            KORVA_RETURN_IF_ERROR(to);
             final = *to;
         }
     }
@@ -385,7 +375,7 @@ JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value,
         // elements still in the view copied in bit for bit.
         JsResult<std::vector<uint8_t>> block =
             create_byte_data_block(agent, uint64_t(count) * width);
-        if (!block) return fail(block.error());
+        KORVA_RETURN_IF_ERROR(block);
         if (count > 0) {
             const std::optional<TypedArrayView> view = typed_array_view(agent, o.get(agent));
             if (!view) return fail(type_error(agent, "TypedArray out of bounds"));
@@ -419,13 +409,13 @@ JsResult<Value> typed_array_prototype_subarray(Agent& agent, Value this_value,
     const ScopedValue o = ScopedValue::scope(agent, this_value);
     const ScopedValue end_root = ScopedValue::scope(agent, end);
     JsResult<uint32_t> first = relative_index(agent, start, source_length);
-    if (!first) return fail(first.error());
+    KORVA_RETURN_IF_ERROR(first);
     std::optional<uint32_t> new_length;
     if (!tracking || !end_root.get(agent).is_undefined()) {
         uint32_t final = source_length;
         if (!end_root.get(agent).is_undefined()) {
             JsResult<uint32_t> to = relative_index(agent, end_root.get(agent), source_length);
-            if (!to) return fail(to.error());
+            KORVA_RETURN_IF_ERROR(to);
             final = *to;
         }
         new_length = difference_or_zero(final, *first);
@@ -452,8 +442,7 @@ JsResult<Value> typed_array_prototype_subarray(Agent& agent, Value this_value,
 JsResult<Value> typed_array_prototype_map(Agent& agent, Value this_value,
                                           std::span<Value> arguments, Value) {
     const Value callback = argument(arguments, 0);
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     const uint32_t len = receiver->length;
     if (!is_callback_function(agent, callback))
         return fail(type_error(agent, "Callback is not callable"));
@@ -478,8 +467,7 @@ JsResult<Value> typed_array_prototype_map(Agent& agent, Value this_value,
 JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value,
                                              std::span<Value> arguments, Value) {
     const Value callback = argument(arguments, 0);
-    auto receiver = validated_receiver(agent, this_value);
-    if (!receiver) return fail(receiver.error());
+    KORVA_TRY(receiver, validated_receiver(agent, this_value));
     if (!is_callback_function(agent, callback))
         return fail(type_error(agent, "Callback is not callable"));
     const uint32_t len = receiver->length;
@@ -492,7 +480,7 @@ JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value,
     // The kept elements as raw bytes of O's kind; an element that cannot be
     // read is kept as what storing undefined leaves (NaN or 0).
     JsResult<std::vector<uint8_t>> kept = create_byte_data_block(agent, uint64_t(len) * width);
-    if (!kept) return fail(kept.error());
+    KORVA_RETURN_IF_ERROR(kept);
     const uint64_t filler = kind == Tag::Float32Array   ? 0x7FC00000u
                             : kind == Tag::Float64Array ? kCanonicalNaNBits
                                                         : 0;

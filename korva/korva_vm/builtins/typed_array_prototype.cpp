@@ -28,6 +28,7 @@
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/number_text.h"
 #include "korva/wtf8/text_buffer.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -75,7 +76,7 @@ JsResult<int64_t> integer_argument(Agent& agent, Value value, std::span<Value> k
     if (value.tag() == Tag::Integer) return value.signed_payload();
     if (!value.is_object()) {
         JsResult<Value> number = to_number(agent, value);
-        if (!number) return fail(number.error());
+        KORVA_RETURN_IF_ERROR(number);
         return Number::to_integer_or_infinity_i64(agent, *number);
     }
     RootScope scope(agent);
@@ -83,14 +84,14 @@ JsResult<int64_t> integer_argument(Agent& agent, Value value, std::span<Value> k
     roots.reserve(kept.size());
     for (Value v : kept) roots.push_back(ScopedValue::scope(agent, v));
     JsResult<Value> number = to_number(agent, value);
-    if (!number) return fail(number.error());
+    KORVA_RETURN_IF_ERROR(number);
     for (size_t i = 0; i < kept.size(); ++i) kept[i] = roots[i].get(agent);
     return Number::to_integer_or_infinity_i64(agent, *number);
 }
 
 JsResult<Value> create_iterator(Agent& agent, Value this_value, ArrayIterationKind kind) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
-    if (!witness) return fail(witness.error());
+    KORVA_RETURN_IF_ERROR(witness);
     return ArrayIterator::create(agent, witness->typed_array, 0, kind);
 }
 
@@ -232,7 +233,7 @@ enum class Search : uint8_t { Includes, IndexOf, LastIndexOf };
 
 JsResult<Value> search(Agent& agent, Value this_value, std::span<Value> arguments, Search kind) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
-    if (!witness) return fail(witness.error());
+    KORVA_RETURN_IF_ERROR(witness);
     const Value not_found = kind == Search::Includes ? Value::boolean(false) : Value::integer(-1);
     const uint32_t len = typed_array_witness_length(agent, *witness);
     if (len == 0) return not_found;
@@ -240,7 +241,7 @@ JsResult<Value> search(Agent& agent, Value this_value, std::span<Value> argument
     int64_t n = kind == Search::LastIndexOf ? int64_t(len) - 1 : 0;
     if (kind != Search::LastIndexOf || arguments.size() >= 2) {
         JsResult<int64_t> converted = integer_argument(agent, argument(arguments, 1), kept);
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         n = *converted;
     }
     const Value typed_array = kept[0];
@@ -300,7 +301,7 @@ enum class Visit : uint8_t { Every, Some, ForEach };
 JsResult<Value> visit(Agent& agent, Value this_value, std::span<Value> arguments, Visit kind) {
     const Value callback = argument(arguments, 0);
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
-    if (!witness) return fail(witness.error());
+    KORVA_RETURN_IF_ERROR(witness);
     const uint32_t len = typed_array_witness_length(agent, *witness);
     if (!is_callback_function(agent, callback))
         return fail(
@@ -344,7 +345,7 @@ JsResult<Found> find_via_predicate(Agent& agent, Value typed_array, uint32_t len
         Value call_arguments[3] = {element, Value::integer(k), o};
         const ScopedValue element_root = ScopedValue::scope(agent, element);
         JsResult<Value> result = prepared.call(agent, this_arg.get(agent), call_arguments);
-        if (!result) return fail(result.error());
+        KORVA_RETURN_IF_ERROR(result);
         if (to_boolean(agent, *result)) return Found{k, element_root.get(agent)};
         element_root.take(agent);
     }
@@ -354,11 +355,11 @@ JsResult<Found> find_via_predicate(Agent& agent, Value typed_array, uint32_t len
 JsResult<Value> find(Agent& agent, Value this_value, std::span<Value> arguments, bool ascending,
                      bool want_index) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
-    if (!witness) return fail(witness.error());
+    KORVA_RETURN_IF_ERROR(witness);
     const uint32_t len = typed_array_witness_length(agent, *witness);
     JsResult<Found> found = find_via_predicate(agent, witness->typed_array, len, ascending,
                                                argument(arguments, 0), argument(arguments, 1));
-    if (!found) return fail(found.error());
+    KORVA_RETURN_IF_ERROR(found);
     return want_index ? Value::integer(found->index) : found->value;
 }
 
@@ -503,11 +504,11 @@ JsResult<Value> typed_array_prototype_values(Agent& agent, Value this_value, std
 JsResult<Value> typed_array_prototype_at(Agent& agent, Value this_value, std::span<Value> arguments,
                                          Value) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
-    if (!witness) return fail(witness.error());
+    KORVA_RETURN_IF_ERROR(witness);
     const int64_t len = typed_array_witness_length(agent, *witness);
     Value kept[1] = {witness->typed_array};
     JsResult<int64_t> relative = integer_argument(agent, argument(arguments, 0), kept);
-    if (!relative) return fail(relative.error());
+    KORVA_RETURN_IF_ERROR(relative);
     const int64_t k = *relative >= 0 ? *relative : len + *relative;
     if (k < 0 || k >= len) return Value::undefined();
     return element_or_undefined(agent, kept[0], uint64_t(k));
@@ -564,7 +565,7 @@ JsResult<Value> typed_array_prototype_find_last_index(Agent& agent, Value this_v
 JsResult<Value> typed_array_prototype_join(Agent& agent, Value this_value,
                                            std::span<Value> arguments, Value) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
-    if (!witness) return fail(witness.error());
+    KORVA_RETURN_IF_ERROR(witness);
     const uint32_t len = typed_array_witness_length(agent, *witness);
     // The heap reservations below may collect, so the array stays rooted
     // and the separator's bytes are copied out first.
@@ -628,7 +629,7 @@ JsResult<Value> typed_array_prototype_join(Agent& agent, Value this_value,
 JsResult<Value> typed_array_prototype_to_locale_string(Agent& agent, Value this_value,
                                                        std::span<Value>, Value) {
     JsResult<TypedArrayWithBufferWitness> witness = validate_typed_array(agent, this_value);
-    if (!witness) return fail(witness.error());
+    KORVA_RETURN_IF_ERROR(witness);
     const uint32_t len = typed_array_witness_length(agent, *witness);
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, witness->typed_array);

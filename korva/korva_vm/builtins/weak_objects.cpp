@@ -14,6 +14,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -76,16 +77,16 @@ JsResult<Value> weak_map_constructor(Agent& agent, Value, std::span<Value> argum
         Value::heap(Tag::WeakMap, agent.heap.exotics.weak_maps.push(WeakMapHeapData{}).one_based);
     JsResult<Value> made =
         set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::WeakMap);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     if (iterable.get(agent).is_undefined_or_null()) return *made;
     const ScopedValue map = ScopedValue::scope(agent, *made);
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "set"));
-    if (!adder) return fail(adder.error());
+    KORVA_RETURN_IF_ERROR(adder);
     if (!adder->is_function())
         return fail(type_error(agent, "WeakMap.prototype.set is not callable"));
     JsResult<Value> filled =
         add_entries_from_iterable(agent, map.get(agent), iterable.get(agent), *adder);
-    if (!filled) return fail(filled.error());
+    KORVA_RETURN_IF_ERROR(filled);
     if (filled->tag() != Tag::WeakMap) panic("target is still of the type that was passed in");
     return *filled;
 }
@@ -143,11 +144,11 @@ JsResult<Value> weak_set_constructor(Agent& agent, Value, std::span<Value> argum
         Value::heap(Tag::WeakSet, agent.heap.exotics.weak_sets.push(WeakSetHeapData{}).one_based);
     JsResult<Value> made =
         set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::WeakSet);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     if (iterable.get(agent).is_undefined_or_null()) return *made;
     const ScopedValue set = ScopedValue::scope(agent, *made);
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "add"));
-    if (!adder) return fail(adder.error());
+    KORVA_RETURN_IF_ERROR(adder);
     if (!adder->is_function()) return fail(type_error(agent, "not a function"));
     const ScopedValue add = ScopedValue::scope(agent, *adder);
     // The intrinsic adder over a plain Array: every element is checked
@@ -220,7 +221,7 @@ JsResult<Value> weak_ref_constructor(Agent& agent, Value, std::span<Value> argum
         Value::heap(Tag::WeakRef, agent.heap.exotics.weak_refs.push(WeakRefHeapData{}).one_based);
     JsResult<Value> made =
         set_prototype_from_constructor(agent, fresh, new_target, ProtoIntrinsic::WeakRef);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     if (made->tag() != Tag::WeakRef) panic("WeakRef constructor: not a WeakRef");
     WeakRefHeapData& r = weak_ref(agent, *made);
     r.target = *WeakKey::from_value(held.get(agent));
@@ -256,7 +257,7 @@ JsResult<Value> finalization_registry_constructor(Agent& agent, Value, std::span
         agent.heap.exotics.finalization_registries.push(FinalizationRegistryHeapData{}).one_based);
     JsResult<Value> made = set_prototype_from_constructor(agent, fresh, new_target,
                                                           ProtoIntrinsic::FinalizationRegistry);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     if (made->tag() != Tag::FinalizationRegistry)
         panic("FinalizationRegistry constructor: not a registry");
     FinalizationRegistryHeapData& r = registry(agent, *made);

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
 #include "korva/korva_vm/object/internal_get.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -75,8 +76,8 @@ JsResult<Value> construct_default_constructor(Agent& agent, Value function,
         instance = *made;
     } else {
         ScopedValue target = ScopedValue::scope(agent, new_target);
-        auto prototype = get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
-        if (!prototype) return fail(prototype.error());
+        KORVA_TRY(prototype,
+                  get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object));
         Value proto =
             *prototype ? **prototype
                        : agent.heap.realms[RealmIndex{get_function_realm(agent, target.get(agent))}]

@@ -7,6 +7,7 @@
 #include "korva/korva_vm/env/mapped_arguments.h"
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -416,18 +417,15 @@ JsResult<bool> ObjectEnvironment::has_binding(Agent& agent, uint32_t env, Value 
     ScopedValue object = ScopedValue::scope(agent, r.binding_object);
     ScopedValue key_root = ScopedValue::scope(agent, key.value);
     if (!o.has_property) object_operation_missing("has_property");
-    auto found = o.has_property(agent, r.binding_object, key);
-    if (!found) return fail(found.error());
+    KORVA_TRY(found, o.has_property(agent, r.binding_object, key));
     if (!*found) return false;
     if (!r.with_environment) return true;
     Value obj = object.get(agent);
     if (!o.get) object_operation_missing("get");
-    auto unscopables = o.get(agent, obj, PropertyKey{kUnscopables}, obj);
-    if (!unscopables) return fail(unscopables.error());
+    KORVA_TRY(unscopables, o.get(agent, obj, PropertyKey{kUnscopables}, obj));
     if (unscopables->is_object()) {
         key = PropertyKey{key_root.get(agent)};
-        auto blocked = o.get(agent, *unscopables, key, *unscopables);
-        if (!blocked) return fail(blocked.error());
+        KORVA_TRY(blocked, o.get(agent, *unscopables, key, *unscopables));
         if (to_boolean(agent, *blocked)) return false;
     }
     return true;
@@ -464,9 +462,9 @@ JsResult<> ObjectEnvironment::create_mutable_binding(Agent& agent, uint32_t env,
     if (!o.define_own_property) object_operation_missing("define_own_property");
     Value object = binding_object(agent, env);
     PropertyKey key = property_key_from_string(agent, name);
-    auto defined = o.define_own_property(
-        agent, object, key, PropertyDescriptor::data(Value::undefined(), true, true, deletable));
-    if (!defined) return fail(defined.error());
+    KORVA_TRY(defined, o.define_own_property(
+                           agent, object, key,
+                           PropertyDescriptor::data(Value::undefined(), true, true, deletable)));
     if (!*defined) return fail(type_error(agent, "Cannot define property '", name, "'."));
     return {};
 }
@@ -491,8 +489,7 @@ JsResult<Value> ObjectEnvironment::get_binding_value(Agent& agent, uint32_t env,
     ScopedValue object_root = ScopedValue::scope(agent, object);
     ScopedValue key_root = ScopedValue::scope(agent, key.value);
     ScopedValue name_root = ScopedValue::scope(agent, name);
-    auto found = o.has_property(agent, object, key);
-    if (!found) return fail(found.error());
+    KORVA_TRY(found, o.has_property(agent, object, key));
     if (!*found) {
         if (strict)
             return fail(reference_error(agent, "Property '", name_root.get(agent),
@@ -535,15 +532,14 @@ JsResult<> ObjectEnvironment::set_mutable_binding(Agent& agent, uint32_t env, Va
     ScopedValue object_root = ScopedValue::scope(agent, object);
     ScopedValue key_root = ScopedValue::scope(agent, key.value);
     ScopedValue value_root = ScopedValue::scope(agent, value);
-    auto found = o.has_property(agent, object, key);
-    if (!found) return fail(found.error());
+    KORVA_TRY(found, o.has_property(agent, object, key));
     if (!*found && strict)
         return fail(reference_error(agent, "Property '", name_root.get(agent),
                                     "' does not exist in object."));
     object = object_root.get(agent);
     auto done =
         o.set(agent, object, PropertyKey{key_root.get(agent)}, value_root.get(agent), object);
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     if (!*done && strict)
         return fail(type_error(agent, "Could not set property '", name_root.get(agent), "'."));
     return {};

@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/symbol.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -64,7 +65,7 @@ JsResult<Value> create_this_object(Agent& agent, Value& new_target, std::span<Va
         return get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
     });
     new_target = target.get(agent);
-    if (!prototype) return fail(prototype.error());
+    KORVA_RETURN_IF_ERROR(prototype);
     Value proto =
         *prototype
             ? **prototype

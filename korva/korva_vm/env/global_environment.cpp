@@ -4,6 +4,7 @@
 
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/object/object_operations.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -111,8 +112,7 @@ TryResult<> GlobalEnvironment::try_initialize_binding(Agent& agent, uint32_t env
 JsResult<bool> GlobalEnvironment::can_declare_global_var(Agent& agent, uint32_t env, Value name) {
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, global_object(agent, env));
-    auto desc = own_property(agent, object.get(agent), property_key_from_string(agent, name));
-    if (!desc) return fail(desc.error());
+    KORVA_TRY(desc, own_property(agent, object.get(agent), property_key_from_string(agent, name)));
     if (*desc) return true;
     return extensible(agent, object.get(agent));
 }
@@ -121,8 +121,7 @@ JsResult<bool> GlobalEnvironment::can_declare_global_function(Agent& agent, uint
                                                               Value name) {
     RootScope scope(agent);
     ScopedValue object = ScopedValue::scope(agent, global_object(agent, env));
-    auto desc = own_property(agent, object.get(agent), property_key_from_string(agent, name));
-    if (!desc) return fail(desc.error());
+    KORVA_TRY(desc, own_property(agent, object.get(agent), property_key_from_string(agent, name)));
     if (!*desc) return extensible(agent, object.get(agent));
     const PropertyDescriptor& d = **desc;
     if (d.configurable) return true;
@@ -135,10 +134,8 @@ JsResult<> GlobalEnvironment::create_global_var_binding(Agent& agent, uint32_t e
     ScopedValue object = ScopedValue::scope(agent, global_object(agent, env));
     ScopedValue name_root = ScopedValue::scope(agent, name);
     uint32_t env_slot = scope_environment(agent, EnvironmentIndex::global(env));
-    auto desc = own_property(agent, object.get(agent), property_key_from_string(agent, name));
-    if (!desc) return fail(desc.error());
-    auto can_extend = extensible(agent, object.get(agent));
-    if (!can_extend) return fail(can_extend.error());
+    KORVA_TRY(desc, own_property(agent, object.get(agent), property_key_from_string(agent, name)));
+    KORVA_TRY(can_extend, extensible(agent, object.get(agent)));
     env = scoped_environment(agent, env_slot).index;
     name = name_root.get(agent);
     if (!*desc && *can_extend) {
@@ -168,8 +165,7 @@ JsResult<> GlobalEnvironment::create_global_function_binding(Agent& agent, uint3
     ScopedValue function_root = ScopedValue::scope(agent, function);
     PropertyKey key = property_key_from_string(agent, name);
     ScopedValue key_root = ScopedValue::scope(agent, key.value);
-    auto existing = own_property(agent, object.get(agent), key);
-    if (!existing) return fail(existing.error());
+    KORVA_TRY(existing, own_property(agent, object.get(agent), key));
     PropertyDescriptor desc;
     function = function_root.get(agent);
     if (!*existing || (*existing)->configurable) {
@@ -182,8 +178,7 @@ JsResult<> GlobalEnvironment::create_global_function_binding(Agent& agent, uint3
         desc.has_configurable = false;
     }
     key = PropertyKey{key_root.get(agent)};
-    auto defined = o.define_own_property(agent, object.get(agent), key, desc);
-    if (!defined) return fail(defined.error());
+    KORVA_TRY(defined, o.define_own_property(agent, object.get(agent), key, desc));
     if (!*defined) {
         std::string text = "Cannot redefine property: ";
         text += text_for_message(agent, name_root.get(agent));
@@ -206,7 +201,7 @@ JsResult<bool> GlobalEnvironment::delete_binding(Agent& agent, uint32_t env, Val
         scope_environment(agent, EnvironmentIndex::object(global_record(agent, env).object_record));
     auto desc =
         own_property(agent, global_object(agent, env), property_key_from_string(agent, name));
-    if (!desc) return fail(desc.error());
+    KORVA_RETURN_IF_ERROR(desc);
     if (!*desc) return true;
     return ObjectEnvironment::delete_binding(agent, scoped_environment(agent, object_slot).index,
                                              name_root.get(agent));

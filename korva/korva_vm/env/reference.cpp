@@ -8,6 +8,7 @@
 #include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/symbol.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -201,8 +202,7 @@ JsResult<Reference> get_identifier_reference(Agent& agent, EnvironmentIndex env,
             RootScope scope(agent);
             ScopedValue name_root = ScopedValue::scope(agent, name);
             uint32_t env_slot = scope_environment(agent, env);
-            auto full = Environment::has_binding(agent, env, name);
-            if (!full) return fail(full.error());
+            KORVA_TRY(full, Environment::has_binding(agent, env, name));
             found = *full;
             name = name_root.get(agent);
             env = scoped_environment(agent, env_slot);
@@ -595,8 +595,7 @@ JsResult<> set_property(Agent& agent, Value object, PropertyKey key, Value value
     if (!o.set) object_operation_missing("set");
     RootScope scope(agent);
     ScopedValue key_root = ScopedValue::scope(agent, key.value);
-    auto done = o.set(agent, object, key, value, object);
-    if (!done) return fail(done.error());
+    KORVA_TRY(done, o.set(agent, object, key, value, object));
     if (!*done && throw_on_failure) {
         std::string text = "Could not set property '";
         text += property_key_text(agent, PropertyKey{key_root.get(agent)});
@@ -641,8 +640,7 @@ JsResult<> resolve_this_binding(Agent& agent, Value& result) {
         return {};
     }
     EnvironmentIndex env = get_this_environment(agent);
-    auto value = get_this_binding(agent, env);
-    if (!value) return fail(value.error());
+    KORVA_TRY(value, get_this_binding(agent, env));
     if (override_here) {
         ExecutionContext& again = running_context(agent);
         if (again.this_override) again.this_override->value = *value;

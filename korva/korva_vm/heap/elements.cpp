@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "korva/korva_vm/base/hashing.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -413,8 +414,7 @@ AllocResult<uint32_t> ElementArrays::push_values(ElementArrayKey cls, std::span<
     }
     AllocResult<uint32_t> index;
     if (a.slots.boxed()) {
-        auto item = boxed_copy<Value>(source, 0, Value::empty());
-        if (!item) return std::unexpected(item.error());
+        KORVA_TRY(item, boxed_copy<Value>(source, 0, Value::empty()));
         index = boxed_append(a.slots, std::move(*item));
     } else {
         index = inline_append<Value>(a.slots, source, Value::empty());
@@ -477,8 +477,7 @@ AllocResult<> ElementArrays::grow(ElementsVector& v, uint32_t new_len) {
                 }
             }
         }
-        auto index = push_values(target, copy, std::move(descriptors));
-        if (!index) return std::unexpected(index.error());
+        KORVA_TRY(index, push_values(target, copy, std::move(descriptors)));
         v.index = *index;
         v.cls = target;
     }
@@ -550,14 +549,13 @@ AllocResult<ValuesReference> ElementArrays::clone_item(const ValuesReference& so
     std::span<const Value> source_slots(base, size_t(room));
     AllocResult<uint32_t> index;
     if (s.boxed()) {
-        auto copy = boxed_copy<Value>(source_slots, 0, Value::empty());
-        if (!copy) return std::unexpected(copy.error());
+        KORVA_TRY(copy, boxed_copy<Value>(source_slots, 0, Value::empty()));
         index = boxed_append(s, std::move(*copy));
     } else {
         std::vector<Value> copy(source_slots.begin(), source_slots.end());
         index = inline_append<Value>(s, copy, Value::empty());
     }
-    if (!index) return std::unexpected(index.error());
+    KORVA_RETURN_IF_ERROR(index);
     out.index = *index;
     return out;
 }
@@ -573,8 +571,7 @@ AllocResult<uint32_t> ElementArrays::push_keys(ElementArrayKey cls,
         panic("assertion failed: source.len() <= N");
     }
     if (s.boxed()) {
-        auto item = boxed_copy<PropertyKey>(source, 0, vacant_key());
-        if (!item) return std::unexpected(item.error());
+        KORVA_TRY(item, boxed_copy<PropertyKey>(source, 0, vacant_key()));
         return boxed_append(s, std::move(*item));
     }
     return inline_append<PropertyKey>(s, source, vacant_key());
@@ -590,8 +587,7 @@ AllocResult<uint32_t> ElementArrays::copy_key_prefix(ElementArrayKey cls, uint32
         uint64_t f = src.size();
         uint64_t copied = std::min<uint64_t>(f, len);
         std::span<const PropertyKey> prefix(src.data(), size_t(copied));
-        auto item = boxed_copy<PropertyKey>(prefix, f - copied, vacant_key());
-        if (!item) return std::unexpected(item.error());
+        KORVA_TRY(item, boxed_copy<PropertyKey>(prefix, f - copied, vacant_key()));
         uint32_t before = uint32_t(s.boxes.size());
         if (auto r = boxed_append(s, std::move(*item)); !r) return std::unexpected(r.error());
         return before;
@@ -635,17 +631,14 @@ AllocResult<KeyList> ElementArrays::allocate_keys_with_capacity(uint32_t new_len
     if (is_empty_class(target)) return KeyList{target, 1};
     uint32_t index;
     if (target == src_cls) {
-        auto r = copy_key_prefix(target, src_index - 1, count);
-        if (!r) return std::unexpected(r.error());
+        KORVA_TRY(r, copy_key_prefix(target, src_index - 1, count));
         index = *r + 1;
     } else if (uint8_t(target) > uint8_t(src_cls)) {
-        auto r = copy_keys_into_class(target, src_cls, src_index, count);
-        if (!r) return std::unexpected(r.error());
+        KORVA_TRY(r, copy_keys_into_class(target, src_cls, src_index, count));
         index = *r;
     } else {
         // A smaller class: another store, so the source is read in place.
-        auto r = push_keys(target, get_keys(src_cls, src_index, count));
-        if (!r) return std::unexpected(r.error());
+        KORVA_TRY(r, push_keys(target, get_keys(src_cls, src_index, count)));
         index = *r;
     }
     if (index == 0) panic("assertion failed: !self.is_empty()");
@@ -672,8 +665,7 @@ AllocResult<KeyList> ElementArrays::copy_keys_without(ElementArrayKey src, uint3
     if (len < 2) return KeyList{ElementArrayKey::Empty, 1};
     ElementArrayKey target = smallest_class(len - 1);
     if (target == src) {
-        auto p = copy_key_prefix(src, index - 1, len);
-        if (!p) return std::unexpected(p.error());
+        KORVA_TRY(p, copy_key_prefix(src, index - 1, len));
         uint32_t fresh = *p + 1;
         std::span<PropertyKey> slots = key_slots(src, fresh);
         if (r >= len) panic("assertion failed: removal_index < source_length");
@@ -685,9 +677,8 @@ AllocResult<KeyList> ElementArrays::copy_keys_without(ElementArrayKey src, uint3
     if (r >= len) panic("assertion failed: removal_index < source_length");
     if (len - 1 > slots_per_storage(target)) panic("assertion failed: target_length <= N");
     // The target class is smaller, another store: the source is read in place.
-    auto fresh = append_two_runs<PropertyKey>(keys(target).slots, keys_in.first(r),
-                                              keys_in.subspan(r + 1), vacant_key());
-    if (!fresh) return std::unexpected(fresh.error());
+    KORVA_TRY(fresh, append_two_runs<PropertyKey>(keys(target).slots, keys_in.first(r),
+                                                  keys_in.subspan(r + 1), vacant_key()));
     return KeyList{target, *fresh};
 }
 
@@ -721,12 +712,10 @@ AllocResult<uint32_t> ElementArrays::move_values_without(ElementArrayKey src, ui
     if (len == 0) panic("attempt to subtract with overflow");
     if (r >= len) panic("assertion failed: removal_index < source_length");
     if (len - 1 > slots_per_storage(target)) panic("assertion failed: target_length <= N");
-    auto renumbered = descriptors_without(src, index, r);
-    if (!renumbered) return std::unexpected(renumbered.error());
+    KORVA_TRY(renumbered, descriptors_without(src, index, r));
     std::span<const Value> source = get(ElementsVector{len, index, src, 0});
-    auto fresh = append_two_runs<Value>(values(target).slots, source.first(r),
-                                        source.subspan(r + 1), Value::empty());
-    if (!fresh) return std::unexpected(fresh.error());
+    KORVA_TRY(fresh, append_two_runs<Value>(values(target).slots, source.first(r),
+                                            source.subspan(r + 1), Value::empty()));
     if (*renumbered) {
         // Refused, the new storage is left to the collector: nothing holds it.
         try {

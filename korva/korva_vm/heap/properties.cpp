@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -234,9 +235,8 @@ AllocResult<> OrdinaryObject::make_shape_unique(Agent& agent, uint32_t object) {
     ObjectShapeRecord old = heap.shapes[shape_value];
     KeyList keys{ElementArrayKey::EmptyIntrinsic, 1};
     if (old.key_count > 0) {
-        auto r = heap.elements.allocate_keys_with_capacity(old.key_count, old.keys_class, old.keys,
-                                                           old.key_count);
-        if (!r) return std::unexpected(r.error());
+        KORVA_TRY(r, heap.elements.allocate_keys_with_capacity(old.key_count, old.keys_class,
+                                                               old.keys, old.key_count));
         keys = *r;
     }
     for (const PropertyKey& key : heap.elements.get_keys(old.keys_class, old.keys, old.key_count))
@@ -385,16 +385,14 @@ AllocResult<KeyList> allocate_keys_for(ElementArrays& arrays, uint32_t count) {
     ElementArrayKey cls = smallest_class(count);
     if (is_empty_class(cls)) return KeyList{cls, 1};
     std::vector<PropertyKey> vacant(count, vacant_key());
-    auto index = arrays.push_keys(cls, vacant);
-    if (!index) return std::unexpected(index.error());
+    KORVA_TRY(index, arrays.push_keys(cls, vacant));
     return KeyList{cls, *index};
 }
 
 AllocResult<uint32_t> PropertyStorage::fill_from_entries(Agent& agent, Value prototype,
                                                          const PropertyEntry* entries,
                                                          uint32_t count) {
-    auto keys = allocate_keys_for(agent.heap.elements, count);
-    if (!keys) return std::unexpected(keys.error());
+    KORVA_TRY(keys, allocate_keys_for(agent.heap.elements, count));
     std::span<PropertyKey> slots = agent.heap.elements.key_slots(keys->cls, keys->index);
     for (uint32_t i = 0; i < count; ++i) {
         slots[i] = entries[i].key;
@@ -544,13 +542,11 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
     std::optional<ElementDescriptors> renumbered;
     auto move_values = [&](ElementArrayKey cv_new) -> AllocResult<> {
         if (cv_new == cv) {
-            auto map = heap.elements.descriptors_without(cv, values, r);
-            if (!map) return std::unexpected(map.error());
+            KORVA_TRY(map, heap.elements.descriptors_without(cv, values, r));
             renumbered = std::move(*map);
             return {};
         }
-        auto moved = heap.elements.move_values_without(cv, values, cv_new, n, r);
-        if (!moved) return std::unexpected(moved.error());
+        KORVA_TRY(moved, heap.elements.move_values_without(cv, values, cv_new, n, r));
         values = *moved;
         return {};
     };
@@ -584,8 +580,7 @@ AllocResult<bool> ordinary_delete(Agent& agent, Value owner, uint32_t object, Pr
                 reached = next;
             }
             if (j < n) {
-                auto fresh_keys = heap.elements.copy_keys_without(s.keys_class, s.keys, n, r);
-                if (!fresh_keys) return std::unexpected(fresh_keys.error());
+                KORVA_TRY(fresh_keys, heap.elements.copy_keys_without(s.keys_class, s.keys, n, r));
                 for (uint32_t k = heap.shapes[reached].key_count + 1; k <= n - 1; ++k) {
                     PropertyKey added =
                         heap.elements.key_slots(fresh_keys->cls, fresh_keys->index)[k - 1];

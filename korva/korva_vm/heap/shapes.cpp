@@ -8,6 +8,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/value/value_hash.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -277,8 +278,7 @@ AllocResult<uint32_t> ObjectShape::add_property(Agent& agent, uint32_t shape_val
         }
     }
     if (!shared) {
-        auto r = copy_keys_and_append(heap.elements, keys.cls, keys.index, n, key);
-        if (!r) return std::unexpected(r.error());
+        KORVA_TRY(r, copy_keys_and_append(heap.elements, keys.cls, keys.index, n, key));
         keys = *r;
     }
     ObjectShapeRecord child{parent.prototype, n + 1, keys.index, keys.cls,
@@ -296,8 +296,7 @@ AllocResult<> ObjectShape::append_key_in_place(Agent& agent, uint32_t shape_valu
     uint32_t n = rec.key_count;
     if (n == UINT32_MAX) panic("Ridiculous amount of keys");
     if (capacity(smallest_class(n + 1)) > capacity(rec.keys_class)) {
-        auto r = copy_keys_and_append(heap.elements, rec.keys_class, rec.keys, n, key);
-        if (!r) return std::unexpected(r.error());
+        KORVA_TRY(r, copy_keys_and_append(heap.elements, rec.keys_class, rec.keys, n, key));
         rec.keys_class = r->cls;
         rec.keys = r->index;
     } else {

@@ -10,6 +10,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/object/function_records.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -237,13 +238,13 @@ JsResult<> PreparedCall::call_each(Agent& agent, CallSequence& sequence) const {
     if (!prepared_ || !registers_ || agent.trace) {
         for (; more && *more;) {
             JsResult<Value> answer = call(agent, this_value, arguments);
-            if (!answer) return fail(answer.error());
+            KORVA_RETURN_IF_ERROR(answer);
             more = sequence.next(agent, *answer, this_value, arguments);
         }
-        if (!more) return fail(more.error());
+        KORVA_RETURN_IF_ERROR(more);
         return {};
     }
-    if (!more) return fail(more.error());
+    KORVA_RETURN_IF_ERROR(more);
     if (!*more) return {};
     if (auto poll = charge_poll_unit(agent); !poll) return fail(poll.error());
     if (!within_call_limits(agent)) return fail(stack_overflow_error(agent));

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -40,8 +41,7 @@ AllocResult<uint32_t> arguments_shape(Agent& agent, Value prototype, uint32_t co
     }
     uint32_t shape = ObjectShape::get_shape_for_prototype(agent, prototype);
     auto add = [&](PropertyKey key) -> AllocResult<> {
-        auto next = ObjectShape::add_property(agent, shape, key);
-        if (!next) return std::unexpected(next.error());
+        KORVA_TRY(next, ObjectShape::add_property(agent, shape, key));
         shape = *next;
         return {};
     };

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/data_properties.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -32,9 +33,9 @@ uint32_t array_on_top(const Vm& vm) {
 JsResult<> array_from_stack(Agent& agent, Vm& vm, uint16_t count) {
     if (count > vm.stack.size())
         panic("attempt to subtract with overflow: an array of more values than the stack holds");
-    auto array = array_of_values(
-        agent, std::span<const Value>(vm.stack.data() + (vm.stack.size() - count), count));
-    if (!array) return fail(array.error());
+    KORVA_TRY(array,
+              array_of_values(agent, std::span<const Value>(
+                                         vm.stack.data() + (vm.stack.size() - count), count)));
     // Only drops values, so no growing path is laid out.
     vm.stack.erase(vm.stack.end() - ptrdiff_t(count), vm.stack.end());
     vm.result = *array;
@@ -57,7 +58,7 @@ JsResult<> array_push(Agent& agent, Vm& vm) {
         auto defined = Object::internal_define_own_property(
             agent, Array::value_of(array), key, PropertyDescriptor::data(value, true, true, true));
         unpark_vm(agent, vm);
-        if (!defined) return fail(defined.error());
+        KORVA_RETURN_IF_ERROR(defined);
         if (*defined) return {};
     }
     Value text =
@@ -90,8 +91,7 @@ namespace {
                                                                      ColdInstruction in) {
     switch (Instruction(in.opcode)) {
         case Instruction::ArrayCreate: {
-            auto array = array_create(agent, 0, in.a());
-            if (!array) return fail(array.error());
+            KORVA_TRY(array, array_create(agent, 0, in.a()));
             vm.result = *array;
             return {};
         }

@@ -18,6 +18,7 @@
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -104,7 +105,7 @@ JsResult<> finish_call(Agent& agent, Vm& vm, Value callee, Value this_value,
     auto answer = call_value(agent, callee, this_value, held.values());
     unpark_vm(agent, vm);
     held.release(true);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     vm.result = *answer;
     return {};
 }
@@ -139,7 +140,7 @@ JsResult<> evaluate_new(Agent& agent, Vm& vm, uint16_t count) {
     }
     unpark_vm(agent, vm);
     held.release(false);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     vm.result = *answer;
     return {};
 }
@@ -201,7 +202,7 @@ JsResult<> evaluate_super(Agent& agent, Vm& vm, uint16_t count) {
     }
     unpark_vm(agent, vm);
     held.release(true);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     return bind_this_and_initialize_fields(agent, vm, *answer);
 }
 

@@ -17,6 +17,7 @@
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -214,8 +215,7 @@ Value in_place_new_target(Agent& agent, uint32_t function, InlineFrameKind kind)
 JsResult<> bind_this_and_initialize_fields(Agent& agent, Vm& vm, Value object) {
     const EnvironmentIndex env = get_this_environment(agent);
     if (env.kind != EnvironmentKind::Function) return fail(super_unavailable(agent));
-    auto bound = bind_this_value(agent, env.index, object);
-    if (!bound) return fail(bound.error());
+    KORVA_TRY(bound, bind_this_value(agent, env.index, object));
     const Value function = function_record(agent, env.index).function;
     if (function.tag() != Tag::ECMAScriptFunction)
         panic("interpreter: the this environment of super(...) belongs to no script function");
@@ -233,7 +233,7 @@ JsResult<> bind_this_and_initialize_fields(Agent& agent, Vm& vm, Value object) {
     auto done = run_field_initializers(agent, function, fields, object);
     if (agent.vm_stack.size() != parked + 1) panic("VM Stack was misused");
     unpark_vm(agent, vm);
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     const Value renumbered = kept.get(agent);
     if (!renumbered.is_object())
         panic("interpreter: the object of super(...) is no object after its fields");

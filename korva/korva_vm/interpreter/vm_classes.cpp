@@ -19,6 +19,7 @@
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -96,8 +97,8 @@ JsResult<> instantiate_arrow(Agent& agent, Vm& vm, uint32_t executable, uint16_t
         agent, params_of(agent, record, script_context(agent).lexical_environment));
     PropertyKey key = empty_name();
     if (record.naming != NamedEvaluationName::None) {
-        auto converted = name_key_keeping(agent, vm, name_value_of(vm, record.naming), function);
-        if (!converted) return fail(converted.error());
+        KORVA_TRY(converted,
+                  name_key_keeping(agent, vm, name_value_of(vm, record.naming), function));
         key = *converted;
     }
     set_function_name(agent, function, key, FunctionNamePrefix::None);
@@ -113,8 +114,7 @@ JsResult<> instantiate_function(Agent& agent, Vm& vm, uint32_t executable, uint1
     uint32_t own_binding = 0;
     if (record.naming != NamedEvaluationName::None) {
         Value name = name_value_of(vm, record.naming);
-        auto converted = to_key_parked(agent, vm, name);
-        if (!converted) return fail(converted.error());
+        KORVA_TRY(converted, to_key_parked(agent, vm, name));
         key = *converted;
     } else if (!record.name.is_empty()) {
         key = PropertyKey::from_string(record.name);
@@ -175,8 +175,7 @@ void define_constructor_property(Agent& agent, Value prototype, Value constructo
 
 JsResult<> class_define_constructor(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in) {
     const bool has_parent = boolean_operand(in.b());
-    auto key = class_name_key(agent, vm);
-    if (!key) return fail(key.error());
+    KORVA_TRY(key, class_name_key(agent, vm));
     const bytecode::FunctionExpressionRecord record =
         function_entry(agent, executable, in.a(), false);
     Value parent = has_parent ? class_parent(vm) : Value::empty();
@@ -201,8 +200,7 @@ JsResult<> class_define_constructor(Agent& agent, Vm& vm, uint32_t executable, C
 
 JsResult<> class_define_default_constructor(Agent& agent, Vm& vm, uint32_t executable,
                                             uint16_t index) {
-    auto key = class_name_key(agent, vm);
-    if (!key) return fail(key.error());
+    KORVA_TRY(key, class_name_key(agent, vm));
     const bytecode::Executable& exe = executable_at(agent, executable);
     if (index >= exe.class_initializers.size())
         panic("index out of bounds: the class table of an Executable");

@@ -8,6 +8,7 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -74,7 +75,7 @@ JsResult<> execute_direct_eval_call(Agent& agent, Vm& vm, uint16_t count) {
     park_vm(agent, vm);
     JsResult<Value> answer = agent.perform_eval(agent, x, true, strict);
     unpark_vm(agent, vm);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     vm.result = *answer;
     return {};
 }

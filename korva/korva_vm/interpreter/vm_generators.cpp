@@ -10,6 +10,7 @@
 #include "korva/korva_vm/gc/roots.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/object/iterator_results.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -271,21 +272,21 @@ Value first_argument(std::span<Value> arguments) {
 JsResult<Value> generator_prototype_next(Agent& agent, Value this_value, std::span<Value> arguments,
                                          Value) {
     JsResult<uint32_t> g = this_generator(agent, this_value);
-    if (!g) return fail(g.error());
+    KORVA_RETURN_IF_ERROR(g);
     return into_completion(generator_resume(agent, *g, first_argument(arguments), true));
 }
 
 JsResult<Value> generator_prototype_return(Agent& agent, Value this_value,
                                            std::span<Value> arguments, Value) {
     JsResult<uint32_t> g = this_generator(agent, this_value);
-    if (!g) return fail(g.error());
+    KORVA_RETURN_IF_ERROR(g);
     return generator_resume_abrupt(agent, *g, GeneratorAbrupt::Return, first_argument(arguments));
 }
 
 JsResult<Value> generator_prototype_throw(Agent& agent, Value this_value,
                                           std::span<Value> arguments, Value) {
     JsResult<uint32_t> g = this_generator(agent, this_value);
-    if (!g) return fail(g.error());
+    KORVA_RETURN_IF_ERROR(g);
     return generator_resume_abrupt(agent, *g, GeneratorAbrupt::Throw, first_argument(arguments));
 }
 

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/interpreter/vm_internal.h"
 #include "korva/korva_vm/object/iterator_results.h"
 #include "korva/korva_vm/object/promise_operations.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -306,7 +307,7 @@ JsResult<Value> async_generator_prototype_next(Agent& agent, Value this_value,
     if (s == State::Completed) {
         JsResult<Value> done =
             create_iter_result_object(agent, current_realm(agent), Value::undefined(), true);
-        if (!done) return fail(done.error());
+        KORVA_RETURN_IF_ERROR(done);
         promise_resolve_function(agent, r.promise_index(agent), true, *done);
         return r.promise.get(agent);
     }

@@ -25,6 +25,7 @@
 #include "korva/korva_vm/object/promise_operations.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -124,22 +125,22 @@ JsResult<VmIteratorRecord> open_async_iterator(Agent& agent, Value value) {
     ScopedValue root = ScopedValue::scope(agent, value);
     JsResult<std::optional<Value>> method =
         get_method_of_value(agent, value, well_known_key(WellKnownSymbol::AsyncIterator));
-    if (!method) return fail(method.error());
+    KORVA_RETURN_IF_ERROR(method);
     if (*method) {
         value = root.get(agent);
         if (std::optional<Value> array = array_values_method_target(agent, value, **method))
             return VmIteratorRecord::array_values(*array);
         JsResult<IteratorAndNext> opened = get_iterator_from_method(agent, value, **method);
-        if (!opened) return fail(opened.error());
+        KORVA_RETURN_IF_ERROR(opened);
         if (!opened->next_method) return VmIteratorRecord::invalid(opened->iterator);
         return VmIteratorRecord::generic(opened->iterator, *opened->next_method);
     }
     JsResult<std::optional<Value>> sync =
         get_method_of_value(agent, root.get(agent), well_known_key(WellKnownSymbol::Iterator));
-    if (!sync) return fail(sync.error());
+    KORVA_RETURN_IF_ERROR(sync);
     if (!*sync) return fail(type_error_of(agent, "Iterator method cannot be undefined"));
     JsResult<IteratorAndNext> opened = get_iterator_from_method(agent, root.get(agent), **sync);
-    if (!opened) return fail(opened.error());
+    KORVA_RETURN_IF_ERROR(opened);
     if (!opened->next_method) return VmIteratorRecord::invalid(opened->iterator);
     return VmIteratorRecord::async_from_sync(opened->iterator, *opened->next_method);
 }
@@ -201,7 +202,7 @@ namespace {
 JsResult<ColdResult> await_close_result(Agent& agent, Vm& vm, Value waiting, Value result) {
     vm.stack.push_back(waiting);
     JsResult<Value> promise = parked(agent, vm, [&] { return promise_resolve(agent, result); });
-    if (!promise) return fail(promise.error());
+    KORVA_RETURN_IF_ERROR(promise);
     vm.result = *promise;
     return ColdResult::Await;
 }
@@ -249,7 +250,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             }
             JsResult<VmIteratorRecord> record =
                 parked(agent, vm, [&] { return VmIteratorRecord::from_value(agent, value); });
-            if (!record) return fail(record.error());
+            KORVA_RETURN_IF_ERROR(record);
             vm.iterator_stack.push_back(std::move(*record));
             return ColdResult::Continue;
         }
@@ -257,14 +258,14 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             Value value = take_result(vm, "GetIteratorAsync without its iterable");
             JsResult<VmIteratorRecord> record =
                 parked(agent, vm, [&] { return open_async_iterator(agent, value); });
-            if (!record) return fail(record.error());
+            KORVA_RETURN_IF_ERROR(record);
             vm.iterator_stack.push_back(std::move(*record));
             return ColdResult::Continue;
         }
         case Instruction::IteratorStepValue: {
             JsResult<std::optional<Value>> step =
                 finish_quick_step(agent, vm, quick_step_value(agent, top_iterator(vm)));
-            if (!step) return fail(step.error());
+            KORVA_RETURN_IF_ERROR(step);
             if (*step) {
                 vm.result = **step;
             } else {
@@ -275,7 +276,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
         }
         case Instruction::IteratorStepValueOrUndefined: {
             JsResult<std::optional<Value>> step = step_or_undefined(agent, vm);
-            if (!step) return fail(step.error());
+            KORVA_RETURN_IF_ERROR(step);
             if (*step) {
                 vm.result = **step;
             } else {
@@ -302,7 +303,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
                     case VmIteratorKind::SliceIterator:
                     case VmIteratorKind::EmptySliceIterator: {
                         JsResult<std::optional<Value>> step = VmIteratorRecord::step_value(agent);
-                        if (!step) return fail(step.error());
+                        KORVA_RETURN_IF_ERROR(step);
                         return create_iter_result_object(agent, current_realm(agent),
                                                          step->value_or(Value::undefined()),
                                                          !step->has_value());
@@ -315,7 +316,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
                 }
                 panic("internal error: entered unreachable code");
             });
-            if (!next) return fail(next.error());
+            KORVA_RETURN_IF_ERROR(next);
             vm.result = *next;
             return ColdResult::Continue;
         }
@@ -335,7 +336,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
                 return get(agent, root.get(agent),
                            PropertyKey::from_string(Value::small_string("value")));
             });
-            if (!finished) return fail(finished.error());
+            KORVA_RETURN_IF_ERROR(finished);
             if (!finished->is_empty()) {
                 vm.result = *finished;
                 jump_to(agent, vm, in.word, "IteratorComplete returned true, jumping to ");
@@ -348,7 +349,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             JsResult<Value> value = parked(agent, vm, [&] {
                 return get(agent, result, PropertyKey::from_string(Value::small_string("value")));
             });
-            if (!value) return fail(value.error());
+            KORVA_RETURN_IF_ERROR(value);
             vm.result = *value;
             return ColdResult::Continue;
         }
@@ -366,7 +367,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
                 panic("internal error: entered unreachable code");
             JsResult<std::optional<Value>> thrown =
                 parked(agent, vm, [&] { return VmIterator::throw_into(agent, error); });
-            if (!thrown) return fail(thrown.error());
+            KORVA_RETURN_IF_ERROR(thrown);
             if (*thrown)
                 vm.result = **thrown;
             else
@@ -378,7 +379,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             Value received = *vm.result;
             JsResult<std::optional<Value>> closed =
                 parked(agent, vm, [&] { return vm_iterator_close(agent, received); });
-            if (!closed) return fail(closed.error());
+            KORVA_RETURN_IF_ERROR(closed);
             if (*closed)
                 vm.result = **closed;
             else
@@ -387,7 +388,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
         }
         case Instruction::IteratorRestIntoArray: {
             JsResult<Value> rest = iterator_rest_into_array(agent, vm);
-            if (!rest) return fail(rest.error());
+            KORVA_RETURN_IF_ERROR(rest);
             vm.result = *rest;
             return ColdResult::Continue;
         }
@@ -395,7 +396,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             if (!VmIterator::needs_close(agent, top_iterator(vm))) return ColdResult::Continue;
             JsResult<std::optional<Value>> closed =
                 parked(agent, vm, [&] { return vm_iterator_close(agent, std::nullopt); });
-            if (!closed) return fail(closed.error());
+            KORVA_RETURN_IF_ERROR(closed);
             if (*closed) {
                 if (auto verified = verify_return_result(agent, **closed); !verified)
                     return fail(verified.error());
@@ -415,7 +416,7 @@ JsResult<ColdResult> execute_iteration_instruction(Agent& agent, Vm& vm, ColdIns
             }
             JsResult<std::optional<Value>> closed =
                 parked(agent, vm, [&] { return vm_iterator_close(agent, std::nullopt); });
-            if (!closed) return fail(closed.error());
+            KORVA_RETURN_IF_ERROR(closed);
             if (!*closed) {
                 vm.ip = checked_offset(vm.ip, 4);
                 return ColdResult::Continue;

@@ -8,6 +8,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/own_keys.h"
 #include "korva/korva_vm/object/prototypes.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -115,7 +116,7 @@ JsResult<std::optional<Value>> object_properties_step(Agent& agent,
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         if (!walk.remaining_keys) {
             JsResult<std::vector<PropertyKey>> keys = own_property_keys(agent, walk.object);
-            if (!keys) return fail(keys.error());
+            KORVA_RETURN_IF_ERROR(keys);
             walk.remaining_keys = reversed_string_keys(*keys);
         }
         while (!walk.remaining_keys->empty()) {
@@ -127,7 +128,7 @@ JsResult<std::optional<Value>> object_properties_step(Agent& agent,
             ScopedValue key_root = ScopedValue::scope(agent, key.value);
             JsResult<std::optional<PropertyDescriptor>> own =
                 Object::internal_get_own_property(agent, walk.object, key);
-            if (!own) return fail(own.error());
+            KORVA_RETURN_IF_ERROR(own);
             key = PropertyKey{key_root.get(agent)};
             if (!*own) continue;
             record_visited(agent, walk, key);
@@ -135,7 +136,7 @@ JsResult<std::optional<Value>> object_properties_step(Agent& agent,
             return std::optional<Value>{key.to_value(agent)};
         }
         JsResult<std::optional<Value>> prototype = internal_get_prototype_of(agent, walk.object);
-        if (!prototype) return fail(prototype.error());
+        KORVA_RETURN_IF_ERROR(prototype);
         if (!*prototype) {
             walk.remaining_keys = std::vector<PropertyKey>{};
             return std::optional<Value>{};

@@ -22,6 +22,7 @@
 #include "korva/korva_vm/object/key_sets.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/type_conversion.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -99,7 +100,7 @@ JsResult<> resolve_onto_stack(Agent& agent, Vm& vm, Value name, PatternEnvironme
         if (env) in = scoped_environment(agent, *env);
         return resolve_binding_in_running_context(agent, name, in);
     });
-    if (!reference) return fail(reference.error());
+    KORVA_RETURN_IF_ERROR(reference);
     vm.reference_stack.push_back(*reference);
     return {};
 }
@@ -168,14 +169,14 @@ JsResult<> run_nested_binding_pattern(Agent& agent, Vm& vm, uint32_t handle, Val
     const PatternInstruction in = read_instruction(agent, handle, vm);
     if (in.op == Instruction::BeginSimpleObjectBindingPattern) {
         JsResult<Value> object = to_object(agent, value);
-        if (!object) return fail(object.error());
+        KORVA_RETURN_IF_ERROR(object);
         return run_object_binding_pattern(agent, vm, handle, *object, env);
     }
     if (in.op != Instruction::BeginSimpleArrayBindingPattern)
         panic("internal error: entered unreachable code");
     JsResult<VmIteratorRecord> record =
         parked(agent, vm, [&] { return VmIteratorRecord::from_value(agent, value); });
-    if (!record) return fail(record.error());
+    KORVA_RETURN_IF_ERROR(record);
     vm.iterator_stack.push_back(std::move(*record));
     JsResult<> bound = run_array_binding_pattern(agent, vm, handle, env);
     if (!bound && VmIterator::needs_close(agent, top_iterator(vm))) {
@@ -198,7 +199,7 @@ JsResult<> finish_array_pattern(Agent& agent, Vm& vm, bool done) {
     JsResult<std::optional<Value>> closed =
         parked(agent, vm, [&] { return vm_iterator_close(agent, std::nullopt); });
     Vm::release_top_iterator(vm.iterator_stack);
-    if (!closed) return fail(closed.error());
+    KORVA_RETURN_IF_ERROR(closed);
     if (*closed) return verify_return_result(agent, **closed);
     return {};
 }
@@ -216,7 +217,7 @@ JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle,
                 Value value = Value::undefined();
                 if (!done) {
                     JsResult<std::optional<Value>> step = step_top(agent, vm);
-                    if (!step) return fail(step.error());
+                    KORVA_RETURN_IF_ERROR(step);
                     if (*step)
                         value = **step;
                     else
@@ -237,7 +238,7 @@ JsResult<> run_array_binding_pattern(Agent& agent, Vm& vm, uint32_t handle,
             case Instruction::BindingPatternGetRestValue: {
                 JsResult<Value> rest = done ? JsResult<Value>(create_array_from_list(agent, {}))
                                             : iterator_rest_into_array(agent, vm);
-                if (!rest) return fail(rest.error());
+                KORVA_RETURN_IF_ERROR(rest);
                 done = true;
                 JsResult<> bound;
                 if (in.op == Instruction::BindingPatternBindRest)
@@ -374,12 +375,12 @@ JsResult<ColdResult> execute_binding_pattern(Agent& agent, Vm& vm, uint32_t hand
         if (!vm.result) panic("Expected result value to not be empty");
         vm.result.reset();
         JsResult<Value> object = to_object(agent, value);
-        if (!object) return fail(object.error());
+        KORVA_RETURN_IF_ERROR(object);
         bound = run_object_binding_pattern(agent, vm, handle, *object, env);
     } else {
         panic("BeginArrayBindingPattern should take care of stepping over these");
     }
-    if (!bound) return fail(bound.error());
+    KORVA_RETURN_IF_ERROR(bound);
     return ColdResult::Continue;
 }
 

@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/realm/realm_record.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -56,13 +57,13 @@ JsResult<VmIteratorRecord> VmIteratorRecord::from_value(Agent& agent, Value valu
     ScopedValue root = ScopedValue::scope(agent, value);
     JsResult<std::optional<Value>> method =
         get_method_of_value(agent, value, well_known_key(WellKnownSymbol::Iterator));
-    if (!method) return fail(method.error());
+    KORVA_RETURN_IF_ERROR(method);
     if (!*method) return fail(type_error_of(agent, "Iterator method cannot be undefined"));
     value = root.get(agent);
     if (std::optional<Value> array = array_values_method_target(agent, value, **method))
         return array_values(*array);
     JsResult<IteratorAndNext> opened = get_iterator_from_method(agent, value, **method);
-    if (!opened) return fail(opened.error());
+    KORVA_RETURN_IF_ERROR(opened);
     if (!opened->next_method) return invalid(opened->iterator);
     return generic(opened->iterator, *opened->next_method);
 }
@@ -93,7 +94,7 @@ JsResult<std::optional<Value>> ArrayValuesIterator::step(Agent& agent, VmIterato
             break;
     }
     JsResult<Value> full = Object::internal_get(agent, array, key, array);
-    if (!full) return fail(full.error());
+    KORVA_RETURN_IF_ERROR(full);
     return std::optional<Value>{*full};
 }
 
@@ -115,7 +116,7 @@ JsResult<std::optional<Value>> VmIteratorRecord::step_value(Agent& agent) {
                 return ArrayIterator::step(agent, record.iterator.heap_index());
             RootScope scope(agent);
             JsResult<Value> result = call_value(agent, record.next_method, record.iterator, {});
-            if (!result) return fail(result.error());
+            KORVA_RETURN_IF_ERROR(result);
             return iterator_result_done_and_value(agent, *result);
         }
         case VmIteratorKind::SliceIterator:
@@ -211,12 +212,12 @@ JsResult<std::optional<Value>> VmIterator::throw_into(Agent& agent, Value value)
     ScopedValue iterator = ScopedValue::scope(agent, record.iterator);
     JsResult<std::optional<Value>> method =
         get_method(agent, record.iterator, PropertyKey::from_string(Value::small_string("throw")));
-    if (!method) return fail(method.error());
+    KORVA_RETURN_IF_ERROR(method);
     if (!*method) return done_step();
     Value argument = kept.get(agent);
     JsResult<Value> result =
         call_value(agent, **method, iterator.get(agent), std::span<Value>(&argument, 1));
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     return std::optional<Value>{*result};
 }
 

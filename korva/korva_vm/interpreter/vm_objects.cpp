@@ -28,6 +28,7 @@
 #include "korva/korva_vm/object/prototypes.h"
 #include "korva/korva_vm/object/set_failure.h"
 #include "korva/korva_vm/object/type_conversion.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -115,8 +116,7 @@ void object_create_with_shape(Agent& agent, Vm& vm, uint32_t executable, uint16_
 }
 
 JsResult<> object_define_property(Agent& agent, Vm& vm) {
-    auto key = to_key_parked(agent, vm, pop_value(vm));
-    if (!key) return fail(key.error());
+    KORVA_TRY(key, to_key_parked(agent, vm, pop_value(vm)));
     // The value stays in the result register, where a collection sees it,
     // until the definition is done.
     if (!vm.result) panic("Expected result value to not be empty");
@@ -134,8 +134,7 @@ enum class MemberForm : uint8_t { Method, Getter, Setter };
 JsResult<> object_define_member(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in,
                                 MemberForm form) {
     const bool enumerable = boolean_operand(in.b());
-    auto key = to_key_parked(agent, vm, pop_value(vm));
-    if (!key) return fail(key.error());
+    KORVA_TRY(key, to_key_parked(agent, vm, pop_value(vm)));
     const Value home = object_on_top(vm);
     const ExecutionContext& context = script_context(agent);
     const bytecode::Executable& exe = executable_at(agent, executable);
@@ -203,7 +202,7 @@ JsResult<> object_set_prototype(Agent& agent, Vm& vm) {
     auto set = internal_set_prototype_of(agent, object, prototype);
     unpark_vm(agent, vm);
     vm.result.reset();
-    if (!set) return fail(set.error());
+    KORVA_RETURN_IF_ERROR(set);
     return {};
 }
 
@@ -249,7 +248,7 @@ JsResult<> copy_into_rest_object(Agent& agent, Vm& vm, uint16_t excluded_count) 
     auto made = copy_data_properties_into_object(
         agent, source, ScopedPropertyKeySet::make(agent, std::move(excluded)));
     unpark_vm(agent, vm);
-    if (!made) return fail(made.error());
+    KORVA_RETURN_IF_ERROR(made);
     vm.result = *made;
     return {};
 }
@@ -295,7 +294,7 @@ JsResult<> delete_operator(Agent& agent, Vm& vm) {
             auto deleted = delete_binding(agent, reference.environment, reference.name);
             unpark_vm(agent, vm);
             vm.reference.reset();
-            if (!deleted) return fail(deleted.error());
+            KORVA_RETURN_IF_ERROR(deleted);
             vm.result = Value::boolean(*deleted);
             return {};
         }
@@ -306,8 +305,7 @@ JsResult<> delete_operator(Agent& agent, Vm& vm) {
             panic(
                 "internal error: entered unreachable code: delete of a reference of another kind");
     }
-    auto base = to_object(agent, reference.base);
-    if (!base) return fail(base.error());
+    KORVA_TRY(base, to_object(agent, reference.base));
     reference.base = *base;
     PropertyKey key{reference.name};
     if (reference.plain_kind() == ReferenceKind::PropertyExpression) {
@@ -315,7 +313,7 @@ JsResult<> delete_operator(Agent& agent, Vm& vm) {
         auto converted = to_key_parked(agent, vm, reference.name);
         reference = *vm.reference;
         vm.reference.reset();
-        if (!converted) return fail(converted.error());
+        KORVA_RETURN_IF_ERROR(converted);
         key = *converted;
     }
     JsResult<bool> deleted = false;
@@ -326,7 +324,7 @@ JsResult<> delete_operator(Agent& agent, Vm& vm) {
         deleted = Object::internal_delete(agent, reference.base, key);
         unpark_vm(agent, vm);
     }
-    if (!deleted) return fail(deleted.error());
+    KORVA_RETURN_IF_ERROR(deleted);
     if (!*deleted && reference.strict()) return fail(type_error(agent, "Cannot delete property"));
     vm.result = Value::boolean(*deleted);
     return {};
@@ -377,8 +375,7 @@ void make_private_reference(Agent& agent, Vm& vm, uint32_t executable, uint16_t 
 JsResult<> make_super_reference(Agent& agent, Vm& vm, uint32_t executable, ColdInstruction in,
                                 bool expression_key) {
     const EnvironmentIndex env = get_this_environment(agent);
-    auto this_value = get_this_binding(agent, env);
-    if (!this_value) return fail(this_value.error());
+    KORVA_TRY(this_value, get_this_binding(agent, env));
     Value key = Value::empty();
     if (expression_key) {
         key = take_result(vm);

@@ -19,6 +19,7 @@
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/primitive_operators.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -145,12 +146,11 @@ JsResult<bool> apply_relational(Agent& agent, Vm& vm, Relation relation, Value l
     // with the left operand still converted first.
     bool swapped = relation == Relation::Greater || relation == Relation::LessEquals;
     Parked parked(agent, vm);
-    auto answer = swapped
-                      ? is_less_than_with_conversion(
+    KORVA_TRY(answer,
+              swapped ? is_less_than_with_conversion(
                             agent, right, left, ConversionOrder::RightFirst, &to_primitive_number)
                       : is_less_than_with_conversion(agent, left, right, ConversionOrder::LeftFirst,
-                                                     &to_primitive_number);
-    if (!answer) return fail(answer.error());
+                                                     &to_primitive_number));
     if (*answer == LessThan::Undefined) return false;
     bool less = *answer == LessThan::True;
     return (relation == Relation::Less || relation == Relation::Greater) ? less : !less;
@@ -194,8 +194,7 @@ JsResult<bool> is_loosely_equal(Agent& agent, Vm& vm, Value x, Value y) {
             RootScope scope(agent);
             bool convert_y = y.is_object();
             ScopedValue waiting = ScopedValue::scope(agent, convert_y ? x : y);
-            auto p = to_primitive(agent, convert_y ? y : x);
-            if (!p) return fail(p.error());
+            KORVA_TRY(p, to_primitive(agent, convert_y ? y : x));
             if (convert_y) {
                 x = waiting.get(agent);
                 y = *p;

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -46,7 +47,7 @@ JsResult<> has_property_operator(Agent& agent, Vm& vm) {
         answer = fail(key.error());
     }
     unpark_vm(agent, vm);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     vm.result = Value::boolean(*answer);
     return {};
 }
@@ -56,7 +57,7 @@ JsResult<> instanceof_instruction(Agent& agent, Vm& vm) {
     park_vm(agent, vm);
     auto answer = instanceof_operator(agent, value, target);
     unpark_vm(agent, vm);
-    if (!answer) return fail(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     vm.result = Value::boolean(*answer);
     return {};
 }

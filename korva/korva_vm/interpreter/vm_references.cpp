@@ -25,6 +25,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/heap/arrays.h"
 #include "korva/korva_vm/realm/realm_record.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -657,8 +658,7 @@ JsResult<> resolve_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16
                                    uint16_t site, bool global) {
     Value name = identifier_at(agent, handle, id);
     BindingSitePart current = site_part(agent, handle, site);
-    auto reference = resolve(agent, vm, name, 0);
-    if (!reference) return std::unexpected(reference.error());
+    KORVA_TRY(reference, resolve(agent, vm, name, 0));
     vm.reference = *reference;
     refresh_site(agent, vm, handle, site, current, global);
     return {};
@@ -669,8 +669,7 @@ JsResult<> get_binding_at_site(Agent& agent, Vm& vm, uint32_t handle, uint16_t i
     if (auto resolved = resolve_binding_at_site(agent, vm, handle, id, site, global); !resolved)
         return resolved;
     Reference r = take_reference(vm);
-    auto value = get_value(agent, vm, r, 0);
-    if (!value) return std::unexpected(value.error());
+    KORVA_TRY(value, get_value(agent, vm, r, 0));
     vm.result = *value;
     return {};
 }
@@ -930,7 +929,7 @@ JsResult<> keyed_read(Agent& agent, Vm& vm, Value base, Value key) {
     vm.reference = Reference::property_expression(base, key, running_strict(agent));
     auto value = get_value(agent, vm, *vm.reference, 0);
     vm.reference.reset();
-    if (!value) return std::unexpected(value.error());
+    KORVA_RETURN_IF_ERROR(value);
     vm.result = *value;
     return {};
 }
@@ -993,7 +992,7 @@ JsResult<> convert_to_property_key(Agent& agent, Vm& vm) {
     park_vm(agent, vm);
     JsResult<PropertyKey> key = to_property_key(agent, value);
     unpark_vm(agent, vm);
-    if (!key) return std::unexpected(key.error());
+    KORVA_RETURN_IF_ERROR(key);
     vm.result = key->to_value(agent);
     return {};
 }
@@ -1062,7 +1061,7 @@ JsResult<ColdResult> execute_reference_instruction(Agent& agent, Vm& vm, uint32_
     const Instruction op = Instruction(in.opcode);
     const uint16_t a = in.a(), b = in.b();
     auto done = [](const JsResult<>& r) -> JsResult<ColdResult> {
-        if (!r) return std::unexpected(r.error());
+        KORVA_RETURN_IF_ERROR(r);
         return ColdResult::Continue;
     };
     if (is_cached_read(op)) return done(cached_property_read(agent, vm, handle, in));

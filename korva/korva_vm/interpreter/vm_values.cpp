@@ -10,6 +10,7 @@
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/number_text.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -32,7 +33,7 @@ JsResult<bool> primitive_relation(Agent& agent, Relation relation, Value x, Valu
     bool swapped = relation == Relation::Greater || relation == Relation::LessEquals;
     auto answer =
         swapped ? is_less_than_primitive(agent, y, x) : is_less_than_primitive(agent, x, y);
-    if (!answer) return std::unexpected(answer.error());
+    KORVA_RETURN_IF_ERROR(answer);
     if (*answer == LessThan::Undefined) return false;
     bool less = *answer == LessThan::True;
     return (relation == Relation::Less || relation == Relation::Greater) ? less : !less;
@@ -51,10 +52,8 @@ JsResult<bool> primitive_loosely_equal(Agent& agent, Value x, Value y) {
     if (x.is_string() && y.is_number()) return strictly_equal(agent, string_to_number(agent, x), y);
     // BigInt against Number or String: equal when IsLessThan answers false
     // both ways.
-    auto a = is_less_than_primitive(agent, x, y);
-    if (!a) return std::unexpected(a.error());
-    auto b = is_less_than_primitive(agent, y, x);
-    if (!b) return std::unexpected(b.error());
+    KORVA_TRY(a, is_less_than_primitive(agent, x, y));
+    KORVA_TRY(b, is_less_than_primitive(agent, y, x));
     return *a == LessThan::False && *b == LessThan::False;
 }
 

@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/property_descriptor.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -498,9 +499,9 @@ JsResult<bool> array_define_own_property(Agent& agent, uint32_t array, PropertyK
         ScopedValue kept_array = ScopedValue::scope(agent, Array::value_of(array));
         ScopedPropertyDescriptor kept = ScopedPropertyDescriptor::scope(agent, d);
         JsResult<uint32_t> new_length = to_uint32(agent, d.value);
-        if (!new_length) return fail(new_length.error());
+        KORVA_RETURN_IF_ERROR(new_length);
         JsResult<Value> number = to_number(agent, kept.get_descriptor(agent).value);
-        if (!number) return fail(number.error());
+        KORVA_RETURN_IF_ERROR(number);
         if (!number_same_value_zero(agent, Value::integer(*new_length), *number))
             return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
                                                             "invalid array length"));

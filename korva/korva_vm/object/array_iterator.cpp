@@ -10,6 +10,7 @@
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/object/typed_arrays.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -56,7 +57,7 @@ JsResult<std::optional<Value>> ArrayIterator::step(Agent& agent, uint32_t iterat
         length = typed_array_length(agent, object, buffer_length);
     } else {
         JsResult<int64_t> read = length_of_array_like(agent, object);
-        if (!read) return fail(read.error());
+        KORVA_RETURN_IF_ERROR(read);
         length = uint64_t(*read);
     }
     const uint32_t self = iterator_root.get(agent).heap_index();
@@ -72,7 +73,7 @@ JsResult<std::optional<Value>> ArrayIterator::step(Agent& agent, uint32_t iterat
     if (kind == ArrayIterationKind::Keys) return std::optional<Value>{Value::integer(int64_t(k))};
     object = object_root.get(agent);
     JsResult<Value> element = Object::internal_get(agent, object, index_key(k), object);
-    if (!element) return fail(element.error());
+    KORVA_RETURN_IF_ERROR(element);
     if (kind == ArrayIterationKind::Values) return std::optional<Value>{*element};
     std::array<Value, 2> pair{Value::integer(int64_t(k)), *element};
     return std::optional<Value>{create_array_from_list(agent, pair)};

@@ -6,6 +6,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/object/internal_get.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -74,7 +75,7 @@ JsResult<std::optional<Value>> get_prototype_from_constructor(Agent& agent, Valu
     auto realm_record = Scoped<OneKind<kRootRealm>>::scope_record(agent, kRootRealm, realm);
     ScopedValue constructor_root = ScopedValue::scope(agent, constructor);
     JsResult<Value> v = finish_try_get(agent, constructor, prototype_key(agent), read);
-    if (!v) return fail(v.error());
+    KORVA_RETURN_IF_ERROR(v);
     constructor_root.take(agent);
     realm = realm_record.get_index(agent);
     return answer_for(agent, realm, member, *v);
@@ -106,7 +107,7 @@ JsResult<Value> set_prototype_from_constructor(Agent& agent, Value object, Value
         ScopedValue constructor_root = ScopedValue::scope(agent, constructor);
         JsResult<std::optional<Value>> full =
             get_prototype_from_constructor(agent, constructor, member);
-        if (!full) return fail(full.error());
+        KORVA_RETURN_IF_ERROR(full);
         prototype = *full;
         constructor = constructor_root.get(agent);
         object = object_root.take(agent);

@@ -17,6 +17,7 @@
 #include "korva/korva_vm/object/own_keys.h"
 #include "korva/korva_vm/object/set_property.h"
 #include "korva/korva_vm/object/type_conversion.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -59,11 +60,11 @@ JsResult<> entries_with_script(Agent& agent, const ScopedValue& object,
         if (key.tag() == Tag::Symbol) continue;
         JsResult<std::optional<PropertyDescriptor>> own =
             Object::internal_get_own_property(agent, object.get(agent), key);
-        if (!own) return fail(own.error());
+        KORVA_RETURN_IF_ERROR(own);
         if (!*own || !enumerable(**own)) continue;
         key = keys.get(agent, i);
         JsResult<Value> value = get(agent, object.get(agent), key);
-        if (!value) return fail(value.error());
+        KORVA_RETURN_IF_ERROR(value);
         out.push(agent, entry_of(agent, keys.get(agent, i), *value));
     }
     return {};
@@ -75,7 +76,7 @@ JsResult<std::vector<Value>> enumerable_own_entries(Agent& agent, Value object) 
     RootScope scope(agent);
     ScopedValue root = ScopedValue::scope(agent, object);
     JsResult<std::vector<PropertyKey>> keys = own_property_keys(agent, object);
-    if (!keys) return fail(keys.error());
+    KORVA_RETURN_IF_ERROR(keys);
     object = root.get(agent);
     std::vector<Value> entries;
     entries.reserve(keys->size());
@@ -102,7 +103,7 @@ JsResult<std::vector<Value>> enumerable_own_entries(Agent& agent, Value object) 
     JsResult<> rest = entries_with_script(agent, root, rooted_keys, i, out);
     std::vector<Value> made = out.take(agent);
     rooted_keys.take(agent);
-    if (!rest) return fail(rest.error());
+    KORVA_RETURN_IF_ERROR(rest);
     return made;
 }
 
@@ -118,10 +119,10 @@ JsResult<> copy_with_script(Agent& agent, const ScopedValue& source, const Scope
         if (excluded.contains(agent, key)) continue;
         JsResult<std::optional<PropertyDescriptor>> own =
             Object::internal_get_own_property(agent, source.get(agent), key);
-        if (!own) return fail(own.error());
+        KORVA_RETURN_IF_ERROR(own);
         if (!*own || !enumerable(**own)) continue;
         JsResult<Value> value = get(agent, source.get(agent), keys.get(agent, i));
-        if (!value) return fail(value.error());
+        KORVA_RETURN_IF_ERROR(value);
         if (auto r =
                 ordinary_create_data_property(agent, target.get(agent), keys.get(agent, i), *value);
             !r)
@@ -134,7 +135,7 @@ JsResult<Value> copy_into_new_object(Agent& agent, Value source, ScopedPropertyK
     RootScope scope(agent);
     ScopedValue source_root = ScopedValue::scope(agent, source);
     JsResult<std::vector<PropertyKey>> keys = own_property_keys(agent, source);
-    if (!keys) return fail(keys.error());
+    KORVA_RETURN_IF_ERROR(keys);
     source = source_root.get(agent);
     std::vector<PropertyEntry> entries;
     entries.reserve(keys->size());
@@ -166,7 +167,7 @@ JsResult<Value> copy_into_new_object(Agent& agent, Value source, ScopedPropertyK
     ScopedPropertyKeyVec rooted_keys = ScopedPropertyKeyVec::from_vec(agent, *keys);
     JsResult<> rest = copy_with_script(agent, source_root, target_root, rooted_keys, i, excluded);
     rooted_keys.take(agent);
-    if (!rest) return fail(rest.error());
+    KORVA_RETURN_IF_ERROR(rest);
     return target_root.get(agent);
 }
 
@@ -195,7 +196,7 @@ JsResult<> copy_data_properties(Agent& agent, Value target, Value source) {
         keys = std::move(*quick);
     } else {
         JsResult<std::vector<PropertyKey>> full = own_property_keys(agent, from);
-        if (!full) return fail(full.error());
+        KORVA_RETURN_IF_ERROR(full);
         keys = std::move(*full);
         from = source_root.get(agent);
         target = target_root.get(agent);
@@ -236,7 +237,7 @@ JsResult<Value> copy_data_properties_into_object(Agent& agent, Value source,
 JsResult<> ordinary_create_data_property(Agent& agent, Value object, PropertyKey key, Value value) {
     JsResult<bool> defined = ordinary_define_own_property(
         agent, object, object.heap_index(), key, PropertyDescriptor::data(value, true, true, true));
-    if (!defined) return fail(defined.error());
+    KORVA_RETURN_IF_ERROR(defined);
     if (!*defined) {
         std::string text = "Could not create property '" + display_key(agent, key) + "'.";
         return fail(throw_exception_with_message(agent, ExceptionType::TypeError, text));

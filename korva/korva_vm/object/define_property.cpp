@@ -18,6 +18,7 @@
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/object/typed_arrays.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -142,7 +143,7 @@ JsResult<bool> define_on_module_namespace(Agent& agent, Value object, PropertyKe
     ScopedPropertyDescriptor kept = ScopedPropertyDescriptor::scope(agent, d);
     JsResult<std::optional<PropertyDescriptor>> current =
         module_namespace_get_own_property(agent, object.heap_index(), key);
-    if (!current) return fail(current.error());
+    KORVA_RETURN_IF_ERROR(current);
     if (!*current) return false;
     const PropertyDescriptor desc = kept.get_descriptor(agent);
     if (desc.has_configurable && desc.configurable) return false;

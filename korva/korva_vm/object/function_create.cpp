@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/set_property.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -195,7 +196,7 @@ JsResult<> create_data_property_or_throw(Agent& agent, Value object, PropertyKey
             agent, object, key, PropertyDescriptor::data(value, true, true, true));
         if (heap_key) key = PropertyKey{key_root.get(agent)};
     }
-    if (!defined) return fail(defined.error());
+    KORVA_RETURN_IF_ERROR(defined);
     if (*defined) return {};
     return fail(throw_exception_with_message(
         agent, ExceptionType::TypeError,
@@ -208,8 +209,7 @@ JsResult<> define_property_or_throw(Agent& agent, Value object, PropertyKey key,
     // Heap keys move in a collection; inline keys and private names do not.
     const bool heap_key = key.tag() == Tag::String || key.tag() == Tag::Symbol;
     ScopedValue key_root = ScopedValue::scope(agent, heap_key ? key.value : Value::undefined());
-    auto defined = Object::internal_define_own_property(agent, object, key, descriptor);
-    if (!defined) return fail(defined.error());
+    KORVA_TRY(defined, Object::internal_define_own_property(agent, object, key, descriptor));
     if (*defined) return {};
     const PropertyKey again = heap_key ? PropertyKey{key_root.get(agent)} : key;
     return fail(throw_exception_with_message(

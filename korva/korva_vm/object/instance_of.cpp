@@ -16,6 +16,7 @@
 #include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -50,14 +51,12 @@ JsResult<bool> instanceof_operator(Agent& agent, Value value, Value target) {
     RootScope scope(agent);
     ScopedValue value_root = ScopedValue::scope(agent, value);
     ScopedValue target_root = ScopedValue::scope(agent, target);
-    auto method = get_method(agent, target, well_known_key(WellKnownSymbol::HasInstance));
-    if (!method) return fail(method.error());
+    KORVA_TRY(method, get_method(agent, target, well_known_key(WellKnownSymbol::HasInstance)));
     value = value_root.get(agent);
     target = target_root.get(agent);
     if (*method) {
         Value argument = value;
-        auto answer = call(agent, **method, target, std::span<Value>(&argument, 1));
-        if (!answer) return fail(answer.error());
+        KORVA_TRY(answer, call(agent, **method, target, std::span<Value>(&argument, 1)));
         return to_boolean(agent, *answer);
     }
     if (!is_callable(agent, target))
@@ -79,9 +78,8 @@ JsResult<bool> ordinary_has_instance(Agent& agent, Value constructor, Value valu
     const PropertyKey key = prototype_key(agent);
     TryGetResult quick = Object::try_get(agent, constructor, key, constructor,
                                          agent.heap.lookup_caches.cache_for_key(agent, key));
-    auto prototype = quick.kind == TryGetResult::Kind::Value ? JsResult<Value>(quick.value)
-                                                             : get(agent, constructor, key);
-    if (!prototype) return fail(prototype.error());
+    KORVA_TRY(prototype, quick.kind == TryGetResult::Kind::Value ? JsResult<Value>(quick.value)
+                                                                 : get(agent, constructor, key));
     if (!prototype->is_object())
         return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
                                                         "Non-object prototype found"));
@@ -94,8 +92,7 @@ JsResult<bool> prototype_chain_contains(Agent& agent, Value object, Value protot
     ScopedValue object_root = ScopedValue::scope(agent, object);
     for (;;) {
         if (auto poll = charge_poll_unit(agent); !poll) return fail(poll.error());
-        auto next = internal_get_prototype_of(agent, object_root.get(agent));
-        if (!next) return fail(next.error());
+        KORVA_TRY(next, internal_get_prototype_of(agent, object_root.get(agent)));
         if (!*next) return false;
         if ((*next)->same_handle(prototype_root.get(agent))) return true;
         object_root.replace(agent, **next);

@@ -11,6 +11,7 @@
 #include "korva/korva_vm/heap/shapes.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -30,10 +31,10 @@ JsResult<std::optional<Value>> call_return(Agent& agent, Value iterator) {
     RootScope scope(agent);
     ScopedValue root = ScopedValue::scope(agent, iterator);
     JsResult<std::optional<Value>> method = get_method(agent, iterator, return_key(agent));
-    if (!method) return fail(method.error());
+    KORVA_RETURN_IF_ERROR(method);
     if (!*method) return std::optional<Value>{};
     JsResult<Value> r = call(agent, **method, root.get(agent), {});
-    if (!r) return fail(r.error());
+    KORVA_RETURN_IF_ERROR(r);
     return std::optional<Value>{*r};
 }
 
@@ -83,7 +84,7 @@ JsResult<Value> iterator_close_with_value(Agent& agent, Value iterator, Value co
     RootScope scope(agent);
     ScopedValue kept = ScopedValue::scope(agent, completion);
     JsResult<std::optional<Value>> r = call_return(agent, iterator);
-    if (!r) return fail(r.error());
+    KORVA_RETURN_IF_ERROR(r);
     if (*r && !(*r)->is_object())
         return fail(type_error(agent, "Invalid iterator 'return' method return value"));
     return kept.get(agent);
@@ -104,11 +105,11 @@ bool is_callable_value(Agent& agent, Value value) {
 JsResult<IteratorAndNext> get_iterator_from_method(Agent& agent, Value value, Value method) {
     RootScope scope(agent);
     JsResult<Value> iterator = call_value(agent, method, value, {});
-    if (!iterator) return fail(iterator.error());
+    KORVA_RETURN_IF_ERROR(iterator);
     if (!iterator->is_object()) return fail(type_error(agent, "Iterator is not an object"));
     ScopedValue root = ScopedValue::scope(agent, *iterator);
     JsResult<Value> next = get(agent, *iterator, small_key("next"));
-    if (!next) return fail(next.error());
+    KORVA_RETURN_IF_ERROR(next);
     IteratorAndNext out;
     out.iterator = root.get(agent);
     if (is_callable_value(agent, *next)) out.next_method = *next;
@@ -121,13 +122,13 @@ JsResult<std::optional<Value>> call_return_method(Agent& agent, Value iterator,
     ScopedValue kept = ScopedValue::scope(agent, value.value_or(Value::undefined()));
     ScopedValue iterator_root = ScopedValue::scope(agent, iterator);
     JsResult<std::optional<Value>> method = get_method(agent, iterator, small_key("return"));
-    if (!method) return fail(method.error());
+    KORVA_RETURN_IF_ERROR(method);
     if (!*method) return std::optional<Value>{};
     Value argument = kept.get(agent);
     JsResult<Value> result =
         call_value(agent, **method, iterator_root.get(agent),
                    value ? std::span<Value>(&argument, 1) : std::span<Value>());
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     return std::optional<Value>{*result};
 }
 

@@ -6,6 +6,7 @@
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/operations_on_objects.h"
 #include "korva/korva_vm/realm/realm_record.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -26,10 +27,10 @@ JsResult<std::optional<Value>> iterator_result_done_and_value(Agent& agent, Valu
     RootScope scope(agent);
     ScopedValue root = ScopedValue::scope(agent, result);
     JsResult<Value> done = get(agent, result, done_key);
-    if (!done) return fail(done.error());
+    KORVA_RETURN_IF_ERROR(done);
     if (to_boolean(agent, *done)) return std::optional<Value>{};
     JsResult<Value> value = get(agent, root.get(agent), value_key);
-    if (!value) return fail(value.error());
+    KORVA_RETURN_IF_ERROR(value);
     return std::optional<Value>{*value};
 }
 

@@ -8,6 +8,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
 #include "platform/sort/stable_sort.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -213,7 +214,7 @@ JsResult<std::optional<PropertyDescriptor>> module_namespace_get_own_property(Ag
     std::optional<Value> name = find_export(agent, ns, key);
     if (!name) return Answer{};
     JsResult<Value> value = read_export(agent, ns, *name, false);
-    if (!value) return fail(value.error());
+    KORVA_RETURN_IF_ERROR(value);
     return Answer{PropertyDescriptor::data(*value, true, true, false)};
 }
 

@@ -11,6 +11,7 @@
 #include "korva/korva_vm/object/proxy.h"
 #include "korva/korva_vm/object/property_key_conversion.h"
 #include "korva/korva_vm/object/set_failure.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -64,7 +65,7 @@ JsResult<> set_prototype_from_constructor_entry(Agent& agent, Value object, Valu
     ProtoIntrinsic member = object.tag() == Tag::AsyncGenerator ? ProtoIntrinsic::AsyncGenerator
                                                                 : ProtoIntrinsic::Generator;
     JsResult<Value> set = set_prototype_from_constructor(agent, object, constructor, member);
-    if (!set) return fail(set.error());
+    KORVA_RETURN_IF_ERROR(set);
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/string/string_query.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -51,7 +52,7 @@ JsResult<Value> read_start(Agent& agent, Value value, PropertyKey key, std::opti
     if (value.is_object()) return value;
     if (value.is_undefined_or_null()) {
         JsResult<Value> o = to_object(agent, value);
-        if (!o) return fail(o.error());
+        KORVA_RETURN_IF_ERROR(o);
         return *o;
     }
     if (value.is_string()) {
@@ -102,7 +103,7 @@ JsResult<Value> get_v(Agent& agent, Value value, PropertyKey key) {
 namespace {
 
 JsResult<std::optional<Value>> method_of(Agent& agent, JsResult<Value> func) {
-    if (!func) return fail(func.error());
+    KORVA_RETURN_IF_ERROR(func);
     if (func->is_undefined_or_null()) return std::optional<Value>{};
     if (func->is_function()) return std::optional<Value>{*func};
     return fail(not_a_function(agent));
@@ -170,7 +171,7 @@ JsResult<int64_t> length_of_array_like(Agent& agent, Value object) {
     // An Array's "length" is its record's, without a property lookup.
     if (object.tag() == Tag::Array) return int64_t(Array::length(agent, object.heap_index()));
     JsResult<Value> length = get(agent, object, length_key());
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     return to_length(agent, *length);
 }
 

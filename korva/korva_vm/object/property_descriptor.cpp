@@ -15,6 +15,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/symbol.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -36,7 +37,7 @@ JsError not_an_object(Agent& agent, Value value) {
 // Reads one field: HasProperty, then Get only when present (empty: absent).
 JsResult<Value> read_field(Agent& agent, Value object, PropertyKey key) {
     JsResult<bool> has = has_property(agent, object, key);
-    if (!has) return fail(has.error());
+    KORVA_RETURN_IF_ERROR(has);
     if (!*has) return Value::empty();
     return get(agent, object, key);
 }
@@ -63,26 +64,26 @@ JsResult<PropertyDescriptor> to_property_descriptor(Agent& agent, Value value) {
     };
 
     JsResult<Value> f = field(enumerable_key);
-    if (!f) return fail(f.error());
+    KORVA_RETURN_IF_ERROR(f);
     if (!f->is_empty()) d.has_enumerable = true, d.enumerable = to_boolean(agent, *f);
     f = field(configurable_key);
-    if (!f) return fail(f.error());
+    KORVA_RETURN_IF_ERROR(f);
     if (!f->is_empty()) d.has_configurable = true, d.configurable = to_boolean(agent, *f);
     f = field(PropertyKey::from_string(Value::small_string("value")));
-    if (!f) return fail(f.error());
+    KORVA_RETURN_IF_ERROR(f);
     bool has_value = !f->is_empty();
     if (has_value) kept_value = ScopedValue::scope(agent, *f);
     f = field(writable_key);
-    if (!f) return fail(f.error());
+    KORVA_RETURN_IF_ERROR(f);
     if (!f->is_empty()) d.writable = to_boolean(agent, *f) ? 1 : 0;
     JsResult<Value> getter =
         accessor(PropertyKey::from_string(Value::small_string("get")), "getter is not callable");
-    if (!getter) return fail(getter.error());
+    KORVA_RETURN_IF_ERROR(getter);
     if (!getter->is_empty()) kept_get = ScopedValue::scope(agent, *getter);
     bool has_get = !getter->is_empty();
     JsResult<Value> setter =
         accessor(PropertyKey::from_string(Value::small_string("set")), "setter is not callable");
-    if (!setter) return fail(setter.error());
+    KORVA_RETURN_IF_ERROR(setter);
 
     if (has_value) d.value = kept_value.get(agent);
     if (has_get) d.get = kept_get.get(agent);

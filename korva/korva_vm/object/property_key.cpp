@@ -7,6 +7,7 @@
 #include "korva/korva_vm/heap/handles.h"
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -122,7 +123,7 @@ std::optional<JsResult<PropertyKey>> try_to_property_key(Agent& agent, Value val
 JsResult<PropertyKey> to_property_key(Agent& agent, Value value) {
     if (auto quick = try_to_property_key(agent, value)) return *quick;
     JsResult<Value> primitive = to_primitive(agent, value, PreferredType::String);
-    if (!primitive) return fail(primitive.error());
+    KORVA_RETURN_IF_ERROR(primitive);
     if (auto quick = try_to_property_key(agent, *primitive)) return *quick;
     panic("internal error: entered unreachable code: ToPrimitive answered an object");
 }

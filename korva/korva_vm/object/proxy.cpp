@@ -21,6 +21,7 @@
 #include "korva/korva_vm/object/prototypes.h"
 #include "korva/korva_vm/object/same_value.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -93,7 +94,7 @@ JsResult<Frame> open_frame(Agent& agent, Value proxy, PropertyKey name, Extra ex
     for (size_t i = 0; i < extra.count; ++i)
         kept.push_back(ScopedValue::scope(agent, extra.values[i]));
     JsResult<std::optional<Value>> method = get_method(agent, r.handler, name);
-    if (!method) return fail(method.error());
+    KORVA_RETURN_IF_ERROR(method);
     frame.handler = handler.get(agent);
     for (size_t i = 0; i < extra.count; ++i) extra.values[i] = kept[i].get(agent);
     if (*method) frame.trap = **method;
@@ -162,7 +163,7 @@ Value create_proxy(Agent& agent, Value target, Value handler) {
 JsResult<Value> proxy_get(Agent& agent, Value proxy, PropertyKey key, Value receiver) {
     ScopedValue key_root = scope_key(agent, key);
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "get"), Extra{&receiver, 1});
-    if (!frame) return fail(frame.error());
+    KORVA_RETURN_IF_ERROR(frame);
     key = key_of(agent, key_root);
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return Object::internal_get(agent, target, key, receiver);
@@ -172,7 +173,7 @@ JsResult<Value> proxy_get(Agent& agent, Value proxy, PropertyKey key, Value rece
     ScopedValue result_root = ScopedValue::scope(agent, *result);
     JsResult<std::optional<PropertyDescriptor>> target_desc =
         Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
-    if (!target_desc) return fail(target_desc.error());
+    KORVA_RETURN_IF_ERROR(target_desc);
     Value answer = result_root.get(agent);
     const std::optional<PropertyDescriptor>& d = *target_desc;
     if (!d || is_configurable(*d)) return answer;
@@ -194,7 +195,7 @@ JsResult<bool> proxy_has_property(Agent& agent, Value proxy, PropertyKey key) {
     key = key_of(agent, key_root);
     JsResult<std::optional<PropertyDescriptor>> target_desc =
         Object::internal_get_own_property(agent, frame->target.get(agent), key);
-    if (!target_desc) return fail(target_desc.error());
+    KORVA_RETURN_IF_ERROR(target_desc);
     if (!*target_desc) return false;
     key = key_of(agent, key_root);
     if (!is_configurable(**target_desc))
@@ -213,13 +214,13 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
     using Answer = std::optional<PropertyDescriptor>;
     ScopedValue key_root = scope_key(agent, key);
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "getOwnPropertyDescriptor"));
-    if (!frame) return fail(frame.error());
+    KORVA_RETURN_IF_ERROR(frame);
     key = key_of(agent, key_root);
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return Object::internal_get_own_property(agent, target, key);
     Value arguments[2] = {target, key.to_value(agent)};
     JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     if (!result->is_object() && !result->is_undefined())
         return fail(
             type_error(agent, "proxy [[GetOwnProperty]] must return an object or undefined"));
@@ -234,7 +235,7 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
                                             "proxy can't report a non-configurable own property '",
                                             key_of(agent, key_root), "' as non-existent."));
         JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
-        if (!extensible) return fail(extensible.error());
+        KORVA_RETURN_IF_ERROR(extensible);
         if (!*extensible)
             return fail(composed_type_error(agent,
                                             "proxy can't report a extensibleTarget own property '",
@@ -244,10 +245,10 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
     std::optional<ScopedPropertyDescriptor> kept;
     if (*target_desc) kept = ScopedPropertyDescriptor::scope(agent, **target_desc);
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
-    if (!extensible) return fail(extensible.error());
+    KORVA_RETURN_IF_ERROR(extensible);
     JsResult<PropertyDescriptor> result_desc =
         to_property_descriptor(agent, result_root.get(agent));
-    if (!result_desc) return fail(result_desc.error());
+    KORVA_RETURN_IF_ERROR(result_desc);
     complete_property_descriptor(*result_desc);
     Answer current;
     if (kept) current = kept->get_descriptor(agent);
@@ -270,12 +271,12 @@ JsResult<std::optional<PropertyDescriptor>> proxy_get_own_property(Agent& agent,
 
 JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy) {
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "isExtensible"));
-    if (!frame) return fail(frame.error());
+    KORVA_RETURN_IF_ERROR(frame);
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return Object::internal_is_extensible(agent, target);
     Value arguments[1] = {target};
     JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     const bool answer = to_boolean(agent, *result);
     JsResult<bool> target_answer = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!target_answer) return target_answer;
@@ -286,12 +287,12 @@ JsResult<bool> proxy_is_extensible(Agent& agent, Value proxy) {
 
 JsResult<bool> proxy_prevent_extensions(Agent& agent, Value proxy) {
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "preventExtensions"));
-    if (!frame) return fail(frame.error());
+    KORVA_RETURN_IF_ERROR(frame);
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return Object::internal_prevent_extensions(agent, target);
     Value arguments[1] = {target};
     JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     if (!to_boolean(agent, *result)) return false;
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return extensible;
@@ -304,7 +305,7 @@ JsResult<bool> proxy_set(Agent& agent, Value proxy, PropertyKey key, Value value
     ScopedValue key_root = scope_key(agent, key);
     Value held[2] = {value, receiver};
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "set"), Extra{held, 2});
-    if (!frame) return fail(frame.error());
+    KORVA_RETURN_IF_ERROR(frame);
     value = held[0];
     receiver = held[1];
     key = key_of(agent, key_root);
@@ -313,11 +314,11 @@ JsResult<bool> proxy_set(Agent& agent, Value proxy, PropertyKey key, Value value
     ScopedValue value_root = ScopedValue::scope(agent, value);
     Value arguments[4] = {target, key.to_value(agent), value, receiver};
     JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     if (!to_boolean(agent, *result)) return false;
     JsResult<std::optional<PropertyDescriptor>> target_desc =
         Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
-    if (!target_desc) return fail(target_desc.error());
+    KORVA_RETURN_IF_ERROR(target_desc);
     const std::optional<PropertyDescriptor>& d = *target_desc;
     if (!d || is_configurable(*d)) return true;
     const bool accessor = !d->get.is_empty() || !d->set.is_empty();
@@ -338,7 +339,7 @@ JsResult<bool> proxy_delete(Agent& agent, Value proxy, PropertyKey key) {
     JsResult<Frame>& frame = run.frame;
     JsResult<std::optional<PropertyDescriptor>> target_desc =
         Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
-    if (!target_desc) return fail(target_desc.error());
+    KORVA_RETURN_IF_ERROR(target_desc);
     if (!*target_desc) return true;
     if (!is_configurable(**target_desc))
         return fail(composed_type_error(agent, "property '", key_of(agent, key_root),
@@ -353,18 +354,18 @@ JsResult<bool> proxy_delete(Agent& agent, Value proxy, PropertyKey key) {
 
 JsResult<std::optional<Value>> proxy_get_prototype_of(Agent& agent, Value proxy) {
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "getPrototypeOf"));
-    if (!frame) return fail(frame.error());
+    KORVA_RETURN_IF_ERROR(frame);
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty()) return internal_get_prototype_of(agent, target);
     Value arguments[1] = {target};
     JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     if (!result->is_null() && !result->is_object())
         return fail(type_error(agent, "Handler prototype must be an object or null"));
     std::optional<ScopedValue> kept;
     if (result->is_object()) kept = ScopedValue::scope(agent, *result);
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
-    if (!extensible) return fail(extensible.error());
+    KORVA_RETURN_IF_ERROR(extensible);
     auto answer = [&]() -> std::optional<Value> {
         if (!kept) return std::nullopt;
         return kept->get(agent);
@@ -386,7 +387,7 @@ JsResult<bool> proxy_set_prototype_of(Agent& agent, Value proxy, std::optional<V
     Value held[1] = {prototype ? *prototype : Value::null()};
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "setPrototypeOf"),
                                        Extra{held, prototype ? size_t(1) : size_t(0)});
-    if (!frame) return fail(frame.error());
+    KORVA_RETURN_IF_ERROR(frame);
     // The new prototype stays rooted across the trap and the checks after it.
     ScopedValue kept = ScopedValue::scope(agent, held[0]);
     auto new_prototype = [&]() -> std::optional<Value> {
@@ -397,14 +398,14 @@ JsResult<bool> proxy_set_prototype_of(Agent& agent, Value proxy, std::optional<V
     if (frame->trap.is_empty()) return internal_set_prototype_of(agent, target, new_prototype());
     Value arguments[2] = {target, held[0]};
     JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     if (!to_boolean(agent, *result)) return false;
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return extensible;
     if (*extensible) return true;
     JsResult<std::optional<Value>> target_prototype =
         internal_get_prototype_of(agent, frame->target.get(agent));
-    if (!target_prototype) return fail(target_prototype.error());
+    KORVA_RETURN_IF_ERROR(target_prototype);
     const std::optional<Value> wanted = new_prototype();
     const bool same = wanted.has_value() == target_prototype->has_value() &&
                       (!wanted || object_order(*wanted, **target_prototype) == 0);
@@ -454,7 +455,7 @@ JsResult<Value> proxy_call(Agent& agent, Value proxy, Value this_value,
         JsResult<std::optional<Value>> method = Value::undefined();
         with_rooted_arguments(agent, arguments,
                               [&] { method = get_method(agent, handler, apply); });
-        if (!method) return fail(method.error());
+        KORVA_RETURN_IF_ERROR(method);
         handler = handler_root.get(agent);
         target = target_root.get(agent);
         this_value = this_root.get(agent);
@@ -471,7 +472,7 @@ JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey 
     ScopedValue key_root = scope_key(agent, key);
     ScopedPropertyDescriptor desc_root = ScopedPropertyDescriptor::scope(agent, descriptor);
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "defineProperty"));
-    if (!frame) return fail(frame.error());
+    KORVA_RETURN_IF_ERROR(frame);
     Value target = frame->target.get(agent);
     if (frame->trap.is_empty())
         return Object::internal_define_own_property(agent, target, key_of(agent, key_root),
@@ -483,11 +484,11 @@ JsResult<bool> proxy_define_own_property(Agent& agent, Value proxy, PropertyKey 
     Value arguments[3] = {frame->target.get(agent), key_of(agent, key_root).to_value(agent),
                           descriptor_object};
     JsResult<Value> result = call_value(agent, frame->trap, handler.get(agent), arguments);
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     if (!to_boolean(agent, *result)) return false;
     JsResult<std::optional<PropertyDescriptor>> target_desc =
         Object::internal_get_own_property(agent, frame->target.get(agent), key_of(agent, key_root));
-    if (!target_desc) return fail(target_desc.error());
+    KORVA_RETURN_IF_ERROR(target_desc);
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
     if (!extensible) return extensible;
     const PropertyDescriptor d = desc_root.get_descriptor(agent);
@@ -544,7 +545,7 @@ struct RootedKeys {
 JsResult<> keys_from_array_like(Agent& agent, Value result, RootedKeys& out) {
     ScopedValue array = ScopedValue::scope(agent, result);
     JsResult<int64_t> length = length_of_array_like(agent, result);
-    if (!length) return fail(length.error());
+    KORVA_RETURN_IF_ERROR(length);
     const uint64_t len = std::min<uint64_t>(uint64_t(*length), 4294967295u);
     for (uint64_t i = 0; i < len; ++i) {
         if (auto polled = charge_poll(agent); !polled) return polled;
@@ -554,7 +555,7 @@ JsResult<> keys_from_array_like(Agent& agent, Value result, RootedKeys& out) {
                 return r;
         JsResult<Value> next =
             get(agent, array.get(agent), PropertyKey{Value::integer(int64_t(i))});
-        if (!next) return fail(next.error());
+        KORVA_RETURN_IF_ERROR(next);
         if (next->is_string()) {
             out.list.push(agent, key_from_string_value(agent, *next));
         } else if (next->tag() == Tag::Symbol) {
@@ -572,11 +573,11 @@ JsResult<> keys_from_array_like(Agent& agent, Value result, RootedKeys& out) {
 
 JsResult<std::vector<PropertyKey>> proxy_own_property_keys(Agent& agent, Value proxy) {
     JsResult<Frame> frame = open_frame(agent, proxy, trap_name(agent, "ownKeys"));
-    if (!frame) return fail(frame.error());
+    KORVA_RETURN_IF_ERROR(frame);
     if (frame->trap.is_empty()) return own_property_keys(agent, frame->target.get(agent));
     Value arguments[1] = {frame->target.get(agent)};
     JsResult<Value> result = call_value(agent, frame->trap, frame->handler, arguments);
-    if (!result) return fail(result.error());
+    KORVA_RETURN_IF_ERROR(result);
     if (!result->is_object()) return fail(type_error(agent, "Not an object"));
     RootedKeys trap_keys(agent, {});
     if (auto r = keys_from_array_like(agent, *result, trap_keys); !r) return fail(r.error());
@@ -592,7 +593,7 @@ JsResult<std::vector<PropertyKey>> proxy_own_property_keys(Agent& agent, Value p
         }
     }
     JsResult<bool> extensible = Object::internal_is_extensible(agent, frame->target.get(agent));
-    if (!extensible) return fail(extensible.error());
+    KORVA_RETURN_IF_ERROR(extensible);
     JsResult<std::vector<PropertyKey>> target_keys =
         own_property_keys(agent, frame->target.get(agent));
     if (!target_keys) return target_keys;
@@ -603,7 +604,7 @@ JsResult<std::vector<PropertyKey>> proxy_own_property_keys(Agent& agent, Value p
         PropertyKey k = target_list.list.get(agent, i);
         JsResult<std::optional<PropertyDescriptor>> d =
             Object::internal_get_own_property(agent, frame->target.get(agent), k);
-        if (!d) return fail(d.error());
+        KORVA_RETURN_IF_ERROR(d);
         k = target_list.list.get(agent, i);
         if (*d && !is_configurable(**d))
             nonconfigurable.list.push(agent, k);

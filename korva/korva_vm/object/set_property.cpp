@@ -15,6 +15,7 @@
 #include "korva/korva_vm/object/own_property.h"
 #include "korva/korva_vm/object/typed_array_reads.h"
 #include "korva/korva_vm/object/typed_arrays.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -251,7 +252,7 @@ JsResult<bool> set_with_own_descriptor(Agent& agent, PropertyKey key, Value valu
     if (own.is_accessor()) {
         if (!own.set.is_function()) return false;
         JsResult<Value> r = call(agent, own.set, receiver, std::span<Value>(&value, 1));
-        if (!r) return fail(r.error());
+        KORVA_RETURN_IF_ERROR(r);
         return true;
     }
     if (own.writable == 0) return false;
@@ -268,7 +269,7 @@ JsResult<bool> set_with_own_descriptor(Agent& agent, PropertyKey key, Value valu
         ScopedValue kept_receiver = ScopedValue::scope(agent, receiver);
         JsResult<std::optional<PropertyDescriptor>> full =
             Object::internal_get_own_property(agent, receiver, key);
-        if (!full) return fail(full.error());
+        KORVA_RETURN_IF_ERROR(full);
         existing = *full;
         key = PropertyKey{kept_key.get(agent)};
         value = kept_value.get(agent);

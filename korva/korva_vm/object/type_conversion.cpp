@@ -9,6 +9,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -27,7 +28,7 @@ JsResult<Value> to_primitive(Agent& agent, Value value, PreferredType hint) {
     ScopedValue object = ScopedValue::scope(agent, value);
     JsResult<std::optional<Value>> method = get_method_of_value(
         agent, value, PropertyKey{Value::heap(Tag::Symbol, kSymbolToPrimitive)});
-    if (!method) return fail(method.error());
+    KORVA_RETURN_IF_ERROR(method);
     if (*method) {
         Value hint_text = Value::small_string(hint == PreferredType::String   ? "string"
                                               : hint == PreferredType::Number ? "number"
@@ -69,7 +70,7 @@ JsResult<Value> to_number(Agent& agent, Value value) {
 
 JsResult<double> to_number_f64(Agent& agent, Value value) {
     JsResult<Value> n = to_number(agent, value);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     return Number::to_f64(agent, *n);
 }
 
@@ -107,7 +108,7 @@ JsResult<double> to_integer_or_infinity(Agent& agent, Value value) {
 
 JsResult<int64_t> to_length(Agent& agent, Value value) {
     JsResult<double> d = to_integer_or_infinity(agent, value);
-    if (!d) return fail(d.error());
+    KORVA_RETURN_IF_ERROR(d);
     if (*d <= 0) return int64_t(0);
     if (*d >= double(kMaxSafeInteger)) return kMaxSafeInteger;
     return int64_t(*d);
@@ -116,7 +117,7 @@ JsResult<int64_t> to_length(Agent& agent, Value value) {
 JsResult<int64_t> to_index(Agent& agent, Value value) {
     if (value.is_undefined()) return int64_t(0);
     JsResult<double> d = to_integer_or_infinity(agent, value);
-    if (!d) return fail(d.error());
+    KORVA_RETURN_IF_ERROR(d);
     if (*d < 0 || *d > double(kMaxSafeInteger))
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
                                                         "Index out of range"));
@@ -125,13 +126,13 @@ JsResult<int64_t> to_index(Agent& agent, Value value) {
 
 JsResult<int32_t> to_int32(Agent& agent, Value value) {
     JsResult<Value> n = to_number(agent, value);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     return Number::to_int32(agent, *n);
 }
 
 JsResult<uint32_t> to_uint32(Agent& agent, Value value) {
     JsResult<Value> n = to_number(agent, value);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     return Number::to_uint32(agent, *n);
 }
 

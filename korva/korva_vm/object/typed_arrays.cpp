@@ -16,6 +16,7 @@
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -368,7 +369,7 @@ JsResult<> convert_and_write(Agent& agent, Value typed_array, int64_t index, Val
         RootScope scope(agent);
         ScopedValue kept = ScopedValue::scope(agent, typed_array);
         JsResult<Value> content = typed_array_content(agent, typed_array.tag(), value);
-        if (!content) return fail(content.error());
+        KORVA_RETURN_IF_ERROR(content);
         value = *content;
         typed_array = kept.take(agent);
     }

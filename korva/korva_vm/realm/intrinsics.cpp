@@ -13,6 +13,7 @@
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -360,8 +361,7 @@ namespace {
 // not enumerable, configurable unless `constant`.
 JsResult<> define_global(Agent& agent, Value global, PropertyKey key, Value value, bool constant) {
     const PropertyDescriptor d = PropertyDescriptor::data(value, !constant, false, !constant);
-    auto defined = Object::internal_define_own_property(agent, global, key, d);
-    if (!defined) return fail(defined.error());
+    KORVA_TRY(defined, Object::internal_define_own_property(agent, global, key, d));
     if (!*defined)
         return fail(
             throw_exception_with_message(agent, ExceptionType::TypeError,

@@ -16,6 +16,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/bigint.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva::script {
 namespace {
@@ -106,14 +107,12 @@ class Copier {
         }
         const auto functions = record().function_expressions;
         for (const bytecode::FunctionExpressionRecord& f : functions) {
-            auto t = function_template(f);
-            if (!t) return std::unexpected(t.error());
+            KORVA_TRY(t, function_template(f));
             out.function_templates.push_back(std::move(*t));
         }
         const auto arrows = record().arrow_function_expressions;
         for (const bytecode::FunctionExpressionRecord& f : arrows) {
-            auto t = function_template(f);
-            if (!t) return std::unexpected(t.error());
+            KORVA_TRY(t, function_template(f));
             out.arrow_templates.push_back(std::move(*t));
         }
         const auto initializers = record().class_initializers;
@@ -121,42 +120,35 @@ class Copier {
             CompiledClassInitializer init;
             init.derived = c.derived;
             if (c.field_initializers != 0) {
-                auto body = executable(c.field_initializers);
-                if (!body) return std::unexpected(body.error());
+                KORVA_TRY(body, executable(c.field_initializers));
                 init.body = *body;
             }
             if (!c.name.is_empty()) {
-                auto name = string(c.name);
-                if (!name) return std::unexpected(name.error());
+                KORVA_TRY(name, string(c.name));
                 init.name = *name;
             }
             out.class_initializers.push_back(std::move(init));
         }
         if (const uint32_t further = record().executable_word; further != 0) {
-            auto body = executable(further);
-            if (!body) return std::unexpected(body.error());
+            KORVA_TRY(body, executable(further));
             out.further_executable = *body;
         }
         for (uint32_t cache : code->caches) {
-            auto index = cache_index(cache);
-            if (!index) return std::unexpected(index.error());
+            KORVA_TRY(index, cache_index(cache));
             out.caches.push_back(*index);
         }
         for (Value v : code->constants) {
-            auto c = constant(v);
-            if (!c) return std::unexpected(c.error());
+            KORVA_TRY(c, constant(v));
             out.constants.push_back(std::move(*c));
         }
         const std::vector<Value> wide = record().wide_constants;
         for (Value v : wide) {
-            auto c = constant(v);
-            if (!c) return std::unexpected(c.error());
+            KORVA_TRY(c, constant(v));
             out.values.push_back(std::move(*c));
         }
         const std::vector<uint32_t> shapes = record().shapes;
         for (uint32_t shape : shapes) {
-            auto index = shape_index_of(shape);
-            if (!index) return std::unexpected(index.error());
+            KORVA_TRY(index, shape_index_of(shape));
             out.shapes.push_back(*index);
         }
         const uint32_t index = uint32_t(out_.executables.size());
@@ -177,13 +169,11 @@ class Copier {
         t.naming = f.naming;
         t.own_name_binding = f.own_name_binding;
         if (f.executable != 0) {
-            auto body = executable(f.executable);
-            if (!body) return std::unexpected(body.error());
+            KORVA_TRY(body, executable(f.executable));
             t.body = *body;
         }
         if (!f.name.is_empty()) {
-            auto name = string(f.name);
-            if (!name) return std::unexpected(name.error());
+            KORVA_TRY(name, string(f.name));
             t.name = *name;
         }
         return t;
@@ -211,8 +201,7 @@ class Copier {
     Copied<CompiledPropertyKey> property_key(PropertyKey key) {
         const Value v = key.value;
         if (v.is_heap_string()) {
-            auto s = string(v);
-            if (!s) return std::unexpected(s.error());
+            KORVA_TRY(s, string(v));
             return CompiledPropertyKey{s->inline_value, s->index};
         }
         if (v.is_small_string() || v.tag() == Tag::Integer) return CompiledPropertyKey{v, 0};
@@ -223,8 +212,7 @@ class Copier {
         if (auto it = cache_memo_.find(cache); it != cache_memo_.end()) return it->second;
         auto key = cache_keys_.find(cache);
         if (key == cache_keys_.end()) return std::unexpected(kCacheWithoutKey);
-        auto copied = property_key(key->second);
-        if (!copied) return std::unexpected(copied.error());
+        KORVA_TRY(copied, property_key(key->second));
         const uint32_t index = uint32_t(out_.caches.size());
         out_.caches.push_back(*copied);
         cache_memo_.emplace(cache, index);
@@ -249,8 +237,7 @@ class Copier {
         }();
         for (PropertyKey k : keys) {
             if (k.value.is_empty()) break;
-            auto copied = property_key(k);
-            if (!copied) return std::unexpected(copied.error());
+            KORVA_TRY(copied, property_key(k));
             out.keys.push_back(*copied);
         }
         const uint32_t index = uint32_t(out_.shapes.size());
@@ -280,8 +267,7 @@ class Copier {
                 c.bigint = agent_.heap.bigints[BigIntIndex{v.heap_index()}];
                 return c;
             case Tag::String: {
-                auto s = string(v);
-                if (!s) return std::unexpected(s.error());
+                KORVA_TRY(s, string(v));
                 c.kind = CompiledConstant::Kind::String;
                 c.index = s->index;
                 return c;
@@ -309,12 +295,10 @@ class Copier {
             object.kind = CompiledObject::Kind::RegExpLiteral;
             object.flag_bits = r.flag_bits;
             const Value source = r.source_text;
-            auto pattern = constant(source);
-            if (!pattern) return std::unexpected(pattern.error());
+            KORVA_TRY(pattern, constant(source));
             object.pattern = std::move(*pattern);
         } else if (v.tag() == Tag::Array) {
-            auto copied = template_object(v.heap_index(), object);
-            if (!copied) return std::unexpected(copied.error());
+            KORVA_TRY(copied, template_object(v.heap_index(), object));
         } else {
             return std::unexpected(kOtherObject);
         }
@@ -340,16 +324,14 @@ class Copier {
             const Value cooked = Array::element(agent_, array, i);
             if (cooked.is_empty()) break;
             if (!cooked.is_string() && !cooked.is_undefined()) return std::unexpected(kNotTemplate);
-            auto c = constant(cooked);
-            if (!c) return std::unexpected(c.error());
+            KORVA_TRY(c, constant(cooked));
             out.cooked.push_back(std::move(*c));
         }
         for (uint32_t i = 0; i < n; ++i) {
             const Value r = Array::element(agent_, raw_array, i);
             if (r.is_empty()) break;
             if (!r.is_string()) return std::unexpected(kNotTemplate);
-            auto c = constant(r);
-            if (!c) return std::unexpected(c.error());
+            KORVA_TRY(c, constant(r));
             out.raw.push_back(std::move(*c));
         }
         return true;

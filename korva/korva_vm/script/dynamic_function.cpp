@@ -24,6 +24,7 @@
 #include "korva/korva_vm/script/script.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/source_code/source_code.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva::script {
 
@@ -68,12 +69,12 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
     source += " anonymous(";
     for (size_t i = 0; i < parameter_roots.size(); ++i) {
         JsResult<Value> text = to_string(agent, parameter_roots[i].get(agent));
-        if (!text) return fail(text.error());
+        KORVA_RETURN_IF_ERROR(text);
         if (i > 0) source += ',';
         source += text_of_string(agent, *text);
     }
     JsResult<Value> body_text = to_string(agent, body_root.get(agent));
-    if (!body_text) return fail(body_text.error());
+    KORVA_RETURN_IF_ERROR(body_text);
     source += "\n) {\n";
     source += text_of_string(agent, *body_text);
     source += "\n}";
@@ -132,7 +133,7 @@ JsResult<Value> create_dynamic_function(Agent& agent, Value constructor, uint8_t
 
     JsResult<std::optional<Value>> prototype =
         get_prototype_from_constructor(agent, constructor_root.get(agent), row.fallback);
-    if (!prototype) return fail(prototype.error());
+    KORVA_RETURN_IF_ERROR(prototype);
     if (!prototype->has_value()) {
         // The default is the one of the new target's realm, which differs
         // from the function's own only for a new target of another realm.

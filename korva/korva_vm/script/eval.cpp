@@ -23,6 +23,7 @@
 #include "korva/korva_vm/script/function_objects.h"
 #include "korva/korva_vm/script/script.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva::script {
 namespace ast = js_ast;
@@ -157,9 +158,9 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
                 RootScope step(agent);
                 const uint32_t walk_slot = scope_environment(agent, walk);
                 for (const std::string& name : var_names) {
-                    auto has = Environment::has_binding(agent, scoped_environment(agent, walk_slot),
-                                                        name_value(name));
-                    if (!has) return fail(has.error());
+                    KORVA_TRY(has,
+                              Environment::has_binding(agent, scoped_environment(agent, walk_slot),
+                                                       name_value(name)));
                     if (*has)
                         return fail(named_error(agent, ExceptionType::SyntaxError,
                                                 "Redeclaration of variable '", name, "'"));
@@ -178,9 +179,8 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
         if (!f->has_id) panic("a hoisted function declaration has a name");
         if (!declared_functions.insert(f->id.name.view()).second) continue;
         if (global) {
-            auto can = GlobalEnvironment::can_declare_global_function(
-                agent, var_env().index, name_value(f->id.name.view()));
-            if (!can) return fail(can.error());
+            KORVA_TRY(can, GlobalEnvironment::can_declare_global_function(
+                               agent, var_env().index, name_value(f->id.name.view())));
             if (!*can)
                 return fail(named_error(agent, ExceptionType::TypeError,
                                         "Cannot declare global function '", f->id.name.view(),
@@ -199,9 +199,8 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
             const std::string name(id->name.view());
             if (declared_functions.contains(name)) continue;
             if (global) {
-                auto can = GlobalEnvironment::can_declare_global_var(agent, var_env().index,
-                                                                     name_value(name));
-                if (!can) return fail(can.error());
+                KORVA_TRY(can, GlobalEnvironment::can_declare_global_var(agent, var_env().index,
+                                                                         name_value(name)));
                 if (!*can)
                     return fail(named_error(agent, ExceptionType::TypeError,
                                             "Cannot declare global variable '", name, "'."));
@@ -224,9 +223,9 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
                 if (walk.kind != EnvironmentKind::Object) {
                     RootScope step(agent);
                     const uint32_t walk_slot = scope_environment(agent, walk);
-                    auto has = Environment::has_binding(agent, scoped_environment(agent, walk_slot),
-                                                        name_value(name));
-                    if (!has) return fail(has.error());
+                    KORVA_TRY(has,
+                              Environment::has_binding(agent, scoped_environment(agent, walk_slot),
+                                                       name_value(name)));
                     exists = *has;
                     walk = scoped_environment(agent, walk_slot);
                 }
@@ -237,9 +236,8 @@ JsResult<> eval_declaration_instantiation(Agent& agent, bytecode::CompileContext
                 const uint32_t declarative = global_record(agent, var_env().index).declarative;
                 if (DeclarativeEnvironment::has_binding(agent, declarative, name_value(name)))
                     continue;
-                auto can = GlobalEnvironment::can_declare_global_var(agent, var_env().index,
-                                                                     name_value(name));
-                if (!can) return fail(can.error());
+                KORVA_TRY(can, GlobalEnvironment::can_declare_global_var(agent, var_env().index,
+                                                                         name_value(name)));
                 if (!*can) continue;
             }
             ctx.var_bound_functions.insert(f);
@@ -420,7 +418,7 @@ JsResult<Value> perform_eval(Agent& agent, Value x, bool direct, bool strict_cal
     bytecode::CompileContext ctx(agent, engine_compile_services(), *semantic, options);
     JsResult<> declared = eval_declaration_instantiation(
         agent, ctx, program->body, variable_environment, lexical, private_environment, strict);
-    if (!declared) return fail(declared.error());
+    KORVA_RETURN_IF_ERROR(declared);
 
     if (agent.trace) std::fputs("=== Compiling Eval Body ===\n", stderr);
     compile_body_with_directives(ctx, *program);

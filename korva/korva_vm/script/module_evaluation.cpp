@@ -17,6 +17,7 @@
 #include "korva/korva_vm/object/module_namespace.h"
 #include "korva/korva_vm/script/module.h"
 #include "korva/korva_vm/script/module_internal.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -93,8 +94,7 @@ JsResult<uint32_t> inner_module_evaluation(Agent& agent, uint32_t module,
     const std::vector<uint32_t> requests = source_text_module(agent, module).requested_modules;
     for (uint32_t request : requests) {
         uint32_t required = get_imported_module(agent, module, request);
-        auto next = inner_module_evaluation(agent, required, stack, index);
-        if (!next) return fail(next.error());
+        KORVA_TRY(next, inner_module_evaluation(agent, required, stack, index));
         index = *next;
         const SourceTextModuleRecord& r0 = source_text_module(agent, required);
         if (r0.status == Status::Evaluating) {
@@ -183,8 +183,7 @@ JsResult<> execute_module(Agent& agent, uint32_t module, std::optional<uint32_t>
     ExecutionResult result = ArgumentsList::with_scoped(agent, slot, std::nullopt);
     if (!capability) {
         pop_execution_context(agent);
-        auto value = into_js_result(std::move(result));
-        if (!value) return fail(value.error());
+        KORVA_TRY(value, into_js_result(std::move(result)));
         return {};
     }
     const uint32_t promise = promise_root.get(agent).heap_index();

@@ -15,6 +15,7 @@
 #include "korva/korva_vm/script/module.h"
 #include "korva/korva_vm/script/module_internal.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -51,13 +52,11 @@ JsResult<std::vector<std::pair<Value, Value>>> import_attributes(Agent& agent, S
     std::vector<std::pair<Value, Value>> out;
     Value o = options.get(agent);
     if (!o.is_object()) return fail(expected_object(agent, o));
-    auto with = get(agent, o, PropertyKey{String::from_str(agent, "with")});
-    if (!with) return fail(with.error());
+    KORVA_TRY(with, get(agent, o, PropertyKey{String::from_str(agent, "with")}));
     if (with->is_undefined()) return out;
     if (!with->is_object()) return fail(expected_object(agent, *with));
     had_with = true;
-    auto entries = enumerable_own_entries(agent, *with);
-    if (!entries) return fail(entries.error());
+    KORVA_TRY(entries, enumerable_own_entries(agent, *with));
     for (Value entry : *entries) {
         if (entry.tag() != Tag::Array) panic("called `Result::unwrap()` on an `Err` value");
         auto key = get(agent, entry, PropertyKey{Value::integer(0)});

@@ -16,6 +16,7 @@
 #include "korva/korva_vm/script/module.h"
 #include "korva/korva_vm/script/module_internal.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -211,8 +212,7 @@ JsResult<uint32_t> inner_module_linking(Agent& agent, uint32_t module, LinkWalk&
     const std::vector<uint32_t> requests = source_text_module(agent, module).requested_modules;
     for (uint32_t request : requests) {
         uint32_t required = get_imported_module(agent, module, request);
-        auto next = inner_module_linking(agent, required, walk, index);
-        if (!next) return fail(next.error());
+        KORVA_TRY(next, inner_module_linking(agent, required, walk, index));
         index = *next;
         const SourceTextModuleRecord& r = source_text_module(agent, required);
         if (r.status == Status::Linking) {

@@ -25,6 +25,7 @@
 #include "korva/korva_vm/script/function_objects.h"
 #include "korva/korva_vm/string/small_string.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva::script {
 namespace ast = js_ast;
@@ -290,9 +291,8 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script,
         const Value n = name_value(name);
         bool conflict = DeclarativeEnvironment::has_binding(agent, declarative, n);
         if (!conflict) {
-            auto property = Object::internal_get_own_property(agent, global_object,
-                                                              PropertyKey::from_string(n));
-            if (!property) return std::unexpected(property.error());
+            KORVA_TRY(property, Object::internal_get_own_property(agent, global_object,
+                                                                  PropertyKey::from_string(n)));
             conflict = property->has_value() && !(*property)->configurable;
         }
         if (conflict)
@@ -310,9 +310,8 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script,
         for (size_t i = functions.size(); i-- > 0;) {
             const std::string name = script_record(agent, script).functions_to_initialize[i].name;
             declared_functions.insert(name);
-            auto can = GlobalEnvironment::can_declare_global_function(agent, global_environment,
-                                                                      name_value(name));
-            if (!can) return std::unexpected(can.error());
+            KORVA_TRY(can, GlobalEnvironment::can_declare_global_function(agent, global_environment,
+                                                                          name_value(name)));
             if (!*can)
                 return std::unexpected(
                     type_error(agent, "Cannot declare of global function '", name, "'."));
@@ -324,7 +323,7 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script,
         if (declared_functions.contains(name)) continue;
         auto can =
             GlobalEnvironment::can_declare_global_var(agent, global_environment, name_value(name));
-        if (!can) return std::unexpected(can.error());
+        KORVA_RETURN_IF_ERROR(can);
         if (!*can)
             return std::unexpected(
                 type_error(agent, "Cannot declare global variable '", name, "'."));
@@ -339,7 +338,7 @@ JsResult<> global_declaration_instantiation(Agent& agent, uint32_t script,
         if (DeclarativeEnvironment::has_binding(agent, declarative, name_value(name))) continue;
         auto can =
             GlobalEnvironment::can_declare_global_var(agent, global_environment, name_value(name));
-        if (!can) return std::unexpected(can.error());
+        KORVA_RETURN_IF_ERROR(can);
         if (!*can || declared_functions.contains(name) || vars_seen.contains(name)) continue;
         JsResult<> bound = GlobalEnvironment::create_global_var_binding(agent, global_environment,
                                                                         name_value(name), false);
@@ -438,7 +437,7 @@ JsResult<Value> script_evaluation(Agent& agent, uint32_t script) {
     for (uint32_t slot : running.executable_roots)
         (void)global_take_record(agent, slot, kRootExecutable);
     running.executable_roots.clear();
-    if (!declared) return std::unexpected(declared.error());
+    KORVA_RETURN_IF_ERROR(declared);
 
     JsResult<Value> result;
     {

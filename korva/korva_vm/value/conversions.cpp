@@ -14,6 +14,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "platform/cstd/decimal.h"
 #include "platform/system/fatal.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -321,13 +322,11 @@ JsResult<LessThan> is_less_than_primitive(Agent& agent, Value x, Value y) {
     }
     Value nx = x, ny = y;
     if (!x.is_bigint()) {
-        auto r = primitive_to_number(agent, x);
-        if (!r) return fail(r.error());
+        KORVA_TRY(r, primitive_to_number(agent, x));
         nx = *r;
     }
     if (!y.is_bigint()) {
-        auto r = primitive_to_number(agent, y);
-        if (!r) return fail(r.error());
+        KORVA_TRY(r, primitive_to_number(agent, y));
         ny = *r;
     }
     return numeric_less(agent, nx, ny);
@@ -345,20 +344,16 @@ JsResult<LessThan> is_less_than_with_conversion(Agent& agent, Value x, Value y,
     Value px, py;
     if (order == ConversionOrder::LeftFirst) {
         auto held = Scoped<>::scope(agent, y);
-        auto r = convert(x);
-        if (!r) return fail(r.error());
+        KORVA_TRY(r, convert(x));
         auto held_x = Scoped<>::scope(agent, *r);
-        auto s = convert(held.get(agent));
-        if (!s) return fail(s.error());
+        KORVA_TRY(s, convert(held.get(agent)));
         px = held_x.get(agent);
         py = *s;
     } else {
         auto held = Scoped<>::scope(agent, x);
-        auto r = convert(y);
-        if (!r) return fail(r.error());
+        KORVA_TRY(r, convert(y));
         auto held_y = Scoped<>::scope(agent, *r);
-        auto s = convert(held.get(agent));
-        if (!s) return fail(s.error());
+        KORVA_TRY(s, convert(held.get(agent)));
         px = *s;
         py = held_y.get(agent);
     }

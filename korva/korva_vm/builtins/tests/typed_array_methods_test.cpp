@@ -19,6 +19,7 @@
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 namespace {
@@ -65,7 +66,7 @@ JsResult<Value> filled_array(Agent& agent, std::span<Value> arguments, bool trac
     const Value values = arg(arguments, 1);
     JsResult<int64_t> n =
         values.is_undefined() ? JsResult<int64_t>(0) : length_of_array_like(agent, values);
-    if (!n) return fail(n.error());
+    KORVA_RETURN_IF_ERROR(n);
     const uint32_t bytes = uint32_t(*n) * typed_array_element_width(kind);
     ArrayBufferRecord b;
     b.byte_length = bytes;
@@ -76,9 +77,9 @@ JsResult<Value> filled_array(Agent& agent, std::span<Value> arguments, bool trac
         new_view(agent, kind, buffer, 0, tracking ? std::nullopt : std::optional<uint32_t>(*n));
     for (int64_t k = 0; k < *n; ++k) {
         JsResult<Value> v = get(agent, values, PropertyKey{Value::integer(k)});
-        if (!v) return fail(v.error());
+        KORVA_RETURN_IF_ERROR(v);
         JsResult<bool> stored = typed_array_set_element(agent, array, k, *v);
-        if (!stored) return fail(stored.error());
+        KORVA_RETURN_IF_ERROR(stored);
     }
     return array;
 }

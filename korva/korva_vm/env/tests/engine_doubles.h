@@ -19,6 +19,7 @@
 #include "korva/korva_vm/interpreter/interpreter_operations.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva::testing_doubles {
 
@@ -82,7 +83,7 @@ inline JsResult<bool> set(Agent& agent, Value object, PropertyKey k, Value value
         Value arg = value;
         auto r =
             call_value(agent, found->second.descriptor.setter, receiver, std::span<Value>(&arg, 1));
-        if (!r) return fail(r.error());
+        KORVA_RETURN_IF_ERROR(r);
         return true;
     }
     if (found && !found->second.descriptor.writable()) return false;

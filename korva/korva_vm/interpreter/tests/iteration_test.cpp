@@ -23,6 +23,7 @@
 #include "korva/korva_vm/object/type_conversion.h"
 #include "korva/korva_vm/realm/intrinsics.h"
 #include "korva/korva_vm/string/strings.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 namespace {
@@ -274,7 +275,7 @@ TEST_F(ScriptTest, IteratorProtocolErrors) {
 JsResult<Value> remove_behaviour(Agent& agent, Value, std::span<Value> args, Value) {
     JsResult<bool> gone =
         Object::internal_delete(agent, args[0], PropertyKey::from_string(args[1]));
-    if (!gone) return fail(gone.error());
+    KORVA_RETURN_IF_ERROR(gone);
     return Value::boolean(*gone);
 }
 
