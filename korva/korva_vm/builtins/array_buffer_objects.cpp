@@ -1,6 +1,7 @@
 // ArrayBuffer objects. A buffer's record owns its bytes; views keep no
 // copy of its length or address, so a resize or a detach needs no word to
 // them: they read the record again on their next access.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/array_buffer_objects.h"
 
 #include <algorithm>
@@ -40,18 +41,14 @@ uint32_t current_length(const ArrayBufferRecord& r) {
     return r.data ? r.byte_length : 0;
 }
 
-JsError range_error(Agent& agent, std::string_view text) {
-    return throw_exception_with_static_message(agent, ExceptionType::RangeError, text);
-}
-
 JsResult<Value> this_buffer(Agent& agent, Value this_value) {
     if (this_value.tag() != Tag::ArrayBuffer)
-        return fail(type_error(agent, "Expected this to be ArrayBuffer"));
+        return fail(type_error(agent, messages::kExpectedThisArrayBuffer));
     return this_value;
 }
 
 JsError over_maximum(Agent& agent) {
-    return range_error(agent, "Byte length is over maximumm byte length");
+    return range_error(agent, messages::kByteLengthOverMaximummByte);
 }
 
 // A new record without data yet (16 bytes charged); it reads as an empty
@@ -127,14 +124,14 @@ JsResult<Value> allocate_intrinsic_array_buffer(Agent& agent, uint64_t byte_leng
 JsResult<Value> array_buffer_constructor(Agent& agent, Value, std::span<Value> arguments,
                                          Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
-        return fail(type_error(agent, "Constructor ArrayBuffer requires 'new'"));
+        return fail(type_error(agent, messages::kConstructorArrayBufferRequiresNew));
     if (!new_target.is_function())
-        return fail(type_error(agent, "Function Proxies not yet supported"));
+        return fail(type_error(agent, messages::kFunctionProxiesNotYetSupported));
     const Value length = argument(arguments, 0);
     if (arguments.size() <= 1 && length.tag() == Tag::Integer) {
         const int64_t n = length.signed_payload();
         if (n < 0 || uint64_t(n) >= kIndexLimit)
-            return fail(range_error(agent, "Index is out of range"));
+            return fail(range_error(agent, messages::kIndexOutRange));
         return allocate_array_buffer(agent, new_target, uint64_t(n));
     }
     RootScope scope(agent);
@@ -197,7 +194,7 @@ JsResult<Value> array_buffer_prototype_resize(Agent& agent, Value this_value,
     KORVA_RETURN_IF_ERROR(receiver);
     Value buffer = *receiver;
     if (fixed_length(record_of(agent, buffer)))
-        return fail(type_error(agent, "Attempted to resize fixed length ArrayBuffer"));
+        return fail(type_error(agent, messages::kAttemptedResizeFixedLengthArrayBuffer));
     uint64_t requested = 0;
     {
         RootScope scope(agent);
@@ -209,9 +206,9 @@ JsResult<Value> array_buffer_prototype_resize(Agent& agent, Value this_value,
     }
     const uint32_t new_length = uint32_t(std::min<uint64_t>(requested, UINT32_MAX));
     ArrayBufferRecord& r = record_of(agent, buffer);
-    if (detached(r)) return fail(type_error(agent, "Cannot resize a detached ArrayBuffer"));
+    if (detached(r)) return fail(type_error(agent, messages::kCannotResizeDetachedArrayBuffer));
     if (new_length > r.max_byte_length)
-        return fail(range_error(agent, "Attempted to resize beyond ArrayBuffer maxByteLength"));
+        return fail(range_error(agent, messages::kAttemptedResizeBeyondArrayBufferMaxByteLength));
     if (auto resized = resize_data_block(agent, *r.data, new_length); !resized)
         return fail(resized.error());
     record_of(agent, buffer).byte_length = new_length;
@@ -225,7 +222,7 @@ JsResult<Value> array_buffer_prototype_slice(Agent& agent, Value this_value,
     JsResult<Value> receiver = this_buffer(agent, this_value);
     KORVA_RETURN_IF_ERROR(receiver);
     if (detached(record_of(agent, *receiver)))
-        return fail(type_error(agent, "Cannot slice a detached ArrayBuffer"));
+        return fail(type_error(agent, messages::kCannotSliceDetachedArrayBuffer));
     const uint32_t length = record_of(agent, *receiver).byte_length;
     const ScopedValue buffer = ScopedValue::scope(agent, *receiver);
     JsResult<uint32_t> first = relative_bound(agent, argument(arguments, 0), length);
@@ -244,19 +241,18 @@ JsResult<Value> array_buffer_prototype_slice(Agent& agent, Value this_value,
     JsResult<Value> made = construct(agent, *constructor, construct_arguments, *constructor);
     KORVA_RETURN_IF_ERROR(made);
     if (made->tag() != Tag::ArrayBuffer)
-        return fail(type_error(agent, "Expected this to be ArrayBuffer"));
+        return fail(type_error(agent, messages::kExpectedThisArrayBuffer));
     const ArrayBufferRecord& fresh = record_of(agent, *made);
     if (detached(fresh))
-        return fail(type_error(agent, "Construction produced a detached ArrayBuffer"));
+        return fail(type_error(agent, messages::kConstructionProducedDetachedArrayBuffer));
     const Value original = buffer.get(agent);
     if (made->same_handle(original))
-        return fail(type_error(agent, "Construction returned the original ArrayBuffer"));
+        return fail(type_error(agent, messages::kConstructionReturnedOriginalArrayBuffer));
     if (fresh.byte_length < new_length)
-        return fail(
-            type_error(agent, "Construction returned a smaller ArrayBuffer than requested"));
+        return fail(type_error(agent, messages::kConstructionReturnedSmallerArrayBufferThan));
     const ArrayBufferRecord& source = record_of(agent, original);
     if (detached(source))
-        return fail(type_error(agent, "Construction detached ArrayBuffer being sliced"));
+        return fail(type_error(agent, messages::kConstructionDetachedArrayBufferBeingSliced));
     if (*first < source.byte_length)
         copy_bytes(agent, original, *first, *made,
                    std::min(new_length, source.byte_length - *first));

@@ -3,6 +3,7 @@
 // flat and flatMap.
 #include <iterator>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
@@ -255,7 +256,7 @@ JsResult<Value> fold(Agent& agent, Value this_value, std::span<Value> arguments,
     KORVA_RETURN_IF_ERROR(length);
     const int64_t len = *length;
     if (!is_callback_function(agent, callback.get(agent)))
-        return fail(type_error(agent, "Callback function is not a function"));
+        return fail(type_error(agent, messages::kCallbackFunctionNotFunction));
     constexpr std::string_view kEmpty = "Array length is 0 and no initial value provided";
     if (len == 0 && !has_initial) return fail(type_error(agent, kEmpty));
     HeldValue accumulator(agent, callback.get(agent), initial.get(agent));
@@ -335,7 +336,7 @@ class PredicateCalls final : public CallSequence {
 JsResult<Found> find_via_predicate(Agent& agent, const ScopedValue& object, uint64_t len,
                                    bool ascending, Value predicate, Value this_argument) {
     if (!is_callback_function(agent, predicate))
-        return fail(type_error(agent, "Predicate is not a function"));
+        return fail(type_error(agent, messages::kPredicateNotFunction));
     RootScope scope(agent);
     const ScopedValue this_arg = ScopedValue::scope(agent, this_argument);
     HeldValue element(agent, predicate, Value::undefined());
@@ -404,7 +405,8 @@ JsResult<uint32_t> flatten_into_array(Agent& agent, const ScopedValue& target, V
             }
             element = held.get(agent);
         }
-        if (target_index == UINT32_MAX) return fail(type_error(agent, "Target index overflowed"));
+        if (target_index == UINT32_MAX)
+            return fail(type_error(agent, messages::kTargetIndexOverflowed));
         if (auto defined = create_data_property_or_throw(agent, target.get(agent),
                                                          index_key(target_index), element);
             !defined)
@@ -494,7 +496,7 @@ JsResult<Value> array_prototype_flat_map(Agent& agent, Value this_value, std::sp
     KORVA_RETURN_IF_ERROR(length);
     const uint32_t source_len = *length > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(*length);
     if (!is_callback_function(agent, mapper_fn.get(agent)))
-        return fail(type_error(agent, "Mapper function is not callable"));
+        return fail(type_error(agent, messages::kMapperFunctionNotCallable));
     JsResult<Value> created = array_species_create(agent, object.get(agent), 0);
     if (!created) return created;
     const ScopedValue a = ScopedValue::scope(agent, *created);

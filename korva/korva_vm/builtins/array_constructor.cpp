@@ -2,6 +2,7 @@
 // Array.of.
 #include <cmath>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -25,7 +26,7 @@ namespace {
 
 JsError invalid_array_length(Agent& agent) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                               "Invalid array length");
+                                               messages::kInvalidArrayLength);
 }
 
 // Writes `values` into the slots of a fresh array made with room for them.
@@ -125,7 +126,7 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
     const Value mapfn = argument(arguments, 1);
     const bool mapping = !mapfn.is_undefined();
     if (mapping && !is_callback_function(agent, mapfn))
-        return fail(type_error(agent, "The map function of Array.from is not callable"));
+        return fail(type_error(agent, messages::kMapFunctionArrayFromNot));
     RootScope scope(agent);
     const ScopedValue c = ScopedValue::scope(agent, this_value);
     const ScopedValue items = ScopedValue::scope(agent, argument(arguments, 0));
@@ -153,11 +154,10 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
             if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
             if (k >= uint64_t(kMaxSafeInteger)) {
                 return fail(iterator_close_with_error(
-                    agent, iterator.get(agent),
-                    type_error(agent, "Maximum array size of 2**53-1 exceeded")));
+                    agent, iterator.get(agent), type_error(agent, messages::kMaximumArraySize253)));
             }
             if (!record->next_method && next.get(agent).is_undefined())
-                return fail(type_error(agent, "not a function"));
+                return fail(type_error(agent, messages::kNotFunction));
             JsResult<std::optional<Value>> value =
                 iterator_step_value(agent, BuiltinIterator{iterator.get(agent), next.get(agent)});
             KORVA_RETURN_IF_ERROR(value);
@@ -193,7 +193,7 @@ JsResult<Value> array_from(Agent& agent, Value this_value, std::span<Value> argu
         made = construct(agent, c.get(agent), std::span<Value>(&count, 1), c.get(agent));
     } else if (len > UINT32_MAX) {
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                        "invalid array length"));
+                                                        messages::kInvalidArrayLength2));
     } else {
         made = array_create(agent, uint32_t(len), uint32_t(len));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -23,7 +24,7 @@ namespace {
 
 JsError invalid_array_length(Agent& agent) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                               "invalid array length");
+                                               messages::kInvalidArrayLength2);
 }
 
 // A new Array of the intrinsic prototype holding copies of `values`.
@@ -77,7 +78,7 @@ JsResult<SpliceBounds> splice_bounds(Agent& agent, Value this_value, std::span<V
     }
     b.new_len = b.len + item_count - b.count;
     if (b.new_len > uint64_t(kMaxSafeInteger))
-        return fail(type_error(agent, "Target index overflowed"));
+        return fail(type_error(agent, messages::kTargetIndexOverflowed));
     return b;
 }
 
@@ -105,7 +106,7 @@ JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span
         if (!spreadable) return items.finish(fail(spreadable.error()));
         if (!*spreadable) {
             if (n >= uint64_t(kMaxSafeInteger))
-                return items.finish(fail(type_error(agent, "Array overflow")));
+                return items.finish(fail(type_error(agent, messages::kArrayOverflow)));
             if (auto defined = create_data_property_or_throw(agent, a.get(agent), index_key(n),
                                                              element.get(agent));
                 !defined)
@@ -117,7 +118,7 @@ JsResult<Value> array_prototype_concat(Agent& agent, Value this_value, std::span
         if (!length) return items.finish(fail(length.error()));
         const uint64_t len = uint64_t(*length);
         if (n + len > uint64_t(kMaxSafeInteger))
-            return items.finish(fail(type_error(agent, "Array overflow")));
+            return items.finish(fail(type_error(agent, messages::kArrayOverflow)));
         const uint32_t e = as_array(element.get(agent));
         const uint32_t target = as_array(a.get(agent));
         if (e != 0 && target != 0 && e != target && Array::length(agent, e) == len &&
@@ -320,7 +321,7 @@ JsResult<Value> array_prototype_with(Agent& agent, Value this_value, std::span<V
         const int64_t actual = relative >= 0 ? relative : int64_t(len) + relative;
         if (actual < 0 || actual >= int64_t(len))
             return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                            "invalid or out-of-range index"));
+                                                            messages::kInvalidOutRangeIndex));
         const Value value = argument(arguments, 1);
         std::vector<Value> copy(Array::stored_elements(agent, s).begin(),
                                 Array::stored_elements(agent, s).end());
@@ -340,7 +341,7 @@ JsResult<Value> array_prototype_with(Agent& agent, Value this_value, std::span<V
         *relative >= 0 ? *relative : (*relative == INT64_MIN ? -1 : len + *relative);
     if (actual < 0 || actual >= len)
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                        "invalid or out-of-range index"));
+                                                        messages::kInvalidOutRangeIndex));
     JsResult<Value> created = array_create_checked(agent, uint64_t(len));
     if (!created) return created;
     charge_element_slots(agent, uint64_t(len));

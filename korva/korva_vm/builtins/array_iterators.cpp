@@ -1,5 +1,6 @@
 // Array iterator objects: entries, keys and values make them, and
 // %ArrayIteratorPrototype%.next advances them.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -14,7 +15,7 @@ namespace {
 
 // Primitives are refused, not wrapped.
 JsResult<Value> create_array_iterator(Agent& agent, Value this_value, ArrayIterationKind kind) {
-    if (!this_value.is_object()) return fail(type_error(agent, "Expected this to be an object"));
+    if (!this_value.is_object()) return fail(type_error(agent, messages::kExpectedThisObject));
     return ArrayIterator::create(agent, this_value, 0, kind);
 }
 
@@ -35,7 +36,7 @@ JsResult<Value> array_prototype_values(Agent& agent, Value this_value, std::span
 JsResult<Value> array_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>,
                                               Value) {
     if (this_value.tag() != Tag::ArrayIterator)
-        return fail(type_error(agent, "ArrayIterator expected"));
+        return fail(type_error(agent, messages::kArrayIteratorExpected));
     JsResult<std::optional<Value>> step = ArrayIterator::step(agent, this_value.heap_index());
     KORVA_RETURN_IF_ERROR(step);
     const uint32_t realm = current_realm(agent);

@@ -2,6 +2,7 @@
 // toString and toLocaleString.
 #include <algorithm>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -31,7 +32,7 @@ struct JoinText {
         if ((old_len >> 12) != (new_len >> 12)) {
             if (new_len > kMaxStringLength)
                 return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                                "Invalid string length"));
+                                                                messages::kInvalidStringLength));
             if (auto reserved = reserve_heap_bytes(agent, new_len); !reserved) return reserved;
         }
         push_string(agent, buffer, string);

@@ -2,6 +2,7 @@
 // ends or throughout: push, pop, shift, unshift and reverse.
 #include <algorithm>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/heap/agent.h"
@@ -19,7 +20,7 @@ namespace korva {
 namespace {
 
 JsError length_overflow(Agent& agent) {
-    return type_error(agent, "Array length overflow");
+    return type_error(agent, messages::kArrayLengthOverflow);
 }
 
 // Set(O, k, v, true) with an index key.
@@ -129,7 +130,7 @@ JsResult<Value> array_prototype_pop(Agent& agent, Value this_value, std::span<Va
             const uint32_t a = this_value.heap_index();
             if (const uint32_t n = Array::length(agent, a); n > 0)
                 Array::stored_elements(agent, a)[n - 1] = Value::empty();
-            return fail(type_error(agent, "Could not set property."));
+            return fail(type_error(agent, messages::kCouldNotSetProperty));
         }
         default:
             break;

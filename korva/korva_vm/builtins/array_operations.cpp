@@ -1,4 +1,5 @@
 // The pieces the Array builtins share.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 
 #include "korva/korva_vm/builtins/builtin_helpers.h"
@@ -51,7 +52,7 @@ JsResult<> set_length(Agent& agent, Value object, uint64_t len) {
 JsResult<> delete_index_or_throw(Agent& agent, Value object, uint64_t k) {
     JsResult<bool> deleted = Object::internal_delete(agent, object, index_key(k));
     KORVA_RETURN_IF_ERROR(deleted);
-    if (!*deleted) return fail(type_error(agent, "Failed to delete property"));
+    if (!*deleted) return fail(type_error(agent, messages::kFailedDeleteProperty));
     return {};
 }
 
@@ -131,7 +132,7 @@ JsResult<> array_store_element(Agent& agent, Value target, uint64_t k, Value val
 JsResult<Value> array_create_checked(Agent& agent, uint64_t length) {
     if (length > UINT32_MAX)
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                        "invalid array length"));
+                                                        messages::kInvalidArrayLength2));
     return array_create(agent, uint32_t(length), uint32_t(length));
 }
 
@@ -154,7 +155,7 @@ JsResult<Value> array_species_create(Agent& agent, Value object, uint64_t length
         c = species->is_null() ? Value::undefined() : *species;
     }
     if (c.is_undefined()) return array_create_checked(agent, length);
-    if (!is_constructor(agent, c)) return fail(type_error(agent, "Not a constructor"));
+    if (!is_constructor(agent, c)) return fail(type_error(agent, messages::kNotConstructor));
     Value len = Number::from_f64(agent, double(length));
     return construct(agent, c, std::span<Value>(&len, 1), c);
 }

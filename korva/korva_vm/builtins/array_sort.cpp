@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/array_operations.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/merge_sort.h"
@@ -263,7 +264,7 @@ JsResult<Value> array_prototype_sort(Agent& agent, Value this_value, std::span<V
                                      Value) {
     const Value comparefn = argument(arguments, 0);
     if (!comparefn.is_undefined() && !is_callback_function(agent, comparefn))
-        return fail(type_error(agent, ""));
+        return fail(type_error(agent, messages::kEmpty));
     return sort_into(agent, this_value, comparefn, false);
 }
 
@@ -271,8 +272,7 @@ JsResult<Value> array_prototype_to_sorted(Agent& agent, Value this_value,
                                           std::span<Value> arguments, Value) {
     const Value comparefn = argument(arguments, 0);
     if (!comparefn.is_undefined() && !is_callback_function(agent, comparefn))
-        return fail(
-            type_error(agent, "The comparison function must be either a function or undefined"));
+        return fail(type_error(agent, messages::kComparisonFunctionEitherFunctionUndefined));
     return sort_into(agent, this_value, comparefn, true);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/builtins/typed_array_arguments.h"
@@ -63,7 +64,7 @@ JsResult<Value> this_bigint_value(Agent& agent, Value value) {
     if (value.is_bigint()) return value;
     const Value primitive = wrapped_primitive(agent, value);
     if (primitive.is_bigint()) return primitive;
-    return fail(type_error(agent, "Not a BigInt"));
+    return fail(type_error(agent, messages::kNotBigInt));
 }
 
 // The common prefix of asIntN and asUintN: the width (ToIndex, then below
@@ -140,7 +141,7 @@ JsResult<Value> number_to_big_int(Agent& agent, Value number) {
 
 JsResult<Value> bigint_constructor(Agent& agent, Value, std::span<Value> arguments,
                                    Value new_target) {
-    if (!new_target.is_empty()) return fail(type_error(agent, "BigInt is not a constructor"));
+    if (!new_target.is_empty()) return fail(type_error(agent, messages::kBigIntNotConstructor));
     Value prim = argument(arguments, 0);
     if (prim.is_object()) {
         JsResult<Value> p = to_primitive(agent, prim, PreferredType::Number);

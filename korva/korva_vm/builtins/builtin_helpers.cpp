@@ -1,4 +1,5 @@
 // The shared builtin operations of builtin_helpers.h.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 
 #include "korva/korva_vm/builtins/array_operations.h"
@@ -36,6 +37,14 @@ JsError type_error(Agent& agent, std::string_view static_text) {
     return throw_exception_with_static_message(agent, ExceptionType::TypeError, static_text);
 }
 
+JsError range_error(Agent& agent, std::string_view static_text) {
+    return throw_exception_with_static_message(agent, ExceptionType::RangeError, static_text);
+}
+
+JsError syntax_error(Agent& agent, std::string_view text) {
+    return throw_exception_with_message(agent, ExceptionType::SyntaxError, text);
+}
+
 std::string display_text(Agent& agent, Value value) {
     if (value.is_symbol()) return text_for_message(agent, Symbol::descriptive_string(agent, value));
     if (value.is_object()) return "[object " + std::string(builtin_tag(agent, value)) + "]";
@@ -44,7 +53,7 @@ std::string display_text(Agent& agent, Value value) {
 }
 
 JsResult<std::vector<Value>> create_list_from_array_like(Agent& agent, Value value) {
-    if (!value.is_object()) return fail(type_error(agent, "Not an object"));
+    if (!value.is_object()) return fail(type_error(agent, messages::kNotObject));
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, value);
     int64_t length = 0;
@@ -56,9 +65,8 @@ JsResult<std::vector<Value>> create_list_from_array_like(Agent& agent, Value val
         length = *measured;
     }
     if (length > int64_t(kMaxCallArguments))
-        return fail(throw_exception_with_static_message(
-            agent, ExceptionType::RangeError,
-            "Too many arguments in function call (only 65535 allowed)"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        messages::kTooManyArgumentsFunctionCall));
     // Elements read without script (data properties and absent keys) need
     // no roots: nothing collects until the first read that may run script,
     // which then takes the list into a rooted one.
@@ -241,7 +249,7 @@ JsResult<BuiltinIterator> get_iterator_for_builtin(Agent& agent, Value value) {
     JsResult<std::optional<Value>> method =
         get_method_of_value(agent, value, well_known_key(WellKnownSymbol::Iterator));
     KORVA_RETURN_IF_ERROR(method);
-    if (!*method) return fail(type_error(agent, "Iterator method cannot be undefined"));
+    if (!*method) return fail(type_error(agent, messages::kIteratorMethodCannotUndefined));
     return get_iterator_from_method_for_builtin(agent, subject.get(agent), **method);
 }
 
@@ -250,11 +258,11 @@ JsResult<BuiltinIterator> get_iterator_from_method_for_builtin(Agent& agent, Val
     RootScope scope(agent);
     JsResult<Value> iterator = call_value(agent, method, value, {});
     KORVA_RETURN_IF_ERROR(iterator);
-    if (!iterator->is_object()) return fail(type_error(agent, "Iterator is not an object"));
+    if (!iterator->is_object()) return fail(type_error(agent, messages::kIteratorNotObject));
     const ScopedValue held = ScopedValue::scope(agent, *iterator);
     JsResult<Value> next = get(agent, *iterator, intrinsic_key(agent, "next"));
     KORVA_RETURN_IF_ERROR(next);
-    if (!next->is_function()) return fail(type_error(agent, "not a function"));
+    if (!next->is_function()) return fail(type_error(agent, messages::kNotFunction));
     return BuiltinIterator{held.get(agent), *next};
 }
 
@@ -263,7 +271,7 @@ JsResult<BuiltinIterator> get_iterator_direct(Agent& agent, Value object) {
     const ScopedValue held = ScopedValue::scope(agent, object);
     JsResult<Value> next = get(agent, object, intrinsic_key(agent, "next"));
     KORVA_RETURN_IF_ERROR(next);
-    if (!next->is_function()) return fail(type_error(agent, "not a function"));
+    if (!next->is_function()) return fail(type_error(agent, messages::kNotFunction));
     return BuiltinIterator{held.get(agent), *next};
 }
 
@@ -288,7 +296,7 @@ JsResult<std::optional<Value>> iterator_step_value(Agent& agent, BuiltinIterator
                     return fail(JsError{r.value});
                 case GeneratorResumeKind::ResultValue:
                     if (!r.value.is_object())
-                        return fail(type_error(agent, "The iterator result was not an object"));
+                        return fail(type_error(agent, messages::kIteratorResultNotObject));
                     return iterator_result_done_and_value(agent, r.value);
             }
         }
@@ -316,7 +324,7 @@ JsResult<uint64_t> to_index_for_buffers(Agent& agent, Value value) {
     }
     if (n < 0 || n >= 9007199254740992.0)
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                        "Index is out of range"));
+                                                        messages::kIndexOutRange));
     return uint64_t(n);
 }
 
@@ -327,8 +335,7 @@ JsResult<bool> is_array(Agent& agent, Value value) {
         const ProxyRecord& proxy =
             agent.heap.exotics.proxies[HeapIndex<ProxyKind>{value.heap_index()}];
         if (proxy.state != ProxyState::Live)
-            return fail(
-                type_error(agent, "Cannot perform 'IsArray' on a proxy that has been revoked"));
+            return fail(type_error(agent, messages::kCannotPerformIsArrayProxyThat));
         value = proxy.target;
     }
 }
@@ -341,12 +348,12 @@ JsResult<Value> species_constructor(Agent& agent, Value object, ProtoIntrinsic f
     };
     if (c->is_undefined()) return default_constructor();
     if (!c->is_object())
-        return fail(type_error(agent, "constructor property value is not an object"));
+        return fail(type_error(agent, messages::kConstructorPropertyValueNotObject));
     JsResult<Value> s = get(agent, *c, well_known_key(WellKnownSymbol::Species));
     if (!s) return s;
     if (s->is_undefined_or_null()) return default_constructor();
     if (s->is_function() && is_constructor(agent, *s)) return s;
-    return fail(type_error(agent, "species constructor is not a constructor"));
+    return fail(type_error(agent, messages::kSpeciesConstructorNotConstructor));
 }
 
 }  // namespace korva

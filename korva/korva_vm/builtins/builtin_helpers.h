@@ -26,8 +26,11 @@ inline Value argument(std::span<Value> arguments, size_t i) {
     return i < arguments.size() ? arguments[i] : Value::undefined();
 }
 
-// TypeError with a fixed text.
+// TypeError and RangeError with a fixed text; SyntaxError with a text that
+// is copied (a pattern's compile error).
 JsError type_error(Agent& agent, std::string_view static_text);
+JsError range_error(Agent& agent, std::string_view static_text);
+JsError syntax_error(Agent& agent, std::string_view text);
 
 // The text a message shows for a value: ToString of a primitive other than
 // a symbol, "Symbol(description)" for a symbol, "[object Tag]" for an

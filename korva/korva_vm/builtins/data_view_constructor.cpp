@@ -1,5 +1,6 @@
 // The DataView constructor: a view on an ArrayBuffer with a byte offset and
 // a byte length, or a length that follows a resizable buffer.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/data_view_constructor.h"
 
 #include <algorithm>
@@ -27,11 +28,11 @@ bool detached(const ArrayBufferRecord& r) {
 
 JsError outside_the_buffer(Agent& agent) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                               "offset is outside the bounds of the buffer");
+                                               messages::kOffsetOutsideBoundsBuffer);
 }
 
 JsError detached_buffer(Agent& agent) {
-    return type_error(agent, "attempting to access detached ArrayBuffer");
+    return type_error(agent, messages::kAttemptingAccessDetachedArrayBuffer);
 }
 
 uint32_t saturate(uint64_t n) {
@@ -43,16 +44,15 @@ uint32_t saturate(uint64_t n) {
 JsResult<Value> data_view_constructor(Agent& agent, Value, std::span<Value> arguments,
                                       Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
-        return fail(
-            type_error(agent, "calling a builtin DataView constructor without new is forbidden"));
+        return fail(type_error(agent, messages::kCallingBuiltinDataViewConstructorWithout));
     if (!new_target.is_function())
-        return fail(type_error(agent, "Function Proxies not yet supported"));
+        return fail(type_error(agent, messages::kFunctionProxiesNotYetSupported));
     RootScope scope(agent);
     const ScopedValue target = ScopedValue::scope(agent, new_target);
     const ScopedValue length_argument = ScopedValue::scope(agent, argument(arguments, 2));
     const Value buffer_argument = argument(arguments, 0);
     if (buffer_argument.tag() != Tag::ArrayBuffer)
-        return fail(type_error(agent, "Expected this to be ArrayBuffer"));
+        return fail(type_error(agent, messages::kExpectedThisArrayBuffer));
     const ScopedValue buffer = ScopedValue::scope(agent, buffer_argument);
     JsResult<uint64_t> offset_index = to_index_for_buffers(agent, argument(arguments, 1));
     KORVA_RETURN_IF_ERROR(offset_index);

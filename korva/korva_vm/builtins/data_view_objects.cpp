@@ -2,6 +2,7 @@
 // auto length of a view that follows a resizable buffer) and nothing of
 // the buffer's state: every member reads the buffer's record after the
 // last step that can run script, and checks the bounds against it then.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/data_view_objects.h"
 
 #include <algorithm>
@@ -30,12 +31,12 @@ const DataViewRecord& record_of(const Agent& agent, Value view) {
 
 JsResult<Value> this_view(Agent& agent, Value this_value) {
     if (this_value.tag() != Tag::DataView)
-        return fail(type_error(agent, "Expected this to be DataView"));
+        return fail(type_error(agent, messages::kExpectedThisDataView));
     return this_value;
 }
 
 JsError out_of_bounds(Agent& agent) {
-    return type_error(agent, "DataView is out of bounds");
+    return type_error(agent, messages::kDataViewOutBounds);
 }
 
 // The receiver's view record, or TypeError "DataView is out of bounds".
@@ -84,7 +85,7 @@ JsResult<uint8_t*> element_address(Agent& agent, Value view, uint32_t index, uin
     const uint32_t view_size = get_view_byte_length(agent, *record);
     if (std::min<uint64_t>(uint64_t(index) + size, UINT32_MAX) > view_size)
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                        "Index out of bounds"));
+                                                        messages::kIndexOutBounds));
     const uint64_t at = uint64_t(index) + offset;
     ArrayBufferRecord& buffer =
         agent.heap.exotics.array_buffers[HeapIndex<ArrayBufferKind>{record_of(agent, view).buffer}];

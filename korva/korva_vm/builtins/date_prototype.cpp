@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/date_builtins.h"
@@ -80,7 +81,7 @@ JsError not_implemented(Agent& agent, std::string_view text) {
 
 JsError not_a_date_error(Agent& agent) {
     return throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                               "this is not a Date object.");
+                                               messages::kThisNotDateObject);
 }
 
 #define KORVA_DATE_GETTER(name, field, base)                           \
@@ -149,8 +150,8 @@ JsResult<Value> date_prototype_to_iso_string(Agent& agent, Value this_value, std
     JsResult<double> tv = this_time_value(agent, this_value);
     KORVA_RETURN_IF_ERROR(tv);
     if (std::isnan(*tv))
-        return fail(
-            throw_exception_with_static_message(agent, ExceptionType::RangeError, "Invalid Date"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        messages::kInvalidDate));
     return String::from_str(agent, iso_string(*tv));
 }
 
@@ -167,15 +168,15 @@ JsResult<Value> date_prototype_to_json(Agent& agent, Value this_value, std::span
 }
 
 JsResult<Value> date_prototype_to_locale_date_string(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(not_implemented(agent, "Date.prototype.toLocaleDateString not implemented"));
+    return fail(not_implemented(agent, messages::kDatePrototypeToLocaleDateStringNotImplemented));
 }
 
 JsResult<Value> date_prototype_to_locale_string(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(not_implemented(agent, "Date.prototype.toLocaleString not implemented"));
+    return fail(not_implemented(agent, messages::kDatePrototypeToLocaleStringNotImplemented));
 }
 
 JsResult<Value> date_prototype_to_locale_time_string(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(not_implemented(agent, "Date.prototype.toLocaleTimeString not implemented"));
+    return fail(not_implemented(agent, messages::kDatePrototypeToLocaleTimeStringNotImplemented));
 }
 
 JsResult<Value> date_prototype_to_primitive(Agent& agent, Value this_value,

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -131,7 +132,7 @@ JsResult<Value> aggregate_error_constructor(Agent& agent, Value, std::span<Value
 }
 
 JsResult<Value> error_prototype_to_string(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (!this_value.is_object()) return fail(type_error(agent, "'this' is not an object"));
+    if (!this_value.is_object()) return fail(type_error(agent, messages::kThisNotObject));
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, this_value);
     JsResult<Value> name = get(agent, this_value, name_key());

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -51,7 +52,7 @@ double bound_length(Agent& agent, Value target_length, size_t bound_count) {
 
 JsResult<Value> function_prototype_apply(Agent& agent, Value this_value, std::span<Value> arguments,
                                          Value) {
-    if (!this_value.is_function()) return fail(type_error(agent, "Not a callable value"));
+    if (!this_value.is_function()) return fail(type_error(agent, messages::kNotCallableValue));
     const Value this_argument = argument(arguments, 0);
     const Value array_like = argument(arguments, 1);
     if (array_like.is_undefined_or_null()) return call(agent, this_value, this_argument, {});
@@ -65,7 +66,7 @@ JsResult<Value> function_prototype_apply(Agent& agent, Value this_value, std::sp
 
 JsResult<Value> function_prototype_call(Agent& agent, Value this_value, std::span<Value> arguments,
                                         Value) {
-    if (!this_value.is_function()) return fail(type_error(agent, "Not a callable value"));
+    if (!this_value.is_function()) return fail(type_error(agent, messages::kNotCallableValue));
     const Value this_argument = argument(arguments, 0);
     return call(agent, this_value, this_argument,
                 arguments.empty() ? arguments : arguments.subspan(1));
@@ -74,7 +75,7 @@ JsResult<Value> function_prototype_call(Agent& agent, Value this_value, std::spa
 JsResult<Value> function_prototype_bind(Agent& agent, Value this_value, std::span<Value> arguments,
                                         Value) {
     if (!this_value.is_function())
-        return fail(type_error(agent, "Cannot bind a non-callable object"));
+        return fail(type_error(agent, messages::kCannotBindNonCallableObject));
     RootScope scope(agent);
     const ScopedValue target = ScopedValue::scope(agent, this_value);
     const std::span<Value> bound_arguments = arguments.empty() ? arguments : arguments.subspan(1);
@@ -180,7 +181,7 @@ JsResult<Value> function_prototype_to_string(Agent& agent, Value this_value, std
         case Tag::BuiltinPromiseFinallyFunction:
             return String::from_str(agent, kNativeFunctionText);
         default:
-            return fail(type_error(agent, "Not a callable value"));
+            return fail(type_error(agent, messages::kNotCallableValue));
     }
 }
 

@@ -4,6 +4,7 @@
 // callback always do, and the callback's error wins over the close's.
 #include <cstdint>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/iterator_builtins.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -26,7 +27,7 @@ namespace {
 enum class Predicate : uint8_t { Every, Find, ForEach, Some };
 
 JsError not_an_object(Agent& agent) {
-    return type_error(agent, "'this' is not an object");
+    return type_error(agent, messages::kThisNotObject);
 }
 
 // The iterator and next method of the this object, rooted in the caller's
@@ -117,7 +118,7 @@ JsResult<Value> iterator_prototype_reduce(Agent& agent, Value this_value,
     if (!this_value.is_object()) return fail(not_an_object(agent));
     if (!reducer.is_function())
         return fail(iterator_close_with_error(agent, this_value,
-                                              type_error(agent, "'reducer' is not callable")));
+                                              type_error(agent, messages::kReducerNotCallable)));
     const ScopedValue reducer_root = ScopedValue::scope(agent, reducer);
     JsResult<DirectIterator> it = direct_iterator(agent, this_value);
     KORVA_RETURN_IF_ERROR(it);
@@ -125,7 +126,7 @@ JsResult<Value> iterator_prototype_reduce(Agent& agent, Value this_value,
     if (arguments.size() < 2) {
         JsResult<std::optional<Value>> first = iterator_step_value(agent, it->record(agent));
         KORVA_RETURN_IF_ERROR(first);
-        if (!*first) return fail(type_error(agent, "'this' was done"));
+        if (!*first) return fail(type_error(agent, messages::kThisDone));
         accumulator.replace(agent, **first);
         counter = 1;
     }
@@ -179,8 +180,9 @@ JsResult<Value> iterator_prototype_set_to_string_tag(Agent& agent, Value this_va
                                                      std::span<Value> arguments, Value) {
     const Value home =
         default_prototype(realm_record(agent, current_realm(agent)), ProtoIntrinsic::Iterator);
-    if (!this_value.is_object()) return fail(type_error(agent, "this value is not an object"));
-    if (this_value.same_handle(home)) return fail(type_error(agent, "Could not create property"));
+    if (!this_value.is_object()) return fail(type_error(agent, messages::kThisValueNotObject));
+    if (this_value.same_handle(home))
+        return fail(type_error(agent, messages::kCouldNotCreateProperty));
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, this_value);
     const ScopedValue value = ScopedValue::scope(agent, argument(arguments, 0));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/json_object.h"
@@ -35,7 +36,7 @@ constexpr uint32_t kMaxOutput = (uint32_t(1) << 30) - 1;
 
 JsError invalid_string_length(Agent& agent) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                               "Invalid string length");
+                                               messages::kInvalidStringLength);
 }
 
 // A reviver, replacer or toJSON counts when it is a function object of any
@@ -170,7 +171,7 @@ struct Serializer {
         }
         if (value.is_bigint())
             return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                            "Cannot serialize BigInt to JSON"));
+                                                            messages::kCannotSerializeBigIntJSON));
         if (value.is_undefined() || value.is_symbol() || value.is_function()) return Value::empty();
         return value;
     }
@@ -220,7 +221,7 @@ struct Serializer {
         for (size_t i = 0; i < depth; ++i)
             if (stack.get(agent, i).same_handle(value))
                 return fail(throw_exception_with_static_message(agent, ExceptionType::TypeError,
-                                                                "Cyclical structure in JSON"));
+                                                                messages::kCyclicalStructureJSON));
         stack.push(agent, value);
         JsResult<> written = *array ? write_array() : write_object();
         if (!written) return written;

@@ -3,6 +3,7 @@
 // and Object.groupBy.
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/builtins/map_objects.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr uint32_t kCollectionIteratorRecordBytes = 16;
 
 JsResult<MapIndex> this_map(Agent& agent, Value this_value) {
-    if (this_value.tag() != Tag::Map) return fail(type_error(agent, "Object is not a Map"));
+    if (this_value.tag() != Tag::Map) return fail(type_error(agent, messages::kObjectNotMap));
     return MapIndex{this_value.heap_index()};
 }
 
@@ -87,8 +88,8 @@ enum class GroupKeys : uint8_t { Zero, Property };
 // value) pairs and become the Arrays at the end.
 JsResult<Value> group_by(Agent& agent, Value items, Value callback, GroupKeys keys) {
     if (items.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
-    if (!callback.is_function()) return fail(type_error(agent, "Callback is not callable"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
+    if (!callback.is_function()) return fail(type_error(agent, messages::kCallbackNotCallable));
     RootScope scope(agent);
     const ScopedValue function = ScopedValue::scope(agent, callback);
     const ScopedValue groups = ScopedValue::scope(agent, map_value(map_create(agent)));
@@ -134,8 +135,7 @@ JsResult<Value> group_by(Agent& agent, Value items, Value callback, GroupKeys ke
         arrivals.push(agent, value.get(agent));
         if (k + 1 == UINT32_MAX)
             return abandon(iterator_close_with_error(
-                agent, iterator.get(agent),
-                type_error(agent, "Maximum array size of 2**53-1 exceeded")));
+                agent, iterator.get(agent), type_error(agent, messages::kMaximumArraySize253)));
     }
     // No script runs from here on: the values can be held unrooted.
     const std::vector<Value> pairs = arrivals.take(agent);
@@ -200,7 +200,7 @@ JsResult<Value> add_entries_from_iterable(Agent& agent, Value collection, Value 
         agent, collection, iterable, adder,
         [&](Value item, const ScopedValue& target, const ScopedValue& add) -> JsResult<> {
             if (!item.is_object())
-                return fail(type_error(agent, "Invalid iterator next return value"));
+                return fail(type_error(agent, messages::kInvalidIteratorNextReturnValue));
             const ScopedValue entry = ScopedValue::scope(agent, item);
             JsResult<Value> k = get(agent, item, PropertyKey{Value::integer(0)});
             KORVA_RETURN_IF_ERROR(k);
@@ -230,9 +230,9 @@ JsResult<Value> add_values_from_iterable(Agent& agent, Value collection, Value i
 
 JsResult<Value> map_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
-        return fail(type_error(agent, "Constructor Map requires 'new'"));
+        return fail(type_error(agent, messages::kConstructorMapRequiresNew));
     if (!new_target.is_function())
-        return fail(type_error(agent, "Function Proxies not yet supported"));
+        return fail(type_error(agent, messages::kFunctionProxiesNotYetSupported));
     const Value iterable = argument(arguments, 0);
     if (iterable.is_undefined_or_null()) return map_from_constructor(agent, new_target);
     RootScope scope(agent);
@@ -242,7 +242,8 @@ JsResult<Value> map_constructor(Agent& agent, Value, std::span<Value> arguments,
     const ScopedValue map = ScopedValue::scope(agent, *made);
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "set"));
     KORVA_RETURN_IF_ERROR(adder);
-    if (!adder->is_function()) return fail(type_error(agent, "Map.prototype.set is not callable"));
+    if (!adder->is_function())
+        return fail(type_error(agent, messages::kMapPrototypeSetNotCallable));
     const Value target = map.get(agent);
     if (target.tag() != Tag::Map) panic("target is still of the type that was passed in");
     if (add_entries_from_pairs(agent, MapIndex{target.heap_index()}, source.get(agent), *adder))
@@ -307,7 +308,7 @@ JsResult<Value> map_prototype_for_each(Agent& agent, Value this_value, std::span
     KORVA_RETURN_IF_ERROR(checked);
     const Value callback = argument(arguments, 0);
     if (!callback.is_function())
-        return fail(type_error(agent, "Callback function parameter is not callable"));
+        return fail(type_error(agent, messages::kCallbackFunctionParameterNotCallable));
     RootScope scope(agent);
     const ScopedValue function = ScopedValue::scope(agent, callback);
     const ScopedValue map = ScopedValue::scope(agent, this_value);
@@ -382,7 +383,7 @@ std::optional<Value> map_iterator_step(Agent& agent, Value iterator) {
 JsResult<Value> map_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>,
                                             Value) {
     if (this_value.tag() != Tag::MapIterator)
-        return fail(type_error(agent, "MapIterator expected"));
+        return fail(type_error(agent, messages::kMapIteratorExpected));
     const std::optional<Value> step = map_iterator_step(agent, this_value);
     return create_iter_result_object(agent, current_realm(agent), step.value_or(Value::undefined()),
                                      !step);

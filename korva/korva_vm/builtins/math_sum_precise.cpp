@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
@@ -106,7 +107,7 @@ class ExactSum {
 JsResult<Value> math_sum_precise_behaviour(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value items = argument(arguments, 0);
     if (items.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
     JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, items);
     KORVA_RETURN_IF_ERROR(record);
     RootScope scope(agent);
@@ -119,7 +120,7 @@ JsResult<Value> math_sum_precise_behaviour(Agent& agent, Value, std::span<Value>
         KORVA_RETURN_IF_ERROR(value);
         if (!*value) break;
         if (!(*value)->is_number()) {
-            const JsError error = type_error(agent, "Iterator may only contain numbers");
+            const JsError error = type_error(agent, messages::kIteratorMayOnlyContainNumbers);
             return fail(iterator_close_with_error(agent, iterator.get(agent), error));
         }
         sum.add(Number::to_f64(agent, **value));

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/big_integer/big_integer.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
@@ -27,11 +28,7 @@ JsResult<Value> this_number_value(Agent& agent, Value value) {
     if (value.is_number()) return value;
     const Value primitive = wrapped_primitive(agent, value);
     if (primitive.is_number()) return primitive;
-    return fail(type_error(agent, "Not a Number"));
-}
-
-JsError range_error(Agent& agent, std::string_view text) {
-    return throw_exception_with_message(agent, ExceptionType::RangeError, text);
+    return fail(type_error(agent, messages::kNotNumber));
 }
 
 // This value's Number and the integer of the first argument
@@ -188,9 +185,7 @@ JsResult<Value> number_prototype_to_string(Agent& agent, Value this_value,
     }
     JsResult<NumberAndInteger> a = number_and_integer(agent, this_value, radix);
     KORVA_RETURN_IF_ERROR(a);
-    if (a->n < 2 || a->n > 36)
-        return fail(
-            range_error(agent, "radix must be an integer at least 2 and no greater than 36"));
+    if (a->n < 2 || a->n > 36) return fail(range_error(agent, messages::kRadixIntegerLeast2No));
     if (a->n == 10) return number_to_string_radix_10(agent, a->x);
     const uint32_t r = uint32_t(a->n);
     if (a->x.tag() == Tag::Integer)
@@ -208,7 +203,7 @@ JsResult<Value> number_prototype_to_fixed(Agent& agent, Value this_value,
     JsResult<NumberAndInteger> a = number_and_integer(agent, this_value, argument(arguments, 0));
     KORVA_RETURN_IF_ERROR(a);
     if (a->n < 0 || a->n > 100)
-        return fail(range_error(agent, "Fraction digits count out of range"));
+        return fail(range_error(agent, messages::kFractionDigitsCountOutRange));
     return number_to_fixed_text(agent, a->x, uint32_t(a->n));
 }
 
@@ -220,7 +215,7 @@ JsResult<Value> number_prototype_to_exponential(Agent& agent, Value this_value,
     const double x = Number::to_f64(agent, a->x);
     if (!std::isfinite(x)) return number_to_string_radix_10(agent, a->x);
     if (a->n < 0 || a->n > 100)
-        return fail(range_error(agent, "Fraction digits count out of range"));
+        return fail(range_error(agent, messages::kFractionDigitsCountOutRange));
     const uint32_t f = uint32_t(a->n);
     ExactDecimal d;
     if (x == 0)
@@ -252,7 +247,7 @@ JsResult<Value> number_prototype_to_precision(Agent& agent, Value this_value,
     KORVA_RETURN_IF_ERROR(a);
     const double x = Number::to_f64(agent, a->x);
     if (!std::isfinite(x)) return number_to_string_radix_10(agent, a->x);
-    if (a->n < 1 || a->n > 100) return fail(range_error(agent, "Precision out of range"));
+    if (a->n < 1 || a->n > 100) return fail(range_error(agent, messages::kPrecisionOutRange));
     const int p = int(a->n);
     const ExactDecimal d = x == 0 ? ExactDecimal{std::string(size_t(p), '0'), 0}
                                   : rounded_digits(std::fabs(x), uint32_t(p));

@@ -2,6 +2,7 @@
 #include <optional>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -310,7 +311,7 @@ JsResult<Value> object_freeze(Agent& agent, Value, std::span<Value> arguments, V
     const ScopedValue object = ScopedValue::scope(agent, target);
     JsResult<bool> done = set_integrity_level(agent, target, IntegrityLevel::Frozen);
     KORVA_RETURN_IF_ERROR(done);
-    if (!*done) return fail(type_error(agent, "Could not freeze object"));
+    if (!*done) return fail(type_error(agent, messages::kCouldNotFreezeObject));
     return object.get(agent);
 }
 
@@ -321,7 +322,7 @@ JsResult<Value> object_seal(Agent& agent, Value, std::span<Value> arguments, Val
     const ScopedValue object = ScopedValue::scope(agent, target);
     JsResult<bool> done = set_integrity_level(agent, target, IntegrityLevel::Sealed);
     KORVA_RETURN_IF_ERROR(done);
-    if (!*done) return fail(type_error(agent, "Could not seal object"));
+    if (!*done) return fail(type_error(agent, messages::kCouldNotSealObject));
     return object.get(agent);
 }
 
@@ -356,7 +357,7 @@ JsResult<Value> object_prevent_extensions(Agent& agent, Value, std::span<Value> 
     const ScopedValue object = ScopedValue::scope(agent, target);
     JsResult<bool> done = Object::internal_prevent_extensions(agent, target);
     KORVA_RETURN_IF_ERROR(done);
-    if (!*done) return fail(type_error(agent, "Could not prevent extensions"));
+    if (!*done) return fail(type_error(agent, messages::kCouldNotPreventExtensions));
     return object.get(agent);
 }
 
@@ -438,7 +439,7 @@ JsResult<Value> object_set_prototype_of(Agent& agent, Value, std::span<Value> ar
     const Value target = argument(arguments, 0);
     const Value prototype = argument(arguments, 1);
     if (target.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
     if (!prototype.is_object() && !prototype.is_null())
         return fail(not_an_object_or_null(agent, prototype));
     if (!target.is_object()) return target;
@@ -447,7 +448,7 @@ JsResult<Value> object_set_prototype_of(Agent& agent, Value, std::span<Value> ar
     JsResult<bool> done = internal_set_prototype_of(
         agent, target, prototype.is_null() ? std::nullopt : std::optional<Value>(prototype));
     KORVA_RETURN_IF_ERROR(done);
-    if (!*done) return fail(type_error(agent, "Could not set prototype"));
+    if (!*done) return fail(type_error(agent, messages::kCouldNotSetPrototype));
     return object.get(agent);
 }
 
@@ -481,7 +482,7 @@ JsResult<Value> object_values(Agent& agent, Value, std::span<Value> arguments, V
 JsResult<Value> object_from_entries(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value iterable = argument(arguments, 0);
     if (iterable.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, new_plain_object(agent));
     JsResult<BuiltinIterator> record = get_iterator_for_builtin(agent, iterable);

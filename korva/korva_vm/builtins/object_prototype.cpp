@@ -1,6 +1,7 @@
 // The methods of %Object.prototype%, and Boolean with its prototype.
 #include <string>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -133,7 +134,7 @@ JsResult<bool> this_boolean_value(Agent& agent, Value value) {
     if (value.tag() == Tag::Boolean) return value.as_boolean();
     const Value primitive = wrapped_primitive(agent, value);
     if (primitive.tag() == Tag::Boolean) return primitive.as_boolean();
-    return fail(type_error(agent, "Not a Boolean or Boolean object"));
+    return fail(type_error(agent, messages::kNotBooleanBooleanObject));
 }
 
 }  // namespace

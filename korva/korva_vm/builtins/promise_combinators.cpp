@@ -4,6 +4,7 @@
 // not a promise counts as a promise already fulfilled with it.
 #include <optional>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/promise_builtins.h"
 #include "korva/korva_vm/builtins/promise_jobs.h"
@@ -141,7 +142,7 @@ Prologue combinator_setup(Agent& agent, Value this_value, Value iterable) {
         return out;
     }
     if (!resolve->is_function()) {
-        reject_and_answer(type_error(agent, "Resolve function is not callable"));
+        reject_and_answer(type_error(agent, messages::kResolveFunctionNotCallable));
         return out;
     }
     out.resolve = ScopedValue::scope(agent, *resolve);
@@ -152,7 +153,7 @@ Prologue combinator_setup(Agent& agent, Value this_value, Value iterable) {
         return out;
     }
     if (!*method) {
-        reject_and_answer(type_error(agent, "Iterator method cannot be undefined"));
+        reject_and_answer(type_error(agent, messages::kIteratorMethodCannotUndefined));
         return out;
     }
     JsResult<IteratorAndNext> record =
@@ -163,7 +164,7 @@ Prologue combinator_setup(Agent& agent, Value this_value, Value iterable) {
     }
     out.iterator = ScopedValue::scope(agent, record->iterator);
     if (!record->next_method) {
-        reject_and_answer(type_error(agent, "Iterator is not iterable"));
+        reject_and_answer(type_error(agent, messages::kIteratorNotIterable));
         return out;
     }
     out.next = ScopedValue::scope(agent, *record->next_method);

@@ -1,5 +1,6 @@
 // The Promise constructor, resolve, reject, try and withResolvers, and
 // %Promise.prototype% then, catch and finally.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/promise_builtins.h"
 #include "korva/korva_vm/builtins/promise_jobs.h"
@@ -24,12 +25,12 @@ bool is_intrinsic_promise(Agent& agent, Value constructor) {
 
 JsError promise_subclassing_error(Agent& agent) {
     return throw_exception_with_static_message(agent, ExceptionType::Error,
-                                               "Promise subclassing is not supported");
+                                               messages::kPromiseSubclassingNotSupported);
 }
 
 JsResult<> check_promise_this(Agent& agent, Value this_value) {
     if (!is_constructor(agent, this_value))
-        return fail(type_error(agent, "Expected the this value to be a constructor."));
+        return fail(type_error(agent, messages::kExpectedThisValueConstructor));
     if (!is_intrinsic_promise(agent, this_value)) return fail(promise_subclassing_error(agent));
     return {};
 }
@@ -37,9 +38,9 @@ JsResult<> check_promise_this(Agent& agent, Value this_value) {
 JsResult<Value> promise_constructor(Agent& agent, Value, std::span<Value> arguments,
                                     Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
-        return fail(type_error(agent, "Promise Constructor requires 'new'"));
+        return fail(type_error(agent, messages::kPromiseConstructorRequiresNew));
     const Value executor = argument(arguments, 0);
-    if (!executor.is_function()) return fail(type_error(agent, "Not a callable value"));
+    if (!executor.is_function()) return fail(type_error(agent, messages::kNotCallableValue));
     if (!is_intrinsic_promise(agent, new_target)) return fail(promise_subclassing_error(agent));
     RootScope scope(agent);
     const ScopedValue executor_root = ScopedValue::scope(agent, executor);
@@ -121,7 +122,7 @@ JsResult<Value> invoke_then(Agent& agent, Value receiver, Value first, Value sec
 
 JsResult<Value> promise_prototype_then(Agent& agent, Value this_value, std::span<Value> arguments,
                                        Value) {
-    if (this_value.tag() != Tag::Promise) return fail(type_error(agent, "'this' is not a promise"));
+    if (this_value.tag() != Tag::Promise) return fail(type_error(agent, messages::kThisNotPromise));
     const uint32_t derived = Promise::create(agent);
     perform_promise_then(agent, this_value.heap_index(), handler_of(argument(arguments, 0)),
                          handler_of(argument(arguments, 1)),
@@ -136,7 +137,7 @@ JsResult<Value> promise_prototype_catch(Agent& agent, Value this_value, std::spa
 
 JsResult<Value> promise_prototype_finally(Agent& agent, Value this_value,
                                           std::span<Value> arguments, Value) {
-    if (!this_value.is_object()) return fail(type_error(agent, "'this' is not an Object"));
+    if (!this_value.is_object()) return fail(type_error(agent, messages::kThisNotObject2));
     RootScope scope(agent);
     const ScopedValue promise = ScopedValue::scope(agent, this_value);
     const ScopedValue on_finally = ScopedValue::scope(agent, argument(arguments, 0));

@@ -2,6 +2,7 @@
 #include <optional>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/fundamental_objects.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -23,7 +24,7 @@ namespace korva {
 namespace {
 
 JsError not_an_object(Agent& agent) {
-    return type_error(agent, "Value is not an object");
+    return type_error(agent, messages::kValueNotObject);
 }
 
 Value boolean_result(bool b) {
@@ -50,7 +51,7 @@ JsResult<KeyedTarget> keyed_target(Agent& agent, std::span<Value> arguments) {
 
 JsResult<Value> reflect_apply(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value target = argument(arguments, 0);
-    if (!target.is_function()) return fail(type_error(agent, "Value is not callable"));
+    if (!target.is_function()) return fail(type_error(agent, messages::kValueNotCallable));
     RootScope scope(agent);
     const ScopedValue function = ScopedValue::scope(agent, target);
     const ScopedValue this_argument = ScopedValue::scope(agent, argument(arguments, 1));
@@ -63,12 +64,12 @@ JsResult<Value> reflect_apply(Agent& agent, Value, std::span<Value> arguments, V
 JsResult<Value> reflect_construct(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value target = argument(arguments, 0);
     if (!target.is_function() || !is_constructor(agent, target))
-        return fail(type_error(agent, "Value is not a constructor"));
+        return fail(type_error(agent, messages::kValueNotConstructor));
     Value new_target = target;
     if (arguments.size() > 2) {
         new_target = arguments[2];
         if (!new_target.is_function() || !is_constructor(agent, new_target))
-            return fail(type_error(agent, "Value is not a constructor"));
+            return fail(type_error(agent, messages::kValueNotConstructor));
     }
     RootScope scope(agent);
     const ScopedValue function = ScopedValue::scope(agent, target);
@@ -198,7 +199,7 @@ JsResult<Value> reflect_set_prototype_of(Agent& agent, Value, std::span<Value> a
     if (!target.is_object()) return fail(not_an_object(agent));
     const Value prototype = argument(arguments, 1);
     if (!prototype.is_object() && !prototype.is_null())
-        return fail(type_error(agent, "Prototype must be an object or null"));
+        return fail(type_error(agent, messages::kPrototypeObjectNull));
     JsResult<bool> done = internal_set_prototype_of(
         agent, target, prototype.is_null() ? std::nullopt : std::optional<Value>(prototype));
     KORVA_RETURN_IF_ERROR(done);

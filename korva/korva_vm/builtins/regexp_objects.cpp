@@ -1,5 +1,6 @@
 // RegExp objects: creation, initialisation, literal templates and the exec
 // driver that runs a compiled pattern on a subject under the step budget.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/regexp_objects.h"
 
 #include <algorithm>
@@ -40,10 +41,6 @@ namespace korva {
 namespace re = regex_engine;
 
 namespace {
-
-JsError syntax_error(Agent& agent, std::string_view text) {
-    return throw_exception_with_message(agent, ExceptionType::SyntaxError, text);
-}
 
 // The letters of a flag byte in the order d, g, i, m, s, u, v, y.
 std::string flags_text(uint8_t bits) {
@@ -221,9 +218,10 @@ JsError regexp_run_failure_error(Agent& agent, bool interrupted) {
                 ? "Script terminated: interrupted"
                 : "Script terminated: out of memory");
     if (interrupted)
-        return throw_exception_with_static_message(agent, ExceptionType::Error, "interrupted");
+        return throw_exception_with_static_message(agent, ExceptionType::Error,
+                                                   messages::kInterrupted);
     return throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                               "regular expression is too complex to match");
+                                               messages::kRegularExpressionTooComplexMatch);
 }
 
 namespace {
@@ -417,7 +415,7 @@ bool regexp_try_set_last_index(Agent& agent, Value regexp, uint32_t value) {
 
 JsResult<> regexp_set_last_index(Agent& agent, Value regexp, uint32_t value) {
     if (regexp_try_set_last_index(agent, regexp, value)) return {};
-    return fail(type_error(agent, "Could not set property 'lastIndex'."));
+    return fail(type_error(agent, messages::kCouldNotSetPropertyLastIndex));
 }
 
 JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Value flags,
@@ -447,7 +445,7 @@ JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Val
     const wtf8::LossyText text(raw);
     if (re::regexp_nesting_depth(reinterpret_cast<const uint8_t*>(text.view().data()),
                                  text.view().size()) > kMaxRegExpNesting)
-        return fail(syntax_error(agent, "regular expression is nested too deeply"));
+        return fail(syntax_error(agent, messages::kRegularExpressionNestedTooDeeply));
     {
         Arena arena;
         js_regexp_syntax::PatternInput input;
@@ -461,7 +459,7 @@ JsResult<Value> regexp_initialize(Agent& agent, Value regexp, Value pattern, Val
     for (char letter : flag_text) {
         const std::optional<uint8_t> bit = flag_bit(letter);
         if (!bit || (bits & *bit))
-            return fail(syntax_error(agent, "Invalid regular expression flags"));
+            return fail(syntax_error(agent, messages::kInvalidRegularExpressionFlags));
         bits = uint8_t(bits | *bit);
     }
     auto program = re::regex_parse_pattern(raw, bits);
@@ -634,10 +632,10 @@ JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subj
         JsResult<Value> result = call(agent, *exec, object, args);
         KORVA_RETURN_IF_ERROR(result);
         if (result->is_object() || result->is_null()) return *result;
-        return fail(type_error(agent, "'exec' function result was not object or null"));
+        return fail(type_error(agent, messages::kExecFunctionResultNotObject));
     }
     if (is_regexp) return Value::empty();
-    return fail(type_error(agent, "Expected this to be RegExp"));
+    return fail(type_error(agent, messages::kExpectedThisRegExp));
 }
 
 JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject) {
@@ -685,7 +683,7 @@ JsResult<Value> regexp_constructor(Agent& agent, Value, std::span<Value> argumen
     const ScopedValue held_p = ScopedValue::scope(agent, p);
     const ScopedValue held_f = ScopedValue::scope(agent, f);
     if (!target.get(agent).is_function())
-        return fail(type_error(agent, "Function Proxies not yet supported"));
+        return fail(type_error(agent, messages::kFunctionProxiesNotYetSupported));
     RegExpRecord record;
     record.last_index = 0;
     const Value object = push_record(agent, std::move(record));
@@ -737,7 +735,7 @@ void push_hex(std::string& out, uint32_t value, int digits) {
 
 JsResult<Value> regexp_escape(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value s = argument(arguments, 0);
-    if (!s.is_string()) return fail(type_error(agent, "expected string"));
+    if (!s.is_string()) return fail(type_error(agent, messages::kExpectedString));
     const std::string text = regexp_string_bytes(agent, s);
     std::string out;
     out.reserve(text.size() + text.size() / 4);

@@ -2,6 +2,7 @@
 // and toString.
 #include <string>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/regexp_objects.h"
@@ -26,11 +27,11 @@ bool is_current_regexp_prototype(Agent& agent, Value v) {
 
 // RegExpHasFlag: a Boolean, undefined for %RegExp.prototype%.
 JsResult<Value> has_flag(Agent& agent, Value this_value, uint8_t bit) {
-    if (!this_value.is_object()) return fail(type_error(agent, "not an object"));
+    if (!this_value.is_object()) return fail(type_error(agent, messages::kNotObject2));
     if (this_value.tag() == Tag::RegExp)
         return Value::boolean((regexp_record(agent, this_value).flag_bits & bit) != 0);
     if (is_current_regexp_prototype(agent, this_value)) return Value::undefined();
-    return fail(type_error(agent, "not a RegExp object"));
+    return fail(type_error(agent, messages::kNotRegExpObject));
 }
 
 // EscapeRegExpPattern: every character the table names is written as an
@@ -118,7 +119,7 @@ JsResult<Value> regexp_prototype_sticky(Agent& agent, Value this_value, std::spa
 }
 
 JsResult<Value> regexp_prototype_flags(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (!this_value.is_object()) return fail(type_error(agent, "value is not object"));
+    if (!this_value.is_object()) return fail(type_error(agent, messages::kValueNotObject2));
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, this_value);
     std::string letters;
@@ -131,14 +132,14 @@ JsResult<Value> regexp_prototype_flags(Agent& agent, Value this_value, std::span
 }
 
 JsResult<Value> regexp_prototype_source(Agent& agent, Value this_value, std::span<Value>, Value) {
-    if (!this_value.is_object()) return fail(type_error(agent, "not an object"));
+    if (!this_value.is_object()) return fail(type_error(agent, messages::kNotObject2));
     if (this_value.tag() == Tag::RegExp) {
         std::string out;
         push_escaped_source(agent, out, regexp_record(agent, this_value).source_text);
         return String::from_str(agent, out);
     }
     if (is_current_regexp_prototype(agent, this_value)) return String::from_str(agent, "(?:)");
-    return fail(type_error(agent, "Expected RegExp object or %RegExp.prototype% intrinsic object"));
+    return fail(type_error(agent, messages::kExpectedRegExpObjectRegExpPrototype));
 }
 
 JsResult<Value> regexp_prototype_to_string(Agent& agent, Value this_value, std::span<Value>,
@@ -181,7 +182,7 @@ JsResult<Value> regexp_prototype_exec(Agent& agent, Value this_value, std::span<
         return fail(throw_exception_with_message(agent, ExceptionType::TypeError, text));
     }
     if (this_value.tag() != Tag::RegExp)
-        return fail(type_error(agent, "Expected this to be RegExp"));
+        return fail(type_error(agent, messages::kExpectedThisRegExp));
     RootScope scope(agent);
     const ScopedValue regexp = ScopedValue::scope(agent, this_value);
     JsResult<Value> subject = to_string(agent, argument(arguments, 0));
@@ -192,13 +193,12 @@ JsResult<Value> regexp_prototype_exec(Agent& agent, Value this_value, std::span<
 JsResult<Value> regexp_prototype_compile(Agent& agent, Value this_value, std::span<Value> arguments,
                                          Value) {
     if (this_value.tag() != Tag::RegExp)
-        return fail(
-            type_error(agent, "RegExp.prototype.compile called on an object that is not a RegExp"));
+        return fail(type_error(agent, messages::kRegExpPrototypeCompileCalledObject));
     const Value pattern = argument(arguments, 0);
     const Value flags = argument(arguments, 1);
     if (pattern.tag() == Tag::RegExp) {
         if (!flags.is_undefined())
-            return fail(type_error(agent, "RegExp.prototype.compile takes no flags with a RegExp"));
+            return fail(type_error(agent, messages::kRegExpPrototypeCompileTakesNo));
         const RegExpRecord& r = regexp_record(agent, pattern);
         return regexp_initialize(agent, this_value, r.source_text, Value::undefined(), r.flag_bits);
     }
@@ -207,7 +207,7 @@ JsResult<Value> regexp_prototype_compile(Agent& agent, Value this_value, std::sp
 
 JsResult<Value> regexp_prototype_test(Agent& agent, Value this_value, std::span<Value> arguments,
                                       Value) {
-    if (!this_value.is_object()) return fail(type_error(agent, "not an object"));
+    if (!this_value.is_object()) return fail(type_error(agent, messages::kNotObject2));
     RootScope scope(agent);
     const ScopedValue object = ScopedValue::scope(agent, this_value);
     JsResult<Value> subject = to_string(agent, argument(arguments, 0));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/regexp_objects.h"
@@ -39,10 +40,6 @@ namespace re = regex_engine;
 namespace {
 
 constexpr uint8_t kFullUnicode = re::kFlagUnicode | re::kFlagUnicodeSets;
-
-JsError syntax_error(Agent& agent, std::string_view text) {
-    return throw_exception_with_message(agent, ExceptionType::SyntaxError, text);
-}
 
 // The text of ToString(Get(rx, "flags")).
 JsResult<std::string> flags_of(Agent& agent, Value rx) {
@@ -748,9 +745,9 @@ JsResult<Value> regexp_prototype_symbol_match_all(Agent& agent, Value this_value
 
 JsResult<Value> regexp_string_iterator_prototype_next(Agent& agent, Value this_value,
                                                       std::span<Value>, Value) {
-    if (!this_value.is_object()) return fail(type_error(agent, "O is not an object"));
+    if (!this_value.is_object()) return fail(type_error(agent, messages::kONotObject));
     if (this_value.tag() != Tag::RegExpStringIterator)
-        return fail(type_error(agent, "O is not an RegExp String Iterator object"));
+        return fail(type_error(agent, messages::kONotRegExpStringIterator));
     auto record = [&](Value iterator) -> RegExpStringIteratorRecord& {
         return agent.heap.exotics
             .regexp_string_iterators[HeapIndex<RegExpStringIteratorKind>{iterator.heap_index()}];

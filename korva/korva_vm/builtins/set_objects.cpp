@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/map_objects.h"
 #include "korva/korva_vm/env/function_call.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr uint32_t kCollectionIteratorRecordBytes = 16;
 
 JsResult<SetIndex> this_set(Agent& agent, Value this_value) {
-    if (this_value.tag() != Tag::Set) return fail(type_error(agent, "Object is not a Set"));
+    if (this_value.tag() != Tag::Set) return fail(type_error(agent, messages::kObjectNotSet));
     return SetIndex{this_value.heap_index()};
 }
 
@@ -84,27 +85,24 @@ struct SetLike {
 };
 
 JsResult<SetLike> get_set_record(Agent& agent, Value other) {
-    if (!other.is_object()) return fail(type_error(agent, "The argument is not a set-like object"));
+    if (!other.is_object()) return fail(type_error(agent, messages::kArgumentNotSetLikeObject));
     const ScopedValue object = ScopedValue::scope(agent, other);
     JsResult<Value> raw_size = get(agent, other, intrinsic_key(agent, "size"));
     KORVA_RETURN_IF_ERROR(raw_size);
     JsResult<double> number = to_number_f64(agent, *raw_size);
     KORVA_RETURN_IF_ERROR(number);
-    if (std::isnan(*number))
-        return fail(type_error(agent, "The size of the set-like object is not a number"));
+    if (std::isnan(*number)) return fail(type_error(agent, messages::kSizeSetLikeObjectNot));
     const double size = std::trunc(*number) + 0.0;
     if (size < 0)
-        return fail(throw_exception_with_static_message(
-            agent, ExceptionType::RangeError, "The size of the set-like object is negative"));
+        return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
+                                                        messages::kSizeSetLikeObjectNegative));
     JsResult<Value> has = get(agent, object.get(agent), intrinsic_key(agent, "has"));
     KORVA_RETURN_IF_ERROR(has);
-    if (!has->is_function())
-        return fail(type_error(agent, "The has method of the set-like object is not callable"));
+    if (!has->is_function()) return fail(type_error(agent, messages::kMethodSetLikeObjectNot));
     const ScopedValue has_root = ScopedValue::scope(agent, *has);
     JsResult<Value> keys = get(agent, object.get(agent), intrinsic_key(agent, "keys"));
     KORVA_RETURN_IF_ERROR(keys);
-    if (!keys->is_function())
-        return fail(type_error(agent, "The keys method of the set-like object is not callable"));
+    if (!keys->is_function()) return fail(type_error(agent, messages::kKeysMethodSetLikeObject));
     return SetLike{object, size, has_root, ScopedValue::scope(agent, *keys)};
 }
 
@@ -205,9 +203,9 @@ JsResult<Value> built_set(const JsResult<Walked>& walked, const ScopedValue& res
 
 JsResult<Value> set_constructor(Agent& agent, Value, std::span<Value> arguments, Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
-        return fail(type_error(agent, "Cannot call Set as a function"));
+        return fail(type_error(agent, messages::kCannotCallSetAsFunction));
     if (!new_target.is_function())
-        return fail(type_error(agent, "Function Proxies not yet supported"));
+        return fail(type_error(agent, messages::kFunctionProxiesNotYetSupported));
     const Value iterable = argument(arguments, 0);
     if (iterable.is_undefined_or_null())
         return set_prototype_from_constructor(agent, set_value(set_create(agent)), new_target,
@@ -220,7 +218,7 @@ JsResult<Value> set_constructor(Agent& agent, Value, std::span<Value> arguments,
     const ScopedValue set = ScopedValue::scope(agent, *made);
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "add"));
     KORVA_RETURN_IF_ERROR(adder);
-    if (!adder->is_function()) return fail(type_error(agent, "Invalid adder function"));
+    if (!adder->is_function()) return fail(type_error(agent, messages::kInvalidAdderFunction));
     if (add_from_plain_array(agent, rooted_set(agent, set), source.get(agent), *adder))
         return set.get(agent);
     return add_values_from_iterable(agent, set.get(agent), source.get(agent), *adder);
@@ -264,7 +262,7 @@ JsResult<Value> set_prototype_for_each(Agent& agent, Value this_value, std::span
     KORVA_RETURN_IF_ERROR(checked);
     const Value callback = argument(arguments, 0);
     if (!callback.is_function())
-        return fail(type_error(agent, "Callback function is not a function"));
+        return fail(type_error(agent, messages::kCallbackFunctionNotFunction));
     RootScope scope(agent);
     const ScopedValue function = ScopedValue::scope(agent, callback);
     const ScopedValue set = ScopedValue::scope(agent, this_value);
@@ -457,7 +455,7 @@ std::optional<Value> set_iterator_step(Agent& agent, Value iterator) {
 JsResult<Value> set_iterator_prototype_next(Agent& agent, Value this_value, std::span<Value>,
                                             Value) {
     if (this_value.tag() != Tag::SetIterator)
-        return fail(type_error(agent, "SetIterator expected"));
+        return fail(type_error(agent, messages::kSetIteratorExpected));
     const std::optional<Value> step = set_iterator_step(agent, this_value);
     return create_iter_result_object(agent, current_realm(agent), step.value_or(Value::undefined()),
                                      !step);

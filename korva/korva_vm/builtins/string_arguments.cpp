@@ -1,3 +1,4 @@
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/string_arguments.h"
 
 #include "korva/korva_vm/builtins/builtin_helpers.h"
@@ -15,7 +16,7 @@ namespace korva {
 JsResult<Value> this_string_value(Agent& agent, Value this_value) {
     if (this_value.is_string()) return this_value;
     if (this_value.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
     return string_of(agent, this_value);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -81,7 +82,7 @@ JsResult<Value> string_prototype_repeat(Agent& agent, Value this_value, std::spa
     RootScope scope(agent);
     const ScopedValue count = ScopedValue::scope(agent, argument(arguments, 0));
     if (this_value.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
     JsResult<Value> converted =
         this_value.is_string() ? JsResult<Value>(this_value) : to_string(agent, this_value);
     KORVA_RETURN_IF_ERROR(converted);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/string_arguments.h"
@@ -30,7 +31,7 @@ namespace korva {
 namespace {
 
 JsError not_coercible(Agent& agent) {
-    return type_error(agent, "Argument cannot be converted into an object");
+    return type_error(agent, messages::kArgumentCannotConvertedIntoObject);
 }
 
 // A needle that begins with a trail surrogate or ends with a lead surrogate

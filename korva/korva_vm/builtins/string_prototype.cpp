@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/string_arguments.h"
 #include "korva/korva_vm/builtins/string_builtins.h"
@@ -191,7 +192,7 @@ namespace {
 JsResult<Value> string_pad_impl(Agent& agent, Value this_value, std::span<Value> arguments,
                                 PadPlacement placement) {
     if (this_value.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
     RootScope scope(agent);
     const ScopedValue max_length_root = ScopedValue::scope(agent, argument(arguments, 0));
     const ScopedValue fill_root = ScopedValue::scope(agent, argument(arguments, 1));
@@ -273,7 +274,7 @@ JsResult<Value> string_search(Agent& agent, Value this_value, std::span<Value> a
     if (kind != SearchKind::IndexOf) {
         JsResult<bool> regexp = is_reg_exp(agent, search_root.get(agent));
         KORVA_RETURN_IF_ERROR(regexp);
-        if (*regexp) return fail(type_error(agent, "searchString is RegExp"));
+        if (*regexp) return fail(type_error(agent, messages::kSearchStringRegExp));
     }
     JsResult<Value> search_string = string_of(agent, search_root.get(agent));
     if (!search_string) return search_string;
@@ -313,7 +314,7 @@ KORVA_STRING_BUILTIN(string_prototype_ends_with) {
 KORVA_STRING_BUILTIN(string_prototype_last_index_of) {
     (void)new_target;
     if (this_value.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
     Value s = this_value;
     Value search = argument(arguments, 0);
     const Value position = argument(arguments, 1);
@@ -377,7 +378,7 @@ Value join_strings(Agent& agent, std::span<const Value> parts) {
 KORVA_STRING_BUILTIN(string_prototype_concat) {
     (void)new_target;
     if (this_value.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
     const bool all_primitive =
         this_value.is_primitive() &&
         std::all_of(arguments.begin(), arguments.end(), [](Value v) { return v.is_primitive(); });

@@ -1,6 +1,7 @@
 // String.raw, built in one text buffer whose length limit is tested before
 // every literal; the substitutions wait in a rooted list while the
 // conversions run script.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/string_raw.h"
 
 #include "korva/korva_vm/builtins/builtin_helpers.h"
@@ -42,8 +43,8 @@ JsResult<Value> string_raw(Agent& agent, Value, std::span<Value> arguments, Valu
     for (int64_t i = 0;; ++i) {
         if (auto poll = charge_poll(agent); !poll) return finish(fail(poll.error()));
         if (text.size() > kMaxStringLength)
-            return finish(fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                                   "Invalid string length")));
+            return finish(fail(throw_exception_with_static_message(
+                agent, ExceptionType::RangeError, messages::kInvalidStringLength)));
         if (auto reserved = reserve_heap_bytes(agent, text.size()); !reserved)
             return finish(fail(reserved.error()));
         JsResult<Value> literal =
@@ -61,7 +62,7 @@ JsResult<Value> string_raw(Agent& agent, Value, std::span<Value> arguments, Valu
     }
     if (text.size() > kMaxStringLength)
         return finish(fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                               "Invalid string length")));
+                                                               messages::kInvalidStringLength)));
     return finish(String::from_buffer(agent, std::move(text)));
 }
 

@@ -1,3 +1,4 @@
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/string_substitution.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ void push_joined_code_point(wtf8::TextBuffer& buffer, uint32_t code_point) {
 JsResult<> check_built_length(Agent& agent, uint32_t bytes) {
     if (bytes > kMaxStringLength)
         return fail(throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                                        "Invalid string length"));
+                                                        messages::kInvalidStringLength));
     return reserve_heap_bytes(agent, bytes);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/string_arguments.h"
@@ -54,7 +55,7 @@ KORVA_STRING_BUILTIN(string_prototype_to_string) {
                 .primitive;
         if (primitive.is_string()) return primitive;
     }
-    return fail(type_error(agent, "Not a string value"));
+    return fail(type_error(agent, messages::kNotStringValue));
 }
 
 KORVA_STRING_BUILTIN(string_prototype_is_well_formed) {
@@ -106,8 +107,7 @@ KORVA_STRING_BUILTIN(string_prototype_normalize) {
             form = unicode::NormalizationForm::NFKD;
         else
             return fail(throw_exception_with_static_message(
-                agent, ExceptionType::RangeError,
-                "The normalization form should be one of NFC, NFD, NFKC, NFKD."));
+                agent, ExceptionType::RangeError, messages::kNormalizationFormShouldOneNFC));
     }
     const Value string = string_root.get(agent);
     std::optional<std::string> normalized;
@@ -247,7 +247,7 @@ KORVA_STRING_BUILTIN(string_iterator_prototype_next) {
     (void)arguments;
     (void)new_target;
     if (this_value.tag() != Tag::StringIterator)
-        return fail(type_error(agent, "not a string iterator"));
+        return fail(type_error(agent, messages::kNotStringIterator));
     const std::optional<Value> code_point =
         StringIterator::next_code_point(agent, this_value.heap_index());
     const uint32_t realm = current_realm(agent);
@@ -267,7 +267,7 @@ struct HtmlMethodSpec {
 JsResult<Value> create_html(Agent& agent, Value this_value, std::span<Value> arguments,
                             HtmlMethodSpec spec) {
     if (this_value.is_undefined_or_null())
-        return fail(type_error(agent, "Argument cannot be converted into an object"));
+        return fail(type_error(agent, messages::kArgumentCannotConvertedIntoObject));
     RootScope scope(agent);
     const ScopedValue value_root = ScopedValue::scope(agent, argument(arguments, 0));
     JsResult<Value> s = this_string_value(agent, this_value);

@@ -1,5 +1,6 @@
 // Symbol(), the agent's global symbol registry (Symbol.for and
 // Symbol.keyFor) and the methods of %Symbol.prototype%.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -43,14 +44,14 @@ JsResult<Value> this_symbol_value(Agent& agent, Value value) {
     if (value.is_symbol()) return value;
     const Value primitive = wrapped_primitive(agent, value);
     if (primitive.is_symbol()) return primitive;
-    return fail(type_error(agent, "this is not a symbol"));
+    return fail(type_error(agent, messages::kThisNotSymbol));
 }
 
 }  // namespace
 
 JsResult<Value> symbol_constructor(Agent& agent, Value, std::span<Value> arguments,
                                    Value new_target) {
-    if (!new_target.is_empty()) return fail(type_error(agent, "Symbol is not a constructor"));
+    if (!new_target.is_empty()) return fail(type_error(agent, messages::kSymbolNotConstructor));
     const Value description = argument(arguments, 0);
     if (description.is_undefined()) return new_symbol(agent, Value::empty());
     JsResult<Value> text = key_text(agent, description);
@@ -72,7 +73,7 @@ JsResult<Value> symbol_for(Agent& agent, Value, std::span<Value> arguments, Valu
 JsResult<Value> symbol_key_for(Agent& agent, Value, std::span<Value> arguments, Value) {
     const Value symbol = argument(arguments, 0);
     if (!symbol.is_symbol())
-        return fail(type_error(agent, "Symbol.keyFor argument is not a symbol"));
+        return fail(type_error(agent, messages::kSymbolKeyForArgumentNotSymbol));
     if (!agent.symbol_registry_slot) return Value::undefined();
     MapRecord record = agent.heap.maps[registry(agent)];
     for (size_t i = 0; i < record.values.size(); ++i)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/array_operations.h"
@@ -31,10 +32,6 @@
 namespace korva {
 
 namespace {
-
-JsError range_error(Agent& agent, std::string_view text) {
-    return throw_exception_with_static_message(agent, ExceptionType::RangeError, text);
-}
 
 uint32_t saturate(uint64_t n) {
     return uint32_t(std::min<uint64_t>(n, UINT32_MAX));
@@ -125,9 +122,9 @@ JsResult<Value> from_typed_array(Agent& agent, Tag kind, std::optional<Value> pr
                                  Value source) {
     const uint32_t source_bytes = typed_array_viewed_buffer_byte_length(agent, source);
     if (is_typed_array_out_of_bounds(agent, source, source_bytes))
-        return fail(type_error(agent, "TypedArray out of bounds"));
+        return fail(type_error(agent, messages::kTypedArrayOutBounds));
     if (typed_array_holds_bigints(source.tag()) != typed_array_holds_bigints(kind))
-        return fail(type_error(agent, "bigint elements are incompatible with number elements"));
+        return fail(type_error(agent, messages::kBigintElementsAreIncompatibleWith));
     const uint32_t length = typed_array_length(agent, source, source_bytes);
     JsResult<uint32_t> buffer = create_buffer_for(agent, kind, length);
     KORVA_RETURN_IF_ERROR(buffer);
@@ -156,7 +153,7 @@ JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> p
         offset = *index;
     }
     if (offset % width != 0)
-        return fail(range_error(agent, "offset is not a multiple of the element size"));
+        return fail(range_error(agent, messages::kOffsetNotMultipleElementSize));
     auto record = [&]() -> const ArrayBufferRecord& {
         return agent.heap.exotics
             .array_buffers[HeapIndex<ArrayBufferKind>{buffer.get(agent).heap_index()}];
@@ -168,21 +165,23 @@ JsResult<Value> from_array_buffer(Agent& agent, Tag kind, std::optional<Value> p
         KORVA_RETURN_IF_ERROR(index);
         new_length = *index;
     }
-    if (!record().data) return fail(type_error(agent, "attempting to access detached ArrayBuffer"));
+    if (!record().data)
+        return fail(type_error(agent, messages::kAttemptingAccessDetachedArrayBuffer));
     const uint64_t buffer_bytes = record().byte_length;
     std::optional<uint32_t> view_length;
     if (!new_length && !fixed) {
         if (offset > buffer_bytes)
-            return fail(range_error(agent, "offset is outside the bounds of the buffer"));
+            return fail(range_error(agent, messages::kOffsetOutsideBoundsBuffer));
     } else if (!new_length) {
         if (buffer_bytes % width != 0)
-            return fail(range_error(agent, "buffer length is not a multiple of the element size"));
-        if (offset > buffer_bytes) return fail(range_error(agent, "new byte length is negative"));
+            return fail(range_error(agent, messages::kBufferLengthNotMultipleElement));
+        if (offset > buffer_bytes)
+            return fail(range_error(agent, messages::kNewByteLengthNegative));
         view_length = uint32_t((buffer_bytes - offset) / width);
     } else {
         const uint64_t bytes = std::min<uint64_t>(*new_length * width, UINT32_MAX);
         if (saturate(offset + bytes) > buffer_bytes)
-            return fail(range_error(agent, "offset is outside the bounds of the buffer"));
+            return fail(range_error(agent, messages::kOffsetOutsideBoundsBuffer));
         view_length = uint32_t(*new_length);
     }
     const Value given = prototype_root.get(agent);
@@ -229,7 +228,7 @@ JsResult<Value> fill_from(Agent& agent, const ScopedValue& target, uint64_t leng
 JsResult<ScopedValueVec> drain_iterator(Agent& agent, Value iterable, Value method) {
     JsResult<IteratorAndNext> record = get_iterator_from_method(agent, iterable, method);
     KORVA_RETURN_IF_ERROR(record);
-    if (!record->next_method) return fail(type_error(agent, "not a function"));
+    if (!record->next_method) return fail(type_error(agent, messages::kNotFunction));
     RootScope scope(agent);
     const ScopedValue iterator = ScopedValue::scope(agent, record->iterator);
     const ScopedValue next = ScopedValue::scope(agent, *record->next_method);
@@ -295,8 +294,7 @@ JsResult<Value> from_object(Agent& agent, Tag kind, std::optional<Value> prototy
 JsResult<Value> typed_array_constructor(Agent& agent, Tag kind, std::span<Value> arguments,
                                         Value new_target) {
     if (new_target.is_empty() || new_target.is_undefined())
-        return fail(
-            type_error(agent, "calling a builtin TypedArray constructor without new is forbidden"));
+        return fail(type_error(agent, messages::kCallingBuiltinTypedArrayConstructorWithout));
     const Value first = argument(arguments, 0);
     if (!first.is_object()) {
         uint64_t length = 0;
@@ -326,7 +324,7 @@ JsResult<Value> typed_array_constructor(Agent& agent, Tag kind, std::span<Value>
 }
 
 JsError not_a_constructor(Agent& agent) {
-    return type_error(agent, "Not a constructor");
+    return type_error(agent, messages::kNotConstructor);
 }
 
 }  // namespace
@@ -349,7 +347,7 @@ KORVA_TYPED_ARRAY_CONSTRUCTOR(float64_array_constructor, Float64Array)
 #undef KORVA_TYPED_ARRAY_CONSTRUCTOR
 
 JsResult<Value> typed_array_abstract_constructor(Agent& agent, Value, std::span<Value>, Value) {
-    return fail(type_error(agent, "Abstract class TypedArray not directly constructable"));
+    return fail(type_error(agent, messages::kAbstractClassTypedArrayNotDirectly));
 }
 
 JsResult<Value> typed_array_of(Agent& agent, Value this_value, std::span<Value> arguments, Value) {
@@ -379,7 +377,7 @@ JsResult<Value> typed_array_from(Agent& agent, Value this_value, std::span<Value
     const Value mapfn = argument(arguments, 1);
     const bool mapping = !mapfn.is_undefined();
     if (mapping && !is_callback_function(agent, mapfn))
-        return fail(type_error(agent, "The map function of Array.from is not callable"));
+        return fail(type_error(agent, messages::kMapFunctionArrayFromNot));
     RootScope scope(agent);
     const ScopedValue c = ScopedValue::scope(agent, this_value);
     const ScopedValue source = ScopedValue::scope(agent, argument(arguments, 0));

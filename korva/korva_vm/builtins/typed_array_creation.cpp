@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/builtin_helpers.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr uint32_t kTypedArrayRecordBytes = 20;
 
 JsError out_of_bounds(Agent& agent) {
-    return type_error(agent, "TypedArray out of bounds");
+    return type_error(agent, messages::kTypedArrayOutBounds);
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ uint32_t typed_array_viewed_buffer_byte_length(Agent& agent, Value typed_array) 
 }
 
 JsResult<TypedArrayWithBufferWitness> validate_typed_array(Agent& agent, Value value) {
-    if (!value.is_typed_array()) return fail(type_error(agent, "Expected this to be TypedArray"));
+    if (!value.is_typed_array()) return fail(type_error(agent, messages::kExpectedThisTypedArray));
     const uint32_t byte_length = typed_array_viewed_buffer_byte_length(agent, value);
     if (is_typed_array_out_of_bounds(agent, value, byte_length)) return fail(out_of_bounds(agent));
     return TypedArrayWithBufferWitness{value, byte_length};
@@ -90,7 +91,7 @@ JsResult<Value> typed_array_species_create(Agent& agent, Value exemplar, uint32_
     JsResult<Value> made = typed_array_create_from_constructor(agent, *c, length);
     if (!made) return made;
     if (typed_array_holds_bigints(made->tag()) != typed_array_holds_bigints(kind))
-        return fail(type_error(agent, "TypedArray species did not match exemplar"));
+        return fail(type_error(agent, messages::kTypedArraySpeciesDidNotMatch));
     return made;
 }
 

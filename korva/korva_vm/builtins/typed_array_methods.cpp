@@ -1,3 +1,4 @@
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/typed_array_methods.h"
 
 #include <algorithm>
@@ -28,10 +29,6 @@
 namespace korva {
 
 namespace {
-
-JsError range_error(Agent& agent, std::string_view text) {
-    return throw_exception_with_static_message(agent, ExceptionType::RangeError, text);
-}
 
 // A receiver that passed ValidateTypedArray, with its length then.
 struct Receiver {
@@ -72,10 +69,9 @@ JsResult<Value> reduce_in(Agent& agent, Value this_value, std::span<Value> argum
     KORVA_TRY(receiver, validated_receiver(agent, this_value));
     const uint32_t len = receiver->length;
     if (!is_callback_function(agent, callback))
-        return fail(type_error(agent, "Callback is not callable"));
+        return fail(type_error(agent, messages::kCallbackNotCallable));
     const bool has_initial = arguments.size() >= 2;
-    if (len == 0 && !has_initial)
-        return fail(type_error(agent, "Array length is 0 and no initial value provided"));
+    if (len == 0 && !has_initial) return fail(type_error(agent, messages::kArrayLength0NoInitial));
     RootScope scope(agent);
     const ScopedValue array = ScopedValue::scope(agent, receiver->array);
     int64_t k = from_the_right ? int64_t(len) - 1 : 0;
@@ -118,10 +114,10 @@ JsResult<Value> set_from_array_like(Agent& agent, Value target, uint32_t target_
         KORVA_RETURN_IF_ERROR(length);
         source_length = uint64_t(*length);
     }
-    if (offset_infinite) return fail(range_error(agent, "targetOffset must be less than infinity"));
+    if (offset_infinite) return fail(range_error(agent, messages::kTargetOffsetLessThanInfinity));
     if (source_length >= (uint64_t(1) << 32) || uint64_t(offset) >= (uint64_t(1) << 32) ||
         source_length + uint64_t(offset) > target_length)
-        return fail(range_error(agent, "source length out of target bounds"));
+        return fail(range_error(agent, messages::kSourceLengthOutTargetBounds));
     const Tag kind = target.tag();
     for (uint64_t k = 0; k < source_length; ++k) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
@@ -199,7 +195,7 @@ JsResult<Value> typed_array_prototype_reverse(Agent& agent, Value this_value, st
 JsResult<Value> typed_array_prototype_set(Agent& agent, Value this_value,
                                           std::span<Value> arguments, Value) {
     if (!this_value.is_typed_array())
-        return fail(type_error(agent, "Expected this to be TypedArray"));
+        return fail(type_error(agent, messages::kExpectedThisTypedArray));
     Value target = this_value;
     Value source = argument(arguments, 0);
     const Value offset_argument = argument(arguments, 1);
@@ -221,21 +217,21 @@ JsResult<Value> typed_array_prototype_set(Agent& agent, Value this_value,
         target = target_root.get(agent);
         source = source_root.get(agent);
     }
-    if (offset < 0) return fail(range_error(agent, "invalid array length"));
+    if (offset < 0) return fail(range_error(agent, messages::kInvalidArrayLength2));
     const std::optional<TypedArrayView> target_view = typed_array_view(agent, target);
-    if (!target_view) return fail(type_error(agent, "TypedArray out of bounds"));
+    if (!target_view) return fail(type_error(agent, messages::kTypedArrayOutBounds));
     const uint32_t target_length = target_view->element_count;
     if (!source.is_typed_array())
         return set_from_array_like(agent, target, target_length, offset, offset_infinite, source);
     const std::optional<TypedArrayView> source_view = typed_array_view(agent, source);
-    if (!source_view) return fail(type_error(agent, "TypedArray out of bounds"));
+    if (!source_view) return fail(type_error(agent, messages::kTypedArrayOutBounds));
     const uint32_t source_length = source_view->element_count;
-    if (offset_infinite) return fail(range_error(agent, "targetOffset must be less than infinity"));
+    if (offset_infinite) return fail(range_error(agent, messages::kTargetOffsetLessThanInfinity));
     if (uint64_t(offset) >= (uint64_t(1) << 32) ||
         uint64_t(source_length) + uint64_t(offset) > target_length)
-        return fail(range_error(agent, "source length out of target bounds"));
+        return fail(range_error(agent, messages::kSourceLengthOutTargetBounds));
     if (is_bigint_element_kind(target.tag()) != is_bigint_element_kind(source.tag()))
-        return fail(type_error(agent, "source elements are incompatible with target"));
+        return fail(type_error(agent, messages::kSourceElementsAreIncompatibleWith));
     if (auto copied = typed_array_set_from_typed_array(agent, target, uint32_t(offset), source,
                                                        source_length);
         !copied)
@@ -250,7 +246,7 @@ bool is_comparator(Agent& agent, Value comparefn) {
 }
 
 JsError comparator_error(Agent& agent) {
-    return type_error(agent, "The comparison function must be either a function or undefined");
+    return type_error(agent, messages::kComparisonFunctionEitherFunctionUndefined);
 }
 
 // Sorts the first `len` elements of `array` and answers it, read back.
@@ -329,10 +325,10 @@ JsResult<Value> typed_array_prototype_with(Agent& agent, Value this_value,
     }
     const int64_t actual = relative >= 0 ? relative : int64_t(len) + relative;
     if (!typed_array_is_valid_index(agent, o, actual))
-        return fail(range_error(agent, "Index out of bounds"));
+        return fail(range_error(agent, messages::kIndexOutBounds));
     const uint32_t current = typed_array_slice(agent, o).count;
     if (current < len && is_bigint_element_kind(kind))
-        return fail(type_error(agent, "Cannot convert undefined to a BigInt"));
+        return fail(type_error(agent, messages::kCannotConvertUndefinedBigInt));
     JsResult<Value> copy = typed_array_create_same_type_copy(agent, o, len);
     if (!copy) return copy;
     const Value nan = Value::small_f64_bits(kCanonicalNaNBits);
@@ -378,7 +374,7 @@ JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value,
         KORVA_RETURN_IF_ERROR(block);
         if (count > 0) {
             const std::optional<TypedArrayView> view = typed_array_view(agent, o.get(agent));
-            if (!view) return fail(type_error(agent, "TypedArray out of bounds"));
+            if (!view) return fail(type_error(agent, messages::kTypedArrayOutBounds));
             const uint32_t copied = difference_or_zero(std::min(final, view->element_count), first);
             typed_array_copy_to_block(agent, o.get(agent), first, copied, *block);
         }
@@ -387,10 +383,10 @@ JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value,
     JsResult<Value> made = typed_array_create_from_constructor(agent, *c, count);
     if (!made) return made;
     if (is_bigint_element_kind(made->tag()) != is_bigint_element_kind(kind))
-        return fail(type_error(agent, "TypedArray species did not match exemplar"));
+        return fail(type_error(agent, messages::kTypedArraySpeciesDidNotMatch));
     if (count == 0) return made;
     const std::optional<TypedArrayView> view = typed_array_view(agent, o.get(agent));
-    if (!view) return fail(type_error(agent, "TypedArray out of bounds"));
+    if (!view) return fail(type_error(agent, messages::kTypedArrayOutBounds));
     const uint32_t copied = difference_or_zero(std::min(final, view->element_count), first);
     if (copied > 0) typed_array_slice_copy_elements(agent, *made, o.get(agent), first, copied);
     return made;
@@ -399,7 +395,7 @@ JsResult<Value> typed_array_prototype_slice(Agent& agent, Value this_value,
 JsResult<Value> typed_array_prototype_subarray(Agent& agent, Value this_value,
                                                std::span<Value> arguments, Value) {
     if (!this_value.is_typed_array())
-        return fail(type_error(agent, "Expected this to be TypedArray"));
+        return fail(type_error(agent, messages::kExpectedThisTypedArray));
     const Tag kind = this_value.tag();
     const std::optional<TypedArrayView> view = typed_array_view(agent, this_value);
     const uint32_t source_length = view ? view->element_count : 0;
@@ -435,7 +431,7 @@ JsResult<Value> typed_array_prototype_subarray(Agent& agent, Value this_value,
     JsResult<Value> checked = typed_array_create_validate(agent, *made, new_length);
     if (!checked) return checked;
     if (is_bigint_element_kind(made->tag()) != is_bigint_element_kind(kind))
-        return fail(type_error(agent, "can't convert BigInt to number"));
+        return fail(type_error(agent, messages::kCanTConvertBigIntNumber));
     return made;
 }
 
@@ -445,7 +441,7 @@ JsResult<Value> typed_array_prototype_map(Agent& agent, Value this_value,
     KORVA_TRY(receiver, validated_receiver(agent, this_value));
     const uint32_t len = receiver->length;
     if (!is_callback_function(agent, callback))
-        return fail(type_error(agent, "Callback is not callable"));
+        return fail(type_error(agent, messages::kCallbackNotCallable));
     RootScope scope(agent);
     const ScopedValue o = ScopedValue::scope(agent, receiver->array);
     const ScopedValue this_arg = ScopedValue::scope(agent, argument(arguments, 1));
@@ -469,7 +465,7 @@ JsResult<Value> typed_array_prototype_filter(Agent& agent, Value this_value,
     const Value callback = argument(arguments, 0);
     KORVA_TRY(receiver, validated_receiver(agent, this_value));
     if (!is_callback_function(agent, callback))
-        return fail(type_error(agent, "Callback is not callable"));
+        return fail(type_error(agent, messages::kCallbackNotCallable));
     const uint32_t len = receiver->length;
     const Tag kind = receiver->array.tag();
     const uint32_t width = typed_array_element_width(kind);

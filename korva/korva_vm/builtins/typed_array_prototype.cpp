@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/builtins/array_operations.h"
@@ -332,7 +333,7 @@ struct Found {
 JsResult<Found> find_via_predicate(Agent& agent, Value typed_array, uint32_t len, bool ascending,
                                    Value predicate, Value this_value) {
     if (!is_callback_function(agent, predicate))
-        return fail(type_error(agent, "Predicate is not a function"));
+        return fail(type_error(agent, messages::kPredicateNotFunction));
     RootScope scope(agent);
     const PreparedCall prepared(agent, predicate);
     const ScopedValue this_arg = ScopedValue::scope(agent, this_value);
@@ -367,7 +368,7 @@ JsResult<Value> find(Agent& agent, Value this_value, std::span<Value> arguments,
 
 JsError invalid_string_length(Agent& agent) {
     return throw_exception_with_static_message(agent, ExceptionType::RangeError,
-                                               "Invalid string length");
+                                               messages::kInvalidStringLength);
 }
 
 // The result text under the string limit; each further MiB is reserved

@@ -1,5 +1,6 @@
 // WeakMap, WeakSet, WeakRef and FinalizationRegistry: their constructors
 // and prototype methods over the weak records, with the key rule they share.
+#include "korva/korva_vm/builtins/builtin_messages.h"
 #include "korva/korva_vm/builtins/weak_objects.h"
 
 #include "korva/korva_vm/builtins/builtin_helpers.h"
@@ -41,7 +42,7 @@ JsResult<> check_new_target(Agent& agent, Value new_target, std::string_view wit
     if (new_target.is_empty() || new_target.is_undefined())
         return fail(type_error(agent, without_new));
     if (!new_target.is_function())
-        return fail(type_error(agent, "Function Proxies not yet supported"));
+        return fail(type_error(agent, messages::kFunctionProxiesNotYetSupported));
     return {};
 }
 
@@ -83,7 +84,7 @@ JsResult<Value> weak_map_constructor(Agent& agent, Value, std::span<Value> argum
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "set"));
     KORVA_RETURN_IF_ERROR(adder);
     if (!adder->is_function())
-        return fail(type_error(agent, "WeakMap.prototype.set is not callable"));
+        return fail(type_error(agent, messages::kWeakMapPrototypeSetNotCallable));
     JsResult<Value> filled =
         add_entries_from_iterable(agent, map.get(agent), iterable.get(agent), *adder);
     KORVA_RETURN_IF_ERROR(filled);
@@ -93,7 +94,8 @@ JsResult<Value> weak_map_constructor(Agent& agent, Value, std::span<Value> argum
 
 JsResult<Value> weak_map_prototype_delete(Agent& agent, Value this_value,
                                           std::span<Value> arguments, Value) {
-    if (this_value.tag() != Tag::WeakMap) return fail(type_error(agent, "Object is not a WeakMap"));
+    if (this_value.tag() != Tag::WeakMap)
+        return fail(type_error(agent, messages::kObjectNotWeakMap));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::boolean(false);
     return Value::boolean(weak_map(agent, this_value).entries.erase(*key) != 0);
@@ -101,7 +103,8 @@ JsResult<Value> weak_map_prototype_delete(Agent& agent, Value this_value,
 
 JsResult<Value> weak_map_prototype_get(Agent& agent, Value this_value, std::span<Value> arguments,
                                        Value) {
-    if (this_value.tag() != Tag::WeakMap) return fail(type_error(agent, "Object is not a WeakMap"));
+    if (this_value.tag() != Tag::WeakMap)
+        return fail(type_error(agent, messages::kObjectNotWeakMap));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::undefined();
     const WeakKeyMap<Value>& entries = weak_map(agent, this_value).entries;
@@ -112,7 +115,8 @@ JsResult<Value> weak_map_prototype_get(Agent& agent, Value this_value, std::span
 
 JsResult<Value> weak_map_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments,
                                        Value) {
-    if (this_value.tag() != Tag::WeakMap) return fail(type_error(agent, "Object is not a WeakMap"));
+    if (this_value.tag() != Tag::WeakMap)
+        return fail(type_error(agent, messages::kObjectNotWeakMap));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::boolean(false);
     const WeakKeyMap<Value>& entries = weak_map(agent, this_value).entries;
@@ -121,7 +125,8 @@ JsResult<Value> weak_map_prototype_has(Agent& agent, Value this_value, std::span
 
 JsResult<Value> weak_map_prototype_set(Agent& agent, Value this_value, std::span<Value> arguments,
                                        Value) {
-    if (this_value.tag() != Tag::WeakMap) return fail(type_error(agent, "Object is not a WeakMap"));
+    if (this_value.tag() != Tag::WeakMap)
+        return fail(type_error(agent, messages::kObjectNotWeakMap));
     const Value key_value = argument(arguments, 0);
     std::optional<WeakKey> key = can_be_held_weakly(agent, key_value);
     if (!key) return fail(not_held_weakly_error(agent, key_value));
@@ -149,7 +154,7 @@ JsResult<Value> weak_set_constructor(Agent& agent, Value, std::span<Value> argum
     const ScopedValue set = ScopedValue::scope(agent, *made);
     JsResult<Value> adder = get(agent, *made, intrinsic_key(agent, "add"));
     KORVA_RETURN_IF_ERROR(adder);
-    if (!adder->is_function()) return fail(type_error(agent, "not a function"));
+    if (!adder->is_function()) return fail(type_error(agent, messages::kNotFunction));
     const ScopedValue add = ScopedValue::scope(agent, *adder);
     // The intrinsic adder over a plain Array: every element is checked
     // before any is added.
@@ -177,7 +182,7 @@ JsResult<Value> weak_set_constructor(Agent& agent, Value, std::span<Value> argum
 JsResult<Value> weak_set_prototype_add(Agent& agent, Value this_value, std::span<Value> arguments,
                                        Value) {
     if (this_value.tag() != Tag::WeakSet)
-        return fail(type_error(agent, "Expected this to be WeakSet"));
+        return fail(type_error(agent, messages::kExpectedThisWeakSet));
     const Value value = argument(arguments, 0);
     std::optional<WeakKey> key = can_be_held_weakly(agent, value);
     if (!key) return fail(not_held_weakly_error(agent, value));
@@ -188,7 +193,7 @@ JsResult<Value> weak_set_prototype_add(Agent& agent, Value this_value, std::span
 JsResult<Value> weak_set_prototype_delete(Agent& agent, Value this_value,
                                           std::span<Value> arguments, Value) {
     if (this_value.tag() != Tag::WeakSet)
-        return fail(type_error(agent, "Expected this to be WeakSet"));
+        return fail(type_error(agent, messages::kExpectedThisWeakSet));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::boolean(false);
     return Value::boolean(weak_set(agent, this_value).entries.erase(*key) != 0);
@@ -197,7 +202,7 @@ JsResult<Value> weak_set_prototype_delete(Agent& agent, Value this_value,
 JsResult<Value> weak_set_prototype_has(Agent& agent, Value this_value, std::span<Value> arguments,
                                        Value) {
     if (this_value.tag() != Tag::WeakSet)
-        return fail(type_error(agent, "Expected this to be WeakSet"));
+        return fail(type_error(agent, messages::kExpectedThisWeakSet));
     std::optional<WeakKey> key = can_be_held_weakly(agent, argument(arguments, 0));
     if (!key) return Value::boolean(false);
     const WeakKeySet& entries = weak_set(agent, this_value).entries;
@@ -231,7 +236,7 @@ JsResult<Value> weak_ref_constructor(Agent& agent, Value, std::span<Value> argum
 
 JsResult<Value> weak_ref_prototype_deref(Agent& agent, Value this_value, std::span<Value>, Value) {
     if (this_value.tag() != Tag::WeakRef)
-        return fail(type_error(agent, "Receiver of WeakRef.deref call is not a WeakRef"));
+        return fail(type_error(agent, messages::kReceiverWeakRefDerefCallNot));
     WeakRefHeapData& r = weak_ref(agent, this_value);
     if (r.target.is_none()) return Value::undefined();
     r.kept = 1;
@@ -248,7 +253,7 @@ JsResult<Value> finalization_registry_constructor(Agent& agent, Value, std::span
         return fail(checked.error());
     const Value callback = argument(arguments, 0);
     if (!callback.is_function())
-        return fail(type_error(agent, "cleanupCallback is not a function"));
+        return fail(type_error(agent, messages::kCleanupCallbackNotFunction));
     RootScope scope(agent);
     const ScopedValue held = ScopedValue::scope(agent, callback);
     agent.add_allocated(3 * kWeakRecordBytes);
@@ -269,20 +274,18 @@ JsResult<Value> finalization_registry_constructor(Agent& agent, Value, std::span
 JsResult<Value> finalization_registry_prototype_register(Agent& agent, Value this_value,
                                                          std::span<Value> arguments, Value) {
     if (this_value.tag() != Tag::FinalizationRegistry)
-        return fail(type_error(agent, "Expected this to be FinalizationRegistry"));
+        return fail(type_error(agent, messages::kExpectedThisFinalizationRegistry));
     const Value target = argument(arguments, 0);
     const Value held_value = argument(arguments, 1);
     const Value token = argument(arguments, 2);
     std::optional<WeakKey> t = can_be_held_weakly(agent, target);
-    if (!t) return fail(type_error(agent, "expected target to be an object or symbol"));
+    if (!t) return fail(type_error(agent, messages::kExpectedTargetObjectSymbol));
     if (same_value(agent, target, held_value))
-        return fail(type_error(agent, "target cannot be the held value"));
+        return fail(type_error(agent, messages::kTargetCannotHeldValue));
     std::optional<WeakKey> k;
     if (!token.is_undefined()) {
         k = can_be_held_weakly(agent, token);
-        if (!k)
-            return fail(
-                type_error(agent, "unregisterToken must be undefined, object, or a symbol"));
+        if (!k) return fail(type_error(agent, messages::kUnregisterTokenUndefinedObjectSymbol));
     }
     FinalizationRegistryHeapData& r = registry(agent, this_value);
     r.targets.insert_or_assign(*t, held_value);
@@ -293,10 +296,9 @@ JsResult<Value> finalization_registry_prototype_register(Agent& agent, Value thi
 JsResult<Value> finalization_registry_prototype_unregister(Agent& agent, Value this_value,
                                                            std::span<Value> arguments, Value) {
     if (this_value.tag() != Tag::FinalizationRegistry)
-        return fail(type_error(agent, "Expected this to be FinalizationRegistry"));
+        return fail(type_error(agent, messages::kExpectedThisFinalizationRegistry));
     std::optional<WeakKey> k = can_be_held_weakly(agent, argument(arguments, 0));
-    if (!k)
-        return fail(type_error(agent, "unregisterToken must be undefined, object, or a symbol"));
+    if (!k) return fail(type_error(agent, messages::kUnregisterTokenUndefinedObjectSymbol));
     FinalizationRegistryHeapData& r = registry(agent, this_value);
     auto found = r.tokens.find(*k);
     if (found == r.tokens.end()) return Value::boolean(false);
