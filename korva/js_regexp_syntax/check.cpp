@@ -3,6 +3,7 @@
 
 #include "korva/js_regexp_syntax/parser.h"
 #include "korva/js_regexp_syntax/regexp_diagnostics.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva::js_regexp_syntax {
 namespace {
@@ -58,8 +59,7 @@ std::expected<FlagModes, JsDiagnostic> check_flags(std::string_view flags, uint3
 std::expected<Pattern, JsDiagnostic> parse_pattern(const PatternInput& input) {
     FlagModes modes;
     if (input.flags) {
-        auto checked = check_flags(*input.flags, input.flags_span_offset);
-        if (!checked) return std::unexpected(std::move(checked.error()));
+        KORVA_TRY(checked, check_flags(*input.flags, input.flags_span_offset));
         modes = *checked;
     }
     const std::string_view text = input.pattern.empty() ? std::string_view("(?:)") : input.pattern;
@@ -76,8 +76,7 @@ std::expected<Pattern, JsDiagnostic> parse_pattern(const PatternInput& input) {
     if (state.capture_count == 0xFFFFFFFF)
         return std::unexpected(regexp_diag::capture_count_exhausted(state.span(0, 0)));
 
-    auto body = parse_disjunction(state);
-    if (!body) return std::unexpected(std::move(body.error()));
+    KORVA_TRY(body, parse_disjunction(state));
     if (!state.reader.at_end()) {
         const uint32_t at = state.reader.offset();
         return std::unexpected(regexp_diag::pattern_not_consumed(state.span(at, at)));

@@ -70,9 +70,9 @@ Parsed<ClassElement> parse_class_atom(PatternParserState& s) {
         return ClassElement{
             Character{s.span(start, r.offset()), '-', CharacterForm::ControlEscape}};
     if (auto escape = parse_class_escape_kind(s, start)) return ClassElement{*escape};
-    KORVA_RX_TRY(property, parse_property_escape(s, start));
+    KORVA_TRY(property, parse_property_escape(s, start));
     if (*property) return ClassElement{std::move(**property)};
-    KORVA_RX_TRY(character, parse_character_escape(s, start));
+    KORVA_TRY(character, parse_character_escape(s, start));
     if (*character) return ClassElement{**character};
     return std::unexpected(regexp_diag::class_escape_invalid(s.span(start, r.offset())));
 }
@@ -81,7 +81,7 @@ std::expected<Contents, JsDiagnostic> parse_class_ranges(PatternParserState& s) 
     PatternReader& r = s.reader;
     Contents out;
     for (;;) {
-        KORVA_RX_TRY(a, parse_class_atom(s));
+        KORVA_TRY(a, parse_class_atom(s));
         if (!*a) break;
         if (!r.peek_is('-')) {
             out.elements.push_back(std::move(**a));
@@ -90,7 +90,7 @@ std::expected<Contents, JsDiagnostic> parse_class_ranges(PatternParserState& s) 
         const uint32_t dash_start = r.next_start();
         r.advance();
         const Character dash{s.span(dash_start, r.offset()), '-', CharacterForm::Literal};
-        KORVA_RX_TRY(b, parse_class_atom(s));
+        KORVA_TRY(b, parse_class_atom(s));
         if (!*b) {
             out.elements.push_back(std::move(**a));
             out.elements.push_back(ClassElement{dash});
@@ -199,7 +199,7 @@ Parsed<Character> parse_class_set_character(PatternParserState& s) {
     const PatternReader::Mark before = r.mark();
     r.advance();
     if (c != '\\') return Character{s.span(start, r.offset()), c, CharacterForm::Literal};
-    KORVA_RX_TRY(escape, parse_character_escape(s, start));
+    KORVA_TRY(escape, parse_character_escape(s, start));
     if (*escape) return std::move(*escape);
     const uint32_t e = r.peek();
     if (!r.at_end() && is_reserved_punctuator(e)) {
@@ -214,9 +214,9 @@ Parsed<Character> parse_class_set_character(PatternParserState& s) {
 Parsed<ClassElement> parse_class_set_range(PatternParserState& s) {
     PatternReader& r = s.reader;
     const PatternReader::Mark before = r.mark();
-    KORVA_RX_TRY(a, parse_class_set_character(s));
+    KORVA_TRY(a, parse_class_set_character(s));
     if (*a && r.eat('-')) {
-        KORVA_RX_TRY(b, parse_class_set_character(s));
+        KORVA_TRY(b, parse_class_set_character(s));
         if (*b) {
             if ((*b)->value < (*a)->value)
                 return std::unexpected(regexp_diag::class_range_reversed(
@@ -240,7 +240,7 @@ Parsed<ClassElement> parse_class_set_operand(PatternParserState& s) {
         ++s.depth;
         auto nested = std::make_unique<CharacterClass>();
         nested->negative = r.eat('^');
-        KORVA_RX_TRY(contents, parse_class_contents(s));
+        KORVA_TRY(contents, parse_class_contents(s));
         --s.depth;
         if (!r.eat(']'))
             return std::unexpected(
@@ -257,7 +257,7 @@ Parsed<ClassElement> parse_class_set_operand(PatternParserState& s) {
         const PatternReader::Mark before = r.mark();
         r.advance();
         if (auto escape = parse_class_escape_kind(s, start)) return ClassElement{*escape};
-        KORVA_RX_TRY(property, parse_property_escape(s, start));
+        KORVA_TRY(property, parse_property_escape(s, start));
         if (*property) return ClassElement{std::move(**property)};
         if (r.peek_is('q') && r.peek_is('{', 1)) {
             r.advance();
@@ -267,7 +267,7 @@ Parsed<ClassElement> parse_class_set_operand(PatternParserState& s) {
                 ClassString str;
                 const uint32_t str_start = r.offset();
                 for (;;) {
-                    KORVA_RX_TRY(c, parse_class_set_character(s));
+                    KORVA_TRY(c, parse_class_set_character(s));
                     if (!*c) break;
                     str.characters.push_back(**c);
                 }
@@ -285,7 +285,7 @@ Parsed<ClassElement> parse_class_set_operand(PatternParserState& s) {
         }
         r.restore(before);
     }
-    KORVA_RX_TRY(character, parse_class_set_character(s));
+    KORVA_TRY(character, parse_class_set_character(s));
     if (*character) return ClassElement{**character};
     return none<ClassElement>();
 }
@@ -294,12 +294,12 @@ std::expected<Contents, JsDiagnostic> parse_class_union(PatternParserState& s, C
     Contents out;
     out.elements.push_back(std::move(first));
     for (;;) {
-        KORVA_RX_TRY(range, parse_class_set_range(s));
+        KORVA_TRY(range, parse_class_set_range(s));
         if (*range) {
             out.elements.push_back(std::move(**range));
             continue;
         }
-        KORVA_RX_TRY(operand, parse_class_set_operand(s));
+        KORVA_TRY(operand, parse_class_set_operand(s));
         if (!*operand) break;
         out.elements.push_back(std::move(**operand));
     }
@@ -330,7 +330,7 @@ std::expected<Contents, JsDiagnostic> parse_class_operation(PatternParserState& 
             return std::unexpected(
                 regexp_diag::class_set_third_ampersand(s.span(third, r.offset())));
         }
-        KORVA_RX_TRY(operand, parse_class_set_operand(s));
+        KORVA_TRY(operand, parse_class_set_operand(s));
         if (!*operand)
             return std::unexpected(
                 regexp_diag::class_set_operator_expected(s.span(r.offset(), r.offset()), where));
@@ -340,9 +340,9 @@ std::expected<Contents, JsDiagnostic> parse_class_operation(PatternParserState& 
 
 std::expected<Contents, JsDiagnostic> parse_class_set_expression(PatternParserState& s) {
     PatternReader& r = s.reader;
-    KORVA_RX_TRY(range, parse_class_set_range(s));
+    KORVA_TRY(range, parse_class_set_range(s));
     if (*range) return parse_class_union(s, std::move(**range));
-    KORVA_RX_TRY(operand, parse_class_set_operand(s));
+    KORVA_TRY(operand, parse_class_set_operand(s));
     if (!*operand)
         return std::unexpected(regexp_diag::class_set_empty(s.span(r.offset(), r.offset())));
     if (r.peek_is('&') && r.peek_is('&', 1))
@@ -367,7 +367,7 @@ Parsed<CharacterClass> parse_character_class(PatternParserState& s) {
     r.advance();
     CharacterClass cls;
     cls.negative = r.eat('^');
-    KORVA_RX_TRY(contents, parse_class_contents(s));
+    KORVA_TRY(contents, parse_class_contents(s));
     if (!r.eat(']'))
         return std::unexpected(
             regexp_diag::construct_unterminated(s.span(open, r.offset()), "character class"));

@@ -104,7 +104,7 @@ Parsed<QuantifierBounds> parse_quantifier(PatternParserState& s) {
         const PatternReader::Mark before = r.mark();
         const uint32_t open = r.next_start();
         r.advance();
-        KORVA_RX_TRY(n, read_decimal_digits(s));
+        KORVA_TRY(n, read_decimal_digits(s));
         if (!*n) {
             r.restore(before);
             return none<QuantifierBounds>();
@@ -116,7 +116,7 @@ Parsed<QuantifierBounds> parse_quantifier(PatternParserState& s) {
             r.advance();
             q = {**n, std::nullopt, true};
         } else if (r.eat(',')) {
-            KORVA_RX_TRY(m, read_decimal_digits(s));
+            KORVA_TRY(m, read_decimal_digits(s));
             if (!*m || !r.eat('}')) {
                 r.restore(before);
                 return none<QuantifierBounds>();
@@ -156,8 +156,8 @@ Parsed<Term> parse_lookaround(PatternParserState& s) {
     }
     const uint32_t open = r.next_start();
     for (uint32_t k = 0; k < length; ++k) r.advance();
-    KORVA_RX_TRY(entered, enter(s, open));
-    KORVA_RX_TRY(body, parse_disjunction(s));
+    KORVA_TRY(entered, enter(s, open));
+    KORVA_TRY(body, parse_disjunction(s));
     --s.depth;
     if (!r.eat(')'))
         return std::unexpected(
@@ -192,15 +192,15 @@ Parsed<Term> parse_capturing_group(PatternParserState& s) {
     r.advance();
     std::optional<std::string_view> name;
     if (r.eat('?')) {
-        KORVA_RX_TRY(parsed, parse_group_name(s));
+        KORVA_TRY(parsed, parse_group_name(s));
         if (!*parsed) {
             r.restore(before);
             return none<Term>();
         }
         name = (*parsed)->written;
     }
-    KORVA_RX_TRY(entered, enter(s, open));
-    KORVA_RX_TRY(body, parse_disjunction(s));
+    KORVA_TRY(entered, enter(s, open));
+    KORVA_TRY(body, parse_disjunction(s));
     --s.depth;
     if (!r.eat(')'))
         return std::unexpected(
@@ -256,8 +256,8 @@ Parsed<Term> parse_ignore_group(PatternParserState& s) {
         modifiers = Modifiers{span, on, off};
         r.advance();  // the colon
     }
-    KORVA_RX_TRY(entered, enter(s, open));
-    KORVA_RX_TRY(body, parse_disjunction(s));
+    KORVA_TRY(entered, enter(s, open));
+    KORVA_TRY(body, parse_disjunction(s));
     --s.depth;
     if (!r.eat(')'))
         return std::unexpected(
@@ -271,15 +271,15 @@ Parsed<Term> parse_ignore_group(PatternParserState& s) {
 
 // `(`-forms and classes, shared by both modes' atoms.
 Parsed<Term> parse_bracketed_atom(PatternParserState& s) {
-    KORVA_RX_TRY(cls, parse_character_class(s));
+    KORVA_TRY(cls, parse_character_class(s));
     if (*cls) return Term{std::make_unique<CharacterClass>(std::move(**cls))};
-    KORVA_RX_TRY(group, parse_capturing_group(s));
+    KORVA_TRY(group, parse_capturing_group(s));
     if (*group) return std::move(*group);
     return parse_ignore_group(s);
 }
 
 Parsed<Term> quantified(PatternParserState& s, uint32_t term_start, Term atom) {
-    KORVA_RX_TRY(q, parse_quantifier(s));
+    KORVA_TRY(q, parse_quantifier(s));
     if (!*q) return Parsed<Term>(std::move(atom));
     auto node = std::make_unique<Quantifier>();
     node->span = s.span(term_start, s.reader.offset());
@@ -293,7 +293,7 @@ Parsed<Term> quantified(PatternParserState& s, uint32_t term_start, Term atom) {
 Parsed<Term> parse_term_unicode(PatternParserState& s) {
     PatternReader& r = s.reader;
     const uint32_t start = r.next_start();
-    KORVA_RX_TRY(assertion, parse_assertion(s));
+    KORVA_TRY(assertion, parse_assertion(s));
     if (*assertion) return std::move(*assertion);
 
     std::optional<Term> atom;
@@ -304,7 +304,7 @@ Parsed<Term> parse_term_unicode(PatternParserState& s) {
     } else if (r.eat('.')) {
         atom = Term{Dot{s.span(start, r.offset())}};
     } else if (r.eat('\\')) {
-        KORVA_RX_TRY(escape, parse_atom_escape(s, start));
+        KORVA_TRY(escape, parse_atom_escape(s, start));
         // An escape that is none leaves its backslash consumed, so that the
         // pattern is not consumed whole; a backslash that ends the pattern must
         // not slip through that way.
@@ -313,11 +313,11 @@ Parsed<Term> parse_term_unicode(PatternParserState& s) {
                 regexp_diag::pattern_not_consumed(s.span(r.offset(), r.offset())));
         atom = std::move(*escape);
     } else {
-        KORVA_RX_TRY(bracketed, parse_bracketed_atom(s));
+        KORVA_TRY(bracketed, parse_bracketed_atom(s));
         atom = std::move(*bracketed);
     }
     if (atom) return quantified(s, start, std::move(*atom));
-    KORVA_RX_TRY(lone, parse_quantifier(s));
+    KORVA_TRY(lone, parse_quantifier(s));
     if (*lone)
         return std::unexpected(
             regexp_diag::quantifier_without_atom(s.span(start, r.offset()), "Atom"));
@@ -327,7 +327,7 @@ Parsed<Term> parse_term_unicode(PatternParserState& s) {
 Parsed<Term> parse_term_legacy(PatternParserState& s) {
     PatternReader& r = s.reader;
     const uint32_t start = r.next_start();
-    KORVA_RX_TRY(assertion, parse_assertion(s));
+    KORVA_TRY(assertion, parse_assertion(s));
     if (*assertion) {
         const TermKind kind = assertion->value().kind();
         if (kind == TermKind::LookAroundAssertion) {
@@ -344,7 +344,7 @@ Parsed<Term> parse_term_legacy(PatternParserState& s) {
     if (r.eat('.')) {
         atom = Term{Dot{s.span(start, r.offset())}};
     } else if (r.eat('\\')) {
-        KORVA_RX_TRY(escape, parse_atom_escape(s, start));
+        KORVA_TRY(escape, parse_atom_escape(s, start));
         if (*escape) {
             atom = std::move(*escape);
         } else if (r.peek_is('c')) {
@@ -354,11 +354,11 @@ Parsed<Term> parse_term_legacy(PatternParserState& s) {
                 regexp_diag::escape_not_extended_atom(s.span(start, r.offset())));
         }
     } else {
-        KORVA_RX_TRY(bracketed, parse_bracketed_atom(s));
+        KORVA_TRY(bracketed, parse_bracketed_atom(s));
         if (*bracketed) {
             atom = std::move(*bracketed);
         } else {
-            KORVA_RX_TRY(stray, parse_quantifier(s));
+            KORVA_TRY(stray, parse_quantifier(s));
             if (*stray)
                 return std::unexpected(
                     regexp_diag::quantifier_without_atom_braced(s.span(start, r.offset())));
@@ -386,7 +386,7 @@ Parsed<Term> parse_term_legacy(PatternParserState& s) {
         }
     }
     if (atom) return quantified(s, start, std::move(*atom));
-    KORVA_RX_TRY(lone, parse_quantifier(s));
+    KORVA_TRY(lone, parse_quantifier(s));
     if (*lone)
         return std::unexpected(
             regexp_diag::quantifier_without_atom(s.span(start, r.offset()), "ExtendedAtom"));
@@ -407,7 +407,7 @@ std::expected<Disjunction, JsDiagnostic> parse_disjunction(PatternParserState& s
         Alternative alt;
         const uint32_t alt_start = r.offset();
         for (;;) {
-            KORVA_RX_TRY(term, parse_term(s));
+            KORVA_TRY(term, parse_term(s));
             if (!*term) break;
             // Most alternatives hold a few terms: one allocation for them.
             if (alt.terms.empty()) alt.terms.reserve(8);
@@ -472,8 +472,8 @@ Parsed<Term> parse_atom_escape(PatternParserState& s, uint32_t backslash) {
     const PatternReader::Mark after_backslash = r.mark();
     // A decimal escape starts with a non-zero digit; `\0` followed by digits
     // is a character escape (legacy octal, or an error with the Unicode flags).
-    KORVA_RX_TRY(number, r.peek_is('0') ? Parsed<uint64_t>(std::optional<uint64_t>{})
-                                        : read_decimal_digits(s));
+    KORVA_TRY(number, r.peek_is('0') ? Parsed<uint64_t>(std::optional<uint64_t>{})
+                                     : read_decimal_digits(s));
     if (*number && **number != 0) {
         const uint64_t n = **number;
         if (s.unicode_mode) {
@@ -489,14 +489,14 @@ Parsed<Term> parse_atom_escape(PatternParserState& s, uint32_t backslash) {
 
     if (auto escape = parse_class_escape_kind(s, backslash)) return Term{*escape};
 
-    KORVA_RX_TRY(property, parse_property_escape(s, backslash));
+    KORVA_TRY(property, parse_property_escape(s, backslash));
     if (*property) return Term{std::move(**property)};
 
-    KORVA_RX_TRY(character, parse_character_escape(s, backslash));
+    KORVA_TRY(character, parse_character_escape(s, backslash));
     if (*character) return Term{**character};
 
     if (s.named_capture_groups && r.eat('k')) {
-        KORVA_RX_TRY(name, parse_group_name(s));
+        KORVA_TRY(name, parse_group_name(s));
         if (!*name)
             return std::unexpected(
                 regexp_diag::group_specifier_missing(s.span(backslash, r.offset())));
@@ -553,7 +553,7 @@ Parsed<Character> parse_character_escape(PatternParserState& s, uint32_t backsla
         if (auto v = read_hex_exact(r, 2)) return make(*v, CharacterForm::HexEscape);
         r.restore(before);
     }
-    KORVA_RX_TRY(unicode, parse_unicode_escape(s, s.unicode_mode));
+    KORVA_TRY(unicode, parse_unicode_escape(s, s.unicode_mode));
     if (*unicode) return make(**unicode, CharacterForm::UnicodeEscape);
 
     if (s.unicode_mode) {

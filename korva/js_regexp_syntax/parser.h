@@ -8,6 +8,7 @@
 #include "korva/js_diagnostics/diagnostic.h"
 #include "korva/js_regexp_syntax/pattern.h"
 #include "korva/js_regexp_syntax/reader.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva::js_regexp_syntax {
 
@@ -55,8 +56,3 @@ Parsed<UnicodePropertyEscape> parse_property_escape(PatternParserState& state, u
 bool is_valid_property_value(std::string_view name, std::string_view value);
 
 }  // namespace korva::js_regexp_syntax
-
-// Propagates the diagnostic of a failed result.
-#define KORVA_RX_TRY(var, expr) \
-    auto var = (expr);          \
-    if (!var) return std::unexpected(std::move(var.error()))

@@ -13,6 +13,7 @@
 #include "korva/regex_engine/optimizer.h"
 #include "korva/regex_engine/unfold.h"
 #include "korva/regex_engine/unicode_properties.h"
+#include "korva/propagate/propagate.h"
 #include "korva/wtf8/text_buffer.h"
 #include "platform/utf8/utf8.h"
 
@@ -505,7 +506,7 @@ std::expected<RegexProgram, std::string> regex_parse_pattern(const uint8_t* byte
                                                              uint8_t flag_byte) noexcept {
     auto ir = regex_parse_to_ir(std::string_view(reinterpret_cast<const char*>(bytes), length),
                                 flag_byte, true);
-    if (!ir) return std::unexpected(std::move(ir.error()));
+    KORVA_RETURN_IF_ERROR(ir);
     return compile_regex_back_end(*ir);
 }
 

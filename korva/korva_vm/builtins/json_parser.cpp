@@ -19,6 +19,7 @@
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 #include "korva/wtf8/text_buffer.h"
 
 namespace korva {
@@ -93,18 +94,15 @@ class Parser {
                     value = OrdinaryObject::value_of(object);
                 } else {
                     if (frames_.size() >= kJsonMaxDepth) return too_deep();
-                    auto key = member_name();
-                    if (!key) return std::unexpected(std::move(key.error()));
+                    KORVA_TRY(key, member_name());
                     frames_.push_back(Frame{false, 0, object, *key});
                     continue;
                 }
             } else if (c == '"') {
-                auto s = parse_string();
-                if (!s) return std::unexpected(std::move(s.error()));
+                KORVA_TRY(s, parse_string());
                 value = string_value(*s);
             } else if (c == '-' || is_digit(c)) {
-                auto n = parse_number();
-                if (!n) return std::unexpected(std::move(n.error()));
+                KORVA_TRY(n, parse_number());
                 value = *n;
             } else if (c == 't') {
                 if (auto e = literal("true")) return std::unexpected(std::move(*e));
@@ -154,8 +152,7 @@ class Parser {
                 if (text_[p_] == ',') {
                     ++p_;
                     skip_space();
-                    auto key = member_name();
-                    if (!key) return std::unexpected(std::move(key.error()));
+                    KORVA_TRY(key, member_name());
                     frames_.back().key = *key;
                     break;
                 }
@@ -405,8 +402,7 @@ class Parser {
     // A member name and the colon after it.
     std::expected<PropertyKey, JsonParseError> member_name() {
         if (at_end() || text_[p_] != '"') return unexpected_token();
-        auto s = parse_string();
-        if (!s) return std::unexpected(std::move(s.error()));
+        KORVA_TRY(s, parse_string());
         const std::string_view text = piece_text(*s);
         PropertyKey key;
         if (std::optional<PropertyKey> integer = parse_integer_key(text))

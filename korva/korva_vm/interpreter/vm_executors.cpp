@@ -26,6 +26,7 @@
 #include "korva/korva_vm/script/module.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/number.h"
+#include "korva/propagate/propagate.h"
 
 namespace korva {
 
@@ -67,8 +68,7 @@ Value take_result_value(Vm& vm) {
 
 // A reference instruction, by its full rules.
 JsResult<> reference_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdInstruction in) {
-    auto answer = execute_reference_instruction(agent, vm, handle, in);
-    if (!answer) return std::unexpected(answer.error());
+    KORVA_TRY(answer, execute_reference_instruction(agent, vm, handle, in));
     return {};
 }
 
@@ -98,7 +98,7 @@ JsResult<> apply_fused_operator(Agent& agent, Vm& vm, uint16_t word) {
     auto value = kind == 0
                      ? apply_addition(agent, vm, left, right)
                      : apply_numeric_binary_operator(agent, vm, uint8_t(109 + kind), left, right);
-    if (!value) return std::unexpected(value.error());
+    KORVA_RETURN_IF_ERROR(value);
     vm.result = *value;
     return {};
 }
@@ -140,8 +140,7 @@ void trace_comparison_jump(const Agent& agent, bool succeeded, uint32_t target) 
 JsResult<> relation_jump_rules(Agent& agent, Vm& vm, RelationJump form, uint32_t target) {
     Value right = take_result_value(vm);
     Value left = pop_value(vm);
-    auto holds = apply_relational(agent, vm, form.relation, left, right);
-    if (!holds) return std::unexpected(holds.error());
+    KORVA_TRY(holds, apply_relational(agent, vm, form.relation, left, right));
     if (*holds == form.jumps_when) {
         trace_comparison_jump(agent, form.jumps_when, target);
         vm.ip = target;
@@ -154,7 +153,7 @@ JsResult<> equality_jump_rules(Agent& agent, Vm& vm, EqualityJump form, uint32_t
     Value left = pop_value(vm);
     JsResult<bool> equal = form.loose ? is_loosely_equal(agent, vm, left, right)
                                       : JsResult<bool>(strictly_equal(agent, left, right));
-    if (!equal) return std::unexpected(equal.error());
+    KORVA_RETURN_IF_ERROR(equal);
     if (*equal == form.jumps_when_equal) {
         trace_comparison_jump(agent, form.jumps_when_equal, target);
         vm.ip = target;
@@ -166,8 +165,7 @@ JsResult<> index_relation_jump_rules(Agent& agent, Vm& vm, uint32_t handle, Inde
                                      uint16_t left_slot, uint16_t right) {
     Value left = slot_of(vm, left_slot);
     Value right_value = form.right_is_slot ? slot_of(vm, right) : constant_of(agent, handle, right);
-    auto holds = apply_relational(agent, vm, form.relation, left, right_value);
-    if (!holds) return std::unexpected(holds.error());
+    KORVA_TRY(holds, apply_relational(agent, vm, form.relation, left, right_value));
     vm.result.reset();
     if (*holds == form.jumps_when) vm.ip = target_after(agent, handle, vm);
     return {};
@@ -175,13 +173,11 @@ JsResult<> index_relation_jump_rules(Agent& agent, Vm& vm, uint32_t handle, Inde
 
 JsResult<> counted_jump_rules(Agent& agent, Vm& vm, uint32_t handle, CountedJump form,
                               uint16_t counter, uint16_t limit) {
-    auto stepped = stepped_register(agent, vm, counter, form.decrement, nullptr);
-    if (!stepped) return std::unexpected(stepped.error());
+    KORVA_TRY(stepped, stepped_register(agent, vm, counter, form.decrement, nullptr));
     slot_of(vm, counter) = *stepped;
     vm.result.reset();
     Value limit_value = form.limit_is_slot ? slot_of(vm, limit) : constant_of(agent, handle, limit);
-    auto taken = apply_relational(agent, vm, form.relation, *stepped, limit_value);
-    if (!taken) return std::unexpected(taken.error());
+    KORVA_TRY(taken, apply_relational(agent, vm, form.relation, *stepped, limit_value));
     if (*taken) vm.ip = target_after(agent, handle, vm);
     return {};
 }
@@ -229,7 +225,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
         case Instruction::DecrementIndex: {
             auto stepped = stepped_register(
                 agent, vm, a, Instruction(op) == Instruction::DecrementIndex, nullptr);
-            if (!stepped) return std::unexpected(stepped.error());
+            KORVA_RETURN_IF_ERROR(stepped);
             slot_of(vm, a) = *stepped;
             vm.result.reset();
             return {};
@@ -239,7 +235,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
             Value old_value;
             auto stepped =
                 stepped_register(agent, vm, index, (a & bytecode::kStepDecrement) != 0, &old_value);
-            if (!stepped) return std::unexpected(stepped.error());
+            KORVA_RETURN_IF_ERROR(stepped);
             slot_of(vm, index) = *stepped;
             vm.result = (a & bytecode::kStepResultOld) ? old_value : *stepped;
             return {};
@@ -340,8 +336,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
         case Instruction::StepValueWithCache: {
             // The value read through the kept reference is in `result`.
             if (!vm.result) panic("Expected result value to not be empty");
-            auto numeric = to_numeric_parked(agent, vm, *vm.result);
-            if (!numeric) return std::unexpected(numeric.error());
+            KORVA_TRY(numeric, to_numeric_parked(agent, vm, *vm.result));
             const bool keep_new = (b & 2) != 0, keep_old = (b & 4) != 0;
             if (keep_old) vm.stack.push_back(*numeric);
             Value stepped = numeric_step(agent, *numeric, (b & 1) != 0);
@@ -374,7 +369,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                     Value v = take_result_value(vm);
                     auto r = apply_relational(agent, vm, form.relation, v,
                                               constant_of(agent, handle, b));
-                    if (!r) return std::unexpected(r.error());
+                    KORVA_RETURN_IF_ERROR(r);
                     holds = *r;
                     break;
                 }
@@ -384,8 +379,7 @@ JsResult<> execute_hot_instruction(Agent& agent, Vm& vm, uint32_t handle, ColdIn
                     break;
                 }
                 case ResultTest::TypeofCode: {
-                    auto operand = typeof_operand_value(agent, vm);
-                    if (!operand) return std::unexpected(operand.error());
+                    KORVA_TRY(operand, typeof_operand_value(agent, vm));
                     vm.result.reset();
                     holds = typeof_code(agent, *operand) == b;
                     break;
@@ -419,15 +413,14 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
     Value right = take_result_value(vm);
     Value left = pop_value(vm);
     if (is_relational_operator(op)) {
-        auto holds = apply_relational(agent, vm, relational_operator(op), left, right);
-        if (!holds) return std::unexpected(holds.error());
+        KORVA_TRY(holds, apply_relational(agent, vm, relational_operator(op), left, right));
         vm.result = Value::boolean(*holds);
         return {};
     }
     auto value = Instruction(op) == Instruction::ApplyAdditionBinaryOperator
                      ? apply_addition(agent, vm, left, right)
                      : apply_numeric_binary_operator(agent, vm, op, left, right);
-    if (!value) return std::unexpected(value.error());
+    KORVA_RETURN_IF_ERROR(value);
     vm.result = *value;
     return {};
 }
@@ -463,7 +456,7 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
             park_vm(agent, vm);
             auto promise = promise_resolve(agent, awaited);
             unpark_vm(agent, vm);
-            if (!promise) return std::unexpected(promise.error());
+            KORVA_RETURN_IF_ERROR(promise);
             vm.result = *promise;
             return ColdResult::Await;
         }
@@ -475,8 +468,7 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
         case Instruction::IsLooselyEqual: {
             Value right = take_result_value(vm);
             Value left = pop_value(vm);
-            auto equal = is_loosely_equal(agent, vm, left, right);
-            if (!equal) return std::unexpected(equal.error());
+            KORVA_TRY(equal, is_loosely_equal(agent, vm, left, right));
             vm.result = Value::boolean(*equal);
             return ColdResult::Continue;
         }
@@ -488,15 +480,13 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
         case Instruction::UnaryMinus:
         case Instruction::BitwiseNot: {
             if (!vm.result) panic("Expected result value to not be empty");
-            auto numeric = to_numeric_parked(agent, vm, *vm.result);
-            if (!numeric) return std::unexpected(numeric.error());
+            KORVA_TRY(numeric, to_numeric_parked(agent, vm, *vm.result));
             if (Instruction(op) == Instruction::UnaryMinus) {
                 vm.result = numeric_unary_minus(agent, *numeric);
                 return ColdResult::Continue;
             }
             vm.result.reset();
-            auto complement = numeric_bitwise_not(agent, *numeric);
-            if (!complement) return std::unexpected(complement.error());
+            KORVA_TRY(complement, numeric_bitwise_not(agent, *numeric));
             vm.result = *complement;
             return ColdResult::Continue;
         }
@@ -509,8 +499,7 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
             vm.result = Value::boolean(is_constructor(agent, take_result_value(vm)));
             return ColdResult::Continue;
         case Instruction::Typeof: {
-            auto operand = typeof_operand_value(agent, vm);
-            if (!operand) return std::unexpected(operand.error());
+            KORVA_TRY(operand, typeof_operand_value(agent, vm));
             vm.result = typeof_operator(agent, *operand);
             return ColdResult::Continue;
         }
@@ -528,14 +517,13 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
                 converted = to_number(agent, v);
                 unpark_vm(agent, vm);
             }
-            if (!converted) return std::unexpected(converted.error());
+            KORVA_RETURN_IF_ERROR(converted);
             vm.result = *converted;
             return ColdResult::Continue;
         }
         case Instruction::ToObject: {
             if (!vm.result) panic("Expected result value to not be empty");
-            auto object = to_object(agent, *vm.result);
-            if (!object) return std::unexpected(object.error());
+            KORVA_TRY(object, to_object(agent, *vm.result));
             vm.result = *object;
             return ColdResult::Continue;
         }
@@ -544,7 +532,7 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
             Value v = take_result_value(vm);
             auto text = to_string_operand(agent, vm, v,
                                           Instruction(op) == Instruction::ToStringSubstitution);
-            if (!text) return std::unexpected(text.error());
+            KORVA_RETURN_IF_ERROR(text);
             vm.result = *text;
             return ColdResult::Continue;
         }
@@ -625,7 +613,7 @@ JsResult<> binary_operator_rules(Agent& agent, Vm& vm, uint8_t op) {
                 auto done = is_object_instruction(op)
                                 ? execute_object_instruction(agent, vm, handle, in)
                                 : execute_class_instruction(agent, vm, handle, in);
-                if (!done) return std::unexpected(done.error());
+                KORVA_RETURN_IF_ERROR(done);
                 return ColdResult::Continue;
             }
             if (Instruction(op) == Instruction::DirectEvalCall) {
