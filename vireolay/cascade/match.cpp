@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "vireolay/base/cancel.h"
 #include "vireolay/html/strings.h"
 
 namespace vireolay::cascade {
 namespace {
+
+// Matches between two looks at the cancel flag.
+constexpr uint64_t kCancelCheckSteps = 64;
 
 enum class Relative : uint8_t { None, Definite, StateDependent };
 
@@ -123,25 +129,34 @@ bool passes_nth_filter(const MatchContext& context, ElementId id, StringId type,
 bool nth(const MatchContext& context, ElementId element, int32_t a, int32_t b, bool of_type,
          const SelectorList& of_list, bool from_end) {
     const Element& e = at(context, element);
-    const Element& parent = at(context, *e.parent);
-    charge(context, parent.children.size() / 64);
-    const StringId type = type_name(e);
-    if (!passes_nth_filter(context, element, type, of_type, of_list)) return false;
     int64_t position = 0;
-    auto visit = [&](ElementId child) {
-        if (!counts_as_sibling(at(context, child))) return false;
-        if (passes_nth_filter(context, child, type, of_type, of_list)) ++position;
-        return child == element;
-    };
-    bool found = false;
-    if (from_end) {
-        for (auto it = parent.children.rbegin(); it != parent.children.rend() && !found; ++it)
-            found = visit(*it);
+    if (context.siblings != nullptr && of_list.empty()) {
+        const SiblingPositions::Place* place = context.siblings->find(context, element);
+        if (place == nullptr) return false;
+        const uint32_t index = of_type ? place->index_of_type : place->index;
+        const uint32_t count =
+            of_type ? place->count_of_type : context.siblings->count(place->parent);
+        position = from_end ? int64_t(count) - index + 1 : index;
     } else {
-        for (auto it = parent.children.begin(); it != parent.children.end() && !found; ++it)
-            found = visit(*it);
+        const Element& parent = at(context, *e.parent);
+        charge(context, parent.children.size() / 64);
+        const StringId type = type_name(e);
+        if (!passes_nth_filter(context, element, type, of_type, of_list)) return false;
+        auto visit = [&](ElementId child) {
+            if (!counts_as_sibling(at(context, child))) return false;
+            if (passes_nth_filter(context, child, type, of_type, of_list)) ++position;
+            return child == element;
+        };
+        bool found = false;
+        if (from_end) {
+            for (auto it = parent.children.rbegin(); it != parent.children.rend() && !found; ++it)
+                found = visit(*it);
+        } else {
+            for (auto it = parent.children.begin(); it != parent.children.end() && !found; ++it)
+                found = visit(*it);
+        }
+        if (!found) return false;
     }
-    if (!found) return false;
     const int64_t diff = position - b;
     if (a == 0) return diff == 0;
     return diff * a >= 0 && diff % a == 0;
@@ -154,6 +169,11 @@ bool has_element_parent(const MatchContext& context, const Element& e) {
 }
 
 bool only_one(const MatchContext& context, ElementId element, bool of_type) {
+    if (context.siblings != nullptr) {
+        if (const SiblingPositions::Place* place = context.siblings->find(context, element)) {
+            return (of_type ? place->count_of_type : context.siblings->count(place->parent)) == 1;
+        }
+    }
     const Element& e = at(context, element);
     const StringId type = type_name(e);
     for (const ElementId child : at(context, *e.parent).children) {
@@ -192,6 +212,41 @@ bool is_form_control(StringId tag) {
 
 }  // namespace
 
+const SiblingPositions::Place* SiblingPositions::find(const MatchContext& context,
+                                                      ElementId element) {
+    const Element& e = at(context, element);
+    if (!e.parent) return nullptr;
+    const ElementId parent = *e.parent;
+    const std::vector<ElementId>& children = at(context, parent).children;
+    const size_t elements = context.document->elements.size();
+    if (places_.size() < elements) {
+        places_.resize(elements);
+        parents_.resize(elements);
+    }
+    Parent& counted = parents_[parent];
+    if (!counted.counted || counted.children != children.size()) {
+        charge(context, children.size() / 64);
+        std::unordered_map<StringId, uint32_t> of_type;
+        uint32_t index = 0;
+        for (const ElementId child : children) {
+            const Element& c = at(context, child);
+            places_[child] =
+                counts_as_sibling(c) ? Place{parent, ++index, ++of_type[type_name(c)], 0} : Place{};
+        }
+        for (const ElementId child : children) {
+            Place& place = places_[child];
+            if (place.index != 0) place.count_of_type = of_type[type_name(at(context, child))];
+        }
+        counted = Parent{children.size(), index, true};
+    }
+    const Place& place = places_[element];
+    return place.index != 0 && place.parent == parent ? &place : nullptr;
+}
+
+uint32_t SiblingPositions::count(ElementId parent) const {
+    return parent < parents_.size() ? parents_[parent].count : 0;
+}
+
 bool is_bare_pseudo_element(const Selector& compound) {
     return compound.tag == names::kUniversal && compound.simple_selectors.size() == 1 &&
            compound.simple_selectors[0].kind == SimpleSelectorKind::PseudoElement;
@@ -207,6 +262,12 @@ MatchFlags matches(const MatchContext& context, ElementId element, const Selecto
     if (!is_element_box(e.kind)) return 0;
     if (context.steps != nullptr) {
         if (++*context.steps > kMaxSelectorSteps) return 0;
+        // A cancelled pass spends its budget at once: no further match holds.
+        // The first match of a pass looks, and then one in kCancelCheckSteps.
+        if (*context.steps % kCancelCheckSteps == 1 && work_cancelled()) {
+            *context.steps = kMaxSelectorSteps + 1;
+            return 0;
+        }
     }
     const MatchFlags r = matches_compound(context, element, selector, evaluate_state);
     if (r == 0) return 0;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "vireolay/css_selector/selector.h"
 #include "vireolay/document/document.h"
@@ -25,12 +26,45 @@ inline constexpr MatchFlags kAfter = 32;      // through the element's ::after b
 // Once a pass has charged more steps than this, every further match fails.
 inline constexpr uint64_t kMaxSelectorSteps = 4'000'000;
 
+struct MatchContext;
+
+// Where the children of a parent stand among the siblings that the
+// structural pseudo-classes count, found for all of them the first time one
+// is asked for and kept for the rest of a style pass: :nth-child() and its
+// kin then cost one walk per parent instead of one per child. A parent
+// whose child list changed size is counted again.
+class SiblingPositions {
+  public:
+    struct Place {
+        ElementId parent = 0;
+        uint32_t index = 0;          // from 1, among the counted siblings; 0: not counted
+        uint32_t index_of_type = 0;  // from 1, among those of its type
+        uint32_t count_of_type = 0;  // the counted siblings of its type
+    };
+    // None when `element` is not a counted sibling of its parent.
+    const Place* find(const MatchContext& context, ElementId element);
+    // The counted siblings of a parent already found by find().
+    uint32_t count(ElementId parent) const;
+
+  private:
+    struct Parent {
+        size_t children = 0;  // the size of its child list when counted
+        uint32_t count = 0;
+        bool counted = false;
+    };
+    // Both by element id, grown to the document's element count.
+    std::vector<Parent> parents_;
+    std::vector<Place> places_;
+};
+
 struct MatchContext {
     uint64_t* steps = nullptr;  // the running pass's counter; null: no budget
     const Document* document = nullptr;
     const StringTable* names = nullptr;
     uint8_t prune_ancestors = 0;
     uint8_t free_wide_sibling_scan = 0;
+    // The running style pass's positions; null: every match counts anew.
+    SiblingPositions* siblings = nullptr;
 };
 
 // Without `evaluate_state` pseudo-classes count as matching and add

@@ -18,4 +18,19 @@ MatchContext match_context(Document& document, const PatchOptions& options);
 // pass starts with a fresh step budget.
 void enter_pass(Document& document, int32_t& depth);
 
+// Open around a walk that matches rules over a subtree without changing
+// its shape (a sheet applied, a restyle): the matches of the running pass
+// share one set of sibling positions while the thread's outermost scope
+// lives, and the next walk counts afresh.
+class SiblingScope {
+  public:
+    explicit SiblingScope(const Document& document);
+    ~SiblingScope();
+    SiblingScope(const SiblingScope&) = delete;
+    SiblingScope& operator=(const SiblingScope&) = delete;
+
+  private:
+    bool owner_ = false;
+};
+
 }  // namespace vireolay::cascade

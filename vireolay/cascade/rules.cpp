@@ -70,12 +70,21 @@ int32_t saturating_add(int32_t a, int32_t b) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+// The sibling positions of the outermost open SiblingScope of this thread,
+// and the document it walks.
+struct PassPositions {
+    const Document* document = nullptr;
+    SiblingPositions positions;
+};
+thread_local PassPositions t_pass;
+
 }  // namespace
 
 MatchContext match_context(Document& document, const PatchOptions& options) {
     MatchContext context;
     if (document.rule_application_depth > 0 || document.restyle_depth > 0) {
         context.steps = &document.selector_steps;
+        if (t_pass.document == &document) context.siblings = &t_pass.positions;
     }
     context.document = &document;
     context.names = &names_of(options);
@@ -89,6 +98,14 @@ void enter_pass(Document& document, int32_t& depth) {
     if (document.rule_application_depth == 0 && document.restyle_depth == 0)
         document.selector_steps = 0;
     ++depth;
+}
+
+SiblingScope::SiblingScope(const Document& document) : owner_(t_pass.document == nullptr) {
+    if (owner_) t_pass.document = &document;
+}
+
+SiblingScope::~SiblingScope() {
+    if (owner_) t_pass = PassPositions{};
 }
 
 std::vector<CounterEntry> parse_counter_list(StringTable& names,

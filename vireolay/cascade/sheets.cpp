@@ -88,6 +88,7 @@ void apply_stylesheet(Document& document, const PatchOptions& options, ElementId
         std::find(e.states.begin(), e.states.end(), names::kLink) == e.states.end()) {
         e.states.push_back(names::kLink);
     }
+    const SiblingScope siblings(document);
     enter_pass(document, document.rule_application_depth);
     for (const SharedSelector& rule : rules) apply_matched_rule(options, document, element, rule);
     const std::vector<ElementId> children = document.at(element).children;

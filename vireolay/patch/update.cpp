@@ -10,6 +10,7 @@
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/cascade.h"
+#include "vireolay/cascade/passes.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
 #include "vireolay/document/text.h"
@@ -138,14 +139,17 @@ void rebuild_children(Document& document, const PatchOptions& options,
 // Styles the roots of rebuilt subtrees as creation styles a document.
 void style_new_subtrees(Document& document, const PatchOptions& options,
                         const std::vector<ElementId>& roots) {
-    const StyleRuleList master = document.master_sheet;
-    for (const ElementId id : roots) cascade::apply_stylesheet(document, options, id, master);
+    // Roots are often siblings: each sheet's walk over all of them counts
+    // their parents' children once.
+    const auto apply = [&](const StyleRuleList rules) {  // a copy, as the walk may add sheets
+        const cascade::SiblingScope siblings(document);
+        for (const ElementId id : roots) cascade::apply_stylesheet(document, options, id, rules);
+    };
+    apply(document.master_sheet);
     for (const ElementId id : roots) html_tag::init_html_tag(document, options, id);
     cascade::parse_style_attributes(document, options);
-    const StyleRuleList author = document.author_sheet;
-    for (const ElementId id : roots) cascade::apply_stylesheet(document, options, id, author);
-    const StyleRuleList extra = document.extra_sheet;
-    for (const ElementId id : roots) cascade::apply_stylesheet(document, options, id, extra);
+    apply(document.author_sheet);
+    apply(document.extra_sheet);
 }
 
 void apply_rules_to(Document& document, const PatchOptions& options, ElementId id,

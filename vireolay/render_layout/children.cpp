@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/flex.h"
 #include "vireolay/render_layout/grid.h"
@@ -538,7 +539,7 @@ FloatPlacement place_beside_floats(const FormattingContext& fc, const PlacementR
 }
 
 uint64_t float_scan_allowance(const RenderTree& tree) {
-    if (layout_cancelled()) return 0;
+    if (work_cancelled()) return 0;
     if (tree.step_limit == 0) return UINT64_MAX;
     if (tree.layout_stopped || tree.step_count >= tree.step_limit) return 0;
     const uint64_t steps = tree.step_limit - tree.step_count;
@@ -547,7 +548,7 @@ uint64_t float_scan_allowance(const RenderTree& tree) {
 
 void charge_float_scans(RenderTree& tree, const FloatPlacement& placed) {
     // A cancelled pass gave the placement nothing to look at.
-    if (placed.exhausted && layout_cancelled()) {
+    if (placed.exhausted && work_cancelled()) {
         tree.layout_stopped = true;
         return;
     }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/render_layout.h"
 
@@ -14,9 +15,6 @@ namespace {
 constexpr float kEps = 1e-4f;
 // Steps between two looks at the cancel flag.
 constexpr uint64_t kCancelCheckSteps = 64;
-
-// The flag of the thread's innermost open cancel scope.
-thread_local const std::atomic<bool>* t_cancel_flag = nullptr;
 
 void count(uint64_t& counter) {
     if (counter == std::numeric_limits<uint64_t>::max())
@@ -104,18 +102,6 @@ bool shortcut_applies(Document& document, const LayoutContext& context, RenderIt
 }
 
 }  // namespace
-
-LayoutCancelScope::LayoutCancelScope(const std::atomic<bool>* flag) : previous_(t_cancel_flag) {
-    t_cancel_flag = flag;
-}
-
-LayoutCancelScope::~LayoutCancelScope() {
-    t_cancel_flag = previous_;
-}
-
-bool layout_cancelled() {
-    return t_cancel_flag != nullptr && t_cancel_flag->load(std::memory_order_relaxed);
-}
 
 namespace render_layout {
 namespace {
@@ -246,7 +232,7 @@ LayoutResult layout(Document& document, Point origin, const LayoutContext& conte
     const uint64_t before = tree.step_count++;
     // A limit of 0 wraps to the largest value and never stops the pass; a
     // cancel is looked for every kCancelCheckSteps steps.
-    if (before > tree.step_limit - 1 || (before % kCancelCheckSteps == 0 && layout_cancelled())) {
+    if (before > tree.step_limit - 1 || (before % kCancelCheckSteps == 0 && work_cancelled())) {
         tree.layout_stopped = true;
         return {};
     }

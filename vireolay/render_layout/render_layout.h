@@ -5,7 +5,6 @@
 // replaced boxes, length resolution, measuring, and the layout pass with
 // positioned placement and the overflow pass.
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -107,23 +106,6 @@ uint64_t float_scan_allowance(const RenderTree& tree);
 // out of its allowance, or a charge past the limit, stops the layout as a
 // box past the budget does.
 void charge_float_scans(RenderTree& tree, const FloatPlacement& placed);
-
-// A layout pass may be cut short from another thread: while a scope is
-// open on a thread, every pass on that thread stops as at its step limit
-// once the scope's flag is set (what it laid out is then of no use).
-class LayoutCancelScope {
-  public:
-    explicit LayoutCancelScope(const std::atomic<bool>* flag);
-    ~LayoutCancelScope();
-    LayoutCancelScope(const LayoutCancelScope&) = delete;
-    LayoutCancelScope& operator=(const LayoutCancelScope&) = delete;
-
-  private:
-    const std::atomic<bool>* previous_;
-};
-
-// Whether the flag of the calling thread's open scope is set.
-bool layout_cancelled();
 
 // How the content of an inline-content container or a float is laid out;
 // the inline and float layouts install themselves here. Without them such

@@ -73,6 +73,7 @@ void report_element_boxes(const Document& document, const DocumentContainer* con
 
 bool restyle_element(Document& document, const PatchOptions& options, ElementId element,
                      void* damage_context, DamageCallback damage) {
+    const cascade::SiblingScope siblings(document);
     cascade::enter_pass(document, document.restyle_depth);
     bool changed = false;
     if (document.at(element).style.display != display_value::kInlineText) {

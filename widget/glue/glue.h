@@ -148,7 +148,7 @@ class RendererLink final : public remote::RemoteTransport {
     bool closed = false;
     bool stopped = false;
     bool frozen = false;
-    // Set at the start of a close, outside every lock: a layout pass that is
+    // Set at the start of a close, outside every lock: a style or layout pass
     // running for the renderer stops at once (see RendererSetup::closing).
     std::atomic<bool> closing{false};
 

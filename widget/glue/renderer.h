@@ -51,7 +51,7 @@ struct RendererSetup {
     std::shared_ptr<remote::RemoteChannel> channel;
     std::shared_ptr<vireolay::StringTable> names;
     // Set by the link once the renderer is being closed; outlives the
-    // renderer. Its layout passes stop when it is set.
+    // renderer. Its style and layout passes stop when it is set.
     const std::atomic<bool>* closing = nullptr;
 };
 

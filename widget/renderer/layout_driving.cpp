@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/system/fatal.h"
+#include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
@@ -384,7 +385,7 @@ void full_build(Renderer& r, bool incremental) {
     r.fast_path_used = false;
     // A close cuts the step short: its passes stop, and nothing more is
     // laid out or reported for a renderer that is going away.
-    const vireolay::LayoutCancelScope cancel(r.layout.closing);
+    const vireolay::CancelScope cancel(r.layout.closing);
     if (closing(r)) return;
     if (incremental && !r.shadow.frozen() && changes.patchable && try_hole_patch(r, changes))
         return;

@@ -1,3 +1,6 @@
+#include <atomic>
+
+#include "vireolay/base/cancel.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/cascade/tests/fixture.h"
@@ -283,6 +286,97 @@ TEST_F(SheetsTest, StyleSheetMediaListsAndRecords) {
     cascade::reapply_rules(d, options, p);
     EXPECT_EQ(show(d, p, "color"), "-");
     EXPECT_EQ(show(d, p, "width"), "1/9");
+}
+
+}  // namespace
+}  // namespace vireolay
+
+namespace vireolay {
+namespace {
+
+class StructuralTest : public testing_support::CascadeTest {};
+
+// The structural pseudo-classes inside a pass, with text, a comment and a
+// generated box among the children: the counted siblings are a b c d e f
+// (li b li b li i), and g is the only child of its paragraph.
+TEST_F(StructuralTest, APassCountsOnlyTheSiblingsThatCount) {
+    const std::string body =
+        "<ul><li id=a></li>text<!--c--><b id=b></b><li id=c></li> <b id=d></b><li id=e></li>"
+        "<i id=f></i></ul><p> <span id=g></span> </p>";
+    struct Case {
+        std::string_view selector;
+        std::string_view red;  // the ids that match
+    };
+    const Case cases[] = {
+        {":nth-child(2n+1)", "aceg"}, {":nth-child(-n+2)", "abg"},
+        {":nth-last-child(2)", "e"},  {":nth-last-child(odd)", "bdfg"},
+        {":nth-of-type(2)", "cd"},    {":nth-last-of-type(1)", "defg"},
+        {":first-child", "ag"},       {":last-child", "fg"},
+        {":first-of-type", "abfg"},   {":last-of-type", "defg"},
+        {":only-of-type", "fg"},      {":only-child", "g"},
+        {":nth-child(2 of li)", "c"}, {":nth-last-child(1 of b)", "d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        const Document d =
+            create("<style>ul::before { content: 'x' } li" + std::string(c.selector) + ", b" +
+                   std::string(c.selector) + ", i" + std::string(c.selector) + ", span" +
+                   std::string(c.selector) + " { color: red }</style>" + body);
+        for (const char id : std::string_view("abcdefg")) {
+            const bool red = c.red.find(id) != std::string_view::npos;
+            EXPECT_EQ(show(d, by_id(d, std::string(1, id)), "color"), red ? "#ff0000ff" : "-")
+                << "#" << id;
+        }
+    }
+}
+
+// Every child of a wide parent is matched against its nth rules at the
+// cost of one walk of the parent: counting the elder siblings for each
+// child spent the pass's budget past the 4,000th or so of 8,000, and the
+// rest were left unstyled.
+TEST_F(StructuralTest, TheChildrenOfAWideParentAllMatchTheirNthRules) {
+    std::string html =
+        "<style>i:nth-child(odd) { color: red } i:nth-child(even) { color: blue }"
+        "i:nth-last-child(n+1) { background-color: red } i:nth-of-type(n) { outline-color: red }"
+        "i:nth-last-of-type(n) { border-top-color: red }</style><div>";
+    for (int i = 0; i < 8000; ++i) html += "<i></i>";
+    html += "<i id=t></i></div>";
+    const Document d = create(html);
+    const ElementId t = by_id(d, "t");
+    EXPECT_EQ(show(d, t, "color"), "#ff0000ff");
+    for (const std::string_view property :
+         {"background-color", "outline-color", "border-top-color"})
+        EXPECT_EQ(show(d, t, property), "#ff0000ff") << property;
+}
+
+// Positions are kept for one pass only: a pass after the children were
+// reordered counts them again.
+TEST_F(StructuralTest, TheNextPassCountsTheChildrenAgain) {
+    Document d = create("<div id=p><i id=a></i><i id=b></i></div>");
+    const StyleRuleList rules =
+        sheet("i:first-child { color: red } i:last-child { background-color: red }");
+    const ElementId p = by_id(d, "p");
+    cascade::apply_stylesheet(d, options, p, rules);
+    EXPECT_EQ(show(d, by_id(d, "a"), "color"), "#ff0000ff");
+    std::swap(d.at(p).children.front(), d.at(p).children.back());
+    for (const ElementId child : d.at(p).children) d.at(child).declared = DeclarationStore{};
+    cascade::apply_stylesheet(d, options, p, rules);
+    EXPECT_EQ(show(d, by_id(d, "b"), "color"), "#ff0000ff");
+    EXPECT_EQ(show(d, by_id(d, "a"), "color"), "-");
+    EXPECT_EQ(show(d, by_id(d, "a"), "background-color"), "#ff0000ff");
+}
+
+// A pass whose cancel flag is set matches nothing more; with the flag
+// clear the same pass styles the element.
+TEST_F(StructuralTest, ACancelledPassMatchesNothing) {
+    const StyleRuleList rules = sheet("p { color: red }");
+    for (const bool cancelled : {false, true}) {
+        Document d = create("<div id=r><p id=t></p></div>");
+        std::atomic<bool> flag{cancelled};
+        const CancelScope scope(&flag);
+        cascade::apply_stylesheet(d, options, by_id(d, "r"), rules);
+        EXPECT_EQ(show(d, by_id(d, "t"), "color"), cancelled ? "-" : "#ff0000ff");
+    }
 }
 
 }  // namespace

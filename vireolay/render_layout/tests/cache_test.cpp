@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
+#include "vireolay/base/cancel.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/tests/layout_fixture.h"
 
@@ -333,7 +335,7 @@ namespace {
 TEST_F(LayoutTest, ACancelScopeStopsThePassesOfItsThread) {
     for (const std::string& html : {blocks(200), floats(300)}) {
         std::atomic<bool> flag{false};
-        const LayoutCancelScope scope(&flag);
+        const CancelScope scope(&flag);
         Document whole = build(html);
         whole.render.step_limit = 0;
         EXPECT_FALSE(render_layout::layout_pass(whole, context).stopped);
@@ -343,12 +345,12 @@ TEST_F(LayoutTest, ACancelScopeStopsThePassesOfItsThread) {
         EXPECT_TRUE(render_layout::layout_pass(cut, context).stopped);
         EXPECT_LT(cut.render.step_count, whole.render.step_count);
         {
-            const LayoutCancelScope inner(nullptr);
-            EXPECT_FALSE(layout_cancelled());
+            const CancelScope inner(nullptr);
+            EXPECT_FALSE(work_cancelled());
         }
-        EXPECT_TRUE(layout_cancelled());
+        EXPECT_TRUE(work_cancelled());
     }
-    EXPECT_FALSE(layout_cancelled());
+    EXPECT_FALSE(work_cancelled());
 }
 
 }  // namespace
