@@ -258,6 +258,12 @@ class ServedState final : public glue::ServedRuntime,
     std::string stopped_label();
     void set_stopped_label(std::string label);
 
+    // The renderer's link, whose close flag ending the session sets at once
+    // from the thread that ends it: a style or layout pass that the host
+    // thread is running then stops, and the close task runs soon after.
+    void set_renderer_link(std::shared_ptr<glue::RendererLink> link);
+    void cut_renderer_short();
+
     // Gives the pending query, if any, its answer and wakes the waiters.
     void deliver_answer(std::string_view text, std::optional<std::string> bytes);
 
@@ -279,6 +285,8 @@ class ServedState final : public glue::ServedRuntime,
     bool busy_ = false;
     platform::Lock label_lock_;
     std::string stopped_label_ = "Widget stopped";
+    platform::Lock renderer_lock_;
+    std::shared_ptr<glue::RendererLink> renderer_link_;
 };
 
 namespace served {

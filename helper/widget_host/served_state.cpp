@@ -53,6 +53,16 @@ ServedState::ServedState(ServedClock clock, platform::ThreadId host_thread, Host
       host_queue(std::move(host_queue)),
       start(start) {}
 
+void ServedState::set_renderer_link(std::shared_ptr<glue::RendererLink> link) {
+    platform::LockGuard guard(renderer_lock_);
+    renderer_link_ = std::move(link);
+}
+
+void ServedState::cut_renderer_short() {
+    platform::LockGuard guard(renderer_lock_);
+    if (renderer_link_) renderer_link_->closing.store(true, std::memory_order_relaxed);
+}
+
 std::shared_ptr<EngineHandle> ServedState::engine() {
     platform::LockGuard guard(engine_lock_);
     return engine_;

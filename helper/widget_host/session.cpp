@@ -52,6 +52,8 @@ void served::close_task(ServedContext& context, std::function<void()> done) {
 
 void ServedSession::end() {
     if (!state_->dead.exchange(true)) {
+        // The close task waits for whatever the host thread runs now.
+        state_->cut_renderer_short();
         state_->deliver_answer(kDeadAnswer, std::nullopt);
         if (std::shared_ptr<EngineHandle> engine = state_->engine()) engine->terminate();
         auto completion = std::make_shared<Completion>();

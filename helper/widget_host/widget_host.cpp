@@ -319,6 +319,7 @@ std::expected<std::shared_ptr<ServedSession>, std::string> WidgetHost::start(
     state->set_engine(engine);
     state->set_validator(validator);
 
+    if (sink->shared()) state->set_renderer_link(sink->shared()->link);
     HostThread::post(state->host_queue, [sink](HostCell& cell) {
         if (cell.context) served::install_renderer_sink(*cell.context, sink);
     });

@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "native_host/host/tests/helper_session.h"
@@ -71,6 +74,7 @@ struct HostingStream {
     std::map<uint32_t, std::string> ended;
     std::map<uint32_t, bool> loaded;
     std::map<int64_t, std::string> answers;  // by query sequence
+    std::map<uint32_t, int64_t> nodes;       // the last node count of each runtime
 
     HostingStream() {
         const std::string bundle = fixture_bundle();
@@ -106,6 +110,7 @@ struct HostingStream {
         if (f->kind == 84) loaded[f->runtime] = true;
         if (f->kind == 86) ended[f->runtime] = f->texts.at(0);
         if (f->kind == 87) answers[f->integer] = f->texts.at(0);
+        if (f->kind == 101) nodes[f->runtime] = f->integer;
         return true;
     }
     // Pumps until `done` holds; false when the stream went quiet first.
@@ -135,9 +140,11 @@ struct HostingStream {
             std::chrono::steady_clock::now() - start);
     }
     ~HostingStream() {
+        if (stream_ended) return;
         for (const auto& [runtime, _] : loaded) s.client.close(runtime);
         end_cleanly(s);
     }
+    bool stream_ended = false;  // the test ended the stream itself
 };
 
 constexpr uint32_t kNeighbour = 1;
@@ -164,6 +171,95 @@ uint64_t resident_bytes(int64_t pid) {
     uint64_t pages = 0;
     in >> size >> pages;
     return pages * 4096;
+}
+
+// The helper's CPU time so far, in clock ticks (user and system time of
+// every thread, fields 14 and 15 of /proc/<pid>/stat).
+uint64_t cpu_ticks(int64_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string field;
+    uint64_t user = 0;
+    uint64_t system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) user = std::stoull(field);
+        if (i == 15) system = std::stoull(field);
+    }
+    return user + system;
+}
+
+// How long after `from` the helper's CPU time last moved, once it has stood
+// still for 300 ms (its other widgets are idle): when its work ended.
+std::chrono::milliseconds work_ends(int64_t pid, std::chrono::steady_clock::time_point from) {
+    using namespace std::chrono;
+    uint64_t ticks = cpu_ticks(pid);
+    steady_clock::time_point moved = from;
+    while (steady_clock::now() - moved < milliseconds(300)) {
+        std::this_thread::sleep_for(milliseconds(2));
+        const uint64_t now = cpu_ticks(pid);
+        if (now != ticks) {
+            ticks = now;
+            moved = steady_clock::now();
+        }
+    }
+    return duration_cast<milliseconds>(moved - from);
+}
+
+// A sanitizer build runs several times slower; the bounds say that the work
+// was cut short, not how fast the helper is (the figures are printed).
+constexpr int kSlowdown = kSanitized ? 4 : 1;
+
+// Opens the neighbour, then the page of 5,000 floats, and returns once the
+// renderer has them (the node count is reported before it styles and lays
+// them out).
+void open_floats_beside_the_neighbour(HostingStream& h) {
+    h.open(kNeighbour, kNeighbourPage);
+    ASSERT_TRUE(h.until([&] { return h.loaded[kNeighbour]; }));
+    h.open(kHostile, floats_made_by_script(5000));
+    ASSERT_TRUE(h.until([&] { return h.nodes[kHostile] > 1000; }));
+}
+
+// A close while the renderer styles and lays out a page of 5,000 floats
+// made by script cuts that work short (it once went on for 1 to 1.8 s: the
+// close waited for the pass the host thread was running, and every float's
+// :nth-child counted all its elder siblings), and the neighbour still
+// answers.
+TEST(HostedHostileWidget, ACloseEndsTheRenderersWork) {
+    HostingStream h;
+    ASSERT_NO_FATAL_FAILURE(open_floats_beside_the_neighbour(h));
+    h.s.say("close runtime 2");
+    const auto closed = std::chrono::steady_clock::now();
+    h.s.client.close(kHostile);
+    h.loaded.erase(kHostile);
+    const std::chrono::milliseconds worked = work_ends(h.s.helper.pid(), closed);
+    std::printf("the renderer worked on for %lld ms after the close\n", (long long)worked.count());
+    EXPECT_LT(worked, std::chrono::milliseconds(750 * kSlowdown));
+    EXPECT_LT(h.tap(kNeighbour, 2, 1), kTapBound);
+}
+
+// The end of the stream while the renderer works on the same page ends the
+// helper within a second (it once exited 1.5 s late).
+TEST(HostedHostileWidget, TheStreamsEndEndsTheHelperWhileTheRendererWorks) {
+    HostingStream h;
+    ASSERT_NO_FATAL_FAILURE(open_floats_beside_the_neighbour(h));
+    h.s.say("end of stream");
+    h.stream_ended = true;
+    const auto ended = std::chrono::steady_clock::now();
+    h.s.client.finish_sending();
+    while (h.pump()) {
+    }
+    ASSERT_TRUE(h.s.client.ended());
+    const auto exit = h.s.helper.wait();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - ended);
+    ASSERT_TRUE(exit) << "the helper did not exit";
+    std::printf("the helper exited %lld ms after the end of the stream\n", (long long)took.count());
+    EXPECT_EQ(exit->code, 0);
+    EXPECT_EQ(exit->error_output, "");
+    EXPECT_LT(took, std::chrono::milliseconds(1000 * kSlowdown));
 }
 
 // Hostile pages on a hosting stream beside a neighbour that keeps
