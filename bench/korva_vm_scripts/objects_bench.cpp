@@ -2,8 +2,9 @@
 // references, and named reads of receivers that are no ordinary objects
 // (a string's or a regular expression's method, an arguments object's
 // length, an array element at a constant index) and a regular expression's
-// lastIndex assigned, run as scripts: each
-// iteration runs a compiled script whose loop does the work 1,000 times.
+// lastIndex assigned, and one key read on objects of 600 shapes (more than
+// its chain of cache ways holds), run as scripts: each iteration runs a
+// compiled script whose loop does the work 1,000 times.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -71,6 +72,14 @@ void BM_RegExpLastIndexWrite(benchmark::State& state) {
                "(function(){ var o = {r: /x/g}, r = o.r, s = 0; for (var i = 0; i < 1000; i++) { "
                "r.lastIndex = i & 3; o.r.lastIndex = s & 1; s += r.lastIndex; } return s; })()");
 }
+void BM_KeyReadOnManyShapes(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var os = []; for (var i = 0; i < 600; i++) { var o = {}; o['k' + i] = "
+                         "i; if (i % 3) o.x = i; os.push(o); }",
+                         "(function(){ var s = 0; for (var i = 0; i < 1000; i++) { var v = "
+                         "os[i % 600].x; if (v) s += v; } return s; })()",
+                         1000);
+}
 
 BENCHMARK(BM_ShapedLiterals)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputedKeysAndMethods)->Unit(benchmark::kMicrosecond);
@@ -83,5 +92,6 @@ BENCHMARK(BM_RegExpMethodRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArgumentsLength)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConstantIndexRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegExpLastIndexWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyReadOnManyShapes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

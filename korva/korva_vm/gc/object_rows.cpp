@@ -797,6 +797,7 @@ const KindRow kLookupCacheRow = {
         }
         caches.records.resize(kept);
         caches.holders.resize(kept);
+        caches.forget_way_index();
         heap_bits::shrink_after_compaction(caches.records);
         heap_bits::shrink_after_compaction(caches.holders);
         caches.free_records.clear();

@@ -99,6 +99,71 @@ uint32_t LookupCaches::new_record() {
     return uint32_t(records.size());
 }
 
+namespace {
+
+uint32_t way_index_slot(uint32_t cache, uint32_t shape) {
+    uint32_t h = (cache * 0x9E3779B1u) ^ shape;
+    h *= 0x85EBCA77u;
+    return h >> (32 - kLookupWayIndexBits);
+}
+
+uint32_t way_at(uint32_t record, uint32_t way) {
+    return record * 4 + way;
+}
+
+}  // namespace
+
+CacheWay LookupCaches::find_way_past_first(uint32_t cache, uint32_t shape) const {
+    const uint32_t count = uint32_t(records.size());
+    // A second record is looked through as the first: the index pays only
+    // for longer chains.
+    const uint32_t second = records[cache - 1].next;
+    if (second > count) return {};
+    for (uint32_t w = 0; w < 4; ++w)
+        if (records[second - 1].shape[w] == shape) return CacheWay{second, w};
+    const uint32_t third = records[second - 1].next;
+    if (third == 0) return {};
+    // Shape 0 names the empty ways, which the index does not follow.
+    if (shape != 0 && !way_index.empty()) {
+        const LookupWayIndexEntry& e = way_index[way_index_slot(cache, shape)];
+        if (e.cache == cache && e.shape == shape) {
+            if (e.at == 0) return {};
+            const uint32_t r = e.at / 4, w = e.at % 4;
+            if (r <= count && records[r - 1].shape[w] == shape) return CacheWay{r, w};
+        }
+    }
+    CacheWay found;
+    for (uint32_t r = third; r != 0 && r <= count && found.record == 0;) {
+        const LookupCacheRecord& rec = records[r - 1];
+        for (uint32_t w = 0; w < 4; ++w)
+            if (rec.shape[w] == shape) {
+                found = CacheWay{r, w};
+                break;
+            }
+        r = rec.next;
+    }
+    if (shape != 0) {
+        if (way_index.empty()) way_index.resize(size_t(1) << kLookupWayIndexBits);
+        note_way(cache, shape, found.record == 0 ? 0 : way_at(found.record, found.way));
+    }
+    return found;
+}
+
+void LookupCaches::note_way(uint32_t cache, uint32_t shape, uint32_t at) const {
+    if (way_index.empty()) return;
+    way_index[way_index_slot(cache, shape)] = LookupWayIndexEntry{cache, shape, at};
+}
+
+bool LookupCaches::marked_full(uint32_t cache) const {
+    if (way_index.empty()) return false;
+    const LookupWayIndexEntry& e = way_index[way_index_slot(cache, 0)];
+    return e.cache == cache && e.shape == 0 && e.at == 1;
+}
+
+void LookupCaches::forget_way_index() {
+    std::fill(way_index.begin(), way_index.end(), LookupWayIndexEntry{});
+}
+
 uint32_t LookupCaches::first_record(Heap& heap, PropertyKey key) {
     KeyEntry* e =
         by_key.find(key_hash(heap, key), [&](const KeyEntry& c) { return key_of(c) == key; });
@@ -151,6 +216,7 @@ void LookupCaches::insert_own(uint32_t cache, uint32_t shape, uint32_t slot) {
                 rec.way[w] = uint16_t(slot);
                 rec.storage_class[w] = 0;
                 holders[r - 1][w] = kNoObject;
+                note_way(cache, shape, way_at(r, w));
                 return;
             }
         }
@@ -160,6 +226,7 @@ void LookupCaches::insert_own(uint32_t cache, uint32_t shape, uint32_t slot) {
             records[r - 1].next = fresh;
             records[fresh - 1].shape[0] = shape;
             records[fresh - 1].way[0] = uint16_t(slot);
+            note_way(cache, shape, way_at(fresh, 0));
             return;
         }
         r = rec.next;
@@ -173,7 +240,11 @@ std::pair<uint32_t, uint32_t> LookupCaches::add_way(Heap& heap, PropertyKey key,
         record = new_record();
         by_key.reserve_one([&](const KeyEntry& e) { return key_hash(heap, key_of(e)); });
         by_key.insert(key_hash(heap, key), entry_of(key, record));
+    } else if (marked_full(record)) {
+        // A way emptied since in a full chain waits for the next collection.
+        return {0, 0};
     }
+    const uint32_t first = record;
     for (uint32_t walked = 1;; ++walked) {
         LookupCacheRecord& r = records[record - 1];
         for (uint32_t w = 0; w < 4; ++w)
@@ -182,10 +253,15 @@ std::pair<uint32_t, uint32_t> LookupCaches::add_way(Heap& heap, PropertyKey key,
                 r.way[w] = way_word;
                 r.storage_class[w] = 0;
                 holders[record - 1][w] = holder;
+                note_way(first, shape, way_at(record, w));
                 return {record, w};
             }
         if (r.next == 0) {
-            if (walked >= kLookupChainRecordLimit) return {0, 0};
+            if (walked >= kLookupChainRecordLimit) {
+                if (way_index.empty()) way_index.resize(size_t(1) << kLookupWayIndexBits);
+                way_index[way_index_slot(first, 0)] = LookupWayIndexEntry{first, 0, 1};
+                return {0, 0};
+            }
             uint32_t fresh = new_record();
             records[record - 1].next = fresh;
             record = fresh;

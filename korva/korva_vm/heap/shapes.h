@@ -170,6 +170,23 @@ struct RecentLookupKey {
 // object gaining keys made each read cost as much as all the shapes before.
 inline constexpr uint32_t kLookupChainRecordLimit = 64;
 
+// A way of a key's chain: its record and way number; record 0 for none.
+struct CacheWay {
+    uint32_t record = 0;
+    uint32_t way = 0;
+};
+
+// One slot of the way index: where the way of `shape` in the chain whose
+// first record is `cache` was last seen. `at` is the record times four
+// plus the way, 0 when the chain has no way for the shape, 1 (with shape
+// 0) when the chain is full.
+struct LookupWayIndexEntry {
+    uint32_t cache = 0;
+    uint32_t shape = 0;
+    uint32_t at = 0;
+};
+inline constexpr uint32_t kLookupWayIndexBits = 12;
+
 struct LookupCaches {
     std::vector<LookupCacheRecord> records;
     std::vector<std::array<Value, 4>> holders;  // parallel: the holder of each way, or kNoObject
@@ -183,6 +200,27 @@ struct LookupCaches {
     // by new chains (the last one first). Live chains never move, because
     // native code holds cache handles across calls that may collect.
     std::vector<uint32_t> free_records;
+    // In front of the walk of chains longer than two records, a slot per
+    // hash of (chain, shape), taken over by the last pair that lands there.
+    // A found way is checked against its record before it is answered; a
+    // "none" holds because only `insert_own` and `add_way` give a way a
+    // shape and both note it here. Made on the first long walk; emptied at
+    // every collection, which renumbers shapes and hands out freed records.
+    mutable std::vector<LookupWayIndexEntry> way_index;
+
+    // The way of the chain `cache` for `shape`: the first way that names
+    // the shape, {0, 0} when none does.
+    [[gnu::always_inline]] CacheWay find_way(uint32_t cache, uint32_t shape) const {
+        if (cache == 0 || cache > records.size()) return {};
+        const LookupCacheRecord& rec = records[cache - 1];
+        for (uint32_t w = 0; w < 4; ++w)
+            if (rec.shape[w] == shape) return CacheWay{cache, w};
+        if (rec.next == 0) return {};
+        return find_way_past_first(cache, shape);
+    }
+    // Empties the way index (the collector, after it moved records and
+    // shapes).
+    void forget_way_index();
 
     // An empty record, a freed one when there is one; answers its handle.
     uint32_t new_record();
@@ -202,6 +240,13 @@ struct LookupCaches {
     // chain holds `kLookupChainRecordLimit` full records already.
     std::pair<uint32_t, uint32_t> add_way(Heap& heap, PropertyKey key, uint32_t shape,
                                           uint16_t way_word, Value holder);
+
+  private:
+    CacheWay find_way_past_first(uint32_t cache, uint32_t shape) const;
+    // Notes in the index where the chain `cache` has its way for `shape`
+    // (`at` as in `LookupWayIndexEntry`); a way found makes no index.
+    void note_way(uint32_t cache, uint32_t shape, uint32_t at) const;
+    bool marked_full(uint32_t cache) const;
 };
 
 // Object order, for sorting lists of objects: by kind tag, then by index;

@@ -51,20 +51,9 @@ namespace korva {
 
 // The way of a cache for an ordinary object's shape: its record and way
 // number, or {0, 0} when the chain has none.
-struct CacheWay {
-    uint32_t record = 0;
-    uint32_t way = 0;
-};
 [[gnu::always_inline]] inline CacheWay find_cache_way(const LookupCaches& caches, uint32_t cache,
                                                       uint32_t shape) {
-    const uint32_t count = uint32_t(caches.records.size());
-    for (uint32_t r = cache; r != 0 && r <= count;) {
-        const LookupCacheRecord& rec = caches.records[r - 1];
-        for (uint32_t w = 0; w < 4; ++w)
-            if (rec.shape[w] == shape) return CacheWay{r, w};
-        r = rec.next;
-    }
-    return {};
+    return caches.find_way(cache, shape);
 }
 
 // The shape under which an ordinary object is cached.

@@ -261,34 +261,26 @@ uint32_t cache_storage(Agent& agent, Value object) {
 // The read at a cached way of `shape_value` for `object`.
 bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_record,
                  TryGetResult& out) {
-    LookupCaches& caches = agent.heap.lookup_caches;
-    for (uint32_t r = first_record; r != 0 && r <= caches.records.size();
-         r = caches.records[r - 1].next) {
-        const LookupCacheRecord& rec = caches.records[r - 1];
-        for (uint32_t w = 0; w < 4; ++w) {
-            if (rec.shape[w] != shape) continue;
-            uint16_t word = rec.way[w];
-            if (word & kWayAbsent) return out = TryGetResult::unset(), true;
-            Value holder = object;
-            if (word & kWayOnHolder) {
-                holder = caches.holders[r - 1][w];
-                if (holder.tag() != Tag::Object) return false;
-            }
-            ElementsVector v = OrdinaryObject::values_vector(agent, holder.heap_index());
-            std::span<Value> values = agent.heap.elements.get(v);
-            uint32_t offset = word & kWayOffsetMask;
-            if (offset >= values.size()) return false;
-            if (!values[offset].is_empty())
-                return out = TryGetResult::of_value(values[offset]), true;
-            std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, offset);
-            if (!d || !d->is_accessor())
-                panic("an empty property slot without an accessor descriptor");
-            out = d->has_getter() && d->getter.is_function() ? TryGetResult::getter(d->getter)
-                                                             : TryGetResult::unset();
-            return true;
-        }
+    const LookupCaches& caches = agent.heap.lookup_caches;
+    const CacheWay at = caches.find_way(first_record, shape);
+    if (at.record == 0) return false;
+    const uint16_t word = caches.records[at.record - 1].way[at.way];
+    if (word & kWayAbsent) return out = TryGetResult::unset(), true;
+    Value holder = object;
+    if (word & kWayOnHolder) {
+        holder = caches.holders[at.record - 1][at.way];
+        if (holder.tag() != Tag::Object) return false;
     }
-    return false;
+    ElementsVector v = OrdinaryObject::values_vector(agent, holder.heap_index());
+    std::span<Value> values = agent.heap.elements.get(v);
+    uint32_t offset = word & kWayOffsetMask;
+    if (offset >= values.size()) return false;
+    if (!values[offset].is_empty()) return out = TryGetResult::of_value(values[offset]), true;
+    std::optional<ElementDescriptor> d = agent.heap.elements.slot_descriptor(v, offset);
+    if (!d || !d->is_accessor()) panic("an empty property slot without an accessor descriptor");
+    out = d->has_getter() && d->getter.is_function() ? TryGetResult::getter(d->getter)
+                                                     : TryGetResult::unset();
+    return true;
 }
 
 }  // namespace

@@ -286,4 +286,78 @@ TEST(LookupChains, StopGrowingAtTheirLimit) {
     EXPECT_EQ(caches.records[last - 1].way[3], 5);
 }
 
+// The first way of a chain that names `shape`, by walking every record.
+CacheWay walked_way(const LookupCaches& caches, uint32_t first, uint32_t shape) {
+    for (uint32_t r = first; r != 0; r = caches.records[r - 1].next)
+        for (uint32_t w = 0; w < 4; ++w)
+            if (caches.records[r - 1].shape[w] == shape) return CacheWay{r, w};
+    return {};
+}
+
+void expect_same_ways(const LookupCaches& caches, uint32_t first, uint32_t shapes) {
+    for (uint32_t shape = 1; shape <= shapes; ++shape) {
+        const CacheWay a = caches.find_way(first, shape), b = walked_way(caches, first, shape);
+        EXPECT_EQ(a.record, b.record) << shape;
+        EXPECT_EQ(a.way, b.way) << shape;
+    }
+}
+
+// Long chains are found through an index of (chain, shape): every answer,
+// asked twice (the second from the index), must be the walk's, also after
+// ways were emptied, after shapes that had no way were given one, and for
+// two keys whose pairs share index slots.
+TEST(LookupChains, LongChainsAnswerAsTheWalk) {
+    Agent agent;
+    LookupCaches& caches = agent.heap.lookup_caches;
+    constexpr uint32_t kShapes = 300;
+    for (uint32_t shape = 2; shape <= kShapes; shape += 2) {
+        ASSERT_NE(caches.add_way(agent.heap, key("k"), shape, 1, kNoObject).first, 0u);
+        ASSERT_NE(caches.add_way(agent.heap, key("j"), kShapes + 1 - shape, 2, kNoObject).first,
+                  0u);
+    }
+    const uint32_t k = caches.first_record(agent.heap, key("k"));
+    const uint32_t j = caches.first_record(agent.heap, key("j"));
+    for (int round = 0; round < 2; ++round) {
+        expect_same_ways(caches, k, kShapes);
+        expect_same_ways(caches, j, kShapes);
+    }
+    // An emptied way is no longer answered; a shape the index knew as
+    // missing is found once a way names it.
+    const CacheWay emptied = caches.find_way(k, 40);
+    ASSERT_NE(emptied.record, 0u);
+    caches.records[emptied.record - 1].shape[emptied.way] = 0;
+    EXPECT_EQ(caches.find_way(k, 40).record, 0u);
+    EXPECT_EQ(caches.find_way(k, 41).record, 0u);
+    const auto [r41, w41] = caches.add_way(agent.heap, key("k"), 41, 3, kNoObject);
+    ASSERT_NE(r41, 0u);
+    EXPECT_EQ(caches.find_way(k, 41).record, r41);
+    EXPECT_EQ(caches.find_way(k, 41).way, w41);
+    EXPECT_EQ(caches.find_way(k, 43).record, 0u);
+    caches.insert_own(k, 43, 4);
+    EXPECT_NE(caches.find_way(k, 43).record, 0u);
+    expect_same_ways(caches, k, kShapes);
+    expect_same_ways(caches, j, kShapes);
+}
+
+// A full chain refuses new ways without walking until the index is
+// emptied (as every collection does); then an emptied way is taken again.
+TEST(LookupChains, AFullChainRefusesWaysUntilTheIndexIsEmptied) {
+    Agent agent;
+    LookupCaches& caches = agent.heap.lookup_caches;
+    const uint32_t ways = kLookupChainRecordLimit * 4;
+    for (uint32_t shape = 1; shape <= ways; ++shape)
+        ASSERT_NE(caches.add_way(agent.heap, key("k"), shape, 0, kNoObject).first, 0u);
+    const uint32_t first = caches.first_record(agent.heap, key("k"));
+    EXPECT_EQ(caches.add_way(agent.heap, key("k"), ways + 1, 0, kNoObject).first, 0u);
+    const CacheWay hole = caches.find_way(first, 7);
+    caches.records[hole.record - 1].shape[hole.way] = 0;
+    EXPECT_EQ(caches.add_way(agent.heap, key("k"), ways + 1, 0, kNoObject).first, 0u);
+    caches.forget_way_index();
+    const auto [r, w] = caches.add_way(agent.heap, key("k"), ways + 1, 0, kNoObject);
+    EXPECT_EQ(r, hole.record);
+    EXPECT_EQ(w, hole.way);
+    EXPECT_EQ(caches.find_way(first, ways + 1).record, hole.record);
+    expect_same_ways(caches, first, ways + 2);
+}
+
 }  // namespace

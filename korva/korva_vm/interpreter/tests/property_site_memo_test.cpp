@@ -417,6 +417,36 @@ TEST(PropertySiteMemoTest, TheMemoEpochMovesWithTheCollectionsAndTheCaches) {
     }
 }
 
+// One site meets a key on far more shapes than its chain of cache ways
+// holds (the way index answers the long chain, and a full chain refuses
+// new ways): each object's value as it is now, through adds to the
+// prototype, deletions, an accessor and a replaced prototype, by name and
+// by computed key; also with a collection at every safepoint.
+TEST(PropertySiteMemoTest, AKeyOnManyShapesReadsEachObjectAsItIsNow) {
+    const char* const source =
+        "var P = {}; var os = [];"
+        "function mk(i, withX) { var o = Object.create(P); o['k' + i] = i; if (withX) o.x = i; "
+        "return o; }"
+        "for (var i = 0; i < 400; i++) os.push(mk(i, i % 2 == 0));"
+        "function pass(rd) { var s = 0, u = 0; for (var i = 0; i < os.length; i++) {"
+        " var v = rd(os[i]); if (v === undefined) u++; else s += v; } return s + '/' + u; }"
+        "function both() { var k = 'x'; return pass(function (o) { return o.x; }) + ',' +"
+        " pass(function (o) { return o[k]; }); }"
+        "var r = both() + ' ' + both();"
+        "P.x = 1000; r += ' ' + both();"
+        "for (var i = 0; i < 400; i += 4) delete os[i].x; r += ' ' + both();"
+        "Object.defineProperty(P, 'x', {get: function () { return 1; }}); r += ' ' + both();"
+        "Object.setPrototypeOf(P, {x: 5}); delete P.x; r + ' ' + both()";
+    const char* const expected =
+        "'39800/200,39800/200 39800/200,39800/200 239800/0,239800/0 320000/0,320000/0 "
+        "20300/0,20300/0 21500/0,21500/0'";
+    for (bool collecting : {false, true}) {
+        Engine engine;
+        if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
+        EXPECT_EQ(engine.run(source), expected) << (collecting ? "collecting" : "");
+    }
+}
+
 // The functions the cases share: a method call on a parameter, on a var,
 // with the this value returned; an increment, a logical assignment and a
 // tagged template on a parameter.
