@@ -36,22 +36,29 @@ void* new_chunk(size_t size) {
     return ::operator new(size);
 }
 
+// A chunk that the heap would map on its own is taken at full size, so that
+// it is kept for the next parse instead of being mapped again.
+size_t chunk_size(size_t bytes) {
+    return bytes >= kMostChunk / 8 ? kMostChunk : std::max(bytes, kLeastChunk);
+}
+
 }  // namespace
 
 TreeArena* TreeArena::create(size_t first_chunk_bytes) {
-    return new TreeArena(std::clamp(first_chunk_bytes, kLeastChunk, kMostChunk));
+    return new TreeArena(chunk_size(std::min(first_chunk_bytes, kMostChunk)));
 }
 
 void* TreeArena::take_from_new_chunk(size_t bytes) {
     size_t size = next_size_;
     while (size < bytes) size *= 2;
+    if (size < kMostChunk) size = chunk_size(size);
     char* raw = static_cast<char*>(new_chunk(size));
     const Chunk chunk{reinterpret_cast<uintptr_t>(raw), size};
     chunks_.insert(
         std::upper_bound(chunks_.begin(), chunks_.end(), chunk,
                          [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; }),
         chunk);
-    if (size < kMostChunk) next_size_ = size * 2;
+    if (size < kMostChunk) next_size_ = chunk_size(size * 2);
     cursor_ = raw + bytes;
     end_ = raw + size;
     return raw;
