@@ -351,21 +351,49 @@ size_t first_room(const JsonValue& value) {
     }
 }
 
-}  // namespace
-
-// Writes without recursion: a work stack holds each open container and the
-// index of its next member, so a tree of any depth is safe to write.
-void write(const JsonValue& value, std::string& out) {
-    // An open container: the next of its elements or entries and the end
-    // of them, so that a step needs nothing of the container itself.
+// The containers open at one point of a write, innermost last: each as
+// the rest of its members, so that a step needs nothing of the container
+// itself. Frames are plain records on a stack that grows by doubling.
+class OpenContainers {
+  public:
     struct Frame {
         const void* next;
         const void* end;
         bool is_array;
-        bool first;
     };
-    std::vector<Frame> stack;
-    stack.reserve(32);
+
+    OpenContainers() : frames_(kFirstFrames) {}
+    bool empty() const { return size_ == 0; }
+    Frame& top() { return frames_[size_ - 1]; }
+    void push(const void* next, const void* end, bool is_array) {
+        if (size_ == frames_.size()) [[unlikely]]
+            frames_.resize(frames_.size() * 2);
+        frames_[size_++] = Frame{next, end, is_array};
+    }
+    void pop() { --size_; }
+
+  private:
+    static constexpr size_t kFirstFrames = 64;
+    std::vector<Frame> frames_;
+    size_t size_ = 0;
+};
+
+// An entry's key and the colon after it.
+char* put_key(Sink& sink, char* p, const JsonValue::Entry& entry) {
+    p = put_escaped(sink, p, entry.key);
+    p = sink.room(p, 1);
+    *p++ = ':';
+    return p;
+}
+
+}  // namespace
+
+// Writes without recursion: a work stack holds the rest of each open
+// container, so a tree of any depth is safe to write. An opened container
+// goes straight on to its first member; only the members after it take a
+// comma.
+void write(const JsonValue& value, std::string& out) {
+    OpenContainers stack;
     Sink sink(out, first_room(value));
     char* p = sink.begin();
     const JsonValue* v = &value;
@@ -384,40 +412,47 @@ void write(const JsonValue& value, std::string& out) {
                 p = put_escaped(sink, p, v->as_string());
                 break;
             case JsonKind::array: {
-                p = sink.room(p, 1);
-                *p++ = '[';
                 const JsonValue::Array& elements = v->as_array();
-                stack.push_back(
-                    Frame{elements.data(), elements.data() + elements.size(), true, true});
-                break;
+                p = sink.room(p, 2);
+                *p++ = '[';
+                if (elements.empty()) {
+                    *p++ = ']';
+                    break;
+                }
+                stack.push(elements.data() + 1, elements.data() + elements.size(), true);
+                v = elements.data();
+                continue;
             }
             case JsonKind::object: {
-                p = sink.room(p, 1);
-                *p++ = '{';
                 const JsonValue::Object& entries = v->as_object();
-                stack.push_back(
-                    Frame{entries.data(), entries.data() + entries.size(), false, true});
-                break;
+                p = sink.room(p, 2);
+                *p++ = '{';
+                if (entries.empty()) {
+                    *p++ = '}';
+                    break;
+                }
+                stack.push(entries.data() + 1, entries.data() + entries.size(), false);
+                p = put_key(sink, p, entries[0]);
+                v = &entries[0].value;
+                continue;
             }
         }
         // The next member of the innermost open container, closing those
         // that are done.
-        v = nullptr;
-        while (v == nullptr) {
+        for (;;) {
             if (stack.empty()) {
                 sink.finish(p);
                 return;
             }
-            Frame& top = stack.back();
+            OpenContainers::Frame& top = stack.top();
             // A closing bracket or a comma.
             p = sink.room(p, 1);
             if (top.next == top.end) {
                 *p++ = top.is_array ? ']' : '}';
-                stack.pop_back();
+                stack.pop();
                 continue;
             }
-            if (!top.first) *p++ = ',';
-            top.first = false;
+            *p++ = ',';
             if (top.is_array) {
                 const JsonValue* element = static_cast<const JsonValue*>(top.next);
                 top.next = element + 1;
@@ -425,11 +460,10 @@ void write(const JsonValue& value, std::string& out) {
             } else {
                 const JsonValue::Entry* entry = static_cast<const JsonValue::Entry*>(top.next);
                 top.next = entry + 1;
-                p = put_escaped(sink, p, entry->key);
-                p = sink.room(p, 1);
-                *p++ = ':';
+                p = put_key(sink, p, *entry);
                 v = &entry->value;
             }
+            break;
         }
     }
 }

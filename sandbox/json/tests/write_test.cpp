@@ -221,6 +221,28 @@ TEST(Write, ContainersAreCompactAndKeepEntryOrder) {
     EXPECT_EQ(json::to_string(v), R"({"b":1,"a":2,"list":[[],{},0,null,false,null],"k\"ey":"v"})");
 }
 
+// Empty containers first, last and alone in every kind of container, and
+// containers that close several levels at once.
+TEST(Write, EmptyAndNestedContainersInEveryPlace) {
+    const char* const kTexts[] = {
+        "[]",
+        "{}",
+        "[[]]",
+        R"({"a":{}})",
+        R"([[],{},[[]],[{}],{"a":[]}])",
+        R"({"a":[],"b":{"c":{}},"d":[[],[[]]]})",
+        R"([1,[2,[3,[4]]],{"x":{"y":{"z":[5]}}},6])",
+        R"([[[[{}]]],[]])",
+    };
+    for (const char* text : kTexts) {
+        SCOPED_TRACE(text);
+        auto v = json::parse(text);
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(json::to_string(*v), text);
+        EXPECT_EQ(json::to_string(v->clone()), text);  // heap containers too
+    }
+}
+
 TEST(Write, DuplicateKeysAreWrittenAsTheyStand) {
     JsonValue::Object entries;
     entries.push_back({"a", JsonValue::make_number(1)});
