@@ -3,7 +3,8 @@
 // hidden element, and a sheet of 100,000 selectors. Each run builds the
 // whole document (parse, elements, sheets, styles) and reports the heap
 // bytes it holds afterwards, per element, per text piece and per word or
-// selector of the input.
+// selector of the input; then it builds the render tree and lays the page
+// out and reports the bytes per element again, boxes included.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/computed/computed.h"
 #include "vireolay/document/build.h"
+#include "vireolay/render_layout/render_layout.h"
+#include "vireolay/render_tree/render_tree.h"
 
 using namespace vireolay;
 
@@ -65,6 +68,7 @@ void BM_DocumentBytes(benchmark::State& state) {
     Fixture f;
     const std::string html = page(state.range(0));
     double held = 0;
+    double laid_out = 0;
     double elements = 0;
     double pieces = 0;
     for (auto _ : state) {
@@ -77,6 +81,9 @@ void BM_DocumentBytes(benchmark::State& state) {
         pieces = 0;
         for (const Element& e : d.elements)
             pieces += e.kind == ElementKind::Text || e.kind == ElementKind::Space ? 1 : 0;
+        build_render_tree(d, f.context);
+        render_layout::layout_document(d, f.context);
+        laid_out = static_cast<double>(bench::g_live_bytes.load() - before);
         state.ResumeTiming();
     }
     const double inputs = state.range(0) == kSelectorList ? kSelectors : kWords;
@@ -86,6 +93,7 @@ void BM_DocumentBytes(benchmark::State& state) {
     state.counters["bytes_per_element"] = held / elements;
     state.counters["bytes_per_text_piece"] = pieces > 0 ? held / pieces : 0;
     state.counters["bytes_per_input"] = held / inputs;  // per word, or per selector
+    state.counters["laid_out_bytes_per_element"] = laid_out / elements;
 }
 BENCHMARK(BM_DocumentBytes)
     ->ArgName("page")

@@ -322,11 +322,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (ElementId id = 0; id < shared.elements.size(); ++id) {
         const Element& e = shared.elements[id];
         if (e.kind == ElementKind::Text || e.kind == ElementKind::Space) {
-            if (e.parent && e.style.display != display_value::kInlineText) std::abort();
+            if (e.parent && e.style->display != display_value::kInlineText) std::abort();
             continue;
         }
         if (!is_element_box(e.kind) || !e.parent) continue;
-        if (e.style.style_serial == 0) std::abort();
+        if (e.style->style_serial == 0) std::abort();
         if (!same(e.style, alone.elements[id].style)) std::abort();
     }
 

@@ -33,7 +33,7 @@ const Element& at(const MatchContext& context, ElementId id) {
 // text runs, comments and CDATA sections, and generated ::before/::after
 // boxes are skipped. Script and style elements count.
 bool counts_as_sibling(const Element& e) {
-    if (e.style.display == display_value::kInlineText) return false;
+    if (e.style->display == display_value::kInlineText) return false;
     if (e.kind == ElementKind::Comment || e.kind == ElementKind::CData) return false;
     return !(is_element_box(e.kind) && (e.tag == names::kTagBefore || e.tag == names::kTagAfter));
 }

@@ -280,7 +280,7 @@ void reapply_rules(Document& document, const PatchOptions& options, ElementId el
     document.at(element).base_saved = 0;
     const std::vector<ElementId> children = document.at(element).children;
     for (const ElementId child : children) {
-        if (document.at(child).style.display != display_value::kInlineText)
+        if (document.at(child).style->display != display_value::kInlineText)
             reapply_rules(document, options, child);
     }
     reapply_matched_rules(document, options, element);

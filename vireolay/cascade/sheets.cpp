@@ -93,7 +93,7 @@ void apply_stylesheet(Document& document, const PatchOptions& options, ElementId
     for (const SharedSelector& rule : rules) apply_matched_rule(options, document, element, rule);
     const std::vector<ElementId> children = document.at(element).children;
     for (const ElementId child : children) {
-        if (document.at(child).style.display != display_value::kInlineText)
+        if (document.at(child).style->display != display_value::kInlineText)
             apply_stylesheet(document, options, child, rules);
     }
     --document.rule_application_depth;

@@ -74,7 +74,7 @@ std::pair<Take, const CssValue*> decide_value(const StyleContext& context, const
 const ElementStyle* parent_style_of(const StyleContext& context) {
     const Element& e = context.document->at(context.element);
     if (e.parent && is_element_box(context.document->at(*e.parent).kind))
-        return &context.document->at(*e.parent).style;
+        return &*context.document->at(*e.parent).style;
     return nullptr;
 }
 
@@ -82,9 +82,9 @@ const ElementStyle* box_parent_style_of(const StyleContext& context) {
     const Document& d = *context.document;
     std::optional<ElementId> at = d.at(context.element).parent;
     while (at && is_element_box(d.at(*at).kind) &&
-           d.at(*at).style.display == display_value::kContents)
+           d.at(*at).style->display == display_value::kContents)
         at = d.at(*at).parent;
-    if (at && is_element_box(d.at(*at).kind)) return &d.at(*at).style;
+    if (at && is_element_box(d.at(*at).kind)) return &*d.at(*at).style;
     return nullptr;
 }
 

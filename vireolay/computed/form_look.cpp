@@ -52,7 +52,7 @@ struct Control {
     explicit Control(Element& element)
         : e(element),
           disabled(element.attributes.contains("disabled")),
-          dark(element.style.color_scheme != 0),
+          dark(element.style->color_scheme != 0),
           t(theme(dark)) {}
 
     // The native look needs an appearance and the marked look with corners of
@@ -75,7 +75,7 @@ void replace_text_marker(ElementStyle& style, const Theme& t, uint8_t alpha) {
 
 bool Control::theme_colours(float radius, WebColor border, WebColor background,
                             uint8_t enabled_alpha) {
-    ElementStyle& s = e.style;
+    ElementStyle& s = e.style.edit();
     const bool native = s.appearance != 0 && has_marked_look(s, radius);
     apply_marker_colours(s, native, border, background);
     replace_text_marker(s, t, disabled ? 64 : enabled_alpha);
@@ -113,7 +113,7 @@ float unless_percent(const CssLength& l) {
 
 // Buttons take the marker padding before their colours.
 void finish_button(Element& e) {
-    ElementStyle& s = e.style;
+    ElementStyle& s = e.style.edit();
     Control c(e);
     replace_marker_padding(s, s.appearance != 0 && has_marked_look(s, 0));
     const bool native = c.theme_colours(0, c.t.button_grey, c.t.button_grey, 216);
@@ -123,14 +123,14 @@ void finish_button(Element& e) {
 
 void finish_input(Document& document, ElementId id, bool after_children) {
     Element& e = document.at(id);
-    ElementStyle& s = e.style;
+    ElementStyle& s = e.style.edit();
     const auto* control = std::get_if<FormControlState>(&e.kind_state);
     const std::string type = control != nullptr ? control->type : std::string();
     const bool native_appearance = s.appearance != 0;
     if (after_children) {
         if (type == "range" && e.form_look.native_look) {
             for (const ElementId child : e.children)
-                document.at(child).style.display = display_value::kNone;
+                document.at(child).style.edit().display = display_value::kNone;
         }
         return;
     }
@@ -173,7 +173,7 @@ void finish_input(Document& document, ElementId id, bool after_children) {
 }
 
 void finish_select(Element& e) {
-    ElementStyle& s = e.style;
+    ElementStyle& s = e.style.edit();
     Control c(e);
     const bool native = c.theme_colours(5, c.t.select_border, c.t.field_background, 216);
     if (native) {
@@ -199,7 +199,7 @@ void place_legend(Document& document, ElementId fieldset) {
     const ElementStyle& f = document.at(fieldset).style;
     const float bt = border_number(f.border_top_width, f.border_top_style);
     const float pt = unless_percent(f.padding_top);
-    ElementStyle& l = document.at(*legend).style;
+    ElementStyle& l = document.at(*legend).style.edit();
     const float h = l.line_height_px + unless_percent(l.padding_top) +
                     unless_percent(l.padding_bottom) +
                     border_number(l.border_top_width, l.border_top_style) +
@@ -215,7 +215,7 @@ void request_image(const PatchOptions& options, Element& e) {
     const DocumentContainer* c = options.container;
     if (c == nullptr || c->ops == nullptr || c->ops->load_image == nullptr) return;
     const std::string_view url = std::string_view(source->url).substr(0, source->url.find('\0'));
-    const bool sized = !e.style.width.is_predefined && !e.style.height.is_predefined;
+    const bool sized = !e.style->width.is_predefined && !e.style->height.is_predefined;
     c->ops->load_image(c->self, url, nullptr, sized);
 }
 
@@ -311,8 +311,8 @@ void finish_element(Document& document, const PatchOptions& options, ElementId i
             return;
         case ElementKind::Meter:
             if (after_children) {
-                e.form_look.dark = e.style.color_scheme != 0;
-                e.form_look.native_look = e.style.appearance != 0;
+                e.form_look.dark = e.style->color_scheme != 0;
+                e.form_look.native_look = e.style->appearance != 0;
             }
             return;
         default:

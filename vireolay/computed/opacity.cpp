@@ -9,7 +9,7 @@ namespace {
 
 float parent_opacity(const Document& document, ElementId element) {
     const std::optional<ElementId> parent = document.at(element).parent;
-    return parent ? document.at(*parent).style.opacity : 1.0f;
+    return parent ? document.at(*parent).style->opacity : 1.0f;
 }
 
 }  // namespace

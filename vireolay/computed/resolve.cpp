@@ -31,7 +31,7 @@ void append_number(std::string& out, uint64_t value) {
 std::string share_key(const Document& document, const Element& e) {
     std::string key;
     const bool has_parent = e.parent && is_element_box(document.at(*e.parent).kind);
-    append_number(key, has_parent ? document.at(*e.parent).style.style_serial : 0);
+    append_number(key, has_parent ? document.at(*e.parent).style->style_serial : 0);
     key += '#';
     append_number(key, e.tag);
     for (const MatchedRule& m : e.matched_rules) {
@@ -178,7 +178,7 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
         key = share_key(document, document.at(element));
         const auto hit = document.style_share_cache.find(*key);
         if (hit != document.style_share_cache.end()) {
-            document.at(element).style = copy_style(hit->second);
+            document.at(element).style = hit->second;
             return;
         }
     }
@@ -206,25 +206,34 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
 
     // The pass overwrites every field it owns and reads nothing of the
     // element's previous style, so it computes the record in place.
-    ElementStyle& style = document.at(element).style;
+    ElementStyle& style = document.at(element).style.edit();
     compute(style, context);
     style.style_serial = ++document.style_serial_counter;
-    if (key) {
-        const auto [entry, added] = document.style_share_cache.try_emplace(*key, style);
-        if (!added) entry->second = copy_style(style);
-    }
+    if (key) document.style_share_cache.insert_or_assign(*key, document.at(element).style);
 }
 
 void style_text_node(Document& document, const PatchOptions& options, ElementId element) {
     Element& e = document.at(element);
     if (e.kind != ElementKind::Text && e.kind != ElementKind::Space) return;
     if (!e.parent || !is_element_box(document.at(*e.parent).kind)) return;
-    const ElementStyle& parent = document.at(*e.parent).style;
-    ElementStyle& text = e.style;
-    inherit_text_values(text, parent);
-    text.display = display_value::kInlineText;
-    text.float_side = 0;
-    text.position = 0;
+    const SharedStyle& parent_style = document.at(*e.parent).style;
+    const ElementStyle& parent = *parent_style;
+    // Text pieces under one parent that start from one record end with
+    // equal values: they share the record the first of them made.
+    Document::TextStyleMemo& memo = document.text_style_memo;
+    if (memo.valid && memo.parent == *e.parent && memo.parent_style.same_record(parent_style) &&
+        memo.from.same_record(e.style)) {
+        e.style = memo.made;
+    } else {
+        const SharedStyle from = e.style;
+        ElementStyle& made = e.style.edit();
+        inherit_text_values(made, parent);
+        made.display = display_value::kInlineText;
+        made.float_side = 0;
+        made.position = 0;
+        memo = {*e.parent, parent_style, from, e.style, true};
+    }
+    const ElementStyle& text = *e.style;
     // The text that is measured and drawn.
     const DocumentContainer* c = options.container;
     const DocumentContainerOps* ops = c != nullptr ? c->ops : nullptr;
@@ -325,7 +334,7 @@ void compute_styles(Document& document, const PatchOptions& options, ElementId e
         }
         const ElementKind kind = document.at(id).kind;
         if (kind == ElementKind::Style) {
-            document.at(id).style.display = display_value::kNone;
+            document.at(id).style.edit().display = display_value::kNone;
             continue;
         }
         if (kind == ElementKind::Text || kind == ElementKind::Space) {

@@ -61,7 +61,7 @@ std::optional<ElementId> Document::legend_child(const std::vector<Element>& elem
         const Element& c = elements[child];
         if (c.kind == ElementKind::Comment) continue;
         if (c.kind == ElementKind::Space) {
-            const uint32_t ws = c.style.white_space;  // normal, nowrap and pre-line collapse
+            const uint32_t ws = c.style->white_space;  // normal, nowrap and pre-line collapse
             if (ws == 0 || ws == 1 || ws == 3) continue;
             return std::nullopt;
         }
@@ -119,9 +119,9 @@ ElementId Document::create_element_of_kind(Document& document, ElementKind kind)
     if (kind == ElementKind::Image) element.kind_state = ImageSource{};
     if (kind == ElementKind::Input) element.kind_state = FormControlState{};
     if (kind == ElementKind::Image || kind == ElementKind::Svg)
-        element.style.display = display_value::kInlineBlock;
+        element.style = SharedStyle(display_value::kInlineBlock);
     if (kind == ElementKind::Text || kind == ElementKind::Space)
-        element.style.display = display_value::kInlineText;
+        element.style = SharedStyle(display_value::kInlineText);
     if (kind == ElementKind::Before) element.tag = names::kTagBefore;
     if (kind == ElementKind::After) element.tag = names::kTagAfter;
     return id;

@@ -193,9 +193,9 @@ struct Element {
     uint8_t generated = 0;                 // made by the render-item builder
     uint32_t generated_holds = 0;          // holds on a generated element
 
-    // The computed values; `display` is preset by kind until styles are
-    // computed.
-    ElementStyle style;
+    // The computed values, shared with elements whose values are equal;
+    // `display` is preset by kind until styles are computed.
+    SharedStyle style;
     FormLook form_look;
     KindState kind_state;  // the generated-content state of kinds Before and After is `content`
     // Declared values: what matched rules, presentational attributes and the
@@ -490,7 +490,19 @@ struct Document {
     // unrelated styles never meet). Computed styles by share key.
     uint64_t style_generation = 0;
     uint64_t style_serial_counter = 0;
-    std::map<std::string, ElementStyle> style_share_cache;
+    std::map<std::string, SharedStyle> style_share_cache;
+    // The text style made last: the parent's record and the text's record
+    // it was made from, and the result, which the next text piece made from
+    // the same two records takes as it is. The memo holds all three, so none
+    // of them can change while it does.
+    struct TextStyleMemo {
+        ElementId parent = 0;
+        SharedStyle parent_style;
+        SharedStyle from;
+        SharedStyle made;
+        bool valid = false;
+    };
+    TextStyleMemo text_style_memo;
     // Whether any rule can see ids: 2 not known yet, else 0 or 1.
     uint8_t rules_use_ids = 2;
     // The container's fonts by description key; see font_cache::get_font.

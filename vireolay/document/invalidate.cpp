@@ -23,7 +23,7 @@ bool is_replaced(const Element& e) {
 bool establishes_formatting_context(const Document& document, ElementId element) {
     using namespace display_value;
     const Element& e = document.at(element);
-    const uint32_t d = e.style.display;
+    const uint32_t d = e.style->display;
     if (d == kFlowRoot || d == kInlineBlock || d == kTableCaption || d == kTableCell ||
         is_flex_or_grid(d))
         return true;
@@ -31,17 +31,18 @@ bool establishes_formatting_context(const Document& document, ElementId element)
     if (d == kBlock) {
         // The box's parent is the nearest ancestor that makes a box.
         std::optional<ElementId> box_parent = e.parent;
-        while (box_parent && document.at(*box_parent).style.display == display_value::kContents) {
+        while (box_parent && document.at(*box_parent).style->display == display_value::kContents) {
             box_parent = document.at(*box_parent).parent;
         }
-        if (box_parent && is_flex_or_grid(document.at(*box_parent).style.display)) return true;
+        if (box_parent && is_flex_or_grid(document.at(*box_parent).style->display)) return true;
     }
-    if (e.style.float_side != 0) return true;
-    if (e.style.position == position_value::kAbsolute || e.style.position == position_value::kFixed)
+    if (e.style->float_side != 0) return true;
+    if (e.style->position == position_value::kAbsolute ||
+        e.style->position == position_value::kFixed)
         return true;
-    if (e.style.overflow != overflow_value::kVisible && e.style.overflow != overflow_value::kClip)
+    if (e.style->overflow != overflow_value::kVisible && e.style->overflow != overflow_value::kClip)
         return true;
-    return (e.style.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0;
+    return (e.style->contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0;
 }
 
 void element_changed(Document& document, bool cache_enabled, ElementId element) {
@@ -61,11 +62,11 @@ void mark_needs_layout(Document& document, bool cache_enabled, RenderItemId star
         RenderItem& item = render_arena::get(tree, c);
         if (!(c == start) && cache_enabled) {
             const Element& e = document.at(item.element);
-            const bool candidate = (e.style.contain & contain_bits::kSize) != 0 && !item.no_cache &&
-                                   establishes_formatting_context(document, item.element) &&
-                                   !is_replaced(e) &&
-                                   e.style.position != position_value::kAbsolute &&
-                                   e.style.position != position_value::kFixed;
+            const bool candidate =
+                (e.style->contain & contain_bits::kSize) != 0 && !item.no_cache &&
+                establishes_formatting_context(document, item.element) && !is_replaced(e) &&
+                e.style->position != position_value::kAbsolute &&
+                e.style->position != position_value::kFixed;
             if (candidate) {
                 const bool queued_already = item.needs_layout && item.queued;
                 const bool usable = !item.needs_layout && item.layout_cache.valid &&

@@ -48,7 +48,7 @@ int32_t text_direction(std::string_view text) {
 namespace vireolay::text_element {
 
 bool is_collapsible_space(const Element& e) {
-    const uint32_t ws = e.style.white_space;
+    const uint32_t ws = e.style->white_space;
     return e.kind == ElementKind::Space && (ws == 0 || ws == 1 || ws == 3);
 }
 
@@ -80,8 +80,7 @@ void replace_text(Document& document, const DocumentContainer* container, Elemen
     }
     m = TextMeasure{};
     m.dirty = 0;
-    e.style = ElementStyle{};
-    e.style.display = display_value::kInlineText;
+    e.style = SharedStyle(display_value::kInlineText);
 }
 
 }  // namespace vireolay::text_element

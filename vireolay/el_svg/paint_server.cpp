@@ -20,7 +20,7 @@ bool is_skippable(const ComponentValue& v) {
 std::optional<WebColor> colour_of(const Document& document, StringTable& names, ElementId element,
                                   const ComponentValue& v) {
     if (v.kind == css_kind::kIdent && html::equals_ignoring_ascii_case(v.text, "currentcolor")) {
-        return document.at(element).style.color;
+        return document.at(element).style->color;
     }
     std::optional<WebColor> c;
     if (v.kind == css_kind::kFunction) {
@@ -34,7 +34,7 @@ std::optional<WebColor> colour_of(const Document& document, StringTable& names, 
         if (!c) c = web_color::parse(names, v, nullptr);
     }
     // "currentcolor" is taken above; a current-colour answer is no colour.
-    if (c && c->is_current()) return document.at(element).style.color;
+    if (c && c->is_current()) return document.at(element).style->color;
     return c;
 }
 

@@ -314,7 +314,7 @@ void draw_text(SvgWalkState& state, ElementId element) {
                                                                 run.element, fill_opacity, true));
         if (state.container == nullptr || state.container->ops == nullptr) continue;
         state.container->ops->paint_text(state.container->self, state.origin, run.text,
-                                         document.at(run.element).style.font, colour, run.x, run.y,
+                                         document.at(run.element).style->font, colour, run.x, run.y,
                                          run.width, run.height);
     }
 }

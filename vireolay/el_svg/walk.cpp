@@ -130,7 +130,7 @@ Affine2D css_transform(const Document& document, const PatchOptions& options, El
     const Element& e = document.at(element);
     Rect box = viewport;
     bool from_geometry = false;
-    if (e.style.transform_box_fill) {
+    if (e.style->transform_box_fill) {
         if (const std::optional<PathBuilder> path = shape_path(document, options, element)) {
             if (const std::optional<Rect> bounds = points_bounds(path->points)) {
                 box = *bounds;
@@ -140,12 +140,12 @@ Affine2D css_transform(const Document& document, const PatchOptions& options, El
     }
     Point origin = from_geometry ? Point{box.x, box.y} : Point{0, 0};
     if (declares(e, "transform-origin")) {
-        origin = {box.x + css_length::value_against(e.style.transform_origin_x, box.width),
-                  box.y + css_length::value_against(e.style.transform_origin_y, box.height)};
+        origin = {box.x + css_length::value_against(e.style->transform_origin_x, box.width),
+                  box.y + css_length::value_against(e.style->transform_origin_y, box.height)};
     }
     // translate(O) × T1 × … × Tn × translate(−O): Tn applies first.
     Affine2D m = translation(-origin.x, -origin.y);
-    for (auto it = e.style.transforms.rbegin(); it != e.style.transforms.rend(); ++it) {
+    for (auto it = e.style->transforms.rbegin(); it != e.style->transforms.rend(); ++it) {
         const TransformFunction& t = *it;
         Affine2D f;
         switch (t.kind) {
@@ -236,7 +236,7 @@ SvgPrepared prepare_element(SvgWalkState& state, ElementId element, int32_t inhe
     const Element& e = document.at(element);
     SvgPrepared out;
     if (e.kind == ElementKind::Text || e.kind == ElementKind::Space ||
-        e.style.display == display_value::kNone) {
+        e.style->display == display_value::kNone) {
         out.pushed = 2;
         return out;
     }
@@ -252,14 +252,14 @@ SvgPrepared prepare_element(SvgWalkState& state, ElementId element, int32_t inhe
     }
     if (visibility == -1) visibility = inherited;
     out.visibility = visibility;
-    out.hidden = visibility == -1 ? e.style.visibility != 0 : visibility == 1;
+    out.hidden = visibility == -1 ? e.style->visibility != 0 : visibility == 1;
 
     const std::string tag = lower_tag(document, *state.options, element);
     if (never_drawn(tag)) {
         out.pushed = 2;
         return out;
     }
-    float opacity = e.style.opacity;
+    float opacity = e.style->opacity;
     if (has_attributes) {
         if (const auto it = e.attributes.find("opacity"); it != e.attributes.end()) {
             const float v = cstd::strtof(it->second).value;

@@ -6,6 +6,7 @@
 // always the properties' initial values (the pass stores those).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -407,5 +408,30 @@ struct ElementStyle {
 inline ElementStyle copy_style(const ElementStyle& style) {
     return style;
 }
+
+// An element's computed values, shared between elements whose values are
+// equal. Readers see the record through `*` and `->`; a writer calls edit(),
+// which first copies a record that is held anywhere else, so a record with
+// more than one holder never changes.
+class SharedStyle {
+  public:
+    // The record a fresh element holds: the defaults above, with `display`.
+    SharedStyle();
+    explicit SharedStyle(uint32_t display);
+    SharedStyle(const ElementStyle& style);  // NOLINT: a record is a style
+    SharedStyle(ElementStyle&& style);       // NOLINT
+
+    const ElementStyle& operator*() const { return *record_; }
+    const ElementStyle* operator->() const { return record_.get(); }
+    operator const ElementStyle&() const { return *record_; }  // NOLINT
+
+    // The record to write to, held by this handle alone.
+    ElementStyle& edit();
+    // Whether both handles hold one record.
+    bool same_record(const SharedStyle& other) const { return record_ == other.record_; }
+
+  private:
+    std::shared_ptr<ElementStyle> record_;
+};
 
 }  // namespace vireolay

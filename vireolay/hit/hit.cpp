@@ -385,7 +385,7 @@ void element_at_point(Document& document, const LayoutContext& context, float x,
     if (container != nullptr && container->ops != nullptr &&
         container->ops->set_hit_text != nullptr) {
         std::string_view text;
-        if (document.hover_element) text = document.at(*document.hover_element).style.cursor;
+        if (document.hover_element) text = document.at(*document.hover_element).style->cursor;
         text = text.substr(0, text.find('\0'));
         container->ops->set_hit_text(container->self, text);
     }

@@ -209,15 +209,15 @@ const ElementStyle* background_source(const Document& document, ElementId elemen
             const Element& parent = document.at(*e.parent);
             if (static_cast<uint8_t>(parent.kind) >= static_cast<uint8_t>(ElementKind::Script))
                 return nullptr;
-            return background_visible(parent.style) ? &e.style : nullptr;
+            return background_visible(parent.style) ? &*e.style : nullptr;
         }
-        return &e.style;
+        return &*e.style;
     }
     if (e.parent) return nullptr;
     for (const ElementId child : e.children) {
         const Element& c = document.at(child);
         if (c.kind != ElementKind::Body) continue;
-        return background_visible(c.style) ? &c.style : nullptr;
+        return background_visible(c.style) ? &*c.style : nullptr;
     }
     return nullptr;
 }

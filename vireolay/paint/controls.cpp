@@ -178,8 +178,8 @@ void draw_spin_arrows(const DocumentContainer& c, SurfaceHandle surface, float c
 Accent resolve_accent(Element& element, const DocumentContainer& c) {
     Accent a;
     a.use = c.ops->form_control_flag(c.self);
-    a.color = element.style.accent_color.alpha != 0 ? element.style.accent_color
-                                                    : c.ops->accent_color(c.self);
+    a.color = element.style->accent_color.alpha != 0 ? element.style->accent_color
+                                                     : c.ops->accent_color(c.self);
     std::array<uint8_t, 6>& bytes = element.form_look.painter;
     bytes = {static_cast<uint8_t>(a.use ? 1 : 0),
              a.color.kind,
@@ -211,7 +211,7 @@ void draw_input(const BoxPaint& box) {
     if (element::input_type_has_text_box(type)) {
         if (look.native_look)
             draw_control_box(c, box.surface, b, dark, type == "search" ? b.height * 0.5f : 6.0f);
-        if (type != "number" || element.style.appearance == 0) return;
+        if (type != "number" || element.style->appearance == 0) return;
         const RenderItem& item = render_arena::get(box.document.render, box.item);
         for (const RenderItemId child_id : item.children) {
             if (!render_arena::is_live(box.document.render, child_id)) continue;
@@ -295,8 +295,8 @@ void draw_select(const BoxPaint& box) {
     const float cy = b.y + b.height * 0.5f;
     const float up[6] = {cx - 6, cy - 1.25f, cx - 3, cy - 4.25f, cx, cy - 1.25f};
     const float down[6] = {cx - 6, cy + 1.25f, cx - 3, cy + 4.25f, cx, cy + 1.25f};
-    stroke_polyline(c, box.surface, up, 1.3f, element.style.color);
-    stroke_polyline(c, box.surface, down, 1.3f, element.style.color);
+    stroke_polyline(c, box.surface, up, 1.3f, element.style->color);
+    stroke_polyline(c, box.surface, down, 1.3f, element.style->color);
 }
 
 void draw_button(const BoxPaint& box) {
@@ -314,7 +314,7 @@ void draw_text_area(const BoxPaint& box) {
     const bool dark = element.form_look.dark;
     if (element.form_look.native_look) draw_control_box(c, box.surface, b, dark, 6);
     draw_element_box(box);
-    if (b.width - 12 < kEpsilon || b.height - 12 < kEpsilon || element.style.resize == 0) return;
+    if (b.width - 12 < kEpsilon || b.height - 12 < kEpsilon || element.style->resize == 0) return;
     const float px = b.x + b.width - 4;
     const float py = b.y + b.height - 4;
     const float long_stroke[4] = {px - 8, py, px, py - 8};

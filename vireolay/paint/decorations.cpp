@@ -359,7 +359,7 @@ void for_each_cell_box(const Document& document, RenderItemId row_id, void* visi
     bool first = true;
     for (const RenderItemId child : row.children) {
         const RenderItem& cell = render_arena::get(document.render, child);
-        if (document.at(cell.element).style.display != display_value::kTableCell) continue;
+        if (document.at(cell.element).style->display != display_value::kTableCell) continue;
         const Rect rect{cell.pos.x - cell.padding.left - cell.border.left,
                         cell.pos.y - cell.margin.top - cell.padding.top - cell.border.top -
                             row.padding.top - row.border.top,

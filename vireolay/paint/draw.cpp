@@ -20,7 +20,7 @@ void draw_element(Document& document, const paint::PaintContext& context, float 
     // A hidden box draws nothing of its own; what it holds is painted by the
     // walk, since a descendant may be visible again. An SVG root's shapes
     // carry their own visibility.
-    if (document.at(element).style.visibility != 0) {
+    if (document.at(element).style->visibility != 0) {
         if (kind == ElementKind::Svg) paint::draw_svg_root(box);
         return;
     }

@@ -74,7 +74,7 @@ void own_painted_bounds(const Document& document, RenderItemId id, float x, floa
     // Glyphs overhang their line box; a text's shadows come from its parent.
     if (element.kind == ElementKind::Text || element.kind == ElementKind::Space) {
         float m = std::max(0.5f * h, 4.0f) + 2.0f;
-        if (element.parent) m += shadow_extent(document.at(*element.parent).style.text_shadows);
+        if (element.parent) m += shadow_extent(document.at(*element.parent).style->text_shadows);
         add_rect(bounds, px - m, py - m, px + w + m, py + h + m);
     }
 
@@ -267,7 +267,7 @@ void for_each_child(const Document& document, RenderItemId id, Point offset, voi
     const RenderItem& item = render_arena::get(document.render, id);
     for (const RenderItemId child : item.children) {
         const RenderItem& cell = render_arena::get(document.render, child);
-        if (document.at(cell.element).style.display != paint::kTableCell) continue;
+        if (document.at(cell.element).style->display != paint::kTableCell) continue;
         Rect r = cell.border_box();
         r.x += offset.x;
         r.y += offset.y;

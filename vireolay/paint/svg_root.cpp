@@ -148,7 +148,7 @@ SvgSubtreeKey svg_subtree_key(const Document& document, const PaintContext& cont
 }
 
 void draw_svg_root(const BoxPaint& box) {
-    if (box.document.at(box.element).style.visibility == 0) draw_element_box(box);
+    if (box.document.at(box.element).style->visibility == 0) draw_element_box(box);
     if (box.context.options == nullptr || box.context.names == nullptr) return;
     Document& d = box.document;
     // A paint that only collects the boxes in paint order needs no picture.

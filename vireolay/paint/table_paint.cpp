@@ -25,7 +25,7 @@ bool paintable(const Document& d, RenderItemId id) {
 }
 
 bool visible(const Document& d, RenderItemId id) {
-    return d.at(render_arena::get(d.render, id).element).style.visibility == 0;
+    return d.at(render_arena::get(d.render, id).element).style->visibility == 0;
 }
 
 // The page position of the part's parent content box: the table's content
@@ -131,7 +131,7 @@ void paint_table_children(Document& d, const paint::PaintContext& context, Point
     const bool cull = clip.has_value() && d.paint_state.cull_to_clip;
     const bool box_pass = phase == PaintPhase::BlockLevel;
     const Point content{origin.x + t.pos.x, origin.y + t.pos.y};
-    const bool collapse = d.at(t.element).style.border_collapse == kCollapse;
+    const bool collapse = d.at(t.element).style->border_collapse == kCollapse;
 
     const auto paint_part = [&](RenderItemId part, Point at, bool cell) {
         if (box_pass) {

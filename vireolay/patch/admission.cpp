@@ -388,7 +388,7 @@ bool collect_text_children(const Document& document, uint8_t option, uint8_t all
                            std::vector<ElementId>& out) {
     const Element& element = document.at(id);
     if (option == 0 || allowed == 0 || element.children.empty() ||
-        element.style.display == display_value::kListItem) {
+        element.style->display == display_value::kListItem) {
         return false;
     }
     for (const ElementId child : element.children) {

@@ -171,7 +171,7 @@ bool restyles_alone(const Document& document, const StringTable& names, ElementI
         kind != ElementKind::Paragraph) {
         return false;
     }
-    const uint32_t d = x.style.display;
+    const uint32_t d = x.style->display;
     if (d != display_value::kBlock && d != display_value::kFlowRoot &&
         d != display_value::kInlineBlock && d != display_value::kFlex &&
         d != display_value::kInlineFlex && d != display_value::kGrid &&
@@ -337,7 +337,7 @@ bool only_text_children(const Document& document, ElementId id) {
 
 uint64_t parent_stamp(const Document& document, ElementId id) {
     const std::optional<ElementId> parent = document.at(id).parent;
-    return parent ? document.at(*parent).style.style_serial : 0;
+    return parent ? document.at(*parent).style->style_serial : 0;
 }
 
 // The newest entry for `key`, or none.
@@ -692,7 +692,7 @@ void apply_pending_edit(Document& document, const PatchOptions& options,
     } else if (batch.render_item_fast_path && is_style && state.paint_only == 0 &&
                state.style.changed_properties.empty()) {
         if (!hole.element) invariant_failed("a style hole has its element");
-        const uint32_t d = document.at(*hole.element).style.display;
+        const uint32_t d = document.at(*hole.element).style->display;
         const bool table_internal =
             d >= display_value::kTableCaption && d <= display_value::kTableRowGroup;
         if (!render_items_take_change(table_internal, hole.value, v))
@@ -743,7 +743,7 @@ std::pair<float, float> measure_text_node(Document& document, const PatchOptions
                                           ElementId id) {
     text_element::measure(document, options.container, id);
     const Element& e = document.at(id);
-    return {e.text_measure.width, e.style.font_metrics.height};
+    return {e.text_measure.width, e.style->font_metrics.height};
 }
 
 namespace {

@@ -191,7 +191,7 @@ void restyle_style_edit(Document& document, const PatchOptions& options, Element
         }
     }
     const bool layer = needs_own_layer(element.style);
-    const bool transformed = !element.style.transforms.empty();
+    const bool transformed = !element.style->transforms.empty();
     cascade::restore_saved_declarations(document, id);
     computed::compute_styles(document, options, id, false);
     const ElementStyle& now = document.at(id).style;

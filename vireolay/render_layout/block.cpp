@@ -128,7 +128,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         s.height.value = ah - vsum;
 
     const Element* parent = parent_item_element(document, id);
-    const bool flex_parent = parent != nullptr && is_flex(parent->style.display);
+    const bool flex_parent = parent != nullptr && is_flex(parent->style->display);
     // A border-box table's or root's width holds its border box; a
     // content-box one's is its content box.
     const bool border_box_width =
@@ -136,7 +136,8 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     if (st.display != kTableCell) {
         if ((c.flags & layout_flags::kWidthImposed) != 0) {
             s.width = {aw, SizeValue::kLength};
-        } else if (flex_parent && flex_basis_decides(st, aw) && parent->style.flex_direction <= 1) {
+        } else if (flex_parent && flex_basis_decides(st, aw) &&
+                   parent->style->flex_direction <= 1) {
             s.width = {0, SizeValue::kAuto};
         } else {
             vireolay::render_layout::resolve_size(document, context, aw, id, st.layout_width,
@@ -144,7 +145,8 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
         }
         if ((c.flags & layout_flags::kHeightImposed) != 0) {
             s.height = {ah, SizeValue::kLength};
-        } else if (flex_parent && flex_basis_decides(st, aw) && parent->style.flex_direction >= 2) {
+        } else if (flex_parent && flex_basis_decides(st, aw) &&
+                   parent->style->flex_direction >= 2) {
             s.height = {0, SizeValue::kAuto};
         } else {
             const SizeValue unresolved = s.height;
@@ -153,9 +155,9 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
             // standards mode: the height it would take does not exist yet.
             const bool block_parent =
                 parent != nullptr &&
-                (parent->style.display == kBlock || parent->style.display == kFlowRoot ||
-                 parent->style.display == kListItem || parent->style.display == kInlineBlock ||
-                 (parent->style.display == kTableCell && !is_length(parent->style.height)));
+                (parent->style->display == kBlock || parent->style->display == kFlowRoot ||
+                 parent->style->display == kListItem || parent->style->display == kInlineBlock ||
+                 (parent->style->display == kTableCell && !is_length(parent->style->height)));
             if (document.mode == 0 && block_parent && c.height.is_auto() &&
                 st.height.unit == css_unit::kPercent && st.position != position_value::kAbsolute &&
                 st.position != position_value::kFixed) {
@@ -194,7 +196,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     if ((c.flags & layout_flags::kWidthImposed) != 0) {
         const bool ignore = (c.flags & layout_flags::kIgnoreWidthLimits) != 0;
         bool drop = ignore;
-        if (flex_parent) drop = !(parent->style.flex_direction >= 2 && !ignore);
+        if (flex_parent) drop = !(parent->style->flex_direction >= 2 && !ignore);
         if (drop) {
             s.min_width = {s.min_width.value, SizeValue::kNone};
             s.max_width = {s.max_width.value, SizeValue::kNone};

@@ -272,7 +272,7 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
         }
     }
     if (!shifted && !cs.margin_left.is_predefined && !cs.margin_right.is_predefined &&
-        render_tree::element_of(document, container).style.direction == 1) {
+        render_tree::element_of(document, container).style->direction == 1) {
         const float right_edge = item.pos.x + item.size.width + item.padding.right +
                                  item.border.right + item.margin.right;
         item.pos.x += w - right_edge;
@@ -574,7 +574,7 @@ void layout_positioned_child(Document& document, const LayoutContext& context, P
                              FormattingContext& fc) {
     const LayoutResult r =
         render_layout::layout(document, origin, context, child, constraints, &fc, 0);
-    if (!render_tree::element_of(document, child).style.layout_width.is_predefined) return;
+    if (!render_tree::element_of(document, child).style->layout_width.is_predefined) return;
     const float width = render_arena::get(document.render, child).margin_box_width();
     float target;
     if (exceeds(width, r.preferred)) {

@@ -279,13 +279,13 @@ void init_item(Document& document, const LayoutContext& context, FlexItem& f,
     f.grow = thousandths(s.flex_grow, 0);
     f.shrink = thousandths(s.flex_shrink, -1);
     render_layout::resolve_edges(document, f.item, c.content_width.value);
-    f.order = render_tree::element_of(document, f.item).style.order;
+    f.order = render_tree::element_of(document, f.item).style->order;
     if (f.row) {
         init_row_item(document, context, f, c, fc);
     } else {
         init_column_item(document, context, f, c, fc);
     }
-    const uint32_t self = render_tree::element_of(document, f.item).style.align_self;
+    const uint32_t self = render_tree::element_of(document, f.item).style->align_self;
     f.align = (self & 0xff) == align::kAuto ? align_items : self;
     if (f.base_size < f.min_size - kEps) {
         f.target_size = f.min_size;

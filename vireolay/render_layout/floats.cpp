@@ -100,7 +100,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     const float w0 = r.preferred;
     const float narrowest = std::min(r.minimum, w0);
     const Element& e = render_tree::element_of(document, item);
-    if (e.style.layout_width.is_predefined) {
+    if (e.style->layout_width.is_predefined) {
         // Shrink-to-fit: the room, but no wider than the max-content width and
         // no narrower than the min-content one.
         const float laid = render_arena::get(document.render, item).margin_box_width();
@@ -118,7 +118,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     const float lead_x = f.margin.left + f.padding.left + f.border.left;
     const float lead_y = f.margin.top + f.padding.top + f.border.top;
     Rect m{f.pos.x - lead_x, f.pos.y - lead_y, f.margin_box_width(), f.margin_box_height()};
-    const uint32_t side = e.style.float_side == 2 ? 2 : 1;
+    const uint32_t side = e.style->float_side == 2 ? 2 : 1;
     const float available = constraints.content_width.value;
     FloatPlacement placed;
     if (side == 1) {
@@ -150,7 +150,7 @@ LayoutResult FormattingContext::layout_float(Document& document, const LayoutCon
     record.box = {m.x + origin_x, m.y + origin_y, m.width, m.height};
     record.item = item;
     record.side = side;
-    record.clear = e.style.clear;
+    record.clear = e.style->clear;
     record.depth = constraints.depth;
     record.width = w0;
     if (side == 1) {

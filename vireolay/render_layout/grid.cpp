@@ -519,7 +519,7 @@ void collect_items(Document& document, const LayoutContext& context, RenderItemI
     grid.explicit_columns = checked_add(grid.explicit_columns, grid.leading_columns);
     grid.explicit_rows = checked_add(grid.explicit_rows, grid.leading_rows);
     const auto order_of = [&](const GridItem& i) {
-        return render_tree::element_of(document, i.item).style.order;
+        return render_tree::element_of(document, i.item).style->order;
     };
     const auto less = [&](const GridItem& a, const GridItem& b) {
         return order_of(a) < order_of(b);
@@ -821,7 +821,7 @@ LayoutResult size_columns(Document& document, RenderItemId container, GridLayout
         }
         resolve_fr(cols, w - gaps - others);
     }
-    const uint32_t jc = render_tree::element_of(document, container).style.justify_content;
+    const uint32_t jc = render_tree::element_of(document, container).style->justify_content;
     if (!any_fr &&
         (jc == justify::kNormal || jc == justify::kFlexStart || jc == justify::kStretch)) {
         const float free = w - gaps - base_sum();
@@ -929,8 +929,9 @@ float row_area(const GridLayout& grid, const GridItem& i) {
 
 void layout_items(Document& document, const LayoutContext& context, RenderItemId container,
                   GridLayout& grid, const LayoutConstraints& c, FormattingContext& fc) {
-    const uint32_t items_justify = render_tree::element_of(document, container).style.justify_items;
-    const uint32_t items_align = render_tree::element_of(document, container).style.align_items;
+    const uint32_t items_justify =
+        render_tree::element_of(document, container).style->justify_items;
+    const uint32_t items_align = render_tree::element_of(document, container).style->align_items;
     grid.row_ascent.clear();
     grid.row_descent.clear();
     for (GridItem& i : grid.items) {
@@ -1199,7 +1200,7 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
         grid.height = height;
         grid.height_definite = true;
         grid.row_gap =
-            gap_value(render_tree::element_of(document, container).style.row_gap, height, true);
+            gap_value(render_tree::element_of(document, container).style->row_gap, height, true);
         size_rows(document, container, grid);
     }
     align_items(document, context, container, grid, c, fc);

@@ -135,12 +135,12 @@ bool wraps(uint32_t white_space) {
 bool is_line_break(const Element& e) {
     if (e.kind == ElementKind::Break) return true;
     return (e.kind == ElementKind::Space || e.kind == ElementKind::Text) &&
-           preserves_newlines(e.style.white_space) && e.text == "\n";
+           preserves_newlines(e.style->white_space) && e.text == "\n";
 }
 
 // White space that collapses: not a line feed that pre-line keeps.
 bool collapses(const Element& e) {
-    return e.kind == ElementKind::Space && is_collapsing(e.style.white_space) && !is_line_break(e);
+    return e.kind == ElementKind::Space && is_collapsing(e.style->white_space) && !is_line_break(e);
 }
 
 // A `wbr`: the line may break where it stands, whatever the text around it.
@@ -173,9 +173,9 @@ float top_edges(const RenderItem& r) {
 // its list style but draw no marker.
 bool holds_inside_marker(const Document& document, RenderItemId container) {
     const Element& e = element(document, container);
-    if (e.style.list_style_type == 0 || e.style.list_style_position != 0) return false;
-    if (e.style.display == kListItem) return true;
-    if (e.generated == 0 || !e.parent || document.at(*e.parent).style.display != kListItem)
+    if (e.style->list_style_type == 0 || e.style->list_style_position != 0) return false;
+    if (e.style->display == kListItem) return true;
+    if (e.generated == 0 || !e.parent || document.at(*e.parent).style->display != kListItem)
         return false;
     const std::optional<RenderItemId> parent = render_arena::get(document.render, container).parent;
     if (!parent || !render_arena::is_live(document.render, *parent)) return false;
@@ -218,7 +218,7 @@ float first_line_indent(const Document& document, const LayoutContext& context,
                         RenderItemId container, float width) {
     const Element& e = element(document, container);
     float indent = 0;
-    const CssLength& ti = e.style.text_indent;
+    const CssLength& ti = e.style->text_indent;
     if (!ti.is_predefined) {
         SizeValue v{0, SizeValue::kLength};
         render_layout::resolve_size(document, context, width, container, ti, v);
@@ -235,7 +235,7 @@ bool is_blank(const Document& d, const std::vector<InlineItem>& items) {
     if (items.empty()) return true;
     if (items.size() == 1 && items[0].kind == 0) {
         const Element& e = element(d, items[0].item);
-        if (is_line_break(e) && e.style.clear != 0) return true;
+        if (is_line_break(e) && e.style->clear != 0) return true;
     }
     for (const InlineItem& it : items) {
         if (it.kind != 0) continue;
@@ -282,7 +282,7 @@ bool ends_in_forced_break(const Document& d, const LineBox& line) {
 uint32_t white_space_between(const Document& d, ElementId a, ElementId b, uint32_t container_ws) {
     const std::optional<ElementId> pa = d.at(a).parent, pb = d.at(b).parent;
     if (!pa || !pb) return container_ws;
-    if (*pa == *pb) return d.at(*pa).style.white_space;
+    if (*pa == *pb) return d.at(*pa).style->white_space;
     constexpr size_t kDepth = 32;  // inline nesting deeper than this counts as the container's
     ElementId chain[kDepth];
     size_t n = 0;
@@ -291,7 +291,7 @@ uint32_t white_space_between(const Document& d, ElementId a, ElementId b, uint32
     size_t steps = 0;
     for (std::optional<ElementId> at = pb; at && steps < kDepth; at = d.at(*at).parent, ++steps) {
         for (size_t k = 0; k < n; ++k) {
-            if (chain[k] == *at) return d.at(*at).style.white_space;
+            if (chain[k] == *at) return d.at(*at).style->white_space;
         }
     }
     return container_ws;
@@ -313,20 +313,20 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
     if (a == b) return true;  // pieces of one word broken over lines
     const Element& ea = d.at(a);
     const Element& eb = d.at(b);
-    const uint32_t rule = eb.kind == ElementKind::Space ? eb.style.white_space
+    const uint32_t rule = eb.kind == ElementKind::Space ? eb.style->white_space
                           : ea.kind == ElementKind::Space
-                              ? ea.style.white_space
+                              ? ea.style->white_space
                               : white_space_between(d, a, b, container_ws);
     if (!wraps(rule)) return false;
     if (eb.kind == ElementKind::Space) {
-        const uint32_t s = eb.style.white_space;
+        const uint32_t s = eb.style->white_space;
         if (s == ws::kBreakSpaces) return ea.kind == ElementKind::Space;
         return !preserves_spaces(s);  // preserved spaces at a line's end hang
     }
     if (ea.kind == ElementKind::Space) return true;
     if (starts_with_closing_punctuation(eb)) return false;
     if (ea.kind == ElementKind::Text && eb.kind == ElementKind::Text) {
-        return eb.style.word_break == 1 || words_break_between(ea.text, eb.text);
+        return eb.style->word_break == 1 || words_break_between(ea.text, eb.text);
     }
     return true;
 }
@@ -334,19 +334,19 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
 bool fits(const Document& d, const LineBox& line, float advance, const InlineItem& item,
           uint32_t container_ws) {
     const Element& e = element(d, item.item);
-    if (!is_inline_display(e.style.display)) return false;
+    if (!is_inline_display(e.style->display)) return false;
     if (item.kind != 0) {
         // A box that opens after a forced break opens on the next line.
         const InlineItem* last = item.kind == 1 ? last_box(line) : nullptr;
         return last == nullptr || !is_line_break(element(d, last->item)) ||
-               element(d, last->item).style.clear != 0;
+               element(d, last->item).style->clear != 0;
     }
     const bool br = is_line_break(e);
-    if (br && e.style.clear != 0) return false;
+    if (br && e.style->clear != 0) return false;
     const InlineItem* last = last_box(line);
     if (last == nullptr) return true;
     const Element& le = element(d, last->item);
-    if (is_line_break(le) && le.style.clear == 0) return false;
+    if (is_line_break(le) && le.style->clear == 0) return false;
     // White space that collapses stays behind the last word: the line's end
     // drops it, so it never opens a line of its own.
     if (br || collapses(e)) return true;
@@ -373,7 +373,7 @@ void add_item(Document& d, LineBox& line, InlineItem item) {
                 const Element& le = element(d, last->item);
                 if (le.kind == ElementKind::Break) drop = true;
                 if (le.kind == ElementKind::Space &&
-                    !(preserves_spaces(le.style.white_space) && le.text != "\n")) {
+                    !(preserves_spaces(le.style->white_space) && le.text != "\n")) {
                     drop = true;
                 }
             }
@@ -406,11 +406,11 @@ float item_baseline(const Document& d, const InlineItem& it) {
     const RenderItem& r = render_arena::get(d.render, it.item);
     const Element& e = element(d, it.item);
     if (r.box_kind == BoxKind::Text || r.box_kind == BoxKind::Inline) {
-        return r.margin.top + r.border.top + r.padding.top + e.style.font_metrics.height -
-               e.style.font_metrics.descent;
+        return r.margin.top + r.border.top + r.padding.top + e.style->font_metrics.height -
+               e.style->font_metrics.descent;
     }
     // Flex, grid and table containers align by their first baseline.
-    const uint32_t display = e.style.display;
+    const uint32_t display = e.style->display;
     if (display == kInlineFlex || display == kInlineGrid || display == kInlineTable) {
         return render_tree::first_baseline(d, it.item);
     }
@@ -461,7 +461,7 @@ float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& o
 // line sit on the line with their margin box; text, line breaks and inline
 // boxes with their font.
 bool is_atomic_box(const Document& d, RenderItemId id) {
-    const uint32_t display = element(d, id).style.display;
+    const uint32_t display = element(d, id).style->display;
     return (display != kInline && display != kInlineText) ||
            render_arena::get(d.render, id).box_kind == BoxKind::Replaced;
 }
@@ -473,7 +473,7 @@ Point inline_ancestors_offset(const Document& d, ElementId from, float base_widt
     std::optional<ElementId> at = from;
     while (at) {
         const Element& e = d.at(*at);
-        if (e.style.display != kInline) break;
+        if (e.style->display != kInline) break;
         const Point p = render_layout::relative_offset(e.style, base_width, base_height);
         sum.x += p.x;
         sum.y += p.y;
@@ -582,7 +582,7 @@ void show_hyphen(Document& d, const DocumentContainer* c, LineBox& line) {
     const std::string_view text = std::string_view(e.text).substr(0, e.text.find('\0'));
     if (!text.ends_with(text_element::kSoftHyphen)) return;
     const float w = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
-                        ? clamp_length(c->ops->text_width(c->self, "-", e.style.font))
+                        ? clamp_length(c->ops->text_width(c->self, "-", e.style->font))
                         : 0.0f;
     if (!r.fragments) r.fragments.emplace();
     r.fragments->hyphen = true;
@@ -649,7 +649,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         InlineItem c;
         c.kind = 2;
         c.item = o.item;
-        c.height = element(d, o.item).style.font_metrics.height;
+        c.height = element(d, o.item).style->font_metrics.height;
         out.push_back(c);
     }
     // 2. Blank lines. One that a forced break ends inside an inline box, or
@@ -677,7 +677,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         for (auto it = line.items.rbegin(); it != line.items.rend(); ++it) {
             if (it->kind != 0) continue;
             const Element& e = element(d, it->item);
-            if (e.kind != ElementKind::Space || e.style.white_space != ws::kPreWrap) break;
+            if (e.kind != ElementKind::Space || e.style->white_space != ws::kPreWrap) break;
             hanging += render_arena::get(d.render, it->item).margin_box_width();
             ++hanging_spaces;
         }
@@ -827,17 +827,17 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             }
             continue;
         }
-        const uint32_t va = e.style.vertical_align;
+        const uint32_t va = e.style->vertical_align;
         if (it.kind == 1 || it.kind == 2) {
-            const FontMetrics& own = e.style.font_metrics;
+            const FontMetrics& own = e.style->font_metrics;
             Frame next{own, 0, current.group, it.item};
             if (va == valign::kTop || va == valign::kBottom) {
                 groups.push_back({va, 0, 0});
                 next.group = static_cast<int32_t>(groups.size() - 1);
             } else {
                 next.shift =
-                    baseline_shift(current.shift, current.m, own, va, e.style.vertical_align_px,
-                                   e.style.line_height_px - own.height);
+                    baseline_shift(current.shift, current.m, own, va, e.style->vertical_align_px,
+                                   e.style->line_height_px - own.height);
             }
             placed[k] = {next.shift, next.group, next.group >= 0 ? kInGroup : kOnBaseline};
             stack.push_back(current);
@@ -867,7 +867,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
                     break;
                 default:
                     rel = baseline_shift(current.shift, current.m, current.m, va,
-                                         e.style.vertical_align_px, 0) -
+                                         e.style->vertical_align_px, 0) -
                           b;
                     break;
             }
@@ -901,13 +901,13 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         const float b = item_baseline(d, it);
         const float rel = current.shift - b;
         placed[k] = {rel, current.group, current.group >= 0 ? kInGroup : kOnBaseline};
-        const float fh = std::max(h, e.style.font_metrics.height);
+        const float fh = std::max(h, e.style->font_metrics.height);
         if (current.group >= 0) {
             in_group(current.group, rel, rel + fh);
             continue;
         }
         has_text = true;
-        const float leading = e.style.line_height_px - fh;
+        const float leading = e.style->line_height_px - fh;
         const float half = std::floor(leading * 0.5f);
         lead_top = std::min(lead_top, rel - half);
         lead_bottom = std::max(lead_bottom, rel + fh + leading - half);
@@ -985,7 +985,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             const Point around = inline_ancestors_offset(
                 d, render_arena::get(d.render, it.item).element, base_width, base_height);
             const float base = absolute(pl) + around.y;
-            const FontMetrics& m = element(d, it.item).style.font_metrics;
+            const FontMetrics& m = element(d, it.item).style->font_metrics;
             it.x += around.x;
             it.y = base - (m.height - m.descent);
             continue;
@@ -1012,7 +1012,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
     const auto close = [&](const Open& o) {
         RenderItem& r = item_of(d, o.box);
         if (r.box_kind != BoxKind::Inline && r.box_kind != BoxKind::Text) return;
-        const FontMetrics& m = element(d, o.box).style.font_metrics;
+        const FontMetrics& m = element(d, o.box).style->font_metrics;
         const float h =
             m.height + top_edges(r) + r.margin.bottom + r.padding.bottom + r.border.bottom;
         r.line_fragments.push_back({o.x0, o.y - top_edges(r), o.x1 - o.x0, h});
@@ -1105,12 +1105,12 @@ void new_line(Placer& p, const InlineItem& item) {
     line.top = placed.top;
     line.left = placed.left + indent;
     line.right = placed.left + placed.available_width;
-    line.text_align = ce.style.text_align;
-    line.white_space = ce.style.white_space;
-    line.rtl = ce.style.direction == 1;
-    line.line_height = ce.style.line_height_px;
-    line.line_height_normal = ce.style.line_height.is_predefined;
-    line.metrics = ce.style.font_metrics;
+    line.text_align = ce.style->text_align;
+    line.white_space = ce.style->white_space;
+    line.rtl = ce.style->direction == 1;
+    line.line_height = ce.style->line_height_px;
+    line.line_height_normal = ce.style->line_height.is_predefined;
+    line.metrics = ce.style->font_metrics;
     p.ic.lines.push_back(std::move(line));
     for (const InlineItem& c : carried) add_item(p.document, p.ic.lines.back(), c);
 }
@@ -1137,7 +1137,7 @@ bool break_text(Placer& p, InlineItem& item) {
     const Size measured =
         replaced_intrinsic_size(d, p.constraints.content_width.value, p.context, eid);
     Element& e = d.at(eid);
-    const Size size{measured.width, e.style.font_metrics.height};
+    const Size size{measured.width, e.style->font_metrics.height};
     item_of(d, item.item).size = size;
     item.min_width = size.width;
     const ElementStyle& s = e.style;
@@ -1169,7 +1169,7 @@ bool break_text(Placer& p, InlineItem& item) {
     item.min_width = anywhere && c->ops->text_run_width != nullptr
                          ? c->ops->text_run_width(c->self, run)
                          : size.width;
-    const uint32_t container_ws = element(d, p.container).style.white_space;
+    const uint32_t container_ws = element(d, p.container).style->white_space;
     // Under break-all the line may break between any two letters, so the word
     // starts where the line is and breaks where that line ends; otherwise it
     // breaks only when it is wider than a line of its own.
@@ -1212,11 +1212,11 @@ bool break_text(Placer& p, InlineItem& item) {
         pr.fragments->override_text = st->bytes.substr(begin, end - begin);
         pr.fragments->use_override_text = true;
         const std::string& text = pr.fragments->override_text;
-        const uint64_t font = doc.at(el).style.font;
+        const uint64_t font = doc.at(el).style->font;
         const float w = st->container->ops->text_width != nullptr
                             ? st->container->ops->text_width(st->container->self, text, font)
                             : 0.0f;
-        pr.size = {w, doc.at(el).style.font_metrics.height};
+        pr.size = {w, doc.at(el).style->font_metrics.height};
         render_arena::retain(doc.render, piece);
         RenderItem& broken = item_of(doc, st->text);
         if (!broken.fragments) broken.fragments.emplace();
@@ -1257,7 +1257,7 @@ void refit_line(Placer& p, uint32_t side) {
             break;
         }
     }
-    const uint32_t clear = first != nullptr ? element(d, first->item).style.clear : 0;
+    const uint32_t clear = first != nullptr ? element(d, first->item).style->clear : 0;
     if (clear != side && clear != 3) {
         std::vector<InlineItem> items = std::move(line.items);
         p.ic.lines.pop_back();
@@ -1303,7 +1303,7 @@ void refit_line(Placer& p, uint32_t side) {
 }
 
 bool is_preserved_tab(const Element& e) {
-    return e.kind == ElementKind::Space && e.text == "\t" && preserves_spaces(e.style.white_space);
+    return e.kind == ElementKind::Space && e.text == "\t" && preserves_spaces(e.style->white_space);
 }
 
 // A preserved tab reaches the next tab stop: stops lie every tab-size
@@ -1312,12 +1312,12 @@ bool is_preserved_tab(const Element& e) {
 // the one after it. A tab-size of 0 leaves tabs without width.
 void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
     const Element& e = element(p.document, item.item);
-    const CssLength& size = e.style.tab_size;
+    const CssLength& size = e.style->tab_size;
     float stop = size.value;
     if (size.unit == css_unit::kNone) {
         const DocumentContainer* c = p.context.container();
         const float space = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
-                                ? c->ops->text_width(c->self, " ", e.style.font)
+                                ? c->ops->text_width(c->self, " ", e.style->font)
                                 : 0.0f;
         stop *= space;
     } else if (size.unit != css_unit::kPx) {
@@ -1327,7 +1327,7 @@ void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
     if (stop > 0 && std::isfinite(stop)) {
         const float x = line.left + line.width;
         float next = (std::floor(x / stop) + 1) * stop;
-        if (next - x < 0.5f * e.style.font_metrics.ch_width) next += stop;
+        if (next - x < 0.5f * e.style->font_metrics.ch_width) next += stop;
         advance = clamp_length(next - x);
     }
     item_of(p.document, item.item).size.width = advance;
@@ -1354,7 +1354,7 @@ bool leaves_line_no_room(Placer& p, RenderItemId id, uint32_t side) {
     for (auto k = line.items.rbegin(); k != line.items.rend(); ++k) {
         if (k->kind != 0) continue;
         const Element& e = element(d, k->item);
-        if (e.kind != ElementKind::Space || !is_collapsing(e.style.white_space)) break;
+        if (e.kind != ElementKind::Space || !is_collapsing(e.style->white_space)) break;
         const RenderItem& r = render_arena::get(d.render, k->item);
         if (!r.collapsed) used -= r.margin_box_width();
     }
@@ -1380,10 +1380,10 @@ float float_max_content(const FormattingContext& fc, RenderItemId id, uint32_t s
 float place_item(Placer& p, InlineItem item) {
     Document& d = p.document;
     const Element& e = element(d, item.item);
-    if (e.style.display == kNone) return 0;
-    if (e.style.float_side != 0) {
+    if (e.style->display == kNone) return 0;
+    if (e.style->float_side != 0) {
         const float y = p.ic.lines.empty() ? 0.0f : p.ic.lines.back().top;
-        const uint32_t side = e.style.float_side == 2 ? 2 : 1;
+        const uint32_t side = e.style->float_side == 2 ? 2 : 1;
         const LayoutResult r = lay_float(p, item.item, y);
         if (exceeds(r.preferred, p.ic.preferred_width)) p.ic.preferred_width = r.preferred;
         if (exceeds(r.minimum, p.ic.minimum_width)) p.ic.minimum_width = r.minimum;
@@ -1403,7 +1403,7 @@ float place_item(Placer& p, InlineItem item) {
     }
     RenderItem& r = item_of(d, item.item);
     float unbroken = item.kind == 0 ? r.margin_box_width() : item.width;
-    if (item.kind == 0 && is_atomic(e.style.display)) {
+    if (item.kind == 0 && is_atomic(e.style->display)) {
         const LayoutResult res =
             render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
         float w = res.preferred;
@@ -1413,7 +1413,7 @@ float place_item(Placer& p, InlineItem item) {
         const float fit = exceeds(laid, w)             ? w
                           : exceeds(res.minimum, laid) ? std::min(res.minimum, w)
                                                        : laid;
-        if ((exceeds(laid, fit) || exceeds(fit, laid)) && e.style.width.is_predefined) {
+        if ((exceeds(laid, fit) || exceeds(fit, laid)) && e.style->width.is_predefined) {
             LayoutConstraints again = p.constraints;
             again.width = {fit, p.constraints.width.kind};
             again.content_width = {
@@ -1426,18 +1426,18 @@ float place_item(Placer& p, InlineItem item) {
         // max-content width.
         item.min_width = item_of(d, item.item).margin_box_width();
         unbroken = w;
-    } else if (item.kind == 0 && e.style.display == kInlineText && r.box_kind == BoxKind::Text &&
+    } else if (item.kind == 0 && e.style->display == kInlineText && r.box_kind == BoxKind::Text &&
                !(r.fragments && r.fragments->use_override_text)) {
         if (break_text(p, item)) return unbroken;
     } else if (item.kind == 0 && r.box_kind == BoxKind::Replaced) {
         render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
         item.min_width = item_of(d, item.item).margin_box_width();
         unbroken = item.min_width;
-    } else if (item.kind == 0 && !is_inline_display(e.style.display)) {
+    } else if (item.kind == 0 && !is_inline_display(e.style->display)) {
         render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
     }
     const float advance = item.kind == 0 ? p.ic.pending_advance : 0.0f;
-    const uint32_t white_space = element(d, p.container).style.white_space;
+    const uint32_t white_space = element(d, p.container).style->white_space;
     const bool tab = item.kind == 0 && is_preserved_tab(e);
     if (tab && !p.ic.lines.empty()) set_tab_advance(p, item, p.ic.lines.back());
     if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), advance, item, white_space)) {
@@ -1505,10 +1505,10 @@ std::vector<float> no_break_tails(Document& d, const LayoutContext& context,
             const bool text = b.kind == ElementKind::Text || b.kind == ElementKind::Space;
             // Preserved spaces that would end the line hang past it: they
             // take no room from the word before them.
-            const bool hangs = b.kind == ElementKind::Space && b.style.white_space == ws::kPreWrap;
+            const bool hangs = b.kind == ElementKind::Space && b.style->white_space == ws::kPreWrap;
             const bool collapses_away = (collapses(a) && collapses(b)) || hangs;
-            if (text && !opportunity && a.style.float_side == 0 &&
-                is_inline_display(a.style.display) && !is_line_break(a) && !is_line_break(b) &&
+            if (text && !opportunity && a.style->float_side == 0 &&
+                is_inline_display(a.style->display) && !is_line_break(a) && !is_line_break(b) &&
                 !may_break_between(d, item_of(d, entry.id).element,
                                    item_of(d, entries[next_box].id).element, container_ws)) {
                 const float w = collapses_away
@@ -1597,8 +1597,8 @@ std::pair<size_t, float> fitting_prefix(const DocumentContainer* c, std::string_
 bool ellipsis_in_force(const Placer& p) {
     const Document& d = p.document;
     const Element& ce = element(d, p.container);
-    const bool clips = ce.style.overflow != 0 || (ce.style.contain & 0x10) != 0;
-    if (!clips || ce.style.direction == 1 || static_cast<uint32_t>(ce.kind) >= 23 ||
+    const bool clips = ce.style->overflow != 0 || (ce.style->contain & 0x10) != 0;
+    if (!clips || ce.style->direction == 1 || static_cast<uint32_t>(ce.kind) >= 23 ||
         p.context.options == nullptr || p.context.options->names == nullptr) {
         return false;
     }
@@ -1613,7 +1613,7 @@ void truncate_lines(Placer& p) {
     p.ic.ellipsis = ellipsis_in_force(p);
     p.ic.ellipses.clear();
     const DocumentContainer* c = p.context.container();
-    const float e = p.ic.ellipsis ? container_text_width(c, "\xe2\x80\xa6", ce.style.font) : 0.0f;
+    const float e = p.ic.ellipsis ? container_text_width(c, "\xe2\x80\xa6", ce.style->font) : 0.0f;
     const float width = p.constraints.content_width.value;
     const float limit = width - e;
     for (LineBox& line : p.ic.lines) {
@@ -1647,7 +1647,7 @@ void truncate_lines(Placer& p) {
                                         : std::string(text_element::measured_text(te));
             const float left = item_left(d, it);
             const auto [bytes, prefix] =
-                fitting_prefix(c, cut, d.at(*te.parent).style.font, limit - left);
+                fitting_prefix(c, cut, d.at(*te.parent).style->font, limit - left);
             text_record(d, it.item).visible_length = static_cast<int32_t>(bytes);
             end = left + prefix;
             const RenderItem& cut_item = render_arena::get(d.render, it.item);
@@ -1675,17 +1675,17 @@ void extend_run(InlineContext& ic, const Element& e, uint8_t item_kind, float ad
         ic.run += advance;
         return;
     }
-    if (e.style.display == kNone) return;
-    if (e.style.float_side != 0) {
+    if (e.style->display == kNone) return;
+    if (e.style->float_side != 0) {
         // A float stands on the line beside the content around it.
         ic.run += advance;
         return;
     }
-    if (is_line_break(e) || !is_inline_display(e.style.display)) {
+    if (is_line_break(e) || !is_inline_display(e.style->display)) {
         end_run(ic);
         return;
     }
-    if (e.kind == ElementKind::Space && is_collapsing(e.style.white_space)) {
+    if (e.kind == ElementKind::Space && is_collapsing(e.style->white_space)) {
         if (ic.run_after_space) return;
         ic.run += advance;
         ic.run_space += advance;
@@ -1707,12 +1707,12 @@ void place_static_anchors(Placer& p, const std::vector<StaticAnchor>& anchors) {
         Point at;
         if (p.ic.lines.empty()) {
             // Where the first line would have started: past its indent.
-            if (element(d, a.id).style.static_inline != 0) at.x = p.indent;
+            if (element(d, a.id).style->static_inline != 0) at.x = p.indent;
         } else {
             const LineBox& line =
                 p.ic.lines[a.any_line ? std::min(a.line, p.ic.lines.size() - 1) : 0];
             const size_t after = a.any_line ? std::min(a.after, line.items.size()) : 0;
-            if (element(d, a.id).style.static_inline != 0) {
+            if (element(d, a.id).style->static_inline != 0) {
                 at.x = after > 0
                            ? item_right(d, line.items[after - 1])
                            : (line.items.empty() ? line.left : item_left(d, line.items.front()));
@@ -1751,7 +1751,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
         render_tree::set_line_layout(document, id, std::move(layout));
         return {0.0f, 0.0f};
     }
-    const uint32_t container_ws = element(document, id).style.white_space;
+    const uint32_t container_ws = element(document, id).style->white_space;
     // The edges of the inline boxes first: what must stay free behind a box
     // may take those of boxes that open after it.
     for (const Entry& entry : entries) {
@@ -1784,11 +1784,11 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
             r.size = {};
             item.kind = 1;
             item.width = left_edges(r);
-            item.height = e.style.font_metrics.height;
+            item.height = e.style->font_metrics.height;
         } else if (entry.kind == 2) {
             item.kind = 3;
             item.width = right_edges(r);
-            item.height = e.style.font_metrics.height;
+            item.height = e.style->font_metrics.height;
         } else {
             ic.pending_advance = tails[i];
             if (is_collapsing(container_ws)) {
@@ -1809,7 +1809,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
             if (r.box_kind == BoxKind::Text) {
                 const Size s = replaced_intrinsic_size(document, constraints.content_width.value,
                                                        context, r.element);
-                r.size = {s.width, e.style.font_metrics.height};
+                r.size = {s.width, e.style->font_metrics.height};
                 if (r.fragments) r.fragments->hyphen = false;
                 r.margin = {};
                 r.padding = {};

@@ -40,7 +40,7 @@ bool subtree_is_size_independent(const Document& document, RenderItemId id) {
         stack.pop_back();
         if (++visited >= 256 || visited + stack.size() >= 256) return false;
         const Element& e = render_tree::element_of(document, at);
-        if (e.style.position != position_value::kStatic || e.style.float_side != 0 ||
+        if (e.style->position != position_value::kStatic || e.style->float_side != 0 ||
             e.kind == ElementKind::Image) {
             return false;
         }
@@ -129,7 +129,8 @@ bool is_cacheable(const Document& document, bool cache_enabled, RenderItemId id,
     const RenderItem& item = render_arena::get(document.render, id);
     if (item.no_cache) return false;
     const Element& e = render_tree::element_of(document, id);
-    if (e.style.position == position_value::kAbsolute || e.style.position == position_value::kFixed)
+    if (e.style->position == position_value::kAbsolute ||
+        e.style->position == position_value::kFixed)
         return false;
     return !has_context || establishes_formatting_context(document, item.element);
 }

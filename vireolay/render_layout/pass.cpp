@@ -180,8 +180,8 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
             RenderItemId cb = t;
             for (;;) {
                 const Element& e = render_tree::element_of(document, cb);
-                if (e.style.position != position_value::kStatic || has_transform(e.style) ||
-                    (e.style.contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0) {
+                if (e.style->position != position_value::kStatic || has_transform(e.style) ||
+                    (e.style->contain & (contain_bits::kLayout | contain_bits::kPaint)) != 0) {
                     break;
                 }
                 const std::optional<RenderItemId> parent =
@@ -204,7 +204,7 @@ Prepared prepare_positioned(Document& document, RenderItemId t) {
             b = true;
     }
     const Element& te = render_tree::element_of(document, t);
-    const bool marker_image = te.style.display == kListItem && !te.style.list_style_image.empty();
+    const bool marker_image = te.style->display == kListItem && !te.style->list_style_image.empty();
     out.no_cache = b || out.has_positioned || te.kind == ElementKind::Image || marker_image;
     render_arena::get(document.render, t).no_cache = out.no_cache;
     return out;
@@ -222,7 +222,7 @@ void place_positioned(Document& document, const LayoutContext& context, float vw
     while (!stack.empty()) {
         const RenderItemId c = stack.back();
         stack.pop_back();
-        if (render_tree::element_of(document, c).style.position != position_value::kStatic)
+        if (render_tree::element_of(document, c).style->position != position_value::kStatic)
             continue;
         const RenderItem& item = render_arena::get(document.render, c);
         if (!item.positioned.empty()) {
@@ -246,7 +246,7 @@ void place_positioned_box(Document& document, const LayoutContext& context, floa
     const RenderItem& cb = render_arena::get(document.render, t);
     const bool against_viewport =
         fixed || (render_tree::is_root(document, t) &&
-                  render_tree::element_of(document, t).style.position == position_value::kStatic);
+                  render_tree::element_of(document, t).style->position == position_value::kStatic);
     float cbw, cbh;
     // An inline containing block reaches from the top left of its first
     // fragment's padding box to the bottom right of its last one's (no less
@@ -457,7 +457,7 @@ void compute_overflow(Document& document, RenderItemId t, float ox, float oy, Si
             extend(extent, f.x + ox + f.width, f.y + oy + f.height);
         return;
     }
-    if (item.collapsed || e.style.display == kNone) return;
+    if (item.collapsed || e.style->display == kNone) return;
     const ElementStyle& s = e.style;
     if (s.position != position_value::kFixed) {
         extend(extent,

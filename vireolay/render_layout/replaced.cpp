@@ -79,7 +79,7 @@ Size replaced_intrinsic_size(Document& document, float available_width,
         }
         default:
             if (is_element_box(e.kind)) {
-                const uint32_t d = e.style.display;
+                const uint32_t d = e.style->display;
                 return {d == display_value::kBlock || d == display_value::kFlowRoot
                             ? available_width
                             : 0.0f,
@@ -105,8 +105,8 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     Element& e = document.at(element);
     RenderItem& it = render_arena::get(document.render, id);
     it.size = {iw, ih};
-    e.style.line_height_px = ih + it.margin.top + it.margin.bottom + it.padding.top +
-                             it.padding.bottom + it.border.top + it.border.bottom;
+    e.style.edit().line_height_px = ih + it.margin.top + it.margin.bottom + it.padding.top +
+                                    it.padding.bottom + it.border.top + it.border.bottom;
 
     const ElementStyle& st = e.style;
     // The min and max limits; a min above its max wins.
@@ -212,7 +212,7 @@ uint64_t element_text_run(Document& document, ElementId element,
     if (e.text_measure.run == 0 && container != nullptr && container->ops != nullptr &&
         container->ops->create_text_run != nullptr) {
         e.text_measure.run = container->ops->create_text_run(
-            container->self, text_element::measured_text(e), e.style.font);
+            container->self, text_element::measured_text(e), e.style->font);
     }
     return e.text_measure.run;
 }

@@ -312,7 +312,7 @@ bool layout_cells_at_widths(Document& document, const LayoutContext& context, Ce
             }
             const float outer = cell_outer_height(document, context, cell.item);
             tolerant_max(row.height, outer);
-            if (on_baseline(render_tree::element_of(document, cell.item).style.vertical_align)) {
+            if (on_baseline(render_tree::element_of(document, cell.item).style->vertical_align)) {
                 tolerant_max(above, cell.baseline);
                 tolerant_max(below, outer - cell.baseline);
             }
@@ -402,7 +402,7 @@ void row_heights(const Document& document, CellGrid& grid, float available) {
         float percent = !h.is_predefined && h.unit == css_unit::kPercent ? h.value : 0.0f;
         for (const GridCell& cell : grid.cells[r]) {
             if (!cell.present || cell.rowspan > 1) continue;
-            const CssLength& ch = render_tree::element_of(document, cell.item).style.height;
+            const CssLength& ch = render_tree::element_of(document, cell.item).style->height;
             if (!ch.is_predefined && ch.unit == css_unit::kPercent)
                 percent = std::max(percent, ch.value);
         }
@@ -462,7 +462,7 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
     for (int32_t r = 0; r < grid.row_count; ++r) {
         for (const GridCell& cell : grid.cells[r]) {
             if (cell.present &&
-                on_baseline(render_tree::element_of(document, cell.item).style.vertical_align)) {
+                on_baseline(render_tree::element_of(document, cell.item).style->vertical_align)) {
                 tolerant_max(row_baselines[static_cast<size_t>(r)], cell.baseline);
             }
         }
@@ -479,7 +479,7 @@ float place_cells_vertically(Document& document, const LayoutContext& context, C
             item.size.height = room;
             tolerant_max(height, grid.rows[last].bottom);
             const uint32_t align =
-                render_tree::element_of(document, cell.item).style.vertical_align;
+                render_tree::element_of(document, cell.item).style->vertical_align;
             if (item.box_kind == BoxKind::InlineContent) {
                 align_inline_cell(document, context, cell.item, room, align, to_baseline, fc);
             } else if (item.box_kind == BoxKind::BlockChildren) {
@@ -832,7 +832,7 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     LayoutConstraints caption = constraints_with_width(own, table_width + horizontal_pb);
     float offset = -above;
     for (const RenderItemId cap : grid.captions) {
-        if (render_tree::element_of(document, cap).style.caption_side == kCaptionBottom) continue;
+        if (render_tree::element_of(document, cap).style->caption_side == kCaptionBottom) continue;
         render_layout::layout(document, {-left, offset}, context, cap, caption, fc, 0);
         const RenderItem& ci = render_arena::get(document.render, cap);
         offset += ci.size.height + vertical_extras(ci);
@@ -847,7 +847,7 @@ LayoutResult layout_grid(Document& document, Point origin, const LayoutContext& 
     }
     float bottom = 0;
     for (const RenderItemId cap : grid.captions) {
-        if (render_tree::element_of(document, cap).style.caption_side != kCaptionBottom) continue;
+        if (render_tree::element_of(document, cap).style->caption_side != kCaptionBottom) continue;
         const float below = padding.bottom + border.bottom;
         render_layout::layout(document,
                               {-left, table_height + grid.top_captions_height + below + bottom},

@@ -167,24 +167,24 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
             const size_t span =
                 std::clamp<size_t>(static_cast<size_t>(std::max(cell.colspan, 1)), 1, n - c);
             const Element& e = render_tree::element_of(document, cell.item);
-            if (e.style.width.is_predefined) {
+            if (e.style->width.is_predefined) {
                 c += span;
                 continue;
             }
             render_layout::resolve_edges(document, cell.item, table_width);
             const float extras =
-                e.style.box_sizing == 1
+                e.style->box_sizing == 1
                     ? 0.0f
                     : horizontal_extras(render_arena::get(document.render, cell.item));
             const float parts = static_cast<float>(span);
-            CssLength share = e.style.width;
+            CssLength share = e.style->width;
             float width = extras / parts;
             if (is_percent(share)) {
                 share.value /= parts;
             } else {
                 width = (width_px(document, context,
                                   render_arena::get(document.render, cell.item).element,
-                                  e.style.width, table_width) +
+                                  e.style->width, table_width) +
                          extras - spacing_x * (parts - 1)) /
                         parts;
             }
@@ -225,11 +225,11 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
             const Element& e = render_tree::element_of(document, cell.item);
             const ElementId element = render_arena::get(document.render, cell.item).element;
             const bool single = cell.colspan < 2;
-            const CssLength& cw = single ? grid.columns[c].css_width : e.style.width;
+            const CssLength& cw = single ? grid.columns[c].css_width : e.style->width;
             const bool from_col = single && !grid.columns[c].col_width.is_predefined;
             const auto outer = [&](const CssLength& l, bool whole) {
                 float w = width_px(document, context, element, l, table_width);
-                if (!whole && e.style.box_sizing != 1) w += extras;
+                if (!whole && e.style->box_sizing != 1) w += extras;
                 return w;
             };
             if (cw.is_predefined || is_percent(cw)) {
@@ -241,12 +241,12 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
                 tolerant_max(cell.max_width, outer(cw, from_col));
             }
             // A cell's own length width still widens a column that a col sized.
-            if (from_col && !e.style.width.is_predefined && !is_percent(e.style.width)) {
-                tolerant_max(cell.max_width, outer(e.style.width, false));
+            if (from_col && !e.style->width.is_predefined && !is_percent(e.style->width)) {
+                tolerant_max(cell.max_width, outer(e.style->width, false));
             }
             // Its length max-width bounds both, below its content if need be.
-            if (!e.style.max_width.is_predefined && !is_percent(e.style.max_width)) {
-                const float cap = std::max(outer(e.style.max_width, false), 0.0f);
+            if (!e.style->max_width.is_predefined && !is_percent(e.style->max_width)) {
+                const float cap = std::max(outer(e.style->max_width, false), 0.0f);
                 cell.min_width = std::min(cell.min_width, cap);
                 cell.max_width = std::min(cell.max_width, cap);
             }

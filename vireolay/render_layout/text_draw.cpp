@@ -59,7 +59,7 @@ void draw_text(const Document& document, const TextPaint& paint, float x, float 
     const Rect grown{box.x - margin, box.y - margin, box.width + 2 * margin,
                      box.height + 2 * margin};
     if (!rects_intersect(grown, clip, false)) return;
-    if (parent == nullptr || parent->style.font == 0) return;
+    if (parent == nullptr || parent->style->font == 0) return;
     const DocumentContainer* c = paint.container;
     if (c == nullptr || c->ops == nullptr || c->ops->paint_text == nullptr) return;
     std::string_view text = item.fragments && item.fragments->use_override_text
@@ -77,7 +77,7 @@ void draw_text(const Document& document, const TextPaint& paint, float x, float 
             text = hyphenated;
         }
     }
-    c->ops->paint_text(c->self, surface, text, parent->style.font, parent->style.color, box.x,
+    c->ops->paint_text(c->self, surface, text, parent->style->font, parent->style->color, box.x,
                        box.y, box.width, box.height);
 }
 

@@ -58,7 +58,7 @@ Point sticky_offset(const Document& document, RenderItemId id) {
     // The box's position in its scroll container's content box.
     Point at = s.pos;
     RenderItemId c = parent;
-    while (!scrolls_for_sticky(element_of(document, c).style.overflow)) {
+    while (!scrolls_for_sticky(element_of(document, c).style->overflow)) {
         const RenderItem& a = render_arena::get(tree, c);
         at.x += a.pos.x;
         at.y += a.pos.y;
@@ -113,7 +113,7 @@ void gather_boxes(const Document& document, RenderItemId id, Point origin, Rect&
         return;
     const Point inner{origin.x + item.pos.x, origin.y + item.pos.y};
     for (const RenderItemId child : item.children) {
-        if (element_of(document, child).style.position == position_value::kFixed) continue;
+        if (element_of(document, child).style->position == position_value::kFixed) continue;
         gather_boxes(document, child, inner, rect);
     }
 }

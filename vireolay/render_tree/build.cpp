@@ -21,7 +21,7 @@ namespace {
 using namespace display_value;
 
 uint32_t display_of(const Document& document, RenderItemId id) {
-    return render_tree::element_of(document, id).style.display;
+    return render_tree::element_of(document, id).style->display;
 }
 
 std::optional<BoxKind> box_kind_for(uint32_t d) {
@@ -137,7 +137,7 @@ std::optional<RenderItemId> create_tree(Document& document, const LayoutContext&
         return id;
     }
     if (e.kind == ElementKind::Comment || generates_nothing(e)) return std::nullopt;
-    const uint32_t d = e.style.display;
+    const uint32_t d = e.style->display;
     const std::optional<BoxKind> kind = box_kind_for(d);
     if (!kind) return std::nullopt;
     const RenderItemId id = create(document, context, *kind, element);
@@ -167,7 +167,7 @@ void append_children(Document& document, const LayoutContext& context, ElementId
     // the element table, but leaves every child list as it is.
     for (size_t i = 0; i < document.at(element).children.size(); ++i) {
         const ElementId c = document.at(element).children[i];
-        if (document.at(c).style.display == display_value::kContents) {
+        if (document.at(c).style->display == display_value::kContents) {
             // A box-less element's children take its place.
             append_children(document, context, c, id);
         } else if (const auto item = create_tree(document, context, c, id)) {
@@ -194,7 +194,7 @@ void number_list_item(Document& document, const LayoutContext& context, ElementI
                                     std::to_string(counter));
             return;
         }
-        if (document.at(c).style.display == kListItem &&
+        if (document.at(c).style->display == kListItem &&
             counter != std::numeric_limits<int32_t>::max())
             ++counter;
     }
@@ -214,10 +214,10 @@ std::optional<std::array<RenderItemId, 3>> split_inlines(Document& document,
     const ElementId element = render_arena::get(document.render, id).element;
     for (size_t i = 0; i < children.size(); ++i) {
         const Element& ce = element_of(document, children[i]);
-        const uint32_t d = ce.style.display;
+        const uint32_t d = ce.style->display;
         std::optional<std::array<RenderItemId, 3>> inner;
         RenderItemId block = children[i];
-        if (is_block_level(d) && ce.style.float_side == 0 && !out_of_flow(ce.style)) {
+        if (is_block_level(d) && ce.style->float_side == 0 && !out_of_flow(ce.style)) {
             // This child is the split point.
         } else if (!render_arena::get(document.render, children[i]).children.empty()) {
             inner = split_inlines(document, context, children[i]);
@@ -269,7 +269,7 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
     const ElementId element = render_arena::get(document.render, id).element;
     {
         const Element& e = document.at(element);
-        if (e.style.display == kListItem && e.style.list_style_type > 5)
+        if (e.style->display == kListItem && e.style->list_style_type > 5)
             number_list_item(document, context, element);
     }
     // Splitting inline boxes around block-level descendants.
@@ -295,8 +295,8 @@ RenderItemId init_block(Document& document, const LayoutContext& context, Render
     bool block_content = false;
     for (const RenderItemId c : children) {
         const Element& ce = element_of(document, c);
-        if (ce.style.float_side == 0 && !out_of_flow(ce.style) &&
-            is_block_level(ce.style.display)) {
+        if (ce.style->float_side == 0 && !out_of_flow(ce.style) &&
+            is_block_level(ce.style->display)) {
             block_content = true;
             break;
         }
@@ -377,7 +377,7 @@ RenderItemId init_flex_or_grid(Document& document, const LayoutContext& context,
     for (const RenderItemId c : children) {
         // Wrapping creates elements, which may move the element records: what
         // is needed of the child is read first.
-        const uint32_t d = element_of(document, c).style.display;
+        const uint32_t d = element_of(document, c).style->display;
         if (d == kInlineText) {
             if (!(pending.empty() && is_collapsible_space(element_of(document, c))))
                 pending.push_back(c);

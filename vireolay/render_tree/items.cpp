@@ -40,7 +40,7 @@ bool is_table_display(uint32_t d) {
 }
 
 bool is_collapsible_space(const Element& e) {
-    const uint32_t ws = e.style.white_space;
+    const uint32_t ws = e.style->white_space;
     return e.kind == ElementKind::Space && (ws == 0 || ws == 1 || ws == 3);
 }
 
@@ -66,7 +66,7 @@ css_length::PxContext px_context(const Document& document, const LayoutContext& 
     px.viewport_width = document.media.width;
     px.viewport_height = document.media.height;
     px.root_font_size = root_font_size(document);
-    const FontMetrics& m = document.at(element).style.font_metrics;
+    const FontMetrics& m = document.at(element).style->font_metrics;
     px.font_size = m.font_size;
     px.ex_size = m.x_height;
     px.ch_size = m.ch_width;
@@ -173,7 +173,7 @@ void add_to_element(Document& document, ElementId element, RenderItemId id) {
 bool parent_is_flex_or_grid(const Document& document, RenderItemId id) {
     const std::optional<RenderItemId> parent = render_arena::get(document.render, id).parent;
     if (!parent || !render_arena::is_live(document.render, *parent)) return false;
-    return is_flex_or_grid(element_of(document, *parent).style.display);
+    return is_flex_or_grid(element_of(document, *parent).style->display);
 }
 
 bool is_root(const Document& document, RenderItemId id) {
@@ -271,9 +271,9 @@ float border_box_bottom(const RenderItem& item) {
 }
 
 bool skipped_for_baseline(const Element& e) {
-    return e.style.display == display_value::kNone || e.style.float_side != 0 ||
-           e.style.position == position_value::kAbsolute ||
-           e.style.position == position_value::kFixed;
+    return e.style->display == display_value::kNone || e.style->float_side != 0 ||
+           e.style->position == position_value::kAbsolute ||
+           e.style->position == position_value::kFixed;
 }
 
 bool is_check_or_radio(const Element& e) {
@@ -286,7 +286,7 @@ bool is_check_or_radio(const Element& e) {
 
 float flex_baseline(const Document& document, const RenderItem& item, bool first) {
     const Element& e = document.at(item.element);
-    if (item.flex_lines && !item.flex_lines->empty() && e.style.flex_direction <= 1) {
+    if (item.flex_lines && !item.flex_lines->empty() && e.style->flex_direction <= 1) {
         const FlexLine& line = item.flex_lines->front();
         std::optional<float> v = first ? line.first_baseline : line.last_baseline;
         if (!v) v = first ? line.last_baseline : line.first_baseline;
@@ -356,7 +356,7 @@ std::optional<float> line_baseline(const Document& document, RenderItemId id, bo
             return std::nullopt;
         case BoxKind::Inline:
         case BoxKind::Text: {
-            const FontMetrics& m = element_of(document, id).style.font_metrics;
+            const FontMetrics& m = element_of(document, id).style->font_metrics;
             return m.height - m.descent;
         }
         case BoxKind::Flex:
@@ -410,11 +410,11 @@ Size content_extent(const Document& document, RenderItemId id) {
     }
     const Element& e = element_of(document, id);
     if (e.kind != ElementKind::TextArea) return out;
-    const float lh = e.style.line_height_px;
+    const float lh = e.style->line_height_px;
     float lines = item.line_layout ? static_cast<float>(item.line_layout->lines.size()) : 0.0f;
     if (!item.children.empty()) {
         const Element& last = element_of(document, item.children.back());
-        const uint32_t ws = last.style.white_space;
+        const uint32_t ws = last.style->white_space;
         if (last.kind == ElementKind::Break ||
             (last.kind == ElementKind::Space && (ws == 2 || ws == 3 || ws == 4 || ws == 5) &&
              last.text == "\n")) {
@@ -422,7 +422,7 @@ Size content_extent(const Document& document, RenderItemId id) {
         }
     }
     out.height = bigger(lh, lines * lh);
-    if (e.style.white_space == 4 || e.style.white_space == 5) {
+    if (e.style->white_space == 4 || e.style->white_space == 5) {
         float width = 0;
         for (const RenderItemId c : item.children) {
             if (element_of(document, c).kind == ElementKind::Space) continue;
@@ -442,7 +442,7 @@ void shift_y(Document& document, RenderItemId id, float dy) {
         return;
     }
     for (Rect& r : item.line_fragments) r.y += dy;
-    if (element_of(document, id).style.display == display_value::kInlineText) item.pos.y += dy;
+    if (element_of(document, id).style->display == display_value::kInlineText) item.pos.y += dy;
     if (item.box_kind == BoxKind::Text && item.fragments) {
         const std::vector<RenderItemId> pieces = item.fragments->fragments;
         for (const RenderItemId p : pieces) shift_y(document, p, dy);
@@ -496,7 +496,7 @@ Rect document_rect(const Document& document, RenderItemId id, const DocumentCont
     const RenderItem& item = render_arena::get(document.render, id);
     const Point own = sticky_offset(document, id);
     Rect r{item.pos.x + own.x, item.pos.y + own.y, item.size.width, item.size.height};
-    if (element_of(document, id).style.position == position_value::kFixed) {
+    if (element_of(document, id).style->position == position_value::kFixed) {
         viewport_origin(r);
         return r;
     }
@@ -513,7 +513,7 @@ Rect document_rect(const Document& document, RenderItemId id, const DocumentCont
         }
         r.x += p.pos.x + s.x;
         r.y += p.pos.y + s.y;
-        if (element_of(document, *at).style.position == position_value::kFixed) {
+        if (element_of(document, *at).style->position == position_value::kFixed) {
             viewport_origin(r);
             break;
         }

@@ -33,7 +33,7 @@ std::optional<std::vector<ItemShape>> item_shapes(const Document& document, Elem
         if (!is_element_box(kind) && kind != ElementKind::Text && kind != ElementKind::Space)
             continue;
         // Table boxes take their grid, and cells their widths, when they are built.
-        if (is_table_display(e.style.display)) return std::nullopt;
+        if (is_table_display(e.style->display)) return std::nullopt;
         shapes.push_back(shape_of(id, e));
         for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) stack.push_back(*it);
     }

@@ -14,7 +14,7 @@ namespace {
 using namespace display_value;
 
 uint32_t display_of(const Document& document, RenderItemId id) {
-    return render_tree::element_of(document, id).style.display;
+    return render_tree::element_of(document, id).style->display;
 }
 
 bool is_group(uint32_t d) {
@@ -24,7 +24,7 @@ bool is_group(uint32_t d) {
 bool skippable(const Document& document, RenderItemId id) {
     const Element& e = render_tree::element_of(document, id);
     return e.kind == ElementKind::Space || e.kind == ElementKind::Comment ||
-           e.style.display == kNone;
+           e.style->display == kNone;
 }
 
 void push_tabular(Document& document, RenderItemId id) {
@@ -40,7 +40,7 @@ RenderItemId new_anonymous_box(Document& document, const LayoutContext& context,
                                std::string_view text, bool for_parent) {
     const ElementId anon =
         create_anonymous_element(document, context, parent, "display:" + std::string(text));
-    const uint32_t d = document.at(anon).style.display;
+    const uint32_t d = document.at(anon).style->display;
     BoxKind kind = BoxKind::TablePart;
     if (for_parent) {
         if (d == kTable || d == kInlineTable) kind = BoxKind::Table;
@@ -237,7 +237,7 @@ struct Builder {
         for (int32_t k = 0; k < count && declared_columns.size() < column_limit; ++k) {
             const bool start =
                 group && (declared_columns.empty() || declared_columns.back().group != group);
-            declared_columns.push_back({e.style.width, element, column, group, start});
+            declared_columns.push_back({e.style->width, element, column, group, start});
         }
     }
 
@@ -258,7 +258,7 @@ struct Builder {
                     has_cols = true;
                     const ElementId col_element = render_arena::get(document.render, col).element;
                     const Element& ce = document.at(col_element);
-                    if (ce.style.width.is_predefined) {
+                    if (ce.style->width.is_predefined) {
                         declare_columns(e, element, span(ce, "span"), col_element, element);
                     } else {
                         declare_columns(ce, col_element, span(ce, "span"), col_element, element);
@@ -284,7 +284,7 @@ struct Builder {
                 grid.cells.emplace_back();
                 GridRow row;
                 row.item = c;
-                row.css_height = render_tree::element_of(document, c).style.height;
+                row.css_height = render_tree::element_of(document, c).style->height;
                 render_arena::retain(document.render, c);
                 grid.rows.push_back(row);
                 // The row's element gets its box from the row item, which the
@@ -369,7 +369,7 @@ struct Builder {
                 const GridCell& cell = grid.cells[r][c];
                 if (!cell.present) continue;
                 const CssLength& declared =
-                    render_tree::element_of(document, cell.item).style.width;
+                    render_tree::element_of(document, cell.item).style->width;
                 if (cell.colspan == 1 && !declared.is_predefined &&
                     column.css_width.is_predefined) {
                     column.css_width = declared;
@@ -380,7 +380,7 @@ struct Builder {
             for (size_t c = 0; c < grid.cells[r].size(); ++c) {
                 const GridCell& cell = grid.cells[r][c];
                 if (cell.present && cell.colspan == 1) {
-                    render_tree::element_of(document, cell.item).style.layout_width =
+                    render_tree::element_of(document, cell.item).style.edit().layout_width =
                         grid.columns[c].css_width;
                 }
             }

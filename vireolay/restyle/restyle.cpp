@@ -38,7 +38,7 @@ std::optional<std::vector<Rect>> fragment_rects(const Document& document, Render
     std::vector<Rect> cells;
     for (const RenderItemId child : item.children) {
         const RenderItem& cell = render_arena::get(document.render, child);
-        if (document.at(cell.element).style.display == display_value::kTableCell)
+        if (document.at(cell.element).style->display == display_value::kTableCell)
             cells.push_back(cell.border_box());
     }
     return cells;
@@ -76,7 +76,7 @@ bool restyle_element(Document& document, const PatchOptions& options, ElementId 
     const cascade::SiblingScope siblings(document);
     cascade::enter_pass(document, document.restyle_depth);
     bool changed = false;
-    if (document.at(element).style.display != display_value::kInlineText) {
+    if (document.at(element).style->display != display_value::kInlineText) {
         changed = match_state_changed(document, options, element);
         if (changed) {
             report_element_boxes(document, options.container, element, damage_context, damage);

@@ -80,7 +80,7 @@ std::vector<TextPositionContext> gather_contexts(const Document& document, const
                 contexts.push_back(std::move(reopened));
             }
             collapser.append(c.text, contexts.back().text);
-        } else if (is_tspan(names, c) && c.style.display != display_value::kNone) {
+        } else if (is_tspan(names, c) && c.style->display != display_value::kNone) {
             contexts.push_back(read_position_attributes(document, child));
             stack.push_back({child, 0});  // `top` is not used after this
         }

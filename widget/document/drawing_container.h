@@ -123,7 +123,7 @@ class DrawingContainer {
     // kElementBytes (its record, style and box, as measured) and its bytes.
     // Past the limit nothing more is admitted or split and
     // `memory_refused` is set; the renderer takes it and stops the widget.
-    static constexpr uint64_t kElementBytes = 4096;
+    static constexpr uint64_t kElementBytes = 2048;
     // An author sheet's rules are charged too: every selector entry kept
     // kSelectorBytes (its handle and rule index, as measured) and each of its
     // compounds kCompoundBytes and its simple selectors.

@@ -87,7 +87,7 @@ std::array<double, 2> document_position(const Document& document, RenderItemId i
         const RenderItem& item = render_arena::get(document.render, *at);
         p[0] += static_cast<double>(item.pos.x);
         p[1] += static_cast<double>(item.pos.y);
-        if (document.at(item.element).style.position == position_value::kFixed) break;
+        if (document.at(item.element).style->position == position_value::kFixed) break;
         at = item.parent;
     }
     return p;
@@ -268,9 +268,9 @@ ElementRect apply_box_transforms(const Document& document, const LayoutContext& 
          id = render_arena::get(document.render, *id).parent) {
         const RenderItem& item = render_arena::get(document.render, *id);
         const Element& e = document.at(item.element);
-        if (e.style.transforms.empty()) continue;
-        const bool inline_box = e.style.display == display_value::kInline ||
-                                e.style.display == display_value::kInlineText;
+        if (e.style->transforms.empty()) continue;
+        const bool inline_box = e.style->display == display_value::kInline ||
+                                e.style->display == display_value::kInlineText;
         if (inline_box && e.kind != ElementKind::Image && e.kind != ElementKind::Svg) continue;
         Rect border = render_tree::document_rect(document, *id, context.container());
         border.x -= item.padding.left + item.border.left;

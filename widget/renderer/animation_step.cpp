@@ -52,7 +52,7 @@ ElementDeclarations walk_document(Renderer& r, vireolay::Document& doc,
             platform::fatal_stop(
                 "renderer::query_animated_elements: element index past the document");
         const vireolay::Element& e = doc.elements[index];
-        if (e.style.display == kDisplayNone) continue;
+        if (e.style->display == kDisplayNone) continue;
         const auto attribute = e.attributes.find(std::string(kNodeIdAttribute));
         if (static_cast<uint8_t>(e.kind) <= kLastElementKind && attribute != e.attributes.end()) {
             std::string_view text = attribute->second;

@@ -47,7 +47,7 @@ std::optional<bool> pointer_cursor_at(Renderer& r, double x, double y) {
     if (d == nullptr) return false;
     const auto it = r.layout.state.node_map.find(static_cast<int64_t>(node));
     if (it == r.layout.state.node_map.end() || it->second >= d->elements.size()) return false;
-    const std::string& cursor = d->at(it->second).style.cursor;
+    const std::string& cursor = d->at(it->second).style->cursor;
     return css::ascii_lowercase(css::trim_to_string(
                std::string_view(cursor).substr(0, cursor.find('\0')))) == "pointer";
 }

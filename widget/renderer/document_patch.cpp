@@ -100,11 +100,11 @@ bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentSt
     for (const auto& [node, id] : state.node_map) {
         if (id >= d.elements.size())
             vireolay::invariant_failed("renderer::layout_depends_on_height: stale node index");
-        if (d.at(id).style.position != vireolay::position_value::kAbsolute) continue;
+        if (d.at(id).style->position != vireolay::position_value::kAbsolute) continue;
         bool static_ancestors = true;
         for (std::optional<vireolay::ElementId> at = d.at(id).parent; at && static_ancestors;
              at = d.at(*at).parent) {
-            static_ancestors = d.at(*at).style.position == vireolay::position_value::kStatic;
+            static_ancestors = d.at(*at).style->position == vireolay::position_value::kStatic;
         }
         if (static_ancestors) return true;
     }

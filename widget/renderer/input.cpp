@@ -339,8 +339,8 @@ std::optional<CaretPosition> selection_start(Renderer& r, uint64_t target,
     if (!element) return std::nullopt;
     for (std::optional<ElementId> at = element; at; at = l.document->at(*at).parent) {
         const vireolay::Element& e = l.document->at(*at);
-        if (!is_element(*l.document, *at) || e.style.user_select == 0) continue;
-        if (e.style.user_select != 1) return std::nullopt;
+        if (!is_element(*l.document, *at) || e.style->user_select == 0) continue;
+        if (e.style->user_select != 1) return std::nullopt;
         return caret_at_point(r, record.x, record.y);
     }
     return std::nullopt;

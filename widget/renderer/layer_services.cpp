@@ -112,7 +112,7 @@ paint::PseudoBox RendererBudgetHost::pseudo(uint32_t e) const {
 }
 
 bool RendererBudgetHost::display_none(uint32_t e) const {
-    return element(e).style.display == vireolay::display_value::kNone;
+    return element(e).style->display == vireolay::display_value::kNone;
 }
 
 int64_t RendererBudgetHost::node_id(uint32_t e) const {
@@ -136,10 +136,10 @@ paint::ElementPaintInputs RendererBudgetHost::paint_inputs(uint32_t e) const {
     in.disabled_attribute = el.attributes.contains("disabled");
     in.active =
         std::find(el.states.begin(), el.states.end(), vireolay::names::kActive) != el.states.end();
-    in.opacity = el.style.opacity;
-    in.has_filter = !el.style.filters.empty();
-    in.has_backdrop_filter = !el.style.backdrop_filters.empty();
-    for (const vireolay::Shadow& s : el.style.box_shadows) {
+    in.opacity = el.style->opacity;
+    in.has_filter = !el.style->filters.empty();
+    in.has_backdrop_filter = !el.style->backdrop_filters.empty();
+    for (const vireolay::Shadow& s : el.style->box_shadows) {
         paint::ShadowBlur blur;
         if (s.blur.is_predefined) {
             blur.form = paint::ShadowBlur::Form::Keyword;

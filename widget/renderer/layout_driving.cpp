@@ -426,7 +426,7 @@ uint64_t collect_texts(const Document& d, std::vector<ElementId>& due,
             vireolay::invariant_failed("renderer::run_layout: stale element index");
         ++visited;
         const Element& e = d.at(at.element);
-        const bool hidden = at.hidden || e.style.display == vireolay::display_value::kNone;
+        const bool hidden = at.hidden || e.style->display == vireolay::display_value::kNone;
         if (is_text_kind(e.kind)) {
             if (e.text_measure.dirty != 0) due.push_back(at.element);
             if (!hidden) shown.push_back(at.element);
@@ -456,7 +456,7 @@ void measure_ahead(LayoutDriving& l, Document& d, const std::vector<ElementId>& 
             }
             for (const ElementId id : shown) {
                 const Element& e = d.at(id);
-                const document::FontHandleEntry* entry = fonts->handle(e.style.font);
+                const document::FontHandleEntry* entry = fonts->handle(e.style->font);
                 if (entry == nullptr) continue;
                 const std::string_view text = vireolay::text_element::measured_text(e);
                 std::vector<uint32_t> cuts;
@@ -467,7 +467,7 @@ void measure_ahead(LayoutDriving& l, Document& d, const std::vector<ElementId>& 
                 for (size_t i = 0; i + 1 < cuts.size(); ++i)
                     batch.queue_width(*fonts, entry->font_key,
                                       text.substr(cuts[i], cuts[i + 1] - cuts[i]));
-                if (breakable(e)) pending->push_back({e.style.font, std::string(text)});
+                if (breakable(e)) pending->push_back({e.style->font, std::string(text)});
             }
         }
         batch.flush_widths(*fonts, c.remote.get());

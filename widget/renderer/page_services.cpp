@@ -180,7 +180,7 @@ std::vector<document::DisplayRecord> paint_page(Renderer& r,
             const std::optional<vireolay::Rect> clip = vireolay::Rect{
                 0, 0, static_cast<float>(r.widget_width), static_cast<float>(page_paint_height(r))};
             const ElementId root_element = vireolay::render_arena::get(d->render, root).element;
-            if (d->at(root_element).style.clip_shape != 0)
+            if (d->at(root_element).style->clip_shape != 0)
                 vireolay::paint::paint_effect_group(*d, context, {0, 0}, root,
                                                     vireolay::SurfaceHandle{}, clip);
             else

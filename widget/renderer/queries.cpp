@@ -137,7 +137,7 @@ JsonValue box_metrics(Query& q) {
     if (item) {
         const Document& document = *q.layout.document;
         const bool hidden =
-            document.at(*q.element).style.overflow != vireolay::overflow_value::kVisible;
+            document.at(*q.element).style->overflow != vireolay::overflow_value::kVisible;
         float far_right = -std::numeric_limits<float>::infinity();
         float far_bottom = far_right;
         geometry::scroll_extent(document, q.layout.context, *item, far_right, far_bottom, hidden);

@@ -46,7 +46,7 @@ bool selectable_from(const Document& d, std::optional<ElementId> at) {
     for (; at; at = d.at(*at).parent) {
         const Element& e = d.at(*at);
         if (!vireolay::is_element_box(e.kind)) continue;
-        if (e.style.user_select != 0) return e.style.user_select == 1;
+        if (e.style->user_select != 0) return e.style->user_select == 1;
     }
     return false;
 }
@@ -70,7 +70,7 @@ struct Collector {
         SelectionRun base;
         base.node = node;
         base.block = block;
-        base.font = parent.style.font;
+        base.font = parent.style->font;
         base.selectable = selectable_from(d, e.parent);
         for (const vireolay::RenderItemId id : e.render_items) {
             if (!vireolay::render_arena::is_live(d.render, id)) continue;
@@ -126,14 +126,14 @@ struct Collector {
                 continue;
             }
             if (never_rendered(e.kind)) continue;
-            if (e.style.display == vireolay::display_value::kNone) continue;
+            if (e.style->display == vireolay::display_value::kNone) continue;
             uint64_t node = entry.node;
             if (const auto it = e.attributes.find(std::string(kNodeIdAttribute));
                 it != e.attributes.end())
                 node = static_cast<uint64_t>(parse_html_integer(
                     std::string_view(it->second).substr(0, it->second.find('\0'))));
             int32_t block = entry.block;
-            if (!inline_level(e.style.display)) block = ++blocks;
+            if (!inline_level(e.style->display)) block = ++blocks;
             if (e.kind == ElementKind::Break) {
                 SelectionRun run;
                 run.node = node;
@@ -384,8 +384,8 @@ bool any_user_select_text(Renderer& r) {
         const Element& e = d->at(stack.back());
         stack.pop_back();
         if (is_text(e.kind) || !vireolay::is_element_box(e.kind)) continue;
-        if (e.style.display == vireolay::display_value::kNone) continue;
-        if (e.style.user_select == 1) return true;
+        if (e.style->display == vireolay::display_value::kNone) continue;
+        if (e.style->user_select == 1) return true;
         stack.insert(stack.end(), e.children.begin(), e.children.end());
     }
     return false;

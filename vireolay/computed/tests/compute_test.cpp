@@ -11,10 +11,10 @@ TEST_F(ComputeTest, EveryElementGetsItsComputedStyle) {
     const Document d = create("<div id=a><p id=b>text<span id=c></span></p></div>");
     for (const Element& e : d.elements) {
         if (is_element_box(e.kind)) {
-            EXPECT_NE(e.style.style_serial, 0u);
+            EXPECT_NE(e.style->style_serial, 0u);
         }
     }
-    EXPECT_EQ(d.at(d.at(by_id(d, "b")).children[0]).style.display, display_value::kInlineText);
+    EXPECT_EQ(d.at(d.at(by_id(d, "b")).children[0]).style->display, display_value::kInlineText);
 }
 
 struct StyleCase {
@@ -159,7 +159,7 @@ TEST_F(ComputeTest, StyleElementsAreHidden) {
     const Document d = create("<style>p {}</style><p>");
     for (const Element& e : d.elements) {
         if (e.kind == ElementKind::Style) {
-            EXPECT_EQ(e.style.display, 0u);
+            EXPECT_EQ(e.style->display, 0u);
         }
     }
 }

@@ -36,12 +36,12 @@ TEST_F(ElementServicesTest, SetUpAgainStoresEachNewPresentationalDeclarationOnce
 TEST_F(ElementServicesTest, RestoringDropsTheOldStyleAttribute) {
     Document d = create("<div id=d style='color:red;margin-left:5px'>x</div><p id=p>y</p>");
     const ElementId div = by_id(d, "d");
-    EXPECT_FLOAT_EQ(d.at(div).style.margin_left.value, 5.0f);
+    EXPECT_FLOAT_EQ(d.at(div).style->margin_left.value, 5.0f);
     d.at(div).attributes["style"] = "color:blue";
     cascade::restore_saved_declarations(d, div);
     computed::compute_styles(d, options, div, true);
-    EXPECT_EQ(d.at(div).style.color, rgb(0, 0, 255));
-    EXPECT_FLOAT_EQ(d.at(div).style.margin_left.value, 0.0f);
+    EXPECT_EQ(d.at(div).style->color, rgb(0, 0, 255));
+    EXPECT_FLOAT_EQ(d.at(div).style->margin_left.value, 0.0f);
 
     // Without a saved copy the store stays as it is.
     const ElementId p = by_id(d, "p");

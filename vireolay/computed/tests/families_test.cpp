@@ -59,7 +59,7 @@ TEST_F(FamiliesTest, TheRootElementIsBlockified) {
             "<html style='display: " + std::string(declared) + "'><body></body></html>";
         const Document d = create(html);
         ASSERT_TRUE(d.root);
-        EXPECT_EQ(d.at(*d.root).style.display, display) << declared;
+        EXPECT_EQ(d.at(*d.root).style->display, display) << declared;
     }
 }
 
@@ -321,7 +321,7 @@ TEST_F(FamiliesTest, FontSizesFamiliesAndWeights) {
     const Document d = create(
         "<html style='font-weight: bolder'><p id=a style='font-family: serif'>"
         "<p id=b style='font-family: initial'></html>");
-    EXPECT_EQ(d.at(*d.root).style.font_weight.value, 700);
+    EXPECT_EQ(d.at(*d.root).style->font_weight.value, 700);
     EXPECT_EQ(style(d, "a").font_family, "serif");
     EXPECT_EQ(style(d, "b").font_family, "-apple-system, system-ui, sans-serif");
     EXPECT_EQ(computed::keyword_font_size(20, 2, 30), 8 * 20.0f / 9);
@@ -381,7 +381,7 @@ TEST_F(FamiliesTest, SpacingEmphasisAndTextShadows) {
     EXPECT_EQ(style(d, "c").text_shadows[0].offset_x.value, 10);
     EXPECT_EQ(style(d, "c").text_shadows[0].blur.value, 3);
     EXPECT_TRUE(style(d, "d").text_shadows.empty());  // malformed: empty
-    EXPECT_TRUE(d.at(*d.root).style.text_shadows.empty());
+    EXPECT_TRUE(d.at(*d.root).style->text_shadows.empty());
 }
 
 TEST_F(FamiliesTest, GapsContainmentOutlineAndBoxShadows) {

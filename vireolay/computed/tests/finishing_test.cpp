@@ -98,11 +98,11 @@ TEST_F(FinishingTest, TextInputsTakeThemePaddingsAndColours) {
     // Not the marked look: every padding 1px and no native look.
     EXPECT_EQ(paddings(d.at(t).style), (std::vector<float>{1, 1, 1, 1}));
     EXPECT_FALSE(d.at(t).form_look.native_look);
-    EXPECT_EQ(d.at(t).style.display, 17u);  // inline-flex
-    EXPECT_EQ(d.at(t).style.align_items, 4u);
+    EXPECT_EQ(d.at(t).style->display, 17u);  // inline-flex
+    EXPECT_EQ(d.at(t).style->align_items, 4u);
 
     // The marked look of a native number input.
-    ElementStyle& s = d.at(t).style;
+    ElementStyle& s = d.at(t).style.edit();
     set_type(d, t, "number");
     s.appearance = 1;
     s.display = 2;
@@ -114,8 +114,8 @@ TEST_F(FinishingTest, TextInputsTakeThemePaddingsAndColours) {
     EXPECT_EQ(paddings(d.at(t).style), (std::vector<float>{3, 2, 3, 6}));
     EXPECT_TRUE(d.at(t).form_look.native_look);
     EXPECT_TRUE(d.at(t).form_look.disabled);
-    EXPECT_EQ(d.at(t).style.border_top_color, kTransparent);
-    EXPECT_EQ(d.at(t).style.color, (WebColor{0, 0, 0, 0, 64}));
+    EXPECT_EQ(d.at(t).style->border_top_color, kTransparent);
+    EXPECT_EQ(d.at(t).style->color, (WebColor{0, 0, 0, 0, 64}));
 }
 
 TEST_F(FinishingTest, ButtonsCheckboxesAndRanges) {
@@ -123,37 +123,37 @@ TEST_F(FinishingTest, ButtonsCheckboxesAndRanges) {
         create("<input id=c><input id=r><span id=s></span><input id=b><button id=k>x</button>");
     const ElementId c = by_id(d, "c");
     set_type(d, c, "checkbox");
-    d.at(c).style.appearance = 1;
-    d.at(c).style.background_color = rgb(1, 2, 3);
+    d.at(c).style.edit().appearance = 1;
+    d.at(c).style.edit().background_color = rgb(1, 2, 3);
     computed::finish_element(d, options, c, false);
-    EXPECT_EQ(d.at(c).style.background_color, kTransparent);
+    EXPECT_EQ(d.at(c).style->background_color, kTransparent);
     EXPECT_TRUE(d.at(c).form_look.native_look);
-    d.at(c).style.background_color = rgb(1, 2, 3);
-    d.at(c).style.background_image.push_back(CssImage{1, "a.png", {}});
+    d.at(c).style.edit().background_color = rgb(1, 2, 3);
+    d.at(c).style.edit().background_image.push_back(CssImage{1, "a.png", {}});
     computed::finish_element(d, options, c, false);
-    EXPECT_EQ(d.at(c).style.background_color, rgb(1, 2, 3));
+    EXPECT_EQ(d.at(c).style->background_color, rgb(1, 2, 3));
 
     const ElementId r = by_id(d, "r");
     set_type(d, r, "range");
-    d.at(r).style.appearance = 1;
+    d.at(r).style.edit().appearance = 1;
     const ElementId inner = Document::create_child_element(d, *names, r, "vl-range", "", "");
     computed::finish_element(d, options, r, false);
     computed::finish_element(d, options, r, true);
-    EXPECT_EQ(d.at(inner).style.display, 0u);
+    EXPECT_EQ(d.at(inner).style->display, 0u);
 
     const ElementId b = by_id(d, "b");
     set_type(d, b, "submit");
-    set_padding(d.at(b).style, 0.01f, 6.01f, 1.01f, 6.01f);
+    set_padding(d.at(b).style.edit(), 0.01f, 6.01f, 1.01f, 6.01f);
     computed::finish_element(d, options, b, false);
     EXPECT_EQ(paddings(d.at(b).style), (std::vector<float>{2, 6, 3, 6}));
-    EXPECT_EQ(d.at(b).style.center_content_vertically, 1);
-    EXPECT_EQ(d.at(by_id(d, "k")).style.center_content_vertically, 1);
+    EXPECT_EQ(d.at(b).style->center_content_vertically, 1);
+    EXPECT_EQ(d.at(by_id(d, "k")).style->center_content_vertically, 1);
 }
 
 TEST_F(FinishingTest, SelectsKeepTheNativeLookWithRoundedCorners) {
     Document d = create("<select id=s style='font-size: 10px'><option>a</option></select>");
     const ElementId s = by_id(d, "s");
-    ElementStyle& st = d.at(s).style;
+    ElementStyle& st = d.at(s).style.edit();
     st.appearance = 1;
     mark(st, 5);
     set_padding(st, 1, 1, 1, 1);
@@ -162,7 +162,7 @@ TEST_F(FinishingTest, SelectsKeepTheNativeLookWithRoundedCorners) {
     EXPECT_TRUE(d.at(s).form_look.has_appearance);
     EXPECT_EQ(paddings(d.at(s).style), (std::vector<float>{3.5f, 23.7f, 3.5f, 9.5f}));
 
-    ElementStyle& again = d.at(s).style;
+    ElementStyle& again = d.at(s).style.edit();
     mark(again, 3);
     computed::finish_element(d, options, s, false);
     EXPECT_FALSE(d.at(s).form_look.native_look);
@@ -186,28 +186,28 @@ TEST_F(FinishingTest, TheLegendMovesIntoTheTopBorder) {
         "id=m></legend></fieldset>");
     const ElementId f = by_id(d, "f");
     const ElementId l = by_id(d, "l");
-    ElementStyle& fs = d.at(f).style;
+    ElementStyle& fs = d.at(f).style.edit();
     fs.border_top_width = px_length(2);
     fs.border_top_style = 4;
     fs.padding_top = px_length(10);
-    d.at(l).style.line_height_px = 20;
-    d.at(l).style.padding_top = percent_length(50);
+    d.at(l).style.edit().line_height_px = 20;
+    d.at(l).style.edit().padding_top = percent_length(50);
     computed::finish_element(d, options, f, true);
-    EXPECT_FLOAT_EQ(d.at(l).style.margin_top.value, -12);
-    EXPECT_FLOAT_EQ(d.at(l).style.margin_bottom.value, 10);
+    EXPECT_FLOAT_EQ(d.at(l).style->margin_top.value, -12);
+    EXPECT_FLOAT_EQ(d.at(l).style->margin_bottom.value, 10);
 
-    d.at(f).style.border_top_width = px_length(30);
+    d.at(f).style.edit().border_top_width = px_length(30);
     computed::finish_element(d, options, f, true);
-    EXPECT_FLOAT_EQ(d.at(l).style.margin_bottom.value, 20);
-    d.at(f).style.border_top_style = 0;  // none: the width reads as 0
+    EXPECT_FLOAT_EQ(d.at(l).style->margin_bottom.value, 20);
+    d.at(f).style.edit().border_top_style = 0;  // none: the width reads as 0
     computed::finish_element(d, options, f, true);
-    EXPECT_FLOAT_EQ(d.at(l).style.margin_top.value, -10);
+    EXPECT_FLOAT_EQ(d.at(l).style->margin_top.value, -10);
 
     // A paragraph first: no legend.
     const ElementId m = by_id(d, "m");
-    d.at(by_id(d, "g")).style.padding_top = px_length(10);
+    d.at(by_id(d, "g")).style.edit().padding_top = px_length(10);
     computed::finish_element(d, options, by_id(d, "g"), true);
-    EXPECT_EQ(d.at(m).style.margin_top.value, 0);
+    EXPECT_EQ(d.at(m).style->margin_top.value, 0);
 }
 
 TEST_F(FinishingTest, ImagesAskForTheirPictureOnce) {

@@ -22,9 +22,9 @@ TEST_F(SharingTest, SiblingsWithTheSameRulesShareOneStyle) {
         "<style>.x { color: red }</style><div id=p><div class=x></div><div class=x></div></div>");
     const std::vector<ElementId> kids = boxes(d, by_id(d, "p"));
     ASSERT_EQ(kids.size(), 2u);
-    const uint64_t first = d.at(kids[0]).style.style_serial;
-    EXPECT_EQ(d.at(kids[1]).style.style_serial, first);
-    EXPECT_EQ(d.at(kids[1]).style.color, rgb(255, 0, 0));
+    const uint64_t first = d.at(kids[0]).style->style_serial;
+    EXPECT_EQ(d.at(kids[1]).style->style_serial, first);
+    EXPECT_EQ(d.at(kids[1]).style->color, rgb(255, 0, 0));
     // The second element copied the style: the counter moved once for both.
     EXPECT_EQ(d.style_serial_counter, first);
 
@@ -32,13 +32,13 @@ TEST_F(SharingTest, SiblingsWithTheSameRulesShareOneStyle) {
     // again with a serial of its own.
     Document::set_attribute(d, *names, kids[1], "title", "t");
     computed::compute_element_style(d, options, kids[1]);
-    EXPECT_NE(d.at(kids[1]).style.style_serial, first);
-    EXPECT_EQ(d.at(kids[1]).style.color, rgb(255, 0, 0));
+    EXPECT_NE(d.at(kids[1]).style->style_serial, first);
+    EXPECT_EQ(d.at(kids[1]).style->color, rgb(255, 0, 0));
     // A class change gives other matched rules and so another key.
     Document::set_attribute(d, *names, kids[0], "class", "y");
     d.at(kids[0]).matched_rules.clear();
     computed::compute_element_style(d, options, kids[0]);
-    EXPECT_NE(d.at(kids[0]).style.style_serial, first);
+    EXPECT_NE(d.at(kids[0]).style->style_serial, first);
 }
 
 TEST_F(SharingTest, ElementsThatMayDifferNeverShare) {
@@ -56,7 +56,7 @@ TEST_F(SharingTest, ElementsThatMayDifferNeverShare) {
         const Document d = create("<style>.x { color: red }</style><div id=p><b class=x></b><b " +
                                   std::string(c.second) + "></b></div>");
         const std::vector<ElementId> kids = boxes(d, by_id(d, "p"));
-        EXPECT_EQ(d.at(kids[0]).style.style_serial == d.at(kids[1]).style.style_serial, c.shares)
+        EXPECT_EQ(d.at(kids[0]).style->style_serial == d.at(kids[1]).style->style_serial, c.shares)
             << c.second;
     }
     // Once a rule can see ids, an element with one computes alone.
@@ -64,13 +64,13 @@ TEST_F(SharingTest, ElementsThatMayDifferNeverShare) {
         "<style>.x { color: red } #none { color: blue }</style><div id=p><b class=x id=a></b><b "
         "class=x id=b></b></div>");
     const std::vector<ElementId> kids = boxes(ids, by_id(ids, "p"));
-    EXPECT_NE(ids.at(kids[0]).style.style_serial, ids.at(kids[1]).style.style_serial);
+    EXPECT_NE(ids.at(kids[0]).style->style_serial, ids.at(kids[1]).style->style_serial);
     // A var() value disqualifies even when it resolves.
     const Document var =
         create("<style>b { --c: red; color: var(--c) }</style><div id=p><b></b><b></b></div>");
     const std::vector<ElementId> vk = boxes(var, by_id(var, "p"));
-    EXPECT_NE(var.at(vk[0]).style.style_serial, var.at(vk[1]).style.style_serial);
-    EXPECT_EQ(var.at(vk[1]).style.color, rgb(255, 0, 0));
+    EXPECT_NE(var.at(vk[0]).style->style_serial, var.at(vk[1]).style->style_serial);
+    EXPECT_EQ(var.at(vk[1]).style->color, rgb(255, 0, 0));
 }
 
 TEST_F(SharingTest, ChildrenOfSharedParentsShareInTurn) {
@@ -78,14 +78,67 @@ TEST_F(SharingTest, ChildrenOfSharedParentsShareInTurn) {
     const std::vector<ElementId> lists = boxes(d, by_id(d, "p"));
     const ElementId a = boxes(d, lists[0])[0];
     const ElementId b = boxes(d, lists[1])[0];
-    EXPECT_EQ(d.at(a).style.style_serial, d.at(b).style.style_serial);
+    EXPECT_EQ(d.at(a).style->style_serial, d.at(b).style->style_serial);
+}
+
+// The text pieces of an element, in order.
+std::vector<ElementId> pieces_under(const Document& d, ElementId parent) {
+    std::vector<ElementId> out;
+    for (const ElementId c : d.at(parent).children) {
+        const ElementKind k = d.at(c).kind;
+        if (k == ElementKind::Text || k == ElementKind::Space) out.push_back(c);
+    }
+    return out;
+}
+
+TEST_F(SharingTest, TextPiecesOfOneParentHoldOneRecord) {
+    Document d = create(
+        "<p id=p style='color: red'>one two three</p><p id=q style='color: blue'>four five</p>");
+    const std::vector<ElementId> p = pieces_under(d, by_id(d, "p"));
+    const std::vector<ElementId> q = pieces_under(d, by_id(d, "q"));
+    ASSERT_EQ(p.size(), 5u);
+    ASSERT_EQ(q.size(), 3u);
+    for (const ElementId t : p) {
+        EXPECT_TRUE(d.at(t).style.same_record(d.at(p[0]).style));
+        EXPECT_EQ(d.at(t).style->color, rgb(255, 0, 0));
+        EXPECT_EQ(d.at(t).style->display, display_value::kInlineText);
+    }
+    for (const ElementId t : q) EXPECT_EQ(d.at(t).style->color, rgb(0, 0, 255));
+    EXPECT_FALSE(d.at(q[0]).style.same_record(d.at(p[0]).style));
+
+    // A restyle of the parent reaches every piece; none keeps the old record.
+    const ElementId parent = by_id(d, "p");
+    Document::set_attribute(d, *names, parent, "style", "color: lime");
+    computed::compute_styles(d, options, parent, true);
+    for (const ElementId t : p) {
+        EXPECT_EQ(d.at(t).style->color, rgb(0, 255, 0));
+        EXPECT_TRUE(d.at(t).style.same_record(d.at(p[0]).style));
+    }
+    for (const ElementId t : q) EXPECT_EQ(d.at(t).style->color, rgb(0, 0, 255));
+}
+
+TEST_F(SharingTest, WritingToASharedStyleLeavesItsOtherHoldersAlone) {
+    Document d = create(
+        "<style>.x { color: red }</style><div id=p><b class=x></b><b class=x></b><b "
+        "class=x></b></div>");
+    const std::vector<ElementId> kids = boxes(d, by_id(d, "p"));
+    ASSERT_EQ(kids.size(), 3u);
+    EXPECT_TRUE(d.at(kids[0]).style.same_record(d.at(kids[1]).style));
+    d.at(kids[1]).style.edit().color = rgb(0, 0, 255);
+    EXPECT_FALSE(d.at(kids[0]).style.same_record(d.at(kids[1]).style));
+    EXPECT_EQ(d.at(kids[0]).style->color, rgb(255, 0, 0));
+    EXPECT_EQ(d.at(kids[2]).style->color, rgb(255, 0, 0));
+    // The kept style the next sharer takes is the one computed, not the edit.
+    computed::compute_element_style(d, options, kids[2]);
+    EXPECT_EQ(d.at(kids[2]).style->color, rgb(255, 0, 0));
+    EXPECT_TRUE(d.at(kids[2]).style.same_record(d.at(kids[0]).style));
 }
 
 TEST_F(SharingTest, HoveredAndRootElementsAndSwitchedOffSharingComputeAlone) {
     options.share_styles = 0;
     const Document off = create("<div id=p><b></b><b></b></div>");
     const std::vector<ElementId> kids = boxes(off, by_id(off, "p"));
-    EXPECT_NE(off.at(kids[0]).style.style_serial, off.at(kids[1]).style.style_serial);
+    EXPECT_NE(off.at(kids[0]).style->style_serial, off.at(kids[1]).style->style_serial);
     EXPECT_TRUE(off.style_share_cache.empty());
 
     options.share_styles = 1;
@@ -93,7 +146,7 @@ TEST_F(SharingTest, HoveredAndRootElementsAndSwitchedOffSharingComputeAlone) {
     const std::vector<ElementId> on = boxes(d, by_id(d, "p"));
     d.at(on[1]).states.push_back(names::kHover);
     computed::compute_element_style(d, options, on[1]);
-    EXPECT_NE(d.at(on[1]).style.style_serial, d.at(on[0]).style.style_serial);
+    EXPECT_NE(d.at(on[1]).style->style_serial, d.at(on[0]).style->style_serial);
     // The root carries the "root" state.
     for (const auto& [key, style] : d.style_share_cache) EXPECT_FALSE(key.starts_with("0#"));
 }
@@ -102,7 +155,7 @@ TEST_F(SharingTest, TheStyleAttributeSavesTheSheetDeclarationsOnce) {
     Document d = create("<style>p { color: red }</style><p id=t style='color: blue'>");
     const ElementId t = by_id(d, "t");
     EXPECT_EQ(d.at(t).base_saved, 1);
-    EXPECT_EQ(d.at(t).style.color, rgb(0, 0, 255));
+    EXPECT_EQ(d.at(t).style->color, rgb(0, 0, 255));
     const auto color = string_id::intern(*names, "color");
     EXPECT_EQ(d.at(t).base_declared.declarations.at(color).value.as_color(), rgb(255, 0, 0));
     computed::compute_element_style(d, options, t);

@@ -281,10 +281,11 @@ TEST_F(DocumentTest, ElementKindsPresetTheirDisplay) {
         {ElementKind::Before, display_value::kInline},
     };
     for (const auto& [kind, expected] : cases) {
-        EXPECT_EQ(doc.elements[Document::create_element_of_kind(doc, kind)].style.display, expected)
+        EXPECT_EQ(doc.elements[Document::create_element_of_kind(doc, kind)].style->display,
+                  expected)
             << static_cast<int>(kind);
     }
-    EXPECT_EQ(doc.elements[Document::create_text_element(doc, "x", false)].style.display,
+    EXPECT_EQ(doc.elements[Document::create_text_element(doc, "x", false)].style->display,
               display_value::kInlineText);
 }
 

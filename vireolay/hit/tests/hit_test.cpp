@@ -342,14 +342,14 @@ TEST_F(HitTest, HoverMovesWithThePointer) {
     ASSERT_EQ(log.changes.size(), 2u);
     EXPECT_EQ(log.changes[0], std::make_pair(a, uint8_t{1}));
     EXPECT_EQ(log.changes[1], std::make_pair(b, uint8_t{0}));
-    EXPECT_EQ(d.at(b).style.color.red, 255);
+    EXPECT_EQ(d.at(b).style->color.red, 255);
     EXPECT_EQ(log.text, "pointer");
 
     // Below every box nothing is hovered.
     log.changes.clear();
     hit::element_at_point(d, context, 10, 250, 10, 250, nullptr, nullptr);
     EXPECT_FALSE(hovered(d, b));
-    EXPECT_EQ(d.at(b).style.color.red, 0);
+    EXPECT_EQ(d.at(b).style->color.red, 0);
     EXPECT_FALSE(d.hover_element.has_value());
     EXPECT_EQ(log.text, "");
 }

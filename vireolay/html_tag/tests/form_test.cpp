@@ -160,10 +160,10 @@ TEST_F(FormTest, RepeatedSetUpReplacesInnerBoxesAndKeepsOtherFields) {
 TEST_F(FormTest, InnerBoxesAreStyledByTheirTexts) {
     const Document d = create("<input id=t placeholder=x><input id=r type=range>");
     const ElementId box = d.at(by_id(d, "t")).children.front();
-    EXPECT_EQ(d.at(box).style.color, rgb(0xa9, 0xa9, 0xa9));
+    EXPECT_EQ(d.at(box).style->color, rgb(0xa9, 0xa9, 0xa9));
     const ElementId track = d.at(by_id(d, "r")).children.front();
     const ElementId thumb = d.at(track).children.front();
-    EXPECT_EQ(d.at(thumb).style.position, 2u);  // absolute
+    EXPECT_EQ(d.at(thumb).style->position, 2u);  // absolute
 }
 
 }  // namespace

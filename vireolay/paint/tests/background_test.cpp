@@ -27,14 +27,14 @@ TEST_F(BackgroundTest, BodyBackgroundGoesToTheRootUnlessTheRootHasItsOwn) {
     {
         Document d = laid_out("", "body{background:#00ff00;height:10px}");
         const ElementId body = d.at(*d.root).children.back();
-        EXPECT_EQ(paint::background_source(d, *d.root), &d.at(body).style);
+        EXPECT_EQ(paint::background_source(d, *d.root), &*d.at(body).style);
         EXPECT_EQ(paint::background_source(d, body), nullptr);
     }
     {
         Document d = laid_out("", "html{background:#ff0000}body{background:#00ff00;height:10px}");
         const ElementId body = d.at(*d.root).children.back();
-        EXPECT_EQ(paint::background_source(d, *d.root), &d.at(*d.root).style);
-        EXPECT_EQ(paint::background_source(d, body), &d.at(body).style);
+        EXPECT_EQ(paint::background_source(d, *d.root), &*d.at(*d.root).style);
+        EXPECT_EQ(paint::background_source(d, body), &*d.at(body).style);
     }
     {
         Document d = laid_out("<div id=a></div>", "");

@@ -83,7 +83,7 @@ class StackingTest : public testing_support::PaintTest {
             names_by_index[i] = it->second;
             const WebColor c = WebColor::rgba(static_cast<uint8_t>(i & 0xFF),
                                               static_cast<uint8_t>(i >> 8), 7, 255);
-            d.elements[i].style.background_color = c;
+            d.elements[i].style.edit().background_color = c;
             colors[testing_support::color_text(c)] = it->second;
         }
         return d;
@@ -396,7 +396,7 @@ TEST_F(StackingTest, EllipsisMarksAreDrawnWithTheBoxFont) {
     Names lines = paint_page(d);
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
     // Without a font no mark is drawn.
-    d.at(by_id(d, "e")).style.font = 0;
+    d.at(by_id(d, "e")).style.edit().font = 0;
     lines = paint_page(d);
     for (const std::string& line : lines) EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos);
 }

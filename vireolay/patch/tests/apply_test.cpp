@@ -231,7 +231,7 @@ TEST_F(ApplyPatchTest, PaintOnlyStyleKeepsTheLayoutUnlessALayerAppears) {
         apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, "opacity: 1"), "opacity: 0.5"}},
                     applied),
         kPatchApplied);
-    EXPECT_EQ(d.at(by_id(d, "o")).style.opacity, 0.5f);
+    EXPECT_EQ(d.at(by_id(d, "o")).style->opacity, 0.5f);
     EXPECT_EQ(d.layout_still_valid, 0);
     ASSERT_EQ(
         apply_patch(d, options,
@@ -326,7 +326,7 @@ TEST_F(ApplyPatchTest, AnEditBesideAVarReferenceIsAppliedInPlace) {
                           applied),
               kPatchApplied);
     EXPECT_EQ(applied, 1);
-    EXPECT_EQ(d.at(by_id(d, "d")).style.color, WebColor::rgba(0, 0, 255));
+    EXPECT_EQ(d.at(by_id(d, "d")).style->color, WebColor::rgba(0, 0, 255));
     render_layout::layout_pass(d, context);
     EXPECT_FLOAT_EQ(box_of(d, "d").width, 20.0f);
 }
@@ -341,14 +341,14 @@ TEST_F(ApplyPatchTest, BackgroundColourEditsRestyleTheElement) {
                               {hole_of(d, "background-color: red"), "background-color: blue"}},
                           applied),
               kPatchApplied);
-    EXPECT_EQ(d.at(by_id(d, "d")).style.background_color, WebColor::rgba(0, 0, 255));
+    EXPECT_EQ(d.at(by_id(d, "d")).style->background_color, WebColor::rgba(0, 0, 255));
     // A colour is inherited: the paragraph takes the new one too.
     ASSERT_EQ(apply_patch(d, options,
                           std::vector<HoleEdit>{{hole_of(d, "background-color: blue"),
                                                  "background-color: blue; color: red"}},
                           applied),
               kPatchApplied);
-    EXPECT_EQ(d.at(by_id(d, "p")).style.color, WebColor::rgba(255, 0, 0));
+    EXPECT_EQ(d.at(by_id(d, "p")).style->color, WebColor::rgba(255, 0, 0));
 }
 
 struct SelfOnlyCase {
@@ -373,17 +373,17 @@ TEST_P(SelfOnlyRestyle, SkipsTheDescendantsOnlyWhenNoneCanChange) {
     const SelfOnlyCase& c = GetParam();
     Document d = create_with(c.before);
     const WebColor mark = WebColor::rgba(1, 2, 3);
-    d.at(by_id(d, "c")).style.color = mark;
+    d.at(by_id(d, "c")).style.edit().color = mark;
     uint8_t applied = 0;
     ASSERT_EQ(
         apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, c.before), c.after}}, applied),
         kPatchApplied);
     render_layout::layout_pass(d, context);
     Document fresh = create_with(c.after);
-    const WebColor colour = d.at(by_id(d, "c")).style.color;
+    const WebColor colour = d.at(by_id(d, "c")).style->color;
     EXPECT_EQ(colour != mark, c.child_restyled);
     if (c.child_restyled) {
-        EXPECT_EQ(colour, fresh.at(by_id(fresh, "c")).style.color);
+        EXPECT_EQ(colour, fresh.at(by_id(fresh, "c")).style->color);
     }
     for (const char* id : {"x", "c"}) {
         EXPECT_EQ(box_of(d, id).width, box_of(fresh, id).width) << id;
@@ -438,14 +438,14 @@ TEST_P(WidthEdits, TakeTheWidthRelayoutOrTheFullRestyle) {
     const WidthEditCase& c = GetParam();
     Document d = create_with(c.before);
     const WebColor mark = WebColor::rgba(1, 2, 3);
-    d.at(by_id(d, "c")).style.color = mark;
+    d.at(by_id(d, "c")).style.edit().color = mark;
     const uint64_t changes = d.render.tree_changes;
     uint8_t applied = 0;
     ASSERT_EQ(
         apply_patch(d, options, std::vector<HoleEdit>{{hole_of(d, c.before), c.after}}, applied),
         kPatchApplied);
     EXPECT_EQ(d.render.tree_changes == changes, c.relaid_alone);
-    EXPECT_EQ(d.at(by_id(d, "c")).style.color == mark, c.relaid_alone);
+    EXPECT_EQ(d.at(by_id(d, "c")).style->color == mark, c.relaid_alone);
     EXPECT_EQ(d.layout_still_valid, 0);
     render_layout::layout_pass(d, context);
     Document fresh = create_with(c.after);

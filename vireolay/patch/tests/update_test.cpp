@@ -425,13 +425,13 @@ class ClassCacheTest : public KeptItemsTest {
     uint64_t toggle(Document& d, std::string_view from, std::string_view to,
                     std::string_view inner = "x y") {
         update(d, page(from, inner), page(to, inner));
-        return d.at(by_id(d, "e")).style.style_serial;
+        return d.at(by_id(d, "e")).style->style_serial;
     }
 };
 
 TEST_F(ClassCacheTest, SwitchingBackRestoresTheStoredStyles) {
     Document d = create(page("a"));
-    const uint64_t under_a = d.at(by_id(d, "e")).style.style_serial;
+    const uint64_t under_a = d.at(by_id(d, "e")).style->style_serial;
     const uint64_t under_b = toggle(d, "a", "b");
     EXPECT_NE(under_b, under_a);
     // Restored, not computed again; the boxes (text widths in the restored
@@ -451,7 +451,7 @@ TEST_F(ClassCacheTest, AFourthValueEvictsTheOldest) {
     for (const ClassVariant& entry : d.at(by_id(d, "e")).class_variants) keys.push_back(entry.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"b", "c", "d"}));
     // Without an entry for a, switching to it runs the cascade.
-    const uint64_t before = d.at(by_id(d, "e")).style.style_serial;
+    const uint64_t before = d.at(by_id(d, "e")).style->style_serial;
     EXPECT_GT(toggle(d, "d", "a"), before);
 }
 
@@ -470,7 +470,7 @@ TEST_F(ClassCacheTest, WhatAnEntryWasTakenAgainstDecidesItsUse) {
           Case{"pointer_moved", kPointerMoved, "x y", false},
           Case{"element_child", kNothing, "x <b>y</b>", false}}) {
         Document d = create(page("a", c.inner));
-        const uint64_t under_a = d.at(by_id(d, "e")).style.style_serial;
+        const uint64_t under_a = d.at(by_id(d, "e")).style->style_serial;
         toggle(d, "a", "b", c.inner);
         if (c.between == kSheetChange) {
             // A structural update advances the style-sheet generation.

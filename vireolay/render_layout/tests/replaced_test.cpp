@@ -82,7 +82,7 @@ TEST_F(LayoutTest, ReplacedWidthsAreEqualAndLineHeightIsTheMarginBox) {
         render_layout::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
     EXPECT_FLOAT_EQ(r.preferred, r.minimum);
     EXPECT_FLOAT_EQ(r.preferred, 212);
-    EXPECT_FLOAT_EQ(d.at(by_id(d, "r")).style.line_height_px, 112);
+    EXPECT_FLOAT_EQ(d.at(by_id(d, "r")).style->line_height_px, 112);
 }
 
 TEST_F(LayoutTest, TextIsMeasuredOnceUntilMarkedAgain) {
@@ -99,7 +99,7 @@ TEST(ReplacedIntrinsic, OtherElements) {
     Document d;
     const LayoutContext context;
     const ElementId block = Document::create_element_of_kind(d, ElementKind::Div);
-    d.at(block).style.display = display_value::kBlock;
+    d.at(block).style.edit().display = display_value::kBlock;
     const ElementId inline_box = Document::create_element_of_kind(d, ElementKind::Generic);
     const ElementId script = Document::create_element_of_kind(d, ElementKind::Script);
     EXPECT_EQ(replaced_intrinsic_size(d, 123, context, block).width, 123);

@@ -105,7 +105,7 @@ TEST_F(TextElements, WidthKeptUntilTheFontOrTheTextChanges) {
     EXPECT_EQ(e.text_measure.dirty, 0);
     EXPECT_EQ(e.text_measure.run, 7u);
     // Switching the transform off measures the text itself again.
-    d.at(parent).style.text_transform = 0;
+    d.at(parent).style.edit().text_transform = 0;
     computed::style_text_node(d, options, text);
     EXPECT_EQ(e.text_measure.run_key, -3);
     EXPECT_EQ(e.text_measure.dirty, 1);
@@ -126,8 +126,8 @@ TEST_F(TextElements, ReplacedTextForgetsItsWidthAndValues) {
     EXPECT_EQ(e.text_measure.run, 0u);
     EXPECT_FLOAT_EQ(e.text_measure.width, 0);
     EXPECT_EQ(calls.released, std::vector<uint64_t>{9});
-    EXPECT_EQ(e.style.text_transform, 0u);
-    EXPECT_EQ(e.style.display, display_value::kInlineText);
+    EXPECT_EQ(e.style->text_transform, 0u);
+    EXPECT_EQ(e.style->display, display_value::kInlineText);
     // The next style computation measures the new text.
     computed::style_text_node(d, options, text);
     EXPECT_EQ(text_element::measured_text(e), "WXYZ");

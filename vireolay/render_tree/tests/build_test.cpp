@@ -98,7 +98,7 @@ TEST_F(TreeTest, FlexContainerWrapsTextRunsAndInlineChildren) {
     EXPECT_EQ(c[1], item_of(d, "b"));
     EXPECT_TRUE(is_anonymous(d, c[2]));
     for (const RenderItemId x : c)
-        EXPECT_EQ(render_tree::element_of(d, x).style.display, display_value::kBlock);
+        EXPECT_EQ(render_tree::element_of(d, x).style->display, display_value::kBlock);
     // No white-space run survives.
     for (const RenderItemId x : c) {
         for (const RenderItemId y : children(d, x))

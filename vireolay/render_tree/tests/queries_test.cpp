@@ -66,7 +66,7 @@ TEST_F(QueryTest, TextAreaContentCountsATrailingNewline) {
     Element& last = render_tree::element_of(d, item.children.back());
     last.kind = ElementKind::Space;
     last.text = "\n";
-    last.style.white_space = 4;
+    last.style.edit().white_space = 4;
     EXPECT_FLOAT_EQ(render_tree::content_extent(d, t).height, 40);
     last.text = "\n\n";
     EXPECT_FLOAT_EQ(render_tree::content_extent(d, t).height, 30);
@@ -75,7 +75,7 @@ TEST_F(QueryTest, TextAreaContentCountsATrailingNewline) {
 TEST_F(QueryTest, FragmentUnionAndVerticalShift) {
     Document d = build("<div id=o>x</div>");
     const ElementId word = d.at(by_id(d, "o")).children.front();
-    ASSERT_EQ(d.at(word).style.display, display_value::kInlineText);
+    ASSERT_EQ(d.at(word).style->display, display_value::kInlineText);
     const RenderItemId text = render_tree::create(d, context, BoxKind::Text, word);
     const RenderItemId a = render_tree::create(d, context, BoxKind::Text, word);
     const RenderItemId b = render_tree::create(d, context, BoxKind::Text, word);
@@ -131,8 +131,8 @@ TEST_F(QueryTest, SheetsAccumulatePerOrigin) {
                        "#a{width:10px} #b{width:20px}");
     EXPECT_FALSE(d.master_sheet.empty());
     EXPECT_EQ(d.author_sheet.size(), 3u);
-    EXPECT_EQ(d.at(by_id(d, "a")).style.width.value, 10);
-    EXPECT_EQ(d.at(by_id(d, "b")).style.width.value, 30);  // the later sheet wins the tie
+    EXPECT_EQ(d.at(by_id(d, "a")).style->width.value, 10);
+    EXPECT_EQ(d.at(by_id(d, "b")).style->width.value, 30);  // the later sheet wins the tie
     const size_t master = d.master_sheet.size();
     cascade::add_stylesheet(d, options, SheetOrigin::Author, "#a{height:1px}", "", nullptr);
     EXPECT_EQ(d.author_sheet.size(), 4u);

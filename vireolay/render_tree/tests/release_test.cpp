@@ -95,7 +95,7 @@ TEST_F(ReleaseTest, AnonymousElementIsRecycledWithItsLastItem) {
     Document d = build("<div id=o></div>");
     const ElementId o = by_id(d, "o");
     const ElementId anon = create_anonymous_element(d, context, o, "display: block");
-    EXPECT_EQ(d.at(anon).style.display, display_value::kBlock);
+    EXPECT_EQ(d.at(anon).style->display, display_value::kBlock);
     const RenderItemId x = render_tree::create(d, context, BoxKind::Block, anon);
     const RenderItemId y = render_tree::create(d, context, BoxKind::Block, anon);
     EXPECT_EQ(d.at(anon).generated_holds, 2u);

@@ -30,7 +30,7 @@ class TableTest : public LayoutTest {
         return render_arena::get(d.render, id);
     }
     uint32_t display(const Document& d, RenderItemId id) {
-        return render_tree::element_of(d, id).style.display;
+        return render_tree::element_of(d, id).style->display;
     }
     const CellGrid& grid(const Document& d, std::string_view id) {
         const RenderItem& t = get(d, item_of(d, id));
@@ -166,9 +166,9 @@ TEST_F(TableTest, ColumnWidthsComeFromTheTopmostDeclaringCell) {
     EXPECT_EQ(g.columns[0].css_width.value, 100);
     EXPECT_FALSE(g.columns[0].css_width.is_predefined);
     EXPECT_TRUE(g.columns[1].css_width.is_predefined);
-    EXPECT_EQ(d.at(by_id(d, "b")).style.layout_width.value, 100);
-    EXPECT_EQ(d.at(by_id(d, "b")).style.width.value, 50);  // the declared width stays
-    EXPECT_EQ(d.at(by_id(d, "s")).style.layout_width.value, 70);
+    EXPECT_EQ(d.at(by_id(d, "b")).style->layout_width.value, 100);
+    EXPECT_EQ(d.at(by_id(d, "b")).style->width.value, 50);  // the declared width stays
+    EXPECT_EQ(d.at(by_id(d, "s")).style->layout_width.value, 70);
 }
 
 TEST_F(TableTest, BorderSpacingAndCollapse) {

@@ -22,7 +22,7 @@ class RestyleTest : public LayoutTest {
   protected:
     std::vector<uint64_t> serials(const Document& d) {
         std::vector<uint64_t> out;
-        for (const Element& e : d.elements) out.push_back(e.style.style_serial);
+        for (const Element& e : d.elements) out.push_back(e.style->style_serial);
         return out;
     }
     // The element boxes whose style was computed again since `before`.
@@ -30,7 +30,7 @@ class RestyleTest : public LayoutTest {
         std::set<std::string> out;
         for (ElementId i = 0; i < before.size(); ++i) {
             const Element& e = d.at(i);
-            if (!is_element_box(e.kind) || e.style.style_serial == before[i]) continue;
+            if (!is_element_box(e.kind) || e.style->style_serial == before[i]) continue;
             const auto id = e.attributes.find("id");
             out.insert(id != e.attributes.end() ? id->second : Document::tag_name(d, *names, i));
         }
@@ -59,7 +59,7 @@ TEST_F(RestyleTest, HoverRestylesExactlyTheElementsWhoseRulesDependOnIt) {
     Damaged damaged;
     EXPECT_TRUE(restyle::restyle_element(d, options, *d.root, &damaged, Damaged::add));
     EXPECT_EQ(restyled(d, before), std::set<std::string>{"b"});
-    EXPECT_EQ(d.at(by_id(d, "b")).style.color, (WebColor{0, 255, 0, 0, 255}));
+    EXPECT_EQ(d.at(by_id(d, "b")).style->color, (WebColor{0, 255, 0, 0, 255}));
     // The box of #b, then that of its text.
     ASSERT_EQ(damaged.rects.size(), 2u);
     EXPECT_FLOAT_EQ(damaged.rects[0].x, before_box.x);
@@ -77,14 +77,14 @@ TEST_F(RestyleTest, HoverRestylesExactlyTheElementsWhoseRulesDependOnIt) {
     // Leaving it restyles it back.
     hover(d, "b", false);
     EXPECT_TRUE(restyle::restyle_element(d, options, by_id(d, "a"), &damaged, Damaged::add));
-    EXPECT_NE(d.at(by_id(d, "b")).style.color, (WebColor{0, 255, 0, 0, 255}));
+    EXPECT_NE(d.at(by_id(d, "b")).style->color, (WebColor{0, 255, 0, 0, 255}));
     EXPECT_EQ(d.restyle_depth, 0);
 }
 
 TEST_F(RestyleTest, TextRunsAreNotRestyled) {
     Document d = build("<div id=b>x</div>", "div:hover{color:red}");
     const ElementId text = d.at(by_id(d, "b")).children.front();
-    ASSERT_EQ(d.at(text).style.display, display_value::kInlineText);
+    ASSERT_EQ(d.at(text).style->display, display_value::kInlineText);
     Damaged damaged;
     EXPECT_FALSE(restyle::restyle_element(d, options, text, &damaged, Damaged::add));
     EXPECT_TRUE(damaged.rects.empty());
@@ -94,14 +94,14 @@ TEST_F(RestyleTest, TextRunsAreNotRestyled) {
 TEST_F(RestyleTest, MediaChangesRebuildOnlyAcrossABreakpoint) {
     Document d =
         build("<div id=b>x</div><p id=p>y</p>", "@media (max-width: 400px){#b{color:red}}");
-    ASSERT_EQ(d.at(by_id(d, "b")).style.color, (WebColor{0, 255, 0, 0, 255}));
+    ASSERT_EQ(d.at(by_id(d, "b")).style->color, (WebColor{0, 255, 0, 0, 255}));
     const uint64_t builds = d.render.tree_changes;
     const uint32_t generation = d.generation;
 
     container_data.viewport_width = 500;
     std::vector<uint64_t> before = serials(d);
     restyle::media_changed(d, context);
-    EXPECT_NE(d.at(by_id(d, "b")).style.color, (WebColor{0, 255, 0, 0, 255}));
+    EXPECT_NE(d.at(by_id(d, "b")).style->color, (WebColor{0, 255, 0, 0, 255}));
     EXPECT_EQ(d.render.tree_changes, builds + 1);
     EXPECT_TRUE(restyled(d, before).contains("p"));  // every style is computed again
     EXPECT_NE(d.generation, generation);
@@ -117,7 +117,7 @@ TEST_F(RestyleTest, MediaChangesRebuildOnlyAcrossABreakpoint) {
 
     container_data.viewport_width = 300;
     restyle::media_changed(d, context);
-    EXPECT_EQ(d.at(by_id(d, "b")).style.color, (WebColor{0, 255, 0, 0, 255}));
+    EXPECT_EQ(d.at(by_id(d, "b")).style->color, (WebColor{0, 255, 0, 0, 255}));
     EXPECT_EQ(d.render.tree_changes, builds + 2);
 }
 

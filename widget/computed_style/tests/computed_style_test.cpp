@@ -301,8 +301,8 @@ TEST_F(ComputedStyleTest, RecordValuesPaintsAndBackgroundLists) {
         "background-position: 1px 2px;"
         " background-repeat: repeat-x; background-size: 3px'></p>");
     // z-index is truncated toward zero.
-    d.at(by_id(d, "a")).style.z_index = vireolay::px_length(2.9f);
-    d.at(by_id(d, "b")).style.z_index = vireolay::px_length(-2.9f);
+    d.at(by_id(d, "a")).style.edit().z_index = vireolay::px_length(2.9f);
+    d.at(by_id(d, "b")).style.edit().z_index = vireolay::px_length(-2.9f);
     const ComputedStyle a = record(d, "a");
     EXPECT_EQ(a.z_index, 2);
     EXPECT_EQ(member(computed_style::compute(a, "", {}), "z-index"), "2");

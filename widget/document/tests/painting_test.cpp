@@ -90,11 +90,11 @@ TEST_F(Painting, AuthorSheetsMayNotAskForRefusedDisplays) {
         "style='display:list-item'></div>"
         "<p id=sticky></p>",
         "#author{display:list-item} #sticky{position:STICKY}");
-    const uint32_t list_item = d.at(by_id(d, "item")).style.display;
-    EXPECT_NE(d.at(by_id(d, "author")).style.display, list_item);
-    EXPECT_NE(d.at(by_id(d, "inline")).style.display, list_item);
-    const uint32_t static_position = d.at(by_id(d, "author")).style.position;
-    EXPECT_EQ(d.at(by_id(d, "sticky")).style.position, static_position);
+    const uint32_t list_item = d.at(by_id(d, "item")).style->display;
+    EXPECT_NE(d.at(by_id(d, "author")).style->display, list_item);
+    EXPECT_NE(d.at(by_id(d, "inline")).style->display, list_item);
+    const uint32_t static_position = d.at(by_id(d, "author")).style->position;
+    EXPECT_EQ(d.at(by_id(d, "sticky")).style->position, static_position);
 }
 
 }  // namespace

@@ -267,12 +267,12 @@ TEST_F(Driving, AScriptStyleChangeTakesTheCheapestPath) {
         full_build(*r, true);
         const uint64_t built = r->layout.state.documents_built;
         const uint64_t changes = doc().render.tree_changes;
-        doc().at(r->layout.state.node_map.at(3)).style.color = mark;
+        doc().at(r->layout.state.node_map.at(3)).style.edit().color = mark;
         ops(c.batch);
         full_build(*r, true);
         ASSERT_EQ(r->layout.state.documents_built, built) << c.name;
         EXPECT_EQ(doc().render.tree_changes == changes, c.tree_kept) << c.name;
-        EXPECT_EQ(element_of(3).style.color != mark, c.child_restyled) << c.name;
+        EXPECT_EQ(element_of(3).style->color != mark, c.child_restyled) << c.name;
 
         const auto look = [&] {
             std::vector<vireolay::Rect> boxes;
@@ -284,11 +284,11 @@ TEST_F(Driving, AScriptStyleChangeTakesTheCheapestPath) {
                 boxes.push_back(item ? vireolay::render_tree::document_rect(doc(), *item, nullptr)
                                      : vireolay::Rect{});
             }
-            return std::tuple{boxes, element_of(1).style.background_color,
-                              element_of(1).style.color};
+            return std::tuple{boxes, element_of(1).style->background_color,
+                              element_of(1).style->color};
         };
         const auto patched = look();
-        const vireolay::WebColor child_colour = element_of(3).style.color;
+        const vireolay::WebColor child_colour = element_of(3).style->color;
         r->layout.state.load.loaded = 0;
         full_build(*r, false);
         ASSERT_EQ(r->layout.state.documents_built, built + 1) << c.name;
@@ -304,7 +304,7 @@ TEST_F(Driving, AScriptStyleChangeTakesTheCheapestPath) {
         EXPECT_EQ(std::get<1>(patched), std::get<1>(fresh)) << c.name;
         EXPECT_EQ(std::get<2>(patched), std::get<2>(fresh)) << c.name;
         if (c.child_restyled) {
-            EXPECT_EQ(child_colour, element_of(3).style.color) << c.name;
+            EXPECT_EQ(child_colour, element_of(3).style->color) << c.name;
         }
     }
 }

@@ -118,13 +118,13 @@ TEST_F(UaSheetDocument, ChangesDiscardTheDocumentOnce) {
     state.node_map[4] = 0;
 
     const vireolay::Document& d = *state.document;
-    EXPECT_EQ(d.at(*d.root).style.display, 1u);
+    EXPECT_EQ(d.at(*d.root).style->display, 1u);
     const vireolay::ElementId body = d.at(by_id(d, "l")).parent.value();
     // The theme reaches the profile's rules; missing insets take their
     // fallbacks.
-    EXPECT_FLOAT_EQ(d.at(body).style.padding_top.value, 7);
-    EXPECT_FLOAT_EQ(d.at(body).style.padding_left.value, 0);
-    EXPECT_EQ(d.at(body).style.color, vireolay::testing_support::rgb(0x12, 0x34, 0x56));
+    EXPECT_FLOAT_EQ(d.at(body).style->padding_top.value, 7);
+    EXPECT_FLOAT_EQ(d.at(body).style->padding_left.value, 0);
+    EXPECT_EQ(d.at(body).style->color, vireolay::testing_support::rgb(0x12, 0x34, 0x56));
     EXPECT_EQ(style(d, "h").display, 0u);
     EXPECT_EQ(style(d, "p").display, 0u);
     EXPECT_EQ(style(d, "b").display, vireolay::display_value::kInlineBlock);

@@ -27,10 +27,10 @@ TEST(CapturePreparation, FilterColoursComeFromElementsWithFilters) {
     container.element_colors.borrow_mut()->emplace(9, document::ElementColor{});
     vireolay::Document doc;
     doc.elements.resize(4);
-    doc.elements[1].style.filters.resize(1);
-    doc.elements[1].style.color = vireolay::WebColor::rgba(200, 100, 50, 128);
-    doc.elements[3].style.backdrop_filters.resize(1);
-    doc.elements[2].style.color = vireolay::WebColor::rgba(1, 2, 3);  // no filter: not taken
+    doc.elements[1].style.edit().filters.resize(1);
+    doc.elements[1].style.edit().color = vireolay::WebColor::rgba(200, 100, 50, 128);
+    doc.elements[3].style.edit().backdrop_filters.resize(1);
+    doc.elements[2].style.edit().color = vireolay::WebColor::rgba(1, 2, 3);  // no filter: not taken
     prepare_paint(container, doc);
     auto colours = container.element_colors.borrow();
     ASSERT_EQ(colours->size(), 2u);
