@@ -3,7 +3,7 @@
 // pattern may use; what they match is the engine's business.
 #include "korva/js_regexp_syntax/parser.h"
 #include "korva/js_regexp_syntax/regexp_diagnostics.h"
-#include "korva/regex_engine/unicode_properties.h"
+#include "korva/unicode_tables/property_lookup.h"
 
 namespace korva::js_regexp_syntax {
 namespace {
@@ -23,12 +23,12 @@ std::string_view read_word(PatternReader& r, bool digits) {
     return r.slice(start, r.offset());
 }
 
-using regex_engine::lookup_unicode_property;
-using regex_engine::PropertyLookupKind;
-using regex_engine::PropertyLookupResult;
+using unicode_tables::lookup_unicode_property;
+using unicode_tables::PropertyLookupKind;
+using unicode_tables::PropertyLookupResult;
 
 bool is_general_category(std::string_view value) {
-    return regex_engine::general_category_index(value).has_value();
+    return unicode_tables::general_category_index(value).has_value();
 }
 
 // What a name alone names: a binary property or a General_Category value

@@ -225,7 +225,7 @@ CodePointSet canonical_closure(CodePointSet set) {
     // Every code point that canonicalises to another one lies in a run of the
     // uppercase table; pair each with its image once.
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    for (const FoldRun& packed : uppercase_runs()) {
+    for (const unicode_tables::FoldRun& packed : uppercase_runs()) {
         const DecodedRun run = decode_run(packed);
         for (uint32_t x = run.first; x <= run.last; x += run.mask + 1) {
             const uint32_t image = fold_canonical(x);

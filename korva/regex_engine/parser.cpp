@@ -13,6 +13,7 @@
 #include "korva/regex_engine/optimizer.h"
 #include "korva/regex_engine/unfold.h"
 #include "korva/regex_engine/unicode_properties.h"
+#include "korva/unicode_tables/property_lookup.h"
 #include "korva/propagate/propagate.h"
 #include "korva/wtf8/text_buffer.h"
 #include "platform/utf8/utf8.h"
@@ -22,6 +23,10 @@ namespace korva::regex_engine {
 namespace {
 
 namespace syntax = js_regexp_syntax;
+using unicode_tables::lookup_unicode_property;
+using unicode_tables::PropertyLookupKind;
+using unicode_tables::PropertyLookupResult;
+using unicode_tables::UnicodeString;
 
 constexpr uint32_t kMaxGroups = 65535;
 constexpr uint32_t kMaxLoops = 65535;

@@ -11,7 +11,7 @@ std::vector<uint32_t> unfold(uint32_t c, bool icase, bool unicode) noexcept {
     if (!icase) return out;
     const uint32_t t = unicode ? fold_unicode(c) : fold_canonical(c);
     if (t != c) out.push_back(t);
-    for (const FoldRun& packed : unicode ? case_fold_runs() : uppercase_runs()) {
+    for (const unicode_tables::FoldRun& packed : unicode ? case_fold_runs() : uppercase_runs()) {
         const DecodedRun run = decode_run(packed);
         const int64_t image_first = static_cast<int64_t>(run.first) + run.delta;
         const int64_t image_last = static_cast<int64_t>(run.last) + run.delta;

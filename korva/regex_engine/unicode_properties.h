@@ -1,38 +1,13 @@
-// Property lookup, case folding and case-fold closure over the static
-// Unicode tables.
+// Case folding and case-fold closure over the static Unicode tables.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string_view>
 
 #include "korva/regex_engine/code_point_set.h"
-#include "korva/regex_engine/unicode_data.h"
+#include "korva/unicode_tables/unicode_data.h"
 
 namespace korva::regex_engine {
-
-enum class PropertyLookupKind : uint8_t {
-    GeneralCategory = 0,   // after gc= or General_Category=
-    Script = 1,            // after sc= or Script=
-    ScriptExtensions = 2,  // after scx= or Script_Extensions=
-    LoneName = 3,          // no =
-};
-
-struct PropertyLookupResult {
-    enum class Form : uint8_t { NotFound, Ranges, Strings };
-    Form form = Form::NotFound;
-    RangeTable ranges{nullptr, 0};
-    StringTable strings{nullptr, 0};
-
-    bool found() const { return form != Form::NotFound; }
-};
-
-// Exact, case-sensitive, byte-wise name matching; no loose matching.
-PropertyLookupResult lookup_unicode_property(std::string_view name, PropertyLookupKind kind,
-                                             bool unicode_sets);
-std::optional<uint32_t> general_category_index(std::string_view name);
-std::optional<uint32_t> script_index(std::string_view name);
 
 // The set together with every code point that folds (simple case folding) to
 // the same value as one of its members.
@@ -45,7 +20,7 @@ uint32_t fold_unicode(uint32_t c);
 // above whose uppercase is below 128, keeps itself.
 uint32_t fold_canonical(uint32_t c);
 
-// The decoded form of one FoldRun.
+// The decoded form of one unicode_tables::FoldRun.
 struct DecodedRun {
     uint32_t first;
     uint32_t last;
@@ -53,15 +28,15 @@ struct DecodedRun {
     uint32_t mask;  // 0, 1 or 3
     bool maps(uint32_t c) const { return c >= first && c <= last && ((c - first) & mask) == 0; }
 };
-inline DecodedRun decode_run(const FoldRun& run) {
+inline DecodedRun decode_run(const unicode_tables::FoldRun& run) {
     return {run.key >> 12, (run.key >> 12) + (run.key & 0xFFF), run.value >> 4,
             static_cast<uint32_t>(run.value & 0xF)};
 }
-inline std::span<const FoldRun> case_fold_runs() {
-    return {kCaseFoldRuns, kCaseFoldRunCount};
+inline std::span<const unicode_tables::FoldRun> case_fold_runs() {
+    return {unicode_tables::kCaseFoldRuns, unicode_tables::kCaseFoldRunCount};
 }
-inline std::span<const FoldRun> uppercase_runs() {
-    return {kUppercaseRuns, kUppercaseRunCount};
+inline std::span<const unicode_tables::FoldRun> uppercase_runs() {
+    return {unicode_tables::kUppercaseRuns, unicode_tables::kUppercaseRunCount};
 }
 
 }  // namespace korva::regex_engine

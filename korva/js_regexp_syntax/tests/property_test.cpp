@@ -6,7 +6,7 @@
 
 #include "korva/js_regexp_syntax/parser.h"
 #include "korva/js_regexp_syntax/tests/check_fixture.h"
-#include "korva/regex_engine/unicode_properties.h"
+#include "korva/unicode_tables/unicode_data.h"
 
 namespace korva::js_regexp_syntax {
 namespace {
@@ -97,7 +97,7 @@ TEST(RegExpProperties, ValuePairsFollowTheirName) {
 // The checker admits exactly the names of the matching engine's tables, so
 // a pattern it lets through always compiles.
 TEST(RegExpProperties, EveryNameOfTheEngineTablesIsAdmitted) {
-    namespace re = regex_engine;
+    namespace re = unicode_tables;
     auto admitted = [](std::string_view body, const char* flags) {
         return check("\\p{" + std::string(body) + "}", flags).has_value();
     };

@@ -193,7 +193,8 @@ TEST(Unfold, CaseVariants) {
 // most four variants, so the emitter's CharSet always holds them.
 TEST(Unfold, NoCharacterHasMoreThanFourVariants) {
     for (bool unicode : {true, false}) {
-        for (const FoldRun& packed : unicode ? case_fold_runs() : uppercase_runs()) {
+        for (const unicode_tables::FoldRun& packed :
+             unicode ? case_fold_runs() : uppercase_runs()) {
             const DecodedRun run = decode_run(packed);
             for (uint32_t x = run.first; x <= run.last; x += run.mask + 1) {
                 for (uint32_t c : {x, static_cast<uint32_t>(static_cast<int64_t>(x) + run.delta)}) {

@@ -10,7 +10,7 @@
 
 #include "korva/js_regexp_syntax/pattern.h"
 #include "korva/regex_engine/parser.h"
-#include "korva/regex_engine/unicode_data.h"
+#include "korva/unicode_tables/unicode_data.h"
 
 namespace korva::regex_engine {
 namespace {
@@ -47,13 +47,16 @@ TEST(RegexSyntaxParity, PropertyNames) {
     std::set<std::string> lone;
     // A script value that no character has.
     std::set<std::string> values = {"Hrkt", "Katakana_Or_Hiragana"};
-    for (const BinaryProperty& p : kBinaryProperties) {
+    for (const unicode_tables::BinaryProperty& p : unicode_tables::kBinaryProperties) {
         lone.insert(p.name);
         if (p.alias) lone.insert(p.alias);
     }
-    for (const StringProperty& p : kStringProperties) lone.insert(p.name);
-    for (const PropertyName& n : kGeneralCategoryNames) lone.insert(std::string(n.name, n.length));
-    for (const PropertyName& n : kScriptNames) values.insert(std::string(n.name, n.length));
+    for (const unicode_tables::StringProperty& p : unicode_tables::kStringProperties)
+        lone.insert(p.name);
+    for (const unicode_tables::PropertyName& n : unicode_tables::kGeneralCategoryNames)
+        lone.insert(std::string(n.name, n.length));
+    for (const unicode_tables::PropertyName& n : unicode_tables::kScriptNames)
+        values.insert(std::string(n.name, n.length));
     for (const std::string& n : lone) {
         for (uint8_t flags : {uint8_t{kFlagUnicode}, uint8_t{kFlagUnicodeSets}}) {
             expect_parity("\\p{" + n + "}", flags);

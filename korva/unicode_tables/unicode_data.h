@@ -1,10 +1,11 @@
-// Static Unicode 17.0 tables of the regular-expression engine. The arrays are
+// Static Unicode 17.0 tables of the regular-expression property escapes and
+// case folding. The arrays are
 // generated into unicode_data.cpp by tools/unicode/gen_regex_tables.mjs.
 #pragma once
 
 #include <cstdint>
 
-namespace korva::regex_engine {
+namespace korva::unicode_tables {
 
 struct UnicodeRange {
     uint32_t first;
@@ -77,4 +78,4 @@ extern const FoldRun kCaseFoldRuns[kCaseFoldRunCount];
 // more than one character.
 extern const FoldRun kUppercaseRuns[kUppercaseRunCount];
 
-}  // namespace korva::regex_engine
+}  // namespace korva::unicode_tables
