@@ -79,6 +79,11 @@ void BM_NormalizeNfd(benchmark::State& state) {
 void BM_TrimNothing(benchmark::State& state) {
     run_script(state, kMixedText, "r += t.trimStart().length;");
 }
+// Lengths of strings short enough to live in the value itself, ASCII and
+// not.
+void BM_ShortStringLength(benchmark::State& state) {
+    run_script(state, "var w = ['a', 'ab1', 'abcdefg', 'x\\u00e9'];", "r += w[i & 3].length;");
+}
 void BM_PadStart(benchmark::State& state) {
     run_script(state, "var t = 'abc';", "r += t.padStart(40, 'xy').length;");
 }
@@ -99,6 +104,7 @@ BENCHMARK(BM_ToLowerCaseMixed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NormalizeAlreadyNfc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NormalizeNfd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrimNothing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShortStringLength)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PadStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongSliceLengthAscii)->Unit(benchmark::kMicrosecond);
 

@@ -218,9 +218,11 @@ struct alignas(4) Value {
     }
     // Text length of a SmallString: the position of the first 0xFF byte.
     constexpr uint32_t small_string_length() const {
-        uint32_t n = 0;
-        while (n < 7 && byte(1 + n) != 0xFF) ++n;
-        return n;
+        // The text ends at the first 0xFF byte of the seven: made 0 here,
+        // it is the lowest byte the zero-byte test marks.
+        const uint64_t x = ~(word >> 8) & 0x00FFFFFFFFFFFFFFull;
+        const uint64_t zeros = (x - 0x0001010101010101ull) & ~x & 0x0080808080808080ull;
+        return zeros == 0 ? 7u : uint32_t(std::countr_zero(zeros)) / 8;
     }
     // The text bytes of a SmallString, inside this record.
     const uint8_t* small_string_text() const { return reinterpret_cast<const uint8_t*>(&word) + 1; }

@@ -154,6 +154,33 @@ TEST(ValueEncoding, SmallStringBytes) {
     for (int i = 1; i < 8; ++i) EXPECT_NE(seven.byte(i), 0xFF);
 }
 
+// The length is the count of bytes before the first 0xFF, whatever the
+// bytes of the text: a NUL, bytes with the top bit, 0xFE, and a 0xFF
+// inside the text, which ends it as padding does.
+TEST(ValueEncoding, SmallStringLengthOfEveryTextWidth) {
+    const uint8_t fills[] = {0x00, 0x01, 0x7F, 0x80, 0xC3, 0xFE, 'a'};
+    for (uint32_t length = 0; length <= kSmallStringMax; ++length)
+        for (uint8_t fill : fills) {
+            uint8_t text[7];
+            for (uint32_t i = 0; i < 7; ++i) text[i] = uint8_t(fill + i * (fill == 'a'));
+            EXPECT_EQ(Value::small_string(text, length).small_string_length(), length)
+                << length << " bytes of " << int(fill);
+        }
+    struct Case {
+        uint8_t text[7];
+        uint32_t length;
+    };
+    const Case cut[] = {
+        {{0xFF, 'a', 'b', 'c', 'd', 'e', 'f'}, 0},
+        {{'a', 0xFF, 'b', 'c', 'd', 'e', 'f'}, 1},
+        {{0x00, 0x00, 0x00, 0xFF, 0x01, 0x01, 0x01}, 3},
+        {{0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF}, 6},
+        {{0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE}, 7},
+    };
+    for (const Case& c : cut)
+        EXPECT_EQ(Value::small_string(c.text, 7).small_string_length(), c.length) << c.length;
+}
+
 TEST(ValueIdentity, HeapKindsIgnoreBytesOneToThree) {
     Value a = Value::heap(Tag::Object, 7);
     Value b = a;
