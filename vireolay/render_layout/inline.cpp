@@ -431,12 +431,10 @@ inline constexpr uint32_t kBaseline = 0, kSub = 1, kSuper = 2, kTop = 3, kTextTo
 
 // The baseline of a box aligned `va` inside a box whose baseline lies
 // `shift` below the line's and whose font is `outer`; `raise` is the
-// length of a length or percentage alignment. `own_leading` is the box's
-// line height less its font's height: text-top and text-bottom align the
-// box with its half-leading, not its glyphs, to the parent's text.
+// length of a length or percentage alignment. Text-top and text-bottom
+// boxes are placed by `inline_box_shift`.
 float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& own, uint32_t va,
-                     float raise, float own_leading) {
-    const float half_leading = std::floor(own_leading * 0.5f);
+                     float raise) {
     switch (va) {
         case valign::kLength:
             return shift - raise;
@@ -444,11 +442,6 @@ float baseline_shift(float shift, const FontMetrics& outer, const FontMetrics& o
             return shift + outer.sub_shift;
         case valign::kSuper:
             return shift - outer.super_shift;
-        case valign::kTextTop:
-            return shift - (outer.height - outer.descent) + half_leading +
-                   (own.height - own.descent);
-        case valign::kTextBottom:
-            return shift + outer.descent - (own_leading - half_leading) - own.descent;
         case valign::kMiddle:
             return shift - outer.x_height * 0.5f + (own.height - 2 * own.descent) * 0.5f;
         case valign::kBaseline:
@@ -464,6 +457,117 @@ bool is_atomic_box(const Document& d, RenderItemId id) {
     const uint32_t display = element(d, id).style->display;
     return (display != kInline && display != kInlineText) ||
            render_arena::get(d.render, id).box_kind == BoxKind::Replaced;
+}
+
+// The margin-box top of an atomic box aligned `va` against the baseline
+// of the inline box it sits in (`shift` below the line's, font `m`); top-
+// and bottom-aligned boxes are placed against the line instead.
+float atomic_box_top(const Document& d, const InlineItem& it, float shift, const FontMetrics& m,
+                     uint32_t va) {
+    const float h = render_arena::get(d.render, it.item).margin_box_height();
+    switch (va) {
+        case valign::kTextTop:
+            return shift - m.ascent;
+        case valign::kMiddle:
+            return shift - m.x_height * 0.5f - h * 0.5f;
+        case valign::kTextBottom:
+            return shift + m.descent - h;
+        case valign::kTop:
+        case valign::kBottom:
+            return 0;
+        default:
+            return baseline_shift(shift, m, m, va, element(d, it.item).style->vertical_align_px) -
+                   item_baseline(d, it);
+    }
+}
+
+// The line-height area of a text item whose baseline lies `shift` below
+// the line's: its top and bottom against that baseline.
+struct Extent {
+    float top = 0, bottom = 0;
+};
+
+Extent text_extent(const Document& d, const InlineItem& it, float shift) {
+    const ElementStyle& s = *element(d, it.item).style;
+    const float rel = shift - item_baseline(d, it);
+    const float fh =
+        std::max(render_arena::get(d.render, it.item).margin_box_height(), s.font_metrics.height);
+    const float leading = s.line_height_px - fh;
+    const float half = std::floor(leading * 0.5f);
+    return {rel - half, rel + fh + leading - half};
+}
+
+float inline_box_shift(const Document& d, const LineBox& line, size_t start, float shift,
+                       const FontMetrics& outer);
+
+// The aligned subtree of the inline box that starts at item `start`, against
+// the box's own baseline: its line-height area with that of the text and the
+// boxes inside it, except those aligned to the line's top or bottom.
+Extent aligned_subtree(const Document& d, const LineBox& line, size_t start) {
+    const ElementStyle& s = *element(d, line.items[start].item).style;
+    const FontMetrics& own = s.font_metrics;
+    const float leading = s.line_height_px - own.height;
+    const float half = std::floor(leading * 0.5f);
+    Extent out{-(own.height - own.descent) - half, own.descent + leading - half};
+    struct Open {
+        float shift = 0;
+        FontMetrics m;
+    };
+    std::vector<Open> open{{0, own}};
+    size_t skipped = 0;  // depth inside a box aligned to the line's top or bottom
+    for (size_t k = start + 1; k < line.items.size() && !open.empty(); ++k) {
+        const InlineItem& it = line.items[k];
+        if (it.kind == 3) {
+            if (skipped > 0)
+                --skipped;
+            else
+                open.pop_back();
+            continue;
+        }
+        if (skipped > 0) {
+            if (it.kind != 0) ++skipped;
+            continue;
+        }
+        const ElementStyle& es = *element(d, it.item).style;
+        const uint32_t va = es.vertical_align;
+        if (it.kind != 0) {
+            if (va == valign::kTop || va == valign::kBottom) {
+                skipped = 1;
+                continue;
+            }
+            open.push_back(
+                {inline_box_shift(d, line, k, open.back().shift, open.back().m), es.font_metrics});
+            continue;
+        }
+        const RenderItem& r = render_arena::get(d.render, it.item);
+        if (r.collapsed) continue;
+        Extent e;
+        if (is_atomic_box(d, it.item)) {
+            if (va == valign::kTop || va == valign::kBottom) continue;
+            e.top = atomic_box_top(d, it, open.back().shift, open.back().m, va);
+            e.bottom = e.top + r.margin_box_height();
+        } else {
+            e = text_extent(d, it, open.back().shift);
+        }
+        out.top = std::min(out.top, e.top);
+        out.bottom = std::max(out.bottom, e.bottom);
+    }
+    return out;
+}
+
+// The baseline of the inline box that starts at item `start`, inside a box
+// whose baseline lies `shift` below the line's and whose font is `outer`.
+// Text-top and text-bottom put the top or the bottom of the box's aligned
+// subtree on the parent's text top or bottom.
+float inline_box_shift(const Document& d, const LineBox& line, size_t start, float shift,
+                       const FontMetrics& outer) {
+    const ElementStyle& s = *element(d, line.items[start].item).style;
+    const uint32_t va = s.vertical_align;
+    if (va == valign::kTextTop)
+        return shift - (outer.height - outer.descent) - aligned_subtree(d, line, start).top;
+    if (va == valign::kTextBottom)
+        return shift + outer.descent - aligned_subtree(d, line, start).bottom;
+    return baseline_shift(shift, outer, s.font_metrics, va, s.vertical_align_px);
 }
 
 // The relative offsets of `from` and of the inline boxes around it.
@@ -835,9 +939,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
                 groups.push_back({va, 0, 0});
                 next.group = static_cast<int32_t>(groups.size() - 1);
             } else {
-                next.shift =
-                    baseline_shift(current.shift, current.m, own, va, e.style->vertical_align_px,
-                                   e.style->line_height_px - own.height);
+                next.shift = inline_box_shift(d, line, k, current.shift, current.m);
             }
             placed[k] = {next.shift, next.group, next.group >= 0 ? kInGroup : kOnBaseline};
             stack.push_back(current);
@@ -849,28 +951,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         has_box = true;
         const float h = r.margin_box_height();
         if (is_atomic_box(d, it.item)) {
-            const float b = item_baseline(d, it);
-            float rel = 0;
-            switch (va) {
-                case valign::kTextTop:
-                    rel = current.shift - current.m.ascent;
-                    break;
-                case valign::kMiddle:
-                    rel = current.shift - current.m.x_height * 0.5f - h * 0.5f;
-                    break;
-                case valign::kTextBottom:
-                    rel = current.shift + current.m.descent - h;
-                    break;
-                case valign::kTop:
-                case valign::kBottom:
-                    rel = 0;
-                    break;
-                default:
-                    rel = baseline_shift(current.shift, current.m, current.m, va,
-                                         e.style->vertical_align_px, 0) -
-                          b;
-                    break;
-            }
+            const float rel = atomic_box_top(d, it, current.shift, current.m, va);
             if (va == valign::kTop || va == valign::kBottom) {
                 placed[k] = {0, current.group, va == valign::kTop ? kAtTop : kAtBottom};
                 if (va == valign::kTop)
@@ -898,8 +979,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         }
         // Text, a line break and any other box that is not atomic: its
         // baseline on the frame's, with the line-height area around it.
-        const float b = item_baseline(d, it);
-        const float rel = current.shift - b;
+        const float rel = current.shift - item_baseline(d, it);
         placed[k] = {rel, current.group, current.group >= 0 ? kInGroup : kOnBaseline};
         const float fh = std::max(h, e.style->font_metrics.height);
         if (current.group >= 0) {
@@ -907,10 +987,9 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             continue;
         }
         has_text = true;
-        const float leading = e.style->line_height_px - fh;
-        const float half = std::floor(leading * 0.5f);
-        lead_top = std::min(lead_top, rel - half);
-        lead_bottom = std::max(lead_bottom, rel + fh + leading - half);
+        const Extent area = text_extent(d, it, current.shift);
+        lead_top = std::min(lead_top, area.top);
+        lead_bottom = std::max(lead_bottom, area.bottom);
         plain_top = any_plain ? std::min(plain_top, rel) : rel;
         plain_bottom = any_plain ? std::max(plain_bottom, rel + fh) : rel + fh;
         any_plain = true;

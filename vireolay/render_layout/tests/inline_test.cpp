@@ -612,6 +612,19 @@ TEST_F(InlineLayout, VerticalAlignByHand) {
          "style='width:10px;height:30px'></span></span><span id=y class=b "
          "style='width:10px;height:4px'></span></div>",
          30, 0, 24},
+        // The span's baseline S: the box inside reaches S - 20, which meets
+        // the text top B - 8, so S = B + 12 and the line runs to S.
+        {"a text-top span puts the top of a tall box inside on the text top",
+         "<div id=c style='width:100px'>x<span style='vertical-align:text-top'><span id=x "
+         "class=b style='width:10px;height:20px'></span></span><span id=y class=b "
+         "style='width:10px;height:4px'></span></div>",
+         20, 0, 4},
+        // The lowered box [S, S + 10] meets the text bottom B + 2: S = B - 8.
+        {"a text-bottom span puts the bottom of a lowered box inside on the text bottom",
+         "<div id=c style='width:100px'>x<span style='vertical-align:text-bottom'><span id=x "
+         "class=b style='width:10px;height:10px;vertical-align:-10px'></span></span><span id=y "
+         "class=b style='width:10px;height:4px'></span></div>",
+         10, 0, 4},
         {"a taller line-height spreads the strut",
          "<div id=c style='width:100px;line-height:30px'>x<span id=x class=b "
          "style='width:10px;height:10px'></span><span id=y class=b "
