@@ -59,6 +59,18 @@ bool patterned(const BorderSide& s) {
     return s.style == border_style::kDotted || s.style == border_style::kDashed;
 }
 
+// Whether a square side drawn before its neighbour `next` fills their shared
+// corner whole, leaving the neighbour to draw the diagonal over it: two
+// filled quadrilaterals that only meet along the diagonal let the colour
+// beneath show through the pixels it crosses. Only opaque filled sides
+// overlap without a trace.
+bool fills_corner(const BorderSide& side, const BorderSide& next) {
+    const auto opaque_fill = [](const BorderSide& s) {
+        return visible(s) && !patterned(s) && s.color.alpha == 255;
+    };
+    return opaque_fill(side) && opaque_fill(next);
+}
+
 // Every radius less the width of the side it meets, at least 0.
 CornerRadii reduced(const CornerRadii& r, float left, float top, float right, float bottom) {
     auto less = [](float v, float d) { return std::max(v - d, 0.0f); };
@@ -324,18 +336,27 @@ void DrawingContainer::draw_square_side(const BorderSet& borders, const Rect& bo
     PathShape quad;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0, edge = 0;
     switch (side) {
-        case border_side::kLeft:
-            quad = polygon({x, y + H, x, y, x + l, y + t, x + l, y + H - b});
+        case border_side::kLeft: {
+            const bool top_left = fills_corner(s, borders.sides[border_side::kTop]);
+            const bool bottom_left = fills_corner(s, borders.sides[border_side::kBottom]);
+            quad = polygon({x, y + H, x, y, x + l, top_left ? y : y + t, x + l,
+                            bottom_left ? y + H : y + H - b});
             x0 = x1 = x + ws / 2, y0 = y, y1 = y + H, edge = H;
             break;
-        case border_side::kTop:
-            quad = polygon({x, y, x + W, y, x + W - r, y + t, x + l, y + t});
+        }
+        case border_side::kTop: {
+            const bool top_right = fills_corner(s, borders.sides[border_side::kRight]);
+            quad = polygon({x, y, x + W, y, top_right ? x + W : x + W - r, y + t, x + l, y + t});
             x0 = x, x1 = x + W, y0 = y1 = y + ws / 2, edge = W;
             break;
-        case border_side::kRight:
-            quad = polygon({x + W, y, x + W, y + H, x + W - r, y + H - b, x + W - r, y + t});
+        }
+        case border_side::kRight: {
+            const bool bottom_right = fills_corner(s, borders.sides[border_side::kBottom]);
+            quad = polygon({x + W, y, x + W, y + H, x + W - r, bottom_right ? y + H : y + H - b,
+                            x + W - r, y + t});
             x0 = x1 = x + W - ws / 2, y0 = y, y1 = y + H, edge = H;
             break;
+        }
         default:
             quad = polygon({x + W, y + H, x, y + H, x + l, y + H - b, x + W - r, y + H - b});
             x0 = x, x1 = x + W, y0 = y1 = y + H - ws / 2, edge = W;

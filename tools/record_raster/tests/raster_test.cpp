@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "widget/document/drawing_container.h"
+
 namespace record_raster {
 namespace {
 
@@ -212,6 +214,49 @@ TEST(Raster, DrawsRecordsAsTheClientWould) {
             for (int k = 0; k < 4; ++k) {
                 EXPECT_NEAR(got[size_t(k)], p.color[size_t(k)], 2)
                     << c.name << " at (" << p.x << ", " << p.y << ") channel " << k;
+            }
+        }
+    }
+}
+
+// Square borders of unequal sides meet along their corners' diagonals:
+// the white beneath may not show through there, whether the sides share a
+// colour or not; only a sample's worth can where a diagonal crosses the
+// inner corner's pixel (an abutting seam lets a third to a half through).
+TEST(Raster, BorderCornersLetNothingThrough) {
+    using vireolay::BorderSide;
+    const vireolay::WebColor red = vireolay::WebColor::rgba(200, 0, 0);
+    const vireolay::WebColor blue = vireolay::WebColor::rgba(0, 0, 200);
+    struct Case {
+        const char* name;
+        std::array<BorderSide, 4> sides;  // left, top, right, bottom
+    };
+    const Case table[] = {
+        {"one colour, four widths",
+         {BorderSide{3, 4, blue}, BorderSide{5, 4, blue}, BorderSide{9, 4, blue},
+          BorderSide{7, 4, blue}}},
+        {"two colours",
+         {BorderSide{3, 4, red}, BorderSide{5, 4, blue}, BorderSide{9, 4, red},
+          BorderSide{7, 4, blue}}},
+    };
+    for (const Case& c : table) {
+        document::DrawingContainer container;
+        vireolay::DocumentContainer h = container.handle();
+        vireolay::BorderSet set;
+        set.sides = c.sides;
+        h.ops->draw_borders(h.self, {}, set, vireolay::Rect{0.5f, 0.25f, 38, 28}, 0);
+        const auto records = container.take_list();
+        ASSERT_EQ(records.size(), 4u) << c.name;
+        const Rgba8Image img = rasterize(records, small());
+        for (uint32_t y = 1; y < 28; ++y) {
+            for (uint32_t x = 1; x < 38; ++x) {
+                // Pixels touching the inner edge (3.5, 5.25) - (29.5, 21.25) are
+                // partly white.
+                const bool inner = x + 1 > 3.5f && x < 29.5f && y + 1 > 5.25f && y < 21.25f;
+                if (inner) continue;
+                const auto p = pixel(img, x, y);
+                EXPECT_LE(p[1], 10) << c.name << " at (" << x << ", " << y << ")";
+                EXPECT_NEAR(p[0] + p[2], 200, 12) << c.name << " at (" << x << ", " << y << ")";
             }
         }
     }

@@ -284,6 +284,30 @@ TEST_F(Decorations, OnlyTheVisibleSideIsDrawn) {
     EXPECT_EQ(list[0].shape->fill_color, (Rgba{255, 0, 0, 255}));
 }
 
+// A solid side drawn before its neighbour fills their corner whole; the
+// neighbour's diagonal is drawn over it. A translucent or patterned side
+// keeps the split corner, so that nothing is drawn twice.
+TEST_F(Decorations, SquareSolidSidesFillTheCornersOfLaterSides) {
+    BorderSet set;
+    const WebColor colours[] = {WebColor::rgba(255, 0, 0), WebColor::rgba(0, 255, 0),
+                                WebColor::rgba(0, 0, 255), WebColor::rgba(9, 9, 9)};
+    for (size_t i = 0; i < 4; ++i) set.sides[i] = side(float(2 + 2 * i), 4, colours[i]);
+    auto list = borders(set, Rect{0, 0, 40, 20});
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].shape->points, (std::vector<float>{0, 20, 0, 0, 2, 0, 2, 20}));
+    EXPECT_EQ(list[1].shape->points, (std::vector<float>{0, 0, 40, 0, 40, 4, 2, 4}));
+    EXPECT_EQ(list[2].shape->points, (std::vector<float>{40, 0, 40, 20, 34, 20, 34, 4}));
+    EXPECT_EQ(list[3].shape->points, (std::vector<float>{40, 20, 0, 20, 2, 12, 34, 12}));
+
+    set.sides[vireolay::border_side::kTop].color = WebColor::rgba(0, 255, 0, 128);
+    set.sides[vireolay::border_side::kBottom].style = 3;  // dashed
+    list = borders(set, Rect{0, 0, 40, 20});
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[0].shape->points, (std::vector<float>{0, 20, 0, 0, 2, 4, 2, 12}));
+    EXPECT_EQ(list[1].shape->points, (std::vector<float>{0, 0, 40, 0, 34, 4, 2, 4}));
+    EXPECT_EQ(list[2].shape->points, (std::vector<float>{40, 0, 40, 20, 34, 12, 34, 4}));
+}
+
 TEST_F(Decorations, RoundedUnequalSidesAreClippedRings) {
     BorderSet set = uniform(4, 4, 10);
     set.sides[vireolay::border_side::kTop].color = WebColor::rgba(255, 0, 0);
