@@ -53,28 +53,11 @@ void* TreeArena::take_from_new_chunk(size_t bytes) {
     while (size < bytes) size *= 2;
     if (size < kMostChunk) size = chunk_size(size);
     char* raw = static_cast<char*>(new_chunk(size));
-    const Chunk chunk{reinterpret_cast<uintptr_t>(raw), size};
-    chunks_.insert(
-        std::upper_bound(chunks_.begin(), chunks_.end(), chunk,
-                         [](const Chunk& a, const Chunk& b) { return a.begin < b.begin; }),
-        chunk);
+    chunks_.push_back(Chunk{reinterpret_cast<uintptr_t>(raw), size});
     if (size < kMostChunk) next_size_ = chunk_size(size * 2);
     cursor_ = raw + bytes;
     end_ = raw + size;
     return raw;
-}
-
-bool TreeArena::owns(const void* p) const noexcept {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    const size_t hint = last_found_.load(std::memory_order_relaxed);
-    if (hint < chunks_.size() && at - chunks_[hint].begin < chunks_[hint].size) return true;
-    auto after = std::upper_bound(chunks_.begin(), chunks_.end(), at,
-                                  [](uintptr_t a, const Chunk& c) { return a < c.begin; });
-    if (after == chunks_.begin()) return false;
-    const Chunk& chunk = *(after - 1);
-    if (at - chunk.begin >= chunk.size) return false;
-    last_found_.store(static_cast<size_t>(after - 1 - chunks_.begin()), std::memory_order_relaxed);
-    return true;
 }
 
 void TreeArena::destroy() noexcept {

@@ -14,6 +14,7 @@
 
 #include "sandbox/json/arena.h"
 #include "sandbox/json/tree_string.h"
+#include "sandbox/json/tree_vector.h"
 
 namespace json {
 
@@ -28,8 +29,8 @@ class JsonValue {
     struct Entry;
     // A parsed tree's containers share one arena (see arena.h); containers
     // made in code use the heap.
-    using Array = std::vector<JsonValue, TreeAllocator<JsonValue>>;
-    using Object = std::vector<Entry, TreeAllocator<Entry>>;
+    using Array = TreeVector<JsonValue>;
+    using Object = TreeVector<Entry>;
 
     JsonValue() noexcept {}  // null
     static JsonValue make_null() { return JsonValue(); }

@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "platform/cstd/decimal.h"
-#include "platform/system/fatal.h"
 #include "platform/utf8/utf8.h"
 #include "sandbox/json/json.h"
 #include "sandbox/json/scan.h"
@@ -72,20 +71,30 @@ struct TreeBuilder {
     }
     // A container of the n members at `first`, whose bytes move into it:
     // the caller forgets them without destroying them.
-    static void set_array_of(JsonValue& v, const JsonValue::Array::allocator_type& alloc,
-                             JsonValue* first, size_t n) {
-        set_array(v, n, alloc);  // null members, overwritten below
-        std::memcpy(static_cast<void*>(v.array_.data()), static_cast<const void*>(first),
-                    n * sizeof(JsonValue));
+    template <class Member>
+    static void relocate_into(TreeVector<Member>& list, TreeArena* arena, Member* first, size_t n) {
+        Member* block = TreeVector<Member>::take_arena_block(arena, n);
+        if (block == nullptr) {
+            list.reserve(n);  // a sealed arena: on the heap
+            block = list.data();
+        } else {
+            list.adopt_arena_block(block, n);
+        }
+        std::memcpy(static_cast<void*>(block), static_cast<const void*>(first), n * sizeof(Member));
+        list.size_ = static_cast<uint32_t>(n);
     }
-    static void set_object_of(JsonValue& v, const JsonValue::Object::allocator_type& alloc,
-                              JsonValue::Entry* first, size_t n) {
-        set_object(v, n, alloc);
-        std::memcpy(static_cast<void*>(v.object_.data()), static_cast<const void*>(first),
-                    n * sizeof(JsonValue::Entry));
+    static void set_array_of(JsonValue& v, TreeArena* arena, JsonValue* first, size_t n) {
+        set_array(v);
+        relocate_into(v.array_, arena, first, n);
+    }
+    static void set_object_of(JsonValue& v, TreeArena* arena, JsonValue::Entry* first, size_t n) {
+        set_object(v);
+        relocate_into(v.object_, arena, first, n);
     }
     static void mark_untouched(JsonValue& container, uint64_t members) {
-        if (members >= UINT32_MAX) return;  // freed member by member
+        const bool in_arena = container.kind_ == JsonKind::array ? container.array_.in_arena()
+                                                                 : container.object_.in_arena();
+        if (!in_arena || members >= UINT32_MAX) return;  // freed member by member
         container.untouched_ = true;
         container.arena_refs_ = static_cast<uint32_t>(members + 1);
     }
@@ -158,9 +167,14 @@ class Parser {
     Parser(std::string_view text, int32_t max_depth, bool keep_lone_surrogates)
         : text_(text),
           // A parsed tree's containers take about twice its text.
-          alloc_(TreeArena::create(text.size() * 2)),
+          arena_(TreeArena::create(text.size() * 2)),
           max_depth_(std::min(max_depth, kMaxParseDepth)),
-          keep_lone_surrogates_(keep_lone_surrogates) {}
+          keep_lone_surrogates_(keep_lone_surrogates) {
+        arena_->retain();  // the parser's own, given back when it is done
+    }
+    ~Parser() { arena_->release(); }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
     std::optional<JsonValue> document() {
         JsonValue v;
@@ -168,7 +182,7 @@ class Parser {
         bool ok = value(0, v);
         skip_space();
         ok = ok && pos_ == text_.size();
-        alloc_.arena()->seal();
+        arena_->seal();
         if (!ok) return std::nullopt;
         return v;
     }
@@ -247,7 +261,7 @@ class Parser {
             if (c == ']') break;
             if (c != ',') return false;
         }
-        Build::set_array_of(out, alloc_, elements_.data() + base, elements_.size() - base);
+        Build::set_array_of(out, arena_, elements_.data() + base, elements_.size() - base);
         Build::mark_untouched(out, refs);
         elements_.forget_from(base);
         return true;
@@ -286,8 +300,7 @@ class Parser {
             if (c == '}') break;
             if (c != ',') return false;
         }
-        Build::set_object_of(out, JsonValue::Object::allocator_type(alloc_), entries_.data() + base,
-                             entries_.size() - base);
+        Build::set_object_of(out, arena_, entries_.data() + base, entries_.size() - base);
         Build::mark_untouched(out, refs);
         entries_.forget_from(base);
         return true;
@@ -398,7 +411,7 @@ class Parser {
         const size_t size = text_.size();
         size_t close = detail::plain_run_end(data, size, start);
         if (close < size && data[close] == '"') {
-            out = JsonString::in_arena(data + start, close - start, alloc_.arena());
+            out = JsonString::in_arena(data + start, close - start, arena_);
             pos_ = close + 1;
             return true;
         }
@@ -412,8 +425,15 @@ class Parser {
         }
         const size_t bound = close - start;
         char* room;
-        if (!out.reserve_in_arena(bound, alloc_.arena(), room)) {
-            platform::fatal_stop("json: parse: the tree's arena is sealed during the parse");
+        if (!out.reserve_in_arena(bound, arena_, room)) {
+            // Too long for an arena string: decoded on the heap.
+            std::string bytes(bound, '\0');
+            const std::optional<size_t> written = decode(close, bytes.data());
+            if (!written) return false;
+            bytes.resize(*written);
+            out = JsonString(std::move(bytes));
+            pos_ = close + 1;
+            return true;
         }
         const std::optional<size_t> written = decode(close, room);
         out.finish_in_arena(bound, written.value_or(0));
@@ -440,7 +460,7 @@ class Parser {
 
     std::string_view text_;
     size_t pos_ = 0;
-    JsonValue::Array::allocator_type alloc_;
+    TreeArena* arena_;
     MemberStack<JsonValue> elements_;
     MemberStack<JsonValue::Entry> entries_;
     int32_t max_depth_;

@@ -5,6 +5,21 @@
 
 namespace json {
 
+// A value is a tag and two words; an entry adds its key's two words.
+static_assert(sizeof(void*) != 8 || (sizeof(JsonValue) == 24 && sizeof(JsonValue::Entry) == 40));
+
+namespace detail {
+
+void tree_vector_too_long() {
+    platform::fatal_stop("json: TreeVector: too many members for one container");
+}
+
+void tree_vector_out_of_range() {
+    platform::fatal_stop("json: TreeVector::at: no member at that index");
+}
+
+}  // namespace detail
+
 JsonValue JsonValue::make_bool(bool b) {
     JsonValue v;
     v.bool_ = b;
@@ -107,11 +122,12 @@ void JsonValue::destroy_container() noexcept {
 // destructor needs to run (the blocks go back with the arena's chunks).
 void JsonValue::release_untouched() noexcept {
     TreeArena* arena;
-    {
-        const Array::allocator_type alloc = kind_ == JsonKind::array
-                                                ? array_.get_allocator()
-                                                : Array::allocator_type(object_.get_allocator());
-        arena = alloc.arena();
+    if (kind_ == JsonKind::array) {
+        arena = array_.arena();
+        array_.forget();
+    } else {
+        arena = object_.arena();
+        object_.forget();
     }
     const uint32_t refs = arena_refs_;
     kind_ = JsonKind::null;

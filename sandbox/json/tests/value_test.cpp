@@ -13,7 +13,6 @@ namespace {
 
 using json::JsonKind;
 using json::JsonValue;
-using json::TreeAllocator;
 using json::TreeArena;
 
 JsonValue parsed(std::string_view text) {
@@ -170,28 +169,33 @@ TEST(JsonValueAccess, ReadingAnotherKindsPayloadStops) {
     EXPECT_DEATH((void)v.as_object(), "as_object");
 }
 
-TEST(TreeArena, BlocksComeFromChunksUntilSealedThenFromTheHeap) {
-    TreeAllocator<int> alloc(TreeArena::create(0));
-    TreeArena& arena = *alloc.arena();
+TEST(TreeArena, BlocksComeFromChunksUntilSealed) {
+    TreeArena& arena = *TreeArena::create(0);
+    arena.retain();
     // The first chunk is small, so the larger requests open new chunks.
     std::vector<std::pair<int*, size_t>> blocks;
     for (size_t n : {1u, 3u, 100u, 5000u, 2u, 70000u}) {
-        int* p = alloc.allocate(n);
+        (void)arena.take_bytes(n % 7);  // leaves the cursor unaligned
+        int* p = static_cast<int*>(arena.take(n * sizeof(int)));
+        ASSERT_NE(p, nullptr) << n;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % TreeArena::kBlockAlign, 0u) << n;
         for (size_t i = 0; i < n; ++i) p[i] = static_cast<int>(i);  // writable, whole
-        EXPECT_TRUE(arena.owns(p)) << n;
-        EXPECT_TRUE(arena.owns(p + n - 1)) << n;
         blocks.emplace_back(p, n);
     }
-    for (size_t i = 1; i < blocks.size(); ++i) {
-        EXPECT_NE(blocks[i].first, blocks[i - 1].first);
+    // No two blocks overlap, and each still holds what was written.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        for (size_t j = 0; j < blocks.size(); ++j) {
+            if (i == j) continue;
+            const bool apart = blocks[i].first + blocks[i].second <= blocks[j].first ||
+                               blocks[j].first + blocks[j].second <= blocks[i].first;
+            EXPECT_TRUE(apart) << i << " " << j;
+        }
+        EXPECT_EQ(blocks[i].first[blocks[i].second - 1], static_cast<int>(blocks[i].second - 1));
     }
-    int local = 0;
-    EXPECT_FALSE(arena.owns(&local));
     arena.seal();
-    int* later = alloc.allocate(8);
-    EXPECT_FALSE(arena.owns(later));
-    alloc.deallocate(later, 8);  // back to the heap: the sanitizer build checks it
-    for (auto [p, n] : blocks) alloc.deallocate(p, n);
+    EXPECT_EQ(arena.take(8), nullptr);
+    EXPECT_EQ(arena.take_bytes(8), nullptr);
+    arena.release();  // the sanitizer build reports chunks not given back
 }
 
 // A parsed tree's containers share its arena: whatever is moved out, grown
@@ -222,7 +226,7 @@ TEST(TreeArena, ContainersMoveAndSwapBetweenParsedAndBuiltTrees) {
     JsonValue first = parsed(R"([["p",1],{"q":2}])");
     JsonValue second = parsed(R"({"r":[3,4]})");
 
-    // Containers assigned and swapped across trees carry their allocators.
+    // Containers assigned and swapped across trees carry their blocks.
     JsonValue::Array moved = std::move(first.as_array()[0].as_array());
     first.as_array()[0] = std::move(built);
     std::swap(second.get("r")->as_array(), moved);
@@ -541,6 +545,88 @@ TEST(TreeArena, ChangedParsedTreesAreFreedExactly) {
     const std::string two_text = json::to_string(*two);
     one.reset();
     EXPECT_EQ(json::to_string(*two), two_text);
+}
+
+using json::JsonString;
+
+// Strings made in code, taken over, copied and moved, at every length
+// around the inline limit.
+TEST(TreeString, EveryLengthMadeInCodeKeepsItsBytes) {
+    for (size_t n = 0; n <= 2 * sizeof(JsonString) + 3; ++n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7) % 26);
+        JsonString made{std::string_view(text)};
+        const JsonString taken{std::string(text)};
+        const JsonString copied = made;
+        const JsonString moved = std::move(made);
+        for (const JsonString* s : {&taken, &copied, &moved}) {
+            EXPECT_EQ(s->view(), text) << n;
+            EXPECT_EQ(s->size(), n);
+        }
+        EXPECT_TRUE(made.empty()) << n;
+    }
+}
+
+// The list operations that callers use, on lists built in code and on
+// lists parsed into an arena (whose block moves to the heap on growth).
+TEST(TreeVector, EditsKeepOrderAndMembersWhereverTheBlockLies) {
+    auto numbers = [](const JsonValue::Array& a) {
+        std::string out;
+        for (const JsonValue& v : a) out += std::to_string(static_cast<int>(v.as_number())) + ",";
+        return out;
+    };
+    for (const bool parsed_first : {false, true}) {
+        JsonValue root = parsed_first ? parsed("[0,1,2]") : JsonValue::make_array();
+        JsonValue::Array& a = root.as_array();
+        if (!parsed_first) {
+            for (int i = 0; i < 3; ++i) a.push_back(JsonValue::make_number(i));
+        }
+        // A member of the list itself pushed while the list grows.
+        for (int i = 0; i < 6; ++i) a.push_back(std::move(a[static_cast<size_t>(i)]));
+        EXPECT_EQ(a.size(), 9u) << parsed_first;
+        EXPECT_EQ(json::to_string(root), "[null,null,null,null,null,null,0,1,2]") << parsed_first;
+        a.erase(a.begin(), a.begin() + 6);
+        a.insert(a.begin() + 1, JsonValue::make_number(7));
+        a.emplace(a.end(), JsonValue::make_number(8));
+        a.emplace_back(JsonValue::make_number(9));
+        EXPECT_EQ(numbers(a), "0,7,1,2,8,9,") << parsed_first;
+        a.erase(a.begin() + 2);
+        a.pop_back();
+        EXPECT_EQ(numbers(a), "0,7,2,8,") << parsed_first;
+        EXPECT_EQ(a.front().as_number(), 0);
+        EXPECT_EQ(a.back().as_number(), 8);
+        EXPECT_EQ(a.at(1).as_number(), 7);
+        EXPECT_EQ(a.rbegin()->as_number(), 8);
+        a.resize(6);
+        EXPECT_EQ(json::to_string(root), "[0,7,2,8,null,null]") << parsed_first;
+        a.resize(2);
+        a.reserve(100);
+        EXPECT_GE(a.capacity(), 100u);
+        EXPECT_EQ(numbers(a), "0,7,") << parsed_first;
+        JsonValue::Array other;
+        other.push_back(JsonValue::make_bool(true));
+        swap(a, other);
+        EXPECT_EQ(json::to_string(root), "[true]") << parsed_first;
+        EXPECT_EQ(numbers(other), "0,7,") << parsed_first;
+        a.clear();
+        EXPECT_TRUE(a.empty());
+        EXPECT_EQ(json::to_string(root), "[]");
+    }
+}
+
+TEST(TreeVector, MovingAListIntoItsOwnMemberKeepsIt) {
+    JsonValue root = parsed(R"([[1,[2,3]],4])");
+    JsonValue::Array& outer = root.as_array();
+    JsonValue::Array& inner = outer[0].as_array();
+    inner = std::move(inner[1].as_array());
+    EXPECT_EQ(json::to_string(root), "[[2,3],4]");
+    outer = std::move(outer[0].as_array());
+    EXPECT_EQ(json::to_string(root), "[2,3]");
+}
+
+TEST(TreeVector, AtPastTheEndStops) {
+    JsonValue root = parsed(R"({"k":1})");
+    EXPECT_DEATH((void)root.as_object().at(1), "no member at that index");
 }
 
 }  // namespace
