@@ -185,6 +185,26 @@ Scientific shortest_digits(double x) {
 
 // Writes v < 10^16 in decimal at p, which has room for sixteen digits.
 inline char* put_unsigned(char* p, uint64_t v) {
+    // Counts, ids and small numbers take one or two digit pairs.
+    if (v < 100) {
+        if (v < 10) {
+            *p = static_cast<char>('0' + v);
+            return p + 1;
+        }
+        std::memcpy(p, &kDigitPairs[2 * v], 2);
+        return p + 2;
+    }
+    if (v < 10000) {
+        const size_t high = static_cast<size_t>(v / 100), low = static_cast<size_t>(v % 100);
+        if (high < 10) {
+            *p++ = static_cast<char>('0' + high);
+        } else {
+            std::memcpy(p, &kDigitPairs[2 * high], 2);
+            p += 2;
+        }
+        std::memcpy(p, &kDigitPairs[2 * low], 2);
+        return p + 2;
+    }
     char all[18 + 16];
     put_eighteen_digits(all, v);
     size_t lead = 0;
@@ -298,7 +318,11 @@ char* put_escaped(Sink& sink, char* p, std::string_view s) {
     size_t run = 0;
     for (size_t i = 0;; ++i) {
         i = detail::plain_run_end(s.data(), s.size(), i);
-        std::memcpy(p, s.data() + run, i - run);
+        if (i - run <= 16) {
+            detail::copy_short(p, s.data() + run, i - run);
+        } else {
+            std::memcpy(p, s.data() + run, i - run);
+        }
         p += i - run;
         if (i == s.size()) break;
         // Room for this escape, the rest of the string and the closing mark.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "sandbox/json/json.h"
 
@@ -58,6 +61,23 @@ TEST(WriteNumber, ShorterOfPositionalAndExponentForm) {
     for (const NumberText& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(json::write_number(c.value), c.text);
+    }
+}
+
+// Integers of every digit count, on both sides of each power of ten, are
+// written as their plain decimal digits.
+TEST(WriteNumber, IntegersAroundEachPowerOfTen) {
+    std::vector<double> values;
+    for (int32_t i = 0; i <= 12000; ++i) values.push_back(i);
+    for (double ten = 10; ten < 1e15; ten *= 10) {
+        for (double d : {-2.0, -1.0, 0.0, 1.0}) values.push_back(ten + d);
+    }
+    for (double v : values) {
+        for (double x : {v, -v}) {
+            char buf[32];
+            const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
+            EXPECT_EQ(json::write_number(x), std::string(buf, r.ptr)) << x;
+        }
     }
 }
 
