@@ -69,11 +69,39 @@ struct TreeBuilder {
         from.kind_ = JsonKind::null;
         from.untouched_ = false;
     }
-    // A container of the n members at `first`, whose bytes move into it:
-    // the caller forgets them without destroying them.
+    // Room for a container's members taken where it opens, so that blocks
+    // lie in the order containers open (the order a writer walks them)
+    // rather than the order they close; null once the arena is sealed.
     template <class Member>
-    static void relocate_into(TreeVector<Member>& list, TreeArena* arena, Member* first, size_t n) {
-        Member* block = TreeVector<Member>::take_arena_block(arena, n);
+    struct Slot {
+        Member* block;
+        size_t room;
+    };
+    template <class Member>
+    static Slot<Member> open_slot(TreeArena* arena, size_t room) {
+        return Slot<Member>{TreeVector<Member>::take_arena_block(arena, room), room};
+    }
+    // The block for the container's n members: its slot cut to them when
+    // they fit, else a new block, which takes the slot's place when nothing
+    // was taken after the slot.
+    template <class Member>
+    static Member* close_slot(TreeArena* arena, Slot<Member> slot, size_t n) {
+        if (slot.block == nullptr) return nullptr;
+        constexpr size_t kPrefix = TreeVector<Member>::kArenaPrefix;
+        char* raw = reinterpret_cast<char*>(slot.block) - kPrefix;
+        const size_t bytes = kPrefix + slot.room * sizeof(Member);
+        if (n <= slot.room) {
+            arena->shrink_last(raw, bytes, kPrefix + n * sizeof(Member));
+            return slot.block;
+        }
+        arena->shrink_last(raw, bytes, 0);
+        return TreeVector<Member>::take_arena_block(arena, n);
+    }
+    // A container of the n members at `first`, whose bytes move into
+    // `block` (null: a heap block): the caller forgets them without
+    // destroying them.
+    template <class Member>
+    static void relocate_into(TreeVector<Member>& list, Member* block, Member* first, size_t n) {
         if (block == nullptr) {
             list.reserve(n);  // a sealed arena: on the heap
             block = list.data();
@@ -83,13 +111,14 @@ struct TreeBuilder {
         std::memcpy(static_cast<void*>(block), static_cast<const void*>(first), n * sizeof(Member));
         list.size_ = static_cast<uint32_t>(n);
     }
-    static void set_array_of(JsonValue& v, TreeArena* arena, JsonValue* first, size_t n) {
+    static void set_array_of(JsonValue& v, JsonValue* block, JsonValue* first, size_t n) {
         set_array(v);
-        relocate_into(v.array_, arena, first, n);
+        relocate_into(v.array_, block, first, n);
     }
-    static void set_object_of(JsonValue& v, TreeArena* arena, JsonValue::Entry* first, size_t n) {
+    static void set_object_of(JsonValue& v, JsonValue::Entry* block, JsonValue::Entry* first,
+                              size_t n) {
         set_object(v);
-        relocate_into(v.object_, arena, first, n);
+        relocate_into(v.object_, block, first, n);
     }
     static void mark_untouched(JsonValue& container, uint64_t members) {
         const bool in_arena = container.kind_ == JsonKind::array ? container.array_.in_arena()
@@ -171,6 +200,7 @@ class Parser {
           max_depth_(std::min(max_depth, kMaxParseDepth)),
           keep_lone_surrogates_(keep_lone_surrogates) {
         arena_->retain();  // the parser's own, given back when it is done
+        std::memset(expected_, 1, sizeof expected_);
     }
     ~Parser() { arena_->release(); }
     Parser(const Parser&) = delete;
@@ -230,6 +260,19 @@ class Parser {
 
     static bool opens_container(char c) { return c == '[' || c == '{'; }
 
+    // A container's slot is as large as the last one of its kind (0 array,
+    // 1 object) that closed at its depth, up to kMostExpected members:
+    // siblings in a list of records have the same shape.
+    static constexpr int32_t kExpectedDepths = 64;
+    static constexpr uint8_t kMostExpected = 64;
+    size_t expected_room(int32_t depth, int32_t kind) const {
+        return depth < kExpectedDepths ? expected_[depth][kind] : 1;
+    }
+    void expect_room(int32_t depth, int32_t kind, size_t n) {
+        if (depth < kExpectedDepths)
+            expected_[depth][kind] = static_cast<uint8_t>(n < kMostExpected ? n : kMostExpected);
+    }
+
     // Elements and members collect on stacks shared by every level of one
     // parse and move into a container of exactly their number when it
     // closes, so no container grows step by step. A scalar is read straight
@@ -244,6 +287,7 @@ class Parser {
             return true;
         }
         const size_t base = elements_.size();
+        const auto slot = Build::open_slot<JsonValue>(arena_, expected_room(depth, 0));
         uint64_t refs = 0;
         for (;;) {
             skip_space();
@@ -261,7 +305,9 @@ class Parser {
             if (c == ']') break;
             if (c != ',') return false;
         }
-        Build::set_array_of(out, arena_, elements_.data() + base, elements_.size() - base);
+        const size_t n = elements_.size() - base;
+        Build::set_array_of(out, Build::close_slot(arena_, slot, n), elements_.data() + base, n);
+        expect_room(depth, 0, n);
         Build::mark_untouched(out, refs);
         elements_.forget_from(base);
         return true;
@@ -276,6 +322,7 @@ class Parser {
             return true;
         }
         const size_t base = entries_.size();
+        const auto slot = Build::open_slot<JsonValue::Entry>(arena_, expected_room(depth, 1));
         uint64_t refs = 0;
         for (;;) {
             skip_space();
@@ -300,7 +347,9 @@ class Parser {
             if (c == '}') break;
             if (c != ',') return false;
         }
-        Build::set_object_of(out, arena_, entries_.data() + base, entries_.size() - base);
+        const size_t n = entries_.size() - base;
+        Build::set_object_of(out, Build::close_slot(arena_, slot, n), entries_.data() + base, n);
+        expect_room(depth, 1, n);
         Build::mark_untouched(out, refs);
         entries_.forget_from(base);
         return true;
@@ -465,6 +514,7 @@ class Parser {
     MemberStack<JsonValue::Entry> entries_;
     int32_t max_depth_;
     bool keep_lone_surrogates_;
+    uint8_t expected_[kExpectedDepths][2];
 };
 
 }  // namespace

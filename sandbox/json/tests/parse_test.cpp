@@ -174,6 +174,42 @@ TEST(ParseGrammar, WideAndDeepContainersKeepTheirMembers) {
     }
 }
 
+// Siblings at one depth whose member counts rise, fall and jump past what
+// the previous sibling held, with and without containers and arena strings
+// after their first member: every container keeps exactly its members.
+TEST(ParseGrammar, SiblingsOfChangingSizeKeepTheirMembers) {
+    const int32_t kCounts[] = {1, 2, 3, 9, 9, 4, 70, 1, 65, 64, 63, 200, 2, 1, 5};
+    for (const bool nested : {false, true}) {
+        for (const bool long_strings : {false, true}) {
+            std::string text = "[";
+            for (size_t s = 0; s < std::size(kCounts); ++s) {
+                if (s != 0) text += ',';
+                const bool object = s % 2 == 1;
+                text += object ? '{' : '[';
+                for (int32_t m = 0; m < kCounts[s]; ++m) {
+                    if (m != 0) text += ',';
+                    if (object) text += "\"k" + std::to_string(m) + "\":";
+                    if (nested && m % 4 == 1) {
+                        text += "[" + std::to_string(m) + ",{\"x\":[" + std::to_string(s) + "]}]";
+                    } else if (long_strings && m % 3 == 0) {
+                        text += "\"a string past the inline limit " + std::to_string(m) + "\"";
+                    } else {
+                        text += std::to_string(s * 1000 + static_cast<size_t>(m));
+                    }
+                }
+                text += object ? '}' : ']';
+            }
+            text += "]";
+            SCOPED_TRACE(text.substr(0, 80));
+            const auto doc = json::parse(text);
+            ASSERT_TRUE(doc.has_value());
+            EXPECT_EQ(json::to_string(*doc), text);
+            const auto copy = doc->clone();
+            EXPECT_EQ(json::to_string(copy), text);
+        }
+    }
+}
+
 TEST(ParseSurrogates, PairsJoinAndLoneUnitsFollowTheOption) {
     const SurrogateCase cases[] = {
         SurrogateCase{R"("\ud83d\ude00")", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
