@@ -564,9 +564,13 @@ class Parser {
   private:
     // ---- Nodes ----
     ParseNode& node(uint32_t i) {
-        if (i >= nodes().size())
-            invariant_failed("parse node index " + std::to_string(i) + " out of bounds");
+        if (i >= nodes().size()) [[unlikely]]
+            node_out_of_bounds(i);
         return nodes()[i];
+    }
+    // Kept out of line, so that every node access inlines to a compare.
+    [[noreturn, gnu::cold, gnu::noinline]] static void node_out_of_bounds(uint32_t i) {
+        invariant_failed("parse node index " + std::to_string(i) + " out of bounds");
     }
     std::vector<ParseNode>& nodes() { return out_.nodes; }
     // Scope walks read the element of every open entry; the checked accessor
@@ -597,9 +601,9 @@ class Parser {
     template <class Data>
     Data& new_node(NodeType type, uint32_t& index) {
         index = static_cast<uint32_t>(nodes().size());
-        ParseNode& n = nodes().emplace_back();
-        n.node_type = type;
-        return n.data.emplace<Data>();
+        // Made with its data in place: no document data built and torn down.
+        ParseNode& n = nodes().emplace_back(std::nullopt, NodeData(std::in_place_type<Data>), type);
+        return *std::get_if<Data>(&n.data);
     }
     void insert_at(uint32_t n, Location loc);
     void append_child(uint32_t parent, uint32_t n) { insert_at(n, Location{parent, std::nullopt}); }
@@ -818,12 +822,18 @@ void Parser::insert_at(uint32_t n, Location loc) {
     // The first child takes room for four: the smallest heap block holds
     // them, and most elements have a few children, not one.
     if (children.capacity() == 0) children.reserve(4);
-    uint32_t at = static_cast<uint32_t>(children.size());
-    if (loc.before && *loc.before < children.size()) at = *loc.before;
+    ParseNode& inserted = node(n);
+    inserted.parent = loc.parent;
+    if (!loc.before || *loc.before >= children.size()) {
+        // Appended, as nearly every node is: no sibling moves.
+        inserted.index_in_parent = static_cast<uint32_t>(children.size());
+        children.push_back(n);
+        return;
+    }
+    const uint32_t at = *loc.before;
     children.insert(children.begin() + at, n);
     for (size_t i = at; i < children.size(); ++i)
         node(children[i]).index_in_parent = static_cast<uint32_t>(i);
-    node(n).parent = loc.parent;
 }
 
 void Parser::remove_from_parent(uint32_t n) {
