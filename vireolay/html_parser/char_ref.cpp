@@ -130,11 +130,45 @@ ReadResult read_named(InputCursor& cursor, ParseErrorList& errors, uint32_t tab_
 
 }  // namespace
 
+namespace {
+
+// Where the names of each first byte begin in the table (the names of byte b
+// are the entries [starts[b], starts[b + 1])); made once.
+const std::array<uint16_t, 257>& first_byte_starts() {
+    static const std::array<uint16_t, 257> starts = [] {
+        const std::span<const NamedEntity> table = named_entities();
+        std::array<uint16_t, 257> s{};
+        size_t i = 0;
+        for (uint32_t b = 0; b < 256; ++b) {
+            while (i < table.size() &&
+                   static_cast<uint8_t>(named_entity_name(table[i]).front()) < b)
+                ++i;
+            s[b] = static_cast<uint16_t>(i);
+        }
+        s[256] = static_cast<uint16_t>(table.size());
+        return s;
+    }();
+    return starts;
+}
+
+}  // namespace
+
 int32_t longest_named_match(std::string_view text) {
     const std::span<const NamedEntity> table = named_entities();
-    size_t lo = 0, hi = table.size();
-    int32_t best = -1;
-    for (size_t k = 0; k < text.size() && lo < hi; ++k) {
+    if (text.empty()) return -1;
+    const std::array<uint16_t, 257>& starts = first_byte_starts();
+    const auto b0 = static_cast<uint8_t>(text[0]);
+    size_t lo = starts[b0], hi = starts[b0 + 1u];
+    int32_t best = lo < hi && table[lo].name_length == 1 ? static_cast<int32_t>(lo) : -1;
+    for (size_t k = 1; k < text.size() && lo < hi; ++k) {
+        if (hi - lo == 1) {
+            // One name is left: it matches when the text goes on with the
+            // rest of it.
+            const std::string_view name = named_entity_name(table[lo]);
+            if (name.size() > k && text.substr(k, name.size() - k) == name.substr(k))
+                best = static_cast<int32_t>(lo);
+            break;
+        }
         const char b = text[k];
         // Every entry in [lo, hi) shares the first k bytes; those of length k come
         // first, the rest are ordered by their byte k.

@@ -121,5 +121,38 @@ TEST(CharRef, TableHasEveryNameOnceAndInOrder) {
     EXPECT_EQ(two_points, 93u);
 }
 
+// The longest table name that begins `text`, found by reading every entry.
+int32_t longest_prefix_by_scan(std::string_view text) {
+    const auto table = named_entities();
+    int32_t best = -1;
+    size_t best_length = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::string_view name = named_entity_name(table[i]);
+        if (name.size() > best_length && text.substr(0, name.size()) == name) {
+            best = static_cast<int32_t>(i);
+            best_length = name.size();
+        }
+    }
+    return best;
+}
+
+TEST(CharRef, LongestMatchAgreesWithAScanOfTheTable) {
+    // Each name cut short, followed by text, or by a byte that ends or goes
+    // past it: the matcher's narrowing must land where a plain scan does.
+    const auto table = named_entities();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::string name(named_entity_name(table[i]));
+        for (size_t cut = 1; cut <= name.size(); ++cut) {
+            for (const char* tail : {"", ";", "x", "=", " ", "\xC3\xA9", "\x7F"}) {
+                const std::string text = name.substr(0, cut) + tail;
+                ASSERT_EQ(longest_named_match(text), longest_prefix_by_scan(text)) << text;
+            }
+        }
+    }
+    for (const std::string_view text : {std::string_view(""), std::string_view("\xFF"),
+                                        std::string_view("zzz;"), std::string_view("ltx")})
+        EXPECT_EQ(longest_named_match(text), longest_prefix_by_scan(text)) << text;
+}
+
 }  // namespace
 }  // namespace vireolay::html_parser::char_ref
