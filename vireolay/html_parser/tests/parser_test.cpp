@@ -235,6 +235,50 @@ TEST(ParseEntry, PlainTextRunsCountAndLandAsTheirCharactersWould) {
     EXPECT_EQ(spaces.statistics[kInBody * 9 + kWhitespace], 5u);
 }
 
+TEST(ParseEntry, RunsEndAtTheirStopWhereverItFalls) {
+    // A run is read several bytes at a time: its end must fall on the stop
+    // at any distance from the start, and the spaces before it be counted.
+    struct Stop {
+        const char* source;  // what follows the plain text
+        const char* text;    // what it adds to the paragraph's text
+        uint32_t characters;
+        uint32_t whitespace;
+    };
+    const Stop stops[] = {
+        {"<b>x</b>", "", 0, 0},         {"&amp;", "&", 1, 0},
+        {"\xC3\xA9", "\xC3\xA9", 1, 0}, {"\t", "\t", 0, 1},
+        {"\r\n", "\n", 0, 1},           {"\x7F", "\xEF\xBF\xBD", 1, 0},
+        {"\x01", "\xEF\xBF\xBD", 1, 0}, {"", "", 0, 0},
+    };
+    const std::string plain = "ab cd  efghij klm nopq rs tuvwxyz 0123 456789 ABC  DEFG";
+    constexpr uint32_t kInBody = 6, kWhitespace = 4, kCharacter = 5;
+    for (size_t length = 0; length <= plain.size(); ++length) {
+        for (const Stop& stop : stops) {
+            const std::string text = plain.substr(0, length);
+            const std::string source = "<p>" + text + stop.source;
+            const ParseOutput out = parse(source);
+            uint32_t spaces = 0;
+            for (const char c : text) spaces += c == ' ' ? 1u : 0u;
+            const uint32_t whitespace = spaces + stop.whitespace;
+            const uint32_t characters =
+                static_cast<uint32_t>(text.size()) - spaces + stop.characters;
+            SCOPED_TRACE(source);
+            EXPECT_EQ(out.statistics[kInBody * 9 + kWhitespace], whitespace);
+            EXPECT_EQ(out.statistics[kInBody * 9 + kCharacter],
+                      characters + (stop.source[0] == '<' ? 1u : 0u));
+            const ElementData& p = as_element(out.nodes, elements_with_tag(out, tag::kP).at(0));
+            const std::string expected = text + stop.text;
+            if (expected.empty()) {
+                EXPECT_TRUE(p.children.empty() ||
+                            out.nodes[p.children[0]].node_type != NodeType::Text);
+                continue;
+            }
+            ASSERT_FALSE(p.children.empty());
+            EXPECT_EQ(as_text(out.nodes, p.children[0]).text, expected);
+        }
+    }
+}
+
 // ---- Tree shapes ----
 
 struct ShapeCase {
