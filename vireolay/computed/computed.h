@@ -143,7 +143,8 @@ bool selector_uses_id(const StringTable& names, const Selector& selector);
 void compute_element_style(Document& document, const PatchOptions& options, ElementId element);
 
 // The element's style (with its per-kind finishing) and, when `recursive`,
-// its subtree's, children in order.
+// its subtree's, children in order. Cancelled work (see CancelScope) stops
+// at the next element: the rest keep the styles they had.
 void compute_styles(Document& document, const PatchOptions& options, ElementId element,
                     bool recursive);
 

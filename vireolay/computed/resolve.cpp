@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
@@ -318,13 +319,15 @@ void compute_styles(Document& document, const PatchOptions& options, ElementId e
                     bool recursive) {
     // Parents before children, children in order, without recursion: trees
     // are as deep as the builder's cap lets them be. A finishing entry runs
-    // once the element's children are done.
+    // once the element's children are done. A cancelled walk stops at the
+    // next element and leaves the rest as it was.
     struct Step {
         ElementId id;
         bool finish;
     };
     std::vector<Step> pending{{element, false}};
     while (!pending.empty()) {
+        if (work_cancelled()) return;
         const Step step = pending.back();
         pending.pop_back();
         const ElementId id = step.id;

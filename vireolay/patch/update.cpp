@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/passes.h"
@@ -113,6 +114,8 @@ void rebuild_children(Document& document, const PatchOptions& options,
     std::set<ElementId> kept;
     const std::vector<uint32_t>& nodes = html_parser::as_element(tree.nodes, rebuild.node).children;
     for (size_t i = 0; i < nodes.size(); ++i) {
+        // Cancelled work builds no more; the list below stays a tree.
+        if (work_cancelled()) break;
         if (rebuild.rebuild.at(i) != 0) {
             std::vector<ElementId> built;
             build_node(document, options, tree, nodes[i], built, true);
@@ -143,9 +146,13 @@ void style_new_subtrees(Document& document, const PatchOptions& options,
     // their parents' children once.
     const auto apply = [&](const StyleRuleList rules) {  // a copy, as the walk may add sheets
         const cascade::SiblingScope siblings(document);
-        for (const ElementId id : roots) cascade::apply_stylesheet(document, options, id, rules);
+        for (const ElementId id : roots) {
+            if (work_cancelled()) return;
+            cascade::apply_stylesheet(document, options, id, rules);
+        }
     };
     apply(document.master_sheet);
+    if (work_cancelled()) return;
     for (const ElementId id : roots) html_tag::init_html_tag(document, options, id);
     cascade::parse_style_attributes(document, options);
     apply(document.author_sheet);
@@ -198,7 +205,8 @@ void restyle_style_edit(Document& document, const PatchOptions& options, Element
     if (needs_own_layer(now) != layer || now.transforms.empty() == transformed) full();
 }
 
-// The structural path; false refuses before anything changed.
+// The structural path; false refuses before anything changed, or stops
+// cancelled work with the document half updated.
 bool update_structurally(Document& document, const PatchOptions& options, std::string_view html,
                          uint8_t& changed) {
     UpdateDepth depth(document);
@@ -223,7 +231,7 @@ bool update_structurally(Document& document, const PatchOptions& options, std::s
     const uint32_t old_mode =
         html_parser::as_document(old_tree->nodes, old_tree->document).quirks_mode;
     const uint32_t new_mode = html_parser::as_document(tree->nodes, tree->document).quirks_mode;
-    if (tree->stopped != 0 || old_mode != new_mode) return false;
+    if (tree->stopped != 0 || old_mode != new_mode || work_cancelled()) return false;
     const auto [elements, levels] =
         measure_tree(tree->nodes, static_cast<uint32_t>(tree->nodes.size()), tree->document);
     if (elements > kMaxUpdateElements || levels > kMaxUpdateDepth) return false;
@@ -235,7 +243,9 @@ bool update_structurally(Document& document, const PatchOptions& options, std::s
     context.new_side = {tree.get(), *source};
     context.sibling_dependent = (flags & kDependsOnSiblings) != 0;
     context.structural = (flags & kDependsOnStructure) != 0;
-    if (!match_tree(context, old_tree->document, tree->document, false, 0, false)) return false;
+    if (!match_tree(context, old_tree->document, tree->document, false, 0, false) ||
+        work_cancelled())
+        return false;
     MatchResult& result = context.result;
 
     const std::vector<ElementId> hover_path = ancestor_path(document, document.hover_element);
@@ -292,7 +302,9 @@ bool update_structurally(Document& document, const PatchOptions& options, std::s
                      !result.attribute_changes.empty() || !result.text_changes.empty();
     if (any) {
         style_new_subtrees(document, options, lists.to_style);
+        if (work_cancelled()) return false;
         restyle_after_edits(document, options, edited, lists.new_elements, restyle_fast, retexted);
+        if (work_cancelled()) return false;
         if (restyle_fast) {
             // Placements reset without a relayout from the edited elements up
             // would stay at zero.

@@ -24,7 +24,8 @@ inline constexpr int32_t kMaxUpdateDepth = 127;
 
 // True when the document now shows `html` (`changed` says whether anything
 // was modified); false when it still shows the previous version and the
-// caller must build the document anew.
+// caller must build the document anew, or when the work was cancelled (see
+// CancelScope): the document may then be half updated and is to be dropped.
 bool update_from_html(Document& document, const PatchOptions& options, std::string_view html,
                       uint8_t& changed);
 

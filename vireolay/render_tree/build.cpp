@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/inline_style.h"
 #include "vireolay/computed/computed.h"
@@ -164,8 +165,10 @@ std::optional<RenderItemId> create_tree(Document& document, const LayoutContext&
 void append_children(Document& document, const LayoutContext& context, ElementId element,
                      RenderItemId id) {
     // Read by index: creating boxes may add anonymous elements, which moves
-    // the element table, but leaves every child list as it is.
+    // the element table, but leaves every child list as it is. A cancelled
+    // build stops adding children.
     for (size_t i = 0; i < document.at(element).children.size(); ++i) {
+        if (work_cancelled()) return;
         const ElementId c = document.at(element).children[i];
         if (document.at(c).style->display == display_value::kContents) {
             // A box-less element's children take its place.
@@ -427,11 +430,16 @@ RenderItemId init(Document& document, const LayoutContext& context, RenderItemId
 }  // namespace render_tree
 
 void build_render_tree(Document& document, const LayoutContext& context) {
-    if (!document.root) return;
+    if (!document.root || work_cancelled()) return;
     RenderTree& tree = document.render;
     tree.grid_slots_used = 0;
     if (const auto item =
             render_tree::create_tree(document, context, *document.root, std::nullopt)) {
+        if (work_cancelled()) {
+            // The new tree is missing children: the old one stays.
+            render_tree::free_if_unreferenced(document, *item);
+            return;
+        }
         render_arena::retain(tree, *item);
         const std::optional<RenderItemId> old = std::exchange(tree.root_item, *item);
         if (old) render_tree::release(document, *old);

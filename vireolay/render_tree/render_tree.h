@@ -154,6 +154,7 @@ ElementId create_anonymous_element(Document& document, const LayoutContext& cont
                                    ElementId parent, std::string_view style_text);
 
 // Builds the document's render tree: items, table structure, initialisation.
+// Cancelled work (see CancelScope) keeps the tree the document had.
 void build_render_tree(Document& document, const LayoutContext& context);
 
 // Installs the render tree's building into document creation: it runs

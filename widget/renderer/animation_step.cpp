@@ -28,7 +28,9 @@ uint64_t mix_into(uint64_t h, uint64_t v) {
 }
 
 bool stopped(const Renderer& r) {
-    return r.shadow.frozen() || r.shadow.stopped() || r.shadow.fatal() || r.paint_limited;
+    const bool closing = r.layout.closing != nullptr && r.layout.closing->load();
+    return r.shadow.frozen() || r.shadow.stopped() || r.shadow.fatal() || r.paint_limited ||
+           closing;
 }
 
 const std::vector<std::string>& watched_properties() {

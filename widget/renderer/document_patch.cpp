@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sort/stable_sort.h"
+#include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/patch/apply.h"
 #include "vireolay/patch/patch_state.h"
@@ -163,17 +164,9 @@ StateHolder state_holder(const vireolay::Document& document,
 
 bool build_new_document(DocumentState& state, const LoadContext& context, float width,
                         std::string_view html) {
-    state.node_map.clear();
-    // A new document starts without hover or pressed states.
-    state.hover_node = 0;
-    state.active_node = 0;
-    if (context.container != nullptr) {
-        context.container->release_document_fonts(state.document);
-        context.container->display.borrow_mut()->replay_cache.clear();
-    } else {
-        state.document.reset();
-    }
-    if (context.document_dropped) context.document_dropped();
+    // Cancelled work builds nothing: the renderer is going away.
+    if (vireolay::work_cancelled()) return false;
+    drop_document(state, context);
     state.document = std::make_unique<vireolay::Document>(vireolay::Document::create_from_html(
         html, state.load.ua_sheet, *context.options, *context.stages));
     if (!state.spare_document_ids.empty()) {
@@ -197,6 +190,21 @@ bool build_new_document(DocumentState& state, const LoadContext& context, float 
 }
 
 }  // namespace
+
+void drop_document(DocumentState& state, const LoadContext& context) {
+    state.node_map.clear();
+    // A new document starts without hover or pressed states.
+    state.hover_node = 0;
+    state.active_node = 0;
+    state.load.loaded = 0;
+    if (context.container != nullptr) {
+        context.container->release_document_fonts(state.document);
+        context.container->display.borrow_mut()->replay_cache.clear();
+    } else {
+        state.document.reset();
+    }
+    if (context.document_dropped) context.document_dropped();
+}
 
 bool load_html(DocumentState& state, const LoadContext& context, double width,
                std::string_view html, int32_t height) {
@@ -236,6 +244,10 @@ bool load_html(DocumentState& state, const LoadContext& context, double width,
     state.active_node = active.node;
     uint8_t changed = 0;
     if (!vireolay::patch::update_from_html(document, *context.options, html, changed)) {
+        if (vireolay::work_cancelled()) {
+            drop_document(state, context);
+            return false;
+        }
         return build_new_document(state, context, new_width, html);
     }
     state.load.patched = 1;

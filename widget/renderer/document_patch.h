@@ -49,9 +49,15 @@ inline constexpr uint32_t kFontHandleMargin = 4096;
 
 // Loads `html` at the viewport width and height: updates the document in
 // place when it can, else builds a new one with the load state's sheet,
-// and lays it out. False when nothing had to be done.
+// and lays it out. False when nothing had to be done, and when the work was
+// cancelled (see vireolay::CancelScope): no new document is built then, and
+// one that the update left half made is dropped.
 bool load_html(DocumentState& state, const LoadContext& context, double width,
                std::string_view html, int32_t height);
+
+// Drops the document with its font handles, node map and states; nothing
+// is loaded afterwards.
+void drop_document(DocumentState& state, const LoadContext& context);
 
 // Whether a change of the viewport height can change the layout of the
 // document loaded from `html` (`loaded` and `viewport_units` are the load

@@ -384,12 +384,13 @@ void full_build(Renderer& r, bool incremental) {
     const shadow::TreeChanges changes = r.shadow.take_changes();
     r.fast_path_used = false;
     // A close cuts the step short: its passes stop, and nothing more is
-    // laid out or reported for a renderer that is going away.
+    // laid out or reported for a renderer that is going away. What they
+    // left half made is dropped.
     const vireolay::CancelScope cancel(r.layout.closing);
     if (closing(r)) return;
-    if (incremental && !r.shadow.frozen() && changes.patchable && try_hole_patch(r, changes))
-        return;
-    full_load(r);
+    if (!incremental || r.shadow.frozen() || !changes.patchable || !try_hole_patch(r, changes))
+        full_load(r);
+    if (closing(r)) drop_document(r.layout.state, load_context(r));
 }
 
 namespace {

@@ -225,8 +225,9 @@ void open_floats_beside_the_neighbour(HostingStream& h) {
 // A close while the renderer styles and lays out a page of 5,000 floats
 // made by script cuts that work short (it once went on for 1 to 1.8 s: the
 // close waited for the pass the host thread was running, and every float's
-// :nth-child counted all its elder siblings), and the neighbour still
-// answers.
+// :nth-child counted all its elder siblings; then for 220 to 480 ms, as
+// the update of the document's structure ran to its end), and the
+// neighbour still answers.
 TEST(HostedHostileWidget, ACloseEndsTheRenderersWork) {
     HostingStream h;
     ASSERT_NO_FATAL_FAILURE(open_floats_beside_the_neighbour(h));
@@ -236,7 +237,7 @@ TEST(HostedHostileWidget, ACloseEndsTheRenderersWork) {
     h.loaded.erase(kHostile);
     const std::chrono::milliseconds worked = work_ends(h.s.helper.pid(), closed);
     std::printf("the renderer worked on for %lld ms after the close\n", (long long)worked.count());
-    EXPECT_LT(worked, std::chrono::milliseconds(750 * kSlowdown));
+    EXPECT_LT(worked, std::chrono::milliseconds(150 * kSlowdown));
     EXPECT_LT(h.tap(kNeighbour, 2, 1), kTapBound);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "vireolay/base/cancel.h"
 #include "vireolay/patch/holes.h"
 #include "vireolay/patch/update.h"
 #include "vireolay/render_layout/render_layout.h"
@@ -241,6 +243,93 @@ TEST_F(UpdateTest, LimitsOfTheNewVersion) {
     wide += "<i></i>";
     Document e = create(before);
     EXPECT_FALSE(update_from_html(e, options, update_page_of(wide, kSheet), changed));
+}
+
+// The test container, except that asking it for a font of 13 px sets the
+// cancel flag: work is cancelled in the middle of a style pass.
+struct CancellingFonts {
+    static inline std::atomic<bool> flag{false};
+    static FontEntry create_font(void* self, const FontDescription& d) {
+        if (d.size == 13.0f) flag = true;
+        return testing_support::TestContainer::create_font(self, d);
+    }
+    static constexpr DocumentContainerOps kOps = [] {
+        DocumentContainerOps ops = testing_support::TestContainer::kOps;
+        ops.create_font = create_font;
+        return ops;
+    }();
+};
+
+class CancelledUpdateTest : public testing::Test, public testing_support::TestPage {
+  protected:
+    CancelledUpdateTest() : TestPage(string_id::new_table(), &CancellingFonts::kOps) {
+        options.structural_updates = 1;
+        CancellingFonts::flag = false;
+    }
+    Document create(std::string_view page) {
+        CreationStages stages;
+        testing_support::use_every_stage(stages);
+        use_hole_discovery(stages);
+        Document d =
+            Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
+        render_layout::layout_pass(d, context);
+        return d;
+    }
+};
+
+// A close while an update styles 300 new paragraphs: the style pass stops
+// at the next element, no render tree is built from the half-styled
+// elements and the update says so (the caller drops the document). Once
+// every stage of the update ran to its end.
+TEST_F(CancelledUpdateTest, StopsAtTheNextElementAndRefusesTheUpdate) {
+    const std::string before = update_page_of("<div id=a>x</div>", kSheet);
+    std::string body = "<div id=a>x</div>";
+    for (int i = 0; i < 300; ++i) body += "<p style='font-size: 13px'>n</p>";
+    Document d = create(before);
+    const std::optional<RenderItemId> tree = d.render.root_item;
+    ASSERT_TRUE(tree.has_value());
+    const uint64_t changes = d.render.tree_changes;
+    uint8_t changed = 0;
+    {
+        const CancelScope scope(&CancellingFonts::flag);
+        EXPECT_FALSE(update_from_html(d, options, update_page_of(body, kSheet), changed));
+    }
+    EXPECT_TRUE(CancellingFonts::flag.load());
+    const StringId p = string_id::intern(*names, "p");
+    int paragraphs = 0;
+    int styled = 0;
+    for (const Element& e : d.elements) {
+        if (!is_element_box(e.kind) || e.tag != p) continue;
+        ++paragraphs;
+        if (e.style->font_metrics.font_size == 13.0f) ++styled;
+    }
+    EXPECT_EQ(paragraphs, 300);
+    EXPECT_EQ(styled, 1);
+    EXPECT_EQ(d.render.root_item, tree);
+    EXPECT_EQ(d.render.tree_changes, changes);
+
+    // Without a cancel scope the same update is taken.
+    CancellingFonts::flag = false;
+    Document e = create(before);
+    EXPECT_TRUE(update_from_html(e, options, update_page_of(body, kSheet), changed));
+    EXPECT_TRUE(CancellingFonts::flag.load());
+}
+
+// Cancelled work before the update starts: refused before anything changed.
+TEST_F(CancelledUpdateTest, CancelledBeforeItStartsChangesNothing) {
+    const std::string before = update_page_of("<div id=a>x</div>", kSheet);
+    Document d = create(before);
+    const size_t elements = d.elements.size();
+    std::atomic<bool> cancelled{true};
+    uint8_t changed = 0;
+    {
+        const CancelScope scope(&cancelled);
+        EXPECT_FALSE(update_from_html(
+            d, options, update_page_of("<div id=a>x</div><p>y</p>", kSheet), changed));
+    }
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(d.elements.size(), elements);
+    EXPECT_EQ(d.source, before);
 }
 
 // Class changes applied as hole edits with the render-item fast path.

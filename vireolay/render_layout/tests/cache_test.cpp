@@ -339,9 +339,10 @@ TEST_F(LayoutTest, ACancelScopeStopsThePassesOfItsThread) {
         Document whole = build(html);
         whole.render.step_limit = 0;
         EXPECT_FALSE(render_layout::layout_pass(whole, context).stopped);
-        flag = true;
+        // Built before the flag is set: a cancelled build makes no boxes.
         Document cut = build(html);
         cut.render.step_limit = 0;
+        flag = true;
         EXPECT_TRUE(render_layout::layout_pass(cut, context).stopped);
         EXPECT_LT(cut.render.step_count, whole.render.step_count);
         {

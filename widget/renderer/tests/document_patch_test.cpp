@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "vireolay/base/cancel.h"
 #include "vireolay/hit/hit.h"
 #include "vireolay/patch/holes.h"
 #include "vireolay/render_layout/render_layout.h"
@@ -301,6 +303,37 @@ TEST_F(Loads, AStateStaysOnTheSameChainOfAncestorsAndLeavesAChangedOne) {
         }
         EXPECT_EQ(state.document->hover_element.has_value(), c.node != 0) << c.name;
     }
+}
+
+// Cancelled work (a close) builds no new document: an update it cut short
+// drops the half-made one, and a page that would need a new build gets none.
+TEST_F(Loads, CancelledWorkBuildsNothingAndDropsAHalfMadeDocument) {
+    options.structural_updates = 1;
+    const std::string page = "<html><body><p data-mwid=4>a</p></body></html>";
+    ASSERT_TRUE(load_html(state, load, 300, page, 200));
+    ASSERT_EQ(dropped, 1);
+    std::atomic<bool> cancelled{true};
+    {
+        const vireolay::CancelScope scope(&cancelled);
+        EXPECT_FALSE(load_html(state, load, 300,
+                               "<html><body><p data-mwid=4>a</p><p data-mwid=5>b</p></body></html>",
+                               200));
+    }
+    EXPECT_EQ(state.document, nullptr);
+    EXPECT_EQ(state.load.loaded, 0);
+    EXPECT_TRUE(state.node_map.empty());
+    EXPECT_EQ(state.documents_built, 1u);
+    EXPECT_EQ(dropped, 2);
+    {
+        const vireolay::CancelScope scope(&cancelled);
+        EXPECT_FALSE(load_html(state, load, 300, page, 200));
+    }
+    EXPECT_EQ(state.document, nullptr);
+    EXPECT_EQ(state.documents_built, 1u);
+    EXPECT_EQ(layouts, 1);
+    ASSERT_TRUE(load_html(state, load, 300, page, 200));
+    EXPECT_EQ(state.documents_built, 2u);
+    EXPECT_TRUE(state.node_map.contains(4));
 }
 
 TEST_F(Loads, ClearedLoadedFlagBuildsANewDocument) {

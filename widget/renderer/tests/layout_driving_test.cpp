@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -561,6 +563,66 @@ TEST_F(Driving, AClosingRendererLaysNothingOut) {
     closing = false;
     full_build(*r, true);
     EXPECT_TRUE(r->layout.loaded());
+}
+
+}  // namespace
+}  // namespace renderer
+
+namespace renderer {
+namespace {
+
+// A client that sets `flag` when it is asked for a font: the renderer is
+// closed while it styles the page.
+struct ClosingClient : document::ScriptedClient {
+    std::atomic<bool>* flag = nullptr;
+    std::optional<remote::Bytes> request(remote::Bytes b) override {
+        if (flag != nullptr && uint8_t(b[0]) == 96) flag->store(true);
+        return ScriptedClient::request(std::move(b));
+    }
+};
+
+// A close in the middle of a build leaves no half-made document behind:
+// what the update had changed is dropped, nothing is built anew and no
+// limit is reported. A build once the flag is clear loads the page again.
+TEST_F(Driving, ACloseDuringTheBuildDropsTheHalfMadeDocument) {
+    auto closer = std::make_shared<ClosingClient>();
+    client = closer;
+    channel = std::make_shared<remote::RemoteChannel>(remote::RemoteCaps{}, client);
+    SetUp();
+    std::atomic<bool> closing{false};
+    r->layout.closing = &closing;
+    add_div(1, "10px", "text");
+    full_build(*r, true);
+    ASSERT_TRUE(r->layout.loaded());
+    const uint64_t built = r->layout.state.documents_built;
+
+    std::string batch = "[";
+    for (int64_t id = 10; id < 400; id += 2) {
+        const std::string n = std::to_string(id);
+        batch += (id == 10 ? "" : ",") + std::string(R"({"op":"el","id":)") + n +
+                 R"(,"tag":"div"},{"op":"ins","id":)" + n +
+                 R"(,"parent":1000},{"op":"style","id":)" + n +
+                 R"(,"name":"font-size","value":"13px"},{"op":"text","id":)" +
+                 std::to_string(id + 1) + R"(,"data":"t"},{"op":"ins","id":)" +
+                 std::to_string(id + 1) + R"(,"parent":)" + n + "}";
+    }
+    ops(batch + "]");
+    closer->flag = &closing;
+    full_build(*r, true);
+    EXPECT_TRUE(closing.load());
+    EXPECT_FALSE(r->layout.loaded());
+    EXPECT_EQ(r->layout.document(), nullptr);
+    EXPECT_TRUE(r->layout.state.node_map.empty());
+    EXPECT_EQ(r->layout.state.documents_built, built);
+    EXPECT_FALSE(r->shadow.stopped());
+    EXPECT_TRUE(r->shadow.take_violation_details().empty());
+
+    closer->flag = nullptr;
+    closing = false;
+    full_build(*r, true);
+    ASSERT_TRUE(r->layout.loaded());
+    EXPECT_EQ(r->layout.state.documents_built, built + 1);
+    EXPECT_EQ(text_of(398), "t");
 }
 
 }  // namespace
