@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <iterator>
 #include <set>
+#include <utility>
 
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/cascade/inline_style.h"
@@ -69,16 +71,39 @@ std::expected<double, std::string> number(std::string_view text, size_t n) {
     return value;
 }
 
+// Default-ignorable format characters: joiners, direction marks and
+// embeddings, invisible operators, variation selectors and tags. The
+// browser gives them no glyph and no advance whatever the font.
+constexpr std::pair<uint32_t, uint32_t> kInvisible[] = {
+    {0x34F, 0x34F},   {0x61C, 0x61C},   {0x180B, 0x180F}, {0x200B, 0x200F},  {0x202A, 0x202E},
+    {0x2060, 0x206F}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xE0000, 0xE0FFF}};
+
 // The test font has a glyph of 0.5 em for every code point, as the
 // browser's copy of it has for ASCII, the no-break space, the hyphen and
-// the ideographs: text is measured by code points, not bytes.
+// the ideographs: text is measured by code points, not bytes, leaving out
+// the invisible ones.
 float text_width(const void* self, std::string_view text, uint64_t font) {
     const auto* c = static_cast<const vireolay::testing_support::TestContainer*>(self);
     const auto it = c->fonts.find(font);
     if (it == c->fonts.end()) return 0;
     text = text.substr(0, text.find('\0'));
-    const auto points = std::count_if(
-        text.begin(), text.end(), [](char b) { return (static_cast<uint8_t>(b) & 0xC0) != 0x80; });
+    size_t points = 0;
+    uint32_t cp = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const auto b = i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t{0};
+        if ((b & 0xC0) == 0x80) {
+            cp = cp << 6 | (b & 0x3Fu);
+            continue;
+        }
+        // A code point ends before every lead byte and at the end.
+        if (i > 0) {
+            const bool invisible =
+                std::any_of(std::begin(kInvisible), std::end(kInvisible),
+                            [&](const auto& r) { return cp >= r.first && cp <= r.second; });
+            points += invisible ? 0 : 1;
+        }
+        cp = b < 0x80 ? b : b < 0xE0 ? (b & 0x1Fu) : b < 0xF0 ? (b & 0x0Fu) : (b & 0x07u);
+    }
     return 0.5f * it->second * static_cast<float>(points);
 }
 

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "tools/record_raster/raster.h"
+
 namespace record_raster {
 namespace {
 
@@ -19,9 +21,10 @@ void put_f32(std::string& b, float v) {
     put_u32(b, std::bit_cast<uint32_t>(v));
 }
 
+// The test font's advances: one for each code point it draws.
 size_t code_points(std::string_view text) {
     size_t n = 0;
-    for (char c : text) n += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    for_each_test_font_glyph(text, [&](size_t, uint32_t) { ++n; });
     return n;
 }
 

@@ -654,10 +654,8 @@ class Raster {
         const double size = o_.font_size ? o_.font_size(d.font) : 16;
         std::vector<Polygon> boxes;
         double pen = d.value0;
-        for (size_t i = 0; i < d.text.size();) {
-            const unsigned char c = static_cast<unsigned char>(d.text[i]);
-            const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            if (c != ' ' && c != '\t' && c != '\n' && c != 0xA0) {
+        for_each_test_font_glyph(d.text, [&](size_t, uint32_t cp) {
+            if (cp != ' ' && cp != '\t' && cp != '\n' && cp != 0xA0) {
                 const double x = pen + 0.05 * size;
                 boxes.push_back({{x, d.value1 - 0.7 * size},
                                  {x + 0.4 * size, d.value1 - 0.7 * size},
@@ -665,8 +663,7 @@ class Raster {
                                  {x, d.value1}});
             }
             pen += 0.5 * size;
-            i += n;
-        }
+        });
         std::vector<Polygon> device;
         for (const Polygon& p : boxes) device.push_back(mapped(p));
         Coverage cov(w_, h_);
@@ -953,6 +950,13 @@ Rgba8Image rasterize(std::span<const document::DisplayRecord> records,
     Raster r(options);
     for (const DisplayRecord& d : records) r.draw(d);
     return r.finish();
+}
+
+bool invisible_in_test_font(uint32_t cp) {
+    return cp == 0x34F || cp == 0x61C || (cp >= 0x180B && cp <= 0x180F) ||
+           (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x206F) || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF ||
+           (cp >= 0xE0000 && cp <= 0xE0FFF);
 }
 
 double differing_share(const Rgba8Image& a, const Rgba8Image& b, uint8_t tolerance) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "tools/record_raster/image.h"
 #include "widget/document/display_list.h"
@@ -58,5 +59,26 @@ Rgba8Image rasterize(std::span<const document::DisplayRecord> records,
 // sizes are compared over their common top-left part; the rest counts as
 // differing.
 double differing_share(const Rgba8Image& a, const Rgba8Image& b, uint8_t tolerance);
+
+// Whether the test font leaves code point `cp` out, with no glyph and no
+// advance: the default-ignorable format characters (joiners, direction
+// marks and embeddings, invisible operators, variation selectors and tags),
+// which a browser draws as nothing whatever the font.
+bool invisible_in_test_font(uint32_t cp);
+
+// The code points of `text` the test font gives an advance, one after the
+// other: `visit(byte_offset, code_point)`.
+template <typename Visit>
+void for_each_test_font_glyph(std::string_view text, Visit visit) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t cp = n == 1 ? lead : lead & (0x7Fu >> n);
+        for (size_t k = 1; k < n && i + k < text.size(); ++k)
+            cp = cp << 6 | (static_cast<uint8_t>(text[i + k]) & 0x3Fu);
+        if (!invisible_in_test_font(cp)) visit(i, cp);
+        i += n;
+    }
+}
 
 }  // namespace record_raster

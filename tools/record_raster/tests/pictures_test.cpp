@@ -73,6 +73,17 @@ TEST(RecordPictures, TheFontClientAnswersAsTheTestFontMeasures) {
     float value = 0;
     std::memcpy(&value, w->data() + 2, 4);
     EXPECT_EQ(value, 40.0f);
+    // A joiner and a direction mark have no advance.
+    std::string joined{char(97), char(1)};
+    put(joined, id);
+    put(joined, 8);
+    joined +=
+        "a\xe2\x80\x8d"
+        "b\xe2\x80\x8e";
+    w = client.answer(joined);
+    ASSERT_TRUE(w);
+    std::memcpy(&value, w->data() + 2, 4);
+    EXPECT_EQ(value, 20.0f);
     EXPECT_FALSE(client.answer(std::string{char(97), char(1), char(0)})) << "a cut request";
 }
 
