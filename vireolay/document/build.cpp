@@ -64,17 +64,38 @@ bool is_space_byte(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// Used when the container brings no splitter: maximal runs of white space
-// and of other bytes.
-void split_into_runs(std::string_view text, void* sink_context, TextPieceSink sink) {
+// A line feed or a tab is a piece of its own: where white space is kept,
+// the one breaks the line and the other goes to the next tab stop, which
+// line layout sees only in a piece of that one byte.
+bool is_lone_space_byte(char c) {
+    return c == '\n' || c == '\t';
+}
+
+// Maximal runs of white space and of other bytes; with `cut_lone`, every
+// line feed and tab is cut out of its run.
+void split_runs(std::string_view text, bool cut_lone, void* sink_context, TextPieceSink sink) {
     size_t start = 0;
     while (start < text.size()) {
         const bool space = is_space_byte(text[start]);
         size_t end = start + 1;
-        while (end < text.size() && is_space_byte(text[end]) == space) ++end;
+        if (!(space && cut_lone && is_lone_space_byte(text[start]))) {
+            while (end < text.size() && is_space_byte(text[end]) == space &&
+                   !(space && cut_lone && is_lone_space_byte(text[end])))
+                ++end;
+        }
         sink(sink_context, text.substr(start, end - start), space);
         start = end;
     }
+}
+
+// Used when the container brings no splitter.
+void split_into_runs(std::string_view text, void* sink_context, TextPieceSink sink) {
+    split_runs(text, true, sink_context, sink);
+}
+
+bool has_splitter(const PatchOptions& options) {
+    const DocumentContainer* c = options.container;
+    return c != nullptr && c->ops != nullptr && c->ops->split_text != nullptr;
 }
 
 // White space between elements gives a space element per byte up to this
@@ -150,7 +171,7 @@ void build_element(Document& document, const PatchOptions& options, const ParseO
 void split_text_pieces(const PatchOptions& options, std::string_view text, void* sink_context,
                        TextPieceSink sink) {
     const DocumentContainer* c = options.container;
-    if (c != nullptr && c->ops != nullptr && c->ops->split_text != nullptr) {
+    if (has_splitter(options)) {
         c->ops->split_text(c->self, text, sink_context, sink);
     } else {
         split_into_runs(text, sink_context, sink);
@@ -197,10 +218,14 @@ void build_node(Document& document, const PatchOptions& options, const ParseOutp
                 return;
             }
             if (text.size() > kMaxSpacePiecesPerNode) {
-                // A long run of white space is split as text is (one space piece
-                // through the container), not into an element per byte.
+                // A long run of white space is split as text is by the
+                // container, else it is one space piece: not an element per
+                // byte, nor one per line feed.
                 TextSink sink{&document, &out, {}};
-                split_text_pieces(options, text, &sink, take_piece);
+                if (has_splitter(options))
+                    split_text_pieces(options, text, &sink, take_piece);
+                else
+                    split_runs(text, false, &sink, take_piece);
                 return;
             }
             for (size_t i = 0; i < text.size(); ++i)

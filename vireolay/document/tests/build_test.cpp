@@ -116,11 +116,27 @@ TEST_F(BuildTest, BuildsTheRootAndItsSubtree) {
     EXPECT_EQ(recorder_.admitted, (Chunks{"html", "head", "body", "p"}));
 }
 
+// Runs of spaces stay whole; every line feed and tab is a piece of its own,
+// so that kept white space can break the line after a space and go to the
+// tab stops.
 TEST_F(BuildTest, WithoutASplitterTextIsCutIntoRuns) {
     DocumentContainerOps ops = kOps;
     ops.split_text = nullptr;
-    const Document d = create("<p>ab \t cd</p>", &ops);
-    EXPECT_EQ(children(d, with_tag(d, "p").at(0)), (Chunks{"Text:ab", "Space: \t ", "Text:cd"}));
+    struct Case {
+        const char* html;
+        Chunks pieces;
+    };
+    const Case cases[] = {
+        {"<p>ab  cd</p>", {"Text:ab", "Space:  ", "Text:cd"}},
+        {"<p>ab \t cd</p>", {"Text:ab", "Space: ", "Space:\t", "Space: ", "Text:cd"}},
+        {"<p>ab \ncd</p>", {"Text:ab", "Space: ", "Space:\n", "Text:cd"}},
+        {"<p>ab\n\n  cd\t\t</p>",
+         {"Text:ab", "Space:\n", "Space:\n", "Space:  ", "Text:cd", "Space:\t", "Space:\t"}},
+    };
+    for (const Case& c : cases) {
+        const Document d = create(c.html, &ops);
+        EXPECT_EQ(children(d, with_tag(d, "p").at(0)), c.pieces) << c.html;
+    }
 }
 
 TEST_F(BuildTest, ScriptTextIsNotSplit) {
@@ -175,7 +191,9 @@ TEST_F(BuildTest, ALongWhitespaceRunIsOneSpacePiece) {
         size_t spaces;
     };
     for (const Case c : {Case{1024, 1024}, Case{1025, 1}, Case{2u << 20, 1}}) {
-        const std::string run(c.bytes, ' ');
+        // Line feeds among the spaces do not cut the long run either.
+        std::string run(c.bytes, ' ');
+        for (size_t i = 0; i < run.size(); i += 7) run[i] = '\n';
         const Document d = create("<div><p>x</p>" + run + "<p>y</p></div>", &ops);
         const std::vector<std::string> kids = children(d, with_tag(d, "div").at(0));
         ASSERT_EQ(kids.size(), c.spaces + 2) << c.bytes;
