@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/cstd/cstd.h"
+#include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/cascade/cascade.h"
 #include "vireolay/document/text.h"
@@ -1196,6 +1197,27 @@ void new_line(Placer& p, const InlineItem& item) {
 
 float place_item(Placer& p, InlineItem item);
 
+// The cuts of a word broken across lines are measured by the client, some
+// round trips for each line over the line's text and more: each piece
+// costs kWordPieceSteps steps of the pass's budget and one more per byte.
+constexpr uint64_t kWordPieceSteps = 4;
+
+// Whether the word may be cut once more: not once the budget is spent or
+// the work was cancelled (the pass then stops as at its step limit).
+bool word_cut_allowed(RenderTree& tree) {
+    if (!tree.layout_stopped && work_cancelled()) tree.layout_stopped = true;
+    return !tree.layout_stopped;
+}
+
+void charge_word_piece(RenderTree& tree, size_t bytes) {
+    if (tree.step_limit == 0 || tree.layout_stopped) return;
+    tree.step_count += kWordPieceSteps + bytes;
+    if (tree.step_count <= tree.step_limit) return;
+    // Reported as the box budget is: one step past the limit.
+    tree.layout_stopped = true;
+    tree.step_count = tree.step_limit + 1;
+}
+
 struct CutState {
     Placer* p;
     InlineItem base;
@@ -1270,6 +1292,8 @@ bool break_text(Placer& p, InlineItem& item) {
     if (fills) cutter.break_all_text = state.bytes;
     cutter.run_break = [](void* self, size_t start, float room) {
         auto* st = static_cast<CutState*>(self);
+        // Past the budget the rest of the word stays on the line.
+        if (!word_cut_allowed(st->p->document.render)) return st->bytes.size();
         return st->container->ops->text_run_break(st->container->self, st->run, start, room);
     };
     cutter.open_line = [](void* self) {
@@ -1282,6 +1306,7 @@ bool break_text(Placer& p, InlineItem& item) {
         auto* st = static_cast<CutState*>(self);
         Placer& pl = *st->p;
         Document& doc = pl.document;
+        charge_word_piece(doc.render, end - begin);
         const RenderItem& whole = render_arena::get(doc.render, st->text);
         const ElementId el = whole.element;
         const RenderItemId piece = render_tree::create(doc, pl.context, BoxKind::Text, el);

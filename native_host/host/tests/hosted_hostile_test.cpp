@@ -54,6 +54,13 @@ std::string words_set_by_script(std::string_view attributes) {
            "</script>";
 }
 
+// A page whose script sets one word of `n` letters as the text of a
+// paragraph.
+std::string long_word_set_by_script(size_t n) {
+    return "<p id=\"t\"></p><script>document.getElementById('t').textContent = 'x'.repeat(" +
+           std::to_string(n) + ");</script>";
+}
+
 // A page whose script adds `n` floated boxes to the body.
 std::string floats_made_by_script(size_t n) {
     return "<script>var ops = [];for (var i = 0; i < " + std::to_string(n) +
@@ -289,6 +296,9 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         {"50,000 hidden words", words_set_by_script(" style=\"display:none\""),
          "renderer memory: the page needs more than 32 MB"},
         {"5,000 floats", floats_made_by_script(5000), "layout limit"},
+        // Broken over lines, each a round trip to the client or more (it
+        // once took 29,000 of them, for seconds).
+        {"a word of 1,000,000 letters", long_word_set_by_script(1000000), "layout limit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

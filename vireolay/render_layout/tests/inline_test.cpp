@@ -527,6 +527,29 @@ TEST_F(InlineLayout, BrokenWordKeepsEveryByteInItsPieces) {
     }
 }
 
+// Each piece of a broken word and its bytes are paid from the pass's step
+// budget (its cuts are measured by the client): a word of 10,000 letters at
+// ten a line lays out in full, one of 300,000 spends the budget and stops
+// the pass as its step limit does. Such a word once laid out 30,000 lines
+// for free, each a round trip to the client or more.
+TEST_F(InlineLayout, AWordBrokenOverTooManyLinesSpendsTheStepBudget) {
+    struct Case {
+        size_t letters;
+        bool stopped;
+    };
+    for (const Case c : {Case{10000, false}, Case{300000, true}}) {
+        Document d = laid_out("<div id=c style='width:50px;overflow-wrap:anywhere'>" +
+                              std::string(c.letters, 'x') + "</div>");
+        EXPECT_EQ(d.render.layout_stopped, c.stopped) << c.letters;
+        if (c.stopped) {
+            EXPECT_EQ(d.render.step_count, d.render.step_limit + 1);
+            continue;
+        }
+        EXPECT_LE(d.render.step_count, d.render.step_limit);
+        EXPECT_NEAR(border_box(d, "c").height, static_cast<float>(c.letters / 10) * 10, 1e-3);
+    }
+}
+
 TEST_F(InlineLayout, PreferredAndMinimumWidthsOfTheContent) {
     Document d = laid_out("<div id=c style='width:400px'>aaaa bb cccccc</div>");
     LayoutConstraints c;
