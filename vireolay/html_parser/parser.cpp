@@ -2964,18 +2964,25 @@ void Parser::handle_foreign_content() {
 
 // ---- Parse loop ----------------------------------------------------------------------------
 
-// In body and in text, each plain character that follows a character just
-// inserted would reopen no formatting element and join the same pending
-// text: the run is taken from the tokenizer at once, counted as its tokens
-// would be.
+// In body, in a cell and in text, each plain character that follows a
+// character just inserted would reopen no formatting element and join the
+// same pending text: the run is taken from the tokenizer at once, counted as
+// its tokens would be.
 void Parser::take_text_run() {
     const Tokenizer::TextRun run = tokenizer_.take_text_run(pending_text_);
-    saturating_add(out_.statistics[mode_ * 9 + static_cast<uint32_t>(Kind::Whitespace)],
-                   run.whitespace);
-    saturating_add(out_.statistics[mode_ * 9 + static_cast<uint32_t>(Kind::Character)], run.other);
+    const auto count_run = [&](uint32_t mode) {
+        saturating_add(
+            out_.statistics[mode * kTokenKinds + static_cast<uint32_t>(Kind::Whitespace)],
+            run.whitespace);
+        saturating_add(out_.statistics[mode * kTokenKinds + static_cast<uint32_t>(Kind::Character)],
+                       run.other);
+    };
+    count_run(mode_);
+    // A cell's characters are handed to the in-body rules, which count them too.
+    if (mode_ == kInCell) count_run(kInBody);
     if (run.other != 0) {
         pending_text_type_ = NodeType::Text;
-        if (mode_ == kInBody) frameset_ok_ = 0;
+        if (mode_ == kInBody || mode_ == kInCell) frameset_ok_ = 0;
     }
 }
 
@@ -3004,8 +3011,9 @@ ParseOutput Parser::run() {
         }
         handle_token();
         if ((token_.kind == Kind::Character || token_.kind == Kind::Whitespace) &&
-            (mode_ == kInBody || mode_ == kText) && reprocess_ == 0 && foster_parenting_ == 0 &&
-            !pending_text_.empty() && !open_.empty() && ns_of(current()) == kNamespaceHtml) {
+            (mode_ == kInBody || mode_ == kText || mode_ == kInCell) && reprocess_ == 0 &&
+            foster_parenting_ == 0 && !pending_text_.empty() && !open_.empty() &&
+            ns_of(current()) == kNamespaceHtml) {
             take_text_run();
         }
         // A self-closing flag is judged once the rules are done with the token.

@@ -235,6 +235,27 @@ TEST(ParseEntry, PlainTextRunsCountAndLandAsTheirCharactersWould) {
     EXPECT_EQ(spaces.statistics[kInBody * 9 + kWhitespace], 5u);
 }
 
+TEST(ParseEntry, RunsInACellCountAsTheCellAndTheBodyRulesWould) {
+    // A cell hands each character to the in-body rules: every one is
+    // counted under both modes, whether it came as a token or in a run.
+    const std::string source = "<table><tr><td>ab c&amp;d e\tf</td><td> x</td></tr></table><p>g h";
+    const ParseOutput out = parse(source);
+    constexpr uint32_t kInBody = 6, kInCell = 14, kWhitespace = 4, kCharacter = 5;
+    // a b c & d e f x in the cells, then g h in body.
+    EXPECT_EQ(out.statistics[kInCell * 9 + kCharacter], 8u);
+    EXPECT_EQ(out.statistics[kInCell * 9 + kWhitespace], 4u);
+    EXPECT_EQ(out.statistics[kInBody * 9 + kCharacter], 10u);
+    EXPECT_EQ(out.statistics[kInBody * 9 + kWhitespace], 5u);
+    const std::vector<uint32_t> cells = elements_with_tag(out, tag::lookup("td"));
+    ASSERT_EQ(cells.size(), 2u);
+    const ElementData& first = as_element(out.nodes, cells[0]);
+    ASSERT_EQ(first.children.size(), 1u);
+    const TextData& text = as_text(out.nodes, first.children[0]);
+    EXPECT_EQ(text.text, "ab c&d e\tf");
+    EXPECT_EQ(source_text(source, text.text_span), "ab c&amp;d e\tf");
+    EXPECT_EQ(as_text(out.nodes, as_element(out.nodes, cells[1]).children.at(0)).text, " x");
+}
+
 TEST(ParseEntry, RunsEndAtTheirStopWhereverItFalls) {
     // A run is read several bytes at a time: its end must fall on the stop
     // at any distance from the start, and the spaces before it be counted.
