@@ -482,18 +482,14 @@ float atomic_box_top(const Document& d, const InlineItem& it, float shift, const
     }
 }
 
-// The line-height area of a text item whose baseline lies `shift` below
-// the line's: its top and bottom against that baseline.
+// The line-height area of text `fh` high whose top lies at `rel`, for a
+// line height of `line_height`: its top and bottom.
 struct Extent {
     float top = 0, bottom = 0;
 };
 
-Extent text_extent(const Document& d, const InlineItem& it, float shift) {
-    const ElementStyle& s = *element(d, it.item).style;
-    const float rel = shift - item_baseline(d, it);
-    const float fh =
-        std::max(render_arena::get(d.render, it.item).margin_box_height(), s.font_metrics.height);
-    const float leading = s.line_height_px - fh;
+Extent text_area(float rel, float fh, float line_height) {
+    const float leading = line_height - fh;
     const float half = std::floor(leading * 0.5f);
     return {rel - half, rel + fh + leading - half};
 }
@@ -548,7 +544,9 @@ Extent aligned_subtree(const Document& d, const LineBox& line, size_t start) {
             e.top = atomic_box_top(d, it, open.back().shift, open.back().m, va);
             e.bottom = e.top + r.margin_box_height();
         } else {
-            e = text_extent(d, it, open.back().shift);
+            e = text_area(open.back().shift - item_baseline(d, it),
+                          std::max(r.margin_box_height(), es.font_metrics.height),
+                          es.line_height_px);
         }
         out.top = std::min(out.top, e.top);
         out.bottom = std::max(out.bottom, e.bottom);
@@ -988,7 +986,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             continue;
         }
         has_text = true;
-        const Extent area = text_extent(d, it, current.shift);
+        const Extent area = text_area(rel, fh, e.style->line_height_px);
         lead_top = std::min(lead_top, area.top);
         lead_bottom = std::max(lead_bottom, area.bottom);
         plain_top = any_plain ? std::min(plain_top, rel) : rel;
