@@ -94,6 +94,16 @@ function(mw_stack_guard target)
   endif()
 endfunction()
 
+# 32-bit x86 (the Linux -m32 build and the Windows build alike): doubles are
+# computed in SSE2 registers, as on 64-bit, instead of on the x87 stack,
+# which keeps 80-bit intermediates (every result must be stored and reloaded
+# to round it to a double) and moves each value through memory. Every
+# processor the programs run on has SSE2.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|x86_64|AMD64|amd64)$"
+   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
 if(MW_SANITIZE STREQUAL "asan")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
