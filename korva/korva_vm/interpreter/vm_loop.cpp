@@ -332,7 +332,7 @@ bool boolean_of(const Agent& agent, Value v) {
         return true;
     }
     if (tag == Tag::Integer) {
-        out = double(v.signed_payload());
+        out = integer_to_f64(v.signed_payload());
         return true;
     }
     return false;

@@ -7,6 +7,16 @@
 
 namespace korva {
 
+// An Integer payload as a double. A 32-bit x86 build converts an int64_t
+// through the x87 unit and memory; the 32-bit range converts in one SSE2
+// instruction.
+[[gnu::always_inline]] inline double integer_to_f64(int64_t i) {
+#if defined(__i386__) && defined(__SSE2_MATH__)
+    if (i == int64_t(int32_t(i))) return double(int32_t(i));
+#endif
+    return double(i);
+}
+
 struct Number {
     // The only way a double becomes a number value. Never fails; a heap
     // number is pushed for every result that needs one (never shared).
@@ -20,7 +30,19 @@ struct Number {
         uint64_t bits;
         std::memcpy(&bits, &x, 8);
         // Safe integers other than -0 are Integers.
-        if (x >= -double(kMaxSafeInteger) && x <= double(kMaxSafeInteger)) {
+#if defined(__i386__) && defined(__SSE2_MATH__)
+        // Without 64-bit registers a double becomes an int64_t through the
+        // x87 unit (memory and two control-word writes); the 32-bit range,
+        // where nearly all integral results lie, converts in one instruction.
+        const bool in_int32 = x > -2147483649.0 && x < 2147483648.0;
+        if (in_int32) {
+            const int32_t i = int32_t(x);
+            if (double(i) == x && bits != 0x8000000000000000ull) return Value::integer(i);
+        }
+#else
+        constexpr bool in_int32 = false;
+#endif
+        if (!in_int32 && x >= -double(kMaxSafeInteger) && x <= double(kMaxSafeInteger)) {
             const int64_t i = int64_t(x);
             if (double(i) == x && bits != 0x8000000000000000ull) return Value::integer(i);
         }
@@ -31,7 +53,7 @@ struct Number {
     [[gnu::always_inline]] static double to_f64(const Agent& agent, Value v) {
         switch (v.tag()) {
             case Tag::Integer:
-                return double(v.signed_payload());
+                return integer_to_f64(v.signed_payload());
             case Tag::SmallF64:
                 return v.small_f64();
             case Tag::Number:

@@ -16,6 +16,8 @@ bool both_integers(Value x, Value y) {
 // ToUint32 of a double: NaN, infinities and zeros give 0; otherwise the
 // truncation modulo 2^32.
 uint32_t double_to_uint32(double d) {
+    // The 32-bit range truncates in one conversion (NaN fails the test).
+    if (d > -2147483649.0 && d < 2147483648.0) return uint32_t(int32_t(d));
     if (!std::isfinite(d) || d == 0) return 0;
     double t = std::trunc(d);
     if (std::fabs(t) >= 9223372036854775808.0) t = std::fmod(t, 4294967296.0);

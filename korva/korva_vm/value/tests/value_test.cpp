@@ -61,7 +61,18 @@ INSTANTIATE_TEST_SUITE_P(
         FromF64Case{"PlusInfinity", std::numeric_limits<double>::infinity(), Tag::SmallF64},
         FromF64Case{"MinusInfinity", -std::numeric_limits<double>::infinity(), Tag::SmallF64},
         FromF64Case{"CanonicalNaN", from_bits(0x7FF8000000000000ull), Tag::SmallF64},
-        FromF64Case{"NegativeInteger", -42.0, Tag::Integer}),
+        FromF64Case{"NegativeInteger", -42.0, Tag::Integer},
+        // Both sides of the 32-bit range, which a 32-bit build converts apart.
+        FromF64Case{"Int32Max", 2147483647.0, Tag::Integer},
+        FromF64Case{"TwoPow31", 2147483648.0, Tag::Integer},
+        FromF64Case{"Int32Min", -2147483648.0, Tag::Integer},
+        FromF64Case{"BelowInt32Min", -2147483649.0, Tag::Integer},
+        FromF64Case{"HalfBelowTwoPow31", 2147483647.5, Tag::SmallF64},
+        FromF64Case{"HalfBelowInt32Min", -2147483648.5, Tag::SmallF64},
+        FromF64Case{"OneAndHalfBelowInt32Min", -2147483649.5, Tag::SmallF64},
+        FromF64Case{"TwoPow32", 4294967296.0, Tag::Integer},
+        FromF64Case{"NegativeHalf", -0.5, Tag::SmallF64},
+        FromF64Case{"NegativeTwoPow53", -kTwo53, Tag::SmallF64}),
     [](const auto& info) { return info.param.name; });
 
 TEST(NumberFromF64, NegativeZeroHasTheSignByteOnly) {
@@ -99,6 +110,17 @@ TEST(ValueEncoding, IntegerRoundTripsThroughSignExtension) {
     }
     EXPECT_EQ(Value::small_bigint(kSmallBigIntMin).signed_payload(), kSmallBigIntMin);
     EXPECT_EQ(Value::small_bigint(kSmallBigIntMax).signed_payload(), kSmallBigIntMax);
+}
+
+TEST(ValueEncoding, IntegersReadAsTheSameDoubles) {
+    Agent agent;
+    for (int64_t i :
+         {int64_t(0), int64_t(-1), int64_t(INT32_MAX), int64_t(INT32_MIN), int64_t(INT32_MAX) + 1,
+          int64_t(INT32_MIN) - 1, int64_t(UINT32_MAX), int64_t(1) << 32, -(int64_t(1) << 32) - 1,
+          kMaxSafeInteger, -kMaxSafeInteger}) {
+        EXPECT_EQ(Number::to_f64(agent, Value::integer(i)), static_cast<double>(i)) << i;
+        EXPECT_EQ(integer_to_f64(i), static_cast<double>(i)) << i;
+    }
 }
 
 // The record's bytes as the heap, the handles and the embedder read them:
