@@ -195,7 +195,16 @@ inline void note_absent_memo(Agent& agent, bytecode::PropertySiteMemo& memo, uin
                                                     uint32_t values, Value*& slot) {
     ElementArray& array = *memo.values;
     const SlotColumn<Value>& column = array.slots.column;
-    const uint64_t at = (uint64_t(values - 1u) << memo.column_shift) + memo.slot;
+    size_t at;
+    if constexpr (sizeof(size_t) >= 8) {
+        at = (size_t(values - 1u) << memo.column_shift) + memo.slot;
+    } else {
+        // A 32-bit size: the row is bounded first so that the shift cannot
+        // wrap (a 64-bit shift and compare cost a dozen instructions there).
+        const size_t row = values - 1u;
+        if (row > (column.size() >> memo.column_shift)) return false;
+        at = (row << memo.column_shift) + memo.slot;
+    }
     if (at >= column.size()) return false;
     slot = array.slots.column.data() + at;
     return true;
