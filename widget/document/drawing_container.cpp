@@ -425,6 +425,13 @@ void DrawingContainer::draw_svg_shape(const vireolay::ShapePath& path) {
     push_record(std::move(record));
 }
 
+uint64_t DrawingContainer::attribute_bytes(const vireolay::AttributeMap& attributes) {
+    uint64_t bytes = 0;
+    for (const auto& [name, value] : attributes)
+        bytes += name.size() + value.size() * (name == "style" ? kStyleTextCopies : kTextCopies);
+    return bytes;
+}
+
 bool DrawingContainer::charge_document(uint64_t bytes) {
     if (memory_refused == 0 && bytes <= kDocumentMemoryLimit &&
         document_bytes <= kDocumentMemoryLimit - bytes) {
@@ -468,9 +475,8 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
     };
     ops.default_font_name = default_font_family;
     ops.admit_element = [](void* self, std::string& tag, bool, vireolay::AttributeMap& attributes) {
-        uint64_t bytes = DrawingContainer::kElementBytes + tag.size();
-        for (const auto& [key, value] : attributes) bytes += key.size() + value.size();
-        return drawing(self).charge_document(bytes);
+        return drawing(self).charge_document(DrawingContainer::kElementBytes + tag.size() +
+                                             DrawingContainer::attribute_bytes(attributes));
     };
     // The layout engine's own split into runs of space and of other bytes,
     // each piece charged; past the limit the rest of the text is dropped.
@@ -485,7 +491,8 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
             vireolay::PatchOptions{}, text, &charged,
             [](void* context, std::string_view piece, bool space) {
                 auto& c = *static_cast<Charged*>(context);
-                if (c.container->charge_document(DrawingContainer::kElementBytes + piece.size()))
+                if (c.container->charge_document(DrawingContainer::kElementBytes +
+                                                 piece.size() * DrawingContainer::kTextCopies))
                     c.sink(c.context, piece, space);
             });
     };

@@ -131,6 +131,16 @@ class DrawingContainer {
     static constexpr uint64_t kCompoundBytes = 56;
     static constexpr uint64_t kSimpleSelectorBytes = 32;
     static constexpr uint64_t kDocumentMemoryLimit = uint64_t{32} << 20;
+    // A page's text and attribute values are held four times over while its
+    // document stands: in the page text the renderer serialises, in the
+    // document's source and parse tree, and in the element. A style text is
+    // held again in the declared values (with and without it) and the
+    // computed values: through the helper a 1 MB style text held some 8 MB.
+    static constexpr uint64_t kTextCopies = 4;
+    static constexpr uint64_t kStyleTextCopies = 8;
+    // What an element's attributes are charged: their names, and their
+    // values kTextCopies times (a style text kStyleTextCopies times).
+    static uint64_t attribute_bytes(const vireolay::AttributeMap& attributes);
     uint64_t document_bytes = 0;
     uint8_t memory_refused = 0;
     // False, and `memory_refused` set, when `bytes` more would pass the

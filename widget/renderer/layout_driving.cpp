@@ -176,21 +176,97 @@ LoadContext load_context(Renderer& r) {
     return context;
 }
 
+// What a document holds, as the drawing container charges it: every
+// element with its attributes, every text with its bytes and the rules of
+// the author sheet. An update leaves the elements it replaced in the
+// document with all they held; those are `left_behind`.
+struct Holdings {
+    uint64_t live = 0;
+    uint64_t left_behind = 0;
+    uint64_t total() const { return live + left_behind; }
+};
+
+Holdings document_holdings(const Document& d) {
+    using document::DrawingContainer;
+    std::vector<uint8_t> attached(d.elements.size(), 0);
+    std::vector<ElementId> stack;
+    if (d.root && *d.root < d.elements.size()) stack.push_back(*d.root);
+    while (!stack.empty()) {
+        const ElementId id = stack.back();
+        stack.pop_back();
+        if (attached[id] != 0) continue;
+        attached[id] = 1;
+        for (const ElementId child : d.elements[id].children)
+            if (child < d.elements.size()) stack.push_back(child);
+    }
+    Holdings h;
+    h.live = sheet_bytes(d.author_sheet, 0);
+    for (size_t i = 0; i < d.elements.size(); ++i) {
+        const Element& e = d.elements[i];
+        const uint64_t bytes = DrawingContainer::kElementBytes +
+                               e.text.size() * DrawingContainer::kTextCopies +
+                               DrawingContainer::attribute_bytes(e.attributes);
+        (attached[i] != 0 ? h.live : h.left_behind) += bytes;
+    }
+    return h;
+}
+
+// A document that holds more in elements its updates left behind than in
+// live ones (and more than this) is built afresh, so that what it holds
+// stays within twice what it shows.
+constexpr uint64_t kLeftBehindFloor = uint64_t{1} << 20;
+
 // A document's charge to the renderer's memory starts from what it already
-// holds: nothing for a fresh load, its elements for a patch.
+// holds: nothing for a fresh load, everything it keeps for a patch.
 void start_document_charge(Renderer& r) {
     document::DrawingContainer& c = r.layout.container;
     c.memory_refused = 0;
-    c.document_bytes = r.layout.loaded() ? uint64_t{r.layout.state.document->elements.size()} *
-                                               document::DrawingContainer::kElementBytes
-                                         : 0;
+    c.document_bytes = r.layout.loaded() ? document_holdings(*r.layout.state.document).total() : 0;
+}
+
+// Once an update is in, the document is charged for all it now holds: an
+// update keeps the elements of the last build, which its own charge never
+// saw, and an attribute edit brings values no element was admitted with.
+void settle_document_charge(Renderer& r) {
+    document::DrawingContainer& c = r.layout.container;
+    if (!r.layout.loaded() || c.memory_refused != 0) return;
+    c.document_bytes =
+        std::max(c.document_bytes, document_holdings(*r.layout.state.document).total());
+    if (c.document_bytes > document::DrawingContainer::kDocumentMemoryLimit) c.memory_refused = 1;
+}
+
+// Drops the loaded document: the next load builds a fresh one.
+void drop_document(LayoutDriving& l) {
+    l.state.node_map.clear();
+    l.container.release_document_fonts(l.state.document);
+    l.state.load.loaded = 0;
 }
 
 bool load(Renderer& r) {
-    r.layout.container.memory_refused = 0;
-    r.layout.container.document_bytes = 0;
-    const bool laid_out = load_html(r.layout.state, load_context(r), r.widget_width,
-                                    r.layout.html_text, r.layout_viewport_height);
+    LayoutDriving& l = r.layout;
+    if (l.loaded()) {
+        const Holdings held = document_holdings(*l.state.document);
+        if (held.left_behind > kLeftBehindFloor && held.left_behind > held.live) drop_document(l);
+    }
+    l.container.memory_refused = 0;
+    l.container.document_bytes = 0;
+    bool laid_out =
+        load_html(l.state, load_context(r), r.widget_width, l.html_text, r.layout_viewport_height);
+    if (l.loaded() && l.container.memory_refused == 0 && !r.shadow.stopped() && !closing(r)) {
+        // An update that passes the limit with what earlier updates left
+        // behind is tried once more as a fresh build, which holds only
+        // what the page shows.
+        const Holdings held = document_holdings(*l.state.document);
+        if (held.left_behind > 0 &&
+            held.total() > document::DrawingContainer::kDocumentMemoryLimit) {
+            drop_document(l);
+            l.container.document_bytes = 0;
+            laid_out = load_html(l.state, load_context(r), r.widget_width, l.html_text,
+                                 r.layout_viewport_height) ||
+                       laid_out;
+        }
+    }
+    settle_document_charge(r);
     hand_over_image_diagnostics(r);
     return laid_out;
 }
@@ -236,6 +312,7 @@ bool try_hole_patch(Renderer& r, const shadow::TreeChanges& changes) {
         std::optional<uint64_t> boxes = run_layout(r, width);
         if (boxes && !closing(r)) report_layout_limit(r.shadow, r.tree_services(), *boxes);
     });
+    settle_document_charge(r);
     hand_over_image_diagnostics(r);
     if (!patched) return false;
     const int32_t h = viewport_height_candidate(r);
@@ -274,9 +351,7 @@ void full_load(Renderer& r) {
         (l.state.document->render.layout_stopped || l.container.memory_refused != 0)) {
         // The layout-limit or memory report has stopped the widget: the
         // frozen page replaces the document.
-        l.state.node_map.clear();
-        l.container.release_document_fonts(l.state.document);
-        l.state.load.loaded = 0;
+        drop_document(l);
         {
             SerializeLease lease(l, r.layers.layer_marker_node_id);
             l.html_text = r.shadow.serialize_html(lease.context());
@@ -580,6 +655,7 @@ void apply_document_patch(Renderer& r, AnimatedStyles styles) {
             if (std::optional<uint64_t> boxes = run_layout(r, r.layout.state.load.width))
                 report_layout_limit(r.shadow, r.tree_services(), *boxes);
         });
+        settle_document_charge(r);
     }
     hand_over_image_diagnostics(r);
     if (!patched || r.shadow.frozen() || viewport_height_candidate(r) != r.layout_viewport_height) {

@@ -180,14 +180,22 @@ TEST(DrawingContainerMemory, ElementsAndTextPiecesArePaidUntilTheLimit) {
     };
     split("ab  cd");
     EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "_  ", "cd"}));
-    EXPECT_EQ(c.document_bytes, 3 * DrawingContainer::kElementBytes + 6);
+    // Text and values are paid for each copy the renderer keeps of them.
+    const uint64_t text = DrawingContainer::kTextCopies;
+    EXPECT_EQ(c.document_bytes, 3 * DrawingContainer::kElementBytes + 6 * text);
     std::string tag = "div";
     vireolay::AttributeMap attributes{{"id", "x"}};
     EXPECT_TRUE(ops.admit_element(&c, tag, false, attributes));
-    EXPECT_EQ(c.document_bytes, 4 * DrawingContainer::kElementBytes + 6 + 6);
+    EXPECT_EQ(c.document_bytes, 4 * DrawingContainer::kElementBytes + 6 * text + 3 + 2 + text);
+    const uint64_t before = c.document_bytes;
+    vireolay::AttributeMap styled{{"style", "color:red"}};
+    EXPECT_TRUE(ops.admit_element(&c, tag, false, styled));
+    EXPECT_EQ(c.document_bytes, before + DrawingContainer::kElementBytes + 3 + 5 +
+                                    9 * DrawingContainer::kStyleTextCopies);
 
     // Room for one more piece of two bytes, exactly.
-    c.document_bytes = DrawingContainer::kDocumentMemoryLimit - DrawingContainer::kElementBytes - 2;
+    c.document_bytes =
+        DrawingContainer::kDocumentMemoryLimit - DrawingContainer::kElementBytes - 2 * text;
     pieces.clear();
     split("xy z");
     EXPECT_EQ(pieces, (std::vector<std::string>{"xy"}));

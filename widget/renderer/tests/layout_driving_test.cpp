@@ -545,6 +545,47 @@ TEST_F(Driving, AuthorSheetsArePaidFromTheRendererMemory) {
     }
 }
 
+// Large values added one build at a time are paid for as the document
+// keeps them, with the elements that its updates replaced: once they pass
+// the renderer memory the widget is stopped (each update was once charged
+// only for the elements it built, and 60 such values held over 600 MB).
+// A value is charged for the copies made of it.
+TEST_F(Driving, ValuesKeptAcrossUpdatesArePaidFromTheRendererMemory) {
+    using document::DrawingContainer;
+    struct Case {
+        const char* name;
+        size_t size;
+        uint64_t copies;
+    };
+    for (const Case c : {Case{"data-v", 512 << 10, DrawingContainer::kTextCopies},
+                         Case{"style", 512 << 10, DrawingContainer::kStyleTextCopies}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();  // a fresh renderer for each attribute
+        const std::string value = std::string(c.name) == "style" ? "--v:" + std::string(c.size, 'x')
+                                                                 : std::string(c.size, 'x');
+        const uint64_t fit = DrawingContainer::kDocumentMemoryLimit / (value.size() * c.copies);
+        uint64_t built = 0;
+        while (!r->shadow.stopped() && built <= fit + 1) {
+            const std::string id = std::to_string(100 + built);
+            ops(R"([{"op":"el","id":)" + id + R"(,"tag":"p"},{"op":"ins","id":)" + id +
+                R"(,"parent":1000},{"op":"attr","id":)" + id + R"(,"name":")" + c.name +
+                R"(","value":")" + value + R"("}])");
+            full_build(*r, true);
+            ++built;
+            if (!r->shadow.stopped()) {
+                EXPECT_GE(r->layout.container.document_bytes, built * value.size() * c.copies);
+            }
+        }
+        EXPECT_TRUE(r->shadow.stopped());
+        EXPECT_EQ(r->shadow.reason(), "Renderer memory exceeded");
+        // What updates left behind is dropped by a fresh build once it
+        // passes what the document shows, so at least half the budget is
+        // left to the values themselves.
+        EXPECT_GT(built, fit / 2);
+        EXPECT_LE(built, fit + 1);
+    }
+}
+
 }  // namespace
 }  // namespace renderer
 
