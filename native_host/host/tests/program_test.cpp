@@ -108,16 +108,6 @@ TEST(HelperProgram, AHostingStreamShowsAWidgetThroughItsOwnRenderer) {
     end_cleanly(s);
 }
 
-// Platform input kind 1: a frame tick of the given id that runs the frame
-// and asks for its content when the widget needs painting (mode 1).
-std::string frame_tick(uint64_t frame_id) {
-    std::string bytes = "\x01\x01";
-    for (int i = 0; i < 8; ++i) bytes.push_back(char(frame_id >> (8 * i)));
-    bytes.push_back(char(1));  // run
-    bytes.push_back(char(1));  // mode
-    return bytes;
-}
-
 TEST(HelperProgram, AHostedWidgetIsDrawnInTheFrameItsClientReceives) {
     Session s;
     std::string bundle = fixture_bundle();
