@@ -35,7 +35,7 @@ class TreeArena {
     // A block of bytes for string data, with no alignment; null once the
     // arena is sealed.
     char* take_bytes(size_t bytes);
-    // Shortens the block last taken by take_bytes to its first `used` bytes.
+    // Shortens the block last taken (by take or take_bytes) to `used` bytes.
     void shrink_last(char* block, size_t bytes, size_t used) noexcept {
         if (block + bytes == cursor_) cursor_ = block + used;
     }

@@ -97,6 +97,29 @@ struct TreeBuilder {
         arena->shrink_last(raw, bytes, 0);
         return TreeVector<Member>::take_arena_block(arena, n);
     }
+    // Most containers hold a few members: their bytes are copied by moves
+    // of a size known here instead of a call.
+    template <class Member>
+    static void copy_members(Member* to, const Member* from, size_t n) {
+        void* const out = static_cast<void*>(to);
+        const void* const in = static_cast<const void*>(from);
+        switch (n) {
+            case 1:
+                std::memcpy(out, in, sizeof(Member));
+                break;
+            case 2:
+                std::memcpy(out, in, 2 * sizeof(Member));
+                break;
+            case 3:
+                std::memcpy(out, in, 3 * sizeof(Member));
+                break;
+            case 4:
+                std::memcpy(out, in, 4 * sizeof(Member));
+                break;
+            default:
+                std::memcpy(out, in, n * sizeof(Member));
+        }
+    }
     // A container of the n members at `first`, whose bytes move into
     // `block` (null: a heap block): the caller forgets them without
     // destroying them.
@@ -108,7 +131,7 @@ struct TreeBuilder {
         } else {
             list.adopt_arena_block(block, n);
         }
-        std::memcpy(static_cast<void*>(block), static_cast<const void*>(first), n * sizeof(Member));
+        copy_members(block, first, n);
         list.size_ = static_cast<uint32_t>(n);
     }
     static void set_array_of(JsonValue& v, JsonValue* block, JsonValue* first, size_t n) {

@@ -206,8 +206,13 @@ inline JsonString::JsonString(std::string&& text) {
 
 inline JsonString JsonString::in_arena(const char* text, size_t size, TreeArena* arena) {
     JsonString s;
+    if (size <= kSmall) {
+        detail::copy_short(s.raw_, text, size);
+        s.raw_[kSmall] = static_cast<char>(size);
+        return s;
+    }
     char* room;
-    if (size <= kSmall || !s.reserve_in_arena(size, arena, room)) {
+    if (!s.reserve_in_arena(size, arena, room)) {
         s.copy_from(text, size);
         return s;
     }
