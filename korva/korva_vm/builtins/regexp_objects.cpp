@@ -159,7 +159,9 @@ std::shared_ptr<re::Backtracker> lend_matcher(
 
 RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32_t start,
                                bool sticky, re::StepScope step_scope) {
-    InterruptContext context{&agent, heap_estimate(agent), agent.allocated_since_collection > 0};
+    // The heap's size is asked only under a limit, the one thing it serves.
+    InterruptContext context{&agent, agent.heap_limit ? heap_estimate(agent) : 0,
+                             agent.allocated_since_collection > 0};
     re::StepBudget budget;
     budget.stack_cap = re::regex_stack_cap(
         agent.heap_limit ? std::optional<uint64_t>(*agent.heap_limit) : std::nullopt,
@@ -173,14 +175,19 @@ RegExpRun run_compiled_pattern(Agent& agent, Value regexp, Value subject, uint32
     const std::shared_ptr<re::Backtracker> matcher = lend_matcher(agent, record.program, budget);
     re::Backtracker& bt = *matcher;
     re::SearchResult found;
-    const uint32_t bytes = String::len(agent, subject);
     const uint32_t units = string_utf16_len(agent, subject);
-    if (bytes == units) {
+    bool on_bytes = false;
+    {
+        // A subject of one byte per unit is matched on its own text.
         NoGc scope(agent);
         StringText text(scope, subject);
-        const re::ByteInput in{text.text().data, bytes, unicode};
-        found = re::regex_search_bytes(bt, in, start, sticky, step_scope);
-    } else {
+        if (text.text().length == units) {
+            const re::ByteInput in{text.text().data, units, unicode};
+            found = re::regex_search_bytes(bt, in, start, sticky, step_scope);
+            on_bytes = true;
+        }
+    }
+    if (!on_bytes) {
         if (!(subject.is_heap_string() && record.subject_key.is_heap_string() &&
               record.subject_key.same_handle(subject))) {
             record.subject_units = to_utf16_units(agent, subject);

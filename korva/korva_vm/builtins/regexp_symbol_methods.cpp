@@ -235,25 +235,27 @@ struct MatchRecord {
 // need the generic path's groups object.
 JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedValue& s,
                              const ScopedValue& replace, bool functional) {
-    const uint8_t flag_bits = regexp_record(agent, rx.get(agent)).flag_bits;
+    // Nothing before the replacements collects: the regexp and the subject
+    // are read once for the set-up and the search.
+    const Value regexp = rx.get(agent);
+    const Value searched = s.get(agent);
+    const uint8_t flag_bits = regexp_record(agent, regexp).flag_bits;
     const bool global = (flag_bits & re::kFlagGlobal) != 0;
     const bool full_unicode = (flag_bits & kFullUnicode) != 0;
     if (global)
-        if (auto set = regexp_set_last_index(agent, rx.get(agent), 0); !set)
-            return fail(set.error());
-    if (auto compiled = compiled_or_throw(agent, rx.get(agent)); !compiled)
-        return fail(compiled.error());
-    if (!regexp_record(agent, rx.get(agent)).program->group_names.empty()) return Value::empty();
-    const uint32_t length = string_utf16_len(agent, s.get(agent));
+        if (auto set = regexp_set_last_index(agent, regexp, 0); !set) return fail(set.error());
+    if (auto compiled = compiled_or_throw(agent, regexp); !compiled) return fail(compiled.error());
+    if (!regexp_record(agent, regexp).program->group_names.empty()) return Value::empty();
+    const uint32_t length = string_utf16_len(agent, searched);
     std::vector<MatchRecord> matches;
     uint32_t position = 0;
     for (;;) {
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
         if (position > length) break;
-        RegExpRun run = run_compiled_pattern(agent, rx.get(agent), s.get(agent), position, false);
+        RegExpRun run = run_compiled_pattern(agent, regexp, searched, position, false);
         if (run.kind == RegExpRun::Kind::NoMatch) break;
         if (run.kind == RegExpRun::Kind::Failed) {
-            if (global) regexp_try_set_last_index(agent, rx.get(agent), position);
+            if (global) regexp_try_set_last_index(agent, regexp, position);
             return fail(regexp_run_failure_error(agent, run.interrupted));
         }
         if (matches.size() % 4096 == 4095)
@@ -268,39 +270,46 @@ JsResult<Value> replace_fast(Agent& agent, const ScopedValue& rx, const ScopedVa
         }
         // An empty match steps on from its own end: stepping from the
         // search start would find the same empty match again.
-        position = next_position(agent, s.get(agent), run.match, full_unicode);
+        position = next_position(agent, searched, run.match, full_unicode);
         matches.push_back(
             MatchRecord{run.match.start, run.match.end, std::move(run.match.captures)});
     }
-    if (matches.empty()) return s.get(agent);
+    if (matches.empty()) return searched;
     const bool plain = !functional && !contains_dollar(agent, replace.get(agent));
     ReplaceOutput out;
+    if (plain) {
+        // The same text for every match and no script run: nothing collects.
+        const Value replacement = replace.get(agent);
+        for (const MatchRecord& m : matches) {
+            if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
+            if (auto appended = out.append(agent, searched, m.start, m.end - m.start, replacement);
+                !appended)
+                return fail(appended.error());
+        }
+        return out.finish(agent, searched);
+    }
     std::vector<Value> call_arguments;
     for (const MatchRecord& m : matches) {
         RootScope step(agent);
         if (auto polled = charge_poll(agent); !polled) return fail(polled.error());
-        Value replacement = replace.get(agent);
-        if (!plain) {
-            const Value subject = s.get(agent);
-            call_arguments.clear();
-            call_arguments.push_back(substring_utf16(agent, subject, m.start, m.end));
-            for (const re::RegexCapture& c : m.captures)
-                call_arguments.push_back(c.present ? substring_utf16(agent, subject, c.start, c.end)
-                                                   : Value::undefined());
-            JsResult<Value> r = Value::undefined();
-            if (functional) {
-                call_arguments.push_back(Value::integer(m.start));
-                call_arguments.push_back(subject);
-                r = call_replacer(agent, replace.get(agent), call_arguments);
-            } else {
-                r = get_substitution(agent, call_arguments[0], subject, m.start,
-                                     std::span<const Value>(call_arguments).subspan(1),
-                                     std::nullopt, replace.get(agent));
-            }
-            KORVA_RETURN_IF_ERROR(r);
-            replacement = *r;
+        const Value subject = s.get(agent);
+        call_arguments.clear();
+        call_arguments.push_back(substring_utf16(agent, subject, m.start, m.end));
+        for (const re::RegexCapture& c : m.captures)
+            call_arguments.push_back(c.present ? substring_utf16(agent, subject, c.start, c.end)
+                                               : Value::undefined());
+        JsResult<Value> replacement = Value::undefined();
+        if (functional) {
+            call_arguments.push_back(Value::integer(m.start));
+            call_arguments.push_back(subject);
+            replacement = call_replacer(agent, replace.get(agent), call_arguments);
+        } else {
+            replacement = get_substitution(agent, call_arguments[0], subject, m.start,
+                                           std::span<const Value>(call_arguments).subspan(1),
+                                           std::nullopt, replace.get(agent));
         }
-        if (auto appended = out.append(agent, s.get(agent), m.start, m.end - m.start, replacement);
+        KORVA_RETURN_IF_ERROR(replacement);
+        if (auto appended = out.append(agent, s.get(agent), m.start, m.end - m.start, *replacement);
             !appended)
             return fail(appended.error());
     }

@@ -225,6 +225,38 @@ TEST_F(RegExpScripts, HostInterruptStopsTheFastPaths) {
     }
 }
 
+// replace's fast path reads the regexp and the subject once for its search
+// and, with a text that has no "$", for its output: long subjects made at
+// run time, garbage before the call and a replacer that makes garbage, with
+// a collection at every safepoint (expected values from node).
+TEST_F(RegExpScripts, ReplaceFastPathAcrossCollections) {
+    collect_at_every_safepoint();
+    expect_cases({
+        {"var s = ''; for (var i = 0; i < 30; i++) s += 'ab' + i + ';'; var junk = [];"
+         " for (var i = 0; i < 40; i++) junk.push({i: i}); junk = null;"
+         " var r = s.replace(/b(\\d)/g, 'X'); r.length + ':' + r.slice(0, 24) + ':' + r.slice(-12)",
+         "110:aX;aX;aX;aX;aX;aX;aX;aX;:aX7;aX8;aX9;"},
+        {"var s = 'caf\\u00e9 '.repeat(20) + 'end'; var r = s.replace(/\\u00e9/g, 'e');"
+         " r.length + ':' + r.slice(0, 15) + ':' + r.slice(-8)",
+         "103:cafe cafe cafe :cafe end"},
+        {"var s = 'x'.repeat(70) + 'yz'; s.replace(/x*/g, '-').length + ':' +"
+         " s.replace(/x/, '').length",
+         "6:71"},
+        {"var keep = []; for (var i = 0; i < 30; i++) keep.push('kept string ' + i + ' "
+         "'.repeat(i));"
+         " var s = 'k1 k2 k3 '.repeat(10); var n = 0; var r = s.replace(/k(\\d)/g, function(m, d) {"
+         " keep = null; var t = []; for (var j = 0; j < 20; j++) t.push({j: j}); n++;"
+         " return '[' + d + m.length + ']'; }); n + ':' + r.slice(0, 20) + ':' + r.length",
+         "30:[12] [22] [32] [12] :150"},
+        {"var s = 'one two three '.repeat(8); var r = s.replace(/(\\w+) (\\w+)/g, '$2<$1>$&');"
+         " r.slice(0, 30) + ':' + r.length",
+         "two<one>one two one<three>thre:224"},
+        {"var s = '\\ud83d\\ude00a'.repeat(12); s.replace(/a/g, 'bb').length + ':' +"
+         " s.replace(/(?:)/gu, '.').length",
+         "48:61"},
+    });
+}
+
 TEST_F(RegExpScripts, ExecAndTestReceivers) {
     expect_cases({
         {"RegExp.prototype.exec.call({}, 'a')", "throws TypeError: Expected this to be RegExp"},
