@@ -147,14 +147,8 @@ uint32_t ExecutableContext::mark_jump_target() {
     return length();
 }
 
-std::optional<uint32_t> ExecutableContext::instruction_back_is(uint32_t n, Instruction op) const {
-    if (n > 7) panic("instruction window index past 7");
-    if (n >= recent_count_) return std::nullopt;
-    const uint32_t s = recent_starts_[n];
-    const uint32_t e = end_of(n);
-    if (s >= length() || byte_at(s) != uint8_t(op) || s + instruction_length(op) != e)
-        return std::nullopt;
-    return s;
+void ExecutableContext::window_index_panic() {
+    panic("instruction window index past 7");
 }
 
 void ExecutableContext::remove_instructions_from(uint32_t start, uint32_t n) {

@@ -109,8 +109,16 @@ class ExecutableContext {
     // back across it. Answers the offset.
     uint32_t mark_jump_target();
     // The start of the instruction n places back when it is `op` with exactly
-    // its table length.
-    std::optional<uint32_t> instruction_back_is(uint32_t n, Instruction op) const;
+    // its table length. Asked at nearly every instruction emitted: inline.
+    std::optional<uint32_t> instruction_back_is(uint32_t n, Instruction op) const {
+        if (n > 7) [[unlikely]]
+            window_index_panic();
+        if (n >= recent_count_) return std::nullopt;
+        const uint32_t s = recent_starts_[n];
+        if (s >= length() || byte_at(s) != uint8_t(op) || s + instruction_length(op) != end_of(n))
+            return std::nullopt;
+        return s;
+    }
     void remove_instructions_from(uint32_t start, uint32_t n);
     struct LastOperator {
         uint32_t start;
@@ -170,6 +178,7 @@ class ExecutableContext {
     // An instruction with its operand words, as a fold writes it in place
     // of the ones it takes.
     void emit_instruction(Instruction op, std::initializer_list<uint16_t> words);
+    [[noreturn]] static void window_index_panic();
     uint8_t byte_at(uint32_t offset) const { return instructions_[offset]; }
     uint32_t end_of(uint32_t n) const { return n == 0 ? length() : recent_starts_[n - 1]; }
     void set_opcode(uint32_t start, Instruction op) { instructions_[start] = uint8_t(op); }
