@@ -399,8 +399,14 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         h.open(kHostile, c.html);
         h.ticked = {kHostile};
         if (c.stopped_with != nullptr) {
-            EXPECT_TRUE(
-                h.tapping_until(kNeighbour, [&] { return h.said(kHostile, c.stopped_with); }));
+            // A sanitizer build runs the page's script several times slower,
+            // so the script's own CPU limit may stop a page that makes
+            // thousands of elements before the renderer's limit does: the
+            // widget is stopped with a diagnostic either way.
+            EXPECT_TRUE(h.tapping_until(kNeighbour, [&] {
+                return h.said(kHostile, c.stopped_with) ||
+                       (kHostedHostileSanitized && h.said(kHostile, "CPU limit exceeded"));
+            }));
         } else {
             ASSERT_TRUE(h.tapping_until(
                 kNeighbour, [&] { return h.loaded[kHostile] || h.ended.contains(kHostile); }));
