@@ -25,6 +25,18 @@ std::string update_page_of(std::string_view body, std::string_view css) {
     return page;
 }
 
+// A document of `page` built with every stage and hole discovery and laid
+// out once: where an update starts from.
+Document create_laid_out(testing_support::TestPage& page_rig, std::string_view page) {
+    CreationStages stages;
+    testing_support::use_every_stage(stages);
+    use_hole_discovery(stages);
+    Document d = Document::create_from_html(page, testing_support::kTestMasterSheet,
+                                            page_rig.options, stages);
+    render_layout::layout_pass(d, page_rig.context);
+    return d;
+}
+
 class UpdateTest : public testing_support::LayoutTest {
   protected:
     UpdateTest() {
@@ -32,15 +44,7 @@ class UpdateTest : public testing_support::LayoutTest {
         options.structural_updates = 1;
     }
 
-    Document create(std::string_view page) {
-        CreationStages stages;
-        testing_support::use_every_stage(stages);
-        use_hole_discovery(stages);
-        Document d =
-            Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
-        render_layout::layout_pass(d, context);
-        return d;
-    }
+    Document create(std::string_view page) { return create_laid_out(*this, page); }
 
     // The element tree from the root, with each element box's computed
     // values that layout and painting read and its border box; ids are left
@@ -266,15 +270,7 @@ class CancelledUpdateTest : public testing::Test, public testing_support::TestPa
         options.structural_updates = 1;
         CancellingFonts::flag = false;
     }
-    Document create(std::string_view page) {
-        CreationStages stages;
-        testing_support::use_every_stage(stages);
-        use_hole_discovery(stages);
-        Document d =
-            Document::create_from_html(page, testing_support::kTestMasterSheet, options, stages);
-        render_layout::layout_pass(d, context);
-        return d;
-    }
+    Document create(std::string_view page) { return create_laid_out(*this, page); }
 };
 
 // A close while an update styles 300 new paragraphs: the style pass stops
