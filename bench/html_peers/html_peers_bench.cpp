@@ -2,8 +2,12 @@
 // a generated API reference page and book page, with the peer libraries
 // beside them in the same run where they are installed: myhtml's tree
 // build on one thread and gumbo's (html_tree_memory_bench gives the peak of
-// the heap bytes the project's parse holds). For a ratio, run with
-// --benchmark_enable_random_interleaving=true --benchmark_repetitions=5.
+// the heap bytes the project's parse holds). A library's speed depends on
+// what ran before it in the same process (myhtml runs much faster once
+// gumbo has grown the heap), so ratios come from one process per library:
+//   taskset -c 3-14 nice -n 5 python3 bench/html_peers/run_peers.py
+// runs this program once per library with a filter, alternating the order
+// over several rounds, and prints the median of the per-round ratios.
 #include <benchmark/benchmark.h>
 
 #include <string>
