@@ -1223,7 +1223,68 @@ struct CutState {
     uint64_t run;
     const DocumentContainer* container;
     std::string bytes;
+    std::vector<size_t> soft_hyphens;
+    float hyphen_width = 0;
 };
+
+// The places where text element `e` may break at a soft hyphen, as byte
+// offsets inside the text it measures, which leaves the soft hyphens out
+// (and the other characters that are not drawn). Empty when it has none
+// inside it, or when the measured text is not the element's text without
+// them.
+std::vector<size_t> soft_hyphen_offsets(const Element& e, const DocumentContainer* c) {
+    std::vector<size_t> out;
+    if (e.text.find(text_element::kSoftHyphen) == std::string::npos) return out;
+    std::string text = e.text.substr(0, e.text.find('\0'));
+    if (e.style->text_transform != 0 && c != nullptr && c->ops != nullptr &&
+        c->ops->transform_text != nullptr) {
+        c->ops->transform_text(c->self, text, e.style->text_transform);
+    }
+    const std::string_view measured = text_element::measured_text(e);
+    size_t kept = 0;
+    for (size_t at = 0; at < text.size();) {
+        const std::string_view rest = std::string_view(text).substr(at);
+        if (rest.starts_with(text_element::kSoftHyphen)) {
+            if (kept > 0 && kept < measured.size() && (out.empty() || out.back() != kept))
+                out.push_back(kept);
+            at += text_element::kSoftHyphen.size();
+            continue;
+        }
+        size_t hidden = 0;
+        for (const std::string_view h : {text_element::kZeroWidthSpace, text_element::kWordJoiner,
+                                         text_element::kZeroWidthNoBreakSpace}) {
+            if (rest.starts_with(h)) hidden = h.size();
+        }
+        if (hidden > 0) {
+            at += hidden;
+            continue;
+        }
+        if (kept >= measured.size() || measured[kept] != text[at]) return {};
+        ++kept;
+        ++at;
+    }
+    if (kept != measured.size()) out.clear();
+    return out;
+}
+
+// The widest part of `text` between its `soft_hyphens`, with a hyphen of
+// `hyphen_width` shown after each but the last.
+float widest_soft_hyphen_part(const DocumentContainer& c, std::string_view text,
+                              const std::vector<size_t>& soft_hyphens, float hyphen_width,
+                              uint64_t font) {
+    if (c.ops->text_width == nullptr) return 0;
+    float widest = 0;
+    size_t begin = 0;
+    for (size_t k = 0; k <= soft_hyphens.size(); ++k) {
+        const bool last = k == soft_hyphens.size();
+        const size_t end = last ? text.size() : soft_hyphens[k];
+        const float w = c.ops->text_width(c.self, text.substr(begin, end - begin), font) +
+                        (last ? 0.0f : hyphen_width);
+        widest = std::max(widest, clamp_length(w));
+        begin = end;
+    }
+    return widest;
+}
 
 bool break_text(Placer& p, InlineItem& item) {
     Document& d = p.document;
@@ -1243,7 +1304,15 @@ bool break_text(Placer& p, InlineItem& item) {
     if (e.kind != ElementKind::Text || s.white_space == ws::kNowrap || s.white_space == ws::kPre)
         return false;
     const bool anywhere = s.word_break == 1 || s.word_break == 3 || s.overflow_wrap == 2;
-    if (!(anywhere || s.overflow_wrap != 0)) return false;
+    // Soft hyphens inside the word are places where the line may break
+    // (break-all breaks anywhere already); the text drawn leaves them out.
+    const bool may_hold_soft_hyphens = s.word_break != 1 && e.text_measure.use_display_text;
+    if (!(anywhere || s.overflow_wrap != 0 || may_hold_soft_hyphens)) return false;
+    const DocumentContainer* c = p.context.container();
+    std::vector<size_t> soft_hyphens =
+        may_hold_soft_hyphens ? soft_hyphen_offsets(e, c) : std::vector<size_t>{};
+    const bool at_soft_hyphens = !soft_hyphens.empty();
+    if (!(anywhere || s.overflow_wrap != 0 || at_soft_hyphens)) return false;
     float available;
     if (!p.ic.lines.empty()) {
         const LineBox& line = p.ic.lines.back();
@@ -1254,8 +1323,8 @@ bool break_text(Placer& p, InlineItem& item) {
         const float cw = p.constraints.content_width.value;
         available = p.fc.right_edge_at(0, cw) - (p.fc.left_edge_at(0, cw) + p.indent);
     }
-    if (!anywhere && !exceeds(size.width + p.ic.pending_advance, available)) return false;
-    const DocumentContainer* c = p.context.container();
+    if (!anywhere && !at_soft_hyphens && !exceeds(size.width + p.ic.pending_advance, available))
+        return false;
     if (c == nullptr || c->ops == nullptr || c->ops->create_text_run == nullptr ||
         c->ops->text_run_break == nullptr) {
         return false;
@@ -1265,14 +1334,20 @@ bool break_text(Placer& p, InlineItem& item) {
     item.kind = 0;
     item.x = item.y = 0;
     item.breakable = true;
+    const float hyphen_width = at_soft_hyphens && c->ops->text_width != nullptr
+                                   ? clamp_length(c->ops->text_width(c->self, "-", s.font))
+                                   : 0.0f;
     item.min_width = anywhere && c->ops->text_run_width != nullptr
                          ? c->ops->text_run_width(c->self, run)
-                         : size.width;
+                     : at_soft_hyphens ? widest_soft_hyphen_part(*c, text_element::measured_text(e),
+                                                                 soft_hyphens, hyphen_width, s.font)
+                                       : size.width;
     const uint32_t container_ws = element(d, p.container).style->white_space;
-    // Under break-all the line may break between any two letters, so the word
-    // starts where the line is and breaks where that line ends; otherwise it
-    // breaks only when it is wider than a line of its own.
-    const bool fills = s.word_break == 1;
+    // Under break-all the line may break between any two letters, and at a
+    // soft hyphen it may break there, so the word starts where the line is
+    // and breaks where that line ends; otherwise it breaks only when it is
+    // wider than a line of its own.
+    const bool fills = s.word_break == 1 || at_soft_hyphens;
     const bool fits_open_line =
         !p.ic.lines.empty() && fits(d, p.ic.lines.back(), p.ic.pending_advance, item, container_ws);
     if (!exceeds(size.width + p.ic.pending_advance, available) &&
@@ -1283,11 +1358,21 @@ bool break_text(Placer& p, InlineItem& item) {
         (fills ? ends_in_forced_break(d, p.ic.lines.back()) : !fits_open_line)) {
         new_line(p, item);
     }
-    CutState state{&p, item, item.item, run, c, std::string(text_element::measured_text(e))};
+    CutState state{&p,
+                   item,
+                   item.item,
+                   run,
+                   c,
+                   std::string(text_element::measured_text(e)),
+                   std::move(soft_hyphens),
+                   hyphen_width};
     const float saved_advance = p.ic.pending_advance;
     TextCutter cutter;
     cutter.context = &state;
-    if (fills) cutter.break_all_text = state.bytes;
+    if (s.word_break == 1) cutter.break_all_text = state.bytes;
+    cutter.soft_hyphens = state.soft_hyphens;
+    cutter.hyphen_width = state.hyphen_width;
+    cutter.cut_anywhere = anywhere || s.overflow_wrap != 0;
     cutter.run_break = [](void* self, size_t start, float room) {
         auto* st = static_cast<CutState*>(self);
         // Past the budget the rest of the word stays on the line.
@@ -1315,9 +1400,16 @@ bool break_text(Placer& p, InlineItem& item) {
         pr.fragments->use_override_text = true;
         const std::string& text = pr.fragments->override_text;
         const uint64_t font = doc.at(el).style->font;
-        const float w = st->container->ops->text_width != nullptr
-                            ? st->container->ops->text_width(st->container->self, text, font)
-                            : 0.0f;
+        float w = st->container->ops->text_width != nullptr
+                      ? st->container->ops->text_width(st->container->self, text, font)
+                      : 0.0f;
+        // A piece that ends at a soft hyphen ends its line there: the hyphen
+        // is shown.
+        if (end < st->bytes.size() &&
+            std::binary_search(st->soft_hyphens.begin(), st->soft_hyphens.end(), end)) {
+            pr.fragments->hyphen = true;
+            w += st->hyphen_width;
+        }
         pr.size = {w, doc.at(el).style->font_metrics.height};
         render_arena::retain(doc.render, piece);
         RenderItem& broken = item_of(doc, st->text);

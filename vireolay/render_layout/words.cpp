@@ -70,6 +70,36 @@ size_t break_all_cut_after(std::string_view text, size_t end) {
     return text.size();
 }
 
+// The last soft hyphen of `cutter` past `start` before which the word fits
+// `room` with the hyphen shown; `start` when there is none.
+size_t soft_hyphen_cut(const TextCutter& cutter, size_t start, float room) {
+    const size_t fit = cutter.run_break(cutter.context, start, room - cutter.hyphen_width);
+    const auto after =
+        std::upper_bound(cutter.soft_hyphens.begin(), cutter.soft_hyphens.end(), fit);
+    if (after == cutter.soft_hyphens.begin() || *(after - 1) <= start) return start;
+    return *(after - 1);
+}
+
+// Where a piece of a word with soft hyphens from `start` ends on a line with
+// `room` left (`length` when the rest fits, `start` when nothing does).
+size_t soft_hyphen_end(const TextCutter& cutter, size_t start, size_t length, float room,
+                       bool line_empty, float pending_advance) {
+    const size_t whole = std::min(cutter.run_break(cutter.context, start, room), length);
+    if (whole == length &&
+        (pending_advance <= 0 ||
+         cutter.run_break(cutter.context, start, room - pending_advance) >= length)) {
+        return length;
+    }
+    const size_t cut = soft_hyphen_cut(cutter, start, room);
+    if (cut > start || !line_empty) return cut;
+    // Not even the first part fits a line of its own.
+    if (whole == length) return length;
+    if (cutter.cut_anywhere) return whole;
+    const auto next =
+        std::upper_bound(cutter.soft_hyphens.begin(), cutter.soft_hyphens.end(), start);
+    return next == cutter.soft_hyphens.end() || *next >= length ? length : *next;
+}
+
 }  // namespace
 
 bool break_all_may_break(uint32_t before, uint32_t after) {
@@ -132,15 +162,19 @@ std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empt
     std::vector<TextPiece> pieces;
     bool new_line = false;
     for (size_t s = 0; s < length;) {
-        size_t e = cutter.run_break(cutter.context, s, room);
-        if (e > length) e = length;
-        if (e == length && pending_advance > 0) {
-            // The last piece leaves room for what must follow it on the line.
-            const size_t shorter = cutter.run_break(cutter.context, s, room - pending_advance);
-            if (shorter > s && shorter < length)
-                e = shorter;
-            else if (shorter <= s && !line_empty)
-                e = s;
+        size_t e;
+        if (!cutter.soft_hyphens.empty()) {
+            e = soft_hyphen_end(cutter, s, length, room, line_empty, pending_advance);
+        } else {
+            e = std::min(cutter.run_break(cutter.context, s, room), length);
+            if (e == length && pending_advance > 0) {
+                // The last piece leaves room for what must follow it on the line.
+                const size_t shorter = cutter.run_break(cutter.context, s, room - pending_advance);
+                if (shorter > s && shorter < length)
+                    e = shorter;
+                else if (shorter <= s && !line_empty)
+                    e = s;
+            }
         }
         if (!cutter.break_all_text.empty() && e > s && e < length) {
             // A cut inside punctuation moves back to the place before it, or

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,14 @@ struct TextCutter {
     // break-all): its cuts then keep punctuation with the letter beside it,
     // as break_all_may_break says. Empty when any cluster may end a piece.
     std::string_view break_all_text;
+    // The places where the word may break at a soft hyphen: byte offsets
+    // inside it, in order. When there are any, a piece ends at the last of
+    // them that fits its line with a hyphen of `hyphen_width` behind it; when
+    // not one fits an empty line, the cut falls at any cluster if
+    // `cut_anywhere` (overflow-wrap), else at the next of them.
+    std::span<const size_t> soft_hyphens;
+    float hyphen_width = 0;
+    bool cut_anywhere = true;
 };
 
 // Whether a word broken between letters may break between code points

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -525,6 +526,91 @@ TEST_F(InlineLayout, BrokenWordKeepsEveryByteInItsPieces) {
             EXPECT_EQ(joined, word) << mode << " width " << width;
         }
     }
+}
+
+// Without a splitter of the container's (as in the widget), a word with
+// soft hyphens is one text: it breaks at the last soft hyphen that fits the
+// line with the hyphen shown, on the line it starts on.
+TEST_F(InlineLayout, AWordBreaksAtItsSoftHyphens) {
+    static constexpr DocumentContainerOps kRunOps = [] {
+        DocumentContainerOps ops = TestContainer::kOps;
+        ops.transform_text = [](void*, std::string& text, uint32_t) {
+            for (char& ch : text) {
+                if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+            }
+        };
+        return ops;
+    }();
+    container.ops = &kRunOps;
+    struct Case {
+        const char* name;
+        std::string style;
+        // Each piece of the word: its text, whether it shows a hyphen, its
+        // x and y.
+        std::vector<std::tuple<std::string, bool, float, float>> pieces;
+        float height;
+    };
+    const Case cases[] = {
+        {"the line ends at the hyphen that fits",
+         "width:40px",
+         {{"bbb", true, 20, 0}, {"cccddd", false, 0, 10}},
+         20},
+        {"one part a line",
+         "width:20px",
+         {{"bbb", true, 0, 10}, {"ccc", true, 0, 20}, {"ddd", false, 0, 30}},
+         40},
+        {"narrower than a part: each part overflows its own line",
+         "width:10px",
+         {{"bbb", true, 0, 10}, {"ccc", true, 0, 20}, {"ddd", false, 0, 30}},
+         40},
+        {"upper case: the hyphens keep their places",
+         "width:40px;text-transform:uppercase",
+         {{"BBB", true, 20, 0}, {"CCCDDD", false, 0, 10}},
+         20},
+        {"the whole word fits: no pieces", "width:100px", {}, 10},
+        {"break-all breaks between any letters",
+         "width:40px;word-break:break-all",
+         {{"bbbc", false, 20, 0}, {"ccddd", false, 0, 10}},
+         20},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out("<div id=c style='" + c.style +
+                              "'>aaa bbb\xC2\xAD"
+                              "ccc\xC2\xAD"
+                              "ddd</div>");
+        EXPECT_NEAR(border_box(d, "c").height, c.height, 1e-3) << c.name;
+        std::vector<std::tuple<std::string, bool, float, float>> got;
+        for (ElementId i = 0; i < d.elements.size(); ++i) {
+            if (d.elements[i].kind != ElementKind::Text ||
+                d.elements[i].text.find("\xC2\xAD") == std::string::npos) {
+                continue;
+            }
+            const auto item = render_tree::first_render_item(d, i);
+            ASSERT_TRUE(item) << c.name;
+            const RenderItem& r = render_arena::get(d.render, *item);
+            if (!r.fragments) continue;
+            for (const RenderItemId piece : r.fragments->fragments) {
+                const RenderItem& pr = render_arena::get(d.render, piece);
+                got.emplace_back(pr.fragments->override_text, pr.fragments->hyphen, pr.pos.x,
+                                 pr.pos.y);
+                // The hyphen counts in the piece's width.
+                EXPECT_NEAR(pr.size.width,
+                            5.0f * static_cast<float>(pr.fragments->override_text.size() +
+                                                      (pr.fragments->hyphen ? 1 : 0)),
+                            1e-3)
+                    << c.name;
+            }
+        }
+        EXPECT_EQ(got, c.pieces) << c.name;
+    }
+    // The narrowest width is the widest part with its hyphen.
+    Document d = laid_out(
+        "<div id=c style='width:400px'>aa bb\xC2\xAD"
+        "c\xC2\xAD"
+        "dddd</div>");
+    const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
+    ASSERT_TRUE(item.line_layout);
+    EXPECT_NEAR(item.line_layout->minimum_width, 20, 1e-3);
 }
 
 // Each piece of a broken word and its bytes are paid from the pass's step

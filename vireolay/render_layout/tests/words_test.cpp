@@ -252,6 +252,71 @@ TEST(CutTextPieces, BreakAllKeepsPunctuationWithItsLetter) {
               (std::vector<std::string>{"aaaaa", ",bbb"}));
 }
 
+TEST(CutTextPieces, SoftHyphensEndLinesWithTheirHyphen) {
+    // Clusters are 5 px (10 px font), the hyphen 5 px; the word is
+    // "aaa|bbb|ccc" with soft hyphens at the bars (offsets 3 and 6).
+    struct Case {
+        const char* name;
+        float room;
+        bool line_empty;
+        float advance;
+        float line_width;
+        bool cut_anywhere;
+        std::vector<std::string> pieces;
+        int lines_opened;
+    };
+    const Case cases[] = {
+        {"the whole word fits", 45, true, 0, 45, false, {"aaabbbccc"}, 0},
+        {"the last soft hyphen with room for the hyphen",
+         35,
+         true,
+         0,
+         35,
+         false,
+         {"aaabbb", "ccc"},
+         1},
+        {"no room for the hyphen: the one before", 30, true, 0, 30, false, {"aaa", "bbbccc"}, 1},
+        {"on a used line the part that fits", 22, false, 0, 45, false, {"aaa", "bbbccc"}, 1},
+        {"on a used line nothing fits: the word moves", 15, false, 0, 45, false, {"aaabbbccc"}, 1},
+        {"lines narrower than a part overflow at each soft hyphen",
+         10,
+         true,
+         0,
+         10,
+         false,
+         {"aaa", "bbb", "ccc"},
+         2},
+        {"overflow-wrap cuts a part that fits no line",
+         10,
+         true,
+         0,
+         10,
+         true,
+         {"aa", "a", "bb", "b", "cc", "c"},
+         5},
+        {"the advance behind the word sends its end on",
+         45,
+         true,
+         5,
+         45,
+         false,
+         {"aaabbb", "ccc"},
+         1},
+    };
+    const std::string word = "aaabbbccc";
+    const size_t soft_hyphens[] = {3, 6};
+    for (const Case& c : cases) {
+        Lines lines(word, 10, c.line_width);
+        TextCutter cutter = lines.cutter();
+        cutter.soft_hyphens = soft_hyphens;
+        cutter.hyphen_width = 5;
+        cutter.cut_anywhere = c.cut_anywhere;
+        const auto pieces = cut_text_pieces(word.size(), c.room, c.line_empty, c.advance, cutter);
+        EXPECT_EQ(texts_of(word, pieces), c.pieces) << c.name;
+        EXPECT_EQ(lines.opened, c.lines_opened) << c.name;
+    }
+}
+
 // Random texts of ASCII, white space and two-byte letters, split into words
 // and each word cut over random line widths: the pieces give the text back,
 // byte for byte, and every piece fits its line unless a single cluster is
@@ -276,7 +341,18 @@ TEST(CutTextPieces, RandomTextsReassembleExactly) {
             const float advance = static_cast<float>(random() % 15);
             Lines lines(piece, 10, width);
             TextCutter cutter = lines.cutter();
-            if (random() % 2 == 0) cutter.break_all_text = piece;
+            std::vector<size_t> soft;
+            if (random() % 2 == 0) {
+                cutter.break_all_text = piece;
+            } else if (random() % 2 == 0) {
+                for (size_t at = 1; at < piece.size(); ++at) {
+                    if ((static_cast<unsigned char>(piece[at]) & 0xC0) != 0x80 && random() % 3 == 0)
+                        soft.push_back(at);
+                }
+                cutter.soft_hyphens = soft;
+                cutter.hyphen_width = 5;
+                cutter.cut_anywhere = random() % 2 == 0;
+            }
             const auto pieces =
                 cut_text_pieces(piece.size(), empty ? width : room, empty, advance, cutter);
             std::string word;
