@@ -71,6 +71,21 @@ bool fills_corner(const BorderSide& side, const BorderSide& next) {
     return opaque_fill(side) && opaque_fill(next);
 }
 
+// The first side with a width when every side with a width is filled in
+// one colour, else null: drawn side by side, their clips' antialiased edges
+// along each corner's diagonal would let the colour beneath show through,
+// so such sides are one ring.
+const BorderSide* one_filled_ring(const std::array<BorderSide, 4>& sides) {
+    const BorderSide* first = nullptr;
+    for (const BorderSide& s : sides) {
+        if (!(s.width > 0)) continue;
+        if (!visible(s) || patterned(s) || (first != nullptr && !(s.color == first->color)))
+            return nullptr;
+        if (first == nullptr) first = &s;
+    }
+    return first;
+}
+
 // Every radius less the width of the side it meets, at least 0.
 CornerRadii reduced(const CornerRadii& r, float left, float top, float right, float bottom) {
     auto less = [](float v, float d) { return std::max(v - d, 0.0f); };
@@ -280,6 +295,21 @@ void DrawingContainer::draw_borders(const BorderSet& borders, const Rect& box) {
         record.color = rgba_of(first.color);
         record.line_width = w;
         push_record(std::move(record));
+        return;
+    }
+    const BorderSide* ring_side = square ? nullptr : one_filled_ring(sides);
+    if (ring_side != nullptr) {
+        const float l = sides[border_side::kLeft].width, t = sides[border_side::kTop].width,
+                    r = sides[border_side::kRight].width, b = sides[border_side::kBottom].width;
+        PathShape ring;
+        ring.fill = 1;
+        ring.fill_rule = 1;
+        ring.fill_color = rgba_of(ring_side->color);
+        add_rounded(ring, box, borders.radii);
+        const Rect inner = inset(box, l, t, r, b);
+        if (inner.width > 0 && inner.height > 0)
+            add_rounded(ring, inner, reduced(borders.radii, l, t, r, b));
+        push_record(shape_record(std::move(ring)));
         return;
     }
     for (size_t side = 0; side < 4; ++side) {

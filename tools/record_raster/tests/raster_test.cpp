@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "widget/document/drawing_container.h"
@@ -257,6 +259,53 @@ TEST(Raster, BorderCornersLetNothingThrough) {
                 const auto p = pixel(img, x, y);
                 EXPECT_LE(p[1], 10) << c.name << " at (" << x << ", " << y << ")";
                 EXPECT_NEAR(p[0] + p[2], 200, 12) << c.name << " at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+// Rounded sides of one colour and four widths, some translucent: every
+// pixel that lies wholly inside the ring has the side colour, also along
+// each corner's diagonal where two sides meet.
+TEST(Raster, RoundedSidesOfOneColourLetNothingThrough) {
+    using vireolay::BorderSide;
+    const vireolay::Rect box{0.5f, 0.25f, 60, 50};
+    const float l = 8, t = 10, r = 6, b = 9, radius = 16;
+    for (const uint8_t alpha : {uint8_t{255}, uint8_t{128}}) {
+        const vireolay::WebColor blue = vireolay::WebColor::rgba(0, 0, 200, alpha);
+        document::DrawingContainer container;
+        vireolay::DocumentContainer h = container.handle();
+        vireolay::BorderSet set;
+        set.sides = {BorderSide{l, 4, blue}, BorderSide{t, 4, blue}, BorderSide{r, 4, blue},
+                     BorderSide{b, 4, blue}};
+        set.radii = {radius, radius, radius, radius, radius, radius, radius, radius};
+        h.ops->draw_borders(h.self, {}, set, box, 0);
+        RasterOptions o;
+        o.width = 64;
+        o.height = 54;
+        const Rgba8Image img = rasterize(container.take_list(), o);
+        // Inside the outer edge: within the box, and within the corner's
+        // circle where it lies in a corner square.
+        const auto inside_outer = [&](float px, float py) {
+            if (px < box.x || py < box.y || px > box.x + box.width || py > box.y + box.height)
+                return false;
+            const float cx = std::clamp(px, box.x + radius, box.x + box.width - radius);
+            const float cy = std::clamp(py, box.y + radius, box.y + box.height - radius);
+            return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= radius * radius;
+        };
+        const int expected_blue = 255 - (255 - 200) * alpha / 255;
+        const int expected_other = 255 - alpha;
+        for (uint32_t y = 0; y < o.height; ++y) {
+            for (uint32_t x = 0; x < o.width; ++x) {
+                const float fx = float(x), fy = float(y);
+                const bool whole = inside_outer(fx, fy) && inside_outer(fx + 1, fy) &&
+                                   inside_outer(fx, fy + 1) && inside_outer(fx + 1, fy + 1);
+                const bool off_inner = fx + 1 <= box.x + l || fx >= box.x + box.width - r ||
+                                       fy + 1 <= box.y + t || fy >= box.y + box.height - b;
+                if (!whole || !off_inner) continue;
+                const auto p = pixel(img, x, y);
+                EXPECT_NEAR(p[0], expected_other, 2) << int(alpha) << " at " << x << ", " << y;
+                EXPECT_NEAR(p[2], expected_blue, 2) << int(alpha) << " at " << x << ", " << y;
             }
         }
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "widget/document/drawing_container.h"
 
 namespace {
@@ -327,6 +329,39 @@ TEST_F(Decorations, RoundedUnequalSidesAreClippedRings) {
     // The left side: the diagonals from (0, 60) and (0, 0) meet at (30, 30),
     // before the centre line x = 50.
     EXPECT_EQ(list[0].shape->points, (std::vector<float>{0, 60, 0, 0, 30, 30}));
+}
+
+// Rounded sides of one colour are one ring whatever their widths (a side
+// without width included): the outer edge and the inner edge, whose radii
+// lose the widths of the sides they meet.
+TEST_F(Decorations, RoundedSidesOfOneColourAreOneRing) {
+    for (const uint8_t alpha : {uint8_t{255}, uint8_t{100}}) {
+        BorderSet set = uniform(4, 4, 10);
+        for (auto& s : set.sides) s.color.alpha = alpha;
+        set.sides[vireolay::border_side::kLeft].width = 0;
+        set.sides[vireolay::border_side::kTop].width = 6;
+        const auto list = borders(set, Rect{0, 0, 100, 60});
+        ASSERT_EQ(list.size(), 1u) << int(alpha);
+        ASSERT_EQ(list[0].kind, Kind::Shape);
+        const auto& ring = *list[0].shape;
+        EXPECT_EQ(ring.fill_rule, 1);
+        EXPECT_EQ(ring.fill_color, (Rgba{0, 0, 255, alpha}));
+        EXPECT_EQ(std::count(ring.verbs.begin(), ring.verbs.end(), document::path_verb::kMove), 2);
+        document::PathShape want;
+        document::path_shape::add_rounded_rect(want, 0, 0, 100, 60, all_radii(10));
+        document::path_shape::add_rounded_rect(want, 0, 6, 96, 50,
+                                               CornerRadii{10, 4, 6, 4, 6, 6, 10, 6});
+        EXPECT_EQ(ring.points, want.points);
+    }
+    // Another colour, a dashed side or a side with width but no colour
+    // keeps the sides apart.
+    BorderSet set = uniform(4, 4, 10);
+    set.sides[vireolay::border_side::kTop].width = 6;
+    set.sides[vireolay::border_side::kRight].style = 3;
+    EXPECT_GT(borders(set, Rect{0, 0, 100, 60}).size(), 1u);
+    set.sides[vireolay::border_side::kRight].style = 4;
+    set.sides[vireolay::border_side::kRight].color.alpha = 0;
+    EXPECT_GT(borders(set, Rect{0, 0, 100, 60}).size(), 1u);
 }
 
 TEST_F(Decorations, SuppressedDrawingLeavesTheListAlone) {
