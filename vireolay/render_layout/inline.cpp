@@ -935,7 +935,10 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             const FontMetrics& own = e.style->font_metrics;
             Frame next{own, 0, current.group, it.item};
             if (va == valign::kTop || va == valign::kBottom) {
-                groups.push_back({va, 0, 0});
+                // The group starts as the box's own line-height area.
+                const Extent area =
+                    text_area(-(own.height - own.descent), own.height, e.style->line_height_px);
+                groups.push_back({va, area.top, area.bottom});
                 next.group = static_cast<int32_t>(groups.size() - 1);
             } else {
                 next.shift = inline_box_shift(d, line, k, current.shift, current.m);
@@ -982,7 +985,8 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         placed[k] = {rel, current.group, current.group >= 0 ? kInGroup : kOnBaseline};
         const float fh = std::max(h, e.style->font_metrics.height);
         if (current.group >= 0) {
-            in_group(current.group, rel, rel + fh);
+            const Extent area = text_area(rel, fh, e.style->line_height_px);
+            in_group(current.group, area.top, area.bottom);
             continue;
         }
         has_text = true;

@@ -711,16 +711,18 @@ TEST_F(InlineLayout, VerticalAlignByHand) {
          "style='width:10px;height:10px'></span></span><span id=y class=b "
          "style='width:10px;height:4px'></span></div>",
          10 + 2 + third, 0, 10 + third - 4},
+        // The span's aligned subtree: the box [-30, 0] on its baseline and its
+        // own line-height area [-8, 2].
         {"a top-aligned span with a tall box inside",
          "<div id=c style='width:100px'>x<span style='vertical-align:top'><span id=x class=b "
          "style='width:10px;height:30px'></span></span><span id=y class=b "
          "style='width:10px;height:4px'></span></div>",
-         30, 0, 4},
+         32, 0, 4},
         {"a bottom-aligned span with a tall box inside",
          "<div id=c style='width:100px'>x<span style='vertical-align:bottom'><span id=x class=b "
          "style='width:10px;height:30px'></span></span><span id=y class=b "
          "style='width:10px;height:4px'></span></div>",
-         30, 0, 24},
+         32, 0, 26},
         // The span's baseline S: the box inside reaches S - 20, which meets
         // the text top B - 8, so S = B + 12 and the line runs to S.
         {"a text-top span puts the top of a tall box inside on the text top",
@@ -745,6 +747,33 @@ TEST_F(InlineLayout, VerticalAlignByHand) {
         EXPECT_NEAR(border_box(d, "c").height, c.line_height, 1e-3) << c.name;
         EXPECT_NEAR(border_box(d, "x").y, c.x_top, 1e-3) << c.name;
         EXPECT_NEAR(border_box(d, "y").y, c.y_top, 1e-3) << c.name;
+    }
+}
+
+// A top- or bottom-aligned span's line-height area, not its glyphs, meets
+// the line's top or bottom: with line-height 30px its glyphs [-8, 2] lie in
+// [-18, 12], and the line grows to hold it.
+TEST_F(InlineLayout, TopAndBottomSpansAlignTheirLeading) {
+    struct Case {
+        const char* name;
+        std::string span_style;
+        float line_height;
+        float span_top;  // of its glyphs
+        float box_top;   // of a baseline box beside it, 4 px high
+    };
+    const Case cases[] = {
+        {"top", "vertical-align:top;line-height:30px", 30, 10, 4},
+        {"bottom", "vertical-align:bottom;line-height:30px", 30, 10, 24},
+    };
+    for (const Case& c : cases) {
+        Document d = laid_out("<div id=c style='width:100px'>x<span id=x style='" + c.span_style +
+                              "'>yy</span><span id=y class=b "
+                              "style='width:10px;height:4px'></span></div>");
+        EXPECT_NEAR(border_box(d, "c").height, c.line_height, 1e-3) << c.name;
+        const std::vector<Rect> lines = fragments(d, "x");
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_NEAR(lines[0].y, c.span_top, 1e-3) << c.name;
+        EXPECT_NEAR(border_box(d, "y").y, c.box_top, 1e-3) << c.name;
     }
 }
 
