@@ -26,7 +26,7 @@ void check_tree(const ParseOutput& out, size_t size) {
     uint32_t max_depth = 0;
     for (uint32_t i = 0; i < out.nodes.size(); ++i) {
         const ParseNode& n = out.nodes[i];
-        const std::vector<uint32_t>* children = nullptr;
+        const NodeList* children = nullptr;
         if (const auto* d = std::get_if<DocumentData>(&n.data)) children = &d->children;
         if (const auto* e = std::get_if<ElementData>(&n.data)) {
             children = &e->children;

@@ -130,7 +130,7 @@ std::string tag_name_of(const Document& document, const html_parser::ElementData
 void build_element(Document& document, const PatchOptions& options, const ParseOutput& tree,
                    uint32_t node, std::vector<ElementId>& out, bool split_text) {
     const html_parser::ElementData& e = html_parser::as_element(tree.nodes, node);
-    const std::vector<uint32_t> children = e.children;
+    const std::vector<uint32_t> children(e.children.begin(), e.children.end());
     AttributeMap attributes;
     for (const html_parser::ParseAttribute& a : e.attributes)
         attributes.insert_or_assign(std::string(html_parser::cut_at_nul(a.name)),

@@ -1,6 +1,10 @@
 #include "vireolay/html_parser/mod.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "vireolay/base/invariant.h"
 #include "vireolay/html/strings.h"
@@ -36,6 +40,143 @@ bool is_text_type(NodeType type) {
 }
 
 }  // namespace
+
+uint32_t NodeList::at(size_t i) const {
+    if (i >= size_) {
+        vireolay::invariant_failed("child " + std::to_string(i) + " of a node with " +
+                                   std::to_string(size_) + " children");
+    }
+    return data_[i];
+}
+
+bool operator==(const NodeList& a, const NodeList& b) {
+    return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
+}
+
+NodeArena& NodeArena::operator=(NodeArena&& other) noexcept {
+    if (this == &other) return *this;
+    chunks_ = std::move(other.chunks_);
+    free_ = std::exchange(other.free_, nullptr);
+    free_entries_ = std::exchange(other.free_entries_, 0);
+    next_chunk_ = std::exchange(other.next_chunk_, 0);
+    spare_ = std::exchange(other.spare_, {});
+    other.chunks_.clear();
+    return *this;
+}
+
+namespace {
+
+// The smallest run, and the most entries a chunk is taken with unless one
+// run needs more.
+constexpr uint32_t kSmallestRun = 4;
+constexpr size_t kLargestChunk = size_t{1} << 20;
+
+size_t class_of(uint32_t capacity) {
+    return static_cast<size_t>(std::countr_zero(capacity));
+}
+
+// The entries the lists of `nodes` take as runs of their own.
+size_t run_entries(const std::vector<ParseNode>& nodes) {
+    size_t total = 0;
+    for (const ParseNode& node : nodes) {
+        const NodeList* list = nullptr;
+        if (const auto* d = std::get_if<DocumentData>(&node.data)) list = &d->children;
+        if (const auto* e = std::get_if<ElementData>(&node.data)) list = &e->children;
+        if (list != nullptr && !list->empty())
+            total += std::max<size_t>(kSmallestRun, std::bit_ceil(list->size()));
+    }
+    return total;
+}
+
+}  // namespace
+
+uint32_t* NodeArena::take(uint32_t capacity) {
+    uint32_t*& spare = spare_[class_of(capacity)];
+    if (spare != nullptr) {
+        uint32_t* run = spare;
+        std::memcpy(&spare, run, sizeof spare);
+        return run;
+    }
+    if (free_entries_ < capacity) {
+        // What is left of the chunk stays unused; runs are never split.
+        const size_t entries = std::max<size_t>(
+            capacity, std::clamp<size_t>(next_chunk_, kSmallestRun * 64, kLargestChunk));
+        next_chunk_ = std::min(entries * 2, kLargestChunk);
+        chunks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(entries));
+        free_ = chunks_.back().get();
+        free_entries_ = entries;
+    }
+    uint32_t* run = free_;
+    free_ += capacity;
+    free_entries_ -= capacity;
+    return run;
+}
+
+void NodeArena::give_back(uint32_t* run, uint32_t capacity) {
+    // A run holds at least four entries, room for the link to the next one.
+    static_assert(sizeof(uint32_t*) <= kSmallestRun * sizeof(uint32_t));
+    uint32_t*& spare = spare_[class_of(capacity)];
+    std::memcpy(run, &spare, sizeof spare);
+    spare = run;
+}
+
+void NodeArena::grow(NodeList& list) {
+    if (list.capacity_ >= (uint32_t{1} << (kClasses - 1)))
+        vireolay::invariant_failed("a child list within 2^31 entries");
+    const uint32_t capacity = list.capacity_ == 0 ? kSmallestRun : list.capacity_ * 2;
+    uint32_t* run = take(capacity);
+    if (list.size_ != 0) std::memcpy(run, list.data_, list.size_ * sizeof(uint32_t));
+    if (list.capacity_ != 0) give_back(list.data_, list.capacity_);
+    list.data_ = run;
+    list.capacity_ = capacity;
+}
+
+void NodeArena::insert(NodeList& list, size_t at, uint32_t value) {
+    if (at > list.size_) vireolay::invariant_failed("an insert within the child list");
+    if (list.size_ == list.capacity_) grow(list);
+    std::memmove(list.data_ + at + 1, list.data_ + at, (list.size_ - at) * sizeof(uint32_t));
+    list.data_[at] = value;
+    ++list.size_;
+}
+
+void NodeArena::erase(NodeList& list, size_t at) {
+    if (at >= list.size_) vireolay::invariant_failed("an erase within the child list");
+    std::memmove(list.data_ + at, list.data_ + at + 1, (list.size_ - at - 1) * sizeof(uint32_t));
+    --list.size_;
+}
+
+NodeList NodeArena::copy(const NodeList& from) {
+    NodeList list;
+    if (from.empty()) return list;
+    const uint32_t capacity = std::max(kSmallestRun, std::bit_ceil(from.size_));
+    list.data_ = take(capacity);
+    list.capacity_ = capacity;
+    list.size_ = from.size_;
+    std::memcpy(list.data_, from.data_, from.size_ * sizeof(uint32_t));
+    return list;
+}
+
+ParseOutput::ParseOutput(const ParseOutput& other)
+    : root(other.root),
+      nodes(other.nodes),
+      errors(other.errors),
+      document(other.document),
+      statistics(other.statistics),
+      stopped(other.stopped),
+      child_lists(run_entries(other.nodes)) {
+    // The copied nodes read the other tree's runs until they get their own.
+    for (ParseNode& node : nodes) {
+        if (auto* d = std::get_if<DocumentData>(&node.data))
+            d->children = child_lists.copy(d->children);
+        if (auto* e = std::get_if<ElementData>(&node.data))
+            e->children = child_lists.copy(e->children);
+    }
+}
+
+ParseOutput& ParseOutput::operator=(const ParseOutput& other) {
+    if (this != &other) *this = ParseOutput(other);
+    return *this;
+}
 
 std::string_view cut_at_nul(std::string_view text) {
     const size_t nul = text.find('\0');

@@ -3,9 +3,12 @@
 // node at index 0. Every node and attribute keeps the span of source text it
 // came from, so that later stages can cut the source at node boundaries.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -102,8 +105,81 @@ class BoxedText {
     std::unique_ptr<std::string> text_;
 };
 
+// The children of a node: indices into ParseOutput::nodes, held in a run of
+// the tree's NodeArena rather than in a heap block of their own. Read like a
+// vector; only the arena changes one. A copy reads the same run and is valid
+// while the tree that made it lives.
+class NodeList {
+  public:
+    using value_type = uint32_t;
+    using const_iterator = const uint32_t*;
+    using iterator = const uint32_t*;
+
+    const uint32_t* begin() const { return data_; }
+    const uint32_t* end() const { return data_ + size_; }
+    std::reverse_iterator<const uint32_t*> rbegin() const {
+        return std::reverse_iterator<const uint32_t*>(end());
+    }
+    std::reverse_iterator<const uint32_t*> rend() const {
+        return std::reverse_iterator<const uint32_t*>(begin());
+    }
+    const uint32_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    uint32_t operator[](size_t i) const { return data_[i]; }
+    uint32_t front() const { return data_[0]; }
+    uint32_t back() const { return data_[size_ - 1]; }
+    // Stops the process when `i` lies beyond the list.
+    uint32_t at(size_t i) const;
+    operator std::span<const uint32_t>() const { return {data_, size_}; }
+    friend bool operator==(const NodeList& a, const NodeList& b);
+
+  private:
+    friend class NodeArena;
+    uint32_t* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+};
+
+// The runs of a tree's child lists. Runs hold a power of two of entries, at
+// least four; a run a list outgrows is kept for the next list of its size.
+// Chunks are taken from the heap as the tree grows, the first one sized by
+// the parser from the input, and stay in place until the arena goes.
+class NodeArena {
+  public:
+    explicit NodeArena(size_t first_chunk_entries = 0) : next_chunk_(first_chunk_entries) {}
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+    NodeArena(NodeArena&& other) noexcept { *this = std::move(other); }
+    NodeArena& operator=(NodeArena&& other) noexcept;
+    ~NodeArena() = default;
+
+    void push_back(NodeList& list, uint32_t value) {
+        if (list.size_ == list.capacity_) grow(list);
+        list.data_[list.size_++] = value;
+    }
+    // Inserts before entry `at` (at most the size).
+    void insert(NodeList& list, size_t at, uint32_t value);
+    // Removes entry `at` (below the size).
+    void erase(NodeList& list, size_t at);
+    // A list of this arena with the entries of `from`.
+    NodeList copy(const NodeList& from);
+
+  private:
+    static constexpr size_t kClasses = 32;
+    void grow(NodeList& list);
+    uint32_t* take(uint32_t capacity);
+    void give_back(uint32_t* run, uint32_t capacity);
+
+    std::vector<std::unique_ptr<uint32_t[]>> chunks_;
+    uint32_t* free_ = nullptr;  // the unused rest of the last chunk
+    size_t free_entries_ = 0;
+    size_t next_chunk_ = 0;
+    std::array<uint32_t*, kClasses> spare_{};  // runs given back, by log2 of capacity
+};
+
 struct DocumentData {
-    std::vector<uint32_t> children;
+    NodeList children;
     BoxedText doctype_name;
     BoxedText public_identifier;
     BoxedText system_identifier;
@@ -114,7 +190,7 @@ struct DocumentData {
 struct ElementData {
     SourceSpan start_tag;  // "<" to ">" inclusive
     SourceSpan end_tag;
-    std::vector<uint32_t> children;
+    NodeList children;
     std::vector<ParseAttribute> attributes;
     uint32_t tag = 153;
     uint32_t namespace_ = kNamespaceHtml;
@@ -167,7 +243,15 @@ struct ParseOutput {
     // insertion mode * 9 + token kind; 207 + token kind for the foreign-content
     // rules; 216 + tokenizer state for the tokenizer's state visits. Saturating.
     std::array<uint32_t, kStatisticsCount> statistics{};
-    uint8_t stopped = 0;  // a cap ended the parse before the input did
+    uint8_t stopped = 0;    // a cap ended the parse before the input did
+    NodeArena child_lists;  // holds the children of every node
+
+    ParseOutput() = default;
+    // A copy holds its child lists in an arena of its own.
+    ParseOutput(const ParseOutput& other);
+    ParseOutput& operator=(const ParseOutput& other);
+    ParseOutput(ParseOutput&&) noexcept = default;
+    ParseOutput& operator=(ParseOutput&&) noexcept = default;
 };
 
 // Parses a whole HTML document. Never fails: any byte string gives a tree,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/utf8/utf8.h"
 #include "vireolay/base/invariant.h"
@@ -591,7 +592,7 @@ class Parser {
         const ElementData& e = el(i);
         return e.tag < tag::kLast && (set[e.tag] & (1u << e.namespace_)) != 0;
     }
-    std::vector<uint32_t>& children_of(uint32_t i);
+    NodeList& children_of(uint32_t i);
     uint32_t add_node(ParseNode n) {
         nodes().push_back(std::move(n));
         return static_cast<uint32_t>(nodes().size() - 1);
@@ -799,7 +800,11 @@ Parser::Parser(std::string_view source) : source_(source), out_(), tokenizer_(so
         const char folded = static_cast<char>(*p | 0x20);
         if ((folded >= 'a' && folded <= 'z') || *p == '/' || *p == '!') ++tags;
     }
-    nodes().reserve(std::min(2 * tags, source.size() / 4) + 16);
+    const size_t expected_nodes = std::min(2 * tags, source.size() / 4) + 16;
+    nodes().reserve(expected_nodes);
+    // Every node but the document is one parent's child; runs of four and
+    // doubling leave some room beside them.
+    out_.child_lists = NodeArena(expected_nodes + expected_nodes / 2);
     ParseNode document;
     document.data = DocumentData{};
     document.node_type = NodeType::Document;
@@ -810,7 +815,7 @@ Parser::Parser(std::string_view source) : source_(source), out_(), tokenizer_(so
 
 // ---- Node operations -------------------------------------------------------------
 
-std::vector<uint32_t>& Parser::children_of(uint32_t i) {
+NodeList& Parser::children_of(uint32_t i) {
     ParseNode& n = node(i);
     if (auto* d = std::get_if<DocumentData>(&n.data)) return d->children;
     if (auto* e = std::get_if<ElementData>(&n.data)) return e->children;
@@ -818,20 +823,17 @@ std::vector<uint32_t>& Parser::children_of(uint32_t i) {
 }
 
 void Parser::insert_at(uint32_t n, Location loc) {
-    std::vector<uint32_t>& children = children_of(loc.parent);
-    // The first child takes room for four: the smallest heap block holds
-    // them, and most elements have a few children, not one.
-    if (children.capacity() == 0) children.reserve(4);
+    NodeList& children = children_of(loc.parent);
     ParseNode& inserted = node(n);
     inserted.parent = loc.parent;
     if (!loc.before || *loc.before >= children.size()) {
         // Appended, as nearly every node is: no sibling moves.
         inserted.index_in_parent = static_cast<uint32_t>(children.size());
-        children.push_back(n);
+        out_.child_lists.push_back(children, n);
         return;
     }
     const uint32_t at = *loc.before;
-    children.insert(children.begin() + at, n);
+    out_.child_lists.insert(children, at, n);
     for (size_t i = at; i < children.size(); ++i)
         node(children[i]).index_in_parent = static_cast<uint32_t>(i);
 }
@@ -839,11 +841,11 @@ void Parser::insert_at(uint32_t n, Location loc) {
 void Parser::remove_from_parent(uint32_t n) {
     ParseNode& child = node(n);
     if (!child.parent) return;
-    std::vector<uint32_t>& children = children_of(*child.parent);
+    NodeList& children = children_of(*child.parent);
     const uint32_t at = child.index_in_parent;
     if (at >= children.size() || children[at] != n)
         invariant_failed("a child listed at its index in its parent");
-    children.erase(children.begin() + at);
+    out_.child_lists.erase(children, at);
     for (size_t i = at; i < children.size(); ++i)
         node(children[i]).index_in_parent = static_cast<uint32_t>(i);
     child.parent.reset();
@@ -950,7 +952,7 @@ void Parser::flush_pending_text() {
     }
     // Text that lands right after a text node joins it, as when foster
     // parenting puts a run beside the text before a table.
-    const std::vector<uint32_t>& siblings = children_of(loc.parent);
+    const NodeList& siblings = children_of(loc.parent);
     const size_t at = loc.before && *loc.before < siblings.size() ? *loc.before : siblings.size();
     if (at > 0 && is_text_type(node(siblings[at - 1]).node_type)) {
         ParseNode& previous = node(siblings[at - 1]);
@@ -2154,13 +2156,13 @@ bool Parser::adoption_agency(uint32_t subject) {
         const uint32_t fresh = clone_element(formatting, kParseFlagAdoptionClone);
         node(formatting).parse_flags |= kParseFlagEndTagImplied;
         {
-            std::vector<uint32_t> moved = std::move(el(furthest).children);
-            el(furthest).children.clear();
-            ElementData& target = el(fresh);
-            for (uint32_t c : moved) {
-                node(c).parent = fresh;
-                node(c).index_in_parent = static_cast<uint32_t>(target.children.size());
-                target.children.push_back(c);
+            // The fresh clone has no children yet: it takes the list whole.
+            if (!el(fresh).children.empty()) invariant_failed("a fresh clone without children");
+            el(fresh).children = std::exchange(el(furthest).children, NodeList{});
+            const NodeList& moved = el(fresh).children;
+            for (uint32_t i = 0; i < moved.size(); ++i) {
+                node(moved[i]).parent = fresh;
+                node(moved[i]).index_in_parent = i;
             }
         }
         append_child(furthest, fresh);

@@ -18,13 +18,13 @@ using html_parser::NodeType;
 using html_parser::ParseNode;
 using html_parser::ParseOutput;
 
-const std::vector<uint32_t> kNoChildren;
+const html_parser::NodeList kNoChildren;
 
 bool is_element_node(const ParseNode& node) {
     return node.node_type == NodeType::Element || node.node_type == NodeType::Template;
 }
 
-const std::vector<uint32_t>& children_of(const ParseOutput& tree, uint32_t node) {
+const html_parser::NodeList& children_of(const ParseOutput& tree, uint32_t node) {
     const ParseNode& n = tree.nodes.at(node);
     if (n.node_type == NodeType::Document)
         return html_parser::as_document(tree.nodes, node).children;
@@ -140,8 +140,8 @@ Pair match_pair(MatchContext& context, uint32_t old_child, uint32_t new_child, b
     return a == b ? Pair::Keep : Pair::Mark;
 }
 
-bool same_shape(const MatchContext& context, const std::vector<uint32_t>& old_children,
-                const std::vector<uint32_t>& new_children) {
+bool same_shape(const MatchContext& context, const html_parser::NodeList& old_children,
+                const html_parser::NodeList& new_children) {
     if (old_children.size() != new_children.size()) return false;
     const auto& old_nodes = context.old_side.tree->nodes;
     const auto& new_nodes = context.new_side.tree->nodes;
@@ -165,8 +165,8 @@ void cut_back(std::vector<T>& list, size_t size) {
 }
 
 // Pairs children with equal, unique data-vl-id values.
-Pair keyed_pairing(MatchContext& context, const std::vector<uint32_t>& old_children,
-                   const std::vector<uint32_t>& new_children, bool frozen,
+Pair keyed_pairing(MatchContext& context, const html_parser::NodeList& old_children,
+                   const html_parser::NodeList& new_children, bool frozen,
                    std::vector<uint8_t>& marked, std::vector<std::vector<ElementId>>& kept) {
     const auto& old_nodes = context.old_side.tree->nodes;
     const auto& new_nodes = context.new_side.tree->nodes;
@@ -240,7 +240,7 @@ std::pair<int32_t, int32_t> measure_tree(const std::vector<ParseNode>& nodes, ui
         stack.pop_back();
         if (index >= count || index >= nodes.size()) continue;
         const ParseNode& node = nodes[index];
-        const std::vector<uint32_t>* children = nullptr;
+        const html_parser::NodeList* children = nullptr;
         int32_t below = level;
         if (node.node_type == NodeType::Document) {
             children = &std::get<html_parser::DocumentData>(node.data).children;
@@ -312,8 +312,8 @@ bool same_subtree(const TreeSide& old_side, uint32_t old_node, const TreeSide& n
                 return false;
             }
         }
-        const std::vector<uint32_t>& oc = children_of(*old_side.tree, o);
-        const std::vector<uint32_t>& nc = children_of(*new_side.tree, n);
+        const html_parser::NodeList& oc = children_of(*old_side.tree, o);
+        const html_parser::NodeList& nc = children_of(*new_side.tree, n);
         if (oc.size() != nc.size()) return false;
         for (size_t i = 0; i < oc.size(); ++i) stack.emplace_back(oc[i], nc[i]);
     }
@@ -329,7 +329,7 @@ bool contains_special_element(const ParseOutput& tree, uint32_t node) {
             const uint32_t t = element->tag;
             if (t <= 7 || t == 10 || (t >= 112 && t <= 115) || t == 130) return true;
         }
-        const std::vector<uint32_t>& children = children_of(tree, index);
+        const html_parser::NodeList& children = children_of(tree, index);
         stack.insert(stack.end(), children.begin(), children.end());
     }
     return false;
@@ -352,8 +352,8 @@ bool match_tree(MatchContext& context, uint32_t old_node, uint32_t new_node, boo
                             r.node_lists.size(),    r.text_changes.size()};
     const ParseOutput& old_tree = *context.old_side.tree;
     const ParseOutput& new_tree = *context.new_side.tree;
-    const std::vector<uint32_t>& old_children = children_of(old_tree, old_node);
-    const std::vector<uint32_t>& new_children = children_of(new_tree, new_node);
+    const html_parser::NodeList& old_children = children_of(old_tree, old_node);
+    const html_parser::NodeList& new_children = children_of(new_tree, new_node);
     std::vector<uint8_t> marked(new_children.size(), 0);
     std::vector<std::vector<ElementId>> kept(new_children.size());
 

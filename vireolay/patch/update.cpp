@@ -112,7 +112,7 @@ void rebuild_children(Document& document, const PatchOptions& options,
         after = old_children.back();
     }
     std::set<ElementId> kept;
-    const std::vector<uint32_t>& nodes = html_parser::as_element(tree.nodes, rebuild.node).children;
+    const html_parser::NodeList& nodes = html_parser::as_element(tree.nodes, rebuild.node).children;
     for (size_t i = 0; i < nodes.size(); ++i) {
         // Cancelled work builds no more; the list below stays a tree.
         if (work_cancelled()) break;

@@ -495,9 +495,8 @@ TEST(TreeConstruction, ArenaLinksStayConsistent) {
             const ParseNode& n = out.nodes[i];
             if (!n.parent) continue;
             const ParseNode& parent = out.nodes[*n.parent];
-            const std::vector<uint32_t>& siblings = *n.parent == 0
-                                                        ? as_document(out.nodes, 0).children
-                                                        : as_element(out.nodes, *n.parent).children;
+            const NodeList& siblings = *n.parent == 0 ? as_document(out.nodes, 0).children
+                                                      : as_element(out.nodes, *n.parent).children;
             ASSERT_LT(n.index_in_parent, siblings.size()) << source;
             EXPECT_EQ(siblings[n.index_in_parent], i) << source;
             (void)parent;

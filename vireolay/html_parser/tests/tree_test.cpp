@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "vireolay/html_parser/mod.h"
 #include "vireolay/html_parser/tag.h"
+#include "vireolay/html_parser/tests/tree_dump.h"
 
 namespace vireolay::html_parser {
 namespace {
@@ -97,6 +101,82 @@ TEST(ParseTreeDeathTest, AccessorsCheckTheVariant) {
     EXPECT_DEATH(as_document(nodes, 3), "out of bounds");
     std::vector<ParseNode> copy = nodes;
     EXPECT_DEATH(as_element_mut(copy, 0), "a node read as an element");
+}
+
+// Lists grown, filled and emptied side by side must keep their own entries
+// while runs they outgrow are handed to other lists; each is checked against
+// a vector after every step.
+TEST(NodeArena, ListsKeepTheirEntriesWhileRunsAreReused) {
+    struct Step {
+        uint32_t list;
+        enum { Push, Insert, Erase } op;
+        uint32_t at;  // for Insert and Erase, taken modulo the size (+1 for Insert)
+    };
+    // A small first chunk, so that chunks are added on the way too.
+    NodeArena arena(8);
+    std::vector<NodeList> lists(5);
+    std::vector<std::vector<uint32_t>> expected(5);
+    std::mt19937 rng(1203);
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < 6000; ++i) {
+        const uint32_t l = rng() % 5;
+        const uint32_t roll = rng() % 10;
+        const uint32_t at = rng();
+        NodeList& list = lists[l];
+        std::vector<uint32_t>& model = expected[l];
+        if (roll < 5 || model.empty()) {
+            arena.push_back(list, ++value);
+            model.push_back(value);
+        } else if (roll < 7) {
+            const size_t where = at % (model.size() + 1);
+            arena.insert(list, where, ++value);
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(where), value);
+        } else {
+            const size_t where = at % model.size();
+            arena.erase(list, where);
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(where));
+        }
+        // Now and then a list is dropped for a fresh one, as the adoption
+        // agency hands a list on.
+        if (rng() % 200 == 0) {
+            lists[l] = NodeList{};
+            model.clear();
+        }
+        for (size_t k = 0; k < lists.size(); ++k) {
+            ASSERT_EQ(std::vector<uint32_t>(lists[k].begin(), lists[k].end()), expected[k])
+                << "list " << k << " after step " << i;
+        }
+    }
+    const NodeList copy = arena.copy(lists[0]);
+    EXPECT_TRUE(copy == lists[0]);
+    EXPECT_NE(copy.data(), lists[0].data());
+}
+
+TEST(NodeArenaDeathTest, ReadsAndEditsStayWithinTheList) {
+    NodeArena arena;
+    NodeList list;
+    arena.push_back(list, 7);
+    EXPECT_EQ(list.at(0), 7u);
+    EXPECT_DEATH(list.at(1), "child 1 of a node with 1 children");
+    EXPECT_DEATH(arena.erase(list, 1), "an erase within the child list");
+    EXPECT_DEATH(arena.insert(list, 2, 9), "an insert within the child list");
+}
+
+// A copied or assigned tree reads child lists of its own: it must still read
+// the same tree once the original is gone and its memory taken by others.
+TEST(ParseTree, CopiedTreesKeepTheirOwnChildren) {
+    std::string source = "<table><tr><td>a<b>b<i>c</b>d</i></table>";
+    for (uint32_t i = 0; i < 3000; ++i) source += "<p>" + std::to_string(i) + "<em>x</em>";
+    const std::string expected = testing_support::dump_tree(source, parse(source));
+    std::optional<ParseOutput> original = parse(source);
+    ParseOutput copy = *original;
+    ParseOutput assigned = parse("<p>other");
+    assigned = *original;
+    original.reset();
+    const ParseOutput reuse = parse(source);
+    EXPECT_EQ(testing_support::dump_tree(source, copy), expected);
+    EXPECT_EQ(testing_support::dump_tree(source, assigned), expected);
+    EXPECT_EQ(testing_support::dump_tree(source, reuse), expected);
 }
 
 }  // namespace
