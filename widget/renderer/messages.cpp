@@ -147,6 +147,15 @@ events::LayoutView Renderer::layout_view() {
 
 void Renderer::report_resizes(glue::Outgoing& out) {
     events::report_resizes_and_violations(events, shadow, layout_view(), out.messages);
+    if (!shadow.stopped() || stop_reported) return;
+    // The stop follows the violation that caused it: the host ends the
+    // widget's runtime on it. The frozen page reads nothing of the tree.
+    stop_reported = true;
+    JsonValue stopped = JsonValue::make_object();
+    stopped.insert_str("type", "stopped");
+    stopped.insert_str("reason", shadow.reason());
+    out.messages.push_back(std::move(stopped));
+    shadow.release_stopped_nodes(tree_services_);
 }
 
 bool Renderer::has_pending_work() {

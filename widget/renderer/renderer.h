@@ -245,6 +245,8 @@ class Renderer final : public glue::Renderer {
     shadow::ShadowTree shadow;
     events::EventState events;
     bool paint_limited = false;
+    // The host has been told that the tree stopped (report_resizes).
+    bool stop_reported = false;
     glue::Clock clock;
     std::shared_ptr<vireolay::StringTable> names;
     double last_input_time = 0;    // seconds
@@ -320,7 +322,9 @@ class Renderer final : public glue::Renderer {
     // Delivers the img elements waiting for an image the client has decoded.
     void settle_decoded_images(glue::Outgoing& out);
     // The resize entries of observed nodes, the waiting reports and the
-    // violation texts, in that order.
+    // violation texts, in that order; once the tree has stopped, then
+    // {"type":"stopped","reason":...} (once), after which the tree lets its
+    // nodes go.
     void report_resizes(glue::Outgoing& out);
     // Drops the pending and queued events when the page froze, the queued
     // ones when it became paint-limited, since the flags were taken.

@@ -293,6 +293,12 @@ class ShadowTree {
     // The first fatal stop wins; when it freezes the page the renderer's
     // pending events are cleared, once.
     void stop_fatal(std::string_view detail, std::string_view title, RendererServices& services);
+    // A stopped tree shows only the frozen page, which reads none of its
+    // nodes, and takes no operation again: every created node is freed,
+    // attached or not, the root slots drop their attributes and styles, and
+    // the arena shrinks to the three root slots. Nothing for a tree that
+    // is not stopped.
+    void release_stopped_nodes(RendererServices& services);
     static void push_violation(OutgoingMessages& out, std::string detail);
     void prune_layers(std::map<int64_t, LayerEntry>& layers) const;
     TreeChanges take_changes();

@@ -394,6 +394,39 @@ void ShadowTree::stop_fatal(std::string_view detail, std::string_view title,
     relayout_pending_ = true;
 }
 
+void ShadowTree::release_stopped_nodes(RendererServices& services) {
+    if (!stopped_) return;
+    // The tops of the detached chains, then the children of the root
+    // slots, unlinked all at once (one by one is quadratic in a long list).
+    std::vector<uint32_t> tops;
+    for (const auto& [id, index] : ids_)
+        if (!nodes_[index].parent) tops.push_back(index);
+    const size_t beside_head_and_body = tops.size();
+    for (const uint32_t child : nodes_[0].children)
+        if (child > 2) tops.push_back(child);
+    for (size_t i = beside_head_and_body; i < tops.size(); ++i) unlink(tops[i]);
+    for (const uint32_t root : {1u, 2u}) {
+        for (const uint32_t child : nodes_[root].children) tops.push_back(child);
+        detach_children(root);
+    }
+    for (const uint32_t top : tops) free_subtree(top, services);
+    for (uint32_t root = 0; root < 3; ++root) {
+        nodes_[root].attributes = {};
+        nodes_[root].styles = {};
+        nodes_[root].text = {};
+    }
+    if (ids_.empty()) {
+        nodes_.resize(3);
+        nodes_.shrink_to_fit();
+        free_slots_ = {};
+        ids_.rehash(0);
+    }
+    changed_elements_.clear();
+    changed_texts_.clear();
+    images_ = {};
+    text_total_ = recount_text();
+}
+
 void ShadowTree::push_violation(OutgoingMessages& out, std::string detail) {
     json::JsonValue message = json::JsonValue::make_object();
     message.insert_str("type", "violation");

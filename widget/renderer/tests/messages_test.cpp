@@ -431,15 +431,35 @@ TEST_F(Messages, TheEpilogueReportsResizesWaitingReportsAndViolations) {
         return std::nullopt;
     };
     r->events.observe(5);
+    // What the tree holds when it stops: attached nodes with text and a
+    // large attribute, and a detached chain.
+    send(R"({"type":"ops","ops":[{"op":"el","id":1000,"adopt":"body"},)"
+         R"({"op":"el","id":5,"tag":"p"},{"op":"ins","id":5,"parent":1000},)"
+         R"({"op":"attr","id":5,"name":"data-v","value":")" +
+         std::string(100000, 'x') +
+         R"("},{"op":"text","id":6,"data":"words"},{"op":"ins","id":6,"parent":5},)"
+         R"({"op":"el","id":7,"tag":"div"},{"op":"text","id":8,"data":"kept"},)"
+         R"({"op":"ins","id":8,"parent":7}]})");
+    ASSERT_TRUE(r->shadow.is_attached(r->shadow.find(6).index));
+    ASSERT_TRUE(r->shadow.contains(8));
+    r->shadow.take_violation_details();
     mark();
     // A step that stops the widget inside the message.
     services->full_build = [](Renderer& rr, bool) {
         rr.shadow.stop_fatal("too big", "Layout limit exceeded", rr.tree_services());
     };
     glue::Outgoing out = send(null_batch(1));
+    // The stop goes after its violation, once.
     EXPECT_EQ(texts(out),
               "{\"type\":\"mark\"}\n"
-              "{\"type\":\"violation\",\"detail\":\"too big\"}\n");
+              "{\"type\":\"violation\",\"detail\":\"too big\"}\n"
+              "{\"type\":\"stopped\",\"reason\":\"Layout limit exceeded\"}\n");
+    // The stopped tree has let every node go, attached or not.
+    EXPECT_EQ(r->shadow.created_count(), 0u);
+    EXPECT_EQ(r->shadow.slot_count(), 3u);
+    EXPECT_EQ(r->shadow.text_bytes(), 0u);
+    EXPECT_EQ(r->shadow.text_total(), 0u);
+    EXPECT_EQ(r->shadow.check_consistency(), std::nullopt);
     // Frozen: resize entries wait; the stop owes a step.
     services->full_build = nullptr;
     out = send(R"({"type":"ops","ops":[]})");

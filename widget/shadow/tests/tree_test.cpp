@@ -4,6 +4,7 @@ namespace shadow {
 namespace {
 
 using testing::apply;
+using testing::chain_batch;
 using testing::FakeRenderer;
 using testing::slot_of;
 
@@ -166,6 +167,47 @@ TEST(ShadowTree, FreeingReleasesCanvasesAndEventState) {
     EXPECT_EQ(tree.text_bytes(), 0u);
     EXPECT_TRUE(tree.canvases().empty());
     EXPECT_EQ(tree.created_count(), 0u);
+}
+
+// A stopped tree lets every created node go: those under the roots (with
+// their canvases and event state), detached chains, and a chain deeper
+// than any recursion would take; the roots keep their ids and lose their
+// attributes. A tree that is not stopped keeps all.
+TEST(ShadowTree, AStoppedTreeReleasesItsNodes) {
+    ShadowTree tree;
+    FakeRenderer r;
+    apply(tree, r, chain_batch("body", 5000, 1000));
+    apply(tree, r,
+          R"([{"op":"el","id":100,"adopt":"html","attrs":[["data-v","big"]]},)"
+          R"({"op":"style","id":100,"name":"color","value":"red"},)"
+          R"({"op":"el","id":2000,"tag":"canvas"},{"op":"ins","id":2000,"parent":100},)"
+          R"({"op":"canvas","id":2000,"cmds":[]},{"op":"el","id":2001,"tag":"style"},)"
+          R"({"op":"ins","id":2001,"parent":100},{"op":"css","id":2001,"text":"p{}"},)"
+          R"({"op":"el","id":3000,"tag":"div"},{"op":"text","id":3001,"data":"ab"},)"
+          R"({"op":"ins","id":3001,"parent":3000}])");
+    RendererServices s = r.services();
+    tree.release_stopped_nodes(s);
+    EXPECT_EQ(tree.created_count(), 1004u);  // not stopped: nothing goes
+    tree.stop_fatal("detail", "Title", s);
+    r.log.clear();
+    tree.release_stopped_nodes(s);
+    EXPECT_EQ(tree.created_count(), 0u);
+    EXPECT_EQ(tree.slot_count(), 3u);
+    EXPECT_TRUE(tree.free_slots().empty());
+    EXPECT_TRUE(tree.canvases().empty());
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "release 100"), 1);
+    EXPECT_EQ(std::count_if(r.log.begin(), r.log.end(),
+                            [](const std::string& l) { return l.starts_with("forget "); }),
+              1004);
+    EXPECT_EQ(tree.text_bytes(), 0u);
+    EXPECT_EQ(tree.style_rule_count(), 0u);
+    EXPECT_EQ(tree.text_total(), 0u);
+    EXPECT_TRUE(tree.live_node(0).attributes.empty() && tree.live_node(0).styles.empty());
+    EXPECT_EQ(tree.find(100).index, 0u);
+    EXPECT_EQ(tree.live_node(0).children, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(tree.check_consistency(), std::nullopt);
+    // The frozen page is all the stopped tree still writes.
+    EXPECT_TRUE(tree.serialize_html({}).find("data-mw-badge") != std::string::npos);
 }
 
 }  // namespace
