@@ -27,7 +27,9 @@ void write_query_line(uint64_t request_id, std::optional<std::string> query, Ser
 
 void write_ops_line(std::string batch, int32_t node_count, ServedState& state,
                     ServedContext& context) {
-    if (context.backlog_overflowed || state.closed.load() || state.dead.load()) return;
+    if (context.backlog_overflowed || state.closed.load() || state.dead.load() ||
+        state.renderer_stopped.load())
+        return;
     if (batch != kEmptyList) {
         if (!host_backlog(state, context, ops_line(batch))) return;
         context.delivered_batches += 1;

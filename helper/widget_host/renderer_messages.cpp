@@ -101,6 +101,17 @@ void handle_limit(ServedContext& c, ServedState& s, EngineHandle& engine,
     engine.post_message(std::move(text));
 }
 
+// The renderer stopped the widget for a broken limit (its violation came
+// just before): the engine stops too, with the renderer's reason, and from
+// now on its batches are dropped before they are validated or copied.
+void handle_stopped(ServedState& s, EngineHandle& engine, const json::JsonValue& m) {
+    if (s.renderer_stopped.exchange(true)) return;
+    const json::JsonValue* reason = m.get("reason");
+    engine.post_message(reason && reason->is_string() && !reason->as_string().empty()
+                            ? std::string(reason->as_string())
+                            : s.stopped_label());
+}
+
 void handle_ready(ServedContext& c, ServedState& s, EngineHandle& engine) {
     if (c.ready) return;
     c.ready = true;
@@ -275,6 +286,8 @@ void served::handle_renderer_message(ServedContext& c, ServedState& s, std::stri
         reset_tracker(c.activation);
     } else if (type == "release") {
         engine->post_time_resume(s.clock() * 1000.0);
+    } else if (type == "stopped") {
+        handle_stopped(s, *engine, m);
     } else if (type == "violation") {
         const json::JsonValue* detail = m.get("detail");
         DiagRecorder::report(

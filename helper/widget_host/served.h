@@ -229,6 +229,10 @@ class ServedState final : public glue::ServedRuntime,
 
     std::atomic<bool> dead{false};
     std::atomic<bool> closed{false};
+    // The renderer has stopped the widget for a broken limit: the engine is
+    // being stopped, and the batches its script still sends are dropped
+    // unread.
+    std::atomic<bool> renderer_stopped{false};
 
     // Set while the session is built, before the renderer is attached.
     std::function<void()> ready_notifier;

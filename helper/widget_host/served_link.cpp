@@ -41,7 +41,9 @@ class ServedLink final : public EngineHost {
 
     void send_ops(RunningEngine& engine, std::string_view batch) override {
         std::shared_ptr<ServedState> state = state_.lock();
-        if (!state) return;
+        // A batch of a widget whose renderer has stopped it is neither
+        // validated nor copied: its engine is being stopped.
+        if (!state || state->renderer_stopped.load()) return;
         std::optional<std::string> result = validated(*state, "__v_processOps", batch);
         if (!result) return;
         std::shared_ptr<Validator> validator = state->current_validator();

@@ -102,6 +102,20 @@ TEST_F(RendererMessagesTest, ViolationsAreRecorded) {
     EXPECT_EQ(diags.all(), (Strings{"renderer-violation|too deep", "renderer-violation|"}));
 }
 
+// The renderer's stop stops the engine once, with the renderer's reason or,
+// without one, the widget's stopped label.
+TEST_F(RendererMessagesTest, ARendererStopStopsTheEngineOnce) {
+    handle(R"({"type":"stopped","reason":"Renderer memory exceeded"})");
+    EXPECT_TRUE(state->renderer_stopped.load());
+    handle(R"({"type":"stopped","reason":"Layout limit exceeded"})");
+    EXPECT_EQ(engine_lines(), Strings{"message:Renderer memory exceeded"});
+
+    state->renderer_stopped.store(false);
+    state->set_stopped_label("Stopped here");
+    handle(R"({"type":"stopped","reason":7})");
+    EXPECT_EQ(engine_lines(), Strings{"message:Stopped here"});
+}
+
 TEST(SizeHeight, NormalAndTallModes) {
     struct Case {
         bool tall;

@@ -179,6 +179,31 @@ TEST_F(ServedLinkTest, AFailedValidatorStopsTheEngineAtTheNextBatch) {
     EXPECT_TRUE(engine_lines->all().empty());
 }
 
+// Once the renderer has stopped the widget, the engine is asked to stop and
+// the batches its script still sends are neither validated nor passed on,
+// also one that was validated before the stop and is still on its way.
+TEST_F(ServedLinkTest, BatchesAfterTheRenderersStopAreDroppedUnread) {
+    with_sink();
+    with_engine();
+    with_validator();
+    ready();
+    script->set("__v_processOps", [](const std::vector<std::string>& a) { return text(a[0]); });
+    script->set("__v_nodeCount", [](const std::vector<std::string>&) {
+        return sandbox::engine::RunResult::of_number(2);
+    });
+    served_link->send_ops(running, "[1]");
+    on_host([](ServedContext& c, ServedState& s) {
+        served::handle_renderer_message(
+            c, s, R"({"type":"stopped","reason":"Renderer memory exceeded"})");
+        served::write_ops_line("[2]", 3, s, c);
+    });
+    served_link->send_ops(running, "[3]");
+    EXPECT_EQ(sent(), (std::vector<std::string>{R"({"type":"ops","ops":[1]})"}));
+    for (const std::string& call : script->taken()) EXPECT_EQ(call.find("[3]"), std::string::npos);
+    EXPECT_EQ(state->status.snapshot().node_count, 2);
+    EXPECT_EQ(engine_lines->all(), (std::vector<std::string>{"message Renderer memory exceeded"}));
+}
+
 TEST_F(ServedLinkTest, LoadedSendsKind84MarksTheValidatorAndAsksTheViewportEachTime) {
     with_sink();
     with_validator();

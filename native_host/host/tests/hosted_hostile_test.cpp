@@ -407,6 +407,9 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
                 return h.said(kHostile, c.stopped_with) ||
                        (kHostedHostileSanitized && h.said(kHostile, "CPU limit exceeded"));
             }));
+            // The widget is stopped as a whole: its runtime ends and the
+            // client hears why.
+            EXPECT_TRUE(h.tapping_until(kNeighbour, [&] { return h.ended.contains(kHostile); }));
         } else {
             ASSERT_TRUE(h.tapping_until(
                 kNeighbour, [&] { return h.loaded[kHostile] || h.ended.contains(kHostile); }));
@@ -428,6 +431,7 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
             (unsigned long long)(peak >> 10));
         for (const std::string& d : h.diagnostics[kHostile])
             std::printf("  heard: %s\n", d.c_str());
+        if (h.ended.contains(kHostile)) std::printf("  ended: %s\n", h.ended[kHostile].c_str());
         EXPECT_LT(h.slowest, kHostedHostileTapBound);
         if (!kHostedHostileSanitized && c.resident_bounded) {
             EXPECT_LT(above, kResidentBound);
