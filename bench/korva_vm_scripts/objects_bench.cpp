@@ -2,9 +2,9 @@
 // references, and named reads of receivers that are no ordinary objects
 // (a string's or a regular expression's method, an arguments object's
 // length, an array element at a constant index) and a regular expression's
-// lastIndex assigned, and one key read on objects of 600 shapes (more than
-// its chain of cache ways holds), run as scripts: each iteration runs a
-// compiled script whose loop does the work 1,000 times.
+// lastIndex assigned, and one key read on objects of 600 shapes (a long
+// chain of cache ways, found through its index), run as scripts: each
+// iteration runs a compiled script whose loop does the work 1,000 times.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"

@@ -165,10 +165,13 @@ struct RecentLookupKey {
 };
 
 // The records one key's chain grows to at most. A key seen on more shapes
-// than its chain holds is read the uncached way for the rest: every probe
-// walks the whole chain, so a chain that grew with each new shape of an
-// object gaining keys made each read cost as much as all the shapes before.
-inline constexpr uint32_t kLookupChainRecordLimit = 64;
+// than its chain holds is read the uncached way for the rest. Past its
+// second record a chain is found through the way index, and walked only
+// when the index lost the pair, so the bound keeps those walks short while
+// leaving room for the keys that a large program reads on a thousand
+// shapes (a syntax tree's node fields): a full chain sends every read of a
+// shape it lacks down the uncached path.
+inline constexpr uint32_t kLookupChainRecordLimit = 256;
 
 // A way of a key's chain: its record and way number; record 0 for none.
 struct CacheWay {
