@@ -258,6 +258,12 @@ struct Agent {
     // methods read and write.
     StaticStringMemo prototype_key_memo;
     StaticStringMemo last_index_key_memo;
+    // "constructor", the one key of every new constructor's prototype.
+    StaticStringMemo constructor_key_memo;
+    // The shape walks of new functions' backing objects and of their
+    // prototype objects, the same each time.
+    ShapeWalkMemo backing_shape_memo;
+    ShapeWalkMemo prototype_shape_memo;
     // The parts and the heap-string result of the latest short
     // concatenation that looked its text up in the string table, valid while
     // the collection counter is `collections`: the same parts join to the

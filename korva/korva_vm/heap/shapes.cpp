@@ -310,6 +310,30 @@ void ObjectShape::insert_transition(Heap& heap, uint32_t parent, PropertyKey key
     table.insert(hash, entry_of(key, child));
 }
 
+AllocResult<uint32_t> ObjectShape::add_properties(Agent& agent, uint32_t shape_value,
+                                                  std::span<const PropertyKey> keys,
+                                                  ShapeWalkMemo& memo) {
+    // A unique shape gains its keys in place: no walk to remember.
+    const bool memorable =
+        keys.size() <= ShapeWalkMemo::kMaxKeys && !is_unique(agent.heap, shape_value);
+    if (memorable && memo.collections == agent.collection_counter && memo.from == shape_value &&
+        memo.count == keys.size() && std::equal(keys.begin(), keys.end(), memo.keys.begin()))
+        return memo.to;
+    uint32_t shape = shape_value;
+    for (const PropertyKey& key : keys) {
+        KORVA_TRY(next, add_property(agent, shape, key));
+        shape = *next;
+    }
+    if (memorable) {
+        memo.collections = agent.collection_counter;
+        memo.from = shape_value;
+        memo.count = uint32_t(keys.size());
+        memo.to = shape;
+        std::copy(keys.begin(), keys.end(), memo.keys.begin());
+    }
+    return shape;
+}
+
 bool ObjectShape::is_unique(Heap& heap, uint32_t shape_value) {
     return heap.shapes[shape_value].keys_class != ElementArrayKey::Empty &&
            heap.shapes.links_of(shape_value).parent == 0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -256,6 +257,20 @@ struct LookupCaches {
 // two proxy revokers are equal.
 int object_order(const Value& a, const Value& b);
 
+// The shape that the latest walk of transitions from the tree shape `from`
+// through `keys` ended in, valid while the collection counter is
+// `collections`: a collection renumbers and frees shapes, and between
+// collections a tree shape's transitions only grow.
+struct ShapeWalkMemo {
+    static constexpr uint32_t kMaxKeys = 3;
+    uint64_t collections = UINT64_MAX;
+    uint32_t from = 0;
+    uint32_t count = 0;
+    uint32_t to = 0;
+    std::array<PropertyKey, kMaxKeys> keys{PropertyKey{Value::empty()}, PropertyKey{Value::empty()},
+                                           PropertyKey{Value::empty()}};
+};
+
 struct ObjectShape {
     // Appends a shape; registers it as its prototype's root when it has a
     // prototype and both classes Empty. Charges 44 bytes.
@@ -264,6 +279,13 @@ struct ObjectShape {
     static void insert_transition(Heap& heap, uint32_t parent, PropertyKey key, uint32_t child);
     // The shape after adding `key`; keeps bit 31 of `shape_value`.
     static AllocResult<uint32_t> add_property(Agent& agent, uint32_t shape_value, PropertyKey key);
+    // The shape after adding `keys` in order, as `add_property` one at a
+    // time answers; a walk from a tree shape that `memo` holds is answered
+    // from it, and a new one of at most `ShapeWalkMemo::kMaxKeys` keys is
+    // kept there.
+    static AllocResult<uint32_t> add_properties(Agent& agent, uint32_t shape_value,
+                                                std::span<const PropertyKey> keys,
+                                                ShapeWalkMemo& memo);
     static AllocResult<> append_key_in_place(Agent& agent, uint32_t shape_value, PropertyKey key);
     static AllocResult<KeyList> copy_keys_and_append(ElementArrays& arrays, ElementArrayKey kc,
                                                      uint32_t ki, uint32_t n, PropertyKey key);

@@ -314,11 +314,12 @@ uint32_t make_backing_object(Agent& agent, Value object, const PropertyEntry* ex
     uint32_t count = synthesised.count;
     for (uint32_t i = 0; i < count; ++i) properties[i] = synthesised.entries[i];
     if (extra) properties[count++] = *extra;
-    for (uint32_t i = 0; i < count; ++i) {
-        AllocResult<uint32_t> next = ObjectShape::add_property(agent, shape, properties[i].key);
-        if (!next) panic("Should perform GC here");
-        shape = *next;
-    }
+    std::array<PropertyKey, properties.size()> keys{};
+    for (uint32_t i = 0; i < count; ++i) keys[i] = properties[i].key;
+    AllocResult<uint32_t> next = ObjectShape::add_properties(
+        agent, shape, std::span<const PropertyKey>(keys.data(), count), agent.backing_shape_memo);
+    if (!next) panic("Should perform GC here");
+    shape = *next;
     uint32_t backing = OrdinaryObject::create_with_entries(
         agent, shape, std::span<const PropertyEntry>(properties.data(), count), extra != nullptr);
     uint32_t& slot = backing_object_field(agent, object);

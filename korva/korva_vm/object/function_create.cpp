@@ -148,9 +148,11 @@ void make_constructor(Agent& agent, Value function, bool writable_prototype, Val
         function_at(agent, function).constructor_status = 1;
         const Value object_prototype =
             agent.heap.realms[RealmIndex{current_realm(agent)}].object_prototype;
-        const PropertyKey constructor_key{static_string(agent, "constructor")};
-        auto shape = ObjectShape::add_property(
-            agent, ObjectShape::get_shape_for_prototype(agent, object_prototype), constructor_key);
+        const PropertyKey constructor_key{
+            memo_static_string(agent, agent.constructor_key_memo, "constructor")};
+        auto shape = ObjectShape::add_properties(
+            agent, ObjectShape::get_shape_for_prototype(agent, object_prototype),
+            std::span<const PropertyKey>(&constructor_key, 1), agent.prototype_shape_memo);
         if (!shape) panic("Failed to create object: no room for the prototype's shape");
         const PropertyEntry constructor{constructor_key, 0,    function, Value::empty(),
                                         Value::empty(),  true, false,    true};

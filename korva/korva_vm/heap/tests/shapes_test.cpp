@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/properties.h"
 #include "korva/korva_vm/heap/shapes.h"
@@ -126,6 +128,61 @@ TEST_F(ShapeFixture, TheCacheAnswersRepeatsAndGoesStaleAfterACollection) {
             EXPECT_EQ(x.child, b);
         }
     EXPECT_EQ(cached, 1u);
+}
+
+// A walk of several keys answers what adding them one at a time does; the
+// memo answers only the walk it holds (same start, same keys in the same
+// order) and only until a collection, and keeps no walk of a unique shape,
+// which gains its keys in place.
+TEST_F(ShapeFixture, AShapeWalkIsAnsweredFromItsMemoOnlyForTheSameWalk) {
+    ShapeWalkMemo memo;
+    auto walk = [&](uint32_t from, const std::vector<const char*>& names) {
+        std::vector<PropertyKey> keys;
+        for (const char* n : names) keys.push_back(shapes_key(n));
+        auto r = ObjectShape::add_properties(agent, from, keys, memo);
+        EXPECT_TRUE(r);
+        return *r;
+    };
+    const uint32_t other = ObjectShape::get_shape_for_prototype(
+        agent, OrdinaryObject::value_of(create_empty_object(agent, kNoObject)));
+    const uint32_t abc = walk(root, {"a", "b", "c"});
+    EXPECT_EQ(abc, add(add(add(root, "a"), "b"), "c"));
+    struct Case {
+        uint32_t from;
+        std::vector<const char*> names;
+    };
+    const Case cases[] = {
+        {root, {"a", "b"}},
+        {root, {"a", "c", "b"}},
+        {root, {"a", "b", "d"}},
+        {other, {"a", "b", "c"}},
+        {root, {}},
+        {root, {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        walk(root, {"a", "b", "c"});
+        uint32_t one_by_one = c.from;
+        for (const char* n : c.names) one_by_one = add(one_by_one, n);
+        EXPECT_EQ(walk(c.from, c.names), one_by_one) << c.names.size();
+    }
+    // The memo answers its walk without the transitions: with the start's
+    // table emptied and the transition cache stale, only the memo knows.
+    walk(root, {"a", "b", "c"});
+    agent.heap.shapes.links_of(root).transitions = Table<KeyEntry>{};
+    agent.heap.transition_cache.stamp = agent.collection_counter + 1;
+    EXPECT_EQ(walk(root, {"a", "b", "c"}), abc);
+    // After a collection the same walk is taken again: new shapes now.
+    agent.begin_collection(agent.gc());
+    agent.heap.transition_cache.stamp = agent.collection_counter + 1;
+    EXPECT_NE(walk(root, {"a", "b", "c"}), abc);
+    // A unique shape gains the keys in place every time.
+    const uint32_t o = create_empty_object(agent, kNoObject);
+    ASSERT_TRUE(OrdinaryObject::make_shape_unique(agent, o));
+    const uint32_t unique = OrdinaryObject::record(agent, o).shape;
+    EXPECT_EQ(walk(unique, {"x"}), unique);
+    EXPECT_EQ(walk(unique, {"y"}), unique);
+    EXPECT_EQ(walk(unique, {"x"}), unique);
+    EXPECT_EQ(shape(unique).key_count, 3u);
 }
 
 TEST_F(ShapeFixture, UniqueShapesGrowInPlace) {

@@ -80,6 +80,28 @@ constexpr Case kCases[] = {
      " attrs(f.prototype, 'constructor') + '|' + Object.keys(fns[5].prototype).length + "
      "Object.keys(fns[5]).length",
      "m,n|x,y|falsefalsetruefalsetruetrue|00"},
+    // Backing objects and prototype objects made in turns from different
+    // prototypes and with different first keys: bound functions and class
+    // constructors of two bases, errors of two kinds with and without a
+    // cause, new functions with and without a name. Each has its own keys
+    // and its own prototype.
+    {"var bases = [function P() {}, function Q(a, b) {}], out = [];"
+     " function names(o) { return Object.getOwnPropertyNames(o).map(function (k) {"
+     " return k.charAt(0); }).join(''); }"
+     " for (var i = 0; i < 6; i++) { var base = bases[i % 2];"
+     " var b = base.bind(null); b.y = i;"
+     " var C = class extends base {}; C.extra = i;"
+     " var E = [Error, TypeError][i % 2], F = [TypeError, Error][i % 2];"
+     " var e = i % 3 ? new E('m', {cause: i}) : new E('m'), e2 = i % 3 ? new F('m', {cause: i}) :"
+     " new F('m'); e.x = e2.x = i;"
+     " var f = i % 2 ? function () {} : function g(a) {}; f.z = i;"
+     " out.push((Object.getPrototypeOf(C) === base) + names(C) + '/' + names(e) +"
+     " (Object.getPrototypeOf(e) === E.prototype && Object.getPrototypeOf(e2) === F.prototype) +"
+     " '/' + names(b) + b.length + '/' + names(f) +"
+     " f.name + f.length + (f.prototype.constructor === f)); } out.join()",
+     "truelnpe/mxtrue/lny0/lnpzg1true,truelnpe/mcxtrue/lny2/lnpz0true,"
+     "truelnpe/mcxtrue/lny0/lnpzg1true,truelnpe/mxtrue/lny2/lnpz0true,"
+     "truelnpe/mcxtrue/lny0/lnpzg1true,truelnpe/mcxtrue/lny2/lnpz0true"},
     // New keys move the storage to a larger class with its attributes.
     {"var a = sloppy(1, 2); for (var i = 0; i < 12; i++) a['k' + i] = i;"
      " attrs(a, 'length') + attrs(a, 'callee') + attrs(a, Symbol.iterator) + attrs(a, 'k11') + '|' "
