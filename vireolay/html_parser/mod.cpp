@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -153,6 +155,113 @@ NodeList NodeArena::copy(const NodeList& from) {
     list.capacity_ = capacity;
     list.size_ = from.size_;
     std::memcpy(list.data_, from.data_, from.size_ * sizeof(uint32_t));
+    return list;
+}
+
+AttributeList::AttributeList(const AttributeList& other) {
+    if (other.size_ == 0) return;
+    data_ = static_cast<ParseAttribute*>(::operator new(other.size_ * sizeof(ParseAttribute)));
+    capacity_ = other.size_;
+    for (; size_ < other.size_; ++size_) new (data_ + size_) ParseAttribute(other.data_[size_]);
+}
+
+AttributeList& AttributeList::operator=(const AttributeList& other) {
+    if (this != &other) *this = AttributeList(other);
+    return *this;
+}
+
+AttributeList& AttributeList::operator=(AttributeList&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+}
+
+void AttributeList::release() {
+    std::destroy_n(data_, size_);
+    if (data_ != nullptr && (capacity_ & kInHeap) == 0) ::operator delete(data_);
+    data_ = nullptr;
+    size_ = 0;
+    capacity_ = 0;
+}
+
+ParseAttribute& AttributeList::at(size_t i) {
+    if (i >= size_) {
+        vireolay::invariant_failed("attribute " + std::to_string(i) + " of an element with " +
+                                   std::to_string(size_) + " attributes");
+    }
+    return data_[i];
+}
+
+const ParseAttribute& AttributeList::at(size_t i) const {
+    return const_cast<AttributeList*>(this)->at(i);
+}
+
+void AttributeList::push_back(ParseAttribute attribute) {
+    if (size_ == capacity()) {
+        // Grows into a block of its own, whoever held the old one.
+        if (capacity() >= (kInHeap >> 1))
+            vireolay::invariant_failed("an attribute list within 2^30 entries");
+        const uint32_t capacity = std::max<uint32_t>(4, this->capacity() * 2);
+        auto* data =
+            static_cast<ParseAttribute*>(::operator new(capacity * sizeof(ParseAttribute)));
+        for (uint32_t i = 0; i < size_; ++i) new (data + i) ParseAttribute(std::move(data_[i]));
+        const uint32_t size = size_;
+        release();
+        data_ = data;
+        size_ = size;
+        capacity_ = capacity;
+    }
+    new (data_ + size_) ParseAttribute(std::move(attribute));
+    ++size_;
+}
+
+void AttributeList::clear() {
+    std::destroy_n(data_, size_);
+    size_ = 0;
+}
+
+AttributeHeap& AttributeHeap::operator=(AttributeHeap&& other) noexcept {
+    if (this == &other) return *this;
+    chunks_ = std::move(other.chunks_);
+    other.chunks_.clear();
+    free_ = std::exchange(other.free_, nullptr);
+    free_attributes_ = std::exchange(other.free_attributes_, 0);
+    next_chunk_ = std::exchange(other.next_chunk_, 0);
+    return *this;
+}
+
+// Chunks come from operator new[], aligned for any attribute; blocks are
+// whole attributes from a chunk's start.
+static_assert(alignof(ParseAttribute) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+AttributeList AttributeHeap::take(std::span<ParseAttribute> from) {
+    AttributeList list;
+    if (from.empty()) return list;
+    if (from.size() >= (AttributeList::kInHeap >> 1))
+        vireolay::invariant_failed("an attribute list within 2^30 entries");
+    if (free_attributes_ < from.size()) {
+        // What is left of the chunk stays unused. Chunks stay small enough
+        // that the unused end of the last one costs little.
+        constexpr size_t kLargestChunk = 8192;
+        const size_t count =
+            std::max(from.size(), std::clamp<size_t>(next_chunk_, 64, kLargestChunk));
+        next_chunk_ = std::min(count * 2, kLargestChunk);
+        chunks_.push_back(
+            std::make_unique_for_overwrite<std::byte[]>(count * sizeof(ParseAttribute)));
+        free_ = chunks_.back().get();
+        free_attributes_ = count;
+    }
+    list.data_ = reinterpret_cast<ParseAttribute*>(free_);
+    free_ += from.size() * sizeof(ParseAttribute);
+    free_attributes_ -= from.size();
+    list.capacity_ = static_cast<uint32_t>(from.size()) | AttributeList::kInHeap;
+    for (ParseAttribute& a : from) {
+        new (list.data_ + list.size_) ParseAttribute(std::move(a));
+        ++list.size_;
+    }
     return list;
 }
 

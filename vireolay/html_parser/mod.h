@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -57,6 +58,71 @@ struct ParseAttribute {
     SourcePosition name_end;
     SourcePosition value_start;  // all zero while there is no value
     SourcePosition value_end;
+};
+
+// The attributes of an element, in source order. Read and written like a
+// vector. The parser places a tree's lists in blocks of its AttributeHeap;
+// a list that grows, a copy and a list made by hand hold heap blocks of
+// their own.
+class AttributeList {
+  public:
+    AttributeList() = default;
+    AttributeList(const AttributeList& other);
+    AttributeList(AttributeList&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    AttributeList& operator=(const AttributeList& other);
+    AttributeList& operator=(AttributeList&& other) noexcept;
+    ~AttributeList() { release(); }
+
+    ParseAttribute* begin() { return data_; }
+    ParseAttribute* end() { return data_ + size_; }
+    const ParseAttribute* begin() const { return data_; }
+    const ParseAttribute* end() const { return data_ + size_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    ParseAttribute& operator[](size_t i) { return data_[i]; }
+    const ParseAttribute& operator[](size_t i) const { return data_[i]; }
+    // Stop the process when `i` lies beyond the list.
+    ParseAttribute& at(size_t i);
+    const ParseAttribute& at(size_t i) const;
+    void push_back(ParseAttribute attribute);
+    void clear();
+    operator std::span<const ParseAttribute>() const { return {data_, size_}; }
+
+  private:
+    friend class AttributeHeap;
+    // Set in capacity_ when the block belongs to an AttributeHeap.
+    static constexpr uint32_t kInHeap = 0x80000000u;
+    uint32_t capacity() const { return capacity_ & ~kInHeap; }
+    void release();
+
+    ParseAttribute* data_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;
+};
+
+// The blocks of a tree's attribute lists, cut from chunks that stay in place
+// until the heap goes; it must outlive the lists placed in it.
+class AttributeHeap {
+  public:
+    explicit AttributeHeap(size_t first_chunk_attributes = 0)
+        : next_chunk_(first_chunk_attributes) {}
+    AttributeHeap(const AttributeHeap&) = delete;
+    AttributeHeap& operator=(const AttributeHeap&) = delete;
+    AttributeHeap(AttributeHeap&& other) noexcept { *this = std::move(other); }
+    AttributeHeap& operator=(AttributeHeap&& other) noexcept;
+    ~AttributeHeap() = default;
+
+    // A list of this heap holding the attributes of `from`, moved out of it.
+    AttributeList take(std::span<ParseAttribute> from);
+
+  private:
+    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    std::byte* free_ = nullptr;  // the unused rest of the last chunk
+    size_t free_attributes_ = 0;
+    size_t next_chunk_ = 0;
 };
 
 // Bits of ParseNode::parse_flags.
@@ -191,7 +257,7 @@ struct ElementData {
     SourceSpan start_tag;  // "<" to ">" inclusive
     SourceSpan end_tag;
     NodeList children;
-    std::vector<ParseAttribute> attributes;
+    AttributeList attributes;
     uint32_t tag = 153;
     uint32_t namespace_ = kNamespaceHtml;
     SourcePosition start_position;
@@ -236,8 +302,9 @@ inline constexpr uint32_t kStatisticsCount = 284;
 inline constexpr uint32_t kForeignStatisticsBase = 207;
 
 struct ParseOutput {
-    std::optional<uint32_t> root;  // the html element, once one was inserted
-    std::vector<ParseNode> nodes;  // index 0 is the document node
+    AttributeHeap attribute_blocks;  // first, so that it goes after the nodes
+    std::optional<uint32_t> root;    // the html element, once one was inserted
+    std::vector<ParseNode> nodes;    // index 0 is the document node
     ParseErrorList errors;
     uint32_t document = 0;
     // insertion mode * 9 + token kind; 207 + token kind for the foreign-content

@@ -760,6 +760,7 @@ class Parser {
     ParseOutput out_;
     Tokenizer tokenizer_;
     HtmlToken token_;
+    std::vector<ParseAttribute> clone_attributes_;  // a clone's, on their way into the tree
 
     std::optional<uint32_t> document_element_;
     std::optional<uint32_t> head_element_;
@@ -805,6 +806,8 @@ Parser::Parser(std::string_view source) : source_(source), out_(), tokenizer_(so
     // Every node but the document is one parent's child; runs of four and
     // doubling leave some room beside them.
     out_.child_lists = NodeArena(expected_nodes + expected_nodes / 2);
+    // Most elements carry an attribute or two; the chunks grow from here.
+    out_.attribute_blocks = AttributeHeap(expected_nodes / 4);
     ParseNode document;
     document.data = DocumentData{};
     document.node_type = NodeType::Document;
@@ -884,8 +887,8 @@ uint32_t Parser::create_element_for_token(uint32_t ns) {
         ns == kNamespaceHtml && start.tag == T::Template ? NodeType::Template : NodeType::Element,
         index);
     data.start_tag = token_.source_span;
-    data.attributes = std::move(start.attributes);
-    start.attributes.clear();
+    data.attributes = out_.attribute_blocks.take(start.attributes);
+    tokenizer_.give_back_attributes(start.attributes);
     data.tag = start.tag;
     data.namespace_ = ns;
     data.start_position = token_.position;
@@ -1031,7 +1034,7 @@ void Parser::merge_attributes(uint32_t element) {
     for (ParseAttribute& a : start.attributes) {
         if (!find_attribute(e.attributes, a.name)) e.attributes.push_back(std::move(a));
     }
-    start.attributes.clear();
+    tokenizer_.give_back_attributes(start.attributes);
 }
 
 uint32_t Parser::clone_element(uint32_t n, uint32_t flag) {
@@ -1043,13 +1046,13 @@ uint32_t Parser::clone_element(uint32_t n, uint32_t flag) {
     data.end_tag = source.end_tag;
     data.start_position = source.start_position;
     data.end_position = source.end_position;
-    data.attributes.reserve(source.attributes.size());
+    clone_attributes_.clear();
     for (const ParseAttribute& a : source.attributes) {
-        ParseAttribute copy = a;
+        ParseAttribute& copy = clone_attributes_.emplace_back(a);
         copy.name = std::string(cut_at_nul(a.name));
         copy.value = std::string(cut_at_nul(a.value));
-        data.attributes.push_back(std::move(copy));
     }
+    data.attributes = out_.attribute_blocks.take(clone_attributes_);
     const uint32_t cost = source.start_tag.present != 0 ? source.start_tag.length : 0;
     saturating_add(clone_budget_, kCloneCost);
     saturating_add(clone_budget_, cost);
@@ -2883,7 +2886,7 @@ void Parser::insert_foreign_element(uint32_t ns) {
     const uint32_t n = create_element_for_token(ns);
     insert_at(n, insertion_location());
     open_.push_back(n);
-    const std::vector<ParseAttribute>& attributes = el(n).attributes;
+    const AttributeList& attributes = el(n).attributes;
     bool bad = false;
     for (const ParseAttribute& a : attributes) {
         if (a.namespace_ != kAttributeNamespaceXmlns) continue;

@@ -68,14 +68,14 @@ const DoctypeData& as_doctype(const HtmlToken& token) {
     return *data;
 }
 
-std::optional<uint32_t> find_attribute(const std::vector<ParseAttribute>& attributes,
+std::optional<uint32_t> find_attribute(std::span<const ParseAttribute> attributes,
                                        std::string_view name) {
     for (size_t i = 0; i < attributes.size(); ++i)
         if (names_equal(attributes[i].name, name)) return static_cast<uint32_t>(i);
     return std::nullopt;
 }
 
-bool attribute_value_equals(const std::vector<ParseAttribute>& attributes, std::string_view name,
+bool attribute_value_equals(std::span<const ParseAttribute> attributes, std::string_view name,
                             std::string_view value) {
     const std::optional<uint32_t> index = find_attribute(attributes, name);
     return index && cut_at_nul(attributes[*index].value) == cut_at_nul(value);
@@ -331,11 +331,12 @@ void Tokenizer::finish_tag_name() {
 
 Tokenizer::Step Tokenizer::emit_current_tag() {
     if (is_start_tag_) {
-        // The token takes the attributes in a vector of their own size.
-        std::vector<ParseAttribute> attributes(std::make_move_iterator(attributes_.begin()),
-                                               std::make_move_iterator(attributes_.end()));
-        attributes_.clear();
-        token_->payload = StartTagData{std::move(attributes), tag_, is_self_closing_};
+        // The token takes the gathered attributes, vector and all; the next
+        // tag gathers in the room given back, when there is some.
+        StartTagData start{{}, tag_, is_self_closing_};
+        start.attributes.swap(attributes_);
+        attributes_.swap(spare_attributes_);
+        token_->payload = std::move(start);
         token_->kind = HtmlTokenKind::StartTag;
         last_start_tag_ = tag_;
     } else {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -75,11 +76,11 @@ const DoctypeData& as_doctype(const HtmlToken& token);
 
 // Index of the first attribute named `name` (compared up to the first NUL,
 // ASCII letters case-insensitively).
-std::optional<uint32_t> find_attribute(const std::vector<ParseAttribute>& attributes,
+std::optional<uint32_t> find_attribute(std::span<const ParseAttribute> attributes,
                                        std::string_view name);
 // True when the first attribute named `name` has exactly the value `value`
 // (both compared up to their first NUL).
-bool attribute_value_equals(const std::vector<ParseAttribute>& attributes, std::string_view name,
+bool attribute_value_equals(std::span<const ParseAttribute> attributes, std::string_view name,
                             std::string_view value);
 
 // Tokenizer states; state N is the standard's tokenizer state N + 1 of its
@@ -212,6 +213,13 @@ class Tokenizer {
     // Switches to RCDATA, RAWTEXT, script data or PLAINTEXT from tree
     // construction; takes effect at the next call of next_token.
     void set_state(uint32_t state) { state_ = state; }
+    // A start tag's attribute vector, its attributes taken: the next tags
+    // gather theirs in its room instead of a vector of their own.
+    void give_back_attributes(std::vector<ParseAttribute>& used) {
+        if (used.capacity() <= spare_attributes_.capacity()) return;
+        used.clear();
+        spare_attributes_.swap(used);
+    }
     uint32_t state() const { return state_; }
 
     // Set by the parse loop before every call: 1 when CDATA sections may open.
@@ -325,6 +333,7 @@ class Tokenizer {
     bool is_start_tag_ = false;
     uint8_t is_self_closing_ = 0;
     std::vector<ParseAttribute> attributes_;
+    std::vector<ParseAttribute> spare_attributes_;  // room given back for the next start tag
     bool drop_next_value_ = false;
     uint32_t last_start_tag_ = tag::kLast;
     DoctypeData doctype_;

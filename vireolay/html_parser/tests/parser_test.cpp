@@ -327,6 +327,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"<X-A><x-b>1</x-a>2",
                   "| <html>\n|   <head>\n|   <body>\n|     <x-a>\n|       <x-b>\n|         "
                   "\"1\"\n|     \"2\"\n"},
+        // Each start tag has the attributes written in it and no others, the
+        // second html tag's new ones going to the html element.
+        ShapeCase{"<a x=1 y=2 z=3><b><i q=4></i><html w=5 x=6><s></s><u r=7>",
+                  "| <html>\n|   w=\"5\"\n|   x=\"6\"\n|   <head>\n|   <body>\n|     <a>\n|   "
+                  "    x=\"1\"\n|       y=\"2\"\n|       z=\"3\"\n|       <b>\n|         <i>\n|"
+                  "           q=\"4\"\n|         <s>\n|         <u>\n|           r=\"7\"\n"},
         // Three entries of equal formatting elements are reopened, not five.
         ShapeCase{
             "<p><b><b><b><b><b></p>x",

@@ -162,11 +162,67 @@ TEST(NodeArenaDeathTest, ReadsAndEditsStayWithinTheList) {
     EXPECT_DEATH(arena.insert(list, 2, 9), "an insert within the child list");
 }
 
+// Lists placed in a tree's heap, in the ordinary heap and grown from one to
+// the other: each copy, move and growth must leave whole attributes, and a
+// list taken into the heap leaves its source moved out.
+TEST(AttributeHeap, ListsCopyMoveAndGrowOutOfTheHeap) {
+    auto attribute = [](std::string name, std::string value) {
+        ParseAttribute a;
+        a.name = std::move(name);
+        a.value = std::move(value);
+        return a;
+    };
+    auto names = [](const AttributeList& list) {
+        std::string out;
+        for (const ParseAttribute& a : list) out += a.name + "=" + a.value + ";";
+        return out;
+    };
+    const std::string long_value(40, 'v');  // held on the heap by the string
+    AttributeList copy;
+    AttributeList grown;
+    {
+        AttributeHeap heap(2);
+        std::vector<ParseAttribute> gathered{attribute("a", long_value), attribute("b", "2")};
+        AttributeList placed = heap.take(gathered);
+        EXPECT_EQ(gathered.size(), 2u);
+        EXPECT_TRUE(gathered[0].value.empty());
+        // More lists than the first chunk holds.
+        std::vector<AttributeList> more;
+        for (uint32_t i = 0; i < 100; ++i) {
+            std::vector<ParseAttribute> one{attribute("n" + std::to_string(i), long_value)};
+            more.push_back(heap.take(one));
+        }
+        for (uint32_t i = 0; i < 100; ++i)
+            EXPECT_EQ(names(more[i]), "n" + std::to_string(i) + "=" + long_value + ";");
+        copy = placed;
+        grown = std::move(placed);
+        EXPECT_TRUE(placed.empty());
+        for (uint32_t i = 0; i < 5; ++i) grown.push_back(attribute("c" + std::to_string(i), "x"));
+        EXPECT_EQ(names(copy), "a=" + long_value + ";b=2;");
+    }
+    // The heap is gone: the copy and the grown list hold blocks of their own.
+    EXPECT_EQ(names(copy), "a=" + long_value + ";b=2;");
+    EXPECT_EQ(names(grown), "a=" + long_value + ";b=2;c0=x;c1=x;c2=x;c3=x;c4=x;");
+    grown.clear();
+    EXPECT_TRUE(grown.empty());
+    grown.push_back(attribute("d", "y"));
+    EXPECT_EQ(names(grown), "d=y;");
+}
+
+TEST(AttributeHeapDeathTest, ReadsStayWithinTheList) {
+    AttributeList list;
+    list.push_back(ParseAttribute{});
+    EXPECT_DEATH(list.at(1), "attribute 1 of an element with 1 attributes");
+}
+
 // A copied or assigned tree reads child lists of its own: it must still read
 // the same tree once the original is gone and its memory taken by others.
-TEST(ParseTree, CopiedTreesKeepTheirOwnChildren) {
-    std::string source = "<table><tr><td>a<b>b<i>c</b>d</i></table>";
-    for (uint32_t i = 0; i < 3000; ++i) source += "<p>" + std::to_string(i) + "<em>x</em>";
+TEST(ParseTree, CopiedTreesKeepTheirOwnChildrenAndAttributes) {
+    std::string source = "<html lang=en><table><tr><td>a<b id=c1>b<i>c</b>d</i></table>";
+    for (uint32_t i = 0; i < 3000; ++i) {
+        source += "<p class=\"paragraph-" + std::to_string(i) + "\" title=t>" + std::to_string(i) +
+                  "<em>x</em>";
+    }
     const std::string expected = testing_support::dump_tree(source, parse(source));
     std::optional<ParseOutput> original = parse(source);
     ParseOutput copy = *original;
