@@ -1,6 +1,7 @@
 #include "korva/korva_meter/meter.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -85,23 +86,42 @@ uint32_t block_slot_index(const unsigned char* user) {
     return slot < kMeterSlotCount ? slot : 0;
 }
 
-// Places the header in a raw block of size + 2 * header bytes and answers the
-// caller's pointer.
+// The alignment every block of the process heap has at least: the C
+// library's fundamental alignment where the heap is its malloc, 8 bytes for
+// the Windows heap of a 32-bit process.
+#if defined(_WIN32)
+constexpr uint32_t kHeapAlign = 8;
+#else
+constexpr uint32_t kHeapAlign = alignof(std::max_align_t);
+#endif
+static_assert(kHeapAlign >= 8 && kHeapAlign <= 16 && (kHeapAlign & (kHeapAlign - 1)) == 0);
+
+// The bytes a raw block needs beyond `header` so that a pointer aligned to
+// `header` with `header` bytes below it fits wherever the heap puts it.
+constexpr uint32_t padding_for(uint32_t header) {
+    return header > kHeapAlign ? header - kHeapAlign : 0;
+}
+
+// Places the header in a raw block of size + header + padding_for(header)
+// bytes and answers the caller's pointer. The word 8 bytes below the pointer
+// holds its distance from the raw block's start.
 unsigned char* carve(void* raw, uint32_t header, uint32_t slot, uint32_t size) {
-    uintptr_t raw_addr = reinterpret_cast<uintptr_t>(raw);
-    uintptr_t start = raw_addr + (header - (raw_addr % header));
-    auto* start_ptr = reinterpret_cast<unsigned char*>(start);
-    std::memcpy(start_ptr - sizeof(uintptr_t), &raw_addr, sizeof raw_addr);
-    unsigned char* user = start_ptr + header;
+    const uintptr_t raw_addr = reinterpret_cast<uintptr_t>(raw);
+    if (raw_addr % kHeapAlign != 0)
+        platform::fatal_stop("the process heap answered a misaligned block");
+    const uintptr_t user_addr = (raw_addr + header + (header - 1)) & ~uintptr_t{header - 1};
+    auto* user = reinterpret_cast<unsigned char*>(user_addr);
+    const auto offset = static_cast<uint32_t>(user_addr - raw_addr);
     std::memcpy(user - 16, &slot, sizeof slot);
     std::memcpy(user - 12, &size, sizeof size);
+    std::memcpy(user - 8, &offset, sizeof offset);
     return user;
 }
 
-void* raw_of(void* user, uint32_t header) {
-    uintptr_t raw;
-    std::memcpy(&raw, static_cast<unsigned char*>(user) - header - sizeof(uintptr_t), sizeof raw);
-    return reinterpret_cast<void*>(raw);
+void* raw_of(void* user) {
+    uint32_t offset;
+    std::memcpy(&offset, static_cast<unsigned char*>(user) - 8, sizeof offset);
+    return static_cast<unsigned char*>(user) - offset;
 }
 
 }  // namespace
@@ -176,7 +196,7 @@ void* MeteredAllocator::alloc(uint32_t size, uint32_t align) {
     if (header > kMaxObject / 2) return nullptr;  // no room for header, size and padding
     uint32_t total = size + header;
     if (total < size || total > kMaxObject - header) return nullptr;
-    void* raw = platform::heap_alloc(static_cast<size_t>(total) + header);
+    void* raw = platform::heap_alloc(static_cast<size_t>(total) + padding_for(header));
     if (raw == nullptr) return nullptr;
     uint32_t slot = current_slot_for_charge();
     detail::counter_add(slot, total);
@@ -185,7 +205,7 @@ void* MeteredAllocator::alloc(uint32_t size, uint32_t align) {
 
 void* MeteredAllocator::alloc_zeroed(uint32_t size) {
     if (size > kMaxSmallSize) return nullptr;
-    void* raw = platform::heap_alloc_zeroed(static_cast<size_t>(size) + 32);
+    void* raw = platform::heap_alloc_zeroed(static_cast<size_t>(size) + 16 + padding_for(16));
     if (raw == nullptr) return nullptr;
     uint32_t slot = current_slot_for_charge();
     detail::counter_add(slot, static_cast<int64_t>(size) + 16);
@@ -199,31 +219,34 @@ void MeteredAllocator::dealloc(void* ptr, uint32_t size, uint32_t align) {
     if (total < size || total > kMaxObject - header) return;  // no such block can exist
     auto* user = static_cast<unsigned char*>(ptr);
     detail::counter_add(block_slot_index(user), -static_cast<int64_t>(total));
-    platform::heap_free(raw_of(ptr, header));
+    platform::heap_free(raw_of(ptr));
 }
 
 void* MeteredAllocator::realloc(void* ptr, uint32_t old_size, uint32_t new_size) {
     if (old_size > kMaxSmallSize || new_size > kMaxSmallSize) return nullptr;
     auto* user = static_cast<unsigned char*>(ptr);
     uint32_t slot = block_slot_index(user);
-    auto* old_raw = static_cast<unsigned char*>(raw_of(ptr, 16));
+    auto* old_raw = static_cast<unsigned char*>(raw_of(ptr));
     const size_t old_offset = static_cast<size_t>(user - old_raw);
     // The process heap grows or shrinks the block where it can (a large
     // block's pages are moved, not copied), keeping its bytes at their
     // offsets; the header and the data follow when the new block's
     // alignment puts the caller's pointer elsewhere.
     auto* raw = static_cast<unsigned char*>(
-        platform::heap_realloc(old_raw, static_cast<size_t>(new_size) + 32));
+        platform::heap_realloc(old_raw, static_cast<size_t>(new_size) + 16 + padding_for(16)));
     if (raw == nullptr) return nullptr;
-    uintptr_t raw_addr = reinterpret_cast<uintptr_t>(raw);
-    auto* new_start = reinterpret_cast<unsigned char*>(raw_addr + (16 - raw_addr % 16));
-    if (new_start + 16 != raw + old_offset)
-        std::memmove(new_start, raw + old_offset - 16,
+    const uintptr_t raw_addr = reinterpret_cast<uintptr_t>(raw);
+    if (raw_addr % kHeapAlign != 0)
+        platform::fatal_stop("the process heap answered a misaligned block");
+    auto* new_user = reinterpret_cast<unsigned char*>((raw_addr + 31) & ~uintptr_t{15});
+    if (new_user != raw + old_offset)
+        std::memmove(new_user - 16, raw + old_offset - 16,
                      (old_size < new_size ? old_size : new_size) + 16);
-    std::memcpy(new_start - sizeof(uintptr_t), &raw_addr, sizeof raw_addr);
-    std::memcpy(new_start + 4, &new_size, sizeof new_size);
+    const auto offset = static_cast<uint32_t>(new_user - raw);
+    std::memcpy(new_user - 12, &new_size, sizeof new_size);
+    std::memcpy(new_user - 8, &offset, sizeof offset);
     detail::counter_add(slot, static_cast<int64_t>(new_size) - static_cast<int64_t>(old_size));
-    return new_start + 16;
+    return new_user;
 }
 
 uint32_t MeteredAllocator::block_size(const void* ptr) {

@@ -100,14 +100,18 @@ TEST(MeteredAllocator, RejectsSizesPastTheLargestObjectWithoutCharging) {
     for (const Case& c : cases) {
         g_seen = 0;
         EXPECT_EQ(MeteredAllocator::alloc(c.size, c.align), nullptr);
-        if (c.served)
-            EXPECT_EQ(g_seen.load(), size_t{c.size} + 2 * c.align) << c.size;
-        else
+        if (c.served) {
+            // Room for the header, and for the alignment an 8-aligned heap
+            // may leave short of it.
+            EXPECT_GE(g_seen.load(), size_t{c.size} + c.align) << c.size;
+            EXPECT_LE(g_seen.load(), size_t{c.size} + 2 * c.align - 8) << c.size;
+        } else
             EXPECT_EQ(g_seen.load(), 0u) << c.size << " reached the heap";
     }
     g_seen = 0;
     EXPECT_EQ(MeteredAllocator::alloc_zeroed(0x7FFF'FFE0u), nullptr);
-    EXPECT_EQ(g_seen.load(), 0x8000'0000u);
+    EXPECT_GE(g_seen.load(), 0x7FFF'FFF0u);
+    EXPECT_LE(g_seen.load(), 0x7FFF'FFF8u);
     g_seen = 0;
     EXPECT_EQ(MeteredAllocator::alloc_zeroed(0x7FFF'FFE1u), nullptr);
     EXPECT_EQ(g_seen.load(), 0u);
@@ -158,6 +162,39 @@ TEST(MeteredAllocator, ResizeKeepsTheFirstSlotAndAdjustsItsCounter) {
     EXPECT_EQ(detail::counter_value(7), slot7_before);
 }
 
+// A block asks the heap for its size and its header, and for at most the
+// 8 bytes an 8-aligned heap may leave short of the alignment: never for a
+// second header's worth (a small block once cost 32 bytes more than its
+// size).
+TEST(MeteredAllocator, AsksTheHeapForLittleMoreThanTheBlockAndItsHeader) {
+    struct Case {
+        uint32_t size, align;
+    };
+    const Case cases[] = {{1, 1}, {24, 8}, {48, 16}, {100, 64}, {5000, 4096}};
+    static std::atomic<size_t> g_asked{0};
+    platform::seams::set_heap_refusal([](size_t size) {
+        g_asked = size;
+        return false;
+    });
+    for (const Case& c : cases) {
+        void* p = MeteredAllocator::alloc(c.size, c.align);
+        const size_t asked = g_asked.load();
+        ASSERT_NE(p, nullptr);
+        const size_t header = c.align > 16 ? c.align : 16;
+        EXPECT_GE(asked, c.size + header) << c.size << "@" << c.align;
+        EXPECT_LE(asked, c.size + header + (header - 8)) << c.size << "@" << c.align;
+        MeteredAllocator::dealloc(p, c.size, c.align);
+    }
+    void* z = MeteredAllocator::alloc_zeroed(48);
+    EXPECT_LE(g_asked.load(), 48u + 24u);
+    ASSERT_NE(z, nullptr);
+    z = MeteredAllocator::realloc(z, 48, 4000);
+    EXPECT_LE(g_asked.load(), 4000u + 24u);
+    ASSERT_NE(z, nullptr);
+    platform::seams::set_heap_refusal(nullptr);
+    MeteredAllocator::dealloc(z, 4000, 16);
+}
+
 // A block resized through sizes the process heap serves in different ways
 // (small blocks, large blocks it maps and remaps, growth and shrinking)
 // keeps its bytes, its header and its charge at every step, and stays
@@ -193,7 +230,7 @@ TEST(MeteredAllocator, ResizingKeepsTheBytesAndTheHeaderAtEverySize) {
 }
 
 TEST(MeteredAllocator, FailingHeapChargesNothingAndKeepsTheOldBlock) {
-    platform::seams::set_heap_refusal([](size_t size) { return size == 777 + 32; });
+    platform::seams::set_heap_refusal([](size_t size) { return size >= 777 && size <= 777 + 32; });
     CurrentSlot current(8);
     int32_t before = detail::counter_value(8);
     EXPECT_EQ(MeteredAllocator::alloc(777, 16), nullptr);
