@@ -11,6 +11,22 @@ namespace {
 
 thread_local ThreadGrowth t_growth;
 
+uint32_t name_hash(std::string_view name) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+}
+
+uint64_t index_slot(uint32_t hash, StringId id) {
+    return (uint64_t{hash} << 32) | (uint64_t{id} + 1);
+}
+
+StringId slot_id(uint64_t slot) {
+    return static_cast<StringId>((slot & 0xFFFF'FFFFu) - 1);
+}
+
+uint32_t slot_hash(uint64_t slot) {
+    return static_cast<uint32_t>(slot >> 32);
+}
+
 void add_checked(uint32_t& counter, uint64_t amount, std::string_view place) {
     if (amount > std::numeric_limits<uint32_t>::max() - counter) invariant_failed(place);
     counter += static_cast<uint32_t>(amount);
@@ -61,8 +77,10 @@ std::shared_ptr<StringTable> new_table() {
 
 StringId intern(StringTable& table, std::string_view name) {
     std::lock_guard guard(table.lock_);
-    if (auto found = table.index_.find(name); found != table.index_.end()) return found->second;
-    if (table.entries_.size() >= std::numeric_limits<StringId>::max()) {
+    const uint32_t hash = name_hash(name);
+    size_t at = table.index_position(name, hash);
+    if (table.index_[at] != 0) return slot_id(table.index_[at]);
+    if (table.entries_.size() >= std::numeric_limits<StringId>::max() - 1) {
         invariant_failed("string_id::intern: id space exhausted");
     }
     const auto id = static_cast<StringId>(table.entries_.size());
@@ -72,15 +90,20 @@ StringId intern(StringTable& table, std::string_view name) {
     add_checked(next.names_added, 1, "string_id::intern: names_added overflow");
     add_checked(next.bytes_added, name.size(), "string_id::intern: bytes_added overflow");
     table.entries_.push_back(std::make_shared<const std::string>(name));
-    table.index_.emplace(std::string(name), id);
+    if ((table.entries_.size() * 2) > table.index_.size()) {
+        table.grow_index();
+        at = table.index_position(name, hash);
+    }
+    table.index_[at] = index_slot(hash, id);
     t_growth = next;
     return id;
 }
 
 std::optional<StringId> find(const StringTable& table, std::string_view name) {
     std::lock_guard guard(table.lock_);
-    if (auto found = table.index_.find(name); found != table.index_.end()) return found->second;
-    return std::nullopt;
+    const size_t at = table.index_position(name, name_hash(name));
+    if (table.index_[at] == 0) return std::nullopt;
+    return slot_id(table.index_[at]);
 }
 
 SharedText resolve(const StringTable& table, StringId id) {
@@ -107,9 +130,33 @@ uint64_t serial(const StringTable& table) {
 namespace vireolay {
 
 StringTable::StringTable()
-    : serial_([] {
+    : index_(1024, 0), serial_([] {
           static std::atomic<uint64_t> next{1};
           return next.fetch_add(1, std::memory_order_relaxed);
       }()) {}
+
+size_t StringTable::index_position(std::string_view name, uint32_t hash) const {
+    const size_t mask = index_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const uint64_t slot = index_[at];
+        if (slot == 0) return at;
+        if (string_id::slot_hash(slot) == hash && *entries_[string_id::slot_id(slot)] == name)
+            return at;
+    }
+}
+
+void StringTable::grow_index() {
+    size_t capacity = index_.size();
+    while (capacity < entries_.size() * 2) capacity *= 2;
+    std::vector<uint64_t> grown(capacity, 0);
+    const size_t mask = capacity - 1;
+    for (const uint64_t slot : index_) {
+        if (slot == 0) continue;
+        size_t at = string_id::slot_hash(slot) & mask;
+        while (grown[at] != 0) at = (at + 1) & mask;
+        grown[at] = slot;
+    }
+    index_ = std::move(grown);
+}
 
 }  // namespace vireolay

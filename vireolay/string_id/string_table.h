@@ -94,13 +94,15 @@ class StringTable {
 
     mutable std::mutex lock_;
     std::vector<SharedText> entries_;
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    std::unordered_map<std::string, StringId, NameHash, std::equal_to<>> index_;
+    // The ids by name, in open addressing: a slot holds the low 32 bits of
+    // its name's hash above the id + 1, and 0 when it is free. Never more
+    // than half full. The names themselves are only in `entries_`.
+    std::vector<uint64_t> index_;
+    // Where `name` (whose hash is `hash`) sits in the index, or the free
+    // slot where it would go.
+    size_t index_position(std::string_view name, uint32_t hash) const;
+    // Doubles the index until it is at most half full.
+    void grow_index();
     uint32_t total_bytes_ = 0;
     const uint64_t serial_;
 };

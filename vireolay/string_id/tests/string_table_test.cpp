@@ -85,6 +85,26 @@ TEST_F(StringTableTest, InterningIsExactAndNewNamesTakeTheNextId) {
     EXPECT_EQ(resolve(*table, with_nul)->size(), 3u);
 }
 
+// A sheet may bring 100,000 class names: every one keeps its id while the
+// table grows many times over, and the built-in names keep theirs.
+TEST_F(StringTableTest, ManyNamesKeepTheirIdsAsTheTableGrows) {
+    constexpr uint32_t kNames = 100000;
+    std::vector<StringId> ids;
+    ids.reserve(kNames);
+    for (uint32_t i = 0; i < kNames; ++i) ids.push_back(intern(*table, ".s" + std::to_string(i)));
+    for (uint32_t i = 0; i < kNames; ++i) {
+        const std::string name = ".s" + std::to_string(i);
+        ASSERT_EQ(ids[i], names::kBuiltinCount + i) << name;
+        ASSERT_EQ(intern(*table, name), ids[i]) << name;
+        ASSERT_EQ(string_id::find(*table, name), std::optional<StringId>(ids[i])) << name;
+        ASSERT_EQ(*resolve(*table, ids[i]), name);
+    }
+    EXPECT_EQ(string_id::find(*table, ".s100000"), std::nullopt);
+    EXPECT_EQ(string_id::find(*table, "html"), std::optional<StringId>(55));
+    EXPECT_EQ(intern(*table, "caption"), names::kCaption);
+    EXPECT_EQ(string_id::size(*table), names::kBuiltinCount + kNames);
+}
+
 TEST_F(StringTableTest, ResolvingPastTheEndGivesEmptyTextAndAddsNothing) {
     const uint32_t count = string_id::size(*table);
     EXPECT_EQ(*resolve(*table, count), "");
