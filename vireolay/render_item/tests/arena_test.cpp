@@ -60,6 +60,38 @@ TEST(RenderArena, ParentOnlyWhileItsSlotHoldsTheLinkedItem) {
     EXPECT_EQ(render_arena::parent(tree, child), std::nullopt);
 }
 
+// Items stay where they were placed while the arena grows (a growing arena
+// once moved every item, holding the old and the new copy at once), and a
+// copied or moved arena holds the same items in the same slots.
+TEST(RenderArena, ItemsStayPutWhileTheArenaGrowsAndCopiesAreWhole) {
+    RenderTree tree;
+    const RenderItemId first = render_arena::place(tree, RenderItem{});
+    const RenderItem* placed = &render_arena::get(tree, first);
+    for (uint32_t i = 1; i < 1000; ++i) {
+        RenderItem item;
+        item.element = i;
+        render_arena::place(tree, std::move(item));
+    }
+    render_arena::vacate(tree, 500);
+    EXPECT_EQ(&render_arena::get(tree, first), placed);
+    ASSERT_EQ(tree.slots.size(), 1000u);
+
+    RenderTree copy = tree;
+    render_arena::get(tree, RenderItemId{999, 0}).element = 0;
+    RenderTree moved = std::move(tree);
+    for (const RenderTree* t : {&copy, &moved}) {
+        ASSERT_EQ(t->slots.size(), 1000u);
+        uint32_t live = 0;
+        for (const RenderSlot& slot : t->slots) live += slot.tag;
+        EXPECT_EQ(live, 999u);
+        EXPECT_FALSE(render_arena::is_live(*t, RenderItemId{500, 0}));
+        EXPECT_EQ(render_arena::get(*t, RenderItemId{998, 0}).element, 998u);
+    }
+    EXPECT_EQ(render_arena::get(copy, RenderItemId{999, 0}).element, 999u);
+    EXPECT_EQ(render_arena::get(moved, RenderItemId{999, 0}).element, 0u);
+    EXPECT_EQ(&render_arena::get(moved, first), placed);
+}
+
 TEST(RenderArenaDeath, StaleIdStops) {
     RenderTree tree;
     const RenderItemId a = render_arena::place(tree, RenderItem{});
