@@ -4,7 +4,9 @@
 // whole document (parse, elements, sheets, styles) and reports the heap
 // bytes it holds afterwards, per element, per text piece and per word or
 // selector of the input; then it builds the render tree and lays the page
-// out and reports the bytes per element again, boxes included.
+// out and reports the bytes per element again, boxes included, and the
+// highest the heap stood above its start while the document was built (the
+// transient records of the build on top of what it keeps).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -71,12 +73,16 @@ void BM_DocumentBytes(benchmark::State& state) {
     double laid_out = 0;
     double elements = 0;
     double pieces = 0;
+    double built_peak = 0;
     for (auto _ : state) {
         const size_t before = bench::g_live_bytes.load();
+        bench::PeakBytes peak;
+        peak.start();
         Document d = Document::create_from_html(html, testing_support::kTestMasterSheet, f.options,
                                                 f.stages);
         state.PauseTiming();
         held = static_cast<double>(bench::g_live_bytes.load() - before);
+        built_peak = peak.peak();
         elements = static_cast<double>(d.elements.size());
         pieces = 0;
         for (const Element& e : d.elements)
@@ -94,6 +100,8 @@ void BM_DocumentBytes(benchmark::State& state) {
     state.counters["bytes_per_text_piece"] = pieces > 0 ? held / pieces : 0;
     state.counters["bytes_per_input"] = held / inputs;  // per word, or per selector
     state.counters["laid_out_bytes_per_element"] = laid_out / elements;
+    state.counters["build_peak_bytes"] = built_peak;
+    state.counters["build_peak_bytes_per_input"] = built_peak / inputs;
 }
 BENCHMARK(BM_DocumentBytes)
     ->ArgName("page")
