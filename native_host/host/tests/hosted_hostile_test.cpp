@@ -349,9 +349,10 @@ TEST(HostedHostileWidget, TheStreamsEndEndsTheHelperWhileTheRendererWorks) {
 // Hostile pages on a hosting stream beside a neighbour that is tapped all
 // the while: each is laid out lean or stopped with a diagnostic the client
 // hears, and the helper never holds 64 MB more than it held with the
-// neighbour alone (a style comment of 50,000 words once held some 390 MB,
-// 2 MB of white space an element per byte, a sheet of 100,000 selectors
-// 70 MB, a 30-deep rule over a 1,000-deep tree 467 MB, 60 values of 1 MB
+// neighbour alone, not even for a moment while the page is built (a style
+// comment of 50,000 words once held some 390 MB, 2 MB of white space an
+// element per byte, a sheet of 100,000 selectors 70 MB and 73 MB at its
+// highest, a 30-deep rule over a 1,000-deep tree 467 MB, 60 values of 1 MB
 // set by script over 600 MB and 10,000 text shadows 557 MB).
 TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
     struct Case {
@@ -364,6 +365,10 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         // and the heap keeps their blocks for the next ones (the figure is
         // printed).
         bool resident_bounded = true;
+        // False where the highest sample may pass the bound while the page
+        // is built: floats each with a computed style of their own, the
+        // values of 1 MB (the figure is printed).
+        bool highest_bounded = true;
     };
     const char* const kMemory = "renderer memory: the page needs more than 32 MB";
     const Case cases[] = {
@@ -377,15 +382,16 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         // markup: text and other elements come from the widget's script.
         {"50,000 words shown", words_set_by_script(""), kMemory},
         {"50,000 hidden words", words_set_by_script(" style=\"display:none\""), kMemory},
-        {"5,000 floats", floats_made_by_script(5000), "layout limit"},
+        {"5,000 floats", floats_made_by_script(5000), "layout limit", true, false},
         // Broken over lines, each a round trip to the client or more (it
         // once took 29,000 of them, for seconds).
         {"a word of 1,000,000 letters", long_word_set_by_script(1000000), "layout limit"},
-        {"10,000 floats", floats_made_by_script(10000), "layout limit"},
+        {"10,000 floats", floats_made_by_script(10000), "layout limit", true, false},
         {"a 30-deep rule over a 1,000-deep tree", deep_tree_under_a_deep_rule(1000, 30), nullptr},
-        {"60 attribute values of 1 MB", megabyte_values_set_by_script(60, "data-v"), kMemory,
+        {"60 attribute values of 1 MB", megabyte_values_set_by_script(60, "data-v"), kMemory, false,
          false},
-        {"60 style texts of 1 MB", megabyte_values_set_by_script(60, "style"), kMemory, false},
+        {"60 style texts of 1 MB", megabyte_values_set_by_script(60, "style"), kMemory, false,
+         false},
         {"10,000 text shadows", text_shadows_set_by_script(10000), nullptr},
     };
     for (const Case& c : cases) {
@@ -435,6 +441,9 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         EXPECT_LT(h.slowest, kHostedHostileTapBound);
         if (!kHostedHostileSanitized && c.resident_bounded) {
             EXPECT_LT(above, kResidentBound);
+        }
+        if (!kHostedHostileSanitized && c.highest_bounded) {
+            EXPECT_LT(peak, kResidentBound);
         }
         EXPECT_FALSE(h.ended.contains(kNeighbour));
     }
