@@ -24,6 +24,13 @@ constexpr std::array<bool, 256> kIdentifierBytes = [] {
     return t;
 }();
 
+// By byte value: the white space bytes the scan steps over.
+constexpr std::array<bool, 256> kSpaceBytes = [] {
+    std::array<bool, 256> t{};
+    for (uint8_t b : {0x09, 0x0A, 0x0C, 0x0D, 0x20}) t[b] = true;
+    return t;
+}();
+
 bool is_identifier_byte(uint8_t b) {
     return kIdentifierBytes[b];
 }
@@ -89,8 +96,9 @@ class Scan {
                 continue;
             }
             const uint8_t b = byte(i_);
-            if (b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20) {
-                ++i_;
+            if (kSpaceBytes[b]) {
+                // A run of white space (indentation, mostly) in one loop.
+                i_ = run_end(i_ + 1, kSpaceBytes);
                 continue;
             }
             if (b == '/' && i_ + 1 < t_.size() && (byte(i_ + 1) == '/' || byte(i_ + 1) == '*')) {
@@ -196,9 +204,19 @@ class Scan {
         regex_allowed_ = false;
     }
 
+    // The end of the run of bytes of `table` from `at`. Kept in locals: a
+    // byte read through the text could alias the scan's own members, and
+    // the loop would store and reload them at every byte.
+    size_t run_end(size_t at, const std::array<bool, 256>& table) const {
+        const char* const text = t_.data();
+        const size_t size = t_.size();
+        while (at < size && table[static_cast<uint8_t>(text[at])]) ++at;
+        return at;
+    }
+
     void word() {
         const size_t start = i_;
-        while (i_ < t_.size() && is_identifier_byte(byte(i_))) ++i_;
+        i_ = run_end(i_, kIdentifierBytes);
         const std::string_view w = t_.substr(start, i_ - start);
         const WordRule rule = word_rule(w);
         if (w == "else") {

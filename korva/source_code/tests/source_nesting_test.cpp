@@ -67,6 +67,25 @@ TEST(SourceNesting, BracketsInsideLiteralsAndCommentsDoNotCount) {
     for (const auto& c : cases) EXPECT_EQ(refused(c.text), c.refused) << c.what;
 }
 
+// Runs of white space of each kind between the tokens, and at the start
+// and the end, count as one space does; a vertical tab is no white space
+// to the scan and counts as an operator.
+TEST(SourceNesting, RunsOfWhiteSpaceCountAsOneSpace) {
+    const char* const texts[] = {"f ( a ) [ 0 ]", "if ( a ) { } else if ( b ) { } x",
+                                 "a + b + c ; typeof x / 2", "new C ( ) . m ( `t${ v }` )"};
+    const std::string spaces[] = {"\t", "\n", "\f", "\r", " \t\r\n\f  ", std::string(40, ' ')};
+    for (const char* text : texts) {
+        const uint32_t expected = estimated_nesting_depth(text);
+        for (const std::string& space : spaces) {
+            std::string spaced = space;
+            for (const char* c = text; *c; ++c) spaced += *c == ' ' ? space : std::string(1, *c);
+            EXPECT_EQ(estimated_nesting_depth(spaced + space), expected) << text;
+        }
+    }
+    EXPECT_EQ(estimated_nesting_depth("a\v;"), estimated_nesting_depth("a+;"));
+    EXPECT_EQ(estimated_nesting_depth("a \v b"), estimated_nesting_depth("a + b"));
+}
+
 TEST(SourceNesting, ClosingBytesWithoutOpenersChangeNothing) {
     EXPECT_EQ(estimated_nesting_depth(")))]]]}}}"), 1u);
     EXPECT_EQ(estimated_nesting_depth(")))(("), 4u);  // a bracket after a closing one is a call
