@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/cstd/power_of_ten.h"
 #include "platform/system/fatal.h"
 
 namespace cstd {
@@ -187,15 +188,8 @@ struct Wide {
 };
 
 Wide multiply(uint64_t a, uint64_t b) {
-#if defined(__SIZEOF_INT128__)
-    const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
-    return Wide{uint64_t(p >> 64), uint64_t(p)};
-#else
-    const uint64_t a0 = uint32_t(a), a1 = a >> 32, b0 = uint32_t(b), b1 = b >> 32;
-    const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-    const uint64_t middle = (p00 >> 32) + uint32_t(p01) + uint32_t(p10);
-    return Wide{p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | uint32_t(p00)};
-#endif
+    const U128 p = multiply_64(a, b);
+    return Wide{p.hi, p.lo};
 }
 
 int32_t bit_length(uint64_t v) {
@@ -247,6 +241,19 @@ uint64_t divide(Wide w, uint64_t d, bool& remainder) {
 #endif
 }
 
+// mantissa * 2^exponent for a mantissa of 53 bits, or 2^53 where rounding
+// carried out of them, when that is a normal double; nothing otherwise.
+[[gnu::always_inline]] inline std::optional<double> normal_double(uint64_t mantissa,
+                                                                  int32_t exponent) {
+    if (mantissa == uint64_t{1} << 53) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    const int32_t biased = exponent + 52 + 1023;
+    if (biased < 1 || biased > 2046) return std::nullopt;
+    return of_bits((uint64_t(biased) << 52) | (mantissa & ((uint64_t{1} << 52) - 1)));
+}
+
 // The double nearest to (m + a fraction below one when `inexact`) * 2^e,
 // for m non-zero and a result in the normal range; nothing outside it.
 std::optional<double> round_to_double(Wide m, int32_t e, bool inexact) {
@@ -261,14 +268,7 @@ std::optional<double> round_to_double(Wide m, int32_t e, bool inexact) {
         const bool below = inexact || (shift > 1 && low_bits_set(m, shift - 1));
         if (half && (below || (mantissa & 1) != 0)) ++mantissa;
     }
-    int32_t exponent = e + shift;
-    if (mantissa == uint64_t{1} << 53) {
-        mantissa >>= 1;
-        ++exponent;
-    }
-    const int32_t biased = exponent + 52 + 1023;
-    if (biased < 1 || biased > 2046) return std::nullopt;
-    return of_bits((uint64_t(biased) << 52) | (mantissa & ((uint64_t{1} << 52) - 1)));
+    return normal_double(mantissa, e + shift);
 }
 
 constexpr uint64_t kPowersOfFive[] = {1ull,
@@ -320,6 +320,36 @@ std::optional<double> exact_reading(uint64_t w, int64_t scale) {
     bool inexact = false;
     const uint64_t q = divide(shift_left(Wide{0, w}, s), d, inexact);
     return round_to_double(Wide{0, q}, -s - k, inexact);
+}
+
+// The correctly rounded w * 10^scale (w non-zero) from one product with
+// the power of ten rounded up to 128 bits, in integers alone; nothing when
+// the product cannot tell which side of a midpoint between two doubles the
+// value lies on, or the result is not a normal double.
+[[gnu::always_inline]] inline std::optional<double> product_reading(uint64_t w, int64_t scale) {
+    if (scale < kLeastPower || scale > kMostPower) return std::nullopt;
+    const PowerOfTen& power = kPowersOfTen[size_t(scale - kLeastPower)];
+    const int32_t z = std::countl_zero(w);
+    const uint64_t m = w << z;
+    // P = m * g in 192 bits: top_high, top_low and low.low, most
+    // significant first (P >= 2^190). 10^scale lies in ((g - 1) * 2^e,
+    // g * 2^e], so the value times 2^(z - e) lies in (P - m, P], less than
+    // 2^64 below P.
+    const Wide high = multiply(m, power.g.hi);
+    const Wide low = multiply(m, power.g.lo);
+    const uint64_t top_low = high.low + low.high;
+    const uint64_t top_high = high.high + (top_low < high.low ? 1 : 0);
+    // The 53 bits kept are the top ones of top_high (63 or 64 bits long);
+    // the `cut` bits below them in top_high and all of top_low decide the
+    // rounding. The only midpoint between two doubles that the interval
+    // can hold is where those bits read exactly one half: then nothing.
+    // Otherwise P rounds as the value does, and a set half bit rounds up.
+    const int32_t cut = 11 - std::countl_zero(top_high);
+    const uint64_t half = uint64_t{1} << (cut - 1);
+    const uint64_t rest = top_high & ((half << 1) - 1);
+    if (top_low == 0 && rest == half) return std::nullopt;
+    return normal_double((top_high >> cut) + (rest >= half ? 1 : 0),
+                         128 + cut + power.binary_exponent - z);
 }
 
 #if !(defined(__i386__) && !defined(__SSE2_MATH__))
@@ -492,8 +522,22 @@ DecimalRead read_decimal(std::string_view text) {
             return r;
         }
 #endif
+        if (const std::optional<double> product = product_reading(lead.value, scale)) {
+            r.value = *product;
+            return r;
+        }
         if (const std::optional<double> exact = exact_reading(lead.value, scale)) {
             r.value = *exact;
+            return r;
+        }
+    } else {
+        // More digits follow the kept ones: the value lies strictly between
+        // lead.value and lead.value + 1 times 10^scale, and takes the double
+        // both ends round to when they agree.
+        const int64_t scale = last + (lead.significant - lead.kept);
+        const std::optional<double> below = product_reading(lead.value, scale);
+        if (below && below == product_reading(lead.value + 1, scale)) {
+            r.value = *below;
             return r;
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 // Decimal text to double, correctly rounded (to nearest, ties to even) on
-// every build, in one pass over the text and without allocating. Up to 19
-// significant digits and a power of ten that 128 bits hold are read exactly
-// in integers; the rest goes to the standard library's reader, whose answer
+// every build, in one pass over the text and without allocating. The first
+// 19 significant digits gather into an integer as the text is read; one
+// product with a 128-bit power of ten settles nearly every value, exact
+// integer arithmetic the few that lie next to a midpoint between two
+// doubles, and the rest goes to the standard library's reader, whose answer
 // on x87 builds (where it may round twice) is checked against the decimal
 // exactly and moved to the nearest double when it is one step off.
 #include <cstddef>

@@ -30,157 +30,11 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/cstd/fixed_big.h"
 #include "platform/system/fatal.h"
 
 namespace json::detail {
 namespace {
-
-// Unsigned integers of up to 40 32-bit limbs, least significant first:
-// enough for 5^324 * 2^64 and for 2^1078 * 2^64.
-struct Big {
-    static constexpr int kLimbs = 40;
-    uint32_t limb[kLimbs] = {};
-    int size = 0;
-
-    constexpr explicit Big(uint64_t v) {
-        while (v != 0) {
-            limb[size++] = static_cast<uint32_t>(v);
-            v >>= 32;
-        }
-    }
-
-    constexpr void multiply(uint32_t factor) {
-        uint64_t carry = 0;
-        for (int i = 0; i < size; ++i) {
-            const uint64_t t = uint64_t{limb[i]} * factor + carry;
-            limb[i] = static_cast<uint32_t>(t);
-            carry = t >> 32;
-        }
-        if (carry != 0) push(static_cast<uint32_t>(carry));
-    }
-
-    // Divides by `d` in place, dropping the remainder; answers whether the
-    // remainder was zero.
-    constexpr bool divide(uint32_t d) {
-        uint64_t rest = 0;
-        for (int i = size - 1; i >= 0; --i) {
-            const uint64_t t = (rest << 32) | limb[i];
-            limb[i] = static_cast<uint32_t>(t / d);
-            rest = t % d;
-        }
-        while (size > 0 && limb[size - 1] == 0) --size;
-        return rest == 0;
-    }
-
-    constexpr void shift_left(int32_t bits) {
-        const int words = bits / 32;
-        const int rest = bits % 32;
-        if (size == 0) return;
-        if (size + words + 1 > kLimbs)
-            platform::fatal_stop("json: shortest digits: number too large");
-        for (int i = size - 1; i >= 0; --i) limb[i + words] = limb[i];
-        for (int i = 0; i < words; ++i) limb[i] = 0;
-        size += words;
-        if (rest != 0) {
-            uint32_t carry = 0;
-            for (int i = words; i < size; ++i) {
-                const uint32_t next = limb[i] >> (32 - rest);
-                limb[i] = (limb[i] << rest) | carry;
-                carry = next;
-            }
-            if (carry != 0) push(carry);
-        }
-    }
-
-    constexpr void multiply_pow5(int32_t n) {
-        for (; n >= 13; n -= 13) multiply(1220703125u);  // 5^13
-        uint32_t rest = 1;
-        for (; n > 0; --n) rest *= 5;
-        multiply(rest);
-    }
-
-    constexpr int bit_length() const {
-        if (size == 0) return 0;
-        return 32 * (size - 1) + 32 - std::countl_zero(limb[size - 1]);
-    }
-
-    // Bits [from, from + 64) as an integer.
-    constexpr uint64_t bits_at(int from) const {
-        uint64_t v = 0;
-        for (int b = 63; b >= 0; --b) {
-            const int at = from + b;
-            const uint32_t bit = at / 32 < size ? (limb[at / 32] >> (at % 32)) & 1 : 0;
-            v = (v << 1) | bit;
-        }
-        return v;
-    }
-
-    // Whether any bit below `bits` is set.
-    constexpr bool any_below(int bits) const {
-        for (int b = 0; b < bits; ++b) {
-            if ((limb[b / 32] >> (b % 32)) & 1) return true;
-        }
-        return false;
-    }
-
-    constexpr void push(uint32_t v) {
-        if (size == kLimbs) platform::fatal_stop("json: shortest digits: number too large");
-        limb[size++] = v;
-    }
-};
-
-constexpr int compare(const Big& a, const Big& b) {
-    if (a.size != b.size) return a.size < b.size ? -1 : 1;
-    for (int i = a.size - 1; i >= 0; --i) {
-        if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-// The top 128 bits of v (which has at least 128), rounded up when bits
-// below them are set or `inexact`, as a PowerOfTen of v * 2^scale.
-constexpr PowerOfTen top_bits(const Big& v, int32_t scale, bool inexact) {
-    const int drop = v.bit_length() - 128;
-    PowerOfTen r;
-    r.g.hi = v.bits_at(drop + 64);
-    r.g.lo = v.bits_at(drop);
-    r.binary_exponent = scale + drop;
-    if (inexact || v.any_below(drop)) {
-        if (++r.g.lo == 0 && ++r.g.hi == 0) {
-            r.g.hi = uint64_t{1} << 63;
-            ++r.binary_exponent;
-        }
-    }
-    return r;
-}
-
-constexpr int32_t kPowers = kMostPower - kLeastPower + 1;
-
-// Every power: 10^p = 5^p * 2^p for p >= 0, from 5^p shifted to at least
-// 128 bits; 10^-n = 2^-n * 2^-M * (2^M / 5^n), from floor(2^M / 5^n) by n
-// divisions by five (never exact, so always rounded up).
-constexpr std::array<PowerOfTen, kPowers> make_powers() {
-    std::array<PowerOfTen, kPowers> table{};
-    Big five(1);
-    for (int32_t p = 0; p <= kMostPower; ++p) {
-        Big v = five;
-        const int short_by = 128 - v.bit_length();
-        if (short_by > 0) v.shift_left(short_by);
-        const int32_t shifted = short_by > 0 ? short_by : 0;
-        table[static_cast<size_t>(p - kLeastPower)] = top_bits(v, p - shifted, false);
-        five.multiply(5);
-    }
-    constexpr int32_t kM = 1100;
-    Big reciprocal(1);
-    reciprocal.shift_left(kM);
-    for (int32_t n = 1; n <= -kLeastPower; ++n) {
-        reciprocal.divide(5);
-        table[static_cast<size_t>(-n - kLeastPower)] = top_bits(reciprocal, -n - kM, true);
-    }
-    return table;
-}
-
-constexpr std::array<PowerOfTen, kPowers> kPowersOfTen = make_powers();
 
 constexpr uint64_t kPowersOfFive[] = {1,
                                       5,
@@ -269,11 +123,6 @@ inline Scaled scale(const U192& product, uint64_t m, int32_t shift, int32_t a, i
 
 }  // namespace
 
-PowerOfTen power_of_ten(int32_t p) {
-    if (p < kLeastPower || p > kMostPower) platform::fatal_stop("json: power_of_ten: out of range");
-    return kPowersOfTen[static_cast<size_t>(p - kLeastPower)];
-}
-
 // log10(2) * 2^22 = 1262611.2; log10(3/4) * 2^22 = -524031.3. Checked for
 // every exponent a double has in the tests.
 int32_t floor_log10_pow2(int32_t q) {
@@ -284,8 +133,8 @@ int32_t floor_log10_three_quarters_pow2(int32_t q) {
 }
 
 int compare_scaled(uint64_t m, int32_t a, uint64_t n, int32_t k) {
-    Big left(m);
-    Big right(n);
+    cstd::FixedBig left(m);
+    cstd::FixedBig right(n);
     if (a >= 0) {
         left.shift_left(a);
     } else {
@@ -298,7 +147,7 @@ int compare_scaled(uint64_t m, int32_t a, uint64_t n, int32_t k) {
         left.multiply_pow5(-k);
         left.shift_left(-k);
     }
-    return compare(left, right);
+    return cstd::compare(left, right);
 }
 
 Decimal shortest_decimal(double x) {
@@ -317,7 +166,7 @@ Decimal shortest_decimal(double x) {
     }
     const bool closer_below = fraction == 0 && biased > 1;
     const int32_t k = closer_below ? floor_log10_three_quarters_pow2(q) : floor_log10_pow2(q);
-    const PowerOfTen& power = kPowersOfTen[static_cast<size_t>(-k - kLeastPower)];
+    const PowerOfTen& power = cstd::kPowersOfTen[static_cast<size_t>(-k - kLeastPower)];
     const int32_t a = q - 2;
     const int32_t shift = -(a + power.binary_exponent);
     const bool ends_included = (c & 1) == 0;

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -63,6 +65,14 @@ TEST(DecimalToDouble, ReadsTheNearestDouble) {
         {"1.000000000000000111", 0x3ff0000000000000ull},
         {"18014398509481986", 0x4350000000000000ull},  // 2^54 + 2: a tie down to the even one
         {"18014398509481990", 0x4350000000000002ull},  // 2^54 + 6: a tie up to the even one
+        // Ties with a fraction: halves, quarters and eighths just past 2^52,
+        // 2^51 and 2^50.
+        {"4503599627370496.5", 0x4330000000000000ull},
+        {"4503599627370497.5", 0x4330000000000002ull},
+        {"2251799813685248.25", 0x4320000000000000ull},
+        {"2251799813685248.75", 0x4320000000000002ull},
+        {"1125899906842624.125", 0x4310000000000000ull},
+        {"1125899906842624.375", 0x4310000000000002ull},
         {"0.30000000000000001665", 0x3fd3333333333333ull},
         {"9223372036854775807", 0x43e0000000000000ull},
         {"9999999999999999999e-27", 0x3e45798ee2308c3aull},
@@ -162,6 +172,54 @@ TEST(DecimalToDouble, ShortestAndLongTextsReadBack) {
             ASSERT_TRUE(read.has_value()) << std::string(text, end);
             ASSERT_EQ(bits(*read), b) << std::string(text, end);
         }
+    }
+}
+
+// Decimals just below and just above the midpoint between a double and the
+// next one up, in 19 and in 31 significant digits, across the whole normal
+// range: each reads as the neighbour on its side. The midpoint is exact in
+// a long double with a 64-bit significand, and its first 40 digits come
+// from the C library's printing of it; a cut is below the midpoint when a
+// digit past it is not zero, and one unit more in its last place is above.
+TEST(DecimalToDouble, DigitsEitherSideOfAMidpointReadAsTheNeighbourOnThatSide) {
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        GTEST_SKIP() << "no long double that holds a midpoint between two doubles";
+    } else {
+        std::mt19937_64 rng(0x3d1d);
+        int checked = 0;
+        for (int i = 0; i < 40000; ++i) {
+            const uint64_t b = rng() % 0x7fe0000000000000ull + 0x0010000000000000ull;
+            double x;
+            std::memcpy(&x, &b, sizeof x);
+            const double up = std::nextafter(x, std::numeric_limits<double>::infinity());
+            const long double mid = (static_cast<long double>(x) + up) / 2;
+            char printed[64];
+            std::snprintf(printed, sizeof printed, "%.39Le", mid);
+            // The 40 significant digits and the power of ten of the first.
+            std::string digits = std::string(1, printed[0]) + std::string(printed + 2, 39);
+            const int power = std::atoi(printed + 42);
+            for (const size_t kept : {size_t{19}, size_t{31}}) {
+                // Only a digit past the cut that is not zero puts the cut
+                // below the midpoint (in fewer digits it may be exact).
+                if (digits.find_first_not_of('0', kept) == std::string::npos) continue;
+                ++checked;
+                // Cut below the midpoint, and one unit of the last digit kept
+                // above that.
+                std::string below = digits.substr(0, kept);
+                std::string above = below;
+                size_t at = kept;
+                while (at-- > 0 && above[at] == '9') above[at] = '0';
+                if (at == std::string::npos) continue;  // all nines: no carry out here
+                ++above[at];
+                const std::string exponent = "e" + std::to_string(power - int(kept) + 1);
+                const std::optional<double> low = cstd::decimal_to_double(below + exponent);
+                const std::optional<double> high = cstd::decimal_to_double(above + exponent);
+                ASSERT_TRUE(low && high) << below << exponent;
+                ASSERT_EQ(bits(*low), b) << below << exponent;
+                ASSERT_EQ(bits(*high), b + 1) << above << exponent;
+            }
+        }
+        EXPECT_GT(checked, 70000);  // most midpoints need more than 31 digits
     }
 }
 
