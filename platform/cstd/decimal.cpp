@@ -360,12 +360,6 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 
 constexpr uint64_t kEightZeros = 0x3030303030303030ull;
 
-// Whether the eight bytes of v are all ASCII digits.
-bool eight_digits(uint64_t v) {
-    return ((v & 0xF0F0F0F0F0F0F0F0ull) | (((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >>
-                                           4)) == (kEightZeros | (kEightZeros >> 4));
-}
-
 // The value of eight ASCII digits loaded little-endian (the first digit in
 // the lowest byte).
 uint32_t eight_digit_value(uint64_t v) {
@@ -385,19 +379,41 @@ struct Leading {
     bool tail = false;        // a non-zero digit past the kept ones
 };
 
+constexpr uint64_t kDigitPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+
 // Reads the run of digits at p into `lead`; the run's first digit is
-// significant or lead already holds one.
+// significant or lead already holds one. Eight bytes are looked at once:
+// the digits that start them (all eight, or the end of the run) join
+// `lead` in one step while it has room for them.
 [[gnu::always_inline]] inline const char* read_digits(const char* p, const char* end,
                                                       Leading& lead) {
     const char* const start = p;
     if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8 && lead.kept <= 11) {
+        while (end - p >= 8) {
             uint64_t v;
             std::memcpy(&v, p, 8);
-            if (!eight_digits(v)) break;
-            lead.value = lead.value * 100000000 + eight_digit_value(v);
-            lead.kept += 8;
-            p += 8;
+            // A digit's byte is 0..9 after the xor; any other byte has a
+            // high nibble or carries out of its low one when 6 is added.
+            const uint64_t t = v ^ kEightZeros;
+            const uint64_t other =
+                (t | ((t & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull;
+            const int32_t n = other == 0 ? 8 : std::countr_zero(other) / 8;
+            if (n == 0) {
+                lead.significant += p - start;
+                return p;
+            }
+            if (lead.kept + n > 19) break;
+            // The n digits moved to the top bytes read as eight with leading
+            // zeros.
+            const uint64_t digits = n == 8 ? v : (t << (64 - 8 * n)) | kEightZeros;
+            lead.value = lead.value * kDigitPowersOfTen[n] + eight_digit_value(digits);
+            lead.kept += n;
+            p += n;
+            if (n < 8) {
+                lead.significant += p - start;
+                return p;
+            }
         }
     }
     for (; p < end; ++p) {

@@ -142,6 +142,34 @@ TEST(ReadDecimal, ReadsTheLongestDecimalAndTellsItsShape) {
     }
 }
 
+// Digit runs of every length up to 24, ending at every place within the
+// eight bytes that the reader looks at once, followed by what may follow a
+// number: the integer reads exactly, and the same digits split by a point
+// anywhere read as they do in one run with an exponent.
+TEST(ReadDecimal, DigitRunsOfEveryLengthAndEnd) {
+    const std::string kDigits = "987654321098765432109876";
+    for (size_t length = 1; length <= kDigits.size(); ++length) {
+        const std::string run = kDigits.substr(0, length);
+        for (const char* after : {"", ",", "]", " ", "e", "x1234567"}) {
+            const std::string text = run + after;
+            SCOPED_TRACE(text);
+            const cstd::DecimalRead whole = cstd::read_decimal(text);
+            ASSERT_EQ(whole.size, length);
+            if (length <= 19) {
+                ASSERT_EQ(bits(whole.value), bits(double(std::stoull(run))));
+            }
+            for (size_t point = 0; point <= length; ++point) {
+                const std::string split = run.substr(0, point) + "." + run.substr(point) + after;
+                const std::string scaled = run + "e-" + std::to_string(length - point);
+                const cstd::DecimalRead read = cstd::read_decimal(split);
+                ASSERT_EQ(read.size, length + 1) << split;
+                ASSERT_EQ(read.fraction_digits, length - point) << split;
+                ASSERT_EQ(bits(read.value), bits(*cstd::decimal_to_double(scaled))) << split;
+            }
+        }
+    }
+}
+
 TEST(DecimalToDouble, RefusesWhatIsNotAWholeDecimal) {
     for (const char* text : {"", "e5", ".", "1e", "1e+", "-1", "+1", " 1", "1 ", "0x10", "1.2.3",
                              "inf", "nan", "1p3"}) {
