@@ -61,14 +61,6 @@ struct TreeBuilder {
         new (&v.object_) JsonValue::Object(std::forward<Args>(args)...);
         v.kind_ = JsonKind::object;
     }
-    // Values, entries and the containers in them hold no pointer into
-    // themselves, so their bytes can move to another place as they are:
-    // `from` is left null without its destructor running.
-    static void relocate(JsonValue* to, JsonValue& from) noexcept {
-        std::memcpy(static_cast<void*>(to), static_cast<const void*>(&from), sizeof(JsonValue));
-        from.kind_ = JsonKind::null;
-        from.untouched_ = false;
-    }
     // Room for a container's members taken where it opens, so that blocks
     // lie in the order containers open (the order a writer walks them)
     // rather than the order they close; null once the arena is sealed.
@@ -171,9 +163,9 @@ int hex_value(char c) {
 }
 
 // The members of the open containers of one parse, on one stack for every
-// level. A member's bytes move in and out as they are (see
-// TreeBuilder::relocate); members still on the stack when the parse stops
-// are destroyed with it.
+// level. Values, entries and the containers in them hold no pointer into
+// themselves, so a member's bytes move in and out as they are; members
+// still on the stack when the parse stops are destroyed with it.
 template <class Member>
 class MemberStack {
   public:
@@ -214,6 +206,23 @@ class MemberStack {
     size_t capacity_ = 0;
 };
 
+// Where a value read goes (see Parser::value): the document's root, or a
+// place on a member stack, found by its index whenever it is asked for.
+struct RootPlace {
+    JsonValue* root;
+    JsonValue& operator()() const { return *root; }
+};
+struct ElementPlace {
+    MemberStack<JsonValue>* stack;
+    size_t at;
+    JsonValue& operator()() const { return stack->data()[at]; }
+};
+struct EntryPlace {
+    MemberStack<JsonValue::Entry>* stack;
+    size_t at;
+    JsonValue& operator()() const { return stack->data()[at].value; }
+};
+
 class Parser {
   public:
     Parser(std::string_view text, int32_t max_depth, bool keep_lone_surrogates)
@@ -232,7 +241,7 @@ class Parser {
     std::optional<JsonValue> document() {
         JsonValue v;
         skip_space();
-        bool ok = value(0, v);
+        bool ok = value(0, RootPlace{&v});
         skip_space();
         ok = ok && pos_ == text_.size();
         arena_->seal();
@@ -256,8 +265,14 @@ class Parser {
         return true;
     }
 
-    // Reads one value into `out`, which is null.
-    bool value(int32_t depth, JsonValue& out) {
+    // Reads one value into the null value that `out()` gives. A scalar is
+    // read straight into it; a container is put there when it closes, and
+    // `out` finds its place again then: a place on a member stack may have
+    // moved while the container's own members were read. (A container read
+    // aside and copied to its place would be read back in other widths
+    // than it was just written in, and wait for the stores to land.)
+    template <class Out>
+    bool value(int32_t depth, Out out) {
         if (depth > max_depth_ || at_end()) return false;
         switch (peek()) {
             case '{':
@@ -265,23 +280,21 @@ class Parser {
             case '[':
                 return array(depth, out);
             case '"':
-                return string(Build::set_string(out));
+                return string(Build::set_string(out()));
             case 't':
                 if (!literal("true")) return false;
-                Build::set_bool(out, true);
+                Build::set_bool(out(), true);
                 return true;
             case 'f':
                 if (!literal("false")) return false;
-                Build::set_bool(out, false);
+                Build::set_bool(out(), false);
                 return true;
             case 'n':
                 return literal("null");
             default:
-                return number(out);
+                return number(out());
         }
     }
-
-    static bool opens_container(char c) { return c == '[' || c == '{'; }
 
     // A container's slot is as large as the last one of its kind (0 array,
     // 1 object) that closed at its depth, up to kMostExpected members:
@@ -298,15 +311,14 @@ class Parser {
 
     // Elements and members collect on stacks shared by every level of one
     // parse and move into a container of exactly their number when it
-    // closes, so no container grows step by step. A scalar is read straight
-    // into its place on the stack; a container is read aside and moved
-    // there, since the stack may move while its members are read.
-    bool array(int32_t depth, JsonValue& out) {
+    // closes, so no container grows step by step.
+    template <class Out>
+    bool array(int32_t depth, Out out) {
         ++pos_;  // '['
         skip_space();
         if (!at_end() && peek() == ']') {
             ++pos_;
-            Build::set_array(out);
+            Build::set_array(out());
             return true;
         }
         const size_t base = elements_.size();
@@ -314,13 +326,9 @@ class Parser {
         uint64_t refs = 0;
         for (;;) {
             skip_space();
-            if (!at_end() && opens_container(peek())) {
-                JsonValue element;
-                if (!value(depth + 1, element)) return false;
-                Build::relocate(elements_.push(), element);
-            } else if (!value(depth + 1, *elements_.push())) {
-                return false;
-            }
+            const size_t at = elements_.size();
+            elements_.push();
+            if (!value(depth + 1, ElementPlace{&elements_, at})) return false;
             refs += Build::arena_refs(elements_.back());
             skip_space();
             if (at_end()) return false;
@@ -329,19 +337,21 @@ class Parser {
             if (c != ',') return false;
         }
         const size_t n = elements_.size() - base;
-        Build::set_array_of(out, Build::close_slot(arena_, slot, n), elements_.data() + base, n);
+        JsonValue& made = out();
+        Build::set_array_of(made, Build::close_slot(arena_, slot, n), elements_.data() + base, n);
         expect_room(depth, 0, n);
-        Build::mark_untouched(out, refs);
+        Build::mark_untouched(made, refs);
         elements_.forget_from(base);
         return true;
     }
 
-    bool object(int32_t depth, JsonValue& out) {
+    template <class Out>
+    bool object(int32_t depth, Out out) {
         ++pos_;  // '{'
         skip_space();
         if (!at_end() && peek() == '}') {
             ++pos_;
-            Build::set_object(out);
+            Build::set_object(out());
             return true;
         }
         const size_t base = entries_.size();
@@ -351,18 +361,13 @@ class Parser {
             skip_space();
             if (at_end() || peek() != '"') return false;
             // Duplicates are kept in order.
+            const size_t at = entries_.size();
             if (!string(entries_.push()->key)) return false;
             skip_space();
             if (at_end() || peek() != ':') return false;
             ++pos_;
             skip_space();
-            if (!at_end() && opens_container(peek())) {
-                JsonValue member;
-                if (!value(depth + 1, member)) return false;
-                Build::relocate(&entries_.back().value, member);
-            } else if (!value(depth + 1, entries_.back().value)) {
-                return false;
-            }
+            if (!value(depth + 1, EntryPlace{&entries_, at})) return false;
             refs += Build::arena_refs(entries_.back());
             skip_space();
             if (at_end()) return false;
@@ -371,9 +376,10 @@ class Parser {
             if (c != ',') return false;
         }
         const size_t n = entries_.size() - base;
-        Build::set_object_of(out, Build::close_slot(arena_, slot, n), entries_.data() + base, n);
+        JsonValue& made = out();
+        Build::set_object_of(made, Build::close_slot(arena_, slot, n), entries_.data() + base, n);
         expect_room(depth, 1, n);
-        Build::mark_untouched(out, refs);
+        Build::mark_untouched(made, refs);
         entries_.forget_from(base);
         return true;
     }
@@ -483,7 +489,10 @@ class Parser {
         const size_t size = text_.size();
         size_t close = detail::plain_run_end(data, size, start);
         if (close < size && data[close] == '"') {
-            out = JsonString::in_arena(data + start, close - start, arena_);
+            // Made in place: bytes stored aside and read straight back in
+            // other widths would wait for the stores to land.
+            out.~JsonString();
+            new (&out) JsonString(JsonString::in_arena(data + start, close - start, arena_));
             pos_ = close + 1;
             return true;
         }
