@@ -52,30 +52,6 @@ std::optional<InlineCallRequest> request_for(const Agent& agent, uint32_t functi
                                uint8_t(bytecode::Instruction::EvaluateCall));
 }
 
-// The this object of a base constructor run in place: an ordinary object
-// whose prototype is `new_target`'s "prototype", read without script. Empty
-// when that read would run script or throws (the general path repeats it).
-std::optional<Value> this_object_without_script(Agent& agent, Value new_target) {
-    // A script function's "prototype" through its cache: an object, or the
-    // function realm's Object.prototype in place of anything else.
-    if (Value read; new_target.tag() == Tag::ECMAScriptFunction &&
-                    cached_function_prototype(agent, new_target, read)) {
-        const Value proto =
-            read.is_object()
-                ? read
-                : agent.heap.realms[RealmIndex{script_record(agent, new_target.heap_index()).realm}]
-                      .object_prototype;
-        return OrdinaryObject::value_of(create_constructed_object(agent, proto));
-    }
-    auto prototype = try_get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
-    if (!prototype || !*prototype) return std::nullopt;
-    Value proto =
-        **prototype
-            ? ***prototype
-            : agent.heap.realms[RealmIndex{get_function_realm(agent, new_target)}].object_prototype;
-    return OrdinaryObject::value_of(create_constructed_object(agent, proto));
-}
-
 Reference this_source(Agent& agent, Value object) {
     return Reference::property(object, prototype_key(agent), false);
 }
@@ -126,6 +102,27 @@ bool is_class_element_environment(const FunctionEnvironmentRecord& record) {
     return record.override_flag != 0 || record.class_element_environment != 0;
 }
 
+std::optional<Value> this_object_without_script(Agent& agent, Value new_target) {
+    // A script function's "prototype" through its cache: an object, or the
+    // function realm's Object.prototype in place of anything else.
+    if (Value read; new_target.tag() == Tag::ECMAScriptFunction &&
+                    cached_function_prototype(agent, new_target, read)) {
+        const Value proto =
+            read.is_object()
+                ? read
+                : agent.heap.realms[RealmIndex{script_record(agent, new_target.heap_index()).realm}]
+                      .object_prototype;
+        return OrdinaryObject::value_of(create_constructed_object(agent, proto));
+    }
+    auto prototype = try_get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
+    if (!prototype || !*prototype) return std::nullopt;
+    Value proto =
+        **prototype
+            ? ***prototype
+            : agent.heap.realms[RealmIndex{get_function_realm(agent, new_target)}].object_prototype;
+    return OrdinaryObject::value_of(create_constructed_object(agent, proto));
+}
+
 std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, uint32_t function,
                                                           uint16_t argument_count) {
     const ECMAScriptFunctionRecord& f = script_record(agent, function);
@@ -143,9 +140,14 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
     // general path. One with a function environment of its own (it reads
     // new.target or `arguments`) gets it at the frame's entry.
     if (executable_at(agent, f.executable).executable_word != 0) return std::nullopt;
+    if (!place_constructed_this(agent, vm, function, argument_count)) return std::nullopt;
+    return request_for(agent, function, argument_count, InlineFrameKind::Construct);
+}
+
+bool place_constructed_this(Agent& agent, Vm& vm, uint32_t function, uint16_t argument_count) {
     const Value constructor = Value::heap(Tag::ECMAScriptFunction, function);
     std::optional<Value> object = this_object_without_script(agent, constructor);
-    if (!object) return std::nullopt;
+    if (!object) return false;
     // The this object goes below the constructor and its arguments, which
     // move up a place: there are few of them.
     Value carried = *object;
@@ -154,7 +156,7 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
     vm.stack.push_back(carried);
     vm.reference = this_source(agent, *object);
     vm.result.reset();
-    return request_for(agent, function, argument_count, InlineFrameKind::Construct);
+    return true;
 }
 
 std::optional<InlineCallRequest> prepare_inline_super_call(Agent& agent, Vm& vm,

@@ -481,6 +481,7 @@ namespace {
     memo.environment_mode = request->environment_mode;
     memo.this_mode = record->this_mode;
     memo.plain = request->parameter_flag == 1 && request->environment_mode != 0;
+    memo.constructs = agent.executables[request->executable - 1].executable_word == 0;
     memo.parameter_bytes = uint32_t(request->parameter_count) * uint32_t(sizeof(Value));
     memo.context = prepared_call_context(*record, function);
     // A callee whose code is one read off its this value goes by the
@@ -532,20 +533,13 @@ namespace {
     bound = agent.trace ? 0 : std::min(limit, running.length);
 }
 
-// The entry of a call whose memo the plain entry below does not serve:
-// the arguments as a list, a function environment of its own, a pool
-// without a free slot, a callee buffer without room for the parameters or
-// a callee whose code is one read off its this value, which answers
-// without a frame when it can.
-[[gnu::noinline]] SwitchedRegisters enter_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                    RunningCode& running,
-                                                    const ScriptCallMemo& memo, uint32_t function,
-                                                    uint16_t argument_count, uint8_t selector,
-                                                    uint32_t ip, uint32_t limit) {
-    if (memo.leaf.form != LeafForm::None) {
-        const SwitchedRegisters answered = answer_leaf_call(agent, vm, running, memo, ip, limit);
-        if (answered.switched) return answered;
-    }
+// The general entry of a frame of `kind` for the function whose memo is
+// `memo`, from the instruction at `ip` (3 bytes), whose opcode `selector`
+// gives the callee's this value.
+[[gnu::always_inline]] inline SwitchedRegisters enter_frame_from_memo(
+    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, const ScriptCallMemo& memo,
+    uint32_t function, uint16_t argument_count, InlineFrameKind kind, uint8_t selector, uint32_t ip,
+    uint32_t limit) {
     uint32_t bound = 0;
     InlineCallRequest request;
     request.parameter_flag = memo.parameter_flag;
@@ -553,7 +547,7 @@ namespace {
     request.function = function;
     request.executable = memo.executable;
     request.environment_mode = memo.environment_mode;
-    request.kind = InlineFrameKind::Call;
+    request.kind = kind;
     request.argument_count = argument_count;
     request.selector = selector;
     // The memo's fill has checked the handle.
@@ -569,34 +563,41 @@ namespace {
     return SwitchedRegisters{1, ip, limit, bound};
 }
 
+// The entry of a call whose memo the plain entry below does not serve:
+// the arguments as a list, a function environment of its own, a pool
+// without a free slot, a callee buffer without room for the parameters or
+// a callee whose code is one read off its this value, which answers
+// without a frame when it can.
+[[gnu::noinline]] SwitchedRegisters enter_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                    RunningCode& running,
+                                                    const ScriptCallMemo& memo, uint32_t function,
+                                                    uint16_t argument_count, uint8_t selector,
+                                                    uint32_t ip, uint32_t limit) {
+    if (memo.leaf.form != LeafForm::None) {
+        const SwitchedRegisters answered = answer_leaf_call(agent, vm, running, memo, ip, limit);
+        if (answered.switched) return answered;
+    }
+    return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
+                                 InlineFrameKind::Call, selector, ip, limit);
+}
+
 }  // namespace
 
-SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
-                                uint32_t limit) {
-    // The instruction's opcode and argument count, and the callee below
-    // the arguments, as the loop has checked them.
-    const uint32_t at = ip;
-    const uint8_t selector = running.code[at];
-    const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
-    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
-    VmBufferPools& pools = vm_pools(agent);
-    ScriptCallMemo& memo = *opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
-    if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
-        if (!fill_script_call_memo(agent, memo, function, argument_count, selector))
-            return SwitchedRegisters{};
-    } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
-        return SwitchedRegisters{};
-    }
-    // The plain entry: the arguments become the callee's first stack
-    // slots, its context is the memo's, and a free slot of the pool has a
-    // buffer with room for every parameter. Everything else takes the
-    // general entry.
-    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
-    if (!memo.plain || slot == pools.frames.data() + pools.frames.size() ||
-        spare_bytes(slot->saved_stack) < memo.parameter_bytes) [[unlikely]] {
-        return enter_from_memo(agent, pools, vm, running, memo, function, argument_count, selector,
-                               ip, limit);
-    }
+namespace {
+
+// The plain entry of a call or construct of the function whose memo is
+// `memo`, from the instruction at `at` (3 bytes) with `argument_count`
+// arguments on top of the caller's stack: the arguments become the
+// callee's first stack slots in the free slot `slot` of the pool, whose
+// buffer has room for every parameter, and its context is the memo's.
+// `take_this(caller, first, cut)` answers the this value, with the
+// caller's stack and the position of its first argument, and sets the
+// height that stack keeps.
+template <class TakeThis>
+[[gnu::always_inline]] inline SwitchedRegisters enter_plain_frame(
+    Agent& agent, VmBufferPools& pools, Vm& vm, RunningCode& running, InlineCallFrame* slot,
+    const ScriptCallMemo& memo, InlineFrameKind kind, uint32_t at, uint16_t argument_count,
+    uint32_t limit, TakeThis take_this) {
     const uint32_t next = at + 3;
     const uint32_t carried = budget_left(next, limit);
     vm.limit = limit;
@@ -610,7 +611,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
 
     // The this value's source and the cut point of the caller's stack.
     size_t cut;
-    const Value this_value = take_call_this(agent, vm, selector, caller, first, cut);
+    const Value this_value = take_this(caller, first, cut);
 
     slot->reference_bytes = byte_length(vm.reference_stack);
     slot->iterator_bytes = byte_length(vm.iterator_stack);
@@ -630,7 +631,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     const uint32_t collections_height = uint32_t(agent.scoped_collections.size());
     slot->caller.scoped_height = scoped_height;
     slot->caller.collections_height = collections_height;
-    slot->kind = InlineFrameKind::Call;
+    slot->kind = kind;
     slot->function_environment = 0;
     ++pools.frames_in_use;
     if (vm.depth == UINT32_MAX) panic("interpreter: in-loop call depth overflow");
@@ -653,6 +654,115 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
         return collect_after_entry(agent, vm, running, carried);
     // The callee starts at its first instruction.
     return SwitchedRegisters{1, 0, carried, agent.trace ? 0 : std::min(carried, running.length)};
+}
+
+// The memo of a call or construct of `function`, filled when it does not
+// hold; null when the function may not run in place.
+[[gnu::always_inline]] inline ScriptCallMemo* held_call_memo(Agent& agent, VmBufferPools& pools,
+                                                             uint32_t function,
+                                                             uint16_t argument_count,
+                                                             uint8_t selector) {
+    ScriptCallMemo& memo = *opaque_pointer(&pools.script_calls[function % kScriptCallMemos]);
+    if (memo.function != function || memo.collections != agent.collection_counter) [[unlikely]] {
+        if (!fill_script_call_memo(agent, memo, function, argument_count, selector)) return nullptr;
+    } else if (agent.execution_context_stack.size() > kMaxExecutionContexts) {
+        return nullptr;
+    }
+    return &memo;
+}
+
+// The general entry of a construct of the base constructor `function`
+// whose memo is `memo`: its this object goes below the constructor, which
+// takes it from the reference register, as the request path has it.
+[[gnu::noinline]] SwitchedRegisters construct_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
+                                                        RunningCode& running,
+                                                        const ScriptCallMemo& memo,
+                                                        uint32_t function, uint16_t argument_count,
+                                                        uint32_t ip, uint32_t limit) {
+    if (!place_constructed_this(agent, vm, function, argument_count)) return SwitchedRegisters{};
+    return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
+                                 InlineFrameKind::Construct,
+                                 uint8_t(bytecode::Instruction::EvaluateCall), ip, limit);
+}
+
+// Whether `slot` is a free slot of the pool whose buffer has room for the
+// parameters of the memo's function.
+[[gnu::always_inline]] inline bool slot_fits(const VmBufferPools& pools,
+                                             const InlineCallFrame* slot,
+                                             const ScriptCallMemo& memo) {
+    return slot != pools.frames.data() + pools.frames.size() &&
+           spare_bytes(slot->saved_stack) >= memo.parameter_bytes;
+}
+
+}  // namespace
+
+SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
+                                uint32_t limit) {
+    // The instruction's opcode and argument count, and the callee below
+    // the arguments, as the loop has checked them.
+    const uint32_t at = ip;
+    const uint8_t selector = running.code[at];
+    const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
+    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+    VmBufferPools& pools = vm_pools(agent);
+    ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count, selector);
+    if (!held) return SwitchedRegisters{};
+    const ScriptCallMemo& memo = *held;
+    // The plain entry when the memo serves it and a free slot of the pool
+    // has a buffer with room for every parameter. Everything else takes
+    // the general entry.
+    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    if (!memo.plain || !slot_fits(pools, slot, memo)) [[unlikely]] {
+        return enter_from_memo(agent, pools, vm, running, memo, function, argument_count, selector,
+                               ip, limit);
+    }
+    return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, at,
+                             argument_count, limit,
+                             [&](const std::vector<Value>& caller, size_t first, size_t& cut) {
+                                 return take_call_this(agent, vm, selector, caller, first, cut);
+                             });
+}
+
+SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
+                                     uint32_t limit) {
+    // The argument count and the constructor below the arguments, as the
+    // loop has checked them.
+    const uint32_t at = ip;
+    const uint16_t argument_count = bytecode::read_u16(running.code + at + 1);
+    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+    VmBufferPools& pools = vm_pools(agent);
+    ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count,
+                                                uint8_t(bytecode::Instruction::EvaluateCall));
+    if (!held) return SwitchedRegisters{};
+    const ScriptCallMemo& memo = *held;
+    // The status is read from the record: it may change after the memo's
+    // fill, when a function is made a constructor.
+    if (!memo.constructs ||
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}]
+                .constructor_status != 1)
+        return SwitchedRegisters{};
+    // The plain entry when the constructor takes its arguments as its first
+    // stack slots, runs in mode 1 or 2 and a free slot of the pool has a
+    // buffer with room for every parameter; the general entry otherwise.
+    InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    if (memo.parameter_flag != 1 || memo.environment_mode == 0 || !slot_fits(pools, slot, memo))
+        return construct_from_memo(agent, pools, vm, running, memo, function, argument_count, ip,
+                                   limit);
+    const std::optional<Value> object =
+        this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function));
+    if (!object) return SwitchedRegisters{};
+    const Value created = *object;
+    vm.result.reset();
+    vm.reference.reset();
+    return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Construct, at,
+                             argument_count, limit,
+                             [&](std::vector<Value>& caller, size_t first, size_t& cut) {
+                                 // The this object waits in the constructor's place on top of
+                                 // the caller's stack until the return takes it.
+                                 caller[first - 1] = created;
+                                 cut = first;
+                                 return created;
+                             });
 }
 
 namespace {

@@ -63,6 +63,10 @@ struct alignas(64) ScriptCallMemo {
     // arguments as its first stack slots, runs in mode 1 or 2 and is no
     // read off its this value (`leaf`), which the general entry tries.
     bool plain = false;
+    // Set when a construct of the function, while it is a base
+    // constructor, may run in place: its fields run as no code of their
+    // own.
+    bool constructs = false;
     ExecutionContext context;
     // The bytes the callee's parameters take on its stack.
     uint32_t parameter_bytes = 0;
@@ -141,6 +145,14 @@ SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& runn
 // nothing is done otherwise.
 SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
                                 uint32_t limit);
+// A construct instruction at `ip` (3 bytes; its constructor, a script
+// function, below its arguments): when the function's memo lets a base
+// constructor run in place and its "prototype" is read without script,
+// the this object is made and waits below the callee's frame (of kind
+// Construct) on the caller's stack, and the frame is entered as a call of
+// the memo's function is; nothing is done otherwise.
+SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
+                                     uint32_t limit);
 // Ends the innermost in-loop frame and restores its caller into `vm` and
 // `running`; with `deliver`, the callee's completion in the result register
 // is applied by the frame's kind, else nothing is delivered (the this
@@ -269,6 +281,14 @@ inline VmBufferPools& vm_pools(Agent& agent) {
     if (!agent.vm_buffer_pools) [[unlikely]]
         return make_vm_pools(agent);
     return *agent.vm_buffer_pools;
+}
+// Whether the call memo of the script function `function` holds and lets
+// no construct of it enter in place, so that `construct_in_place` would do
+// nothing: the loop then takes the request path at once.
+inline bool memo_refuses_construct(Agent& agent, uint32_t function) {
+    const ScriptCallMemo& memo = vm_pools(agent).script_calls[function % kScriptCallMemos];
+    return memo.function == function && memo.collections == agent.collection_counter &&
+           !memo.constructs;
 }
 inline std::vector<std::vector<ExceptionHandler>>& pools_of(Agent& agent) {
     return vm_pools(agent).handlers;

@@ -4120,6 +4120,15 @@ ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
                 if (first_operand(word) == 0xFFFF || length <= first_operand(word)) break;
                 Value constructor = vm.stack[length - first_operand(word) - 1];
                 if (constructor.tag() != Tag::ECMAScriptFunction) break;
+                if (!memo_refuses_construct(agent, constructor.heap_index())) {
+                    const SwitchedRegisters entered = construct_in_place(agent, vm, f, ip, limit);
+                    if (entered.switched) {
+                        ip = entered.ip;
+                        limit = entered.limit;
+                        bound = entered.bound;
+                        continue;
+                    }
+                }
                 auto request = prepare_inline_construct(agent, vm, constructor.heap_index(),
                                                         first_operand(word));
                 if (!request) break;

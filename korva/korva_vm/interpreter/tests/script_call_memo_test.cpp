@@ -236,5 +236,80 @@ TEST(ScriptCallMemoTest, ThePlainEntryAndTheGeneralEntryAgree) {
     });
 }
 
+TEST(ScriptCallMemoTest, ConstructsThroughTheMemoAnswerAsTheGeneralPath) {
+    // A construct of a script function reads the memo its calls fill: a
+    // base constructor enters its frame from it, with the this object made
+    // from the "prototype" of the moment; a function that is no
+    // constructor, a class constructor, or one whose memo another function
+    // holds must still construct, or throw, as the general path does.
+    run_all({
+        {"calls and constructs of one function",
+         "function P(a, b) { this.a = a; this.b = b; return 7; } "
+         "var o = { P: P }; var out = ''; "
+         "for (var r = 0; r < 3; r++) { var v = o.P(r, 'x'); var p = new P(r, 'y'); "
+         "  out += v + ':' + o.a + o.b + ':' + p.a + p.b + ':' + (p instanceof P) + ','; } "
+         "out",
+         "'7:0x:0y:true,7:1x:1y:true,7:2x:2y:true,'"},
+        {"an object returned in place of the this object",
+         "function Q(x) { this.x = x; if (x > 1) return { y: x }; if (x < 0) return null; return "
+         "5; } "
+         "var out = ''; for (var i = -1; i < 4; i++) { var q = new Q(i); out += (q instanceof Q) + "
+         "'/' + q.x + '/' + q.y + ','; } "
+         "out",
+         "'true/-1/undefined,true/0/undefined,true/1/undefined,false/undefined/2,false/undefined/"
+         "3,'"},
+        {"too few, as many and too many arguments",
+         "function R(a, b, c) { 'use strict'; this.s = '' + a + b + c; } "
+         "function S(a, b) { this.s = '' + a + b + typeof this; } "
+         "var out = []; for (var r = 0; r < 2; r++) out.push(new R(1).s, new R(1, 2, 3).s, new "
+         "R(1, 2, 3, 4, 5).s, new S().s, new S(1, 2, 3).s); "
+         "out.join(' ')",
+         "'1undefinedundefined 123 123 undefinedundefinedobject 12object 1undefinedundefined 123 "
+         "123 undefinedundefinedobject 12object'"},
+        {"the prototype read at each construct",
+         "function F() { this.own = 1; } "
+         "var out = ''; for (var r = 0; r < 4; r++) { "
+         "  F.prototype = r % 2 ? { k: r } : 5; var f = new F(); "
+         "  out += (Object.getPrototypeOf(f) === Object.prototype ? 'O' : f.k) + f.own + ','; } "
+         "out",
+         "'O1,2,O1,4,'"},
+        {"callees that are no constructors",
+         "var o = { m() { return 1; } }; var arrow = () => 2; class C { constructor(x) { this.x = "
+         "x; } } "
+         "function at(f) { try { return '' + new f(3).x; } catch (e) { return e.constructor.name; "
+         "} } "
+         "function call(f) { try { return '' + f(3); } catch (e) { return e.constructor.name; } } "
+         "var out = ''; for (var r = 0; r < 2; r++) out += call(o.m) + at(o.m) + call(arrow) + "
+         "at(arrow) + call(C) + at(C) + ';'; "
+         "out",
+         "'1TypeError2TypeErrorTypeError3;1TypeError2TypeErrorTypeError3;'"},
+        {"constructors with a function environment or an argument list",
+         "function A() { this.n = arguments.length; this.s = arguments[1]; } "
+         "function N() { this.t = new.target === N; } "
+         "function D(a) { var f = function () { return a; }; this.v = f(); } "
+         "var out = ''; for (var r = 0; r < 2; r++) { var a = new A(1, 'x', 3); out += a.n + a.s + "
+         "new N().t + new D(r).v + (N(), ','); } "
+         "out",
+         "'3xtrue0,3xtrue1,'"},
+        {"more constructors than the memo has entries",
+         "function mk(k) { return function (d) { this.k = k + d; }; } "
+         "var cs = []; for (var i = 0; i < 150; i++) cs.push(mk(i)); "
+         "var sum = 0; for (var r = 0; r < 2; r++) for (var i = 0; i < cs.length; i++) { var o = "
+         "new cs[i](r); if (o instanceof cs[i]) sum += o.k; } "
+         "sum",
+         "22500"},
+        {"a throw in a constructor reaches its caller",
+         "function T(x) { this.x = x; if (x) throw new Error('t' + x); } "
+         "function build(x) { var list = [1, new T(0).x, 3]; try { return list.concat([1 + new "
+         "T(x).x]).join(''); } catch (e) { return list.join('') + e.message; } } "
+         "build(0) + ' ' + build(2) + ' ' + build(0)",
+         "'1031 103t2 1031'"},
+        {"constructs nested to a depth",
+         "function Node(n) { this.next = n > 0 ? new Node(n - 1) : null; this.n = n; } "
+         "var count = 0; for (var p = new Node(1000); p; p = p.next) count += p.n; count",
+         "500500"},
+    });
+}
+
 }  // namespace
 }  // namespace korva::script
