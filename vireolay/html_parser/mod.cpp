@@ -282,6 +282,22 @@ ParseOutput::ParseOutput(const ParseOutput& other)
     }
 }
 
+ParseOutput& ParseOutput::operator=(ParseOutput&& other) noexcept {
+    if (this == &other) return *this;
+    // Member by member, the heap would go first and the old nodes would
+    // then destroy attributes that lay in it.
+    ParseOutput old(std::move(*this));
+    attribute_blocks = std::move(other.attribute_blocks);
+    root = std::move(other.root);
+    nodes = std::move(other.nodes);
+    errors = std::move(other.errors);
+    document = other.document;
+    statistics = other.statistics;
+    stopped = other.stopped;
+    child_lists = std::move(other.child_lists);
+    return *this;
+}
+
 ParseOutput& ParseOutput::operator=(const ParseOutput& other) {
     if (this != &other) *this = ParseOutput(other);
     return *this;

@@ -318,7 +318,8 @@ struct ParseOutput {
     ParseOutput(const ParseOutput& other);
     ParseOutput& operator=(const ParseOutput& other);
     ParseOutput(ParseOutput&&) noexcept = default;
-    ParseOutput& operator=(ParseOutput&&) noexcept = default;
+    // The tree assigned over goes whole, its nodes before the heap they use.
+    ParseOutput& operator=(ParseOutput&& other) noexcept;
 };
 
 // Parses a whole HTML document. Never fails: any byte string gives a tree,

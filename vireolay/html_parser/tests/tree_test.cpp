@@ -226,12 +226,17 @@ TEST(ParseTree, CopiedTreesKeepTheirOwnChildrenAndAttributes) {
     const std::string expected = testing_support::dump_tree(source, parse(source));
     std::optional<ParseOutput> original = parse(source);
     ParseOutput copy = *original;
-    ParseOutput assigned = parse("<p>other");
+    // Trees with attributes enough for chunks of their own are assigned
+    // over, by copy and by move.
+    ParseOutput assigned = parse(source + "<b id=other>");
     assigned = *original;
+    ParseOutput moved = parse(source + "<i id=other>");
+    moved = parse(source);
     original.reset();
     const ParseOutput reuse = parse(source);
     EXPECT_EQ(testing_support::dump_tree(source, copy), expected);
     EXPECT_EQ(testing_support::dump_tree(source, assigned), expected);
+    EXPECT_EQ(testing_support::dump_tree(source, moved), expected);
     EXPECT_EQ(testing_support::dump_tree(source, reuse), expected);
 }
 
