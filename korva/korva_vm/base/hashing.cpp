@@ -5,6 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#if !defined(__SIZEOF_INT128__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/system/random.h"
 
 namespace korva {
@@ -19,6 +23,63 @@ StringHasher::StringHasher(uint64_t multiplier) {
     for (int i = 1; i < 64; ++i)
         square_powers_[i] = mul_mod_prime(square_powers_[i - 1], square_powers_[i - 1]);
 }
+
+#ifndef __SIZEOF_INT128__
+namespace {
+
+// Bytes per step of the hash without 128-bit integers: the sums below stay
+// under 2^46 (low) and 2^43 (high).
+constexpr size_t kHalvesStep = 64;
+
+// The sums of (b_j + 1) * K^(n - 1 - j) over n <= kHalvesStep bytes by the
+// halves of the powers: `low` of the products with the low 32 bits,
+// `high` of those with the high 29.
+inline void sum_by_halves(const uint64_t* pow, const uint8_t* b, size_t n, uint64_t& low,
+                          uint64_t& high) {
+    size_t j = 0;
+    low = 0;
+    high = 0;
+#ifdef __SSE2__
+    // Eight bytes per round, two products per multiply: the bytes widened
+    // to 64-bit lanes in pairs (the later byte first, as its power comes
+    // first in the table), each pair multiplied with two adjacent powers.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1);
+    __m128i lows = zero, highs = zero;
+    for (; j + 8 <= n; j += 8) {
+        const __m128i c =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + j)), zero);
+        // (c3, c2, c1, c0) and (c7, c6, c5, c4), each byte plus one.
+        const __m128i c03 = _mm_shuffle_epi32(_mm_add_epi32(_mm_unpacklo_epi16(c, zero), one),
+                                              _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128i c47 = _mm_shuffle_epi32(_mm_add_epi32(_mm_unpackhi_epi16(c, zero), one),
+                                              _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128i pairs[4] = {_mm_unpackhi_epi32(c03, zero), _mm_unpacklo_epi32(c03, zero),
+                                  _mm_unpackhi_epi32(c47, zero), _mm_unpacklo_epi32(c47, zero)};
+        for (size_t k = 0; k < 4; ++k) {
+            // K^(n - 2 - j - 2k) for byte j + 2k + 1, then K^(n - 1 - j - 2k) for byte j + 2k.
+            const __m128i p =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pow + (n - 2 - j - 2 * k)));
+            lows = _mm_add_epi64(lows, _mm_mul_epu32(pairs[k], p));
+            highs = _mm_add_epi64(highs, _mm_mul_epu32(pairs[k], _mm_srli_epi64(p, 32)));
+        }
+    }
+    alignas(16) uint64_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), lows);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 2), highs);
+    low = lanes[0] + lanes[1];
+    high = lanes[2] + lanes[3];
+#endif
+    for (; j < n; ++j) {
+        const uint64_t p = pow[n - 1 - j];
+        const uint32_t c = uint32_t(b[j]) + 1;
+        low += uint64_t(c) * uint32_t(p);
+        high += uint64_t(c) * uint32_t(p >> 32);
+    }
+}
+
+}  // namespace
+#endif
 
 uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length) const {
     uint64_t h = state;
@@ -51,20 +112,15 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
     }
     return h;
 #else
-    // Without 128-bit integers, n <= 8 bytes per step: h * K^n + sum of
+    // Without 128-bit integers, up to 64 bytes per step: h * K^n + sum of
     // (b_j + 1) * K^(n - 1 - j), the sum taken by the 32-bit halves of the
-    // powers (each product one 32 x 32 -> 64 multiplication; the low sum
-    // stays below 2^43, the high one below 2^40) and reduced once, where the
-    // byte-wise chain needs a full modular product per byte.
+    // powers (each product one 32 x 32 -> 64 multiplication) and reduced
+    // once per step, where the byte-wise chain needs a full modular product
+    // per byte.
     const uint64_t* pow = small_powers_;
     auto step = [pow](uint64_t state, const uint8_t* b, size_t n) {
-        uint64_t low = 0, high = 0;
-        for (size_t j = 0; j < n; ++j) {
-            const uint64_t p = pow[n - 1 - j];
-            const uint32_t c = uint32_t(b[j]) + 1;
-            low += uint64_t(c) * uint32_t(p);
-            high += uint64_t(c) * uint32_t(p >> 32);
-        }
+        uint64_t low, high;
+        sum_by_halves(pow, b, n, low, high);
         // high * 2^32 = (high >> 29) * 2^61 + (high mod 2^29) * 2^32, and
         // 2^61 is 1 modulo the prime.
         uint64_t sum = low + ((high & ((uint64_t(1) << 29) - 1)) << 32) + (high >> 29);
@@ -72,7 +128,7 @@ uint64_t StringHasher::hash(uint64_t state, const uint8_t* bytes, size_t length)
         if (sum >= kHashPrime) sum -= kHashPrime;
         return add_mod_prime(mul_mod_prime(state, pow[n]), sum);
     };
-    for (; i + 8 <= length; i += 8) h = step(h, bytes + i, 8);
+    for (; i + kHalvesStep <= length; i += kHalvesStep) h = step(h, bytes + i, kHalvesStep);
     if (i != length) h = step(h, bytes + i, length - i);
     return h;
 #endif

@@ -202,19 +202,26 @@ TEST(StringHasher, ComposesAcrossConcatenationAndPowers) {
 // bytes at both ends of the range.
 TEST(StringHasher, BlockedHashAgreesWithTheByteChain) {
     const uint64_t multipliers[] = {2, 0x123456789ABCDEFull, kHashPrime - 1, ~uint64_t(0)};
-    uint8_t text[40];
-    for (size_t i = 0; i < sizeof text; ++i)
-        text[i] = uint8_t(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0x00 : 37 * i);
-    for (uint64_t m : multipliers) {
-        StringHasher hasher(m);
-        for (uint64_t state : {uint64_t(0), uint64_t(1), kHashPrime - 1}) {
-            for (size_t length = 0; length <= sizeof text; ++length) {
+    // Lengths past two whole steps of every block size, a mixed text and one
+    // of only 0xFF (the largest sums), read from an odd address as well.
+    uint8_t mixed[161], high[161];
+    for (size_t i = 0; i < sizeof mixed; ++i) {
+        mixed[i] = uint8_t(i % 3 == 0 ? 0xFF : i % 3 == 1 ? 0x00 : 37 * i);
+        high[i] = 0xFF;
+    }
+    for (const uint8_t* text : {mixed, high + 0, mixed + 1}) {
+        const size_t size = text == mixed + 1 ? sizeof mixed - 1 : sizeof mixed;
+        for (uint64_t m : multipliers) {
+            StringHasher hasher(m);
+            for (uint64_t state : {uint64_t(0), uint64_t(1), kHashPrime - 1}) {
                 uint64_t chain = state;
-                for (size_t i = 0; i < length; ++i)
-                    chain = add_mod_prime(mul_mod_prime(chain, hasher.multiplier()),
-                                          uint64_t(text[i]) + 1);
-                EXPECT_EQ(hasher.hash(state, text, length), chain)
-                    << "multiplier " << m << " length " << length;
+                for (size_t length = 0; length <= size; ++length) {
+                    EXPECT_EQ(hasher.hash(state, text, length), chain)
+                        << "multiplier " << m << " length " << length;
+                    if (length < size)
+                        chain = add_mod_prime(mul_mod_prime(chain, hasher.multiplier()),
+                                              uint64_t(text[length]) + 1);
+                }
             }
         }
     }
