@@ -1,6 +1,7 @@
 // The gate of every line to the renderer, and the session's end.
 #include "helper/widget_host/host_lines.h"
 #include "helper/widget_host/served_lines.h"
+#include "platform/system/heap.h"
 
 namespace helper::served {
 
@@ -66,6 +67,10 @@ void close(ServedState& state) {
         validator->set_timing_sink(std::nullopt);
         validator.reset();
     }
+    // What the widget's runtime held, its script and validator heaps and
+    // the batches on their way, goes back to the system now: the threads'
+    // heaps would keep the freed blocks for requests that no longer come.
+    platform::heap_give_back();
 }
 
 }  // namespace helper::served

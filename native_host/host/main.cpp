@@ -5,11 +5,15 @@
 
 #include "helper/serve_loop/serve_loop.h"
 #include "native_host/host/entry.h"
+#include "platform/system/heap.h"
 #include "sandbox/engine/engine.h"
 #include "sandbox/engine/korva_context.h"
 #include "widget/renderer/renderer.h"
 
 int main(int argc, char** argv) {
+    // A stopped widget's memory goes back to the system, not into the
+    // threads' heaps.
+    platform::heap_keep_lean();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     // Widgets run on the widget engine with Korva script contexts.

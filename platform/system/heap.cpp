@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/system/seams.h"
 
 namespace platform {
@@ -36,6 +40,20 @@ void* heap_realloc(void* block, size_t size) {
 
 void heap_free(void* block) {
     std::free(block);
+}
+
+void heap_keep_lean() {
+#if defined(__GLIBC__)
+    // Setting the threshold turns off its adjustment and the trim
+    // threshold's with it, which keeps its default.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+}
+
+void heap_give_back() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace platform

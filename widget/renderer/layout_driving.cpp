@@ -5,11 +5,8 @@
 #include <limits>
 #include <set>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "platform/system/fatal.h"
+#include "platform/system/heap.h"
 #include "vireolay/base/cancel.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/document/text.h"
@@ -359,11 +356,9 @@ void full_load(Renderer& r) {
         load(r);
         set_viewport_height(r, viewport_height_candidate(r));
         frozen_page = true;
-#if defined(__GLIBC__)
         // What the refused document held goes back to the system at once,
         // not when this thread's heap next shrinks.
-        malloc_trim(0);
-#endif
+        platform::heap_give_back();
     }
     r.content_height = std::ceil(laid_out_height(r));
     if (laid_out || frozen_page) {

@@ -359,12 +359,6 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         const char* what;
         std::string html;
         const char* stopped_with;  // null: the widget lives on
-        // False where the helper may still hold more once the widget is
-        // stopped: the values that reached it before its renderer stopped
-        // it stay in its tree, its script goes on sending values of 1 MB,
-        // and the heap keeps their blocks for the next ones (the figure is
-        // printed).
-        bool resident_bounded = true;
         // False where the highest sample may pass the bound while the page
         // is built: floats each with a computed style of their own, the
         // values of 1 MB (the figure is printed).
@@ -382,16 +376,18 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         // markup: text and other elements come from the widget's script.
         {"50,000 words shown", words_set_by_script(""), kMemory},
         {"50,000 hidden words", words_set_by_script(" style=\"display:none\""), kMemory},
-        {"5,000 floats", floats_made_by_script(5000), "layout limit", true, false},
+        {"5,000 floats", floats_made_by_script(5000), "layout limit", false},
         // Broken over lines, each a round trip to the client or more (it
         // once took 29,000 of them, for seconds).
         {"a word of 1,000,000 letters", long_word_set_by_script(1000000), "layout limit"},
-        {"10,000 floats", floats_made_by_script(10000), "layout limit", true, false},
+        {"10,000 floats", floats_made_by_script(10000), "layout limit", false},
         {"a 30-deep rule over a 1,000-deep tree", deep_tree_under_a_deep_rule(1000, 30), nullptr},
-        {"60 attribute values of 1 MB", megabyte_values_set_by_script(60, "data-v"), kMemory, false,
+        // Once stopped, these once held 26 to 105 MB: the values in the
+        // stopped tree, the batches the script still sent, and the freed
+        // blocks the threads' heaps kept.
+        {"60 attribute values of 1 MB", megabyte_values_set_by_script(60, "data-v"), kMemory,
          false},
-        {"60 style texts of 1 MB", megabyte_values_set_by_script(60, "style"), kMemory, false,
-         false},
+        {"60 style texts of 1 MB", megabyte_values_set_by_script(60, "style"), kMemory, false},
         {"10,000 text shadows", text_shadows_set_by_script(10000), nullptr},
     };
     for (const Case& c : cases) {
@@ -414,8 +410,13 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
                        (kHostedHostileSanitized && h.said(kHostile, "CPU limit exceeded"));
             }));
             // The widget is stopped as a whole: its runtime ends and the
-            // client hears why.
+            // client hears why. Its threads are released and what they held
+            // given back just after that (the neighbour is tapped meanwhile).
             EXPECT_TRUE(h.tapping_until(kNeighbour, [&] { return h.ended.contains(kHostile); }));
+            const auto ended = std::chrono::steady_clock::now();
+            EXPECT_TRUE(h.tapping_until(kNeighbour, [&] {
+                return std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500);
+            }));
         } else {
             ASSERT_TRUE(h.tapping_until(
                 kNeighbour, [&] { return h.loaded[kHostile] || h.ended.contains(kHostile); }));
@@ -439,7 +440,7 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
             std::printf("  heard: %s\n", d.c_str());
         if (h.ended.contains(kHostile)) std::printf("  ended: %s\n", h.ended[kHostile].c_str());
         EXPECT_LT(h.slowest, kHostedHostileTapBound);
-        if (!kHostedHostileSanitized && c.resident_bounded) {
+        if (!kHostedHostileSanitized) {
             EXPECT_LT(above, kResidentBound);
         }
         if (!kHostedHostileSanitized && c.highest_bounded) {

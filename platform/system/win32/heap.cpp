@@ -47,4 +47,15 @@ void heap_free(void* block) {
     if (block != nullptr) HeapFree(process_heap(), 0, block);
 }
 
+// The process heap maps large blocks on their own and gives them back when
+// they are freed; it has no thresholds to fix.
+void heap_keep_lean() {}
+
+// Blocks above the process heap's virtual-allocation threshold went back
+// to the system when they were freed; HeapCompact coalesces the free
+// blocks that are left.
+void heap_give_back() {
+    HeapCompact(process_heap(), 0);
+}
+
 }  // namespace platform
