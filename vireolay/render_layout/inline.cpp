@@ -1165,7 +1165,9 @@ void place_floats_below(Placer& p, float y) {
     for (const RenderItemId id : held) lay_float(p, id, y);
 }
 
-void new_line(Placer& p, const InlineItem& item) {
+// Opens a line below the last one where `item` fits beside the floats, or
+// `width` when given (not below 0).
+void new_line(Placer& p, const InlineItem& item, float width = -1) {
     std::vector<InlineItem> carried;
     if (!p.ic.lines.empty()) carried = finish_line(p, false);
     float y = 0;
@@ -1176,7 +1178,7 @@ void new_line(Placer& p, const InlineItem& item) {
     const RenderItem& r = render_arena::get(p.document.render, item.item);
     PlacementRequest request;
     request.y = y;
-    request.width = indent + (item.kind == 0 ? r.size.width : item.width);
+    request.width = indent + (width >= 0 ? width : item.kind == 0 ? r.size.width : item.width);
     request.height = item.kind == 0 ? r.size.height : item.height;
     request.available_width = p.constraints.content_width.value;
     request.scan_allowance = float_scan_allowance(p.document.render);
@@ -1229,6 +1231,7 @@ struct CutState {
     std::string bytes;
     std::vector<size_t> soft_hyphens;
     float hyphen_width = 0;
+    uint64_t font = 0;
 };
 
 // The places where text element `e` may break at a soft hyphen, as byte
@@ -1236,7 +1239,8 @@ struct CutState {
 // (and the other characters that are not drawn). Empty when it has none
 // inside it, or when the measured text is not the element's text without
 // them.
-std::vector<size_t> soft_hyphen_offsets(const Element& e, const DocumentContainer* c) {
+[[gnu::noinline]] std::vector<size_t> soft_hyphen_offsets(const Element& e,
+                                                          const DocumentContainer* c) {
     std::vector<size_t> out;
     if (e.text.find(text_element::kSoftHyphen) == std::string::npos) return out;
     std::string text = e.text.substr(0, e.text.find('\0'));
@@ -1273,9 +1277,9 @@ std::vector<size_t> soft_hyphen_offsets(const Element& e, const DocumentContaine
 
 // The widest part of `text` between its `soft_hyphens`, with a hyphen of
 // `hyphen_width` shown after each but the last.
-float widest_soft_hyphen_part(const DocumentContainer& c, std::string_view text,
-                              const std::vector<size_t>& soft_hyphens, float hyphen_width,
-                              uint64_t font) {
+[[gnu::noinline]] float widest_soft_hyphen_part(const DocumentContainer& c, std::string_view text,
+                                                const std::vector<size_t>& soft_hyphens,
+                                                float hyphen_width, uint64_t font) {
     if (c.ops->text_width == nullptr) return 0;
     float widest = 0;
     size_t begin = 0;
@@ -1288,6 +1292,31 @@ float widest_soft_hyphen_part(const DocumentContainer& c, std::string_view text,
         begin = end;
     }
     return widest;
+}
+
+// The least piece of the rest of the word from `start` that a line must
+// have room for beside the floats: up to the next soft hyphen with the
+// hyphen, else one character. Without floats any line has the room. (The
+// word helpers are kept out of line: they serve few texts, and the line
+// pass around them inlines better without them.)
+[[gnu::noinline]] float least_piece_width(const CutState& st, size_t start) {
+    const DocumentContainerOps& ops = *st.container->ops;
+    if (ops.text_width == nullptr ||
+        (st.p->fc.left_floats.empty() && st.p->fc.right_floats.empty())) {
+        return 0;
+    }
+    size_t end = std::min(st.bytes.size(), start + 1);
+    if (!st.soft_hyphens.empty()) {
+        const auto next = std::upper_bound(st.soft_hyphens.begin(), st.soft_hyphens.end(), start);
+        end = next == st.soft_hyphens.end() ? st.bytes.size() : *next;
+    } else {
+        while (end < st.bytes.size() && (static_cast<uint8_t>(st.bytes[end]) & 0xC0) == 0x80) ++end;
+    }
+    const float hyphen = !st.soft_hyphens.empty() && end < st.bytes.size() ? st.hyphen_width : 0.0f;
+    return clamp_length(ops.text_width(st.container->self,
+                                       std::string_view(st.bytes).substr(start, end - start),
+                                       st.font) +
+                        hyphen);
 }
 
 bool break_text(Placer& p, InlineItem& item) {
@@ -1358,10 +1387,6 @@ bool break_text(Placer& p, InlineItem& item) {
         (!fills || fits_open_line || p.ic.lines.empty())) {
         return false;
     }
-    if (p.ic.lines.empty() ||
-        (fills ? ends_in_forced_break(d, p.ic.lines.back()) : !fits_open_line)) {
-        new_line(p, item);
-    }
     CutState state{&p,
                    item,
                    item.item,
@@ -1369,7 +1394,12 @@ bool break_text(Placer& p, InlineItem& item) {
                    c,
                    std::string(text_element::measured_text(e)),
                    std::move(soft_hyphens),
-                   hyphen_width};
+                   hyphen_width,
+                   s.font};
+    if (p.ic.lines.empty() ||
+        (fills ? ends_in_forced_break(d, p.ic.lines.back()) : !fits_open_line)) {
+        new_line(p, item, least_piece_width(state, 0));
+    }
     const float saved_advance = p.ic.pending_advance;
     TextCutter cutter;
     cutter.context = &state;
@@ -1383,9 +1413,9 @@ bool break_text(Placer& p, InlineItem& item) {
         if (!word_cut_allowed(st->p->document.render)) return st->bytes.size();
         return st->container->ops->text_run_break(st->container->self, st->run, start, room);
     };
-    cutter.open_line = [](void* self) {
+    cutter.open_line = [](void* self, size_t start) {
         auto* st = static_cast<CutState*>(self);
-        new_line(*st->p, st->base);
+        new_line(*st->p, st->base, least_piece_width(*st, start));
         const LineBox& line = st->p->ic.lines.back();
         return line.right - (line.left + line.width);
     };

@@ -189,7 +189,7 @@ std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empt
         }
         if (e <= s) {
             if (!line_empty) {
-                room = cutter.open_line(cutter.context);
+                room = cutter.open_line(cutter.context, s);
                 line_empty = true;
                 new_line = true;
                 continue;
@@ -203,7 +203,7 @@ std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empt
         line_empty = false;
         new_line = false;
         if (e < length) {
-            room = cutter.open_line(cutter.context);
+            room = cutter.open_line(cutter.context, e);
             line_empty = true;
             new_line = true;
         }

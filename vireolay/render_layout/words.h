@@ -39,8 +39,9 @@ struct TextCutter {
     // The end of the longest run of whole clusters from `start` that fits
     // `room`; `start` when not even one fits.
     size_t (*run_break)(void* context, size_t start, float room) = nullptr;
-    // Opens a new line and returns the room on it.
-    float (*open_line)(void* context) = nullptr;
+    // Opens a new line for the rest of the word from `start` and returns
+    // the room on it.
+    float (*open_line)(void* context, size_t start) = nullptr;
     // The room a placed piece of `begin`..`end` leaves on its line.
     float (*place)(void* context, size_t begin, size_t end) = nullptr;
     // The word's bytes when it breaks between any two letters (word-break:

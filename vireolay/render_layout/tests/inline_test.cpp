@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -611,6 +613,44 @@ TEST_F(InlineLayout, AWordBreaksAtItsSoftHyphens) {
     const RenderItem& item = render_arena::get(d.render, item_of(d, "c"));
     ASSERT_TRUE(item.line_layout);
     EXPECT_NEAR(item.line_layout->minimum_width, 20, 1e-3);
+}
+
+// A word broken beside a float goes on beside it: each line it opens needs
+// room for one piece of it, not for the whole word. Lines are 10 px, the
+// float 15 x 30, so the first three lines lie beside it.
+TEST_F(InlineLayout, AWordBrokenBesideAFloatStaysBesideIt) {
+    container.ops = &TestContainer::kOps;
+    for (const std::string mode : {"overflow-wrap:anywhere", "overflow-wrap:break-word",
+                                   "word-break:break-all", "soft hyphens"}) {
+        const bool soft = mode == "soft hyphens";
+        const std::string word = soft ? "abcd\xC2\xAD"
+                                        "efgh\xC2\xAD"
+                                        "ijkl\xC2\xAD"
+                                        "mnop"
+                                      : "abcdefghijklmnopqrstuvwx";
+        Document d = laid_out("<div id=c style='width:60px;" + (soft ? "" : mode) +
+                              "'><span style='float:left;width:15px;height:30px'></span>xx " +
+                              word + "</div>");
+        std::vector<Point> pieces;
+        for (ElementId i = 0; i < d.elements.size(); ++i) {
+            if (d.elements[i].kind != ElementKind::Text || d.elements[i].text != word) continue;
+            const auto item = render_tree::first_render_item(d, i);
+            ASSERT_TRUE(item) << mode;
+            const RenderItem& r = render_arena::get(d.render, *item);
+            ASSERT_TRUE(r.fragments) << mode;
+            for (const RenderItemId piece : r.fragments->fragments)
+                pieces.push_back(render_arena::get(d.render, piece).pos);
+        }
+        // The second line holds a piece (overflow-wrap moves the word to it).
+        EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [](const Point& at) {
+            return std::fabs(at.y - 10) < 1e-3;
+        })) << mode;
+        for (const Point& at : pieces) {
+            if (at.y < 30) {
+                EXPECT_GE(at.x, 15 - 1e-3) << mode << " at " << at.y;
+            }
+        }
+    }
 }
 
 // Each piece of a broken word and its bytes are paid from the pass's step

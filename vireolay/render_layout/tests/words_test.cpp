@@ -126,7 +126,7 @@ struct Lines {
             return testing_support::TestContainer::text_run_break(&l->container, l->run, start,
                                                                   room);
         };
-        c.open_line = [](void* self) {
+        c.open_line = [](void* self, size_t) {
             auto* l = static_cast<Lines*>(self);
             ++l->opened;
             l->used = 0;
