@@ -6,7 +6,9 @@
 // selector of the input; then it builds the render tree and lays the page
 // out and reports the bytes per element again, boxes included, and the
 // highest the heap stood above its start while the document was built (the
-// transient records of the build on top of what it keeps).
+// transient records of the build on top of what it keeps). A page of 10,000
+// floated boxes, each with a style text of its own as the renderer writes a
+// script's boxes, shows what an element box costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -26,6 +28,7 @@ namespace {
 
 constexpr uint32_t kWords = 50000;
 constexpr uint32_t kSelectors = 100000;
+constexpr uint32_t kFloats = 10000;
 
 std::string words(uint32_t n) {
     std::string out;
@@ -41,7 +44,19 @@ std::string selector_list(uint32_t n) {
     return out + ".last { color: red }";
 }
 
-enum Page : int64_t { kShown, kStyleComment, kHidden, kSelectorList };
+// Floated boxes of 35 sizes, as the renderer writes a script's boxes.
+std::string floats(uint32_t n) {
+    std::string out = "<body>";
+    out.reserve(size_t{n} * 72);
+    for (uint32_t i = 0; i < n; ++i) {
+        out += "<div data-mwid=\"" + std::to_string(1000 + i) +
+               "\" style=\"float:left;height:" + std::to_string(10 + i % 5) +
+               "px;width:" + std::to_string(10 + i % 7) + "px\"></div>";
+    }
+    return out + "</body>";
+}
+
+enum Page : int64_t { kShown, kStyleComment, kHidden, kSelectorList, kFloatedBoxes };
 
 std::string page(int64_t kind) {
     switch (kind) {
@@ -52,9 +67,11 @@ std::string page(int64_t kind) {
                    "*/ p { color: red }</style></head><body><p>x</p></body>";
         case kHidden:
             return "<body><div style='display: none'>" + words(kWords) + "</div><p>x</p></body>";
-        default:
+        case kSelectorList:
             return "<head><style>" + selector_list(kSelectors) +
                    "</style></head><body><p>x</p></body>";
+        default:
+            return floats(kFloats);
     }
 }
 
@@ -74,6 +91,7 @@ void BM_DocumentBytes(benchmark::State& state) {
     double elements = 0;
     double pieces = 0;
     double built_peak = 0;
+    double laid_out_peak = 0;
     for (auto _ : state) {
         const size_t before = bench::g_live_bytes.load();
         bench::PeakBytes peak;
@@ -90,18 +108,23 @@ void BM_DocumentBytes(benchmark::State& state) {
         build_render_tree(d, f.context);
         render_layout::layout_document(d, f.context);
         laid_out = static_cast<double>(bench::g_live_bytes.load() - before);
+        laid_out_peak = peak.peak();
         state.ResumeTiming();
     }
-    const double inputs = state.range(0) == kSelectorList ? kSelectors : kWords;
+    const double inputs = state.range(0) == kSelectorList   ? kSelectors
+                          : state.range(0) == kFloatedBoxes ? kFloats
+                                                            : kWords;
     state.counters["held_bytes"] = held;
     state.counters["elements"] = elements;
     state.counters["text_pieces"] = pieces;
     state.counters["bytes_per_element"] = held / elements;
     state.counters["bytes_per_text_piece"] = pieces > 0 ? held / pieces : 0;
-    state.counters["bytes_per_input"] = held / inputs;  // per word, or per selector
+    state.counters["bytes_per_input"] = held / inputs;  // per word, selector or box
     state.counters["laid_out_bytes_per_element"] = laid_out / elements;
     state.counters["build_peak_bytes"] = built_peak;
     state.counters["build_peak_bytes_per_input"] = built_peak / inputs;
+    // The highest from the start of the build to the end of the layout.
+    state.counters["laid_out_peak_bytes"] = laid_out_peak;
 }
 BENCHMARK(BM_DocumentBytes)
     ->ArgName("page")
@@ -109,6 +132,7 @@ BENCHMARK(BM_DocumentBytes)
     ->Arg(kStyleComment)
     ->Arg(kHidden)
     ->Arg(kSelectorList)
+    ->Arg(kFloatedBoxes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -27,8 +27,9 @@ void append_number(std::string& out, uint64_t value) {
     out.append(buffer, end);
 }
 
-// The parent's serial, the tag and the recorded rules with their applied
-// flags: what elements that may share have to agree on.
+// The parent's serial, the tag, the recorded rules with their applied
+// flags and the style text: what elements that may share have to agree on.
+// The style text comes last, after a mark that the rules part never holds.
 std::string share_key(const Document& document, const Element& e) {
     std::string key;
     const bool has_parent = e.parent && is_element_box(document.at(*e.parent).kind);
@@ -39,13 +40,19 @@ std::string share_key(const Document& document, const Element& e) {
         key += m.applied != 0 ? '|' : '!';
         append_number(key, (static_cast<uint64_t>(m.rule->origin) << 32) + m.rule->order);
     }
+    if (const auto style = e.attributes.find("style"); style != e.attributes.end()) {
+        key += '{';
+        key += style->second;
+    }
     return key;
 }
 
 // Whether the element's declared values can only come from its matched
-// rules, so that an element with the same rules may take its style.
+// rules and its style text, so that an element with the same rules and the
+// same text may take its style. Asked once the style text is applied, so
+// that a var() of the text refuses too.
 bool may_share(Document& document, const PatchOptions& options, const Element& e) {
-    if (e.generated != 0 || !e.states.empty() || e.attributes.contains("style")) return false;
+    if (e.generated != 0 || !e.states.empty()) return false;
     for (const auto& [property, d] : e.declared.declarations) {
         if (d.has_var) return false;
     }
@@ -58,7 +65,7 @@ bool may_share(Document& document, const PatchOptions& options, const Element& e
     };
     if (e.id != names::kEmpty && ids()) return false;
     for (const auto& [name, value] : e.attributes) {
-        if (name == "class" || name.starts_with("data-")) continue;
+        if (name == "class" || name == "style" || name.starts_with("data-")) continue;
         if (name == "id" && !ids()) continue;
         return false;
     }
@@ -174,16 +181,6 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
     // The element's boxes are laid out again with their new style.
     element_changed(document, true, element);
 
-    std::optional<std::string> key;
-    if (options.share_styles == 1 && may_share(document, options, document.at(element))) {
-        key = share_key(document, document.at(element));
-        const auto hit = document.style_share_cache.find(*key);
-        if (hit != document.style_share_cache.end()) {
-            document.at(element).style = hit->second;
-            return;
-        }
-    }
-
     Element& e = document.at(element);
     if (const auto style = e.attributes.find("style"); style != e.attributes.end()) {
         const std::string text = style->second;
@@ -197,6 +194,16 @@ void compute_element_style(Document& document, const PatchOptions& options, Elem
         } else {
             cascade::StyleTextCache local;
             cascade::set_style_text(e.declared, names, local, text, options.container);
+        }
+    }
+
+    std::optional<std::string> key;
+    if (options.share_styles == 1 && may_share(document, options, document.at(element))) {
+        key = share_key(document, document.at(element));
+        const auto hit = document.style_share_cache.find(*key);
+        if (hit != document.style_share_cache.end()) {
+            document.at(element).style = hit->second;
+            return;
         }
     }
 

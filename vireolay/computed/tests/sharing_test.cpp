@@ -73,6 +73,38 @@ TEST_F(SharingTest, ElementsThatMayDifferNeverShare) {
     EXPECT_EQ(var.at(vk[1]).style->color, rgb(255, 0, 0));
 }
 
+// Elements with the same rules and the same style text (a script's boxes,
+// each written with a style text of its own) compute one style between them;
+// each still holds the text's declarations and the sheets' from before it.
+TEST_F(SharingTest, ElementsWithTheSameStyleTextShareOneStyle) {
+    const Document d = create(
+        "<style>b { color: red }</style><div id=p>"
+        "<b style='width: 5px'></b><b data-k=1 style='width: 5px'></b><b style='width: 6px'></b>"
+        "<b></b><b style='--w: 5px; width: var(--w)'></b><b style='--w: 5px; width: "
+        "var(--w)'></b><b title=t style='width: 5px'></b></div>");
+    const std::vector<ElementId> kids = boxes(d, by_id(d, "p"));
+    ASSERT_EQ(kids.size(), 7u);
+    const auto shared = [&](size_t a, size_t b) {
+        return d.at(kids[a]).style.same_record(d.at(kids[b]).style);
+    };
+    EXPECT_TRUE(shared(0, 1));
+    EXPECT_FALSE(shared(1, 2));  // another text
+    EXPECT_FALSE(shared(0, 3));  // no text
+    EXPECT_FALSE(shared(4, 5));  // a var() of the text
+    EXPECT_FALSE(shared(0, 6));  // an attribute the key does not hold
+    const auto width = string_id::intern(*names, "width");
+    const auto color = string_id::intern(*names, "color");
+    for (const size_t i : {0, 1, 2, 4, 5}) {
+        const Element& e = d.at(kids[i]);
+        EXPECT_EQ(e.style->width.value, i == 2 ? 6.0f : 5.0f) << i;
+        EXPECT_EQ(e.style->color, rgb(255, 0, 0)) << i;
+        EXPECT_TRUE(e.declared.declarations.contains(width)) << i;
+        EXPECT_EQ(e.base_saved, 1) << i;
+        EXPECT_TRUE(e.base_declared.declarations.contains(color)) << i;
+        EXPECT_FALSE(e.base_declared.declarations.contains(width)) << i;
+    }
+}
+
 TEST_F(SharingTest, ChildrenOfSharedParentsShareInTurn) {
     const Document d = create("<div id=p><ul><li></li></ul><ul><li></li></ul></div>");
     const std::vector<ElementId> lists = boxes(d, by_id(d, "p"));
