@@ -266,6 +266,7 @@ class ServedState final : public glue::ServedRuntime,
     // from the thread that ends it: a style or layout pass that the host
     // thread is running then stops, and the close task runs soon after.
     void set_renderer_link(std::shared_ptr<glue::RendererLink> link);
+    std::shared_ptr<glue::RendererLink> renderer_link();
     void cut_renderer_short();
 
     // Gives the pending query, if any, its answer and wakes the waiters.

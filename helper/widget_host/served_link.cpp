@@ -44,6 +44,21 @@ class ServedLink final : public EngineHost {
         // A batch of a widget whose renderer has stopped it is neither
         // validated nor copied: its engine is being stopped.
         if (!state || state->renderer_stopped.load()) return;
+        // The batch's text is charged to the renderer as it enters, before
+        // the validator or anything else copies it; past the renderer's
+        // page text the widget is stopped for its renderer memory, once.
+        std::shared_ptr<glue::RendererLink> link = state->renderer_link();
+        const bool refused_before = link && link->intake_refused.load();
+        std::optional<glue::TextCharge> charge =
+            glue::TextCharge::admit(std::move(link), batch.size());
+        if (!charge) {
+            if (!refused_before)
+                served::on_host_thread(state, [](ServedContext& c, ServedState&) {
+                    if (c.renderer_sink && c.renderer_sink->shared())
+                        glue::stop_for_memory(c.renderer_sink->shared());
+                });
+            return;
+        }
         std::optional<std::string> result = validated(*state, "__v_processOps", batch);
         if (!result) return;
         std::shared_ptr<Validator> validator = state->current_validator();
@@ -57,10 +72,11 @@ class ServedLink final : public EngineHost {
         }
         int32_t count = validator ? validator->node_count() : 0;
         validator.reset();
-        served::on_host_thread(
-            state, [r = std::move(*result), count](ServedContext& c, ServedState& s) mutable {
-                served::write_ops_line(std::move(r), count, s, c);
-            });
+        served::on_host_thread(state, [r = std::move(*result), count, charge = std::move(*charge)](
+                                          ServedContext& c, ServedState& s) mutable {
+            served::write_ops_line(std::move(r), count, s, c);
+            charge.release();
+        });
     }
 
     QueryResult query(std::string_view request) override;

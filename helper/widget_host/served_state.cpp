@@ -58,6 +58,11 @@ void ServedState::set_renderer_link(std::shared_ptr<glue::RendererLink> link) {
     renderer_link_ = std::move(link);
 }
 
+std::shared_ptr<glue::RendererLink> ServedState::renderer_link() {
+    platform::LockGuard guard(renderer_lock_);
+    return renderer_link_;
+}
+
 void ServedState::cut_renderer_short() {
     platform::LockGuard guard(renderer_lock_);
     if (renderer_link_) renderer_link_->closing.store(true, std::memory_order_relaxed);

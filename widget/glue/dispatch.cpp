@@ -45,6 +45,7 @@ void open_renderer(RendererShared& shared, GlueState& glue, double ratio) {
     setup.channel = channel;
     setup.names = shared.name_table;
     setup.closing = &link->closing;
+    setup.held_text = &link->held_text;
     double ratio_used = setup.device_pixel_ratio;
     double width = setup.width;
     std::unique_ptr<Renderer> renderer = shared.build(std::move(setup));

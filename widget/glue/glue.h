@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "widget/glue/renderer.h"
@@ -152,6 +153,17 @@ class RendererLink final : public remote::RemoteTransport {
     // running for the renderer stops at once (see RendererSetup::closing).
     std::atomic<bool> closing{false};
 
+    // The page text (texts, attribute and style names and values) that the
+    // renderer's copy of the page holds, as the renderer last counted it,
+    // and the bytes of the batches on their way to it: charged on the
+    // script's thread as each batch enters, before anything copies it, and
+    // given back once the renderer has taken it or it was dropped. Together
+    // within kPageTextLimit; a batch past it is refused, and
+    // `intake_refused` set for good.
+    std::atomic<uint64_t> held_text{0};
+    std::atomic<uint64_t> text_in_flight{0};
+    std::atomic<bool> intake_refused{false};
+
     struct Flags {
         bool stopped = false;
         bool closed = false;
@@ -171,6 +183,33 @@ class RendererLink final : public remote::RemoteTransport {
     // RemoteTransport: refused once the link is stopped.
     void send(remote::Bytes bytes) override;
     std::optional<remote::Bytes> request(remote::Bytes bytes) override;
+};
+
+// The bytes of one batch charged to a link's text in flight, given back
+// when the charge goes. Empty charges give back nothing.
+class TextCharge {
+  public:
+    TextCharge() = default;
+    // Charges `bytes` unless that passes kPageTextLimit with what the
+    // renderer holds and what is in flight; none (and the link's
+    // `intake_refused` set) then.
+    static std::optional<TextCharge> admit(std::shared_ptr<RendererLink> link, uint64_t bytes);
+    // Charges `bytes` whatever the total (a batch already admitted once,
+    // on its next stretch of the way).
+    static TextCharge carry(std::shared_ptr<RendererLink> link, uint64_t bytes);
+    TextCharge(TextCharge&& other) noexcept
+        : link_(std::move(other.link_)), bytes_(std::exchange(other.bytes_, 0)) {}
+    TextCharge& operator=(TextCharge&& other) noexcept;
+    TextCharge(const TextCharge&) = delete;
+    TextCharge& operator=(const TextCharge&) = delete;
+    ~TextCharge() { release(); }
+    void release();
+
+  private:
+    TextCharge(std::shared_ptr<RendererLink> link, uint64_t bytes)
+        : link_(std::move(link)), bytes_(bytes) {}
+    std::shared_ptr<RendererLink> link_;
+    uint64_t bytes_ = 0;
 };
 
 struct RendererShared {
@@ -198,6 +237,10 @@ void parse_host_message(const std::shared_ptr<RendererShared>& shared, std::stri
 // Closes the renderer: queued items are dropped and the renderer is torn
 // down now, or at the end of the drain that is running.
 void close_renderer(RendererShared& shared);
+
+// Stops the widget for its renderer memory once a batch was refused at the
+// intake (Renderer::stop_for_memory); nothing when it is stopped already.
+void stop_for_memory(const std::shared_ptr<RendererShared>& shared);
 
 // The serve side's runtime as the sink's forwarding layer reaches it.
 class ServedRuntime {

@@ -39,6 +39,42 @@ std::optional<remote::Bytes> RendererLink::request(remote::Bytes bytes) {
     return port->request(std::move(bytes));
 }
 
+std::optional<TextCharge> TextCharge::admit(std::shared_ptr<RendererLink> link, uint64_t bytes) {
+    if (!link) return TextCharge();
+    if (link->intake_refused.load()) return std::nullopt;
+    uint64_t in_flight = link->text_in_flight.load();
+    for (;;) {
+        const uint64_t held = link->held_text.load();
+        const uint64_t taken = held + in_flight;
+        if (taken > kPageTextLimit || bytes > kPageTextLimit - taken) {
+            link->intake_refused.store(true);
+            return std::nullopt;
+        }
+        if (link->text_in_flight.compare_exchange_weak(in_flight, in_flight + bytes)) break;
+    }
+    return TextCharge(std::move(link), bytes);
+}
+
+TextCharge TextCharge::carry(std::shared_ptr<RendererLink> link, uint64_t bytes) {
+    if (link) link->text_in_flight.fetch_add(bytes);
+    return TextCharge(std::move(link), bytes);
+}
+
+TextCharge& TextCharge::operator=(TextCharge&& other) noexcept {
+    if (this != &other) {
+        release();
+        link_ = std::move(other.link_);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+void TextCharge::release() {
+    if (link_) link_->text_in_flight.fetch_sub(bytes_);
+    link_.reset();
+    bytes_ = 0;
+}
+
 namespace {
 
 void teardown(GlueState& glue) {
@@ -97,8 +133,20 @@ void parse_host_message(const std::shared_ptr<RendererShared>& shared, std::stri
         link.report("renderer-message", "unparsed host message");
         return;
     }
-    post_event(shared, [message = std::move(*value)](RendererShared& s, GlueState& g) {
-        handle_renderer_message(s, g, message);
+    // The message counts as text in flight while it waits for the renderer.
+    post_event(shared,
+               [message = std::move(*value), charge = TextCharge::carry(shared->link, text.size())](
+                   RendererShared& s, GlueState& g) { handle_renderer_message(s, g, message); });
+}
+
+void stop_for_memory(const std::shared_ptr<RendererShared>& shared) {
+    post_event(shared, [](RendererShared& s, GlueState& g) {
+        const RendererLink::Flags f = s.link->flags();
+        if (f.stopped || f.closed || f.frozen || !g.renderer) return;
+        Outgoing out = g.renderer->stop_for_memory();
+        check_channel(s, g);
+        if (s.link->stopped_or_closed()) return;
+        deliver_outgoing(s, g, std::move(out.messages));
     });
 }
 

@@ -40,6 +40,13 @@ struct ClaimAnswer {
     ClaimFlags flags;
 };
 
+// The page text a widget's renderer takes, in bytes: what its copy of the
+// page holds and what is on its way to it. Each byte is held some eight
+// times over once the page is laid out (the page text, the document's
+// source, parse tree and element, a style text's declarations and
+// computed values), within the renderer's 32 MB.
+inline constexpr uint64_t kPageTextLimit = (uint64_t{32} << 20) / 8;
+
 // The current time in milliseconds.
 using Clock = std::function<double()>;
 
@@ -53,6 +60,9 @@ struct RendererSetup {
     // Set by the link once the renderer is being closed; outlives the
     // renderer. Its style and layout passes stop when it is set.
     const std::atomic<bool>* closing = nullptr;
+    // Where the renderer reports the page text its copy of the page holds
+    // (RendererLink::held_text); outlives the renderer. None: not reported.
+    std::atomic<uint64_t>* held_text = nullptr;
 };
 
 class Renderer {
@@ -118,6 +128,10 @@ class Renderer {
     // The host has stopped the widget: the page is drawn stopped, with the
     // reason in its badge and, when fatal, a dimmed body.
     virtual void freeze_page(std::string_view reason, bool fatal) = 0;
+    // A batch past kPageTextLimit was refused before it reached the
+    // renderer: the widget is stopped for its renderer memory, with the
+    // renderer's report of it.
+    virtual Outgoing stop_for_memory() { return {}; }
 };
 
 // Builds the renderer proper at Open.

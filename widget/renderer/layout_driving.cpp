@@ -445,7 +445,7 @@ void hand_over_image_diagnostics(Renderer& r) {
     for (std::string& text : r.layout.container.take_image_diagnostics())
         r.shadow.violation_details().push_back(std::move(text));
     if (r.layout.container.memory_refused != 0)
-        r.shadow.stop_fatal(renderer_memory_text(), "Renderer memory exceeded", r.tree_services());
+        r.shadow.stop_fatal(renderer_memory_text(), kRendererMemoryTitle, r.tree_services());
 }
 
 void full_build(Renderer& r, bool incremental) {

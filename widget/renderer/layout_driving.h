@@ -35,6 +35,7 @@ using AnimatedStyles = std::map<int64_t, std::vector<shadow::NameValue>>;
 // "renderer memory: ..." for a page past the drawing container's
 // document memory limit.
 std::string renderer_memory_text();
+inline constexpr std::string_view kRendererMemoryTitle = "Renderer memory exceeded";
 
 // The layout half of the renderer: one member of `Renderer`.
 struct LayoutDriving {

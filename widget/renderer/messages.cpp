@@ -156,6 +156,28 @@ void Renderer::report_resizes(glue::Outgoing& out) {
     stopped.insert_str("reason", shadow.reason());
     out.messages.push_back(std::move(stopped));
     shadow.release_stopped_nodes(tree_services_);
+    report_held_text();
+}
+
+void Renderer::report_held_text() {
+    if (held_text_ != nullptr) held_text_->store(shadow.held_text());
+}
+
+glue::Outgoing Renderer::stop_for_memory() {
+    glue::Outgoing out;
+    if (channel_failed() || shadow.stopped()) return out;
+    auto [names_at_start, bytes_at_start] = open_name_step();
+    const bool was_frozen = shadow.frozen();
+    const bool was_limited = paint_limited;
+    shadow.stop_fatal(renderer_memory_text(), kRendererMemoryTitle, tree_services_);
+    // The frozen page replaces the document; the report follows it.
+    end_step(false);
+    report_resizes(out);
+    check_name_limit(names_at_start, bytes_at_start);
+    apply_flag_rule(was_frozen, was_limited);
+    send_updates(out, std::nullopt);
+    if (channel_failed()) return glue::Outgoing{};
+    return out;
 }
 
 bool Renderer::has_pending_work() {
@@ -334,6 +356,7 @@ bool Renderer::handle_ops(const JsonValue& message, glue::Outgoing& out, bool wa
         defer = now_seconds() - last_input_time > 0.25;
     shadow.clear_layout_dirty();
     shadow.apply_batch(batch, tree_services_, out.messages);
+    report_held_text();
     sync_canvas_list();
     events::report_image_loads(events, shadow, layout_view(), out.messages);
     settle_decoded_images(out);

@@ -36,6 +36,11 @@ Renderer::Renderer(glue::RendererSetup setup, std::shared_ptr<const Services> se
     names = layout.names;
     layout.container.remote = channel;
     layout.closing = setup.closing;
+    held_text_ = setup.held_text;
+    // The page text the tree takes in is bounded by what it costs once laid
+    // out: past it the widget is stopped before the text is copied on.
+    shadow.set_text_budget(
+        {glue::kPageTextLimit, renderer_memory_text(), std::string(kRendererMemoryTitle)});
     // Every page composes its moving and redrawn parts as layers.
     layers.layers_enabled = true;
     tree_services_.context = this;

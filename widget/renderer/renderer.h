@@ -357,6 +357,9 @@ class Renderer final : public glue::Renderer {
     void refresh_cursor(glue::GlueState& glue) override;
     glue::Outgoing handle_message(const json::JsonValue& message) override;
     void freeze_page(std::string_view reason, bool fatal) override;
+    glue::Outgoing stop_for_memory() override;
+    // Tells the widget's intake how much page text the tree holds.
+    void report_held_text();
 
   private:
     bool channel_failed() const;
@@ -375,6 +378,7 @@ class Renderer final : public glue::Renderer {
 
     std::shared_ptr<const Services> services_;
     shadow::RendererServices tree_services_;
+    std::atomic<uint64_t>* held_text_ = nullptr;
 };
 
 // Fills the entries of pointer and hover input (input.cpp).

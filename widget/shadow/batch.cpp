@@ -65,6 +65,31 @@ uint64_t incoming_text(const JsonValue& op) {
     return count;
 }
 
+// The stored text that operation `op` (of `kind`, on `node`) replaces:
+// what the budget's count leaves out, as the operation takes its place.
+uint64_t replaced_text(std::string_view kind, const ShadowNode& node, const JsonValue& op) {
+    auto styles_bytes = [&] {
+        uint64_t bytes = 0;
+        for (const NameValue& s : node.styles) bytes += s.first.size() + s.second.size();
+        return bytes;
+    };
+    if (kind == "data" || kind == "css") return node.text.size();
+    const JsonValue* raw = op.get("name");
+    const std::string_view name = raw != nullptr && raw->is_string() ? raw->as_string() : "";
+    if (kind == "attr") {
+        if (name == "style") return styles_bytes();
+        const std::string* value = node.attribute(name);
+        return value != nullptr ? name.size() + value->size() : 0;
+    }
+    if (kind == "style") {
+        const std::string lower =
+            name.starts_with("--") ? std::string(name) : css::ascii_lowercase(name);
+        for (const NameValue& s : node.styles)
+            if (s.first == lower) return s.first.size() + s.second.size();
+    }
+    return 0;
+}
+
 uint32_t rule_weight(std::string_view text) {
     return static_cast<uint32_t>(std::count(text.begin(), text.end(), '{'));
 }
@@ -166,6 +191,18 @@ void ShadowTree::apply_op(const JsonValue& op, RendererServices& services, Outgo
         }
     }
     text_total_ += incoming;
+    if (text_budget_.limit != 0 && text_total_ > text_budget_.limit &&
+        text_total_ - std::min(text_total_, counted_text_) > text_budget_.limit / 8) {
+        const Found target = find(id);
+        const uint64_t replaced =
+            id != 0 && target.found ? replaced_text(kind, live_node(target.index), op) : 0;
+        text_total_ = recount_text() + incoming - std::min(incoming, replaced);
+        counted_text_ = text_total_;
+        if (text_total_ > text_budget_.limit) {
+            stop_fatal(text_budget_.detail, text_budget_.title, services);
+            return;
+        }
+    }
 
     if (kind != "canvas" && kind != "call") {
         const std::string_view prop = kind == "prop" ? read_text(op, "name") : std::string_view();

@@ -367,6 +367,22 @@ class ShadowTree {
     bool frame_code_flag() const { return frame_code_flag_; }
     void set_frame_code_flag(bool on) { frame_code_flag_ = on; }
     uint64_t text_total() const { return text_total_; }
+    // What the renderer lets the tree hold of page text (texts, attribute
+    // and style names and values): an operation that brings the total past
+    // `limit` is refused and the tree stopped with `detail` and `title`.
+    // The running estimate is counted afresh before that, and again only
+    // once it has grown by an eighth of the limit, so the tree holds at most
+    // that much more. None while `limit` is 0.
+    struct TextBudget {
+        uint64_t limit = 0;
+        std::string detail;
+        std::string title;
+    };
+    void set_text_budget(TextBudget budget) { text_budget_ = std::move(budget); }
+    // The page text held, as the renderer reports it to the widget's intake:
+    // the estimate, counted afresh when it is past half the budget and has
+    // grown since it was last counted.
+    uint64_t held_text();
     uint32_t text_bytes() const { return text_bytes_; }
     uint32_t text_runs() const { return text_runs_; }
     uint32_t style_rule_count() const { return style_rule_count_; }
@@ -435,6 +451,9 @@ class ShadowTree {
     double viewport_height_ = 0;
     std::map<int64_t, CanvasState> canvases_;
     uint64_t text_total_ = 0;
+    // The estimate as the budget's check last counted it.
+    uint64_t counted_text_ = 0;
+    TextBudget text_budget_;
     uint32_t text_bytes_ = 0;
     uint32_t text_runs_ = 0;
     uint32_t style_rule_count_ = 0;

@@ -475,6 +475,15 @@ TreeChanges ShadowTree::take_changes() {
     return changes;
 }
 
+uint64_t ShadowTree::held_text() {
+    if (text_budget_.limit != 0 && text_total_ > text_budget_.limit / 2 &&
+        text_total_ > counted_text_) {
+        text_total_ = recount_text();
+        counted_text_ = text_total_;
+    }
+    return text_total_;
+}
+
 uint64_t ShadowTree::recount_text() const {
     uint64_t total = 0;
     auto count = [&](const ShadowNode& node) {

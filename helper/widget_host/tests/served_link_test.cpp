@@ -71,6 +71,18 @@ class ServedLinkTest : public HostRig {
         served_link =
             make_served_link(state, pending, std::make_shared<ForwardLog>(forwarded), link);
     }
+    // A ready session whose validator passes every batch as it is and
+    // counts `nodes` nodes.
+    void start_passing_batches(int nodes) {
+        with_sink();
+        with_engine();
+        with_validator();
+        ready();
+        script->set("__v_processOps", [](const std::vector<std::string>& a) { return text(a[0]); });
+        script->set("__v_nodeCount", [nodes](const std::vector<std::string>&) {
+            return sandbox::engine::RunResult::of_number(nodes);
+        });
+    }
     // Waits until everything posted to the host thread so far has run.
     void settle() {
         on_host([](ServedContext&, ServedState&) {});
@@ -183,14 +195,7 @@ TEST_F(ServedLinkTest, AFailedValidatorStopsTheEngineAtTheNextBatch) {
 // the batches its script still sends are neither validated nor passed on,
 // also one that was validated before the stop and is still on its way.
 TEST_F(ServedLinkTest, BatchesAfterTheRenderersStopAreDroppedUnread) {
-    with_sink();
-    with_engine();
-    with_validator();
-    ready();
-    script->set("__v_processOps", [](const std::vector<std::string>& a) { return text(a[0]); });
-    script->set("__v_nodeCount", [](const std::vector<std::string>&) {
-        return sandbox::engine::RunResult::of_number(2);
-    });
+    start_passing_batches(2);
     served_link->send_ops(running, "[1]");
     on_host([](ServedContext& c, ServedState& s) {
         served::handle_renderer_message(
@@ -202,6 +207,34 @@ TEST_F(ServedLinkTest, BatchesAfterTheRenderersStopAreDroppedUnread) {
     for (const std::string& call : script->taken()) EXPECT_EQ(call.find("[3]"), std::string::npos);
     EXPECT_EQ(state->status.snapshot().node_count, 2);
     EXPECT_EQ(engine_lines->all(), (std::vector<std::string>{"message Renderer memory exceeded"}));
+}
+
+// A batch whose text passes what the renderer may take, with what it holds
+// and what is on its way, is dropped as it enters, before the validator
+// reads it, and so is every batch after it; the ones before it get through.
+TEST_F(ServedLinkTest, BatchesPastTheRenderersPageTextAreDroppedAsTheyEnter) {
+    start_passing_batches(1);
+    class NoPort final : public glue::RuntimePort {
+        void send_binary(std::string) override {}
+        std::optional<std::string> request(std::string) override { return std::nullopt; }
+        void set_binary_entry(glue::BinaryEntry) override {}
+    };
+    auto renderer_link = std::make_shared<glue::RendererLink>(std::make_shared<NoPort>());
+    state->set_renderer_link(renderer_link);
+    const std::string fits = "[\"" + std::string(1000, 'a') + "\"]";
+    const std::string past = "[\"" + std::string(5000, 'b') + "\"]";
+    renderer_link->held_text.store(glue::kPageTextLimit - 4000);
+    served_link->send_ops(running, fits);
+    served_link->send_ops(running, past);
+    served_link->send_ops(running, "[3]");
+    EXPECT_EQ(sent(), (std::vector<std::string>{R"({"type":"ops","ops":)" + fits + "}"}));
+    for (const std::string& call : script->taken()) {
+        EXPECT_EQ(call.find("bbb"), std::string::npos);
+        EXPECT_EQ(call.find("[3]"), std::string::npos);
+    }
+    EXPECT_TRUE(renderer_link->intake_refused.load());
+    // What got through was given back once the renderer took it.
+    EXPECT_EQ(renderer_link->text_in_flight.load(), 0u);
 }
 
 TEST_F(ServedLinkTest, LoadedSendsKind84MarksTheValidatorAndAsksTheViewportEachTime) {

@@ -360,8 +360,8 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         std::string html;
         const char* stopped_with;  // null: the widget lives on
         // False where the highest sample may pass the bound while the page
-        // is built: floats each with a computed style of their own, the
-        // values of 1 MB (the figure is printed).
+        // is built: floats each with a computed style of their own (the
+        // figure is printed).
         bool highest_bounded = true;
     };
     const char* const kMemory = "renderer memory: the page needs more than 32 MB";
@@ -384,10 +384,11 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         {"a 30-deep rule over a 1,000-deep tree", deep_tree_under_a_deep_rule(1000, 30), nullptr},
         // Once stopped, these once held 26 to 105 MB: the values in the
         // stopped tree, the batches the script still sent, and the freed
-        // blocks the threads' heaps kept.
-        {"60 attribute values of 1 MB", megabyte_values_set_by_script(60, "data-v"), kMemory,
-         false},
-        {"60 style texts of 1 MB", megabyte_values_set_by_script(60, "style"), kMemory, false},
+        // blocks the threads' heaps kept; and 80 to 230 MB at their highest,
+        // as the tree took values faster than the document was charged for
+        // them and the batches waited uncharged.
+        {"60 attribute values of 1 MB", megabyte_values_set_by_script(60, "data-v"), kMemory},
+        {"60 style texts of 1 MB", megabyte_values_set_by_script(60, "style"), kMemory},
         {"10,000 text shadows", text_shadows_set_by_script(10000), nullptr},
     };
     for (const Case& c : cases) {

@@ -65,6 +65,21 @@ TEST_F(DrainTest, APostDuringADrainReturnsAtOnceAndRunsOnTheDrainingThread) {
     EXPECT_FALSE(link().running);
 }
 
+// A message waiting for a busy renderer counts as page text in flight until
+// its item has run.
+TEST_F(DrainTest, AQueuedMessageIsTextInFlightUntilItRuns) {
+    const std::string hold = R"({"type":"hold"})";
+    std::thread drainer([&] { sink->host_message(hold); });
+    gate.wait_entered();
+    const std::string queued = R"({"type":"queued","value":"0123456789"})";
+    sink->host_message(queued);
+    // The running item's text counts until it has run, the queued one's too.
+    EXPECT_EQ(link().text_in_flight.load(), hold.size() + queued.size());
+    gate.release();
+    drainer.join();
+    EXPECT_EQ(link().text_in_flight.load(), 0u);
+}
+
 TEST_F(DrainTest, CloseDuringADrainFinishesTheItemAndTearsDownAtItsEnd) {
     std::thread drainer([&] { sink->host_message(R"({"type":"hold"})"); });
     gate.wait_entered();
@@ -297,6 +312,33 @@ TEST_F(GlueTest, TransportRefusesOnceTheLinkIsStopped) {
     EXPECT_FALSE(link().request("q"));
     link().send("b");
     EXPECT_TRUE(log.take().empty());
+}
+
+// What the renderer holds and what is in flight share one bound: a batch
+// past it is refused, and every later one with it; a charge gives its
+// bytes back when it goes.
+TEST(TextCharge, BatchesShareTheRenderersPageTextBound) {
+    Log log;
+    auto link = std::make_shared<RendererLink>(std::make_shared<FakePort>(log));
+    link->held_text.store(kPageTextLimit - 1000);
+    std::optional<TextCharge> first = TextCharge::admit(link, 600);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(link->text_in_flight.load(), 600u);
+    EXPECT_FALSE(TextCharge::admit(link, 401));
+    EXPECT_TRUE(link->intake_refused.load());
+    first->release();
+    EXPECT_EQ(link->text_in_flight.load(), 0u);
+    // Refused for good, also a batch that would fit now.
+    EXPECT_FALSE(TextCharge::admit(link, 1));
+    {
+        TextCharge carried = TextCharge::carry(link, 5000);
+        EXPECT_EQ(link->text_in_flight.load(), 5000u);
+        TextCharge moved = std::move(carried);
+        EXPECT_EQ(link->text_in_flight.load(), 5000u);
+    }
+    EXPECT_EQ(link->text_in_flight.load(), 0u);
+    // Without a link nothing is charged or refused.
+    EXPECT_TRUE(TextCharge::admit(nullptr, kPageTextLimit * 2));
 }
 
 TEST(CreateRendererDeath, ABuilderIsRequired) {

@@ -2,6 +2,7 @@
 // A renderer over recording services and a clock the test moves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct Calls {
 
 struct RendererFixture : ::testing::Test {
     double clock_ms = 10000;
+    // The page text the renderer reports to the widget's intake.
+    std::atomic<uint64_t> held_text{0};
     Calls calls;
     std::shared_ptr<Services> services = std::make_shared<Services>();
     // What the layer code computes for a node on the fast path.
@@ -70,6 +73,7 @@ struct RendererFixture : ::testing::Test {
         };
         glue::RendererSetup setup;
         setup.clock = [this] { return clock_ms; };
+        setup.held_text = &held_text;
         r = std::make_unique<Renderer>(std::move(setup), services);
         r->layers.layers_enabled = true;
         // Open reports the first size.

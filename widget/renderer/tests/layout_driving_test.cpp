@@ -561,6 +561,9 @@ TEST_F(Driving, ValuesKeptAcrossUpdatesArePaidFromTheRendererMemory) {
                          Case{"style", 512 << 10, DrawingContainer::kStyleTextCopies}}) {
         SCOPED_TRACE(c.name);
         SetUp();  // a fresh renderer for each attribute
+        // The document's own charge: the tree's budget of page text, which
+        // stops such a page before it is laid out, is lifted.
+        r->shadow.set_text_budget({});
         const std::string value = std::string(c.name) == "style" ? "--v:" + std::string(c.size, 'x')
                                                                  : std::string(c.size, 'x');
         const uint64_t fit = DrawingContainer::kDocumentMemoryLimit / (value.size() * c.copies);

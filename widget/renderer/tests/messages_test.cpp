@@ -468,6 +468,54 @@ TEST_F(Messages, TheEpilogueReportsResizesWaitingReportsAndViolations) {
     EXPECT_TRUE(out.messages.empty());
 }
 
+// The page text the tree holds is reported after each batch; a value that
+// brings it past the renderer's page text is refused before anything is
+// laid out, and the widget stopped with the renderer-memory report.
+TEST_F(Messages, PageTextPastTheBudgetStopsTheWidgetBeforeItIsLaidOut) {
+    const std::string value(glue::kPageTextLimit / 3, 'x');
+    auto value_batch = [&](int id) {
+        const std::string n = std::to_string(id);
+        return R"({"type":"ops","ops":[{"op":"el","id":)" + n + R"(,"tag":"p"},)" +
+               R"({"op":"ins","id":)" + n + R"(,"parent":1000},{"op":"attr","id":)" + n +
+               R"(,"name":"data-v","value":")" + value + R"("}]})";
+    };
+    send(R"({"type":"ops","ops":[{"op":"el","id":1000,"adopt":"body"}]})");
+    int builds = 0;
+    services->full_build = [&builds](Renderer&, bool) { ++builds; };
+    send(value_batch(1));
+    send(value_batch(2));
+    EXPECT_FALSE(r->shadow.stopped());
+    EXPECT_GE(held_text.load(), 2 * value.size());
+    const int before = builds;
+    glue::Outgoing out = send(value_batch(3));
+    send(value_batch(4));
+    EXPECT_TRUE(r->shadow.stopped());
+    EXPECT_EQ(r->shadow.reason(), "Renderer memory exceeded");
+    EXPECT_NE(texts(out).find(R"({"type":"violation","detail":")" + renderer_memory_text()),
+              std::string::npos);
+    EXPECT_NE(texts(out).find(R"({"type":"stopped","reason":"Renderer memory exceeded"})"),
+              std::string::npos);
+    // Only the frozen page was built after the refusal, and the tree let
+    // what it held go.
+    EXPECT_LE(builds, before + 1);
+    EXPECT_EQ(held_text.load(), 0u);
+}
+
+// A batch refused at the widget's intake stops the renderer the same way,
+// once.
+TEST_F(Messages, AStopForMemoryIsReportedOnce) {
+    send(R"({"type":"ops","ops":[{"op":"el","id":1000,"adopt":"body"},)"
+         R"({"op":"text","id":5,"data":"words"},{"op":"ins","id":5,"parent":1000}]})");
+    EXPECT_GT(held_text.load(), 0u);
+    glue::Outgoing out = r->stop_for_memory();
+    EXPECT_EQ(texts(out),
+              "{\"type\":\"violation\",\"detail\":\"" + renderer_memory_text() +
+                  "\"}\n{\"type\":\"stopped\",\"reason\":\"Renderer memory exceeded\"}\n");
+    EXPECT_EQ(r->shadow.created_count(), 0u);
+    EXPECT_EQ(held_text.load(), 0u);
+    EXPECT_TRUE(r->stop_for_memory().messages.empty());
+}
+
 TEST_F(Messages, ObservedNodesReportTheirNewSize) {
     services->box_size = [](Renderer&, int64_t id) -> std::optional<events::Size> {
         if (id == 5) return events::Size{40, 20};

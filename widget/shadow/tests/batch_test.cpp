@@ -354,6 +354,50 @@ TEST(ShadowBatch, DocumentLimitStopsTheWidget) {
         tree.serialize_html({}).starts_with("<!DOCTYPE html><html data-mw-frozen=\"fatal\">"));
 }
 
+// A tree under a budget of page text refuses the operation that would
+// pass it and stops with the budget's texts; text that was replaced or
+// removed is counted out before that (the running estimate only grows),
+// and what the renderer is told it holds is the same count.
+TEST(ShadowBatch, ATextBudgetStopsTheTreeBeforeItHoldsMore) {
+    constexpr uint64_t kLimit = 8000;
+    const std::string value(3000, 'v');
+    auto attr = [&](int id) {
+        return R"({"op":"el","id":)" + std::to_string(id) + R"(,"tag":"p","attrs":[["title",")" +
+               value + R"("]]})";
+    };
+    ShadowTree tree;
+    tree.set_text_budget({kLimit, "renderer memory: too much", "Renderer memory exceeded"});
+    FakeRenderer r;
+    EXPECT_EQ(apply(tree, r, "[" + attr(1) + "," + attr(2) + "]"), V{});
+    // Each value replaced many times over: the estimate passes the budget,
+    // the true count does not.
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(
+            apply(tree, r, R"([{"op":"attr","id":1,"name":"title","value":")" + value + R"("}])"),
+            V{});
+    }
+    EXPECT_FALSE(tree.stopped());
+    EXPECT_GT(tree.held_text(), 6000u);
+    EXPECT_LE(tree.held_text(), kLimit);
+    // The third value passes it: refused, and the tree stops.
+    apply(tree, r, "[" + attr(3) + "]");
+    EXPECT_TRUE(tree.stopped());
+    EXPECT_FALSE(tree.contains(3));
+    EXPECT_EQ(tree.reason(), "Renderer memory exceeded");
+    EXPECT_EQ(tree.violation_details(), V{"renderer memory: too much"});
+    EXPECT_EQ(r.log, V{"clear"});
+}
+
+TEST(ShadowBatch, WithoutATextBudgetOnlyTheDocumentLimitCounts) {
+    ShadowTree tree;
+    FakeRenderer r;
+    apply(tree, r,
+          R"([{"op":"el","id":1,"tag":"p","attrs":[["title",")" + std::string(1 << 20, 'v') +
+              R"("]]}])");
+    EXPECT_FALSE(tree.stopped());
+    EXPECT_TRUE(tree.contains(1));
+}
+
 TEST(ShadowBatch, OversizedOrMalformedBatchesAreRefusedWhole) {
     ShadowTree tree;
     FakeRenderer r;
