@@ -7,6 +7,7 @@
 
 #include "platform/sort/stable_sort.h"
 #include "platform/system/fatal.h"
+#include "vireolay/css_length/css_length.h"
 #include "vireolay/document/document.h"
 #include "widget/document/drawing_container.h"
 
@@ -86,6 +87,16 @@ vireolay::FontEntry DrawingContainer::create_font(const vireolay::FontDescriptio
     entry.letter_spacing = d.letter_spacing;
     entry.word_spacing = d.word_spacing;
     entry.decoration_color = d.decoration_color;
+    if (d.decoration_line != 0 && !d.decoration_thickness.is_predefined) {
+        const remote::FontFaceMetrics& fm = record.metrics;
+        vireolay::css_length::PxContext lengths;
+        lengths.font_size = d.size;
+        lengths.ex_size = fm.x_height > 0 ? fm.x_height : fm.ascent * 0.5f;
+        lengths.ch_size = fm.zero_width;
+        // A percentage is of 1em.
+        entry.decoration_thickness =
+            std::max(vireolay::css_length::to_px(lengths, d.decoration_thickness, d.size), 0.0f);
+    }
     state->handles.emplace(handle, entry);
 
     const remote::FontFaceMetrics& m = record.metrics;

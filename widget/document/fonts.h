@@ -55,7 +55,8 @@ struct FontHandleEntry {
     uint32_t client_font = 0;
     remote::FontFaceMetrics metrics;
     float size = 0;
-    uint32_t decoration_lines = 0;  // 1 underline, 2 overline, 4 line-through
+    uint32_t decoration_lines = 0;   // 1 underline, 2 overline, 4 line-through
+    float decoration_thickness = 0;  // px; 0 takes the font size's own
     float letter_spacing = 0;
     float word_spacing = 0;
     CssColor decoration_color;

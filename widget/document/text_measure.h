@@ -33,6 +33,17 @@ uint32_t word_spaces(std::string_view text);
 // (0x20 or the no-break space) and each space, from 0 to the text's length.
 std::vector<uint32_t> word_boundaries(std::string_view text);
 
+// Where the decoration lines of a text go: their tops and their common
+// thickness, in px. `thickness` is the text-decoration-thickness in px, 0
+// for auto.
+struct DecorationLines {
+    float thickness = 0;
+    float underline = 0;
+    float line_through = 0;
+    float overline = 0;
+};
+DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness);
+
 // Character boundaries, ascending from 0 to the text's length: every byte
 // of printable ASCII, otherwise the starts of characters (marks, joiners
 // and regional-indicator pairs stay with what they follow).

@@ -3,6 +3,7 @@
 // marker shapes and numbered marker texts.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "vireolay/render_layout/num_cvt.h"
@@ -91,7 +92,9 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
     base.color = rgba_of(color);
     base.font = e.client_font;
     base.value0 = box.x;
-    base.value1 = baseline;
+    // Glyphs stand on a whole device pixel, as the browser sets them.
+    const double scale = viewport.device_pixel_ratio > 0 ? viewport.device_pixel_ratio : 1.0;
+    base.value1 = static_cast<float>(std::round(baseline * scale) / scale);
 
     std::vector<uint32_t> cuts;
     if (e.letter_spacing != 0)
@@ -119,19 +122,37 @@ void DrawingContainer::paint_text(std::string_view text, uint64_t font, vireolay
     }
 
     if (e.decoration_lines == 0) return;
-    const float thickness = std::max(e.size / 14, 1.0f);
     float length = width;
     if (!(box.width > 0)) length = remote ? remote->measure_text(e.client_font, text) : 0.0f;
     const Rgba line_color = rgba_of(e.decoration_color.kind == 0 ? e.decoration_color : color);
+    const DecorationLines lines = decoration_lines(baseline - e.metrics.ascent, e.metrics.ascent,
+                                                   e.size, e.decoration_thickness);
     auto line = [&](float y) {
         DisplayRecord record(DisplayRecordKind::FillRect);
-        record.rect = {box.x, y, length, thickness};
+        record.rect = {box.x, y, length, lines.thickness};
         record.color = line_color;
         push_record(std::move(record));
     };
-    if (e.decoration_lines & 1) line(baseline + std::max(e.metrics.descent * 0.35f, 1.0f));
-    if (e.decoration_lines & 4) line(baseline - e.metrics.ascent * 0.3f - thickness * 0.5f);
-    if (e.decoration_lines & 2) line(box.y);
+    if (e.decoration_lines & 1) line(lines.underline);
+    if (e.decoration_lines & 4) line(lines.line_through);
+    if (e.decoration_lines & 2) line(lines.overline);
+}
+
+DecorationLines decoration_lines(float text_top, float ascent, float font_size, float thickness) {
+    // Without a thickness of its own the line is a tenth of the font size,
+    // drawn in whole pixels. Lines sit on whole pixels below the text's top:
+    // the underline half its thickness (at least 1 px) under the baseline,
+    // the line-through centred two thirds of the ascent down, the overline
+    // just above the text.
+    const float wanted = thickness > 0 ? thickness : font_size / 10;
+    DecorationLines out;
+    out.thickness = std::max(std::floor(wanted), 1.0f);
+    const float top = std::round(text_top);
+    const float whole_ascent = std::round(ascent);
+    out.underline = top + whole_ascent + std::max(std::ceil(wanted / 2), 1.0f);
+    out.line_through = std::round(text_top + whole_ascent * 2 / 3 - wanted / 2);
+    out.overline = top - out.thickness;
+    return out;
 }
 
 void DrawingContainer::paint_list_marker(const vireolay::ListMarker& marker) {

@@ -101,9 +101,9 @@ TEST_F(PaintFixture, DecorationLinesFollowTheText) {
     const uint64_t font = font_with(0, 0, 1 | 2 | 4, 28, vireolay::WebColor::rgba(200, 0, 0));
     const std::vector<DisplayRecord> list = paint("abcd", font, {10, 20, 40, 18});
     ASSERT_EQ(list.size(), 4u);
-    const float baseline = 34;
-    const float t = 2;                                                  // 28 / 14
-    const float ys[] = {baseline + 1.4f, baseline - 3 - t * 0.5f, 20};  // under, through, over
+    // The baseline at 34 puts the text's top at 24; 2.8 px lines drawn 2 px.
+    const float t = 2;
+    const float ys[] = {24 + 10 + 2, 29, 24 - t};  // under, through, over
     for (size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(list[i].kind, DisplayRecordKind::FillRect) << i;
         EXPECT_FLOAT_EQ(list[i].rect.y, ys[i - 1]) << i;
@@ -111,6 +111,35 @@ TEST_F(PaintFixture, DecorationLinesFollowTheText) {
         EXPECT_EQ(list[i].rect.width, 40.0f) << i;
         EXPECT_EQ(list[i].rect.height, t) << i;
         EXPECT_EQ(list[i].color, (Rgba{200, 0, 0, 255})) << i;
+    }
+}
+
+// Lines as the reference browser draws them with the test font (ascent
+// 0.8 em), read from its screenshots; 0 where a case shows no such line.
+TEST(DecorationLines, SitOnWholePixelsAsTheBrowserDrawsThem) {
+    const struct {
+        float size, top, thickness;  // thickness 0: auto
+        float drawn, underline, line_through, overline;
+    } cases[] = {
+        {12, 4, 0, 1, 15, 10, 3},   {14, 190, 0, 1, 202, 197, 0}, {16, 30, 0, 1, 44, 38, 29},
+        {18, 10, 0, 1, 25, 18, 0},  {20, 10, 0, 2, 27, 0, 0},     {20, 40, 0, 2, 0, 50, 0},
+        {20, 70, 0, 2, 0, 0, 68},   {21, 50, 0, 2, 69, 60, 0},    {24, 90, 0, 2, 111, 101, 0},
+        {25, 60, 0, 2, 82, 72, 58}, {32, 109, 0, 3, 137, 0, 106}, {35, 130, 0, 3, 160, 147, 0},
+        {20, 160, 5, 5, 179, 0, 0}, {20, 160, 3, 3, 0, 0, 157},
+    };
+    for (const auto& c : cases) {
+        const DecorationLines lines = decoration_lines(c.top, c.size * 0.8f, c.size, c.thickness);
+        const std::string name = std::to_string(c.size) + " px at " + std::to_string(c.top);
+        EXPECT_EQ(lines.thickness, c.drawn) << name;
+        if (c.underline != 0) {
+            EXPECT_EQ(lines.underline, c.underline) << name;
+        }
+        if (c.line_through != 0) {
+            EXPECT_EQ(lines.line_through, c.line_through) << name;
+        }
+        if (c.overline != 0) {
+            EXPECT_EQ(lines.overline, c.overline) << name;
+        }
     }
 }
 
@@ -124,8 +153,8 @@ TEST_F(PaintFixture, DecorationOfAnUnsizedBoxIsMeasuredAgainWithoutSpacing) {
     const DisplayRecord& line = list[2];
     EXPECT_EQ(client->measured, (std::vector<std::string>{"ab"}));
     EXPECT_EQ(line.rect.width, 2.0f);           // the client's width, no spacing
-    EXPECT_EQ(line.rect.height, 1.0f);          // 7 / 14 raised to 1
-    EXPECT_EQ(line.rect.y, 38 - 2 + 1.0f);      // 0.7 raised to 1
+    EXPECT_EQ(line.rect.height, 1.0f);          // 7 / 10 raised to 1
+    EXPECT_EQ(line.rect.y, 38 - 2 + 1.0f);      // 1 px under the baseline
     EXPECT_EQ(line.color, (Rgba{1, 2, 3, 4}));  // current colour: the text's
 }
 
