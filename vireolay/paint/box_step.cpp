@@ -85,7 +85,14 @@ void draw_list_marker(const BoxPaint& box, const Rect& content) {
     const float font_size = decoration_length(style.font_size);
     const float sz = font_size / 3;
     Rect& b = marker.box;
-    if (type < 6) {
+    const bool symbol =
+        type >= 1 && type <= 3 &&
+        !(std::fabs(image.width) >= kEpsilon && std::fabs(image.height) >= kEpsilon);
+    if (symbol) {
+        const num_cvt::SymbolMarker m = num_cvt::symbol_marker(style.font_metrics.ascent);
+        const float text_top = y0 + (style.line_height_px - style.font_metrics.height) * 0.5f;
+        b = Rect{x0, text_top + m.drop, m.side, m.side};
+    } else if (type < 6) {
         b = Rect{x0, y0 + style.line_height_px * 0.5f - sz * 0.5f, sz, sz};
     } else {
         const float above = item.margin.top + item.padding.top + item.border.top;
@@ -106,7 +113,10 @@ void draw_list_marker(const BoxPaint& box, const Rect& content) {
         if (image.width - sz >= kEpsilon) b.x = x0 - (image.width - sz);
     }
     if (style.list_style_position == 1) {
-        if (type < 6) {
+        if (symbol) {
+            // It ends 7 px and its own width left of the content.
+            b.x = x0 - 7 - 2 * b.width;
+        } else if (type < 6) {
             b.x -= font_size;
         } else if (style.font != 0) {
             const float space =

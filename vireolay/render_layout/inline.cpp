@@ -191,13 +191,16 @@ bool holds_inside_marker(const Document& document, RenderItemId container) {
 }
 
 // The room of an inside list marker on the first line of `container`: a
-// number's text with its ". " in the item's font; a symbol or an image the
-// font size.
+// number's text with its ". " in the item's font; a disc, circle or square
+// its side, 1 px and the font size, as the browser gives it; another
+// symbol or an image the font size.
 float inside_marker_width(const Document& document, const LayoutContext& context,
                           RenderItemId container) {
     const Element& e = element(document, container);
     const ElementStyle& s = e.style;
     const DocumentContainer* c = context.container();
+    if (s.list_style_image.empty() && s.list_style_type >= 1 && s.list_style_type <= 3)
+        return num_cvt::symbol_marker(s.font_metrics.ascent).side + 1 + font_size_px(s);
     if (!s.list_style_image.empty() || s.font == 0 || c == nullptr || c->ops == nullptr ||
         c->ops->text_width == nullptr) {
         return font_size_px(s);

@@ -1,6 +1,7 @@
 #include "vireolay/render_layout/num_cvt.h"
 
 #include <array>
+#include <cmath>
 
 namespace vireolay::num_cvt {
 namespace {
@@ -82,6 +83,14 @@ std::string to_roman(int32_t n, std::span<const RomanPair> pairs) {
         }
     }
     return out;
+}
+
+SymbolMarker symbol_marker(float ascent) {
+    const int32_t a = std::isfinite(ascent) && ascent > 0 && ascent < 1e6f
+                          ? static_cast<int32_t>(std::lround(ascent))
+                          : 0;
+    const int32_t two_thirds = a * 2 / 3;
+    return {static_cast<float>((two_thirds + 1) / 2), static_cast<float>(3 * (a - two_thirds) / 2)};
 }
 
 std::string marker_text(uint32_t type, int32_t index) {

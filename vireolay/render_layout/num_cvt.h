@@ -33,4 +33,13 @@ std::string to_roman(int32_t n, std::span<const RomanPair> pairs);
 // systems without symbols here (armenian, cjk, georgian, hebrew, kana).
 std::string marker_text(uint32_t type, int32_t index);
 
+// A disc, circle or square marker as the browser sizes it from the font's
+// ascent rounded to a whole a: a square of (2a/3 + 1) / 2 px, set
+// 3 (a - 2a/3) / 2 px below the text's top (integer divisions).
+struct SymbolMarker {
+    float side = 0;
+    float drop = 0;
+};
+SymbolMarker symbol_marker(float ascent);
+
 }  // namespace vireolay::num_cvt

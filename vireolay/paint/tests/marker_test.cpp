@@ -65,11 +65,27 @@ TEST_F(MarkerTest, TheNumberEndsAtTheMarkerBoxRightEdge) {
               Calls{"text '1.' #000000ff 40,0 10x10"});
 }
 
-TEST_F(MarkerTest, BulletsGoThroughTheMarkerSlot) {
-    // sz = 16 / 3; outside, the box starts a font size left of the content.
-    const Calls calls =
-        item_calls("<ul><li id=i style='font-size:16px;line-height:20px'>x</li></ul>");
-    EXPECT_EQ(calls, Calls{"marker 2 24,7.33333 5.33333x5.33333"});
+TEST_F(MarkerTest, BulletsAreSizedAndPlacedAsTheBrowserDrawsThem) {
+    // From the reference browser's screenshots with an ascent of 0.8 em:
+    // the side and the drop below the text's top follow the whole ascent;
+    // outside, the bullet ends 7 px and its side left of the content.
+    const struct {
+        const char* style;
+        const char* call;
+    } cases[] = {
+        {"font-size:16px;line-height:20px", "marker 2 25,9 4x4"},
+        {"font-size:16px", "marker 2 25,7 4x4"},
+        {"font-size:24px;list-style-type:square", "marker 3 21,10 6x6"},
+        {"font-size:30px;list-style-type:circle", "marker 1 17,12 8x8"},
+        {"font-size:12px;list-style-position:inside", "marker 2 40,6 3x3"},
+        {"font-size:20px;list-style-position:inside", "marker 2 40,9 5x5"},
+    };
+    for (const auto& c : cases) {
+        const Calls calls =
+            item_calls(std::string("<ul><li id=i style='") + c.style + "'>x</li></ul>",
+                       "li{line-height:normal}");
+        EXPECT_EQ(calls, Calls{c.call}) << c.style;
+    }
 }
 
 TEST_F(MarkerTest, SystemsWithoutSymbolsGoThroughTheMarkerSlotWithTheirType) {
