@@ -1538,17 +1538,19 @@ bool is_preserved_tab(const Element& e) {
 }
 
 // A preserved tab reaches the next tab stop: stops lie every tab-size
-// (a number of spaces, or a length) from the container's content edge, and
-// a stop closer than half a `0` to where the tab starts is passed over for
-// the one after it. A tab-size of 0 leaves tabs without width.
+// (a number of spaces of the block container's font, or a length) from the
+// container's content edge, and a stop closer than half a `0` to where the
+// tab starts is passed over for the one after it. A tab-size of 0 leaves
+// tabs without width.
 void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
     const Element& e = element(p.document, item.item);
     const CssLength& size = e.style->tab_size;
     float stop = size.value;
     if (size.unit == css_unit::kNone) {
         const DocumentContainer* c = p.context.container();
+        const uint64_t font = element(p.document, p.container).style->font;
         const float space = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
-                                ? c->ops->text_width(c->self, " ", e.style->font)
+                                ? c->ops->text_width(c->self, " ", font)
                                 : 0.0f;
         stop *= space;
     } else if (size.unit != css_unit::kPx) {

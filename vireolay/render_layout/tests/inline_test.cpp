@@ -419,6 +419,14 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
         {"only the first of stops closer together than half a digit is passed over",
          "<div style='white-space:pre;width:300px;tab-size:1px'>a<span id=s>\tb</span></div>",
          {{5, 0, 7, 0}}},
+        {"tab stops are spaces of the block's font, not of the tab's",
+         "<div style='white-space:pre;width:300px'>a<span id=s style='font-size:20px'>\tb</span>"
+         "</div>",
+         {{5, -5, 45, 0}}},
+        {"also on a line after a break",
+         "<div style='white-space:pre;width:300px'>a<br><span id=s style='font-size:20px'>a\tb"
+         "</span></div>",
+         {{0, 5, 50, 0}}},
         {"tab-size is inherited",
          "<div style='tab-size:2'><div style='white-space:pre;width:300px'>a<span "
          "id=s>\tb</span></div></div>",
