@@ -388,17 +388,13 @@ float fixed_column_widths(CellGrid& grid, float available) {
         if (rest != 0) widths[last] += rest;
     } else if (total != t) {
         if (f > 0 && t > total) {
-            const float scale = t / total;
-            float scaled = 0;
+            // Room to spare goes to the columns of fixed widths; the
+            // percentage ones keep their share.
+            const float scale = (t - p) / f;
             for (size_t c = 0; c < n; ++c) {
-                if (percent[c] == 0 && widths[c] >= 0) {
-                    widths[c] *= scale;
-                    scaled += widths[c];
-                }
+                if (percent[c] == 0 && widths[c] >= 0) widths[c] *= scale;
             }
-            f = scaled;
-        }
-        if (sum_pct > 0) {
+        } else if (sum_pct > 0) {
             for (size_t c = 0; c < n; ++c) {
                 if (percent[c] != 0) widths[c] = pcts[c] * (t - f) / sum_pct;
             }

@@ -254,6 +254,23 @@ const TableCase kTableCases[] = {
          cell("", 500, 5) + "<td></td></tr></table>",
      "b",
      {100, 0, 200, 0}},
+    {"fixed layout gives room to spare to the pixel columns, not the percentage ones",
+     "<table style='table-layout:fixed;width:400px;border-spacing:0'><tr><td id=a "
+     "style='width:50px'></td><td style='width:150px'></td><td id=c style='width:20%'></td>"
+     "</tr></table>",
+     "c",
+     {320, 0, 80, 0}},
+    {"and a pixel column's share grows in proportion to its width",
+     "<table style='table-layout:fixed;width:400px;border-spacing:0'><tr><td id=a "
+     "style='width:50px'></td><td style='width:150px'></td><td style='width:20%'></td>"
+     "</tr></table>",
+     "a",
+     {0, 0, 80, 0}},
+    {"percentages alone are scaled to fill the table",
+     "<table style='table-layout:fixed;width:400px;border-spacing:0'><tr><td style='width:30%'>"
+     "</td><td id=b style='width:10%'></td></tr></table>",
+     "b",
+     {300, 0, 100, 0}},
     {"a bottom caption goes below the rows",
      "<table style='border-spacing:0'><caption id=c style='caption-side:bottom'>"
      "<div style='height:7px'></div></caption><tr>" +
