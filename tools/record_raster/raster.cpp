@@ -193,31 +193,37 @@ struct Layer {
     document::FilterChainHandle filters;  // a filter group's chain
 };
 
+// A Gaussian blur of standard deviation `sigma`, one axis after the other,
+// with the kernel cut at three deviations; the picture's edge pixels stand
+// in for what lies beyond it.
 void blur(std::vector<double>& v, uint32_t w, uint32_t h, double sigma) {
-    if (sigma <= 0.25) return;
-    // Three box blurs stand in for the Gaussian.
-    const int r = std::max(1, int(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
+    if (sigma <= 0.25 || w == 0 || h == 0) return;
+    const int64_t r = int64_t(std::ceil(3 * sigma));
+    std::vector<double> kernel(size_t(2 * r + 1));
+    double total = 0;
+    for (int64_t d = -r; d <= r; ++d) {
+        kernel[size_t(d + r)] = std::exp(-double(d * d) / (2 * sigma * sigma));
+        total += kernel[size_t(d + r)];
+    }
+    for (double& k : kernel) k /= total;
     std::vector<double> tmp(v.size());
-    for (int pass = 0; pass < 3; ++pass) {
-        for (uint32_t y = 0; y < h; ++y) {
-            for (uint32_t x = 0; x < w; ++x) {
-                double s = 0;
-                for (int d = -r; d <= r; ++d) {
-                    const int64_t xx = std::clamp<int64_t>(int64_t(x) + d, 0, w - 1);
-                    s += v[size_t(y) * w + size_t(xx)];
-                }
-                tmp[size_t(y) * w + x] = s / (2 * r + 1);
-            }
+    for (uint32_t y = 0; y < h; ++y) {
+        const double* row = v.data() + size_t(y) * w;
+        for (int64_t x = 0; x < int64_t(w); ++x) {
+            double s = 0;
+            for (int64_t d = -r; d <= r; ++d)
+                s += row[std::clamp<int64_t>(x + d, 0, w - 1)] * kernel[size_t(d + r)];
+            tmp[size_t(y) * w + size_t(x)] = s;
         }
-        for (uint32_t y = 0; y < h; ++y) {
-            for (uint32_t x = 0; x < w; ++x) {
-                double s = 0;
-                for (int d = -r; d <= r; ++d) {
-                    const int64_t yy = std::clamp<int64_t>(int64_t(y) + d, 0, h - 1);
-                    s += tmp[size_t(yy) * w + x];
-                }
-                v[size_t(y) * w + x] = s / (2 * r + 1);
+    }
+    for (int64_t y = 0; y < int64_t(h); ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            double s = 0;
+            for (int64_t d = -r; d <= r; ++d) {
+                const int64_t yy = std::clamp<int64_t>(y + d, 0, h - 1);
+                s += tmp[size_t(yy) * w + x] * kernel[size_t(d + r)];
             }
+            v[size_t(y) * w + x] = s;
         }
     }
 }
@@ -870,7 +876,7 @@ class Raster {
                         }
                     }
                 }
-                blur(alpha, w_, h_, f.amount / 2);
+                blur(alpha, w_, h_, f.amount);
                 const Color sc = premultiplied(f.color);
                 for (size_t i = 0; i < px.size(); ++i) {
                     const double k = 1 - px[i].a;

@@ -203,6 +203,27 @@ std::vector<PictureCase> cases() {
                         DisplayRecord(DisplayRecordKind::PopFilter)},
                        {{5, 5, {255, 255, 0, 255}}, {20, 20, kWhite}}});
     }
+    // A blur and a drop shadow's blur are Gaussians of their radius as the
+    // deviation: across a black edge at x 20 blurred by 3 px, the pixel
+    // centres read 255 (1 - erfc((20 - x - 0.5) / (3 sqrt 2)) / 2).
+    for (const uint8_t function : {uint8_t{0}, uint8_t{9}}) {
+        auto chain = std::make_shared<document::FilterChain>();
+        document::FilterStep step;
+        step.function = function;
+        step.amount = 3;
+        step.color = {0, 0, 0, 255};
+        chain->push_back(step);
+        DisplayRecord push(DisplayRecordKind::PushFilter);
+        push.filters = chain;
+        const auto grey = [](uint8_t v) { return std::array<uint8_t, 4>{v, v, v, 255}; };
+        std::vector<Probe> probes{{20, 15, grey(144)}, {23, 15, grey(224)}, {26, 15, grey(251)}};
+        if (function == 0) probes.push_back({17, 15, grey(52)});
+        out.push_back({function == 0 ? "a blur is a Gaussian of its radius"
+                                     : "a drop shadow blurs by a Gaussian of its radius",
+                       {push, fill(0, 0, 20, 30, {0, 0, 0, 255}),
+                        DisplayRecord(DisplayRecordKind::PopFilter)},
+                       probes});
+    }
     return out;
 }
 
