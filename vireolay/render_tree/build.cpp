@@ -244,9 +244,19 @@ std::optional<std::array<RenderItemId, 3>> split_inlines(Document& document,
 
 namespace {
 
+// The box of `old`'s element as a block of `kind`. A box fresh from the
+// tree builder (a plain block, never laid out) becomes it in place, as flex
+// and grid boxes do: a new box beside it would hold its slot while all its
+// descendants were made (the whole tree twice over at the highest) and
+// scatter the tree's boxes over the arena.
 RenderItemId new_block_for(Document& document, const LayoutContext& context, RenderItemId old,
                            BoxKind kind) {
-    const RenderItem& o = render_arena::get(document.render, old);
+    RenderItem& o = render_arena::get(document.render, old);
+    if (o.box_kind == BoxKind::Block) {
+        o.box_kind = kind;
+        if (kind == BoxKind::InlineContent && !o.line_layout) o.line_layout.emplace();
+        return old;
+    }
     const std::optional<RenderItemId> parent = o.parent;
     const RenderItemId item = create(document, context, kind, o.element);
     if (parent && render_arena::is_live(document.render, *parent))

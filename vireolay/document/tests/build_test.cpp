@@ -368,5 +368,38 @@ TEST(BuildDeathTest, NodeOutsideTheTreeStops) {
     EXPECT_DEATH(build_node(d, options, tree, 7, out, true), "out of bounds");
 }
 
+// A page of many elements takes its room once, not by doubling: the store
+// once stood at 16,384 records of room for 10,003 elements.
+TEST_F(BuildTest, ManyElementsTakeTheirRoomOnce) {
+    std::string html = "<body>";
+    for (int i = 0; i < 3000; ++i) html += "<div></div>";
+    const Document d = create(html);
+    EXPECT_GE(d.elements.size(), 3000u);
+    EXPECT_LT(d.elements.capacity(), d.elements.size() + d.elements.size() / 8);
+}
+
+TEST_F(BuildTest, RoomIsTakenOnlyForManyMoreElements) {
+    struct Case {
+        size_t held;
+        size_t more;
+        bool taken;  // the room grows to exactly `held + more`
+    };
+    const Case cases[] = {
+        {0, 2000, true},    {2000, 2000, true},
+        {2000, 5000, true}, {2000, 1999, false},  // left to the store's growth
+        {0, 1023, false},   {100, 0, false},
+    };
+    for (const Case& c : cases) {
+        Document d;
+        d.elements.resize(c.held);
+        d.elements.shrink_to_fit();
+        const size_t before = d.elements.capacity();
+        make_room_for_elements(d, c.more);
+        EXPECT_EQ(d.elements.capacity(), c.taken ? c.held + c.more : before)
+            << c.held << " + " << c.more;
+        EXPECT_EQ(d.elements.size(), c.held);
+    }
+}
+
 }  // namespace
 }  // namespace vireolay

@@ -186,5 +186,23 @@ TEST_F(TreeTest, ReplacingAChildByItselfKeepsItsCount) {
     EXPECT_EQ(get(d, c).ref_count, before);
 }
 
+// A block box becomes its kind of block where it stands, so the arena never
+// holds the tree twice over (a page of floats once stood at two slots per
+// box, every first box held until its parent's went).
+TEST_F(TreeTest, TheArenaHoldsAboutOneSlotPerBox) {
+    for (const std::string_view child :
+         {"<div style='float: left'></div>", "<div></div>", "<p>a</p>"}) {
+        std::string html = "<div id=o>";
+        for (int i = 0; i < 200; ++i) html += child;
+        html += "</div>";
+        Document d = build(html);
+        size_t live = 0;
+        for (size_t i = 0; i < d.render.slots.size(); ++i) live += d.render.slots[i].tag != 0;
+        EXPECT_GE(live, 200u) << child;
+        EXPECT_LT(d.render.slots.size(), live + 64) << child;
+        EXPECT_EQ(children(d, item_of(d, "o")).size(), 200u) << child;
+    }
+}
+
 }  // namespace
 }  // namespace vireolay
