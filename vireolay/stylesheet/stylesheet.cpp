@@ -222,6 +222,83 @@ void read_rules(Stylesheet& sheet, auto& reader, std::string_view base_url,
 
 }  // namespace
 
+ListedSelectors listed_selectors(std::string_view text) {
+    // One entry per open block: whether it holds rules (1) or declarations.
+    std::vector<uint8_t> blocks{1};
+    enum class Prelude : uint8_t { None, Style, At };
+    Prelude prelude = Prelude::None;
+    bool grouping = false;  // the at-rule's block holds rules
+    uint64_t commas = 0;
+    uint64_t simple = 0;
+    ListedSelectors listed;
+    uint32_t parens = 0;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            if (end == std::string_view::npos) break;
+            i = end + 1;
+            continue;
+        }
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        const bool rules = blocks.back() != 0;
+        if (rules && prelude == Prelude::None && c != ' ' && c != '\t' && c != '\n' && c != '\r' &&
+            c != '\f' && c != '{' && c != '}' && c != ';') {
+            prelude = Prelude::Style;
+            commas = 0;
+            simple = 0;
+            if (c == '@') {
+                prelude = Prelude::At;
+                size_t end = i + 1;
+                auto name_byte = [](char b) {
+                    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
+                           (b >= '0' && b <= '9') || b == '-';
+                };
+                while (end < n && name_byte(text[end])) ++end;
+                const std::string_view name = text.substr(i + 1, end - i - 1);
+                grouping = html::equals_ignoring_ascii_case(name, "media") ||
+                           html::equals_ignoring_ascii_case(name, "supports") ||
+                           html::equals_ignoring_ascii_case(name, "layer");
+                i = end - 1;
+                continue;
+            }
+        }
+        const bool style_prelude = rules && prelude == Prelude::Style && parens == 0;
+        if (style_prelude &&
+            (c == '.' || c == '#' || c == '[' || (c == ':' && (i == 0 || text[i - 1] != ':'))))
+            ++simple;
+        if (c == '"' || c == '\'') {
+            for (++i; i < n && text[i] != c && text[i] != '\n'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '(' || c == '[') {
+            ++parens;
+        } else if (c == ')' || c == ']') {
+            if (parens > 0) --parens;
+        } else if (parens > 0) {
+            continue;
+        } else if (c == ',' && rules && prelude == Prelude::Style) {
+            ++commas;
+        } else if (c == '{') {
+            if (rules && prelude == Prelude::Style) {
+                listed.selectors += commas + 1;
+                listed.simple += simple;
+            }
+            blocks.push_back(rules && prelude == Prelude::At && grouping ? 1 : 0);
+            prelude = Prelude::None;
+        } else if (c == '}') {
+            if (blocks.size() > 1) blocks.pop_back();
+            prelude = Prelude::None;
+        } else if (c == ';' && rules) {
+            prelude = Prelude::None;
+        }
+    }
+    return listed;
+}
+
 StyleRuleRef StyleRule::make(std::shared_ptr<const RuleScope> scope, DeclarationStore& store) {
     // Set once, before the first rule exists.
     static const bool release_set =

@@ -99,6 +99,19 @@ struct Stylesheet {
                       SheetParseContext& context, std::shared_ptr<RuleMedia> media, bool top_level);
 };
 
+// The selectors that the style rules of a sheet's text list at its top
+// level and in its @media, @supports and @layer blocks, counted from the
+// text alone, without reading it into tokens or names: each is one entry of
+// the parsed sheet when its rule is valid. `simple` counts the class, id,
+// attribute and pseudo-class or pseudo-element selectors written in them
+// outside parentheses, each at least one simple selector of a valid entry.
+// Other blocks are not looked into.
+struct ListedSelectors {
+    uint64_t selectors = 0;
+    uint64_t simple = 0;
+};
+ListedSelectors listed_selectors(std::string_view text);
+
 // Evaluates an @supports prelude from `cursor`; false when it does not
 // follow the grammar.
 bool eval_supports(const std::vector<ComponentValue>& values, size_t& cursor, bool& result,

@@ -22,6 +22,7 @@
 #include "vireolay/patch/holes.h"
 #include "vireolay/render_tree/render_tree.h"
 #include "vireolay/string_id/string_table.h"
+#include "vireolay/stylesheet/stylesheet.h"
 #include "widget/remote/remote.h"
 
 namespace renderer {
@@ -58,6 +59,23 @@ void add_charged_stylesheet(const void*, vireolay::Document& document,
             ? static_cast<document::DrawingContainer*>(handle->self)
             : nullptr;
     if (container != nullptr && container->memory_refused != 0) return;
+    // A sheet that lists more selectors than the memory left could keep is
+    // refused from its text, before its tokens and names are made: the
+    // names would stay in the process's table.
+    if (container != nullptr) {
+        using document::DrawingContainer;
+        const vireolay::stylesheet::ListedSelectors listed =
+            vireolay::stylesheet::listed_selectors(text);
+        const uint64_t least = listed.selectors * (DrawingContainer::kSelectorBytes +
+                                                   DrawingContainer::kCompoundBytes) +
+                               listed.simple * DrawingContainer::kSimpleSelectorBytes;
+        if (least >
+            DrawingContainer::kDocumentMemoryLimit -
+                std::min(container->document_bytes, DrawingContainer::kDocumentMemoryLimit)) {
+            container->memory_refused = 1;
+            return;
+        }
+    }
     const size_t first = document.author_sheet.size();
     vireolay::cascade::add_stylesheet(document, options, origin, text, base_url, std::move(media));
     if (container != nullptr &&

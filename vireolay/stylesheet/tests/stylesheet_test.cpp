@@ -135,6 +135,45 @@ TEST_F(SheetTest, WhichRulesAreAdded) {
     }
 }
 
+// The selectors a sheet lists, counted from its text alone, are the entries
+// of its valid rules: commas in values, strings, attribute selectors,
+// comments and the blocks of other at-rules list no selector.
+TEST_F(SheetTest, ListedSelectorsAreTheEntriesOfValidRules) {
+    const char* const sheets[] = {
+        "a, b { color: red }",
+        "a { font-family: x, y, z } b { width: calc(1px, 2px) }",
+        "a[title='x,y'], b:hover { color: red }",
+        "a[title=\"x{y\"], b { color: red }",
+        "/* a, b { } */ c {}",
+        "@media screen, print { a, b {} } c {}",
+        "@supports (display: flex) { a, b {} }",
+        "@layer x { p, q {} } r {}",
+        "@font-face { src: url(a), url(b) } p {}",
+        "@keyframes k { 0%, 50% { color: red } } p {}",
+        "@MEDIA screen { a, b {} }",
+        "a\\,b, c {}",
+        "@charset 'utf-8'; p, q { color: red }",
+        "p, q { color: red",
+        "p, q",
+        "",
+    };
+    for (const char* text : sheets) {
+        sheet = Stylesheet();
+        parse(text);
+        const stylesheet::ListedSelectors listed = stylesheet::listed_selectors(text);
+        EXPECT_EQ(listed.selectors, sheet.entries.size()) << text;
+        size_t simple = 0;
+        for (const SharedSelector& entry : sheet.entries)
+            for (const Selector* c = entry.get(); c != nullptr; c = c->left.get())
+                simple += c->simple_selectors.size();
+        EXPECT_LE(listed.simple, simple) << text;
+    }
+    EXPECT_EQ(stylesheet::listed_selectors(".a.b, #c:hover, d::before, e[f] {}").simple, 6u);
+    // An invalid list is counted as it is listed; its rule makes none.
+    EXPECT_EQ(stylesheet::listed_selectors("a, !b { color: red }").selectors, 2u);
+    EXPECT_EQ(stylesheet::listed_selectors("{{{{ a, b {} }}}} c, d {}").selectors, 2u);
+}
+
 TEST_F(SheetTest, EntriesShareTheirRuleAndCarryOrderAndSpecificity) {
     sheet.origin = 7;
     parse("a, #x b { color: red } c { width: 1px }");

@@ -512,7 +512,8 @@ namespace {
 // An author sheet's selectors are charged to the document's renderer
 // memory: a sheet that fits keeps its rules, one past the limit keeps none,
 // and the widget is stopped with the frozen page in place (a sheet of
-// 100,000 selectors once held some 34 MB outside every budget).
+// 100,000 selectors once held some 34 MB outside every budget, and then
+// left some 10 MB of its names in the process's table).
 TEST_F(Driving, AuthorSheetsArePaidFromTheRendererMemory) {
     struct Case {
         uint32_t selectors;
@@ -528,9 +529,13 @@ TEST_F(Driving, AuthorSheetsArePaidFromTheRendererMemory) {
             R"({"op":"css","id":1,"text":")" +
             sheet + R"("}])");
         r->shadow.take_violation_details();
+        const uint32_t names_before = vireolay::string_id::size(*r->layout.names);
         full_build(*r, true);
         EXPECT_EQ(r->shadow.stopped(), c.stopped);
         if (c.stopped) {
+            // Refused from its text: none of its names joined the process's
+            // table, where they would have stayed.
+            EXPECT_LT(vireolay::string_id::size(*r->layout.names), names_before + 100);
             EXPECT_EQ(r->shadow.reason(), "Renderer memory exceeded");
             EXPECT_EQ(r->shadow.take_violation_details(),
                       std::vector<std::string>{renderer_memory_text()});
