@@ -62,6 +62,8 @@ class TreeArena {
         }
         if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy();
     }
+    // The references held now; only read while the arena is open.
+    uint32_t open_refs() const noexcept { return refs_.load(std::memory_order_relaxed); }
     void release(uint32_t count) noexcept {
         if (refs_.fetch_sub(count, std::memory_order_acq_rel) == count) destroy();
     }

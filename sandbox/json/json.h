@@ -66,6 +66,7 @@ class JsonValue {
     double as_number() const;
     // A string's bytes stay valid while the value holds them.
     std::string_view as_string() const;
+    const JsonString& as_json_string() const;
     const Array& as_array() const;
     Array& as_array();
     const Object& as_object() const;
@@ -137,6 +138,11 @@ inline std::string_view JsonValue::as_string() const {
     if (kind_ != JsonKind::string)
         wrong_kind("json: JsonValue::as_string: the value is not a string");
     return string_.view();
+}
+inline const JsonString& JsonValue::as_json_string() const {
+    if (kind_ != JsonKind::string)
+        wrong_kind("json: JsonValue::as_json_string: the value is not a string");
+    return string_;
 }
 inline const JsonValue::Array& JsonValue::as_array() const {
     if (kind_ != JsonKind::array)

@@ -1,6 +1,7 @@
 // Strict JSON parser: one forward pass with one byte of look-ahead, a
 // nesting limit, and a choice of how unpaired surrogate escapes are kept.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,22 +21,6 @@ namespace detail {
 // What the parser reads and sets of the values it builds: the arena
 // references each holds, and the mark of a container built whole.
 struct TreeBuilder {
-    static uint32_t arena_refs(const JsonValue& v) {
-        switch (v.kind_) {
-            case JsonKind::string:
-                return v.string_.held_in_arena() ? 1 : 0;
-            case JsonKind::array:
-            case JsonKind::object:
-                return v.untouched_ ? v.arena_refs_ : 0;  // else an empty heap one
-            default:
-                return 0;
-        }
-    }
-    static uint32_t arena_refs(const JsonValue::Entry& e) {
-        return (e.key.held_in_arena() ? 1 : 0) + arena_refs(e.value);
-    }
-    // members: the references of the members, counted wide so that no sum
-    // wraps; the container's own block adds one.
     // The setters below build a payload in place in a value that holds
     // none (a null one).
     static void set_number(JsonValue& v, double d) {
@@ -116,7 +101,8 @@ struct TreeBuilder {
     // `block` (null: a heap block): the caller forgets them without
     // destroying them.
     template <class Member>
-    static void relocate_into(TreeVector<Member>& list, Member* block, Member* first, size_t n) {
+    [[gnu::always_inline]] static void relocate_into(TreeVector<Member>& list, Member* block,
+                                                     Member* first, size_t n) {
         if (block == nullptr) {
             list.reserve(n);  // a sealed arena: on the heap
             block = list.data();
@@ -135,12 +121,14 @@ struct TreeBuilder {
         set_object(v);
         relocate_into(v.object_, block, first, n);
     }
-    static void mark_untouched(JsonValue& container, uint64_t members) {
+    // Marks a container whose subtree holds `refs` references to the
+    // arena (its own block's included) and nothing else to free.
+    static void mark_untouched(JsonValue& container, uint32_t refs) {
         const bool in_arena = container.kind_ == JsonKind::array ? container.array_.in_arena()
                                                                  : container.object_.in_arena();
-        if (!in_arena || members >= UINT32_MAX) return;  // freed member by member
+        if (!in_arena) return;  // freed member by member
         container.untouched_ = true;
-        container.arena_refs_ = static_cast<uint32_t>(members + 1);
+        container.arena_refs_ = refs;
     }
 };
 
@@ -279,21 +267,59 @@ class Parser {
                 return object(depth, out);
             case '[':
                 return array(depth, out);
+            default:
+                return scalar(out());
+        }
+    }
+
+    // A member of a container at `depth`, whose depth the container has
+    // checked: containers recurse, scalars are read in the container's own
+    // loop.
+    template <class Out>
+    [[gnu::always_inline]] bool member(int32_t depth, Out out) {
+        if (at_end()) return false;
+        switch (peek()) {
+            case '{':
+                return object(depth + 1, out);
+            case '[':
+                return array(depth + 1, out);
+            default:
+                return scalar(out());
+        }
+    }
+
+    // A string, a literal or a number, read into the null value `out`.
+    [[gnu::always_inline]] bool scalar(JsonValue& out) {
+        switch (peek()) {
             case '"':
-                return string(Build::set_string(out()));
+                return short_string(Build::set_string(out));
             case 't':
                 if (!literal("true")) return false;
-                Build::set_bool(out(), true);
+                Build::set_bool(out, true);
                 return true;
             case 'f':
                 if (!literal("false")) return false;
-                Build::set_bool(out(), false);
+                Build::set_bool(out, false);
                 return true;
             case 'n':
                 return literal("null");
             default:
-                return number(out());
+                return number(out);
         }
+    }
+
+    // The byte after a member, past any whitespace, stepped over; 0 at the
+    // end of the text. Members mostly follow one another directly.
+    [[gnu::always_inline]] char separator() {
+        if (at_end()) return 0;
+        char c = peek();
+        if (static_cast<unsigned char>(c) <= ' ') {
+            pos_ = detail::space_run_end(text_.data(), text_.size(), pos_);
+            if (at_end()) return 0;
+            c = peek();
+        }
+        ++pos_;
+        return c;
     }
 
     // A container's slot is as large as the last one of its kind (0 array,
@@ -309,6 +335,22 @@ class Parser {
             expected_[depth][kind] = static_cast<uint8_t>(n < kMostExpected ? n : kMostExpected);
     }
 
+    // What a container's subtree has taken while it was read, told apart
+    // from what was taken before it opened: the arena references, which a
+    // parse only ever adds in document order, and the strings placed on the
+    // heap. A subtree with none of the latter is freed at once (see
+    // mark_untouched).
+    struct Taken {
+        uint32_t refs;
+        uint64_t heap_strings;
+    };
+    Taken taken() const { return Taken{arena_->open_refs(), heap_strings_}; }
+    void mark_subtree(JsonValue& made, Taken before) {
+        if (heap_strings_ != before.heap_strings) return;  // freed member by member
+        // Counted modulo 2^32 like the arena's own count.
+        Build::mark_untouched(made, arena_->open_refs() - before.refs);
+    }
+
     // Elements and members collect on stacks shared by every level of one
     // parse and move into a container of exactly their number when it
     // closes, so no container grows step by step.
@@ -321,26 +363,25 @@ class Parser {
             Build::set_array(out());
             return true;
         }
+        if (depth >= max_depth_) return false;  // the first element is too deep
         const size_t base = elements_.size();
+        const Taken before = taken();
         const auto slot = Build::open_slot<JsonValue>(arena_, expected_room(depth, 0));
-        uint64_t refs = 0;
         for (;;) {
             skip_space();
             const size_t at = elements_.size();
             elements_.push();
-            if (!value(depth + 1, ElementPlace{&elements_, at})) return false;
-            refs += Build::arena_refs(elements_.back());
-            skip_space();
-            if (at_end()) return false;
-            char c = text_[pos_++];
+            if (!member(depth, ElementPlace{&elements_, at})) return false;
+            const char c = separator();
+            if (c == ',') continue;
             if (c == ']') break;
-            if (c != ',') return false;
+            return false;
         }
         const size_t n = elements_.size() - base;
         JsonValue& made = out();
         Build::set_array_of(made, Build::close_slot(arena_, slot, n), elements_.data() + base, n);
         expect_room(depth, 0, n);
-        Build::mark_untouched(made, refs);
+        mark_subtree(made, before);
         elements_.forget_from(base);
         return true;
     }
@@ -354,32 +395,29 @@ class Parser {
             Build::set_object(out());
             return true;
         }
+        if (depth >= max_depth_) return false;  // the first member is too deep
         const size_t base = entries_.size();
+        const Taken before = taken();
         const auto slot = Build::open_slot<JsonValue::Entry>(arena_, expected_room(depth, 1));
-        uint64_t refs = 0;
         for (;;) {
             skip_space();
             if (at_end() || peek() != '"') return false;
             // Duplicates are kept in order.
             const size_t at = entries_.size();
-            if (!string(entries_.push()->key)) return false;
+            if (!short_string(entries_.push()->key)) return false;
+            if (separator() != ':') return false;
             skip_space();
-            if (at_end() || peek() != ':') return false;
-            ++pos_;
-            skip_space();
-            if (!value(depth + 1, EntryPlace{&entries_, at})) return false;
-            refs += Build::arena_refs(entries_.back());
-            skip_space();
-            if (at_end()) return false;
-            char c = text_[pos_++];
+            if (!member(depth, EntryPlace{&entries_, at})) return false;
+            const char c = separator();
+            if (c == ',') continue;
             if (c == '}') break;
-            if (c != ',') return false;
+            return false;
         }
         const size_t n = entries_.size() - base;
         JsonValue& made = out();
         Build::set_object_of(made, Build::close_slot(arena_, slot, n), entries_.data() + base, n);
         expect_room(depth, 1, n);
-        Build::mark_untouched(made, refs);
+        mark_subtree(made, before);
         entries_.forget_from(base);
         return true;
     }
@@ -478,6 +516,30 @@ class Parser {
         return written;
     }
 
+    // Keys and short values mostly close within the eight bytes after the
+    // opening quotation mark, without an escape: those are read from one
+    // word straight into the string's inline bytes. Anything else goes the
+    // long way.
+    [[gnu::always_inline]] bool short_string(JsonString& out) {
+        if constexpr (std::endian::native == std::endian::little) {
+            const size_t start = pos_ + 1;
+            if (text_.size() - start >= 8) {
+                uint64_t word;
+                std::memcpy(&word, text_.data() + start, 8);
+                const uint64_t found = detail::special_bytes(word);
+                if (found != 0) {
+                    const size_t n = static_cast<size_t>(std::countr_zero(found) / 8);
+                    if (text_[start + n] == '"') {
+                        out.set_inline(word, n);
+                        pos_ = start + n + 1;
+                        return true;
+                    }
+                }
+            }
+        }
+        return string(out);
+    }
+
     // A string without escapes is copied once from the text into the
     // arena; one with escapes is measured to its closing quotation mark
     // first and decoded straight into the arena without growth checks (no
@@ -493,6 +555,8 @@ class Parser {
             // other widths would wait for the stores to land.
             out.~JsonString();
             new (&out) JsonString(JsonString::in_arena(data + start, close - start, arena_));
+            if (!out.held_inline() && !out.held_in_arena()) [[unlikely]]
+                ++heap_strings_;  // too long for the arena
             pos_ = close + 1;
             return true;
         }
@@ -513,6 +577,7 @@ class Parser {
             if (!written) return false;
             bytes.resize(*written);
             out = JsonString(std::move(bytes));
+            ++heap_strings_;
             pos_ = close + 1;
             return true;
         }
@@ -542,6 +607,7 @@ class Parser {
     std::string_view text_;
     size_t pos_ = 0;
     TreeArena* arena_;
+    uint64_t heap_strings_ = 0;  // strings too long for the arena
     MemberStack<JsonValue> elements_;
     MemberStack<JsonValue::Entry> entries_;
     int32_t max_depth_;

@@ -7,21 +7,26 @@
 
 namespace json::detail {
 
+// The high bit of each of the eight bytes of `word` that a JSON string
+// cannot hold as it is (a quotation mark, a backslash or a control byte),
+// and possibly of bytes above such a one; the lowest flagged byte is the
+// first match. A byte below 0x20 (or equal to the tested one) borrows into
+// its high bit; bytes of 0x80 and above are masked out by ~word.
+inline uint64_t special_bytes(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    const uint64_t quote = word ^ (kOnes * '"');
+    const uint64_t backslash = word ^ (kOnes * '\\');
+    return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+            ((word - kOnes * 0x20) & ~word)) &
+           kHigh;
+}
+
 // The index of the first byte at or after `from` that a JSON string cannot
 // hold as it is (a quotation mark, a backslash or a control byte), or `size`
 // when there is none. Eight bytes are tested at once.
 inline size_t plain_run_end(const char* data, size_t size, size_t from) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kHigh = 0x8080808080808080u;
-    // A byte below 0x20 (or equal to the tested one) borrows into its high
-    // bit; bytes of 0x80 and above are masked out by ~word.
-    const auto special = [](uint64_t word) {
-        const uint64_t quote = word ^ (kOnes * '"');
-        const uint64_t backslash = word ^ (kOnes * '\\');
-        return (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                ((word - kOnes * 0x20) & ~word)) &
-               kHigh;
-    };
+    const auto special = special_bytes;
     size_t at = from;
     while (size - at >= 8) {
         uint64_t word;

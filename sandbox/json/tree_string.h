@@ -83,6 +83,24 @@ class JsonString {
     std::string str() const { return std::string(view()); }
     // Whether the bytes lie in an arena (and so hold one reference to it).
     bool held_in_arena() const noexcept { return tag() == kInArena; }
+    // Becomes the string of the first n (at most 7) bytes of `word`, in
+    // memory order; a string made here holds nothing to free.
+    void set_inline(uint64_t word, size_t n) noexcept {
+        static_assert(kSmall >= 8);
+        std::memcpy(raw_, &word, 8);
+        raw_[kSmall] = static_cast<char>(n);
+    }
+    // For a string of at most 8 bytes held inline: true, with its bytes at
+    // the start of `word` (in memory order; the bytes after them are
+    // unspecified) and their number in n.
+    bool short_word(uint64_t& word, size_t& n) const noexcept {
+        if (tag() > 8) return false;  // longer, or not inline
+        std::memcpy(&word, raw_, 8);
+        n = tag();
+        return true;
+    }
+    // Whether the bytes lie inside the record itself.
+    bool held_inline() const noexcept { return !is_long(); }
 
     // Equality by bytes, with another JsonString or with any text (the
     // text is not made a JsonString first). Each has one exact overload,

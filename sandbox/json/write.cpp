@@ -402,12 +402,61 @@ class OpenContainers {
     size_t size_ = 0;
 };
 
-// An entry's key and the colon after it.
-char* put_key(Sink& sink, char* p, const JsonValue::Entry& entry) {
+// Room that each step of the writer makes before it writes: enough for a
+// separator, a short key with its colon, and a literal, a small integer,
+// a short string or a bracket. Longer pieces ask for their own.
+constexpr size_t kStepRoom = 40;
+
+// A string of at most eight bytes held inline with nothing to escape,
+// quoted at `p`, which has room for ten bytes; null for any other string.
+[[gnu::always_inline]] inline char* put_short_plain(char* p, const JsonString& s) {
+    uint64_t word;
+    size_t n;
+    if (!s.short_word(word, n)) return nullptr;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Only the string's own bytes count.
+        const uint64_t mine = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+        if ((detail::special_bytes(word) & mine) != 0) return nullptr;
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(s.data()[i]);
+            if (c == '"' || c == '\\' || c < 0x20) return nullptr;
+        }
+    }
+    *p = '"';
+    std::memcpy(p + 1, &word, 8);
+    p[n + 1] = '"';
+    return p + n + 2;
+}
+
+// A string at `p`, which has kStepRoom bytes of room.
+[[gnu::always_inline]] inline char* put_string(Sink& sink, char* p, const JsonString& s) {
+    if (char* done = put_short_plain(p, s)) return done;
+    return put_escaped(sink, p, s);
+}
+
+// An entry's key and the colon after it, at `p`, which has kStepRoom bytes
+// of room.
+[[gnu::always_inline]] inline char* put_key(Sink& sink, char* p, const JsonValue::Entry& entry) {
+    if (char* done = put_short_plain(p, entry.key)) {
+        *done = ':';
+        return done + 1;
+    }
     p = put_escaped(sink, p, entry.key);
     p = sink.room(p, 1);
     *p++ = ':';
     return p;
+}
+
+// A number at `p`, which has kStepRoom bytes of room: integers below 1e15
+// straight away, others where room for any number is made.
+[[gnu::always_inline]] inline char* put_number_step(Sink& sink, char* p, double x) {
+    if (x == std::floor(x) && std::fabs(x) < 1e15) {
+        const int64_t i = static_cast<int64_t>(x);  // -0.0 becomes 0
+        if (i < 0) *p++ = '-';
+        return put_unsigned(p, static_cast<uint64_t>(i < 0 ? -i : i));
+    }
+    return put_number(sink.room(p, kNumberBuffer), x);
 }
 
 }  // namespace
@@ -422,22 +471,22 @@ void write(const JsonValue& value, std::string& out) {
     char* p = sink.begin();
     const JsonValue* v = &value;
     for (;;) {
+        p = sink.room(p, kStepRoom);
         switch (v->kind()) {
             case JsonKind::null:
-                p = put(sink.room(p, 4), "null");
+                p = put(p, "null");
                 break;
             case JsonKind::boolean:
-                p = put(sink.room(p, 5), v->as_bool() ? "true" : "false");
+                p = put(p, v->as_bool() ? "true" : "false");
                 break;
             case JsonKind::number:
-                p = put_number(sink.room(p, kNumberBuffer), v->as_number());
+                p = put_number_step(sink, p, v->as_number());
                 break;
             case JsonKind::string:
-                p = put_escaped(sink, p, v->as_string());
+                p = put_string(sink, p, v->as_json_string());
                 break;
             case JsonKind::array: {
                 const JsonValue::Array& elements = v->as_array();
-                p = sink.room(p, 2);
                 *p++ = '[';
                 if (elements.empty()) {
                     *p++ = ']';
@@ -449,7 +498,6 @@ void write(const JsonValue& value, std::string& out) {
             }
             case JsonKind::object: {
                 const JsonValue::Object& entries = v->as_object();
-                p = sink.room(p, 2);
                 *p++ = '{';
                 if (entries.empty()) {
                     *p++ = '}';
@@ -469,8 +517,8 @@ void write(const JsonValue& value, std::string& out) {
                 return;
             }
             OpenContainers::Frame& top = stack.top();
-            // A closing bracket or a comma.
-            p = sink.room(p, 1);
+            // A closing bracket, or a comma and the next key.
+            p = sink.room(p, kStepRoom);
             if (top.next == top.end) {
                 *p++ = top.is_array ? ']' : '}';
                 stack.pop();

@@ -401,6 +401,49 @@ namespace {
 // control byte must be found at every offset within the word, and bytes
 // next to the tested ones (0x1F/0x20, 0x7F, 0x80 and above) must not stop
 // the run.
+// Keys and values of up to nine bytes, with an escape, a raw control byte
+// or a raw byte from 0x7F up at every place, alone and in objects that end
+// the text a few bytes later.
+TEST(ParseStrings, ShortKeysAndValuesWithSpecialBytesAtEveryPlace) {
+    struct Special {
+        std::string_view text;   // as written inside the quotation marks
+        std::string_view bytes;  // what it stands for; empty: the parse fails
+    };
+    const Special specials[] = {{"\\n", "\n"},
+                                {"\\\"", "\""},
+                                {"\\u00e9", "\xC3\xA9"},
+                                {"\x7F", "\x7F"},
+                                {"\xC3\xA9", "\xC3\xA9"},
+                                {"\x01", ""},
+                                {"\x1F", ""},
+                                {"\\x", ""},
+                                {"\\", ""}};
+    for (size_t size = 0; size <= 9; ++size) {
+        for (size_t at = 0; at <= size; ++at) {
+            for (const Special& special : specials) {
+                const std::string written =
+                    std::string(at, 'a') + std::string(special.text) + std::string(size - at, 'c');
+                const std::string bytes =
+                    std::string(at, 'a') + std::string(special.bytes) + std::string(size - at, 'c');
+                SCOPED_TRACE(written);
+                const auto object = json::parse("{\"" + written + "\":\"" + written + "\"}");
+                const auto array = json::parse("[\"" + written + "\",1]");
+                if (special.bytes.empty()) {
+                    EXPECT_FALSE(object.has_value());
+                    EXPECT_FALSE(array.has_value());
+                    continue;
+                }
+                ASSERT_TRUE(object.has_value());
+                ASSERT_EQ(object->as_object().size(), 1u);
+                EXPECT_EQ(object->as_object()[0].key, bytes);
+                EXPECT_EQ(object->as_object()[0].value.as_string(), bytes);
+                ASSERT_TRUE(array.has_value());
+                EXPECT_EQ(array->as_array()[0].as_string(), bytes);
+            }
+        }
+    }
+}
+
 TEST(ParseStrings, SpecialBytesAreFoundAtEveryOffset) {
     const std::string filler = "a \x7F\xC3\xA9!#[]\x21\x5B\x5D\xFF\xE2\x82\xAC";
     for (size_t offset = 0; offset < 20; ++offset) {

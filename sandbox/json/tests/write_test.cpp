@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sandbox/json/json.h"
@@ -133,6 +134,41 @@ std::string repeated(std::string_view piece, size_t times) {
     std::string s;
     for (size_t i = 0; i < times; ++i) s += piece;
     return s;
+}
+
+// Keys and values of up to nine bytes, with a byte to escape (or a raw
+// byte from 0x7F up) at every place, come back the same through the text,
+// which holds no raw quotation mark or control byte inside them.
+TEST(WriteString, ShortKeysAndValuesEscapeAtEveryPlace) {
+    for (size_t size = 1; size <= 9; ++size) {
+        for (size_t at = 0; at < size; ++at) {
+            // Each byte and the length of its written form.
+            for (auto [special, written] : {std::pair{'"', 2},
+                                            {'\\', 2},
+                                            {'\x01', 6},
+                                            {'\x1F', 6},
+                                            {'\n', 2},
+                                            {'\x7F', 1},
+                                            {'\xC3', 1}}) {
+                std::string bytes(size, 'k');
+                bytes[at] = special;
+                JsonValue object;
+                object.insert(bytes, JsonValue::make_string(bytes));
+                object.insert("n", JsonValue::make_array());
+                object.as_object()[1].value.as_array().push_back(JsonValue::make_string(bytes));
+                const std::string text = json::to_string(object);
+                SCOPED_TRACE(text);
+                // {"K":"V","n":["V"]}: three strings and ten bytes more.
+                EXPECT_EQ(text.size(), 3 * (size + 1 + static_cast<size_t>(written)) + 10);
+                auto back = json::parse(text);
+                ASSERT_TRUE(back.has_value());
+                ASSERT_EQ(back->as_object().size(), 2u);
+                EXPECT_EQ(back->as_object()[0].key, bytes);
+                EXPECT_EQ(back->as_object()[0].value.as_string(), bytes);
+                EXPECT_EQ(back->as_object()[1].value.as_array()[0].as_string(), bytes);
+            }
+        }
+    }
 }
 
 TEST(WriteString, EscapesThatOutgrowTheRoomMadeForTheString) {
