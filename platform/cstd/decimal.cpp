@@ -358,19 +358,6 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 #endif
 
-constexpr uint64_t kEightZeros = 0x3030303030303030ull;
-
-// The value of eight ASCII digits loaded little-endian (the first digit in
-// the lowest byte).
-uint32_t eight_digit_value(uint64_t v) {
-    v -= kEightZeros;
-    v = v * 10 + (v >> 8);  // pairs in every other byte
-    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
-        32;
-    return uint32_t(v);
-}
-
 // The first 19 significant digits of a decimal gathered into an integer.
 struct Leading {
     uint64_t value = 0;
@@ -378,9 +365,6 @@ struct Leading {
     int64_t significant = 0;  // digits from the first non-zero one on
     bool tail = false;        // a non-zero digit past the kept ones
 };
-
-constexpr uint64_t kDigitPowersOfTen[] = {1,      10,      100,      1000,     10000,
-                                          100000, 1000000, 10000000, 100000000};
 
 // Reads the run of digits at p into `lead`; the run's first digit is
 // significant or lead already holds one. Eight bytes are looked at once:
@@ -393,21 +377,13 @@ constexpr uint64_t kDigitPowersOfTen[] = {1,      10,      100,      1000,     1
         while (end - p >= 8) {
             uint64_t v;
             std::memcpy(&v, p, 8);
-            // A digit's byte is 0..9 after the xor; any other byte has a
-            // high nibble or carries out of its low one when 6 is added.
-            const uint64_t t = v ^ kEightZeros;
-            const uint64_t other =
-                (t | ((t & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull;
-            const int32_t n = other == 0 ? 8 : std::countr_zero(other) / 8;
+            const int32_t n = leading_digit_count(v);
             if (n == 0) {
                 lead.significant += p - start;
                 return p;
             }
             if (lead.kept + n > 19) break;
-            // The n digits moved to the top bytes read as eight with leading
-            // zeros.
-            const uint64_t digits = n == 8 ? v : (t << (64 - 8 * n)) | kEightZeros;
-            lead.value = lead.value * kDigitPowersOfTen[n] + eight_digit_value(digits);
+            lead.value = append_digits(lead.value, v, n);
             lead.kept += n;
             p += n;
             if (n < 8) {
@@ -466,6 +442,21 @@ constexpr uint64_t kDigitPowersOfTen[] = {1,      10,      100,      1000,     1
 }
 
 }  // namespace
+
+std::optional<double> quick_decimal(uint64_t digits, int64_t scale) {
+    if (digits == 0) return 0.0;
+#if !(defined(__i386__) && !defined(__SSE2_MATH__))
+    // Both factors exact doubles: one operation rounds correctly. Not
+    // where the registers are wider than a double, which would round
+    // twice.
+    if (digits <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        const double w = double(digits);
+        return scale < 0 ? w / kExactPowersOfTen[-scale] : w * kExactPowersOfTen[scale];
+    }
+#endif
+    if (const std::optional<double> product = product_reading(digits, scale)) return product;
+    return exact_reading(digits, scale);
+}
 
 DecimalRead read_decimal(std::string_view text) {
     // One pass: the integer digits, the point and the fraction, then the
@@ -528,22 +519,8 @@ DecimalRead read_decimal(std::string_view text) {
     if (!lead.tail) {
         // The value is lead.value * 10^scale exactly.
         const int64_t scale = last + (lead.significant - lead.kept);
-#if !(defined(__i386__) && !defined(__SSE2_MATH__))
-        // Both factors exact doubles: one operation rounds correctly. Not
-        // where the registers are wider than a double, which would round
-        // twice.
-        if (lead.value <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-            const double w = double(lead.value);
-            r.value = scale < 0 ? w / kExactPowersOfTen[-scale] : w * kExactPowersOfTen[scale];
-            return r;
-        }
-#endif
-        if (const std::optional<double> product = product_reading(lead.value, scale)) {
-            r.value = *product;
-            return r;
-        }
-        if (const std::optional<double> exact = exact_reading(lead.value, scale)) {
-            r.value = *exact;
+        if (const std::optional<double> quick = quick_decimal(lead.value, scale)) {
+            r.value = *quick;
             return r;
         }
     } else {

@@ -7,7 +7,9 @@
 // doubles, and the rest goes to the standard library's reader, whose answer
 // on x87 builds (where it may round twice) is checked against the decimal
 // exactly and moved to the nearest double when it is one step off.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +21,54 @@ namespace cstd {
 // values below half the least one give zero. Nothing when `text` is not
 // such a decimal as a whole.
 std::optional<double> decimal_to_double(std::string_view text);
+
+// Digits read eight bytes at a time: `word` is eight bytes of text loaded
+// little-endian (the first byte lowest).
+inline constexpr uint64_t kEightZeros = 0x3030303030303030ull;
+
+// How many of the bytes that start `word` are ASCII digits, up to the first
+// byte that is not one (8 when all are).
+inline int32_t leading_digit_count(uint64_t word) {
+    // A digit's byte is 0..9 after the xor; any other byte has a high nibble
+    // or carries out of its low one when 6 is added.
+    const uint64_t t = word ^ kEightZeros;
+    const uint64_t other =
+        (t | ((t & 0x0F0F0F0F0F0F0F0Full) + 0x0606060606060606ull)) & 0xF0F0F0F0F0F0F0F0ull;
+    return other == 0 ? 8 : std::countr_zero(other) / 8;
+}
+
+// The value of eight ASCII digits (the first digit in the lowest byte).
+inline uint32_t eight_digit_value(uint64_t v) {
+    v -= kEightZeros;
+    v = v * 10 + (v >> 8);  // pairs in every other byte
+    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+        32;
+    return uint32_t(v);
+}
+
+// The value of the first n (1 to 8) bytes of `word`, which are digits: they
+// move to the top bytes and read as eight with leading zeros.
+inline uint32_t leading_digits_value(uint64_t word, int32_t n) {
+    return eight_digit_value(n == 8 ? word : ((word ^ kEightZeros) << (64 - 8 * n)) | kEightZeros);
+}
+
+inline constexpr uint64_t kDigitPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
+
+// `value` with the first n (1 to 8) digits of `word` appended; it wraps
+// past 2^64.
+inline uint64_t append_digits(uint64_t value, uint64_t word, int32_t n) {
+    return value * kDigitPowersOfTen[n] + leading_digits_value(word, n);
+}
+
+// The double nearest to digits * 10^scale, where `digits` holds all the
+// significant digits of a decimal (at most 19) gathered into an integer,
+// as read_decimal settles nearly every such value; nothing for the few
+// that it reads from the text itself (next to a midpoint between two
+// doubles, or outside the normal range): the caller then hands the text to
+// read_decimal.
+std::optional<double> quick_decimal(uint64_t digits, int64_t scale);
 
 // The longest decimal of that form at the start of `text`, read the same
 // way, with what a stricter grammar checks of it. An exponent mark without

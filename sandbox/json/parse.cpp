@@ -588,13 +588,56 @@ class Parser {
         return true;
     }
 
-    // The shared conversion reads the literal in one pass and tells what
-    // JSON's stricter grammar checks: no leading zero before more digits,
-    // digits after a point.
-    bool number(JsonValue& out) {
-        const bool negative = peek() == '-';
+    // Appends the digits from `at` on to `digits` (which wraps past 19 of
+    // them), eight bytes at a time, and gives the index past them.
+    [[gnu::always_inline]] size_t gather_digits(size_t at, uint64_t& digits) const {
+        const char* const data = text_.data();
+        const size_t size = text_.size();
+        if constexpr (std::endian::native == std::endian::little) {
+            while (size - at >= 8) {
+                uint64_t word;
+                std::memcpy(&word, data + at, 8);
+                const int32_t n = cstd::leading_digit_count(word);
+                if (n == 0) return at;
+                digits = cstd::append_digits(digits, word, n);
+                at += static_cast<size_t>(n);
+                if (n < 8) return at;
+            }
+        }
+        for (; at < size && is_digit(data[at]); ++at)
+            digits = digits * 10 + static_cast<uint64_t>(data[at] - '0');
+        return at;
+    }
+
+    // Numbers are scanned here with their digits gathered on the way; the
+    // shared conversion settles them from those digits when there are at
+    // most 19 and no exponent, and reads the literal again otherwise, which
+    // also tells what JSON's stricter grammar checks: no leading zero before
+    // more digits, digits after a point.
+    [[gnu::always_inline]] bool number(JsonValue& out) {
+        const char* const data = text_.data();
+        const size_t size = text_.size();
+        const bool negative = data[pos_] == '-';
         const size_t body = pos_ + (negative ? 1 : 0);
-        if (body >= text_.size() || !is_digit(text_[body])) return false;
+        if (body >= size || !is_digit(data[body])) return false;
+        uint64_t digits = 0;
+        size_t at = data[body] == '0' ? body + 1 : gather_digits(body, digits);
+        size_t count = at - body;  // zeros that lead the fraction count too
+        int64_t scale = 0;
+        if (at < size && data[at] == '.') {
+            const size_t fraction = at + 1;
+            at = gather_digits(fraction, digits);
+            if (at == fraction) return false;
+            count += at - fraction;
+            scale = -static_cast<int64_t>(at - fraction);
+        }
+        if (count <= 19 && (at >= size || (data[at] | 0x20) != 'e')) {
+            if (const std::optional<double> quick = cstd::quick_decimal(digits, scale)) {
+                pos_ = at;
+                Build::set_number(out, negative ? -*quick : *quick);
+                return true;
+            }
+        }
         const cstd::DecimalRead read = cstd::read_decimal(text_.substr(body));
         if ((read.integer_digits > 1 && text_[body] == '0') ||
             (read.point && read.fraction_digits == 0))

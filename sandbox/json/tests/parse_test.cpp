@@ -374,6 +374,67 @@ TEST(ParseNumbers, CorrectlyRoundedWithInfinityAndZeroOutsideTheRange) {
     }
 }
 
+// Literals whose digits the reader gathers itself (at most 19, no
+// exponent) next to the ones it hands on whole, where they meet: ties and
+// values next to a midpoint in 17 to 19 digits, 19 and 20 digits, zeros
+// that lead a fraction, and digit runs that end at every place of an
+// eight-byte word, alone, at the end of the text and inside arrays.
+TEST(ParseNumbers, GatheredAndHandedOnDigitsGiveTheNearestDouble) {
+    struct Case {
+        std::string text;
+        uint64_t bits;
+    };
+    const Case cases[] = {
+        {"1.000000000000000112", 0x3ff0000000000001ull},  // either side of a midpoint
+        {"1.000000000000000111", 0x3ff0000000000000ull},
+        {"1.0000000000000001110", 0x3ff0000000000000ull},  // 20 digits
+        {"18014398509481986", 0x4350000000000000ull},      // ties to the even one
+        {"18014398509481990", 0x4350000000000002ull},
+        {"4503599627370496.5", 0x4330000000000000ull},
+        {"4503599627370497.5", 0x4330000000000002ull},
+        {"1125899906842624.125", 0x4310000000000000ull},
+        {"0.30000000000000001665", 0x3fd3333333333333ull},
+        {"9223372036854775807", 0x43e0000000000000ull},
+        {"9999999999999999999", 0x43e158e460913d00ull},
+        {"99999999999999999999", 0x4415af1d78b58c40ull},
+        {"0.000000000000000000000000000000000000000000000000000012345", 0x34f2eb2d2280856aull},
+        {"0.0000000000000000001", 0x3bfd83c94fb6d2acull},
+        {"2.2250738585072011e-308", 0x000fffffffffffffull},
+        {"5E-324", 0x0000000000000001ull},
+        {"8.41e21", 0x447c7e83209e90b2ull},
+        {"0.1", 0x3fb999999999999aull},
+        {"7", 0x401c000000000000ull},
+        {"12345678", 0x41678c29c0000000ull},
+        {"123456789", 0x419d6f3454000000ull},
+        {"1234567.12345678", 0x4132d6871f9add11ull},
+        {"-0.0", 0x8000000000000000ull},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& text :
+             {c.text, "[" + c.text + "]", "[" + c.text + "," + c.text + "]", " " + c.text + " ",
+              "{\"a\":" + c.text + "}", "[" + c.text + "          ]"}) {
+            SCOPED_TRACE(text);
+            auto v = json::parse(text);
+            ASSERT_TRUE(v.has_value());
+            const json::JsonValue* number = &*v;
+            if (v->is_array()) number = &v->as_array().back();
+            if (v->is_object()) number = &v->as_object()[0].value;
+            ASSERT_TRUE(number->is_number());
+            EXPECT_EQ(bits(number->as_number()), c.bits);
+        }
+        if (c.text[0] != '-') {
+            auto negative = json::parse("-" + c.text);
+            ASSERT_TRUE(negative.has_value());
+            EXPECT_EQ(bits(negative->as_number()), c.bits | 0x8000000000000000ull);
+        }
+    }
+    // What the digits' scan leaves for the grammar to refuse.
+    for (std::string_view bad : {"01", "-01.5", "1.", "1.e5", "1.5e", "1.5e+", "00.5", "-", "-a",
+                                 "[1.]", "[01]", "1.5.5", "1e5.5"}) {
+        EXPECT_FALSE(json::parse(bad).has_value()) << bad;
+    }
+}
+
 TEST(ParseStrings, EscapesThatMakeBytesCanIncludeNul) {
     auto v = json::parse(R"({"k\u0000ey":"a\u0000b"})");
     ASSERT_TRUE(v.has_value());
