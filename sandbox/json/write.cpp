@@ -386,20 +386,23 @@ class OpenContainers {
         bool is_array;
     };
 
-    OpenContainers() : frames_(kFirstFrames) {}
-    bool empty() const { return size_ == 0; }
-    Frame& top() { return frames_[size_ - 1]; }
+    OpenContainers() : frames_(kFirstFrames), past_(frames_.data()) {}
+    bool empty() const { return past_ == frames_.data(); }
+    Frame& top() { return past_[-1]; }
     void push(const void* next, const void* end, bool is_array) {
-        if (size_ == frames_.size()) [[unlikely]]
-            frames_.resize(frames_.size() * 2);
-        frames_[size_++] = Frame{next, end, is_array};
+        if (past_ == frames_.data() + frames_.size()) [[unlikely]] {
+            const size_t size = frames_.size();
+            frames_.resize(size * 2);
+            past_ = frames_.data() + size;
+        }
+        *past_++ = Frame{next, end, is_array};
     }
-    void pop() { --size_; }
+    void pop() { --past_; }
 
   private:
     static constexpr size_t kFirstFrames = 64;
     std::vector<Frame> frames_;
-    size_t size_ = 0;
+    Frame* past_;  // just past the innermost frame
 };
 
 // Room that each step of the writer makes before it writes: enough for a
