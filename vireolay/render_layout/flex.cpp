@@ -843,6 +843,9 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
 
     using namespace content;
     uint32_t ac = cs.align_content;
+    // A single-line container's line fills its cross size: align-content
+    // places only the lines of a container that may wrap.
+    if (cs.flex_wrap == kNowrap) ac = kStretch;
     const bool negative = significant(free) && free < 0;
     if (ac == kSpaceBetween && (count == 1 || negative)) ac = kFlexStart;
     if (ac == kSpaceAround && (count == 1 || negative)) ac = kCenter;
