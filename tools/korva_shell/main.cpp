@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,7 +120,8 @@ int main(int argc, char** argv) {
         return report(run.error, status);
     }
     if (strict) source = "\"use strict\";\n" + source;
-    auto compiled = korva::script::compile_script(agent, source, realm);
+    auto compiled = korva::script::compile_script(
+        agent, std::make_shared<const std::string>(std::move(source)), realm);
     if (!compiled) {
         std::cerr << korva::shell::one_line(korva::script::syntax_error_text(compiled.error()))
                   << std::endl;

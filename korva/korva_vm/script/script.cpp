@@ -146,6 +146,13 @@ void compile_body_with_directives(bytecode::CompileContext& ctx, const ast::Prog
 
 std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_view source,
                                                     uint32_t realm) {
+    return compile_script(agent, std::make_shared<const std::string>(source), realm);
+}
+
+std::expected<uint32_t, Diagnostics> compile_script(Agent& agent,
+                                                    std::shared_ptr<const std::string> text,
+                                                    uint32_t realm) {
+    const std::string_view source = *text;
     // Code compiled here may call eval.
     if (!agent.perform_eval) agent.perform_eval = &perform_eval;
     if (!agent.create_dynamic_function) agent.create_dynamic_function = &create_dynamic_function;
@@ -163,8 +170,7 @@ std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_vi
         return std::unexpected(std::move(checked.error()));
     }
     const js_semantic::SemanticResult& semantic = *checked;
-    const uint32_t source_code =
-        alloc_source_code(agent, std::make_shared<const std::string>(source), true);
+    const uint32_t source_code = alloc_source_code(agent, std::move(text), true);
     const bool strict = ast::has_use_strict_in_directives(program.directives);
     agent.pending_compile_error.reset();
 

@@ -96,6 +96,11 @@ void apply_interruption_contract(Agent& agent, const Diagnostics& diagnostics);
 // pending error (an operand limit).
 std::expected<uint32_t, Diagnostics> compile_script(Agent& agent, std::string_view source,
                                                     uint32_t realm);
+// The same over a text the caller hands over: the script keeps it as its
+// source without a copy (a large library is held once, not twice).
+std::expected<uint32_t, Diagnostics> compile_script(Agent& agent,
+                                                    std::shared_ptr<const std::string> text,
+                                                    uint32_t realm);
 
 // Compiles a script or eval body into `ctx`: the last directive's string
 // first (so a body made only of directives completes with it), then the
