@@ -200,14 +200,8 @@ std::optional<SymbolId> ScopedNames::erase(ScopeId scope, NameId name) {
 
 // ---- the tables ----
 
-uint32_t Scoping::check_scope(ScopeId id) const {
-    if (id >= scope_parents_.size()) internal_error("index out of bounds");
-    return id;
-}
-
-uint32_t Scoping::check_symbol(SymbolId id) const {
-    if (id >= symbol_spans_.size()) internal_error("index out of bounds");
-    return id;
+void Scoping::index_out_of_bounds() {
+    internal_error("index out of bounds");
 }
 
 void Scoping::reserve(uint32_t symbols, uint32_t references, uint32_t scopes) {
@@ -330,12 +324,6 @@ void Scoping::finish_root_unresolved() {
     unresolved_.shrink_to_fit();
 }
 
-std::optional<ScopeId> Scoping::scope_parent(ScopeId scope) const {
-    ScopeId p = scope_parents_.at(check_scope(scope));
-    if (p == kNoId) return std::nullopt;
-    return p;
-}
-
 std::vector<ScopeId> Scoping::scope_ancestors(ScopeId scope) const {
     std::vector<ScopeId> out;
     for (std::optional<ScopeId> s = scope; s; s = scope_parent(*s)) out.push_back(*s);
@@ -377,11 +365,6 @@ std::vector<ReferenceId> Scoping::symbol_resolved_references(SymbolId s) const {
     for (ReferenceId r = first_resolved_.at(check_symbol(s)); r != kNoId; r = next_resolved_[r])
         out.push_back(r);
     return out;
-}
-
-const ReferenceRecord& Scoping::reference(ReferenceId id) const {
-    if (id >= references_.size()) internal_error("index out of bounds");
-    return references_[id];
 }
 
 }  // namespace korva::js_semantic

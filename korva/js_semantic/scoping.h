@@ -218,7 +218,11 @@ class Scoping {
         return name < name_bindings_.size() && name_bindings_[name] != 0;
     }
 
-    std::optional<ScopeId> scope_parent(ScopeId scope) const;
+    std::optional<ScopeId> scope_parent(ScopeId scope) const {
+        const ScopeId p = scope_parents_[check_scope(scope)];
+        if (p == kNoId) return std::nullopt;
+        return p;
+    }
     NodeId scope_node(ScopeId scope) const { return scope_nodes_.at(check_scope(scope)); }
     uint16_t scope_flags(ScopeId scope) const { return scope_flags_.at(check_scope(scope)); }
     uint32_t scope_count() const { return static_cast<uint32_t>(scope_parents_.size()); }
@@ -249,16 +253,36 @@ class Scoping {
     const std::vector<Redeclaration>& symbol_redeclarations(SymbolId s) const;
     // The references bound to the symbol, in the order they were bound.
     std::vector<ReferenceId> symbol_resolved_references(SymbolId s) const;
+    // Whether `f(reference)` answers true for one of those references, asked
+    // in the same order and no further than the first that does; walks the
+    // list in place.
+    template <class F>
+    bool any_resolved_reference(SymbolId s, F&& f) const {
+        for (ReferenceId r = first_resolved_.at(check_symbol(s)); r != kNoId; r = next_resolved_[r])
+            if (f(r)) return true;
+        return false;
+    }
 
-    const ReferenceRecord& reference(ReferenceId id) const;
+    const ReferenceRecord& reference(ReferenceId id) const {
+        if (id >= references_.size()) index_out_of_bounds();
+        return references_[id];
+    }
     uint32_t reference_count() const { return static_cast<uint32_t>(references_.size()); }
     const NameMap<std::vector<ReferenceId>>& root_unresolved_references() const {
         return root_unresolved_;
     }
 
   private:
-    uint32_t check_scope(ScopeId id) const;
-    uint32_t check_symbol(SymbolId id) const;
+    // Inline, as every accessor asks them; the failure is out of line.
+    uint32_t check_scope(ScopeId id) const {
+        if (id >= scope_parents_.size()) index_out_of_bounds();
+        return id;
+    }
+    uint32_t check_symbol(SymbolId id) const {
+        if (id >= symbol_spans_.size()) index_out_of_bounds();
+        return id;
+    }
+    [[noreturn]] static void index_out_of_bounds();
 
     std::vector<Span> symbol_spans_;
     std::vector<uint32_t> symbol_flags_;

@@ -297,11 +297,12 @@ bool name_used_inside(const CompileContext& ctx, const ast::Class& c) {
     if (c.scope_id == ast::kUnsetId || c.id.symbol_id == ast::kUnsetId)
         panic("called `Option::unwrap()` on a `None` value");
     if (s.scope_flags(c.scope_id) & sem::scope_flags::DirectEval) return true;
-    for (uint32_t ref : s.symbol_resolved_references(c.id.symbol_id))
+    return s.any_resolved_reference(c.id.symbol_id, [&](uint32_t ref) {
         for (std::optional<sem::ScopeId> scope = s.reference(ref).scope; scope;
              scope = s.scope_parent(*scope))
             if (*scope == c.scope_id) return true;
-    return false;
+        return false;
+    });
 }
 
 void collect_private_names(CompileContext& ctx, const ast::Class& c, ClassState& st) {

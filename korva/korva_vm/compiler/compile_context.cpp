@@ -68,11 +68,15 @@ uint32_t new_executable(ExecutableContext& ec) {
                                  uint16_t(ExceptionType::TypeError));
     }
     Executable e;
-    std::vector<CaseTableEntry> tables;
-    tables.reserve(ec.case_tables_.size());
-    for (std::vector<CasePair>& pairs : ec.case_tables_)
-        tables.push_back(make_case_table_entry(std::move(pairs), ec.constants_));
-    e.case_tables = std::make_shared<const std::vector<CaseTableEntry>>(std::move(tables));
+    // Code without a switch table keeps none (most functions): a block less
+    // per function.
+    if (!ec.case_tables_.empty()) {
+        std::vector<CaseTableEntry> tables;
+        tables.reserve(ec.case_tables_.size());
+        for (std::vector<CasePair>& pairs : ec.case_tables_)
+            tables.push_back(make_case_table_entry(std::move(pairs), ec.constants_));
+        e.case_tables = std::make_shared<const std::vector<CaseTableEntry>>(std::move(tables));
+    }
 
     std::vector<uint8_t> bytes = std::move(ec.instructions_);
     bytes.insert(bytes.end(), kZeroTailBytes, 0);
@@ -123,7 +127,11 @@ CompileContext::CompileContext(Agent& agent, const CompileServices& services,
       async_generator(options.async_generator),
       global_sites_permitted(options.global_sites_permitted),
       function_compiler(options.function_compiler.compile ? options.function_compiler
-                                                          : standard_function_compiler()) {}
+                                                          : standard_function_compiler()) {
+    // Deep enough for most functions at once: growing the stack moves
+    // every entry's lists.
+    finalisers.reserve(8);
+}
 
 void CompileContext::record_unsupported(std::string_view message) {
     if (!unsupported_error) unsupported_error = message;
@@ -161,7 +169,13 @@ FinaliserEntry& CompileContext::push_finaliser(FinaliserKind kind) {
     return finalisers.back();
 }
 
-FinaliserEntry CompileContext::pop_finaliser(FinaliserKind kind) {
+void CompileContext::pop_finaliser(FinaliserKind kind) {
+    if (finalisers.empty()) panic("finaliser stack popped while empty");
+    if (finalisers.back().kind != kind) unreachable_code();
+    finalisers.pop_back();
+}
+
+FinaliserEntry CompileContext::take_finaliser(FinaliserKind kind) {
     if (finalisers.empty()) panic("finaliser stack popped while empty");
     if (finalisers.back().kind != kind) unreachable_code();
     FinaliserEntry entry = std::move(finalisers.back());
@@ -409,7 +423,7 @@ uint32_t CompileContext::enter_loop(LabelSet labels) {
 }
 
 void CompileContext::exit_loop(uint32_t continue_target) {
-    FinaliserEntry entry = pop_finaliser(FK::Loop);
+    FinaliserEntry entry = take_finaliser(FK::Loop);
     for (uint32_t operand : entry.continues) ec.write_target(operand, continue_target);
     const bool reachable = !ec.unreachable_;
     const bool any_break = !entry.breaks.empty();
@@ -804,12 +818,10 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
         for (const Redeclaration& r : redeclarations)
             if (inside_with(r.declaration)) return true;
     }
-    const std::vector<ReferenceId>& refs = s.symbol_resolved_references(symbol);
-    if (refs.empty()) return false;
     constexpr uint16_t kCrossing = scope_flags::Top | scope_flags::Function |
                                    scope_flags::ClassStaticBlock | scope_flags::TsModuleBlock |
                                    scope_flags::DirectEval | scope_flags::With;
-    for (ReferenceId ref : refs) {
+    return s.any_resolved_reference(symbol, [&](ReferenceId ref) {
         const ReferenceRecord& rec = s.reference(ref);
         if (!(sflags & symbol_flags::BlockScopedVariable) && rec.node < nodes.size() &&
             nodes.records[rec.node].kind == AstKind::UnaryExpression &&
@@ -839,8 +851,8 @@ bool CompileContext::must_live_in_environment(uint32_t symbol) const {
                 if (r.start >= d.start && r.end <= d.end) return true;
             }
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 bool CompileContext::is_hoisted_block_function(uint32_t symbol) const {

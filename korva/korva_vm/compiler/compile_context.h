@@ -258,8 +258,10 @@ class CompileContext {
 
     // --- finaliser stack ----------------------------------------------------------
     FinaliserEntry& push_finaliser(FinaliserKind kind);
-    // Pops the top entry, which must be of `kind`.
-    FinaliserEntry pop_finaliser(FinaliserKind kind);
+    // Pops the top entry, which must be of `kind`; `take_finaliser` answers
+    // it, for the kinds whose jumps the caller patches.
+    void pop_finaliser(FinaliserKind kind);
+    FinaliserEntry take_finaliser(FinaliserKind kind);
     void emit_finaliser_exit(FinaliserKind kind, bool settled);
 
     // --- completion values --------------------------------------------------------

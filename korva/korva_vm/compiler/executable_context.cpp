@@ -47,14 +47,15 @@ uint64_t constant_bits(Value value) {
 ExecutableContext::ExecutableContext(Agent& agent, const CompileServices& services)
     : agent_(&agent),
       services_(services),
-      constant_index_(16, ValueBitsHash{fresh_seed()}),
-      wide_constant_index_(16, ValueBitsHash{fresh_seed()}) {}
+      cache_index_(fresh_seed()),
+      constant_index_(fresh_seed()),
+      wide_constant_index_(fresh_seed()) {}
 
 // ---- raw appending ------------------------------------------------------------
 
 void ExecutableContext::begin_opcode(Instruction op) {
-    for (uint32_t i = 7; i > 0; --i) recent_starts_[i] = recent_starts_[i - 1];
-    recent_starts_[0] = length();
+    recent_head_ = (recent_head_ + 1) & 7;
+    recent_starts_[recent_head_] = length();
     recent_count_ = std::min<uint32_t>(recent_count_, 7) + 1;
     instructions_.push_back(uint8_t(op));
     unreachable_ = ends_control(op);
@@ -156,13 +157,13 @@ void ExecutableContext::remove_instructions_from(uint32_t start, uint32_t n) {
     std::erase_if(kept_reads_, [start](const KeptRead& r) { return r.start >= start; });
     if (kept_read_repeat_.flag && kept_read_repeat_.start >= start) kept_read_repeat_ = {};
     if (n > recent_count_) panic("removing more instructions than the window holds");
-    for (uint32_t k = 0; k + n < 8; ++k) recent_starts_[k] = recent_starts_[k + n];
+    recent_head_ = (recent_head_ - n) & 7;
     recent_count_ -= n;
 }
 
 std::optional<ExecutableContext::LastOperator> ExecutableContext::last_binary_operator() const {
     if (recent_count_ == 0) return std::nullopt;
-    const uint32_t s = recent_starts_[0];
+    const uint32_t s = recent_start(0);
     if (s + 1 != length()) return std::nullopt;
     const Instruction op = Instruction(byte_at(s));
     if (!is_plain_binary_operator(op)) return std::nullopt;
@@ -171,7 +172,7 @@ std::optional<ExecutableContext::LastOperator> ExecutableContext::last_binary_op
 
 bool ExecutableContext::unpush_instruction(uint32_t n) {
     if (n >= recent_count_) return false;
-    const uint32_t s = recent_starts_[n];
+    const uint32_t s = recent_start(n);
     const uint32_t e = end_of(n);
     if (s >= length()) return false;
     const Instruction op = Instruction(byte_at(s));
@@ -228,16 +229,16 @@ bool ExecutableContext::unpush_instruction(uint32_t n) {
 bool ExecutableContext::result_is_empty() const {
     uint32_t c = 1;
     while (c < recent_count_ && c < 8) {
-        const uint32_t s = recent_starts_[c];
-        if (byte_at(s) == uint8_t(I::LoadConstant) && s + 3 == recent_starts_[c - 1]) {
+        const uint32_t s = recent_start(c);
+        if (byte_at(s) == uint8_t(I::LoadConstant) && s + 3 == recent_start(c - 1)) {
             ++c;
             continue;
         }
         break;
     }
     if (c >= recent_count_ || c >= 8) return false;
-    const uint32_t s = recent_starts_[c];
-    const uint32_t e = recent_starts_[c - 1];
+    const uint32_t s = recent_start(c);
+    const uint32_t e = recent_start(c - 1);
     const Instruction op = Instruction(byte_at(s));
     if (s + instruction_length(op) != e) return false;
     switch (op) {
@@ -466,17 +467,11 @@ void ExecutableContext::add_instruction(Instruction op) {
 // ---- constants ------------------------------------------------------------------------
 
 uint32_t ExecutableContext::add_constant(Value value) {
-    const uint64_t bits = constant_bits(value);
-    auto [it, inserted] = constant_index_.try_emplace(bits, uint32_t(constants_.size()));
-    if (inserted) constants_.push_back(value);
-    return it->second;
+    return constant_index_.add(constants_, value);
 }
 
 uint32_t ExecutableContext::wide_index(Value value) {
-    const uint64_t bits = constant_bits(value);
-    auto [it, inserted] = wide_constant_index_.try_emplace(bits, uint32_t(wide_constants_.size()));
-    if (inserted) wide_constants_.push_back(value);
-    return it->second;
+    return wide_constant_index_.add(wide_constants_, value);
 }
 
 void ExecutableContext::emit_constant_operand(Value value) {
@@ -486,7 +481,7 @@ void ExecutableContext::emit_constant_operand(Value value) {
 uint32_t ExecutableContext::add_instruction_with_constant(Instruction op, Value value) {
     if ((op == I::StoreConstant || op == I::LoadConstant) &&
         constants_.size() >= kWideConstantThreshold &&
-        !constant_index_.contains(constant_bits(value))) {
+        !constant_index_.find(constants_, constant_bits(value))) {
         const uint32_t index = wide_index(value);
         begin_opcode(op == I::StoreConstant ? I::StoreConstantWide : I::LoadConstantWide);
         emit_u32(index);
@@ -520,8 +515,8 @@ void ExecutableContext::add_instruction_with_identifier(Instruction op, Property
 
 bool ExecutableContext::can_add_identifier(PropertyKey key) const {
     if (constants_.size() < kIdentifierThreshold) return true;
-    auto it = constant_index_.find(constant_bits(key.value));
-    return it != constant_index_.end() && it->second < 0x10000;
+    const std::optional<uint32_t> at = constant_index_.find(constants_, constant_bits(key.value));
+    return at && *at < 0x10000;
 }
 
 // ---- immediates ------------------------------------------------------------------------
@@ -589,9 +584,7 @@ void ExecutableContext::add_instruction_with_two_immediates(Instruction op, uint
 // ---- caches --------------------------------------------------------------------------------
 
 uint32_t ExecutableContext::add_cache(uint32_t handle) {
-    auto [it, inserted] = cache_index_.try_emplace(handle, uint32_t(caches_.size()));
-    if (inserted) caches_.push_back(handle);
-    return it->second;
+    return cache_index_.add(caches_, handle);
 }
 
 uint32_t ExecutableContext::cache_handle(PropertyKey key) {
@@ -915,9 +908,9 @@ uint32_t ExecutableContext::add_jump_instruction(Instruction op) {
                 return compare_with_constant(
                     when_true ? compare_code::StrictlyEqual : compare_code::NotStrictlyEqual, c);
             }
-        } else if (recent_count_ > 0 && is_relational(Instruction(byte_at(recent_starts_[0]))) &&
-                   instruction_back_is(0, Instruction(byte_at(recent_starts_[0])))) {
-            const uint32_t s = recent_starts_[0];
+        } else if (recent_count_ > 0 && is_relational(Instruction(byte_at(recent_start(0)))) &&
+                   instruction_back_is(0, Instruction(byte_at(recent_start(0))))) {
+            const uint32_t s = recent_start(0);
             const Instruction compare = Instruction(byte_at(s));
             if (!when_true) {
                 remove_instructions_from(s, 1);

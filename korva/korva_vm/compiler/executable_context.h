@@ -9,12 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "korva/korva_vm/base/hashing.h"
 #include "korva/korva_vm/compiler/compile_services.h"
 #include "korva/korva_vm/compiler/executable.h"
 #include "korva/korva_vm/compiler/instructions.h"
+#include "korva/korva_vm/heap/table.h"
 #include "korva/korva_vm/value/property_key.h"
 #include "korva/korva_vm/value/value.h"
 
@@ -43,12 +44,48 @@ inline constexpr uint32_t kWideConstantThreshold = 60000;
 inline constexpr uint32_t kIdentifierThreshold = 64000;
 inline constexpr uint32_t kMaxSites = 65536;
 
-struct ValueBitsHash {
-    uint64_t seed = 0;
-    size_t operator()(uint64_t bits) const {
-        uint64_t x = (bits ^ seed) * 0x9E3779B97F4A7C15ull;
-        return size_t(x ^ (x >> 29));
+// The positions of the entries of one table vector of an Executable, found
+// by a 64-bit key of each entry (`KeyOf`). Holds 1-based positions in the
+// engine's open-addressing table, so that a function's first entry costs
+// one small block and the later ones none; the seed is drawn per context.
+template <class T, class KeyOf>
+class PositionIndex {
+  public:
+    explicit PositionIndex(uint64_t seed) : seed_(seed) {}
+
+    // The position of an entry with this key, or none.
+    std::optional<uint32_t> find(const std::vector<T>& entries, uint64_t key) const {
+        const uint32_t* at =
+            table_.find(hash(key), [&](uint32_t p) { return KeyOf{}(entries[p - 1]) == key; });
+        if (!at) return std::nullopt;
+        return *at - 1;
     }
+    // The position of `entry`, appended to `entries` when its key is new.
+    uint32_t add(std::vector<T>& entries, T entry) {
+        const uint64_t key = KeyOf{}(entry);
+        if (std::optional<uint32_t> p = find(entries, key)) return *p;
+        table_.reserve_one([&](uint32_t p) { return hash(KeyOf{}(entries[p - 1])); });
+        entries.push_back(entry);
+        table_.insert(hash(key), uint32_t(entries.size()));
+        return uint32_t(entries.size() - 1);
+    }
+    void clear() { table_ = Table<uint32_t>(); }
+
+  private:
+    uint64_t hash(uint64_t key) const { return splitmix64_finish(key ^ seed_); }
+
+    // Probing does not change the table; its find is not const.
+    mutable Table<uint32_t> table_;
+    uint64_t seed_;
+};
+
+// The bits that identify a Value as a constant: tag and payload or index.
+uint64_t constant_bits(Value value);
+struct ConstantBits {
+    uint64_t operator()(Value value) const { return constant_bits(value); }
+};
+struct CacheHandleKey {
+    uint64_t operator()(uint32_t handle) const { return handle; }
 };
 
 struct KeptRead {
@@ -114,7 +151,7 @@ class ExecutableContext {
         if (n > 7) [[unlikely]]
             window_index_panic();
         if (n >= recent_count_) return std::nullopt;
-        const uint32_t s = recent_starts_[n];
+        const uint32_t s = recent_start(n);
         if (s >= length() || byte_at(s) != uint8_t(op) || s + instruction_length(op) != end_of(n))
             return std::nullopt;
         return s;
@@ -180,7 +217,9 @@ class ExecutableContext {
     void emit_instruction(Instruction op, std::initializer_list<uint16_t> words);
     [[noreturn]] static void window_index_panic();
     uint8_t byte_at(uint32_t offset) const { return instructions_[offset]; }
-    uint32_t end_of(uint32_t n) const { return n == 0 ? length() : recent_starts_[n - 1]; }
+    // The start of the instruction `n` back from the newest (0 the newest).
+    uint32_t recent_start(uint32_t n) const { return recent_starts_[(recent_head_ - n) & 7]; }
+    uint32_t end_of(uint32_t n) const { return n == 0 ? length() : recent_start(n - 1); }
     void set_opcode(uint32_t start, Instruction op) { instructions_[start] = uint8_t(op); }
     uint32_t wide_index(Value value);
     uint32_t cache_handle(PropertyKey key);
@@ -188,18 +227,19 @@ class ExecutableContext {
 
     Agent* agent_;
     CompileServices services_;
-    std::unordered_map<uint32_t, uint32_t> cache_index_;
-    std::unordered_map<uint64_t, uint32_t, ValueBitsHash> constant_index_;
-    std::unordered_map<uint64_t, uint32_t, ValueBitsHash> wide_constant_index_;
+    PositionIndex<uint32_t, CacheHandleKey> cache_index_;
+    PositionIndex<Value, ConstantBits> constant_index_;
+    PositionIndex<Value, ConstantBits> wide_constant_index_;
+    // The window: the starts of the last instructions, newest at
+    // `recent_head_`, read through recent_start().
     uint32_t recent_starts_[8] = {};
+    uint32_t recent_head_ = 0;
     uint32_t recent_count_ = 0;
     std::optional<std::string_view> first_error_;
 };
 
 // The text of a String value (WTF-8).
 std::string string_value_text(const Agent& agent, Value string);
-// The bits that identify a Value as a constant: tag and payload or index.
-uint64_t constant_bits(Value value);
 // The type-name code of a constant for `typeof` comparisons (0 "undefined"
 // .. 7 "function"), or none.
 std::optional<uint16_t> typeof_name_code(Agent& agent, Value constant);

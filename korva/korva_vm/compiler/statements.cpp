@@ -334,7 +334,7 @@ StatementCompletion compile_labelled(CompileContext& ctx, const ast::LabeledStat
     entry.label = statement.label.name.view();
     labels.push_back(statement.label.name.view());
     StatementCompletion completion = compile_labelled_body(ctx, statement.body, std::move(labels));
-    FinaliserEntry popped = ctx.pop_finaliser(FK::Label);
+    FinaliserEntry popped = ctx.take_finaliser(FK::Label);
     if (!popped.breaks.empty()) {
         const bool falls_through = !completion.abrupt && !ctx.ec.unreachable_;
         ctx.patch_jumps_to_here(std::move(popped.breaks));
@@ -856,7 +856,7 @@ StatementCompletion for_in_of_body_evaluation(CompileContext& ctx,
     if (loop_kind == FK::Loop) {
         ctx.exit_loop(continue_label);
     } else {
-        FinaliserEntry entry = ctx.pop_finaliser(loop_kind);
+        FinaliserEntry entry = ctx.take_finaliser(loop_kind);
         for (uint32_t operand : entry.continues) ctx.patch_jump(operand, continue_label);
         const bool reachable = !ctx.ec.unreachable_;
         const bool any_break = !entry.breaks.empty();
@@ -1168,7 +1168,7 @@ StatementCompletion compile_switch(CompileContext& ctx, const ast::SwitchStateme
         if (to_end) ctx.patch_jump_to_here(*to_end);
     }
     leave_block_scope(ctx, scope.items);
-    FinaliserEntry entry = ctx.pop_finaliser(FK::Switch);
+    FinaliserEntry entry = ctx.take_finaliser(FK::Switch);
     if (!entry.breaks.empty()) ctx.patch_jumps_to_here(std::move(entry.breaks));
     ctx.pop_finaliser(FK::CompletionValue);
     --ctx.ec.stack_depth_;
@@ -1307,7 +1307,7 @@ StatementCompletion compile_try(CompileContext& ctx, const ast::TryStatement& s)
         compile_catch_clause(ctx, *s.handler);
     }
     if (s.finalizer) {
-        FinaliserEntry entry = ctx.pop_finaliser(FK::Finally);
+        FinaliserEntry entry = ctx.take_finaliser(FK::Finally);
         if (over_catch) {
             std::optional<uint32_t> x;
             if (!ctx.ec.unreachable_) x = ctx.emit_jump();

@@ -408,6 +408,25 @@ TEST(Limits, WideConstantsAfterSixtyThousand) {
     EXPECT_FALSE(ec.first_error());
 }
 
+// The constant and cache indexes grow by rehashing as entries come: every
+// entry keeps the position it was first given, and values that differ only
+// in their tag stay apart.
+TEST_F(EmitFixture, RepeatedConstantsAndCachesKeepTheirFirstPosition) {
+    const Value distinct[] = {Value::integer(0),        Value::integer(1), Value::boolean(false),
+                              Value::boolean(true),     Value::null(),     Value::undefined(),
+                              Value::small_string("a"), num(0.5)};
+    for (uint32_t k = 0; k < std::size(distinct); ++k) EXPECT_EQ(ec.add_constant(distinct[k]), k);
+    for (int i = 2; i < 5000; ++i) ec.add_constant(Value::integer(i));
+    for (uint32_t k = 0; k < std::size(distinct); ++k)
+        EXPECT_EQ(ec.add_constant(distinct[k]), k) << k;
+    EXPECT_EQ(ec.add_constant(Value::integer(4999)), 8u + 4997u);
+    EXPECT_EQ(ec.constants_.size(), 8u + 4998u);
+
+    for (uint32_t h = 1; h <= 3000; ++h) EXPECT_EQ(ec.add_cache(h * 7), h - 1);
+    for (uint32_t h = 3000; h >= 1; --h) ASSERT_EQ(ec.add_cache(h * 7), h - 1) << h;
+    EXPECT_EQ(ec.caches_.size(), 3000u);
+}
+
 TEST(Limits, ConstantIndexPastU16IsAnError) {
     Agent agent;
     TestServices services;
