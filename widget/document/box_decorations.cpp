@@ -183,11 +183,26 @@ void DrawingContainer::draw_background_image(const BackgroundPaint& layer, std::
     DisplayRecord base(DisplayRecordKind::Image);
     base.image_id = entry.image_id;
     base.canvas_id = entry.canvas_id;
-    base.radii = layer.radii;
     base.rect = layer.image_rect;
     base.clip = clip;
     base.clipped = 1;
+    if (layer.radii.all_zero()) {
+        push_image_tiles(std::move(base), layer, clip);
+        return;
+    }
+    // Rounded corners cut the image along the curve of the clip box's own
+    // edge: the border box's radii less the edges between the two. A
+    // record's radii would round the image's own rectangle instead.
+    const Rect& box = layer.border_box;
+    push_clip(clip, reduced(layer.radii, clip.x - box.x, clip.y - box.y,
+                            box.x + box.width - clip.x - clip.width,
+                            box.y + box.height - clip.y - clip.height));
+    push_image_tiles(std::move(base), layer, clip);
+    pop_clip();
+}
 
+void DrawingContainer::push_image_tiles(DisplayRecord base, const BackgroundPaint& layer,
+                                        const Rect& clip) {
     namespace repeat = vireolay::background_repeat;
     const bool repeat_x = layer.repeat == repeat::kRepeat || layer.repeat == repeat::kRepeatX;
     const bool repeat_y = layer.repeat == repeat::kRepeat || layer.repeat == repeat::kRepeatY;

@@ -153,6 +153,40 @@ TEST_F(Decorations, AnImageIsClippedToTheBorderAndClipBoxes) {
     EXPECT_EQ(list[0].clip.height, 20);
 }
 
+// A rounded box cuts its image along the curve of the clip box's edge: an
+// image in a content box 11 px inside a border box of 12 px corners keeps
+// 1 px corners, and every tile of a repeated one is cut by the same curve
+// rather than rounded by itself.
+TEST_F(Decorations, RoundedCornersCutTheImageAlongTheClipBoxCurve) {
+    container.images.borrow_mut()->emplace("img", document::ImageEntry{4, 0, 10, 10, 0});
+    BackgroundPaint layer;
+    layer.border_box = {0, 0, 60, 50};
+    layer.clip_box = {11, 11, 38, 28};
+    layer.radii = all_radii(12);
+    layer.radii.bottom_right_x = 8;  // less than the edge: no curve left there
+    layer.image_rect = {11, 11, 10, 10};
+    layer.repeat = 0;
+    h.ops->draw_background_image(h.self, {}, layer, "img", "");
+    EXPECT_EQ(clip_depth(), 0u);
+    const auto list = container.take_list();
+    ASSERT_GE(list.size(), 3u);
+    EXPECT_EQ(list.front().kind, Kind::PushClip);
+    EXPECT_EQ(list.front().rect.x, 11);
+    EXPECT_EQ(list.front().rect.width, 38);
+    EXPECT_EQ(list.front().radii.top_left_x, 1);
+    EXPECT_EQ(list.front().radii.top_left_y, 1);
+    EXPECT_EQ(list.front().radii.bottom_right_x, 0);
+    EXPECT_EQ(list.back().kind, Kind::PopClip);
+    for (size_t i = 1; i + 1 < list.size(); ++i) {
+        EXPECT_EQ(list[i].kind, Kind::Image) << i;
+        EXPECT_TRUE(list[i].radii.all_zero()) << i;
+    }
+    // A square box draws its image without a clip of its own.
+    layer.radii = {};
+    h.ops->draw_background_image(h.self, {}, layer, "img", "");
+    EXPECT_EQ(kinds(container.take_list()).front(), Kind::Image);
+}
+
 TEST_F(Decorations, MissingRefusedAndSvgSources) {
     container.images.borrow_mut()->emplace("refused", document::ImageEntry{});
     container.images.borrow_mut()->emplace("icon.svg", document::ImageEntry{0, 0, 10, 10, 1});
