@@ -360,8 +360,11 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         std::string html;
         const char* stopped_with;  // null: the widget lives on
         // False where the highest sample may pass the bound while the page
-        // is built: floats each with a computed style of their own (the
-        // figure is printed).
+        // is built: 10,000 floats, each with declared values of its own from
+        // the user-agent sheets and a box, beside the batch that made them
+        // (the figure is printed). 5,000 floats once held 70 MB at their
+        // highest, each with a computed style of its own and its boxes held
+        // twice over while they were made.
         bool highest_bounded = true;
     };
     const char* const kMemory = "renderer memory: the page needs more than 32 MB";
@@ -376,7 +379,7 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         // markup: text and other elements come from the widget's script.
         {"50,000 words shown", words_set_by_script(""), kMemory},
         {"50,000 hidden words", words_set_by_script(" style=\"display:none\""), kMemory},
-        {"5,000 floats", floats_made_by_script(5000), "layout limit", false},
+        {"5,000 floats", floats_made_by_script(5000), "layout limit"},
         // Broken over lines, each a round trip to the client or more (it
         // once took 29,000 of them, for seconds).
         {"a word of 1,000,000 letters", long_word_set_by_script(1000000), "layout limit"},
