@@ -286,6 +286,17 @@ bool read_cached(Agent& agent, Value object, uint32_t shape, uint32_t first_reco
 }  // namespace
 
 TryGetResult Object::try_get(Agent& agent, Value object, PropertyKey key, Value, uint32_t cache) {
+    // A RegExp without a backing object has no own property but lastIndex:
+    // any other key is read from its prototype on, whose ways the cache
+    // keeps (the methods that String.prototype looks up on a pattern).
+    if (cache != 0 && object.tag() == Tag::RegExp &&
+        agent.heap.exotics.regexps[HeapIndex<RegExpKind>{object.heap_index()}].backing_object ==
+            0 &&
+        !key_has_text(agent, key, "lastIndex")) {
+        const std::optional<Value> prototype = Object::internal_prototype(agent, object);
+        if (!prototype) return TryGetResult::unset();
+        object = *prototype;
+    }
     // The first object probes the cache (a function with a backing object
     // under that object's shape); a miss is recorded once the walk has its
     // answer (an own hit, a hit on a holder, or the end of the chain).

@@ -676,6 +676,34 @@ TEST_F(RegExpScripts, FastPathsSeeLaterChanges) {
     });
 }
 
+// String.prototype's methods look the pattern's well-known-symbol method up
+// each time: a method replaced, shadowed, deleted or moved to another
+// prototype after warm lookups is the one called.
+TEST_F(RegExpScripts, SymbolMethodLookupsSeeLaterChanges) {
+    expect_cases({
+        {"var warm = function() { for (var i = 0; i < 3; i++) 'ab'.replace(/a/, 'x'); };"
+         " warm(); var f = RegExp.prototype[Symbol.replace];"
+         " RegExp.prototype[Symbol.replace] = function() { return 'own'; };"
+         " var k = 'ab'.replace(/a/, 'x'); RegExp.prototype[Symbol.replace] = f;"
+         " k + ':' + 'ab'.replace(/a/, 'x')",
+         "own:xb"},
+        {"var r = /a/; 'ab'.split(r); 'ab'.split(r);"
+         " r[Symbol.split] = function() { return ['mine']; }; show('ab'.split(r))",
+         "mine"},
+        {"'ab'.search(/b/); var d = Object.getOwnPropertyDescriptor(RegExp.prototype, "
+         "Symbol.search); delete RegExp.prototype[Symbol.search];"
+         " var k; try { k = 'ab'.search(/b/); } catch (e) { k = e.name; }"
+         " Object.defineProperty(RegExp.prototype, Symbol.search, d); k + ':' + 'ab'.search(/b/)",
+         "TypeError:1"},
+        {"var r = /a/; 'ab'.match(r); var p = Object.create(RegExp.prototype);"
+         " p[Symbol.match] = function() { return 'p'; }; Object.setPrototypeOf(r, p);"
+         " var k = 'ab'.match(r); Object.setPrototypeOf(r, null); var j;"
+         " try { j = 'ab'.match(r); } catch (e) { j = e.name; } k + ':' + j",
+         "p:TypeError"},
+        {"var r = /a/g; r.lastIndex = 1; 'aa'.replace(r, 'x') + ':' + r.lastIndex", "xx:0"},
+    });
+}
+
 // A pristine RegExp splits by running its pattern directly; a subclass
 // whose species is itself takes the observable path with its sticky
 // splitter. Both must give the same parts.
