@@ -2,7 +2,8 @@
 // array, with and without named groups), match without "g", search, test, replace
 // with a string and with a function, split, and a global replace over a
 // long text that holds no match of a pattern with a literal after a class,
-// and test on new long subjects that are not all ASCII.
+// test on new long subjects that are not all ASCII, and exec walking a
+// global pattern by lastIndex and called through Function.prototype.call.
 // Each iteration runs the call 1,000 times.
 #include <benchmark/benchmark.h>
 
@@ -59,6 +60,19 @@ void BM_ReplaceLongTextWithoutMatch(benchmark::State& state) {
     run_script(state, kLong, "r += t.replace(date, '').length;");
 }
 
+// exec walking a global pattern over a subject by lastIndex, 10 matches a
+// subject, and exec called through Function.prototype.call.
+void BM_ExecGlobalWalk(benchmark::State& state) {
+    run_script(state,
+               "var words = 'alpha beta gamma delta epsilon zeta eta theta iota kappa';"
+               "var word = /([a-z])([a-z]*)/g;",
+               "var m; while ((m = word.exec(words)) !== null) r += m[1].length;");
+}
+void BM_ExecThroughCall(benchmark::State& state) {
+    run_script(state, "var exec = RegExp.prototype.exec; var pair = /([a-z]+)\\.([a-z]+)/;",
+               "r += exec.call(pair, 'qvi.so_zrah').index;");
+}
+
 // A new long subject with a unit above 127 each time: read as 16-bit units.
 void BM_TestNewMixedSubjects(benchmark::State& state) {
     const std::string setup = std::string(kLong) + "var tail = /\\d+$/;";
@@ -75,5 +89,7 @@ BENCHMARK(BM_ReplaceWithFunction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SplitOnRegExp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplaceLongTextWithoutMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TestNewMixedSubjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExecGlobalWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExecThroughCall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

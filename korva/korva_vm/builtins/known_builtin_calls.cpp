@@ -1,5 +1,5 @@
 // The fast paths of the Math functions, the global and Number predicates,
-// hasOwnProperty, toFixed, repeat, Map get/has/set and Set has/add, and the
+// hasOwnProperty, toFixed, repeat, RegExp exec and test, Map get/has/set and Set has/add, and the
 // redirection of calls made through Function.prototype.call. Each computes
 // exactly what the behaviour computes, through the same numeric
 // operations, or declines.
@@ -12,6 +12,7 @@
 #include "korva/korva_vm/builtins/date_builtins.h"
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
+#include "korva/korva_vm/builtins/regexp_objects.h"
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/heap/map_set.h"
 #include "korva/korva_vm/object/internal_get.h"
@@ -31,6 +32,8 @@ constexpr uint8_t kFunctionCall = kKnownFunctionCall;
 constexpr uint8_t kHasOwnProperty = 21;
 constexpr uint8_t kToFixed = 24;
 constexpr uint8_t kRepeat = 25;
+constexpr uint8_t kRegExpExec = 27;
+constexpr uint8_t kRegExpTest = 28;
 constexpr uint32_t kRepeatFastBytes = 4096;
 constexpr uint8_t kMapGet = 39;
 constexpr uint8_t kMapHas = 40;
@@ -172,6 +175,10 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
             return to_fixed_fast(agent, receiver, arguments);
         case kRepeat:
             return repeat_fast(agent, receiver, arguments);
+        case kRegExpExec:
+        case kRegExpTest:
+            if (!receiver || arguments.empty()) return std::nullopt;
+            return regexp_exec_without_call(agent, *receiver, arguments[0], id == kRegExpTest);
         case kArrayPush:
             return array_fast_answer(receiver ? array_push_directly(agent, *receiver, arguments)
                                               : DirectAnswer{});

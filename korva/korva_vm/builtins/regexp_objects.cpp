@@ -624,6 +624,44 @@ JsResult<bool> regexp_builtin_test(Agent& agent, Value regexp, Value subject) {
     return run->has_value();
 }
 
+std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value subject,
+                                              bool test) {
+    if (regexp.tag() != Tag::RegExp || !subject.is_string() || agent.heap.realms.size() != 1)
+        return std::nullopt;
+    {
+        RegExpRecord& r = regexp_record(agent, regexp);
+        if (r.backing_object != 0 || r.last_index == kLastIndexUnset) return std::nullopt;
+        regexp_compile_matcher(r, agent);
+        if (r.matcher != RegExpMatcherState::Compiled) return std::nullopt;
+    }
+    if (test && !is_pristine_regexp(agent, regexp)) return std::nullopt;
+    const RegExpRecord& r = regexp_record(agent, regexp);
+    const bool sticky = (r.flag_bits & re::kFlagSticky) != 0;
+    const bool global_or_sticky = sticky || (r.flag_bits & re::kFlagGlobal) != 0;
+    const uint32_t start = global_or_sticky ? r.last_index : 0;
+    std::optional<re::RegexMatch> found;
+    if (start <= string_utf16_len(agent, subject)) {
+        RegExpRun run = run_compiled_pattern(agent, regexp, subject, start, sticky);
+        // A stopped run throws: the call does that.
+        if (run.kind == RegExpRun::Kind::Failed) return std::nullopt;
+        if (run.kind == RegExpRun::Kind::Match) found = std::move(run.match);
+    }
+    if (!found) {
+        if (global_or_sticky) regexp_record(agent, regexp).last_index = 0;
+        return test ? Value::boolean(false) : Value::null();
+    }
+    // The array before lastIndex moves: nothing observes the order, and a
+    // refused array still leaves nothing changed.
+    Value answer = Value::boolean(true);
+    if (!test) {
+        JsResult<Value> array = match_array(agent, subject, *found);
+        if (!array) return std::nullopt;
+        answer = *array;
+    }
+    if (global_or_sticky) regexp_record(agent, regexp).last_index = found->end;
+    return answer;
+}
+
 JsResult<Value> regexp_exec_first_stage(Agent& agent, Value& object, Value& subject) {
     RootScope scope(agent);
     const ScopedValue held_object = ScopedValue::scope(agent, object);

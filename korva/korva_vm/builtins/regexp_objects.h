@@ -50,6 +50,15 @@ JsResult<> regexp_set_last_index(Agent& agent, Value regexp, uint32_t value);
 JsResult<Value> regexp_builtin_exec(Agent& agent, Value regexp, Value subject);
 // The same run without the match array.
 JsResult<bool> regexp_builtin_test(Agent& agent, Value regexp, Value subject);
+// RegExp.prototype.exec (`test` false: the match array or null) and
+// RegExp.prototype.test (`test` true: the boolean) answered without a
+// call, or none before anything observable happened. Answers only for a
+// RegExp whose lastIndex lives in its record (it has no backing object,
+// so nothing made lastIndex read-only), a string subject, a pattern that
+// compiles, an agent of one realm (the match array's prototype is the
+// running realm's) and a run that ends without a stop of the budget; for
+// test, also a RegExp whose "exec" and flag getters are the intrinsic ones.
+std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value subject, bool test);
 // RegExpExec: a user "exec" is called; the intrinsic one runs directly.
 JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject);
 // Its first stage: a user exec's result, or empty when the builtin exec is

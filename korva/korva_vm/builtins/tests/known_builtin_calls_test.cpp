@@ -81,6 +81,26 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
         {42, value("new Map()"), {Value::integer(1)}, "declines"},
         {41, plain, {Value::integer(1)}, "declines"},
         {43, std::nullopt, {Value::integer(1)}, "declines"},
+        // RegExp exec (27) and test (28): a string subject and a lastIndex
+        // held in the record answer; what could throw or run script declines.
+        {27, value("/b(c)?/"), {value("('abd')")}, "[object]"},
+        {27, value("/x/"), {value("('abd')")}, "null"},
+        {28, value("/b/"), {value("('abd')")}, "true"},
+        {28, value("/x/g"), {value("('abd')")}, "false"},
+        {27, value("/b/"), {Value::integer(1)}, "declines"},
+        {27, value("/b/"), {}, "declines"},
+        {27, plain, {value("('abd')")}, "declines"},
+        {27, std::nullopt, {value("('abd')")}, "declines"},
+        {27, value("var r = /b/g; r.extra = 1; r"), {value("('abd')")}, "declines"},
+        {27, value("Object.freeze(/b/g)"), {value("('abd')")}, "declines"},
+        {28,
+         value("var t = /b/; t.exec = function() { return null; }; t"),
+         {value("('b')")},
+         "declines"},
+        {28,
+         value("/(a+)+$/"),
+         {value("('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab')")},
+         "declines"},
     };
     for (const Row& row : rows) {
         std::string got = fast(row.id, row.receiver, row.arguments);
@@ -125,6 +145,21 @@ TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
              "true:2:true"},
             {"Map.prototype.get.call({}, 1)", "throws TypeError: Object is not a Map"},
             {"Set.prototype.add.call(new Map(), 1)", "throws TypeError: Object is not a Set"},
+            {"var r = /(\\d)(x)?/g, s = 'a1b2', out = ''; var m;"
+             " while ((m = r.exec(s)) !== null)"
+             "   out += m[0] + m[1] + m[2] + m.index + m.input + r.lastIndex + ';';"
+             " out + r.lastIndex",
+             "11undefined1a1b22;22undefined3a1b24;0"},
+            {"var y = /b/y; y.lastIndex = 1; y.test('ab') + ':' + y.lastIndex + ':' + "
+             "y.test('ab') + ':' + y.lastIndex",
+             "true:2:false:0"},
+            {"var g = /a/g; g.lastIndex = 9; g.exec('aa') + ':' + g.lastIndex", "null:0"},
+            {"RegExp.prototype.exec.call(/(?<n>q)/, 'xq').groups.n", "q"},
+            {"var d = /a/g; Object.defineProperty(d, 'lastIndex', {writable: false}); d.exec('a')",
+             "throws TypeError: Could not set property 'lastIndex'."},
+            {"/a/.exec({toString() { return 'za'; }}).index", "1"},
+            {"/(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab')",
+             "throws RangeError: regular expression is too complex to match"},
             {"var f = Math.random; var a = f(); var b = f.call(null); a >= 0 && a < 1 && b >= 0 && "
              "b < 1 && a !== b",
              "true"},
