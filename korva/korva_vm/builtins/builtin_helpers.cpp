@@ -11,6 +11,7 @@
 #include "korva/korva_vm/builtins/math_builtins.h"
 #include "korva/korva_vm/builtins/number_builtins.h"
 #include "korva/korva_vm/builtins/regexp_objects.h"
+#include "korva/korva_vm/builtins/string_builtins.h"
 #include "korva/korva_vm/env/function_call.h"
 #include "korva/korva_vm/env/function_construct.h"
 #include "korva/korva_vm/gc/roots.h"
@@ -178,6 +179,7 @@ constexpr KnownBuiltinRow kKnownRegularBuiltins[] = {
     {function_prototype_apply, 26},
     {regexp_prototype_exec, 27},
     {regexp_prototype_test, 28},
+    {string_prototype_replace, 29},
     {array_prototype_push, 36},
     {array_prototype_pop, 37},
     {array_is_array, 38},

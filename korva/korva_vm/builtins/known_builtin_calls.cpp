@@ -1,6 +1,7 @@
 // The fast paths of the Math functions, the global and Number predicates,
-// hasOwnProperty, toFixed, repeat, RegExp exec and test, Map get/has/set and Set has/add, and the
-// redirection of calls made through Function.prototype.call. Each computes
+// hasOwnProperty, toFixed, repeat, RegExp exec and test,
+// String.prototype.replace by a RegExp, Map get/has/set and Set has/add,
+// and the redirection of calls made through Function.prototype.call. Each computes
 // exactly what the behaviour computes, through the same numeric
 // operations, or declines.
 #include "korva/korva_vm/builtins/known_builtin_calls.h"
@@ -34,6 +35,7 @@ constexpr uint8_t kToFixed = 24;
 constexpr uint8_t kRepeat = 25;
 constexpr uint8_t kRegExpExec = 27;
 constexpr uint8_t kRegExpTest = 28;
+constexpr uint8_t kStringReplace = 29;
 constexpr uint32_t kRepeatFastBytes = 4096;
 constexpr uint8_t kMapGet = 39;
 constexpr uint8_t kMapHas = 40;
@@ -179,6 +181,9 @@ std::optional<Value> try_call_known_builtin(Agent& agent, uint8_t id, std::optio
         case kRegExpTest:
             if (!receiver || arguments.empty()) return std::nullopt;
             return regexp_exec_without_call(agent, *receiver, arguments[0], id == kRegExpTest);
+        case kStringReplace:
+            if (!receiver || arguments.size() < 2) return std::nullopt;
+            return regexp_replace_without_call(agent, *receiver, arguments[0], arguments[1]);
         case kArrayPush:
             return array_fast_answer(receiver ? array_push_directly(agent, *receiver, arguments)
                                               : DirectAnswer{});

@@ -59,6 +59,15 @@ JsResult<bool> regexp_builtin_test(Agent& agent, Value regexp, Value subject);
 // running realm's) and a run that ends without a stop of the budget; for
 // test, also a RegExp whose "exec" and flag getters are the intrinsic ones.
 std::optional<Value> regexp_exec_without_call(Agent& agent, Value regexp, Value subject, bool test);
+// String.prototype.replace of `subject` by a RegExp with a string
+// answered without a call, or none before anything observable happened:
+// for a RegExp on which the replace fast path runs and whose
+// Symbol.replace is the intrinsic one, a replacement without "$", a
+// pattern without named groups, one realm, a subject of at most 2^16
+// units, at most 4,095 matches, runs that end without a stop of the
+// budget and a result that the length and heap limits admit.
+std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Value regexp,
+                                                 Value replacement);
 // RegExpExec: a user "exec" is called; the intrinsic one runs directly.
 JsResult<Value> regexp_exec(Agent& agent, Value object, Value subject);
 // Its first stage: a user exec's result, or empty when the builtin exec is

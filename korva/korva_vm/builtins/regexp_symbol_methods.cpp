@@ -544,6 +544,95 @@ JsResult<Value> regexp_prototype_symbol_match(Agent& agent, Value this_value,
     return match_generic(agent, rx, s);
 }
 
+namespace {
+
+// The longest subject and the most matches the call-free replace takes:
+// its polls are charged after the walk, which stays short.
+constexpr uint32_t kDirectReplaceUnits = uint32_t(1) << 16;
+constexpr size_t kDirectReplaceMatches = 4095;
+
+// Whether `method` is RegExp.prototype[Symbol.replace] (of any realm).
+bool is_intrinsic_replace(const Agent& agent, Value method) {
+    if (method.tag() != Tag::BuiltinFunction) return false;
+    const auto& builtins = agent.heap.functions.builtin;
+    const HeapIndex<BuiltinFunctionKind> index{method.heap_index()};
+    return builtins.contains(index) &&
+           builtins[index].behaviour == &regexp_prototype_symbol_replace;
+}
+
+}  // namespace
+
+std::optional<Value> regexp_replace_without_call(Agent& agent, Value subject, Value regexp,
+                                                 Value replacement) {
+    if (!subject.is_string() || !replacement.is_string() || regexp.tag() != Tag::RegExp ||
+        agent.heap.realms.size() != 1)
+        return std::nullopt;
+    {
+        RegExpRecord& record = regexp_record(agent, regexp);
+        if (record.backing_object != 0 || record.last_index == kLastIndexUnset) return std::nullopt;
+        regexp_compile_matcher(record, agent);
+        if (record.matcher != RegExpMatcherState::Compiled || !record.program->group_names.empty())
+            return std::nullopt;
+    }
+    if (!takes_fast_path(agent, regexp)) return std::nullopt;
+    // String.prototype.replace calls the pattern's Symbol.replace: the
+    // intrinsic one, read without script.
+    const PropertyKey key = well_known_key(WellKnownSymbol::Replace);
+    const TryGetResult method = Object::try_get(agent, regexp, key, regexp,
+                                                agent.heap.lookup_caches.cache_for_key(agent, key));
+    if (method.kind != TryGetResult::Kind::Value || !is_intrinsic_replace(agent, method.value))
+        return std::nullopt;
+    if (contains_dollar(agent, replacement)) return std::nullopt;
+    const uint32_t length = string_utf16_len(agent, subject);
+    if (length > kDirectReplaceUnits) return std::nullopt;
+    const uint8_t flag_bits = regexp_record(agent, regexp).flag_bits;
+    const bool global = (flag_bits & re::kFlagGlobal) != 0;
+    const bool full_unicode = (flag_bits & kFullUnicode) != 0;
+    // The walk of the fast path; a run the budget stops declines, so that
+    // the call throws.
+    struct Span {
+        uint32_t start;
+        uint32_t end;
+    };
+    std::vector<Span> matches;
+    uint32_t polls = 0;
+    for (uint32_t position = 0;;) {
+        ++polls;
+        if (position > length) break;
+        RegExpRun run = run_compiled_pattern(agent, regexp, subject, position, false);
+        if (run.kind == RegExpRun::Kind::Failed) return std::nullopt;
+        if (run.kind == RegExpRun::Kind::NoMatch) break;
+        if (matches.size() == kDirectReplaceMatches) return std::nullopt;
+        matches.push_back({run.match.start, run.match.end});
+        if (!global) break;
+        position = next_position(agent, subject, run.match, full_unicode);
+    }
+    // The refusals of the built text (its length, the heap limit), which
+    // the call throws, decline before anything changed.
+    const uint64_t bound = uint64_t(String::len(agent, subject)) +
+                           uint64_t(String::len(agent, replacement)) * matches.size();
+    if (bound > kMaxStringLength) return std::nullopt;
+    if (agent.heap_limit && uint64_t(heap_estimate(agent)) + bound > *agent.heap_limit)
+        return std::nullopt;
+    Value answer = subject;
+    if (!matches.empty()) {
+        ReplaceOutput out;
+        for (const Span& m : matches) {
+            ++polls;
+            if (m.start < out.next_source_position) continue;
+            push_utf16_range(agent, out.buffer, subject, out.next_source_position, m.start);
+            push_string(agent, out.buffer, replacement);
+            out.next_source_position = m.end;
+        }
+        answer = out.finish(agent, subject);
+    }
+    if (global) regexp_record(agent, regexp).last_index = 0;
+    // The polls the call would have charged; one that falls due is taken
+    // at the interpreter's next poll point.
+    agent.poll_countdown = polls >= agent.poll_countdown ? 1 : agent.poll_countdown - polls;
+    return answer;
+}
+
 JsResult<Value> regexp_prototype_symbol_replace(Agent& agent, Value this_value,
                                                 std::span<Value> arguments, Value) {
     RootScope scope(agent);

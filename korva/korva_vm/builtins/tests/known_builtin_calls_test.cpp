@@ -101,6 +101,27 @@ TEST_F(KnownBuiltinCalls, AnswersAndDeclines) {
          value("/(a+)+$/"),
          {value("('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab')")},
          "declines"},
+        // String.prototype.replace (29) by a RegExp with a string.
+        {29, value("('a.b.c')"), {value("/\\./g"), value("('-')")}, "a-b-c"},
+        {29, value("('a.b.c')"), {value("/\\./"), value("('-')")}, "a-b.c"},
+        {29, value("('abc')"), {value("/x/g"), value("('-')")}, "abc"},
+        {29, value("('abc')"), {value("/b/g"), value("('$&$&')")}, "declines"},
+        {29, value("('abc')"), {value("/(?<n>b)/g"), value("('-')")}, "declines"},
+        {29, value("('abc')"), {value("/b/g"), value("(function() {})")}, "declines"},
+        {29, value("('abc')"), {value("/b/y"), value("('-')")}, "declines"},
+        {29, value("('abc')"), {value("('b')"), value("('-')")}, "declines"},
+        {29, value("('abc')"), {value("/b/g")}, "declines"},
+        {29, value("new String('abc')"), {value("/b/g"), value("('-')")}, "declines"},
+        {29,
+         value("var k = /b/g; k[Symbol.replace] = function() {}; k"),
+         {value("('abc')"), value("('-')")},
+         "declines"},
+        {29, value("('ab'.repeat(40000))"), {value("/b/"), value("('-')")}, "declines"},
+        {29, value("('ab'.repeat(5000))"), {value("/b/g"), value("('')")}, "declines"},
+        {29,
+         value("('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab')"),
+         {value("/(a+)+$/g"), value("('-')")},
+         "declines"},
     };
     for (const Row& row : rows) {
         std::string got = fast(row.id, row.receiver, row.arguments);
@@ -160,6 +181,30 @@ TEST_F(KnownBuiltinCalls, ScriptsSeeTheSameResults) {
             {"/a/.exec({toString() { return 'za'; }}).index", "1"},
             {"/(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab')",
              "throws RangeError: regular expression is too complex to match"},
+            {"var g = /a/g; g.lastIndex = 2; var t = 'aXa'.replace(g, 'b'); t + g.lastIndex",
+             "bXb0"},
+            {"var n = /a/; n.lastIndex = 2; 'aXa'.replace(n, 'b') + n.lastIndex", "bXa2"},
+            {"'aaa'.replace(/a*/g, '-') + '|' + '\\u{1F600}x'.replace(/(?:)/gu, '.').length + '|' +"
+             " '\\u{1F600}x'.replace(/(?:)/g, '.').length",
+             "--|6|7"},
+            {"'x\\u00e9y\\u00e9'.replace(/\\u00e9/g, 'E')", "xEyE"},
+            {"var f = /a/g; Object.defineProperty(f, 'lastIndex', {writable: false});"
+             " 'aa'.replace(f, 'b')",
+             "throws TypeError: Could not set property 'lastIndex'."},
+            {"var d = Object.getOwnPropertyDescriptor(RegExp.prototype, Symbol.replace), n = 0;"
+             " Object.defineProperty(RegExp.prototype, Symbol.replace, {get() { n++; return "
+             "d.value; },"
+             " configurable: true}); var k = 'abc'.replace(/c/, 'z');"
+             " Object.defineProperty(RegExp.prototype, Symbol.replace, d); k + n",
+             "abz1"},
+            {"'ab'.repeat(5000).replace(/b/g, '').length + ':' + 'ab'.repeat(40000).replace(/a/, "
+             "'').length",
+             "5000:79999"},
+            {"'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab'.replace(/(a+)+$/g, 'x')",
+             "throws RangeError: regular expression is too complex to match"},
+            {"String.prototype.replace.call('q.q', /\\./g, '!') + 'abc'.replace(/b/g, 7) +"
+             " 'abc'.replace(/b/g)",
+             "q!qa7caundefinedc"},
             {"var f = Math.random; var a = f(); var b = f.call(null); a >= 0 && a < 1 && b >= 0 && "
              "b < 1 && a !== b",
              "true"},
