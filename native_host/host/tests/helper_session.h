@@ -6,9 +6,15 @@
 // the clean end of a session.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <dirent.h>
+#endif
+
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "helper/testing/helper_process.h"
@@ -89,6 +95,26 @@ inline std::vector<ClientFrame> until(Session& s, uint32_t runtime, uint8_t kind
     ADD_FAILURE() << "no frame of kind " << int(kind) << " on runtime " << runtime;
     return out;
 }
+
+#if defined(__linux__)
+// How many of the helper's threads carry `name` (from /proc); -1 when the
+// process is not there.
+inline int threads_named(int64_t pid, std::string_view name) {
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return -1;
+    int count = 0;
+    while (dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream comm(dir + "/" + e->d_name + "/comm");
+        std::string text;
+        std::getline(comm, text);
+        if (text == name) ++count;
+    }
+    ::closedir(d);
+    return count;
+}
+#endif
 
 inline void end_cleanly(Session& s) {
     s.say("end of stream");

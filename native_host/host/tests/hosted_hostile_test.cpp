@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -473,6 +474,85 @@ TEST(HostedHostileWidget, AProbeFloodIsAnsweredWithoutEndingTheWidget) {
     EXPECT_FALSE(h.ended.contains(kNeighbour)) << h.ended[kNeighbour];
     for (const auto& [q, answer] : h.answers) ASSERT_EQ(answer, "2") << "query " << q;
     h.tap(kNeighbour, kQueries + 1, 1);
+}
+
+// What one more widget costs the helper, on a hosting stream and on a
+// normal one: a hosted widget runs its script, its validator and its host
+// thread (three threads, and a script engine each for the script and the
+// validator), a normal one its script thread alone; both give their
+// threads back when closed. The resident growth per widget is printed.
+TEST(HostedWidgetCost, AHostedWidgetTakesThreeThreadsANormalOneOne) {
+    constexpr int kWidgets = 10;
+    struct Count {
+        const char* thread;
+        int per_hosted;
+        int per_normal;
+    };
+    // The system keeps the first 15 bytes of a thread's name.
+    const Count counts[] = {
+        {"mwidget-host", 1, 0}, {"widget.sandbox", 1, 1}, {"widget.validato", 1, 0}};
+    auto all_loaded = [](std::map<uint32_t, bool>& loaded) {
+        for (uint32_t i = 0; i < kWidgets; ++i)
+            if (!loaded[10 + i]) return false;
+        return true;
+    };
+    double hosted_mb = 0;
+    {
+        HostingStream h;
+        h.open(kNeighbour, kNeighbourPage);
+        ASSERT_TRUE(h.until([&] { return h.loaded[kNeighbour]; }));
+        const uint64_t before = h.resident();
+        for (uint32_t i = 0; i < kWidgets; ++i) h.open(10 + i, kNeighbourPage);
+        ASSERT_TRUE(h.until([&] { return all_loaded(h.loaded); }));
+        hosted_mb = double(h.resident() - std::min(before, h.resident())) / kWidgets / 1048576.0;
+        for (const Count& c : counts)
+            EXPECT_EQ(threads_named(h.s.helper.pid(), c.thread), (kWidgets + 1) * c.per_hosted)
+                << c.thread;
+        for (uint32_t i = 0; i < kWidgets; ++i) {
+            h.loaded.erase(10 + i);
+            h.s.client.close(10 + i);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto only_the_neighbours = [&] {
+            for (const Count& c : counts)
+                if (threads_named(h.s.helper.pid(), c.thread) != c.per_hosted) return false;
+            return true;
+        };
+        while (!only_the_neighbours() && std::chrono::steady_clock::now() < deadline)
+            h.pump(std::chrono::milliseconds(10));
+        for (const Count& c : counts)
+            EXPECT_EQ(threads_named(h.s.helper.pid(), c.thread), c.per_hosted) << c.thread;
+    }
+    Session s;
+    hello_with_fixture(s);
+    std::map<uint32_t, bool> loaded;
+    auto open = [&](uint32_t runtime) {
+        s.client.create(runtime);
+        s.client.open(runtime, kConfig, page("var taps = 0;"));
+    };
+    auto pump_until = [&](auto done) {
+        while (!done()) {
+            std::optional<ClientFrame> f = s.client.next();
+            if (!f) return false;
+            if (f->kind == 84) loaded[f->runtime] = true;
+        }
+        return true;
+    };
+    open(kNeighbour);
+    ASSERT_TRUE(pump_until([&] { return loaded[kNeighbour]; }));
+    const uint64_t before = resident_bytes(s.helper.pid());
+    for (uint32_t i = 0; i < kWidgets; ++i) open(10 + i);
+    ASSERT_TRUE(pump_until([&] { return all_loaded(loaded); }));
+    const uint64_t after = resident_bytes(s.helper.pid());
+    const double normal_mb = double(after - std::min(before, after)) / kWidgets / 1048576.0;
+    for (const Count& c : counts)
+        EXPECT_EQ(threads_named(s.helper.pid(), c.thread), (kWidgets + 1) * c.per_normal)
+            << c.thread;
+    std::printf("one more widget: hosted %.2f MB and 3 threads, normal %.2f MB and 1 thread\n",
+                hosted_mb, normal_mb);
+    s.client.close(kNeighbour);
+    for (uint32_t i = 0; i < kWidgets; ++i) s.client.close(10 + i);
+    end_cleanly(s);
 }
 
 }  // namespace

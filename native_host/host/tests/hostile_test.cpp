@@ -7,7 +7,6 @@
 // cleanly.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,23 +48,6 @@ uint64_t status_bytes(int64_t pid, const std::string& field) {
         if (line.rfind(field + ":", 0) == 0)
             return std::stoull(line.substr(field.size() + 1)) * 1024;
     return 0;
-}
-
-// How many of the helper's threads carry `name`.
-int threads_named(int64_t pid, const std::string& name) {
-    std::string dir = "/proc/" + std::to_string(pid) + "/task";
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return -1;
-    int count = 0;
-    while (dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        std::ifstream comm(dir + "/" + e->d_name + "/comm");
-        std::string text;
-        std::getline(comm, text);
-        if (text == name) ++count;
-    }
-    ::closedir(d);
-    return count;
 }
 
 std::string open_config(std::string_view more, double cpu_limit_ms = 500) {
