@@ -347,19 +347,40 @@ struct SlotStore {
             room = boxes[i - 1].size();
             return true;
         }
-        uint64_t end = uint64_t(i) * n;
-        if (i == 0 || end > UINT32_MAX || end > column.size()) return false;
-        base = column.data() + (end - n);
+        if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
+            // A 32-bit word: the storage's end in one multiply, refused
+            // when it wraps (no column is that long).
+            const size_t w = size_t(n);
+            size_t end;
+            if (i == 0 || __builtin_mul_overflow(size_t(i), w, &end) || end > column.size())
+                return false;
+            base = column.data() + (end - w);
+        } else {
+            uint64_t end = uint64_t(i) * n;
+            if (i == 0 || end > UINT32_MAX || end > column.size()) return false;
+            base = column.data() + (end - n);
+        }
         room = n;
         return true;
     }
     // Slot `k` of storage `i`; false when there is no such slot. An inline
-    // store answers with one bound check.
-    [[gnu::always_inline]] bool slot_at(uint32_t i, uint64_t k, Slot*& slot) {
+    // store answers with one bound check (on a 32-bit word, with the
+    // storage's first slot checked on its own: the multiply may wrap).
+    [[gnu::always_inline]] bool slot_at(uint32_t i, size_t k, Slot*& slot) {
         if (!boxed()) [[likely]] {
-            const uint64_t at = uint64_t(i - 1u) * n + k;
-            if (k >= n || at >= column.size()) return false;
-            slot = column.data() + at;
+            if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
+                const size_t w = size_t(n);
+                const size_t size = column.size();
+                size_t first;
+                if (k >= w || __builtin_mul_overflow(size_t(i - 1u), w, &first) || first >= size ||
+                    k >= size - first)
+                    return false;
+                slot = column.data() + first + k;
+            } else {
+                const uint64_t at = uint64_t(i - 1u) * n + k;
+                if (k >= n || at >= column.size()) return false;
+                slot = column.data() + at;
+            }
             return true;
         }
         Slot* base;
@@ -518,7 +539,8 @@ class ElementArrays {
     // hole.
     [[gnu::always_inline]] bool element_slot(const ElementsVector& v, uint64_t k, Value*& slot) {
         const uint32_t c = uint32_t(uint8_t(v.cls)) - 2u;
-        return c < kStoredClassCount && k < v.len && values_[c].slots.slot_at(v.index, k, slot);
+        return c < kStoredClassCount && k < v.len &&
+               values_[c].slots.slot_at(v.index, size_t(k), slot);
     }
     // Whether the elements of a storage that element_slot found have
     // attributes of their own (which the checked write decides).

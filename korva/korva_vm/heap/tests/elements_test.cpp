@@ -265,6 +265,59 @@ TEST(ElementArrays, MissingStoragesStop) {
                  "entered unreachable code");
 }
 
+// Slot lookups in an inline column of three E3 storages (eight slots each):
+// storage 0, storages and slots past the column, and storages whose first
+// slot lies a multiple of 2^32 slots away (a word-size multiply that wraps
+// would land them back on the column's first slots).
+TEST(ElementArrays, SlotLookupsStayInTheirStorage) {
+    ElementArrays a;
+    for (int64_t s = 0; s < 3; ++s)
+        ASSERT_TRUE(a.push_values(K::E3, ints({10 * s, 10 * s + 1}), std::nullopt));
+    SlotStore<Value>& store = a.values(K::E3).slots;
+    ASSERT_EQ(store.n, 8u);
+    const Value* column = store.column.data();
+    struct Case {
+        uint32_t storage;
+        size_t slot;
+        long found;  // offset in the column, -1 for none
+    };
+    const Case cases[] = {
+        {1, 0, 0},
+        {1, 7, 7},
+        {3, 1, 17},
+        {3, 7, 23},
+        {0, 0, -1},
+        {0, 7, -1},
+        {1, 8, -1},
+        {2, 9, -1},
+        {4, 0, -1},
+        {(1u << 29) + 1, 0, -1},
+        {(1u << 29) + 2, 3, -1},
+        {UINT32_MAX, 0, -1},
+    };
+    for (const Case& c : cases) {
+        Value* slot = nullptr;
+        const bool found = store.slot_at(c.storage, c.slot, slot);
+        EXPECT_EQ(found, c.found >= 0) << "storage " << c.storage << " slot " << c.slot;
+        if (found && c.found >= 0) {
+            EXPECT_EQ(slot - column, c.found);
+        }
+        Value* base = nullptr;
+        uint64_t room = 0;
+        const bool located = store.locate(c.storage, base, room);
+        EXPECT_EQ(located, c.storage >= 1 && c.storage <= 3) << "storage " << c.storage;
+        if (located) {
+            EXPECT_EQ(base - column, long(c.storage - 1) * 8);
+            EXPECT_EQ(room, 8u);
+        }
+    }
+    Value* slot = nullptr;
+    ASSERT_TRUE(a.element_slot(ElementsVector{2, 3, K::E3, 0}, 1, slot));
+    EXPECT_EQ(slot->signed_payload(), 21);
+    EXPECT_FALSE(a.element_slot(ElementsVector{2, 3, K::E3, 0}, 2, slot));
+    EXPECT_FALSE(a.element_slot(ElementsVector{2, 3, K::E3, 0}, uint64_t(1) << 32, slot));
+}
+
 TEST(ElementDescriptors, ListBecomesATableAtTheNinthSlot) {
     ElementDescriptors d;
     for (uint32_t slot = 0; slot < 8; ++slot) d.insert(slot * 3, read_only());
