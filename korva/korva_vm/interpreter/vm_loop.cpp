@@ -1205,11 +1205,21 @@ struct IntegerRunEnd {
 // found once per run: nothing in a run moves or resizes an array's
 // storage.
 struct RunArrayMemo {
-    uint64_t array;  // the array value's bits; 0 for none
+    uintptr_t array;  // the array's key (run_array_key); 0 for none
     Value* base;
-    uint64_t count;
-    bool plain;  // no element attributes: stores go in directly
+    uint64_t key_limit;  // the word of the Integer key one past the stored elements
+    bool plain;          // no element attributes: stores go in directly
 };
+
+// What tells one array from another in a run's memos: its value's bits,
+// or on a 32-bit word its heap index alone (the tag is checked first),
+// one register.
+[[gnu::always_inline]] inline uintptr_t run_array_key(Value array) {
+    if constexpr (sizeof(uintptr_t) < sizeof(uint64_t))
+        return array.heap_index();
+    else
+        return array.word;
+}
 
 // The last two arrays a run found, the older one replaced first.
 struct RunArrays {
@@ -1223,10 +1233,11 @@ struct RunArrays {
     [[gnu::always_inline]] bool element_slot(Agent& agent, Value object, Value key, Value*& slot,
                                              bool& plain) {
         if (object.tag() != Tag::Array || key.tag() != Tag::Integer) return false;
+        const uintptr_t array = run_array_key(object);
         RunArrayMemo* memo = &memos[0];
-        if (memo->array != object.word) {
+        if (memo->array != array) {
             memo = &memos[1];
-            if (memo->array != object.word) {
+            if (memo->array != array) {
                 ElementsVector* elements;
                 Value* base;
                 uint64_t count;
@@ -1235,12 +1246,17 @@ struct RunArrays {
                     return false;
                 memo = &memos[next];
                 next ^= 1;
-                *memo = RunArrayMemo{object.word, base, count,
+                // The count is at most the length, below 2^32.
+                *memo = RunArrayMemo{array, base, Value::integer(int64_t(count)).word,
                                      !agent.heap.elements.has_element_attributes(*elements)};
             }
         }
-        const uint64_t index = uint64_t(key.signed_payload());
-        if (index >= memo->count || memo->base[index].is_empty()) return false;
+        // Integer words order as their payloads, and a negative one's word
+        // is past every limit: one unsigned compare bounds the key, whose
+        // payload then fits a word.
+        if (key.word >= memo->key_limit) return false;
+        const size_t index = size_t(key.word >> 8);
+        if (memo->base[index].is_empty()) return false;
         slot = memo->base + index;
         plain = memo->plain;
         return true;
@@ -1674,13 +1690,15 @@ struct PlanStep {
     const PlanStep*
         target;          // a jump's step taken within the plan; null: the taken jump ends the run
     int64_t k = 0;       // an Integer constant's value
+    Value constant{};    // the same constant as its value
     uint32_t ip = 0;     // the instruction's offset
     uint32_t depth = 0;  // the stack's height before the step
     uint32_t a = 0, b = 0, c = 0;
     uint32_t need = 0;      // a jump's least limit for the steps after it to start within the bound
     uint32_t distance = 0;  // a backward jump's distance, taken from the limit
     int32_t step = 0;       // a stepped key's step, 1 or -1
-    bool old_key = false;   // a stepped key reads its old value
+    uint64_t step_word = 0;  // the step as a difference of Integer words
+    bool old_key = false;    // a stepped key reads its old value
 };
 
 struct IntegerPlan {
@@ -1701,6 +1719,75 @@ struct IntegerPlans : bytecode::DecodedForms {
 template <uint8_t K>
 [[gnu::always_inline]] inline bool kind_operator(int64_t l, int64_t r, int64_t& out) {
     return integer_operator(uint8_t(109 + K), l, r, true, out);
+}
+
+// On a 32-bit word a value is two registers and its payload a shift
+// across both, so the plan runner there takes the common operators on
+// the values' words themselves: a sum or difference of two Integer words
+// is the result's word once the tag is set right, and a product of two
+// payloads that fit 32 bits is one widening multiply. What these cannot
+// settle goes to kind_operator.
+constexpr bool kWordArithmetic = sizeof(void*) < sizeof(uint64_t);
+
+// The high half of an Integer's word (its payload's bits 24..55).
+[[gnu::always_inline]] inline int32_t integer_high(uint64_t word) {
+    return int32_t(uint32_t(word >> 32));
+}
+// Whether the Integer word `w` is safe by its high half alone: |high| <
+// 2^29 puts the payload within -(2^53 - 2^24) .. 2^53 - 1.
+[[gnu::always_inline]] inline bool safe_by_high_half(uint64_t w) {
+    return uint32_t(integer_high(w)) + ((uint32_t(1) << 29) - 1) < (uint32_t(1) << 30) - 1;
+}
+// Whether an Integer's payload fits 32 bits signed: its high half is the
+// sign extension of the payload's bit 31.
+[[gnu::always_inline]] inline bool fits_int32(Value v) {
+    return uint32_t(integer_high(v.word)) + 128u < 256u;
+}
+[[gnu::always_inline]] inline bool both_fit_int32(Value l, Value r) {
+    return ((uint32_t(integer_high(l.word)) + 128u) | (uint32_t(integer_high(r.word)) + 128u)) <
+           256u;
+}
+// The low 32 bits of an Integer's payload.
+[[gnu::always_inline]] inline int32_t low_payload(Value v) {
+    return int32_t(uint32_t(v.word >> 8));
+}
+
+// The exact Integer result of operator kind K on two Integers `l` and `r`
+// into `out`; false where the next tier must decide (see kind_operator).
+template <uint8_t K>
+[[gnu::always_inline]] inline bool kind_operator_words(Value l, Value r, Value& out) {
+    constexpr uint64_t kTag = uint8_t(Tag::Integer);
+    if constexpr (K == 0 || K == 1) {
+        // (a << 8 | tag) +- (b << 8) keeps the tag; payloads of at most
+        // 2^53 leave the word far from wrapping.
+        const uint64_t w = K == 0 ? l.word + (r.word ^ kTag) : l.word - (r.word ^ kTag);
+        if (safe_by_high_half(w)) [[likely]] {
+            out = Value::from_word(w);
+            return true;
+        }
+    } else if constexpr (K == 2) {
+        if (both_fit_int32(l, r)) [[likely]] {
+            const int32_t a = low_payload(l), b = low_payload(r);
+            const int64_t p = int64_t(a) * int64_t(b);
+            // |high half| < 2^21 keeps the product within the safe range.
+            const uint32_t high = uint32_t(uint64_t(p) >> 32);
+            if (high + ((uint32_t(1) << 21) - 1) >= (uint32_t(1) << 22) - 1) return false;
+            if (p == 0 && (a | b) < 0) return false;  // -0
+            out = Value::integer(p);
+            return true;
+        }
+    } else if constexpr (K == 4) {
+        if (both_fit_int32(l, r)) [[likely]] {
+            const int32_t a = low_payload(l), b = low_payload(r);
+            if (a < 0 || b < 1) return false;
+            out = Value::integer(uint32_t(a) % uint32_t(b));
+            return true;
+        }
+    }
+    int64_t v;
+    if (!kind_operator<K>(l.signed_payload(), r.signed_payload(), v)) return false;
+    out = Value::integer(v);
+    return true;
 }
 
 // Runs `plan` from its entry (see IntegerPlan) and answers where it ended
@@ -1771,7 +1858,7 @@ template <uint8_t K>
     Value result = vm.result ? *vm.result : Value::empty();
     bool drop_reference = false;
     RunArrays arrays;
-    int64_t v;
+    Value out;
     const PlanStep* s = plan->entry;
     auto element_slot = [&](Value object, Value key, Value * &slot, bool& plain)
         __attribute__((always_inline)) {
@@ -1780,54 +1867,103 @@ template <uint8_t K>
     // The key of a stepped key's step into `key` and the stepped value
     // into `stepped`; false for a key that is no Integer or a step past
     // the safe range.
-    auto stepped_key = [&](Value & key, int64_t & stepped) __attribute__((always_inline)) {
+    auto stepped_key = [&](Value & key, Value & stepped) __attribute__((always_inline)) {
         if (key.tag() != Tag::Integer) return false;
-        const int64_t old = key.signed_payload();
-        stepped = old + s->step;
-        if (stepped > kMaxSafe || stepped < -kMaxSafe) return false;
-        key = Value::integer(s->old_key ? old : stepped);
+        if constexpr (kWordArithmetic) {
+            stepped = Value::from_word(key.word + s->step_word);
+            if (!safe_by_high_half(stepped.word)) [[unlikely]] {
+                const int64_t n = stepped.signed_payload();
+                if (n > kMaxSafe || n < -kMaxSafe) return false;
+            }
+            if (!s->old_key) key = stepped;
+        } else {
+            const int64_t old = key.signed_payload();
+            const int64_t n = old + s->step;
+            if (n > kMaxSafe || n < -kMaxSafe) return false;
+            stepped = Value::integer(n);
+            key = Value::integer(s->old_key ? old : n);
+        }
         return true;
     };
     // The operands of each form into `v`; false where the run must end
     // (nothing changed). An element form steps its key and notes the
     // dropped reference once all of it has held.
-    auto slot_result = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+    // Operator kind K on two Integers into `out` (a constant operand as
+    // its value on a 32-bit word, as its payload on a 64-bit one).
+    auto values = [&]<uint8_t K>(OperatorKind<K>, Value l, Value r) __attribute__((always_inline)) {
+        if constexpr (kWordArithmetic) {
+            return kind_operator_words<K>(l, r, out);
+        } else {
+            int64_t v;
+            if (!kind_operator<K>(l.signed_payload(), r.signed_payload(), v)) return false;
+            out = Value::integer(v);
+            return true;
+        }
+    };
+    auto with_constant = [&]<uint8_t K>(OperatorKind<K> kind, Value l)
+        __attribute__((always_inline)) {
+        if constexpr (kWordArithmetic) {
+            return values(kind, l, s->constant);
+        } else {
+            int64_t v;
+            if (!kind_operator<K>(l.signed_payload(), s->k, v)) return false;
+            out = Value::integer(v);
+            return true;
+        }
+    };
+    auto slot_result = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
         const Value l = slots[s->a];
-        return both_integers(l, result) &&
-               kind_operator<K>(l.signed_payload(), result.signed_payload(), v);
+        return both_integers(l, result) && values(kind, l, result);
     };
-    auto result_constant = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
-        return result.tag() == Tag::Integer && kind_operator<K>(result.signed_payload(), s->k, v);
+    auto result_constant = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
+        return result.tag() == Tag::Integer && with_constant(kind, result);
     };
-    auto slot_constant = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+    auto slot_constant = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
         const Value l = slots[s->a];
-        return l.tag() == Tag::Integer && kind_operator<K>(l.signed_payload(), s->k, v);
+        return l.tag() == Tag::Integer && with_constant(kind, l);
     };
-    auto slot_slot = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+    auto slot_slot = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
         const Value l = slots[s->a], r = slots[s->b];
-        return both_integers(l, r) && kind_operator<K>(l.signed_payload(), r.signed_payload(), v);
+        return both_integers(l, r) && values(kind, l, r);
     };
-    auto element = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+    auto element = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
         Value* slot;
         bool plain;
         if (!element_slot(slots[s->a], slots[s->b], slot, plain)) return false;
         const Value e = *slot;
-        if (e.tag() != Tag::Integer || !kind_operator<K>(e.signed_payload(), s->k, v)) return false;
+        if (e.tag() != Tag::Integer || !with_constant(kind, e)) return false;
         drop_reference = true;
         return true;
     };
-    auto stepped_element = [&]<uint8_t K>(OperatorKind<K>) __attribute__((always_inline)) {
+    auto stepped_element = [&]<uint8_t K>(OperatorKind<K> kind) __attribute__((always_inline)) {
         Value key = slots[s->b];
-        int64_t stepped;
+        Value stepped;
         Value* slot;
         bool plain;
         if (!stepped_key(key, stepped) || !element_slot(slots[s->a], key, slot, plain))
             return false;
         const Value e = *slot;
-        if (e.tag() != Tag::Integer || !kind_operator<K>(e.signed_payload(), s->k, v)) return false;
-        slots[s->b] = Value::integer(stepped);
+        if (e.tag() != Tag::Integer || !with_constant(kind, e)) return false;
+        slots[s->b] = stepped;
         drop_reference = true;
         return true;
+    };
+    // The counter of a counted loop one up or down into `next`; false
+    // past the safe range. Integer words order as their payloads, so on a
+    // 32-bit word the loop compares words.
+    auto counted_step = [&](Value counter, bool up, Value& next) __attribute__((always_inline)) {
+        if constexpr (kWordArithmetic) {
+            next = Value::from_word(up ? counter.word + 256 : counter.word - 256);
+            if (safe_by_high_half(next.word)) [[likely]]
+                return true;
+            const int64_t n = next.signed_payload();
+            return n <= kMaxSafe && n >= -kMaxSafe;
+        } else {
+            const int64_t n = counter.signed_payload() + (up ? 1 : -1);
+            if (n > kMaxSafe || n < -kMaxSafe) return false;
+            next = Value::integer(n);
+            return true;
+        }
     };
     // A store of the result into an element with no attributes.
     auto put_element_step = [&]() __attribute__((always_inline)) {
@@ -1846,12 +1982,12 @@ template <uint8_t K>
     } while (0)
 #define KORVA_PLAN_TO_SLOT(FORM, OPERANDS, K)                     \
     FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
-    slots[s->c] = Value::integer(v);                              \
+    slots[s->c] = out;                                            \
     result = Value::empty();                                      \
     KORVA_PLAN_NEXT();
 #define KORVA_PLAN_KEPT(FORM, OPERANDS, K)                        \
     FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
-    result = Value::integer(v);                                   \
+    result = out;                                                 \
     KORVA_PLAN_NEXT();
 // clang-format off
 #define KORVA_PLAN_KINDS(STORE, FORM, OPERANDS)                                                            \
@@ -1881,24 +2017,31 @@ template <uint8_t K>
     counted_##J : {                                                                           \
         const Value counter = slots[s->a];                                                    \
         if (counter.tag() != Tag::Integer) goto plan_end;                                     \
-        int64_t m = s->k;                                                                     \
+        Value bound = s->constant;                                                            \
         if ((J)&1) {                                                                          \
-            const Value bound_value = slots[s->b];                                            \
-            if (bound_value.tag() != Tag::Integer) goto plan_end;                             \
-            m = bound_value.signed_payload();                                                 \
+            bound = slots[s->b];                                                              \
+            if (bound.tag() != Tag::Integer) goto plan_end;                                   \
         }                                                                                     \
-        const int64_t n = counter.signed_payload() + ((J) < 4 ? 1 : -1);                      \
-        if (n > kMaxSafe || n < -kMaxSafe) goto plan_end;                                     \
+        Value next;                                                                           \
+        int64_t n, m;                                                                         \
+        if (!counted_step(counter, (J) < 4, next)) goto plan_end;                             \
+        if constexpr (kWordArithmetic) {                                                      \
+            n = int64_t(next.word);                                                           \
+            m = int64_t(bound.word);                                                          \
+        } else {                                                                              \
+            n = next.signed_payload();                                                        \
+            m = (J)&1 ? bound.signed_payload() : s->k;                                        \
+        }                                                                                     \
         const bool taken = ((J)&4) ? (((J)&2) ? n >= m : n > m) : (((J)&2) ? n <= m : n < m); \
         if (taken) {                                                                          \
             if (!s->target || limit < s->need) goto plan_end;                                 \
             limit -= s->distance;                                                             \
-            slots[s->a] = Value::integer(n);                                                  \
+            slots[s->a] = next;                                                               \
             result = Value::empty();                                                          \
             s = s->target;                                                                    \
             goto * s->operation;                                                              \
         }                                                                                     \
-        slots[s->a] = Value::integer(n);                                                      \
+        slots[s->a] = next;                                                                   \
         result = Value::empty();                                                              \
         KORVA_PLAN_NEXT();                                                                    \
     }
@@ -1956,11 +2099,11 @@ get_element : {
 }
 get_stepped_element : {
     Value key = slots[s->b];
-    int64_t stepped;
+    Value stepped;
     Value* slot;
     bool plain;
     if (!stepped_key(key, stepped) || !element_slot(slots[s->a], key, slot, plain)) goto plan_end;
-    slots[s->b] = Value::integer(stepped);
+    slots[s->b] = stepped;
     drop_reference = true;
     result = *slot;
     KORVA_PLAN_NEXT();
@@ -1971,10 +2114,10 @@ load_two:
     KORVA_PLAN_NEXT();
 load_stepped_two : {
     Value key = slots[s->b];
-    int64_t stepped;
+    Value stepped;
     if (!stepped_key(key, stepped)) goto plan_end;
     const Value first = slots[s->a];
-    slots[s->b] = Value::integer(stepped);
+    slots[s->b] = stepped;
     slots[s->c] = first;
     slots[s->c + 1] = key;
     result = Value::empty();
@@ -2019,6 +2162,7 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
     auto integer_constant = [&](uint32_t index) {
         if (index >= f.constant_count || f.constants[index].tag() != Tag::Integer) return false;
         step.k = f.constants[index].signed_payload();
+        step.constant = f.constants[index];
         return true;
     };
     const bool pushes_word_a = (a & bytecode::kOperatorPushFlag) != 0;
@@ -2055,6 +2199,7 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
             step.b = b & bytecode::kStepSlotMask;
             step.step = (b & bytecode::kStepDecrement) ? -1 : 1;
             step.old_key = (b & bytecode::kStepResultOld) != 0;
+            step.step_word = uint64_t(int64_t(step.step) * 256);
             if (a >= depth || step.b >= depth || !integer_constant(uint16_t(more))) return false;
             if (pushes || into >= 0) {
                 if (pushes ? depth + 1 > room_end : uint32_t(into) >= depth) return false;
@@ -2068,6 +2213,7 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
             step.b = b & bytecode::kStepSlotMask;
             step.step = (b & bytecode::kStepDecrement) ? -1 : 1;
             step.old_key = (b & bytecode::kStepResultOld) != 0;
+            step.step_word = uint64_t(int64_t(step.step) * 256);
             if (a >= depth || step.b >= depth) return false;
             const bool steps = bytecode::key_word_steps(b) && !bytecode::key_word_converts(b);
             return set(steps ? PlanOp::GetSteppedElement : PlanOp::GetElement);
@@ -2079,6 +2225,7 @@ bool decode_plan_step(const Frame& f, uint32_t ip, uint32_t depth, uint32_t room
             step.c = depth;
             step.step = (b & bytecode::kStepDecrement) ? -1 : 1;
             step.old_key = (b & bytecode::kStepResultOld) != 0;
+            step.step_word = uint64_t(int64_t(step.step) * 256);
             if (a >= depth || step.b >= depth || depth + 2 > room_end) return false;
             return set(bytecode::key_word_steps(b) ? PlanOp::LoadSteppedTwo : PlanOp::LoadTwo);
         case IntegerStep::PutValueWithExpressionKey:

@@ -715,6 +715,74 @@ TEST(IntegerLoopsTest, DecodedLoopsEndWhereTheirStepsCannotGoOn) {
     }
 }
 
+// Decoded loops at the edges of the Integer range: sums and differences by
+// the safe bound and across it, products that reach or pass 2^53 or make
+// -0, remainders of negative operands, operands past 32 bits, counters
+// stepped by the bound and keys past 2^32 whose low bits name a stored
+// element. Each operator's loop is checked against the same operations
+// on an object's properties.
+TEST(IntegerLoopsTest, DecodedLoopsAnswerAsTheOperatorsAtTheEdges) {
+    const char* const compare =
+        "function show(v) { return Object.is(v, -0) ? '-0' : String(v); }"
+        "function check(op, pairs) { var a = [], b = []; for (var p of pairs) { a.push(p[0]); "
+        "b.push(p[1]); }"
+        " var loop = new Function('a', 'b', 'w', 'n', 'var i = 0, j = 0; while (--n >= 0) {"
+        " var x = a[i], y = b[i++]; w[j++] = x ' + op + ' y; } return j;');"
+        " var ref = new Function('a', 'b', 'n', 'var o = {}, r = []; for (var i = 0; i < n; i++) {"
+        " o.x = a[i]; o.y = b[i]; r.push(o.x ' + op + ' o.y); } return r;');"
+        " var expected = ref(a, b, a.length).map(show).join(), bad = [];"
+        " for (var pass = 0; pass < 3; pass++) { var w = []; loop(a, b, w, a.length);"
+        " var got = w.map(show).join(); if (got !== expected) bad.push(got); }"
+        " return bad.length ? op + ': ' + bad[0] + ' for ' + expected : expected; }";
+    const Case cases[] = {
+        {"check('+', [[9007199254740991, 0], [9007199254740990, 1], [9007199254740991, 1],"
+         " [-9007199254740991, -1], [4503599627370496, 4503599627370495], [4503599627370496, "
+         "4503599627370496],"
+         " [9007199237963775, 1], [9007199237963776, 16777215], [-9007199237963776, -1], [-5, 3]])",
+         "'9007199254740991,9007199254740991,9007199254740992,-9007199254740992,9007199254740991,"
+         "9007199254740992,9007199237963776,9007199254740991,-9007199237963777,-2'"},
+        {"check('-', [[-9007199254740991, 1], [9007199254740991, -1], [-9007199237963776, "
+         "16777215],"
+         " [0, 9007199254740991], [5, 7], [-9007199254740990, 1]])",
+         "'-9007199254740992,9007199254740992,-9007199254740991,-9007199254740991,-2,"
+         "-9007199254740991'"},
+        {"check('*', [[-2147483648, 4194304], [2147483647, 4194304], [-2147483648, -4194304],"
+         " [94906265, 94906265], [94906267, 94906267], [0, -5], [-5, 0], [0, 0], [-3, -7],"
+         " [2147483647, 2147483647], [4294967296, 2097151], [-2147483649, 3]])",
+         "'-9007199254740992,9007199250546688,9007199254740992,9007199136250225,"
+         "9007199515875288,-0,-0,0,21,4611686014132420600,9007194959773696,-6442450947'"},
+        {"check('%', [[-7, 3], [7, -3], [7, 3], [1099511627776, 7], [0, -1], [2147483647, 2],"
+         " [-2147483648, 5], [5, 0], [4294967301, 4294967296]])",
+         "'-1,1,1,2,0,1,-3,NaN,5'"},
+        {"check('<<', [[1, 31], [4294967301, 1], [-1, 33]]) + '|' + check('&', [[-1, 4294967295],"
+         " [9007199254740991, 255], [-9007199254740991, -1]]) + '|' + check('>>>', [[-1, 0], [-8, "
+         "1]])",
+         "'-2147483648,10,-2|-1,255,1|4294967295,2147483644'"},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        EXPECT_EQ(engine.run(std::string(compare) + c.source), c.expected) << c.source;
+    }
+    const Case loops[] = {
+        // Counters stepped to the safe bound and past it, and across the
+        // place where a payload's high half changes.
+        {"function up(s, e) { var k = 0, i; for (i = s; i < e; i++) k++; return k + ':' + i; }"
+         "function down(s, e) { var k = 0, i; for (i = s; i > e; i--) k++; return k + ':' + i; }"
+         "var r = []; for (var p = 0; p < 3; p++) r.push(up(9007199254740988, 9007199254740992),"
+         " down(-9007199254740988, -9007199254740992), up(9007199237963774, 9007199237963778),"
+         " up(4294967293, 4294967298)); r.slice(8).join()",
+         "'4:9007199254740992,4:-9007199254740992,4:9007199237963778,5:4294967298'"},
+        // Stepped keys below 0 and past 2^32 read nothing of the stored
+        // elements that their low bits would name.
+        {"function rd(a, i, n) { var t = 0; while (--n >= 0) { t = t + (a[i++] | 0); } return t; }"
+         "var a = [1, 2, 3]; a['-1'] = 100; a['4294967296'] = 1000; var r = [];"
+         "for (var p = 0; p < 3; p++) r.push(rd(a, -2, 6), rd(a, 4294967294, 4), rd(a, "
+         "9007199254740990, 2)); r.join()",
+         "'106,1000,0,106,1000,0,106,1000,0'"},
+    };
+    expect_completions(loops, std::size(loops));
+}
+
 // Each loop of a body runs from its own decoded form: two loops of the same
 // shape with different operators, alternated, and functions made anew with
 // the same text but another operator while collections free the code of
