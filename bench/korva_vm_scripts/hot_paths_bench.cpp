@@ -2,12 +2,11 @@
 // calls (plain, and through apply and call), DataView method calls,
 // instanceof, float arithmetic, a relaxation step on float elements, array
 // element reads and writes, Integer digit arithmetic on array elements,
-// filling the holes of new Array(n), push, forEach and map callbacks, a sort
-// with a comparator, the objects made most often (constructed objects,
-// object and array literals, closures, arguments objects) and strings joined from
-// parts. Each iteration runs a compiled script whose loop does the work the
-// item count says; the setup declares its functions as vars, since the
-// runner instantiates no declarations.
+// products and sums of Integers, filling the holes of new Array(n), push,
+// forEach and map callbacks, a sort with a comparator, the objects made most often (constructed
+// objects, object and array literals, closures, arguments objects) and strings joined from parts.
+// Each iteration runs a compiled script whose loop does the work the item count says; the setup
+// declares its functions as vars, since the runner instantiates no declarations.
 #include <benchmark/benchmark.h>
 
 #include "bench/script_bench.h"
@@ -145,6 +144,17 @@ void BM_IntegerDigitLoop(benchmark::State& state) {
         " c = (l >> 28) + (m >> 14) + xh * h; wa[j++] = l & 0xfffffff; } return c; })(xa, wa)",
         1024);
 }
+// Products and sums of two locals and of a local with an element under a
+// counted loop, the operator forms that take two registers per operand on
+// a 32-bit build; the same script runs in the shell there.
+void BM_IntegerProductSums(benchmark::State& state) {
+    run_script_benchmark(
+        state, "var pa = []; for (var i = 0; i < 1024; i++) pa.push((i * 40503) & 0xffff);",
+        "(function(pa){ var s = 0, t = 1; for (var i = 0; i < 1024; i++) { var x = pa[i], y = "
+        "pa[i ^ 1];"
+        " var p = x * y; s = (s + p - t) & 0xfffffff; t = t + x * 3; } return s + t; })(pa)",
+        1024);
+}
 // A new Array(n) filled by index: each store fills a hole.
 void BM_ArrayHoleFill(benchmark::State& state) {
     run_script_benchmark(
@@ -234,6 +244,7 @@ BENCHMARK(BM_FloatArrayElements)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloatArrayRelaxation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayElementReadsAndWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IntegerDigitLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntegerProductSums)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayHoleFill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayPush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArrayForEach)->Unit(benchmark::kMicrosecond);
