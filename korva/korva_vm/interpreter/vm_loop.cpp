@@ -1888,8 +1888,8 @@ template <uint8_t K>
     // The operands of each form into `v`; false where the run must end
     // (nothing changed). An element form steps its key and notes the
     // dropped reference once all of it has held.
-    // Operator kind K on two Integers into `out` (a constant operand as
-    // its value on a 32-bit word, as its payload on a 64-bit one).
+    // Operator kind K on two Integers into `out` (a constant operand of
+    // + - * / % as its value on a 32-bit word, else as its payload).
     auto values = [&]<uint8_t K>(OperatorKind<K>, Value l, Value r) __attribute__((always_inline)) {
         if constexpr (kWordArithmetic) {
             return kind_operator_words<K>(l, r, out);
@@ -1902,7 +1902,9 @@ template <uint8_t K>
     };
     auto with_constant = [&]<uint8_t K>(OperatorKind<K> kind, Value l)
         __attribute__((always_inline)) {
-        if constexpr (kWordArithmetic) {
+        // The shifts and bitwise operators read the low word of a
+        // constant's payload alone.
+        if constexpr (kWordArithmetic && K < 6) {
             return values(kind, l, s->constant);
         } else {
             int64_t v;
