@@ -1860,6 +1860,16 @@ template <uint8_t K>
     RunArrays arrays;
     Value out;
     const PlanStep* s = plan->entry;
+    // Empties the result register. Only its tag tells an empty one, so on
+    // a 32-bit word (where the register lives in memory) the tag byte
+    // alone is cleared, one store; the register is read by its tag, and
+    // stored only when it holds a value.
+    auto empty_result = [&]() __attribute__((always_inline)) {
+        if constexpr (kWordArithmetic)
+            result.word &= ~uint64_t(0xFF);
+        else
+            result = Value::empty();
+    };
     auto element_slot = [&](Value object, Value key, Value * &slot, bool& plain)
         __attribute__((always_inline)) {
         return arrays.element_slot(agent, object, key, slot, plain);
@@ -1985,7 +1995,7 @@ template <uint8_t K>
 #define KORVA_PLAN_TO_SLOT(FORM, OPERANDS, K)                     \
     FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
     slots[s->c] = out;                                            \
-    result = Value::empty();                                      \
+    empty_result();                                               \
     KORVA_PLAN_NEXT();
 #define KORVA_PLAN_KEPT(FORM, OPERANDS, K)                        \
     FORM##_##K : if (!OPERANDS(OperatorKind<K>{})) goto plan_end; \
@@ -2039,12 +2049,12 @@ template <uint8_t K>
             if (!s->target || limit < s->need) goto plan_end;                                 \
             limit -= s->distance;                                                             \
             slots[s->a] = next;                                                               \
-            result = Value::empty();                                                          \
+            empty_result();                                                                   \
             s = s->target;                                                                    \
             goto * s->operation;                                                              \
         }                                                                                     \
         slots[s->a] = next;                                                                   \
-        result = Value::empty();                                                              \
+        empty_result();                                                                       \
         KORVA_PLAN_NEXT();                                                                    \
     }
     KORVA_PLAN_COUNTED(0)
@@ -2064,11 +2074,11 @@ jump:
 load:
     if (result.is_empty()) goto plan_end;
     slots[s->c] = result;
-    result = Value::empty();
+    empty_result();
     KORVA_PLAN_NEXT();
 load_from_index:
     slots[s->c] = slots[s->a];
-    result = Value::empty();
+    empty_result();
     KORVA_PLAN_NEXT();
 load_from_index_get_from_index:
     if (slots[s->b].is_empty()) goto plan_end;
@@ -2082,11 +2092,11 @@ get_value_from_index:
 put_value_to_index:
     if (result.is_empty()) goto plan_end;
     slots[s->a] = result;
-    result = Value::empty();
+    empty_result();
     KORVA_PLAN_NEXT();
 put_element:
     if (!put_element_step()) goto plan_end;
-    result = Value::empty();
+    empty_result();
     KORVA_PLAN_NEXT();
 put_element_keep_value:
     if (!put_element_step()) goto plan_end;
@@ -2122,7 +2132,7 @@ load_stepped_two : {
     slots[s->b] = stepped;
     slots[s->c] = first;
     slots[s->c + 1] = key;
-    result = Value::empty();
+    empty_result();
     KORVA_PLAN_NEXT();
 }
 #undef KORVA_PLAN_NEXT
