@@ -21,7 +21,9 @@ template <class T>
         const size_t p = size_t(i);
         return p <= SIZE_MAX / sizeof(T) && p * sizeof(T) < size_t(end - begin);
     } else {
-        return i * sizeof(T) < uint64_t(end - begin);
+        // A position whose byte offset would wrap lies past every vector
+        // (the test folds away for a 32-bit position).
+        return i <= SIZE_MAX / sizeof(T) && i * sizeof(T) < uint64_t(end - begin);
     }
 }
 
