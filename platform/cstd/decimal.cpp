@@ -352,12 +352,6 @@ std::optional<double> exact_reading(uint64_t w, int64_t scale) {
                          128 + cut + power.binary_exponent - z);
 }
 
-#if !(defined(__i386__) && !defined(__SSE2_MATH__))
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-#endif
-
 // The first 19 significant digits of a decimal gathered into an integer.
 struct Leading {
     uint64_t value = 0;
@@ -443,17 +437,7 @@ struct Leading {
 
 }  // namespace
 
-std::optional<double> quick_decimal(uint64_t digits, int64_t scale) {
-    if (digits == 0) return 0.0;
-#if !(defined(__i386__) && !defined(__SSE2_MATH__))
-    // Both factors exact doubles: one operation rounds correctly. Not
-    // where the registers are wider than a double, which would round
-    // twice.
-    if (digits <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-        const double w = double(digits);
-        return scale < 0 ? w / kExactPowersOfTen[-scale] : w * kExactPowersOfTen[scale];
-    }
-#endif
+std::optional<double> detail::quick_decimal_rest(uint64_t digits, int64_t scale) {
     if (const std::optional<double> product = product_reading(digits, scale)) return product;
     return exact_reading(digits, scale);
 }

@@ -62,13 +62,36 @@ inline uint64_t append_digits(uint64_t value, uint64_t word, int32_t n) {
     return value * kDigitPowersOfTen[n] + leading_digits_value(word, n);
 }
 
+namespace detail {
+#if !(defined(__i386__) && !defined(__SSE2_MATH__))
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+#endif
+// The 128-bit product, or the exact reading next to a midpoint.
+std::optional<double> quick_decimal_rest(uint64_t digits, int64_t scale);
+}  // namespace detail
+
 // The double nearest to digits * 10^scale, where `digits` holds all the
 // significant digits of a decimal (at most 19) gathered into an integer,
 // as read_decimal settles nearly every such value; nothing for the few
 // that it reads from the text itself (next to a midpoint between two
 // doubles, or outside the normal range): the caller then hands the text to
 // read_decimal.
-std::optional<double> quick_decimal(uint64_t digits, int64_t scale);
+inline std::optional<double> quick_decimal(uint64_t digits, int64_t scale) {
+    if (digits == 0) return 0.0;
+#if !(defined(__i386__) && !defined(__SSE2_MATH__))
+    // Both factors exact doubles: one operation rounds correctly. Not
+    // where the registers are wider than a double, which would round
+    // twice.
+    if (digits <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        const double w = double(digits);
+        return scale < 0 ? w / detail::kExactPowersOfTen[-scale]
+                         : w * detail::kExactPowersOfTen[scale];
+    }
+#endif
+    return detail::quick_decimal_rest(digits, scale);
+}
 
 // The longest decimal of that form at the start of `text`, read the same
 // way, with what a stricter grammar checks of it. An exponent mark without

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cstd/decimal.h"
 #include "sandbox/json/json.h"
 
 namespace {
@@ -432,6 +433,35 @@ TEST(ParseNumbers, GatheredAndHandedOnDigitsGiveTheNearestDouble) {
     for (std::string_view bad : {"01", "-01.5", "1.", "1.e5", "1.5e", "1.5e+", "00.5", "-", "-a",
                                  "[1.]", "[01]", "1.5.5", "1e5.5"}) {
         EXPECT_FALSE(json::parse(bad).has_value()) << bad;
+    }
+}
+
+// Digit runs of every length from 1 to 20, in the integer part and in the
+// fraction, starting at every distance from the text's start and ending at
+// every distance from its end: the reader gathers them in blocks whose
+// edges fall at every place of a run; the value must not depend on where.
+TEST(ParseNumbers, DigitRunsReadTheSameAtEveryPlaceInTheText) {
+    const std::string pool = "98765432109876543210";
+    for (size_t whole = 1; whole <= 20; ++whole) {
+        for (size_t fraction = 0; fraction <= 20;
+             fraction += (fraction < 3 || whole == 1) ? 1 : 5) {
+            std::string literal = pool.substr(20 - whole);
+            if (literal[0] == '0') literal[0] = '5';  // no leading zero
+            if (fraction > 0) literal += "." + pool.substr(0, fraction);
+            const std::optional<double> expected = cstd::decimal_to_double(literal);
+            ASSERT_TRUE(expected.has_value()) << literal;
+            for (size_t lead = 0; lead <= 18; ++lead) {
+                for (size_t tail : {size_t{0}, size_t{1}, size_t{7}, size_t{17}}) {
+                    const std::string text =
+                        std::string(lead, ' ') + "[" + literal + "]" + std::string(tail, ' ');
+                    SCOPED_TRACE(text);
+                    auto v = json::parse(text);
+                    ASSERT_TRUE(v.has_value());
+                    ASSERT_EQ(v->as_array().size(), 1u);
+                    EXPECT_EQ(bits(v->as_array()[0].as_number()), bits(*expected));
+                }
+            }
+        }
     }
 }
 
