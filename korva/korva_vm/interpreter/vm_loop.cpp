@@ -1735,20 +1735,17 @@ constexpr bool kWordArithmetic = sizeof(void*) < sizeof(uint64_t);
 }
 // Whether the Integer word `w` is safe by its high half alone: |high| <
 // 2^29 puts the payload within -(2^53 - 2^24) .. 2^53 - 1.
-[[gnu::always_inline]] inline bool safe_by_high_half(uint64_t w) {
+[[maybe_unused, gnu::always_inline]] inline bool safe_by_high_half(uint64_t w) {
     return uint32_t(integer_high(w)) + ((uint32_t(1) << 29) - 1) < (uint32_t(1) << 30) - 1;
 }
-// Whether an Integer's payload fits 32 bits signed: its high half is the
-// sign extension of the payload's bit 31.
-[[gnu::always_inline]] inline bool fits_int32(Value v) {
-    return uint32_t(integer_high(v.word)) + 128u < 256u;
-}
-[[gnu::always_inline]] inline bool both_fit_int32(Value l, Value r) {
+// Whether both Integers' payloads fit 32 bits signed: each high half is
+// the sign extension of its payload's bit 31.
+[[maybe_unused, gnu::always_inline]] inline bool both_fit_int32(Value l, Value r) {
     return ((uint32_t(integer_high(l.word)) + 128u) | (uint32_t(integer_high(r.word)) + 128u)) <
            256u;
 }
 // The low 32 bits of an Integer's payload.
-[[gnu::always_inline]] inline int32_t low_payload(Value v) {
+[[maybe_unused, gnu::always_inline]] inline int32_t low_payload(Value v) {
     return int32_t(uint32_t(v.word >> 8));
 }
 
