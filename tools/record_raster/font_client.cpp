@@ -113,8 +113,18 @@ std::string TestFontClient::font_name(uint32_t font) const {
     return "the test font at " + std::to_string(int(size_of(font))) + " px";
 }
 
-ImageSize TestFontClient::image(uint32_t, std::string_view) {
-    return {true, 20, 10};
+ImageSize TestFontClient::image(uint32_t image_id, std::string_view source) {
+    if (!decoder_) return {true, 20, 10};
+    auto decoded = decoder_(source);
+    if (!decoded || decoded->width == 0 || decoded->height == 0) return {};
+    const ImageSize size{true, float(decoded->width), float(decoded->height)};
+    images_[image_id] = std::move(*decoded);
+    return size;
+}
+
+const Rgba8Image* TestFontClient::image(uint32_t image_id) const {
+    auto it = images_.find(image_id);
+    return it == images_.end() ? nullptr : &it->second;
 }
 
 }  // namespace record_raster

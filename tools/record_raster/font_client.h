@@ -8,13 +8,20 @@
 // `TestFontClient` answers as the fixed-metric test font measures: every
 // font request gets a fresh id with the metrics of that font at its size
 // (ascent 0.8 em, descent 0.2 em, no line gap), each code point of a
-// measured text is 0.5 em wide and images decode to 20 × 10.
+// measured text is 0.5 em wide. Images are read by the decoder it is
+// given and kept for the rasterizer (one that does not read is not
+// decoded); without a decoder every image decodes to 20 × 10 without
+// pixels.
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tools/record_raster/image.h"
+#include "tools/record_raster/raster.h"
 #include "widget/remote/remote.h"
 
 namespace record_raster {
@@ -49,18 +56,25 @@ class FontClient {
     virtual ImageSize image(uint32_t image_id, std::string_view source) = 0;
 };
 
-class TestFontClient final : public FontClient {
+// An image source (a data URL) read into pixels, or why it does not read.
+using ImageDecoder = std::function<std::expected<Rgba8Image, std::string>(std::string_view)>;
+
+class TestFontClient final : public FontClient, public ImageSource {
   public:
+    explicit TestFontClient(ImageDecoder decoder = {}) : decoder_(std::move(decoder)) {}
     // The size of a font this client created; 16 for another.
     float size_of(uint32_t font) const;
     std::string font_name(uint32_t font) const override;
     remote::FontAnswer font(const FontWanted& wanted) override;
     float width(uint32_t font, std::string_view text) override;
     ImageSize image(uint32_t image_id, std::string_view source) override;
+    const Rgba8Image* image(uint32_t image_id) const override;
 
   private:
     std::map<uint32_t, float> sizes_;
     uint32_t next_id_ = 100;
+    ImageDecoder decoder_;
+    std::map<uint32_t, Rgba8Image> images_;
 };
 
 }  // namespace record_raster

@@ -112,4 +112,10 @@ std::expected<Rgba8Image, std::string> decode_image(std::string_view file) {
     return std::unexpected("neither a PNG nor a JPEG file");
 }
 
+std::expected<Rgba8Image, std::string> decode_data_url(std::string_view url) {
+    auto bytes = data_url_bytes(url);
+    if (!bytes) return std::unexpected(bytes.error());
+    return decode_image(*bytes);
+}
+
 }  // namespace record_raster

@@ -18,4 +18,7 @@ std::expected<Rgba8Image, std::string> decode_jpeg(std::string_view file);
 // A PNG or JPEG file, told apart by its first bytes.
 std::expected<Rgba8Image, std::string> decode_image(std::string_view file);
 
+// The PNG or JPEG file a data URL carries.
+std::expected<Rgba8Image, std::string> decode_data_url(std::string_view url);
+
 }  // namespace record_raster

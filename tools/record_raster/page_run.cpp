@@ -19,8 +19,8 @@ std::expected<std::vector<document::DisplayRecord>, std::string> page_records(co
     return std::move(frame->records);
 }
 
-std::expected<PageFrame, std::string> draw_page(const PageRun& run) {
-    PageFrame out;
+std::expected<PageFrame, std::string> draw_page(const PageRun& run, ImageDecoder decoder) {
+    PageFrame out{{}, TestFontClient(std::move(decoder))};
     auto records = page_records(run, out.fonts);
     if (!records) return std::unexpected(records.error());
     out.records = std::move(*records);
@@ -32,6 +32,7 @@ Rgba8Image picture_of(const PageFrame& frame, uint32_t width, uint32_t height) {
     o.width = width;
     o.height = height;
     o.font_size = [&frame](uint32_t font) { return frame.fonts.size_of(font); };
+    o.images = &frame.fonts;
     return rasterize(frame.records, o);
 }
 

@@ -21,19 +21,21 @@ using PageRun = SessionStart;
 std::expected<std::vector<document::DisplayRecord>, std::string> page_records(const PageRun& run,
                                                                               FontClient& fonts);
 
-// The page drawn with the fixed-metric test font.
+// The page drawn with the fixed-metric test font, its images read by the
+// decoder (none: 20 × 10 without pixels).
 struct PageFrame {
     std::vector<document::DisplayRecord> records;
     TestFontClient fonts;
 };
 
-std::expected<PageFrame, std::string> draw_page(const PageRun& run);
+std::expected<PageFrame, std::string> draw_page(const PageRun& run, ImageDecoder decoder = {});
 
 // Platform input kind 1: a frame tick that runs the frame and asks for its
 // content.
 std::string frame_tick(uint64_t frame_id);
 
-// The frame as a picture of the run's size, text in the test font's boxes.
+// The frame as a picture of the run's size, text in the test font's boxes,
+// images as decoded (else the flat colour).
 Rgba8Image picture_of(const PageFrame& frame, uint32_t width, uint32_t height);
 
 // A page file's size line, "<!-- size 320x200 -->", when it has one.

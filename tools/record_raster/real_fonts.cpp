@@ -282,9 +282,7 @@ void RealFonts::paint(const document::DisplayRecord& d, const document::Matrix& 
 }
 
 ImageSize RealFonts::image(uint32_t image_id, std::string_view source) {
-    auto bytes = data_url_bytes(source);
-    if (!bytes) return {};
-    auto decoded = decode_image(*bytes);
+    auto decoded = decode_data_url(source);
     if (!decoded) return {};
     ImageSize size{true, float(decoded->width), float(decoded->height)};
     images_[image_id] = std::move(*decoded);

@@ -1,7 +1,8 @@
 // The picture stage: every page of tools/record_raster/pages/ is drawn by
 // the built helper as a hosted widget, rasterized and compared with the
 // reference browser's screenshot of the same page in goldens/ (made by
-// regenerate.py). A page agrees when at most 0.5% of its pixels differ by
+// regenerate.py), text as the test font's boxes and images decoded from
+// their data URLs. A page agrees when at most 0.5% of its pixels differ by
 // more than the colour tolerance outside the one-pixel band along edges;
 // known.txt lists the pages that do not, each with its reason, and a listed
 // page that agrees fails too, so that the list stays true. The pictures
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "tools/record_raster/images.h"
 #include "tools/record_raster/page_run.h"
 
 namespace record_raster {
@@ -87,6 +90,62 @@ TEST(RecordPictures, TheFontClientAnswersAsTheTestFontMeasures) {
     EXPECT_FALSE(client.answer(std::string{char(97), char(1), char(0)})) << "a cut request";
 }
 
+// Request 98 for an image source, answered: decoded flag and size.
+struct ImageAnswer {
+    bool decoded = false;
+    float width = 0, height = 0;
+};
+
+ImageAnswer ask_image(TestFontClient& client, uint32_t id, std::string_view source) {
+    std::string request{char(98), char(1)};
+    for (uint32_t v : {id, uint32_t(source.size())})
+        for (int i = 0; i < 4; ++i) request.push_back(char(v >> (8 * i)));
+    request += source;
+    const auto answer = client.answer(request);
+    if (!answer || answer->size() != 11) return {};
+    ImageAnswer out{(*answer)[2] != 0};
+    std::memcpy(&out.width, answer->data() + 3, 4);
+    std::memcpy(&out.height, answer->data() + 7, 4);
+    return out;
+}
+
+TEST(RecordPictures, TheFontClientKeepsTheImagesItsDecoderReads) {
+    Rgba8Image small{3, 2, std::vector<uint8_t>(3 * 2 * 4, 0)};
+    small.pixels[0] = 200;  // the first pixel's red
+    std::string url = "data:image/png,";
+    for (unsigned char c : encode_png(small)) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        url += hex;
+    }
+    struct Case {
+        const char* what;
+        bool with_decoder;
+        std::string source;
+        ImageAnswer want;
+        bool pixels;
+    };
+    const Case cases[] = {
+        {"no decoder: the stand-in size", false, url, {true, 20, 10}, false},
+        {"a PNG data URL", true, url, {true, 3, 2}, true},
+        {"a file that is not an image", true, "data:image/png,not%20a%20png", {}, false},
+        {"not a data URL", true, "file:///tmp/a.png", {}, false},
+    };
+    for (const Case& c : cases) {
+        TestFontClient client(c.with_decoder ? ImageDecoder(decode_data_url) : ImageDecoder());
+        const ImageAnswer got = ask_image(client, 5, c.source);
+        EXPECT_EQ(got.decoded, c.want.decoded) << c.what;
+        EXPECT_EQ(got.width, c.want.width) << c.what;
+        EXPECT_EQ(got.height, c.want.height) << c.what;
+        const Rgba8Image* kept = client.image(5);
+        ASSERT_EQ(kept != nullptr, c.pixels) << c.what;
+        if (kept) {
+            EXPECT_EQ(kept->pixels, small.pixels) << c.what;
+        }
+        EXPECT_EQ(client.image(6), nullptr) << c.what << ": an id never asked for";
+    }
+}
+
 TEST(RecordPictures, PagesAgreeWithTheReferenceBrowser) {
     const std::string sandbox = pictures_read_file(MW_PICTURE_BUNDLE);
     const std::string validator = pictures_read_file(fs::path(MW_BUNDLES) / "validator-bundle.js");
@@ -108,7 +167,7 @@ TEST(RecordPictures, PagesAgreeWithTheReferenceBrowser) {
         run.validator_bundle = validator;
         run.html = pictures_read_file(page);
         read_page_size(run.html, run.width, run.height);
-        auto frame = draw_page(run);
+        auto frame = draw_page(run, decode_data_url);
         if (!frame) {
             ADD_FAILURE() << name << ": " << frame.error();
             continue;
