@@ -14,6 +14,15 @@ namespace document {
 
 namespace {
 
+// Whether the registry holds a picture for a marker image: a decoded image,
+// a canvas or an SVG source (drawn as the image placeholder).
+bool drawable_image(const ImageRegistry& registry, std::string_view url) {
+    const auto it = registry.find(url.substr(0, url.find('\0')));
+    if (it == registry.end()) return false;
+    const ImageEntry& e = it->second;
+    return e.svg != 0 || e.image_id != 0 || e.canvas_id != 0;
+}
+
 bool is_space_piece(std::string_view piece) {
     return piece == " " || piece == "\xC2\xA0";
 }
@@ -158,6 +167,18 @@ DecorationLines decoration_lines(float text_top, float ascent, float font_size, 
 void DrawingContainer::paint_list_marker(const vireolay::ListMarker& marker) {
     if (drawing_suppressed != 0) return;
     const Rect& box = marker.box;
+    // A marker image takes the shape's place, drawn over the marker box as
+    // an unrepeated background; one the registry refused or could not
+    // decode leaves the marker of the list style.
+    if (!marker.image_url.empty() && drawable_image(*images.borrow(), marker.image_url)) {
+        vireolay::BackgroundPaint layer;
+        layer.border_box = box;
+        layer.clip_box = box;
+        layer.image_rect = box;
+        layer.repeat = vireolay::background_repeat::kNoRepeat;
+        draw_background_image(layer, marker.image_url);
+        return;
+    }
     const Rgba color = rgba_of(marker.color);
     auto shape_marker = [&](DisplayRecordKind kind) {
         DisplayRecord record(kind);

@@ -34,8 +34,10 @@ struct PaintFixture : FontsFixture {
                                             box.width, box.height);
         return container->take_list();
     }
-    std::vector<DisplayRecord> marker(uint32_t style, int32_t ordinal, uint64_t font) {
+    std::vector<DisplayRecord> marker(uint32_t style, int32_t ordinal, uint64_t font,
+                                      std::string_view image = {}) {
         vireolay::ListMarker m;
+        m.image_url = image;
         m.box = {4, 6, 8, 10};
         m.font = font;
         m.list_style = style;
@@ -203,6 +205,38 @@ TEST_F(PaintFixture, ShapeMarkersNeedNoFont) {
         EXPECT_EQ(edges(list[0].rect), (Edges{4, 6, 8, 10})) << c.style;
         EXPECT_EQ(list[0].color, (Rgba{9, 8, 7, 255})) << c.style;
         EXPECT_EQ(list[0].line_width, c.line_width) << c.style;
+    }
+}
+
+TEST_F(PaintFixture, MarkerImagesTakeTheShapesPlace) {
+    const std::string png = "data:image/png;base64,iVBORw0KGgo=";
+    const std::string svg = "data:image/svg+xml,<svg/>";
+    const std::string refused = "https://example.com/dot.png";
+    for (const std::string& source : {png, svg, refused})
+        container->handle().ops->load_image(container->handle().self, source, nullptr, false);
+    const struct {
+        const char* name;
+        std::string url;
+        uint32_t style;
+        DisplayRecordKind first;
+    } cases[] = {
+        {"a decoded image", png, 2, DisplayRecordKind::Image},
+        {"an image with list style none", png, 0, DisplayRecordKind::Image},
+        {"an svg image: the placeholder", svg, 2, DisplayRecordKind::PushClip},
+        {"a refused source: the disc", refused, 2, DisplayRecordKind::FillEllipse},
+        {"a source never announced: the square", "data:image/png;base64,AA", 3,
+         DisplayRecordKind::FillRect},
+    };
+    for (const auto& c : cases) {
+        const std::vector<DisplayRecord> list = marker(c.style, 1, 0, c.url);
+        ASSERT_FALSE(list.empty()) << c.name;
+        EXPECT_EQ(list[0].kind, c.first) << c.name;
+        if (c.first == DisplayRecordKind::Image) {
+            ASSERT_EQ(list.size(), 1u) << c.name;
+            EXPECT_EQ(list[0].image_id, 1u) << c.name;
+            EXPECT_EQ(edges(list[0].rect), (Edges{4, 6, 8, 10})) << c.name;
+            EXPECT_EQ(edges(list[0].clip), (Edges{4, 6, 8, 10})) << c.name;
+        }
     }
 }
 
