@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "vireolay/render_layout/item_edges.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_layout/table.h"
 #include "platform/cstd/cstd.h"
@@ -23,13 +24,6 @@ bool exceeds(float a, float b) {
 
 bool is_flex(uint32_t d) {
     return d == kFlex || d == kInlineFlex;
-}
-
-// The element of the item's live parent item, when there is one.
-const Element* parent_item_element(const Document& document, RenderItemId id) {
-    const std::optional<RenderItemId> parent = render_arena::get(document.render, id).parent;
-    if (!parent || !render_arena::is_live(document.render, *parent)) return nullptr;
-    return &render_tree::element_of(document, *parent);
 }
 
 bool flex_basis_decides(const ElementStyle& s, float base) {
@@ -127,7 +121,7 @@ LayoutConstraints resolve_sizes(const Document& document, const LayoutContext& c
     if (st.position != position_value::kAbsolute && st.position != position_value::kFixed)
         s.height.value = ah - vsum;
 
-    const Element* parent = parent_item_element(document, id);
+    const Element* parent = item_edges::parent_item_element(document, id);
     const bool flex_parent = parent != nullptr && is_flex(parent->style->display);
     // A border-box table's or root's width holds its border box; a
     // content-box one's is its content box.

@@ -29,6 +29,13 @@ inline float length(const CssLength& l, float base) {
     return std::isfinite(v) ? v : 0.0f;
 }
 
+// The element of the item's live parent item, when there is one.
+inline const Element* parent_item_element(const Document& document, RenderItemId id) {
+    const std::optional<RenderItemId> parent = render_arena::get(document.render, id).parent;
+    if (!parent || !render_arena::is_live(document.render, *parent)) return nullptr;
+    return &render_tree::element_of(document, *parent);
+}
+
 inline bool out_of_flow(const ElementStyle& s) {
     return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
 }

@@ -133,9 +133,31 @@ LayoutResult layout_replaced(Document& document, Point origin, const LayoutConte
     };
     const bool height_given = !s.height.is_auto() && s.height.value - v_pb >= kEps;
     const float given_height = height_given ? s.height.value - v_pb : 0.0f;
+    // A flex container hands its item the flexed main size: the width in a
+    // row, the height in a column. That size is the box's whatever its own
+    // width or height say; in a row an auto height follows the ratio unless
+    // the container stretches it. Measurements keep the box's own size.
+    const uint32_t flags = constraints.flags;
+    const bool imposed =
+        (flags & layout_flags::kMeasuring) == 0 &&
+        (flags & (layout_flags::kWidthImposed | layout_flags::kHeightImposed)) != 0;
+    const Element* parent = imposed ? item_edges::parent_item_element(document, id) : nullptr;
+    const bool flexed = parent != nullptr && (parent->style->display == display_value::kFlex ||
+                                              parent->style->display == display_value::kInlineFlex);
+    const bool column = flexed && parent->style->flex_direction >= 2;
+    const bool flexed_width =
+        flexed && !column && (flags & layout_flags::kWidthImposed) != 0 && !s.width.is_auto();
+    const bool flexed_height =
+        column && (flags & layout_flags::kHeightImposed) != 0 && !s.height.is_auto();
     float width;
     float height;
-    if (!width_auto && !height_auto) {
+    if (flexed_width) {
+        width = std::max(0.0f, s.width.value - h_pb);
+        height = limit_h(height_given ? given_height : by_width(width));
+    } else if (flexed_height) {
+        height = std::max(0.0f, s.height.value - v_pb);
+        width = width_auto ? limit_w(by_height(height)) : limit_w(given_width());
+    } else if (!width_auto && !height_auto) {
         width = limit_w(given_width());
         if (!height_given) {
             height = st.height.unit == css_unit::kPercent && iw >= kEps ? ih * width / iw : 0.0f;

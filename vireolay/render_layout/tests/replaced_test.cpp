@@ -52,6 +52,17 @@ const ReplacedCase kCases[] = {
      "<img id=r src=pic>", 200, 40},
     {"min-width widens the width from a given height", "#r{height:10px;min-width:60px}",
      "<img id=r src=pic>", 60, 10},
+    // A flex container decides the main size of its images.
+    {"a row flex item grows to its flexed width", "#r{flex:1;height:20px}",
+     "<div style='display:flex'><img id=r src=pic><div style='width:100px'></div></div>", 300, 20},
+    {"a grown image without a height follows the ratio", "#r{flex:1;align-self:start}",
+     "<div style='display:flex'><img id=r src=pic><div style='width:100px'></div></div>", 300, 150},
+    {"a row flex item shrinks to the room left", "#r{min-width:0;align-self:start}",
+     "<div style='display:flex;width:100px'><img id=r src=pic></div>", 100, 50},
+    {"a column flex item grows to its flexed height", "#r{flex:1;width:40px;min-height:0}",
+     "<div style='display:flex;flex-direction:column;height:200px'><img id=r src=pic>"
+     "<div style='height:20px'></div></div>",
+     40, 180},
 };
 
 class ReplacedBoxes : public LayoutTest, public ::testing::WithParamInterface<ReplacedCase> {};
