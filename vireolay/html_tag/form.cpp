@@ -136,9 +136,12 @@ void build_input(Document& document, StringTable& names, ElementId id) {
         const ElementId track = Document::create_child_element(
             document, names, id, "vl-range-track",
             "display:block;flex:1 1 auto;position:relative;min-width:0", "");
+        // The thumb's centre sits on the track's line, which the input's
+        // flex box centres: a thumb taller or lower than the input stays
+        // centred on it, as a styled slider expects.
         Document::create_child_element(document, names, track, "vl-range-thumb",
                                        "display:block;position:absolute;top:0;left:" + percent +
-                                           ";transform:translateX(-" + percent + ")",
+                                           ";transform:translate(-" + percent + ",-50%)",
                                        "");
         document.at(track).created_late = 1;
     } else if (type == "color") {

@@ -76,19 +76,19 @@ TEST_F(FormTest, InputsShowTheirTexts) {
         {"<input id=t type=range>",
          "vl-range-track{display:block;flex:1 1 "
          "auto;position:relative;min-width:0}[vl-range-thumb{display:block;"
-         "position:absolute;top:0;left:50%;transform:translateX(-50%)}]"},
+         "position:absolute;top:0;left:50%;transform:translate(-50%,-50%)}]"},
         {"<input id=t type=range min=0 max=10 value=25>",
          "vl-range-track{display:block;flex:1 1 "
          "auto;position:relative;min-width:0}[vl-range-thumb{display:block;"
-         "position:absolute;top:0;left:100%;transform:translateX(-100%)}]"},
+         "position:absolute;top:0;left:100%;transform:translate(-100%,-50%)}]"},
         {"<input id=t type=range min=10 max=0>",
          "vl-range-track{display:block;flex:1 1 "
          "auto;position:relative;min-width:0}[vl-range-thumb{display:block;"
-         "position:absolute;top:0;left:0%;transform:translateX(-0%)}]"},
+         "position:absolute;top:0;left:0%;transform:translate(-0%,-50%)}]"},
         {"<input id=t type=range min=0 max=3 value=1>",
          "vl-range-track{display:block;flex:1 1 "
          "auto;position:relative;min-width:0}[vl-range-thumb{display:block;"
-         "position:absolute;top:0;left:33.3333%;transform:translateX(-33.3333%)}]"},
+         "position:absolute;top:0;left:33.3333%;transform:translate(-33.3333%,-50%)}]"},
         {"<select id=t><option>  A  </option><option selected>B</option></select>",
          "vl-select-value{display:block;flex:1 1 "
          "auto;min-width:0;overflow:hidden;white-space:pre}B"},
