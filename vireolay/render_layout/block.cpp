@@ -74,6 +74,22 @@ void shift_content(Document& document, RenderItemId id, float dy) {
     for (const RenderItemId c : children) render_tree::shift_y(document, c, dy);
 }
 
+// The lowest margin-box bottom of the in-flow children, from the content
+// box's top; 0 without any.
+float children_bottom(const Document& document, const RenderItem& item) {
+    float bottom = 0;
+    for (const RenderItemId c : item.children) {
+        const ElementStyle& s = render_tree::element_of(document, c).style;
+        if (s.display == kNone || s.position == position_value::kAbsolute ||
+            s.position == position_value::kFixed)
+            continue;
+        const RenderItem& ci = render_arena::get(document.render, c);
+        bottom = std::max(bottom, ci.pos.y + ci.size.height + ci.padding.bottom + ci.border.bottom +
+                                      ci.margin.bottom);
+    }
+    return bottom;
+}
+
 }  // namespace
 
 namespace render_layout {
@@ -375,10 +391,15 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
         item->size.height = s.max_height.value;
     }
 
-    if (!is_flex_or_grid(style.display) && style.center_content_vertically != 0 &&
-        exceeds(item->size.height, h0 + 0.5f)) {
-        shift_content(document, id, (item->size.height - h0) * 0.5f);
-        item = &render_arena::get(document.render, id);
+    if (!is_flex_or_grid(style.display) && style.center_content_vertically != 0) {
+        // Block children take the box's given height as theirs, so their
+        // own margin-box bottoms say how tall the content is.
+        const float content =
+            item->box_kind == BoxKind::BlockChildren ? children_bottom(document, *item) : h0;
+        if (exceeds(item->size.height, content + 0.5f)) {
+            shift_content(document, id, (item->size.height - content) * 0.5f);
+            item = &render_arena::get(document.render, id);
+        }
     }
 
     item->pos = {origin.x + item->margin.left + item->padding.left + item->border.left,

@@ -371,6 +371,31 @@ TEST_F(LayoutTest, ButtonsCentreTheirContent) {
     hooks = saved;
 }
 
+// A button whose content is a block (an input's label box, a div in a
+// button) centres it too: the block's own height, not the button's given
+// one, is the content's.
+TEST_F(LayoutTest, ButtonsCentreTheirBlockContent) {
+    const struct {
+        const char* html;
+        float child_y;
+    } cases[] = {
+        {"<input id=b type=submit value=Go style='height:40px'>", 12},
+        {"<input id=b type=button value=Go>", 0},
+        {"<button id=b style='height:40px'><div style='height:10px'></div></button>", 15},
+        {"<button id=b style='height:40px'><div style='height:10px;margin-bottom:6px'></div>"
+         "</button>",
+         12},
+    };
+    for (const auto& c : cases) {
+        Document d = build(c.html, "input,button{display:block;padding:0;border:0}");
+        render_layout::layout_document(d, context);
+        const RenderItem& b = render_arena::get(d.render, item_of(d, "b"));
+        ASSERT_EQ(b.box_kind, BoxKind::BlockChildren) << c.html;
+        ASSERT_FALSE(b.children.empty()) << c.html;
+        EXPECT_FLOAT_EQ(render_arena::get(d.render, b.children.front()).pos.y, c.child_y) << c.html;
+    }
+}
+
 TEST_F(LayoutTest, ResultWidthsOfBlocks) {
     Document d = build(
         "<div id=h style='overflow:hidden;margin:0 3px;padding:2px;border-left:1px solid'>"
