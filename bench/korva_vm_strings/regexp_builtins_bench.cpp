@@ -3,7 +3,8 @@
 // with a string and with a function, split, and a global replace over a
 // long text that holds no match of a pattern with a literal after a class,
 // test on new long subjects that are not all ASCII, and exec walking a
-// global pattern by lastIndex and called through Function.prototype.call.
+// global pattern by lastIndex and called through Function.prototype.call,
+// and named reads on RegExps.
 // Each iteration runs the call 1,000 times.
 #include <benchmark/benchmark.h>
 
@@ -73,6 +74,15 @@ void BM_ExecThroughCall(benchmark::State& state) {
                "r += exec.call(pair, 'qvi.so_zrah').index;");
 }
 
+// Named reads on RegExps that keep their properties on their prototype:
+// a method and a data property of RegExp.prototype.
+void BM_RegExpNamedReads(benchmark::State& state) {
+    run_script(state,
+               "var exec = RegExp.prototype.exec; RegExp.prototype.tag = 1;"
+               "var rs = [/a/, /b/g, /c/y, /d/i];",
+               "var re = rs[i & 3]; r += (re.exec === exec ? 1 : 0) + re.tag;");
+}
+
 // A new long subject with a unit above 127 each time: read as 16-bit units.
 void BM_TestNewMixedSubjects(benchmark::State& state) {
     const std::string setup = std::string(kLong) + "var tail = /\\d+$/;";
@@ -91,5 +101,6 @@ BENCHMARK(BM_ReplaceLongTextWithoutMatch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TestNewMixedSubjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExecGlobalWalk)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExecThroughCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegExpNamedReads)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

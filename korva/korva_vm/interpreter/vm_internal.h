@@ -103,6 +103,15 @@ struct VmBufferPools {
         bytecode::PropertySiteMemo has_instance_memo;
         Value default_has_instance = Value::empty();
     } function_key_caches;
+    // The shape under which the RegExps without a backing object of realm
+    // `realm` are cached (their prototype's root shape), valid while the
+    // collection counter is `collections`: shapes keep their numbers until
+    // a collection.
+    struct RegExpShapeMemo {
+        uint64_t collections = UINT64_MAX;
+        uint32_t realm = 0;
+        uint32_t shape = 0;
+    } regexp_shape;
 };
 
 // The loop's frame entry: saves the caller (`running`, with `vm.ip` after

@@ -272,13 +272,21 @@ bool kind_keeps_key(Agent& agent, Tag tag, PropertyKey key) {
 // The shape under which an object of a cached kind without a backing
 // object is cached: for arrays the running realm's array root shape (0
 // when the realm has no run of root shapes), else its prototype's root
-// shape.
+// shape; a RegExp's through the pools' memo of the running realm's.
 uint32_t named_property_shape(Agent& agent, Value object) {
     if (object.tag() == Tag::Array) {
         const uint32_t first =
             agent.heap.realms[RealmIndex{agent.execution_context_stack.back().realm}]
                 .intrinsic_shapes;
         return first == 0 ? 0 : first + 1;
+    }
+    if (object.tag() == Tag::RegExp && !agent.execution_context_stack.empty()) {
+        const uint32_t realm = agent.execution_context_stack.back().realm;
+        VmBufferPools::RegExpShapeMemo& memo = vm_pools(agent).regexp_shape;
+        if (memo.collections == agent.collection_counter && memo.realm == realm) return memo.shape;
+        const uint32_t shape = Object::object_shape(agent, object) & ~kNonExtensibleBit;
+        memo = {agent.collection_counter, realm, shape};
+        return shape;
     }
     return Object::object_shape(agent, object) & ~kNonExtensibleBit;
 }

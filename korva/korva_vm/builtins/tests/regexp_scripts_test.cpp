@@ -10,6 +10,7 @@
 
 #include "korva/korva_vm/heap/agent.h"
 #include "korva/korva_vm/interpreter/tests/script_fixture.h"
+#include "korva/korva_vm/object/function_create.h"
 
 namespace korva {
 namespace {
@@ -702,6 +703,55 @@ TEST_F(RegExpScripts, SymbolMethodLookupsSeeLaterChanges) {
          "p:TypeError"},
         {"var r = /a/g; r.lastIndex = 1; 'aa'.replace(r, 'x') + ':' + r.lastIndex", "xx:0"},
     });
+}
+
+// Named reads on RegExps (which keep their properties on their prototype
+// until one of their own is added) go through the caches under the running
+// realm's RegExp root shape: warm reads see later changes of the
+// prototype, each realm reads its own prototype's properties, and the
+// shape survives collections.
+constexpr Case kRegExpNamedReads[] = {
+    {"var read = function(r) { return r.tag; }; var r = /a/; RegExp.prototype.tag = 1;"
+     " var s = 0; for (var i = 0; i < 5; i++) s += read(r); RegExp.prototype.tag = 10;"
+     " s += read(/b/); delete RegExp.prototype.tag; s + ':' + read(r)",
+     "15:undefined"},
+    {"var read = function(r) { return r.tag; }; var r = /a/; read(r); read(r);"
+     " var p = { tag: 'p' }; Object.setPrototypeOf(RegExp.prototype, p); var k = read(r);"
+     " Object.setPrototypeOf(RegExp.prototype, Object.prototype); k + ':' + read(r)",
+     "p:undefined"},
+    {"var read = function(r) { return r.tag; }; RegExp.prototype.tag = 'proto'; var r = /a/;"
+     " read(r); read(r); r.tag = 'own'; read(r) + ':' + read(/c/)",
+     "own:proto"},
+    {"var read = function(r) { return r.lastIndex + ',' + typeof r.exec; }; var r = /a/g;"
+     " r.exec('aa'); read(r) + ':' + read(/x/)",
+     "1,function:0,function"},
+    {"other.eval('RegExp.prototype.tag = \\'other\\'; var r = /a/;"
+     " var read = function() { return r.tag; };'); RegExp.prototype.tag = 'here';"
+     " var read = function(r) { return r.tag; }; var out = '';"
+     " for (var i = 0; i < 3; i++) out += read(/a/) + ',' + other.read() + ';'; out",
+     "here,other;here,other;here,other;"},
+};
+
+TEST_F(RegExpScripts, NamedReadsFollowThePrototypeAndTheRealm) {
+    const Value global = run("this").value;
+    const uint32_t second = create_realm(agent);
+    ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
+                                              realm_record(agent, second).global_object)
+                    .has_value());
+    for (const Case& c : kRegExpNamedReads)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+}
+
+TEST_F(RegExpScripts, NamedReadsFollowThePrototypeAcrossCollections) {
+    const Value global = run("this").value;
+    const uint32_t second = create_realm(agent);
+    ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
+                                              realm_record(agent, second).global_object)
+                    .has_value());
+    collect_at_every_safepoint();
+    for (const Case& c : kRegExpNamedReads)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
 }
 
 // A pristine RegExp splits by running its pattern directly; a subclass
