@@ -326,11 +326,10 @@ JsResult<> define_match_properties(Agent& agent, Value array, Value index, Value
     uint32_t& backing = agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()});
     if (prototype && backing == 0) {
         if (AllocResult<uint32_t> shape = match_array_shape(agent, *prototype)) {
-            const PropertyEntry entries[3] = {
-                {PropertyKey{Value::small_string("index")}, 0, index},
-                {PropertyKey{Value::small_string("input")}, 0, subject},
-                {PropertyKey{Value::small_string("groups")}, 0, groups}};
-            const uint32_t made = OrdinaryObject::create_with_entries(agent, *shape, entries);
+            // Plain data properties: the values go in as they are, with the
+            // default attributes.
+            const Value values[3] = {index, subject, groups};
+            const uint32_t made = OrdinaryObject::create_with_values(agent, *shape, values);
             agent.heap.arrays.backing_object(ArrayIndex{array.heap_index()}) = made;
             return {};
         }
