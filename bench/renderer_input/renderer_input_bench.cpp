@@ -75,8 +75,7 @@ BENCHMARK(BM_DecodePointer);
 void BM_PointerMoveThroughTheEntry(benchmark::State& state) {
     auto port = std::make_shared<QuietPort>();
     glue::RendererFactory factory(
-        vireolay::string_id::new_table(), [] { return 0.0; },
-        [](glue::RendererSetup) { return std::make_unique<IdleRenderer>(); });
+        [] { return 0.0; }, [](glue::RendererSetup) { return std::make_unique<IdleRenderer>(); });
     auto sink = factory.create(nullptr, "light", 320, port);
     port->deliver(std::string("\xFF\x01", 2) + le(std::bit_cast<uint64_t>(1.0), 8));
     std::string down = pointer_move(10);

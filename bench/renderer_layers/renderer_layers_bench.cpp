@@ -81,13 +81,12 @@ void frames(benchmark::State& state, bool layers, bool follow_header,
     double clock_ms = 1000;
     renderer::Renderer* made = nullptr;
     glue::RendererBuilder build = renderer::make_builder(nullptr);
-    glue::RendererFactory factory(
-        vireolay::string_id::new_table(), [&clock_ms] { return clock_ms; },
-        [&made, build](glue::RendererSetup setup) {
-            std::unique_ptr<glue::Renderer> r = build(std::move(setup));
-            made = static_cast<renderer::Renderer*>(r.get());
-            return r;
-        });
+    glue::RendererFactory factory([&clock_ms] { return clock_ms; },
+                                  [&made, build](glue::RendererSetup setup) {
+                                      std::unique_ptr<glue::Renderer> r = build(std::move(setup));
+                                      made = static_cast<renderer::Renderer*>(r.get());
+                                      return r;
+                                  });
     auto sink = factory.create(nullptr, "light", 320, port);
     sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
     sink->request_ready();

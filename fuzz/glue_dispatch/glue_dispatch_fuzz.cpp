@@ -117,7 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         port->answer = [&next_font](const std::string& request) {
             return client_answer(request, next_font);
         };
-    static const std::shared_ptr<vireolay::StringTable> names = vireolay::string_id::new_table();
     // The second bit of the first byte puts a tap around the renderer.
     std::optional<glue::Tap> tap;
     if (size > 0 && (data[0] & 2)) tap = glue::Tap{std::make_shared<CountingObserver>(), "fuzz"};
@@ -126,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     renderer::Renderer* made = nullptr;
     glue::RendererBuilder build_real = renderer::make_builder(nullptr);
     glue::RendererFactory factory(
-        names, [] { return 5.0; },
+        [] { return 5.0; },
         [&](glue::RendererSetup setup) -> std::unique_ptr<glue::Renderer> {
             if (!real) return std::make_unique<FakeRenderer>(script);
             std::unique_ptr<glue::Renderer> r = build_real(std::move(setup));

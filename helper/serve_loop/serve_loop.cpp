@@ -325,7 +325,6 @@ std::shared_ptr<glue::TapObserver> steady_tap_observer(
 }
 
 std::shared_ptr<const glue::RendererFactory> make_renderer_factory(
-    std::shared_ptr<vireolay::StringTable> names,
     std::shared_ptr<helper_ffi::HostPlatform> platform,
     std::optional<helper_ffi::MicrosClock> micros, std::string_view version) {
     glue::RendererBuilder build;
@@ -341,8 +340,7 @@ std::shared_ptr<const glue::RendererFactory> make_renderer_factory(
         if (std::shared_ptr<glue::TapObserver> observer = make_observer(platform))
             tap = glue::Tap{std::move(observer), std::string(version)};
     return std::make_shared<const glue::RendererFactory>(
-        std::move(names), renderer_clock(platform, std::move(micros)), std::move(build),
-        std::move(tap));
+        renderer_clock(platform, std::move(micros)), std::move(build), std::move(tap));
 }
 
 glue::Clock renderer_clock(std::shared_ptr<helper_ffi::HostPlatform> platform,
@@ -377,9 +375,7 @@ std::string serve(std::shared_ptr<helper_ffi::HostStream> stream, std::string ve
     std::string text;
     {
         ServeState state;
-        state.renderer_names = vireolay::string_id::new_table();
-        state.renderer_factory =
-            make_renderer_factory(state.renderer_names, platform, std::move(micros), version);
+        state.renderer_factory = make_renderer_factory(platform, std::move(micros), version);
         state.stream = stream;
         state.version = std::move(version);
         state.platform = std::move(platform);

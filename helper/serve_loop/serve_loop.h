@@ -19,7 +19,6 @@
 #include "sandbox/engine/js_context.h"
 #include "sandbox/js/js_thread.h"
 #include "stream/frames/frames.h"
-#include "vireolay/string_id/string_table.h"
 
 namespace helper {
 
@@ -38,8 +37,6 @@ struct ServeState {
     std::shared_ptr<helper_ffi::HostPlatform> platform;
     std::optional<helper_ffi::LockdownClosure> lockdown;
     EngineFactory engine_factory;
-    // The layout engine's name table of the renderer side.
-    std::shared_ptr<vireolay::StringTable> renderer_names;
     // Makes the renderer of a runtime that shows its document through the
     // native renderer; absent when the program links no renderer.
     std::shared_ptr<const glue::RendererFactory> renderer_factory;
@@ -110,7 +107,6 @@ std::shared_ptr<glue::TapObserver> steady_tap_observer(
 // The connection's renderer factory from the builder and the tap observer
 // that were set: none without a builder.
 std::shared_ptr<const glue::RendererFactory> make_renderer_factory(
-    std::shared_ptr<vireolay::StringTable> names,
     std::shared_ptr<helper_ffi::HostPlatform> platform,
     std::optional<helper_ffi::MicrosClock> micros, std::string_view version);
 

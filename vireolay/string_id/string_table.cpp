@@ -33,10 +33,12 @@ void add_checked(uint32_t& counter, uint64_t amount, std::string_view place) {
 }
 
 // The built-in names for the process, by id and by name; the empty name
-// and "*" included.
+// and "*" included. Every table starts with the same texts: they are
+// immutable, so a table takes them without copying.
 struct BuiltinNames {
     std::vector<std::string> by_id;
     std::map<std::string, StringId, std::less<>> by_name;
+    std::vector<SharedText> texts;
 };
 
 const BuiltinNames& builtin_names() {
@@ -46,6 +48,7 @@ const BuiltinNames& builtin_names() {
         for (size_t i = 0; i < b.by_id.size(); ++i) {
             if (!b.by_name.emplace(b.by_id[i], static_cast<StringId>(i)).second)
                 invariant_failed("string_id::new_table: built-in names are not distinct");
+            b.texts.push_back(std::make_shared<const std::string>(b.by_id[i]));
         }
         return b;
     }();
@@ -68,9 +71,18 @@ StringId builtin_id(std::string_view name) {
 std::shared_ptr<StringTable> new_table() {
     auto table = std::make_shared<StringTable>();
     const BuiltinNames& b = builtin_names();
+    // Seeding adds no growth to the calling thread's counters: the names
+    // are the process's own, not the caller's.
+    table->entries_ = b.texts;
+    table->grow_index();
     for (size_t i = 0; i < b.by_id.size(); ++i) {
-        if (intern(*table, b.by_id[i]) != i)
+        const uint32_t hash = name_hash(b.by_id[i]);
+        const size_t at = table->index_position(b.by_id[i], hash);
+        if (table->index_[at] != 0)
             invariant_failed("string_id::new_table: built-in names are not distinct");
+        table->index_[at] = index_slot(hash, static_cast<StringId>(i));
+        add_checked(table->total_bytes_, b.by_id[i].size(),
+                    "string_id::new_table: total_bytes overflow");
     }
     return table;
 }

@@ -2,7 +2,8 @@
 
 // Interned names of the layout engine. Every distinct name (tag, attribute,
 // class, pseudo-class, property, CSS keyword) gets one StringId for the life
-// of the process; ids 0 to 382 are fixed by the built-in list.
+// of its table; ids 0 to 382 are fixed by the built-in list, the same in
+// every table.
 
 #include <cstdint>
 #include <map>
@@ -40,7 +41,8 @@ class StringTable;
 namespace string_id {
 
 // A new table, seeded with the built-in names, the empty name (381) and "*"
-// (382). Every creator of the process's table goes through this.
+// (382). Every creator of a table goes through this. Seeding adds nothing to
+// the calling thread's growth counters.
 std::shared_ptr<StringTable> new_table();
 
 // The id of `name` (exact bytes: no case folding), adding it when it is new.
@@ -77,7 +79,7 @@ ThreadGrowth thread_growth();
 
 }  // namespace string_id
 
-// The process's table of interned names. Every operation takes the one
+// A table of interned names. Every operation takes the one
 // exclusive lock; resolved texts are immutable and outlive the lock.
 class StringTable {
   public:
@@ -86,6 +88,7 @@ class StringTable {
     StringTable& operator=(const StringTable&) = delete;
 
   private:
+    friend std::shared_ptr<StringTable> string_id::new_table();
     friend StringId string_id::intern(StringTable&, std::string_view);
     friend SharedText string_id::resolve(const StringTable&, StringId);
     friend std::optional<StringId> string_id::find(const StringTable&, std::string_view);

@@ -331,11 +331,13 @@ struct Tap {
     std::string label;
 };
 
-// Built once per process by the serve entry; called once per runtime.
+// Built once per process by the serve entry; called once per runtime. Each
+// renderer it makes interns its names into a table of its own, which goes
+// with the renderer: the names one widget's pages bring never outlive it
+// nor take room another widget needs.
 class RendererFactory {
   public:
-    RendererFactory(std::shared_ptr<vireolay::StringTable> names, Clock clock,
-                    RendererBuilder build, std::optional<Tap> tap = std::nullopt);
+    RendererFactory(Clock clock, RendererBuilder build, std::optional<Tap> tap = std::nullopt);
 
     // The runtime handle is released without use.
     std::unique_ptr<HostMessageSink> create(std::shared_ptr<void> runtime, std::string_view scheme,
@@ -343,7 +345,6 @@ class RendererFactory {
                                             std::shared_ptr<RuntimePort> port) const;
 
   private:
-    std::shared_ptr<vireolay::StringTable> names_;
     std::shared_ptr<const Clock> clock_;
     RendererBuilder build_;
     std::optional<Tap> tap_;

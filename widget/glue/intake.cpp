@@ -1,6 +1,7 @@
 #include "widget/glue/glue.h"
 #include "widget/glue/tap.h"
 #include "platform/system/fatal.h"
+#include "vireolay/string_id/string_table.h"
 
 namespace glue {
 
@@ -269,10 +270,8 @@ std::unique_ptr<RendererSink> create_renderer(std::shared_ptr<RuntimePort> port,
     return std::make_unique<RendererSink>(std::move(shared));
 }
 
-RendererFactory::RendererFactory(std::shared_ptr<vireolay::StringTable> names, Clock clock,
-                                 RendererBuilder build, std::optional<Tap> tap)
-    : names_(std::move(names)),
-      clock_(std::make_shared<const Clock>(std::move(clock))),
+RendererFactory::RendererFactory(Clock clock, RendererBuilder build, std::optional<Tap> tap)
+    : clock_(std::make_shared<const Clock>(std::move(clock))),
       build_(std::move(build)),
       tap_(std::move(tap)) {}
 
@@ -281,14 +280,15 @@ std::unique_ptr<HostMessageSink> RendererFactory::create(std::shared_ptr<void> r
                                                          double initial_width,
                                                          std::shared_ptr<RuntimePort> port) const {
     runtime.reset();
+    std::shared_ptr<vireolay::StringTable> names = vireolay::string_id::new_table();
     if (!tap_) {
-        std::unique_ptr<RendererSink> sink =
-            create_renderer(std::move(port), scheme, initial_width, names_, clock_, build_);
+        std::unique_ptr<RendererSink> sink = create_renderer(std::move(port), scheme, initial_width,
+                                                             std::move(names), clock_, build_);
         std::shared_ptr<RendererShared> shared = sink->shared();
         return std::make_unique<HostMessageSink>(std::move(sink), std::move(shared), nullptr);
     }
-    return create_tapped_renderer(*tap_, std::move(port), scheme, initial_width, names_, clock_,
-                                  build_);
+    return create_tapped_renderer(*tap_, std::move(port), scheme, initial_width, std::move(names),
+                                  clock_, build_);
 }
 
 }  // namespace glue

@@ -303,7 +303,7 @@ TEST(HostedRenderers, ARendererStampOfAnotherGenerationGetsNoRenderer) {
         {"r", "renderer-bundle.js has no version stamp, " + remedy},
     };
     auto factory = std::make_shared<const glue::RendererFactory>(
-        vireolay::string_id::new_table(), [] { return 0.0; },
+        [] { return 0.0; },
         [](glue::RendererSetup) -> std::unique_ptr<glue::Renderer> { return nullptr; });
     HostedRendererFactory renderers = hosted_renderers(factory);
     ASSERT_TRUE(renderers);

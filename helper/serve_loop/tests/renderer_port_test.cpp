@@ -98,12 +98,11 @@ TEST_F(PortFixture, TheLatestBinaryEntryTakesTheMessages) {
 }
 
 TEST_F(PortFixture, ARendererOverThePortReportsItsErrorsAsFrames) {
-    glue::RendererFactory factory(
-        vireolay::string_id::new_table(), [] { return 0.0; },
-        [](glue::RendererSetup) -> std::unique_ptr<glue::Renderer> {
-            ADD_FAILURE() << "no Open was sent";
-            return nullptr;
-        });
+    glue::RendererFactory factory([] { return 0.0; },
+                                  [](glue::RendererSetup) -> std::unique_ptr<glue::Renderer> {
+                                      ADD_FAILURE() << "no Open was sent";
+                                      return nullptr;
+                                  });
     std::unique_ptr<glue::HostMessageSink> sink = factory.create(nullptr, "dark", 300, port);
     port->deliver_binary(std::string("\xFF\x08", 2));
     auto sent = frames();
@@ -156,8 +155,8 @@ TEST_F(PortFixture, TheServeEntrysRenderersAreTappedWhenAnObserverIsSet) {
                 return std::make_shared<CountingObserver>();
             })
                        : nullptr);
-        std::shared_ptr<const glue::RendererFactory> factory = wire::make_renderer_factory(
-            vireolay::string_id::new_table(), nullptr, std::nullopt, "build 7");
+        std::shared_ptr<const glue::RendererFactory> factory =
+            wire::make_renderer_factory(nullptr, std::nullopt, "build 7");
         ASSERT_TRUE(factory);
         size_t before = frames().size();
         std::unique_ptr<glue::HostMessageSink> sink = factory->create(nullptr, "dark", 300, port);

@@ -41,10 +41,12 @@ std::string repeat(std::string_view s, size_t n) {
     return out;
 }
 
-// A list of `n` class selectors: ".s0,.s1,...".
-std::string selectors(size_t n) {
+// A list of `n` class selectors: ".s0,.s1,..." (".<prefix>s0,..." with a
+// prefix).
+std::string selectors(size_t n, std::string_view prefix = "") {
     std::string out;
-    for (size_t i = 0; i < n; ++i) out += (i ? ",.s" : ".s") + std::to_string(i);
+    for (size_t i = 0; i < n; ++i)
+        out += (i ? ",." : ".") + std::string(prefix) + "s" + std::to_string(i);
     return out;
 }
 
@@ -452,6 +454,49 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
             EXPECT_LT(peak, kResidentBound);
         }
         EXPECT_FALSE(h.ended.contains(kNeighbour));
+    }
+}
+
+// Widgets one after another, each with a sheet of 90,000 class names of its
+// own: few enough selectors for the sheet to be read, its names interned,
+// before the memory it takes stops the widget. The client closes each ended
+// widget, and its names go with it: the helper holds no more after the
+// fourth than after the first (each once kept some 10 MB of names for the
+// life of the process).
+TEST(HostedHostileWidget, NamesOfStoppedWidgetsDoNotOutliveThem) {
+    constexpr uint32_t kWidgets = 4;
+    HostingStream h;
+    h.open(kNeighbour, kNeighbourPage);
+    ASSERT_TRUE(h.until([&] { return h.loaded[kNeighbour]; }));
+    std::vector<uint64_t> after;
+    for (uint32_t i = 0; i < kWidgets; ++i) {
+        SCOPED_TRACE(i);
+        const uint32_t runtime = 10 + i;
+        const std::string prefix = "w" + std::to_string(i);
+        h.open(runtime, "<style>" + selectors(90000, prefix) + "{color:red}</style><p>x</p>");
+        h.ticked = {runtime};
+        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] { return h.ended.contains(runtime); }));
+        EXPECT_TRUE(h.said(runtime, "renderer memory") || h.said(runtime, "name limit"))
+            << h.ended[runtime];
+        // The client closes the ended widget; what it held is given back
+        // just after that.
+        h.s.client.close(runtime);
+        h.loaded.erase(runtime);
+        const auto ended = std::chrono::steady_clock::now();
+        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
+            return std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500);
+        }));
+        after.push_back(h.resident());
+        std::printf("after widget %u: resident %llu kB\n", i + 1,
+                    (unsigned long long)(after.back() >> 10));
+    }
+    const uint64_t grown = after.back() - std::min(after.front(), after.back());
+    std::printf("grown from the first widget to the last: %llu kB\n",
+                (unsigned long long)(grown >> 10));
+    EXPECT_FALSE(h.ended.contains(kNeighbour));
+    if (!kHostedHostileSanitized) {
+        // Less than one widget's names.
+        EXPECT_LT(grown, 6ull << 20);
     }
 }
 

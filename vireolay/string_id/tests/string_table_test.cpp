@@ -140,6 +140,28 @@ TEST_F(StringTableTest, ThreadGrowthCountsOnlyNewNamesOfTheCallingThread) {
     EXPECT_EQ(string_id::thread_growth().names_added, after.names_added);
 }
 
+// Each renderer has a table of its own: a name one table took is unknown to
+// another made beside it, both give the same next id, and making a table
+// charges the calling thread with none of its seeded names.
+TEST_F(StringTableTest, TablesAreIndependentAndSeedingChargesNothing) {
+    const string_id::ThreadGrowth before = string_id::thread_growth();
+    std::shared_ptr<StringTable> other = string_id::new_table();
+    const string_id::ThreadGrowth seeded = string_id::thread_growth();
+    EXPECT_EQ(seeded.names_added, before.names_added);
+    EXPECT_EQ(seeded.bytes_added, before.bytes_added);
+    EXPECT_EQ(string_id::size(*other), names::kBuiltinCount);
+    EXPECT_NE(string_id::serial(*other), string_id::serial(*table));
+
+    const StringId mine = intern(*table, "only-in-one");
+    EXPECT_EQ(string_id::find(*other, "only-in-one"), std::nullopt);
+    EXPECT_EQ(intern(*other, "only-in-the-other"), mine);
+    EXPECT_EQ(*resolve(*other, mine), "only-in-the-other");
+    EXPECT_EQ(*resolve(*table, mine), "only-in-one");
+    EXPECT_EQ(intern(*other, "width"), intern(*table, "width"));
+    EXPECT_EQ(string_id::find(*other, "*"), std::optional<StringId>(names::kUniversal));
+    EXPECT_EQ(string_id::find(*other, ""), std::optional<StringId>(names::kEmpty));
+}
+
 TEST_F(StringTableTest, BuiltinLookupsAgreeWithEveryTableAndChargeNothing) {
     string_id::ThreadGrowth growth{};
     bool agree = true;

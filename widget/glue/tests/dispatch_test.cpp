@@ -108,6 +108,41 @@ TEST_F(GlueTest, LongErrorTextsAreCut) {
     EXPECT_EQ(port->binaries[0], control(0x42, u32_bytes(4096) + std::string(4096, 'e')));
 }
 
+// One factory serves every runtime of the process; each renderer it makes
+// interns into a table of its own, which goes with it: the names one
+// widget's page brought are unknown to the next, and freed at its close.
+TEST(RendererFactoryNames, EachRendererHasATableOfItsOwnThatGoesWithIt) {
+    Log log;
+    Script scripts[2];
+    int made = 0;
+    RendererFactory factory([] { return 0.0; },
+                            [&](RendererSetup setup) {
+                                Script& s = scripts[made++];
+                                s.setup = std::move(setup);
+                                return std::make_unique<FakeRenderer>(s);
+                            });
+    std::unique_ptr<HostMessageSink> sinks[2];
+    for (auto& sink : sinks) {
+        auto port = std::make_shared<FakePort>(log);
+        sink = factory.create(nullptr, "light", 320, port);
+        sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
+        port->deliver(open_control());
+    }
+    ASSERT_EQ(made, 2);
+    ASSERT_TRUE(scripts[0].setup.names && scripts[1].setup.names);
+    EXPECT_NE(scripts[0].setup.names, scripts[1].setup.names);
+    vireolay::string_id::intern(*scripts[0].setup.names, "only-in-the-first");
+    EXPECT_EQ(vireolay::string_id::find(*scripts[1].setup.names, "only-in-the-first"),
+              std::nullopt);
+
+    const std::weak_ptr<vireolay::StringTable> first = scripts[0].setup.names;
+    scripts[0].setup.names.reset();
+    sinks[0].reset();
+    EXPECT_TRUE(scripts[0].destroyed);
+    EXPECT_TRUE(first.expired());
+    EXPECT_TRUE(scripts[1].setup.names);
+}
+
 TEST_F(GlueTest, ErrorReleasesPressesAndTheWaitingSizeReport) {
     send(open_control());
     send(pointer(0, 1, 1, 1, 2));

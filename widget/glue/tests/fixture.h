@@ -16,13 +16,11 @@ struct GlueTest : ::testing::Test {
     double now = 1234.5;
 
     void make(std::string_view scheme = "light", double width = 320) {
-        auto names = vireolay::string_id::new_table();
-        RendererFactory factory(
-            names, [this] { return now; },
-            [this](RendererSetup setup) {
-                script.setup = setup;
-                return std::make_unique<FakeRenderer>(script);
-            });
+        RendererFactory factory([this] { return now; },
+                                [this](RendererSetup setup) {
+                                    script.setup = setup;
+                                    return std::make_unique<FakeRenderer>(script);
+                                });
         sink = factory.create(nullptr, scheme, width, port);
         sink->set_handles([this](std::string_view text) { log.add("engine:" + std::string(text)); },
                           [this](std::string_view kind, std::string_view message) {

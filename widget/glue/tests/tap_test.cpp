@@ -58,7 +58,7 @@ struct TapTest : ::testing::Test {
 
     void SetUp() override {
         RendererFactory factory(
-            vireolay::string_id::new_table(), [] { return 0.0; },
+            [] { return 0.0; },
             [this](RendererSetup) { return std::make_unique<FakeRenderer>(script); },
             Tap{observer, "label"});
         sink = factory.create(nullptr, "light", 300, port);

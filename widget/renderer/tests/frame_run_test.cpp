@@ -208,8 +208,7 @@ struct FramesThroughGlue : ::testing::Test {
         port->answer = [f = fonts](const std::string& bytes) { return f->request(bytes); };
         for (int i = 0; i < 30; ++i) page.push_back(FrameFixture::fill(float(i * 10), 0, 10, 10));
         services->build_layer_list = [this](Renderer&) { return page; };
-        glue::RendererFactory factory(
-            vireolay::string_id::new_table(), [] { return 2000.0; }, make_builder(services));
+        glue::RendererFactory factory([] { return 2000.0; }, make_builder(services));
         sink = factory.create(nullptr, "light", 320, port);
         sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
         sink->request_ready();

@@ -26,13 +26,13 @@ struct ThroughGlue : ::testing::Test {
             return client->request(bytes);
         };
         glue::RendererBuilder build = make_builder(services);
-        glue::RendererFactory factory(
-            vireolay::string_id::new_table(), [] { return 2000.0; },
-            [this, build](glue::RendererSetup setup) {
-                std::unique_ptr<glue::Renderer> r = build(std::move(setup));
-                made = static_cast<Renderer*>(r.get());
-                return r;
-            });
+        glue::RendererFactory factory([] { return 2000.0; },
+                                      [this, build](glue::RendererSetup setup) {
+                                          std::unique_ptr<glue::Renderer> r =
+                                              build(std::move(setup));
+                                          made = static_cast<Renderer*>(r.get());
+                                          return r;
+                                      });
         sink = factory.create(nullptr, "light", 320, port);
         sink->set_handles([this](std::string_view text) { log.add("engine:" + std::string(text)); },
                           [](std::string_view, std::string_view) {});

@@ -31,13 +31,13 @@ struct LayersThroughGlue : ::testing::Test {
     void SetUp() override {
         port->answer = [f = fonts](const std::string& bytes) { return f->request(bytes); };
         glue::RendererBuilder build = make_builder(nullptr);
-        glue::RendererFactory factory(
-            vireolay::string_id::new_table(), [this] { return clock_ms; },
-            [this, build](glue::RendererSetup setup) {
-                std::unique_ptr<glue::Renderer> r = build(std::move(setup));
-                made = static_cast<Renderer*>(r.get());
-                return r;
-            });
+        glue::RendererFactory factory([this] { return clock_ms; },
+                                      [this, build](glue::RendererSetup setup) {
+                                          std::unique_ptr<glue::Renderer> r =
+                                              build(std::move(setup));
+                                          made = static_cast<Renderer*>(r.get());
+                                          return r;
+                                      });
         sink = factory.create(nullptr, "light", 320, port);
         sink->set_handles([](std::string_view) {}, [](std::string_view, std::string_view) {});
         sink->request_ready();

@@ -33,9 +33,8 @@ struct LiveRenderer : ::testing::Test {
 
     void SetUp() override {
         port->answer = [f = fonts](const std::string& bytes) { return f->request(bytes); };
-        glue::RendererFactory factory(
-            vireolay::string_id::new_table(), [] { return 2000.0; },
-            make_builder(std::make_shared<Services>()));
+        glue::RendererFactory factory([] { return 2000.0; },
+                                      make_builder(std::make_shared<Services>()));
         sink = factory.create(nullptr, "light", 300, port);
         sink->set_handles([e = engine](std::string_view text) { e->emplace_back(text); },
                           [](std::string_view, std::string_view) {});
