@@ -26,6 +26,10 @@ void Agent::release_allocated(uint32_t bytes) {
 
 void Agent::add_payload(uint32_t bytes) {
     payload_bytes_since_collection = saturating_add(payload_bytes_since_collection, bytes);
+    // Out-of-line bytes bring the next collection nearer as record bytes do:
+    // a few large texts or buffers are collected with the allowance they
+    // use, not only once the records beside them have used it up.
+    collection_threshold = bytes >= collection_threshold ? 0 : collection_threshold - bytes;
 }
 
 void Agent::begin_collection(GcToken& gc) {

@@ -420,6 +420,14 @@ std::optional<int64_t> find_adjacent(const SharedSlice& slice, Text text, Concat
 
 namespace {
 
+// Bytes added to a shared text store: counted since the last collection,
+// and bringing the next one nearer as a heap string's text does.
+void count_store_bytes(Agent& agent, uint32_t n) {
+    agent.string_store_accounting->add_since_collection(n);
+    agent.collection_threshold =
+        n >= agent.collection_threshold ? 0 : agent.collection_threshold - n;
+}
+
 // Whether the slice covers an open store's pending bytes exactly, i.e. is
 // the latest result built in that store.
 bool covers_pending(const SharedSlice& slice, const StoreBytes& pending) {
@@ -472,7 +480,7 @@ StringHeapData build_concatenation(Agent& agent, StringHeapData& record, Text ot
                     uint32_t increase = deque.capacity() - old_capacity;
                     if (increase) {
                         accounting.live_bytes.fetch_add(increase, std::memory_order_relaxed);
-                        accounting.add_since_collection(increase);
+                        count_store_bytes(agent, increase);
                     }
                     return slice_at(offset, old.store);
                 });
@@ -502,7 +510,7 @@ StringHeapData build_concatenation(Agent& agent, StringHeapData& record, Text ot
     uint32_t charge = saturating_add(total, kStoreOverhead);
     auto store = std::make_shared<SharedTextStore>(std::move(deque), agent.string_store_accounting);
     accounting.live_bytes.fetch_add(charge, std::memory_order_relaxed);
-    accounting.add_since_collection(charge);
+    count_store_bytes(agent, charge);
     return StringHeapData::shared(slice_at(0, std::move(store)), hash);
 }
 

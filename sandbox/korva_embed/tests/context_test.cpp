@@ -2,8 +2,10 @@
 // cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "sandbox/korva_embed/js_context.h"
 #include "sandbox/korva_embed/tests/run_text.h"
@@ -126,6 +128,28 @@ TEST(ContextMemory, AScriptThatFreesAsItGoesNearTheLimitKeepsRunning) {
         "keep.k99999.a + ' ' + g.a";
     EXPECT_EQ(describe(js->run_script(script, false)), "text 99999 599999");
     EXPECT_GT(collections(*js), 8u);
+}
+
+// A roomy context (the validator's limit) given inputs of 1 MB one call at a
+// time, none of which it keeps, holds a few of them at most: their texts
+// bring the collections on, not only the records beside them (it once held
+// every input, 30 MB here, until its records filled the allowance).
+TEST(ContextMemory, LargeInputsNoneKeepsAreCollectedAsTheyCome) {
+    auto js = make_context(256u << 20);
+    ASSERT_TRUE(js);
+    ASSERT_EQ(describe(js->run_script(
+                  "var seen = 0; function take(v) { seen += v.length; return 'ok'; }", false)),
+              "text <absent>");
+    uint32_t highest = 0;
+    for (int i = 0; i < 30; ++i) {
+        // Texts of the same bytes are one string: each input differs.
+        std::vector<std::string> input{std::string(1u << 20, 'v')};
+        input[0].replace(0, 8, std::to_string(10000000 + i));
+        ASSERT_EQ(describe(js->call_global("take", input)), "text ok");
+        highest = std::max(highest, js->memory_usage());
+    }
+    EXPECT_EQ(describe(js->run_script("seen", false)), "number 31457280");
+    EXPECT_LT(highest, 8u << 20);
 }
 
 TEST(ContextBundles, ABundleTextIsCompiledOncePerProcess) {

@@ -205,7 +205,11 @@ TEST(EngineCreation, TheHeapLimitSetsTheFirstCollectionThreshold) {
     ASSERT_TRUE(unlimited.has_value());
     korva::Agent& a = unlimited->core->agent;
     EXPECT_FALSE(a.heap_limit.has_value());
-    EXPECT_EQ(a.collection_threshold, 2u << 20);
+    // Without a limit the first threshold is the floor, set with the Agent:
+    // the texts its realm made since have taken their bytes off it.
+    EXPECT_EQ(a.collection_threshold + a.payload_bytes_since_collection +
+                  a.string_store_accounting->bytes_since_collection.load(),
+              2u << 20);
     EXPECT_EQ(a.native_stack_budget, kDefaultStackBudget);
     // A limit already exceeded leaves the least threshold.
     auto tight = create_engine(1000, kContextStackBudget, std::make_unique<EmptyHooks>());

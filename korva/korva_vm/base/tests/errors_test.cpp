@@ -240,7 +240,10 @@ TEST_F(Guards, ReserveAfterAFutileLimitCollectionRefusesAtOnce) {
         agent->collection_threshold = 12345;
         auto r = reserve_heap_bytes(*agent, kLimit / 2);
         ASSERT_FALSE(r.has_value());
-        EXPECT_EQ(agent->collection_threshold, 12345u);
+        // No collection is asked for: the allowance is left as it was, less
+        // the text of the error made (heap text brings a collection nearer).
+        EXPECT_FALSE(agent->limit_collection_requested);
+        EXPECT_GT(agent->collection_threshold, 12345u - 100);
         EXPECT_EQ(kind(r.error()), terminate ? ExceptionType::Error : ExceptionType::RangeError);
         EXPECT_EQ(message(r.error()), terminate ? "Script terminated: out of memory"
                                                 : "Out of memory: allocation over the heap limit");

@@ -105,6 +105,51 @@ TEST_F(Safepoints, ARunningFrameIsCollectedWithItsValuesRewritten) {
     EXPECT_GT(agent.collection_threshold, 0u);
 }
 
+// Large texts bring the next collection on with the bytes they use, not only
+// the 44 bytes of their records: a heap of a few records holding megabytes
+// of text (a host's inputs) is collected at the next safepoint once the
+// allowance is used, and the texts nothing names are freed.
+TEST_F(Safepoints, LargeTextsBringTheCollectionOnAsRecordsDo) {
+    struct Case {
+        const char* what;
+        // Makes texts of about `bytes` in all; none is kept.
+        void (*make)(Agent&, uint32_t bytes);
+    };
+    const Case cases[] = {
+        {"one heap string",
+         [](Agent& a, uint32_t bytes) { String::from_str(a, std::string(bytes, 'x')); }},
+        // The operands use half the allowance, the store the rest.
+        {"a concatenation into a shared store",
+         [](Agent& a, uint32_t bytes) {
+             RootScope scope(a);
+             ScopedValue left =
+                 ScopedValue::scope(a, String::from_str(a, std::string(bytes / 4, 'l')));
+             Value right = String::from_str(a, std::string(bytes / 4, 'r'));
+             String::concat(a, left.get(a), right);
+         }},
+    };
+    testing_code::Code body;
+    body.op(I::StoreConstant).u16(0).op(I::Return);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+        const uint32_t threshold = agent.collection_threshold;
+        ASSERT_GT(threshold, 4096u);
+        // A small text takes its length off the allowance.
+        String::from_str(agent, std::string(1000, 's'));
+        EXPECT_EQ(agent.collection_threshold, threshold - 1000);
+        EXPECT_FALSE(agent.allocated_since_collection >= agent.collection_threshold);
+        c.make(agent, threshold);
+        EXPECT_TRUE(agent.allocated_since_collection >= agent.collection_threshold);
+        const uint64_t before = agent.collection_counter;
+        const uint32_t exe = install(body, {Value::empty()});
+        ASSERT_EQ(run(exe, {}).kind, ExecutionResultKind::Return);
+        EXPECT_EQ(agent.collection_counter, before + 1);
+        EXPECT_EQ(agent.heap.strings.size(), 0u);
+        EXPECT_EQ(agent.string_store_accounting->live_bytes.load(), 0u);
+    }
+}
+
 // Code that no root, function, generator, other code or frame names gives
 // back its code and constants; the handles of all Executables stay, and a
 // freed one is never handed out again.
