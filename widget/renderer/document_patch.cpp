@@ -61,8 +61,6 @@ bool uses_viewport_units(std::string_view text) {
     return false;
 }
 
-namespace {
-
 bool media_depends_on_height(std::string_view html) {
     for (size_t at = html.find("@media"); at != std::string_view::npos;
          at = html.find("@media", at + 1)) {
@@ -76,6 +74,8 @@ bool media_depends_on_height(std::string_view html) {
     return false;
 }
 
+namespace {
+
 bool percentage_height(const vireolay::ElementStyle& s) {
     return s.height.unit == vireolay::css_unit::kPercent ||
            s.min_height.unit == vireolay::css_unit::kPercent;
@@ -83,11 +83,10 @@ bool percentage_height(const vireolay::ElementStyle& s) {
 
 }  // namespace
 
-bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentState& state,
-                              std::string_view html) {
+bool layout_depends_on_height(bool loaded, bool viewport_units, bool height_media,
+                              const DocumentState& state) {
     if (!loaded || state.document == nullptr || state.document->parse_tree == nullptr) return false;
-    if (viewport_units) return true;
-    if (media_depends_on_height(html)) return true;
+    if (viewport_units || height_media) return true;
     const vireolay::Document& d = *state.document;
     if (!d.render.tabular_items.empty()) return true;
     if (d.root) {
@@ -216,6 +215,7 @@ bool load_html(DocumentState& state, const LoadContext& context, double width,
     const bool same_height = previous_height == height;
     const bool same_width = new_width == state.load.width;
     const bool units = uses_viewport_units(html);
+    state.load.height_media = media_depends_on_height(html) ? 1 : 0;
     bool try_update = false;
     if (same_height && same_width) {
         state.load.viewport_units = units ? 1 : 0;

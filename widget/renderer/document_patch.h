@@ -59,11 +59,15 @@ bool load_html(DocumentState& state, const LoadContext& context, double width,
 // is loaded afterwards.
 void drop_document(DocumentState& state, const LoadContext& context);
 
+// Whether `html` has an @media rule that asks for the viewport's height,
+// aspect ratio or orientation.
+bool media_depends_on_height(std::string_view html);
+
 // Whether a change of the viewport height can change the layout of the
-// document loaded from `html` (`loaded` and `viewport_units` are the load
-// state's flags for that text).
-bool layout_depends_on_height(bool loaded, bool viewport_units, const DocumentState& state,
-                              std::string_view html);
+// loaded document (`loaded`, `viewport_units` and `height_media` are the
+// load state's flags for the text it was loaded from).
+bool layout_depends_on_height(bool loaded, bool viewport_units, bool height_media,
+                              const DocumentState& state);
 
 // Empties the node map and fills it again from the current document.
 void rebuild_node_map(DocumentState& state, vireolay::StringTable& names);

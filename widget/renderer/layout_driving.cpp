@@ -294,8 +294,8 @@ void set_viewport_height(Renderer& r, int32_t height) {
 
 bool depends_on_height(Renderer& r) {
     const LoadState& load = r.layout.state.load;
-    return layout_depends_on_height(load.loaded != 0, load.viewport_units != 0, r.layout.state,
-                                    r.layout.html_text);
+    return layout_depends_on_height(load.loaded != 0, load.viewport_units != 0,
+                                    load.height_media != 0, r.layout.state);
 }
 
 // Whether the serialiser writes a style attribute for the node.
@@ -378,6 +378,9 @@ void full_load(Renderer& r) {
         // not when this thread's heap next shrinks.
         platform::heap_give_back();
     }
+    // The document keeps its own copy of the text; the next full load
+    // serialises the tree again.
+    std::string().swap(l.html_text);
     r.content_height = std::ceil(laid_out_height(r));
     if (laid_out || frozen_page) {
         r.needs_paint = true;

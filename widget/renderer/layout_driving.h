@@ -55,7 +55,7 @@ struct LayoutDriving {
     vireolay::CreationStages stages;
     // The load state, the node map and the layout document.
     DocumentState state;
-    // The HTML text of the last full load.
+    // The HTML text of the full load under way; empty between loads.
     std::string html_text;
     // Layout runs so far, also runs without a document.
     uint64_t layout_count = 0;

@@ -30,6 +30,9 @@ struct LoadState {
     uint32_t font_handle_baseline = 0;
     uint8_t loaded = 0;
     uint8_t viewport_units = 0;
+    // The text of the last load has an @media rule that asks for the
+    // viewport's height, aspect ratio or orientation.
+    uint8_t height_media = 0;
     uint8_t patched = 0;
 };
 

@@ -130,9 +130,10 @@ TEST_F(HolePatch, RefusalsLeaveTheDocumentAsItWas) {
 
 TEST_F(HolePatch, HeightDependence) {
     // The page of the fixture flows without any height-dependent part.
-    EXPECT_FALSE(layout_depends_on_height(true, false, state, "<div>"));
-    EXPECT_FALSE(layout_depends_on_height(false, true, state, "<div>"));
-    EXPECT_TRUE(layout_depends_on_height(true, true, state, "<div>"));
+    EXPECT_FALSE(layout_depends_on_height(true, false, false, state));
+    EXPECT_FALSE(layout_depends_on_height(false, true, true, state));
+    EXPECT_TRUE(layout_depends_on_height(true, true, false, state));
+    EXPECT_TRUE(layout_depends_on_height(true, false, true, state));
     const struct {
         std::string_view html;
         bool depends;
@@ -144,8 +145,7 @@ TEST_F(HolePatch, HeightDependence) {
         {"<style>@MEDIA (min-height:1px){}</style>", false},
         {"<style>@media (min-width:1px){} @media (HEIGHT)</style>", false},
     };
-    for (const auto& c : media)
-        EXPECT_EQ(layout_depends_on_height(true, false, state, c.html), c.depends) << c.html;
+    for (const auto& c : media) EXPECT_EQ(media_depends_on_height(c.html), c.depends) << c.html;
 }
 
 struct HeightPages : vireolay::testing_support::LayoutTest {};
@@ -175,7 +175,7 @@ TEST_F(HeightPages, PercentagesAndAbsoluteBoxes) {
         state.load.loaded = 1;
         rebuild_node_map(state, *names);
         ASSERT_EQ(state.node_map.size(), 2u);
-        EXPECT_EQ(layout_depends_on_height(true, false, state, page), c.depends) << c.css;
+        EXPECT_EQ(layout_depends_on_height(true, false, false, state), c.depends) << c.css;
     }
 }
 
@@ -217,6 +217,23 @@ struct Loads : vireolay::testing_support::LayoutTest {
         load.document_dropped = [this] { ++dropped; };
     }
 };
+
+// A load remembers whether its text asks for the viewport's height in a
+// media rule, for the hole patches that follow without the text.
+TEST_F(Loads, ALoadRemembersAHeightMediaRule) {
+    const std::string asks =
+        "<html><head><style>@media (min-height:300px){p{color:red}}</style>"
+        "</head><body><p data-mwid=4>a</p></body></html>";
+    const std::string plain = "<html><body><p data-mwid=4>a</p></body></html>";
+    ASSERT_TRUE(load_html(state, load, 300, asks, 200));
+    EXPECT_EQ(state.load.height_media, 1);
+    EXPECT_TRUE(layout_depends_on_height(true, state.load.viewport_units != 0,
+                                         state.load.height_media != 0, state));
+    load_html(state, load, 300, plain, 200);
+    EXPECT_EQ(state.load.height_media, 0);
+    EXPECT_FALSE(layout_depends_on_height(true, state.load.viewport_units != 0,
+                                          state.load.height_media != 0, state));
+}
 
 TEST_F(Loads, SameTextTwiceDoesNothingTheSecondTime) {
     const std::string page = "<html><body><p data-mwid=4>a</p></body></html>";

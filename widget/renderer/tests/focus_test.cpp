@@ -107,8 +107,9 @@ TEST_F(Focus, AClickMovesTheFocusAndTheLayoutHidesTheFieldsText) {
     EXPECT_EQ(field().placeholder, "Name");
     EXPECT_FLOAT_EQ(field().box[2], 200);
     EXPECT_FLOAT_EQ(field().font_size, 14);
-    EXPECT_NE(r->layout.html_text.find("color:transparent"), std::string::npos)
-        << r->layout.html_text;
+    ASSERT_TRUE(r->layout.state.document);
+    EXPECT_NE(r->layout.state.document->source.find("color:transparent"), std::string::npos)
+        << r->layout.state.document->source;
     const uint64_t version = field().version;
 
     click(50, 45);
@@ -120,7 +121,8 @@ TEST_F(Focus, AClickMovesTheFocusAndTheLayoutHidesTheFieldsText) {
 
     click(50, 75);
     EXPECT_EQ(field().node, 0u) << "a click outside every field blurs";
-    EXPECT_EQ(r->layout.html_text.find("color:transparent"), std::string::npos);
+    ASSERT_TRUE(r->layout.state.document);
+    EXPECT_EQ(r->layout.state.document->source.find("color:transparent"), std::string::npos);
 }
 
 TEST_F(Focus, FocusAndBlurCallsFollowTheInputWindow) {

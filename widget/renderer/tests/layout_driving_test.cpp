@@ -128,13 +128,16 @@ TEST_F(Driving, SpacedAndBreakableTextsAreQueuedPieceByPiece) {
         EXPECT_NE(std::find(all.begin(), all.end(), piece), all.end()) << piece;
 }
 
-// The full load serialises the shadow document again; a hole patch leaves
-// the text of the last load as it was.
+// The full load serialises the shadow document again (and lets its text go
+// once the document holds it); a hole patch leaves the text alone.
 constexpr std::string_view kUnloaded = "(not serialised since)";
 
 TEST_F(Driving, AChangedTextIsPatchedInPlace) {
     add_div(1, "auto", "hello");
     full_build(*r, true);
+    EXPECT_TRUE(r->layout.html_text.empty());
+    ASSERT_TRUE(r->layout.loaded());
+    EXPECT_NE(r->layout.state.document->source.find("hello"), std::string::npos);
     const uint64_t built = r->layout.state.documents_built;
     const uint64_t loads = r->layout.state.load.load_count;
     r->layout.html_text = kUnloaded;
@@ -402,8 +405,8 @@ TEST_F(Driving, ALayoutOverItsBoxBudgetStopsTheWidgetAndLoadsTheFrozenPage) {
               std::vector<std::string>{"layout limit: more than " + std::to_string(budget) +
                                        " boxes in one layout"});
     // The same build put the frozen page in place and laid it out.
-    EXPECT_NE(r->layout.html_text.find("data-mw-badge"), std::string::npos);
     ASSERT_TRUE(r->layout.loaded());
+    EXPECT_NE(r->layout.state.document->source.find("data-mw-badge"), std::string::npos);
     EXPECT_FALSE(doc().render.layout_stopped);
     EXPECT_TRUE(r->layout.state.node_map.empty() || !r->layout.state.node_map.contains(18));
     EXPECT_EQ(r->content_height, std::ceil(laid_out_height(*r)));
