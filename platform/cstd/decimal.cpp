@@ -241,19 +241,6 @@ uint64_t divide(Wide w, uint64_t d, bool& remainder) {
 #endif
 }
 
-// mantissa * 2^exponent for a mantissa of 53 bits, or 2^53 where rounding
-// carried out of them, when that is a normal double; nothing otherwise.
-[[gnu::always_inline]] inline std::optional<double> normal_double(uint64_t mantissa,
-                                                                  int32_t exponent) {
-    if (mantissa == uint64_t{1} << 53) {
-        mantissa >>= 1;
-        ++exponent;
-    }
-    const int32_t biased = exponent + 52 + 1023;
-    if (biased < 1 || biased > 2046) return std::nullopt;
-    return of_bits((uint64_t(biased) << 52) | (mantissa & ((uint64_t{1} << 52) - 1)));
-}
-
 // The double nearest to (m + a fraction below one when `inexact`) * 2^e,
 // for m non-zero and a result in the normal range; nothing outside it.
 std::optional<double> round_to_double(Wide m, int32_t e, bool inexact) {
@@ -268,7 +255,9 @@ std::optional<double> round_to_double(Wide m, int32_t e, bool inexact) {
         const bool below = inexact || (shift > 1 && low_bits_set(m, shift - 1));
         if (half && (below || (mantissa & 1) != 0)) ++mantissa;
     }
-    return normal_double(mantissa, e + shift);
+    double value;
+    if (!detail::normal_double(mantissa, e + shift, value)) return std::nullopt;
+    return value;
 }
 
 constexpr uint64_t kPowersOfFive[] = {1ull,
@@ -320,36 +309,6 @@ std::optional<double> exact_reading(uint64_t w, int64_t scale) {
     bool inexact = false;
     const uint64_t q = divide(shift_left(Wide{0, w}, s), d, inexact);
     return round_to_double(Wide{0, q}, -s - k, inexact);
-}
-
-// The correctly rounded w * 10^scale (w non-zero) from one product with
-// the power of ten rounded up to 128 bits, in integers alone; nothing when
-// the product cannot tell which side of a midpoint between two doubles the
-// value lies on, or the result is not a normal double.
-[[gnu::always_inline]] inline std::optional<double> product_reading(uint64_t w, int64_t scale) {
-    if (scale < kLeastPower || scale > kMostPower) return std::nullopt;
-    const PowerOfTen& power = kPowersOfTen[size_t(scale - kLeastPower)];
-    const int32_t z = std::countl_zero(w);
-    const uint64_t m = w << z;
-    // P = m * g in 192 bits: top_high, top_low and low.low, most
-    // significant first (P >= 2^190). 10^scale lies in ((g - 1) * 2^e,
-    // g * 2^e], so the value times 2^(z - e) lies in (P - m, P], less than
-    // 2^64 below P.
-    const Wide high = multiply(m, power.g.hi);
-    const Wide low = multiply(m, power.g.lo);
-    const uint64_t top_low = high.low + low.high;
-    const uint64_t top_high = high.high + (top_low < high.low ? 1 : 0);
-    // The 53 bits kept are the top ones of top_high (63 or 64 bits long);
-    // the `cut` bits below them in top_high and all of top_low decide the
-    // rounding. The only midpoint between two doubles that the interval
-    // can hold is where those bits read exactly one half: then nothing.
-    // Otherwise P rounds as the value does, and a set half bit rounds up.
-    const int32_t cut = 11 - std::countl_zero(top_high);
-    const uint64_t half = uint64_t{1} << (cut - 1);
-    const uint64_t rest = top_high & ((half << 1) - 1);
-    if (top_low == 0 && rest == half) return std::nullopt;
-    return normal_double((top_high >> cut) + (rest >= half ? 1 : 0),
-                         128 + cut + power.binary_exponent - z);
 }
 
 // The first 19 significant digits of a decimal gathered into an integer.
@@ -437,9 +396,11 @@ struct Leading {
 
 }  // namespace
 
-std::optional<double> detail::quick_decimal_rest(uint64_t digits, int64_t scale) {
-    if (const std::optional<double> product = product_reading(digits, scale)) return product;
-    return exact_reading(digits, scale);
+bool detail::exact_decimal(uint64_t digits, int64_t scale, double& value) {
+    const std::optional<double> read = exact_reading(digits, scale);
+    if (!read) return false;
+    value = *read;
+    return true;
 }
 
 DecimalRead read_decimal(std::string_view text) {
@@ -503,18 +464,16 @@ DecimalRead read_decimal(std::string_view text) {
     if (!lead.tail) {
         // The value is lead.value * 10^scale exactly.
         const int64_t scale = last + (lead.significant - lead.kept);
-        if (const std::optional<double> quick = quick_decimal(lead.value, scale)) {
-            r.value = *quick;
-            return r;
-        }
+        if (quick_decimal(lead.value, scale, r.value)) return r;
     } else {
         // More digits follow the kept ones: the value lies strictly between
         // lead.value and lead.value + 1 times 10^scale, and takes the double
         // both ends round to when they agree.
         const int64_t scale = last + (lead.significant - lead.kept);
-        const std::optional<double> below = product_reading(lead.value, scale);
-        if (below && below == product_reading(lead.value + 1, scale)) {
-            r.value = *below;
+        double below, above;
+        if (detail::product_reading(lead.value, scale, below) &&
+            detail::product_reading(lead.value + 1, scale, above) && below == above) {
+            r.value = below;
             return r;
         }
     }

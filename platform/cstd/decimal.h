@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/cstd/power_of_ten.h"
+
 namespace cstd {
 
 // `text` is digits with an optional point and fraction (at least one digit
@@ -68,29 +70,82 @@ inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 #endif
-// The 128-bit product, or the exact reading next to a midpoint.
-std::optional<double> quick_decimal_rest(uint64_t digits, int64_t scale);
+
+// Sets `value` to mantissa * 2^exponent for a mantissa of 53 bits, or 2^53
+// where rounding carried out of them, when that is a normal double; false
+// otherwise.
+[[gnu::always_inline]] inline bool normal_double(uint64_t mantissa, int32_t exponent,
+                                                 double& value) {
+    if (mantissa == uint64_t{1} << 53) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    const int32_t biased = exponent + 52 + 1023;
+    if (biased < 1 || biased > 2046) return false;
+    value =
+        std::bit_cast<double>((uint64_t(biased) << 52) | (mantissa & ((uint64_t{1} << 52) - 1)));
+    return true;
+}
+
+// Sets `value` to the correctly rounded w * 10^scale (w non-zero) from one
+// product with the power of ten rounded up to 128 bits, in integers alone;
+// false when the product cannot tell which side of a midpoint between two
+// doubles the value lies on, or the result is not a normal double.
+[[gnu::always_inline]] inline bool product_reading(uint64_t w, int64_t scale, double& value) {
+    if (scale < kLeastPower || scale > kMostPower) return false;
+    const PowerOfTen& power = kPowersOfTen[size_t(scale - kLeastPower)];
+    const int32_t z = std::countl_zero(w);
+    const uint64_t m = w << z;
+    // P = m * g in 192 bits: top_high, top_low and low.lo, most
+    // significant first (P >= 2^190). 10^scale lies in ((g - 1) * 2^e,
+    // g * 2^e], so the value times 2^(z - e) lies in (P - m, P], less than
+    // 2^64 below P.
+    const U128 high = multiply_64(m, power.g.hi);
+    const U128 low = multiply_64(m, power.g.lo);
+    const uint64_t top_low = high.lo + low.hi;
+    const uint64_t top_high = high.hi + (top_low < high.lo ? 1 : 0);
+    // The 53 bits kept are the top ones of top_high (63 or 64 bits long);
+    // the `cut` bits below them in top_high and all of top_low decide the
+    // rounding. The only midpoint between two doubles that the interval
+    // can hold is where those bits read exactly one half: then nothing.
+    // Otherwise P rounds as the value does, and a set half bit rounds up.
+    const int32_t cut = 11 - std::countl_zero(top_high);
+    const uint64_t half = uint64_t{1} << (cut - 1);
+    const uint64_t rest = top_high & ((half << 1) - 1);
+    if (top_low == 0 && rest == half) return false;
+    return normal_double((top_high >> cut) + (rest >= half ? 1 : 0),
+                         128 + cut + power.binary_exponent - z, value);
+}
+
+// The reading in exact integer arithmetic, for values next to a midpoint.
+bool exact_decimal(uint64_t digits, int64_t scale, double& value);
 }  // namespace detail
 
-// The double nearest to digits * 10^scale, where `digits` holds all the
-// significant digits of a decimal (at most 19) gathered into an integer,
-// as read_decimal settles nearly every such value; nothing for the few
-// that it reads from the text itself (next to a midpoint between two
-// doubles, or outside the normal range): the caller then hands the text to
-// read_decimal.
-inline std::optional<double> quick_decimal(uint64_t digits, int64_t scale) {
-    if (digits == 0) return 0.0;
+// Sets `value` to the double nearest to digits * 10^scale, where `digits`
+// holds all the significant digits of a decimal (at most 19) gathered into
+// an integer, as read_decimal settles nearly every such value; false for
+// the few that it reads from the text itself (next to a midpoint between
+// two doubles, or outside the normal range): the caller then hands the text
+// to read_decimal. (A flag and a double rather than an optional, which
+// callers would store in two pieces and load back as one.)
+[[gnu::always_inline]] inline bool quick_decimal(uint64_t digits, int64_t scale, double& value) {
+    if (digits == 0) {
+        value = 0.0;
+        return true;
+    }
 #if !(defined(__i386__) && !defined(__SSE2_MATH__))
     // Both factors exact doubles: one operation rounds correctly. Not
     // where the registers are wider than a double, which would round
     // twice.
     if (digits <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
         const double w = double(digits);
-        return scale < 0 ? w / detail::kExactPowersOfTen[-scale]
-                         : w * detail::kExactPowersOfTen[scale];
+        value = scale < 0 ? w / detail::kExactPowersOfTen[-scale]
+                          : w * detail::kExactPowersOfTen[scale];
+        return true;
     }
 #endif
-    return detail::quick_decimal_rest(digits, scale);
+    return detail::product_reading(digits, scale, value) ||
+           detail::exact_decimal(digits, scale, value);
 }
 
 // The longest decimal of that form at the start of `text`, read the same

@@ -632,9 +632,10 @@ class Parser {
             scale = -static_cast<int64_t>(at - fraction);
         }
         if (count <= 19 && (at >= size || (data[at] | 0x20) != 'e')) {
-            if (const std::optional<double> quick = cstd::quick_decimal(digits, scale)) {
+            double quick;
+            if (cstd::quick_decimal(digits, scale, quick)) {
                 pos_ = at;
-                Build::set_number(out, negative ? -*quick : *quick);
+                Build::set_number(out, negative ? -quick : quick);
                 return true;
             }
         }
