@@ -278,7 +278,10 @@ class Parser {
     template <class Out>
     [[gnu::always_inline]] bool member(int32_t depth, Out out) {
         if (at_end()) return false;
-        switch (peek()) {
+        const char c = peek();
+        // Numbers first: the members of long arrays mostly are.
+        if (is_digit(c) || c == '-') return number(out());
+        switch (c) {
             case '{':
                 return object(depth + 1, out);
             case '[':
