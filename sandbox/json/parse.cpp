@@ -112,7 +112,8 @@ struct TreeBuilder {
         copy_members(block, first, n);
         list.size_ = static_cast<uint32_t>(n);
     }
-    static void set_array_of(JsonValue& v, JsonValue* block, JsonValue* first, size_t n) {
+    [[gnu::always_inline]] static void set_array_of(JsonValue& v, JsonValue* block,
+                                                    JsonValue* first, size_t n) {
         set_array(v);
         relocate_into(v.array_, block, first, n);
     }
