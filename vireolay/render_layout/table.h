@@ -46,6 +46,8 @@ LayoutConstraints constraints_with_width(const LayoutConstraints& own, float wid
 
 // Snaps a width up to 1/64 px with a slack of 0.01/64.
 float snap_width(float width);
+// Down to 1/64 px, a hundredth of a unit below one counting as one.
+float floor_to_unit(float width);
 
 }  // namespace render_layout
 }  // namespace vireolay

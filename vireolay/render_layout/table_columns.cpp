@@ -54,9 +54,11 @@ enum ColumnClass : uint8_t { kAutoColumn, kFixedColumn, kPercentColumn };
 // to their maximum widths (evenly when those are all 0), else to the fixed
 // columns by their maximum widths, else to the percentage columns by their
 // percentages, else evenly to every column.
-void distribute_excess(std::vector<float>& widths, const std::vector<float>& maxs,
-                       const std::vector<float>& pcts, const std::vector<uint8_t>& classes,
-                       float excess) {
+// Returns the class of the columns that took it, kAnyColumn for all.
+constexpr uint8_t kAnyColumn = 3;
+uint8_t distribute_excess(std::vector<float>& widths, const std::vector<float>& maxs,
+                          const std::vector<float>& pcts, const std::vector<uint8_t>& classes,
+                          float excess) {
     const size_t n = widths.size();
     const auto share = [&](auto&& weight) {
         float total = 0;
@@ -66,11 +68,12 @@ void distribute_excess(std::vector<float>& widths, const std::vector<float>& max
         return true;
     };
     const auto is = [&](size_t c, uint8_t cls) { return classes[c] == cls ? 1.0f : 0.0f; };
-    if (share([&](size_t c) { return is(c, kAutoColumn) * maxs[c]; })) return;
-    if (share([&](size_t c) { return is(c, kAutoColumn); })) return;
-    if (share([&](size_t c) { return is(c, kFixedColumn) * maxs[c]; })) return;
-    if (share([&](size_t c) { return is(c, kPercentColumn) * pcts[c]; })) return;
+    if (share([&](size_t c) { return is(c, kAutoColumn) * maxs[c]; })) return kAutoColumn;
+    if (share([&](size_t c) { return is(c, kAutoColumn); })) return kAutoColumn;
+    if (share([&](size_t c) { return is(c, kFixedColumn) * maxs[c]; })) return kFixedColumn;
+    if (share([&](size_t c) { return is(c, kPercentColumn) * pcts[c]; })) return kPercentColumn;
     share([](size_t) { return 1.0f; });
+    return kAnyColumn;
 }
 
 // The columns' widths for `width`. Four guesses, each at least the one
@@ -78,9 +81,13 @@ void distribute_excess(std::vector<float>& widths, const std::vector<float>& max
 // the width; fixed columns at their wanted width too; every column at its
 // maximum. A width between two guesses takes each column between its two
 // widths in the same proportion; past the last one the excess is shared out.
+// `grown` is set to the class of the columns that grew last (kAnyColumn
+// when none did).
 std::vector<float> share_by_guesses(const std::vector<float>& mins, const std::vector<float>& maxs,
                                     const std::vector<float>& pcts,
-                                    const std::vector<uint8_t>& classes, float width) {
+                                    const std::vector<uint8_t>& classes, float width,
+                                    uint8_t* grown = nullptr) {
+    if (grown) *grown = kAnyColumn;
     const size_t n = mins.size();
     std::vector<float> guesses[4];
     float sums[4] = {0, 0, 0, 0};
@@ -89,7 +96,8 @@ std::vector<float> share_by_guesses(const std::vector<float>& mins, const std::v
         for (size_t c = 0; c < n; ++c) {
             float w = mins[c];
             if (classes[c] == kPercentColumn && g >= 1) {
-                w = std::max(mins[c], std::clamp(pcts[c] * width / 100.0f, -kLimit, kLimit));
+                const float share = std::clamp(pcts[c] * width / 100.0f, -kLimit, kLimit);
+                w = std::max(mins[c], render_layout::floor_to_unit(share));
             } else if ((classes[c] == kFixedColumn && g >= 2) ||
                        (classes[c] == kAutoColumn && g == 3)) {
                 w = maxs[c];
@@ -102,6 +110,10 @@ std::vector<float> share_by_guesses(const std::vector<float>& mins, const std::v
     if (!exceeds(width, sums[3])) {
         size_t g = 0;
         while (g + 1 < 3 && exceeds(width, sums[g + 1])) ++g;
+        // From the minimum the percentage columns grow, then the fixed
+        // ones, then the auto ones.
+        constexpr uint8_t kStep[3] = {kPercentColumn, kFixedColumn, kAutoColumn};
+        if (grown) *grown = kStep[g];
         const float span = sums[g + 1] - sums[g];
         const float t = near(span, 0) ? 1.0f : std::clamp((width - sums[g]) / span, 0.0f, 1.0f);
         std::vector<float> widths(n);
@@ -109,7 +121,8 @@ std::vector<float> share_by_guesses(const std::vector<float>& mins, const std::v
             widths[c] = guesses[g][c] + (guesses[g + 1][c] - guesses[g][c]) * t;
         return widths;
     }
-    distribute_excess(guesses[3], maxs, pcts, classes, width - sums[3]);
+    const uint8_t took = distribute_excess(guesses[3], maxs, pcts, classes, width - sums[3]);
+    if (grown) *grown = took;
     return guesses[3];
 }
 
@@ -129,6 +142,10 @@ LayoutConstraints constraints_with_width(const LayoutConstraints& own, float wid
     c.width.value = width;
     c.content_width.value = own.content_width.value + shift;
     return c;
+}
+
+float floor_to_unit(float width) {
+    return std::floor(width * 64.0f + 0.01f) / 64.0f;
 }
 
 float snap_width(float width) {
@@ -190,7 +207,10 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
             }
             for (size_t k = c; k < c + span; ++k) {
                 GridColumn& col = grid.columns[k];
-                if (!col.col_width.is_predefined) continue;
+                // A col's width stands, but for a larger percentage.
+                const bool larger_percent = is_percent(col.col_width) && is_percent(share) &&
+                                            share.value > col.col_width.value;
+                if (!col.col_width.is_predefined && !larger_percent) continue;
                 col.css_width = share;
                 col.max_width = width;
             }
@@ -210,6 +230,15 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
         }
         return;
     }
+    // The columns where a single-span cell declares a length.
+    std::vector<uint8_t> constrained(grid.columns.size(), 0);
+    for (const std::vector<GridCell>& row : grid.cells) {
+        for (size_t c = 0; c < row.size() && c < constrained.size(); ++c) {
+            if (!row[c].present || row[c].colspan >= 2) continue;
+            const CssLength& w = render_tree::element_of(document, row[c].item).style->width;
+            if (!w.is_predefined && !is_percent(w)) constrained[c] = 1;
+        }
+    }
     for (std::vector<GridCell>& row : grid.cells) {
         for (size_t c = 0; c < row.size(); ++c) {
             GridCell& cell = row[c];
@@ -225,14 +254,24 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
             const Element& e = render_tree::element_of(document, cell.item);
             const ElementId element = render_arena::get(document.render, cell.item).element;
             const bool single = cell.colspan < 2;
-            const CssLength& cw = single ? grid.columns[c].css_width : e.style->width;
             const bool from_col = single && !grid.columns[c].col_width.is_predefined;
+            // In a column where a cell declares a length, that length is the
+            // cell's widest; the other cells' content counts for their
+            // narrowest only. A col's length stands for its column's cells.
+            const bool own_length = !e.style->width.is_predefined && !is_percent(e.style->width);
+            const CssLength& cw =
+                !single ? e.style->width
+                : from_col ? grid.columns[c].col_width
+                : own_length ? e.style->width
+                : grid.columns[c].css_width;
             const auto outer = [&](const CssLength& l, bool whole) {
                 float w = width_px(document, context, element, l, table_width);
                 if (!whole && e.style->box_sizing != 1) w += extras;
                 return w;
             };
-            if (cw.is_predefined || is_percent(cw)) {
+            if (single && !from_col && !own_length && constrained[c] != 0) {
+                cell.max_width = cell.min_width;
+            } else if (cw.is_predefined || is_percent(cw)) {
                 cell.max_width = measure_cell(document, context, cell.item,
                                               constraints_with_width(own, available), fc)
                                      .preferred;
@@ -343,10 +382,21 @@ ColumnWidths auto_column_widths(CellGrid& grid, bool auto_width, float available
     target = std::max(std::min(target, ceiling), floor);
     const float width = std::max(sum_min, target);
 
-    widths = share_by_guesses(mins, maxs, pcts, classes, width);
+    // The width and each share are cut down to 1/64 px; the last of the
+    // columns that grew last takes what the cuts leave (the last column
+    // when none did), so the columns fill the width exactly.
+    const float whole = floor_to_unit(width);
+    uint8_t grown = kAnyColumn;
+    widths = share_by_guesses(mins, maxs, pcts, classes, width, &grown);
+    size_t cut = n - 1;
     for (size_t c = 0; c < n; ++c) {
-        grid.columns[c].width = snap_width(widths[c]);
+        grid.columns[c].width = floor_to_unit(widths[c]);
+        if (classes[c] == grown) cut = c;
         out.sum += grid.columns[c].width;
+    }
+    if (n > 0 && out.sum < whole) {
+        grid.columns[cut].width += whole - out.sum;
+        out.sum = whole;
     }
     return out;
 }
@@ -374,6 +424,9 @@ float fixed_column_widths(CellGrid& grid, float available) {
     }
     const float t = std::max(f, available);
     const float total = p + f;
+    // The column that takes what cutting the widths to 1/64 px leaves: the
+    // last of those that grew last.
+    size_t cut = n > 0 ? n - 1 : 0;
     if (autos > 0 && t >= total) {
         float rest = t - f - p;
         int32_t left = autos;
@@ -386,17 +439,21 @@ float fixed_column_widths(CellGrid& grid, float available) {
             last = c;
         }
         if (rest != 0) widths[last] += rest;
+        cut = last;
     } else if (total != t) {
         if (f > 0 && t > total) {
             // Room to spare goes to the columns of fixed widths; the
             // percentage ones keep their share.
             const float scale = (t - p) / f;
             for (size_t c = 0; c < n; ++c) {
-                if (percent[c] == 0 && widths[c] >= 0) widths[c] *= scale;
+                if (percent[c] == 0 && widths[c] >= 0) widths[c] *= scale, cut = c;
             }
-        } else if (sum_pct > 0) {
+        } else if (sum_pct > 0 && p > 0) {
+            // The percentage columns, padding and borders included, are
+            // scaled to the room the others leave.
+            const float scale = std::max(t - f, 0.0f) / p;
             for (size_t c = 0; c < n; ++c) {
-                if (percent[c] != 0) widths[c] = pcts[c] * (t - f) / sum_pct;
+                if (percent[c] != 0) widths[c] *= scale, cut = c;
             }
         }
         float now = 0;
@@ -409,12 +466,19 @@ float fixed_column_widths(CellGrid& grid, float available) {
                 rest -= share;
             }
             if (rest != 0) widths[n - 1] += rest;
+            cut = n - 1;
         }
     }
-    float sum = 0;
+    float sum = 0, exact = 0;
     for (size_t c = 0; c < n; ++c) {
-        grid.columns[c].width = snap_width(std::max(widths[c], 0.0f));
+        exact += std::max(widths[c], 0.0f);
+        grid.columns[c].width = floor_to_unit(std::max(widths[c], 0.0f));
         sum += grid.columns[c].width;
+    }
+    const float whole = floor_to_unit(exact);
+    if (n > 0 && sum < whole) {
+        grid.columns[cut].width += whole - sum;
+        sum = whole;
     }
     return sum;
 }

@@ -370,8 +370,17 @@ struct Builder {
                 if (!cell.present) continue;
                 const CssLength& declared =
                     render_tree::element_of(document, cell.item).style->width;
-                if (cell.colspan == 1 && !declared.is_predefined &&
-                    column.css_width.is_predefined) {
+                if (cell.colspan != 1 || declared.is_predefined) continue;
+                // A percentage makes the column a percentage one, at the
+                // largest of its cells' percentages, whatever its col says;
+                // else the col's or the first length stands for the column
+                // (each cell still widens it by its own).
+                const bool percent = declared.unit == css_unit::kPercent;
+                if (!percent && !column.col_width.is_predefined) continue;
+                const bool column_percent = !column.css_width.is_predefined &&
+                                            column.css_width.unit == css_unit::kPercent;
+                if (column.css_width.is_predefined ||
+                    (percent && (!column_percent || declared.value > column.css_width.value))) {
                     column.css_width = declared;
                 }
             }

@@ -1,0 +1,691 @@
+#!/usr/bin/python3
+"""Writes many small random pages per class of layout from a grammar of
+properties and values, lays each out with the reference browser (as
+regenerate.py records goldens) and with this engine (layout_compare_check),
+and reports the boxes that differ, grouped by class. Failing pages can be
+minimised: declarations, elements and words are dropped while the page
+still differs.
+
+    /usr/bin/python3 tools/layout_compare/generate.py [options] [CLASS...]
+
+    --pages N      pages per class (default 100)
+    --seed S       first seed (default 1); page k of a class uses seed S + k
+    --check PATH   the layout_compare_check program
+                   (default build/default/bin/layout_compare_check)
+    --minimise N   minimise up to N failing pages per class (default 0)
+    --jobs N       browsers at once (default 4)
+    --out DIR      keep the pages, goldens and minimised pages there
+    --from DIR     check the pages and goldens a run kept in DIR again,
+                   without the browser (after a change to the engine)
+
+The same seed gives the same pages, so a run can be repeated after a change
+to the engine; with --out, DIR/CLASS.txt and DIR/CLASS.golden.txt can be
+checked again by layout_compare_check without the browser.
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import regenerate  # noqa: E402
+
+
+# A page is a tree of elements: (tag, attributes, style, children) where a
+# child is an element or a text. The minimiser works on that tree.
+class El:
+    def __init__(self, tag, style=None, children=None, attrs=None, void=False):
+        self.tag = tag
+        self.style = dict(style or {})
+        self.children = list(children or [])
+        self.attrs = dict(attrs or {})
+        self.void = void
+
+    def html(self):
+        parts = ["<" + self.tag]
+        for k, v in self.attrs.items():
+            parts.append(" %s=%s" % (k, v) if v is not None else " " + k)
+        if self.style:
+            parts.append(' style="%s"' % ";".join("%s:%s" % kv for kv in self.style.items()))
+        parts.append(">")
+        if self.void:
+            return "".join(parts)
+        for c in self.children:
+            parts.append(c.html() if isinstance(c, El) else c)
+        parts.append("</%s>" % self.tag)
+        return "".join(parts)
+
+    def copy(self):
+        return El(self.tag, self.style, [c.copy() if isinstance(c, El) else c for c in self.children],
+                  self.attrs, self.void)
+
+
+def page_of(tree):
+    return tree.html() if isinstance(tree, El) else "".join(t.html() for t in tree)
+
+
+class Ids:
+    def __init__(self):
+        self.n = 0
+
+    def __call__(self):
+        self.n += 1
+        return "e%d" % self.n
+
+
+def words(r, n=None, lo=1, hi=9):
+    n = n if n is not None else r.randint(1, 6)
+    return " ".join("".join(r.choice("abcdefghij") for _ in range(r.randint(lo, hi))) for _ in range(n))
+
+
+def px(r, lo, hi):
+    return "%dpx" % r.randint(lo, hi)
+
+
+def maybe(r, p=0.5):
+    return r.random() < p
+
+
+def box_deco(r, style, pad=6, bord=4):
+    if maybe(r):
+        style["padding"] = " ".join(px(r, 0, pad) for _ in range(r.choice([1, 2, 4])))
+    if maybe(r):
+        style["border"] = "%s solid" % px(r, 1, bord)
+
+
+# Automatic tables: padding and borders on cells, text of several lengths,
+# widths in px and %, spacing and collapsing.
+def gen_table_auto(r, ids):
+    cols = r.randint(1, 4)
+    rows = r.randint(1, 3)
+    ts = {}
+    if maybe(r, 0.6):
+        ts["width"] = r.choice([px(r, 100, 500), "%d%%" % r.randint(30, 100)])
+    ts["border-spacing"] = r.choice(["0", "2px", "4px", "1px 3px"])
+    if maybe(r, 0.25):
+        ts["border-collapse"] = "collapse"
+    box_deco(r, ts, 5, 3)
+    if maybe(r, 0.3):
+        ts["font-size"] = r.choice(["12px", "16px", "20px"])
+    trs = []
+    for _ in range(rows):
+        tds = []
+        for _ in range(cols):
+            cs = {}
+            box_deco(r, cs)
+            if maybe(r, 0.3):
+                cs["width"] = r.choice([px(r, 10, 120), "%d%%" % r.randint(5, 60)])
+            if maybe(r, 0.15):
+                cs["white-space"] = "nowrap"
+            if maybe(r, 0.15):
+                cs["height"] = px(r, 10, 50)
+            if maybe(r, 0.15):
+                cs["vertical-align"] = r.choice(["top", "bottom", "baseline"])
+            text = words(r, r.choice([1, 1, 2, 3, 8, 15]))
+            tds.append(El(r.choice(["td", "td", "th"]), cs, [text], {"id": ids()}))
+        trs.append(El("tr", {}, tds))
+    table = El("table", ts, trs, {"id": ids()})
+    if maybe(r, 0.5):
+        return El("div", {"width": px(r, 150, 600)}, [table])
+    return table
+
+
+# Fixed tables: percentages and pixels on the first row's cells and on
+# columns, rows of several lines, padding and borders.
+def gen_table_fixed(r, ids):
+    cols = r.randint(1, 4)
+    rows = r.randint(1, 3)
+    ts = {"table-layout": "fixed"}
+    ts["width"] = r.choice([px(r, 100, 600), "%d%%" % r.randint(30, 100), px(r, 100, 600)])
+    if maybe(r, 0.1):
+        del ts["width"]
+    ts["border-spacing"] = r.choice(["0", "2px", "3px"])
+    if maybe(r, 0.2):
+        ts["border-collapse"] = "collapse"
+    box_deco(r, ts, 5, 3)
+    if maybe(r, 0.3):
+        ts["font-size"] = r.choice(["12px", "16px", "20px"])
+    if maybe(r, 0.2):
+        ts["line-height"] = px(r, 12, 24)
+    children = []
+    if maybe(r, 0.3):
+        for _ in range(r.randint(1, cols)):
+            st = {}
+            if maybe(r, 0.7):
+                st["width"] = r.choice([px(r, 10, 150), "%d%%" % r.randint(5, 50)])
+            children.append(El("col", st, void=True))
+    for k in range(rows):
+        tds = []
+        for _ in range(cols):
+            cs = {}
+            box_deco(r, cs)
+            if k == 0 and maybe(r, 0.5):
+                cs["width"] = r.choice([px(r, 10, 150), "%d%%" % r.randint(5, 50)])
+            if maybe(r, 0.1):
+                cs["height"] = px(r, 10, 50)
+            lines = [words(r, r.choice([1, 1, 2, 5]))]
+            for _ in range(r.choice([0, 0, 1, 2])):
+                lines += [El("br", void=True), words(r, 1)]
+            tds.append(El("td", cs, lines, {"id": ids()}))
+        st = {}
+        if maybe(r, 0.1):
+            st["height"] = px(r, 20, 60)
+        children.append(El("tr", st, tds))
+    table = El("table", ts, children, {"id": ids()})
+    if maybe(r, 0.4):
+        return El("div", {"width": px(r, 200, 600)}, [table])
+    return table
+
+
+# Flex containers: items sized by their text, wrapping, align-content and
+# align-items, gaps, padding and borders, column direction.
+def gen_flex(r, ids):
+    cs = {"display": r.choice(["flex", "flex", "inline-flex"])}
+    if maybe(r, 0.3):
+        cs["flex-direction"] = r.choice(["column", "row-reverse", "column-reverse"])
+    if maybe(r, 0.6):
+        cs["flex-wrap"] = r.choice(["wrap", "wrap", "wrap-reverse"])
+    if maybe(r, 0.6):
+        cs["align-content"] = r.choice(["flex-start", "flex-end", "center", "space-between",
+                                        "space-around", "space-evenly", "stretch"])
+    if maybe(r, 0.4):
+        cs["align-items"] = r.choice(["flex-start", "flex-end", "center", "baseline", "stretch"])
+    if maybe(r, 0.3):
+        cs["justify-content"] = r.choice(["flex-start", "flex-end", "center", "space-between",
+                                          "space-around"])
+    if maybe(r, 0.7):
+        cs["width"] = px(r, 80, 400)
+    if maybe(r, 0.5):
+        cs["height"] = px(r, 40, 200)
+    if maybe(r, 0.3):
+        cs["gap"] = r.choice([px(r, 1, 10), "%s %s" % (px(r, 0, 8), px(r, 0, 8))])
+    box_deco(r, cs, 6, 3)
+    items = []
+    for _ in range(r.randint(1, 6)):
+        st = {}
+        box_deco(r, st, 5, 2)
+        if maybe(r, 0.3):
+            st["flex"] = r.choice(["1", "auto", "none", "0 1 auto", "1 1 0", "2"])
+        if maybe(r, 0.2):
+            st["width"] = px(r, 10, 100)
+        if maybe(r, 0.15):
+            st["min-width"] = r.choice(["0", px(r, 10, 60)])
+        if maybe(r, 0.15):
+            st["max-width"] = px(r, 20, 100)
+        if maybe(r, 0.2):
+            st["font-size"] = r.choice(["8px", "14px", "20px"])
+        if maybe(r, 0.15):
+            st["align-self"] = r.choice(["flex-start", "center", "flex-end", "stretch", "baseline"])
+        if maybe(r, 0.15):
+            st["margin"] = px(r, 0, 8)
+        kids = [words(r, r.choice([1, 2, 3, 6]))]
+        if maybe(r, 0.15):
+            kids = [El("span", {"font-size": r.choice(["16px", "6px"])}, [words(r, 1)]), " " + kids[0]]
+        items.append(El("div", st, kids, {"id": ids()}))
+    box = El("div", cs, items, {"id": ids()})
+    if cs["display"] == "inline-flex" or maybe(r, 0.3):
+        return El("div", {"width": px(r, 150, 500)}, ["aa ", box, " bb"])
+    return box
+
+
+# vertical-align in lines of mixed font sizes, line heights, lengths and
+# percentages, on inline boxes and inline-blocks.
+VALIGNS = ["baseline", "middle", "top", "bottom", "text-top", "text-bottom", "sub", "super"]
+
+
+def gen_valign(r, ids):
+    ps = {"width": px(r, 150, 400)}
+    if maybe(r, 0.5):
+        ps["font-size"] = r.choice(["10px", "12px", "16px", "20px", "24px"])
+    if maybe(r, 0.4):
+        ps["line-height"] = r.choice([px(r, 8, 40), "1", "1.5", "2", "normal"])
+    kids = [words(r, r.randint(0, 2), 1, 4) + " "]
+    for _ in range(r.randint(1, 4)):
+        st = {}
+        va = r.choice(VALIGNS[:6] + ["len", "pct"])  # sub and super are left open
+        if va == "len":
+            va = r.choice([px(r, -10, 10), "%dem" % r.randint(-1, 1), "0.5em"])
+        elif va == "pct":
+            va = "%d%%" % r.choice([-50, -20, 10, 25, 50, 100])
+        st["vertical-align"] = va
+        if maybe(r, 0.7):
+            st["font-size"] = r.choice(["6px", "8px", "14px", "18px", "24px", "30px"])
+        if maybe(r, 0.3):
+            st["line-height"] = r.choice([px(r, 5, 40), "1", "2"])
+        if maybe(r, 0.3):
+            st["display"] = "inline-block"
+            if maybe(r):
+                st["height"] = px(r, 5, 30)
+        if maybe(r, 0.2):
+            st["padding"] = "%s 0" % px(r, 1, 5)
+        inner = [words(r, r.randint(1, 2), 1, 4)]
+        if maybe(r, 0.2):
+            inner.append(El("span", {"vertical-align": r.choice(VALIGNS[:6]),
+                                     "font-size": r.choice(["8px", "20px"])}, ["q"], {"id": ids()}))
+        kids.append(El("span", st, inner, {"id": ids()}))
+        kids.append(" " + words(r, r.randint(0, 2), 1, 4) + " ")
+    return El("div", ps, kids, {"id": ids()})
+
+
+# Preserved white space that wraps (pre-wrap, break-spaces, pre-line),
+# trailing and leading spaces, newlines after spaces, tabs, soft hyphens.
+def gen_spaces(r, ids):
+    ps = {"width": px(r, 30, 200), "white-space": r.choice(["pre-wrap", "break-spaces", "pre-line",
+                                                            "normal", "pre-wrap"])}
+    if maybe(r, 0.3):
+        ps["hyphens"] = r.choice(["manual", "none", "manual"])
+    if maybe(r, 0.2):
+        ps["font-size"] = r.choice(["12px", "16px"])
+    if maybe(r, 0.2):
+        ps["tab-size"] = str(r.randint(1, 8))
+    if maybe(r, 0.2):
+        ps["text-align"] = r.choice(["right", "center", "justify"])
+    pieces = []
+    for _ in range(r.randint(2, 10)):
+        k = r.random()
+        if k < 0.45:
+            w = words(r, 1, 1, 9)
+            if maybe(r, 0.3) and len(w) > 2:
+                at = r.randint(1, len(w) - 1)
+                w = w[:at] + "&shy;" + w[at:]
+            pieces.append(w)
+        elif k < 0.75:
+            pieces.append(" " * r.randint(1, 5))
+        elif k < 0.85:
+            pieces.append(" \n" if maybe(r) else "\n")
+        elif k < 0.9:
+            pieces.append("\t")
+        else:
+            pieces.append(El("span", {"font-size": r.choice(["16px", "6px"])}, [words(r, 1, 1, 5) + " "],
+                             {"id": ids()}))
+    return El("div", ps, pieces, {"id": ids()})
+
+
+# word-break: break-all and overflow-wrap, in blocks and inline boxes.
+def gen_break_all(r, ids):
+    ps = {"width": px(r, 20, 150)}
+    k = r.random()
+    if k < 0.7:
+        ps["word-break"] = "break-all"
+    elif k < 0.85:
+        ps["overflow-wrap"] = r.choice(["break-word", "anywhere"])
+    else:
+        ps["word-break"] = "break-word"
+    if maybe(r, 0.2):
+        ps["white-space"] = r.choice(["pre-wrap", "nowrap", "break-spaces"])
+    if maybe(r, 0.2):
+        ps["text-align"] = r.choice(["right", "center"])
+    kids = []
+    for _ in range(r.randint(1, 5)):
+        w = words(r, r.randint(1, 3), 1, 20)
+        if maybe(r, 0.3):
+            st = {}
+            if maybe(r):
+                st["padding"] = "0 %s" % px(r, 1, 6)
+            if maybe(r):
+                st["font-size"] = r.choice(["16px", "6px"])
+            if maybe(r, 0.3):
+                st["word-break"] = "normal"
+            kids.append(El("span", st, [w], {"id": ids()}))
+        else:
+            kids.append(w)
+        kids.append(r.choice([" ", " ", "-", ""]))
+    return El("div", ps, kids, {"id": ids()})
+
+
+# Lists with markers inside and outside, marker kinds, font sizes, items
+# holding blocks, line heights, text-indent.
+def gen_list_inside(r, ids):
+    ls = {"width": px(r, 60, 300), "list-style-position": r.choice(["inside", "inside", "outside"])}
+    if maybe(r, 0.6):
+        ls["list-style-type"] = r.choice(["disc", "circle", "square", "decimal", "lower-alpha",
+                                          "upper-roman", "none"])
+    if maybe(r, 0.3):
+        ls["font-size"] = r.choice(["12px", "16px", "20px"])
+    if maybe(r, 0.2):
+        ls["line-height"] = r.choice([px(r, 12, 30), "1.5"])
+    if ls["list-style-position"] == "outside" or maybe(r, 0.3):
+        ls["padding-left"] = px(r, 0, 40)
+    items = []
+    for _ in range(r.randint(1, 4)):
+        st = {}
+        if maybe(r, 0.2):
+            st["font-size"] = r.choice(["8px", "14px", "24px"])
+        if maybe(r, 0.15):
+            st["text-indent"] = px(r, -5, 15)
+        if maybe(r, 0.15):
+            st["list-style-position"] = r.choice(["inside", "outside"])
+        if maybe(r, 0.15):
+            st["padding"] = px(r, 1, 5)
+        kids = [words(r, r.choice([1, 2, 5, 10]))]
+        if maybe(r, 0.25):
+            kids = [El(r.choice(["div", "p"]), {}, [words(r, 2)], {"id": ids()})] + \
+                (["tail"] if maybe(r) else [])
+        if maybe(r, 0.1):
+            kids = []
+        items.append(El("li", st, kids, {"id": ids()}))
+    return El(r.choice(["ul", "ol"]), ls, items, {"id": ids()})
+
+
+# Images: CSS sizes with padding, borders, box-sizing, min/max, percentages
+# and the width/height attributes, in lines and in blocks.
+def gen_replaced(r, ids):
+    iw, ih = r.choice([(40, 20), (20, 40), (30, 30), (100, 50)])
+    st = {}
+    attrs = {"id": ids(), "src": '"image-%dx%d.png"' % (iw, ih)}
+    if maybe(r, 0.5):
+        st["width"] = r.choice([px(r, 5, 120), "%d%%" % r.randint(10, 80), "auto"])
+    if maybe(r, 0.4):
+        st["height"] = r.choice([px(r, 5, 120), "auto"])
+    if maybe(r, 0.2):
+        attrs["width"] = str(r.randint(5, 100))
+    if maybe(r, 0.2):
+        attrs["height"] = str(r.randint(5, 100))
+    box_deco(r, st, 8, 5)
+    if maybe(r, 0.4):
+        st["box-sizing"] = "border-box"
+    for p in ("min-width", "max-width", "min-height", "max-height"):
+        if maybe(r, 0.12):
+            st[p] = px(r, 5, 80)
+    if maybe(r, 0.2):
+        st["display"] = "block"
+    if maybe(r, 0.2):
+        st["vertical-align"] = r.choice(["middle", "top", "bottom", "text-top", "-3px"])
+    if maybe(r, 0.1):
+        st["margin"] = px(r, 0, 6)
+    img = El("img", st, attrs=attrs, void=True)
+    outer = {"width": px(r, 60, 400)}
+    if maybe(r, 0.2):
+        outer["font-size"] = r.choice(["16px", "20px"])
+    kids = [img]
+    if maybe(r, 0.6):
+        kids = ["aa ", img, " bb"]
+    return El("div", outer, kids, {"id": ids()})
+
+
+CLASSES = {
+    "table_auto": gen_table_auto,
+    "table_fixed": gen_table_fixed,
+    "flex": gen_flex,
+    "valign": gen_valign,
+    "spaces": gen_spaces,
+    "break_all": gen_break_all,
+    "list_inside": gen_list_inside,
+    "replaced": gen_replaced,
+}
+
+
+class Recorder:
+    """Records pages with the browser and lays them out with the engine."""
+
+    def __init__(self, browser, check, jobs, work):
+        import make_font
+        self.browser, self.check, self.jobs, self.work = browser, check, jobs, work
+        with open(os.path.join(HERE, "reset.css"), encoding="utf-8") as f:
+            self.reset = f.read()
+        font = os.path.join(work, "LayoutTest.ttf")
+        make_font.build(font)
+        import base64
+        with open(font, "rb") as f:
+            data = base64.b64encode(f.read()).decode("ascii")
+        self.font_face = ("<style>@font-face { font-family: LayoutTest; src: url(data:font/ttf;base64,%s); }"
+                          "</style>" % data)
+        self.serial = 0
+
+    def golden_lines(self, name, data):
+        lines = ["=== " + name, "viewport " + regenerate.number(data["innerWidth"])]
+        for box in data["boxes"]:
+            lines.append("box %s %s %s" % (box[0], box[1], " ".join(regenerate.number(v) for v in box[2:6])))
+            per_line = regenerate.lines_of(box[6])
+            if len(per_line) > 1:
+                for f in per_line:
+                    lines.append("line %s" % " ".join(regenerate.number(v) for v in f))
+        return lines
+
+    def record_one(self, name, body):
+        self.serial += 1
+        n = self.serial
+        path = os.path.join(self.work, "p%06d.html" % n)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(regenerate.page_html(self.reset, body, self.font_face))
+        for w, h in regenerate.IMAGE_NAME.findall(body):
+            image = os.path.join(self.work, "image-%sx%s.png" % (w, h))
+            if not os.path.exists(image):
+                regenerate.write_png(image, int(w), int(h))
+        profile = os.path.join(self.work, "profile-%06d" % n)
+        try:
+            for attempt in range(2):
+                try:
+                    return self.golden_lines(name, regenerate.record(self.browser, path, profile))
+                except (RuntimeError, subprocess.TimeoutExpired, ValueError) as e:
+                    if attempt == 1:
+                        print("generate.py: %s: %s" % (name, e), file=sys.stderr)
+            return None
+        finally:
+            shutil.rmtree(profile, ignore_errors=True)
+            os.unlink(path)
+
+    def run(self, pages):
+        """pages: [(name, body)] -> ({name: [difference lines]} of the pages
+        recorded, golden text)."""
+        with concurrent.futures.ThreadPoolExecutor(max_workers=self.jobs) as pool:
+            goldens = list(pool.map(lambda p: self.record_one(*p), pages))
+        recorded = [(p, g) for p, g in zip(pages, goldens) if g is not None]
+        pages_text = "".join("=== %s\n%s\n" % p for p, _ in recorded)
+        golden_text = "".join("\n".join(g) + "\n" for _, g in recorded)
+        self.serial += 1
+        pf = os.path.join(self.work, "check-%06d.txt" % self.serial)
+        gf = os.path.join(self.work, "check-%06d.golden.txt" % self.serial)
+        with open(pf, "w", encoding="utf-8") as f:
+            f.write(pages_text)
+        with open(gf, "w", encoding="utf-8") as f:
+            f.write(golden_text)
+        out = subprocess.run([self.check, pf, gf], capture_output=True, text=True, check=True).stdout
+        os.unlink(pf)
+        os.unlink(gf)
+        result = {}
+        for line in out.splitlines():
+            f = line.split(" ", 3)
+            if f[0] == "page":
+                result[f[1]] = []
+            elif f[0] == "differs":
+                result[f[1]].append(f[2] + " " + f[3])
+        return result, golden_text
+
+
+def elements(tree):
+    """Every element of the tree with its parent (None for a root)."""
+    out = []
+
+    def walk(e, parent):
+        out.append((e, parent))
+        for c in e.children:
+            if isinstance(c, El):
+                walk(c, e)
+    for t in (tree if isinstance(tree, list) else [tree]):
+        walk(t, None)
+    return out
+
+
+def reductions(tree):
+    """Smaller copies of the tree, one change each: an element or a text
+    dropped, an element replaced by its children, a declaration, an
+    attribute or a word dropped."""
+    n = len(elements(tree))
+    for k in range(n):
+        for what in ("drop", "unwrap", "style", "attr", "words"):
+            t = tree.copy()
+            e, parent = elements(t)[k]
+            if what in ("drop", "unwrap"):
+                if parent is None:
+                    continue
+                at = next(i for i, c in enumerate(parent.children) if c is e)
+                parent.children[at:at + 1] = [] if what == "drop" else e.children
+                yield t
+            elif what == "style":
+                for key in list(e.style):
+                    t2 = tree.copy()
+                    e2 = elements(t2)[k][0]
+                    del e2.style[key]
+                    yield t2
+            elif what == "attr":
+                for key in list(e.attrs):
+                    if key in ("id", "src"):
+                        continue
+                    t2 = tree.copy()
+                    e2 = elements(t2)[k][0]
+                    del e2.attrs[key]
+                    yield t2
+            else:
+                for i, c in enumerate(e.children):
+                    if isinstance(c, El):
+                        continue
+                    ws = c.split(" ")
+                    if c.strip() == "":
+                        t2 = tree.copy()
+                        del elements(t2)[k][0].children[i]
+                        yield t2
+                        continue
+                    for j in range(len(ws)):
+                        if ws[j] == "":
+                            continue
+                        t2 = tree.copy()
+                        e2 = elements(t2)[k][0]
+                        e2.children[i] = " ".join(ws[:j] + ws[j + 1:])
+                        yield t2
+                        if len(ws[j]) > 1:
+                            t3 = tree.copy()
+                            e3 = elements(t3)[k][0]
+                            e3.children[i] = " ".join(ws[:j] + [ws[j][:len(ws[j]) // 2]] + ws[j + 1:])
+                            yield t3
+
+
+def minimise(recorder, name, tree, rounds=60):
+    """Greedy: take the first smaller page that still differs, in batches
+    of the recorder's jobs, until none does."""
+    for _ in range(rounds):
+        candidates = list(reductions(tree))
+        found = None
+        for start in range(0, len(candidates), recorder.jobs):
+            batch = candidates[start:start + recorder.jobs]
+            names = ["%s-m%d" % (name, i) for i in range(len(batch))]
+            result, _ = recorder.run([(n, page_of(t)) for n, t in zip(names, batch)])
+            for n, t in zip(names, batch):
+                if result.get(n):
+                    found = t
+                    break
+            if found is not None:
+                break
+        if found is None:
+            return tree
+        tree = found
+    return tree
+
+
+def check_again(check, folder, classes):
+    summary = []
+    for c in classes:
+        pages_file = os.path.join(folder, c + ".txt")
+        if not os.path.exists(pages_file):
+            continue
+        out = subprocess.run([check, pages_file, os.path.join(folder, c + ".golden.txt")],
+                             capture_output=True, text=True, check=True).stdout
+        counts = [line.split(" ")[2] for line in out.splitlines() if line.startswith("page ")]
+        tried = sum(1 for n in counts if n != "-1")
+        agreed = sum(1 for n in counts if n == "0")
+        boxes = sum(1 for line in out.splitlines() if line.startswith("differs "))
+        print("== %s: %d of %d pages agree (%d boxes differ)" % (c, agreed, tried, boxes))
+        for line in out.splitlines():
+            if line.startswith("differs "):
+                print("    " + line[len("differs "):])
+        summary.append((c, tried, agreed, boxes))
+    print_summary(summary)
+    return 0
+
+
+def print_summary(summary):
+    print("== summary")
+    for c, tried, agreed, boxes in summary:
+        print("%-12s %4d pages, %4d agree (%.1f%%), %d boxes differ" %
+              (c, tried, agreed, 100.0 * agreed / max(tried, 1), boxes))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("classes", nargs="*")
+    ap.add_argument("--pages", type=int, default=100)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--check", default=os.path.join(HERE, "..", "..", "build", "default", "bin",
+                                                     "layout_compare_check"))
+    ap.add_argument("--minimise", type=int, default=0)
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--out")
+    ap.add_argument("--from", dest="again")
+    a = ap.parse_args()
+    classes = a.classes or list(CLASSES)
+    for c in classes:
+        if c not in CLASSES:
+            ap.error("no class %s (classes: %s)" % (c, " ".join(CLASSES)))
+    if not os.access(a.check, os.X_OK):
+        print("generate.py: no %s (build the layout_compare_check target)" % a.check)
+        return 1
+    if a.again:
+        return check_again(a.check, a.again, classes)
+    browser = regenerate.find_browser()
+    if browser is None:
+        print("generate.py: no browser found (install Debian's chromium or set LAYOUT_COMPARE_BROWSER)")
+        return 1
+    work = tempfile.mkdtemp(prefix="layout_generate_")
+    # A copy, so that a build during the run does not pull it away.
+    shutil.copy(a.check, os.path.join(work, "layout_compare_check"))
+    a.check = os.path.join(work, "layout_compare_check")
+    if a.out:
+        os.makedirs(a.out, exist_ok=True)
+    summary = []
+    try:
+        recorder = Recorder(browser, a.check, a.jobs, work)
+        for c in classes:
+            trees = {}
+            for k in range(a.pages):
+                r = random.Random("%s/%d" % (c, a.seed + k))
+                trees["gen-%s-%d" % (c.replace("_", "-"), a.seed + k)] = CLASSES[c](r, Ids())
+            pages = [(n, page_of(t)) for n, t in trees.items()]
+            result, golden = recorder.run(pages)
+            failing = [n for n in trees if result.get(n)]
+            boxes = sum(len(v) for v in result.values())
+            summary.append((c, len(result), len(result) - len(failing), boxes))
+            print("== %s: %d of %d pages agree (%d boxes differ)" %
+                  (c, len(result) - len(failing), len(result), boxes), flush=True)
+            for n in failing:
+                print("%s: %s" % (n, page_of(trees[n])))
+                for d in result[n]:
+                    print("    " + d)
+            if a.out:
+                with open(os.path.join(a.out, c + ".txt"), "w", encoding="utf-8") as f:
+                    f.writelines("=== %s\n%s\n" % p for p in pages if p[0] in result)
+                with open(os.path.join(a.out, c + ".golden.txt"), "w", encoding="utf-8") as f:
+                    f.write(golden)
+            minimised = []
+            for n in failing[:a.minimise]:
+                small = minimise(recorder, n, trees[n])
+                res, _ = recorder.run([(n, page_of(small))])
+                print("minimised %s: %s" % (n, page_of(small)))
+                for d in res.get(n, []):
+                    print("    " + d)
+                minimised.append((n, page_of(small)))
+            if a.out and minimised:
+                with open(os.path.join(a.out, c + ".minimised.txt"), "w", encoding="utf-8") as f:
+                    f.writelines("=== %s\n%s\n" % p for p in minimised)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print_summary(summary)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
