@@ -420,7 +420,12 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     const bool width_auto = s.width.is_auto();
     if (style.overflow == overflow_value::kVisible || style.overflow == overflow_value::kClip ||
         !width_auto || style.display == kTableCell) {
-        result.minimum = hsum + (width_auto ? r.minimum : item->size.width);
+        // Measured for its content's minimum, a box of a declared width
+        // reports that minimum all the same.
+        result.minimum =
+            hsum + (width_auto || (constraints.flags & item_edges::kContentMinimum) != 0
+                        ? r.minimum
+                        : item->size.width);
     } else {
         result.minimum = hsum;
     }

@@ -145,8 +145,10 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     } else if (s.overflow != overflow_value::kVisible && s.overflow != overflow_value::kClip) {
         f.min_size = extras;
     } else {
-        min_measure = measure_min_width(document, context, f.item,
-                                        for_item(c, edges, nullptr, layout_flags::kMeasuring), fc);
+        // The content's min-content width, whatever width the item declares.
+        min_measure = measure_min_width(
+            document, context, f.item,
+            for_item(c, edges, nullptr, layout_flags::kMeasuring | kContentMinimum), fc);
         measured_min = true;
         float m = min_measure;
         if (!width_auto && width_outer > -kEps && exceeds(m, width_outer)) m = width_outer;
@@ -156,6 +158,21 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
         f.has_max = true;
         f.max_size = length(s.max_width, w) + extras;
     }
+    // Its min-content contribution: its width, else its content's
+    // min-content width, within its min-width and max-width.
+    if (!width_auto) {
+        f.min_contribution = width_outer;
+    } else {
+        if (!measured_min) {
+            min_measure = measure_min_width(
+                document, context, f.item,
+                for_item(c, edges, nullptr, layout_flags::kMeasuring | kContentMinimum), fc);
+            measured_min = true;
+        }
+        f.min_contribution = min_measure;
+    }
+    if (f.has_max) f.min_contribution = std::min(f.min_contribution, f.max_size);
+    if (!s.min_width.is_predefined) f.min_contribution = std::max(f.min_contribution, f.min_size);
     const CssLength& b = s.flex_basis;
     uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
     bool from_length = false;
@@ -930,6 +947,35 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
     return reported;
 }
 
+namespace {
+
+// The min-content width of a row container: its items' min-content
+// contributions side by side on a single line, else the largest of them;
+// never more than its max-content width. A column container reports its
+// width as both.
+float row_minimum(const Document& document, RenderItemId container,
+                  const std::vector<FlexLine>& lines, const LayoutConstraints& constraints,
+                  bool row, float width) {
+    if (!row) return width;
+    float sum = 0, largest = 0;
+    size_t count = 0;
+    for (const FlexLine& line : lines) {
+        for (const FlexItem& f : line.items) {
+            sum += f.min_contribution;
+            largest = std::max(largest, f.min_contribution);
+            ++count;
+        }
+    }
+    if (count == 0) return width;
+    const ElementStyle& cs = render_tree::element_of(document, container).style;
+    const float gap = gaps_of(cs, row, constraints.content_width.value).main;
+    const float minimum =
+        cs.flex_wrap == kNowrap ? sum + gap * static_cast<float>(count - 1) : largest;
+    return std::min(minimum, width);
+}
+
+}  // namespace
+
 LayoutResult layout_content(Document& document, const LayoutContext& context,
                             RenderItemId container, const LayoutConstraints& constraints,
                             FormattingContext& fc) {
@@ -966,7 +1012,7 @@ LayoutResult layout_content(Document& document, const LayoutContext& context,
             for (const RenderItemId id : line.items) render_tree::release(document, id);
         }
     }
-    return {width, width};
+    return {width, row_minimum(document, container, lines, constraints, row, width)};
 }
 
 }  // namespace vireolay::render_layout::flex

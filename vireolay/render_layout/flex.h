@@ -17,8 +17,9 @@ struct FlexItem {
     RenderItemId item;
     float base_size = 0;  // all sizes are outer sizes on the main axis
     float min_size = 0;
-    float target_size = 0;  // hypothetical, then target, then used
-    uint32_t grow = 0;      // thousandths
+    float min_contribution = 0;  // its min-content contribution to a row container's width
+    float target_size = 0;       // hypothetical, then target, then used
+    uint32_t grow = 0;           // thousandths
     uint32_t shrink = 0;
     float scaled_shrink = 0;
     int32_t order = 0;

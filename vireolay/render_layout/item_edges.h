@@ -40,6 +40,12 @@ inline bool out_of_flow(const ElementStyle& s) {
     return s.position == position_value::kAbsolute || s.position == position_value::kFixed;
 }
 
+// A bit of LayoutConstraints::flags beside those of layout_flags: a block
+// measured with it reports its content's min-content width as its minimum
+// even where it declares a width (the content size of an automatic
+// minimum size).
+inline constexpr uint32_t kContentMinimum = 16;
+
 // A copy of the container's constraints for one item: another width (the
 // content width following it), optionally another height, and exactly
 // the given flags.

@@ -259,11 +259,10 @@ void measure_cells(Document& document, const LayoutContext& context, CellGrid& g
             // cell's widest; the other cells' content counts for their
             // narrowest only. A col's length stands for its column's cells.
             const bool own_length = !e.style->width.is_predefined && !is_percent(e.style->width);
-            const CssLength& cw =
-                !single ? e.style->width
-                : from_col ? grid.columns[c].col_width
-                : own_length ? e.style->width
-                : grid.columns[c].css_width;
+            const CssLength& cw = !single      ? e.style->width
+                                  : from_col   ? grid.columns[c].col_width
+                                  : own_length ? e.style->width
+                                               : grid.columns[c].css_width;
             const auto outer = [&](const CssLength& l, bool whole) {
                 float w = width_px(document, context, element, l, table_width);
                 if (!whole && e.style->box_sizing != 1) w += extras;

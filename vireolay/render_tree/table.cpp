@@ -377,8 +377,8 @@ struct Builder {
                 // (each cell still widens it by its own).
                 const bool percent = declared.unit == css_unit::kPercent;
                 if (!percent && !column.col_width.is_predefined) continue;
-                const bool column_percent = !column.css_width.is_predefined &&
-                                            column.css_width.unit == css_unit::kPercent;
+                const bool column_percent =
+                    !column.css_width.is_predefined && column.css_width.unit == css_unit::kPercent;
                 if (column.css_width.is_predefined ||
                     (percent && (!column_percent || declared.value > column.css_width.value))) {
                     column.css_width = declared;
