@@ -107,8 +107,20 @@ float text_width(const void* self, std::string_view text, uint64_t font) {
     return 0.5f * it->second * static_cast<float>(points);
 }
 
+// The browser's font system gives a font's ascent and descent in whole
+// pixels, each rounded: the 24 px test font ascends 19 px (not 19.2) and
+// descends 5 (not 4.8).
+vireolay::FontEntry create_font(void* self, const vireolay::FontDescription& d) {
+    vireolay::FontEntry entry = vireolay::testing_support::TestContainer::create_font(self, d);
+    entry.metrics.ascent = std::round(entry.metrics.ascent);
+    entry.metrics.descent = std::round(entry.metrics.descent);
+    entry.metrics.height = entry.metrics.ascent + entry.metrics.descent;
+    return entry;
+}
+
 constexpr vireolay::DocumentContainerOps kOps = [] {
     vireolay::DocumentContainerOps ops = vireolay::testing_support::TestContainer::kOps;
+    ops.create_font = create_font;
     ops.split_text = [](void*, std::string_view text, void* sink_context,
                         vireolay::TextPieceSink sink) {
         vireolay::split_words(text, sink_context, sink);
