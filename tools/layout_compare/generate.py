@@ -26,6 +26,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -458,12 +459,19 @@ class Recorder:
             if not os.path.exists(image):
                 regenerate.write_png(image, int(w), int(h))
         profile = os.path.join(self.work, "profile-%06d" % n)
+        # Under load the browser now and then lays a page out before its
+        # images have loaded (they come out 0 by 0): such a page is recorded
+        # again.
+        images = set(re.findall(r"<img id=(\w+)", body))
         try:
-            for attempt in range(2):
+            for attempt in range(4):
                 try:
-                    return self.golden_lines(name, regenerate.record(self.browser, path, profile))
+                    data = regenerate.record(self.browser, path, profile)
+                    if any(b[0] in images and (b[4] == 0 or b[5] == 0) for b in data["boxes"]):
+                        raise RuntimeError("an image did not load")
+                    return self.golden_lines(name, data)
                 except (RuntimeError, subprocess.TimeoutExpired, ValueError) as e:
-                    if attempt == 1:
+                    if attempt == 3:
                         print("generate.py: %s: %s" % (name, e), file=sys.stderr)
             return None
         finally:

@@ -27,6 +27,11 @@ sys.path.insert(0, HERE)
 
 RECORDER = """<script>
 document.fonts.load('10px LayoutTest').then(function () { return document.fonts.ready; }).then(function () {
+  // Under load the page may be laid out before its images arrive.
+  return Promise.all(Array.prototype.map.call(document.images, function (i) {
+    return i.decode().catch(function () {});
+  }));
+}).then(function () {
   var boxes = [];
   document.body.querySelectorAll('[id]').forEach(function (e) {
     var r = e.getBoundingClientRect();

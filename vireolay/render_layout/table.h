@@ -44,8 +44,6 @@ float fixed_column_widths(CellGrid& grid, float available);
 // width shifted with it) and no flags.
 LayoutConstraints constraints_with_width(const LayoutConstraints& own, float width);
 
-// Snaps a width up to 1/64 px with a slack of 0.01/64.
-float snap_width(float width);
 // Down to 1/64 px, a hundredth of a unit below one counting as one.
 float floor_to_unit(float width);
 

@@ -148,11 +148,6 @@ float floor_to_unit(float width) {
     return std::floor(width * 64.0f + 0.01f) / 64.0f;
 }
 
-float snap_width(float width) {
-    const float scaled = width * 64.0f - 0.01f;
-    return std::ceil(scaled) / 64.0f;
-}
-
 void measure_cells(Document& document, const LayoutContext& context, CellGrid& grid, bool fixed,
                    const LayoutConstraints& own, FormattingContext* fc, float spacing) {
     const float table_width = own.width.value;

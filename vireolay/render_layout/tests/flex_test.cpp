@@ -325,6 +325,8 @@ TEST_F(LayoutTest, FlexContainersReportTheirLines) {
         "<div style='width:80px;height:5px'></div></div>"
         "<div id=k style='display:flex;flex-direction:column;column-gap:3px'><div "
         "style='width:100px;height:5px'></div>"
+        "<div style='width:80px;height:5px'></div></div>"
+        "<div id=n style='display:flex;column-gap:4px'><div style='width:100px;height:5px'></div>"
         "<div style='width:80px;height:5px'></div></div>");
     render_layout::layout_document(d, context);
     LayoutConstraints c;
@@ -334,8 +336,13 @@ TEST_F(LayoutTest, FlexContainersReportTheirLines) {
     const LayoutResult row =
         render_layout::layout(d, {0, 0}, context, item_of(d, "r"), c, nullptr, 0);
     EXPECT_FLOAT_EQ(row.preferred, 180);
-    EXPECT_FLOAT_EQ(row.minimum, 180);
+    // Wrapping, its min-content width is its widest item's; on one line,
+    // the items side by side with the gap between them.
+    EXPECT_FLOAT_EQ(row.minimum, 100);
     EXPECT_EQ(render_arena::get(d.render, item_of(d, "r")).flex_lines->size(), 2u);
+    const LayoutResult single =
+        render_layout::layout(d, {0, 0}, context, item_of(d, "n"), c, nullptr, 0);
+    EXPECT_FLOAT_EQ(single.minimum, 184);
     // One line of a column container: its cross size, the widest item.
     const LayoutResult column =
         render_layout::layout(d, {0, 0}, context, item_of(d, "k"), c, nullptr, 0);

@@ -139,10 +139,47 @@ TEST(TableColumns, FixedSharing) {
     EXPECT_FLOAT_EQ(over.columns[1].width, 50);
 }
 
-TEST(TableColumns, WidthsSnapUpToSixtyFourths) {
-    EXPECT_FLOAT_EQ(render_layout::snap_width(10.0002f), 10.015625f);
-    EXPECT_FLOAT_EQ(render_layout::snap_width(10.0001f), 10.0f);
-    EXPECT_FLOAT_EQ(render_layout::snap_width(0), 0);
+TEST(TableColumns, WidthsAreCutToSixtyFourthsAndFillTheTable) {
+    EXPECT_FLOAT_EQ(render_layout::floor_to_unit(10.015f), 10.0f);
+    EXPECT_FLOAT_EQ(render_layout::floor_to_unit(10.01562f), 10.015625f);
+    EXPECT_FLOAT_EQ(render_layout::floor_to_unit(0), 0);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> ranges;
+        std::vector<CssLength> widths;
+        float available;
+        std::vector<float> expected;  // exactly
+    };
+    const Case cases[] = {
+        // Thirds of 100 cut down; the last auto column takes the rest.
+        {"auto columns", {{0, 10}, {0, 10}, {0, 10}}, {}, 100, {33.328125f, 33.328125f, 33.34375f}},
+        // The width itself is cut: 100.3 is 100.296875.
+        {"a width between sixty-fourths", {{0, 10}, {0, 30}}, {}, 100.3f, {25.0625f, 75.234375f}},
+        // The fixed column keeps its 75; the rest goes to the auto column
+        // that grew, not to the last one.
+        {"the rest to the column that grew",
+         {{0, 75}, {0, 10}, {0, 20}},
+         {px(75)},
+         100.1f,
+         {75, 8.359375f, 16.734375f}},
+    };
+    for (const Case& c : cases) {
+        CellGrid grid = columns_of(c.ranges, c.widths);
+        const render_layout::ColumnWidths w =
+            render_layout::auto_column_widths(grid, false, c.available);
+        float sum = 0;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_FLOAT_EQ(grid.columns[i].width, c.expected[i]) << c.name << " column " << i;
+            sum += grid.columns[i].width;
+        }
+        EXPECT_FLOAT_EQ(w.sum, render_layout::floor_to_unit(c.available)) << c.name;
+        EXPECT_FLOAT_EQ(sum, w.sum) << c.name;
+    }
+    // Fixed layout: three auto columns share 100 the same way.
+    CellGrid fixed = columns_of({{0, 0}, {0, 0}, {0, 0}});
+    EXPECT_FLOAT_EQ(render_layout::fixed_column_widths(fixed, 100), 100);
+    EXPECT_FLOAT_EQ(fixed.columns[0].width, 33.328125f);
+    EXPECT_FLOAT_EQ(fixed.columns[2].width, 33.34375f);
 }
 
 struct TableCase {
@@ -339,6 +376,58 @@ const TableCase kTableCases[] = {
      "style='display:block;width:20px;height:10px'></span></p></div>",
      "b",
      {10, 0, 20, 10}},
+    // A column's widest is the largest of its cells' own lengths; the
+    // content of its other cells counts for their narrowest only.
+    {"the larger of two lengths in a column",
+     "<table style='border-spacing:0'><tr>" + cell("a", 10, 10, "style='width:34px'") +
+         "</tr><tr>" + cell("b", 10, 10, "style='width:50px'") + "</tr></table>",
+     "a",
+     {0, 0, 50, 10}},
+    // A cell's percentage makes the column a percentage one, the largest
+    // winning, over another cell's length or a col's.
+    {"a percentage after a length",
+     "<table style='border-spacing:0;width:300px'><tr>" + cell("a", 10, 10, "style='width:30px'") +
+         cell("x", 5, 10) + "</tr><tr>" + cell("b", 10, 10, "style='width:20%'") +
+         cell("y", 5, 10) + "</tr></table>",
+     "a",
+     {0, 0, 60, 10}},
+    {"the larger of two percentages",
+     "<table style='border-spacing:0;width:300px'><tr>" + cell("a", 10, 10, "style='width:20%'") +
+         cell("x", 5, 10) + "</tr><tr>" + cell("b", 10, 10, "style='width:30%'") +
+         cell("y", 5, 10) + "</tr></table>",
+     "a",
+     {0, 0, 90, 10}},
+    {"a cell's percentage over its col's length",
+     "<table style='border-spacing:0;width:300px'><col style='width:100px'><tr>" +
+         cell("a", 10, 10, "style='width:10%'") + cell("x", 5, 10) + "</tr></table>",
+     "a",
+     {0, 0, 30, 10}},
+    // A percentage column whose other cell is 30px: its widest is the
+    // larger of that and the first cell's narrowest (40), not the first
+    // cell's widest (85), so the auto table is 40 / 50% wide and the first
+    // cell's boxes go on two lines.
+    {"a percentage column's widest from its length",
+     "<table style='border-spacing:0'><tr><td style='width:50%'>"
+     "<span style='display:inline-block;width:40px;height:10px'></span> "
+     "<span style='display:inline-block;width:40px;height:10px'></span></td></tr><tr>" +
+         cell("b", 10, 10, "style='width:30px'") + "</tr></table>",
+     "b",
+     {0, 32, 80, 10}},
+    // Fixed layout: a first-row percentage larger than its col's wins, and
+    // percentage columns are scaled with their padding and borders.
+    {"a fixed table's cell percentage over its col's",
+     "<table style='table-layout:fixed;border-spacing:0;width:400px'><col style='width:10%'><tr>" +
+         cell("a", 10, 10, "style='width:25%;padding:0 10px'") + cell("b", 10, 10) +
+         "</tr></table>",
+     "a",
+     {0, 0, 120, 10}},
+    // 56 + 6 and 128 scaled to fill 400, cut to 1/64 px.
+    {"a fixed table's percentage columns scaled with their borders",
+     "<table style='table-layout:fixed;border-spacing:0;width:400px'><tr>" +
+         cell("a", 10, 10, "style='width:14%;border:3px solid'") +
+         cell("b", 10, 10, "style='width:32%'") + "</tr></table>",
+     "a",
+     {0, 0, 130.515625f, 16}},
 };
 
 TEST_P(TableBoxes, ByHand) {
