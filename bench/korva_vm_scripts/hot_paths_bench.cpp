@@ -1,4 +1,5 @@
-// The interpreter's hot paths as scripts: cached property reads and writes,
+// The interpreter's hot paths as scripts: cached property reads and writes (of one
+// shape and of two in turn),
 // calls (plain, and through apply and call), DataView method calls,
 // instanceof, float arithmetic, a relaxation step on float elements, array
 // element reads and writes, Integer digit arithmetic on array elements,
@@ -29,6 +30,25 @@ void BM_CachedPropertyWrites(benchmark::State& state) {
                          "(function(){ for (var i = 0; i < 10000; i++) { var p = pts[i & 15];"
                          " p.x = i; p.y = i; } return pts[0].x; })()",
                          20000);
+}
+// Sites that see objects of two shapes in turn: an own property laid out
+// differently by two constructors, an inherited one on two prototypes.
+constexpr const char* kTwoShapes =
+    "var A = function(x) { this.x = x; this.a = 1; }; var B = function(x) { this.b = 2; this.x = "
+    "x; "
+    "}; var PA = function() {}; PA.prototype.k = 3; var PB = function() {}; PB.prototype.k = 4; "
+    "var objs = [new A(1), new B(2)], protos = [new PA(), new PB()];";
+void BM_TwoShapePropertyReads(benchmark::State& state) {
+    run_script_benchmark(state, kTwoShapes,
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) {"
+                         " s += objs[i & 1].x + protos[i & 1].k; } return s; })()",
+                         20000);
+}
+void BM_TwoShapePropertyWrites(benchmark::State& state) {
+    run_script_benchmark(state, kTwoShapes,
+                         "(function(){ for (var i = 0; i < 10000; i++) objs[i & 1].x = i;"
+                         " return objs[0].x; })()",
+                         10000);
 }
 void BM_MethodCalls(benchmark::State& state) {
     run_script_benchmark(
@@ -231,6 +251,8 @@ void BM_StringConcatenation(benchmark::State& state) {
 
 BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoShapePropertyReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoShapePropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);

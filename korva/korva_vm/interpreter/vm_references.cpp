@@ -31,11 +31,49 @@ namespace korva {
 
 using bytecode::Instruction;
 
+namespace {
+
+VmBufferPools::SecondWay& second_way(Agent& agent, const bytecode::PropertySiteMemo& memo) {
+    const uint64_t at = uint64_t(reinterpret_cast<uintptr_t>(&memo)) * 0x9E3779B97F4A7C15ULL;
+    return vm_pools(agent).second_ways[at >> (64 - VmBufferPools::kSecondWayBits)];
+}
+bool holds_second_way(const VmBufferPools::SecondWay& second, uint32_t cache,
+                      const bytecode::PropertySiteMemo& memo) {
+    return second.site == &memo && second.cache == cache;
+}
+
+// After a hit of the site's second way: it becomes the site's memo, and the
+// memo the second way, so that the inline paths (and calls answered
+// without a frame) take it while the site keeps meeting its shape.
+void swap_in_second_way(VmBufferPools::SecondWay& second, bytecode::PropertySiteMemo& memo) {
+    const bytecode::PropertySiteMemo first = memo;
+    memo = second.way;
+    second.way = first;
+}
+
+// Before a miss notes a way in the site's memo: the way it holds is kept
+// as its second way while it is valid.
+void keep_second_way(Agent& agent, VmBufferPools::SecondWay& second, uint32_t cache,
+                     const bytecode::PropertySiteMemo& memo) {
+    if (memo.shape == 0 || !memo_valid(agent, memo)) return;
+    second.site = &memo;
+    second.cache = cache;
+    second.way = memo;
+}
+
+}  // namespace
+
 bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
                                  bytecode::PropertySiteMemo& memo, Value& out) {
+    VmBufferPools::SecondWay& second = second_way(agent, memo);
+    if (holds_second_way(second, cache, memo) && memo_read(agent, second.way, object, out)) {
+        swap_in_second_way(second, memo);
+        return true;
+    }
     const OrdinaryObject* o = ordinary_record(agent, object);
-    return o &&
-           cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out, &memo);
+    if (!o) return false;
+    keep_second_way(agent, second, cache, memo);
+    return cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out, &memo);
 }
 
 bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
@@ -72,6 +110,12 @@ bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t obj
 
 bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,
                        bytecode::PropertySiteMemo& memo) {
+    VmBufferPools::SecondWay& second = second_way(agent, memo);
+    if (holds_second_way(second, cache, memo) && memo_write(agent, second.way, object, value)) {
+        swap_in_second_way(second, memo);
+        return true;
+    }
+    keep_second_way(agent, second, cache, memo);
     switch (cached_ordinary_write(agent, object, cache, value, &memo)) {
         case CachedWrite::Written:
             return true;

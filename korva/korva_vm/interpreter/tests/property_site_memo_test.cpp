@@ -447,6 +447,79 @@ TEST(PropertySiteMemoTest, AKeyOnManyShapesReadsEachObjectAsItIsNow) {
     }
 }
 
+// A site that meets objects of two shapes in turn keeps a way for each;
+// the way in second place must see its objects, their prototypes and their
+// attributes as they are now, for reads, in-place writes and additions.
+TEST(PropertySiteMemoTest, ASiteOfTwoShapesSeesBothAsTheyAreNow) {
+    const Case cases[] = {
+        // Own properties: a value replaced, a key deleted, an accessor.
+        {"function A(x) { this.x = x; this.a = 1; } function B(x) { this.b = 2; this.x = x; }"
+         "var os = [new A(1), new B(2)];"
+         "function rd() { var s = ''; for (var i = 0; i < 4; i++) s += os[i & 1].x; return s; }"
+         "var r = rd(); os[1].x = 5; r += ',' + rd(); delete os[1].x; r += ',' + rd();"
+         "Object.defineProperty(os[0], 'x', {get: function () { return 'g'; }}); r + ',' + rd()",
+         "'1212,1515,1undefined1undefined,gundefinedgundefined'"},
+        // Inherited from two prototypes: one's value replaced, made an
+        // accessor, deleted, then shadowed on the object.
+        {"function PA() {} PA.prototype.k = 3; function PB() {} PB.prototype.k = 4;"
+         "var os = [new PA(), new PB()];"
+         "function rd() { var s = ''; for (var i = 0; i < 4; i++) s += os[i & 1].k; return s; }"
+         "var r = rd(); PB.prototype.k = 7; r += ',' + rd();"
+         "Object.defineProperty(PB.prototype, 'k', {get: function () { return 'g'; }});"
+         "r += ',' + rd(); delete PB.prototype.k; r += ',' + rd(); os[1].k = 'own'; r + ',' + rd()",
+         "'3434,3737,3g3g,3undefined3undefined,3own3own'"},
+        // Missing along both chains, then added to one prototype and to the
+        // end of both.
+        {"function PA() {} function PB() {} PB.prototype.q = 0; var os = [new PA(), new PB()];"
+         "function rd() { var s = ''; for (var i = 0; i < 4; i++) s += os[i & 1].z; return s; }"
+         "var r = rd(); PA.prototype.z = 'a'; r += ',' + rd(); Object.prototype.z = 'o';"
+         "r += ',' + rd(); delete Object.prototype.z; r + ',' + rd()",
+         "'undefinedundefinedundefinedundefined,aundefinedaundefined,aoao,aundefinedaundefined'"},
+        // Writes in place on two shapes, then one object frozen and the
+        // other's property made read-only.
+        {"function A(x) { this.x = x; this.a = 1; } function B(x) { this.b = 2; this.x = x; }"
+         "var os = [new A(1), new B(2)];"
+         "function wr(v) { for (var i = 0; i < 4; i++) os[i & 1].x = v + i;"
+         " return os[0].x + '/' + os[1].x; }"
+         "var r = wr(10); Object.freeze(os[1]); r += ',' + wr(20);"
+         "Object.defineProperty(os[0], 'x', {writable: false}); r += ',' + wr(30);"
+         "function swr() { 'use strict'; try { os[1].x = 1; return 'wrote'; }"
+         " catch (e) { return e.constructor.name; } }"
+         "r + ',' + swr()",
+         "'12/13,22/13,22/13,TypeError'"},
+        // A key added to objects of two shapes, then inherited read-only on
+        // one chain and as an accessor on the other.
+        {"function PA() {} function PB() {} PB.prototype.q = 0;"
+         "function add(n) { var out = []; for (var i = 0; i < n; i++) {"
+         " var o = i & 1 ? new PB() : new PA(); o.y = i; out.push(o); } return out; }"
+         "function show(a) { return a.map(function (o) { return o.y + ':' + "
+         "Object.keys(o).join('');"
+         " }).join(' '); }"
+         "var r = show(add(4));"
+         "Object.defineProperty(PB.prototype, 'y', {value: 'ro', writable: false});"
+         "r += ' | ' + show(add(4)); var seen = [];"
+         "Object.defineProperty(PA.prototype, 'y', {set: function (v) { seen.push(v); },"
+         " get: function () { return 's'; }});"
+         "r + ' | ' + show(add(4)) + ' ' + seen.join('')",
+         "'0:y 1:y 2:y 3:y | 0:y ro: 2:y ro: | s: ro: s: ro: 02'"},
+        // A prototype replaced under the way in second place, and one
+        // taken off the other chain.
+        {"function PA() {} PA.prototype.k = 'a'; function PB() {} PB.prototype.k = 'b';"
+         "var os = [new PA(), new PB()];"
+         "function rd() { var s = ''; for (var i = 0; i < 4; i++) s += os[i & 1].k; return s; }"
+         "var r = rd(); Object.setPrototypeOf(os[1], {k: 'n'}); r += ',' + rd();"
+         "Object.setPrototypeOf(PA.prototype, null); delete PA.prototype.k; r + ',' + rd()",
+         "'abab,anan,undefinednundefinedn'"},
+    };
+    for (bool collecting : {false, true}) {
+        for (const Case& c : cases) {
+            Engine engine;
+            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
+            EXPECT_EQ(engine.run(c.source), c.expected) << c.source;
+        }
+    }
+}
+
 // The functions the cases share: a method call on a parameter, on a var,
 // with the this value returned; an increment, a logical assignment and a
 // tagged template on a parameter.
