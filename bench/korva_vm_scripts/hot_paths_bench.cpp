@@ -59,6 +59,16 @@ void BM_MethodCalls(benchmark::State& state) {
         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s = c.step(1); return s; })()",
         10000);
 }
+// Calls of a method whose whole body reads a property off its this value,
+// which are answered without a frame.
+void BM_ReaderMethodCalls(benchmark::State& state) {
+    run_script_benchmark(state,
+                         "var C = function(v) { this.v = v; }; C.prototype.value = function() { "
+                         "return this.v; }; var cs = [new C(1), new C(2)];",
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) s += "
+                         "cs[i & 1].value(); return s; })()",
+                         10000);
+}
 // The same method called on a local of the loop's function.
 void BM_MethodCallsOnALocal(benchmark::State& state) {
     run_script_benchmark(state,
@@ -254,6 +264,7 @@ BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoShapePropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoShapePropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FunctionCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyArgumentsConstructor)->Unit(benchmark::kMicrosecond);

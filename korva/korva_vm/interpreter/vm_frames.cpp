@@ -568,17 +568,20 @@ namespace {
 // without a free slot, a callee buffer without room for the parameters or
 // a callee whose code is one read off its this value, which answers
 // without a frame when it can.
-[[gnu::noinline]] SwitchedRegisters enter_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                    RunningCode& running,
-                                                    const ScriptCallMemo& memo, uint32_t function,
-                                                    uint16_t argument_count, uint8_t selector,
-                                                    uint32_t ip, uint32_t limit) {
+// The call's operands are read again here, so that the hop passes only
+// what the answer without a frame takes.
+[[gnu::noinline]] SwitchedRegisters enter_from_memo(Agent& agent, Vm& vm, RunningCode& running,
+                                                    const ScriptCallMemo& memo, uint32_t ip,
+                                                    uint32_t limit) {
     if (memo.leaf.form != LeafForm::None) {
         const SwitchedRegisters answered = answer_leaf_call(agent, vm, running, memo, ip, limit);
         if (answered.switched) return answered;
     }
-    return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
-                                 InlineFrameKind::Call, selector, ip, limit);
+    const uint8_t selector = running.code[ip];
+    const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
+    const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
+    return enter_frame_from_memo(agent, vm_pools(agent), vm, running, memo, function,
+                                 argument_count, InlineFrameKind::Call, selector, ip, limit);
 }
 
 }  // namespace
@@ -713,8 +716,7 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     // the general entry.
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
     if (!memo.plain || !slot_fits(pools, slot, memo)) [[unlikely]] {
-        return enter_from_memo(agent, pools, vm, running, memo, function, argument_count, selector,
-                               ip, limit);
+        return enter_from_memo(agent, vm, running, memo, ip, limit);
     }
     return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, at,
                              argument_count, limit,
