@@ -447,7 +447,7 @@ uint32_t create_constructed_object(Agent& agent, Value prototype) {
     agent.add_allocated(kPropertyValueBytes * (capacity(cls) - keys));
     auto index = agent.heap.elements.push_vacant(cls);
     if (!index) panic("Failed to create object" + describe(index.error()));
-    OrdinaryObjectIndex created = agent.heap.objects.push(OrdinaryObject{presized, *index});
+    OrdinaryObjectIndex created = agent.heap.objects.push_in_line(OrdinaryObject{presized, *index});
     agent.add_allocated(kObjectRecordBytes);
     return created.one_based;
 }

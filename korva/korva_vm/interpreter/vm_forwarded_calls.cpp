@@ -86,9 +86,16 @@ std::optional<InlineCallRequest> apply_in_place(Agent& agent, Vm& vm, Value targ
         script_call_request(agent, target.heap_index(), uint16_t(values.size()), selector);
     if (!request) return std::nullopt;
     vm.stack[first - 1] = target;
-    vm.stack.resize(first + values.size());
-    Value* to = vm.stack.data() + first;
-    for (size_t i = 0; i < values.size(); ++i) to[i] = values[i];
+    // The values (few, and never the stack's own) replace what lay above
+    // the target, one by one: the library's resize fills the new slots
+    // before they are written.
+    std::vector<Value>& stack = vm.stack;
+    stack.erase(stack.begin() + std::ptrdiff_t(first), stack.end());
+    stack.reserve(first + values.size());
+    for (const Value v : values) {
+        if (stack.size() == stack.capacity()) __builtin_unreachable();
+        stack.push_back(v);
+    }
     plant_this(vm, first, reference, this_argument);
     return request;
 }

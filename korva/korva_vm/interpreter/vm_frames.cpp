@@ -287,8 +287,14 @@ namespace {
         record_caller(agent, pools, vm, running, slot, request.kind);
         collections_height = slot.caller.collections_height;
     } else {
+        // The arguments (few) are copied one by one, which costs less than
+        // the library's block copy.
         std::vector<Value> list = take_argument_vector(agent);
-        list.insert(list.end(), caller.begin() + std::ptrdiff_t(first), caller.end());
+        list.reserve(list.size() + n);
+        for (size_t i = first; i < caller.size(); ++i) {
+            if (list.size() == list.capacity()) __builtin_unreachable();
+            list.push_back(caller[i]);
+        }
         caller.resize(cut);
         record_caller(agent, pools, vm, running, slot, request.kind);
         auto collections = agent.scoped_collections.borrow_mut();
