@@ -8,7 +8,9 @@
 // highest the heap stood above its start while the document was built (the
 // transient records of the build on top of what it keeps). A page of 10,000
 // floated boxes, each with a style text of its own as the renderer writes a
-// script's boxes, shows what an element box costs.
+// script's boxes, shows what an element box costs; under the renderer's
+// user-agent sheet it is set beside what the renderer charges an element,
+// and the run fails when that charge falls well below the measure.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -21,6 +23,8 @@
 #include "vireolay/document/build.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_tree/render_tree.h"
+#include "widget/document/drawing_container.h"
+#include "widget/renderer/ua_sheet.h"
 
 using namespace vireolay;
 
@@ -56,7 +60,14 @@ std::string floats(uint32_t n) {
     return out + "</body>";
 }
 
-enum Page : int64_t { kShown, kStyleComment, kHidden, kSelectorList, kFloatedBoxes };
+enum Page : int64_t {
+    kShown,
+    kStyleComment,
+    kHidden,
+    kSelectorList,
+    kFloatedBoxes,
+    kRendererFloatedBoxes,
+};
 
 std::string page(int64_t kind) {
     switch (kind) {
@@ -70,7 +81,7 @@ std::string page(int64_t kind) {
         case kSelectorList:
             return "<head><style>" + selector_list(kSelectors) +
                    "</style></head><body><p>x</p></body>";
-        default:
+        default:  // kFloatedBoxes, kRendererFloatedBoxes
             return floats(kFloats);
     }
 }
@@ -83,21 +94,44 @@ struct Fixture : bench_support::LayoutBenchBase {
     }
 };
 
+// The renderer's user-agent sheet, without theme variables.
+std::string renderer_sheet() {
+    return renderer::join_texts(renderer::master_css_text(), renderer::form_control_css(),
+                                renderer::profile_ua_stylesheet());
+}
+
+// What the renderer charges for the document's elements, per element.
+double charged_per_element(const Document& d) {
+    using document::DrawingContainer;
+    double charged = 0;
+    for (const Element& e : d.elements) {
+        const bool piece = e.kind == ElementKind::Text || e.kind == ElementKind::Space;
+        charged += static_cast<double>(
+            (piece ? DrawingContainer::kTextPieceBytes : DrawingContainer::kElementBytes) +
+            e.text.size() * DrawingContainer::kTextCopies +
+            DrawingContainer::attribute_bytes(e.attributes));
+    }
+    return charged / static_cast<double>(d.elements.size());
+}
+
 void BM_DocumentBytes(benchmark::State& state) {
     Fixture f;
+    const bool renderer_page = state.range(0) == kRendererFloatedBoxes;
     const std::string html = page(state.range(0));
+    const std::string sheet =
+        renderer_page ? renderer_sheet() : std::string(testing_support::kTestMasterSheet);
     double held = 0;
     double laid_out = 0;
     double elements = 0;
     double pieces = 0;
     double built_peak = 0;
     double laid_out_peak = 0;
+    double charged = 0;
     for (auto _ : state) {
         const size_t before = bench::g_live_bytes.load();
         bench::PeakBytes peak;
         peak.start();
-        Document d = Document::create_from_html(html, testing_support::kTestMasterSheet, f.options,
-                                                f.stages);
+        Document d = Document::create_from_html(html, sheet, f.options, f.stages);
         state.PauseTiming();
         held = static_cast<double>(bench::g_live_bytes.load() - before);
         built_peak = peak.peak();
@@ -109,10 +143,11 @@ void BM_DocumentBytes(benchmark::State& state) {
         render_layout::layout_document(d, f.context);
         laid_out = static_cast<double>(bench::g_live_bytes.load() - before);
         laid_out_peak = peak.peak();
+        charged = charged_per_element(d);
         state.ResumeTiming();
     }
     const double inputs = state.range(0) == kSelectorList   ? kSelectors
-                          : state.range(0) == kFloatedBoxes ? kFloats
+                          : state.range(0) >= kFloatedBoxes ? kFloats
                                                             : kWords;
     state.counters["held_bytes"] = held;
     state.counters["elements"] = elements;
@@ -125,6 +160,10 @@ void BM_DocumentBytes(benchmark::State& state) {
     state.counters["build_peak_bytes_per_input"] = built_peak / inputs;
     // The highest from the start of the build to the end of the layout.
     state.counters["laid_out_peak_bytes"] = laid_out_peak;
+    // What the renderer's memory budget charges for the same elements.
+    state.counters["charged_bytes_per_element"] = charged;
+    if (renderer_page && charged < 0.9 * laid_out / elements)
+        state.SkipWithError("the renderer charges an element well below what it holds");
 }
 BENCHMARK(BM_DocumentBytes)
     ->ArgName("page")
@@ -133,6 +172,7 @@ BENCHMARK(BM_DocumentBytes)
     ->Arg(kHidden)
     ->Arg(kSelectorList)
     ->Arg(kFloatedBoxes)
+    ->Arg(kRendererFloatedBoxes)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -491,7 +491,7 @@ const vireolay::DocumentContainerOps DrawingContainer::kOps = [] {
             vireolay::PatchOptions{}, text, &charged,
             [](void* context, std::string_view piece, bool space) {
                 auto& c = *static_cast<Charged*>(context);
-                if (c.container->charge_document(DrawingContainer::kElementBytes +
+                if (c.container->charge_document(DrawingContainer::kTextPieceBytes +
                                                  piece.size() * DrawingContainer::kTextCopies))
                     c.sink(c.context, piece, space);
             });

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vireolay/document/container.h"
+#include "vireolay/document/document.h"
 #include "widget/document/borrow.h"
 #include "widget/document/display_list.h"
 #include "widget/document/fonts.h"
@@ -119,11 +120,33 @@ class DrawingContainer {
     // Set around a layer-building pass whose drawing is not wanted.
     uint8_t drawing_suppressed = 0;
     // The renderer's memory for one layout document: every element that
-    // the container admits and every text piece that it splits is charged
-    // kElementBytes (its record, style and box, as measured) and its bytes.
-    // Past the limit nothing more is admitted or split and
-    // `memory_refused` is set; the renderer takes it and stops the widget.
-    static constexpr uint64_t kElementBytes = 2048;
+    // the container admits is charged kElementBytes and its attributes,
+    // every text piece that it splits kTextPieceBytes and its bytes. Past
+    // the limit nothing more is admitted or split and `memory_refused` is
+    // set; the renderer takes it and stops the widget.
+    //
+    // What a laid-out element holds, from the records' sizes so that the
+    // charge holds on 32- and 64-bit alike: its record and its box, the
+    // user-agent rules it matched (some 45 for a box, in a list with room
+    // for kMatchedRulesRoom), its declared values and, in pointers, its
+    // share of the document's other records (its parse node, map entries,
+    // attribute entries, its place among its parent's children).
+    // bench/document_memory measures a page of boxes under the renderer's
+    // user-agent sheet against it.
+    static constexpr uint64_t kMatchedRulesRoom = 64;
+    static constexpr uint64_t kDeclaredValues = 8;
+    static constexpr uint64_t kElementPointers = 192;
+    static constexpr uint64_t kElementBytes =
+        sizeof(vireolay::Element) + sizeof(vireolay::RenderSlot) +
+        kMatchedRulesRoom * sizeof(vireolay::MatchedRule) +
+        kDeclaredValues * sizeof(vireolay::DeclarationMap::value_type) +
+        kElementPointers * sizeof(void*);
+    // A text piece matches no rules and declares nothing: its record, its
+    // box and a few pointers' worth of the document's records of it.
+    static constexpr uint64_t kTextPiecePointers = 16;
+    static constexpr uint64_t kTextPieceBytes = sizeof(vireolay::Element) +
+                                                sizeof(vireolay::RenderSlot) +
+                                                kTextPiecePointers * sizeof(void*);
     // An author sheet's rules are charged too: every selector entry kept
     // kSelectorBytes (its handle and rule index, as measured) and each of its
     // compounds kCompoundBytes and its simple selectors.

@@ -218,9 +218,12 @@ Holdings document_holdings(const Document& d) {
     h.live = sheet_bytes(d.author_sheet, 0);
     for (size_t i = 0; i < d.elements.size(); ++i) {
         const Element& e = d.elements[i];
-        const uint64_t bytes = DrawingContainer::kElementBytes +
-                               e.text.size() * DrawingContainer::kTextCopies +
-                               DrawingContainer::attribute_bytes(e.attributes);
+        const bool piece =
+            e.kind == vireolay::ElementKind::Text || e.kind == vireolay::ElementKind::Space;
+        const uint64_t bytes =
+            (piece ? DrawingContainer::kTextPieceBytes : DrawingContainer::kElementBytes) +
+            e.text.size() * DrawingContainer::kTextCopies +
+            DrawingContainer::attribute_bytes(e.attributes);
         (attached[i] != 0 ? h.live : h.left_behind) += bytes;
     }
     return h;
@@ -591,7 +594,11 @@ std::optional<uint64_t> run_layout(Renderer& r, float width) {
     LayoutDriving& l = r.layout;
     Document* d = l.state.document.get();
     std::optional<uint64_t> exhausted;
-    if (d != nullptr) {
+    // A document whose build passed the renderer memory is not laid out:
+    // the memory report stops the widget, and laying out what was built
+    // before the limit only spent the time and the memory the stop saves
+    // (its layout limit was reported first and hid the memory report).
+    if (d != nullptr && l.container.memory_refused == 0) {
         std::vector<ElementId> due;
         std::vector<ElementId> shown;
         const uint64_t visited = collect_texts(*d, due, shown);

@@ -363,12 +363,15 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         std::string html;
         const char* stopped_with;  // null: the widget lives on
         // False where the highest sample may pass the bound while the page
-        // is built: 10,000 floats, each with declared values of its own from
-        // the user-agent sheets and a box, beside the batch that made them
-        // (the figure is printed). 5,000 floats once held 70 MB at their
-        // highest, each with a computed style of its own and its boxes held
-        // twice over while they were made.
+        // is built: 10,000 floats, stopped for their memory, beside the
+        // batch that made them (the figure is printed). 5,000 floats once
+        // held 70 MB at their highest, each with a computed style of its own
+        // and its boxes held twice over while they were made; 10,000 floats
+        // 86 MB, each element charged less than half of what it held.
         bool highest_bounded = true;
+        // Another diagnostic that stops the page as well, where its size is
+        // at the edge of a limit.
+        const char* or_stopped_with = nullptr;
     };
     const char* const kMemory = "renderer memory: the page needs more than 32 MB";
     const Case cases[] = {
@@ -386,7 +389,11 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         // Broken over lines, each a round trip to the client or more (it
         // once took 29,000 of them, for seconds).
         {"a word of 1,000,000 letters", long_word_set_by_script(1000000), "layout limit"},
-        {"10,000 floats", floats_made_by_script(10000), "layout limit", false},
+        // Charged what they hold, 10,000 boxes pass the renderer's memory
+        // on 64-bit; on 32-bit, where each is charged some 3.3 KB, they come
+        // to its edge: stopped there for their memory or their layout.
+        {"10,000 floats", floats_made_by_script(10000), kMemory, false,
+         sizeof(void*) == 8 ? nullptr : "layout limit"},
         {"a 30-deep rule over a 1,000-deep tree", deep_tree_under_a_deep_rule(1000, 30), nullptr},
         // Once stopped, these once held 26 to 105 MB: the values in the
         // stopped tree, the batches the script still sent, and the freed
@@ -414,6 +421,7 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
             // widget is stopped with a diagnostic either way.
             EXPECT_TRUE(h.tapping_until(kNeighbour, [&] {
                 return h.said(kHostile, c.stopped_with) ||
+                       (c.or_stopped_with != nullptr && h.said(kHostile, c.or_stopped_with)) ||
                        (kHostedHostileSanitized && h.said(kHostile, "CPU limit exceeded"));
             }));
             // The widget is stopped as a whole: its runtime ends and the

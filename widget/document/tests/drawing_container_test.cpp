@@ -182,11 +182,12 @@ TEST(DrawingContainerMemory, ElementsAndTextPiecesArePaidUntilTheLimit) {
     EXPECT_EQ(pieces, (std::vector<std::string>{"ab", "_  ", "cd"}));
     // Text and values are paid for each copy the renderer keeps of them.
     const uint64_t text = DrawingContainer::kTextCopies;
-    EXPECT_EQ(c.document_bytes, 3 * DrawingContainer::kElementBytes + 6 * text);
+    EXPECT_EQ(c.document_bytes, 3 * DrawingContainer::kTextPieceBytes + 6 * text);
     std::string tag = "div";
     vireolay::AttributeMap attributes{{"id", "x"}};
     EXPECT_TRUE(ops.admit_element(&c, tag, false, attributes));
-    EXPECT_EQ(c.document_bytes, 4 * DrawingContainer::kElementBytes + 6 * text + 3 + 2 + text);
+    EXPECT_EQ(c.document_bytes, 3 * DrawingContainer::kTextPieceBytes +
+                                    DrawingContainer::kElementBytes + 6 * text + 3 + 2 + text);
     const uint64_t before = c.document_bytes;
     vireolay::AttributeMap styled{{"style", "color:red"}};
     EXPECT_TRUE(ops.admit_element(&c, tag, false, styled));
@@ -195,7 +196,7 @@ TEST(DrawingContainerMemory, ElementsAndTextPiecesArePaidUntilTheLimit) {
 
     // Room for one more piece of two bytes, exactly.
     c.document_bytes =
-        DrawingContainer::kDocumentMemoryLimit - DrawingContainer::kElementBytes - 2 * text;
+        DrawingContainer::kDocumentMemoryLimit - DrawingContainer::kTextPieceBytes - 2 * text;
     pieces.clear();
     split("xy z");
     EXPECT_EQ(pieces, (std::vector<std::string>{"xy"}));

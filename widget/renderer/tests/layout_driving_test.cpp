@@ -597,6 +597,66 @@ TEST_F(Driving, ValuesKeptAcrossUpdatesArePaidFromTheRendererMemory) {
     }
 }
 
+// Boxes are charged what they hold under the renderer's own sheet: a chat
+// widget's 1,000 messages lay out, while a page of more boxes than the
+// renderer memory holds is stopped for its memory before any layout (each
+// box was once charged less than half of what it held, and 10,000 floats
+// passed 64 MB in the helper; the boxes built before the limit were laid
+// out, and their floats' layout limit hid the memory report).
+TEST_F(Driving, BoxesArePaidWhatTheyHold) {
+    using document::DrawingContainer;
+    const struct {
+        const char* what;
+        uint64_t boxes;
+        bool texts;
+        bool floats;
+        const char* stopped;  // null: laid out
+    } cases[] = {
+        {"1,000 messages", 1000, true, false, nullptr},
+        {"more boxes than fit",
+         DrawingContainer::kDocumentMemoryLimit / DrawingContainer::kElementBytes + 1, false, false,
+         "Renderer memory exceeded"},
+        {"more floats than fit, in 35 sizes",
+         DrawingContainer::kDocumentMemoryLimit / DrawingContainer::kElementBytes + 1, false, true,
+         "Renderer memory exceeded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        full_build(*r, true);
+        std::string batch = "[";
+        for (uint64_t i = 0; i < c.boxes; ++i) {
+            const std::string id = std::to_string(2000 + 2 * i);
+            batch += R"({"op":"el","id":)" + id + R"(,"tag":"div"},{"op":"ins","id":)" + id +
+                     R"(,"parent":1000},)";
+            if (c.texts) {
+                const std::string text = std::to_string(2001 + 2 * i);
+                batch += R"({"op":"text","id":)" + text + R"(,"data":"message )" + id +
+                         R"("},{"op":"ins","id":)" + text + R"(,"parent":)" + id + "},";
+            }
+            if (c.floats) {
+                const std::string style = R"({"op":"style","id":)" + id + R"(,"name":)";
+                batch += style + R"("float","value":"left"},)" + style + R"("width","value":")" +
+                         std::to_string(10 + i % 7) + R"(px"},)" + style + R"("height","value":")" +
+                         std::to_string(10 + i % 5) + R"(px"},)";
+            }
+        }
+        batch.back() = ']';
+        ops(batch);
+        full_build(*r, true);
+        EXPECT_EQ(r->shadow.stopped(), c.stopped != nullptr);
+        if (c.stopped != nullptr) {
+            EXPECT_EQ(r->shadow.reason(), c.stopped);
+        } else {
+            ASSERT_TRUE(r->layout.loaded());
+            EXPECT_GE(doc().elements.size(), 2 * c.boxes);
+            EXPECT_GE(
+                r->layout.container.document_bytes,
+                c.boxes * (DrawingContainer::kElementBytes + DrawingContainer::kTextPieceBytes));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace renderer
 
