@@ -83,7 +83,7 @@ void BM_ReplayRecordedRules(benchmark::State& state) {
     cascade::apply_stylesheet(f.document, f.options, *f.document.root, f.rules);
     for (auto _ : state) {
         cascade::reapply_rules(f.document, f.options, *f.document.root);
-        benchmark::DoNotOptimize(f.document.elements.data());
+        benchmark::DoNotOptimize(&f.document.elements);
     }
 }
 

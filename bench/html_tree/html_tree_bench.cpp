@@ -93,7 +93,7 @@ void BM_CreateDocumentLargePage(benchmark::State& state) {
     use_html_parser(stages);
     for (auto _ : state) {
         const Document d = Document::create_from_html(page, "", options, stages);
-        benchmark::DoNotOptimize(d.elements.data());
+        benchmark::DoNotOptimize(&d.elements);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }

@@ -252,13 +252,6 @@ void build_node(Document& document, const PatchOptions& options, const ParseOutp
     }
 }
 
-void make_room_for_elements(Document& document, size_t count) {
-    std::vector<Element>& store = document.elements;
-    if (count < kManyElements || count < store.size() || count <= store.capacity() - store.size())
-        return;
-    store.reserve(store.size() + count);
-}
-
 HtmlParse parse_html_stage(const void*, std::string_view source) {
     auto output = std::make_shared<ParseOutput>(html_parser::parse(source));
     HtmlParse parse;
@@ -273,7 +266,6 @@ void build_root_stage(const void*, Document& document, const PatchOptions& optio
                       const HtmlParse& parse, std::vector<ElementId>& out) {
     const auto* tree = static_cast<const ParseOutput*>(parse.tree.get());
     if (tree == nullptr || !tree->root) return;
-    make_room_for_elements(document, tree->nodes.size());
     build_node(document, options, *tree, *tree->root, out, true);
 }
 

@@ -30,15 +30,6 @@ void build_node(Document& document, const PatchOptions& options,
                 const html_parser::ParseOutput& tree, uint32_t node, std::vector<ElementId>& out,
                 bool split_text);
 
-// Takes room for `count` more elements at once when they are many (at least
-// kManyElements, and as many as the store holds): grown as it fills, the
-// store would stand twice over while it moves and keep up to half its room
-// spare. Fewer are left to the store's own growth, so that small builds
-// never copy it each, and a page of few nodes that split into many text
-// pieces grows as it did.
-inline constexpr size_t kManyElements = 1024;
-void make_room_for_elements(Document& document, size_t count);
-
 // Splits a text into words and white space as the container does, or,
 // with a container that brings no splitter, into maximal runs of white
 // space and of other bytes.

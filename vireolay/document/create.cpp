@@ -131,9 +131,6 @@ Document Document::create_from_html(std::string_view html, std::string_view mast
     }
 
     if (stages.finish_build != nullptr) stages.finish_build(ctx, document, options);
-    // The build grew the element records by doubling; a page keeps what it
-    // holds now, so the room above it goes.
-    document.elements.shrink_to_fit();
     return document;
 }
 

@@ -50,8 +50,7 @@ void advance_generation(Document& document) {
     if (document.generation == 0) document.generation = 1;
 }
 
-std::optional<ElementId> Document::legend_child(const std::vector<Element>& elements,
-                                                ElementId element) {
+std::optional<ElementId> Document::legend_child(const ElementStore& elements, ElementId element) {
     static const StringId kLegend = string_id::builtin_id("legend");
     if (element >= elements.size())
         invariant_failed("Document::legend_child: element id out of bounds");

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "vireolay/base/chunked_store.h"
 #include "vireolay/css_length/css_length.h"
 #include "vireolay/css_selector/selector.h"
 #include "vireolay/declarations/declarations.h"
@@ -223,6 +224,11 @@ struct Element {
     TextMeasure text_measure;  // text kinds
 };
 
+// The elements of a document, in chunks of 32 records that never move: a
+// page of many elements takes its room as it grows, never holding its
+// records twice while they move, and a reference to an element stays good.
+using ElementStore = ChunkedStore<Element, 5>;
+
 // An element records and applies at most this many matched rules.
 inline constexpr size_t kMaxMatchedRules = 256;
 
@@ -411,7 +417,7 @@ struct PaintState {
 };
 
 struct Document {
-    std::vector<Element> elements;
+    ElementStore elements;
     std::string source;
     std::shared_ptr<void> parse_tree;  // absent only while an update has it out
     std::map<uint32_t, std::vector<ElementId>> node_elements;
@@ -570,8 +576,7 @@ struct Document {
     // The child of `element` that is its rendered legend: the first child
     // after comments and collapsible white space, when it is a displayed
     // `legend` that is neither floated nor absolutely or fixed positioned.
-    static std::optional<ElementId> legend_child(const std::vector<Element>& elements,
-                                                 ElementId element);
+    static std::optional<ElementId> legend_child(const ElementStore& elements, ElementId element);
 
     // The element, stopping the process for an id past the end.
     Element& at(ElementId id);

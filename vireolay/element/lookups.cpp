@@ -8,14 +8,14 @@
 namespace vireolay::element {
 namespace {
 
-const Element& at(const std::vector<Element>& elements, ElementId id, const char* place) {
+const Element& at(const ElementStore& elements, ElementId id, const char* place) {
     if (id >= elements.size()) invariant_failed(place);
     return elements[id];
 }
 
 }  // namespace
 
-std::optional<std::string> attribute(const std::vector<Element>& elements, ElementId id,
+std::optional<std::string> attribute(const ElementStore& elements, ElementId id,
                                      std::string_view name) {
     const Element& e = at(elements, id, "element::attribute: a valid element id");
     if (!is_element_box(e.kind)) return std::nullopt;
@@ -26,7 +26,7 @@ std::optional<std::string> attribute(const std::vector<Element>& elements, Eleme
 
 std::optional<ElementId> find_counter_scope(const Document& document, ElementId id,
                                             StringId counter) {
-    const std::vector<Element>& elements = document.elements;
+    const ElementStore& elements = document.elements;
     std::optional<ElementId> current = id;
     while (current) {
         const Element& e =
@@ -55,7 +55,7 @@ std::string counter_text(const Document& document, StringTable& names, ElementId
     return std::to_string(document.elements[*scope].counters.at(counter));
 }
 
-std::string counters_text(std::vector<Element>& elements, StringTable& names, ElementId id,
+std::string counters_text(ElementStore& elements, StringTable& names, ElementId id,
                           const std::vector<std::string>& arguments) {
     if (arguments.size() < 2) return {};
     const StringId counter = string_id::intern(names, arguments[0]);

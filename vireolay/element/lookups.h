@@ -14,7 +14,7 @@ namespace vireolay::element {
 
 // The value of the attribute named exactly `name`; none for a record that
 // is no element box or lacks the attribute.
-std::optional<std::string> attribute(const std::vector<Element>& elements, ElementId id,
+std::optional<std::string> attribute(const ElementStore& elements, ElementId id,
                                      std::string_view name);
 
 // The element that holds the counter in scope at `id`: the element itself,
@@ -33,7 +33,7 @@ std::string counter_text(const Document& document, StringTable& names, ElementId
 // its ancestors, outermost first, joined by the separator (its quotes
 // trimmed). With no counter in scope the element gets the counter at 0 and
 // the text is "0"; fewer than two arguments give the empty text.
-std::string counters_text(std::vector<Element>& elements, StringTable& names, ElementId id,
+std::string counters_text(ElementStore& elements, StringTable& names, ElementId id,
                           const std::vector<std::string>& arguments);
 
 }  // namespace vireolay::element

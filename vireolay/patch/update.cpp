@@ -286,20 +286,6 @@ bool update_structurally(Document& document, const PatchOptions& options, std::s
     document.source = *source;
     document.collecting = 1;
     document.elements_built = 0;
-    // Room for the elements of the subtrees built anew.
-    size_t to_build = 0;
-    for (const ChildrenRebuild& rebuild : result.rebuilds) {
-        const html_parser::NodeList& nodes =
-            html_parser::as_element(tree->nodes, rebuild.node).children;
-        for (size_t i = 0; i < nodes.size() && i < rebuild.rebuild.size(); ++i) {
-            if (rebuild.rebuild[i] == 0) continue;
-            to_build += static_cast<size_t>(std::max(
-                measure_tree(tree->nodes, static_cast<uint32_t>(tree->nodes.size()), nodes[i])
-                    .first,
-                int32_t{1}));
-        }
-    }
-    make_room_for_elements(document, to_build);
     RebuildLists lists;
     for (const ChildrenRebuild& rebuild : result.rebuilds)
         rebuild_children(document, options, *tree, rebuild, lists);

@@ -46,59 +46,6 @@ float RenderItem::margin_box_height() const {
            margin.bottom;
 }
 
-static_assert(alignof(RenderSlot) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-
-RenderSlots::RenderSlots(const RenderSlots& other) {
-    for (const RenderSlot& slot : other) emplace_back() = slot;
-}
-
-RenderSlots::RenderSlots(RenderSlots&& other) noexcept
-    : chunks_(std::move(other.chunks_)), size_(other.size_) {
-    other.chunks_.clear();
-    other.size_ = 0;
-}
-
-RenderSlots& RenderSlots::operator=(const RenderSlots& other) {
-    if (this != &other) {
-        RenderSlots copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-RenderSlots& RenderSlots::operator=(RenderSlots&& other) noexcept {
-    if (this != &other) {
-        clear();
-        chunks_ = std::move(other.chunks_);
-        size_ = other.size_;
-        other.chunks_.clear();
-        other.size_ = 0;
-    }
-    return *this;
-}
-
-RenderSlot& RenderSlots::emplace_back() {
-    if (size_ == chunks_.size() * kChunk) {
-        auto* chunk = static_cast<RenderSlot*>(::operator new(sizeof(RenderSlot) * kChunk));
-        try {
-            chunks_.push_back(chunk);
-        } catch (...) {
-            ::operator delete(chunk);
-            throw;
-        }
-    }
-    RenderSlot* slot = new (&chunks_[size_ >> kChunkBits][size_ & (kChunk - 1)]) RenderSlot();
-    ++size_;
-    return *slot;
-}
-
-void RenderSlots::clear() {
-    for (size_t i = size_; i > 0; --i) (*this)[i - 1].~RenderSlot();
-    for (RenderSlot* chunk : chunks_) ::operator delete(chunk);
-    chunks_.clear();
-    size_ = 0;
-}
-
 namespace render_arena {
 
 std::optional<RenderItemId> parent(const RenderTree& tree, RenderItemId id) {

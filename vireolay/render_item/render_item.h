@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vireolay/base/chunked_store.h"
 #include "vireolay/base/invariant.h"
 #include "vireolay/css_length/css_length.h"
 
@@ -330,56 +331,10 @@ struct RenderSlot {
     RenderItem item;
 };
 
-// The slots of a render-item arena, in chunks of kChunk slots that never
-// move: growing the arena neither copies it nor holds it twice, and no more
-// than one chunk's room stands empty. A slot is made when it is added.
-class RenderSlots {
-  public:
-    static constexpr uint32_t kChunkBits = 5;
-    static constexpr uint32_t kChunk = 1u << kChunkBits;
-
-    RenderSlots() = default;
-    RenderSlots(const RenderSlots& other);
-    RenderSlots(RenderSlots&& other) noexcept;
-    RenderSlots& operator=(const RenderSlots& other);
-    RenderSlots& operator=(RenderSlots&& other) noexcept;
-    ~RenderSlots() { clear(); }
-
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    RenderSlot& operator[](size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
-    const RenderSlot& operator[](size_t i) const {
-        return chunks_[i >> kChunkBits][i & (kChunk - 1)];
-    }
-    // A new vacant slot at the end.
-    RenderSlot& emplace_back();
-    void clear();
-
-    template <typename Slots, typename Slot>
-    class Iterator {
-      public:
-        Iterator(Slots* slots, size_t at) : slots_(slots), at_(at) {}
-        Slot& operator*() const { return (*slots_)[at_]; }
-        Slot* operator->() const { return &(*slots_)[at_]; }
-        Iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
-
-      private:
-        Slots* slots_;
-        size_t at_;
-    };
-    Iterator<RenderSlots, RenderSlot> begin() { return {this, 0}; }
-    Iterator<RenderSlots, RenderSlot> end() { return {this, size_}; }
-    Iterator<const RenderSlots, const RenderSlot> begin() const { return {this, 0}; }
-    Iterator<const RenderSlots, const RenderSlot> end() const { return {this, size_}; }
-
-  private:
-    std::vector<RenderSlot*> chunks_;  // raw room for kChunk slots each
-    size_t size_ = 0;
-};
+// The slots of a render-item arena, in chunks of 32 slots that never move:
+// growing the arena neither copies it nor holds it twice, and no more than
+// one chunk's room stands empty. A slot is made when it is added.
+using RenderSlots = ChunkedStore<RenderSlot, 5>;
 
 // The render-item arena and the state of the layout passes; one per
 // document.

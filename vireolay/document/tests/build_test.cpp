@@ -368,37 +368,49 @@ TEST(BuildDeathTest, NodeOutsideTheTreeStops) {
     EXPECT_DEATH(build_node(d, options, tree, 7, out, true), "out of bounds");
 }
 
-// A page of many elements takes its room once, not by doubling: the store
-// once stood at 16,384 records of room for 10,003 elements.
-TEST_F(BuildTest, ManyElementsTakeTheirRoomOnce) {
+// A page of many elements takes its room as it grows, never more than one
+// chunk above what it holds (the store once doubled, standing twice over
+// while it moved: 16,384 records of room for 10,003 elements).
+TEST_F(BuildTest, ManyElementsTakeNoMoreRoomThanAChunk) {
     std::string html = "<body>";
     for (int i = 0; i < 3000; ++i) html += "<div></div>";
     const Document d = create(html);
     EXPECT_GE(d.elements.size(), 3000u);
-    EXPECT_LT(d.elements.capacity(), d.elements.size() + d.elements.size() / 8);
+    EXPECT_LT(d.elements.capacity(), d.elements.size() + ElementStore::kChunk);
 }
 
-TEST_F(BuildTest, RoomIsTakenOnlyForManyMoreElements) {
-    struct Case {
-        size_t held;
-        size_t more;
-        bool taken;  // the room grows to exactly `held + more`
-    };
-    const Case cases[] = {
-        {0, 2000, true},    {2000, 2000, true},
-        {2000, 5000, true}, {2000, 1999, false},  // left to the store's growth
-        {0, 1023, false},   {100, 0, false},
-    };
-    for (const Case& c : cases) {
-        Document d;
-        d.elements.resize(c.held);
-        d.elements.shrink_to_fit();
-        const size_t before = d.elements.capacity();
-        make_room_for_elements(d, c.more);
-        EXPECT_EQ(d.elements.capacity(), c.taken ? c.held + c.more : before)
-            << c.held << " + " << c.more;
-        EXPECT_EQ(d.elements.size(), c.held);
+// Elements stay where they were made while the store grows; a copy holds
+// the same elements and a move keeps them in place; a store cut down gives
+// back the chunks it no longer uses.
+TEST(ElementStoreTest, ElementsStayPutCopiesAreWholeAndCutsGiveRoomBack) {
+    Document d;
+    const ElementId first = Document::create_element_of_kind(d, ElementKind::Generic);
+    const Element* made = &d.at(first);
+    for (int i = 1; i < 1000; ++i) {
+        const ElementId id = Document::create_element_of_kind(d, ElementKind::Text);
+        d.at(id).text = std::to_string(i);
     }
+    EXPECT_EQ(&d.at(first), made);
+    ASSERT_EQ(d.elements.size(), 1000u);
+
+    ElementStore copy = d.elements;
+    d.elements[999].text = "changed";
+    ElementStore moved = std::move(d.elements);
+    EXPECT_EQ(&moved[first], made);
+    EXPECT_EQ(copy[999].text, "999");
+    EXPECT_EQ(moved[999].text, "changed");
+    size_t texts = 0;
+    for (const Element& e : copy) texts += e.kind == ElementKind::Text ? 1 : 0;
+    EXPECT_EQ(texts, 999u);
+
+    moved.resize(40);
+    EXPECT_EQ(moved.size(), 40u);
+    EXPECT_EQ(moved.capacity(), 2 * ElementStore::kChunk);
+    EXPECT_EQ(moved.back().text, "39");
+    moved.resize(45);
+    EXPECT_EQ(moved[44].text, "");
+    moved.resize(0);
+    EXPECT_EQ(moved.capacity(), 0u);
 }
 
 }  // namespace

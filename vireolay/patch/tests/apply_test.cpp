@@ -106,7 +106,7 @@ TEST_P(Refusals, LeaveTheDocumentAsItWas) {
     Document d = create(c.body, c.css);
     ASSERT_EQ(d.holes_usable, 1);
     const std::vector<Hole> holes = d.holes;
-    const std::vector<Element> elements_before = d.elements;
+    const ElementStore elements_before = d.elements;
     const std::vector<HoleEdit> edits{{hole_of(d, c.hole), c.value}};
     uint8_t applied = 0;
     EXPECT_EQ(apply_patch(d, options, edits, applied), c.result);

@@ -112,7 +112,6 @@ TEST_F(TreeTest, FlexChildrenAfterATextRunSurviveElementGrowth) {
     Document d = build("<div id=f style='display:flex'>a<div id=b></div>c<p id=p></p></div>");
     for (const RenderItemId id : d.render.tabular_items) render_tree::release(d, id);
     d.render.tabular_items.clear();
-    d.elements.shrink_to_fit();
     build_render_tree(d, context);
     const auto& c = children(d, item_of(d, "f"));
     ASSERT_EQ(c.size(), 4u);
