@@ -102,6 +102,15 @@ endfunction()
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|x86_64|AMD64|amd64)$"
    AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-msse2 -mfpmath=sse)
+  # GCC's scalar-to-vector pass moves 64-bit integers (the engine's values)
+  # through SSE registers as one 8-byte load or store, while the arithmetic
+  # on them writes the two 4-byte halves: an 8-byte load of a value just
+  # stored in halves cannot take it from the store queue and waits until
+  # both stores have reached the cache, on nearly every value the
+  # interpreter moves. The halves stay in general registers instead.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-mno-stv)
+  endif()
 endif()
 
 if(MW_SANITIZE STREQUAL "asan")
