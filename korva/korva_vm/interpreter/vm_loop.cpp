@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#if defined(__i386__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "korva/korva_vm/base/errors.h"
 #include "korva/korva_vm/base/panic.h"
@@ -313,6 +316,20 @@ bool boolean_of(const Agent& agent, Value v) {
     }
 }
 
+// A SmallF64's double. On 32-bit x86 joined from the word's halves in an
+// SSE register: there the word is mostly in two general registers, or was
+// just stored as two 4-byte halves, which an 8-byte load would wait for.
+[[gnu::always_inline]] inline double small_f64_of(Value v) {
+#if defined(__i386__) && defined(__SSE2__)
+    const uint64_t bits = v.small_f64_bits();
+    const __m128i low = _mm_cvtsi32_si128(int(uint32_t(bits)));
+    const __m128i high = _mm_cvtsi32_si128(int(uint32_t(bits >> 32)));
+    return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_unpacklo_epi32(low, high)));
+#else
+    return v.small_f64();
+#endif
+}
+
 // A number value as a double; false for any other value and for a heap
 // number past the vector (the general path reports it).
 [[gnu::always_inline]] inline bool number_of(const Agent& agent, Value v, double& out) {
@@ -328,7 +345,7 @@ bool boolean_of(const Agent& agent, Value v) {
         return true;
     }
     if (tag == Tag::SmallF64) {
-        out = v.small_f64();
+        out = small_f64_of(v);
         return true;
     }
     if (tag == Tag::Integer) {
