@@ -114,6 +114,12 @@ void StyleTextCache::insert(std::string_view declaration, bool with_container,
     key_bytes_ += size;
 }
 
+void StyleTextCache::clear() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    std::map<std::string, std::vector<LoggedDeclaration>, std::less<>>().swap(entries_);
+    key_bytes_ = 0;
+}
+
 size_t StyleTextCache::size() const {
     const std::lock_guard<std::mutex> hold(lock_);
     return entries_.size();

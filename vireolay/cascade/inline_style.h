@@ -36,6 +36,9 @@ class StyleTextCache {
     void insert(std::string_view declaration, bool with_container,
                 std::vector<LoggedDeclaration> changes);
     size_t size() const;
+    // Forgets every entry and gives their memory back (the declarations
+    // name ids of the table they were parsed with).
+    void clear();
 
   private:
     static std::string key(std::string_view declaration, bool with_container);

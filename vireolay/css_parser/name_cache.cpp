@@ -50,8 +50,9 @@ void NameCache::grow() {
 
 StringId NameCache::intern(StringTable& names, std::string_view name) {
     if (table_ != string_id::serial(names)) {
-        slots_.clear();
-        bytes_.clear();
+        // Given back, not kept: the last table's names may have filled it.
+        std::vector<Slot>().swap(slots_);
+        std::string().swap(bytes_);
         used_ = 0;
         table_ = string_id::serial(names);
     }

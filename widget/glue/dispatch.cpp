@@ -43,7 +43,9 @@ void open_renderer(RendererShared& shared, GlueState& glue, double ratio) {
     setup.width = clamp_width(shared.initial_width);
     setup.clock = *shared.clock;
     setup.channel = channel;
-    setup.names = shared.name_table;
+    // The renderer alone holds its table from now on, so that a stopped
+    // widget's renderer can let it go before the close.
+    setup.names = std::move(shared.name_table);
     setup.closing = &link->closing;
     setup.held_text = &link->held_text;
     double ratio_used = setup.device_pixel_ratio;

@@ -11,6 +11,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/document/text.h"
 #include "vireolay/render_layout/render_layout.h"
+#include "vireolay/string_id/string_table.h"
 #include "widget/css/css.h"
 #include "widget/document/text_measure.h"
 #include "widget/renderer/document_patch.h"
@@ -260,6 +261,21 @@ void drop_document(LayoutDriving& l) {
     l.state.load.loaded = 0;
 }
 
+// A stopped widget shows the frozen page alone, which reads none of the
+// names its pages brought in (a hostile sheet's can take megabytes): once
+// its document is dropped the frozen page is built on a fresh table, and
+// the old one goes with its last holder. Once per renderer.
+void renew_names_for_frozen_page(Renderer& r) {
+    LayoutDriving& l = r.layout;
+    if (!r.shadow.stopped() || l.names_renewed) return;
+    l.names_renewed = true;
+    if (l.state.document) drop_document(l);
+    l.style_cache.clear();
+    l.names = vireolay::string_id::new_table();
+    l.options.names = l.names.get();
+    r.names = l.names;
+}
+
 bool load(Renderer& r) {
     LayoutDriving& l = r.layout;
     if (l.loaded()) {
@@ -346,6 +362,7 @@ bool try_hole_patch(Renderer& r, const shadow::TreeChanges& changes) {
 
 void full_load(Renderer& r) {
     LayoutDriving& l = r.layout;
+    renew_names_for_frozen_page(r);
     {
         SerializeLease lease(l, r.layers.layer_marker_node_id);
         l.html_text = r.shadow.serialize_html(lease.context());
@@ -370,6 +387,7 @@ void full_load(Renderer& r) {
         // The layout-limit or memory report has stopped the widget: the
         // frozen page replaces the document.
         drop_document(l);
+        renew_names_for_frozen_page(r);
         {
             SerializeLease lease(l, r.layers.layer_marker_node_id);
             l.html_text = r.shadow.serialize_html(lease.context());

@@ -57,6 +57,9 @@ struct LayoutDriving {
     DocumentState state;
     // The HTML text of the full load under way; empty between loads.
     std::string html_text;
+    // Set once the frozen page of a stopped widget has a name table of its
+    // own (`names` is then that table).
+    bool names_renewed = false;
     // Layout runs so far, also runs without a document.
     uint64_t layout_count = 0;
     // Set when anything was laid out; the layer-list builder reads and

@@ -508,6 +508,52 @@ TEST(HostedHostileWidget, NamesOfStoppedWidgetsDoNotOutliveThem) {
     }
 }
 
+// Widgets stopped by their limits and left open: the client has heard why,
+// but it has not closed them yet. What a stopped widget still answers (the
+// frozen page, a query's "no runtime", a tap that raises nothing) needs
+// little, and each gives the rest back at the stop: four such widgets once
+// held some 28 MB each until their close.
+TEST(HostedHostileWidget, StoppedWidgetsLeftOpenGiveTheirPagesBack) {
+    constexpr uint32_t kWidgets = 4;
+    HostingStream h;
+    h.open(kNeighbour, kNeighbourPage);
+    ASSERT_TRUE(h.until([&] { return h.loaded[kNeighbour]; }));
+    const uint64_t idle = h.resident();
+    std::vector<uint64_t> after;
+    for (uint32_t i = 0; i < kWidgets; ++i) {
+        SCOPED_TRACE(i);
+        const uint32_t runtime = 10 + i;
+        const std::string prefix = "o" + std::to_string(i);
+        h.open(runtime, "<style>" + selectors(90000, prefix) + "{color:red}</style><p>x</p>");
+        h.ticked = {runtime};
+        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] { return h.ended.contains(runtime); }));
+        EXPECT_TRUE(h.said(runtime, "renderer memory") || h.said(runtime, "name limit"))
+            << h.ended[runtime];
+        const auto ended = std::chrono::steady_clock::now();
+        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
+            return std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500);
+        }));
+        after.push_back(h.resident());
+        std::printf("stopped widget %u left open: resident %llu kB above idle\n", i + 1,
+                    (unsigned long long)((after.back() - std::min(idle, after.back())) >> 10));
+    }
+    // The stopped widgets still answer a query: their runtime is gone.
+    for (uint32_t i = 0; i < kWidgets; ++i)
+        EXPECT_EQ(h.ask(10 + i, 100 + i, "1+1"), "ERROR no runtime");
+    EXPECT_EQ(h.ask(kNeighbour, 300, "1+1"), "2");
+    const uint64_t grown = after.back() - std::min(after.front(), after.back());
+    std::printf("grown from the first stopped widget to the last: %llu kB (%llu kB each)\n",
+                (unsigned long long)(grown >> 10),
+                (unsigned long long)(grown / (kWidgets - 1) >> 10));
+    EXPECT_FALSE(h.ended.contains(kNeighbour));
+    for (uint32_t i = 0; i < kWidgets; ++i) h.s.client.close(10 + i);
+    if (!kHostedHostileSanitized) {
+        // What a widget costs open (about 1 MB) and its stopped script
+        // heap, well under one widget's names (about 9 MB).
+        EXPECT_LT(grown / (kWidgets - 1), 5ull << 20);
+    }
+}
+
 // A flood of probe queries is answered query by query, and the answering
 // widget is never ended for its memory (each query once kept its script).
 TEST(HostedHostileWidget, AProbeFloodIsAnsweredWithoutEndingTheWidget) {

@@ -553,6 +553,39 @@ TEST_F(Driving, AuthorSheetsArePaidFromTheRendererMemory) {
     }
 }
 
+// A stopped widget shows only the frozen page: it is built on a fresh name
+// table, and the table that held the page's own names goes at the stop, not
+// at the close (a 90,000-name sheet once kept some 9 MB, and the freed pages
+// among its names, until the client closed the widget).
+TEST_F(Driving, AStoppedWidgetsNamesGoAtTheStop) {
+    std::string sheet;
+    for (int i = 0; i < 200; ++i) sheet += ".own" + std::to_string(i) + ",";
+    sheet += ".own{color:red}";
+    ops(R"([{"op":"el","id":1,"tag":"style"},{"op":"ins","id":1,"parent":1000},)"
+        R"({"op":"css","id":1,"text":")" +
+        sheet + R"("},{"op":"el","id":2,"tag":"p"},{"op":"ins","id":2,"parent":1000}])");
+    full_build(*r, true);
+    ASSERT_FALSE(r->shadow.stopped());
+    ASSERT_TRUE(vireolay::string_id::find(*r->layout.names, "own7").has_value());
+    const std::weak_ptr<vireolay::StringTable> before = r->layout.names;
+    r->stop_for_memory();
+    ASSERT_TRUE(r->shadow.stopped());
+    EXPECT_TRUE(before.expired());
+    ASSERT_NE(r->layout.names, nullptr);
+    EXPECT_EQ(r->names, r->layout.names);
+    EXPECT_EQ(r->layout.options.names, r->layout.names.get());
+    EXPECT_FALSE(vireolay::string_id::find(*r->layout.names, "own7").has_value());
+    // The frozen page is laid out on the new table, and later builds keep it.
+    ASSERT_TRUE(r->layout.loaded());
+    EXPECT_NE(r->layout.state.document->source.find("data-mw-badge"), std::string::npos);
+    EXPECT_GT(r->layout.state.document->author_sheet.size(), 0u);
+    const vireolay::StringTable* frozen_table = r->layout.names.get();
+    full_build(*r, true);
+    EXPECT_EQ(r->layout.names.get(), frozen_table);
+    ASSERT_TRUE(r->layout.loaded());
+    EXPECT_NE(r->layout.state.document->source.find("data-mw-badge"), std::string::npos);
+}
+
 // Large values added one build at a time are paid for as the document
 // keeps them, with the elements that its updates replaced: once they pass
 // the renderer memory the widget is stopped (each update was once charged
