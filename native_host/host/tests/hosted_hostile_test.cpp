@@ -465,6 +465,28 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
     }
 }
 
+// Opens `runtime` with a sheet of 90,000 class names of its own, waits while
+// the neighbour is tapped until the widget's limits stop it, closes it when
+// `close` says so, and 500 ms later adds the helper's resident size to
+// `resident`.
+void stop_a_widget_of_names(HostingStream& h, uint32_t runtime, const std::string& prefix,
+                            bool close, std::vector<uint64_t>& resident) {
+    h.open(runtime, "<style>" + selectors(90000, prefix) + "{color:red}</style><p>x</p>");
+    h.ticked = {runtime};
+    ASSERT_TRUE(h.tapping_until(kNeighbour, [&] { return h.ended.contains(runtime); }));
+    EXPECT_TRUE(h.said(runtime, "renderer memory") || h.said(runtime, "name limit"))
+        << h.ended[runtime];
+    if (close) {
+        h.s.client.close(runtime);
+        h.loaded.erase(runtime);
+    }
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
+        return std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500);
+    }));
+    resident.push_back(h.resident());
+}
+
 // Widgets one after another, each with a sheet of 90,000 class names of its
 // own: few enough selectors for the sheet to be read, its names interned,
 // before the memory it takes stops the widget. The client closes each ended
@@ -479,22 +501,10 @@ TEST(HostedHostileWidget, NamesOfStoppedWidgetsDoNotOutliveThem) {
     std::vector<uint64_t> after;
     for (uint32_t i = 0; i < kWidgets; ++i) {
         SCOPED_TRACE(i);
-        const uint32_t runtime = 10 + i;
-        const std::string prefix = "w" + std::to_string(i);
-        h.open(runtime, "<style>" + selectors(90000, prefix) + "{color:red}</style><p>x</p>");
-        h.ticked = {runtime};
-        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] { return h.ended.contains(runtime); }));
-        EXPECT_TRUE(h.said(runtime, "renderer memory") || h.said(runtime, "name limit"))
-            << h.ended[runtime];
         // The client closes the ended widget; what it held is given back
         // just after that.
-        h.s.client.close(runtime);
-        h.loaded.erase(runtime);
-        const auto ended = std::chrono::steady_clock::now();
-        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
-            return std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500);
-        }));
-        after.push_back(h.resident());
+        ASSERT_NO_FATAL_FAILURE(
+            stop_a_widget_of_names(h, 10 + i, "w" + std::to_string(i), true, after));
         std::printf("after widget %u: resident %llu kB\n", i + 1,
                     (unsigned long long)(after.back() >> 10));
     }
@@ -522,18 +532,8 @@ TEST(HostedHostileWidget, StoppedWidgetsLeftOpenGiveTheirPagesBack) {
     std::vector<uint64_t> after;
     for (uint32_t i = 0; i < kWidgets; ++i) {
         SCOPED_TRACE(i);
-        const uint32_t runtime = 10 + i;
-        const std::string prefix = "o" + std::to_string(i);
-        h.open(runtime, "<style>" + selectors(90000, prefix) + "{color:red}</style><p>x</p>");
-        h.ticked = {runtime};
-        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] { return h.ended.contains(runtime); }));
-        EXPECT_TRUE(h.said(runtime, "renderer memory") || h.said(runtime, "name limit"))
-            << h.ended[runtime];
-        const auto ended = std::chrono::steady_clock::now();
-        ASSERT_TRUE(h.tapping_until(kNeighbour, [&] {
-            return std::chrono::steady_clock::now() - ended > std::chrono::milliseconds(500);
-        }));
-        after.push_back(h.resident());
+        ASSERT_NO_FATAL_FAILURE(
+            stop_a_widget_of_names(h, 10 + i, "o" + std::to_string(i), false, after));
         std::printf("stopped widget %u left open: resident %llu kB above idle\n", i + 1,
                     (unsigned long long)((after.back() - std::min(idle, after.back())) >> 10));
     }

@@ -30,6 +30,14 @@ struct RegExpScripts : ScriptFixture {
             EXPECT_EQ(eval(source), c.expected) << c.source;
         }
     }
+    // A second realm, its global object reachable as `other`.
+    void share_a_second_realm() {
+        const Value global = run("this").value;
+        const uint32_t second = create_realm(agent);
+        ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
+                                                  realm_record(agent, second).global_object)
+                        .has_value());
+    }
 };
 
 TEST_F(RegExpScripts, ConstructorCopiesAndChecks) {
@@ -733,21 +741,13 @@ constexpr Case kRegExpNamedReads[] = {
 };
 
 TEST_F(RegExpScripts, NamedReadsFollowThePrototypeAndTheRealm) {
-    const Value global = run("this").value;
-    const uint32_t second = create_realm(agent);
-    ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
-                                              realm_record(agent, second).global_object)
-                    .has_value());
+    ASSERT_NO_FATAL_FAILURE(share_a_second_realm());
     for (const Case& c : kRegExpNamedReads)
         EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
 }
 
 TEST_F(RegExpScripts, NamedReadsFollowThePrototypeAcrossCollections) {
-    const Value global = run("this").value;
-    const uint32_t second = create_realm(agent);
-    ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
-                                              realm_record(agent, second).global_object)
-                    .has_value());
+    ASSERT_NO_FATAL_FAILURE(share_a_second_realm());
     collect_at_every_safepoint();
     for (const Case& c : kRegExpNamedReads)
         EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
