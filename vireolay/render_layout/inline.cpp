@@ -720,7 +720,10 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         }
         const Element& e = element(d, it.item);
         const bool collapsible_space = collapses(e);
-        if (is_last ? !collapsible_space : !(collapsible_space || is_line_break(e))) break;
+        if (!(collapsible_space || is_line_break(e))) break;
+        // The last line keeps the break that ends it (a line of its own
+        // holds its height), but not the spaces before it.
+        if (is_last && !collapsible_space) continue;
         past_break = past_break || is_line_break(e);
         trimmed = true;
         RenderItem& r = item_of(d, it.item);
@@ -1027,15 +1030,12 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         const float top = std::min(strut_top, lead_top);
         const float bottom = std::max(strut_bottom, lead_bottom);
         line.height = bottom - top;
-        line.baseline = bottom;
         down = -top;
         grow_to_groups();
     } else if (any_line_height) {
         line.height = max_line_height;
-        line.baseline = max_line_height;
         if (has_atomic) {
             line.height = atomic_bottom - atomic_top;
-            line.baseline = atomic_bottom;
             down = -atomic_top;
         }
         grow_to_groups();
@@ -1043,9 +1043,11 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         const float t = any_plain ? plain_top : 0.0f;
         const float b = any_plain ? plain_bottom : 0.0f;
         line.height = std::max({b - t, top_height, bottom_height});
-        line.baseline = b;
         down = -std::min(t, b - bottom_height);
     }
+    // The baseline lies `down` below the line's top, also when the boxes
+    // aligned to its top or bottom made the line taller.
+    line.baseline = line.height - down;
     // 7. Final placement, then the relative offsets of the item and of the
     // inline boxes around it.
     const auto group_origin = [&](int32_t g) {

@@ -464,6 +464,16 @@ TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
         {"so does a line of only a br",
          "<div style='width:100px'><span id=s>ab<br><br>cd</span></div>",
          {{0, 0, 10, 0}, {0, 10, 0, 0}, {0, 20, 10, 0}}},
+        {"pre-line drops the spaces before the last line feed",
+         "<div style='white-space:pre-line;width:100px'><span id=s>ab </span>  \n</div>",
+         {{0, 0, 10, 0}}},
+        {"and a right-aligned last line ends at the edge without them",
+         "<div style='white-space:pre-line;width:100px;text-align:right'><span id=s>ab "
+         "</span>\n</div>",
+         {{90, 0, 10, 0}}},
+        {"so do collapsing spaces before a last br",
+         "<div style='width:100px;text-align:right'><span id=s>ab </span><br></div>",
+         {{90, 0, 10, 0}}},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html);
@@ -825,6 +835,28 @@ TEST_F(InlineLayout, TopAndBottomSpansAlignTheirLeading) {
         ASSERT_EQ(lines.size(), 1u) << c.name;
         EXPECT_NEAR(lines[0].y, c.span_top, 1e-3) << c.name;
         EXPECT_NEAR(border_box(d, "y").y, c.box_top, 1e-3) << c.name;
+    }
+}
+
+// An inline-block's baseline is that of its line, also when a top- or
+// bottom-aligned box made the line taller: the 6 px text's baseline lies
+// 4.8 px below the top of a line grown to 20 px by a top-aligned box, and
+// 18.8 px below it when the box is aligned to the bottom.
+TEST_F(InlineLayout, AGrownLineKeepsItsBaseline) {
+    struct Case {
+        const char* align;
+        float block_top;
+        float height;
+    };
+    const Case cases[] = {{"top", 3.2f, 23.2f}, {"bottom", 0, 20.8f}};
+    for (const Case& c : cases) {
+        Document d =
+            laid_out(std::string("<div id=c style='width:100px'>x<span id=b class=b "
+                                 "style='font-size:6px;line-height:6px'>a<span "
+                                 "style='font-size:20px;line-height:20px;vertical-align:") +
+                     c.align + "'>q</span></span></div>");
+        EXPECT_NEAR(border_box(d, "b").y, c.block_top, 1e-3) << c.align;
+        EXPECT_NEAR(border_box(d, "c").height, c.height, 1e-3) << c.align;
     }
 }
 
