@@ -69,6 +69,11 @@ struct InlineContext {
     std::vector<RenderItemId> broken_texts;
     std::vector<LineBox> lines;
     float pending_advance = 0;
+    // A preserved tab that must stay on the line with the box being placed,
+    // `pending_before_tab` behind it, and `pending_advance` behind the tab:
+    // its width depends on where it starts.
+    std::optional<RenderItemId> pending_tab;
+    float pending_before_tab = 0;
     float preferred_width = 0;  // the widest line laid
     float minimum_width = 0;
     // The content as one line that only forced breaks end: its widest run is
@@ -109,6 +114,8 @@ struct Placer {
     InlineContext& ic;
     float indent = 0;  // the first line's: its text-indent and an inside marker
 };
+
+float pending_room(const Placer& p, float end);
 
 RenderItem& item_of(Document& d, RenderItemId id) {
     return render_arena::get(d.render, id);
@@ -330,7 +337,9 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
     if (ea.kind == ElementKind::Space) return true;
     if (starts_with_closing_punctuation(eb)) return false;
     if (ea.kind == ElementKind::Text && eb.kind == ElementKind::Text) {
-        return eb.style->word_break == 1 || words_break_between(ea.text, eb.text);
+        // Where break-all meets other text, the line may break on either side.
+        return ea.style->word_break == 1 || eb.style->word_break == 1 ||
+               words_break_between(ea.text, eb.text);
     }
     return true;
 }
@@ -674,6 +683,18 @@ void reorder(Document& d, LineBox& line) {
 
 // A line that breaks at the soft hyphen ending its last word shows a
 // hyphen there: the word widens by it and what follows on the line moves.
+// The width of the hyphen that text `e` shows when a line breaks after
+// it: a text that ends in a soft hyphen; 0 for any other.
+float soft_hyphen_width(const DocumentContainer* c, const Element& e) {
+    // A text with a soft hyphen measures a text without it.
+    if (e.kind != ElementKind::Text || !e.text_measure.use_display_text) return 0;
+    const std::string_view text = std::string_view(e.text).substr(0, e.text.find('\0'));
+    if (!text.ends_with(text_element::kSoftHyphen)) return 0;
+    return c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
+               ? clamp_length(c->ops->text_width(c->self, "-", e.style->font))
+               : 0.0f;
+}
+
 void show_hyphen(Document& d, const DocumentContainer* c, LineBox& line) {
     size_t k = line.items.size();
     while (k > 0 && line.items[k - 1].kind != 0) --k;
@@ -687,9 +708,7 @@ void show_hyphen(Document& d, const DocumentContainer* c, LineBox& line) {
     }
     const std::string_view text = std::string_view(e.text).substr(0, e.text.find('\0'));
     if (!text.ends_with(text_element::kSoftHyphen)) return;
-    const float w = c != nullptr && c->ops != nullptr && c->ops->text_width != nullptr
-                        ? clamp_length(c->ops->text_width(c->self, "-", e.style->font))
-                        : 0.0f;
+    const float w = soft_hyphen_width(c, e);
     if (!r.fragments) r.fragments.emplace();
     r.fragments->hyphen = true;
     r.size.width += w;
@@ -1361,7 +1380,9 @@ bool break_text(Placer& p, InlineItem& item) {
         const float cw = p.constraints.content_width.value;
         available = p.fc.right_edge_at(0, cw) - (p.fc.left_edge_at(0, cw) + p.indent);
     }
-    if (!anywhere && !at_soft_hyphens && !exceeds(size.width + p.ic.pending_advance, available))
+    const float own_line_left = p.ic.lines.empty() ? p.indent : p.ic.lines.back().left;
+    const float own_line_room = pending_room(p, own_line_left + size.width);
+    if (!anywhere && !at_soft_hyphens && !exceeds(size.width + own_line_room, available))
         return false;
     if (c == nullptr || c->ops == nullptr || c->ops->create_text_run == nullptr ||
         c->ops->text_run_break == nullptr) {
@@ -1387,8 +1408,11 @@ bool break_text(Placer& p, InlineItem& item) {
     // wider than a line of its own.
     const bool fills = s.word_break == 1 || at_soft_hyphens;
     const bool fits_open_line =
-        !p.ic.lines.empty() && fits(d, p.ic.lines.back(), p.ic.pending_advance, item, container_ws);
-    if (!exceeds(size.width + p.ic.pending_advance, available) &&
+        !p.ic.lines.empty() &&
+        fits(d, p.ic.lines.back(),
+             pending_room(p, p.ic.lines.back().left + p.ic.lines.back().width + size.width), item,
+             container_ws);
+    if (!exceeds(size.width + own_line_room, available) &&
         (!fills || fits_open_line || p.ic.lines.empty())) {
         return false;
     }
@@ -1458,8 +1482,13 @@ bool break_text(Placer& p, InlineItem& item) {
         pi.item = piece;
         pi.x = pi.y = 0;
         pi.breakable = true;
-        pl.ic.pending_advance = end == st->bytes.size() ? pl.ic.pending_advance : 0.0f;
+        const std::optional<RenderItemId> tab = pl.ic.pending_tab;
+        if (end != st->bytes.size()) {
+            pl.ic.pending_advance = 0;
+            pl.ic.pending_tab.reset();
+        }
         place_item(pl, pi);
+        pl.ic.pending_tab = tab;
         const LineBox& line = pl.ic.lines.back();
         return line.right - (line.left + line.width);
     };
@@ -1544,8 +1573,7 @@ bool is_preserved_tab(const Element& e) {
 // container's content edge, and a stop closer than half a `0` to where the
 // tab starts is passed over for the one after it. A tab-size of 0 leaves
 // tabs without width.
-void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
-    const Element& e = element(p.document, item.item);
+float tab_advance_at(const Placer& p, const Element& e, float x) {
     const CssLength& size = e.style->tab_size;
     float stop = size.value;
     if (size.unit == css_unit::kNone) {
@@ -1558,15 +1586,24 @@ void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
     } else if (size.unit != css_unit::kPx) {
         stop = 0;
     }
-    float advance = 0;
-    if (stop > 0 && std::isfinite(stop)) {
-        const float x = line.left + line.width;
-        float next = (std::floor(x / stop) + 1) * stop;
-        if (next - x < 0.5f * e.style->font_metrics.ch_width) next += stop;
-        advance = clamp_length(next - x);
-    }
+    if (!(stop > 0 && std::isfinite(stop))) return 0;
+    float next = (std::floor(x / stop) + 1) * stop;
+    if (next - x < 0.5f * e.style->font_metrics.ch_width) next += stop;
+    return clamp_length(next - x);
+}
+
+void set_tab_advance(Placer& p, InlineItem& item, const LineBox& line) {
+    const float advance = tab_advance_at(p, element(p.document, item.item), line.left + line.width);
     item_of(p.document, item.item).size.width = advance;
     item.min_width = advance;
+}
+
+// The room that must stay free behind a box that ends at `end`.
+float pending_room(const Placer& p, float end) {
+    if (!p.ic.pending_tab) return p.ic.pending_advance;
+    const float tab_start = end + p.ic.pending_before_tab;
+    return p.ic.pending_advance + p.ic.pending_before_tab +
+           tab_advance_at(p, element(p.document, *p.ic.pending_tab), tab_start);
 }
 
 // Whether the float just placed beside the open line leaves less room on
@@ -1671,10 +1708,15 @@ float place_item(Placer& p, InlineItem item) {
     } else if (item.kind == 0 && !is_inline_display(e.style->display)) {
         render_layout::layout(d, {0, 0}, p.context, item.item, p.constraints, &p.fc, 0);
     }
-    const float advance = item.kind == 0 ? p.ic.pending_advance : 0.0f;
     const uint32_t white_space = element(d, p.container).style->white_space;
     const bool tab = item.kind == 0 && is_preserved_tab(e);
     if (tab && !p.ic.lines.empty()) set_tab_advance(p, item, p.ic.lines.back());
+    float advance = item.kind == 0 ? p.ic.pending_advance : 0.0f;
+    if (item.kind == 0 && p.ic.pending_tab && !p.ic.lines.empty()) {
+        const LineBox& line = p.ic.lines.back();
+        advance =
+            pending_room(p, line.left + line.width + item_of(d, item.item).margin_box_width());
+    }
     if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), advance, item, white_space)) {
         new_line(p, item);
         if (tab) set_tab_advance(p, item, p.ic.lines.back());
@@ -1711,10 +1753,20 @@ float text_width_of(Document& d, const LayoutContext& context, float available, 
 // break between them), the edges up to that box, its width and the room it
 // needs in turn. Worked out from the last entry back, once per layout. A
 // chain stops at a box whose width is not known before it is laid out.
-std::vector<float> no_break_tails(Document& d, const LayoutContext& context,
-                                  const std::vector<Entry>& entries, float available,
-                                  uint32_t container_ws) {
-    std::vector<float> tails(entries.size(), 0.0f);
+// What must stay free behind a box: `width`; with a preserved tab that
+// may not leave the line, the tab, `before_tab` behind the box, and then
+// `width` behind the tab.
+struct Tail {
+    float width = 0;
+    float before_tab = 0;
+    uint32_t tab = kNoTab;  // the entry of the tab
+    static constexpr uint32_t kNoTab = UINT32_MAX;
+};
+
+std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
+                                 const std::vector<Entry>& entries, float available,
+                                 uint32_t container_ws) {
+    std::vector<Tail> tails(entries.size());
     size_t next_box = entries.size();  // the box entry after the current one
     float closing = 0;                 // right edges of the end entries right after it
     float between = 0;                 // every edge up to the next box
@@ -1733,10 +1785,13 @@ std::vector<float> no_break_tails(Document& d, const LayoutContext& context,
             opportunity = opportunity || is_wbr(element(d, entry.id));
             continue;
         }
-        float tail = closing;
+        Tail tail{closing, 0, Tail::kNoTab};
         if (next_box < entries.size()) {
             const Element& a = element(d, entry.id);
             const Element& b = element(d, entries[next_box].id);
+            // A word that ends in a soft hyphen shows it when the line
+            // breaks after it.
+            tail.width += soft_hyphen_width(context.container(), a);
             const bool text = b.kind == ElementKind::Text || b.kind == ElementKind::Space;
             // Preserved spaces that would end the line hang past it: they
             // take no room from the word before them.
@@ -1746,10 +1801,18 @@ std::vector<float> no_break_tails(Document& d, const LayoutContext& context,
                 is_inline_display(a.style->display) && !is_line_break(a) && !is_line_break(b) &&
                 !may_break_between(d, item_of(d, entry.id).element,
                                    item_of(d, entries[next_box].id).element, container_ws)) {
-                const float w = collapses_away
-                                    ? 0.0f
-                                    : text_width_of(d, context, available, entries[next_box].id);
-                tail = between + w + tails[next_box];
+                const Tail& next = tails[next_box];
+                if (!collapses_away && is_preserved_tab(b)) {
+                    // Its width is known once the line is.
+                    tail = {next.width, between, static_cast<uint32_t>(next_box)};
+                } else {
+                    const float w =
+                        collapses_away ? 0.0f
+                                       : text_width_of(d, context, available, entries[next_box].id);
+                    tail = next.tab != Tail::kNoTab
+                               ? Tail{next.width, between + w + next.before_tab, next.tab}
+                               : Tail{between + w + next.width, 0, Tail::kNoTab};
+                }
             }
         }
         tails[i] = tail;
@@ -1993,7 +2056,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
         if (entry.kind == 1)
             render_layout::resolve_edges(document, entry.id, constraints.content_width.value);
     }
-    const std::vector<float> tails =
+    const std::vector<Tail> tails =
         no_break_tails(document, context, entries, constraints.content_width.value, container_ws);
     bool after_break = false;
     std::vector<StaticAnchor> anchors;
@@ -2001,6 +2064,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         ic.pending_advance = 0;
+        if (ic.pending_tab) ic.pending_tab.reset();
         if (entry.kind == 3) {
             // It takes no room in the line; it is placed once the lines are.
             const bool any = !ic.lines.empty();
@@ -2025,7 +2089,11 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
             item.width = right_edges(r);
             item.height = e.style->font_metrics.height;
         } else {
-            ic.pending_advance = tails[i];
+            ic.pending_advance = tails[i].width;
+            if (tails[i].tab != Tail::kNoTab) {
+                ic.pending_tab = entries[tails[i].tab].id;
+                ic.pending_before_tab = tails[i].before_tab;
+            }
             if (is_collapsing(container_ws)) {
                 if (e.kind == ElementKind::Break) {
                     after_break = true;
