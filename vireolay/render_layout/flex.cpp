@@ -179,6 +179,18 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     if (length_basis(b)) {
         f.base_size = length(b, w) + extras;
         from_length = true;
+        // The container's max-content width counts the item's max-content
+        // size, held to its basis on the side it may not flex to.
+        float m = width_auto ? measure_width(
+                                   document, context, f.item,
+                                   for_item(c, w + edges, nullptr,
+                                            layout_flags::kWidthImposed | layout_flags::kMeasuring),
+                                   fc)
+                             : width_outer;
+        if (f.grow == 0) m = std::min(m, f.base_size);
+        if (f.shrink == 0) m = std::max(m, f.base_size);
+        if (f.has_max) m = std::min(m, f.max_size);
+        f.max_contribution = std::max(m, f.min_size);
     }
     if (!from_length) {
         if (keyword == basis::kAuto) {
@@ -635,6 +647,13 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
         relayout_in_place(document, context, f, line, row, main_position, c, width, &height, flags,
                           fc);
     }
+    // A maximum may keep the stretched box short of the line: it stays at
+    // the cross-start edge.
+    if (line.wrap_reverse) {
+        RenderItem& after = render_arena::get(document.render, f.item);
+        set_cross(after, line.cross_offset + line.cross_size - outer_cross(after) +
+                             cross_start_edges(after));
+    }
 }
 
 float justify_line(Document& document, const LayoutContext& context, FlexLine& line,
@@ -822,7 +841,12 @@ float place_lines(Document& document, const LayoutContext& context, RenderItemId
     const float w = c.content_width.value;
     float reported = 0;
     if (row) {
-        for (const FlexLine& line : lines) reported += line.main_used;
+        for (const FlexLine& line : lines) {
+            reported += line.main_used;
+            for (const FlexItem& f : line.items) {
+                if (f.max_contribution >= 0) reported += f.max_contribution - f.target_size;
+            }
+        }
     }
     const size_t count = lines.size();
     const float cross_gaps = count < 2 ? 0.0f : static_cast<float>(count - 1) * gaps.cross;

@@ -18,8 +18,11 @@ struct FlexItem {
     float base_size = 0;  // all sizes are outer sizes on the main axis
     float min_size = 0;
     float min_contribution = 0;  // its min-content contribution to a row container's width
-    float target_size = 0;       // hypothetical, then target, then used
-    uint32_t grow = 0;           // thousandths
+    // Its max-content contribution to a row container's width when that is
+    // not its hypothetical size (a flex-basis length); negative otherwise.
+    float max_contribution = -1;
+    float target_size = 0;  // hypothetical, then target, then used
+    uint32_t grow = 0;      // thousandths
     uint32_t shrink = 0;
     float scaled_shrink = 0;
     int32_t order = 0;

@@ -306,6 +306,31 @@ const FlexCase kFlexCases[] = {
           box("a", "width:50px;margin:0 7px;height:5px") + box("b", "width:10px;height:5px")),
      "b",
      {64, 0, 10, 5}},
+    // wrap-reverse puts the cross-start edge at the far side: a stretched
+    // box that its maximum keeps short of the line sits there.
+    {"wrap-reverse column, a stretched box held by max-width",
+     flex("flex-direction:column;flex-wrap:wrap-reverse;width:200px",
+          box("a", "max-width:30px;height:10px")),
+     "a",
+     {170, 0, 30, 10}},
+    {"wrap-reverse row, a stretched box held by max-height",
+     flex("flex-wrap:wrap-reverse;height:50px", box("a", "width:10px;max-height:20px")),
+     "a",
+     {0, 30, 10, 20}},
+    // A shrink-to-fit container's width counts an item's max-content size,
+    // not its flex basis, unless the item may not flex that way.
+    {"a zero basis that may grow counts its content",
+     flex("float:left",
+          "<div id=a style='flex:1 1 0;height:5px'><div "
+          "style='width:60px;height:5px'></div></div>"),
+     "a",
+     {0, 0, 60, 5}},
+    {"a basis the item may neither grow nor shrink from counts itself",
+     flex("float:left",
+          "<div id=a style='flex:0 0 20px;min-width:0;height:5px'><div "
+          "style='width:60px;height:5px'></div></div>"),
+     "a",
+     {0, 0, 20, 5}},
 };
 
 TEST_P(FlexBoxes, ByHand) {
