@@ -106,11 +106,19 @@ void draw_list_marker(const BoxPaint& box, const Rect& content) {
         marker.ordinal = static_cast<int32_t>(cstd::strtoll(index_text).value);
     }
     if (std::fabs(image.width) >= kEpsilon && std::fabs(image.height) >= kEpsilon) {
-        if (b.y + image.height - (y0 + content.height) >= kEpsilon)
-            b.y = y0 + content.height - image.height;
         b.width = image.width;
         b.height = image.height;
-        if (image.width - sz >= kEpsilon) b.x = x0 - (image.width - sz);
+        if (style.list_style_position == 0) {
+            // Inside, the image starts the first line (layout gave it its
+            // width and a space), its bottom on the line's baseline.
+            const float above = item.margin.top + item.padding.top + item.border.top;
+            b.x = x0;
+            b.y = y0 - above + render_tree::first_baseline(box.document, box.item) - image.height;
+        } else {
+            if (b.y + image.height - (y0 + content.height) >= kEpsilon)
+                b.y = y0 + content.height - image.height;
+            if (image.width - sz >= kEpsilon) b.x = x0 - (image.width - sz);
+        }
     }
     if (style.list_style_position == 1) {
         if (symbol) {

@@ -62,6 +62,7 @@ struct LineBox {
     uint32_t text_align = align::kStart;
     uint32_t white_space = 0;  // the container's
     bool rtl = false;
+    float marker_image = 0;  // the height of a marker image on the line's baseline
     std::vector<InlineItem> items;
 };
 
@@ -112,7 +113,8 @@ struct Placer {
     const LayoutConstraints& constraints;
     FormattingContext& fc;
     InlineContext& ic;
-    float indent = 0;  // the first line's: its text-indent and an inside marker
+    float indent = 0;        // the first line's: its text-indent and an inside marker
+    float marker_image = 0;  // the first line's marker image height
 };
 
 float pending_room(const Placer& p, float end);
@@ -179,9 +181,11 @@ float top_edges(const RenderItem& r) {
 // the list item's own lines, or the anonymous block that holds the inline
 // content before its first block. The blocks within a list item inherit
 // its list style but draw no marker.
-bool holds_inside_marker(const Document& document, RenderItemId container) {
+bool holds_marker(const Document& document, RenderItemId container, bool inside_only) {
     const Element& e = element(document, container);
-    if (e.style->list_style_type == 0 || e.style->list_style_position != 0) return false;
+    if ((e.style->list_style_type == 0 && e.style->list_style_image.empty()) ||
+        (inside_only && e.style->list_style_position != 0))
+        return false;
     if (e.style->display == kListItem) return true;
     if (e.generated == 0 || !e.parent || document.at(*e.parent).style->display != kListItem)
         return false;
@@ -197,19 +201,51 @@ bool holds_inside_marker(const Document& document, RenderItemId container) {
     return false;
 }
 
-// The room of an inside list marker on the first line of `container`: a
-// number's text with its ". " in the item's font; a disc, circle or square
-// its side, 1 px and the font size, as the browser gives it; another
-// symbol or an image the font size.
+bool holds_inside_marker(const Document& document, RenderItemId container) {
+    return holds_marker(document, container, true);
+}
+
+// The height of the image marker that the first line of `container` holds,
+// inside or outside: the image stands on the line's baseline, and the line
+// grows to hold it. 0 without one, or when the image has no size.
+float marker_image_height(const Document& document, const LayoutContext& context,
+                          RenderItemId container) {
+    const ElementStyle& s = element(document, container).style;
+    if (s.list_style_image.empty()) return 0;
+    const DocumentContainer* c = context.container();
+    if (c == nullptr || c->ops == nullptr || c->ops->image_size == nullptr) return 0;
+    if (!holds_marker(document, container, false)) return 0;
+    const ImageSize image =
+        c->ops->image_size(c->self, s.list_style_image, s.list_style_image_baseurl);
+    return image.width >= kEps && image.height >= kEps ? clamp_length(image.height) : 0.0f;
+}
+
+// The room of an inside list marker on the first line of `container`: an
+// image that has a size, its width and 7 px, as the browser gives it
+// whatever the font size (an outside image ends 7 px before the content
+// too); a number's text with its ". " in the item's font; a disc, circle or
+// square its side, 1 px and the font size, as the browser gives it; another
+// symbol the font size; none (an image without a size) nothing.
+constexpr float kMarkerImageGap = 7;
+
 float inside_marker_width(const Document& document, const LayoutContext& context,
                           RenderItemId container) {
     const Element& e = element(document, container);
     const ElementStyle& s = e.style;
     const DocumentContainer* c = context.container();
-    if (s.list_style_image.empty() && s.list_style_type >= 1 && s.list_style_type <= 3)
+    if (!s.list_style_image.empty() && c != nullptr && c->ops != nullptr &&
+        c->ops->image_size != nullptr) {
+        const ImageSize image =
+            c->ops->image_size(c->self, s.list_style_image, s.list_style_image_baseurl);
+        if (image.width >= kEps && image.height >= kEps)
+            return clamp_length(image.width) + kMarkerImageGap;
+    }
+    // An image without a size (not loaded, broken) leaves the list style's
+    // marker.
+    if (s.list_style_type == 0) return 0;
+    if (s.list_style_type >= 1 && s.list_style_type <= 3)
         return num_cvt::symbol_marker(s.font_metrics.ascent).side + 1 + font_size_px(s);
-    if (!s.list_style_image.empty() || s.font == 0 || c == nullptr || c->ops == nullptr ||
-        c->ops->text_width == nullptr) {
+    if (s.font == 0 || c == nullptr || c->ops == nullptr || c->ops->text_width == nullptr) {
         return font_size_px(s);
     }
     // The anonymous block before an item's first block holds its marker.
@@ -1022,6 +1058,19 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
         plain_bottom = any_plain ? std::max(plain_bottom, rel + fh) : rel + fh;
         any_plain = true;
     }
+    if (line.marker_image > 0) {
+        // A list marker's image: an atomic box on the baseline.
+        const float rel = -line.marker_image;
+        has_box = true;
+        has_atomic = true;
+        atomic_top = any_plain ? std::min(atomic_top, rel) : rel;
+        atomic_bottom = any_plain ? std::max(atomic_bottom, 0.0f) : 0.0f;
+        lead_top = std::min(lead_top, rel);
+        lead_bottom = std::max(lead_bottom, 0.0f);
+        plain_top = any_plain ? std::min(plain_top, rel) : rel;
+        plain_bottom = any_plain ? std::max(plain_bottom, 0.0f) : 0.0f;
+        any_plain = true;
+    }
     for (const Group& g : groups) {
         const float extent = g.box_bottom - g.box_top;
         if (g.align == valign::kTop)
@@ -1219,6 +1268,7 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     line.line_height = ce.style->line_height_px;
     line.line_height_normal = ce.style->line_height.is_predefined;
     line.metrics = ce.style->font_metrics;
+    if (p.ic.lines.empty()) line.marker_image = p.marker_image;
     p.ic.lines.push_back(std::move(line));
     for (const InlineItem& c : carried) add_item(p.document, p.ic.lines.back(), c);
 }
@@ -2039,6 +2089,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
              fc,
              ic,
              first_line_indent(document, context, id, constraints.width.value)};
+    p.marker_image = marker_image_height(document, context, id);
     std::vector<Entry> entries;
     collect(document, id, entries);
     if (entries.empty()) {

@@ -340,6 +340,50 @@ TEST_F(InlineLayout, AnInsideMarkerTakesTheRoomOfItsText) {
     }
 }
 
+// A marker image stands on the first line's baseline (an 8 px ascent in a
+// 10 px font), inside or outside: the line grows to hold it. Inside, the
+// text starts after the image and 7 px; an image without a size leaves the
+// list style's marker.
+TEST_F(InlineLayout, AMarkerImageStandsOnTheFirstLine) {
+    struct Case {
+        const char* name;
+        std::string html;
+        float x, y;    // of #s
+        float height;  // of #i
+    };
+    const Case cases[] = {
+        {"inside, a tall image",
+         "<ul style='list-style:inside url(pic)'><li id=i><span id=s>a</span></li></ul>", 27, 12,
+         22},
+        {"inside, a short image: the line keeps its height",
+         "<ul style='list-style:inside url(dot)'><li id=i><span id=s>a</span></li></ul>", 11, 0,
+         10},
+        {"inside with list-style-type none",
+         "<ul style='list-style:inside none url(pic)'><li id=i><span id=s>a</span></li></ul>", 27,
+         12, 22},
+        {"outside, the line grows",
+         "<ul style='list-style:outside url(pic)'><li id=i><span id=s>a</span></li></ul>", 0, 12,
+         22},
+        {"a later line keeps its height",
+         "<ul style='list-style:inside url(pic);width:40px'><li id=i>bbbbbbbbb "
+         "<span id=s>a</span></li></ul>",
+         0, 22, 32},
+        {"an image without a size leaves the disc",
+         "<ul style='list-style:inside disc url(none)'><li id=i><span id=s>a</span></li></ul>",
+         3 + 1 + 10, 0, 10},
+    };
+    container_data.images["pic"] = {20, 20};
+    container_data.images["dot"] = {4, 4};
+    for (const Case& c : cases) {
+        Document d = laid_out(c.html, "ol,ul{font-size:10px;line-height:10px}");
+        const std::vector<Rect> lines = fragments(d, "s");
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_NEAR(lines[0].x, c.x, 1e-3) << c.name;
+        EXPECT_NEAR(lines[0].y, c.y, 1e-3) << c.name;
+        EXPECT_NEAR(border_box(d, "i").height, c.height, 1e-3) << c.name;
+    }
+}
+
 // Where lines break and what preserved white space takes: the rectangles
 // of span `s` (x, y, width; every line 10 px high).
 TEST_F(InlineLayout, BreaksAndPreservedWhiteSpaceByHand) {
