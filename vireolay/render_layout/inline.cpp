@@ -408,7 +408,11 @@ bool fits(const Document& d, const LineBox& line, float advance, const InlineIte
                                    container_ws)) {
         return true;
     }
-    return !exceeds(line.left + line.width + advance + r.margin_box_width(), line.right);
+    // Content may pass the line's end by up to 1/64 px and still fit, as the
+    // browser's layout unit allows (95 px of text fits a 94.984375 px box).
+    constexpr float kFitSlack = 1.0f / 64;
+    return !exceeds(line.left + line.width + advance + r.margin_box_width(),
+                    line.right + kFitSlack);
 }
 
 void add_item(Document& d, LineBox& line, InlineItem item) {
