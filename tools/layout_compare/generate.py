@@ -369,6 +369,48 @@ def gen_list_inside(r, ids):
                 (["tail"] if maybe(r) else [])
         if maybe(r, 0.1):
             kids = []
+        st["display"] = "list-item"
+        items.append(El("li", st, kids, {"id": ids()}))
+    return El(r.choice(["ul", "ol"]), ls, items, {"id": ids()})
+
+
+# Lists: marker positions and kinds, marker images of several sizes, font
+# sizes on the list and its items, nested lists, items holding blocks. The
+# reset sheet makes li a block, so each item says it is a list item.
+def gen_list(r, ids, depth=0):
+    ls = {"width": px(r, 80, 300), "list-style-position": r.choice(["inside", "outside"])}
+    if maybe(r, 0.6):
+        ls["list-style-type"] = r.choice(["disc", "circle", "square", "decimal", "lower-roman",
+                                          "upper-alpha", "none"])
+    if maybe(r, 0.5):
+        ls["list-style-image"] = "url(image-%dx%d.png)" % r.choice([(8, 8), (20, 20), (12, 30),
+                                                                      (30, 10), (16, 16)])
+    if maybe(r, 0.3):
+        ls["font-size"] = r.choice(["10px", "12px", "16px", "20px"])
+    if maybe(r, 0.2):
+        ls["line-height"] = r.choice([px(r, 12, 30), "1.5", "normal"])
+    ls["padding-left"] = px(r, 0, 40)
+    ls["margin"] = "0"
+    items = []
+    for _ in range(r.randint(1, 3)):
+        st = {}
+        if maybe(r, 0.2):
+            st["font-size"] = r.choice(["8px", "14px", "24px"])
+        if maybe(r, 0.15):
+            st["list-style-position"] = r.choice(["inside", "outside"])
+        if maybe(r, 0.15):
+            st["list-style-image"] = r.choice(["none", "url(image-10x10.png)"])
+        if maybe(r, 0.15):
+            st["padding"] = px(r, 1, 5)
+        # The text's first words in a span, so that where the marker puts
+        # them is compared.
+        kids = [El("span", {}, [words(r, r.choice([1, 2]))], {"id": ids()}),
+                " " + words(r, r.choice([0, 1, 4, 9]))]
+        if maybe(r, 0.15):
+            kids = [El("div", {}, [words(r, 2)], {"id": ids()})] + (["tail"] if maybe(r) else [])
+        st["display"] = "list-item"
+        if depth < 2 and maybe(r, 0.25):
+            kids.append(gen_list(r, ids, depth + 1))
         items.append(El("li", st, kids, {"id": ids()}))
     return El(r.choice(["ul", "ol"]), ls, items, {"id": ids()})
 
@@ -417,6 +459,7 @@ CLASSES = {
     "spaces": gen_spaces,
     "break_all": gen_break_all,
     "list_inside": gen_list_inside,
+    "list": gen_list,
     "replaced": gen_replaced,
 }
 

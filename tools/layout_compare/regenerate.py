@@ -27,10 +27,20 @@ sys.path.insert(0, HERE)
 
 RECORDER = """<script>
 document.fonts.load('10px LayoutTest').then(function () { return document.fonts.ready; }).then(function () {
-  // Under load the page may be laid out before its images arrive.
-  return Promise.all(Array.prototype.map.call(document.images, function (i) {
+  // Under load the page may be laid out before its images arrive: the
+  // img elements and the list markers' images.
+  var waits = Array.prototype.map.call(document.images, function (i) {
     return i.decode().catch(function () {});
-  }));
+  });
+  document.body.querySelectorAll('*').forEach(function (e) {
+    var m = /^url\("?([^")]*)"?\)$/.exec(getComputedStyle(e).listStyleImage);
+    if (m) {
+      var i = new Image();
+      i.src = m[1];
+      waits.push(i.decode().catch(function () {}));
+    }
+  });
+  return Promise.all(waits);
 }).then(function () {
   var boxes = [];
   document.body.querySelectorAll('[id]').forEach(function (e) {
@@ -104,6 +114,18 @@ def record(browser, path, profile):
     return data
 
 
+def record_again(browser, path, profile, tries=4):
+    """record(), tried again when a loaded machine's browser ran out of its
+    time before the page had recorded its boxes."""
+    for attempt in range(tries):
+        try:
+            return record(browser, path, profile)
+        except RuntimeError:
+            if attempt == tries - 1:
+                raise
+            shutil.rmtree(profile, ignore_errors=True)
+
+
 def lines_of(rects):
     """The client rectangles of an inline box joined into one per line: the
     browser gives one per piece (a br, text either side of a float, hanging
@@ -167,7 +189,7 @@ def main():
                     write_png(os.path.join(work, "image-%sx%s.png" % (w, h)), int(w), int(h))
                 jobs.append((group, name, path, os.path.join(work, "profile-%s-%03d" % (group, n))))
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            results = list(pool.map(lambda j: record(browser, j[2], j[3]), jobs))
+            results = list(pool.map(lambda j: record_again(browser, j[2], j[3]), jobs))
         version = subprocess.run([browser, "--version"], capture_output=True, text=True).stdout.strip()
         for group in groups:
             lines = ["# Border boxes recorded by %s with the fixed-metric test font;" % version,
