@@ -609,7 +609,8 @@ Extent aligned_subtree(const Document& d, const LineBox& line, size_t start) {
 // The baseline of the inline box that starts at item `start`, inside a box
 // whose baseline lies `shift` below the line's and whose font is `outer`.
 // Text-top and text-bottom put the top or the bottom of the box's aligned
-// subtree on the parent's text top or bottom.
+// subtree on the parent's text top or bottom, middle its middle on the
+// parent's.
 float inline_box_shift(const Document& d, const LineBox& line, size_t start, float shift,
                        const FontMetrics& outer) {
     const ElementStyle& s = *element(d, line.items[start].item).style;
@@ -618,6 +619,13 @@ float inline_box_shift(const Document& d, const LineBox& line, size_t start, flo
         return shift - (outer.height - outer.descent) - aligned_subtree(d, line, start).top;
     if (va == valign::kTextBottom)
         return shift + outer.descent - aligned_subtree(d, line, start).bottom;
+    if (va == valign::kMiddle) {
+        // The middle of the aligned subtree (the box's own line-height area,
+        // whose leading may not split evenly, with what it holds) meets the
+        // parent's middle.
+        const Extent area = aligned_subtree(d, line, start);
+        return shift - outer.x_height * 0.5f - (area.top + area.bottom) * 0.5f;
+    }
     return baseline_shift(shift, outer, s.font_metrics, va, s.vertical_align_px);
 }
 

@@ -842,6 +842,14 @@ TEST_F(InlineLayout, VerticalAlignByHand) {
          "style='width:10px;height:30px'></span></span><span id=y class=b "
          "style='width:10px;height:4px'></span></div>",
          32, 0, 26},
+        // The span's aligned subtree: its line-height area [S - 6.4, S + 2.6]
+        // (the odd pixel of leading below) and the box [S - 10, S], centred
+        // on half the x-height: S = B + 1.2.
+        {"a middle span centres its aligned subtree, not its glyphs",
+         "<div id=c style='width:100px'>x<span style='vertical-align:middle;font-size:8px;"
+         "line-height:9px'>a<span id=x class=b style='width:10px;height:10px'></span></span><span "
+         "id=y class=b style='width:10px;height:4px'></span></div>",
+         12.6f, 0, 4.8f},
         // The span's baseline S: the box inside reaches S - 20, which meets
         // the text top B - 8, so S = B + 12 and the line runs to S.
         {"a text-top span puts the top of a tall box inside on the text top",
