@@ -100,10 +100,11 @@ std::string renderer_sheet() {
                                 renderer::profile_ua_stylesheet());
 }
 
-// What the renderer charges for the document's elements, per element.
+// What the renderer charges for the document's elements, per element: each
+// element and its attributes, and the distinct matched-rule lists they share.
 double charged_per_element(const Document& d) {
     using document::DrawingContainer;
-    double charged = 0;
+    auto charged = static_cast<double>(d.matched_rule_lists.bytes());
     for (const Element& e : d.elements) {
         const bool piece = e.kind == ElementKind::Text || e.kind == ElementKind::Space;
         charged += static_cast<double>(
@@ -127,6 +128,7 @@ void BM_DocumentBytes(benchmark::State& state) {
     double built_peak = 0;
     double laid_out_peak = 0;
     double charged = 0;
+    double lists = 0;
     for (auto _ : state) {
         const size_t before = bench::g_live_bytes.load();
         bench::PeakBytes peak;
@@ -144,6 +146,7 @@ void BM_DocumentBytes(benchmark::State& state) {
         laid_out = static_cast<double>(bench::g_live_bytes.load() - before);
         laid_out_peak = peak.peak();
         charged = charged_per_element(d);
+        lists = static_cast<double>(d.matched_rule_lists.size());
         state.ResumeTiming();
     }
     const double inputs = state.range(0) == kSelectorList   ? kSelectors
@@ -162,6 +165,8 @@ void BM_DocumentBytes(benchmark::State& state) {
     state.counters["laid_out_peak_bytes"] = laid_out_peak;
     // What the renderer's memory budget charges for the same elements.
     state.counters["charged_bytes_per_element"] = charged;
+    // The distinct matched-rule lists the elements share.
+    state.counters["matched_rule_lists"] = lists;
     if (renderer_page && charged < 0.9 * laid_out / elements)
         state.SkipWithError("the renderer charges an element well below what it holds");
 }

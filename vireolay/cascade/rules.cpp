@@ -295,10 +295,14 @@ void reapply_matched_rules(Document& document, const PatchOptions& options, Elem
         if (logged) e.declared.log.emplace();
         e.increment_count = 0;
     }
-    const size_t count = document.at(element).matched_rules.size();
+    // The list as the replay began; the flags are written once it is done,
+    // so that a list shared with alike elements is copied only when one
+    // changes.
+    const MatchedRuleList replayed = document.at(element).matched_rules;
+    const size_t count = replayed.size();
+    std::vector<uint8_t> applied(count, 0);
     for (size_t i = 0; i < count; ++i) {
-        document.at(element).matched_rules[i].applied = 0;
-        const SharedSelector rule = document.at(element).matched_rules[i].rule;
+        const SharedSelector& rule = replayed[i].rule;
         if (!stylesheet::in_matching_media(*rule)) continue;
         const MatchContext context = match_context(document, options);
         const MatchFlags r = matches(context, element, *rule, false);
@@ -317,8 +321,11 @@ void reapply_matched_rules(Document& document, const PatchOptions& options, Elem
             continue;
         }
         apply_to(document, options, element, declarations);
-        document.at(element).matched_rules[i].applied = 1;
+        applied[i] = 1;
     }
+    MatchedRuleList& rules = document.at(element).matched_rules;
+    for (size_t i = 0; i < count && i < rules.size(); ++i) rules.set_applied(i, applied[i]);
+    document.matched_rule_lists.share(rules);
 }
 
 }  // namespace vireolay::cascade

@@ -91,6 +91,7 @@ void apply_stylesheet(Document& document, const PatchOptions& options, ElementId
     const SiblingScope siblings(document);
     enter_pass(document, document.rule_application_depth);
     for (const SharedSelector& rule : rules) apply_matched_rule(options, document, element, rule);
+    document.matched_rule_lists.share(document.at(element).matched_rules);
     const std::vector<ElementId> children = document.at(element).children;
     for (const ElementId child : children) {
         if (document.at(child).style->display != display_value::kInlineText)

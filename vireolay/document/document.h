@@ -20,6 +20,7 @@
 #include "vireolay/css_selector/selector.h"
 #include "vireolay/declarations/declarations.h"
 #include "vireolay/document/container.h"
+#include "vireolay/document/matched_rules.h"
 #include "vireolay/render_item/render_item.h"
 #include "vireolay/string_id/string_table.h"
 
@@ -75,13 +76,6 @@ struct PendingDeclaration {
     StringId property = names::kEmpty;
     bool important = false;
     bool uses_container = false;  // the value parser is given the container
-};
-
-// A rule whose selector matched the element when it was applied, and
-// whether its declarations went into the element (or its generated box).
-struct MatchedRule {
-    SharedSelector rule;
-    uint8_t applied = 0;
 };
 
 struct AttributeStyleEntry {
@@ -157,7 +151,7 @@ struct ClassStyleSnapshot {
     DeclarationStore declared;
     DeclarationStore base_declared;
     std::vector<StringId> class_ids;
-    std::vector<MatchedRule> rule_refs;
+    MatchedRuleList rule_refs;
     uint8_t base_saved = 0;
     std::vector<ElementStyle> child_styles;
     bool taken = false;  // holds a state (a new or restored entry holds none)
@@ -209,8 +203,9 @@ struct Element {
     uint32_t pending_processed = 0;
     uint8_t created_late = 0;          // an inner box made after the sheets were matched
     uint8_t master_rules_applied = 0;  // a late box got the master sheet's rules
-    // At most kMaxMatchedRules entries, in application order.
-    std::vector<MatchedRule> matched_rules;
+    // At most kMaxMatchedRules entries, in application order; shared with
+    // alike elements through the document's `matched_rule_lists`.
+    MatchedRuleList matched_rules;
     // The rules that matched for an attribute state, per sheet list, under
     // the document's generation; at most two, oldest first.
     std::vector<AttributeStyleEntry> attribute_styles;
@@ -446,6 +441,8 @@ struct Document {
     StyleRuleList master_sheet;
     StyleRuleList author_sheet;
     StyleRuleList extra_sheet;
+    // The distinct matched-rule lists of the elements.
+    MatchedRuleLists matched_rule_lists;
     std::vector<std::shared_ptr<MediaQueryList>> media_lists;
     // Every media record of the document's sheets, each once, in the order added.
     std::vector<std::shared_ptr<RuleMedia>> rule_media;

@@ -47,7 +47,7 @@ std::vector<SharedSelector> apply_rules(Document& document, const PatchOptions& 
     for (const SharedSelector& rule : rules)
         cascade::apply_matched_rule(options, document, element, rule);
     std::vector<SharedSelector> matched;
-    const std::vector<MatchedRule>& now = document.at(element).matched_rules;
+    const MatchedRuleList& now = document.at(element).matched_rules;
     for (size_t i = before; i < now.size(); ++i) matched.push_back(now[i].rule);
     return matched;
 }
@@ -152,6 +152,7 @@ bool replace_attributes(Document& document, const LayoutContext& context, Elemen
         }
     }
     --document.rule_application_depth;
+    document.matched_rule_lists.share(document.at(element).matched_rules);
 
     {
         std::vector<ElementId> before, rest;

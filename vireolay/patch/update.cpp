@@ -142,6 +142,9 @@ void rebuild_children(Document& document, const PatchOptions& options,
 // Styles the roots of rebuilt subtrees as creation styles a document.
 void style_new_subtrees(Document& document, const PatchOptions& options,
                         const std::vector<ElementId>& roots) {
+    // The lists of the elements the update replaced, with the rules of
+    // sheets it may have replaced, go first.
+    document.matched_rule_lists.drop_unheld();
     // Roots are often siblings: each sheet's walk over all of them counts
     // their parents' children once.
     const auto apply = [&](const StyleRuleList rules) {  // a copy, as the walk may add sheets
@@ -164,6 +167,7 @@ void apply_rules_to(Document& document, const PatchOptions& options, ElementId i
     ++document.rule_application_depth;
     for (const SharedSelector& rule : rules)
         cascade::apply_matched_rule(options, document, id, rule);
+    document.matched_rule_lists.share(document.at(id).matched_rules);
     --document.rule_application_depth;
 }
 

@@ -126,19 +126,18 @@ class DrawingContainer {
     // set; the renderer takes it and stops the widget.
     //
     // What a laid-out element holds, from the records' sizes so that the
-    // charge holds on 32- and 64-bit alike: its record and its box, the
-    // user-agent rules it matched (some 45 for a box, in a list with room
-    // for kMatchedRulesRoom), its declared values and, in pointers, its
-    // share of the document's other records (its parse node, map entries,
-    // attribute entries, its place among its parent's children).
-    // bench/document_memory measures a page of boxes under the renderer's
-    // user-agent sheet against it.
-    static constexpr uint64_t kMatchedRulesRoom = 64;
+    // charge holds on 32- and 64-bit alike: its record and its box, its
+    // declared values and, in pointers, its share of the document's other
+    // records (its parse node, map entries, attribute entries, its place
+    // among its parent's children). The rules it matched (some 45 user-agent
+    // rules for a box) are a list that alike elements share: the document's
+    // distinct lists are charged once the sheets are applied, with what the
+    // document holds. bench/document_memory measures a page of boxes under
+    // the renderer's user-agent sheet against it.
     static constexpr uint64_t kDeclaredValues = 8;
     static constexpr uint64_t kElementPointers = 192;
     static constexpr uint64_t kElementBytes =
         sizeof(vireolay::Element) + sizeof(vireolay::RenderSlot) +
-        kMatchedRulesRoom * sizeof(vireolay::MatchedRule) +
         kDeclaredValues * sizeof(vireolay::DeclarationMap::value_type) +
         kElementPointers * sizeof(void*);
     // A text piece matches no rules and declares nothing: its record, its

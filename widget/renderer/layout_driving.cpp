@@ -193,9 +193,9 @@ LoadContext load_context(Renderer& r) {
 }
 
 // What a document holds, as the drawing container charges it: every
-// element with its attributes, every text with its bytes and the rules of
-// the author sheet. An update leaves the elements it replaced in the
-// document with all they held; those are `left_behind`.
+// element with its attributes, every text with its bytes, the rules of the
+// author sheet and the elements' distinct matched-rule lists. An update leaves the elements it
+// replaced in the document with all they held; those are `left_behind`.
 struct Holdings {
     uint64_t live = 0;
     uint64_t left_behind = 0;
@@ -216,7 +216,7 @@ Holdings document_holdings(const Document& d) {
             if (child < d.elements.size()) stack.push_back(child);
     }
     Holdings h;
-    h.live = sheet_bytes(d.author_sheet, 0);
+    h.live = sheet_bytes(d.author_sheet, 0) + d.matched_rule_lists.bytes();
     for (size_t i = 0; i < d.elements.size(); ++i) {
         const Element& e = d.elements[i];
         const bool piece =

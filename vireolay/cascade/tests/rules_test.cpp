@@ -220,7 +220,8 @@ TEST_F(RulesTest, PseudoElementRulesMakeFeedAndRemoveGeneratedBoxes) {
         EXPECT_EQ(d.at(box).parent, p);
         EXPECT_EQ(show(d, box, "color"), "#ff0000ff");
         EXPECT_EQ(show(d, p, "color"), "-");
-        EXPECT_EQ(d.at(p).matched_rules.at(0).applied, 1);
+        ASSERT_FALSE(d.at(p).matched_rules.empty());
+        EXPECT_EQ(d.at(p).matched_rules[0].applied, 1);
 
         offer(d, p, "p::after { content: none }");
         EXPECT_EQ(d.at(d.at(p).children.back()).kind, ElementKind::Text);

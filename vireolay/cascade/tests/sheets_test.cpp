@@ -185,6 +185,45 @@ TEST_F(SheetsTest, LateElementsGetTheMasterRulesOnce) {
     EXPECT_EQ(d.at(host).matched_rules.size(), 0u);  // elements not made late are left alone
 }
 
+// Elements with the same matches hold one list of matched rules; a change
+// to one element's list (a rule more, a flag the replay turns) is its own.
+TEST_F(SheetsTest, AlikeElementsHoldOneListOfMatchedRules) {
+    Document d = create(
+        "<div id=a class=x></div><div id=b class=x></div><div id=c class=y></div>"
+        "<span id=s class=x></span><div id=e class=x></div>",
+        "div { color: red } .x { width: 1px } div:hover { height: 5px }");
+    const ElementId a = by_id(d, "a"), b = by_id(d, "b"), c = by_id(d, "c"), s = by_id(d, "s"),
+                    e = by_id(d, "e");
+    ASSERT_EQ(d.at(a).matched_rules.size(), 3u);
+    EXPECT_TRUE(d.at(a).matched_rules.same_list(d.at(b).matched_rules));
+    EXPECT_FALSE(d.at(a).matched_rules.same_list(d.at(c).matched_rules));
+    EXPECT_FALSE(d.at(a).matched_rules.same_list(d.at(s).matched_rules));
+
+    cascade::apply_stylesheet(d, options, a, sheet("#a { min-width: 2px }"));
+    EXPECT_EQ(d.at(a).matched_rules.size(), 4u);
+    EXPECT_EQ(d.at(b).matched_rules.size(), 3u);
+    EXPECT_EQ(show(d, a, "min-width"), "2/9");
+    EXPECT_EQ(show(d, b, "min-width"), "-");
+
+    // The replay under a pointer state turns the hover rule's flag of b alone.
+    EXPECT_EQ(d.at(b).matched_rules[2].applied, 0);
+    d.at(b).states.push_back(id_of("hover"));
+    cascade::reapply_rules(d, options, b);
+    EXPECT_EQ(d.at(b).matched_rules[2].applied, 1);
+    EXPECT_EQ(show(d, b, "height"), "5/9");
+    EXPECT_EQ(d.at(a).matched_rules[2].applied, 0);
+    EXPECT_EQ(show(d, a, "height"), "-");
+    EXPECT_EQ(d.at(e).matched_rules[2].applied, 0);
+    EXPECT_EQ(show(d, e, "height"), "-");
+
+    // Without the state b's matches are e's again, and so is its list.
+    d.at(b).states.clear();
+    cascade::reapply_rules(d, options, b);
+    EXPECT_EQ(d.at(b).matched_rules[2].applied, 0);
+    EXPECT_EQ(show(d, b, "height"), "-");
+    EXPECT_TRUE(d.at(b).matched_rules.same_list(d.at(e).matched_rules));
+}
+
 TEST_F(SheetsTest, AnchorsWithAnHrefGainTheLinkStateOnce) {
     Document d = create("<a id=t href=x></a><a id=u></a>");
     const StringId link = id_of("link");

@@ -690,6 +690,44 @@ TEST_F(Driving, BoxesArePaidWhatTheyHold) {
     }
 }
 
+// Alike boxes share one list of the rules they matched; boxes whose matches
+// all differ hold a list each, and are charged it once the sheets are
+// applied (an element's own charge holds no list).
+TEST_F(Driving, BoxesWhoseMatchesDifferArePaidTheirLists) {
+    using document::DrawingContainer;
+    constexpr uint32_t kBoxes = 500;
+    const auto charged = [&](bool distinct) {
+        SetUp();
+        full_build(*r, true);
+        std::string sheet;
+        std::string batch = "[";
+        for (uint32_t i = 0; i < kBoxes; ++i) {
+            const std::string id = std::to_string(2000 + i);
+            const std::string name = distinct ? "c" + std::to_string(i) : "c";
+            if (distinct || i == 0) sheet += "." + name + "{color:red}";
+            batch += R"({"op":"el","id":)" + id + R"(,"tag":"div"},{"op":"ins","id":)" + id +
+                     R"(,"parent":1000},{"op":"attr","id":)" + id + R"(,"name":"class","value":")" +
+                     name + R"("},)";
+        }
+        batch += R"({"op":"el","id":1,"tag":"style"},{"op":"ins","id":1,"parent":1000},)"
+                 R"({"op":"css","id":1,"text":")" +
+                 sheet + R"("}])";
+        ops(batch);
+        full_build(*r, true);
+        EXPECT_FALSE(r->shadow.stopped());
+        EXPECT_TRUE(r->layout.loaded());
+        return std::pair{r->layout.container.document_bytes, doc().matched_rule_lists.size()};
+    };
+    const auto [alike, alike_lists] = charged(false);
+    const auto [distinct, distinct_lists] = charged(true);
+    EXPECT_LT(alike_lists, 50u);
+    EXPECT_GE(distinct_lists, kBoxes);
+    // Each distinct box holds its rule and a list of some 45 entries.
+    EXPECT_GE(distinct - alike,
+              kBoxes * (DrawingContainer::kSelectorBytes + DrawingContainer::kCompoundBytes +
+                        40 * sizeof(vireolay::MatchedRule)));
+}
+
 }  // namespace
 }  // namespace renderer
 
