@@ -13,8 +13,10 @@ constexpr size_t kMostChunk = size_t{1} << 20;
 // Full-size chunks of trees that are gone, kept for the next parse: the
 // heap hands such large blocks back to the system when they are freed, and
 // a parse into fresh pages pays a page fault for every few hundred
-// members. At most kKeptChunks are kept.
-constexpr size_t kKeptChunks = 32;
+// members. At most kKeptChunks are kept: the process keeps them for good,
+// whatever parse left them (a renderer building a page of 10,000 boxes
+// once stood beside 8 MB of them, from the batch that made the boxes).
+constexpr size_t kKeptChunks = 2;
 
 struct ChunkReserve {
     std::mutex lock;
