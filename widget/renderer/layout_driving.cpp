@@ -382,10 +382,11 @@ void full_load(Renderer& r) {
         }
     }
     bool frozen_page = false;
-    if (l.loaded() &&
-        (l.state.document->render.layout_stopped || l.container.memory_refused != 0)) {
+    if ((l.loaded() && l.state.document->render.layout_stopped) ||
+        l.container.memory_refused != 0) {
         // The layout-limit or memory report has stopped the widget: the
-        // frozen page replaces the document.
+        // frozen page replaces the document (a refused update has dropped
+        // it already).
         drop_document(l);
         renew_names_for_frozen_page(r);
         {
@@ -497,8 +498,10 @@ void full_build(Renderer& r, bool incremental) {
     r.fast_path_used = false;
     // A close cuts the step short: its passes stop, and nothing more is
     // laid out or reported for a renderer that is going away. What they
-    // left half made is dropped.
-    const vireolay::CancelScope cancel(r.layout.closing);
+    // left half made is dropped. So does a build the renderer memory
+    // refuses: the frozen page replaces what it would make (its styles and
+    // boxes once stood beside all else the helper held at its highest).
+    const vireolay::CancelScope cancel(r.layout.closing, &r.layout.container.memory_refused);
     if (closing(r)) return;
     if (!incremental || r.shadow.frozen() || !changes.patchable || !try_hole_patch(r, changes))
         full_load(r);

@@ -363,11 +363,13 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         std::string html;
         const char* stopped_with;  // null: the widget lives on
         // False where the highest sample may pass the bound while the page
-        // is built: 10,000 floats, stopped for their memory, beside the
-        // batch that made them (the figure is printed). 5,000 floats once
-        // held 70 MB at their highest, each with a computed style of its own
-        // and its boxes held twice over while they were made; 10,000 floats
-        // 86 MB, each element charged less than half of what it held.
+        // is built (the figure is printed). 5,000 floats once held 70 MB at
+        // their highest, each with a computed style of its own and its boxes
+        // held twice over while they were made; 10,000 floats 86 MB, each
+        // element charged less than half of what it held, and later 68 MB:
+        // each box kept its own copy of the 45 user-agent rules it matched,
+        // the refused build was still styled and given boxes, and the spare
+        // chunks of the batch's parse stayed.
         bool highest_bounded = true;
         // Another diagnostic that stops the page as well, where its size is
         // at the edge of a limit.
@@ -390,9 +392,9 @@ TEST(HostedHostileWidget, HostilePagesStayLeanWhileTheNeighbourAnswers) {
         // once took 29,000 of them, for seconds).
         {"a word of 1,000,000 letters", long_word_set_by_script(1000000), "layout limit"},
         // Charged what they hold, 10,000 boxes pass the renderer's memory
-        // on 64-bit; on 32-bit, where each is charged some 3.3 KB, they come
-        // to its edge: stopped there for their memory or their layout.
-        {"10,000 floats", floats_made_by_script(10000), kMemory, false,
+        // on 64-bit; on 32-bit, where each is charged some 2.5 KB, they fit
+        // and their layout passes its limit.
+        {"10,000 floats", floats_made_by_script(10000), kMemory, true,
          sizeof(void*) == 8 ? nullptr : "layout limit"},
         {"a 30-deep rule over a 1,000-deep tree", deep_tree_under_a_deep_rule(1000, 30), nullptr},
         // Once stopped, these once held 26 to 105 MB: the values in the

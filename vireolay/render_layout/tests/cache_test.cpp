@@ -354,5 +354,32 @@ TEST_F(LayoutTest, ACancelScopeStopsThePassesOfItsThread) {
     EXPECT_FALSE(work_cancelled());
 }
 
+// The thread's own flag (set by the work itself, as a refused build does)
+// stops the passes as the other flag does, and only while its scope is open.
+TEST_F(LayoutTest, AScopesOwnFlagStopsItsPassesToo) {
+    std::atomic<bool> flag{false};
+    uint8_t own = 0;
+    {
+        const CancelScope scope(&flag, &own);
+        EXPECT_FALSE(work_cancelled());
+        Document cut = build(blocks(200));
+        cut.render.step_limit = 0;
+        own = 1;
+        EXPECT_TRUE(work_cancelled());
+        EXPECT_TRUE(render_layout::layout_pass(cut, context).stopped);
+        {
+            const CancelScope inner(&flag);
+            EXPECT_FALSE(work_cancelled());
+        }
+        own = 0;
+        flag = true;
+        EXPECT_TRUE(work_cancelled());
+        flag = false;
+        EXPECT_FALSE(work_cancelled());
+        own = 1;
+    }
+    EXPECT_FALSE(work_cancelled());
+}
+
 }  // namespace
 }  // namespace vireolay
