@@ -124,6 +124,16 @@ Gaps gaps_of(const ElementStyle& s, bool row, float w) {
     return row ? Gaps{column, rowg} : Gaps{rowg, column};
 }
 
+// An item's max-content width, its edges included: measured in the
+// container's width, it reports its content's widest line unbroken, wider
+// than the container when that is.
+float max_content_width(Document& document, const LayoutContext& context, RenderItemId item,
+                        const LayoutConstraints& c, float edges, FormattingContext& fc) {
+    return measure_width(
+        document, context, item,
+        for_item(c, c.content_width.value + edges, nullptr, layout_flags::kMeasuring), fc);
+}
+
 void init_row_item(Document& document, const LayoutContext& context, FlexItem& f,
                    const LayoutConstraints& c, FormattingContext& fc) {
     const float w = c.content_width.value;
@@ -181,12 +191,8 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
         from_length = true;
         // The container's max-content width counts the item's max-content
         // size, held to its basis on the side it may not flex to.
-        float m = width_auto ? measure_width(
-                                   document, context, f.item,
-                                   for_item(c, w + edges, nullptr,
-                                            layout_flags::kWidthImposed | layout_flags::kMeasuring),
-                                   fc)
-                             : width_outer;
+        float m =
+            width_auto ? max_content_width(document, context, f.item, c, edges, fc) : width_outer;
         if (f.grow == 0) m = std::min(m, f.base_size);
         if (f.shrink == 0) m = std::max(m, f.base_size);
         if (f.has_max) m = std::min(m, f.max_size);
@@ -206,11 +212,7 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
         switch (keyword) {
             case basis::kContent:
             case basis::kFitContent:
-                f.base_size =
-                    measure_width(document, context, f.item,
-                                  for_item(c, w + edges, nullptr,
-                                           layout_flags::kWidthImposed | layout_flags::kMeasuring),
-                                  fc);
+                f.base_size = max_content_width(document, context, f.item, c, edges, fc);
                 break;
             case basis::kMinContent:
                 f.base_size = measured_min
@@ -501,8 +503,11 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
             const LayoutResult r =
                 render_layout::layout(document, {0, 0}, context, f.item, c, &fc, 0);
             const RenderItem& first = render_arena::get(document.render, f.item);
-            float cross =
-                s.layout_width.is_predefined ? r.preferred : first.size.width + hsum(first);
+            // An auto width fits the content within the container's width:
+            // no wider than that unless the content's minimum is.
+            float cross = s.layout_width.is_predefined
+                              ? std::min(r.preferred, std::max(r.minimum, w))
+                              : first.size.width + hsum(first);
             const float extras_h = outer_extras(first, s, true);
             if (!s.max_width.is_predefined) {
                 const float m = length(s.max_width, w) + extras_h;
@@ -703,20 +708,18 @@ float justify_line(Document& document, const LayoutContext& context, FlexLine& l
                 offset = line.main_reversed ? l : 0;
             }
             break;
+        // Both fall back to a safe centre: items that overflow the line
+        // start at its start edge.
         case kSpaceAround:
             if (guarded && n > 0) {
                 before = after = l / static_cast<float>(2 * n);
                 spacings = static_cast<float>(2 * n);
-            } else {
-                offset = l / 2;
             }
             break;
         case kSpaceEvenly:
             if (guarded && n > 0) {
                 before = l / static_cast<float>(n + 1);
                 spacings = static_cast<float>(n + 1);
-            } else {
-                offset = l / 2;
             }
             break;
         case kStart:

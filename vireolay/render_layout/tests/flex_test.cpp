@@ -325,6 +325,29 @@ const FlexCase kFlexCases[] = {
           "style='width:60px;height:5px'></div></div>"),
      "a",
      {0, 0, 60, 5}},
+    {"a column's auto-width item fits the container's width",
+     flex("flex-direction:column;align-items:flex-start;width:100px",
+          "<div id=a style='margin:0 10px;height:5px'><div style='width:50px;height:5px;"
+          "display:inline-block'></div> <div style='width:50px;height:5px;"
+          "display:inline-block'></div></div>"),
+     "a",
+     {10, 0, 80, 5}},
+    {"space-around falls back to the start when items overflow",
+     flex(
+         "justify-content:space-around;width:50px",
+         box("a", "flex:none;width:40px;height:5px") + box("b", "flex:none;width:40px;height:5px")),
+     "a",
+     {0, 0, 40, 5}},
+    {"space-evenly falls back to the start when items overflow",
+     flex("justify-content:space-evenly;width:50px", box("a", "flex:none;width:80px;height:5px")),
+     "a",
+     {0, 0, 80, 5}},
+    {"a content basis is the content's width, wider than the container",
+     flex("width:40px",
+          "<div id=a style='flex:none;height:5px'><div style='width:50px;height:5px;"
+          "display:inline-block'></div></div>"),
+     "a",
+     {0, 0, 50, 5}},
     {"a basis the item may neither grow nor shrink from counts itself",
      flex("float:left",
           "<div id=a style='flex:0 0 20px;min-width:0;height:5px'><div "
