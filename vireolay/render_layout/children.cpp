@@ -319,7 +319,43 @@ BlockCursor layout_in_flow_child(Document& document, const LayoutContext& contex
 // A list item whose marker stands inside its box and whose content starts
 // with a block of its own: the marker has a line to itself above that block.
 bool has_inside_marker(const ElementStyle& s) {
-    return s.display == kListItem && s.list_style_type != 0 && s.list_style_position == 0;
+    return s.display == kListItem && (s.list_style_type != 0 || !s.list_style_image.empty()) &&
+           s.list_style_position == 0;
+}
+
+// The height of that line: the item's line height, or more for an image
+// that stands on the line's baseline; 0 when there is no marker after all
+// (list-style-type none and an image without a size).
+float marker_line_height(const LayoutContext& context, const ElementStyle& s) {
+    const float h = s.line_height_px;
+    const DocumentContainer* c = context.container();
+    ImageSize image;
+    if (!s.list_style_image.empty() && c != nullptr && c->ops != nullptr &&
+        c->ops->image_size != nullptr) {
+        image = c->ops->image_size(c->self, s.list_style_image, s.list_style_image_baseurl);
+    }
+    if (image.width < kEps || image.height < kEps) return s.list_style_type != 0 ? h : 0.0f;
+    const FontMetrics& m = s.font_metrics;
+    const float half = std::floor((h - m.height) * 0.5f);
+    const float strut_top = -(half + m.height - m.descent);
+    const float strut_bottom = h - m.height - half + m.descent;
+    return strut_bottom - std::min(strut_top, -image.height);
+}
+
+// An outside marker image taller than the item's first line stands on that
+// line's baseline: a block that starts the item moves down by what the
+// image rises above the line (the browser keeps the block's own height).
+float outside_marker_drop(const LayoutContext& context, const ElementStyle& s) {
+    if (s.display != kListItem || s.list_style_position == 0 || s.list_style_image.empty())
+        return 0;
+    const DocumentContainer* c = context.container();
+    if (c == nullptr || c->ops == nullptr || c->ops->image_size == nullptr) return 0;
+    const ImageSize image =
+        c->ops->image_size(c->self, s.list_style_image, s.list_style_image_baseurl);
+    if (image.width < kEps || image.height < kEps) return 0;
+    const FontMetrics& m = s.font_metrics;
+    const float half = std::floor((s.line_height_px - m.height) * 0.5f);
+    return std::max(0.0f, image.height - (half + m.height - m.descent));
 }
 
 LayoutResult layout_block_children(Document& document, const LayoutContext& context,
@@ -329,6 +365,7 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     BlockCursor cursor;
     const ElementId own = render_arena::get(document.render, id).element;
     bool marker_line = has_inside_marker(render_tree::element_of(document, id).style);
+    float marker_drop = outside_marker_drop(context, render_tree::element_of(document, id).style);
     std::optional<RenderItemId> last;
     const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
     for (const RenderItemId child : children) {
@@ -354,12 +391,17 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
             const Element& ce = render_tree::element_of(document, child);
             if (marker_line && !(ce.generated != 0 && ce.parent == own)) {
                 const ElementStyle& is = render_tree::element_of(document, id).style;
-                cursor.y += is.line_height_px;
+                cursor.y += marker_line_height(context, is);
                 cursor.first = false;
                 cursor.width0 = std::max(cursor.width0, font_size_px(is));
                 cursor.width1 = std::max(cursor.width1, font_size_px(is));
             }
+            if (marker_drop > 0 && !(ce.generated != 0 && ce.parent == own)) {
+                cursor.y += marker_drop;
+                cursor.first = false;
+            }
             marker_line = false;
+            marker_drop = 0;
             cursor = layout_in_flow_child(document, context, id, child, constraints, fc, cursor);
             last = child;
         }

@@ -368,6 +368,18 @@ TEST_F(InlineLayout, AMarkerImageStandsOnTheFirstLine) {
          "<ul style='list-style:inside url(pic);width:40px'><li id=i>bbbbbbbbb "
          "<span id=s>a</span></li></ul>",
          0, 22, 32},
+        {"inside, before a block: the image's line above it (#s in the block)",
+         "<ul style='list-style:inside url(pic)'><li id=i><div><span id=s>a</span></div></li>"
+         "</ul>",
+         0, 0, 32},
+        {"outside, a first block moves down (#s in the block)",
+         "<ul style='list-style:outside url(pic)'><li id=i><div><div><span id=s>a</span></div>"
+         "</div></li></ul>",
+         0, 0, 22},
+        {"outside, a block after text holds no marker",
+         "<ul style='list-style:outside url(pic)'><li id=i><span id=s>a</span><div>b</div></li>"
+         "</ul>",
+         0, 12, 32},
         {"an image without a size leaves the disc",
          "<ul style='list-style:inside disc url(none)'><li id=i><span id=s>a</span></li></ul>",
          3 + 1 + 10, 0, 10},
