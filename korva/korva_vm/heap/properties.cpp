@@ -436,7 +436,11 @@ uint32_t create_empty_object(Agent& agent, Value prototype) {
 }
 
 uint32_t create_constructed_object(Agent& agent, Value prototype) {
-    const uint32_t root = ObjectShape::get_shape_for_prototype(agent, prototype);
+    return create_constructed_object_of_root(
+        agent, ObjectShape::get_shape_for_prototype(agent, prototype));
+}
+
+uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root) {
     const ShapeLinks& links = agent.heap.shapes.links_of(root);
     if (links.presized == 0) return OrdinaryObject::create_with_values(agent, root, {});
     const uint32_t presized = links.presized;

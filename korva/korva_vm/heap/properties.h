@@ -162,6 +162,9 @@ uint32_t create_empty_object(Agent& agent, Value prototype);
 // constructor's additions are written in place. One that adds more grows as
 // any object does.
 uint32_t create_constructed_object(Agent& agent, Value prototype);
+// The same for the prototype whose root shape is `root`, as
+// `ObjectShape::get_shape_for_prototype` answers it.
+uint32_t create_constructed_object_of_root(Agent& agent, uint32_t root);
 // Remembers the key count a constructed object ended with for later objects
 // of its prototype, the first time one ends with keys (nothing for objects
 // of other kinds, unique shapes or more than `kPresizedKeyLimit` keys). For

@@ -102,7 +102,8 @@ bool is_class_element_environment(const FunctionEnvironmentRecord& record) {
     return record.override_flag != 0 || record.class_element_environment != 0;
 }
 
-std::optional<Value> this_object_without_script(Agent& agent, Value new_target) {
+std::optional<Value> this_object_without_script(Agent& agent, Value new_target,
+                                                ConstructedRoot* root) {
     // A script function's "prototype" through its cache: an object, or the
     // function realm's Object.prototype in place of anything else.
     if (Value read; new_target.tag() == Tag::ECMAScriptFunction &&
@@ -112,7 +113,14 @@ std::optional<Value> this_object_without_script(Agent& agent, Value new_target) 
                 ? read
                 : agent.heap.realms[RealmIndex{script_record(agent, new_target.heap_index()).realm}]
                       .object_prototype;
-        return OrdinaryObject::value_of(create_constructed_object(agent, proto));
+        if (!root) return OrdinaryObject::value_of(create_constructed_object(agent, proto));
+        // A prototype keeps its root shape until a collection, which the
+        // holder of `root` outlives not.
+        if (root->shape == 0 || !root->prototype.same_handle(proto)) {
+            root->shape = ObjectShape::get_shape_for_prototype(agent, proto);
+            root->prototype = proto;
+        }
+        return OrdinaryObject::value_of(create_constructed_object_of_root(agent, root->shape));
     }
     auto prototype = try_get_prototype_from_constructor(agent, new_target, ProtoIntrinsic::Object);
     if (!prototype || !*prototype) return std::nullopt;
@@ -144,9 +152,10 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
     return request_for(agent, function, argument_count, InlineFrameKind::Construct);
 }
 
-bool place_constructed_this(Agent& agent, Vm& vm, uint32_t function, uint16_t argument_count) {
+bool place_constructed_this(Agent& agent, Vm& vm, uint32_t function, uint16_t argument_count,
+                            ConstructedRoot* root) {
     const Value constructor = Value::heap(Tag::ECMAScriptFunction, function);
-    std::optional<Value> object = this_object_without_script(agent, constructor);
+    std::optional<Value> object = this_object_without_script(agent, constructor, root);
     if (!object) return false;
     // The this object goes below the constructor and its arguments, which
     // move up a place: there are few of them.

@@ -11,6 +11,8 @@
 
 namespace korva {
 
+struct ConstructedRoot;
+
 // The request of an in-loop frame of `kind` for the compiled script
 // function `function`, whose this value the call opcode `selector` gives.
 std::optional<InlineCallRequest> inline_call_request(const Agent& agent, uint32_t function,
@@ -32,14 +34,18 @@ std::optional<InlineCallRequest> prepare_inline_construct(Agent& agent, Vm& vm, 
 // The this object of a base constructor run in place: an ordinary object
 // whose prototype is `new_target`'s "prototype", read without script. Empty
 // when that read would run script or throws (the general path repeats it).
-std::optional<Value> this_object_without_script(Agent& agent, Value new_target);
+// A construct that keeps the root shape of its last object in `root` finds
+// it there when the prototype is the same, and leaves the new one there.
+std::optional<Value> this_object_without_script(Agent& agent, Value new_target,
+                                                ConstructedRoot* root = nullptr);
 
 // The this object of the base constructor `function` run in place (see
 // `this_object_without_script`), inserted below the constructor and its
 // `argument_count` arguments and named by the reference register, with the
 // result register cleared; false, with nothing changed, when it cannot be
-// made without script.
-bool place_constructed_this(Agent& agent, Vm& vm, uint32_t function, uint16_t argument_count);
+// made without script. `root` is as for `this_object_without_script`.
+bool place_constructed_this(Agent& agent, Vm& vm, uint32_t function, uint16_t argument_count,
+                            ConstructedRoot* root = nullptr);
 
 // The in-loop request of `super(...)`, or empty (nothing changed) when the
 // general path must run: a spread call, no function this environment, a

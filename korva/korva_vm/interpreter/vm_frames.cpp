@@ -19,6 +19,7 @@
 #include "korva/korva_vm/interpreter/vm.h"
 #include "korva/korva_vm/interpreter/vm_calls_construct.h"
 #include "korva/korva_vm/interpreter/vm_internal.h"
+#include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/object/constructor_prototypes.h"
 #include "korva/korva_vm/object/function_records.h"
 
@@ -494,6 +495,7 @@ namespace {
     // general entry, where the read is tried first.
     memo.leaf = leaf_read_of(agent.executables[request->executable - 1], memo);
     if (memo.leaf.form != LeafForm::None) memo.plain = false;
+    memo.constructed = ConstructedRoot{};
     return true;
 }
 
@@ -684,14 +686,32 @@ template <class TakeThis>
 // whose memo is `memo`: its this object goes below the constructor, which
 // takes it from the reference register, as the request path has it.
 [[gnu::noinline]] SwitchedRegisters construct_from_memo(Agent& agent, VmBufferPools& pools, Vm& vm,
-                                                        RunningCode& running,
-                                                        const ScriptCallMemo& memo,
+                                                        RunningCode& running, ScriptCallMemo& memo,
                                                         uint32_t function, uint16_t argument_count,
                                                         uint32_t ip, uint32_t limit) {
-    if (!place_constructed_this(agent, vm, function, argument_count)) return SwitchedRegisters{};
+    if (!place_constructed_this(agent, vm, function, argument_count, &memo.constructed))
+        return SwitchedRegisters{};
     return enter_frame_from_memo(agent, pools, vm, running, memo, function, argument_count,
                                  InlineFrameKind::Construct,
                                  uint8_t(bytecode::Instruction::EvaluateCall), ip, limit);
+}
+
+// The this object of a construct in place of the base constructor whose
+// record is `f` and whose memo is `memo`: when the caches' memo reads its
+// "prototype" as an object, made here with the root shape the memo keeps
+// for that prototype; otherwise as `this_object_without_script` makes it.
+[[gnu::always_inline]] inline std::optional<Value> constructed_this(
+    Agent& agent, ScriptCallMemo& memo, const ECMAScriptFunctionRecord& f, uint32_t function) {
+    const uint32_t backing = f.backing_object;
+    Value prototype;
+    ConstructedRoot& root = memo.constructed;
+    if (backing != 0 &&
+        memo_read(agent, function_key_caches(agent).prototype_memo, backing, prototype) &&
+        prototype.is_object() && root.shape != 0 && root.prototype.same_handle(prototype)) {
+        [[likely]] return OrdinaryObject::value_of(
+            create_constructed_object_of_root(agent, root.shape));
+    }
+    return this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function), &root);
 }
 
 // Whether `slot` is a free slot of the pool whose buffer has room for the
@@ -742,13 +762,12 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
     ScriptCallMemo* const held = held_call_memo(agent, pools, function, argument_count,
                                                 uint8_t(bytecode::Instruction::EvaluateCall));
     if (!held) return SwitchedRegisters{};
-    const ScriptCallMemo& memo = *held;
+    ScriptCallMemo& memo = *held;
     // The status is read from the record: it may change after the memo's
     // fill, when a function is made a constructor.
-    if (!memo.constructs ||
-        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}]
-                .constructor_status != 1)
-        return SwitchedRegisters{};
+    const ECMAScriptFunctionRecord& record =
+        agent.heap.functions.ecmascript[HeapIndex<ECMAScriptFunctionKind>{function}];
+    if (!memo.constructs || record.constructor_status != 1) return SwitchedRegisters{};
     // The plain entry when the constructor takes its arguments as its first
     // stack slots, runs in mode 1 or 2 and a free slot of the pool has a
     // buffer with room for every parameter; the general entry otherwise.
@@ -756,8 +775,7 @@ SwitchedRegisters construct_in_place(Agent& agent, Vm& vm, RunningCode& running,
     if (memo.parameter_flag != 1 || memo.environment_mode == 0 || !slot_fits(pools, slot, memo))
         return construct_from_memo(agent, pools, vm, running, memo, function, argument_count, ip,
                                    limit);
-    const std::optional<Value> object =
-        this_object_without_script(agent, Value::heap(Tag::ECMAScriptFunction, function));
+    const std::optional<Value> object = constructed_this(agent, memo, record, function);
     if (!object) return SwitchedRegisters{};
     const Value created = *object;
     vm.result.reset();
@@ -878,6 +896,28 @@ namespace {
     }
 }
 
+// The end of a base constructor's frame at a return: the plain call's end,
+// then the completion. The this object made before the entry waits on top
+// of the restored caller's stack; it is the result unless the constructor
+// returned an object.
+[[gnu::noinline]] SwitchedRegisters return_from_construct(Agent& agent, VmBufferPools& pools,
+                                                          InlineCallFrame& slot, uint32_t in_use,
+                                                          Vm& vm, RunningCode& running, uint32_t ip,
+                                                          uint32_t limit) {
+    uint32_t bound = 0;
+    return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
+    Value created = Value::empty();
+    if (!vm.stack.empty()) [[likely]] {
+        created = vm.stack.back();
+        vm.stack.pop_back();
+    }
+    if (!vm.result || !vm.result->is_object()) {
+        vm.result = created;
+        note_constructed_object(agent, created);
+    }
+    return SwitchedRegisters{1, ip, limit, bound};
+}
+
 }  // namespace
 
 SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, uint32_t ip,
@@ -892,8 +932,9 @@ SwitchedRegisters return_in_place(Agent& agent, Vm& vm, RunningCode& running, ui
         return_from_call(agent, pools, slot, in_use, vm, running, ip, limit, bound);
         return SwitchedRegisters{1, ip, limit, bound};
     }
-    if (kind != InlineFrameKind::SetterCall && kind != InlineFrameKind::Construct)
-        return SwitchedRegisters{};
+    if (kind == InlineFrameKind::Construct)
+        return return_from_construct(agent, pools, slot, in_use, vm, running, ip, limit);
+    if (kind != InlineFrameKind::SetterCall) return SwitchedRegisters{};
     return return_from_setter_or_construct(agent, pools, vm, running, kind, ip, limit);
 }
 

@@ -51,6 +51,13 @@ struct LeafRead {
 // of a function share the entry of its index modulo kScriptCallMemos; an
 // entry is 128 bytes wide, so that finding it takes a shift and the
 // table's 64 entries take no more memory than the calls need.
+// The root shape of the objects a construct makes with `prototype` (0:
+// none yet), which holds until a collection.
+struct ConstructedRoot {
+    Value prototype = Value::empty();
+    uint32_t shape = 0;
+};
+
 struct alignas(64) ScriptCallMemo {
     uint64_t collections = UINT64_MAX;
     uint32_t function = 0;
@@ -72,6 +79,9 @@ struct alignas(64) ScriptCallMemo {
     uint32_t parameter_bytes = 0;
     // The callee's code when it is one read off its this value.
     LeafRead leaf;
+    // The root shape of the last object a construct of the function made
+    // in place, for its prototype then.
+    ConstructedRoot constructed;
 };
 static_assert(sizeof(ScriptCallMemo) == 128);
 inline constexpr uint32_t kScriptCallMemos = 64;

@@ -75,6 +75,16 @@ constexpr Case kConstructedObjectsCases[] = {
      "{ seen.push(e.name); }"
      " seen.push(proto(Object.getPrototypeOf(new H()))); seen.join()",
      "H,H,O,1,O,2,false,TypeError,2"},
+    // A constructor whose "prototype" takes turns between two objects, and
+    // two constructors sharing one prototype, made warm in a loop.
+    {"function A1() { this.a = 1; } var pa = {k: 'a'}, pb = {k: 'b'}, out = '';"
+     " for (var i = 0; i < 6; i++) { A1.prototype = (i & 1) ? pb : pa; var o = new A1();"
+     " out += o.k + (Object.getPrototypeOf(o) === ((i & 1) ? pb : pa) ? '' : '!'); }"
+     " function B1() { this.b = 1; } function B2() { this.b = 2; } B2.prototype = B1.prototype;"
+     " B1.prototype.m = function () { return this.b; }; var ms = [];"
+     " for (var j = 0; j < 3; j++) ms.push(new B1().m(), new B2().m(), new B2() instanceof B1);"
+     " out + ' ' + ms.join()",
+     "ababab 1,2,true,1,2,true,1,2,true"},
     // Bound constructors, as the function constructed and as new.target.
     {"many(1); var B1 = P.bind(null, 7); var b = new B1(8); var b2 = new B1(9);"
      " var r = Reflect.construct(P, [1, 2], B1); var Nt = function () {}.bind(); "
