@@ -571,28 +571,18 @@ namespace {
     return SwitchedRegisters{1, ip, limit, bound};
 }
 
-// The entry of a call whose memo the plain entry below does not serve:
-// the arguments as a list, a function environment of its own, a pool
-// without a free slot, a callee buffer without room for the parameters or
-// a callee whose code is one read off its this value, which answers
-// without a frame when it can.
-// The call's operands are read again here, so that the hop passes only
+}  // namespace
+
+// The call's operands are read again here, so that the hops pass only
 // what the answer without a frame takes.
-[[gnu::noinline]] SwitchedRegisters enter_from_memo(Agent& agent, Vm& vm, RunningCode& running,
-                                                    const ScriptCallMemo& memo, uint32_t ip,
-                                                    uint32_t limit) {
-    if (memo.leaf.form != LeafForm::None) {
-        const SwitchedRegisters answered = answer_leaf_call(agent, vm, running, memo, ip, limit);
-        if (answered.switched) return answered;
-    }
+SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& running,
+                                       const ScriptCallMemo& memo, uint32_t ip, uint32_t limit) {
     const uint8_t selector = running.code[ip];
     const uint16_t argument_count = bytecode::read_u16(running.code + ip + 1);
     const uint32_t function = vm.stack[vm.stack.size() - argument_count - 1].heap_index();
     return enter_frame_from_memo(agent, vm_pools(agent), vm, running, memo, function,
                                  argument_count, InlineFrameKind::Call, selector, ip, limit);
 }
-
-}  // namespace
 
 namespace {
 
@@ -741,8 +731,12 @@ SwitchedRegisters call_in_place(Agent& agent, Vm& vm, RunningCode& running, uint
     // has a buffer with room for every parameter. Everything else takes
     // the general entry.
     InlineCallFrame* const slot = pools.frames.data() + pools.frames_in_use;
+    // A callee whose code is one read off its this value answers without a
+    // frame when it can, and enters its frame otherwise.
     if (!memo.plain || !slot_fits(pools, slot, memo)) [[unlikely]] {
-        return enter_from_memo(agent, vm, running, memo, ip, limit);
+        if (memo.leaf.form != LeafForm::None)
+            return leaf_call_in_place(agent, vm, running, memo, ip, limit);
+        return enter_call_from_memo(agent, vm, running, memo, ip, limit);
     }
     return enter_plain_frame(agent, pools, vm, running, slot, memo, InlineFrameKind::Call, at,
                              argument_count, limit,

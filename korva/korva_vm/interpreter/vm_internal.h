@@ -162,13 +162,19 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
 // A call instruction at `ip` (3 bytes) of the function whose memo `memo`
 // names a form other than None, answered without a frame: when every read
 // of the callee's code hits its site memos as its own instructions would
-// read them,
-// the callee, its arguments and the this value's source are popped, the
-// value is in the result register and the registers go on past the call
-// with the callee's work bound used up. Nothing is done (`switched` 0)
-// otherwise, and no memo changes either way.
-SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& running,
-                                   const ScriptCallMemo& memo, uint32_t ip, uint32_t limit);
+// read them, the callee, its arguments and the this value's source are
+// popped, the value is in the result register and the registers go on
+// past the call with the callee's work bound used up. Otherwise, with no
+// memo changed, its frame is entered as `enter_call_from_memo` enters it.
+SwitchedRegisters leaf_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
+                                     const ScriptCallMemo& memo, uint32_t ip, uint32_t limit);
+// The entry of a call instruction at `ip` (3 bytes) whose memo `memo` holds
+// but does not serve the plain entry: the arguments as a list, a function
+// environment of its own, a pool without a free slot, a callee buffer
+// without room for the parameters, or a callee whose code is one read off
+// its this value. Its frame is entered as `call_in_place` enters one.
+SwitchedRegisters enter_call_from_memo(Agent& agent, Vm& vm, RunningCode& running,
+                                       const ScriptCallMemo& memo, uint32_t ip, uint32_t limit);
 // The loop's common call and return, which switch the loop's registers
 // (`ip` and `limit` in, the three of the code that runs next out) with
 // the budget left before the switch.

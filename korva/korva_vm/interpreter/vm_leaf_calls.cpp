@@ -74,8 +74,13 @@ LeafRead leaf_read_of(const bytecode::Executable& exe, const ScriptCallMemo& mem
     return read;
 }
 
-SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& running,
-                                   const ScriptCallMemo& memo, uint32_t ip, uint32_t limit) {
+namespace {
+
+// The answer without a frame; `switched` 0 when there is none.
+[[gnu::always_inline]] inline SwitchedRegisters answered_leaf_call(Agent& agent, Vm& vm,
+                                                                   const RunningCode& running,
+                                                                   const ScriptCallMemo& memo,
+                                                                   uint32_t ip, uint32_t limit) {
     // Trace mode and a termination take the ordinary call, whose
     // instructions print and stop.
     if (agent.trace || agent.termination_state != kTerminationRunning) return {};
@@ -153,6 +158,16 @@ SwitchedRegisters answer_leaf_call(Agent& agent, Vm& vm, const RunningCode& runn
     vm.limit = limit;
     const uint32_t left = checked_offset(next, carried - read.code_length);
     return SwitchedRegisters{1, next, left, std::min(left, running.length)};
+}
+
+}  // namespace
+
+SwitchedRegisters leaf_call_in_place(Agent& agent, Vm& vm, RunningCode& running,
+                                     const ScriptCallMemo& memo, uint32_t ip, uint32_t limit) {
+    const SwitchedRegisters answered = answered_leaf_call(agent, vm, running, memo, ip, limit);
+    if (answered.switched) [[likely]]
+        return answered;
+    return enter_call_from_memo(agent, vm, running, memo, ip, limit);
 }
 
 }  // namespace korva
