@@ -1318,6 +1318,7 @@ struct CutState {
     std::vector<size_t> soft_hyphens;
     float hyphen_width = 0;
     uint64_t font = 0;
+    bool hyphens_shown = true;  // at the breaks of `soft_hyphens`
 };
 
 // The places where text element `e` may break at a soft hyphen, as byte
@@ -1426,10 +1427,23 @@ bool break_text(Placer& p, InlineItem& item) {
     // Soft hyphens inside the word are places where the line may break
     // (break-all breaks anywhere already); the text drawn leaves them out.
     const bool may_hold_soft_hyphens = s.word_break != 1 && e.text_measure.use_display_text;
-    if (!(anywhere || s.overflow_wrap != 0 || may_hold_soft_hyphens)) return false;
+    // A text that starts with a hyphen right after a word of another text
+    // may break behind the hyphen, as one text would.
+    size_t lead = 0;
+    if (!e.text.empty() && (e.text[0] == '-' || static_cast<uint8_t>(e.text[0]) == 0xE2) &&
+        !e.text_measure.use_display_text && !p.ic.lines.empty()) {
+        const InlineItem* last = last_box(p.ic.lines.back());
+        if (last != nullptr && element(d, last->item).kind == ElementKind::Text &&
+            !may_break_between(d, render_arena::get(d.render, last->item).element, eid,
+                               element(d, p.container).style->white_space)) {
+            lead = words_break_after_leading_hyphen(element(d, last->item).text, e.text);
+        }
+    }
+    if (!(anywhere || s.overflow_wrap != 0 || may_hold_soft_hyphens || lead > 0)) return false;
     const DocumentContainer* c = p.context.container();
-    std::vector<size_t> soft_hyphens =
-        may_hold_soft_hyphens ? soft_hyphen_offsets(e, c) : std::vector<size_t>{};
+    std::vector<size_t> soft_hyphens = lead > 0                ? std::vector<size_t>{lead}
+                                       : may_hold_soft_hyphens ? soft_hyphen_offsets(e, c)
+                                                               : std::vector<size_t>{};
     const bool at_soft_hyphens = !soft_hyphens.empty();
     if (!(anywhere || s.overflow_wrap != 0 || at_soft_hyphens)) return false;
     float available;
@@ -1455,7 +1469,7 @@ bool break_text(Placer& p, InlineItem& item) {
     item.kind = 0;
     item.x = item.y = 0;
     item.breakable = true;
-    const float hyphen_width = at_soft_hyphens && c->ops->text_width != nullptr
+    const float hyphen_width = at_soft_hyphens && lead == 0 && c->ops->text_width != nullptr
                                    ? clamp_length(c->ops->text_width(c->self, "-", s.font))
                                    : 0.0f;
     item.min_width = anywhere && c->ops->text_run_width != nullptr
@@ -1469,11 +1483,17 @@ bool break_text(Placer& p, InlineItem& item) {
     // and breaks where that line ends; otherwise it breaks only when it is
     // wider than a line of its own.
     const bool fills = s.word_break == 1 || at_soft_hyphens;
+    const float open_room =
+        p.ic.lines.empty()
+            ? 0.0f
+            : pending_room(p, p.ic.lines.back().left + p.ic.lines.back().width + size.width);
+    // Joined to the word before it, the text stays on the line whatever its
+    // width; one that may break behind its hyphen fits only with room.
     const bool fits_open_line =
-        !p.ic.lines.empty() &&
-        fits(d, p.ic.lines.back(),
-             pending_room(p, p.ic.lines.back().left + p.ic.lines.back().width + size.width), item,
-             container_ws);
+        !p.ic.lines.empty() && fits(d, p.ic.lines.back(), open_room, item, container_ws) &&
+        (lead == 0 ||
+         !exceeds(p.ic.lines.back().left + p.ic.lines.back().width + open_room + size.width,
+                  p.ic.lines.back().right));
     if (!exceeds(size.width + own_line_room, available) &&
         (!fills || fits_open_line || p.ic.lines.empty())) {
         return false;
@@ -1486,7 +1506,8 @@ bool break_text(Placer& p, InlineItem& item) {
                    std::string(text_element::measured_text(e)),
                    std::move(soft_hyphens),
                    hyphen_width,
-                   s.font};
+                   s.font,
+                   lead == 0};
     if (p.ic.lines.empty() ||
         (fills ? ends_in_forced_break(d, p.ic.lines.back()) : !fits_open_line)) {
         new_line(p, item, least_piece_width(state, 0));
@@ -1530,7 +1551,7 @@ bool break_text(Placer& p, InlineItem& item) {
                       : 0.0f;
         // A piece that ends at a soft hyphen ends its line there: the hyphen
         // is shown.
-        if (end < st->bytes.size() &&
+        if (st->hyphens_shown && end < st->bytes.size() &&
             std::binary_search(st->soft_hyphens.begin(), st->soft_hyphens.end(), end)) {
             pr.fragments->hyphen = true;
             w += st->hyphen_width;
@@ -1864,7 +1885,20 @@ std::vector<Tail> no_break_tails(Document& d, const LayoutContext& context,
                 !may_break_between(d, item_of(d, entry.id).element,
                                    item_of(d, entries[next_box].id).element, container_ws)) {
                 const Tail& next = tails[next_box];
-                if (!collapses_away && is_preserved_tab(b)) {
+                // A text that starts with a hyphen after this word may
+                // break behind the hyphen: only the hyphen must follow.
+                const size_t lead = a.kind == ElementKind::Text && b.kind == ElementKind::Text &&
+                                            !b.text_measure.use_display_text
+                                        ? words_break_after_leading_hyphen(a.text, b.text)
+                                        : 0;
+                const DocumentContainer* c = context.container();
+                if (lead > 0 && c != nullptr && c->ops != nullptr &&
+                    c->ops->text_width != nullptr) {
+                    tail = {between + clamp_length(c->ops->text_width(
+                                          c->self, std::string_view(b.text).substr(0, lead),
+                                          b.style->font)),
+                            0, Tail::kNoTab};
+                } else if (!collapses_away && is_preserved_tab(b)) {
                     // Its width is known once the line is.
                     tail = {next.width, between, static_cast<uint32_t>(next_box)};
                 } else {

@@ -157,6 +157,17 @@ bool words_break_between(std::string_view before, std::string_view after) {
     return breaks_after(p, u, n) || is_ideograph(u) || is_ideograph(n);
 }
 
+size_t words_break_after_leading_hyphen(std::string_view before, std::string_view after) {
+    before = before.substr(0, before.find('\0'));
+    after = after.substr(0, after.find('\0'));
+    if (before.empty() || after.empty()) return 0;
+    const utf8::Decoded hyphen = utf8::decode_at(after, 0);
+    if ((hyphen.cp != 0x2D && hyphen.cp != 0x2010) || hyphen.length >= after.size()) return 0;
+    const uint32_t u = utf8::decode_at(before, previous_start(before, before.size())).cp;
+    const uint32_t n = utf8::decode_at(after, hyphen.length).cp;
+    return breaks_after(u, hyphen.cp, n) ? hyphen.length : 0;
+}
+
 std::vector<TextPiece> cut_text_pieces(size_t length, float room, bool line_empty,
                                        float pending_advance, const TextCutter& cutter) {
     std::vector<TextPiece> pieces;

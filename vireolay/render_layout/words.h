@@ -25,6 +25,11 @@ void split_words(std::string_view text, void* sink_context, TextPieceSink sink);
 // hyphen, and on either side of an ideograph).
 bool words_break_between(std::string_view before, std::string_view after);
 
+// The length of the hyphen that starts `after` when `split_words` would cut
+// right behind it had `before` and `after` been one text (a hyphen between
+// letters); 0 when it would not.
+size_t words_break_after_leading_hyphen(std::string_view before, std::string_view after);
+
 // One piece of a broken word: bytes [begin, end) of the word; `new_line`
 // when a line was opened for it.
 struct TextPiece {
