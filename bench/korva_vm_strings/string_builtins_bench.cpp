@@ -88,6 +88,16 @@ void BM_PadStart(benchmark::State& state) {
     run_script(state, "var t = 'abc';", "r += t.padStart(40, 'xy').length;");
 }
 
+// Named reads of string primitives, without the calls: "length" and a
+// String.prototype method of short and long strings.
+void BM_StringNamedReads(benchmark::State& state) {
+    run_script(
+        state,
+        "var ca = String.prototype.charAt;"
+        " var ss = ['abc', 'caf\\u00e9', 'a longer string of text', 'na\\u00efve and long'];",
+        "var s = ss[i & 3]; r += s.length + (s.charAt === ca ? 1 : 0);");
+}
+
 BENCHMARK(BM_LoopOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CharCodeAtAscii)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CharCodeAtMixed)->Unit(benchmark::kMicrosecond);
@@ -107,5 +117,6 @@ BENCHMARK(BM_TrimNothing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortStringLength)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PadStart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongSliceLengthAscii)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StringNamedReads)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

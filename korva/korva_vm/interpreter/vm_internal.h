@@ -136,6 +136,14 @@ struct VmBufferPools {
         uint32_t realm = 0;
         uint32_t shape = 0;
     } regexp_shape;
+    // The ordinary object that holds the named properties of realm
+    // `realm`'s String.prototype (the wrapper's backing object), valid
+    // while the collection counter is `collections`.
+    struct StringHolderMemo {
+        uint64_t collections = UINT64_MAX;
+        uint32_t realm = 0;
+        uint32_t holder = 0;
+    } string_holder;
 };
 
 // The loop's frame entry: saves the caller (`running`, with `vm.ip` after

@@ -25,6 +25,7 @@
 #include "korva/korva_vm/object/array_create.h"
 #include "korva/korva_vm/object/object_operations.h"
 #include "korva/korva_vm/object/own_property.h"
+#include "korva/korva_vm/string/string_query.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/value/conversions.h"
 #include "korva/korva_vm/value/primitive_operators.h"
@@ -164,6 +165,18 @@ struct Frame : RunningCode {
                 if (plain_named_key(key) && !key.bits_equal(kNameKey))
                     if (const uint32_t backing = backing_object_field(agent, receiver))
                         return ordinary_site_read(backing, site, out);
+                break;
+            case Tag::String:
+            case Tag::SmallString:
+                if (key.bits_equal(kLengthKey)) {
+                    out = Value::integer(string_utf16_len(agent, receiver));
+                    return true;
+                }
+                return string_site_read(agent, receiver, key, cache, site_memos[site], out);
+            case Tag::RegExp:
+                // "lastIndex" is no plain key.
+                if (plain_named_key(key))
+                    return regexp_site_read(agent, receiver, cache, site_memos[site], out);
                 break;
             default:
                 break;

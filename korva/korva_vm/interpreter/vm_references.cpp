@@ -424,6 +424,44 @@ bool array_site_read(Agent& agent, Value array, uint32_t cache, bytecode::Proper
                           cached_read_for_shape(agent, shape, 0, cache, out, &memo));
 }
 
+bool regexp_site_read(Agent& agent, Value regexp, uint32_t cache, bytecode::PropertySiteMemo& memo,
+                      Value& out) {
+    if (agent.execution_context_stack.empty()) return false;
+    const RegExpRecord& record =
+        agent.heap.exotics.regexps[HeapIndex<RegExpKind>{regexp.heap_index()}];
+    if (const uint32_t backing = record.backing_object; backing != 0)
+        return memo_read(agent, memo, backing, out) ||
+               cached_ordinary_read_noting(agent, backing, cache, memo, out);
+    const uint32_t shape = named_property_shape(agent, regexp);
+    return shape != 0 && (memo_read_for_shape(agent, memo, shape, out) ||
+                          cached_read_for_shape(agent, shape, 0, cache, out, &memo));
+}
+
+bool string_site_read(Agent& agent, Value string, Value key, uint32_t cache,
+                      bytecode::PropertySiteMemo& memo, Value& out) {
+    if (agent.execution_context_stack.empty() || !key.is_string()) return false;
+    // "length" and the indexes are the string's own: a key that may be an
+    // index (a short one beginning with a digit, a long one as its key
+    // says) takes the full read.
+    if (key.is_small_string() ? key.byte(1) >= '0' && key.byte(1) <= '9'
+                              : PropertyKey::from_string(key).value.tag() == Tag::Integer)
+        return false;
+    if (key.bits_equal(kLengthKey)) return false;
+    const uint32_t realm = agent.execution_context_stack.back().realm;
+    VmBufferPools::StringHolderMemo& known = vm_pools(agent).string_holder;
+    uint32_t holder = known.holder;
+    if (known.collections != agent.collection_counter || known.realm != realm) {
+        const std::optional<Value> prototype =
+            primitive_read_prototype(agent, string, PropertyKey::from_string(key));
+        if (!prototype) return false;
+        holder = primitive_prototype_holder(agent, *prototype);
+        if (holder == 0) return false;
+        known = {agent.collection_counter, realm, holder};
+    }
+    return memo_read(agent, memo, holder, out) ||
+           cached_ordinary_read_noting(agent, holder, cache, memo, out);
+}
+
 void record_exotic_way(Agent& agent, Value receiver, PropertyKey key, uint32_t cache) {
     if (cache == 0) return;
     if (receiver.is_number() || receiver.is_string()) {

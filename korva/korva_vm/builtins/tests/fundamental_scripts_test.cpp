@@ -34,16 +34,6 @@ struct FundamentalScripts : ScriptFixture {
             EXPECT_EQ(eval(source), c.expected) << c.source;
         }
     }
-
-    // Makes a second realm of the agent and names its global object
-    // "other" in the fixture's realm.
-    void define_other_realm() {
-        const Value global = run("this").value;
-        const uint32_t second_realm = create_realm(agent);
-        ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
-                                                  realm_record(agent, second_realm).global_object)
-                        .has_value());
-    }
 };
 
 TEST_F(FundamentalScripts, ObjectCalledAndConstructed) {
@@ -658,13 +648,13 @@ const Case kSloppyGlobalThis[] = {
 };
 
 TEST_F(FundamentalScripts, SloppyCallsBindTheGlobalThisOfTheirOwnRealm) {
-    define_other_realm();
+    share_a_second_realm();
     for (const Case& c : kSloppyGlobalThis)
         EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
 }
 
 TEST_F(FundamentalScripts, SloppyCallsBindTheGlobalThisOfTheirOwnRealmAcrossCollections) {
-    define_other_realm();
+    share_a_second_realm();
     collect_at_every_safepoint();
     for (const Case& c : kSloppyGlobalThis)
         EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
@@ -687,7 +677,7 @@ TEST_F(FundamentalScripts, CommaCalleeHasNoThis) {
 // An error keeps the prototype of the realm it was made in, whichever realm
 // later reads it: builtins make theirs in their own realm.
 TEST_F(FundamentalScripts, ErrorsKeepTheRealmTheyWereMadeIn) {
-    define_other_realm();
+    share_a_second_realm();
     expect_cases({
         {"try { other.Function.prototype.apply.call(function() {}, null, 1); 'none' }"
          " catch (e) { (e instanceof other.TypeError) + ',' + (e instanceof TypeError) }",
@@ -710,7 +700,7 @@ TEST_F(FundamentalScripts, ErrorsKeepTheRealmTheyWereMadeIn) {
 // the wrappers another realm's builtins and sloppy functions make keep that
 // realm's prototypes wherever they are read.
 TEST_F(FundamentalScripts, WrappersKeepTheRealmTheyWereMadeIn) {
-    define_other_realm();
+    share_a_second_realm();
     expect_cases({
         {"var w = other.Object(5); (Object.getPrototypeOf(w) === other.Number.prototype) + ','"
          " + (w instanceof Number)",
@@ -735,7 +725,7 @@ TEST_F(FundamentalScripts, WrappersKeepTheRealmTheyWereMadeIn) {
 // A generator whose function's prototype is no object takes the default
 // generator prototype of the realm it was made in, whoever reads it.
 TEST_F(FundamentalScripts, GeneratorsKeepTheRealmTheyWereMadeIn) {
-    define_other_realm();
+    share_a_second_realm();
     expect_cases({
         {"var g = other.eval('(function* () {})'); var proto = Object.getPrototypeOf(g.prototype); "
          "g.prototype = null;"

@@ -30,14 +30,6 @@ struct RegExpScripts : ScriptFixture {
             EXPECT_EQ(eval(source), c.expected) << c.source;
         }
     }
-    // A second realm, its global object reachable as `other`.
-    void share_a_second_realm() {
-        const Value global = run("this").value;
-        const uint32_t second = create_realm(agent);
-        ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
-                                                  realm_record(agent, second).global_object)
-                        .has_value());
-    }
 };
 
 TEST_F(RegExpScripts, ConstructorCopiesAndChecks) {
@@ -738,6 +730,13 @@ constexpr Case kRegExpNamedReads[] = {
      " var read = function(r) { return r.tag; }; var out = '';"
      " for (var i = 0; i < 3; i++) out += read(/a/) + ',' + other.read() + ';'; out",
      "here,other;here,other;here,other;"},
+    {"var re = /b/g; var read = function(r) { return typeof r.exec + r.lastIndex + r.global +"
+     " r.source; }; var out = []; for (var i = 0; i < 3; i++) { re.exec('abc');"
+     " out.push(read(re)); } var e = RegExp.prototype.exec; re.tag = 'own';"
+     " out.push(read(re) + re.tag); RegExp.prototype.exec = 5; out.push(read(re), read(/c/));"
+     " RegExp.prototype.exec = e; out.push(read(re)); out.join(',')",
+     "function2trueb,function0trueb,function2trueb,function2truebown,number2trueb,"
+     "number0falsec,function2trueb"},
 };
 
 TEST_F(RegExpScripts, NamedReadsFollowThePrototypeAndTheRealm) {

@@ -615,5 +615,82 @@ TEST_F(StringScripts, PrototypeObject) {
     });
 }
 
+// Named reads of string primitives at one site as String.prototype and
+// Object.prototype change under it: warm reads see additions, deletions,
+// replaced methods, a getter (called with the primitive), a re-parented
+// String.prototype, receivers of other kinds at the same site, the
+// string's own "length" and indexes, and each realm's own prototype
+// (expected values from node).
+constexpr Case kPrimitiveNamedReads[] = {
+    {"var read = function(s) { return s.tag; }; var out = []; for (var i = 0; i < 3; i++) "
+     "out.push(read('abc')); "
+     "String.prototype.tag = 1; for (var i = 0; i < 3; i++) out.push(read('abc') + read('a "
+     "long string of more than seven bytes')); "
+     "String.prototype.tag = 'x'; out.push(read('q')); delete String.prototype.tag; "
+     "out.push(read('q')); "
+     "Object.prototype.tag = 'o'; out.push(read('q')); String.prototype.tag = 's'; "
+     "out.push(read('q')); "
+     "delete String.prototype.tag; delete Object.prototype.tag; out.join(',')",
+     ",,,2,2,2,x,,o,s"},
+    {"var call = function(s) { return s.charCodeAt(0) + ':' + s.toUpperCase(); }; var out = "
+     "[]; "
+     "for (var i = 0; i < 3; i++) out.push(call('abc')); "
+     "var keep = String.prototype.charCodeAt; String.prototype.charCodeAt = function() { "
+     "return 'mine:' + typeof this; }; "
+     "out.push(call('abc')); String.prototype.charCodeAt = keep; out.push(call('abc')); "
+     "out.join(',')",
+     "97:ABC,97:ABC,97:ABC,mine:object:ABC,97:ABC"},
+    {"var read = function(s) { return s.g; }; var out = []; for (var i = 0; i < 3; i++) "
+     "out.push(read('abc')); "
+     "Object.defineProperty(String.prototype, 'g', {get: function() { 'use strict'; return "
+     "typeof this + this.length; }, configurable: true}); "
+     "out.push(read('abc'), read('abcd')); delete String.prototype.g; out.push(read('abc'));"
+     " out.join(',')",
+     ",,,string3,string4,"},
+    {"var named = function(s) { return s.length + ',' + s['1'] + ',' + s['12345678'] + ',' +"
+     " s.tag; }; "
+     "String.prototype['1'] = 'p1'; String.prototype['12345678'] = 'p8'; "
+     "String.prototype.tag = 't'; "
+     "var out = []; for (var i = 0; i < 3; i++) out.push(named('abc'), "
+     "named('\\u00e9t\\u00e9 a long string')); "
+     "delete String.prototype['1']; delete String.prototype['12345678']; delete "
+     "String.prototype.tag; out.join(';')",
+     "3,b,p8,t;17,t,p8,t;3,b,p8,t;17,t,p8,t;3,b,p8,t;17,t,p8,t"},
+    {"var read = function(x) { return x.tag; }; var out = []; String.prototype.tag = 's'; "
+     "RegExp.prototype.tag = 'r'; "
+     "var things = ['abc', {tag: 'o'}, /a/, 'a long string of more than seven bytes', 5, {},"
+     " [], function() {}]; "
+     "for (var i = 0; i < 2; i++) for (var j = 0; j < things.length; j++) "
+     "out.push(String(read(things[j]))); "
+     "Number.prototype.tag = 'n'; out.push(read(5), read(2.5)); "
+     "var p = {tag: 'p'}; Object.setPrototypeOf(String.prototype, p); delete "
+     "String.prototype.tag; out.push(read('abc')); "
+     "Object.setPrototypeOf(String.prototype, Object.prototype); out.push(read('abc')); "
+     "delete RegExp.prototype.tag; delete Number.prototype.tag; out.join(',')",
+     "s,o,r,s,undefined,undefined,undefined,undefined,s,o,r,s,undefined,undefined,undefined,"
+     "undefined,n,n,p,"},
+    {"other.eval(\"String.prototype.tag = 'other'; var read = function(s) { return s.tag + "
+     "typeof s.charAt; };\"); "
+     "String.prototype.tag = 'here'; var read = function(s) { return s.tag + typeof "
+     "s.charAt; }; var out = ''; "
+     "for (var i = 0; i < 3; i++) out += read('abc') + ',' + other.read('abc') + ';'; "
+     "delete String.prototype.tag; out",
+     "herefunction,otherfunction;herefunction,otherfunction;herefunction,otherfunction;"},
+};
+
+TEST_F(StringScripts, NamedReadsOfPrimitivesFollowThePrototypeAndTheRealm) {
+    ASSERT_NO_FATAL_FAILURE(share_a_second_realm());
+    for (const Case& c : kPrimitiveNamedReads)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+}
+
+TEST_F(StringScripts, NamedReadsOfPrimitivesAcrossCollections) {
+    ASSERT_NO_FATAL_FAILURE(share_a_second_realm());
+    collect_at_every_safepoint();
+    for (const Case& c : kPrimitiveNamedReads)
+        EXPECT_EQ(eval(std::string(c.source)), c.expected) << c.source;
+    EXPECT_GT(agent.collection_counter, 10u) << "the collections ran";
+}
+
 }  // namespace
 }  // namespace korva

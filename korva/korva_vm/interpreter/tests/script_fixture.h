@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "korva/korva_vm/interpreter/tests/script_runner.h"
+#include "korva/korva_vm/object/function_create.h"
 #include "korva/korva_vm/object/own_keys.h"
 #include "korva/korva_vm/value/number_text.h"
 
@@ -64,6 +65,15 @@ struct ScriptFixture : ::testing::Test, ScriptRunner {
         auto d = Object::internal_get_own_property(agent, object, intrinsic_key(agent, key));
         if (!d) return std::nullopt;
         return *d;
+    }
+
+    // A second realm, its global object reachable as `other`.
+    void share_a_second_realm() {
+        const Value global = run("this").value;
+        const uint32_t second = create_realm(agent);
+        ASSERT_TRUE(create_data_property_or_throw(agent, global, intrinsic_key(agent, "other"),
+                                                  realm_record(agent, second).global_object)
+                        .has_value());
     }
 };
 
