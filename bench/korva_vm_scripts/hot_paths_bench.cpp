@@ -1,5 +1,5 @@
 // The interpreter's hot paths as scripts: cached property reads and writes (of one
-// shape and of two in turn),
+// shape, of two and of four in turn, and additions over prototype defaults),
 // calls (plain, and through apply and call), DataView method calls,
 // instanceof, float arithmetic, a relaxation step on float elements, array
 // element reads and writes, Integer digit arithmetic on array elements,
@@ -49,6 +49,24 @@ void BM_TwoShapePropertyWrites(benchmark::State& state) {
                          "(function(){ for (var i = 0; i < 10000; i++) objs[i & 1].x = i;"
                          " return objs[0].x; })()",
                          10000);
+}
+// Sites that see objects of four shapes in turn (an inherited method read
+// on fresh objects of four classes, as a shared constructor wrapper does),
+// and additions of keys the prototypes declare with defaults.
+constexpr const char* kFourShapes =
+    "var mk = function(k) { var F = function() {}; F.prototype = {x: 0, y: 0, m: k}; return F; };"
+    " var Fs = [mk(1), mk(2), mk(3), mk(4)];";
+void BM_FourShapeMethodReads(benchmark::State& state) {
+    run_script_benchmark(state, kFourShapes,
+                         "(function(){ var s = 0; for (var i = 0; i < 10000; i++) {"
+                         " s += new Fs[i & 3]().m; } return s; })()",
+                         10000);
+}
+void BM_AdditionsOverPrototypeDefaults(benchmark::State& state) {
+    run_script_benchmark(state, kFourShapes,
+                         "(function(){ var o; for (var i = 0; i < 10000; i++) {"
+                         " o = new Fs[0](); o.x = i; o.y = i; } return o.x; })()",
+                         20000);
 }
 void BM_MethodCalls(benchmark::State& state) {
     run_script_benchmark(
@@ -263,6 +281,8 @@ BENCHMARK(BM_CachedPropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedPropertyWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoShapePropertyReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwoShapePropertyWrites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourShapeMethodReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AdditionsOverPrototypeDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReaderMethodCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MethodCallsOnALocal)->Unit(benchmark::kMicrosecond);

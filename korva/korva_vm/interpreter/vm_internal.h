@@ -113,20 +113,21 @@ struct VmBufferPools {
         bytecode::PropertySiteMemo has_instance_memo;
         Value default_has_instance = Value::empty();
     } function_key_caches;
-    // The way a property site's memo (`site`) held before its present one,
-    // for the key whose lookup cache is `cache` (0: none), in a table by the
-    // memo's address: a site that meets objects of two shapes in turn finds
-    // the other one here on a miss (see `cached_ordinary_read_noting`). A
-    // way is about its key and the receivers' shape only, so a memo that
-    // took another's place (its vector moved) may take it too; it is
-    // validated as every memo is.
-    struct SecondWay {
+    // The ways a property site's memo (`site`) held before its present one,
+    // the latest first, for the key whose lookup cache is `cache` (0:
+    // none), in a table by the memo's address: a site that meets objects of
+    // a few shapes in turn finds the others here on a miss (see
+    // `cached_ordinary_read_noting`). A way is about its key and the
+    // receivers' shape only, so a memo that took another's place (its
+    // vector moved) may take them too; each is validated as every memo is.
+    static constexpr uint32_t kOtherWays = 3;
+    struct OtherWays {
         const bytecode::PropertySiteMemo* site = nullptr;
         uint32_t cache = 0;
-        bytecode::PropertySiteMemo way;
+        std::array<bytecode::PropertySiteMemo, kOtherWays> ways;
     };
-    static constexpr uint32_t kSecondWayBits = 9;
-    std::array<SecondWay, size_t(1) << kSecondWayBits> second_ways;
+    static constexpr uint32_t kOtherWaysBits = 8;
+    std::array<OtherWays, size_t(1) << kOtherWaysBits> other_ways;
     // The shape under which the RegExps without a backing object of realm
     // `realm` are cached (their prototype's root shape), valid while the
     // collection counter is `collections`: shapes keep their numbers until

@@ -162,7 +162,9 @@ struct Frame : RunningCode {
                     return array_site_read(agent, receiver, cache, site_memos[site], out);
                 break;
             case Tag::ECMAScriptFunction:
-                if (plain_named_key(key) && !key.bits_equal(kNameKey))
+                // A function answers its "length" and "name" itself; a key
+                // of eight bytes or more ("prototype") is neither.
+                if ((plain_named_key(key) && !key.bits_equal(kNameKey)) || key.tag() == Tag::String)
                     if (const uint32_t backing = backing_object_field(agent, receiver))
                         return ordinary_site_read(backing, site, out);
                 break;

@@ -33,89 +33,104 @@ using bytecode::Instruction;
 
 namespace {
 
-VmBufferPools::SecondWay& second_way(Agent& agent, const bytecode::PropertySiteMemo& memo) {
+VmBufferPools::OtherWays& other_ways(Agent& agent, const bytecode::PropertySiteMemo& memo) {
     const uint64_t at = uint64_t(reinterpret_cast<uintptr_t>(&memo)) * 0x9E3779B97F4A7C15ULL;
-    return vm_pools(agent).second_ways[at >> (64 - VmBufferPools::kSecondWayBits)];
+    return vm_pools(agent).other_ways[at >> (64 - VmBufferPools::kOtherWaysBits)];
 }
-bool holds_second_way(const VmBufferPools::SecondWay& second, uint32_t cache,
+bool holds_other_ways(const VmBufferPools::OtherWays& other, uint32_t cache,
                       const bytecode::PropertySiteMemo& memo) {
-    return second.site == &memo && second.cache == cache;
+    return other.site == &memo && other.cache == cache;
 }
 
-// After a hit of the site's second way: it becomes the site's memo, and the
-// memo the second way, so that the inline paths (and calls answered
-// without a frame) take it while the site keeps meeting its shape.
-void swap_in_second_way(VmBufferPools::SecondWay& second, bytecode::PropertySiteMemo& memo) {
+// After a hit of one of the site's other ways: it becomes the site's memo,
+// and the memo takes its place, so that the inline paths (and calls
+// answered without a frame) take it while the site keeps meeting its shape.
+void swap_in_other_way(bytecode::PropertySiteMemo& way, bytecode::PropertySiteMemo& memo) {
     const bytecode::PropertySiteMemo first = memo;
-    memo = second.way;
-    second.way = first;
+    memo = way;
+    way = first;
 }
 
-// Before a miss notes a way in the site's memo: the way it holds is kept
-// as its second way while it is valid.
-void keep_second_way(Agent& agent, VmBufferPools::SecondWay& second, uint32_t cache,
-                     const bytecode::PropertySiteMemo& memo) {
+// Before a miss notes a way in the site's memo: the way it holds, while it
+// is valid, goes first among the site's other ways (the oldest one drops
+// out); a slot that held another site's ways starts afresh.
+void keep_other_way(Agent& agent, VmBufferPools::OtherWays& other, uint32_t cache,
+                    const bytecode::PropertySiteMemo& memo) {
     if (memo.shape == 0 || !memo_valid(agent, memo)) return;
-    second.site = &memo;
-    second.cache = cache;
-    second.way = memo;
+    if (!holds_other_ways(other, cache, memo)) {
+        other.site = &memo;
+        other.cache = cache;
+        other.ways.fill(bytecode::PropertySiteMemo{});
+    }
+    for (size_t k = other.ways.size() - 1; k != 0; --k) other.ways[k] = other.ways[k - 1];
+    other.ways[0] = memo;
 }
 
 }  // namespace
 
 bool cached_ordinary_read_noting(Agent& agent, uint32_t object, uint32_t cache,
                                  bytecode::PropertySiteMemo& memo, Value& out) {
-    VmBufferPools::SecondWay& second = second_way(agent, memo);
-    if (holds_second_way(second, cache, memo) && memo_read(agent, second.way, object, out)) {
-        swap_in_second_way(second, memo);
-        return true;
-    }
+    VmBufferPools::OtherWays& other = other_ways(agent, memo);
+    if (holds_other_ways(other, cache, memo))
+        for (bytecode::PropertySiteMemo& way : other.ways)
+            if (memo_read(agent, way, object, out)) {
+                swap_in_other_way(way, memo);
+                return true;
+            }
     const OrdinaryObject* o = ordinary_record(agent, object);
     if (!o) return false;
-    keep_second_way(agent, second, cache, memo);
+    keep_other_way(agent, other, cache, memo);
     return cached_read_for_shape(agent, o->shape & ~kNonExtensibleBit, object, cache, out, &memo);
 }
 
 bool memo_add(Agent& agent, const bytecode::PropertySiteMemo& memo, uint32_t object,
               uint32_t values, Value value) {
-    ElementArrays& elements = agent.heap.elements;
-    const ElementArrayKey cls =
-        memo.added_class != 0
-            ? ElementArrayKey(memo.added_class)
-            : agent.heap.shapes.records[memo_receiver_shape(memo) - 1].values_class;
-    if (!is_empty_class(cls) && elements.values(cls).has_descriptors_bit(values)) return false;
     if (memo.kind == bytecode::SiteMemoKind::Holder) {
         // The inherited property must still be a writable data property: a
-        // value in its slot, in a storage of default attributes.
-        const OrdinaryObject* h = ordinary_record(agent, memo.holder);
-        if (!h || (h->shape & ~kNonExtensibleBit) != memo.holder_shape) return false;
-        ElementArray& holder_values = elements.values(ElementArrayKey(memo.values_class));
+        // value in its slot, in a storage of default attributes (the memo
+        // names the holder's class values and the slot's column).
+        const auto& objects = agent.heap.objects.items();
+        if (!holds_position(objects, memo.holder - 1u)) return false;
+        const OrdinaryObject& h = objects[memo.holder - 1];
         Value* slot;
-        if (!holder_values.slots.slot_at(h->values, memo.slot, slot) || slot->is_empty() ||
-            holder_values.has_descriptors_bit(h->values))
+        if ((h.shape & ~kNonExtensibleBit) != memo.holder_shape ||
+            !memo_column_slot(memo, h.values, slot) || slot->is_empty() ||
+            memo.values->has_descriptors_bit(h.values))
             return false;
     }
-    // The transition keeps the storage's class: the key's slot is there
-    // already (but for a boxed storage not yet lengthened to it).
-    if (Value * slot; memo.added_class != 0 &&
-                      elements.values(cls).slots.slot_at(values, memo.added_slot, slot)) {
-        *slot = value;
-        agent.add_allocated(kPropertyValueBytes);
-        bump_counter(agent.heap.property_change_counter, "property_change_counter");
-        agent.heap.objects.items()[object - 1].shape = memo.added;
-        return true;
+    ElementArrays& elements = agent.heap.elements;
+    if (memo.added_class != 0) {
+        // The transition keeps the storage's class: the key's slot is there
+        // already (but for a boxed storage not yet lengthened to it).
+        const ElementArrayKey cls = ElementArrayKey(memo.added_class);
+        ElementArray& array = elements.values(cls);
+        if (array.has_descriptors_bit(values)) return false;
+        if (Value * slot; array.slots.slot_at(values, memo.added_slot, slot)) {
+            *slot = value;
+            agent.add_allocated(kPropertyValueBytes);
+            bump_counter(agent.heap.property_change_counter, "property_change_counter");
+            agent.heap.objects.items()[object - 1].shape = memo.added;
+            return true;
+        }
+        return PropertyStorage::push_by_transition(agent, object, cls, memo.added, value)
+            .has_value();
     }
+    const ElementArrayKey cls =
+        agent.heap.shapes.records[memo_receiver_shape(memo) - 1].values_class;
+    if (!is_empty_class(cls) && elements.values(cls).has_descriptors_bit(values)) return false;
     return PropertyStorage::push_by_transition(agent, object, cls, memo.added, value).has_value();
 }
 
 bool cached_site_write(Agent& agent, uint32_t object, uint32_t cache, Value key, Value value,
                        bytecode::PropertySiteMemo& memo) {
-    VmBufferPools::SecondWay& second = second_way(agent, memo);
-    if (holds_second_way(second, cache, memo) && memo_write(agent, second.way, object, value)) {
-        swap_in_second_way(second, memo);
-        return true;
-    }
-    keep_second_way(agent, second, cache, memo);
+    VmBufferPools::OtherWays& other = other_ways(agent, memo);
+    if (holds_other_ways(other, cache, memo))
+        for (bytecode::PropertySiteMemo& way : other.ways)
+            if (memo_write(agent, way, object, value)) {
+                swap_in_other_way(way, memo);
+                return true;
+            }
+    keep_other_way(agent, other, cache, memo);
     switch (cached_ordinary_write(agent, object, cache, value, &memo)) {
         case CachedWrite::Written:
             return true;

@@ -447,6 +447,18 @@ TEST(PropertySiteMemoTest, AKeyOnManyShapesReadsEachObjectAsItIsNow) {
     }
 }
 
+// Runs each case in a fresh engine, then again with a collection at every
+// safepoint.
+void expect_each_collecting_or_not(std::span<const Case> cases) {
+    for (bool collecting : {false, true}) {
+        for (const Case& c : cases) {
+            Engine engine;
+            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
+            EXPECT_EQ(engine.run(c.source), c.expected) << c.source;
+        }
+    }
+}
+
 // A site that meets objects of two shapes in turn keeps a way for each;
 // the way in second place must see its objects, their prototypes and their
 // attributes as they are now, for reads, in-place writes and additions.
@@ -511,13 +523,63 @@ TEST(PropertySiteMemoTest, ASiteOfTwoShapesSeesBothAsTheyAreNow) {
          "Object.setPrototypeOf(PA.prototype, null); delete PA.prototype.k; r + ',' + rd()",
          "'abab,anan,undefinednundefinedn'"},
     };
-    for (bool collecting : {false, true}) {
-        for (const Case& c : cases) {
-            Engine engine;
-            if (collecting) heap_gc::install_collector_at_every_safepoint(engine.agent);
-            EXPECT_EQ(engine.run(c.source), c.expected) << c.source;
-        }
-    }
+    expect_each_collecting_or_not(cases);
+}
+
+// A site that meets objects of four shapes in turn keeps a way for each
+// (one in its memo, the others beside it); every way must see its objects,
+// their prototypes and their attributes as they are now, for reads,
+// in-place writes and additions.
+TEST(PropertySiteMemoTest, ASiteOfFourShapesSeesEachAsItIsNow) {
+    const Case cases[] = {
+        // Own properties: a value replaced, a key deleted, an accessor, each
+        // on an object met after two others.
+        {"function A(x) { this.x = x; this.a = 1; } function B(x) { this.b = 2; this.x = x; } "
+         "function C(x) { this.c = 3; this.d = 4; this.x = x; } function D(x) { this.x = x; this.e"
+         " = 5; this.f = 6; } var os = [new A(1), new B(2), new C(3), new D(4)]; function rd() { "
+         "var s = ''; for (var i = 0; i < 8; i++) s += os[i & 3].x; return s; } var r = rd(); "
+         "os[2].x = 7; r += ',' + rd(); delete os[3].x; r += ',' + rd(); "
+         "Object.defineProperty(os[1], 'x', {get: function () { return 'g'; }}); r + ',' + rd()",
+         "'12341234,12741274,127undefined127undefined,1g7undefined1g7undefined'"},
+        // Inherited from four prototypes: values replaced, an accessor, a
+        // deletion, shadowing, a replaced prototype and an addition to the
+        // end of every chain.
+        {"function PA() {} PA.prototype.k = 1; function PB() {} PB.prototype.k = 2; function PC() "
+         "{} PC.prototype.k = 3; function PD() {} PD.prototype.k = 4; var os = [new PA(), new "
+         "PB(), new PC(), new PD()]; function rd() { var s = ''; for (var i = 0; i < 8; i++) s += "
+         "os[i & 3].k; return s; } var r = rd(); PC.prototype.k = 7; r += ',' + rd(); "
+         "Object.defineProperty(PD.prototype, 'k', {get: function () { return 'g'; }}); r += ',' +"
+         " rd(); delete PB.prototype.k; r += ',' + rd(); os[2].k = 'own'; r += ',' + rd(); "
+         "Object.setPrototypeOf(os[3], {k: 'n'}); Object.prototype.k = 'o'; r += ',' + rd(); "
+         "delete Object.prototype.k; r",
+         "'12341234,12741274,127g127g,1undefined7g1undefined7g,1undefinedowng1undefinedowng,"
+         "1oownn1oownn'"},
+        // Writes in place on four shapes, then one object frozen and another's
+        // property made read-only (and the strict write's TypeError).
+        {"function A(x) { this.x = x; this.a = 1; } function B(x) { this.b = 2; this.x = x; } "
+         "function C(x) { this.c = 3; this.d = 4; this.x = x; } function D(x) { this.x = x; this.e"
+         " = 5; this.f = 6; } var os = [new A(1), new B(2), new C(3), new D(4)]; function wr(v) { "
+         "for (var i = 0; i < 8; i++) os[i & 3].x = v + i; return os.map(function (o) { return "
+         "o.x; }).join('/'); } var r = wr(10); Object.freeze(os[2]); r += ',' + wr(20); "
+         "Object.defineProperty(os[3], 'x', {writable: false}); r += ',' + wr(30); function swr() "
+         "{ 'use strict'; try { os[3].x = 1; return 'wrote'; } catch (e) { return "
+         "e.constructor.name; } } r + ',' + swr()",
+         "'14/15/16/17,24/25/16/27,34/35/16/27,TypeError'"},
+        // A key added to objects of four shapes, then inherited read-only on
+        // one chain and as an accessor on another.
+        {"function PA() {} function PB() {} PB.prototype.q = 0; function PC() {} PC.prototype.r = "
+         "0; PC.prototype.s = 0; function PD() {} PD.prototype.t = 0; var ks = [PA, PB, PC, PD]; "
+         "function add(n) { var out = []; for (var i = 0; i < n; i++) { var o = new ks[i & 3](); "
+         "o.y = i; out.push(o); } return out; } function show(a) { return a.map(function (o) { "
+         "return o.y + ':' + Object.keys(o).join(''); }).join(' '); } var r = show(add(8)); "
+         "Object.defineProperty(PC.prototype, 'y', {value: 'ro', writable: false}); r += ' | ' + "
+         "show(add(8)); var seen = []; Object.defineProperty(PD.prototype, 'y', {set: function (v)"
+         " { seen.push(v); }, get: function () { return 's'; }}); r + ' | ' + show(add(8)) + ' ' +"
+         " seen.join('')",
+         "'0:y 1:y 2:y 3:y 4:y 5:y 6:y 7:y | 0:y 1:y ro: 3:y 4:y 5:y ro: 7:y | 0:y 1:y ro: s: 4:y "
+         "5:y ro: s: 37'"},
+    };
+    expect_each_collecting_or_not(cases);
 }
 
 // The functions the cases share: a method call on a parameter, on a var,
