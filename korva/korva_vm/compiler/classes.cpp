@@ -605,6 +605,7 @@ void compile_constructor_code(CompileContext& ctx, ClassState& st) {
     options.strict = true;
     options.global_sites_permitted = ctx.global_sites_permitted;
     options.function_compiler = ctx.function_compiler;
+    options.strings = ctx.string_memo();
     if (!needs_initializer) {
         if (st.constructor) {
             const ast::Expression e{ET::FunctionExpression, st.constructor->value};

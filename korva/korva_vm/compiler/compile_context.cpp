@@ -1,11 +1,14 @@
 #include "korva/korva_vm/compiler/compile_context.h"
 #include "korva/korva_vm/compiler/functions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "korva/korva_vm/base/panic.h"
 #include "korva/korva_vm/heap/agent.h"
+#include "korva/korva_vm/string/string_data.h"
 #include "korva/korva_vm/string/strings.h"
 #include "korva/korva_vm/value/number.h"
 #include "korva/korva_vm/string/small_string.h"
@@ -127,7 +130,8 @@ CompileContext::CompileContext(Agent& agent, const CompileServices& services,
       async_generator(options.async_generator),
       global_sites_permitted(options.global_sites_permitted),
       function_compiler(options.function_compiler.compile ? options.function_compiler
-                                                          : standard_function_compiler()) {
+                                                          : standard_function_compiler()),
+      strings_(options.strings) {
     // Deep enough for most functions at once: growing the stack moves
     // every entry's lists.
     finalisers.reserve(8);
@@ -652,7 +656,7 @@ void CompileContext::compile_get_binding_site(Value key, uint16_t site, bool kep
 }
 
 ExpressionResult CompileContext::compile_property_key(std::string_view name) {
-    const Value key = String::from_str(agent(), name);
+    const Value key = string_constant(name);
     ExpressionResult r;
     r.form = ResultForm::KeyedReference;
     if (ec.can_add_identifier(key_of(key))) {
@@ -720,12 +724,53 @@ bool CompileContext::store_to_binding(const ExpressionResult& r) {
 // ---- strings
 // ------------------------------------------------------------------------------------------
 
+StringMemo::StringMemo(uint32_t slot_count) : slots_(slot_count) {}
+
+Value StringMemo::string(Agent& agent, std::string_view text) {
+    // Short texts are values of their own, and no heap string.
+    if (text.size() <= kSmallStringMax) return String::from_str(agent, text);
+    if (collections_ != agent.collection_counter) {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        collections_ = agent.collection_counter;
+    }
+    // The first and the last eight bytes and the length: enough to tell
+    // the names of one program apart, and cheap. A clash costs a miss.
+    uint64_t head, tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + text.size() - 8, 8);
+    uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ text.size();
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    const uint32_t hash = uint32_t(h >> 32);
+    Slot& slot = slots_[hash & (slots_.size() - 1)];
+    if (slot.hash == hash && slot.size == text.size()) {
+        const bool same = agent.heap.strings[StringIndex{slot.string.heap_index()}].with_text(
+            [&](Text t) { return t.view() == text; });
+        if (same) return slot.string;
+    }
+    const Value made = String::from_str(agent, text);
+    slot = Slot{made, hash, uint32_t(text.size())};
+    return made;
+}
+
+StringMemo* CompileContext::string_memo() {
+    if (!strings_) {
+        // About one slot per 128 bytes of source, within bounds.
+        const size_t wanted = semantic.source_text.size() / 128;
+        uint32_t slots = 64;
+        while (slots < wanted && slots < 4096) slots *= 2;
+        own_strings_ = std::make_unique<StringMemo>(slots);
+        strings_ = own_strings_.get();
+    }
+    return strings_;
+}
+
 Value CompileContext::string_constant(std::string_view text) {
-    return String::from_str(agent(), text);
+    return string_memo()->string(agent(), text);
 }
 
 Value CompileContext::create_string_literal(std::string_view text, bool lone_surrogates) {
-    if (!lone_surrogates) return String::from_str(agent(), text);
+    if (!lone_surrogates) return string_constant(text);
     static constexpr std::string_view kMarker = "\xEF\xBF\xBD";  // U+FFFD
     std::string out;
     out.reserve(text.size());

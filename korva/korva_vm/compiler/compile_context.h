@@ -9,6 +9,7 @@
 // Executable, or into one that throws the first recorded error.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -178,12 +179,35 @@ struct FunctionCompiler {
         void* data, class CompileContext& parent, const js_ast::Expression& function) = nullptr;
 };
 
+// The engine strings of the texts one compile has made, by text, so that a
+// name met again takes neither the heap's keyed hash nor its string table.
+// Only a shortcut: a slot holds one text, and a text that falls on a taken
+// slot (by chance or by design) evicts the other and is made again. Strings
+// stay where they are until a collection, which no compile runs; should one
+// run, the memo starts over.
+class StringMemo {
+  public:
+    // `slot_count`: a power of two.
+    explicit StringMemo(uint32_t slot_count);
+    Value string(Agent& agent, std::string_view text);
+
+  private:
+    struct Slot {
+        Value string = Value::empty();
+        uint32_t hash = 0;
+        uint32_t size = 0;
+    };
+    std::vector<Slot> slots_;
+    uint64_t collections_ = 0;
+};
+
 struct CompileOptions {
     bool completion_value_ignored = false;  // function bodies
     bool strict = false;
     bool async_generator = false;
     bool global_sites_permitted = true;
     FunctionCompiler function_compiler;  // none: the standard function compiler
+    StringMemo* strings = nullptr;       // none: the context makes its own when first needed
 };
 
 class CompileContext {
@@ -342,6 +366,8 @@ class CompileContext {
     // --- strings --------------------------------------------------------------------
     Value create_string_literal(std::string_view text, bool lone_surrogates);
     Value string_constant(std::string_view text);
+    // The memo of this compile, for the contexts of the functions it holds.
+    StringMemo* string_memo();
     PropertyKey key_of(Value string) const { return PropertyKey{string}; }
     // Emits StoreConstant of a message and ThrowError of `kind`.
     void emit_throw_error(std::string_view message, ExceptionType kind);
@@ -365,6 +391,10 @@ class CompileContext {
     bool var_names_may_resolve_dynamically() const {
         return pattern_mode == 0 && (with_depth != 0 || !global_sites_permitted);
     }
+
+  private:
+    StringMemo* strings_;
+    std::unique_ptr<StringMemo> own_strings_;
 };
 
 // ---- entry points -----------------------------------------------------------------------

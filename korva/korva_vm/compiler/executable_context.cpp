@@ -38,18 +38,16 @@ std::string string_value_text(const Agent& agent, Value string) {
         [](Text t) { return std::string(t.view()); });
 }
 
-uint64_t constant_bits(Value value) {
-    uint64_t bits = value.word;
-    if (tag_has_heap_index(value.tag())) bits &= 0xFFFFFFFF000000FFull;
-    return bits;
-}
-
 ExecutableContext::ExecutableContext(Agent& agent, const CompileServices& services)
     : agent_(&agent),
       services_(services),
       cache_index_(fresh_seed()),
       constant_index_(fresh_seed()),
-      wide_constant_index_(fresh_seed()) {}
+      wide_constant_index_(fresh_seed()) {
+    // Room for most functions' code at once: growing byte by byte from
+    // nothing moves the code seven times before it is 128 bytes long.
+    instructions_.reserve(128);
+}
 
 // ---- raw appending ------------------------------------------------------------
 

@@ -45,16 +45,24 @@ inline constexpr uint32_t kIdentifierThreshold = 64000;
 inline constexpr uint32_t kMaxSites = 65536;
 
 // The positions of the entries of one table vector of an Executable, found
-// by a 64-bit key of each entry (`KeyOf`). Holds 1-based positions in the
-// engine's open-addressing table, so that a function's first entry costs
-// one small block and the later ones none; the seed is drawn per context.
+// by a 64-bit key of each entry (`KeyOf`). A short vector (most functions
+// hold a few constants) is searched in place; from kScanned entries on, the
+// 1-based positions go to the engine's open-addressing table, whose seed is
+// drawn per context.
 template <class T, class KeyOf>
 class PositionIndex {
   public:
+    static constexpr uint32_t kScanned = 8;
+
     explicit PositionIndex(uint64_t seed) : seed_(seed) {}
 
     // The position of an entry with this key, or none.
     std::optional<uint32_t> find(const std::vector<T>& entries, uint64_t key) const {
+        if (entries.size() <= kScanned) {
+            for (uint32_t p = 0; p < entries.size(); ++p)
+                if (KeyOf{}(entries[p]) == key) return p;
+            return std::nullopt;
+        }
         const uint32_t* at =
             table_.find(hash(key), [&](uint32_t p) { return KeyOf{}(entries[p - 1]) == key; });
         if (!at) return std::nullopt;
@@ -64,10 +72,16 @@ class PositionIndex {
     uint32_t add(std::vector<T>& entries, T entry) {
         const uint64_t key = KeyOf{}(entry);
         if (std::optional<uint32_t> p = find(entries, key)) return *p;
-        table_.reserve_one([&](uint32_t p) { return hash(KeyOf{}(entries[p - 1])); });
+        if (entries.empty()) entries.reserve(kScanned);
         entries.push_back(entry);
-        table_.insert(hash(key), uint32_t(entries.size()));
-        return uint32_t(entries.size() - 1);
+        const uint32_t size = uint32_t(entries.size());
+        // Past the scanned length: the table takes every entry so far.
+        const uint32_t first = size == kScanned + 1 ? 1 : size;
+        for (uint32_t p = first; p <= size && size > kScanned; ++p) {
+            table_.reserve_one([&](uint32_t q) { return hash(KeyOf{}(entries[q - 1])); });
+            table_.insert(hash(KeyOf{}(entries[p - 1])), p);
+        }
+        return size - 1;
     }
     void clear() { table_ = Table<uint32_t>(); }
 
@@ -80,7 +94,11 @@ class PositionIndex {
 };
 
 // The bits that identify a Value as a constant: tag and payload or index.
-uint64_t constant_bits(Value value);
+inline uint64_t constant_bits(Value value) {
+    uint64_t bits = value.word;
+    if (tag_has_heap_index(value.tag())) bits &= 0xFFFFFFFF000000FFull;
+    return bits;
+}
 struct ConstantBits {
     uint64_t operator()(Value value) const { return constant_bits(value); }
 };

@@ -176,7 +176,7 @@ ExpressionResult emit_binding_access(CompileContext& ctx, BindingClass cls, std:
                                      bool flag, uint32_t slot, uint16_t kept_flag = 0,
                                      uint16_t kept_key = 0) {
     ExpressionResult r;
-    const Value key = String::from_str(ctx.agent(), name);
+    const Value key = ctx.string_constant(name);
     r.name = key;
     switch (cls) {
         case BindingClass::StackSlot:

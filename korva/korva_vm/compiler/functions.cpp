@@ -927,6 +927,7 @@ FunctionExpressionRecord compile_function_body(CompileContext& parent,
     options.async_generator = request.kind == FunctionKind::AsyncGenerator;
     options.global_sites_permitted = parent.global_sites_permitted;
     options.function_compiler = parent.function_compiler;
+    options.strings = parent.string_memo();
     CompileContext ctx(parent.agent(), parent.ec.services(), parent.semantic, options);
     const uint8_t requirement = compile_function(ctx, in);
     if (request.kind == FunctionKind::Function || request.kind == FunctionKind::ClassConstructor ||

@@ -427,6 +427,47 @@ TEST_F(EmitFixture, RepeatedConstantsAndCachesKeepTheirFirstPosition) {
     EXPECT_EQ(ec.caches_.size(), 3000u);
 }
 
+// A few constants are searched in place and the rest through the table: at
+// every length around the switch, each entry is found at its first position
+// and a new key is appended.
+TEST_F(EmitFixture, ConstantPositionsHoldAcrossTheSwitchToTheTable) {
+    for (uint32_t count : {1u, 7u, 8u, 9u, 10u, 17u}) {
+        ExecutableContext fresh{agent, services.table()};
+        for (uint32_t k = 0; k < count; ++k)
+            ASSERT_EQ(fresh.add_constant(Value::integer(100 + k)), k) << count;
+        for (uint32_t k = 0; k < count; ++k)
+            EXPECT_EQ(fresh.add_constant(Value::integer(100 + k)), k) << count << " " << k;
+        EXPECT_EQ(fresh.add_constant(Value::integer(99)), count) << count;
+        EXPECT_EQ(fresh.constants_.size(), count + 1) << count;
+        for (uint32_t k = 0; k <= count; ++k) EXPECT_EQ(fresh.add_cache(k + 1), k) << count;
+        EXPECT_EQ(fresh.add_cache(1), 0u) << count;
+    }
+}
+
+// The compile's memo of strings answers what the heap would: the same
+// interned string for a text met again, and the right one when two texts
+// share a slot, or share their first and last eight bytes and their length.
+TEST(StringMemoTest, AnswersTheHeapsStringForEveryText) {
+    Agent agent;
+    const struct {
+        uint32_t slots;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {64, {"getSourceFile", "getSourceFile", "createNodeArray", "getSourceFile"}},
+        {1, {"firstLongName", "secondLongName", "firstLongName", "secondLongName"}},
+        {64, {"aaaaaaaaXbbbbbbbb", "aaaaaaaaYbbbbbbbb", "aaaaaaaaXbbbbbbbb"}},
+        {64, {"short", "abcdefg", "abcdefgh", "short"}},
+    };
+    for (const auto& c : cases) {
+        StringMemo memo(c.slots);
+        for (const std::string& text : c.texts) {
+            const Value made = memo.string(agent, text);
+            EXPECT_TRUE(made.bits_equal(String::from_str(agent, text))) << text;
+            EXPECT_EQ(string_value_text(agent, made), text);
+        }
+    }
+}
+
 TEST(Limits, ConstantIndexPastU16IsAnError) {
     Agent agent;
     TestServices services;
