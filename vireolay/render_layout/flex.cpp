@@ -167,6 +167,8 @@ void init_row_item(Document& document, const LayoutContext& context, FlexItem& f
     if (!s.max_width.is_predefined) {
         f.has_max = true;
         f.max_size = length(s.max_width, w) + extras;
+        // The automatic minimum is never more than the maximum.
+        if (measured_min && exceeds(f.min_size, f.max_size)) f.min_size = f.max_size;
     }
     // Its min-content contribution: its width, else its content's
     // min-content width, within its min-width and max-width.
@@ -262,6 +264,7 @@ void init_column_item(Document& document, const LayoutContext& context, FlexItem
     if (!s.max_height.is_predefined) {
         f.has_max = true;
         f.max_size = length(s.max_height, h) + extras;
+        if (s.min_height.is_predefined && exceeds(f.min_size, f.max_size)) f.min_size = f.max_size;
     }
     const CssLength& b = s.flex_basis;
     uint32_t keyword = b.is_predefined ? b.keyword_index() : basis::kAuto;
@@ -471,6 +474,10 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
     line.cross_size = 0;
     const float w = c.content_width.value;
     float first_ascent = 0, first_descent = 0, last_ascent = 0, last_descent = 0, other = 0;
+    // A column's first-baseline items share the start edge of their border
+    // boxes (a baseline synthesized there): the largest start margin sets it.
+    float lead = 0, rest = 0;
+    line.baseline_margin = 0;
     for (size_t k = 0; k < line.items.size(); ++k) {
         FlexItem& f = line.items[k];
         const ElementStyle& s = render_tree::element_of(document, f.item).style;
@@ -527,9 +534,17 @@ void layout_line_items(Document& document, const LayoutContext& context, FlexLin
                 &fc, 0);
             const RenderItem& laid = render_arena::get(document.render, f.item);
             line.main_used += laid.size.height + vsum(laid);
-            other = std::max(other, laid.size.width + hsum(laid));
+            const float outer = laid.size.width + hsum(laid);
+            if (f.align == align::kBaseline && !line.wrap_reverse) {
+                lead = std::max(lead, laid.margin.left);
+                rest = std::max(rest, outer - laid.margin.left);
+            } else {
+                other = std::max(other, outer);
+            }
         }
     }
+    line.baseline_margin = lead;
+    other = std::max(other, lead + rest);
     line.cross_size = std::max({first_descent + first_ascent, last_descent + last_ascent, other});
     float limit = 0;
     const bool limited =
@@ -610,6 +625,8 @@ void place_item(Document& document, const LayoutContext& context, const FlexItem
                 const uint8_t edge = last ? line.last_baseline_edge : line.first_baseline_edge;
                 const float at = edge == 1 ? base : line.cross_size - base;
                 set_cross(ri, line.cross_offset + at - b + cross_start_edges(ri));
+            } else if (!last && !line.wrap_reverse) {
+                set_cross(ri, start - ri.margin.left + line.baseline_margin);
             } else {
                 set_cross(ri, last != line.wrap_reverse ? end : start);
             }

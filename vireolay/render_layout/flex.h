@@ -53,6 +53,7 @@ struct FlexLine {
     int32_t auto_start_margins = 0;
     int32_t auto_end_margins = 0;
     float main_gap = 0;
+    float baseline_margin = 0;  // a column's: the start margin its baseline items share
     bool main_reversed = false;
     bool wrap_reverse = false;
 };

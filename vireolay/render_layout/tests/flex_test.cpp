@@ -348,6 +348,17 @@ const FlexCase kFlexCases[] = {
           "display:inline-block'></div></div>"),
      "a",
      {0, 0, 50, 5}},
+    {"an automatic minimum is held to the max-width",
+     flex("width:20px",
+          "<div id=a style='flex:1 1 0;max-width:10px;height:5px'><div "
+          "style='width:50px;height:5px;display:inline-block'></div></div>"),
+     "a",
+     {0, 0, 10, 5}},
+    {"a column's baseline items share the largest start margin",
+     flex("flex-direction:column;align-items:baseline;width:100px",
+          box("a", "margin-left:7px;width:10px;height:5px") + box("b", "width:10px;height:5px")),
+     "b",
+     {7, 5, 10, 5}},
     {"a basis the item may neither grow nor shrink from counts itself",
      flex("float:left",
           "<div id=a style='flex:0 0 20px;min-width:0;height:5px'><div "
