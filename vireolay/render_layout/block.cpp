@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vireolay/render_layout/item_edges.h"
+#include "vireolay/render_layout/markers.h"
 #include "vireolay/render_layout/render_layout.h"
 #include "vireolay/render_layout/table.h"
 #include "platform/cstd/cstd.h"
@@ -282,8 +283,10 @@ LayoutResult layout_block(Document& document, Point origin, const LayoutContext&
     if ((st.contain & (contain_bits::kSize | contain_bits::kInlineSize)) != 0) r = {};
     const ElementStyle& style = render_tree::element_of(document, id).style;
     RenderItem* item = &render_arena::get(document.render, id);
+    // An empty list item keeps a line for its marker; without one
+    // (list-style-type none, no image) it stays empty.
     if (style.display == kListItem && std::fabs(item->size.height) < kEps)
-        item->size.height = style.line_height_px;
+        item->size.height = render_layout::marker_line_height(context, style);
 
     const bool has_parent = !render_tree::is_root(document, id);
     bool changed = false;

@@ -10,6 +10,7 @@
 #include "vireolay/base/invariant.h"
 #include "vireolay/render_layout/flex.h"
 #include "vireolay/render_layout/grid.h"
+#include "vireolay/render_layout/markers.h"
 #include "vireolay/render_layout/render_layout.h"
 
 namespace vireolay {
@@ -323,25 +324,6 @@ bool has_inside_marker(const ElementStyle& s) {
            s.list_style_position == 0;
 }
 
-// The height of that line: the item's line height, or more for an image
-// that stands on the line's baseline; 0 when there is no marker after all
-// (list-style-type none and an image without a size).
-float marker_line_height(const LayoutContext& context, const ElementStyle& s) {
-    const float h = s.line_height_px;
-    const DocumentContainer* c = context.container();
-    ImageSize image;
-    if (!s.list_style_image.empty() && c != nullptr && c->ops != nullptr &&
-        c->ops->image_size != nullptr) {
-        image = c->ops->image_size(c->self, s.list_style_image, s.list_style_image_baseurl);
-    }
-    if (image.width < kEps || image.height < kEps) return s.list_style_type != 0 ? h : 0.0f;
-    const FontMetrics& m = s.font_metrics;
-    const float half = std::floor((h - m.height) * 0.5f);
-    const float strut_top = -(half + m.height - m.descent);
-    const float strut_bottom = h - m.height - half + m.descent;
-    return strut_bottom - std::min(strut_top, -image.height);
-}
-
 // An outside marker image taller than the item's first line stands on that
 // line's baseline: a block that starts the item moves down by what the
 // image rises above the line (the browser keeps the block's own height).
@@ -391,7 +373,7 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
             const Element& ce = render_tree::element_of(document, child);
             if (marker_line && !(ce.generated != 0 && ce.parent == own)) {
                 const ElementStyle& is = render_tree::element_of(document, id).style;
-                cursor.y += marker_line_height(context, is);
+                cursor.y += render_layout::marker_line_height(context, is);
                 cursor.first = false;
                 cursor.width0 = std::max(cursor.width0, font_size_px(is));
                 cursor.width1 = std::max(cursor.width1, font_size_px(is));
@@ -603,6 +585,22 @@ void charge_float_scans(RenderTree& tree, const FloatPlacement& placed) {
 }
 
 namespace render_layout {
+
+float marker_line_height(const LayoutContext& context, const ElementStyle& s) {
+    const float h = s.line_height_px;
+    const DocumentContainer* c = context.container();
+    ImageSize image;
+    if (!s.list_style_image.empty() && c != nullptr && c->ops != nullptr &&
+        c->ops->image_size != nullptr) {
+        image = c->ops->image_size(c->self, s.list_style_image, s.list_style_image_baseurl);
+    }
+    if (image.width < kEps || image.height < kEps) return s.list_style_type != 0 ? h : 0.0f;
+    const FontMetrics& m = s.font_metrics;
+    const float half = std::floor((h - m.height) * 0.5f);
+    const float strut_top = -(half + m.height - m.descent);
+    const float strut_bottom = h - m.height - half + m.descent;
+    return strut_bottom - std::min(strut_top, -image.height);
+}
 
 bool collapses_top_margin(const Document& document, RenderItemId id) {
     return collapses(document, id, true);

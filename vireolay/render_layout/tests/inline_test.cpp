@@ -380,6 +380,12 @@ TEST_F(InlineLayout, AMarkerImageStandsOnTheFirstLine) {
          "<ul style='list-style:outside url(pic)'><li id=i><span id=s>a</span><div>b</div></li>"
          "</ul>",
          0, 12, 32},
+        {"an empty item keeps a line for its marker",
+         "<ul style='list-style:inside disc'><li id=i></li><li><span id=s>a</span></li></ul>", 14,
+         0, 10},
+        {"an empty item without a marker stays empty",
+         "<ul style='list-style:outside none'><li id=i></li><li><span id=s>a</span></li></ul>", 0,
+         0, 0},
         {"an image without a size leaves the disc",
          "<ul style='list-style:inside disc url(none)'><li id=i><span id=s>a</span></li></ul>",
          3 + 1 + 10, 0, 10},
