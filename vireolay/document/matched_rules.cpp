@@ -1,6 +1,7 @@
 #include "vireolay/document/matched_rules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vireolay {
 namespace {
@@ -15,13 +16,23 @@ uint64_t hash_of(const std::vector<MatchedRule>& rules) {
     return h;
 }
 
+// The list of the last element that took an equal list instead, emptied,
+// for the next element's own: alike elements build their lists one after
+// another, and all but the first give theirs up at once.
+thread_local std::shared_ptr<std::vector<MatchedRule>> t_spare;
+
+std::shared_ptr<std::vector<MatchedRule>> fresh_list() {
+    if (t_spare) return std::move(t_spare);
+    return std::make_shared<std::vector<MatchedRule>>();
+}
+
 }  // namespace
 
 MatchedRuleList::Rules& MatchedRuleList::own() {
     if (!rules_) {
-        rules_ = std::make_shared<Rules>();
+        rules_ = fresh_list();
     } else if (rules_.use_count() > 1) {
-        auto copy = std::make_shared<Rules>();
+        std::shared_ptr<Rules> copy = fresh_list();
         copy->reserve(rules_->size() + rules_->size() / 2 + 4);
         copy->assign(rules_->begin(), rules_->end());
         rules_ = std::move(copy);
@@ -47,7 +58,8 @@ void MatchedRuleLists::share(MatchedRuleList& list) {
     const auto [first, last] = lists_.equal_range(key);
     for (auto it = first; it != last; ++it) {
         if (*it->second == *list.rules_) {
-            list.rules_ = it->second;
+            list.rules_->clear();
+            t_spare = std::exchange(list.rules_, it->second);
             return;
         }
     }
