@@ -11,6 +11,7 @@
 #include <new>
 #include <type_traits>
 
+#include "korva/korva_vm/base/bits.h"
 #include "korva/korva_vm/base/panic.h"
 
 namespace korva {
@@ -195,7 +196,7 @@ class Table {
 
   private:
     static bool is_empty(uint8_t ctrl) { return (ctrl & 0xC0) == 0xC0; }
-    static int lowest_byte(uint64_t bits) { return __builtin_ctzll(bits) / 8; }
+    static int lowest_byte(uint64_t bits) { return int(lowest_set_bit(bits) / 8); }
     uint32_t first_group(uint64_t hash) const {
         if (group_count_ == 0) panic("hash table probe with no groups");
         return uint32_t(hash) & (group_count_ - 1);

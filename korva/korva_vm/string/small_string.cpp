@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "korva/korva_vm/base/bits.h"
 #include "korva/korva_vm/base/panic.h"
 #include "korva/wtf8/wtf8_text.h"
 
@@ -15,7 +16,7 @@ namespace {
 bool all_ascii(Value s) {
     const uint64_t word = s.payload() | uint64_t(0xFF) << 56;
     uint64_t tops = word & 0x8080808080808080ull;
-    int first_top = std::countr_zero(tops) / 8;
+    int first_top = int(lowest_set_bit(tops) / 8);
     return uint32_t(first_top) == s.small_string_length();
 }
 

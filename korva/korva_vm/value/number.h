@@ -5,6 +5,15 @@
 
 #include "korva/korva_vm/heap/agent.h"
 
+// On 32-bit x86 the double arguments of a function so marked come in SSE
+// registers: passed on the stack, a double is pushed as two 4-byte halves,
+// which the callee's 8-byte load of it must wait for.
+#if defined(__i386__) && defined(__SSE2__)
+#define KORVA_DOUBLES_IN_SSE __attribute__((sseregparm))
+#else
+#define KORVA_DOUBLES_IN_SSE
+#endif
+
 namespace korva {
 
 // An Integer payload as a double. A 32-bit x86 build converts an int64_t
@@ -82,7 +91,7 @@ struct Number {
 
   private:
     // A new heap number for a double that no inline kind holds.
-    static Value heap_f64(Agent& agent, double x);
+    static KORVA_DOUBLES_IN_SSE Value heap_f64(Agent& agent, double x);
     [[noreturn]] static void not_a_number_panic();
 };
 

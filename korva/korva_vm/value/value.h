@@ -8,6 +8,11 @@
 #include <cstring>
 #include <type_traits>
 #include <string_view>
+#if defined(__i386__) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "korva/korva_vm/base/bits.h"
 
 namespace korva {
 
@@ -131,6 +136,21 @@ constexpr std::array<uint64_t, 4> heap_index_tag_bits() {
     return bits;
 }
 inline constexpr std::array<uint64_t, 4> kHeapIndexTagBits = heap_index_tag_bits();
+
+// The double of a value word's bits. On 32-bit x86 joined from its halves in
+// an SSE register: there the word is mostly in two general registers, or was
+// just stored as two 4-byte halves, which an 8-byte load would wait for.
+[[gnu::always_inline]] inline double double_of_bits(uint64_t bits) {
+#if defined(__i386__) && defined(__SSE2__)
+    const __m128i low = _mm_cvtsi32_si128(int(uint32_t(bits)));
+    const __m128i high = _mm_cvtsi32_si128(int(uint32_t(bits >> 32)));
+    return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_unpacklo_epi32(low, high)));
+#else
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+#endif
+}
 }  // namespace value_detail
 
 // True for tags whose payload is a heap index (a bit test: the collector
@@ -210,19 +230,14 @@ struct alignas(4) Value {
     constexpr int64_t signed_payload() const { return int64_t(word) >> 8; }
     constexpr bool as_boolean() const { return byte(1) != 0; }
     constexpr uint64_t small_f64_bits() const { return word & ~uint64_t(0xFF); }
-    double small_f64() const {
-        uint64_t bits = small_f64_bits();
-        double d;
-        std::memcpy(&d, &bits, 8);
-        return d;
-    }
+    double small_f64() const { return value_detail::double_of_bits(small_f64_bits()); }
     // Text length of a SmallString: the position of the first 0xFF byte.
     constexpr uint32_t small_string_length() const {
         // The text ends at the first 0xFF byte of the seven: made 0 here,
         // it is the lowest byte the zero-byte test marks.
         const uint64_t x = ~(word >> 8) & 0x00FFFFFFFFFFFFFFull;
         const uint64_t zeros = (x - 0x0001010101010101ull) & ~x & 0x0080808080808080ull;
-        return zeros == 0 ? 7u : uint32_t(std::countr_zero(zeros)) / 8;
+        return zeros == 0 ? 7u : lowest_set_bit(zeros) / 8;
     }
     // The text bytes of a SmallString, inside this record.
     const uint8_t* small_string_text() const { return reinterpret_cast<const uint8_t*>(&word) + 1; }
