@@ -32,6 +32,7 @@
 #include "korva/korva_vm/interpreter/vm_operators.h"
 #include "korva/korva_vm/interpreter/vm_property_access.h"
 #include "korva/korva_vm/env/binding_site.h"
+#include "korva/korva_vm/env/function_call.h"
 
 namespace korva {
 
@@ -60,10 +61,6 @@ constexpr Value kNameKey = Value::inline_payload(Tag::SmallString, 0xFFFFFF656D6
 
 ExecutionResult thrown(Value value) {
     return ExecutionResult{ExecutionResultKind::Throw, value, nullptr};
-}
-
-uintptr_t native_stack_position() {
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
 }
 
 // The writes of the result and reference registers. An emplace and the
@@ -2608,7 +2605,8 @@ enum class HandlerEnd : uint8_t { Next, General, End };
 }  // namespace
 
 ExecutionResult Vm::run(Agent& agent, Vm& vm, uint32_t handle) {
-    // 1. Native stack guard.
+    // 1. Native stack guard. The position comes from a call: reading this
+    // frame's own address would tie a register to a frame pointer here.
     if (agent.native_stack_base != 0 && agent.native_stack_budget) {
         uintptr_t here = native_stack_position();
         uintptr_t used = agent.native_stack_base > here ? agent.native_stack_base - here : 0;
