@@ -114,8 +114,17 @@ const KindRow kRows[KindRealm] = {
      }},
     {"HeapNumber", [](const Heap& h, const Agent&) { return h.numbers.size(); }, trace_nothing,
      [](Agent& a, const HeapBits& bits, BitRange range, const Maps&) {
-         Heap& h = a.heap;
-         filter(h.numbers, bits, range);
+         // Heap numbers come and go fastest of all kinds (each double
+         // result that no inline form holds), and the next cycle mostly
+         // fills again the room this one filled: the vector keeps it
+         // unless less than half was in use. Shrunk after every
+         // collection, it grew back through fresh memory each cycle (on
+         // 32-bit systems each step of that past half a megabyte maps
+         // new pages and copies the numbers there).
+         std::vector<double>& numbers = a.heap.numbers.items();
+         const size_t filled = numbers.size();
+         heap_bits::compact_marked(numbers, bits.bits, range, 0, [](double&) {});
+         if (2 * filled < numbers.capacity()) heap_bits::shrink_after_compaction(numbers);
      },
      [](const Agent& a) {
          const Heap& h = a.heap;

@@ -304,13 +304,13 @@ inline uint32_t kept_items(BitRange range, uint32_t kept_prefix) {
     return kept_prefix < range.length() ? kept_prefix : range.length();
 }
 
-// Removes the items whose marks are clear, keeping the order, and shrinks
-// the vector. `visit` sees each survivor once, at its new place, in the
-// same pass. The first `kept` items are known to be marked: they stay where
-// they are and only meet `visit`.
+// Removes the items whose marks are clear, keeping the order and the
+// vector's capacity. `visit` sees each survivor once, at its new place, in
+// the same pass. The first `kept` items are known to be marked: they stay
+// where they are and only meet `visit`.
 template <class T, class Visit>
-void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, uint32_t kept,
-                   Visit&& visit) {
+void compact_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, uint32_t kept,
+                    Visit&& visit) {
     T* const items = v.data();
     const size_t size = v.size();
     const size_t first = std::min<size_t>(kept_items(range, kept), size);
@@ -324,6 +324,12 @@ void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange ra
         ++out;
     }
     v.erase(v.begin() + ptrdiff_t(out), v.end());
+}
+// `compact_marked`, then the vector shrinks.
+template <class T, class Visit>
+void retain_marked(std::vector<T>& v, std::span<const uint8_t> bits, BitRange range, uint32_t kept,
+                   Visit&& visit) {
+    compact_marked(v, bits, range, kept, std::forward<Visit>(visit));
     shrink_after_compaction(v);
 }
 template <class T, class Visit>

@@ -255,6 +255,32 @@ TEST(Collector, WhenNoStringDiesInterningStillFindsEveryStringAndAddsAfterThem) 
     EXPECT_EQ(String::from_str(agent, "kept string number 39").heap_index(), 40u);
 }
 
+// The heap numbers keep the room a cycle filled, so that the next one
+// fills it again without growing the vector; once a cycle fills less than
+// half of it, the room goes.
+TEST(Collector, HeapNumbersKeepTheRoomACycleFilledUntilUnderHalfIsUsed) {
+    Agent agent;
+    RootScope scope(agent);
+    std::vector<ScopedValue> kept;
+    for (int i = 0; i < 4000; ++i) {
+        Value n = Number::from_f64(agent, i + 0.1);
+        if (i % 400 == 0) kept.push_back(ScopedValue::scope(agent, n));
+    }
+    const size_t room = agent.heap.numbers.items().capacity();
+    ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    EXPECT_EQ(agent.heap.numbers.size(), 10u);
+    EXPECT_EQ(agent.heap.numbers.items().capacity(), room);
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(Number::to_f64(agent, kept[k].get(agent)), double(k * 400) + 0.1) << k;
+
+    for (int i = 0; i < 100; ++i) (void)Number::from_f64(agent, i + 0.3);
+    ASSERT_EQ(collect_and_resize(agent.gc()).outcome, CollectionOutcome::Collected);
+    EXPECT_EQ(agent.heap.numbers.size(), 10u);
+    EXPECT_LT(agent.heap.numbers.items().capacity(), 100u);
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(Number::to_f64(agent, kept[k].get(agent)), double(k * 400) + 0.1) << k;
+}
+
 TEST(Collector, KeepsTheWellKnownSymbols) {
     Agent agent;
     for (uint32_t i = 0; i < kWellKnownSymbolCount; ++i)

@@ -222,5 +222,16 @@ TEST(RetainMarked, KeepsMarkedItemsInOrder) {
     EXPECT_EQ(v, (std::vector<int>{10, 30, 40, 60}));
 }
 
+TEST(CompactMarked, KeepsMarkedItemsInOrderAndTheCapacity) {
+    HeapBits bits = marks_of(6, {1, 2, 5});
+    std::vector<int> v = {10, 20, 30, 40, 50, 60};
+    v.reserve(64);
+    std::vector<int> seen;
+    compact_marked(v, bits.bits, bits.ranges[1], 0, [&](int& x) { seen.push_back(x); });
+    EXPECT_EQ(v, (std::vector<int>{30, 40, 60}));
+    EXPECT_EQ(seen, v);
+    EXPECT_EQ(v.capacity(), 64u);
+}
+
 }  // namespace
 }  // namespace korva::heap_bits
