@@ -115,6 +115,7 @@ struct Placer {
     InlineContext& ic;
     float indent = 0;        // the first line's: its text-indent and an inside marker
     float marker_image = 0;  // the first line's marker image height
+    float marker_room = 0;   // the first line's inside marker, text-indent aside
 };
 
 float pending_room(const Placer& p, float end);
@@ -380,6 +381,10 @@ bool may_break_between(const Document& d, ElementId a, ElementId b, uint32_t con
     return true;
 }
 
+// Content may pass the line's end by up to 1/64 px and still fit, as the
+// browser's layout unit allows (95 px of text fits a 94.984375 px box).
+constexpr float kFitSlack = 1.0f / 64;
+
 bool fits(const Document& d, const LineBox& line, float advance, const InlineItem& item,
           uint32_t container_ws) {
     const Element& e = element(d, item.item);
@@ -408,9 +413,6 @@ bool fits(const Document& d, const LineBox& line, float advance, const InlineIte
                                    container_ws)) {
         return true;
     }
-    // Content may pass the line's end by up to 1/64 px and still fit, as the
-    // browser's layout unit allows (95 px of text fits a 94.984375 px box).
-    constexpr float kFitSlack = 1.0f / 64;
     return !exceeds(line.left + line.width + advance + r.margin_box_width(),
                     line.right + kFitSlack);
 }
@@ -837,7 +839,7 @@ std::vector<InlineItem> finish(Document& d, const DocumentContainer* c, LineBox&
             std::any_of(line.items.begin(), line.items.end(),
                         [](const InlineItem& it) { return it.kind == 1 || it.kind == 2; });
         const bool ends_in_break = forced_break || (is_last && only_breaks(d, line.items));
-        if (!((ends_in_break && inside_box) || has_edges(line.items))) {
+        if (!((ends_in_break && inside_box) || has_edges(line.items) || line.marker_image > 0)) {
             line.height = line.line_height;
             line.baseline = line.metrics.descent;
             out.insert(out.end(), carry.begin(), carry.end());
@@ -1269,6 +1271,12 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     request.scan_allowance = float_scan_allowance(p.document.render);
     const FloatPlacement placed = place_beside_floats(p.fc, request);
     charge_float_scans(p.document.render, placed);
+    // The browser may break after an inside marker: a first box that does
+    // not fit beside it starts the next line, the marker alone on the first.
+    const bool marker_alone = p.ic.lines.empty() && p.marker_room > 0 && item.kind == 0 &&
+                              carried.empty() &&
+                              exceeds(request.width, placed.available_width + kFitSlack) &&
+                              !collapses(element(p.document, item.item));
     const Element& ce = element(p.document, p.container);
     LineBox line;
     line.top = placed.top;
@@ -1282,6 +1290,10 @@ void new_line(Placer& p, const InlineItem& item, float width = -1) {
     line.metrics = ce.style->font_metrics;
     if (p.ic.lines.empty()) line.marker_image = p.marker_image;
     p.ic.lines.push_back(std::move(line));
+    if (marker_alone) {
+        new_line(p, item, width);
+        return;
+    }
     for (const InlineItem& c : carried) add_item(p.document, p.ic.lines.back(), c);
 }
 
@@ -1800,7 +1812,18 @@ float place_item(Placer& p, InlineItem item) {
         advance =
             pending_room(p, line.left + line.width + item_of(d, item.item).margin_box_width());
     }
-    if (p.ic.lines.empty() || !fits(d, p.ic.lines.back(), advance, item, white_space)) {
+    // On the first line, a box that opens it after the starts of inline
+    // boxes and does not fit beside an inside marker goes to the next line.
+    const auto after_marker_alone = [&] {
+        if (p.marker_room <= 0 || p.ic.lines.size() != 1 || item.kind != 0 || collapses(e))
+            return false;
+        const LineBox& line = p.ic.lines.back();
+        return last_box(line) == nullptr &&
+               exceeds(line.left + line.width + advance + item_of(d, item.item).margin_box_width(),
+                       line.right + kFitSlack);
+    };
+    if (p.ic.lines.empty() || after_marker_alone() ||
+        !fits(d, p.ic.lines.back(), advance, item, white_space)) {
         new_line(p, item);
         if (tab) set_tab_advance(p, item, p.ic.lines.back());
     }
@@ -2136,6 +2159,8 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
              ic,
              first_line_indent(document, context, id, constraints.width.value)};
     p.marker_image = marker_image_height(document, context, id);
+    if (holds_inside_marker(document, id))
+        p.marker_room = inside_marker_width(document, context, id);
     std::vector<Entry> entries;
     collect(document, id, entries);
     if (entries.empty()) {

@@ -331,6 +331,14 @@ TEST_F(InlineLayout, AnInsideMarkerTakesTheRoomOfItsText) {
         {"a system without symbols takes the font size",
          "<ol style='list-style:inside hebrew'><li><span id=s>a</span></li></ol>", 10},
         {"no marker", "<ol style='list-style:inside none'><li><span id=s>a</span></li></ol>", 0},
+        // A word that does not fit beside the marker starts the next line.
+        {"a word too wide beside the marker",
+         "<ol style='list-style:inside decimal;width:40px'><li><span id=s>aaaaaaa</span></li>"
+         "</ol>",
+         0},
+        {"a word that fits beside the marker",
+         "<ol style='list-style:inside decimal;width:40px'><li><span id=s>aaaaa</span></li></ol>",
+         15},
     };
     for (const Case& c : cases) {
         Document d = laid_out(c.html, "ol,ul{font-size:10px;line-height:10px}");
@@ -364,10 +372,14 @@ TEST_F(InlineLayout, AMarkerImageStandsOnTheFirstLine) {
         {"outside, the line grows",
          "<ul style='list-style:outside url(pic)'><li id=i><span id=s>a</span></li></ul>", 0, 12,
          22},
-        {"a later line keeps its height",
-         "<ul style='list-style:inside url(pic);width:40px'><li id=i>bbbbbbbbb "
+        {"later lines keep their height",
+         "<ul style='list-style:inside url(pic);width:80px'><li id=i>bbbbbbbbb "
          "<span id=s>a</span></li></ul>",
          0, 22, 32},
+        {"a word too wide beside the image leaves it alone on the first line",
+         "<ul style='list-style:inside url(pic);width:40px'><li id=i>bbbbbbbbb "
+         "<span id=s>a</span></li></ul>",
+         0, 32, 42},
         {"inside, before a block: the image's line above it (#s in the block)",
          "<ul style='list-style:inside url(pic)'><li id=i><div><span id=s>a</span></div></li>"
          "</ul>",
