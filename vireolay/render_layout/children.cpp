@@ -346,8 +346,10 @@ LayoutResult layout_block_children(Document& document, const LayoutContext& cont
     render_arena::get(document.render, id).vertical_align_shift = 0;
     BlockCursor cursor;
     const ElementId own = render_arena::get(document.render, id).element;
-    bool marker_line = has_inside_marker(render_tree::element_of(document, id).style);
-    float marker_drop = outside_marker_drop(context, render_tree::element_of(document, id).style);
+    const ElementStyle& own_style = render_tree::element_of(document, id).style;
+    bool marker_line = has_inside_marker(own_style);
+    float marker_drop =
+        own_style.display == kListItem ? outside_marker_drop(context, own_style) : 0;
     std::optional<RenderItemId> last;
     const std::vector<RenderItemId> children = render_arena::get(document.render, id).children;
     for (const RenderItemId child : children) {

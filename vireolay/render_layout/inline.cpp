@@ -202,16 +202,11 @@ bool holds_marker(const Document& document, RenderItemId container, bool inside_
     return false;
 }
 
-bool holds_inside_marker(const Document& document, RenderItemId container) {
-    return holds_marker(document, container, true);
-}
-
 // The height of the image marker that the first line of `container` holds,
 // inside or outside: the image stands on the line's baseline, and the line
 // grows to hold it. 0 without one, or when the image has no size.
 float marker_image_height(const Document& document, const LayoutContext& context,
-                          RenderItemId container) {
-    const ElementStyle& s = element(document, container).style;
+                          RenderItemId container, const ElementStyle& s) {
     if (s.list_style_image.empty()) return 0;
     const DocumentContainer* c = context.container();
     if (c == nullptr || c->ops == nullptr || c->ops->image_size == nullptr) return 0;
@@ -261,9 +256,10 @@ float inside_marker_width(const Document& document, const LayoutContext& context
     return clamp_length(c->ops->text_width(c->self, text, s.font));
 }
 
-// The first-line room taken by the indent and an inside list marker.
+// The first-line room taken by the indent and an inside list marker; the
+// marker's share goes to `marker`.
 float first_line_indent(const Document& document, const LayoutContext& context,
-                        RenderItemId container, float width) {
+                        RenderItemId container, float width, float& marker) {
     const Element& e = element(document, container);
     float indent = 0;
     const CssLength& ti = e.style->text_indent;
@@ -273,9 +269,10 @@ float first_line_indent(const Document& document, const LayoutContext& context,
         indent = clamp_length(v.value);
         if (std::fabs(indent) < kEps) indent = 0;
     }
-    const float marker = holds_inside_marker(document, container)
-                             ? inside_marker_width(document, context, container)
-                             : 0.0f;
+    // Most boxes inherit an outside position: they hold no inside marker.
+    marker = e.style->list_style_position == 0 && holds_marker(document, container, true)
+                 ? inside_marker_width(document, context, container)
+                 : 0.0f;
     return indent + marker;
 }
 
@@ -2151,16 +2148,17 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
                                    RenderItemId id, const LayoutConstraints& constraints,
                                    FormattingContext& fc) {
     InlineContext ic;
+    float marker = 0;
     Placer p{document,
              context,
              id,
              constraints,
              fc,
              ic,
-             first_line_indent(document, context, id, constraints.width.value)};
-    p.marker_image = marker_image_height(document, context, id);
-    if (holds_inside_marker(document, id))
-        p.marker_room = inside_marker_width(document, context, id);
+             first_line_indent(document, context, id, constraints.width.value, marker)};
+    p.marker_room = marker;
+    const Element& own = element(document, id);
+    p.marker_image = marker_image_height(document, context, id, own.style);
     std::vector<Entry> entries;
     collect(document, id, entries);
     if (entries.empty()) {
@@ -2171,7 +2169,7 @@ LayoutResult layout_inline_content(Document& document, const LayoutContext& cont
         render_tree::set_line_layout(document, id, std::move(layout));
         return {0.0f, 0.0f};
     }
-    const uint32_t container_ws = element(document, id).style->white_space;
+    const uint32_t container_ws = own.style->white_space;
     // The edges of the inline boxes first: what must stay free behind a box
     // may take those of boxes that open after it.
     for (const Entry& entry : entries) {
